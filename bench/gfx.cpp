@@ -1,7 +1,15 @@
-// Recording and replaying 1,000,000 mixed state-set and draw commands through the threaded device front end
-// onto the null device, against calling the null device directly with the same calls in the same run. The
-// counters give the main thread's time (recording until the last command is written) and the CPU time of
-// the whole process (recording plus the render thread's replay), each as a ratio of the direct calls' time.
+// The threaded device front end, two rows.
+// - Recording and replaying 1,000,000 mixed state-set and draw commands onto the null device, against
+//   calling the null device directly with the same calls in the same run. The counters give the main
+//   thread's time (recording until the last command is written) and the CPU time of the whole process
+//   (recording plus the render thread's replay), each as a ratio of the direct calls' time.
+// - The front end's aim: the 1,000-draw frame of the desktop OpenGL device on Mesa (GlFrameBench.h) through
+//   the front end with the device on its render thread, against the same frame on the same device driven
+//   directly by the main thread in the same iterations. main_thread_ratio is the main thread's time until
+//   the last command is recorded over the direct frame's time (through its finish), whole_frame_ratio the
+//   front end's whole frame through its finish over the direct frame's.
+#include "GlFrameBench.h"
+
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
@@ -88,6 +96,66 @@ void BM_ThreadedCommandReplay(benchmark::State& state) {
     VIREO_DELETE(direct, kMemLabelGfxDevice);
 }
 BENCHMARK(BM_ThreadedCommandReplay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ThreadedOpenGLFrameOfAThousandDraws(benchmark::State& state) {
+    gl_frame_bench::FrameTarget target;
+    GraphicsDevice* direct = gl_frame_bench::createFrameDevice(target);
+    if (direct == nullptr) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    const gl_frame_bench::FrameStates directStates = gl_frame_bench::createFrameStates(*direct);
+    // The front end takes the device: its render thread holds the context from here on.
+    auto* frontEnd = VIREO_NEW(ThreadedGraphicsDevice, kMemLabelGfxDevice, true, false,
+                               kDefaultCommandBufferSize, nullptr);
+    if (!frontEnd->adoptRealDevice(direct)) {
+        state.SkipWithError("no render thread");
+        VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
+        return;
+    }
+    const gl_frame_bench::FrameStates threadedStates = gl_frame_bench::createFrameStates(*frontEnd);
+    frontEnd->finishRendering();
+
+    double directSeconds = 0.0;
+    double mainSeconds = 0.0;
+    double wholeSeconds = 0.0;
+    for (auto _ : state) {
+        // The direct frame, with the main thread holding the device (the hand-over is not timed).
+        frontEnd->acquireThreadOwnership();
+        direct->invalidateState();
+        const double d0 = gfxBenchClock(CLOCK_MONOTONIC);
+        gl_frame_bench::drawImmediateFrame(*direct, directStates, false);
+        direct->finishRendering();
+        const double d1 = gfxBenchClock(CLOCK_MONOTONIC);
+        frontEnd->releaseThreadOwnership();
+
+        frontEnd->invalidateState();
+        frontEnd->finishRendering();
+        const double t0 = gfxBenchClock(CLOCK_MONOTONIC);
+        gl_frame_bench::drawImmediateFrame(*frontEnd, threadedStates, false);
+        const double t1 = gfxBenchClock(CLOCK_MONOTONIC);
+        frontEnd->finishRendering();
+        const double t2 = gfxBenchClock(CLOCK_MONOTONIC);
+
+        directSeconds += d1 - d0;
+        mainSeconds += t1 - t0;
+        wholeSeconds += t2 - t0;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["direct_ms"] = directSeconds * 1e3 / iterations;
+    state.counters["main_thread_ms"] = mainSeconds * 1e3 / iterations;
+    state.counters["whole_frame_ms"] = wholeSeconds * 1e3 / iterations;
+    state.counters["main_thread_ratio"] = mainSeconds / directSeconds;
+    state.counters["whole_frame_ratio"] = wholeSeconds / directSeconds;
+    // The back end goes with the front end, on its render thread.
+    VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
+}
+// A fixed count of iterations: the function runs once, so the device is made (and handed to the render
+// thread, which destroys it) once per process.
+BENCHMARK(BM_ThreadedOpenGLFrameOfAThousandDraws)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(100);
 
 } // namespace
 } // namespace vireo

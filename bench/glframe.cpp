@@ -1,154 +1,52 @@
 // A frame of the desktop OpenGL device on Mesa: 1,000 small quads, each with its own world matrix and colour
 // and with the blend and depth state changing from draw to draw, into a framebuffer object, finished on the
-// driver. The same geometry drawn by a minimal hand-written GL loop (only the state that changes sent,
-// straight through the driver's entry points, in the device's fixed-function state) is timed in the same
-// iterations; ratio_vs_hand_written is the loop's time over the device's (aim: at least 0.9). The counters
-// gl_calls_cached and gl_calls_uncached are the GL calls of one frame with the device's caches and with
-// every state re-sent before each draw, counted at the driver by the counting layer.
+// driver (GlFrameBench.h). Two rows: the quads in immediate mode, and the quads drawn from one vertex buffer
+// (the device's per-draw cost: channel bindings and draw bookkeeping around each glDrawElements). Each row
+// times the same geometry drawn by a minimal hand-written GL loop in the same iterations (only the state that
+// changes sent, straight through the driver's entry points, in the device's fixed-function state; from
+// buffer objects whose arrays it binds once a frame in the buffer row); ratio_vs_hand_written is the loop's
+// time over the device's (aim: at least 0.9). The counters gl_calls_cached and gl_calls_uncached are the GL
+// calls of one immediate-mode frame with the device's caches and with every state re-sent before each draw,
+// counted at the driver by the counting layer.
+#include "GlFrameBench.h"
+
 #include "gfx/opengl/GlDeviceEntryPoints.h"
-#include "gfx/opengl/GlFunctionTable.h"
-#include "gfx/opengl/OpenGLGraphicsDevice.h"
-#include "host/GlContext.h"
-#include "host/Window.h"
-#include "platform/GlBootstrap.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace vireo {
 namespace {
 
-constexpr int32_t kFrameDraws = 1000;
-constexpr int32_t kFrameSize = 256;
-constexpr uint32_t kGlFramebuffer = 0x8D40;
-constexpr uint32_t kGlRenderbuffer = 0x8D41;
-constexpr uint32_t kGlColorAttachment0 = 0x8CE0;
-constexpr uint32_t kGlDepthAttachment = 0x8D00;
-constexpr uint32_t kGlRgba8 = 0x8058;
-constexpr uint32_t kGlDepth24 = 0x81A6;
+using namespace gl_frame_bench;
+
 constexpr uint32_t kGlBlend = 0x0BE2;
 constexpr uint32_t kGlDepthTest = 0x0B71;
 constexpr uint32_t kGlModelview = 0x1700;
 constexpr uint32_t kGlQuads = 0x0007;
+constexpr uint32_t kGlTriangles = 0x0004;
+constexpr uint32_t kGlArrayBuffer = 0x8892;
+constexpr uint32_t kGlElementArrayBuffer = 0x8893;
+constexpr uint32_t kGlStaticDraw = 0x88E4;
+constexpr uint32_t kGlVertexArray = 0x8074;
+constexpr uint32_t kGlColorArray = 0x8076;
+constexpr uint32_t kGlFloat = 0x1406;
+constexpr uint32_t kGlUnsignedByte = 0x1401;
+constexpr uint32_t kGlUnsignedShort = 0x1403;
 
-struct FrameBenchTarget {
-    uint32_t framebuffer = 0;
-    uint32_t renderbuffers[2] = {};
-};
-
-GraphicsDevice* frameBenchDevice(FrameBenchTarget& target) {
-    static GraphicsDevice* device = nullptr;
-    if (device != nullptr) {
-        return device;
-    }
-    if (!host::openWindowSystem(host::WindowSystemKind::Headless)) {
-        return nullptr;
-    }
-    setGlProbeContextCreator(&createGlProbeContext);
-    device = createOpenGLGraphicsDevice();
-    if (device == nullptr) {
-        return nullptr;
-    }
-    const GlFunctionTable& gl = getGlFunctionTable();
-    gl.genRenderbuffers(2, target.renderbuffers);
-    gl.bindRenderbuffer(kGlRenderbuffer, target.renderbuffers[0]);
-    gl.renderbufferStorage(kGlRenderbuffer, kGlRgba8, kFrameSize, kFrameSize);
-    gl.bindRenderbuffer(kGlRenderbuffer, target.renderbuffers[1]);
-    gl.renderbufferStorage(kGlRenderbuffer, kGlDepth24, kFrameSize, kFrameSize);
-    gl.genFramebuffers(1, &target.framebuffer);
-    gl.bindFramebuffer(kGlFramebuffer, target.framebuffer);
-    gl.framebufferRenderbuffer(kGlFramebuffer, kGlColorAttachment0, kGlRenderbuffer, target.renderbuffers[0]);
-    gl.framebufferRenderbuffer(kGlFramebuffer, kGlDepthAttachment, kGlRenderbuffer, target.renderbuffers[1]);
-    setGlBackBufferFramebuffer(target.framebuffer);
-    device->setScreenSize(kFrameSize, kFrameSize);
-    device->setViewport(0, 0, kFrameSize, kFrameSize);
+// The one device of the process (both rows draw on it).
+GraphicsDevice* frameBenchDevice() {
+    static FrameTarget target;
+    static GraphicsDevice* device = createFrameDevice(target);
     return device;
 }
 
-// Where draw i goes and its colour.
-void frameBenchQuad(int32_t i, float& x, float& y, float colour[4]) {
-    x = -1.0f + static_cast<float>(i % 40) * 0.05f;
-    y = -1.0f + static_cast<float>(i / 40) * 0.08f;
-    colour[0] = static_cast<float>(i % 7) / 7.0f;
-    colour[1] = static_cast<float>(i % 5) / 5.0f;
-    colour[2] = static_cast<float>(i % 3) / 3.0f;
-    colour[3] = 0.5f;
-}
-
-struct FrameBenchStates {
-    DeviceStateHandle blends[3] = {};
-    DeviceStateHandle depths[2] = {};
-    DeviceStateHandle raster = nullptr;
-};
-
-FrameBenchStates frameBenchStates(GraphicsDevice& device) {
-    FrameBenchStates states;
-    BlendStateDesc opaque;
-    BlendStateDesc alpha;
-    alpha.sourceColorFactor = 5;
-    alpha.destinationColorFactor = 10;
-    alpha.sourceAlphaFactor = 5;
-    alpha.destinationAlphaFactor = 10;
-    BlendStateDesc additive;
-    additive.sourceColorFactor = 1;
-    additive.destinationColorFactor = 1;
-    additive.sourceAlphaFactor = 1;
-    additive.destinationAlphaFactor = 1;
-    states.blends[0] = device.createBlendState(opaque);
-    states.blends[1] = device.createBlendState(alpha);
-    states.blends[2] = device.createBlendState(additive);
-    DepthStateDesc lessEqual;
-    lessEqual.depthFunction = 4;
-    DepthStateDesc always;
-    always.depthFunction = 8;
-    always.depthWrite = 0;
-    states.depths[0] = device.createDepthState(lessEqual);
-    states.depths[1] = device.createDepthState(always);
-    RasterStateDesc noCulling;
-    noCulling.cullMode = 0;
-    states.raster = device.createRasterState(noCulling);
-    return states;
-}
-
-// The device's frame; with resend, the caches are invalidated before each draw (so every state goes to the
-// driver again).
-void frameBenchDeviceFrame(GraphicsDevice& device, const FrameBenchStates& states, bool resend) {
-    device.clear(kClearColor | kClearDepth, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    Matrix4x4 world;
-    world.setIdentity();
-    for (int32_t i = 0; i < kFrameDraws; ++i) {
-        if (resend) {
-            device.invalidateState();
-        }
-        float x = 0.0f;
-        float y = 0.0f;
-        float colour[4];
-        frameBenchQuad(i, x, y, colour);
-        device.setBlendState(states.blends[i % 3], 0.0f);
-        device.setDepthState(states.depths[(i / 3) % 2]);
-        device.setRasterState(states.raster);
-        world.m[12] = x;
-        world.m[13] = y;
-        world.m[14] = static_cast<float>(i % 10) * 0.1f - 0.5f;
-        device.setWorldMatrix(world);
-        device.immediateBegin(2);
-        device.immediateColor(colour[0], colour[1], colour[2], colour[3]);
-        device.immediateVertex(0.0f, 0.0f, 0.0f);
-        device.immediateVertex(0.04f, 0.0f, 0.0f);
-        device.immediateVertex(0.04f, 0.06f, 0.0f);
-        device.immediateVertex(0.0f, 0.06f, 0.0f);
-        device.immediateEnd();
-    }
-    device.finishRendering();
-}
-
-// The same frame by hand, as a careful loop writes it: the state that holds for the frame set once, the
-// blend and depth state sent only when they change from the previous draw, the world matrix and the quad
-// per draw. It runs right after the device's frame and leaves every other state as the device left it, so
-// the driver runs the same fixed-function pipeline for both.
-void frameBenchHandWrittenFrame(const GlDeviceEntryPoints& gl) {
+// The state the hand-written frames set once: colour and depth writes, the clear, the depth test and the
+// model-view matrix stack.
+void handWrittenFrameStart(const GlDeviceEntryPoints& gl) {
     gl.colorMask(1, 1, 1, 1);
     gl.depthMask(1);
     gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -156,17 +54,19 @@ void frameBenchHandWrittenFrame(const GlDeviceEntryPoints& gl) {
     gl.clear(0x4000 | 0x0100);
     gl.enable(kGlDepthTest);
     gl.matrixMode(kGlModelview);
-    float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    constexpr uint32_t kSourceFactors[3] = {1, 0x0302, 1};
-    constexpr uint32_t kDestinationFactors[3] = {0, 0x0303, 1};
-    constexpr uint32_t kDepthFunctions[2] = {0x0203, 0x0207};
+}
+
+// What a careful loop sends before draw i: the blend and depth state only when they change from the
+// previous draw, and the world matrix.
+struct HandWrittenDrawState {
     int32_t lastBlend = -1;
     int32_t lastDepth = -1;
-    for (int32_t i = 0; i < kFrameDraws; ++i) {
-        float x = 0.0f;
-        float y = 0.0f;
-        float colour[4];
-        frameBenchQuad(i, x, y, colour);
+    float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    void send(const GlDeviceEntryPoints& gl, int32_t i) {
+        constexpr uint32_t kSourceFactors[3] = {1, 0x0302, 1};
+        constexpr uint32_t kDestinationFactors[3] = {0, 0x0303, 1};
+        constexpr uint32_t kDepthFunctions[2] = {0x0203, 0x0207};
         const int32_t blend = i % 3;
         if (blend != lastBlend) {
             if (blend == 0) {
@@ -185,17 +85,72 @@ void frameBenchHandWrittenFrame(const GlDeviceEntryPoints& gl) {
             gl.depthMask(depth == 0 ? 1 : 0);
             lastDepth = depth;
         }
+        float x = 0.0f;
+        float y = 0.0f;
+        float colour[4];
+        frameQuad(i, x, y, colour);
         world[12] = x;
         world[13] = y;
-        world[14] = static_cast<float>(i % 10) * 0.1f - 0.5f;
+        world[14] = frameQuadDepth(i);
         gl.loadMatrixf(world);
+    }
+};
+
+// The immediate-mode frame by hand. It runs right after the device's frame and leaves every other state as
+// the device left it, so the driver runs the same fixed-function pipeline for both.
+void handWrittenImmediateFrame(const GlDeviceEntryPoints& gl) {
+    handWrittenFrameStart(gl);
+    HandWrittenDrawState drawState;
+    for (int32_t i = 0; i < kFrameDraws; ++i) {
+        drawState.send(gl, i);
+        float x = 0.0f;
+        float y = 0.0f;
+        float colour[4];
+        frameQuad(i, x, y, colour);
         gl.begin(kGlQuads);
         gl.color4f(colour[0], colour[1], colour[2], colour[3]);
-        gl.vertex3f(0.0f, 0.0f, 0.0f);
-        gl.vertex3f(0.04f, 0.0f, 0.0f);
-        gl.vertex3f(0.04f, 0.06f, 0.0f);
-        gl.vertex3f(0.0f, 0.06f, 0.0f);
+        for (const auto& corner : kQuadCorners) {
+            gl.vertex3f(corner[0], corner[1], 0.0f);
+        }
         gl.end();
+    }
+    gl.finish();
+}
+
+// The hand-written loop's buffer objects: the same vertices and indices as the device's buffer.
+struct HandWrittenBuffers {
+    uint32_t names[2] = {};
+
+    explicit HandWrittenBuffers(const GlDeviceEntryPoints& gl) {
+        std::vector<FrameVertex> vertices;
+        std::vector<uint16_t> indices;
+        buildFrameGeometry(vertices, indices);
+        gl.genBuffers(2, names);
+        gl.bindBuffer(kGlArrayBuffer, names[0]);
+        gl.bufferData(kGlArrayBuffer, static_cast<intptr_t>(vertices.size() * sizeof(FrameVertex)),
+                      vertices.data(), kGlStaticDraw);
+        gl.bindBuffer(kGlElementArrayBuffer, names[1]);
+        gl.bufferData(kGlElementArrayBuffer, static_cast<intptr_t>(indices.size() * sizeof(uint16_t)),
+                      indices.data(), kGlStaticDraw);
+    }
+};
+
+// The buffer frame by hand: the arrays bound once for the frame, then per draw the changed state, the world
+// matrix and one glDrawElements of the quad's six indices. The device's caches of bound buffers and
+// arrays are reset (invalidateState) before each of its frames.
+void handWrittenBufferFrame(const GlDeviceEntryPoints& gl, const HandWrittenBuffers& buffers) {
+    handWrittenFrameStart(gl);
+    gl.bindBuffer(kGlArrayBuffer, buffers.names[0]);
+    gl.bindBuffer(kGlElementArrayBuffer, buffers.names[1]);
+    gl.enableClientState(kGlVertexArray);
+    gl.enableClientState(kGlColorArray);
+    gl.vertexPointer(3, kGlFloat, sizeof(FrameVertex), nullptr);
+    gl.colorPointer(4, kGlUnsignedByte, sizeof(FrameVertex), reinterpret_cast<const void*>(uintptr_t{12}));
+    HandWrittenDrawState drawState;
+    for (int32_t i = 0; i < kFrameDraws; ++i) {
+        drawState.send(gl, i);
+        gl.drawElements(kGlTriangles, 6, kGlUnsignedShort,
+                        reinterpret_cast<const void*>(static_cast<uintptr_t>(i) * sizeof(kQuadIndices)));
     }
     gl.finish();
 }
@@ -204,50 +159,87 @@ double frameBenchSeconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Times the device's frame and the hand-written frame, one after the other, in each iteration.
+template <typename DeviceFrame, typename HandFrame>
+void timeAgainstHandWritten(benchmark::State& state, GraphicsDevice& device, DeviceFrame&& deviceFrame,
+                            HandFrame&& handFrame) {
+    double deviceSeconds = 0.0;
+    double handSeconds = 0.0;
+    for (auto _ : state) {
+        device.invalidateState();
+        auto start = std::chrono::steady_clock::now();
+        deviceFrame();
+        device.finishRendering();
+        const double deviceTime = frameBenchSeconds(start);
+        start = std::chrono::steady_clock::now();
+        handFrame();
+        const double handTime = frameBenchSeconds(start);
+        deviceSeconds += deviceTime;
+        handSeconds += handTime;
+        state.SetIterationTime(deviceTime);
+    }
+    state.counters["hand_written_ms"] = handSeconds * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["ratio_vs_hand_written"] = deviceSeconds > 0.0 ? handSeconds / deviceSeconds : 0.0;
+}
+
 void BM_OpenGLFrameOfAThousandDraws(benchmark::State& state) {
-    FrameBenchTarget target;
-    GraphicsDevice* device = frameBenchDevice(target);
+    GraphicsDevice* device = frameBenchDevice();
     if (device == nullptr) {
         state.SkipWithError("no OpenGL device");
         return;
     }
-    const FrameBenchStates states = frameBenchStates(*device);
+    const FrameStates states = createFrameStates(*device);
     // The calls of one frame, with and without the caches (less the calls of the invalidations themselves).
     installGlCallCounter();
-    frameBenchDeviceFrame(*device, states, false);
+    drawImmediateFrame(*device, states, false);
+    device->finishRendering();
     resetGlCallCounts();
-    frameBenchDeviceFrame(*device, states, false);
+    drawImmediateFrame(*device, states, false);
+    device->finishRendering();
     const double cachedCalls = static_cast<double>(getGlCallCount());
     resetGlCallCounts();
     device->invalidateState();
     const double invalidationCalls = static_cast<double>(getGlCallCount());
     resetGlCallCounts();
-    frameBenchDeviceFrame(*device, states, true);
+    drawImmediateFrame(*device, states, true);
+    device->finishRendering();
     const double uncachedCalls = static_cast<double>(getGlCallCount()) - invalidationCalls * kFrameDraws;
     removeGlCallCounter();
 
     const GlDeviceEntryPoints& gl = getGlDeviceEntryPoints();
-    double deviceSeconds = 0.0;
-    double handSeconds = 0.0;
-    for (auto _ : state) {
-        device->invalidateState();
-        auto start = std::chrono::steady_clock::now();
-        frameBenchDeviceFrame(*device, states, false);
-        const double deviceFrame = frameBenchSeconds(start);
-        start = std::chrono::steady_clock::now();
-        frameBenchHandWrittenFrame(gl);
-        const double handFrame = frameBenchSeconds(start);
-        deviceSeconds += deviceFrame;
-        handSeconds += handFrame;
-        state.SetIterationTime(deviceFrame);
-    }
+    timeAgainstHandWritten(
+        state, *device, [&] { drawImmediateFrame(*device, states, false); },
+        [&] { handWrittenImmediateFrame(gl); });
     state.counters["gl_calls_cached"] = cachedCalls;
     state.counters["gl_calls_uncached"] = uncachedCalls;
-    state.counters["hand_written_ms"] = handSeconds * 1000.0 / static_cast<double>(state.iterations());
-    state.counters["ratio_vs_hand_written"] = deviceSeconds > 0.0 ? handSeconds / deviceSeconds : 0.0;
 }
 
 BENCHMARK(BM_OpenGLFrameOfAThousandDraws)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+void BM_OpenGLFrameOfAThousandBufferDraws(benchmark::State& state) {
+    GraphicsDevice* device = frameBenchDevice();
+    if (device == nullptr) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    const FrameStates states = createFrameStates(*device);
+    VertexBuffer* buffer = createFrameBuffer(*device);
+    if (buffer == nullptr) {
+        state.SkipWithError("no vertex buffer");
+        return;
+    }
+    const VertexInputBindings bindings = frameBufferBindings();
+    const GlDeviceEntryPoints& gl = getGlDeviceEntryPoints();
+    const HandWrittenBuffers handBuffers(gl);
+    timeAgainstHandWritten(
+        state, *device, [&] { drawBufferFrame(*device, states, *buffer, bindings); },
+        [&] { handWrittenBufferFrame(gl, handBuffers); });
+    gl.deleteBuffers(2, handBuffers.names);
+    device->invalidateState();
+    device->deleteVertexBuffer(buffer);
+}
+
+BENCHMARK(BM_OpenGLFrameOfAThousandBufferDraws)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 } // namespace
 } // namespace vireo

@@ -559,4 +559,30 @@ void forgetGlDeviceContext(WindowHandle window) {
     }
 }
 
+bool getGlRenderDeviceNode(char* path, size_t capacity) {
+    MutexLock lock(g_glHostLock);
+    if (path == nullptr || capacity == 0 || !glHostOpen()) {
+        return false;
+    }
+    const auto queryDisplay = reinterpret_cast<PFNEGLQUERYDISPLAYATTRIBEXTPROC>(
+        g_glHost.egl.getProcAddress("eglQueryDisplayAttribEXT"));
+    const auto queryDevice = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(
+        g_glHost.egl.getProcAddress("eglQueryDeviceStringEXT"));
+    EGLAttrib device = 0;
+    if (queryDisplay == nullptr || queryDevice == nullptr ||
+        queryDisplay(g_glHost.display, EGL_DEVICE_EXT, &device) == EGL_FALSE || device == 0) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<EGLDeviceEXT>(device);
+    const char* node = queryDevice(handle, EGL_DRM_RENDER_NODE_FILE_EXT);
+    if (node == nullptr) {
+        node = queryDevice(handle, EGL_DRM_DEVICE_FILE_EXT);
+    }
+    if (node == nullptr || std::strlen(node) >= capacity) {
+        return false;
+    }
+    std::memcpy(path, node, std::strlen(node) + 1);
+    return true;
+}
+
 } // namespace vireo::host

@@ -16,6 +16,7 @@
 
 #include "host/WindowMessages.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::host {
@@ -113,5 +114,10 @@ void* getGlProcAddress(const char* name);
 // Destroys the window's drawing surface and forgets its device context (a window that is destroyed loses
 // them at the next call that looks device contexts up).
 void forgetGlDeviceContext(WindowHandle window);
+
+// The DRM device node of the device the display renders on (its render node, else its primary node, as
+// EGL's device query names it), copied into path; false with nothing written when EGL names none (a
+// software renderer, or a driver without the query) or it does not fit.
+bool getGlRenderDeviceNode(char* path, size_t capacity);
 
 } // namespace vireo::host

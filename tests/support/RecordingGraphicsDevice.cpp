@@ -404,8 +404,23 @@ void RecordingGraphicsDevice::endFrame() {
 }
 
 void RecordingGraphicsDevice::presentFrame(const PresentParameters* parameters) {
-    CallScope scope(*this, "presentFrame", "");
+    // A present with a rectangle names it: the target's four numbers, then the source's.
+    std::string arguments;
+    if (parameters != nullptr) {
+        const PresentParameters& p = *parameters;
+        arguments =
+            recordingJoin({recordingInt(p.targetX), recordingInt(p.targetY), recordingInt(p.targetWidth),
+                           recordingInt(p.targetHeight), recordingInt(p.sourceX), recordingInt(p.sourceY),
+                           recordingInt(p.sourceWidth), recordingInt(p.sourceHeight)});
+    }
+    CallScope scope(*this, "presentFrame", arguments);
     NullGraphicsDevice::presentFrame(parameters);
+}
+
+void RecordingGraphicsDevice::setTextureCombiners(int32_t value, const char* text) {
+    CallScope scope(*this, "setTextureCombiners",
+                    recordingJoin({recordingInt(value), text != nullptr ? std::string(text) : "null"}));
+    NullGraphicsDevice::setTextureCombiners(value, text);
 }
 
 void RecordingGraphicsDevice::immediateBegin(int32_t primitive) {

@@ -103,6 +103,7 @@ public:
     void beginFrame() override;
     void endFrame() override;
     void presentFrame(const PresentParameters* parameters) override;
+    void setTextureCombiners(int32_t value, const char* text) override;
     void immediateBegin(int32_t primitive) override;
     void immediateEnd() override;
     void setStereoTarget(int32_t eye) override;

@@ -16,6 +16,7 @@
 #include "gfx/device/VertexBuffer.h"
 #include "math/VertexInputBindings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -74,16 +75,42 @@ public:
             return nullptr;
         }
         if (streamed) {
-            scratch.resizeUninitialized(length);
-            if (!ring.readBlock(scratch.data(), length, 4, kStreamedArrayChunkSize)) {
-                truncated = true;
-                return nullptr;
-            }
-            return length != 0 ? scratch.data() : nullptr;
+            return streamedBlock(length, scratch);
+        }
+        // Padded to a whole word, the largest lengths would wrap to a short reservation.
+        if (length > kMaxInPlaceBlockBytes) {
+            return corrupt();
         }
         publishNow();
         const void* p = bytes((length + 3u) & ~3u);
         return length != 0 ? p : nullptr;
+    }
+    // A streamed array of length bytes into the scratch bytes. The length comes from the stream, so the
+    // scratch grows chunk by chunk as the bytes arrive rather than by the length up front; the size word
+    // before the chunks must name the same length and every chunk must end in its marker, else the command
+    // is corrupt. Null when the block cannot be read; a block of length 0 gives null as well.
+    const void* streamedBlock(uint32_t length, DynamicArray<uint8_t>& scratch) {
+        if (truncated) {
+            return nullptr;
+        }
+        scratch.resizeUninitialized(0);
+        if (readWord() != length) {
+            return corrupt();
+        }
+        for (uint32_t offset = 0; offset < length; offset += kStreamedArrayChunkSize) {
+            const uint32_t n = std::min(length - offset, kStreamedArrayChunkSize);
+            const void* chunk = ring.reserveRead(n, 4);
+            if (chunk == nullptr) {
+                return corrupt();
+            }
+            scratch.resizeUninitialized(static_cast<size_t>(offset) + n, true);
+            std::memcpy(scratch.data() + offset, chunk, n);
+            if (readWord() != kStreamedArrayMarker) {
+                return corrupt();
+            }
+            ring.releaseRead();
+        }
+        return length != 0 ? scratch.data() : nullptr;
     }
     // A streamed array of length bytes into the destination (null: consumed and dropped).
     bool streamedArray(void* destination, uint32_t length) {
@@ -97,6 +124,24 @@ public:
     }
 
 private:
+    // The next 4-byte word of the stream (a size word or a chunk marker); a value no block has when the
+    // stream is cut short.
+    uint32_t readWord() {
+        const void* p = ring.reserveRead(4, 4);
+        if (p == nullptr) {
+            return kNoWord;
+        }
+        uint32_t word = 0;
+        std::memcpy(&word, p, sizeof(word));
+        return word;
+    }
+    const void* corrupt() {
+        truncated = true;
+        return nullptr;
+    }
+    static constexpr uint32_t kNoWord = 0xFFFFFFFFu;
+    static constexpr uint32_t kMaxInPlaceBlockBytes = 0xFFFFFFFCu;
+
     ThreadedStreamBuffer& ring;
     bool truncated = false;
 };
@@ -709,6 +754,26 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         in.publish();
         break;
     }
+    case kCmdSetTextureCombiners: {
+        struct Item {
+            int32_t value;
+            uint32_t length;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated() || item.length > kMaxCombinerTextBytes) {
+            in.markTruncated();
+            break;
+        }
+        const auto* text = static_cast<const char*>(
+            in.dataBlock(item.length, isStreamedBlock(in.getRing(), item.length), scratchBytes));
+        // A text must end in its terminator within the length it was given.
+        if (in.isTruncated() || (item.length != 0 && text[item.length - 1] != '\0')) {
+            in.markTruncated();
+            break;
+        }
+        device.setTextureCombiners(item.value, text);
+        break;
+    }
     case kCmdDisableLights:
         device.disableLights(in.value<int32_t>());
         break;
@@ -766,10 +831,12 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
             uint32_t frame;
         };
         const Item item = in.value<Item>();
+        const PresentParameters parameters =
+            item.hasParameters != 0 ? in.value<PresentParameters>() : PresentParameters{};
         if (in.isTruncated()) {
             break;
         }
-        device.presentFrame(nullptr);
+        device.presentFrame(item.hasParameters != 0 ? &parameters : nullptr);
         if (item.signal != 0) {
             frameSemaphore.signal();
         }
@@ -1108,9 +1175,9 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
             in.markTruncated();
             break;
         }
-        scratchBytes.resizeUninitialized(static_cast<uint32_t>(size));
-        if (in.streamedArray(scratchBytes.data(), static_cast<uint32_t>(size)) && skin != nullptr) {
-            device.updateGpuSkinningSource(skin, size, size != 0 ? scratchBytes.data() : nullptr, flag != 0);
+        const void* source = in.streamedBlock(static_cast<uint32_t>(size), scratchBytes);
+        if (!in.isTruncated() && skin != nullptr) {
+            device.updateGpuSkinningSource(skin, size, source, flag != 0);
         }
         break;
     }
@@ -1122,9 +1189,9 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
             break;
         }
         const uint32_t bytes = static_cast<uint32_t>(count) * sizeof(Matrix4x4);
-        scratchBytes.resizeUninitialized(bytes);
-        if (in.streamedArray(scratchBytes.data(), bytes) && skin != nullptr) {
-            device.setGpuSkinningBones(skin, count, reinterpret_cast<const Matrix4x4*>(scratchBytes.data()));
+        const void* bones = in.streamedBlock(bytes, scratchBytes);
+        if (!in.isTruncated() && skin != nullptr) {
+            device.setGpuSkinningBones(skin, count, static_cast<const Matrix4x4*>(bones));
         }
         break;
     }
@@ -1187,6 +1254,21 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         device.createTiledTexture(reinterpret_cast<int32_t*>(item.result), item.words[0], item.words[1],
                                   item.words[2], item.words[3], item.words[4],
                                   reinterpret_cast<const TiledTextureSettings*>(item.settings));
+        in.publish();
+        signalCaller();
+        break;
+    }
+    case kCmdGetComputeBufferData: {
+        struct Item {
+            ComputeHandle handle;
+            int32_t size;
+            uint64_t destination;
+        };
+        const Item item = in.value<Item>();
+        if (in.isTruncated()) {
+            break;
+        }
+        device.getComputeBufferData(item.handle, reinterpret_cast<void*>(item.destination), item.size);
         in.publish();
         signalCaller();
         break;
@@ -1276,15 +1358,15 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
             in.markTruncated();
             break;
         }
-        scratchBytes.resizeUninitialized(2u * count);
-        if (!in.streamedArray(scratchBytes.data(), 2u * count)) {
+        const void* indices = in.streamedBlock(2u * count, scratchBytes);
+        if (in.isTruncated()) {
             break;
         }
         VertexBuffer* buffer = boxedBuffer(reinterpret_cast<const VertexBufferBox*>(item.box));
         if (buffer != nullptr) {
-            buffer->drawCustomIndices(item.bindings, reinterpret_cast<const uint16_t*>(scratchBytes.data()),
-                                      count, static_cast<int32_t>(item.words[1]), item.words[2],
-                                      item.words[3], item.words[4]);
+            buffer->drawCustomIndices(item.bindings, static_cast<const uint16_t*>(indices), count,
+                                      static_cast<int32_t>(item.words[1]), item.words[2], item.words[3],
+                                      item.words[4]);
         }
         break;
     }
@@ -1430,10 +1512,9 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
             in.markTruncated();
             break;
         }
-        scratchBytes.resizeUninitialized(size);
-        if (in.streamedArray(scratchBytes.data(), size)) {
-            device.setComputeConstants(count, bindings, dirtyMask, size != 0 ? scratchBytes.data() : nullptr,
-                                       static_cast<int32_t>(size));
+        const void* constants = in.streamedBlock(size, scratchBytes);
+        if (!in.isTruncated()) {
+            device.setComputeConstants(count, bindings, dirtyMask, constants, static_cast<int32_t>(size));
         }
         in.publish();
         break;

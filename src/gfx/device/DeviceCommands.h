@@ -37,6 +37,7 @@ enum DeviceCommandOpcode : uint32_t {
     kCmdDestroyGpuProgram = 10029,
     kCmdSetTexture = 10031,
     kCmdSetTextureParams = 10032,
+    kCmdSetTextureCombiners = 10034,
     kCmdCreateShaderProgram = 10036,
     kCmdDisableLights = 10041,
     kCmdSetLight = 10042,
@@ -107,6 +108,7 @@ enum DeviceCommandOpcode : uint32_t {
     kCmdAcquireThreadOwnership = 10126,
     kCmdReleaseThreadOwnership = 10127,
     kCmdMakeContextCurrent = 10128,
+    kCmdGetComputeBufferData = 10139,
     kCmdSetUnorderedAccessBuffer = 10142,
     kCmdCreateComputeBuffers = 10146,
     kCmdDestroyComputeBuffers = 10147,
@@ -156,5 +158,7 @@ inline constexpr int32_t kMaxCommandArrayEntries = 16;
 // Chunks of a streamed array and the marker word after each.
 inline constexpr uint32_t kStreamedArrayChunkSize = 4096;
 inline constexpr uint32_t kStreamedArrayMarker = 1234;
+// The longest texture-combiner text a command carries, its terminator included.
+inline constexpr uint32_t kMaxCombinerTextBytes = 0x10000;
 
 } // namespace vireo

@@ -219,4 +219,20 @@ struct FrameStats {
     void clearCounters();
 };
 
+// The rectangle record a present may carry (the screen manager's present rectangle, for the devices that
+// want one): where the frame goes in the window and the part of the back buffer it shows, in pixels, then
+// two words no device reads. 40 bytes, as the threaded device's command stream carries it.
+struct PresentParameters {
+    int32_t targetX = 0;
+    int32_t targetY = 0;
+    int32_t targetWidth = 0;
+    int32_t targetHeight = 0;
+    int32_t sourceX = 0;
+    int32_t sourceY = 0;
+    int32_t sourceWidth = 0;
+    int32_t sourceHeight = 0;
+    int32_t reserved[2] = {};
+};
+static_assert(sizeof(PresentParameters) == 40, "a present's rectangle record is 40 bytes");
+
 } // namespace vireo

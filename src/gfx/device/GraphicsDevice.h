@@ -41,7 +41,6 @@ class ImageView;
 struct GlContextRecord;
 class RenderTargetTexture;
 struct TiledTextureSettings;
-struct PresentParameters;
 
 // The memory label of device objects: every device (the back end behind a front end too), its buffers and
 // its proxies.

@@ -604,21 +604,30 @@ void ThreadedGraphicsDevice::presentFrame(const PresentParameters* parameters) {
     if (activeDepthSurface != nullptr) {
         activeDepthSurface->loadState = kSurfaceLoadUndefined;
     }
-    present();
+    recordPresent(parameters);
 }
 
 void ThreadedGraphicsDevice::present() {
     VIREO_FORWARD_UNLESS_RECORDING(present());
+    recordPresent(nullptr);
+}
+
+void ThreadedGraphicsDevice::recordPresent(const PresentParameters* parameters) {
     const bool signal = !presentPending;
     presentPending = true;
     presentCount += 1;
-    struct {
+    const struct {
         uint8_t signal;
         uint8_t hasParameters;
         uint8_t padding[2];
         uint32_t frame;
-    } item{static_cast<uint8_t>(signal), 0, {}, presentCount};
-    writeCommand(kCmdPresentFrame, item);
+    } item{
+        static_cast<uint8_t>(signal), static_cast<uint8_t>(parameters != nullptr ? 1 : 0), {}, presentCount};
+    if (parameters != nullptr) {
+        writeCommand(kCmdPresentFrame, item, *parameters);
+    } else {
+        writeCommand(kCmdPresentFrame, item);
+    }
     submitNow();
 }
 
@@ -1080,7 +1089,21 @@ void ThreadedGraphicsDevice::setTextureTransform(int32_t unit, int32_t dimension
 }
 
 void ThreadedGraphicsDevice::setTextureCombiners(int32_t value, const char* text) {
-    onRealDevice([&](GraphicsDevice& d) { d.setTextureCombiners(value, text); });
+    VIREO_FORWARD_UNLESS_RECORDING(setTextureCombiners(value, text));
+    // The text travels with its terminator (no text: length 0).
+    const size_t length = text != nullptr ? std::strlen(text) + 1 : 0;
+    if (length > kMaxCombinerTextBytes) {
+        VIREO_REPORT_ERROR("Threaded device: a texture-combiner text is too long to record; it is dropped");
+        return;
+    }
+    const struct {
+        int32_t value;
+        uint32_t length;
+    } item{value, static_cast<uint32_t>(length)};
+    writeCommand(kCmdSetTextureCombiners, item);
+    if (length != 0) {
+        writeDataBlock(text, static_cast<uint32_t>(length));
+    }
 }
 
 void ThreadedGraphicsDevice::setMaterialPropertyBlock(const MaterialPropertyBlock* block) {
@@ -1404,7 +1427,22 @@ void ThreadedGraphicsDevice::setComputeBufferData(ComputeHandle handle, const vo
 }
 
 void ThreadedGraphicsDevice::getComputeBufferData(ComputeHandle handle, void* destination, int32_t size) {
-    onRealDevice([&](GraphicsDevice& d) { d.getComputeBufferData(handle, destination, size); });
+    if (!blocksOnRenderThread()) {
+        if (realDevice != nullptr) {
+            realDevice->getComputeBufferData(handle, destination, size);
+        }
+        return;
+    }
+    // The render thread reads the buffer after everything recorded before, into the caller's memory,
+    // while the caller waits (also inside a capture: a read cannot wait for a later call of the list).
+    MainStreamScope mainStream(*this);
+    const struct {
+        ComputeHandle handle;
+        int32_t size;
+        uint64_t destination;
+    } item{handle, size, pointerItem(destination)};
+    writeCommand(kCmdGetComputeBufferData, item);
+    submitAndWait();
 }
 
 void ThreadedGraphicsDevice::copyBufferCounter(ComputeHandle source, ComputeHandle destination,

@@ -429,6 +429,8 @@ private:
     // Runs an operation on the back end: at once without a render thread, else with the back end taken
     // from the render thread for the call.
     template <typename F> decltype(auto) onRealDevice(F&& call);
+    // The present command, with the rectangle record when one is given; submitted at once.
+    void recordPresent(const PresentParameters* parameters);
     // The back end's handle of a state proxy (null stays null).
     template <typename Desc> static DeviceStateHandle realState(DeviceStateHandle state) {
         return state == nullptr ? nullptr : reinterpret_cast<const ThreadedStateProxy<Desc>*>(state)->real;

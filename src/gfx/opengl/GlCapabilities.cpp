@@ -7,6 +7,7 @@
 #include "gfx/device/VideoMemory.h"
 #include "gfx/opengl/GlDeviceEntryPoints.h"
 #include "gfx/opengl/GlEnums.h"
+#include "host/GlContext.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,9 @@
 #include <cstring>
 #include <strings.h>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace vireo {
 
@@ -61,6 +65,33 @@ int32_t getProgramLimit(uint32_t target, uint32_t name) {
 std::string getText(uint32_t name) {
     const uint8_t* text = getGlDeviceEntryPoints().getString(name);
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+// Where the kernel lists devices by their numbers.
+constexpr const char* kSysfsRoot = "/sys";
+// The largest PCI id (16 bits).
+constexpr unsigned long kMaxPciId = 0xFFFF;
+
+// One PCI id file of a sysfs device folder ("0x8086" and a line end); false when it is missing or holds
+// no hexadecimal number of at most 16 bits.
+bool readPciIdFile(const char* folder, const char* name, int32_t& out) {
+    char path[600];
+    std::snprintf(path, sizeof(path), "%s/%s", folder, name);
+    FILE* file = std::fopen(path, "re");
+    if (file == nullptr) {
+        return false;
+    }
+    char text[32] = {};
+    const size_t got = std::fread(text, 1, sizeof(text) - 1, file);
+    std::fclose(file);
+    text[got] = '\0';
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 16);
+    if (end == text || (*end != '\0' && *end != '\n') || value > kMaxPciId) {
+        return false;
+    }
+    out = static_cast<int32_t>(value);
+    return true;
 }
 
 void clearRenderTextureSupport(GlCapabilities& caps) {
@@ -299,6 +330,33 @@ bool areCompressedTextureFormatsSupported(const int32_t* list) {
     return true;
 }
 
+void readDisplayAdapterPciIds(int32_t* vendorId, int32_t* deviceId) {
+    *vendorId = 0;
+    *deviceId = 0;
+    char node[256];
+    struct stat info {};
+    if (host::getGlRenderDeviceNode(node, sizeof(node)) && ::stat(node, &info) == 0 &&
+        S_ISCHR(info.st_mode) &&
+        readDrmDevicePciIds(kSysfsRoot, major(info.st_rdev), minor(info.st_rdev), vendorId, deviceId)) {
+        return;
+    }
+    logPrintf("OpenGL: the renderer names no PCI display adapter; its vendor and device ids are 0\n");
+}
+
+bool readDrmDevicePciIds(const char* sysfsRoot, uint32_t major, uint32_t minor, int32_t* vendorId,
+                         int32_t* deviceId) {
+    char device[512];
+    std::snprintf(device, sizeof(device), "%s/dev/char/%u:%u/device", sysfsRoot, major, minor);
+    int32_t vendor = 0;
+    int32_t product = 0;
+    if (!readPciIdFile(device, "vendor", vendor) || !readPciIdFile(device, "device", product)) {
+        return false;
+    }
+    *vendorId = vendor;
+    *deviceId = product;
+    return true;
+}
+
 void initializeGlCapabilities(GlCapabilities& caps, GraphicsCaps& shared) {
     forgetGlExtensionList();
     caps = GlCapabilities();
@@ -314,6 +372,7 @@ void initializeGlCapabilities(GlCapabilities& caps, GraphicsCaps& shared) {
     std::snprintf(text, sizeof(text), "OpenGL %d.%d [%s]", major, minor, caps.versionString.c_str());
     caps.deviceVersionText = text;
     logPrintf("OpenGL version: %s\n", caps.deviceVersionText.c_str());
+    readDisplayAdapterPciIds(&shared.vendorId, &shared.deviceId);
     logPrintf("OpenGL renderer: %s\n", caps.rendererString.c_str());
     logPrintf("OpenGL vendor: %s\n", caps.vendorString.c_str());
     caps.videoMemoryMB = isVideoMemoryKnown() ? getVideoMemoryAmount() : 0.0f;

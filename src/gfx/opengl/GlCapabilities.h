@@ -112,6 +112,16 @@ void forgetGlExtensionList();
 // Every entry of the list before -1 is among the driver's compressed formats.
 bool areCompressedTextureFormatsSupported(const int32_t* list);
 
+// The PCI vendor and device ids of the display adapter Mesa renders on: the DRM device node EGL names, then
+// that character device's PCI ids in sysfs. Both 0, with a log line, when there is none (a software
+// renderer) or its ids cannot be read.
+void readDisplayAdapterPciIds(int32_t* vendorId, int32_t* deviceId);
+// The PCI ids of the DRM character device major:minor below the sysfs root (its device's "vendor" and
+// "device" files, each a hexadecimal number of at most 16 bits); false, with both outputs left alone,
+// when either cannot be read.
+bool readDrmDevicePciIds(const char* sysfsRoot, uint32_t major, uint32_t minor, int32_t* vendorId,
+                         int32_t* deviceId);
+
 // Fills the record from the current context and copies what the engine reads into the shared record.
 void initializeGlCapabilities(GlCapabilities& caps, GraphicsCaps& shared);
 

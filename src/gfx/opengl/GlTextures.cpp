@@ -3,6 +3,7 @@
 // updates, cube and volume uploads, and deletion.
 #include "core/log/Log.h"
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/TextureUploadSize.h"
 #include "gfx/images/BlockDecoding.h"
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PixelFormat.h"
@@ -220,10 +221,10 @@ void OpenGLGraphicsDevice::bindTextureForUpload(TextureId texture, int32_t dimen
     setUnpackState();
 }
 
-void OpenGLGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t,
-                                           int32_t width, int32_t height, int32_t format, int32_t mipCount,
-                                           int32_t flags, int32_t skippedMips, int32_t usageMode,
-                                           int32_t colorSpace) {
+void OpenGLGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, const void* data,
+                                           int32_t dataSize, int32_t width, int32_t height, int32_t format,
+                                           int32_t mipCount, int32_t flags, int32_t skippedMips,
+                                           int32_t usageMode, int32_t colorSpace) {
     if (dimension != 2) {
         VIREO_REPORT_ERROR("OpenGL: a 2D upload was asked for a texture of another dimension");
         return;
@@ -231,6 +232,11 @@ void OpenGLGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension,
     const GlCapabilities& caps = getGlCapabilities();
     if (width <= 0 || height <= 0 || mipCount < 1 || data == nullptr) {
         VIREO_REPORT_ERROR("OpenGL: a 2D upload without pixels or with an empty size");
+        return;
+    }
+    if (!textureUploadDataFits("OpenGL", "a 2D texture upload", dataSize,
+                               textureMipChainBytes(width, height, 1, mipCount, static_cast<uint32_t>(format),
+                                                    &computeImageStorageSize))) {
         return;
     }
     const TextureUploadFormatChoice choice = chooseTextureUploadFormat(
@@ -311,10 +317,13 @@ void OpenGLGraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension,
     trackTextureMemory(texture, total);
 }
 
-void OpenGLGraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t,
+void OpenGLGraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize,
                                                 int32_t mipLevel, int32_t x, int32_t y, int32_t width,
                                                 int32_t height, int32_t format, int32_t) {
-    if (findNativeTexture(texture) == nullptr) {
+    if (findNativeTexture(texture) == nullptr || data == nullptr || width <= 0 || height <= 0 ||
+        !textureUploadDataFits("OpenGL", "a texture rectangle upload", dataSize,
+                               textureMipChainBytes(width, height, 1, 1, static_cast<uint32_t>(format),
+                                                    &computeImageStorageSize))) {
         return;
     }
     bindTextureForUpload(texture, 2);
@@ -323,9 +332,15 @@ void OpenGLGraphicsDevice::uploadTextureSubRect(TextureId texture, const void* d
                        data);
 }
 
-void OpenGLGraphicsDevice::uploadTextureCube(TextureId texture, const void* data, int32_t,
+void OpenGLGraphicsDevice::uploadTextureCube(TextureId texture, const void* data, int32_t dataSize,
                                              int32_t faceDataSize, int32_t faceSize, int32_t format,
                                              int32_t mipCount, int32_t, int32_t colorSpace) {
+    if (data == nullptr || faceSize <= 0 || mipCount <= 0 ||
+        !cubeUploadDataFits("OpenGL", dataSize, faceDataSize,
+                            textureMipChainBytes(faceSize, faceSize, 1, mipCount,
+                                                 static_cast<uint32_t>(format), &computeImageStorageSize))) {
+        return;
+    }
     untrackTextureMemory(texture);
     getOrCreateGlTexture(texture);
     bindTextureForUpload(texture, 4);
@@ -365,10 +380,14 @@ void OpenGLGraphicsDevice::uploadTextureCube(TextureId texture, const void* data
     trackTextureMemory(texture, total);
 }
 
-void OpenGLGraphicsDevice::uploadTexture3D(TextureId texture, const void* data, int32_t, int32_t width,
-                                           int32_t height, int32_t depth, int32_t format, int32_t mipCount,
-                                           int32_t) {
-    if (!getGlCapabilities().has3DTextures || gl().texImage3D == nullptr) {
+void OpenGLGraphicsDevice::uploadTexture3D(TextureId texture, const void* data, int32_t dataSize,
+                                           int32_t width, int32_t height, int32_t depth, int32_t format,
+                                           int32_t mipCount, int32_t) {
+    if (!getGlCapabilities().has3DTextures || gl().texImage3D == nullptr || data == nullptr ||
+        !textureUploadDataFits("OpenGL", "a volume texture upload", dataSize,
+                               textureMipChainBytes(width, height, depth, mipCount,
+                                                    static_cast<uint32_t>(format),
+                                                    &computeImageStorageSize))) {
         return;
     }
     untrackTextureMemory(texture);
@@ -508,12 +527,13 @@ void OpenGLGraphicsDevice::createSparseTexture(int32_t outPageSize[2], TextureId
     record.sparseLevels = sparseLevels;
     record.pixelFormat = glFormat.pixelFormat;
     record.pixelType = glFormat.pixelType;
+    record.format = format;
     outPageSize[0] = pageWidth;
     outPageSize[1] = pageHeight;
 }
 
 void OpenGLGraphicsDevice::uploadSparseTextureTile(TextureId texture, int32_t tileX, int32_t tileY,
-                                                   int32_t mipLevel, const void* data) {
+                                                   int32_t mipLevel, const void* data, int32_t dataSize) {
     auto found = sparseTextures.find(texture);
     if (found == sparseTextures.end()) {
         return;
@@ -530,12 +550,17 @@ void OpenGLGraphicsDevice::uploadSparseTextureTile(TextureId texture, int32_t ti
         }
         return;
     }
+    const int32_t width = std::min(record.pageWidth, std::max(1, record.width >> mipLevel));
+    const int32_t height = std::min(record.pageHeight, std::max(1, record.height >> mipLevel));
+    if (!textureUploadDataFits(
+            "OpenGL", "a texture tile upload", dataSize,
+            computeImageStorageSize(width, height, static_cast<uint32_t>(record.format)))) {
+        return;
+    }
     if (paged) {
         gl().texPageCommitment(GL_TEXTURE_2D, mipLevel, x, y, 0, record.pageWidth, record.pageHeight, 1, 1);
     }
     setUnpackState();
-    const int32_t width = std::min(record.pageWidth, std::max(1, record.width >> mipLevel));
-    const int32_t height = std::min(record.pageHeight, std::max(1, record.height >> mipLevel));
     gl().texSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, record.pixelFormat, record.pixelType,
                        data);
 }
@@ -547,8 +572,8 @@ void OpenGLGraphicsDevice::createTiledTexture(int32_t out[2], TextureId texture,
 }
 
 void OpenGLGraphicsDevice::uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY,
-                                             int32_t mipLevel, const void* data, int32_t, int32_t) {
-    uploadSparseTextureTile(texture, tileX, tileY, mipLevel, data);
+                                             int32_t mipLevel, const void* data, int32_t dataSize, int32_t) {
+    uploadSparseTextureTile(texture, tileX, tileY, mipLevel, data, dataSize);
 }
 
 } // namespace vireo

@@ -218,11 +218,12 @@ public:
     void* wrapNativeTexture(void* nativeTexture) override;
     // A texture of virtual pages (the page size in outPageSize; (1, 1) with a report for format 1, for a
     // size that is not a whole number of pages, or without sparse textures) and the commitment of one page
-    // with its pixels (null data releases the page).
+    // with its pixels (null data releases the page; pixels shorter than the page, by dataSize, are refused
+    // with a report).
     void createSparseTexture(int32_t outPageSize[2], TextureId texture, int32_t width, int32_t height,
                              int32_t format, int32_t mipCount, int32_t colorSpace);
     void uploadSparseTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
-                                 const void* data);
+                                 const void* data, int32_t dataSize);
     void createTiledTexture(int32_t out[2], TextureId texture, int32_t width, int32_t height, int32_t format,
                             int32_t mipCount, const TiledTextureSettings* settings) override;
     void uploadTextureTile(TextureId texture, int32_t tileX, int32_t tileY, int32_t mipLevel,
@@ -519,6 +520,7 @@ private:
         int32_t sparseLevels = 0;
         uint32_t pixelFormat = 0;
         uint32_t pixelType = 0;
+        int32_t format = 0;
     };
     std::map<TextureId, SparseTextureRecord> sparseTextures;
     // The ids whose GL texture belongs to outside code (updateExternalTexture).

@@ -55,6 +55,7 @@ void renderSampleFrame(GraphicsDevice& device) {
     device.setWireframe(true);
     device.setInvertCulling(true);
     device.setTexture(1, 2, 3, 44, 2, -0.5f);
+    device.setTextureCombiners(3, "combine previous * texture double");
     device.setAmbient(ColorRGBA{0.1f, 0.2f, 0.3f, 0.4f});
     device.disableFog();
     device.immediateBegin(kTopologyTriangles);
@@ -70,7 +71,14 @@ void renderSampleFrame(GraphicsDevice& device) {
     // A desktop OpenGL context switch of the main thread, replayed in its place.
     device.makeContextCurrent(reinterpret_cast<GlContextRecord*>(uintptr_t{0x5678}));
     device.endFrame();
-    device.presentFrame(nullptr);
+    PresentParameters rectangle;
+    rectangle.targetX = 8;
+    rectangle.targetY = 16;
+    rectangle.targetWidth = 624;
+    rectangle.targetHeight = 448;
+    rectangle.sourceWidth = 640;
+    rectangle.sourceHeight = 480;
+    device.presentFrame(&rectangle);
 }
 
 std::vector<std::string> directRenderTexts() {
@@ -401,6 +409,7 @@ TEST_F(ThreadedGraphicsDeviceTest, TheThreadedCreationPutsTheFrontEndBeforeARend
 
 void renderCapturedPart(GraphicsDevice& device) {
     device.setViewport(3, 4, 50, 60);
+    device.setTextureCombiners(1, "replace texture");
     device.setColor(ColorRGBA{0.5f, 0.5f, 1.0f, 1.0f});
     device.immediateBegin(kTopologyQuads);
     device.immediateVertex(1.0f, 1.0f, 0.0f);
@@ -479,6 +488,28 @@ TEST_F(ThreadedGraphicsDeviceTest, ACorruptCapturedListEndsItsReplayAndLeavesThe
     EXPECT_EQ(frontEnd.getWorker()->getListDepth(), 0);
     list->release();
     shortList->release();
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, AListBlockWhoseLengthWrapsWhenPaddedToAWordIsRefused) {
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    // Vertex data of 0xfffffffd bytes in place after the command (a list's blocks are never streamed): padded
+    // to a whole word the length would be 0.
+    VertexDataDescriptor descriptor{};
+    descriptor.data = &descriptor;
+    descriptor.dataSize = 0xfffffffdu;
+    std::vector<uint32_t> words = {kCmdUpdateVertexData, 0, 0};
+    const size_t at = words.size();
+    words.resize(at + sizeof(descriptor) / 4);
+    std::memcpy(&words[at], &descriptor, sizeof(descriptor));
+    words.push_back(kCmdDisableScissor);
+    words.push_back(kCmdReturnFromCapturedList);
+    auto* list = new CapturedCommandList(words.data(), static_cast<uint32_t>(words.size() * 4));
+    EXPECT_FALSE(frontEnd.getWorker()->runCapturedList(list));
+    EXPECT_TRUE(backEnd->getRecordedNames().empty());
+    EXPECT_GE(errorCount(), 1u);
+    list->release();
 }
 
 // ---- resources and bulk data ----
@@ -1216,6 +1247,87 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptProgramCommandCase{"BlockTooLargeToRecord",
                                   {kCmdSetMaterialPropertyBlock, 0x7fffffffu, 0x7fffffffu}}),
     [](const testing::TestParamInfo<CorruptProgramCommandCase>& info) { return info.param.name; });
+
+// Streamed blocks whose length word claims far more than the bytes hold, and texts that do not end in their
+// terminator: each is reported and ends the replay, nothing reaches the device, and the replayer never
+// reserves what the length claims (its scratch grows only with the chunks that arrive).
+struct StreamedLengthCase {
+    const char* name;
+    std::vector<uint32_t> words;
+};
+
+class StreamedLengthTest : public RecordedBytesTest,
+                           public testing::WithParamInterface<StreamedLengthCase> {};
+
+constexpr uint32_t kClaimedStreamedBytes = 0x7ffffff0u;
+// What the replayer may hold after such a replay: a few chunks at most.
+constexpr size_t kStreamedScratchAllowance = 1u << 20;
+
+TEST_P(StreamedLengthTest, IsReportedAndReservesOnlyWhatArrived) {
+    const std::vector<uint32_t>& words = GetParam().words;
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    replayer = std::make_unique<CommandReplayer>(nullptr);
+    backEnd = createRecordingGraphicsDevice();
+    replayer->adoptRealDevice(backEnd, false);
+    const size_t before = getMemoryManager()->allocatedBytes();
+    EXPECT_FALSE(replayer->replayRecordedBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), 4096));
+    EXPECT_LT(getMemoryManager()->allocatedBytes(), before + kStreamedScratchAllowance);
+    EXPECT_TRUE(backEnd->getRecordedNames().empty());
+    EXPECT_GE(errorCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StreamedLengthTest,
+    testing::Values(
+        StreamedLengthCase{
+            "SkinningSource",
+            {kCmdUpdateGpuSkinningSource, 0, 0, kClaimedStreamedBytes, 0, kClaimedStreamedBytes, 1, 2}},
+        StreamedLengthCase{
+            "ComputeConstants",
+            {kCmdSetComputeConstants, 0, 0, kClaimedStreamedBytes, kClaimedStreamedBytes, 1, 2}},
+        StreamedLengthCase{"TextureUpload",
+                           {kCmdUploadTexture2D, 5, 2, kClaimedStreamedBytes, 4, 4, 4, 1, 0, 0, 0, 0,
+                            kClaimedStreamedBytes, 1, 2}},
+        StreamedLengthCase{"ASizeWordThatDisagrees",
+                           {kCmdUpdateGpuSkinningSource, 0, 0, 8, 0, 4096, 1, 2, 1234}},
+        StreamedLengthCase{"CombinerTextWithoutItsEnd", {kCmdSetTextureCombiners, 1, 4, 0x64636261u}},
+        StreamedLengthCase{"CombinerTextTooLong", {kCmdSetTextureCombiners, 1, kClaimedStreamedBytes, 0}}),
+    [](const testing::TestParamInfo<StreamedLengthCase>& info) { return info.param.name; });
+
+// A back end whose compute read notes the thread it ran on.
+class ComputeReadDevice : public RecordingGraphicsDevice {
+public:
+    void getComputeBufferData(ComputeHandle handle, void* destination, int32_t size) override {
+        readThread = std::this_thread::get_id();
+        std::memset(destination, static_cast<int>(handle), static_cast<size_t>(size));
+    }
+    void beginFrame() override {
+        frameThread = std::this_thread::get_id();
+        RecordingGraphicsDevice::beginFrame();
+    }
+    std::thread::id readThread;
+    std::thread::id frameThread;
+};
+
+TEST_F(ThreadedGraphicsDeviceTest, AComputeReadRunsOnTheRenderThreadAfterWhatWasRecordedBefore) {
+    auto* backEnd = VIREO_NEW(ComputeReadDevice, kMemLabelGfxDevice);
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    frontEnd.beginFrame();
+    frontEnd.setStereoTarget(1);
+    uint8_t read[12] = {};
+    frontEnd.getComputeBufferData(7, read, sizeof(read));
+    // The answer is there when the call returns, and it came from the thread that owns the back end.
+    EXPECT_EQ(read[0], 7);
+    EXPECT_EQ(read[11], 7);
+    EXPECT_EQ(backEnd->getRecordedNames(), std::vector<std::string>({"beginFrame", "setStereoTarget"}));
+    EXPECT_EQ(backEnd->readThread, backEnd->frameThread);
+    EXPECT_NE(backEnd->readThread, std::this_thread::get_id());
+    frontEnd.endFrame();
+    frontEnd.finishRendering();
+    EXPECT_EQ(errorCount(), 0u);
+}
 
 } // namespace
 } // namespace vireo

@@ -1,7 +1,8 @@
 // The OpenGL ES 2 device on the system's Mesa, headless: a pbuffer context of a hidden window, the shared
 // table of pixel cases (render state and the fixed-function emulation) read back against pixels computed
-// on the CPU, the state key and its program cache, the program-binary cache on disk, render targets and
-// a forced context re-creation.
+// on the CPU, the state key and its program cache, the program-binary cache on disk, render targets,
+// uploads whose data is shorter than their mip chain, a pbuffer that follows its window's size, and a
+// forced context re-creation.
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 
 #include "core/memory/ExternalAllocations.h"
@@ -28,6 +29,9 @@
 #include "support/HangGuards.h"
 #include "support/MesaDriverPin.h"
 #include "support/ReportCapture.h"
+#include "support/TextureUploadCases.h"
+
+#include <GLES3/gl3.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,34 @@ TEST_F(Gles2DeviceFixture, AWrappedOutsideTextureIsDrawnAndNeverDeletedByTheDevi
     ReportCapture reports;
     EXPECT_EQ(device->wrapNativeTexture(reinterpret_cast<void*>(uintptr_t{outside})), nullptr);
     EXPECT_TRUE(reports.contains("native texture"));
+}
+
+TEST_F(Gles2DeviceFixture, AnUploadWhoseDataIsShorterThanItsMipChainIsRefusedWithAReport) {
+    texture_upload_cases::runShortUploadCases(*device, false);
+}
+
+TEST_F(Gles2DeviceFixture, TheHeadlessSurfaceFollowsItsWindowsSizeOnceItChanges) {
+    EglContextState& egl = getEglContextState();
+    EXPECT_FALSE(followGlesEglWindowSize(egl, "OpenGL ES 2"));
+    const int32_t width = kWidth * 3;
+    const int32_t height = kHeight * 2;
+    ASSERT_TRUE(host::setWindowPos(window, 0, 0, 0, width, height, host::SWP_NOMOVE | host::SWP_NOZORDER));
+    EXPECT_TRUE(followGlesEglWindowSize(egl, "OpenGL ES 2"));
+    EXPECT_EQ(egl.pbufferWidth, width);
+    EXPECT_EQ(egl.pbufferHeight, height);
+    EXPECT_FALSE(followGlesEglWindowSize(egl, "OpenGL ES 2"));
+    // The new surface is current and covers the new size: its far corner takes the clear colour.
+    const GlesApi& gl = gles();
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glViewport(0, 0, width, height);
+    gl.glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    uint8_t corner[4] = {};
+    gl.glReadPixels(width - 1, height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(corner[1], 255);
+    EXPECT_EQ(corner[3], 255);
 }
 
 TEST_F(Gles2DeviceFixture, TheCapabilitiesComeFromTheContext) {

@@ -1,6 +1,7 @@
 // The OpenGL ES 3 device's textures on the system's Mesa: every upload plan (sized formats, formats
 // converted on the processor, block-compressed data sent as it is or decoded) draws the colours it was
-// given, skipped mip levels, volume textures read back slice by slice, and the unit cache.
+// given, skipped mip levels, volume textures read back slice by slice, uploads whose data is shorter than
+// their mip chain, and the unit cache.
 #include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
 
 #include "core/memory/ExternalAllocations.h"
@@ -12,6 +13,7 @@
 #include "support/GlesPixelCaseRunner.h"
 #include "support/GlesPixelCases.h"
 #include "support/ReportCapture.h"
+#include "support/TextureUploadCases.h"
 
 #include <GLES3/gl3.h>
 
@@ -277,6 +279,10 @@ TEST_F(Gles3TextureTest, AVolumeTextureReadsBackEveryLevelAndSliceAsGivenAndACom
     device->uploadTexture3D(compressed, block, 16, 4, 4, 2, kTextureFormatDxt1, 1, 0);
     EXPECT_TRUE(reports.contains("volume texture"));
     EXPECT_EQ(getGLES3TextureName(compressed, false), 0u);
+}
+
+TEST_F(Gles3TextureTest, AnUploadWhoseDataIsShorterThanItsMipChainIsRefusedWithAReport) {
+    texture_upload_cases::runShortUploadCases(*device, true);
 }
 
 TEST_F(Gles3TextureTest, BindingTheSameTextureToTheSameUnitTwiceReachesTheDriverOnce) {

@@ -1,11 +1,16 @@
 // What the desktop OpenGL device reads from the driver's texts and numbers, tried with the strings of
 // drivers that are not present here: the version parse, the limits' clamps, the shader level, the whole-word
-// extension test, the version override and the driver workarounds (and the switch that turns them off).
+// extension test, the version override and the driver workarounds (and the switch that turns them off);
+// and the display adapter's PCI ids read from a sysfs tree of the test's own.
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/shaders/WordLists.h"
 #include "host/HostTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
 
 namespace vireo {
 
@@ -176,5 +181,53 @@ TEST_F(GlWorkaroundTest, TheEnvironmentSwitchTurnsTheWorkaroundsAndTheVersionOve
     EXPECT_EQ(caps.hasMeshIndexFeature, 1);
     EXPECT_EQ(caps.hasFramebufferObjects, 1);
 }
+
+// A DRM device's PCI id files below a scratch sysfs root: the ids as the kernel writes them, and files that
+// are missing or hold no 16-bit hexadecimal number.
+struct PciIdFilesCase {
+    const char* name;
+    const char* vendor; // null: no such file
+    const char* device;
+    bool read;
+    int32_t vendorId;
+    int32_t deviceId;
+};
+
+class PciIdFilesTest : public testing::TestWithParam<PciIdFilesCase> {};
+
+TEST_P(PciIdFilesTest, TheIdsAreReadOnlyFromTwoWellFormedFiles) {
+    const PciIdFilesCase& testCase = GetParam();
+    HostTestScratch root;
+    std::string folder = root.path();
+    for (const char* part : {"/dev", "/char", "/226:128", "/device"}) {
+        folder += part;
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+    }
+    if (testCase.vendor != nullptr) {
+        std::ofstream(folder + "/vendor") << testCase.vendor;
+    }
+    if (testCase.device != nullptr) {
+        std::ofstream(folder + "/device") << testCase.device;
+    }
+    int32_t vendorId = -1;
+    int32_t deviceId = -1;
+    EXPECT_EQ(readDrmDevicePciIds(root.path().c_str(), 226, 128, &vendorId, &deviceId), testCase.read);
+    EXPECT_EQ(vendorId, testCase.vendorId);
+    EXPECT_EQ(deviceId, testCase.deviceId);
+    // Another device's numbers find nothing.
+    EXPECT_FALSE(readDrmDevicePciIds(root.path().c_str(), 226, 0, &vendorId, &deviceId));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PciIdFilesTest,
+    testing::Values(PciIdFilesCase{"AsTheKernelWritesThem", "0x8086\n", "0x3e92\n", true, 0x8086, 0x3e92},
+                    PciIdFilesCase{"WithoutTheirLineEnd", "0x1002", "0x73bf", true, 0x1002, 0x73bf},
+                    PciIdFilesCase{"WithoutADeviceFile", "0x10de\n", nullptr, false, -1, -1},
+                    PciIdFilesCase{"WithoutAVendorFile", nullptr, "0x1c82\n", false, -1, -1},
+                    PciIdFilesCase{"HoldingNoNumber", "none\n", "0x1c82\n", false, -1, -1},
+                    PciIdFilesCase{"WiderThanSixteenBits", "0x18086\n", "0x1c82\n", false, -1, -1},
+                    PciIdFilesCase{"WithTrailingText", "0x8086 intel\n", "0x1c82\n", false, -1, -1},
+                    PciIdFilesCase{"Empty", "", "", false, -1, -1}),
+    [](const testing::TestParamInfo<PciIdFilesCase>& info) { return info.param.name; });
 
 } // namespace vireo

@@ -1,14 +1,26 @@
 // The desktop OpenGL device on the system's Mesa, headless: the base settings it fixes; the device made on
 // the probe context draws into a framebuffer object; clears, a full-screen quad and a triangle are read back
-// against pixels computed here, and the counting layer on the entry-point table shows which state changes
-// reach the driver.
+// against pixels computed here, the counting layer on the entry-point table shows which state changes
+// reach the driver, and the display adapter's ids come from the DRM device Mesa renders on (none on a
+// software renderer).
 #include "gfx/opengl/OpenGLDeviceFixture.h"
+
+#include "core/log/Log.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/opengl/GlCapabilities.h"
+#include "host/GlContext.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace vireo {
 
@@ -20,6 +32,46 @@ TEST_F(OpenGLDeviceFixture, TheDeviceFixesTheBaseSettingsOfDesktopOpenGL) {
     EXPECT_EQ(device->bindsProgramsPerRenderer, 1);
     EXPECT_EQ(device->backBufferAntiAliasing, 2);
     EXPECT_EQ(device->maxBufferedFrames, -1);
+}
+
+std::vector<std::string> g_adapterTestLogLines;
+
+bool adapterTestLogLine(int, const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof(line), format, args);
+    g_adapterTestLogLines.emplace_back(line);
+    return false;
+}
+
+TEST_F(OpenGLDeviceFixture, TheAdapterIdsAreThoseOfTheDrmDeviceMesaRendersOnOrZeroWithALogLine) {
+    g_adapterTestLogLines.clear();
+    setLogHook(&adapterTestLogLine);
+    int32_t vendorId = -1;
+    int32_t deviceId = -1;
+    readDisplayAdapterPciIds(&vendorId, &deviceId);
+    setLogHook(nullptr);
+    EXPECT_EQ(getGraphicsCaps().vendorId, vendorId);
+    EXPECT_EQ(getGraphicsCaps().deviceId, deviceId);
+    char node[256];
+    struct stat info {};
+    int32_t wantedVendor = 0;
+    int32_t wantedDevice = 0;
+    const bool named =
+        host::getGlRenderDeviceNode(node, sizeof(node)) && ::stat(node, &info) == 0 &&
+        readDrmDevicePciIds("/sys", major(info.st_rdev), minor(info.st_rdev), &wantedVendor, &wantedDevice);
+    EXPECT_EQ(vendorId, wantedVendor);
+    EXPECT_EQ(deviceId, wantedDevice);
+    bool logged = false;
+    for (const std::string& line : g_adapterTestLogLines) {
+        logged = logged || line.find("no PCI display adapter") != std::string::npos;
+    }
+    EXPECT_EQ(logged, !named);
+    // Mesa's software renderer has no device of its own.
+    if (getGraphicsCaps().rendererName.find("llvmpipe") != String::npos) {
+        EXPECT_FALSE(named);
+        EXPECT_EQ(vendorId, 0);
+        EXPECT_EQ(deviceId, 0);
+    }
 }
 
 TEST_F(OpenGLDeviceFixture, AClearFillsEveryPixelWithTheClearColour) {

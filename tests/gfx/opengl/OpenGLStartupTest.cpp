@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -52,9 +53,6 @@ struct OpenGLStartupCase {
     const char* surfaceLine;
     // Parts of the device's own failure lines.
     const char* failures[2];
-    // False where the device draws into a surface that keeps the window's first size (the OpenGL ES
-    // pbuffer made before the screen mode is applied), so that the frame does not cover the window.
-    bool frameCoversTheWindow = true;
 };
 
 // Test names carry the case's name rather than its bytes.
@@ -143,7 +141,7 @@ std::vector<std::string> openGLStartupDrawCountLines(const std::string& log) {
     return lines;
 }
 
-class OpenGLStartupTest : public testing::TestWithParam<OpenGLStartupCase> {
+class OpenGLStartupRunner : public testing::Test {
 protected:
     // The sample game's data folder and the program beside it, in a scratch folder of its own.
     OpenGLStartupRun runSampleGame(const std::string& renderer, const std::string& options) {
@@ -168,6 +166,9 @@ protected:
 
     std::vector<std::unique_ptr<HostTestScratch>> folders;
 };
+
+class OpenGLStartupTest : public OpenGLStartupRunner,
+                          public testing::WithParamInterface<OpenGLStartupCase> {};
 
 TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     const OpenGLStartupCase& testCase = GetParam();
@@ -234,7 +235,7 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_GT(shot.height, 0);
     int32_t wrongPixels = 0;
     int32_t groundPixels = 0;
-    for (int32_t y = 0; y < shot.height && testCase.frameCoversTheWindow; ++y) {
+    for (int32_t y = 0; y < shot.height; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
         // The read-back image holds the frame's bottom row first.
         const int kind = openGLStartupRowKind(shot.height - 1 - y, shot.height);
@@ -251,7 +252,7 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
         }
     }
     EXPECT_EQ(wrongPixels, 0) << shot.width << " x " << shot.height;
-    EXPECT_TRUE(groundPixels > 0 || !testCase.frameCoversTheWindow) << shot.width << " x " << shot.height;
+    EXPECT_GT(groundPixels, 0) << shot.width << " x " << shot.height;
     shot.releaseStorage();
 
     const std::vector<std::string> drawCounts = openGLStartupDrawCountLines(log);
@@ -263,6 +264,94 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
         ASSERT_TRUE(WIFEXITED(direct.status)) << direct.printed;
         EXPECT_EQ(openGLStartupDrawCountLines(direct.log), drawCounts) << direct.log << "\n" << log;
     }
+}
+
+// One quarter of a screenshot (0 and 1 the first half of the rows, 0 and 2 the left half of the columns)
+// against the same quarter of another: the mean difference of a colour channel (of 255), and how far the
+// quarter's own colours spread around their mean (the root of the mean squared deviation, of 255).
+struct OpenGLStartupQuarter {
+    double meanDifference = 0.0;
+    double spread = 0.0;
+};
+
+OpenGLStartupQuarter openGLStartupCompareQuarter(const ImageView& shot, const ImageView& reference,
+                                                 int32_t quarter) {
+    const int32_t halfWidth = shot.width / 2;
+    const int32_t halfHeight = shot.height / 2;
+    const int32_t x0 = (quarter & 2) != 0 ? halfWidth : 0;
+    const int32_t y0 = (quarter & 1) != 0 ? halfHeight : 0;
+    double difference = 0.0;
+    double sum[3] = {};
+    double squares[3] = {};
+    for (int32_t y = y0; y < y0 + halfHeight; ++y) {
+        const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
+        const uint8_t* referenceRow = reference.data + static_cast<size_t>(y) * reference.pitch;
+        for (int32_t x = x0; x < x0 + halfWidth; ++x) {
+            for (int k = 0; k < 3; ++k) {
+                const double value = row[x * 4 + k];
+                difference += std::fabs(value - referenceRow[x * 4 + k]);
+                sum[k] += value;
+                squares[k] += value * value;
+            }
+        }
+    }
+    const double count = static_cast<double>(halfWidth) * halfHeight;
+    OpenGLStartupQuarter result;
+    result.meanDifference = difference / (count * 3.0);
+    double variance = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double mean = sum[k] / count;
+        variance += squares[k] / count - mean * mean;
+    }
+    result.spread = std::sqrt(std::max(variance / 3.0, 0.0));
+    return result;
+}
+
+// What one quarter of an OpenGL ES device's frame may differ from desktop OpenGL's, on average per channel
+// (of 255): the ES devices light and fog through generated programs where desktop OpenGL runs its
+// fixed-function pipeline, so their results may round apart (on Mesa's llvmpipe they differ by about 0.01).
+// A quarter left one colour differs from the sky's gradient and the lit ground by far more; and a quarter
+// must spread at least this part of the reference's spread.
+constexpr double kGlesFrameMeanDifference = 2.0;
+constexpr double kGlesFrameSpreadShare = 0.5;
+
+TEST_F(OpenGLStartupRunner, TheOpenGLESDevicesDrawEveryQuarterOfTheFrameDesktopOpenGLDraws) {
+    HostTestScratch scratch;
+    HostTestEnvironment runtime("XDG_RUNTIME_DIR", scratch.path().c_str());
+    HostTestEnvironment config("XDG_CONFIG_HOME", scratch.path().c_str());
+    HostTestEnvironment logFile("VIREO_LOG_FILE", nullptr);
+    HostTestEnvironment display("DISPLAY", nullptr);
+
+    const OpenGLStartupRun desktop = runSampleGame("-gfx-opengl", "");
+    ImageView reference;
+    ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(desktop.screenshot.data()),
+                             desktop.screenshot.size(), true, reference))
+        << desktop.log;
+    for (const char* renderer : {"-gfx-opengl-es2", "-gfx-opengl-es3"}) {
+        SCOPED_TRACE(renderer);
+        const OpenGLStartupRun run = runSampleGame(renderer, "");
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.printed;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
+        ImageView shot;
+        ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(run.screenshot.data()),
+                                 run.screenshot.size(), true, shot))
+            << run.log;
+        EXPECT_EQ(shot.width, reference.width);
+        EXPECT_EQ(shot.height, reference.height);
+        if (shot.width == reference.width && shot.height == reference.height) {
+            for (int32_t quarter = 0; quarter < 4; ++quarter) {
+                const OpenGLStartupQuarter got = openGLStartupCompareQuarter(shot, reference, quarter);
+                const OpenGLStartupQuarter wanted =
+                    openGLStartupCompareQuarter(reference, reference, quarter);
+                EXPECT_GT(wanted.spread, 1.0) << "quarter " << quarter;
+                EXPECT_LE(got.meanDifference, kGlesFrameMeanDifference) << "quarter " << quarter;
+                EXPECT_GE(got.spread, wanted.spread * kGlesFrameSpreadShare)
+                    << "quarter " << quarter << ": " << got.spread << " against " << wanted.spread;
+            }
+        }
+        shot.releaseStorage();
+    }
+    reference.releaseStorage();
 }
 
 // The desktop device's rows and the OpenGL ES devices'.
@@ -312,8 +401,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, OpenGLStartupTest,
                                                            kGles2Requested,
                                                            kGles2Renderer,
                                                            "OpenGL ES 2: rendering into a pbuffer surface",
-                                                           {"OpenGL ES 2: no ", "failed (0x"},
-                                                           false},
+                                                           {"OpenGL ES 2: no ", "failed (0x"}},
                                          OpenGLStartupCase{"OpenGLES2InAnX11Window",
                                                            true,
                                                            "-gfx-opengl-es2",
@@ -329,8 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, OpenGLStartupTest,
                                                            kGles3Requested,
                                                            kGles2Renderer,
                                                            "OpenGL ES 3: rendering into a pbuffer surface",
-                                                           {"OpenGL ES 3: no ", "failed (0x"},
-                                                           false},
+                                                           {"OpenGL ES 3: no ", "failed (0x"}},
                                          OpenGLStartupCase{"OpenGLES3InAnX11Window",
                                                            true,
                                                            "-gfx-opengl-es3",
@@ -346,8 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, OpenGLStartupTest,
                                                            kGles2Requested,
                                                            kGles2Renderer,
                                                            "OpenGL ES 2: rendering into a pbuffer surface",
-                                                           {"OpenGL ES 2: no ", "failed (0x"},
-                                                           false},
+                                                           {"OpenGL ES 2: no ", "failed (0x"}},
                                          OpenGLStartupCase{"OpenGLES2InAnX11WindowOnTheRenderThread",
                                                            true,
                                                            "-gfx-opengl-es2",
@@ -363,8 +449,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, OpenGLStartupTest,
                                                            kGles3Requested,
                                                            kGles2Renderer,
                                                            "OpenGL ES 3: rendering into a pbuffer surface",
-                                                           {"OpenGL ES 3: no ", "failed (0x"},
-                                                           false},
+                                                           {"OpenGL ES 3: no ", "failed (0x"}},
                                          OpenGLStartupCase{"OpenGLES3InAnX11WindowOnTheRenderThread",
                                                            true,
                                                            "-gfx-opengl-es3",

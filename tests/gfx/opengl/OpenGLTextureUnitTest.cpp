@@ -1,14 +1,15 @@
 // The desktop OpenGL device's texture units and texture uploads on Mesa, counted at the driver: a unit's
 // cached binding survives only as long as its texture, a cube texture on an unknown unit turns every other
 // target off, a bias that is not finite keeps the last one, the combiner words the driver can run, the
-// levels an upload starts from within the limits, immediate mode's primitive count, and the bindings a
-// context keeps after the device drops them.
+// levels an upload starts from within the limits, uploads whose data is shorter than their mip chain,
+// immediate mode's primitive count, and the bindings a context keeps after the device drops them.
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/opengl/GlCapabilities.h"
 #include "gfx/opengl/GlGpuProgram.h"
 #include "gfx/opengl/GlTextureUpload.h"
 #include "gfx/opengl/OpenGLDeviceFixture.h"
+#include "support/TextureUploadCases.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,10 @@ TEST_F(OpenGLDeviceFixture, ThreeOperandCombinersNeedTheDriversExtendedCombiners
     caps.hasCombine3 = 0;
     caps.hasCombine4 = 0;
     EXPECT_FALSE(glDevice().isCombinerWordSupported(multiplyAdd));
+}
+
+TEST_F(OpenGLDeviceFixture, AnUploadWhoseDataIsShorterThanItsMipChainIsRefusedWithAReport) {
+    texture_upload_cases::runShortUploadCases(*device, getGlCapabilities().has3DTextures != 0);
 }
 
 TEST_F(OpenGLDeviceFixture, ImmediateQuadsCountTwoTrianglesEach) {

@@ -84,6 +84,28 @@ int pinDriverLibrary(struct dl_phdr_info* info, size_t, void*) {
     return 0;
 }
 
+// The window's client size (at least 1 x 1); false for a window that is gone.
+bool eglClientSize(host::WindowHandle window, int32_t& width, int32_t& height) {
+    host::WindowRect client{};
+    if (!host::getClientRect(window, &client)) {
+        return false;
+    }
+    width = std::max(client.right - client.left, 1);
+    height = std::max(client.bottom - client.top, 1);
+    return true;
+}
+
+// A pbuffer of the size in the record's configuration (null on failure); the record keeps the size.
+void* eglCreatePbuffer(EglContextState& egl, int32_t width, int32_t height) {
+    const int32_t pbuffer[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    void* surface = gles().eglCreatePbufferSurface(egl.display, egl.config, pbuffer);
+    if (surface != nullptr) {
+        egl.pbufferWidth = width;
+        egl.pbufferHeight = height;
+    }
+    return surface;
+}
+
 } // namespace
 
 bool createGlesEglWindowContext(EglContextState& egl, const EglContextRequest& request,
@@ -143,13 +165,10 @@ bool createGlesEglWindowContext(EglContextState& egl, const EglContextRequest& r
     } else {
         int32_t width = kEglDefaultPbufferWidth;
         int32_t height = kEglDefaultPbufferHeight;
-        host::WindowRect client{};
-        if (window != 0 && host::getClientRect(window, &client)) {
-            width = std::max(client.right - client.left, 1);
-            height = std::max(client.bottom - client.top, 1);
+        if (window != 0 && eglClientSize(window, width, height)) {
+            egl.pbufferWindow = window;
         }
-        const int32_t pbuffer[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-        egl.surface = api.eglCreatePbufferSurface(egl.display, egl.config, pbuffer);
+        egl.surface = eglCreatePbuffer(egl, width, height);
     }
     if (egl.surface == nullptr) {
         logPrintf("%s: eglCreateWindowSurface failed (0x%x)\n", request.name, api.eglGetError());
@@ -209,7 +228,43 @@ void releaseGlesEglContext(EglContextState& egl) {
     egl.context = nullptr;
     egl.surface = nullptr;
     egl.config = nullptr;
+    egl.pbufferWindow = 0;
+    egl.pbufferWidth = 0;
+    egl.pbufferHeight = 0;
     forgetGlesExtensions();
+}
+
+bool followGlesEglWindowSize(EglContextState& egl, const char* name) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (egl.pbufferWindow == 0 || egl.surface == nullptr || egl.context == nullptr ||
+        !eglClientSize(egl.pbufferWindow, width, height) ||
+        (width == egl.pbufferWidth && height == egl.pbufferHeight)) {
+        return false;
+    }
+    const GlesApi& api = gles();
+    const int32_t oldWidth = egl.pbufferWidth;
+    const int32_t oldHeight = egl.pbufferHeight;
+    void* surface = eglCreatePbuffer(egl, width, height);
+    if (surface == nullptr) {
+        logPrintf("%s: no pbuffer surface of %d x %d (0x%x); the frame stays %d x %d\n", name, width, height,
+                  api.eglGetError(), oldWidth, oldHeight);
+        // Asking again every frame would repeat the line: the size counts as followed.
+        egl.pbufferWidth = width;
+        egl.pbufferHeight = height;
+        return false;
+    }
+    if (api.eglMakeCurrent(egl.display, surface, surface, egl.context) == 0) {
+        logPrintf("%s: eglMakeCurrent failed (0x%x)\n", name, api.eglGetError());
+        api.eglDestroySurface(egl.display, surface);
+        api.eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context);
+        egl.pbufferWidth = width;
+        egl.pbufferHeight = height;
+        return false;
+    }
+    api.eglDestroySurface(egl.display, egl.surface);
+    egl.surface = surface;
+    return true;
 }
 
 uint32_t swapGlesEglBuffers(const EglContextState& egl) {

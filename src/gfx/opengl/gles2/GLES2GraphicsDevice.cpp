@@ -54,7 +54,10 @@ GraphicsDevice* createGLES2GraphicsDevice() {
     }
     GraphicsDevice* device = makeDevice();
     if (device != nullptr) {
-        static_cast<GLES2GraphicsDevice*>(device)->ownsEglContext = 1;
+        auto* gles2 = static_cast<GLES2GraphicsDevice*>(device);
+        gles2->ownsEglContext = 1;
+        gles2->ownedEgl = &getEglContextState();
+        gles2->ownedEglName = "OpenGL ES 2";
     }
     return device;
 }
@@ -164,6 +167,9 @@ GLES2GraphicsDevice::~GLES2GraphicsDevice() {
 // ---- frames ----
 
 void GLES2GraphicsDevice::beginFrame() {
+    if (ownedEgl != nullptr) {
+        followGlesEglWindowSize(*ownedEgl, ownedEglName);
+    }
     inFrame = 1;
     setRenderTargetsWithoutFlags(1, nullptr, nullptr, 0, -1);
 }

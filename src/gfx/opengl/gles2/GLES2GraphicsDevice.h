@@ -6,6 +6,7 @@
 
 #include "core/containers/TreeMap.h"
 #include "gfx/opengl/gles/GlesCaps.h"
+#include "gfx/opengl/gles/GlesEglContext.h"
 #include "gfx/opengl/gles/GlesGraphicsDevice.h"
 
 #include <array>
@@ -153,6 +154,10 @@ public:
     GlesExtensionTable& extensionTable() { return extensions; }
     // Set when the device made the EGL context it draws on (it releases it at its end).
     uint8_t ownsEglContext = 0;
+    // The context the device made, whose headless pbuffer follows the window's size at the start of each
+    // frame (null on a context made by someone else), and the name its log lines start with.
+    EglContextState* ownedEgl = nullptr;
+    const char* ownedEglName = "OpenGL ES";
     // The thread that holds the device has its EGL context current: the first hold makes it current on the
     // calling thread, the last release leaves none current there (so a render thread can take it). The
     // creating thread holds the device from the start.

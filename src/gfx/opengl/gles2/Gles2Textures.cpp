@@ -1,6 +1,7 @@
 // Textures of the OpenGL ES 2 device: the GL names of texture ids, unit bindings with their cache,
 // sampling parameters and uploads of 2D and cube images with their mip chains, converted or decompressed
 // where the device cannot sample the format.
+#include "gfx/device/TextureUploadSize.h"
 #include "gfx/opengl/gles2/GLES2GraphicsDevice.h"
 
 #include "core/containers/DynamicArray.h"
@@ -294,14 +295,18 @@ bool GLES2GraphicsDevice::uploadLevels(uint32_t target, const uint8_t* data, int
     return true;
 }
 
-void GLES2GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t,
-                                          int32_t width, int32_t height, int32_t format, int32_t mipCount,
-                                          int32_t, int32_t skippedMips, int32_t, int32_t colorSpace) {
+void GLES2GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, const void* data,
+                                          int32_t dataSize, int32_t width, int32_t height, int32_t format,
+                                          int32_t mipCount, int32_t, int32_t skippedMips, int32_t,
+                                          int32_t colorSpace) {
     if (dimension != 2) {
         VIREO_REPORT_ERROR("OpenGL ES 2: a 2D upload names another texture dimension");
         return;
     }
-    if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0) {
+    if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0 ||
+        !textureUploadDataFits("OpenGL ES 2", "a 2D texture upload", dataSize,
+                               textureMipChainBytes(width, height, 1, mipCount, static_cast<uint32_t>(format),
+                                                    &computeImageStorageSize))) {
         return;
     }
     finishBeforeFirstUpload(texture);
@@ -329,11 +334,14 @@ void GLES2GraphicsDevice::finishBeforeFirstUpload(TextureId texture) {
     }
 }
 
-void GLES2GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t, int32_t mipLevel,
-                                               int32_t x, int32_t y, int32_t width, int32_t height,
-                                               int32_t format, int32_t) {
+void GLES2GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize,
+                                               int32_t mipLevel, int32_t x, int32_t y, int32_t width,
+                                               int32_t height, int32_t format, int32_t) {
     const uint32_t name = getGLES3TextureName(texture, false);
-    if (name == 0 || data == nullptr) {
+    if (name == 0 || data == nullptr || width <= 0 || height <= 0 ||
+        !textureUploadDataFits("OpenGL ES 2", "a texture rectangle upload", dataSize,
+                               textureMipChainBytes(width, height, 1, 1, static_cast<uint32_t>(format),
+                                                    &computeImageStorageSize))) {
         return;
     }
     finishBeforeFirstUpload(texture);
@@ -361,10 +369,13 @@ void GLES2GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* da
                        upload.transferType, pixels);
 }
 
-void GLES2GraphicsDevice::uploadTextureCube(TextureId texture, const void* data, int32_t,
+void GLES2GraphicsDevice::uploadTextureCube(TextureId texture, const void* data, int32_t dataSize,
                                             int32_t faceDataSize, int32_t faceSize, int32_t format,
                                             int32_t mipCount, int32_t, int32_t colorSpace) {
-    if (data == nullptr || faceSize <= 0 || mipCount <= 0) {
+    if (data == nullptr || faceSize <= 0 || mipCount <= 0 ||
+        !cubeUploadDataFits("OpenGL ES 2", dataSize, faceDataSize,
+                            textureMipChainBytes(faceSize, faceSize, 1, mipCount,
+                                                 static_cast<uint32_t>(format), &computeImageStorageSize))) {
         return;
     }
     finishBeforeFirstUpload(texture);

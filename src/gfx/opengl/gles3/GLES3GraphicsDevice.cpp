@@ -291,7 +291,10 @@ GraphicsDevice* createGLES3GraphicsDevice() {
     }
     GraphicsDevice* device = makeDevice();
     if (device != nullptr) {
-        static_cast<GLES3GraphicsDevice*>(device)->ownsEglContext = 1;
+        auto* gles3 = static_cast<GLES3GraphicsDevice*>(device);
+        gles3->ownsEglContext = 1;
+        gles3->ownedEgl = &g_egl3;
+        gles3->ownedEglName = "OpenGL ES 3";
     }
     return device;
 }

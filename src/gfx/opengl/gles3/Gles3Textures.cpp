@@ -3,6 +3,7 @@
 // cannot take converted on the processor, block-compressed formats sent compressed where the GPU samples
 // them and decompressed where it does not. The GL names of texture ids are the ones the OpenGL ES 2 device
 // keeps (getGLES3TextureName), so both devices share one map.
+#include "gfx/device/TextureUploadSize.h"
 #include "gfx/opengl/gles3/GLES3GraphicsDevice.h"
 
 #include "core/containers/DynamicArray.h"
@@ -320,14 +321,18 @@ uint32_t GLES3GraphicsDevice::uploadMipChain2D(uint32_t target, const uint8_t* d
     return bytes;
 }
 
-void GLES3GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t,
-                                          int32_t width, int32_t height, int32_t format, int32_t mipCount,
-                                          int32_t, int32_t skippedMips, int32_t, int32_t colorSpace) {
+void GLES3GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, const void* data,
+                                          int32_t dataSize, int32_t width, int32_t height, int32_t format,
+                                          int32_t mipCount, int32_t, int32_t skippedMips, int32_t,
+                                          int32_t colorSpace) {
     if (dimension != kTextureDimension2D) {
         VIREO_REPORT_ERROR("OpenGL ES 3: a 2D upload names another texture dimension");
         return;
     }
-    if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0) {
+    if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0 ||
+        !textureUploadDataFits("OpenGL ES 3", "a 2D texture upload", dataSize,
+                               textureMipChainBytes(width, height, 1, mipCount, static_cast<uint32_t>(format),
+                                                    &computeImageStorageSize))) {
         return;
     }
     finishBeforeFirstUpload(texture);
@@ -341,10 +346,13 @@ void GLES3GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, 
     trackExternalAllocation(ExternalAllocationKind::Texture, texture, bytes, this, __FILE__, __LINE__);
 }
 
-void GLES3GraphicsDevice::uploadTextureCube(TextureId texture, const void* data, int32_t,
+void GLES3GraphicsDevice::uploadTextureCube(TextureId texture, const void* data, int32_t dataSize,
                                             int32_t faceDataSize, int32_t faceSize, int32_t format,
                                             int32_t mipCount, int32_t, int32_t colorSpace) {
-    if (data == nullptr || faceSize <= 0 || mipCount <= 0 || faceDataSize < 0) {
+    if (data == nullptr || faceSize <= 0 || mipCount <= 0 ||
+        !cubeUploadDataFits("OpenGL ES 3", dataSize, faceDataSize,
+                            textureMipChainBytes(faceSize, faceSize, 1, mipCount,
+                                                 static_cast<uint32_t>(format), &computeImageStorageSize))) {
         return;
     }
     finishBeforeFirstUpload(texture);
@@ -362,10 +370,14 @@ void GLES3GraphicsDevice::uploadTextureCube(TextureId texture, const void* data,
     trackExternalAllocation(ExternalAllocationKind::Texture, texture, bytes, this, __FILE__, __LINE__);
 }
 
-void GLES3GraphicsDevice::uploadTexture3D(TextureId texture, const void* data, int32_t, int32_t width,
-                                          int32_t height, int32_t depth, int32_t format, int32_t mipCount,
-                                          int32_t) {
-    if (data == nullptr || width <= 0 || height <= 0 || depth <= 0 || mipCount <= 0) {
+void GLES3GraphicsDevice::uploadTexture3D(TextureId texture, const void* data, int32_t dataSize,
+                                          int32_t width, int32_t height, int32_t depth, int32_t format,
+                                          int32_t mipCount, int32_t) {
+    if (data == nullptr || width <= 0 || height <= 0 || depth <= 0 || mipCount <= 0 ||
+        !textureUploadDataFits("OpenGL ES 3", "a volume texture upload", dataSize,
+                               textureMipChainBytes(width, height, depth, mipCount,
+                                                    static_cast<uint32_t>(format),
+                                                    &computeImageStorageSize))) {
         return;
     }
     const Gles3TexturePlan plan = gles3TexturePlan(format);
@@ -405,10 +417,13 @@ void GLES3GraphicsDevice::uploadTexture3D(TextureId texture, const void* data, i
     trackExternalAllocation(ExternalAllocationKind::Texture, texture, bytes, this, __FILE__, __LINE__);
 }
 
-void GLES3GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t, int32_t mipLevel,
-                                               int32_t x, int32_t y, int32_t width, int32_t height,
-                                               int32_t format, int32_t) {
-    if (getGLES3TextureName(texture, false) == 0 || data == nullptr || width <= 0 || height <= 0) {
+void GLES3GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize,
+                                               int32_t mipLevel, int32_t x, int32_t y, int32_t width,
+                                               int32_t height, int32_t format, int32_t) {
+    if (getGLES3TextureName(texture, false) == 0 || data == nullptr || width <= 0 || height <= 0 ||
+        !textureUploadDataFits("OpenGL ES 3", "a texture rectangle upload", dataSize,
+                               textureMipChainBytes(width, height, 1, 1, static_cast<uint32_t>(format),
+                                                    &computeImageStorageSize))) {
         return;
     }
     finishBeforeFirstUpload(texture);
