@@ -46,6 +46,10 @@ public:
     void setup(const Matrix4x4& matrix, const CenterExtentBox& localBoundsValue, Material* materialValue,
                int32_t layerValue, bool castShadowsValue, bool receiveShadowsValue);
 
+    // Draws with a copy of the block (replacing an earlier copy) and refreshes the property-block hash; the
+    // copy goes with the record. The script layer's draw-mesh calls give their block through this.
+    void setPropertyBlock(const MaterialPropertyBlock& block);
+
     void drawSubMesh(int32_t subMeshIndexValue) override;
     int32_t getLayer() const override { return layer; }
     int32_t getMaterialCount() const override { return 1; }
@@ -57,6 +61,7 @@ public:
     int32_t layer = 0;
     Mesh* mesh = nullptr;
     int32_t subMeshIndex = 0;
+    MaterialPropertyBlock* ownedPropertyBlock = nullptr;
 
 protected:
     static void releaseBlock(void* block, bool keyed);
