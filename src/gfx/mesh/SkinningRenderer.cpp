@@ -167,9 +167,10 @@ bool SkinningRenderer::usesAnimatorSkeleton() {
 
 namespace {
 
-// An animator's event: a changed skeleton drops the renderer's binding (rebuilt on next use).
+// An animator's event: a changed skeleton drops the renderer's binding (rebuilt on next use); so does the
+// animator's destruction, which would otherwise leave the renderer holding a freed animator.
 void skinningAnimatorEvent(void* userData, Object*, int32_t eventCode) {
-    if (eventCode == kAnimatorEventSkeletonChanged) {
+    if (eventCode == kAnimatorEventSkeletonChanged || eventCode == kObjectEventDestroyed) {
         static_cast<SkinningRenderer*>(userData)->releaseAnimatorBinding();
     }
 }

@@ -20,6 +20,7 @@
 #include "support/ObjectStreams.h"
 #include "support/ReportCapture.h"
 #include "support/SkinnedCharacter.h"
+#include "world/components/ObjectDestruction.h"
 #include "world/entities/ComponentMessages.h"
 
 #include <gtest/gtest.h>
@@ -496,6 +497,9 @@ TEST_F(SkinningAnimatorTest, TheNearestAnimatorUpTheHierarchyDrivesTheBonesUntil
     character->renderer->bindToAnimator();
     EXPECT_EQ(character->renderer->getBoundAnimator(), own);
     EXPECT_FALSE(animator->hasEventCallbacks());
+    // A destroyed animator leaves no binding behind; the next use binds the parent's again.
+    destroyObjectImmediately(own, true);
+    EXPECT_EQ(character->renderer->getBoundAnimator(), animator);
 }
 
 TEST_F(SkinningAnimatorTest, AMeshWhoseIdentifiersDoNotMatchItsBindPosesIsReportedAndNotBound) {
