@@ -178,6 +178,19 @@ namespace VireoEngineTests
         }
     }
 
+    // Only a queued-render method: the cameras call it through the render callback list.
+    public class QueuedRenderScript : ScriptComponent
+    {
+        public static int renders;
+
+        void OnQueuedRender() { renders++; }
+
+        public static int Renders()
+        {
+            return renders;
+        }
+    }
+
     // Coroutines started by name, from enumerators and waiting for each other.
     public class CoroutineScript : ScriptComponent
     {

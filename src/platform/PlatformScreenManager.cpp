@@ -62,7 +62,7 @@ void applyScreenSizeToEngine(int32_t width, int32_t height, bool fullScreen, con
         device->invalidateState();
     }
     if (QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
-        registry->windowRect = Rect{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+        registry->setScreenRect(Rect{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)});
     }
     if (device != nullptr) {
         BackBufferDescription& backBuffer = device->backBufferDescription;

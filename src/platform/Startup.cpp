@@ -487,8 +487,8 @@ void startupSizeHeadlessFrame() {
         device->setScreenSize(kMainWindowInitialWidth, kMainWindowInitialHeight);
     }
     if (QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
-        registry->windowRect = Rect{0.0f, 0.0f, static_cast<float>(kMainWindowInitialWidth),
-                                    static_cast<float>(kMainWindowInitialHeight)};
+        registry->setScreenRect(Rect{0.0f, 0.0f, static_cast<float>(kMainWindowInitialWidth),
+                                     static_cast<float>(kMainWindowInitialHeight)});
     }
 }
 

@@ -331,6 +331,10 @@ void Camera::updateAutomaticAspect() {
     }
 }
 
+void Camera::onScreenRectChanged() {
+    updateAutomaticAspect();
+}
+
 void Camera::setProjectionMatrix(const Matrix4x4& matrix) {
     projectionMatrix = matrix;
     projectionImplicit = false;

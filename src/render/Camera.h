@@ -122,6 +122,8 @@ public:
     void restoreAutomaticAspect();
     // Refreshes the aspect from the pixel rectangle when it is automatic.
     void updateAutomaticAspect();
+    // The registry's notice of a new screen rectangle: an automatic aspect follows it.
+    void onScreenRectChanged();
     void setBackgroundColor(const ColorRGBA& color) { backgroundColor = color; }
     void setClearMode(uint32_t mode) { clearMode = mode; }
     void setVisibleLayers(uint32_t mask) { visibleLayers = mask; }

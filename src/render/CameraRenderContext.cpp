@@ -71,6 +71,17 @@ void CameraRenderContext::prepare(bool skipQueued, bool overrideShader) {
 
 namespace {
 
+// The queued renderables of the context's range (projectors) at once. The forward and per-vertex paths
+// draw them among their items by queue value; the light pre-pass leaves them to its forward fallback, and
+// draws them here when it has none.
+void cameraRenderContextDrawQueued(CameraRenderContext& context) {
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    if (registry != nullptr && context.skipQueuedRenderables == 0 && context.visibleSet != nullptr) {
+        registry->invokeQueuedRenderables(context.queueRangeStart, context.queueRangeEnd,
+                                          *context.visibleSet);
+    }
+}
+
 // The opaque range through the path: the light pre-pass draws what it can and hands the rest to the
 // forward path (and into the depth-normals target when the camera asks for it).
 void renderOpaqueRange(CameraRenderContext& context, RenderPath path, bool isLinear,
@@ -80,7 +91,9 @@ void renderOpaqueRange(CameraRenderContext& context, RenderPath path, bool isLin
     if (path == kRenderPathLightPrepass) {
         DrawRecordArray fallback(kMemLabelRenderQueue);
         renderLightPrepassRange(context, context.opaqueItems, fallback, prepass);
-        if (!fallback.empty()) {
+        if (fallback.empty()) {
+            cameraRenderContextDrawQueued(context);
+        } else {
             renderForwardRange(context, fallback, true, true, isLinear, true, prepass.shadowTexture);
             if (prepass.depthNormalsTarget != nullptr &&
                 (context.camera->depthTextureFlags & kCameraDepthNormalsTexture) != 0) {
@@ -114,18 +127,6 @@ void renderTransparentRange(CameraRenderContext& context, RenderPath path, bool 
 
 } // namespace
 
-namespace {
-
-// The queued renderables of the context's range (projectors), after the range's items.
-void cameraRenderContextDrawQueued(CameraRenderContext& context, VisibleSet& set) {
-    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
-    if (registry != nullptr && context.skipQueuedRenderables == 0) {
-        registry->invokeQueuedRenderables(context.queueRangeStart, context.queueRangeEnd, set);
-    }
-}
-
-} // namespace
-
 void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueued) {
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr) {
@@ -138,12 +139,10 @@ void CameraRenderContext::render(RenderPath path, VisibleSet& set, bool skipQueu
     const bool isLinear = getActiveColorSpace() == 1;
     LightPrepassOutputs prepass;
     renderOpaqueRange(*this, path, isLinear, prepass);
-    cameraRenderContextDrawQueued(*this, set);
     cameraRenderContextDrawSky(*device, *camera, isLinear);
     // The opaque image effects run between the two ranges.
     runImageEffects(camera->resolveTargetTexture(), true);
     renderTransparentRange(*this, path, isLinear);
-    cameraRenderContextDrawQueued(*this, set);
     // Only the light pre-pass made depth targets.
     addItemsToDepthTextures(*this, prepass.depthTarget, prepass.depthNormalsTarget, transparentItems,
                             prepass.depthTargetActive, false, 0);

@@ -689,7 +689,9 @@ void Camera::releaseDepthTextures() {
 
 void Camera::drawCameraAttachments() {
     drawProjectedSpritesForCamera(*this);
-    // Per-camera script callbacks draw here once they exist.
+    if (QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
+        registry->runRenderCallbacks();
+    }
 }
 
 void Camera::drawScreenGuiLayer() {

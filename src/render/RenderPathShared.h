@@ -14,6 +14,7 @@
 
 namespace vireo {
 
+class GraphicsDevice;
 class Light;
 struct ActiveLight;
 struct CameraRenderContext;
@@ -30,6 +31,12 @@ void litPublishLight(int32_t slot, const Light* light, float factor);
 // The seven ambient-probe constants of 27 spherical-harmonics coefficients.
 void litPublishProbe(const float* sh);
 void litPublishObjectMatrix(const Matrix4x4& world);
+
+// The per-object floats of a draw: the device's state vector becomes (0, 0, perObjectValue,
+// inverseUniformScale) and the per-object keyword is on while the value differs from the neutral one.
+inline constexpr float kPerObjectValueNeutral = 0.0f;
+inline constexpr char kPerObjectValueKeywordName[] = "VIREO_PER_OBJECT_VALUE";
+void setPerObjectDeviceFloats(GraphicsDevice& device, float perObjectValue, float inverseUniformScale);
 
 // Pixel lights per object when no quality level says otherwise.
 inline constexpr int32_t kDefaultPixelLightCount = 4;

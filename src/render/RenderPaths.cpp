@@ -11,6 +11,7 @@
 #include "gfx/shaders/ParsedShader.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/Shader.h"
+#include "gfx/shaders/ShaderKeywords.h"
 #include "gfx/shaders/ShaderPassState.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/textures/LightmapTable.h"
@@ -24,6 +25,7 @@
 #include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
 #include "render/lighting/LightmapBinding.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/ScreenSpaceShadows.h"
 #include "render/lighting/ShadowMaps.h"
@@ -275,7 +277,54 @@ void renderPathEndDraw(CameraRenderContext& context) {
     device->setViewMatrix(context.viewMatrix);
 }
 
+// The queued renderables of the context's range drawn among its items by queue value: before the first item
+// whose queue lies above the last one seen, every entry not yet passed whose queue is at most the item's;
+// after the items, the rest of the range. Nothing when the context skips them.
+class QueuedRenderableWalk {
+public:
+    explicit QueuedRenderableWalk(CameraRenderContext& context)
+        : m_context(context), m_lastQueue(context.queueRangeStart), m_nextFirst(context.queueRangeStart) {}
+    QueuedRenderableWalk(const QueuedRenderableWalk&) = delete;
+    QueuedRenderableWalk& operator=(const QueuedRenderableWalk&) = delete;
+
+    // Whether an item of the queue starts a new queue (the caller flushes its batch first).
+    bool startsNewQueue(int32_t queue) const { return queue > m_lastQueue; }
+    // Invokes the entries up to and including the queue; true when one was invoked (it may have changed
+    // any device state, so the caller prepares its next pass again).
+    bool reachQueue(int32_t queue) {
+        m_lastQueue = queue;
+        const int32_t end = queue + 1;
+        const bool invoked = invokeBelow(end);
+        m_nextFirst = end;
+        return invoked;
+    }
+    void finish() { invokeBelow(m_context.queueRangeEnd); }
+
+private:
+    bool invokeBelow(int32_t end) {
+        QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+        if (registry == nullptr || m_context.skipQueuedRenderables != 0 || m_context.visibleSet == nullptr ||
+            m_nextFirst >= end) {
+            return false;
+        }
+        const int32_t first = m_nextFirst;
+        m_nextFirst = end;
+        return registry->invokeQueuedRenderables(first, end, *m_context.visibleSet) > 0;
+    }
+
+    CameraRenderContext& m_context;
+    int32_t m_lastQueue;
+    int32_t m_nextFirst;
+};
+
 } // namespace
+
+void setPerObjectDeviceFloats(GraphicsDevice& device, float perObjectValue, float inverseUniformScale) {
+    device.setStateVectorW(inverseUniformScale);
+    device.stateVector.z = perObjectValue;
+    static const int32_t keyword = getShaderKeywordIndex(kPerObjectValueKeywordName);
+    setGlobalShaderKeyword(keyword, perObjectValue != kPerObjectValueNeutral);
+}
 
 // Prepares one pass of one item: the object's matrix on the device and in the built-in values, the
 // renderer's block, the pass prepared (uncached: the light values change between draws).
@@ -536,8 +585,9 @@ void forwardDrawLitPass(RenderQueueItem& item, int32_t alternative, int32_t pass
 }
 
 // What consecutive draws of the forward and per-vertex paths must share to reuse one prepared pass and go
-// through the batch together. The built-in object matrix is resolved when a pass is prepared, so items batch
-// only when they share their world matrix too (the renderers of one static batch share their batch root's).
+// through the batch together. The world matrix is not part of it: the lit programs take the object's matrix
+// from the device before every draw, so draws of one material at different places share a pass (and the
+// batch merges small meshes into one draw in world space).
 struct ForwardDrawState {
     uint8_t rendererKind = 0;
     int32_t transformKind = 0;
@@ -553,7 +603,6 @@ struct ForwardDrawState {
     int32_t lightmapIndex = 0;
     Vector4 lightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
     uint32_t propertyBlockHash = 0;
-    const Matrix4x4* worldMatrix = nullptr;
 };
 
 constexpr float kBatchScaleTolerance = 1e-5f;
@@ -579,7 +628,6 @@ ForwardDrawState forwardDrawStateOf(const RenderQueueItem& item, int32_t pass, i
         state.lightmapScaleOffset = renderer.lightmapTileTransform;
     }
     state.propertyBlockHash = renderer.propertyBlockHash;
-    state.worldMatrix = &node.worldMatrix;
     return state;
 }
 
@@ -607,8 +655,7 @@ bool forwardDrawStatesEqual(const ForwardDrawState& a, const ForwardDrawState& b
            a.lightmapScaleOffset.x == b.lightmapScaleOffset.x &&
            a.lightmapScaleOffset.y == b.lightmapScaleOffset.y &&
            a.lightmapScaleOffset.z == b.lightmapScaleOffset.z &&
-           a.lightmapScaleOffset.w == b.lightmapScaleOffset.w &&
-           std::memcmp(a.worldMatrix, b.worldMatrix, sizeof(Matrix4x4)) == 0;
+           a.lightmapScaleOffset.w == b.lightmapScaleOffset.w;
 }
 
 bool forwardHasMainShadow(const DynamicArray<ForwardShadowedLight>& shadows) {
@@ -673,8 +720,15 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
     ForwardDrawState remembered;
     bool haveRemembered = false;
     PreparedPass prepared;
+    QueuedRenderableWalk queued(context);
     for (const PassSortEntry& entry : entries) {
         RenderQueueItem& item = items[static_cast<size_t>(entry.itemIndex)];
+        if (queued.startsNewQueue(item.renderQueue)) {
+            batch.flush();
+            if (queued.reachQueue(item.renderQueue)) {
+                haveRemembered = false;
+            }
+        }
         const int32_t pass = static_cast<int32_t>(entry.passFlags & 0xFFu);
         const int32_t alternative = renderPathAlternative(item);
         const int32_t mode = renderPathPassLightMode(item, alternative, pass);
@@ -696,6 +750,8 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
             continue;
         }
         batch.flush();
+        // The batch drawn, the device takes this object's floats (equal for the items that join it).
+        setPerObjectDeviceFloats(*device, item.node->perObjectValue, item.node->inverseUniformScale);
         remembered = state;
         haveRemembered = true;
         // The main light first, then the object's other lights in importance order.
@@ -732,6 +788,7 @@ void renderVertexLitRange(CameraRenderContext& context, DrawRecordArray& items, 
     }
     batch.flush();
     renderPathEndDraw(context);
+    queued.finish();
 }
 
 } // namespace
@@ -770,13 +827,25 @@ void buildPassSortEntries(const DrawRecordArray& items, bool perVertex, DynamicA
     const uint32_t firstFlag = perVertex ? kPerVertexPassFlagFirstPass : kPassFlagFirstPass;
     const uint32_t multiFlag = perVertex ? kPerVertexPassFlagMultiPass : kPassFlagMultiPass;
     RenderPathPassCounts passCounts;
+    int32_t qualifying[256];
     for (size_t i = 0; i < items.size(); ++i) {
         const int32_t passes = passCounts.of(items[i]);
-        const uint32_t multi = passes >= 2 ? multiFlag : 0u;
+        // The per-vertex path draws only the passes of any path and its vertex-lit ones: only they count
+        // for the multi-pass flag (a shader that also carries forward passes still draws one pass here).
+        const int32_t alternative = perVertex && passes > 0 ? renderPathAlternative(items[i]) : 0;
+        int32_t count = 0;
         for (int32_t pass = 0; pass < passes; ++pass) {
+            const int32_t mode =
+                perVertex ? renderPathPassLightMode(items[i], alternative, pass) : kPassModeAlways;
+            if (mode == kPassModeAlways || mode == kPassModeVertexLit) {
+                qualifying[count++] = pass;
+            }
+        }
+        const uint32_t multi = count >= 2 ? multiFlag : 0u;
+        for (int32_t k = 0; k < count; ++k) {
             PassSortEntry entry;
             entry.itemIndex = static_cast<int32_t>(i);
-            entry.passFlags = static_cast<uint32_t>(pass) | multi | (pass == 0 ? firstFlag : 0u);
+            entry.passFlags = static_cast<uint32_t>(qualifying[k]) | multi | (k == 0 ? firstFlag : 0u);
             out.pushBack(entry);
         }
     }
@@ -819,8 +888,15 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
     ForwardDrawState remembered;
     bool haveRemembered = false;
     PreparedPass prepared;
+    QueuedRenderableWalk queued(context);
     for (const PassSortEntry& entry : entries) {
         RenderQueueItem& item = items[static_cast<size_t>(entry.itemIndex)];
+        if (queued.startsNewQueue(item.renderQueue)) {
+            batch.flush();
+            if (queued.reachQueue(item.renderQueue)) {
+                haveRemembered = false;
+            }
+        }
         const int32_t pass = static_cast<int32_t>(entry.passFlags & 0xFFu);
         const int32_t mode = static_cast<int32_t>((entry.passFlags >> 8) & 0xFFu);
         const int32_t alternative = renderPathAlternative(item);
@@ -829,6 +905,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
         // Additive passes are drawn once per light, never batched.
         if (mode == kPassModeForwardAdd) {
             batch.flush();
+            setPerObjectDeviceFloats(*device, item.node->perObjectValue, item.node->inverseUniformScale);
             haveRemembered = false;
             for (int32_t k = 0; k < data.pixelLightCount; ++k) {
                 const ActiveLight* active = data.lights()[k];
@@ -857,6 +934,8 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
         bool stateChanged = false;
         if (!haveRemembered || !forwardDrawStatesEqual(state, remembered)) {
             batch.flush();
+            // The batch drawn, the device takes this object's floats (equal for the items that join it).
+            setPerObjectDeviceFloats(*device, item.node->perObjectValue, item.node->inverseUniformScale);
             remembered = state;
             haveRemembered = true;
             stateChanged = true;
@@ -893,6 +972,7 @@ void renderForwardRange(CameraRenderContext& context, DrawRecordArray& items, bo
             }
         }
     }
+    queued.finish();
 }
 
 void renderPerVertexRange(CameraRenderContext& context, DrawRecordArray& items, bool isOpaqueRange,

@@ -43,7 +43,8 @@ void renderLightPrepassRange(CameraRenderContext& context, DrawRecordArray& item
                              LightPrepassOutputs& outputs);
 
 // The entries of a range as the paths sort them (for tests and the paths): one per pass of each item's
-// material, counting stopping at 2 for the multi-pass flag.
+// material (for the per-vertex path, one per pass it draws: of any path or vertex-lit), counting stopping at
+// 2 for the multi-pass flag.
 void buildPassSortEntries(const DrawRecordArray& items, bool perVertex, DynamicArray<PassSortEntry>& out);
 
 } // namespace vireo

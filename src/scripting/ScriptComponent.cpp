@@ -85,7 +85,7 @@ void setScriptCameraImageHooks(const ScriptCameraImageHooks* hooks) {
 
 ScriptComponent::ScriptComponent(MemoryLabel label, ObjectCreationMode mode)
     : EnableableComponent(label, mode), ownName(), updateNode(this), fixedStepNode(this),
-      postUpdateNode(this) {
+      postUpdateNode(this), renderCallbackNode(this, runScriptRenderCallback) {
     coroutines.initAsHead();
 }
 
@@ -521,12 +521,18 @@ void ScriptComponent::registerInUpdateLists() {
             list->add(&postUpdateNode, order);
         }
     }
+    if (hasEvent(kScriptEventQueuedRender)) {
+        if (RenderCallbackList* list = getRenderCallbackList()) {
+            list->add(renderCallbackNode);
+        }
+    }
 }
 
 void ScriptComponent::removeFromManagers() {
     updateNode.unlink();
     fixedStepNode.unlink();
     postUpdateNode.unlink();
+    renderCallbackNode.unlink();
     ScriptWrapper* wrapper = getScriptWrapper();
     if (wrapper == nullptr) {
         return;
@@ -568,6 +574,18 @@ void ScriptComponent::postUpdate() {
     if (scriptComponentStillBound(wrapper, this)) {
         invokeEventIfOwnerActive(kScriptEventFrameEnd);
     }
+}
+
+void ScriptComponent::renderRegistryCallback() {
+    if (getScriptWrapper() == nullptr) {
+        return;
+    }
+    runStartIfPending();
+    invokeEventIfOwnerActive(kScriptEventQueuedRender);
+}
+
+void runScriptRenderCallback(EnableableComponent& component) {
+    static_cast<ScriptComponent&>(component).renderRegistryCallback();
 }
 
 void ScriptComponent::fixedUpdate() {

@@ -16,6 +16,7 @@
 #include "scripting/ScriptMethods.h"
 #include "world/ComponentUpdateList.h"
 #include "world/EnableableComponent.h"
+#include "world/RenderCallbackList.h"
 
 #include <cstdint>
 
@@ -98,6 +99,9 @@ public:
     void postUpdate() override;
     void onFixedStep() override { fixedUpdate(); }
     void fixedUpdate();
+    // The per-camera call of the world's render callback list: start when pending, then the queued-render
+    // event (nothing without a managed instance).
+    void renderRegistryCallback();
     void notifyShutdown();
     bool notifyUnload();
 
@@ -134,6 +138,7 @@ public:
     UpdateListNode updateNode;
     UpdateListNode fixedStepNode;
     UpdateListNode postUpdateNode;
+    RenderCallbackNode renderCallbackNode;
     bool awakeDone = false;
     bool startDone = false;
     bool shutdownNotified = false;
@@ -152,6 +157,8 @@ void initializeCreatedScriptComponent(ScriptComponent* component);
 ScriptAsset* findUsableScriptAssetForClass(ManagedClass* managedClass);
 // The delayed start call.
 void runScriptStartDelayed(Object* component, void* userData);
+// The render callback list's call of a script component (renderRegistryCallback).
+void runScriptRenderCallback(EnableableComponent& component);
 // The camera's image callback of a script component: start when pending, then the image-rendered event
 // with the wrappers of the source and the destination (null: the back buffer), exceptions reported against
 // the component.

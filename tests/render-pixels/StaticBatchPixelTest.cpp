@@ -1,5 +1,6 @@
 // Static batching on desktop OpenGL on Mesa, on the forward and the per-vertex paths: four quads sharing one
-// material are drawn once as four renderers over their own meshes, and once as four renderers over one
+// material are drawn once as four renderers over their own meshes (dynamic batching off, so one call each),
+// and once as four renderers over one
 // combined mesh (a sub-mesh each, the renderers keyed to the combined mesh). The camera draws both scenes
 // into the same window; the batched scene must take fewer draw calls and give the same pixels as the
 // renderers drawn one by one.
@@ -7,6 +8,7 @@
 #include "gfx/mesh/MeshCombine.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/PrimitiveMeshes.h"
+#include "gfx/mesh/UnskinnedBatching.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/Texture2D.h"
 #include "render-pixels/RenderPixelWorld.h"
@@ -149,8 +151,11 @@ TEST_P(StaticBatchPixelTest, RenderersOverOneCombinedMeshDrawTheSamePixelsInFewe
     for (const auto& centre : kQuadCentres) {
         addRenderer(centre, quadMesh(), -1);
     }
+    // One by one: small meshes of one material would otherwise merge into a dynamic batch.
+    setDynamicBatchingEnabled(false);
     int32_t aloneCalls = 0;
     const std::vector<Rgba> alone = drawFrame(aloneCalls);
+    setDynamicBatchingEnabled(true);
     deactivateAll();
 
     Mesh* source = quadMesh();

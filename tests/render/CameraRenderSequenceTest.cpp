@@ -2,13 +2,18 @@
 // the set-up of target, viewport and matrices, the clear of the camera's rectangle, the opaque queue
 // front to back, the sky's sRGB bracket, the transparent queue back to front, and the state the render
 // loop puts back (sRGB writes off, the camera's view matrix, the wireframe state found before the render,
-// and for an explicit render the saved target, viewport and matrices).
+// and for an explicit render the saved target, viewport and matrices). Queued renderables are drawn among
+// the items by queue value, on both paths: one between two transparent queues lands between their draws, one
+// of the opaque queue before the first opaque draw and never again in the transparent range.
 #include "render/RenderTestWorld.h"
 
 #include "gfx/device/GraphicsCaps.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/CameraCulling.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "support/RecordingGraphicsDevice.h"
+
+#include <algorithm>
 
 namespace vireo {
 
@@ -50,14 +55,23 @@ protected:
         return camera;
     }
 
-    // The calls that draw the box of a renderer placed at position: the pass prepared at the box's matrix,
-    // then the batch's draw of its one record, which sets the record's matrix again.
-    static void renderSequenceDrawAt(RenderSequenceCalls& calls, const Vector3& position) {
+    // The calls that draw the box of a renderer placed at position: the object's floats and the pass
+    // prepared at the box's matrix (unless the box follows one of the same material, whose floats and
+    // prepared pass it shares), then the batch's draw of its record, which sets the record's matrix.
+    static void renderSequenceDrawAt(RenderSequenceCalls& calls, const Vector3& position,
+                                     bool preparesPass = true) {
         Matrix4x4 world;
         world.setIdentity();
         world.at(0, 3) = position.x;
         world.at(1, 3) = position.y;
         world.at(2, 3) = position.z;
+        if (!preparesPass) {
+            calls.push_back("setWorldMatrixAndType(" + formatRecordedMatrix(world) + ",0)");
+            calls.push_back("draw(0,36,0,0,24)");
+            return;
+        }
+        // The object's floats: its inverse uniform scale (it is not scaled).
+        calls.push_back("setStateVectorW(" + formatRecordedFloat(1.0f) + ")");
         calls.push_back("setWorldMatrixAndType(" + formatRecordedMatrix(world) + ",0)");
         calls.push_back("setMaterialPropertyBlock(none)");
         // The default material's one pass, prepared for the draw.
@@ -92,7 +106,7 @@ protected:
             "disableScissor()",
         };
         renderSequenceDrawAt(calls, {1.0f, 0.0f, -3.0f});
-        renderSequenceDrawAt(calls, {0.0f, 0.0f, -12.0f});
+        renderSequenceDrawAt(calls, {0.0f, 0.0f, -12.0f}, false);
         if (forward) {
             calls.push_back("disableScissor()");
         }
@@ -106,7 +120,7 @@ protected:
         calls.push_back(sRGB);
         calls.push_back("markBoundSurfacesUndefined()");
         renderSequenceDrawAt(calls, {0.0f, 0.0f, -14.0f});
-        renderSequenceDrawAt(calls, {0.0f, 0.0f, -4.0f});
+        renderSequenceDrawAt(calls, {0.0f, 0.0f, -4.0f}, false);
         if (forward) {
             calls.push_back("disableScissor()");
         }
@@ -137,6 +151,72 @@ TEST_F(CameraRenderSequenceTestWorld, RenderOfACulledSetSendsTheExactDeviceCalls
             renderSequenceLines(renderSequenceExpected(*camera, false, false, path == kRenderPathForward)));
         set.destroy();
     }
+}
+
+namespace {
+
+// A queued renderable that leaves a mark of its own among the device's recorded calls when it is drawn.
+class MarkingQueuedRenderable final : public QueuedRenderable {
+public:
+    MarkingQueuedRenderable(GraphicsDevice& device, float mark) : device(device), mark(mark) {}
+    void renderQueued(VisibleSet&) override { device.setStateVectorW(mark); }
+
+private:
+    GraphicsDevice& device;
+    float mark;
+};
+
+// How many draws the recorded calls hold before each occurrence of the mark.
+std::vector<int32_t> drawsBeforeMarks(const RenderSequenceCalls& calls, float mark) {
+    const std::string marked = "setStateVectorW(" + formatRecordedFloat(mark) + ")";
+    std::vector<int32_t> out;
+    int32_t draws = 0;
+    for (const std::string& call : calls) {
+        if (call == marked) {
+            out.push_back(draws);
+        } else if (call.rfind("draw(", 0) == 0) {
+            ++draws;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(CameraRenderSequenceTestWorld, QueuedRenderablesAreDrawnAmongTheItemsByQueueValue) {
+    constexpr float kOpaqueMark = 2000.5f;
+    constexpr float kTransparentMark = 3100.5f;
+    Camera* camera = makeCamera("camera");
+    camera->setClearMode(kClearToColor);
+    // Two opaque boxes of queue 2000, and two transparent ones of queues 3000 (the farther) and 3200.
+    makeRenderer("solidNear", {1.0f, 0.0f, -3.0f});
+    makeRenderer("solidFar", {0.0f, 0.0f, -12.0f});
+    makeRenderer("glassLow", {0.0f, 0.0f, -14.0f}, makeMaterial(makeShader(3000)));
+    makeRenderer("glassHigh", {0.0f, 0.0f, -4.0f}, makeMaterial(makeShader(3200)));
+    MarkingQueuedRenderable opaque(*device, kOpaqueMark);
+    MarkingQueuedRenderable transparent(*device, kTransparentMark);
+    QueuedRenderableRegistry* registry = getQueuedRenderableRegistry();
+    registry->addQueuedRenderable(&transparent, 3100);
+    registry->addQueuedRenderable(&opaque, 2000);
+    for (int32_t path : {kRenderPathForward, kRenderPathPerVertex}) {
+        SCOPED_TRACE(path);
+        camera->setRenderPath(path);
+        VisibleSet set;
+        set.init();
+        ASSERT_TRUE(camera->cull(set));
+        device->clearRecordedCalls();
+        camera->renderAfterCull(set, kCameraRenderActivateTarget);
+        const RenderSequenceCalls& calls = device->getRecordedTexts();
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const std::string& call) { return call.rfind("draw(", 0) == 0; }),
+                  4);
+        // Before the first opaque draw, once; after the queue-3000 draw and before the queue-3200 one.
+        EXPECT_EQ(drawsBeforeMarks(calls, kOpaqueMark), std::vector<int32_t>{0});
+        EXPECT_EQ(drawsBeforeMarks(calls, kTransparentMark), std::vector<int32_t>{3});
+        set.destroy();
+    }
+    registry->removeQueuedRenderable(&opaque);
+    registry->removeQueuedRenderable(&transparent);
 }
 
 TEST_F(CameraRenderSequenceTestWorld, LinearColorSpaceWritesSRGBDuringTheDrawsAndTheSkyAndTurnsItOffAfter) {

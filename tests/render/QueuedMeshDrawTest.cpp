@@ -3,9 +3,10 @@
 // camera and deleted at the end of the frame; a camera's layer mask and frustum hide queued draws as they
 // hide renderers; a layer outside 0..31 and a sub-mesh index outside the mesh become 0; a draw whose mesh
 // is destroyed before the frame stays listed and draws nothing; truncating a list to its size deletes
-// nothing.
+// nothing; a draw given a property block draws with its own copy, which goes with the record.
 #include "render/RenderTestWorld.h"
 
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/mesh/QueuedMeshDraw.h"
 
 namespace vireo {
@@ -112,6 +113,28 @@ TEST_F(QueuedMeshDrawTest, ADrawWhoseMeshWasDestroyedStaysListedAndDrawsNothing)
     EXPECT_EQ(draw->mesh, nullptr);
     EXPECT_EQ(camera->getQueuedDraws().size(), 1u);
     EXPECT_EQ(renderCamerasForFrame().drawCalls, 0);
+    EXPECT_EQ(getLiveQueuedMeshDrawCount(), 0);
+}
+
+TEST_F(QueuedMeshDrawTest, ADrawGivenAPropertyBlockDrawsWithItsOwnCopy) {
+    Camera* camera = makeCamera("camera");
+    QueuedMeshDraw* draw = queue({0.0f, 0.0f, -5.0f}, camera);
+    MaterialPropertyBlock block;
+    block.setFloat(5, 2.0f);
+    draw->setPropertyBlock(block);
+    ASSERT_NE(draw->propertyBlock, nullptr);
+    EXPECT_NE(draw->propertyBlock, &block);
+    const uint32_t hash = draw->propertyBlockHash;
+    EXPECT_NE(hash, 0u);
+    // The caller's block may change or go: the draw keeps what it was given.
+    block.setFloat(5, 3.0f);
+    ASSERT_NE(draw->propertyBlock->findFloat(5), nullptr);
+    EXPECT_FLOAT_EQ(*draw->propertyBlock->findFloat(5), 2.0f);
+    // A second block replaces the copy.
+    draw->setPropertyBlock(block);
+    EXPECT_FLOAT_EQ(*draw->propertyBlock->findFloat(5), 3.0f);
+    EXPECT_NE(draw->propertyBlockHash, hash);
+    EXPECT_EQ(renderCamerasForFrame().drawCalls, 1);
     EXPECT_EQ(getLiveQueuedMeshDrawCount(), 0);
 }
 

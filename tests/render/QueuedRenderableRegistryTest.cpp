@@ -2,11 +2,16 @@
 // removed while the cameras render stays listed until the pass ends, removing the current camera makes
 // the first on-screen camera current (none when none is left); queued renderables are invoked in queue
 // order (equal queues in order of addition) for the queues of a range only, and one that removes another
-// while it draws keeps the other from drawing.
+// while it draws keeps the other from drawing. The render callbacks: a run calls each entry once, one that
+// leaves during the run before its turn is not called, one added during the run waits for the next; every
+// camera render runs them once; the registry's list is the world's while the registry exists. A new screen
+// rectangle reaches the on-screen cameras: an automatic aspect follows it, an explicit one stays.
 #include "render/RenderTestWorld.h"
 
 #include "render/CameraCulling.h"
+#include "world/RenderCallbackList.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,33 @@ public:
     std::string name;
     QueuedRenderable* removes = nullptr;
 };
+
+// The render callback cases: five entries whose owners are cameras named "a" to "e"; "a" leaves the list
+// in its call, "b" adds "c" (not listed at first), "d" takes "e" off before its turn.
+struct RenderCallbackCase {
+    std::vector<std::string> log;
+    RenderCallbackNode* nodes[5] = {};
+    bool lateJoinerAdded = false;
+};
+
+RenderCallbackCase*& renderCallbackCase() {
+    static RenderCallbackCase* current = nullptr;
+    return current;
+}
+
+void renderCallbackTestCall(EnableableComponent& owner) {
+    RenderCallbackCase& c = *renderCallbackCase();
+    const std::string name = owner.getEntity()->getName();
+    c.log.push_back(name);
+    if (name == "a") {
+        c.nodes[0]->unlink();
+    } else if (name == "b" && !c.lateJoinerAdded) {
+        getRenderCallbackList()->add(*c.nodes[2]);
+        c.lateJoinerAdded = true;
+    } else if (name == "d") {
+        c.nodes[4]->unlink();
+    }
+}
 
 } // namespace
 
@@ -95,6 +127,58 @@ TEST_F(QueuedRenderableRegistryTest, QueuedRenderablesDrawInQueueOrderWithinThei
     registry.removeQueuedRenderable(&overlay);
     EXPECT_TRUE(registry.getQueuedRenderables().empty());
     set.destroy();
+}
+
+TEST_F(QueuedRenderableRegistryTest, RenderCallbacksRunEachEntryOnceAndLateJoinersWaitForTheNextRun) {
+    QueuedRenderableRegistry& registry = *getQueuedRenderableRegistry();
+    ASSERT_EQ(getRenderCallbackList(), &registry.renderCallbacks);
+    RenderCallbackCase c;
+    renderCallbackCase() = &c;
+    std::vector<std::unique_ptr<RenderCallbackNode>> nodes;
+    const char* names[5] = {"a", "b", "c", "d", "e"};
+    for (int i = 0; i < 5; ++i) {
+        nodes.push_back(std::make_unique<RenderCallbackNode>(makeCamera(names[i]), renderCallbackTestCall));
+        c.nodes[i] = nodes.back().get();
+    }
+    for (int i : {0, 1, 3, 4}) {
+        registry.renderCallbacks.add(*c.nodes[i]);
+    }
+    registry.runRenderCallbacks();
+    EXPECT_EQ(c.log, (std::vector<std::string>{"a", "b", "d"}));
+    c.log.clear();
+    registry.runRenderCallbacks();
+    EXPECT_EQ(c.log, (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(registry.renderCallbacks.size(), 3u);
+    // A node destroyed while listed leaves the list.
+    nodes[1].reset();
+    EXPECT_EQ(registry.renderCallbacks.size(), 2u);
+    nodes.clear();
+    EXPECT_EQ(registry.renderCallbacks.size(), 0u);
+    renderCallbackCase() = nullptr;
+}
+
+TEST_F(QueuedRenderableRegistryTest, EveryCameraRenderRunsTheRenderCallbacksOnce) {
+    RenderCallbackCase c;
+    renderCallbackCase() = &c;
+    Camera* first = makeCamera("first");
+    makeCamera("second");
+    RenderCallbackNode node(first, renderCallbackTestCall);
+    getRenderCallbackList()->add(node);
+    renderCamerasForFrame();
+    EXPECT_EQ(c.log, (std::vector<std::string>{"first", "first"}));
+    renderCallbackCase() = nullptr;
+}
+
+TEST_F(QueuedRenderableRegistryTest, ANewScreenRectangleReachesTheOnScreenCamerasAutomaticAspects) {
+    QueuedRenderableRegistry& registry = *getQueuedRenderableRegistry();
+    Camera* automatic = makeCamera("automatic");
+    Camera* fixed = makeCamera("fixed");
+    fixed->setAspect(2.0f);
+    registry.setScreenRect({0.0f, 0.0f, 400.0f, 100.0f});
+    EXPECT_EQ(registry.windowRect.width, 400.0f);
+    EXPECT_EQ(registry.windowRect.height, 100.0f);
+    EXPECT_FLOAT_EQ(automatic->aspect, 4.0f);
+    EXPECT_FLOAT_EQ(fixed->aspect, 2.0f);
 }
 
 } // namespace vireo

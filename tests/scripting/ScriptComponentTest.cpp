@@ -1,5 +1,6 @@
 // Script components with real script instances: the order of their events through the frame, enabling
-// and disabling, messages, destruction from script and exceptions thrown by any event.
+// and disabling, messages, destruction from script, exceptions thrown by any event, and the queued-render
+// event through the render callback list.
 #include "scripting/ScriptComponent.h"
 
 #include "scripting/ManagedInvocation.h"
@@ -10,6 +11,7 @@
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
 #include "serialize/TransferFlags.h"
+#include "world/RenderCallbackList.h"
 
 #include "ScriptComponentTestWorld.h"
 
@@ -146,6 +148,26 @@ TEST_F(ScriptComponentTest, AnUpdateOnlyScriptRunsWithoutAScheduledStart) {
     EXPECT_EQ(scriptingTestUnboxInt(
                   scriptingTestInvoke(scriptingTestMethod("FrameOnlyScript", "Frames", 0), nullptr)),
               2);
+}
+
+TEST_F(ScriptComponentTest, AQueuedRenderScriptIsCalledByTheRenderCallbacksWhileItIsEnabled) {
+    RenderCallbackList list;
+    setRenderCallbackList(&list);
+    Entity* entity = makeEntity();
+    ScriptComponent* component = addScript(entity, "QueuedRenderScript");
+    EXPECT_EQ(list.size(), 1u);
+    list.run();
+    list.run();
+    const auto renders = [] {
+        return scriptingTestUnboxInt(
+            scriptingTestInvoke(scriptingTestMethod("QueuedRenderScript", "Renders", 0), nullptr));
+    };
+    EXPECT_EQ(renders(), 2);
+    component->setEnabled(false);
+    EXPECT_EQ(list.size(), 0u);
+    list.run();
+    EXPECT_EQ(renders(), 2);
+    setRenderCallbackList(nullptr);
 }
 
 TEST_F(ScriptComponentTest, MessagesReachTheScriptAndAnEnumeratorResultRunsAsACoroutine) {

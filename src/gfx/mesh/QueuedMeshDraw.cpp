@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/mesh/ImmediateDrawing.h"
 #include "gfx/shaders/Material.h"
 #include "math/Bounds.h"
@@ -101,6 +102,18 @@ QueuedMeshDraw::QueuedMeshDraw() : RendererInterface(kRendererKindQueuedDraw) {
 QueuedMeshDraw::~QueuedMeshDraw() {
     isVisibleToCamera = 0;
     meshLink.unlink();
+    if (ownedPropertyBlock != nullptr) {
+        VIREO_DELETE(ownedPropertyBlock, kMemLabelPropertyBlocks);
+    }
+}
+
+void QueuedMeshDraw::setPropertyBlock(const MaterialPropertyBlock& block) {
+    if (ownedPropertyBlock == nullptr) {
+        ownedPropertyBlock = VIREO_NEW(MaterialPropertyBlock, kMemLabelPropertyBlocks);
+    }
+    ownedPropertyBlock->assign(block);
+    propertyBlock = ownedPropertyBlock;
+    updatePropertyBlockHash();
 }
 
 void* QueuedMeshDraw::operator new(size_t size) {
@@ -170,12 +183,6 @@ void QueuedMeshDraw::drawSubMesh(int32_t) {
         }
     }
     drawMeshSubMesh(VertexInputBindings(), *mesh, subMeshIndex);
-}
-
-void QueuedMeshDraw::copyPropertyBlock(const MaterialPropertyBlock& block) {
-    ownPropertyBlock.assign(block);
-    propertyBlock = &ownPropertyBlock;
-    updatePropertyBlockHash();
 }
 
 ObjectReference QueuedMeshDraw::getMaterialReference(int32_t) const {

@@ -47,22 +47,22 @@ public:
     void setup(const Matrix4x4& matrix, const CenterExtentBox& localBoundsValue, Material* materialValue,
                int32_t layerValue, bool castShadowsValue, bool receiveShadowsValue);
 
+    // Draws with a copy of the block (replacing an earlier copy) and refreshes the property-block hash; the
+    // copy goes with the record. The script layer's draw-mesh calls give their block through this.
+    void setPropertyBlock(const MaterialPropertyBlock& block);
+
     void drawSubMesh(int32_t subMeshIndexValue) override;
     int32_t getLayer() const override { return layer; }
     int32_t getMaterialCount() const override { return 1; }
     ObjectReference getMaterialReference(int32_t slot) const override;
     int32_t getSubMeshIndex(int32_t slot) const override;
-    // The record draws with a copy of the block (kept in ownPropertyBlock, freed with the record) and its
-    // property-block hash follows the copy.
-    void copyPropertyBlock(const MaterialPropertyBlock& block);
 
     QueuedMeshDrawLink meshLink;
-    // The property block the record owns (its two arrays are constructed and freed with it).
-    MaterialPropertyBlock ownPropertyBlock;
     Material* material = nullptr;
     int32_t layer = 0;
     Mesh* mesh = nullptr;
     int32_t subMeshIndex = 0;
+    MaterialPropertyBlock* ownedPropertyBlock = nullptr;
 
 protected:
     static void releaseBlock(void* block, bool keyed);

@@ -10,8 +10,10 @@
 #include "gfx/device/GpuSkinningBuffer.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/SkinningJob.h"
+#include "gfx/mesh/AnimatorModuleInterface.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/mesh/Skinning.h"
+#include "math/ModuleInterfaceSlots.h"
 #include "world/Transform.h"
 #include "world/entities/ManagerTable.h"
 
@@ -78,11 +80,26 @@ bool SkinningRenderer::fillSkinningMatrices(Mesh& skinned, uint32_t flags, Skinn
             space = root->getWorldToLocalMatrix();
         }
     }
-    // Bones from an animator's skeleton need the animator module, which is not there: no job.
-    if (usesAnimatorSkeleton()) {
+    if (computeSkinningMatrices(space, job.boneMatrices, job.boneCount)) {
+        return true;
+    }
+    if (!usesAnimatorSkeleton()) {
         return false;
     }
-    return computeSkinningMatrices(space, job.boneMatrices, job.boneCount);
+    // Bones that would come from an animator's skeleton, with no animator bound (no animator module, or
+    // none above the renderer) or none that answers: the mesh's bind pose, each bone where it was bound, so
+    // the vertices stay as the mesh holds them in the root's space.
+    Matrix4x4 rootWorld;
+    rootWorld.setIdentity();
+    if (root != nullptr) {
+        rootWorld = root->getLocalToWorldMatrix();
+    }
+    Matrix4x4 bindPose;
+    multiplyBoneMatrices(space, rootWorld, bindPose);
+    for (int32_t i = 0; i < job.boneCount; ++i) {
+        job.boneMatrices[i] = bindPose;
+    }
+    return true;
 }
 
 void SkinningRenderer::describeSkinnedSource(Mesh& skinned, bool gpu, uint32_t flags, SkinningJob& job) {
@@ -320,8 +337,16 @@ void SkinningRenderer::drawSubMesh(int32_t subMeshIndex) {
 // ---- bone matrices ----
 
 bool SkinningRenderer::computeBoneWorldMatrices(Matrix4x4* destination, int32_t count) {
-    if (bones.empty() && cachedMesh != nullptr && !cachedMesh->bindPoses.empty()) {
-        return false; // the bones would come from an animator's skeleton
+    if (usesAnimatorSkeleton()) {
+        // The animator module writes the skeleton's matrices of the bound indices.
+        const DynamicArray<uint16_t>& indices = getSkeletonBoneIndices();
+        AnimatorModuleInterface* module = getAnimatorModuleInterface();
+        if (module == nullptr || boundAnimator == nullptr || count < 0 ||
+            static_cast<size_t>(count) > indices.size()) {
+            return false;
+        }
+        return module->computeBoneWorldMatrices(*boundAnimator, indices.data(), static_cast<uint32_t>(count),
+                                                destination);
     }
     if (count < 0 || static_cast<size_t>(count) > bones.size()) {
         return false;

@@ -7,6 +7,9 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GpuSkinningBuffer.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/mesh/AnimatorModuleInterface.h"
+#include "gfx/mesh/BlendShapeBinding.h"
+#include "math/ModuleInterfaceSlots.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/ObjectReferenceTransfers.h"
@@ -160,8 +163,81 @@ bool SkinningRenderer::usesAnimatorSkeleton() {
     return bones.empty() && cachedMesh != nullptr && !cachedMesh->bindPoses.empty();
 }
 
+// ---- the animator binding ----
+
+namespace {
+
+// An animator's event: a changed skeleton drops the renderer's binding (rebuilt on next use); so does the
+// animator's destruction, which would otherwise leave the renderer holding a freed animator.
+void skinningAnimatorEvent(void* userData, Object*, int32_t eventCode) {
+    if (eventCode == kAnimatorEventSkeletonChanged || eventCode == kObjectEventDestroyed) {
+        static_cast<SkinningRenderer*>(userData)->releaseAnimatorBinding();
+    }
+}
+
+// The nearest animator on the entity or, up the transform hierarchy, on an ancestor's entity.
+Object* skinningFindAnimator(Entity* entity) {
+    for (int32_t depth = 0; entity != nullptr && depth < kTransformMaxHierarchyDepth; ++depth) {
+        if (Component* animator = entity->findComponentByClassId(kAnimatorComponentClassId)) {
+            return animator;
+        }
+        auto* transform = static_cast<Transform*>(entity->getTransform());
+        Transform* parent = transform != nullptr ? transform->getParent() : nullptr;
+        entity = parent != nullptr ? parent->getEntity() : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SkinningRenderer::bindToAnimator() {
+    releaseAnimatorBinding();
+    // Until an animator module is installed there is no animator to bind to (and nothing to report).
+    AnimatorModuleInterface* module = getAnimatorModuleInterface();
+    if (cachedMesh == nullptr || module == nullptr) {
+        return;
+    }
+    const size_t poseCount = cachedMesh->bindPoses.size();
+    if (cachedMesh->boneIds.size() != poseCount) {
+        char message[160];
+        std::snprintf(message, sizeof(message),
+                      "Skinned renderer: the mesh has %zu bone identifiers for %zu bind poses; it cannot be "
+                      "bound to an animator",
+                      cachedMesh->boneIds.size(), poseCount);
+        VIREO_REPORT(message, kDiagnosticError, cachedMesh->getInstanceId());
+        return;
+    }
+    Object* animator = skinningFindAnimator(getEntity());
+    if (animator == nullptr) {
+        return;
+    }
+    boundAnimator = animator;
+    skeletonBoneIndices.resizeUninitialized(poseCount);
+    if (!module->bindSkeleton(*animator, static_cast<uint32_t>(poseCount), cachedMesh->boneIds.data(),
+                              skeletonBoneIndices.data())) {
+        skeletonBoneIndices.freeStorage();
+    }
+    animator->addEventCallback(skinningAnimatorEvent, this);
+}
+
+const DynamicArray<uint16_t>& SkinningRenderer::getSkeletonBoneIndices() {
+    if (boundAnimator == nullptr) {
+        bindToAnimator();
+    }
+    return skeletonBoneIndices;
+}
+
+Object* SkinningRenderer::getBoundAnimator() {
+    if (boundAnimator == nullptr) {
+        bindToAnimator();
+    }
+    return boundAnimator;
+}
+
 void SkinningRenderer::releaseAnimatorBinding() {
-    // No animator module exists to bind to: the binding is only ever empty.
+    if (boundAnimator != nullptr) {
+        boundAnimator->removeEventCallback(skinningAnimatorEvent, this);
+    }
     skeletonBoneIndices.freeStorage();
     boundAnimator = nullptr;
 }
@@ -381,9 +457,23 @@ void registerSkinningRendererMessageHandlers() {
                            skinningRendererTransformChanged, kMessageParameterValueKindBase);
 }
 
+namespace {
+
+// Class initialisation: the message handlers and the blend-shape animation binding.
+void skinningRendererInitializeClass() {
+    registerSkinningRendererMessageHandlers();
+    registerBlendShapeBinding();
+}
+
+void skinningRendererCleanupClass() {
+    unregisterBlendShapeBinding();
+}
+
+} // namespace
+
 void registerSkinningRendererClassCallbacks() {
     registerClassCallbacks(SkinningRenderer::kClassId, skinningRendererRegisterClass,
-                           registerSkinningRendererMessageHandlers, nullptr, nullptr);
+                           skinningRendererInitializeClass, nullptr, skinningRendererCleanupClass);
 }
 
 } // namespace vireo

@@ -88,6 +88,18 @@ public:
     // True when bones is empty and the mesh has a bind pose (the bones would come from an animator).
     bool usesAnimatorSkeleton();
 
+    // ---- the animator binding ----
+    // Drops any binding, then binds to the nearest animator on the owner entity or an ancestor's: the
+    // mesh's bone identifiers mapped to the animator's skeleton (no indices when the mapping fails), and
+    // the animator's skeleton-changed event dropping the binding again. A mesh whose identifier count is
+    // not its bind-pose count is reported and not bound. Without an animator module (or an animator) no
+    // animator is bound.
+    void bindToAnimator();
+    // Each binds first when no animator is bound.
+    const DynamicArray<uint16_t>& getSkeletonBoneIndices();
+    Object* getBoundAnimator();
+    void releaseAnimatorBinding();
+
     // ---- blend shapes ----
     // Reported (nothing changes) for an index at or past the mesh's channel count; grows the weights with
     // zeros to the channel count when needed.
@@ -176,7 +188,6 @@ private:
     bool fillSkinningMatrices(Mesh& skinned, uint32_t flags, SkinningJob& job);
     void describeSkinnedSource(Mesh& skinned, bool gpu, uint32_t flags, SkinningJob& job);
     void setUpGpuSkin(Mesh& skinned, SkinningJob& job);
-    void releaseAnimatorBinding();
 };
 
 // The head of the global list of renderers skinned each frame.

@@ -81,8 +81,10 @@ std::string buildClearShaderSource() {
 // fragment section (the OpenGL ES devices take the first of each and treat the rest as common text). The
 // render paths write the light values into the built-in vectors (vr_LightColor0.., vr_LightPosition0.. with
 // w 0 for a direction towards the light and 1 for a position, vr_LightAttenuation0.x the quadratic factor,
-// the seven ambient-probe coefficients) and the object's world matrix; a shadowed light's map goes to
-// vr_ShadowMapTexture, its split values to the uniforms of litShadow below.
+// the seven ambient-probe coefficients); a shadowed light's map goes to vr_ShadowMapTexture, its split
+// values to the uniforms of litShadow below. The object's world matrix (LIT_OBJECT_TO_WORLD) is the one the
+// device sends before every draw, so that draws of one prepared pass at different places (a dynamic batch,
+// whose vertices are already in world space under an identity world matrix) each transform by their own.
 const LitDialect kLitDesktopDialect{
     "#glsl\n", R"(#define LIT_POSITION gl_Vertex
 #define LIT_NORMAL gl_Normal
@@ -90,6 +92,8 @@ const LitDialect kLitDesktopDialect{
 #define LIT_UV1 gl_MultiTexCoord1
 #define LIT_CLIP (gl_ModelViewProjectionMatrix * gl_Vertex)
 #define LIT_VIEW_POSITION (gl_ModelViewMatrix * gl_Vertex)
+uniform mat4 _vireoObjectToWorld;
+#define LIT_OBJECT_TO_WORLD _vireoObjectToWorld
 )",
     "#define LIT_SHADOW_SAMPLER sampler2DShadow\n#define LIT_SHADOW_COMPARE(s, c) shadow2D(s, c).r\n"};
 // The OpenGL ES devices give the fragment section its precision statement themselves; OpenGL ES 3 takes
@@ -100,12 +104,14 @@ attribute mediump vec4 vireo_MultiTexCoord0;
 attribute mediump vec4 vireo_MultiTexCoord1;
 uniform highp mat4 vireo_MatrixMVP;
 uniform highp mat4 vireo_MatrixMV;
+uniform highp mat4 vireo_MatrixWorld;
 #define LIT_POSITION vireo_Vertex
 #define LIT_NORMAL vireo_Normal
 #define LIT_UV vireo_MultiTexCoord0
 #define LIT_UV1 vireo_MultiTexCoord1
 #define LIT_CLIP (vireo_MatrixMVP * vireo_Vertex)
 #define LIT_VIEW_POSITION (vireo_MatrixMV * vireo_Vertex)
+#define LIT_OBJECT_TO_WORLD vireo_MatrixWorld
 )";
 // Where the OpenGL ES compiler lacks shadow samplers (the variant is then never chosen: such a device has no
 // hardware shadow maps) the variant still compiles, comparing as the plain sampling does.
@@ -402,8 +408,7 @@ std::string litPixelProgram(const LitDialect& dialect, LitPass pass, const LitVa
     const bool mapped = variant.shadow == LitShadow::kDepth;
     const bool lightmapped = variant.lightmapped && pass == LitPass::kBase;
     std::string text = litProgramStart(dialect, variant);
-    text += R"(uniform mat4 vr_ObjectToWorld;
-uniform vec4 vr_LightColor0;
+    text += R"(uniform vec4 vr_LightColor0;
 uniform vec4 vr_LightPosition0;
 uniform vec4 vr_LightAttenuation0;
 uniform vec4 _Colour;
@@ -428,9 +433,9 @@ varying vec4 litShadowCoord3;
     }
     text += litVertexSection(dialect);
     text += R"(void main() {
-    vec4 world = vr_ObjectToWorld * LIT_POSITION;
+    vec4 world = LIT_OBJECT_TO_WORLD * LIT_POSITION;
     litWorldPos = world.xyz;
-    litNormal = mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL;
+    litNormal = mat3(LIT_OBJECT_TO_WORLD[0].xyz, LIT_OBJECT_TO_WORLD[1].xyz, LIT_OBJECT_TO_WORLD[2].xyz) * LIT_NORMAL;
     litUv = LIT_UV.xy;
 )";
     if (lightmapped) {
@@ -491,8 +496,7 @@ void main() {
 // lights summed at each vertex.
 std::string litVertexProgram(const LitDialect& dialect, bool lightmapped) {
     std::string text = dialect.tag;
-    text += R"(uniform mat4 vr_ObjectToWorld;
-uniform vec4 vr_LightColor0;
+    text += R"(uniform vec4 vr_LightColor0;
 uniform vec4 vr_LightColor1;
 uniform vec4 vr_LightColor2;
 uniform vec4 vr_LightColor3;
@@ -516,8 +520,8 @@ varying vec2 litUv;
     text += kLitAmbientFunction;
     text += kLitLightFunction;
     text += R"(void main() {
-    vec3 world = (vr_ObjectToWorld * LIT_POSITION).xyz;
-    vec3 n = normalize(mat3(vr_ObjectToWorld[0].xyz, vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL);
+    vec3 world = (LIT_OBJECT_TO_WORLD * LIT_POSITION).xyz;
+    vec3 n = normalize(mat3(LIT_OBJECT_TO_WORLD[0].xyz, LIT_OBJECT_TO_WORLD[1].xyz, LIT_OBJECT_TO_WORLD[2].xyz) * LIT_NORMAL);
 )";
     text += lightmapped ? kLitLightmapVertex : "";
     text += lightmapped ? "    litLighting = " : "    litLighting = litAmbient(n) + ";

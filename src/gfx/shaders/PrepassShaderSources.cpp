@@ -39,8 +39,9 @@ float prepassUnpackDepth(vec2 c) {
 
 // The world normal of the vertex, and the end of a vertex section at its clip-space position with the start
 // of the fragment section.
-constexpr char kPrepassWorldNormal[] = "    litNormal = mat3(vr_ObjectToWorld[0].xyz, "
-                                       "vr_ObjectToWorld[1].xyz, vr_ObjectToWorld[2].xyz) * LIT_NORMAL;\n";
+constexpr char kPrepassWorldNormal[] =
+    "    litNormal = mat3(LIT_OBJECT_TO_WORLD[0].xyz, "
+    "LIT_OBJECT_TO_WORLD[1].xyz, LIT_OBJECT_TO_WORLD[2].xyz) * LIT_NORMAL;\n";
 constexpr char kPrepassVertexEnd[] = "    gl_Position = LIT_CLIP;\n}\n#endif\n#ifdef FRAGMENT\n";
 
 // A float as GLSL text.
@@ -57,8 +58,7 @@ std::string litFloatText(float value) {
 // holds 1 / far), encoded.
 std::string litPrepassBaseProgram(const LitDialect& dialect) {
     std::string text = dialect.tag;
-    text += R"(uniform mat4 vr_ObjectToWorld;
-uniform vec4 _PrepassDepthParams;
+    text += R"(uniform vec4 _PrepassDepthParams;
 varying vec3 litNormal;
 varying float prepassDepth;
 )";
@@ -81,8 +81,7 @@ varying float prepassDepth;
 // lightmap's texel in a lightmapped variant).
 std::string litPrepassFinalProgram(const LitDialect& dialect, const LitVariant& variant) {
     std::string text = dialect.tag;
-    text += R"(uniform mat4 vr_ObjectToWorld;
-uniform vec4 _Colour;
+    text += R"(uniform vec4 _Colour;
 uniform sampler2D albedo;
 uniform sampler2D _LightBuffer;
 uniform vec4 _LightBufferScreen;

@@ -273,8 +273,10 @@ RenderTargetTexture* RenderTargetPool::getTemporary(int32_t width, int32_t heigh
         if (cube || cameraRect == nullptr || !cameraRect(rect)) {
             return nullptr;
         }
-        width = width < 0 ? rect[2] / -width : (width == 0 ? rect[2] : width);
-        height = height < 0 ? rect[3] / -height : (height == 0 ? rect[3] : height);
+        // A relative request sizes both sides from the camera: a negative side divides the camera's side,
+        // any other (a positive one too) takes it whole.
+        width = width < 0 ? rect[2] / -width : rect[2];
+        height = height < 0 ? rect[3] / -height : rect[3];
         if (width <= 0 || height <= 0) {
             return nullptr;
         }

@@ -66,7 +66,8 @@ public:
 
     // A matching free target or a new one (surfaces made on first activation); null while render targets
     // are unavailable and for a size, cube or anti-aliasing value that cannot be had. A width or height of 0
-    // or less derives the side from the current camera's pixel rectangle (a negative v divides it by -v).
+    // or less derives both sides from the current camera's pixel rectangle: a negative v divides its side
+    // by -v, any other value takes the side whole (512 x -2 on a 1280 x 720 camera is 1280 x 360).
     // colorSpaceMode: 0 the active colour space, 1 linear, 2 sRGB.
     RenderTargetTexture* getTemporary(int32_t width, int32_t height, int32_t depthKind, int32_t format,
                                       uint32_t flags, int32_t colorSpaceMode, int32_t antiAliasing);

@@ -530,10 +530,12 @@ void RenderTargetTexture::copyFromActiveTarget(int32_t x, int32_t y, int32_t cop
     if (copyWidth <= 0 || copyHeight <= 0) {
         return;
     }
-    RenderSurfaceHandle surface =
+    // From the device's active colour target into this texture's colour surface (its resolved one when
+    // multisampled).
+    RenderSurfaceHandle destination =
         antiAliasing > 1 && resolveSurface != nullptr ? resolveSurface : colorSurface;
-    device->grabIntoRenderTexture(surface, depthSurface, std::max(x, 0), std::max(y, 0), copyWidth,
-                                  copyHeight);
+    device->grabIntoRenderTexture(device->getActiveRenderColorSurface(0), destination, std::max(x, 0),
+                                  std::max(y, 0), copyWidth, copyHeight);
     if (device->areFrameStatsRunning()) {
         ++targetState().grabCount;
     }

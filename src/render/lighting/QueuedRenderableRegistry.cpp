@@ -191,13 +191,28 @@ void QueuedRenderableRegistry::removeQueuedRenderable(QueuedRenderable* object) 
     }
 }
 
-void QueuedRenderableRegistry::invokeQueuedRenderables(int32_t first, int32_t end, VisibleSet& set) {
+void QueuedRenderableRegistry::setScreenRect(const Rect& rect) {
+    windowRect = rect;
+    // A camera may leave the list from its notice: the notices go to a copy.
+    DynamicArray<Camera*> cameras(kMemLabelTemp);
+    cameras.reserve(screenCameras.size());
+    for (Camera* camera : screenCameras) {
+        cameras.pushBack(camera);
+    }
+    for (Camera* camera : cameras) {
+        camera->onScreenRectChanged();
+    }
+    cameras.freeStorage();
+}
+
+int32_t QueuedRenderableRegistry::invokeQueuedRenderables(int32_t first, int32_t end, VisibleSet& set) {
     // The due entries are taken first: one may remove itself or another while it draws.
     DynamicArray<QueuedRenderable*> due(kMemLabelTemp);
     for (auto it = queuedRenderables.lower_bound(first); it != queuedRenderables.end() && it->first < end;
          ++it) {
         due.pushBack(it->second);
     }
+    int32_t invoked = 0;
     for (QueuedRenderable* object : due) {
         bool registered = false;
         for (const auto& entry : queuedRenderables) {
@@ -205,9 +220,11 @@ void QueuedRenderableRegistry::invokeQueuedRenderables(int32_t first, int32_t en
         }
         if (registered) {
             object->renderQueued(set);
+            ++invoked;
         }
     }
     due.freeStorage();
+    return invoked;
 }
 
 Camera* QueuedRenderableRegistry::getCurrentCamera() const {
@@ -228,6 +245,7 @@ void createQueuedRenderableRegistry() {
         return;
     }
     g_queuedRenderableRegistry = VIREO_NEW(QueuedRenderableRegistry, kMemLabelCameraRegistry);
+    setRenderCallbackList(&g_queuedRenderableRegistry->renderCallbacks);
     if (GraphicsDevice* device = getGraphicsDevice()) {
         g_queuedRenderableRegistry->windowRect = {0.0f, 0.0f, static_cast<float>(device->getScreenWidth()),
                                                   static_cast<float>(device->getScreenHeight())};
@@ -235,6 +253,9 @@ void createQueuedRenderableRegistry() {
 }
 
 void destroyQueuedRenderableRegistry() {
+    if (g_queuedRenderableRegistry != nullptr) {
+        setRenderCallbackList(nullptr);
+    }
     VIREO_DELETE(g_queuedRenderableRegistry, kMemLabelCameraRegistry);
     g_queuedRenderableRegistry = nullptr;
 }

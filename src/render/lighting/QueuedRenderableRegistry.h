@@ -2,7 +2,8 @@
 // QueuedRenderableRegistry: the scene's registry of cameras. It keeps the on-screen cameras and the
 // texture cameras, each list in ascending camera depth (a new camera goes before the first one of larger
 // depth, so equal depths keep the order in which they were added; a NaN depth counts as plus infinity),
-// the current camera, the window rectangle and the current viewport rectangle. While the cameras render
+// the current camera, the window rectangle, the current viewport rectangle, the queued renderables and the
+// components with a per-camera render callback. While the cameras render
 // (the inside-render byte), additions and removals wait in two pending lists and are applied after the
 // pass.
 //
@@ -13,6 +14,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/memory/LabeledAllocator.h"
 #include "math/Rect.h"
+#include "world/RenderCallbackList.h"
 
 #include <cstdint>
 #include <map>
@@ -58,8 +60,13 @@ public:
     // Inserted after the entries of the same queue; removal takes every entry of the object.
     void addQueuedRenderable(QueuedRenderable* object, int32_t queue);
     void removeQueuedRenderable(QueuedRenderable* object);
-    // Every entry whose queue lies in [first, end), in queue order.
-    void invokeQueuedRenderables(int32_t first, int32_t end, VisibleSet& set);
+    // Stores the game window's rectangle and tells every on-screen camera (Camera::onScreenRectChanged).
+    void setScreenRect(const Rect& rect);
+    // The per-camera callbacks of the components in renderCallbacks (RenderCallbackList::run).
+    void runRenderCallbacks() { renderCallbacks.run(); }
+
+    // Every entry whose queue lies in [first, end), in queue order; returns how many were invoked.
+    int32_t invokeQueuedRenderables(int32_t first, int32_t end, VisibleSet& set);
     const QueuedRenderableMap& getQueuedRenderables() const { return queuedRenderables; }
 
     // The visible set a camera of the render loop culls into, initialised; null while it is lent out (a
@@ -82,6 +89,9 @@ public:
     Rect windowRect{0.0f, 0.0f, 0.0f, 0.0f};
     int32_t currentViewport[4] = {0, 0, 0, 0};
     QueuedRenderableMap queuedRenderables;
+    // The components called while each camera draws its attachments (script components with a
+    // queued-render method); installed as the world's render callback list while the registry exists.
+    RenderCallbackList renderCallbacks;
 
     QueuedRenderableRegistry(const QueuedRenderableRegistry&) = delete;
     QueuedRenderableRegistry& operator=(const QueuedRenderableRegistry&) = delete;

@@ -280,7 +280,7 @@ void renderingBindingQueueMesh(const Matrix4x4& matrix, int32_t layer, int32_t s
         castShadows, receiveShadows, subMeshIndex, viewer);
     const MaterialPropertyBlock* native = getPropertyBlockBindingNative(block);
     if (record != nullptr && native != nullptr) {
-        record->copyPropertyBlock(*native);
+        record->setPropertyBlock(*native);
     }
 }
 

@@ -3,26 +3,81 @@
 // skinning on first draw for a renderer the pass missed, the refusal of a mesh whose weights name bones
 // past its bind poses, bounds that follow the bones (or stay until they are marked dirty), the root's scale
 // carried by the vertices, and baking the pose into a plain mesh; the bones' world matrices read across
-// look-up batches, with bones that do not resolve to a transform among them.
+// look-up batches, with bones that do not resolve to a transform among them; a renderer without bones drawing
+// its bind pose until an animator binds it to a skeleton, and the blend-shape animation binding.
 #include "gfx/mesh/SkinningRenderer.h"
 
 #include "core/jobs/JobQueue.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/NullGraphicsDevice.h"
+#include "gfx/mesh/AnimatorModuleInterface.h"
+#include "gfx/mesh/BlendShapeBinding.h"
 #include "gfx/mesh/Skinning.h"
+#include "math/ModuleInterfaceSlots.h"
+#include "resources/Digests.h"
+#include "serialize/ObjectTransfer.h"
 #include "support/EntityTestWorld.h"
 #include "support/ObjectStreams.h"
 #include "support/ReportCapture.h"
 #include "support/SkinnedCharacter.h"
+#include "world/components/ObjectDestruction.h"
 #include "world/entities/ComponentMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vireo {
+
+// A stand-in for the animator component, under its class id.
+class SkinningTestAnimator : public Component {
+public:
+    SkinningTestAnimator(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    int32_t getClassId() const override { return kAnimatorComponentClassId; }
+    VIREO_DECLARE_OBJECT_TRANSFERS();
+    static Object* create(MemoryLabel label, ObjectCreationMode mode) {
+        return VIREO_NEW(SkinningTestAnimator, label, label, mode);
+    }
+};
+
+template <typename Kind> void SkinningTestAnimator::transfer(Kind& kind) {
+    Component::transfer(kind);
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(SkinningTestAnimator, "SkinningTestAnimator");
+
+// A stand-in for the animator module: bone identifier 100 + i is skeleton bone i, and skeleton bone i's
+// world matrix is a translation by offsets[i].
+class SkinningTestAnimatorModule final : public AnimatorModuleInterface {
+public:
+    bool bindSkeleton(Object&, uint32_t identifierCount, const uint32_t* boneIds,
+                      uint16_t* outSkeletonIndices) override {
+        for (uint32_t i = 0; i < identifierCount; ++i) {
+            if (boneIds[i] < 100 || boneIds[i] >= 100 + kSkinnedCharacterBones) {
+                return false;
+            }
+            outSkeletonIndices[i] = static_cast<uint16_t>(boneIds[i] - 100);
+        }
+        return true;
+    }
+    bool computeBoneWorldMatrices(Object&, const uint16_t* skeletonIndices, uint32_t count,
+                                  Matrix4x4* out) override {
+        for (uint32_t i = 0; i < count; ++i) {
+            out[i].setIdentity();
+            out[i].translate(offsets[skeletonIndices[i]]);
+        }
+        ++matrixCalls;
+        return true;
+    }
+    BoneMatrixJobFunction getBoneMatrixJobFunction() override { return nullptr; }
+    void* getPoseHandle(Object&) override { return nullptr; }
+
+    Vector3 offsets[kSkinnedCharacterBones] = {};
+    int matrixCalls = 0;
+};
 
 namespace {
 
@@ -31,6 +86,8 @@ void skinningTestRegisterClasses() {
                            nullptr, nullptr);
     registerMeshClass();
     registerSkinningRendererClassCallbacks();
+    addClassRecord(kAnimatorComponentClassId, Component::kClassId, "SkinningTestAnimator",
+                   static_cast<int32_t>(sizeof(SkinningTestAnimator)), SkinningTestAnimator::create, false);
 }
 
 void skinningTestRegisterHandlers() {
@@ -353,6 +410,156 @@ TEST_F(SkinningRendererTest, BakingGivesAPlainMeshOfTheSkinnedPose) {
     // Its bounds: the top row at 0.75 + 1 and x up to 0.5 + 1.
     EXPECT_NEAR(baked->localBounds.center.y + baked->localBounds.extent.y, 1.75f, 1e-5f);
     EXPECT_NEAR(baked->localBounds.center.x + baked->localBounds.extent.x, 1.5f, 1e-5f);
+}
+
+// A renderer without bones over a mesh with bind poses: its bones would come from an animator's skeleton.
+class SkinningAnimatorTest : public SkinningRendererTest {
+protected:
+    void SetUp() override {
+        SkinningRendererTest::SetUp();
+        character = std::make_unique<SkinnedCharacter>();
+        character->renderer->setBones(DynamicArray<ObjectReference>());
+        character->renderer->setMesh(character->mesh);
+        for (int b = 0; b < kSkinnedCharacterBones; ++b) {
+            character->mesh->boneIds.pushBack(static_cast<uint32_t>(100 + b));
+        }
+        character->renderer->onEnterView();
+    }
+    void TearDown() override {
+        character->renderer->releaseAnimatorBinding();
+        setAnimatorModuleInterface(nullptr);
+        character.reset();
+        SkinningRendererTest::TearDown();
+    }
+
+    SkinningTestAnimator* addAnimator(Entity& entity) {
+        auto* animator = static_cast<SkinningTestAnimator*>(
+            produceObject(kAnimatorComponentClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity.attachComponent(animator);
+        return animator;
+    }
+
+    // Draws the renderer once (it is skinned on the draw) and checks every vertex.
+    void expectDrawnPositions(const char* what) {
+        SCOPED_TRACE(what);
+        character->renderer->needsSkinning = 1;
+        const int32_t before = device->getFrameStats().drawCalls;
+        character->renderer->drawSubMesh(0);
+        EXPECT_EQ(device->getFrameStats().drawCalls, before + 1);
+        const std::vector<Vector3> positions = skinnedBufferPositions(*character->renderer);
+        ASSERT_EQ(positions.size(), static_cast<size_t>(kSkinnedCharacterVertices));
+        for (int v = 0; v < kSkinnedCharacterVertices; ++v) {
+            expectNear(positions[v], character->expectedPosition(v), "vertex", v);
+        }
+    }
+
+    std::unique_ptr<SkinnedCharacter> character;
+    SkinningTestAnimatorModule module;
+};
+
+TEST_F(SkinningAnimatorTest, WithoutAnAnimatorModuleNoAnimatorIsBoundAndTheBindPoseIsDrawn) {
+    ASSERT_TRUE(character->renderer->usesAnimatorSkeleton());
+    addAnimator(*character->entity);
+    ReportCapture reports;
+    EXPECT_EQ(character->renderer->getBoundAnimator(), nullptr);
+    EXPECT_TRUE(character->renderer->getSkeletonBoneIndices().empty());
+    // The old bone transforms no longer count: the vertices stay where the mesh holds them.
+    character->bones[2]->setLocalPosition({0.0f, 3.0f, 0.0f});
+    expectDrawnPositions("bind pose");
+    EXPECT_EQ(reports.count(), 0u);
+}
+
+TEST_F(SkinningAnimatorTest, TheNearestAnimatorUpTheHierarchyDrivesTheBonesUntilItsSkeletonChanges) {
+    setAnimatorModuleInterface(&module);
+    // No animator anywhere: nothing bound, the bind pose drawn.
+    EXPECT_EQ(character->renderer->getBoundAnimator(), nullptr);
+    expectDrawnPositions("no animator");
+    // An animator on the parent's entity.
+    Transform* parentTransform = nullptr;
+    Entity* parent = makeSkinnedCharacterEntity(parentTransform);
+    character->root->setParent(parentTransform);
+    SkinningTestAnimator* animator = addAnimator(*parent);
+    EXPECT_EQ(character->renderer->getBoundAnimator(), animator);
+    const DynamicArray<uint16_t>& indices = character->renderer->getSkeletonBoneIndices();
+    ASSERT_EQ(indices.size(), 3u);
+    EXPECT_EQ(indices[2], 2u);
+    module.offsets[1] = character->offsets[1] = {0.0f, 0.5f, 0.0f};
+    module.offsets[2] = character->offsets[2] = {0.25f, 1.0f, 0.0f};
+    expectDrawnPositions("skeleton");
+    EXPECT_GT(module.matrixCalls, 0);
+    // A changed skeleton drops the binding; the next use binds again.
+    animator->invokeEventCallbacks(kAnimatorEventSkeletonChanged);
+    EXPECT_FALSE(animator->hasEventCallbacks());
+    EXPECT_EQ(character->renderer->getBoundAnimator(), animator);
+    EXPECT_TRUE(animator->hasEventCallbacks());
+    // An animator on the renderer's own entity is nearer.
+    SkinningTestAnimator* own = addAnimator(*character->entity);
+    character->renderer->bindToAnimator();
+    EXPECT_EQ(character->renderer->getBoundAnimator(), own);
+    EXPECT_FALSE(animator->hasEventCallbacks());
+    // A destroyed animator leaves no binding behind; the next use binds the parent's again.
+    destroyObjectImmediately(own, true);
+    EXPECT_EQ(character->renderer->getBoundAnimator(), animator);
+}
+
+TEST_F(SkinningAnimatorTest, AMeshWhoseIdentifiersDoNotMatchItsBindPosesIsReportedAndNotBound) {
+    setAnimatorModuleInterface(&module);
+    addAnimator(*character->entity);
+    character->mesh->boneIds.resize(2);
+    ReportCapture reports;
+    character->renderer->bindToAnimator();
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(character->renderer->getSkeletonBoneIndices().size(), 0u);
+    // Identifiers the skeleton does not know: bound, with no indices.
+    character->mesh->boneIds.pushBack(7);
+    EXPECT_NE(character->renderer->getBoundAnimator(), nullptr);
+    EXPECT_TRUE(character->renderer->getSkeletonBoneIndices().empty());
+}
+
+TEST_F(SkinningRendererTest, BlendShapeAttributesBindByChannelNameHash) {
+    // What the class initialisation does (the test world runs only the registration callbacks).
+    registerBlendShapeBinding();
+    AnimationBindingHandler* handler =
+        getAnimationBindingRegistry().findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind);
+    ASSERT_NE(handler, nullptr);
+    SkinnedCharacter character;
+    for (const char* name : {"smile", "blink"}) {
+        BlendShapeChannel channel;
+        channel.name = name;
+        channel.nameHash = crc32End(crc32Update(crc32Begin(), name, std::strlen(name)));
+        character.mesh->blendShapeData.channels.pushBack(channel);
+    }
+    character.renderer->refreshMesh();
+
+    uint32_t attribute = 0;
+    EXPECT_FALSE(handler->parseAttributeName("blendShape.blink", true, attribute));
+    EXPECT_FALSE(handler->parseAttributeName("material.blink", false, attribute));
+    ASSERT_TRUE(handler->parseAttributeName("blendShape.blink", false, attribute));
+    AnimationBoundAttribute binding{character.renderer, -1};
+    EXPECT_EQ(handler->bindAttribute(*character.renderer, attribute, binding.index), kAnimationValueFloat);
+    EXPECT_EQ(binding.index, 1);
+    handler->setValue(binding, 40.0f);
+    EXPECT_FLOAT_EQ(character.renderer->getBlendShapeWeight(1), 40.0f);
+    EXPECT_FLOAT_EQ(handler->getValue(binding), 40.0f);
+    ASSERT_TRUE(handler->parseAttributeName("blendShape.frown", false, attribute));
+    int32_t index = -1;
+    EXPECT_EQ(handler->bindAttribute(*character.renderer, attribute, index), -1);
+    EXPECT_EQ(handler->bindAttribute(*character.mesh, attribute, index), -1);
+
+    EXPECT_STREQ(handler->getAttributeName(*character.renderer, 0).c_str(), "blendShape.smile");
+    EXPECT_STREQ(handler->getAttributeName(*character.renderer, 2).c_str(), "");
+    EXPECT_STREQ(handler->getAttributeName(*character.mesh, 0).c_str(), "");
+    EXPECT_STREQ(makeBlendShapeIndexPath(1).c_str(), "blendShapeWeights.Array.data[1]");
+    EXPECT_STREQ(
+        handler->getAttributeNameFromIndexPath(*character.renderer, makeBlendShapeIndexPath(1).c_str())
+            .c_str(),
+        "blendShape.blink");
+    EXPECT_STREQ(
+        handler->getAttributeNameFromIndexPath(*character.renderer, "m_Weights.Array.data[1]").c_str(), "");
+    unregisterBlendShapeBinding();
+    EXPECT_EQ(
+        getAnimationBindingRegistry().findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind),
+        nullptr);
 }
 
 } // namespace vireo

@@ -205,8 +205,9 @@ TEST_F(RenderTargetTextureTest, CopyFromTheActiveTargetClipsTheRectangleAndCreat
     ASSERT_TRUE(target->isCreated());
     ASSERT_EQ(device->grabs.size(), 1u);
     const RecordedGrab& grab = device->grabs[0];
-    EXPECT_EQ(grab.source, target->colorSurface);
-    EXPECT_EQ(grab.destination, target->depthSurface);
+    // From the active colour target into the texture's colour surface.
+    EXPECT_EQ(grab.source, device->getActiveRenderColorSurface(0));
+    EXPECT_EQ(grab.destination, target->colorSurface);
     EXPECT_EQ(grab.x, 0);
     EXPECT_EQ(grab.y, 5);
     EXPECT_EQ(grab.width, 64);

@@ -66,8 +66,9 @@ TEST_F(DrawingBindingsTest, QueuedMeshesCarryTheirPlacementMaterialLayerSwitches
     EXPECT_FLOAT_EQ(everyCamera->worldMatrix.m[12], 1.0f);
     EXPECT_FLOAT_EQ(everyCamera->worldMatrix.m[14], 3.0f);
     // The draw keeps its own copy: the float added to the script's block afterwards is not in it.
-    ASSERT_EQ(everyCamera->propertyBlock, &everyCamera->ownPropertyBlock);
-    EXPECT_EQ(everyCamera->ownPropertyBlock.entries.size(), 1u);
+    ASSERT_EQ(everyCamera->propertyBlock, everyCamera->ownedPropertyBlock);
+    ASSERT_NE(everyCamera->ownedPropertyBlock, nullptr);
+    EXPECT_EQ(everyCamera->ownedPropertyBlock->entries.size(), 1u);
     EXPECT_NE(everyCamera->propertyBlockHash, 0u);
 
     ASSERT_EQ(camera->getQueuedDraws().size(), 1u);

@@ -205,6 +205,8 @@ public:
         caps.blendMinMax = gl == nullptr || gl->features().hasBlendMinMax != 0;
         caps.blendLogicOps = false;
         caps.maxProgramTextureCount = getGlCapabilities().maxTextureImageUnits;
+        // Capture passes copy the framebuffer into their texture (grabIntoRenderTexture).
+        caps.captures = true;
         return caps;
     }
 
@@ -355,11 +357,15 @@ public:
     bool drivesDevice(GraphicsDevice* device) const override {
         return dynamic_cast<GlesGraphicsDevice*>(backEndsRealDevice(device)) != nullptr;
     }
-    ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
+    ShaderDeviceCapabilities capabilities(GraphicsDevice* device) override {
         ShaderDeviceCapabilities caps;
         caps.canDrawWithoutPrograms = true;
         caps.blendLogicOps = false;
         caps.maxProgramTextureCount = getGlesCaps().maxTextureUnits;
+        // OpenGL ES 3 copies the framebuffer into a capture pass's texture of any size and format it
+        // renders; OpenGL ES 2 offers no capture passes.
+        const GraphicsDevice* real = device != nullptr ? backEndsRealDevice(device) : nullptr;
+        caps.captures = real != nullptr && real->rendererType == kRendererOpenGLES3;
         return caps;
     }
 
