@@ -180,14 +180,47 @@ TEST(MixKernelTest, TheSseKernelsAddWhatPlainArithmeticAdds) {
         EXPECT_FLOAT_EQ(outSimd[i], outPlain[i]);
 }
 
-TEST(MixKernelTest, ConversionRoundsAndClipsIntoSixteenBits) {
-    const float source[4] = {0.5f, -1.5f, 1.0f, 0.0f};
-    int16_t target[4] = {};
-    convertSamples(target, source, kSampleFormatPcm16, kSampleFormatFloat, 2, 2, 2, 1.0f);
+TEST(MixKernelTest, ConversionTruncatesAndClipsIntoSixteenBits) {
+    const float source[6] = {0.5f, -1.5f, 1.0f, 0.0f, -0.00002f, 0.99999f};
+    int16_t target[6] = {};
+    convertSamples(target, source, kSampleFormatPcm16, kSampleFormatFloat, 3, 2, 2, 1.0f);
     EXPECT_EQ(target[0], 16384);
-    EXPECT_EQ(target[1], -32767);
+    EXPECT_EQ(target[1], -32768);
     EXPECT_EQ(target[2], 32767);
     EXPECT_EQ(target[3], 0);
+    // Toward zero, not to the nearest.
+    EXPECT_EQ(target[4], 0);
+    EXPECT_EQ(target[5], 32767);
+}
+
+TEST(MixKernelTest, IntegerSamplesComeBackUnchangedThroughFloat) {
+    struct Case {
+        int32_t format;
+        uint32_t bytes;
+    } cases[] = {
+        {kSampleFormatPcm8, 1}, {kSampleFormatPcm16, 2}, {kSampleFormatPcm24, 3}, {kSampleFormatPcm32, 4}};
+    for (const Case& c : cases) {
+        // The extremes, then a spread of values (a float holds 24 bits: 32-bit samples keep their lowest
+        // byte zero).
+        std::vector<uint8_t> samples;
+        for (uint32_t i = 0; i < 64; ++i)
+            for (uint32_t b = 0; b < c.bytes; ++b) {
+                const bool top = b + 1 == c.bytes;
+                uint8_t byte = uint8_t((i * 77 + b * 131) ^ (i << 3));
+                if (i == 0)
+                    byte = top ? 0x80 : 0x00;
+                else if (i == 1)
+                    byte = top ? 0x7F : 0xFF;
+                else if (c.bytes == 4 && b == 0)
+                    byte = 0;
+                samples.push_back(byte);
+            }
+        std::vector<float> floats(64);
+        std::vector<uint8_t> back(samples.size());
+        convertSamples(floats.data(), samples.data(), kSampleFormatFloat, c.format, 64, 1, 1, 1.0f);
+        convertSamples(back.data(), floats.data(), c.format, kSampleFormatFloat, 64, 1, 1, 1.0f);
+        EXPECT_EQ(back, samples) << "format " << c.format;
+    }
 }
 
 TEST(MixKernelTest, FloatConversionScalesEachSampleByTheGainAndFillsOrDropsChannels) {
