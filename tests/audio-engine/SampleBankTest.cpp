@@ -827,6 +827,9 @@ TEST(LegacyBank, SharedAreasAreNormalisedOnceAndServeEveryOpener) {
 void openSharedBankOnThreads(const CodecDescription* description, const std::vector<uint8_t>& bank,
                              int32_t subsound, uint32_t bytes, const std::vector<uint8_t>& expected) {
     constexpr int32_t kOpeners = 6;
+    // The engine's memory pool makes its lock at its first allocation, which a system's creation makes on
+    // the host's thread before anything opens: so does this opener, alone.
+    { OpenedCodec first(description, bank); }
     for (int32_t round = 0; round < 4; ++round) {
         std::atomic<int32_t> ready{0};
         std::atomic<int32_t> good{0};
