@@ -556,10 +556,11 @@ TEST(VoiceScheduleTest, TheScheduledStartAndEndClocksFrameTheSoundInTheBlock) {
     ASSERT_EQ(AudioEngineChannel::setPaused(handle, false), kAudioResultOk);
     std::vector<int16_t> block(test::kTestBlock * 2);
     engine.system->output->mix(block.data(), test::kTestBlock);
-    const double gain = double(block[400 * 2]) / (value(300) * 32767.0);
+    // The store truncates toward zero, so a stored sample stands for the middle of the step below it.
+    const double gain = (double(block[400 * 2]) + 0.5) / (value(300) * 32767.0);
     ASSERT_GT(gain, 0.5);
     for (uint32_t f = 0; f < test::kTestBlock; ++f) {
-        const double expected = f >= 100 && f < 700 ? gain * value(f - 100) * 32767.0 : 0.0;
+        const double expected = f >= 100 && f < 700 ? gain * value(f - 100) * 32767.0 - 0.5 : 0.0;
         ASSERT_NEAR(block[f * 2], expected, 1.5) << "frame " << f;
     }
     engine.updates(2);
