@@ -168,22 +168,20 @@ class TestAlsaCapture {
 public:
     static constexpr const char* kDeviceName = "Vireo test capture";
 
-    explicit TestAlsaCapture(const std::vector<uint8_t>& captured) {
+    // stereoOnly puts the file's PCM behind a two-channel multi plugin, which refuses any other count.
+    explicit TestAlsaCapture(const std::vector<uint8_t>& captured, bool stereoOnly = false) {
         media.write("captured.raw", captured);
-        std::string config = "pcm.vireo_test_capture {\n"
-                             "    type file\n"
-                             "    slave.pcm { type null }\n"
-                             "    file \"" +
-                             media.path("played.raw") +
-                             "\"\n"
-                             "    infile \"" +
-                             media.path("captured.raw") +
-                             "\"\n"
-                             "    format \"raw\"\n"
-                             "    hint { show on description \"" +
-                             kDeviceName +
-                             "\" }\n"
-                             "}\n";
+        const std::string filePcm = "{ type file slave.pcm { type null } file \"" + media.path("played.raw") +
+                                    "\" infile \"" + media.path("captured.raw") + "\" format \"raw\" }";
+        const std::string body =
+            stereoOnly
+                ? "    type multi\n    slaves.a.pcm " + filePcm +
+                      "\n    slaves.a.channels 2\n"
+                      "    bindings.0 { slave a channel 0 }\n    bindings.1 { slave a channel 1 }\n"
+                : "    type file\n    slave.pcm { type null }\n    file \"" + media.path("played.raw") +
+                      "\"\n    infile \"" + media.path("captured.raw") + "\"\n    format \"raw\"\n";
+        std::string config = "pcm.vireo_test_capture {\n" + body + "    hint { show on description \"" +
+                             kDeviceName + "\" }\n}\n";
         media.write("asound.conf", std::vector<uint8_t>(config.begin(), config.end()));
         if (const char* old = std::getenv("ALSA_CONFIG_PATH"))
             previous = old, hadPrevious = true;
@@ -332,6 +330,24 @@ TEST(CaptureTest, AOneShotCaptureFromAnAlsaDeviceHoldsTheDevicesSamplesThenStops
     AudioEngineSystem::update(system);
     EXPECT_EQ(soundSamples(sound, 1)[0], 0x1111);
     EXPECT_EQ(AudioEngineSystem::stopCapture(system, device), kAudioResultOk);
+    AudioEngineSound::release(sound);
+    AudioEngineSystem::release(system);
+}
+
+// A listed device that refuses the sound's format fails the start with 57 and leaves no capture behind.
+TEST(CaptureTest, ACaptureFromADeviceThatRefusesTheSoundFails) {
+    TestAlsaCapture alsa(bytesOf(testRamp(100)), true);
+    AudioEngineSystem* system = startRecordingSystem(deviceRecorderDescription());
+    ASSERT_NE(system, nullptr);
+    const int32_t device = inputDeviceNamed(system, TestAlsaCapture::kDeviceName);
+    ASSERT_GE(device, 0);
+    AudioEngineSound* sound = makeRecordingTarget(system, 4000, 22050);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(AudioEngineSystem::startCapture(system, device, sound, 0), kAudioResultDeviceFailed);
+    uint8_t capturing = 1;
+    ASSERT_EQ(AudioEngineSystem::isCapturing(system, device, &capturing), kAudioResultOk);
+    EXPECT_EQ(capturing, 0);
+    EXPECT_EQ(system->output->captureCount, 0);
     AudioEngineSound::release(sound);
     AudioEngineSystem::release(system);
 }
