@@ -513,12 +513,19 @@ TEST_P(VoiceReadOrderTest, TheMixHoldsTheSourceFramesInLoopOrderThenSilence) {
         for (int32_t f = first; f != last + (last >= first ? 1 : -1); f += last >= first ? 1 : -1)
             expected.push_back(f);
     ASSERT_LT(expected.size(), size_t(test::kTestBlock));
-    // The level of the centre pan, measured on one frame.
-    const double gain = double(block[200 * 2]) / (value(expected[200]) * 32767.0);
+    // The level of the centre pan, measured on the loudest frame after the fade-in (so its error shrinks on
+    // every other frame). The store truncates toward zero, so a stored sample stands for the middle of the
+    // step below it.
+    size_t loudest = 64;
+    for (size_t f = 64; f < expected.size(); ++f)
+        if (expected[f] > expected[loudest])
+            loudest = f;
+    const double gain = (double(block[loudest * 2]) + 0.5) / (value(expected[loudest]) * 32767.0);
     ASSERT_GT(gain, 0.5);
     // The play fades in over the link's first 64 frames.
     for (size_t f = 0; f < expected.size(); ++f)
-        ASSERT_NEAR(block[f * 2], gain * std::min(double(f) / 64.0, 1.0) * value(expected[f]) * 32767.0, 1.5)
+        ASSERT_NEAR(block[f * 2], gain * std::min(double(f) / 64.0, 1.0) * value(expected[f]) * 32767.0 - 0.5,
+                    1.5)
             << c.label << " frame " << f;
     for (size_t f = expected.size(); f < test::kTestBlock; ++f)
         ASSERT_EQ(block[f * 2], 0) << c.label << " frame " << f;
