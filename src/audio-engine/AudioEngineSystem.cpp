@@ -402,11 +402,15 @@ namespace {
 // The capture's block length: a fiftieth of a second of the device's rate, in whole multiples of 16.
 constexpr float kCaptureBlockSeconds = 0.02f;
 
+// The capture resampler's source: the device frames of its capture, while the capture service has it
+// read them (silence otherwise).
 AudioEngineResult captureReadBlock(DspCallbackContext* context, float*, void* output, uint32_t frames,
                                    int32_t, int32_t outChannels) {
     auto* node = static_cast<AudioCaptureNode*>(context->unit->pluginRecord.userData);
-    uint32_t count = frames < node->blockLength ? frames : node->blockLength;
-    std::memcpy(output, node->blockBuffer, size_t(count) * size_t(outChannels) * sizeof(float));
+    AudioEngineSystem* system = context->unit->system;
+    if (system && system->output && system->output->currentCapture == node)
+        return system->output->readCapturedFrames(node, static_cast<float*>(output), frames);
+    std::memset(output, 0, size_t(frames) * size_t(outChannels) * sizeof(float));
     return kAudioResultOk;
 }
 } // namespace
@@ -429,7 +433,10 @@ AudioEngineResult AudioEngineSystem::startCapture(int32_t index, AudioEngineSoun
     node->deviceIndex = index;
     node->sound = sound;
     node->rate = int32_t(sound->defaultFrequency);
+    bool driverStarted = false;
     auto fail = [&](AudioEngineResult code) {
+        if (driverStarted && output->description.stopCapture)
+            output->description.stopCapture(&output->state, node);
         if (node->blockBuffer)
             VIREO_AUDIO_FREE(node->blockBuffer);
         if (node->resampler)
@@ -448,6 +455,7 @@ AudioEngineResult AudioEngineSystem::startCapture(int32_t index, AudioEngineSoun
         result = output->description.startCapture(&output->state, node, sound, loop);
         if (result != kAudioResultOk)
             return fail(result);
+        driverStarted = true;
     }
     node->blockBuffer = static_cast<float*>(
         VIREO_AUDIO_ALLOC(size_t(sound->channels) * kCaptureBlockFrames * sizeof(float), 0x20000));
@@ -469,6 +477,9 @@ AudioEngineResult AudioEngineSystem::startCapture(int32_t index, AudioEngineSoun
             return fail(kAudioResultOutOfMemory);
         node->resampler->system = this;
         result = node->resampler->initialize(&record);
+        // The unit is read by the capture service alone, outside the network: its block is its own.
+        if (result == kAudioResultOk)
+            result = node->resampler->ensureOwnBuffer();
         if (result != kAudioResultOk)
             return fail(result);
         node->resampler->outputRate = int32_t(sound->defaultFrequency);

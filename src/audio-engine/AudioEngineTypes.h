@@ -39,6 +39,8 @@ constexpr AudioEngineResult kAudioResultNeeds3d = 47;
 constexpr AudioEngineResult kAudioResultNotImplemented = 48;
 constexpr AudioEngineResult kAudioResultInvalidForMode = 49;
 constexpr AudioEngineResult kAudioResultNotReady = 54;
+// A sound device (or its capture) could not be opened or failed while in use.
+constexpr AudioEngineResult kAudioResultDeviceFailed = 57;
 constexpr AudioEngineResult kAudioResultOutputFormatMismatch = 60;
 constexpr AudioEngineResult kAudioResultNoOutputSelected = 61;
 // Internal answer of the link identity test only; never returned by an entry point.

@@ -184,6 +184,8 @@ AudioEngineResult AudioOutput::mix(void* buffer, uint32_t frames) {
         audioEngineGlobals().alarmRaised = true;
     AudioLockScope connectionScope(system->dspConnectionLock);
     AudioLockScope dspScope(system->dspLock);
+    if (captureCount > 0)
+        serviceCaptures();
     // The mixer's processor time, from here to every return.
     struct TimerScope {
         AudioCpuTimer& timer;
@@ -293,6 +295,8 @@ AudioEngineResult AudioOutput::stopCaptureNode(AudioCaptureNode* node) {
         VIREO_AUDIO_FREE(node->blockBuffer);
     if (node->resampler)
         node->resampler->releaseNow(true, true);
+    if (currentCapture == node)
+        currentCapture = nullptr;
     audioDelete(node);
     return result;
 }
@@ -300,6 +304,144 @@ AudioEngineResult AudioOutput::stopCaptureNode(AudioCaptureNode* node) {
 void AudioOutput::stopAllCaptures() {
     while (!captures.isAlone())
         stopCaptureNode(captures.next->ownerAs<AudioCaptureNode>());
+}
+
+// ---- capture service ----
+
+namespace {
+
+// Frames from the position seen last to the position now, round the device's ring (0 for a position
+// outside it).
+uint32_t captureAvailable(const AudioCaptureNode* node, uint32_t position) {
+    if (node->ringLength == 0 || position >= node->ringLength || node->lastPosition >= node->ringLength)
+        return 0;
+    return position >= node->lastPosition ? position - node->lastPosition
+                                          : node->ringLength - node->lastPosition + position;
+}
+
+} // namespace
+
+void AudioOutput::serviceCaptures() {
+    if (!description.getCapturePosition || !description.lockCapture)
+        return;
+    AudioLockScope scope(captureLock);
+    for (AudioEngineListNode* n = captures.next; n != &captures; n = n->next) {
+        AudioCaptureNode* node = n->ownerAs<AudioCaptureNode>();
+        if (node->finished || node->ringLength == 0 || !node->sound)
+            continue;
+        uint32_t position = 0;
+        if (description.getCapturePosition(&state, node, &position) != kAudioResultOk)
+            continue;
+        uint32_t available = captureAvailable(node, position);
+        if (node->resampler) {
+            // A block is kept back: the resampler reads ahead of the frames it hands out.
+            const uint32_t block = uint32_t(node->resampler->blockLength);
+            if (block == 0 || available < 3 * block)
+                continue;
+            available = (available / block - 1) * block;
+        }
+        if (available == 0)
+            continue;
+        node->lastPosition = (node->lastPosition + available) % node->ringLength;
+        captureFrames(node, available);
+    }
+}
+
+AudioEngineResult AudioOutput::readCapturedFrames(AudioCaptureNode* node, float* out, uint32_t frames) {
+    const uint32_t frameBytes = audioOutputBytes(node->format, 1, node->channels);
+    const int32_t soundChannels = node->sound->channels;
+    while (frames > 0) {
+        uint32_t n =
+            frames < node->ringLength - node->readPosition ? frames : node->ringLength - node->readPosition;
+        void* first = nullptr;
+        void* second = nullptr;
+        uint32_t firstLength = 0, secondLength = 0;
+        AudioEngineResult result =
+            description.lockCapture(&state, node, node->readPosition * frameBytes, n * frameBytes, &first,
+                                    &second, &firstLength, &secondLength);
+        if (result != kAudioResultOk)
+            return result;
+        const uint32_t got = first ? firstLength / frameBytes : 0;
+        if (got)
+            convertSamples(out, first, kSampleFormatFloat, node->format, got, soundChannels, node->channels,
+                           1.0f);
+        if (got < n)
+            std::memset(out + size_t(got) * size_t(soundChannels), 0,
+                        size_t(n - got) * size_t(soundChannels) * sizeof(float));
+        if (description.unlockCapture)
+            description.unlockCapture(&state, node, first, second, firstLength, secondLength);
+        out += size_t(n) * size_t(soundChannels);
+        frames -= n;
+        node->readPosition = (node->readPosition + n) % node->ringLength;
+    }
+    return kAudioResultOk;
+}
+
+uint32_t AudioOutput::writeToSound(AudioCaptureNode* node, const float* frames, uint32_t count) {
+    AudioEngineSound* sound = node->sound;
+    const uint32_t length = sound->lengthFrames;
+    const uint32_t frameBytes = sound->frameBytes();
+    uint32_t written = 0;
+    while (written < count && length > 0 && !node->finished) {
+        uint32_t n = count - written;
+        n = n < length - node->position ? n : length - node->position;
+        void* first = nullptr;
+        void* second = nullptr;
+        uint32_t firstLength = 0, secondLength = 0;
+        if (AudioEngineSound::lockData(sound, node->position * frameBytes, n * frameBytes, &first, &second,
+                                       &firstLength, &secondLength) != kAudioResultOk)
+            break;
+        convertSamples(first, frames + size_t(written) * size_t(sound->channels), sound->format,
+                       kSampleFormatFloat, firstLength / frameBytes, sound->channels, sound->channels, 1.0f);
+        AudioEngineSound::unlockData(sound, first, second, firstLength, secondLength);
+        written += n;
+        node->position += n;
+        if (node->position >= length) {
+            // A looping capture goes round the sound; a one-shot one ends with it.
+            node->position = 0;
+            if (!node->loop) {
+                node->position = length;
+                node->finished = true;
+            }
+        }
+    }
+    return written;
+}
+
+AudioEngineResult AudioOutput::captureFrames(AudioCaptureNode* node, uint32_t frames) {
+    if (!node->blockBuffer)
+        return kAudioResultInvalidParameter;
+    const int32_t soundChannels = node->sound->channels;
+    if (!node->resampler) {
+        while (frames > 0 && !node->finished) {
+            const uint32_t n = frames < node->blockLength ? frames : node->blockLength;
+            AudioEngineResult result = readCapturedFrames(node, node->blockBuffer, n);
+            if (result != kAudioResultOk)
+                return result;
+            writeToSound(node, node->blockBuffer, n);
+            frames -= n;
+        }
+        return kAudioResultOk;
+    }
+    // The resampler pulls the device frames it needs through its read; it hands out the frames at the
+    // sound's rate that the device frames make.
+    uint64_t wanted = uint64_t(frames) * uint64_t(node->sound->defaultFrequency) / uint64_t(node->rate);
+    currentCapture = node;
+    while (wanted > 0 && !node->finished) {
+        uint32_t n = wanted < node->blockLength ? uint32_t(wanted) : node->blockLength;
+        float* block = nullptr;
+        int32_t blockChannels = 0;
+        AudioEngineResult result = node->resampler->read(&block, &blockChannels, &n, kSpeakerLayoutRaw,
+                                                         soundChannels, ++node->resamplerTick);
+        if (result != kAudioResultOk || !block || n == 0) {
+            currentCapture = nullptr;
+            return result;
+        }
+        writeToSound(node, block, n);
+        wanted -= n;
+    }
+    currentCapture = nullptr;
+    return kAudioResultOk;
 }
 
 AudioEngineResult AudioOutput::startOutput() {

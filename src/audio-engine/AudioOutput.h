@@ -63,7 +63,8 @@ struct AudioOutputDescription {
                                        uint8_t* identifier);
     AudioEngineResult (*getInputRange)(OutputDriverState*, int32_t index, uint32_t* caps,
                                        int32_t* minimumRate, int32_t* maximumRate);
-    // May set the node's rate to the rate the device delivers.
+    // Fills the node's device side (format, channels, ring length, driver data) and may set its rate to
+    // the rate the device delivers.
     AudioEngineResult (*startCapture)(OutputDriverState*, AudioCaptureNode* node, AudioEngineSound* sound,
                                       uint8_t loop);
     AudioEngineResult (*stopCapture)(OutputDriverState*, AudioCaptureNode* node);
@@ -71,6 +72,15 @@ struct AudioOutputDescription {
     // (null: the output declares no limit, and one voice plays every channel of a sound).
     AudioEngineResult (*getVoiceChannelLimit)(OutputDriverState*, int32_t format, int32_t channels,
                                               int32_t* limit);
+    // The capture's ring (node->ringLength frames of node->format and node->channels): the frame the
+    // device writes next, and its bytes at a byte offset (two regions where they wrap) with their release,
+    // after which the device may write there again. Null: the driver delivers no captured data.
+    AudioEngineResult (*getCapturePosition)(OutputDriverState*, AudioCaptureNode* node, uint32_t* frame);
+    AudioEngineResult (*lockCapture)(OutputDriverState*, AudioCaptureNode* node, uint32_t offset,
+                                     uint32_t length, void** first, void** second, uint32_t* firstLength,
+                                     uint32_t* secondLength);
+    AudioEngineResult (*unlockCapture)(OutputDriverState*, AudioCaptureNode* node, void* first, void* second,
+                                       uint32_t firstLength, uint32_t secondLength);
 };
 
 // One device's capture into a sound, in its output's capture ring.
@@ -87,7 +97,21 @@ struct AudioCaptureNode {
     ResamplerDsp* resampler = nullptr;
     float* blockBuffer = nullptr;
     uint32_t blockLength = kCaptureBlockFrames;
+    // The sound frame the capture writes next (what the host's capture position reports).
     uint32_t position = 0;
+    // The device side, set by the driver's capture start: the sample format and channels it delivers,
+    // its ring's length in frames and its own data.
+    int32_t format = 0;
+    int32_t channels = 0;
+    uint32_t ringLength = 0;
+    void* driverData = nullptr;
+    // The ring frame read next and the device position seen last; finished once a one-shot capture has
+    // filled its sound.
+    uint32_t readPosition = 0;
+    uint32_t lastPosition = 0;
+    bool finished = false;
+    // The capture resampler's read counter (one tick per read).
+    uint32_t resamplerTick = 0;
 };
 
 // The voice slots of an output: claims hand out voices that are neither in use nor claimed nor sounding.
@@ -156,6 +180,19 @@ public:
     AudioEngineResult findCaptureNode(int32_t deviceIndex, AudioCaptureNode** out);
     AudioEngineResult stopCaptureNode(AudioCaptureNode* node);
     void stopAllCaptures();
+    // Moves what the devices captured since the last pass into the capture nodes' sounds (the mix calls
+    // it under the DSP locks; the capture ring under captureLock).
+    void serviceCaptures();
+    // Moves frames device frames of the node into its sound, through its resampler when it has one.
+    AudioEngineResult captureFrames(AudioCaptureNode* node, uint32_t frames);
+    // Converts frames device frames at the node's read position into floats (out holds frames x the
+    // node's channels) and advances the read position.
+    AudioEngineResult readCapturedFrames(AudioCaptureNode* node, float* out, uint32_t frames);
+    // Writes float frames (the sound's channels) at the node's write position into its sound, wrapping a
+    // looping capture at the sound's end; the frames written (fewer once a one-shot capture is full).
+    uint32_t writeToSound(AudioCaptureNode* node, const float* frames, uint32_t count);
+    // The node whose device frames a capture resampler is reading.
+    AudioCaptureNode* currentCapture = nullptr;
     bool initializedDriver = false;
     bool usedForSounds = false;
 };

@@ -124,11 +124,13 @@ public:
     bool shortMode = false;
     const uint8_t* areaEnd = nullptr;
     bool ownsTables = true;
+    // Clear when the pointer tables came filled from the shared entry: other openers read them at the
+    // same time, so this one only reads them.
+    bool fillsTables = true;
 };
 
 SampleBankCache& legacyCache() {
-    static SampleBankCache cache;
-    cache.keyBytes = kLegacyHeaderBytes;
+    static SampleBankCache cache(kLegacyHeaderBytes);
     return cache;
 }
 
@@ -382,9 +384,14 @@ AudioEngineResult legacyWalk(LegacySampleBankCodec* bank, const LegacyWalk& walk
             continue;
         if (exposed >= bank->exposedCount)
             return kAudioResultInvalidParameter;
-        (bank->shortMode ? bank->shortHeaders : bank->fullHeaders)[exposed] =
-            (bank->shortMode && i == 0) ? nullptr : slot;
-        bank->dataOffsets[exposed] = offset;
+        const uint8_t* header = (bank->shortMode && i == 0) ? nullptr : slot;
+        const uint8_t** headers = bank->shortMode ? bank->shortHeaders : bank->fullHeaders;
+        if (bank->fillsTables) {
+            headers[exposed] = header;
+            bank->dataOffsets[exposed] = offset;
+        } else if (headers[exposed] != header || bank->dataOffsets[exposed] != offset) {
+            return kAudioResultFileError;
+        }
         ++exposed;
     }
     return exposed == bank->exposedCount ? kAudioResultOk : kAudioResultInvalidParameter;
@@ -403,6 +410,7 @@ AudioEngineResult legacyLoadArea(LegacySampleBankCodec* bank, bool found, bool w
             bank->shortHeaders = static_cast<const uint8_t**>(entry->tables[1]);
             bank->dataOffsets = static_cast<uint32_t*>(entry->tables[2]);
             bank->ownsTables = false;
+            bank->fillsTables = false;
         }
     } else {
         entry->block = static_cast<uint8_t*>(VIREO_AUDIO_ALLOC(std::max<uint32_t>(area, 1), 0));
@@ -491,7 +499,9 @@ AudioEngineResult legacyOpenArea(LegacySampleBankCodec* bank, const AudioSoundCr
     if (result == kAudioResultOk) {
         LegacyWalk walk{info, useList, !found && !bank->sharedEntry->normalised, fileSize};
         result = legacyWalk(bank, walk);
-        bank->sharedEntry->normalised = true;
+        // Only the creator writes the entry; the openers that found it read it at the same time.
+        if (!found)
+            bank->sharedEntry->normalised = true;
     }
     if (!found) {
         bank->sharedEntry->failed.store(result != kAudioResultOk);

@@ -6,6 +6,7 @@
 #include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/AudioCodecs.h"
 #include "audio-engine/AudioEngineFile.h"
+#include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/WavCodec.h"
 
@@ -24,12 +25,31 @@ constexpr uint32_t kMpegSearchWindow = 4096;
 constexpr uint32_t kSoundModeMpegFullSearch = 0x8000;
 constexpr uint32_t kSoundModeMpegFrameIndex = 0x4000;
 
+constexpr int32_t kMpegMostChannels = 16;
+constexpr uint32_t kMpegMostFrameSamples = 1152;
+
+// One stream of a region whose streams are interleaved frame by frame: a decoder of its own, fed one
+// frame at a time (so a Layer III stream's reservoir comes from its own previous frames), and its header
+// state.
+struct MpegInterleavedStream {
+    mpg123_handle* decoder = nullptr;
+    MpegStreamState header;
+};
+
 class MpegCodec : public CodecInstance {
 public:
     mpg123_handle* decoder = nullptr;
     uint32_t lengthBytes = 0;
     // The absolute end of the frames a bank's region holds (reads stop there), or 0 for the file's end.
     uint32_t regionEnd = 0;
+    // A region of more than two channels: one stream per first channel it may start at, the frames of
+    // all streams decoded last (interleaved over the channels) and the bytes of them handed out so far.
+    int32_t interleavedChannels = 0;
+    MpegInterleavedStream* streams = nullptr;
+    int16_t* group = nullptr;
+    uint32_t groupBytes = 0;
+    uint32_t groupSent = 0;
+    uint8_t frame[4 + 1792] = {};
 };
 
 CodecInstance* constructMpeg(void* storage) {
@@ -42,34 +62,92 @@ uint32_t mpegBe32(const uint8_t* b) {
 
 } // namespace
 
-bool parseMpegFrameHeader(uint32_t word, MpegFrameHeader* out) {
-    static const uint16_t kBitrates[3][15] = {
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384}, // MPEG-1 Layer II
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},  // MPEG-1 Layer III
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},      // MPEG-2 and 2.5, Layers II, III
-    };
-    static const uint32_t kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+namespace {
+
+// Bitrates in kbit/s by table (MPEG-1 Layer II, MPEG-1 Layer III, MPEG-2 and 2.5 both layers) and index.
+constexpr uint16_t kMpegBitrates[3][15] = {
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+};
+constexpr uint32_t kMpegRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+constexpr uint32_t kMpegModeJointStereo = 1;
+constexpr uint32_t kMpegModeMono = 3;
+constexpr int32_t kMpegShortestBody = 16;
+constexpr int32_t kMpegLongestBody = 1792;
+
+// The Layer II bitrates a frame's mode may not have (outside bank data).
+bool mpegLayerTwoBitrateRefused(uint32_t kbps, uint32_t mode) {
+    if (mode == kMpegModeMono)
+        return kbps >= 224;
+    return kbps == 32 || kbps == 48 || kbps == 56 || kbps == 80;
+}
+
+// The body as a bank stores it: interleaved streams round whole frames (the longer of this and the
+// stream's previous one) up to 16 bytes; Layer III frames follow the bank's padding rule.
+int32_t mpegStoredBody(int32_t body, int32_t layer, uint32_t bankFlags, const MpegStreamState* stream,
+                       int32_t interleavedChannels) {
+    if (!(bankFlags & kMpegBankData))
+        return body;
+    if (interleavedChannels > 2) {
+        const int32_t longer = stream && stream->previousBodyBytes > body ? stream->previousBodyBytes : body;
+        return ((longer + 19) & ~15) - 4;
+    }
+    if (layer != 3)
+        return body;
+    if (bankFlags & kMpegBankPadEven)
+        return ((body + 5) & ~1) - 4;
+    if (bankFlags & kMpegBankPadFour)
+        return ((body + 7) & ~3) - 4;
+    return body;
+}
+
+} // namespace
+
+bool parseMpegFrameHeader(uint32_t word, MpegFrameHeader* out, uint32_t bankFlags, MpegStreamState* stream,
+                          int32_t interleavedChannels) {
     if ((word & 0xFFE00000u) != 0xFFE00000u)
         return false;
-    uint32_t version = (word >> 19) & 3;   // version 2.5 is 0, 2 is 2, 1 is 3
-    uint32_t layerBits = (word >> 17) & 3; // layer III is 1, layer II is 2
-    uint32_t bitrateIndex = (word >> 12) & 15;
-    uint32_t rateIndex = (word >> 10) & 3;
-    if (version == 1 || (layerBits != 1 && layerBits != 2) || bitrateIndex == 0 || bitrateIndex == 15 ||
-        rateIndex == 3)
+    const bool notMpeg25 = (word >> 20) & 1;
+    const bool mpeg1 = (word >> 19) & 1;
+    if (!notMpeg25 && mpeg1)
+        return false; // the reserved version
+    const uint32_t lowFrequency = mpeg1 ? 0 : 1;
+    const int32_t layer = 4 - int32_t((word >> 17) & 3);
+    if (layer != 2 && layer != 3)
         return false;
-    bool mpeg1 = version == 3;
-    int layer = layerBits == 1 ? 3 : 2;
-    uint32_t kbps = kBitrates[mpeg1 ? (layer == 2 ? 0 : 1) : 2][bitrateIndex];
-    uint32_t rate = kRates[version == 3 ? 0 : version == 2 ? 1 : 2][rateIndex];
-    uint32_t padding = (word >> 9) & 1;
-    uint32_t coefficient = (layer == 3 && !mpeg1) ? 72 : 144;
+    if (stream && stream->firstLayer != 0 && stream->firstLayer != layer)
+        return false;
+    const uint32_t rateBits = (word >> 10) & 3;
+    const uint32_t bitrateIndex = (word >> 12) & 15;
+    if (rateBits == 3 || bitrateIndex == 0 || bitrateIndex == 15)
+        return false;
+    const uint32_t rate = kMpegRates[!notMpeg25 ? 2 : lowFrequency][rateBits];
+    const uint32_t padding = (word >> 9) & 1;
+    const uint32_t mode = (word >> 6) & 3;
+    const uint32_t modeExtension = (word >> 4) & 3;
+    const uint32_t kbps = kMpegBitrates[mpeg1 ? uint32_t(layer - 2) : 2][bitrateIndex];
+    if (layer == 2) {
+        if (!(bankFlags & kMpegBankData) && mpegLayerTwoBitrateRefused(kbps, mode))
+            return false;
+        if (mode != kMpegModeJointStereo && modeExtension != 0)
+            return false;
+    }
+    int32_t body =
+        layer == 3 ? int32_t(kbps * 144000 / (rate << lowFrequency)) : int32_t(kbps * 144000 / rate);
+    body = body + int32_t(padding) - 4;
+    if (body < kMpegShortestBody || body > kMpegLongestBody)
+        return false;
+    if (stream && stream->firstLayer == 0)
+        stream->firstLayer = layer;
     out->layer = layer;
     out->frequency = int32_t(rate);
-    out->channels = ((word >> 6) & 3) == 3 ? 1 : 2;
-    out->frameBytes = coefficient * kbps * 1000 / rate + padding;
+    out->channels = mode == kMpegModeMono ? 1 : 2;
+    out->frameBytes = uint32_t(body) + 4;
     out->samplesPerFrame = (layer == 3 && !mpeg1) ? 576 : 1152;
-    return out->frameBytes > 4;
+    out->bodyBytes = body;
+    out->storedBodyBytes = mpegStoredBody(body, layer, bankFlags, stream, interleavedChannels);
+    return true;
 }
 
 namespace {
@@ -169,15 +247,17 @@ AudioEngineResult mpegFindFirstFrame(MpegCodec* codec, uint32_t window, MpegFram
             return kAudioResultUnsupportedFormat;
         if (result != kAudioResultOk)
             return result;
+        // A candidate and its successor are one stream: they agree on the layer.
+        MpegStreamState candidateStream;
         MpegFrameHeader header{};
-        if (!parseMpegFrameHeader(mpegBe32(bytes), &header))
+        if (!parseMpegFrameHeader(mpegBe32(bytes), &header, 0, &candidateStream))
             continue;
         if (file->seek(int32_t(at + header.frameBytes), kAudioSeekStart) != kAudioResultOk)
             continue;
         result = file->read(bytes, 1, 4, nullptr);
         MpegFrameHeader next{};
         if (result == kAudioResultEndOfFile ||
-            (result == kAudioResultOk && parseMpegFrameHeader(mpegBe32(bytes), &next) &&
+            (result == kAudioResultOk && parseMpegFrameHeader(mpegBe32(bytes), &next, 0, &candidateStream) &&
              next.frequency == header.frequency && next.channels == header.channels)) {
             codec->dataStart = at;
             *first = header;
@@ -220,7 +300,192 @@ AudioEngineResult mpegStartDecoder(MpegCodec* codec, int32_t frequency, int32_t 
     return kAudioResultOk;
 }
 
+// ---- interleaved streams ----
+
+void mpegResetStreams(MpegCodec* codec) {
+    for (int32_t i = 0; i < codec->interleavedChannels; ++i) {
+        MpegInterleavedStream& stream = codec->streams[i];
+        if (stream.decoder) {
+            mpg123_delete(stream.decoder);
+            stream.decoder = nullptr;
+        }
+        stream.header = MpegStreamState{};
+    }
+    codec->groupBytes = codec->groupSent = 0;
+}
+
+void mpegReleaseStreams(MpegCodec* codec) {
+    mpegResetStreams(codec);
+    VIREO_AUDIO_FREE(codec->streams);
+    VIREO_AUDIO_FREE(codec->group);
+    codec->streams = nullptr;
+    codec->group = nullptr;
+    codec->interleavedChannels = 0;
+}
+
+// Reads exactly count bytes of the region; 22 at its end.
+AudioEngineResult mpegRegionRead(MpegCodec* codec, void* buffer, uint32_t count) {
+    uint32_t at = 0;
+    AudioEngineResult result = codec->file->tell(&at);
+    if (result != kAudioResultOk)
+        return result;
+    if (codec->regionEnd && uint64_t(at) + count > codec->regionEnd)
+        return kAudioResultEndOfFile;
+    uint32_t got = 0;
+    result = codec->file->read(buffer, 1, count, &got);
+    if (result == kAudioResultOk && got < count)
+        return kAudioResultEndOfFile;
+    return result;
+}
+
+// The next frame header of the stream at its channel: a word that does not parse moves one byte on (a
+// 128-byte ID3v1 tag is stepped over whole).
+AudioEngineResult mpegNextHeader(MpegCodec* codec, MpegInterleavedStream& stream, MpegFrameHeader* header) {
+    for (;;) {
+        AudioEngineResult result = mpegRegionRead(codec, codec->frame, 4);
+        if (result != kAudioResultOk)
+            return result;
+        if (parseMpegFrameHeader(mpegBe32(codec->frame), header, codec->flags | kMpegBankData, &stream.header,
+                                 codec->interleavedChannels))
+            return kAudioResultOk;
+        const bool tag = std::memcmp(codec->frame, "TAG", 3) == 0;
+        result = codec->file->seek(tag ? 124 : -3, kAudioSeekCurrent);
+        if (result != kAudioResultOk)
+            return result;
+    }
+}
+
+// A decoder of the frame's rate and channels for the stream, fed frames by the codec.
+AudioEngineResult mpegStartStreamDecoder(MpegInterleavedStream& stream, const MpegFrameHeader& header) {
+    int error = MPG123_OK;
+    stream.decoder = mpg123_new(nullptr, &error);
+    if (!stream.decoder)
+        return kAudioResultOutOfMemory;
+    // Without read-ahead each frame fed decodes at once, without waiting for the next one's header.
+    mpg123_param(stream.decoder, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_NO_READAHEAD, 0.0);
+    mpg123_format_none(stream.decoder);
+    mpg123_format(stream.decoder, header.frequency, header.channels == 1 ? MPG123_MONO : MPG123_STEREO,
+                  MPG123_ENC_SIGNED_16);
+    return mpg123_open_feed(stream.decoder) == MPG123_OK ? kAudioResultOk : kAudioResultUnsupportedFormat;
+}
+
+// Decodes one frame of the stream into its channels of the group; the samples per channel it gave.
+AudioEngineResult mpegDecodeStreamFrame(MpegCodec* codec, int32_t firstChannel, const MpegFrameHeader& header,
+                                        uint32_t* samples) {
+    MpegInterleavedStream& stream = codec->streams[firstChannel];
+    *samples = 0;
+    AudioEngineResult result = mpegRegionRead(codec, codec->frame + 4, uint32_t(header.bodyBytes));
+    if (result == kAudioResultOk && header.storedBodyBytes > header.bodyBytes)
+        result = codec->file->seek(header.storedBodyBytes - header.bodyBytes, kAudioSeekCurrent);
+    if (result != kAudioResultOk)
+        return result;
+    stream.header.previousBodyBytes = header.bodyBytes;
+    if (!stream.decoder && (result = mpegStartStreamDecoder(stream, header)) != kAudioResultOk)
+        return result;
+    if (mpg123_feed(stream.decoder, codec->frame, size_t(header.bodyBytes) + 4) != MPG123_OK)
+        return kAudioResultOk;
+    off_t number = 0;
+    unsigned char* audio = nullptr;
+    size_t bytes = 0;
+    int decoded = mpg123_decode_frame(stream.decoder, &number, &audio, &bytes);
+    if (decoded == MPG123_NEW_FORMAT)
+        decoded = mpg123_decode_frame(stream.decoder, &number, &audio, &bytes);
+    // A frame that does not decode leaves its channels silent.
+    if (decoded != MPG123_OK || !audio)
+        return kAudioResultOk;
+    const int32_t channels = header.channels;
+    const int32_t total = codec->interleavedChannels;
+    uint32_t count = uint32_t(bytes / 2 / size_t(channels));
+    count = count < kMpegMostFrameSamples ? count : kMpegMostFrameSamples;
+    const auto* pcm = reinterpret_cast<const int16_t*>(audio);
+    for (uint32_t k = 0; k < count; ++k)
+        for (int32_t c = 0; c < channels && firstChannel + c < total; ++c)
+            codec->group[size_t(k) * size_t(total) + size_t(firstChannel + c)] =
+                pcm[size_t(k) * size_t(channels) + size_t(c)];
+    *samples = count;
+    return kAudioResultOk;
+}
+
+// One frame of every stream, in turn, into the group: each frame's channels follow the channels decoded
+// so far. 22 when the region ends before the first stream's frame.
+AudioEngineResult mpegDecodeGroup(MpegCodec* codec) {
+    const int32_t total = codec->interleavedChannels;
+    std::memset(codec->group, 0, size_t(kMpegMostFrameSamples) * size_t(total) * sizeof(int16_t));
+    codec->groupBytes = codec->groupSent = 0;
+    uint32_t samples = 0;
+    int32_t done = 0;
+    while (done < total) {
+        MpegFrameHeader header{};
+        AudioEngineResult result = mpegNextHeader(codec, codec->streams[done], &header);
+        if (result == kAudioResultEndOfFile && done > 0)
+            break;
+        if (result != kAudioResultOk)
+            return result;
+        uint32_t got = 0;
+        result = mpegDecodeStreamFrame(codec, done, header, &got);
+        if (result == kAudioResultEndOfFile && done > 0)
+            break;
+        if (result != kAudioResultOk)
+            return result;
+        samples = samples > got ? samples : got;
+        done += header.channels;
+    }
+    codec->groupBytes = samples * uint32_t(total) * 2;
+    return kAudioResultOk;
+}
+
+AudioEngineResult mpegReadInterleaved(MpegCodec* codec, uint8_t* buffer, uint32_t size, uint32_t* bytesRead) {
+    *bytesRead = 0;
+    while (*bytesRead < size) {
+        if (codec->groupSent == codec->groupBytes) {
+            AudioEngineResult result = mpegDecodeGroup(codec);
+            if (result != kAudioResultOk || codec->groupBytes == 0)
+                return *bytesRead ? kAudioResultOk
+                                  : (result != kAudioResultOk ? result : kAudioResultEndOfFile);
+        }
+        uint32_t n = std::min(size - *bytesRead, codec->groupBytes - codec->groupSent);
+        if (buffer)
+            std::memcpy(buffer + *bytesRead, reinterpret_cast<uint8_t*>(codec->group) + codec->groupSent, n);
+        codec->groupSent += n;
+        *bytesRead += n;
+    }
+    return kAudioResultOk;
+}
+
+// Starts every stream again at the region's start, then decodes and drops position samples.
+AudioEngineResult mpegSeekInterleaved(MpegCodec* codec, uint32_t position) {
+    mpegResetStreams(codec);
+    AudioEngineResult result = codec->file->seek(int32_t(codec->dataStart), kAudioSeekStart);
+    uint64_t skip = uint64_t(position) * uint64_t(codec->interleavedChannels) * 2;
+    while (result == kAudioResultOk && skip > 0) {
+        uint32_t got = 0;
+        result = mpegReadInterleaved(codec, nullptr, uint32_t(std::min<uint64_t>(skip, 1u << 20)), &got);
+        skip -= got;
+        if (got == 0)
+            break;
+    }
+    return result == kAudioResultEndOfFile ? kAudioResultOk : result;
+}
+
+AudioEngineResult mpegStartInterleaved(MpegCodec* codec, int32_t channels) {
+    mpegReleaseStreams(codec);
+    codec->streams = static_cast<MpegInterleavedStream*>(
+        VIREO_AUDIO_ALLOC(size_t(channels) * sizeof(MpegInterleavedStream), 0));
+    codec->group = static_cast<int16_t*>(
+        VIREO_AUDIO_ALLOC(size_t(kMpegMostFrameSamples) * size_t(channels) * sizeof(int16_t), 0));
+    if (!codec->streams || !codec->group) {
+        mpegReleaseStreams(codec);
+        return kAudioResultOutOfMemory;
+    }
+    for (int32_t i = 0; i < channels; ++i)
+        new (&codec->streams[i]) MpegInterleavedStream;
+    codec->interleavedChannels = channels;
+    mpegStartLibrary();
+    return codec->file->seek(int32_t(codec->dataStart), kAudioSeekStart);
+}
+
 AudioEngineResult mpegClose(CodecState* state) {
+    mpegReleaseStreams(CodecInstance::fromStateAs<MpegCodec>(state));
     mpegStopDecoder(CodecInstance::fromStateAs<MpegCodec>(state));
     state->waveFormats = nullptr;
     return kAudioResultOk;
@@ -287,6 +552,8 @@ AudioEngineResult mpegRead(CodecState* state, void* buffer, uint32_t size, uint3
     if (codec->embeddedFormat.format == kSampleFormatMpeg && state->waveFormats == &codec->embeddedFormat)
         return codec->file->readBefore(uint64_t(codec->dataStart) + codec->lengthBytes, buffer, size,
                                        bytesRead);
+    if (codec->interleavedChannels > 2)
+        return mpegReadInterleaved(codec, static_cast<uint8_t*>(buffer), size, bytesRead);
     // An inner instance reads nothing until it is pointed at its frames.
     if (!codec->decoder)
         return kAudioResultEndOfFile;
@@ -310,6 +577,8 @@ AudioEngineResult mpegSetPosition(CodecState* state, int32_t, uint32_t position,
             return kAudioResultCannotSeek;
         return codec->file->seek(int32_t(codec->dataStart + position), kAudioSeekStart);
     }
+    if (codec->interleavedChannels > 2)
+        return codec->file->canSeek() ? mpegSeekInterleaved(codec, position) : kAudioResultCannotSeek;
     if (!codec->file->canSeek() || !codec->decoder)
         return position == 0 ? kAudioResultOk : kAudioResultCannotSeek;
     return mpg123_seek(codec->decoder, off_t(position), SEEK_SET) < 0 ? kAudioResultCannotSeek
@@ -324,13 +593,18 @@ AudioEngineResult mpegOpenRegion(CodecInstance* instance, uint32_t dataStart, ui
                                  int32_t channels, int32_t frequency) {
     if (!instance || instance->description.construct != constructMpeg || !instance->file)
         return kAudioResultInvalidParameter;
-    if (channels < 1 || channels > 2 || frequency <= 0)
+    if (channels < 1 || channels > kMpegMostChannels || frequency <= 0)
         return kAudioResultTooManyChannels;
     auto* codec = static_cast<MpegCodec*>(instance);
     codec->dataStart = dataStart;
     codec->lengthBytes = lengthBytes;
     uint64_t end = uint64_t(dataStart) + lengthBytes;
     codec->regionEnd = uint32_t(std::min<uint64_t>(end, 0x7FFFFFFF));
+    if (channels > 2) {
+        mpegStopDecoder(codec);
+        return mpegStartInterleaved(codec, channels);
+    }
+    mpegReleaseStreams(codec);
     return mpegStartDecoder(codec, frequency, channels);
 }
 

@@ -1,8 +1,9 @@
 // The built-in output drivers: the silent outputs (update-driven and clock-driven), the WAV file writer,
-// and the DirectSound and wave-device stand-ins over the host's sound devices, which report no device on
-// a machine without a sound card.
+// and the DirectSound and wave-device stand-ins over the host's sound devices, which play and record
+// through them and report no device on a machine without one.
 
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
@@ -300,6 +301,135 @@ AudioEngineResult hostInputDescribe(OutputDriverState*, int32_t index, char* nam
     return kAudioResultOk;
 }
 
+// ---- recording from the host's capture devices ----
+
+// One capture: the device stream and a ring of the sound's length that the engine reads. The ring is
+// filled from the device when the engine asks where the capture stands, never over frames the engine has
+// not released yet, so a capture service that falls behind loses device frames (the device overruns)
+// rather than frames already captured.
+struct HostCapture {
+    host::AudioPcmStream* stream = nullptr;
+    uint8_t* ring = nullptr;
+    uint32_t ringFrames = 0;
+    uint32_t frameBytes = 0;
+    uint32_t writeFrame = 0;
+    uint32_t unreleased = 0;
+};
+
+bool hostCaptureKind(int32_t format, host::AudioPcmSampleKind* kind) {
+    static const host::AudioPcmSampleKind kKinds[] = {
+        host::AudioPcmSampleKind::Signed8, host::AudioPcmSampleKind::Signed16,
+        host::AudioPcmSampleKind::Signed24, host::AudioPcmSampleKind::Signed32,
+        host::AudioPcmSampleKind::Float32};
+    if (format < kSampleFormatPcm8 || format > kSampleFormatFloat)
+        return false;
+    *kind = kKinds[format - kSampleFormatPcm8];
+    return true;
+}
+
+void hostCaptureRelease(HostCapture* capture) {
+    if (!capture)
+        return;
+    host::closeAudioPcm(capture->stream);
+    VIREO_AUDIO_FREE(capture->ring);
+    audioDelete(capture);
+}
+
+// Captures into the sound's own format, channels and rate, in a ring of the sound's length.
+AudioEngineResult hostCaptureStart(OutputDriverState*, AudioCaptureNode* node, AudioEngineSound* sound,
+                                   uint8_t) {
+    if (!sound || sound->lengthFrames < 1)
+        return kAudioResultInvalidParameter;
+    host::AudioPcmSampleKind kind{};
+    if (!hostCaptureKind(sound->format, &kind))
+        return kAudioResultUnsupportedFormat;
+    auto* capture = VIREO_AUDIO_NEW(HostCapture);
+    if (!capture)
+        return kAudioResultOutOfMemory;
+    capture->frameBytes = audioOutputBytes(sound->format, 1, sound->channels);
+    capture->ringFrames = sound->lengthFrames;
+    capture->ring =
+        static_cast<uint8_t*>(VIREO_AUDIO_ALLOC(size_t(capture->ringFrames) * capture->frameBytes, 0));
+    if (!capture->ring) {
+        hostCaptureRelease(capture);
+        return kAudioResultOutOfMemory;
+    }
+    capture->stream =
+        host::openAudioPcmCapture(node->deviceIndex, kind, uint32_t(node->rate), uint32_t(sound->channels));
+    if (!capture->stream) {
+        hostCaptureRelease(capture);
+        return kAudioResultDeviceFailed;
+    }
+    node->format = sound->format;
+    node->channels = sound->channels;
+    node->ringLength = capture->ringFrames;
+    node->driverData = capture;
+    return kAudioResultOk;
+}
+
+AudioEngineResult hostCaptureStop(OutputDriverState*, AudioCaptureNode* node) {
+    hostCaptureRelease(static_cast<HostCapture*>(node->driverData));
+    node->driverData = nullptr;
+    return kAudioResultOk;
+}
+
+// Takes what the device has captured into the ring's free frames, then answers the frame written next.
+AudioEngineResult hostCapturePosition(OutputDriverState*, AudioCaptureNode* node, uint32_t* frame) {
+    auto* capture = static_cast<HostCapture*>(node->driverData);
+    if (!frame)
+        return kAudioResultInvalidParameter;
+    if (!capture)
+        return kAudioResultDeviceFailed;
+    uint32_t room = capture->ringFrames - 1 - capture->unreleased;
+    while (room > 0) {
+        uint32_t n = capture->ringFrames - capture->writeFrame;
+        n = n < room ? n : room;
+        int32_t got = host::readAudioPcm(
+            capture->stream, capture->ring + size_t(capture->writeFrame) * capture->frameBytes, n);
+        if (got < 0)
+            return kAudioResultDeviceFailed;
+        capture->writeFrame = (capture->writeFrame + uint32_t(got)) % capture->ringFrames;
+        capture->unreleased += uint32_t(got);
+        room -= uint32_t(got);
+        if (uint32_t(got) < n)
+            break;
+    }
+    *frame = capture->writeFrame;
+    return kAudioResultOk;
+}
+
+AudioEngineResult hostCaptureLock(OutputDriverState*, AudioCaptureNode* node, uint32_t offset,
+                                  uint32_t length, void** first, void** second, uint32_t* firstLength,
+                                  uint32_t* secondLength) {
+    auto* capture = static_cast<HostCapture*>(node->driverData);
+    const uint32_t ringBytes = capture ? capture->ringFrames * capture->frameBytes : 0;
+    *first = *second = nullptr;
+    *firstLength = *secondLength = 0;
+    if (!capture || offset >= ringBytes)
+        return kAudioResultInvalidParameter;
+    length = length < ringBytes ? length : ringBytes;
+    *first = capture->ring + offset;
+    if (offset + length > ringBytes) {
+        *firstLength = ringBytes - offset;
+        *second = capture->ring;
+        *secondLength = offset + length - ringBytes;
+    } else {
+        *firstLength = length;
+    }
+    return kAudioResultOk;
+}
+
+// The frames of the regions are the engine's no more: the device may write there again.
+AudioEngineResult hostCaptureUnlock(OutputDriverState*, AudioCaptureNode* node, void*, void*,
+                                    uint32_t firstLength, uint32_t secondLength) {
+    auto* capture = static_cast<HostCapture*>(node->driverData);
+    if (!capture)
+        return kAudioResultInvalidParameter;
+    const uint32_t released = (firstLength + secondLength) / capture->frameBytes;
+    capture->unreleased -= released < capture->unreleased ? released : capture->unreleased;
+    return kAudioResultOk;
+}
+
 AudioEngineResult hostDeviceCaps(OutputDriverState*, int32_t, uint32_t* caps) {
     *caps |= kOutputCapsMultichannel | 0x10 | 0x80;
     return kAudioResultOk;
@@ -449,8 +579,12 @@ const AudioOutputDescription kDirectSoundDescription = {"Sound device output",
                                                         hostInputCount,
                                                         hostInputDescribe,
                                                         nullptr,
+                                                        hostCaptureStart,
+                                                        hostCaptureStop,
                                                         nullptr,
-                                                        nullptr};
+                                                        hostCapturePosition,
+                                                        hostCaptureLock,
+                                                        hostCaptureUnlock};
 const AudioOutputDescription kWaveDeviceDescription = {"Sound device output (wave)",
                                                        0x10100,
                                                        0,
@@ -470,8 +604,12 @@ const AudioOutputDescription kWaveDeviceDescription = {"Sound device output (wav
                                                        hostInputCount,
                                                        hostInputDescribe,
                                                        nullptr,
+                                                       hostCaptureStart,
+                                                       hostCaptureStop,
                                                        nullptr,
-                                                       nullptr};
+                                                       hostCapturePosition,
+                                                       hostCaptureLock,
+                                                       hostCaptureUnlock};
 
 } // namespace
 

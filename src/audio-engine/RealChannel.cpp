@@ -32,6 +32,12 @@ AudioEngineResult voiceReadSource(DspCallbackContext* context, float*, void* out
     return voice ? voice->readSource(output, frames) : 1;
 }
 
+AudioEngineResult voiceReadUnitSource(DspCallbackContext* context, float*, void* output, uint32_t frames,
+                                      int32_t, int32_t) {
+    SoftwareChannel* voice = static_cast<SoftwareChannel*>(context->pluginData);
+    return voice ? voice->readUnitSource(static_cast<float*>(output), frames) : 1;
+}
+
 const void* voiceReadSourceInPlace(DspCallbackContext* context, uint32_t frames) {
     SoftwareChannel* voice = static_cast<SoftwareChannel*>(context->pluginData);
     return voice ? voice->readSourceInPlace(frames) : nullptr;
@@ -442,6 +448,79 @@ AudioEngineResult SoftwareChannel::initialize(int32_t voiceIndex, AudioEngineSys
             return result;
         DspUnit::setPassThrough(occlusionFilterUnit, true);
     }
+    if (ownerSystem->initFlags & kSystemInitDistanceFilter) {
+        result = ownerSystem->makeBuiltinUnit(kDspTypeSimpleHighPass, &distanceFilterUnit);
+        if (result != kAudioResultOk)
+            return result;
+        DspUnit::setPassThrough(distanceFilterUnit, true);
+    }
+    return kAudioResultOk;
+}
+
+int32_t SoftwareChannel::filterChain(DspUnit** out) const {
+    int32_t count = 0;
+    for (DspUnit* unit : {occlusionFilterUnit, distanceFilterUnit})
+        if (unit)
+            out[count++] = unit;
+    return count;
+}
+
+AudioEngineResult SoftwareChannel::prepareSourceReader(int32_t channels) {
+    if (sourceReaderUnit && sourceReaderUnit->pluginRecord.channels == channels)
+        return kAudioResultOk;
+    if (sourceReaderUnit) {
+        sourceReaderUnit->releaseNow(false, true);
+        audioDelete(sourceReaderUnit);
+        sourceReaderUnit = nullptr;
+    }
+    sourceReaderUnit = VIREO_AUDIO_NEW(ResamplerDsp);
+    if (!sourceReaderUnit)
+        return kAudioResultOutOfMemory;
+    DspPluginRecord reader;
+    std::strncpy(reader.name, "Unit reader", sizeof reader.name - 1);
+    reader.category = kDspCategoryResampler;
+    reader.sampleFormat = kSampleFormatFloat;
+    reader.channels = channels;
+    reader.read = voiceReadUnitSource;
+    sourceReaderUnit->system = system;
+    sourceReaderUnit->callbackContext.pluginData = this;
+    return sourceReaderUnit->initialize(&reader);
+}
+
+AudioEngineResult SoftwareChannel::readUnitSource(float* destination, uint32_t frames) {
+    const int32_t channels = sourceReaderUnit ? sourceReaderUnit->pluginRecord.channels : 1;
+    const bool loops = (mode & kSoundModeLoopNormal) && sourceLoopLength > 0;
+    uint32_t done = 0;
+    while (done < frames && sourceUnit) {
+        uint32_t n = frames - done;
+        const uint32_t loopEnd = sourceLoopStart + sourceLoopLength;
+        if (loops && sourceLoopsLeft != 0 && unitSourceCursor < loopEnd && n > loopEnd - unitSourceCursor)
+            n = loopEnd - unitSourceCursor;
+        float* block = nullptr;
+        int32_t blockChannels = 0;
+        // Every pull is a tick of its own: the unit hands out new frames for each.
+        if (sourceUnit->read(&block, &blockChannels, &n, system->speakerLayout, channels, ++unitSourceTick) !=
+                kAudioResultOk ||
+            n == 0)
+            break;
+        float* to = destination + size_t(done) * size_t(channels);
+        if (block)
+            convertSamples(to, block, kSampleFormatFloat, kSampleFormatFloat, n, channels, blockChannels,
+                           1.0f);
+        else
+            std::memset(to, 0, size_t(n) * size_t(channels) * sizeof(float));
+        done += n;
+        unitSourceCursor += n;
+        if (loops && sourceLoopsLeft != 0 && unitSourceCursor == loopEnd) {
+            sourceUnit->setPosition(sourceLoopStart, true);
+            unitSourceCursor = sourceLoopStart;
+            if (sourceLoopsLeft > 0)
+                --sourceLoopsLeft;
+        }
+    }
+    if (done < frames)
+        std::memset(destination + size_t(done) * size_t(channels), 0,
+                    size_t(frames - done) * size_t(channels) * sizeof(float));
     return kAudioResultOk;
 }
 
@@ -479,13 +558,20 @@ AudioEngineResult SoftwareChannel::releaseVoice() {
         readerUnit->releaseNow(false, true);
         audioDelete(readerUnit);
     }
-    if (occlusionFilterUnit) {
-        occlusionFilterUnit->systemNode.unlinkAndResetKey();
-        occlusionFilterUnit->releaseNow(true, true);
+    if (sourceReaderUnit) {
+        sourceReaderUnit->releaseNow(false, true);
+        audioDelete(sourceReaderUnit);
     }
+    for (DspUnit* filter : {occlusionFilterUnit, distanceFilterUnit})
+        if (filter) {
+            filter->systemNode.unlinkAndResetKey();
+            filter->releaseNow(true, true);
+        }
     headUnit = nullptr;
     readerUnit = nullptr;
+    sourceReaderUnit = nullptr;
     occlusionFilterUnit = nullptr;
+    distanceFilterUnit = nullptr;
     return kAudioResultOk;
 }
 
@@ -496,6 +582,8 @@ AudioEngineChannelGroup* RealChannel::currentGroup() const {
 }
 
 ResamplerDsp* SoftwareChannel::activeReader() const {
+    if (sourceUnit && sourceReaderUnit)
+        return sourceReaderUnit;
     return decoderUnit ? static_cast<ResamplerDsp*>(decoderUnit) : readerUnit;
 }
 
@@ -534,7 +622,9 @@ AudioEngineResult SoftwareChannel::takeDecoderUnit() {
 
 AudioEngineResult SoftwareChannel::reportMemory(AudioMemoryUsage* report) {
     AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryVoice, uint32_t(sizeof(*this)));
-    for (const DspUnit* unit : {headUnit, static_cast<DspUnit*>(readerUnit), occlusionFilterUnit})
+    for (const DspUnit* unit :
+         {headUnit, static_cast<DspUnit*>(readerUnit), static_cast<DspUnit*>(sourceReaderUnit),
+          occlusionFilterUnit, distanceFilterUnit})
         if (unit)
             if (AudioEngineResult result = unit->reportMemory(report); result != kAudioResultOk)
                 return result;
@@ -755,11 +845,23 @@ AudioEngineResult SoftwareChannel::setupForSound() {
 AudioEngineResult SoftwareChannel::setupForUnit(DspUnit* source) {
     if (!source)
         return kAudioResultInvalidParameter;
+    AudioEngineResult result = prepareSourceReader(
+        source->pluginRecord.channels > 0 ? source->pluginRecord.channels : system->outputChannels);
+    if (result != kAudioResultOk)
+        return result;
     AudioLockScope scope(system->dspLock);
     giveBackDecoderUnit();
     sourceSound = nullptr;
     sourceUnit = source;
     readerUnit->schedule->stopTick = 0;
+    // The reader plays the unit's frames at the output rate until the channel's frequency says otherwise,
+    // from the unit's present frame, with the channel's loop.
+    sourceReaderUnit->outputRate = system->outputRate;
+    sourceReaderUnit->setFrequency(float(system->outputRate));
+    sourceReaderUnit->setPosition(0, false);
+    unitSourceCursor = 0;
+    DspSchedule* schedule = sourceReaderUnit->schedule;
+    schedule->flags &= ~(kScheduleLoops | kScheduleBounces);
     return kAudioResultOk;
 }
 
@@ -779,21 +881,32 @@ AudioEngineResult SoftwareChannel::start() {
         return result;
     // The head reads the sound's reader, or the unit the voice plays, through the occlusion filter if any.
     // A pooled decoder may still be an input of the voice that held it before.
-    DspUnit* source = sourceUnit ? sourceUnit : activeReader();
+    // A unit played as the source is read through the source reader.
+    DspUnit* source = activeReader();
     if (decoderUnit) {
         result = decoderUnit->queueDetachAll(false, true);
         if (result != kAudioResultOk)
             return result;
     }
-    if (occlusionFilterUnit) {
-        result = occlusionFilterUnit->queueDetachAll(true, false);
+    if (sourceUnit) {
+        result = sourceReaderUnit->queueDetachAll(true, true);
         if (result == kAudioResultOk)
-            result = headUnit->queueAttachInput(occlusionFilterUnit, false, nullptr, nullptr);
-        if (result == kAudioResultOk)
-            result = occlusionFilterUnit->queueAttachInput(source, false, nullptr, nullptr);
-    } else {
-        result = headUnit->queueAttachInput(source, false, nullptr, nullptr);
+            result = sourceReaderUnit->queueAttachInput(sourceUnit, false, nullptr, nullptr);
+        if (result != kAudioResultOk)
+            return result;
     }
+    // head <- occlusion filter <- distance filter <- source, the filters there are.
+    DspUnit* filters[2] = {};
+    const int32_t filterCount = filterChain(filters);
+    DspUnit* above = headUnit;
+    for (int32_t i = 0; i < filterCount && result == kAudioResultOk; ++i) {
+        result = filters[i]->queueDetachAll(true, false);
+        if (result == kAudioResultOk)
+            result = above->queueAttachInput(filters[i], false, nullptr, nullptr);
+        above = filters[i];
+    }
+    if (result == kAudioResultOk)
+        result = above->queueAttachInput(source, false, nullptr, nullptr);
     if (result != kAudioResultOk)
         return result;
     {
@@ -801,13 +914,11 @@ AudioEngineResult SoftwareChannel::start() {
         mixConnection = link;
         mixConnection->gain = 0.0f;
         headUnit->flags |= kDspFlagRunning;
-        if (occlusionFilterUnit)
-            occlusionFilterUnit->flags |= kDspFlagRunning;
-        if (!sourceUnit) {
-            activeReader()->flags |= kDspFlagRunning;
-            activeReader()->setStopTick(false, false);
-            applySchedule();
-        }
+        for (int32_t i = 0; i < filterCount; ++i)
+            filters[i]->flags |= kDspFlagRunning;
+        activeReader()->flags |= kDspFlagRunning;
+        activeReader()->setStopTick(false, false);
+        applySchedule();
         started = true;
         fadeClock = nullptr;
     }
@@ -879,8 +990,9 @@ AudioEngineResult SoftwareChannel::stop() {
         sourceUnit = nullptr;
     }
     disconnectReverbSends();
-    // A played unit stays the caller's; the head lets go of it (the voice's next start detaches the rest).
-    return going ? headUnit->queueDetachInput(going, nullptr) : kAudioResultOk;
+    // A played unit stays the caller's; the source reader lets go of it (the voice's next start detaches
+    // the rest), and reads silence while it fades out.
+    return going && sourceReaderUnit ? sourceReaderUnit->queueDetachInput(going, nullptr) : kAudioResultOk;
 }
 
 AudioEngineResult SoftwareChannel::update(uint32_t) {
@@ -965,7 +1077,30 @@ AudioEngineResult SoftwareChannel::setVolume(float value) {
             return result;
     }
     AudioEngineResult result = updateOcclusionFilter();
+    if (result == kAudioResultOk)
+        result = updateDistanceFilter();
     return result != kAudioResultOk ? result : updateReverbSends(value);
+}
+
+AudioEngineResult SoftwareChannel::updateDistanceFilter() {
+    if (!distanceFilterUnit || !parentChannel)
+        return kAudioResultOk;
+    // The share of the way from the minimum to the maximum distance; none is no filtering.
+    const float span = parentChannel->maxDistance - parentChannel->minDistance;
+    const float t = span > 0.0f ? (parentChannel->distance - parentChannel->minDistance) / span : 0.0f;
+    if (!(t > 0.0f) || !(mode & kSoundMode3d))
+        return DspUnit::setPassThrough(distanceFilterUnit, true);
+    const float cutoff =
+        std::clamp(t * t * (kVoiceFilterMaxCutoff - kVoiceFilterMinCutoff) + kVoiceFilterMinCutoff,
+                   kVoiceFilterMinCutoff, kVoiceFilterMaxCutoff);
+    AudioEngineResult result;
+    {
+        AudioLockScope scope(system->dspConnectionLock);
+        result = distanceFilterUnit->setParameterValue(0, cutoff);
+    }
+    if (result != kAudioResultOk)
+        return result;
+    return DspUnit::setPassThrough(distanceFilterUnit, false);
 }
 
 DspLink* SoftwareChannel::reverbSendLink(int32_t slot, uint32_t* flags) const {

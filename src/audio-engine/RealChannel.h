@@ -273,6 +273,9 @@ public:
     // The samples the reader reads are forgotten at once (the sound is going away).
     void forgetSound(const AudioEngineSound* going);
 
+    // Read callback of the source reader: pulls frames of the unit played as the source (silence without
+    // one), going back to the loop start at the loop end while the channel loops.
+    AudioEngineResult readUnitSource(float* destination, uint32_t frames);
     // Read callback of the reader: copies source frames, looping or ending; a sound with a playlist is
     // read entry after entry as one run of frames.
     AudioEngineResult readSource(void* destination, uint32_t frames);
@@ -292,8 +295,18 @@ public:
     // The built-in low-pass between the source and the head when the system was initialised with one of the
     // voice filter flags; it takes the obstruction instead of the link's level.
     DspUnit* occlusionFilterUnit = nullptr;
+    // The built-in high-pass between the occlusion filter (or the head) and the source when the system was
+    // initialised with the distance filter flag: its cut-off rises with the source's distance between the
+    // channel's minimum and maximum distances.
+    DspUnit* distanceFilterUnit = nullptr;
     // The unit the voice plays instead of a sound (the caller's; never released here).
     DspUnit* sourceUnit = nullptr;
+    // The resampling reader between the head and a unit played as the source, so that the play follows the
+    // channel's frequency and loop (made at the first such play), the source frame it reads next and the
+    // tick of its last pull of the unit.
+    ResamplerDsp* sourceReaderUnit = nullptr;
+    uint32_t unitSourceCursor = 0;
+    uint32_t unitSourceTick = 0;
     DspLink* mixConnection = nullptr;
     // Mixer-side copy of what the reader plays (changed under the DSP lock).
     const AudioEngineSound* sourceSound = nullptr;
@@ -328,6 +341,11 @@ private:
     // The occlusion filter's value for the current obstruction, 3D share and source angle.
     float occlusionFilterValue() const;
     AudioEngineResult updateOcclusionFilter();
+    AudioEngineResult updateDistanceFilter();
+    // The source reader for a unit of the channel count (made again for another count).
+    AudioEngineResult prepareSourceReader(int32_t channels);
+    // The voice's filter units in chain order (head side first), the absent ones left out.
+    int32_t filterChain(DspUnit** out) const;
     // The sends that follow the channel take the direct path's speaker matrix.
     void shareMatrixWithSends();
     // The send connection of an instance this voice made (null when none); the DSP lock is not needed.

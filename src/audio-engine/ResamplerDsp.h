@@ -46,6 +46,8 @@ public:
     AudioEngineResult setFrequency(float value);
     AudioEngineResult setStopTick(bool stop, bool immediately);
     AudioEngineResult isStopped(bool* out) const;
+    // A unit read outside the network (a capture's) needs a block of its own.
+    using DspUnit::ensureOwnBuffer;
     uint32_t positionFrame() const { return uint32_t(position >> 32); }
 
     uint64_t position = 0; // source frames, 32.32

@@ -155,6 +155,9 @@ public:
     int32_t exposedCount = 0;
     int32_t fileCount = 0;
     bool ownsHeaderArray = true;
+    // Clear when the header array came filled from the shared entry: other openers read it at the same
+    // time, so this one only reads it.
+    bool fillsHeaderArray = true;
     // Exposed sub-sounds (from the first) whose Vorbis setup this instance registered.
     int32_t vorbisRegistered = 0;
 };
@@ -202,8 +205,7 @@ AudioEngineResult bankParseVorbisSetup(uint32_t setupMode, const BankChunkView& 
 }
 
 SampleBankCache& bankCache() {
-    static SampleBankCache cache;
-    cache.keyBytes = kBankHeaderBytes;
+    static SampleBankCache cache(kBankHeaderBytes);
     return cache;
 }
 
@@ -465,7 +467,10 @@ AudioEngineResult bankWalkTable(SampleBankCodec* bank, const AudioSoundCreateInf
             continue;
         if (exposed >= bank->exposedCount)
             return kAudioResultInvalidParameter;
-        bank->subsoundHeaders[exposed] = word;
+        if (bank->fillsHeaderArray)
+            bank->subsoundHeaders[exposed] = word;
+        else if (bank->subsoundHeaders[exposed] != word)
+            return kAudioResultNoWaveFormat;
         if (bank->nameIndexMap)
             bank->nameIndexMap[exposed] = i;
         WaveFormat format{};
@@ -499,6 +504,7 @@ AudioEngineResult bankLoadTable(SampleBankCodec* bank, bool found, bool wholeBan
         if (entry->tables[0]) {
             bank->subsoundHeaders = static_cast<const uint8_t**>(entry->tables[0]);
             bank->ownsHeaderArray = false;
+            bank->fillsHeaderArray = false;
         }
     } else {
         uint32_t size =

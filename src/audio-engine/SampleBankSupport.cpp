@@ -148,7 +148,10 @@ void sampleBankFixPcm(int32_t format, bool bigEndian, uint8_t* data, uint32_t by
     if (format == kSampleFormatPcm16)
         for (uint32_t i = 0; i + 1 < bytes; i += 2)
             std::swap(data[i], data[i + 1]);
-    else if (format == kSampleFormatFloat)
+    else if (format == kSampleFormatPcm24)
+        for (uint32_t i = 0; i + 2 < bytes; i += 3)
+            std::swap(data[i], data[i + 2]);
+    else if (format == kSampleFormatPcm32 || format == kSampleFormatFloat)
         for (uint32_t i = 0; i + 3 < bytes; i += 4) {
             std::swap(data[i], data[i + 3]);
             std::swap(data[i + 1], data[i + 2]);
@@ -436,6 +439,8 @@ AudioEngineResult sampleBankPrepareDecoding(SampleBankInstanceBase* bank) {
     switch (bank->storedFormat) {
     case kSampleFormatPcm8:
     case kSampleFormatPcm16:
+    case kSampleFormatPcm24:
+    case kSampleFormatPcm32:
     case kSampleFormatFloat:
         break;
     case kSampleFormatImaAdpcm: {

@@ -119,8 +119,9 @@ struct SampleBankCacheEntry {
 // A process-wide list of entries (one per layout).
 struct SampleBankCache {
     SampleBankCacheEntry head;
-    uint32_t keyBytes = 0;
-    SampleBankCache() { head.previous = head.next = &head; }
+    // Set once at construction: every opener reads it without the lock.
+    const uint32_t keyBytes;
+    explicit SampleBankCache(uint32_t keyLength) : keyBytes(keyLength) { head.previous = head.next = &head; }
 };
 
 // Finds the entry of key or makes a new one (loading set, the caller fills it). found tells which; a

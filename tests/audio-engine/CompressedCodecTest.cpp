@@ -338,6 +338,54 @@ TEST(MpegFrameHeaders, ParseTheirLayerRateAndSize) {
 namespace vireo::test {
 namespace {
 
+TEST(MpegFrameHeaders, FollowTheLayerTwoModeBodyLengthAndLayerRules) {
+    struct Case {
+        const char* label;
+        uint32_t word;
+        uint32_t bankFlags;
+        int32_t interleaved;
+        int32_t previous;
+        bool valid;
+        int32_t body;
+        int32_t stored;
+    } cases[] = {
+        {"MPEG-1 Layer III 128 kbit/s", 0xFFFB9064, 0, 0, -1, true, 413, 413},
+        {"padded", 0xFFFB9264, 0, 0, -1, true, 414, 414},
+        {"MPEG-2 Layer III 8 kbit/s 22050 Hz", 0xFFF31064, 0, 0, -1, true, 22, 22},
+        {"MPEG-2.5 Layer III 8 kbit/s 8000 Hz", 0xFFE31864, 0, 0, -1, true, 68, 68},
+        {"mono Layer II 256 kbit/s", 0xFFFDC0C0, 0, 0, -1, false, 0, 0},
+        {"mono Layer II 256 kbit/s in a bank", 0xFFFDC0C0, kMpegBankData, 0, -1, true, 831, 831},
+        {"stereo Layer II 56 kbit/s", 0xFFFD3000, 0, 0, -1, false, 0, 0},
+        {"stereo Layer II 56 kbit/s in a bank", 0xFFFD3000, kMpegBankData, 0, -1, true, 178, 178},
+        {"Layer II mode extension outside joint stereo", 0xFFFD8010, kMpegBankData, 0, -1, false, 0, 0},
+        {"Layer II mode extension in joint stereo", 0xFFFD8050, 0, 0, -1, true, 413, 413},
+        {"a body past 1792 bytes", 0xFFE5E800, 0, 0, -1, false, 0, 0},
+        {"six interleaved channels round to 16", 0xFFFB9064, kMpegBankData, 6, 417, true, 413, 428},
+        {"bank Layer III padded even", 0xFFFB9064, kMpegBankData | kMpegBankPadEven, 0, -1, true, 413, 414},
+        {"bank Layer III padded to four", 0xFFFB9064, kMpegBankData | kMpegBankPadFour, 0, -1, true, 413,
+         416},
+    };
+    for (const Case& c : cases) {
+        MpegStreamState stream;
+        stream.previousBodyBytes = c.previous;
+        MpegFrameHeader header{};
+        ASSERT_EQ(parseMpegFrameHeader(c.word, &header, c.bankFlags, &stream, c.interleaved), c.valid)
+            << c.label;
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(header.bodyBytes, c.body) << c.label;
+        EXPECT_EQ(header.storedBodyBytes, c.stored) << c.label;
+    }
+    // A stream keeps the layer it started with until it is reset.
+    MpegStreamState stream;
+    MpegFrameHeader header{};
+    ASSERT_TRUE(parseMpegFrameHeader(0xFFFB9064, &header, 0, &stream));
+    EXPECT_FALSE(parseMpegFrameHeader(0xFFFD8050, &header, 0, &stream));
+    stream = MpegStreamState{};
+    EXPECT_TRUE(parseMpegFrameHeader(0xFFFD8050, &header, 0, &stream));
+    EXPECT_EQ(header.layer, 2);
+}
+
 TEST(TagReader, ReadsBothEndsTagsAndHandsThemToTheCodecThatAccepts) {
     OutsideAudioMedia media;
     ASSERT_TRUE(media.run(kSource));

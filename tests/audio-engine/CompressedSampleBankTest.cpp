@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,76 @@ TEST_F(MpegBank, ASubsoundOfDamagedFramesEndsWithoutReadingPastItsData) {
     spec.subsounds[0].chunks = {BankChunkSpec{1, {3}}};
     OpenedCodec three(getSampleBankCodecDescription(), writeNewBank(spec));
     EXPECT_EQ(three.result, kAudioResultTooManyChannels);
+}
+
+// The frames of a bare MPEG stream (after the frame search rules: sync, a valid header, its length).
+std::vector<std::vector<uint8_t>> mpegFrames(const std::vector<uint8_t>& stream) {
+    std::vector<std::vector<uint8_t>> frames;
+    size_t at = 0;
+    while (at + 4 <= stream.size()) {
+        const uint32_t word = uint32_t(stream[at]) << 24 | uint32_t(stream[at + 1]) << 16 |
+                              uint32_t(stream[at + 2]) << 8 | stream[at + 3];
+        MpegFrameHeader header{};
+        if (!parseMpegFrameHeader(word, &header) || at + header.frameBytes > stream.size()) {
+            ++at;
+            continue;
+        }
+        frames.emplace_back(stream.begin() + long(at), stream.begin() + long(at + header.frameBytes));
+        at += header.frameBytes;
+    }
+    return frames;
+}
+
+TEST_F(MpegBank, AFourChannelStreamOfTwoInterleavedStereoStreamsDecodesEachIntoItsChannels) {
+    ASSERT_TRUE(media.run("sox -n -r 44100 -c 2 -b 16 -e signed t.wav synth 1.5 sine 300 sine 1200 vol 0.5"));
+    ASSERT_TRUE(media.run("ffmpeg -v error -i t.wav -c:a libmp3lame -b:a 128k -write_xing 0 "
+                          "-id3v2_version 0 t.mp3"));
+    ASSERT_TRUE(media.run("ffmpeg -v error -i t.mp3 -f s16le t.raw"));
+    const std::vector<uint8_t> second = media.bytes("t.raw");
+    const auto framesA = mpegFrames(media.bytes("s.mp3"));
+    const auto framesB = mpegFrames(media.bytes("t.mp3"));
+    ASSERT_EQ(framesA.size(), framesB.size());
+    // The frames in turn, each stored as its whole frame rounded up to 16 bytes (taking the longer of it
+    // and its stream's previous frame).
+    std::vector<uint8_t> data;
+    size_t previous[2] = {0, 0};
+    for (size_t f = 0; f < framesA.size(); ++f)
+        for (int32_t s = 0; s < 2; ++s) {
+            const std::vector<uint8_t>& frame = s ? framesB[f] : framesA[f];
+            const size_t longer = std::max(frame.size(), previous[s]);
+            previous[s] = frame.size();
+            data.insert(data.end(), frame.begin(), frame.end());
+            data.resize(data.size() + ((longer + 15) & ~size_t(15)) - frame.size(), 0);
+        }
+    NewBankSpec spec;
+    spec.format = kSampleFormatMpeg;
+    NewBankSubsound sub;
+    sub.chunks = {BankChunkSpec{1, {4}}};
+    sub.data = data;
+    sub.lengthPcm = uint32_t(stereo.size() / 4);
+    spec.subsounds = {sub};
+    const std::vector<uint8_t> fourChannels = writeNewBank(spec);
+    // Decoded at load, more than two channels are refused; as a stream they decode.
+    OpenedCodec sample(getSampleBankCodecDescription(), fourChannels);
+    EXPECT_EQ(sample.result, kAudioResultTooManyChannels);
+    OpenedCodec opened(getSampleBankCodecDescription(), fourChannels, kSoundModeStream);
+    ASSERT_EQ(opened.result, kAudioResultOk);
+    EXPECT_EQ(opened.format().channels, 4);
+    const uint32_t frames = uint32_t(std::min(stereo.size(), second.size()) / 4);
+    std::vector<uint8_t> got = opened.read(frames * 8);
+    ASSERT_EQ(got.size(), size_t(frames) * 8);
+    std::vector<uint8_t> left(size_t(frames) * 4), right(size_t(frames) * 4);
+    for (uint32_t k = 0; k < frames; ++k) {
+        std::memcpy(&left[size_t(k) * 4], &got[size_t(k) * 8], 4);
+        std::memcpy(&right[size_t(k) * 4], &got[size_t(k) * 8 + 4], 4);
+    }
+    EXPECT_LE(bankLargestDifference(left, stereo, left.size()), kBankMpegTolerance);
+    EXPECT_LE(bankLargestDifference(right, second, right.size()), kBankMpegTolerance);
+    // A seek decodes again from the sub-sound's start and lands on the same frames.
+    ASSERT_EQ(opened.codec->setPosition(0, 5000, kPositionUnitSamples), kAudioResultOk);
+    std::vector<uint8_t> again = opened.read(64 * 8);
+    ASSERT_EQ(again.size(), 64u * 8u);
+    EXPECT_EQ(again, std::vector<uint8_t>(got.begin() + 5000 * 8, got.begin() + 5064 * 8));
 }
 
 // ---- Vorbis packets ----

@@ -1,9 +1,11 @@
 // Launching plays: stealing the least important record when every one plays, and DSP units played on a
-// channel record like sounds.
+// channel record like sounds, read through a resampling reader that follows the channel's frequency and
+// loop.
 #include "AudioEngineTestSystem.h"
 
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/DspUnit.h"
+#include "audio-engine/RealChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,81 @@ TEST_F(UnitLaunch, ARunningPlaysHandleRelaunchesOnItsRecordAndBadArgumentsAre37)
     EXPECT_EQ(out, 0u);
     mix(3);
     EXPECT_FLOAT_EQ(block[0], kUnitLevel);
+}
+
+// A unit whose frames count up: frame n of its output is n x kRampStep on every channel; a position sets
+// the next frame's number.
+constexpr float kRampStep = 1.0e-4f;
+struct RampSource {
+    uint32_t next = 0;
+};
+AudioEngineResult launchTestRamp(DspCallbackContext* context, float*, void* output, uint32_t frames, int32_t,
+                                 int32_t outChannels) {
+    auto* ramp = static_cast<RampSource*>(context->unit->pluginRecord.userData);
+    float* out = static_cast<float*>(output);
+    for (uint32_t f = 0; f < frames; ++f, ++ramp->next)
+        for (int32_t c = 0; c < outChannels; ++c)
+            *out++ = float(ramp->next) * kRampStep;
+    return kAudioResultOk;
+}
+AudioEngineResult launchTestRampPosition(DspCallbackContext* context, uint32_t position) {
+    static_cast<RampSource*>(context->unit->pluginRecord.userData)->next = position;
+    return kAudioResultOk;
+}
+
+struct RampLaunch : UnitLaunch {
+    RampSource ramp;
+    DspUnit* rampUnit = nullptr;
+    AudioEngineChannelHandle handle = 0;
+
+    void SetUp() override {
+        UnitLaunch::SetUp();
+        DspPluginRecord record;
+        record.channels = 2;
+        record.read = launchTestRamp;
+        record.setPosition = launchTestRampPosition;
+        record.userData = &ramp;
+        ASSERT_EQ(AudioEngineSystem::createUnit(engine.system, &record, &rampUnit), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSystem::launchUnit(engine.system, -1, rampUnit, false, &handle), kAudioResultOk);
+    }
+    void TearDown() override {
+        AudioEngineChannel::stop(handle);
+        mix(2);
+        rampUnit->release(true);
+        UnitLaunch::TearDown();
+    }
+    // The left channel's step from frame to frame over the last block mixed.
+    float step() const {
+        const float first = block[2 * 100], last = block[2 * 900];
+        return (last - first) / 800.0f;
+    }
+};
+
+TEST_F(RampLaunch, APlayedUnitFollowsTheChannelsFrequency) {
+    mix(3);
+    EXPECT_NEAR(step(), kRampStep, 1e-7f);
+    // Twice the output rate reads two of the unit's frames per frame mixed.
+    ASSERT_EQ(AudioEngineChannel::setFrequency(handle, float(test::kTestRate) * 2.0f), kAudioResultOk);
+    mix(3);
+    EXPECT_NEAR(step(), 2.0f * kRampStep, 1e-7f);
+    ASSERT_EQ(AudioEngineChannel::setFrequency(handle, float(test::kTestRate) / 2.0f), kAudioResultOk);
+    mix(3);
+    EXPECT_NEAR(step(), 0.5f * kRampStep, 1e-7f);
+}
+
+TEST_F(RampLaunch, APlayedUnitGoesBackToItsLoopStartWhileTheChannelLoops) {
+    AudioEngineChannel* channel = nullptr;
+    ASSERT_EQ(AudioEngineChannel::validateHandle(handle, &channel), kAudioResultOk);
+    ASSERT_NE(channel->voices[0], nullptr);
+    // Frames 300 to 499 of the unit, over and over.
+    ASSERT_EQ(channel->voices[0]->setLoopPoints(300, 200), kAudioResultOk);
+    ASSERT_EQ(AudioEngineChannel::setMode(handle, kSoundModeLoopNormal), kAudioResultOk);
+    mix(6);
+    for (uint32_t f = 0; f < test::kTestBlock; ++f) {
+        const float value = block[2 * f];
+        ASSERT_GE(value, 299.5f * kRampStep) << f;
+        ASSERT_LE(value, 499.5f * kRampStep) << f;
+    }
 }
 
 } // namespace

@@ -180,14 +180,47 @@ TEST(MixKernelTest, TheSseKernelsAddWhatPlainArithmeticAdds) {
         EXPECT_FLOAT_EQ(outSimd[i], outPlain[i]);
 }
 
-TEST(MixKernelTest, ConversionRoundsAndClipsIntoSixteenBits) {
-    const float source[4] = {0.5f, -1.5f, 1.0f, 0.0f};
-    int16_t target[4] = {};
-    convertSamples(target, source, kSampleFormatPcm16, kSampleFormatFloat, 2, 2, 2, 1.0f);
+TEST(MixKernelTest, ConversionTruncatesAndClipsIntoSixteenBits) {
+    const float source[6] = {0.5f, -1.5f, 1.0f, 0.0f, -0.00002f, 0.99999f};
+    int16_t target[6] = {};
+    convertSamples(target, source, kSampleFormatPcm16, kSampleFormatFloat, 3, 2, 2, 1.0f);
     EXPECT_EQ(target[0], 16384);
-    EXPECT_EQ(target[1], -32767);
+    EXPECT_EQ(target[1], -32768);
     EXPECT_EQ(target[2], 32767);
     EXPECT_EQ(target[3], 0);
+    // Toward zero, not to the nearest.
+    EXPECT_EQ(target[4], 0);
+    EXPECT_EQ(target[5], 32767);
+}
+
+TEST(MixKernelTest, IntegerSamplesComeBackUnchangedThroughFloat) {
+    struct Case {
+        int32_t format;
+        uint32_t bytes;
+    } cases[] = {
+        {kSampleFormatPcm8, 1}, {kSampleFormatPcm16, 2}, {kSampleFormatPcm24, 3}, {kSampleFormatPcm32, 4}};
+    for (const Case& c : cases) {
+        // The extremes, then a spread of values (a float holds 24 bits: 32-bit samples keep their lowest
+        // byte zero).
+        std::vector<uint8_t> samples;
+        for (uint32_t i = 0; i < 64; ++i)
+            for (uint32_t b = 0; b < c.bytes; ++b) {
+                const bool top = b + 1 == c.bytes;
+                uint8_t byte = uint8_t((i * 77 + b * 131) ^ (i << 3));
+                if (i == 0)
+                    byte = top ? 0x80 : 0x00;
+                else if (i == 1)
+                    byte = top ? 0x7F : 0xFF;
+                else if (c.bytes == 4 && b == 0)
+                    byte = 0;
+                samples.push_back(byte);
+            }
+        std::vector<float> floats(64);
+        std::vector<uint8_t> back(samples.size());
+        convertSamples(floats.data(), samples.data(), kSampleFormatFloat, c.format, 64, 1, 1, 1.0f);
+        convertSamples(back.data(), floats.data(), c.format, kSampleFormatFloat, 64, 1, 1, 1.0f);
+        EXPECT_EQ(back, samples) << "format " << c.format;
+    }
 }
 
 TEST(MixKernelTest, FloatConversionScalesEachSampleByTheGainAndFillsOrDropsChannels) {
@@ -480,12 +513,19 @@ TEST_P(VoiceReadOrderTest, TheMixHoldsTheSourceFramesInLoopOrderThenSilence) {
         for (int32_t f = first; f != last + (last >= first ? 1 : -1); f += last >= first ? 1 : -1)
             expected.push_back(f);
     ASSERT_LT(expected.size(), size_t(test::kTestBlock));
-    // The level of the centre pan, measured on one frame.
-    const double gain = double(block[200 * 2]) / (value(expected[200]) * 32767.0);
+    // The level of the centre pan, measured on the loudest frame after the fade-in (so its error shrinks on
+    // every other frame). The store truncates toward zero, so a stored sample stands for the middle of the
+    // step below it.
+    size_t loudest = 64;
+    for (size_t f = 64; f < expected.size(); ++f)
+        if (expected[f] > expected[loudest])
+            loudest = f;
+    const double gain = (double(block[loudest * 2]) + 0.5) / (value(expected[loudest]) * 32767.0);
     ASSERT_GT(gain, 0.5);
     // The play fades in over the link's first 64 frames.
     for (size_t f = 0; f < expected.size(); ++f)
-        ASSERT_NEAR(block[f * 2], gain * std::min(double(f) / 64.0, 1.0) * value(expected[f]) * 32767.0, 1.5)
+        ASSERT_NEAR(block[f * 2], gain * std::min(double(f) / 64.0, 1.0) * value(expected[f]) * 32767.0 - 0.5,
+                    1.5)
             << c.label << " frame " << f;
     for (size_t f = expected.size(); f < test::kTestBlock; ++f)
         ASSERT_EQ(block[f * 2], 0) << c.label << " frame " << f;
@@ -523,10 +563,11 @@ TEST(VoiceScheduleTest, TheScheduledStartAndEndClocksFrameTheSoundInTheBlock) {
     ASSERT_EQ(AudioEngineChannel::setPaused(handle, false), kAudioResultOk);
     std::vector<int16_t> block(test::kTestBlock * 2);
     engine.system->output->mix(block.data(), test::kTestBlock);
-    const double gain = double(block[400 * 2]) / (value(300) * 32767.0);
+    // The store truncates toward zero, so a stored sample stands for the middle of the step below it.
+    const double gain = (double(block[400 * 2]) + 0.5) / (value(300) * 32767.0);
     ASSERT_GT(gain, 0.5);
     for (uint32_t f = 0; f < test::kTestBlock; ++f) {
-        const double expected = f >= 100 && f < 700 ? gain * value(f - 100) * 32767.0 : 0.0;
+        const double expected = f >= 100 && f < 700 ? gain * value(f - 100) * 32767.0 - 0.5 : 0.0;
         ASSERT_NEAR(block[f * 2], expected, 1.5) << "frame " << f;
     }
     engine.updates(2);

@@ -262,5 +262,37 @@ TEST(ModuleMusicChannelTest, XmSongPlaysAsOneChannelMadeThroughItsDescription) {
     EXPECT_NEAR(level() / full, 1.0, 0.01);
 }
 
+// Asking again for a channel in use hands out the same channel with what its user attached to it; once
+// freed it is made afresh.
+TEST(ModuleMusicChannelTest, AChannelInUseIsHandedOutAgainAsItIs) {
+    test::AudioTestSystem system;
+    ASSERT_EQ(system.initResult, kAudioResultOk);
+    const CodecDescription* registered = musicRegisteredCodec(system.system, kCodecTypeXm);
+    ASSERT_NE(registered, nullptr);
+    ModulePlayback playback(registered, musicXmBytes(), kSoundModeStream);
+    ASSERT_EQ(playback.result(), kAudioResultOk);
+    CodecInstance* codec = playback.opened.codec;
+    RealChannel* first = nullptr;
+    ASSERT_EQ(codec->description.getMusicChannel(&codec->state, &first), kAudioResultOk);
+    // What the engine sets on a real channel it plays through.
+    first->system = system.system;
+    first->loopCount = 3;
+    first->state |= kVoiceFlagStarted;
+    RealChannel* again = nullptr;
+    ASSERT_EQ(codec->description.getMusicChannel(&codec->state, &again), kAudioResultOk);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->system, system.system);
+    EXPECT_EQ(again->loopCount, 3);
+    EXPECT_EQ(again->state & (kVoiceFlagStarted | kVoiceFlagInUse), kVoiceFlagStarted | kVoiceFlagInUse);
+
+    again->state = kVoiceFlagFree;
+    RealChannel* fresh = nullptr;
+    ASSERT_EQ(codec->description.getMusicChannel(&codec->state, &fresh), kAudioResultOk);
+    EXPECT_EQ(fresh, first);
+    EXPECT_EQ(fresh->system, nullptr);
+    EXPECT_EQ(fresh->loopCount, -1);
+    EXPECT_TRUE(fresh->state & kVoiceFlagInUse);
+}
+
 } // namespace
 } // namespace vireo

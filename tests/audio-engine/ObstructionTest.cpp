@@ -2,11 +2,14 @@
 // group by (1 - direct) x (1 - reverb) (measured on the group's mix), count in the play's audibility, reach
 // a later play on the record only through the record, and are refused for 2D plays. On a system with the
 // voice filter the obstruction narrows the band instead: the tones' levels follow the two-stage first-order
-// low-pass at the cut-off the filter value gives (computed here), and no obstruction bypasses it.
+// low-pass at the cut-off the filter value gives (computed here), and no obstruction bypasses it. With the
+// distance filter the voice's built-in high-pass opens with the source's share of the way from the
+// channel's minimum to its maximum distance.
 #include "AudioEngineTestSystem.h"
 
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/RealChannel.h"
+#include "audio-engine/effects/BuiltinEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,52 @@ TEST(OcclusionFilterTest, AnObstructionNarrowsTheBandInsteadOfLoweringTheLevel) 
         EXPECT_NEAR(rms() / open, 1.0, 0.002) << frequency << " Hz, unobstructed";
         AudioEngineSound::release(sound);
     }
+}
+
+struct DistanceFilterCase {
+    float distance;
+    bool bypassed;
+    float share; // of the way from the minimum to the maximum distance
+};
+
+TEST(DistanceFilterTest, TheHighPassFollowsTheShareOfTheWayBetweenTheChannelsDistances) {
+    AudioTestSystem engine(kOutputTypeSilentUpdate, 8, nullptr, 2, kSampleFormatFloat,
+                           kSystemInitDistanceFilter);
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioEngineSound* sound = engine.makeSine(
+        1000.0, 0.5, 48000, kSoundModeMemoryBlock | kSoundModeRawData | kSoundModeLoopNormal | kSoundMode3d);
+    AudioEngineChannelHandle handle = engine.play(sound);
+    ASSERT_EQ(engine.lastResult, kAudioResultOk);
+    ASSERT_EQ(AudioEngineChannel::setDistanceRange(handle, 2.0f, 12.0f), kAudioResultOk);
+    AudioEngineChannel* channel = nullptr;
+    ASSERT_EQ(AudioEngineChannel::validateHandle(handle, &channel), kAudioResultOk);
+    auto* voice = static_cast<SoftwareChannel*>(channel->voices[0]);
+    ASSERT_NE(voice, nullptr);
+    ASSERT_NE(voice->distanceFilterUnit, nullptr);
+    EXPECT_EQ(voice->distanceFilterUnit->pluginRecord.type, kDspTypeSimpleHighPass);
+    const DistanceFilterCase cases[] = {{1.0f, true, 0.0f},
+                                        {2.0f, true, 0.0f},
+                                        {7.0f, false, 0.5f},
+                                        {9.5f, false, 0.75f},
+                                        {40.0f, false, 1.0f}};
+    for (const DistanceFilterCase& c : cases) {
+        const float position[3] = {0.0f, 0.0f, c.distance};
+        const float velocity[3] = {};
+        ASSERT_EQ(AudioEngineChannel::setPlacement(handle, position, velocity), kAudioResultOk);
+        engine.updates(1);
+        const bool bypassed = (voice->distanceFilterUnit->flags & kDspFlagPassThrough) != 0;
+        EXPECT_EQ(bypassed, c.bypassed) << c.distance;
+        if (c.bypassed)
+            continue;
+        float cutoff = 0.0f;
+        ASSERT_EQ(voice->distanceFilterUnit->getParameterValue(0, &cutoff, nullptr, 0), kAudioResultOk);
+        const float expected = std::min(c.share * c.share * (kVoiceFilterMaxCutoff - kVoiceFilterMinCutoff) +
+                                            kVoiceFilterMinCutoff,
+                                        kVoiceFilterMaxCutoff);
+        EXPECT_NEAR(cutoff, expected, expected * 1e-4f) << c.distance;
+    }
+    AudioEngineChannel::stop(handle);
+    AudioEngineSound::release(sound);
 }
 
 } // namespace

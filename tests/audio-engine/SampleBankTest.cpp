@@ -2,7 +2,8 @@
 // IMA ADPCM exactly as sox's decoder gives the same blocks in a WAVE file, VAG as the VAG codec gives
 // the same blocks), loops, names, sync points and playback defaults come through, narrower sub-sounds
 // widen in a stream, inclusion lists expose only the listed sub-sounds, shared tables serve several
-// openers, and banks whose tables, records or data point outside are refused with their result codes.
+// openers (also at the same time, on several threads), and banks whose tables, records or data point outside
+// are refused with their result codes.
 
 #include "AudioCodecSupport.h"
 #include "AudioEngineTestSystem.h"
@@ -14,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vireo::test {
@@ -70,6 +73,16 @@ void storeSamples(const PcmBankCase& c, const std::vector<int16_t>& samples, std
         if (c.format == kSampleFormatPcm8) {
             stored->push_back(uint8_t((s >> 8) + 128));
             engine->push_back(uint8_t(s >> 8));
+        } else if (c.format == kSampleFormatPcm24 || c.format == kSampleFormatPcm32) {
+            // The sample in the top bytes, a pattern of its own below.
+            const uint32_t width = c.format == kSampleFormatPcm24 ? 3 : 4;
+            uint8_t b[4] = {uint8_t(s * 7), uint8_t(s * 13), 0, 0};
+            b[width - 2] = uint8_t(s);
+            b[width - 1] = uint8_t(uint16_t(s) >> 8);
+            engine->insert(engine->end(), b, b + width);
+            if (c.flags & 1)
+                std::reverse(b, b + width);
+            stored->insert(stored->end(), b, b + width);
         } else if (c.format == kSampleFormatFloat) {
             float f = float(s) / 32768.0f;
             uint8_t b[4];
@@ -144,7 +157,8 @@ TEST_P(NewBankPcm, SubsoundsPickedByIndexHoldTheirOwnSamplesRatesAndLoops) {
     // A read stops at the end of the sub-sound's own data (padded to 32 bytes), before the next one's.
     ASSERT_EQ(opened.codec->setPosition(0, 0, kPositionUnitSamples), kAudioResultOk);
     std::vector<uint8_t> first = opened.read(4096);
-    ASSERT_EQ(first.size(), (expected[0].size() + 31) / 32 * 32);
+    const size_t sampleBytes = c.format == kSampleFormatFloat ? 4 : size_t(c.format);
+    ASSERT_EQ(first.size(), (expected[0].size() + 31) / 32 * 32 / sampleBytes * sampleBytes);
     first.resize(expected[0].size());
     EXPECT_EQ(first, expected[0]);
 }
@@ -155,6 +169,10 @@ const PcmBankCase kPcmBanks[] = {
     {"pcm8", kSampleFormatPcm8, 0},
     {"float", kSampleFormatFloat, 0},
     {"float_big_endian", kSampleFormatFloat, 1},
+    {"pcm24", kSampleFormatPcm24, 0},
+    {"pcm24_big_endian", kSampleFormatPcm24, 1},
+    {"pcm32", kSampleFormatPcm32, 0},
+    {"pcm32_big_endian", kSampleFormatPcm32, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Formats, NewBankPcm, ::testing::ValuesIn(kPcmBanks),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -555,7 +573,7 @@ const HostileNewBank kHostileNew[] = {
      kAudioResultNoWaveFormat, 0},
     {"data_offset_past_the_data", [](auto& b) { b[64] |= 0x3; }, kAudioResultNoWaveFormat, 0},
     {"compressed12_format", [](auto& b) { putLe32(b, 24, 12); }, kAudioResultUnsupportedFormat, 0},
-    {"pcm24_format", [](auto& b) { putLe32(b, 24, 3); }, kAudioResultUnsupportedFormat, 0},
+    {"format_six", [](auto& b) { putLe32(b, 24, 6); }, kAudioResultUnsupportedFormat, 0},
     {"output_check_bank_streamed", [](auto& b) { putLe32(b, 32, 2); }, kAudioResultUnsupportedFormat,
      kSoundModeStream},
 };
@@ -800,6 +818,61 @@ TEST(LegacyBank, SharedAreasAreNormalisedOnceAndServeEveryOpener) {
     ASSERT_EQ(second.result, kAudioResultOk);
     ASSERT_EQ(second.codec->setPosition(1, 0, kPositionUnitSamples), kAudioResultOk);
     EXPECT_EQ(second.read(28), pcm16Bytes(ramp(14, 9, 3)));
+}
+
+// ---- openers on several threads ----
+
+// Openers of one shared bank on several threads at once, released together, each reading the last
+// sub-sound: the first fills the shared entry, the others wait for it and only read it.
+void openSharedBankOnThreads(const CodecDescription* description, const std::vector<uint8_t>& bank,
+                             int32_t subsound, uint32_t bytes, const std::vector<uint8_t>& expected) {
+    constexpr int32_t kOpeners = 6;
+    // The engine's memory pool makes its lock at its first allocation, which a system's creation makes on
+    // the host's thread before anything opens: so does this opener, alone.
+    { OpenedCodec first(description, bank); }
+    for (int32_t round = 0; round < 4; ++round) {
+        std::atomic<int32_t> ready{0};
+        std::atomic<int32_t> good{0};
+        std::vector<std::thread> threads;
+        for (int32_t t = 0; t < kOpeners; ++t)
+            threads.emplace_back([&] {
+                ready.fetch_add(1);
+                while (ready.load() < kOpeners)
+                    std::this_thread::yield();
+                OpenedCodec opened(description, bank);
+                if (opened.result == kAudioResultOk &&
+                    opened.codec->setPosition(subsound, 0, kPositionUnitSamples) == kAudioResultOk &&
+                    opened.read(bytes) == expected)
+                    good.fetch_add(1);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(good.load(), kOpeners) << "round " << round;
+    }
+}
+
+TEST(SampleBankThreadTest, OpenersOfOneSharedNewBankOnSeveralThreadsReadTheirSubsounds) {
+    NewBankSpec spec;
+    spec.sharingKey[5] = 9;
+    spec.names = true;
+    for (int i = 0; i < 40; ++i) {
+        NewBankSubsound s;
+        s.data = pcm16Bytes(ramp(8, 10 * i, 2));
+        s.lengthPcm = 8;
+        s.name = "s" + std::to_string(i);
+        spec.subsounds.push_back(s);
+    }
+    openSharedBankOnThreads(getSampleBankCodecDescription(), writeNewBank(spec), 39, 16,
+                            pcm16Bytes(ramp(8, 390, 2)));
+}
+
+TEST(SampleBankThreadTest, OpenersOfOneSharedLegacyBankOnSeveralThreadsReadTheirSubsounds) {
+    LegacyBankSpec spec;
+    spec.sharingKey[2] = 4;
+    for (int i = 0; i < 40; ++i)
+        spec.subsounds.push_back(legacySound("s" + std::to_string(i), 10, 7 * i));
+    openSharedBankOnThreads(getLegacySampleBankCodecDescription(), writeLegacyBank(spec), 39, 20,
+                            pcm16Bytes(ramp(10, 7 * 39, 3)));
 }
 
 } // namespace

@@ -994,12 +994,17 @@ AudioEngineResult moduleGetMusicChannel(CodecState* state, RealChannel** out) {
     auto* player = CodecInstance::fromStateAs<ModulePlayer>(state);
     if (!player || !out)
         return kAudioResultInvalidParameter;
-    // Made afresh in place each time it is asked for.
-    player->musicChannel.~ModuleMusicChannel();
-    new (&player->musicChannel) ModuleMusicChannel;
-    player->musicChannel.state |= kVoiceFlagInUse;
-    player->musicChannel.owner = player;
-    *out = &player->musicChannel;
+    ModuleMusicChannel& music = player->musicChannel;
+    // A channel already handed out and still in use keeps what its user attached to it (its parent
+    // channel, system, sound and state); only a channel never made or since freed is built afresh.
+    const bool live = music.owner == player && (music.state & kVoiceFlagInUse);
+    if (!live) {
+        music.~ModuleMusicChannel();
+        new (&music) ModuleMusicChannel;
+        music.state |= kVoiceFlagInUse;
+        music.owner = player;
+    }
+    *out = &music;
     return kAudioResultOk;
 }
 

@@ -241,8 +241,9 @@ struct ModulePattern {
 // real channel whose stop, start, pause and level act on every voice of its player, and whose update
 // advances the song by a tick through the player's description copy (advanceMusicTick) unless it is
 // paused; a codec without that word leaves the song where it is. Each operation answers 0. Made in place
-// by moduleGetMusicChannel, which marks it playing (kVoiceFlagInUse). The player mixes its voices itself,
-// so the channel has no head unit (16), no group of its own to move and nothing to set up.
+// by moduleGetMusicChannel, which marks it playing (kVoiceFlagInUse) and hands out a channel in use as it is.
+// The player mixes its voices itself, so the channel has no head unit (16), no group of its own to move and
+// nothing to set up.
 class ModuleMusicChannel : public RealChannel {
 public:
     AudioEngineResult stop() override;
@@ -438,7 +439,8 @@ AudioEngineResult moduleSetChannelVolume(CodecState* state, int32_t channel, flo
 AudioEngineResult moduleGetChannelVolume(CodecState* state, int32_t channel, float* out);
 AudioEngineResult moduleSetSpeed(CodecState* state, float scale);
 AudioEngineResult moduleGetSpeed(CodecState* state, float* out);
-// Makes the player's music channel afresh (playing, owned by the player) and hands it out; 37 for a null out.
+// Hands out the player's music channel (playing, owned by the player), made afresh unless it is already in
+// use; 37 for a null out.
 AudioEngineResult moduleGetMusicChannel(CodecState* state, RealChannel** out);
 
 // Little- and big-endian numbers of the module files.
