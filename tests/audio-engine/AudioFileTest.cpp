@@ -128,7 +128,7 @@ int openDescriptorCount() {
 }
 
 TEST(AudioEngineFile, ADiskFileDestroyedWithoutACloseGivesItsDescriptorBack) {
-    const std::string path = ::testing::TempDir() + "audio-disk-file.bin";
+    const std::string path = ::testing::TempDir() + "audio-disk-file-" + std::to_string(getpid()) + ".bin";
     {
         std::FILE* out = std::fopen(path.c_str(), "wb");
         ASSERT_NE(out, nullptr);
@@ -201,7 +201,8 @@ TEST(AudioEngineFile, SoundFilesThatAreNoRegularFilesAreRefusedWithoutWaiting) {
 // A disk file of bytes 0..255 opened for a running system.
 struct FileAccessFixture : ::testing::Test {
     test::AudioTestSystem engine;
-    std::string path = ::testing::TempDir() + "audio-file-access.bin";
+    // One file per process: the cases run as processes of their own, side by side.
+    std::string path = ::testing::TempDir() + "audio-file-access-" + std::to_string(getpid()) + ".bin";
     AudioDiskFile file;
 
     void SetUp() override {
