@@ -194,8 +194,9 @@ bool crashReadRequest(CrashSymbolsRequest& request) {
 }
 
 // A start of the program's file with the variable set is the describing child: it answers and ends
-// before anything else of the program runs.
-__attribute__((constructor)) void crashSymbolsChildMain() {
+// before the program's own start-up runs (its constructors run first of the program's, so that little of
+// the program's static set-up comes before it and nothing of it can write into the answer).
+__attribute__((constructor(101))) void crashSymbolsChildMain() {
     const char* crashed = std::getenv(kCrashSymbolsVariable);
     if (crashed == nullptr) {
         return;
