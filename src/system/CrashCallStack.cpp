@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,24 @@ char** crashChildEnvironment(int crashedProcess) {
     return g_crashEnvironment;
 }
 
+// Sends the request to the child; a child that ended before reading it makes this fail instead of
+// raising SIGPIPE, whose default would end the crashed process before its report.
+bool crashSendAll(int socket, const void* bytes, size_t size) {
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t sent = ::send(socket, at, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return false;
+        }
+        at += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
 // Reads the child's answer until it ends or the time is up; the bytes read.
 size_t crashReadAnswer(int file) {
     size_t used = 0;
@@ -107,7 +126,7 @@ size_t crashReadAnswer(int file) {
 size_t crashDescribeInChild() {
     int request[2];
     int answer[2];
-    if (::pipe2(request, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0) {
         return 0;
     }
     if (::pipe2(answer, O_CLOEXEC) != 0) {
@@ -132,7 +151,7 @@ size_t crashDescribeInChild() {
     if (child > 0) {
         const size_t requestBytes = offsetof(CrashSymbolsRequest, addresses) +
                                     sizeof(g_crashRequest.addresses[0]) * g_crashRequest.count;
-        crashWriteAll(request[1], &g_crashRequest, requestBytes);
+        crashSendAll(request[1], &g_crashRequest, requestBytes);
         ::close(request[1]);
         request[1] = -1;
         used = crashReadAnswer(answer[0]);
