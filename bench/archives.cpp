@@ -6,6 +6,9 @@
 // file cache) and produces every decoded byte; xz is started without a shell, and its process start-up
 // (about a millisecond) stays in its time. On a shared machine the wall times swing with the load, so each
 // side's processor time (user and system, page faults included) is compared too: ratio_vs_xz_cpu.
+// The engine decodes this archive in place (its in-place ceiling is raised to the stream's size), into the
+// one block of pages that the memory kind reserves; the SDK side decodes into a block made by that same
+// call (the same allocator, the same large-page advice), so that both pay the same page faults.
 
 #include "core/containers/DynamicArray.h"
 #include "resources/ArchiveDirectory.h"
@@ -114,6 +117,8 @@ const ArchiveBenchData& archiveBenchData() {
     return data;
 }
 
+// The SDK decoder's own tables come from the C heap, as the engine's decoder takes its probabilities from
+// its heap: only the output block is what both sides must share.
 void* archiveBenchAllocate(void*, size_t size) {
     return std::malloc(size);
 }
@@ -170,8 +175,13 @@ ArchiveBenchTimes archiveBenchXz(const ArchiveBenchData& data) {
 
 double archiveBenchSdk(const ArchiveBenchData& data) {
     ISzAlloc allocator = {archiveBenchAllocate, archiveBenchFree};
-    uint8_t* output = static_cast<uint8_t*>(std::malloc(data.decodedSize));
     const auto start = std::chrono::steady_clock::now();
+    ArchivePageTable pages;
+    uint8_t* output = pages.createInOneBlock(data.decodedSize);
+    if (output == nullptr) {
+        std::fprintf(stderr, "the SDK side's block could not be allocated\n");
+        std::exit(1);
+    }
     SizeT outputLength = data.decodedSize;
     SizeT inputLength = data.stream.size() - kArchiveLzmaStreamHeaderSize;
     ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
@@ -179,7 +189,6 @@ double archiveBenchSdk(const ArchiveBenchData& data) {
         LzmaDecode(output, &outputLength, data.stream.data() + kArchiveLzmaStreamHeaderSize, &inputLength,
                    data.stream.data(), LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &allocator);
     const double seconds = archiveBenchSeconds(start);
-    std::free(output);
     if (result != SZ_OK || outputLength != data.decodedSize) {
         std::fprintf(stderr, "the SDK decoder failed (%d)\n", static_cast<int>(result));
         std::exit(1);
@@ -194,6 +203,7 @@ double archiveBenchMedian(std::vector<double> times) {
 
 void BM_DecodeLzmaArchive(benchmark::State& state) {
     const ArchiveBenchData& data = archiveBenchData();
+    setLzmaInPlaceCeiling(data.decodedSize);
     std::vector<double> engine;
     std::vector<double> xz;
     std::vector<double> sdk;
@@ -219,6 +229,7 @@ void BM_DecodeLzmaArchive(benchmark::State& state) {
     state.counters["ratio_vs_sdk"] = engineTime / sdkTime;
     state.counters["ratio_vs_xz_cpu"] = archiveBenchMedian(engineProcessor) / archiveBenchMedian(xzProcessor);
     state.counters["stream_MB"] = static_cast<double>(data.stream.size()) / 1e6;
+    setLzmaInPlaceCeiling(kLzmaInPlaceDefaultCeiling);
 }
 BENCHMARK(BM_DecodeLzmaArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -1,7 +1,8 @@
 // libFuzzer entry point for the shader compiler: the input is shader source text, compiled for two
 // renderers. Any text must end in messages and a tree or null, never in a crash, a leak, a read past the
-// input or a hang; the compile after it must start clean. The seeds are the sample source and a generated
-// one of a few hundred lines.
+// input or a hang; the compile after it must start clean. The seeds are the sample source, a generated
+// one of a few hundred lines, and a whole shader followed by each text ending the scanner reads on its own
+// (the directives, comments and strings cut off by the end of the text).
 #include "FuzzSupport.h"
 
 #include "core/memory/MemoryManager.h"
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace vireo {
 namespace {
@@ -21,6 +23,11 @@ void shaderFuzzWriteSeeds(FuzzSeeds& seeds) {
     seeds.add("sample", kShaderSampleSource, std::strlen(kShaderSampleSource));
     const std::string generated = makeShaderSourceOfLines(300);
     seeds.add("generated-300", generated.data(), generated.size());
+    for (const ShaderTextEnding& ending : kShaderTextEndings) {
+        const std::string text = std::string(kShaderCompleteLine) + std::string(ending.text);
+        const std::string name = std::string("ending-") + ending.name;
+        seeds.add(name.c_str(), text.data(), text.size());
+    }
 }
 
 void shaderFuzzCompile(const uint8_t* data, size_t size, RendererType renderer) {

@@ -2,12 +2,9 @@
 
 #include "core/log/Log.h"
 #include "host/ErrorDialog.h"
-#include "system/CallStackTracer.h"
+#include "system/CrashCallStack.h"
 #include "system/FileSystem.h"
 #include "system/ShellState.h"
-#include "system/TextEncoding.h"
-#include "system/VideoMemory.h"
-#include "system/WideString.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -16,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -99,6 +95,14 @@ bool g_reportAttempted = false;
 bool g_reportInProgress = false;
 char g_reportBuffer[kCrashReportBufferBytes];
 size_t g_reportPending = 0;
+// The report runs inside the signal handler: every buffer it fills is made beforehand.
+constexpr size_t kCrashProcFileBytes = 4u << 20;
+char g_reportProcFile[kCrashProcFileBytes];
+// The file list's bytes as it is rewritten.
+constexpr size_t kCrashFileListBytes = 128 * 1024;
+uint8_t g_fileListBytes[kCrashFileListBytes];
+// The report's file list: its entries are too large for the signal stack.
+CrashFileList g_reportFileList{static_cast<const char*>(nullptr)};
 
 // ---- reading memory that may not be there ----
 
@@ -151,26 +155,56 @@ private:
 
 // ---- the process's own files ----
 
-// The whole of a file of /proc, whose size the file system does not know beforehand.
-bool reportReadProcFile(const char* path, String& out) {
-    out.clear();
+// The whole of a file of /proc (whose size the file system does not know beforehand) in the one buffer
+// made for it, ended by a NUL; null when it cannot be read. The text stays until the next read.
+const char* reportReadProcFile(const char* path) {
     const int file = ::open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
-        return false;
+        return nullptr;
     }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(file, buffer, sizeof(buffer));
+    size_t used = 0;
+    while (used + 1 < sizeof(g_reportProcFile)) {
+        const ssize_t n = ::read(file, g_reportProcFile + used, sizeof(g_reportProcFile) - 1 - used);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             break;
         }
-        out.append(buffer, static_cast<size_t>(n));
+        used += static_cast<size_t>(n);
     }
     ::close(file);
-    return !out.empty();
+    g_reportProcFile[used] = '\0';
+    return used > 0 ? g_reportProcFile : nullptr;
+}
+
+// The local time of secondsSinceEpoch as formatLocalFileTime writes it, from the offset to universal time
+// measured when the reporter was made (the time-zone database is not read inside a signal handler). Empty
+// for a time before 1980.
+void reportFormatTime(int64_t secondsSinceEpoch, int64_t offset, char (&text)[24]) {
+    text[0] = '\0';
+    const int64_t local = secondsSinceEpoch + offset;
+    int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    const int64_t secondOfDay = local - days * 86400;
+    // Days since 1970-01-01 to the civil date, in eras of 400 years from 0000-03-01.
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t dayOfEra = days - era * 146097;
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+    const int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1980 || year > 9999) {
+        return;
+    }
+    const int64_t hour = secondOfDay / 3600;
+    const int64_t minute = secondOfDay / 60 % 60;
+    const int64_t second = secondOfDay % 60 / 2 * 2;
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d_%02d-%02d-%02d", static_cast<int>(year),
+                  static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour),
+                  static_cast<int>(minute), static_cast<int>(second));
 }
 
 // ---- the report text ----
@@ -229,24 +263,9 @@ uint64_t reportMegabytes(uint64_t bytes) {
     return (bytes + 0xFFFFF) >> 20;
 }
 
-// The tracer of the report: only the frames, into the report text.
-class ReportCallStackTracer : public CallStackTracer {
-public:
-    explicit ReportCallStackTracer(int file)
-        : CallStackTracer(kCallStackBuildSearchPath | kCallStackAddSymbolStore, nullptr,
-                          static_cast<int32_t>(::getpid())),
-          m_file(file) {}
-    void onSymbolsInitialized(const char*, uint32_t, const char*) override {}
-    void onModuleLoaded(const char*, const char*, uint64_t, uint64_t, int32_t, const char*, const char*,
-                        uint64_t) override {}
-    void onOutput(const char* text) override { appendReportText(m_file, "%s", text); }
-
-private:
-    int m_file;
-};
-
 // ---- report sections ----
 
+// Read when the reporter is made: the user database may load modules and allocate.
 String reportUserName() {
     passwd entry{};
     passwd* found = nullptr;
@@ -261,13 +280,20 @@ String reportUserName() {
     return String(kPlaceholderText);
 }
 
+// The offset of local time to universal time now, in seconds.
+int64_t reportLocalTimeOffset() {
+    const time_t now = std::time(nullptr);
+    tm local{};
+    return ::localtime_r(&now, &local) != nullptr ? static_cast<int64_t>(local.tm_gmtoff) : 0;
+}
+
 // Bytes of the process's mappings (VmSize of /proc/self/status); 0 when unknown.
 uint64_t reportProcessVirtualBytes() {
-    String status;
-    if (!reportReadProcFile("/proc/self/status", status)) {
+    const char* status = reportReadProcFile("/proc/self/status");
+    if (status == nullptr) {
         return 0;
     }
-    const char* line = std::strstr(status.c_str(), "VmSize:");
+    const char* line = std::strstr(status, "VmSize:");
     unsigned long long kilobytes = 0;
     if (line == nullptr || std::sscanf(line + 7, "%llu", &kilobytes) != 1) {
         return 0;
@@ -275,13 +301,14 @@ uint64_t reportProcessVirtualBytes() {
     return static_cast<uint64_t>(kilobytes) * 1024;
 }
 
-void writeSystemReport(int file, CrashFileList& fileList) {
-    const String now = formatLocalFileTime(static_cast<int64_t>(std::time(nullptr)));
-    appendReportText(file, "Time: %s\n", now.c_str());
-    fileList.write(kCrashFileListSection, kCrashFileListTimeKey, now.c_str());
-    const String executable = getExecutablePath();
-    appendReportText(file, "Program: %s\n", executable.empty() ? kPlaceholderText : executable.c_str());
-    appendReportText(file, "User: %s\n", reportUserName().c_str());
+void writeSystemReport(int file, CrashFileList& fileList, const CrashReporterState& state) {
+    char now[24];
+    reportFormatTime(static_cast<int64_t>(std::time(nullptr)), state.localTimeOffset, now);
+    appendReportText(file, "Time: %s\n", now);
+    fileList.write(kCrashFileListSection, kCrashFileListTimeKey, now);
+    appendReportText(file, "Program: %s\n",
+                     state.programPath.empty() ? kPlaceholderText : state.programPath.c_str());
+    appendReportText(file, "User: %s\n", state.userName.c_str());
     struct sysinfo memory {};
     ::sysinfo(&memory);
     const uint64_t unit = memory.mem_unit != 0 ? memory.mem_unit : 1;
@@ -340,11 +367,11 @@ struct CrashMapping {
 
 // Calls visit(mapping) for each line of /proc/self/maps; false when it cannot be read.
 template <typename Visit> bool reportForEachMapping(Visit visit) {
-    String maps;
-    if (!reportReadProcFile("/proc/self/maps", maps)) {
+    const char* maps = reportReadProcFile("/proc/self/maps");
+    if (maps == nullptr) {
         return false;
     }
-    const char* cursor = maps.c_str();
+    const char* cursor = maps;
     while (*cursor != '\0') {
         const char* lineEnd = std::strchr(cursor, '\n');
         const size_t length =
@@ -510,46 +537,70 @@ uint32_t reportListModules(const CrashMemoryReader& reader, CrashModule* modules
     return count;
 }
 
-void writeModuleReport(int file, const CrashModule& module, int index) {
+// The version an image's file name carries after ".so." (libfoo.so.1.2.3), up to four numbers; false
+// when it carries none.
+bool reportModuleVersion(const char* name, unsigned (&version)[4]) {
+    const char* marker = std::strstr(name, ".so.");
+    if (marker == nullptr) {
+        return false;
+    }
+    const char* at = marker + 4;
+    int count = 0;
+    while (count < 4 && *at >= '0' && *at <= '9') {
+        unsigned value = 0;
+        while (*at >= '0' && *at <= '9') {
+            value = value > 0xFFFF ? 0xFFFF + 1 : value * 10 + static_cast<unsigned>(*at - '0');
+            ++at;
+        }
+        version[count++] = value > 0xFFFF ? 0xFFFF : value;
+        if (*at != '.') {
+            break;
+        }
+        ++at;
+    }
+    return count > 0;
+}
+
+void writeModuleReport(int file, const CrashModule& module, int index, int64_t localTimeOffset) {
     struct stat info {};
     uint64_t fileSize = 0;
-    String fileTime;
+    char fileTime[24] = "";
     if (::stat(module.path, &info) == 0) {
         fileSize = static_cast<uint64_t>(info.st_size);
-        fileTime = formatLocalFileTime(static_cast<int64_t>(info.st_mtime));
+        reportFormatTime(static_cast<int64_t>(info.st_mtime), localTimeOffset, fileTime);
     }
     appendReportText(file, "Module %d\n", index);
     appendReportText(file, "%s\n", module.path);
     appendReportText(file, "Image base: 0x%016" PRIx64 "  Image size: 0x%08" PRIx64 "\n", module.base,
                      module.end - module.base);
-    appendReportText(file, "File size: %" PRIu64 "  File time: %s\n", fileSize, fileTime.c_str());
+    appendReportText(file, "File size: %" PRIu64 "  File time: %s\n", fileSize, fileTime);
     appendReportText(file, "Version information:\n");
-    WideString widePath;
-    utf8ToWideString(module.path, std::strlen(module.path), widePath);
-    ExecutableVersionInfo version(widePath.c_str());
-    char16_t texts[3][200] = {};
-    version.copyFirstString(texts[0], 200);
-    version.copySecondString(texts[1], 200);
-    version.copyThirdString(texts[2], 200);
-    constexpr const char* kVersionLabels[3] = {"Description", "Version", "File"};
-    for (int i = 0; i < 3; ++i) {
-        String narrow;
-        wideToUtf8(texts[i], narrow);
-        appendReportText(file, "  %s: %s\n", kVersionLabels[i], narrow.c_str());
+    // An image's version data, as the executable version reader gives it: its file name, the version its
+    // name carries and its path (the mapping's, which the kernel has resolved), only when there is one.
+    unsigned version[4] = {};
+    const char* name = reportFileName(module.path);
+    const bool versioned = reportModuleVersion(name, version);
+    char versionText[48] = "";
+    if (versioned) {
+        std::snprintf(versionText, sizeof(versionText), "%u.%u.%u.%u", version[0], version[1], version[2],
+                      version[3]);
     }
-    appendReportText(file, "  File version: %u.%u.%u.%u\n", version.fileVersion[0], version.fileVersion[1],
-                     version.fileVersion[2], version.fileVersion[3]);
-    appendReportText(file, "  Product version: %u.%u.%u.%u\n", version.productVersion[0],
-                     version.productVersion[1], version.productVersion[2], version.productVersion[3]);
+    constexpr int kVersionTextMax = 199;
+    appendReportText(file, "  Description: %.*s\n", kVersionTextMax, versioned ? name : "");
+    appendReportText(file, "  Version: %.*s\n", kVersionTextMax, versionText);
+    appendReportText(file, "  File: %.*s\n", kVersionTextMax, versioned ? module.path : "");
+    appendReportText(file, "  File version: %u.%u.%u.%u\n", version[0], version[1], version[2], version[3]);
+    appendReportText(file, "  Product version: %u.%u.%u.%u\n", version[0], version[1], version[2],
+                     version[3]);
     appendReportText(file, "\n");
 }
 
-void writeLoadedModules(int file, const CrashMemoryReader& reader) {
+void writeLoadedModules(int file, const CrashMemoryReader& reader, int64_t localTimeOffset) {
     static CrashModule modules[kCrashModulesMaxCount];
     const uint32_t count = reportListModules(reader, modules, kCrashModulesMaxCount);
     appendReportText(file, "Loaded modules:\n\n");
     for (uint32_t i = 0; i < count; ++i) {
-        writeModuleReport(file, modules[i], static_cast<int>(i + 1));
+        writeModuleReport(file, modules[i], static_cast<int>(i + 1), localTimeOffset);
     }
 }
 
@@ -626,6 +677,7 @@ int reportCreateFile(const String& path) {
 }
 
 void reportFileKey(CrashFileList& list, int number, const String& entry) {
+    // (The entry was joined when the reporter was made; nothing here allocates.)
     char key[100];
     std::snprintf(key, sizeof(key), kCrashFileListFileKeyFormat, number);
     list.write(kCrashFileListSection, key, entry.c_str());
@@ -636,13 +688,66 @@ bool crashReporterReportThroughInstalled(const CrashContext& context) {
     return reporter != nullptr && reporter->reportException(context);
 }
 
-String reportFaultingModule(uint64_t instruction) {
-    Dl_info info{};
-    if (instruction != 0 && ::dladdr(reinterpret_cast<void*>(instruction), &info) != 0 &&
-        info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
-        return String(reportFileName(info.dli_fname));
+// The file name of the image whose mapping holds the instruction (the loader's own answer takes its lock).
+void reportFaultingModule(uint64_t instruction, char (&name)[512]) {
+    std::snprintf(name, sizeof(name), "%s", kPlaceholderText);
+    if (instruction == 0) {
+        return;
     }
-    return String(kPlaceholderText);
+    reportForEachMapping([&](const CrashMapping& mapping) {
+        if (instruction >= mapping.start && instruction < mapping.end && mapping.path[0] == '/') {
+            std::snprintf(name, sizeof(name), "%s", reportFileName(mapping.path));
+        }
+    });
+}
+
+// The bytes of a UTF-8 text as UTF-16 code units, little-endian, appended at used; malformed bytes become
+// U+FFFD. False when they do not fit.
+bool reportAppendUtf16(const char* text, uint8_t* bytes, size_t capacity, size_t& used) {
+    const auto put = [&](uint32_t unit) {
+        if (used + 2 > capacity) {
+            return false;
+        }
+        bytes[used++] = static_cast<uint8_t>(unit & 0xFF);
+        bytes[used++] = static_cast<uint8_t>(unit >> 8);
+        return true;
+    };
+    const auto* at = reinterpret_cast<const uint8_t*>(text);
+    while (*at != 0) {
+        uint32_t point = 0xFFFD;
+        int trailing = 0;
+        if (*at < 0x80) {
+            point = *at;
+        } else if ((*at & 0xE0) == 0xC0) {
+            point = *at & 0x1F;
+            trailing = 1;
+        } else if ((*at & 0xF0) == 0xE0) {
+            point = *at & 0x0F;
+            trailing = 2;
+        } else if ((*at & 0xF8) == 0xF0) {
+            point = *at & 0x07;
+            trailing = 3;
+        }
+        ++at;
+        for (int i = 0; i < trailing; ++i, ++at) {
+            if ((*at & 0xC0) != 0x80) {
+                point = 0xFFFD;
+                break;
+            }
+            point = (point << 6) | (*at & 0x3F);
+        }
+        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            point = 0xFFFD;
+        }
+        if (point >= 0x10000) {
+            if (!put(0xD800 + ((point - 0x10000) >> 10)) || !put(0xDC00 + ((point - 0x10000) & 0x3FF))) {
+                return false;
+            }
+        } else if (!put(point)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -762,62 +867,80 @@ String formatLocalFileTime(int64_t secondsSinceEpoch) {
 
 // ---- the file list ----
 
+CrashFileList::CrashFileList(const char* path) {
+    restart(path);
+}
+
+void CrashFileList::restart(const char* path) {
+    std::snprintf(m_path, sizeof(m_path), "%s", path != nullptr ? path : "");
+    m_count = 0;
+}
+
 bool CrashFileList::write(const char* section, const char* key, const char* value) {
     if (section == nullptr || key == nullptr || value == nullptr) {
         return false;
     }
-    for (Entry& entry : m_entries) {
-        if (entry.section == section && entry.key == key) {
-            entry.value = value;
+    for (int i = 0; i < m_count; ++i) {
+        Entry& entry = m_entries[i];
+        if (std::strcmp(entry.section, section) == 0 && std::strcmp(entry.key, key) == 0) {
+            std::snprintf(entry.value, sizeof(entry.value), "%s", value);
             return rewrite();
         }
     }
-    m_entries.push_back(Entry{String(section), String(key), String(value)});
+    if (m_count == kCrashFileListMaxEntries) {
+        return false;
+    }
+    Entry& entry = m_entries[m_count++];
+    std::snprintf(entry.section, sizeof(entry.section), "%s", section);
+    std::snprintf(entry.key, sizeof(entry.key), "%s", key);
+    std::snprintf(entry.value, sizeof(entry.value), "%s", value);
     return rewrite();
 }
 
 bool CrashFileList::rewrite() const {
-    String text;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
+    uint8_t* bytes = g_fileListBytes;
+    const size_t capacity = sizeof(g_fileListBytes);
+    size_t used = 0;
+    bytes[used++] = 0xFF;
+    bytes[used++] = 0xFE;
+    bool fits = true;
+    for (int i = 0; i < m_count && fits; ++i) {
         bool sectionSeen = false;
-        for (size_t j = 0; j < i; ++j) {
-            sectionSeen = sectionSeen || m_entries[j].section == m_entries[i].section;
+        for (int j = 0; j < i; ++j) {
+            sectionSeen = sectionSeen || std::strcmp(m_entries[j].section, m_entries[i].section) == 0;
         }
         if (sectionSeen) {
             continue;
         }
-        text += "[";
-        text += m_entries[i].section;
-        text += "]\r\n";
-        for (size_t j = i; j < m_entries.size(); ++j) {
-            if (m_entries[j].section == m_entries[i].section) {
-                text += m_entries[j].key;
-                text += "=";
-                text += m_entries[j].value;
-                text += "\r\n";
+        fits = reportAppendUtf16("[", bytes, capacity, used) &&
+               reportAppendUtf16(m_entries[i].section, bytes, capacity, used) &&
+               reportAppendUtf16("]\r\n", bytes, capacity, used);
+        for (int j = i; j < m_count && fits; ++j) {
+            if (std::strcmp(m_entries[j].section, m_entries[i].section) == 0) {
+                fits = reportAppendUtf16(m_entries[j].key, bytes, capacity, used) &&
+                       reportAppendUtf16("=", bytes, capacity, used) &&
+                       reportAppendUtf16(m_entries[j].value, bytes, capacity, used) &&
+                       reportAppendUtf16("\r\n", bytes, capacity, used);
             }
         }
     }
-    WideString wide;
-    utf8ToWideString(text.c_str(), text.size(), wide);
-    DynamicArray<uint8_t> bytes;
-    bytes.push_back(0xFF);
-    bytes.push_back(0xFE);
-    for (size_t i = 0; i < wide.size(); ++i) {
-        bytes.push_back(static_cast<uint8_t>(wide[i] & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(wide[i] >> 8));
+    const int file = ::open(m_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) {
+        return false;
     }
-    return writeWholeFile(bytes.data(), static_cast<uint32_t>(bytes.size()), m_path.view());
+    reportWriteAll(file, reinterpret_cast<const char*>(bytes), used);
+    ::close(file);
+    return fits;
 }
 
 // ---- the reporter ----
 
 bool isDebuggerAttached() {
-    String status;
-    if (!reportReadProcFile("/proc/self/status", status)) {
+    const char* status = reportReadProcFile("/proc/self/status");
+    if (status == nullptr) {
         return false;
     }
-    const char* line = std::strstr(status.c_str(), "TracerPid:");
+    const char* line = std::strstr(status, "TracerPid:");
     int tracer = 0;
     return line != nullptr && std::sscanf(line + 10, "%d", &tracer) == 1 && tracer != 0;
 }
@@ -844,6 +967,10 @@ CrashReporter::CrashReporter(const char* reporterProgram, const char* identifica
     state.dumpPath = reportJoin(state.folderPath, kCrashDumpFileName);
     state.reportEntry = reportJoin(reportJoin(state.reportPath, "|"), kCrashReportDescription);
     state.dumpEntry = reportJoin(reportJoin(state.dumpPath, "|"), kCrashDumpDescription);
+    // What the report says of the machine and the program but cannot read safely inside a signal handler.
+    state.programPath = getExecutablePath();
+    state.userName = reportUserName();
+    state.localTimeOffset = reportLocalTimeOffset();
 }
 
 CrashReporter::~CrashReporter() {
@@ -920,15 +1047,17 @@ bool CrashReporter::writeReport(const CrashContext& context) {
     g_reportInProgress = true;
     CrashReporterState& state = *m_state;
     const CrashExceptionRecord record = describeCrashSignal(context);
-    const String module = reportFaultingModule(record.instructionAddress);
-    if (isCrashReportSuppressedModule(module.c_str())) {
+    static char module[512];
+    reportFaultingModule(record.instructionAddress, module);
+    if (isCrashReportSuppressedModule(module)) {
         return false;
     }
-    createDirectory(state.folderPath.view());
+    ::mkdir(state.folderPath.c_str(), 0755);
     if (state.preReportCallback != nullptr) {
         state.preReportCallback(state.folderPath);
     }
-    CrashFileList fileList(state.fileListPath);
+    CrashFileList& fileList = g_reportFileList;
+    fileList.restart(state.fileListPath.c_str());
     fileList.write(kCrashFileListSection, kCrashFileListIdentification1Key, state.identification1.c_str());
     fileList.write(kCrashFileListSection, kCrashFileListIdentification2Key, state.identification2.c_str());
     fileList.write(kCrashFileListSection, kCrashFileListFolderKey, state.folderPath.c_str());
@@ -945,10 +1074,10 @@ bool CrashReporter::writeReport(const CrashContext& context) {
     const CrashMemoryReader reader;
     g_reportPending = 0;
     appendReportText(report, "%s, %s\n", state.identification1.c_str(), state.identification2.c_str());
-    appendReportText(report, "%s caused %s (0x%08x) in module %s at %04" PRIx64 ":%016" PRIx64 "\n",
-                     module.c_str(), exceptionCodeName(record.code), record.code, module.c_str(),
+    appendReportText(report, "%s caused %s (0x%08x) in module %s at %04" PRIx64 ":%016" PRIx64 "\n", module,
+                     exceptionCodeName(record.code), record.code, module,
                      reportRegister(context, REG_CSGSFS) & 0xFFFF, record.instructionAddress);
-    writeSystemReport(report, fileList);
+    writeSystemReport(report, fileList, state);
     if (record.code == kExceptionAccessViolation && record.parameterCount >= 2) {
         appendReportText(report, "Access violation %s address 0x%016" PRIx64 "\n",
                          record.parameters[0] == 0 ? kReadingWord : kWritingWord, record.parameters[1]);
@@ -957,12 +1086,12 @@ bool CrashReporter::writeReport(const CrashContext& context) {
     writeInstructionBytes(report, reader, record.instructionAddress);
     writeStackReport(report, reader, reportRegister(context, REG_RSP));
     appendReportText(report, "Call stack:\n");
-    {
-        ReportCallStackTracer tracer(report);
-        tracer.captureThreadStackTrace(context.machineContext);
-    }
+    // The frames the crash filter logged a moment ago, described by the same child.
+    const CrashCallStackText& stack = describeCrashCallStack(context.machineContext);
+    reportFlush(report);
+    reportWriteAll(report, stack.frames, stack.framesLength);
     appendReportText(report, "\n");
-    writeLoadedModules(report, reader);
+    writeLoadedModules(report, reader, state.localTimeOffset);
     appendReportText(report, "End of the report\n");
     reportFlush(report);
     ::close(report);

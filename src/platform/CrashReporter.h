@@ -1,5 +1,7 @@
 #pragma once
-// The crash reporter: turns a fatal signal into a crash folder on disk beside the program. The folder,
+// The crash reporter: turns a fatal signal into a crash folder on disk beside the program. The report is
+// written inside the signal handler with buffers made beforehand and write(2) only; the call stack's names
+// come from the child that describes it (CrashCallStack.h). The folder,
 // named for the local time the reporter was made, holds a text report (the fault, the machine, the
 // registers, the bytes at the faulting instruction, the top of the stack, the call stack and every loaded
 // module), a compact core record of our own (the registers, the modules and the stack's bytes), a file
@@ -93,27 +95,36 @@ inline constexpr size_t kCrashStackDumpBytes = 8192;
 
 // The key-value file list, written as UTF-16 little-endian after a byte-order mark, in the private-profile
 // layout (a "[section]" line, then key=value lines). Each write rewrites the file; a missing section, key
-// or value writes nothing.
+// or value writes nothing. It is written inside the signal handler: its entries are fixed storage (texts
+// past their room are cut, entries past kCrashFileListMaxEntries refused), it allocates nothing and
+// writes with write(2); one list is written at a time.
+inline constexpr int kCrashFileListMaxEntries = 32;
 class CrashFileList {
 public:
-    explicit CrashFileList(const String& path) : m_path(path) {}
+    explicit CrashFileList(const char* path);
+    explicit CrashFileList(const String& path) : CrashFileList(path.c_str()) {}
+    // Forgets every entry; the list is written to path from now on.
+    void restart(const char* path);
     bool write(const char* section, const char* key, const char* value);
     // Nothing is buffered: present for the profile writer's shape.
     void flush() {}
-    const String& path() const { return m_path; }
+    const char* path() const { return m_path; }
 
 private:
     struct Entry {
-        String section;
-        String key;
-        String value;
+        char section[64];
+        char key[64];
+        char value[1024];
     };
     bool rewrite() const;
 
-    String m_path;
-    DynamicArray<Entry> m_entries;
+    char m_path[1024];
+    Entry m_entries[kCrashFileListMaxEntries];
+    int m_count = 0;
 };
 
+// Runs inside the signal handler, before the report is written: it must allocate nothing, take no lock
+// and write with write(2) only, as the report itself does.
 using CrashPreReportCallback = void (*)(const String& crashFolder);
 
 struct CrashExtraFile {
@@ -138,6 +149,10 @@ struct CrashReporterState {
     String dumpPath;
     String reportEntry;
     String dumpEntry;
+    // Read when the reporter is made, as the report cannot read them inside a signal handler.
+    String programPath;
+    String userName;
+    int64_t localTimeOffset = 0; // local time minus universal time, in seconds
 };
 
 class CrashReporter {

@@ -112,14 +112,13 @@ void DiskCacheFolder::writeInfo(bool refresh) {
     if (folder.empty() || !isDirectory(folder.view())) {
         return;
     }
+    // The clean-up worker writes the file too when it has indexed the folder: the expiry is changed and
+    // written under the lock it holds, so that the file ends with the expiry set last.
+    MutexLock hold(lock);
     if (refresh) {
         expiry = getCurrentTime() + expirationDelay;
     }
-    int64_t oldest = 0;
-    {
-        MutexLock hold(lock);
-        oldest = index.empty() ? 0 : index.front().lastUse;
-    }
+    const int64_t oldest = index.empty() ? 0 : index.front().lastUse;
     writeCacheFolderInfo(folder.view(), expiry, oldest);
 }
 
@@ -135,7 +134,12 @@ void DiskCacheFolder::addEntry(std::string_view entryPath, int64_t bytes) {
     // 0 when the entry has no readable time: such an entry goes first and never expires by age.
     int64_t time = 0;
     readCacheEntryInfo(entryPath, &time, nullptr);
-    if (time > 0 && time < getCurrentTime() - expirationDelay) {
+    int32_t delay = 0;
+    {
+        MutexLock hold(lock);
+        delay = expirationDelay;
+    }
+    if (time > 0 && time < getCurrentTime() - delay) {
         deletePath(entryPath);
         return;
     }
@@ -188,12 +192,16 @@ bool DiskCacheFolder::clear() {
 }
 
 void DiskCacheFolder::setExpirationDelay(int32_t seconds) {
-    expirationDelay = seconds;
     if (seconds > kMaxExpirationDelay) {
         String text;
         formatString(text, "The cache's expiration delay cannot exceed %d seconds", kMaxExpirationDelay);
         VIREO_REPORT_ERROR(text.c_str());
-        expirationDelay = kMaxExpirationDelay;
+        seconds = kMaxExpirationDelay;
+    }
+    {
+        // The clean-up worker reads the delay for every entry it indexes.
+        MutexLock hold(lock);
+        expirationDelay = seconds;
     }
     writeInfo(true);
 }

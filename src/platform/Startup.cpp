@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -365,16 +366,27 @@ String findDataFolder() {
     return findDataFolderFor(getExecutablePath());
 }
 
+namespace {
+
+// Where the crash copies the log from, set when crash handling is installed (the copy itself runs inside
+// the signal handler, which may not build paths).
+String g_crashLogSource;
+
+} // namespace
+
 void copyLogToCrashFolder(const String& crashFolder) {
     startupCall(getShellServices().releaseCursorClip);
-    logPrintf(kCrashLogLine);
-    // The copy comes from the data folder even when the command line chose another log path.
-    const String source = joinPath(getDataFolderPath().view(), g_shellState.defaultLogFileName.view());
-    const String target = joinPath(crashFolder.view(), g_shellState.defaultLogFileName.view());
-    String bytes;
-    if (!readWholeFile(bytes, source.view()) ||
-        !writeWholeFile(bytes.data(), static_cast<uint32_t>(bytes.size()), target.view())) {
-        logPrintf(kLogCopyFailedFormat, target.c_str());
+    writeLogTextFromSignalHandler(kCrashLogLine, sizeof(kCrashLogLine) - 1);
+    static char target[4096];
+    static char line[4096 + sizeof(kLogCopyFailedFormat)];
+    // The folder's path ends in its separator.
+    std::snprintf(target, sizeof(target), "%s%s", crashFolder.c_str(),
+                  g_shellState.defaultLogFileName.c_str());
+    if (!copyFileInSignalHandler(g_crashLogSource.c_str(), target)) {
+        const int length = std::snprintf(line, sizeof(line), kLogCopyFailedFormat, target);
+        if (length > 0) {
+            writeLogTextFromSignalHandler(line, std::strlen(line));
+        }
     }
 }
 
@@ -564,6 +576,8 @@ CrashReporter* startupInstallCrashHandling(const String& logPath) {
     const String programFolder = getExecutableFolder();
     CrashReporter* reporter = VIREO_NEW(CrashReporter, kMemLabelDefault, nullptr, kCrashReportProductText,
                                         getVersionString(), programFolder.c_str());
+    // The copy comes from the data folder even when the command line chose another log path.
+    g_crashLogSource = joinPath(getDataFolderPath().view(), g_shellState.defaultLogFileName.view());
     reporter->setPreReportCallback(&copyLogToCrashFolder, isBatchMode());
     reporter->install();
     reporter->addFile(logPath.c_str(), kCrashReportLogDescription);

@@ -295,6 +295,20 @@ bool ArchivePageTable::store(uint32_t position, const uint8_t* data, uint32_t le
 
 // ---- LZMA decoding ----
 
+namespace {
+
+std::atomic<uint32_t> g_lzmaInPlaceCeiling{kLzmaInPlaceDefaultCeiling};
+
+} // namespace
+
+void setLzmaInPlaceCeiling(uint32_t bytes) {
+    g_lzmaInPlaceCeiling.store(bytes, std::memory_order_relaxed);
+}
+
+uint32_t getLzmaInPlaceCeiling() {
+    return g_lzmaInPlaceCeiling.load(std::memory_order_relaxed);
+}
+
 LzmaArchiveDirectory::LzmaArchiveDirectory() = default;
 
 LzmaArchiveDirectory::~LzmaArchiveDirectory() {
@@ -368,7 +382,7 @@ int LzmaArchiveDirectory::allocateDecoder(const uint8_t* properties) {
     CLzmaDec* state = static_cast<CLzmaDec*>(decoderState);
     const uint32_t bound = sizeKnown ? expectedBytes : decodedSizeLimit;
     size_t capacity = 0;
-    uint8_t* room = bound <= kLzmaInPlaceLimit ? makeInPlaceOutput(bound, capacity) : nullptr;
+    uint8_t* room = bound <= getLzmaInPlaceCeiling() ? makeInPlaceOutput(bound, capacity) : nullptr;
     if (room == nullptr) {
         return LzmaDec_Allocate(state, properties, kLzmaPropertyBytes, &g_lzmaAllocator);
     }

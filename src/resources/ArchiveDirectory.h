@@ -38,9 +38,14 @@ inline constexpr uint32_t kLzmaPropertyBytes = 5;
 // (their strongest preset). A stream's dictionary is cut to its decoded size first.
 inline constexpr uint32_t kLzmaMinimumDictionary = 4096;
 inline constexpr uint32_t kLzmaMaxDictionary = 64u << 20;
-// The largest decoded size (the stream's own when known, else the archive's limit) that the memory kind
-// decodes straight into its pages; a larger bound decodes in steps through the decoder's own dictionary.
-inline constexpr uint32_t kLzmaInPlaceLimit = 1u << 30;
+// The largest decoded size (the stream's own when known, else the archive's limit) for which the memory
+// kind reserves its pages as one block before decoding, and decodes straight into it. Both sizes come from
+// the archive, so the ceiling does not: a larger bound decodes in steps through the decoder's own
+// dictionary (itself at most kLzmaMaxDictionary) into pages allocated one by one as decoded bytes land.
+inline constexpr uint32_t kLzmaInPlaceDefaultCeiling = 64u << 20;
+// The ceiling in effect for the directories made from now on (process-wide; the default above).
+void setLzmaInPlaceCeiling(uint32_t bytes);
+uint32_t getLzmaInPlaceCeiling();
 // The stream header's size field when the writer did not know the size (an end marker ends the stream).
 inline constexpr uint64_t kLzmaUnknownSize = UINT64_MAX;
 

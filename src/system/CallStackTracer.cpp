@@ -5,6 +5,7 @@
 #include "host/SystemInfo.h"
 #include "system/FileSystem.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,11 @@ void tracerUnload(CallStackSymbolLibrary& api) {
     api.debugInfoPath = nullptr;
 }
 
+// The unwinder of walkStackAddresses, loaded once by prepareStackWalks and never unloaded.
+std::atomic<decltype(&unw_init_local2)> g_walkStart{nullptr};
+decltype(&unw_step) g_walkStep = nullptr;
+decltype(&unw_get_reg) g_walkRegister = nullptr;
+
 struct TracerModuleWalk {
     CallStackTracer* tracer;
     CallStackSymbolLibrary* api;
@@ -412,14 +418,94 @@ int32_t CallStackTracer::loadModuleSymbols(const char* imagePath, const char* mo
     return result;
 }
 
+bool CallStackTracer::prepareStackWalks() {
+    if (g_walkStart.load(std::memory_order_acquire) != nullptr) {
+        return true;
+    }
+    void* library = ::dlopen(kUnwindLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return false;
+    }
+    decltype(&unw_init_local2) start = nullptr;
+    if (!tracerResolve(library, "_ULx86_64_step", g_walkStep) ||
+        !tracerResolve(library, "_ULx86_64_get_reg", g_walkRegister) ||
+        !tracerResolve(library, "_ULx86_64_init_local2", start)) {
+        ::dlclose(library);
+        return false;
+    }
+    g_walkStart.store(start, std::memory_order_release);
+    return true;
+}
+
+namespace {
+
+// The frames from a context; a function of its own, as the context may come from getcontext, after which
+// nothing of the caller's may be changed.
+__attribute__((noinline)) int tracerWalkFrom(unw_context_t* context, int flags, uint64_t* addresses,
+                                             int capacity) {
+    unw_cursor_t cursor;
+    if (g_walkStart.load(std::memory_order_acquire)(&cursor, context, flags) != 0) {
+        return 0;
+    }
+    int count = 0;
+    while (count < capacity) {
+        unw_word_t ip = 0;
+        if (g_walkRegister(&cursor, UNW_REG_IP, &ip) != 0 || ip == 0) {
+            break;
+        }
+        addresses[count++] = ip;
+        if (g_walkStep(&cursor) <= 0) {
+            break;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+int CallStackTracer::walkStackAddresses(const void* machineContext, uint64_t* addresses, int capacity) {
+    if (g_walkStart.load(std::memory_order_acquire) == nullptr) {
+        return 0;
+    }
+    unw_context_t context;
+    if (machineContext != nullptr) {
+        std::memcpy(&context, machineContext, sizeof(context));
+        return tracerWalkFrom(&context, UNW_INIT_SIGNAL_FRAME, addresses, capacity);
+    }
+    ::getcontext(&context);
+    return tracerWalkFrom(&context, 0, addresses, capacity);
+}
+
+bool CallStackTracer::describeStackAddresses(const uint64_t* addresses, int count, bool firstIsInstruction) {
+    auto* entry = static_cast<CallStackEntry*>(VIREO_MALLOC(kMemLabelDefault, sizeof(CallStackEntry)));
+    if (entry == nullptr) {
+        host::setLastError(kCallStackErrorNotEnoughMemory);
+        return false;
+    }
+    if (!buildSymbolSearchPath() && (m_api == nullptr || m_api->session == nullptr)) {
+        VIREO_FREE(kMemLabelDefault, entry);
+        host::setLastError(kCallStackErrorInitializationFailed);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        describeFrame(addresses[i], i > 0 || !firstIsInstruction, *entry);
+        onStackEntry(kCallStackEntryFrame, *entry);
+    }
+    VIREO_FREE(kMemLabelDefault, entry);
+    return true;
+}
+
 void CallStackTracer::describeFrame(uint64_t address, bool returnAddress, CallStackEntry& entry) {
     std::memset(&entry, 0, sizeof(entry));
     entry.address = address;
     // A return address points behind its call, which may already be the next line or function.
     const uint64_t lookup = returnAddress && address > 0 ? address - 1 : address;
     CallStackSymbolLibrary& api = *m_api;
-    Dwfl_Module* module =
-        tracerAddressIsInALoadedImage(lookup) ? api.moduleOfAddress(api.session, lookup) : nullptr;
+    // The loader answers for this process only; another process's modules are what the symbol reader found.
+    const bool ownProcess = m_processId == static_cast<int32_t>(::getpid());
+    Dwfl_Module* module = !ownProcess || tracerAddressIsInALoadedImage(lookup)
+                              ? api.moduleOfAddress(api.session, lookup)
+                              : nullptr;
     bool found = false;
     if (module != nullptr) {
         GElf_Off offset = 0;
@@ -455,7 +541,7 @@ void CallStackTracer::describeFrame(uint64_t address, bool returnAddress, CallSt
             }
         }
     }
-    if (!found && g_codeAddressDescriber != nullptr) {
+    if (!found && ownProcess && g_codeAddressDescriber != nullptr) {
         if (char* text = g_codeAddressDescriber(reinterpret_cast<void*>(address))) {
             tracerCopyText(entry.moduleName, sizeof(entry.moduleName), kManagedModuleText);
             tracerCopyText(entry.symbolName, sizeof(entry.symbolName), text);

@@ -75,6 +75,19 @@ public:
     // missing, 8 when the entry cannot be allocated.
     bool captureThreadStackTrace(const void* machineContext);
 
+    // Describes the addresses of a walk of the tracer's process, which may be another one (a crashed parent,
+    // say): its symbols are loaded, then each address is reported as onStackEntry reports the frames of
+    // captureThreadStackTrace (the first one as the faulting instruction when firstIsInstruction). False
+    // as captureThreadStackTrace is.
+    bool describeStackAddresses(const uint64_t* addresses, int count, bool firstIsInstruction);
+
+    // Loads the unwinder for walkStackAddresses; call it outside any signal handler. False without it.
+    static bool prepareStackWalks();
+    // The addresses of at most capacity frames from the context (a ucontext_t; null: the caller), the first
+    // one the context's instruction. Safe inside a signal handler once prepareStackWalks succeeded (the
+    // unwinder's local walk takes no lock and allocates nothing); 0 frames before.
+    static int walkStackAddresses(const void* machineContext, uint64_t* addresses, int capacity);
+
     // The search path in effect, once built.
     const char* getSearchPath() const;
     bool isInitialized() const { return m_initialized; }

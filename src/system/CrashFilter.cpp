@@ -4,13 +4,18 @@
 #include "host/ErrorDialog.h"
 #include "host/HostErrors.h"
 #include "host/Window.h"
-#include "system/CallStackTracer.h"
+#include "system/CrashCallStack.h"
 #include "system/ShellState.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vireo {
@@ -20,9 +25,12 @@ namespace {
 String g_startupErrors;
 const char* g_startupErrorHeading = nullptr;
 bool g_batchMode = false;
-// A plain byte, as the filter may run on any thread: a second fault while the first is handled only
-// writes a line.
-int8_t g_crashCount = 0;
+// How often the crash path was entered (it stops counting at 2), the thread that entered it first, and
+// whether that thread's report is written. A fault of the handling thread itself only writes a line; a
+// fault of another thread meanwhile waits until the report is written.
+std::atomic<int8_t> g_crashCount{0};
+std::atomic<pid_t> g_crashHandlingThread{0};
+std::atomic<bool> g_crashHandled{false};
 CrashReportFunction g_crashReport = nullptr;
 UnhandledExceptionFilter g_unhandledExceptionFilter = nullptr;
 
@@ -33,7 +41,7 @@ struct sigaction g_previousCrashActions[kCrashSignalCount];
 stack_t g_previousCrashStack;
 alignas(16) uint8_t g_crashStack[kCrashStackBytes];
 
-constexpr char kCrashHeaderFormat[] = "========== Crash: signal %d (%s) at address %p ==========\n";
+constexpr char kCrashHeaderFormat[] = "========== Crash: signal %d (%s) at address %s ==========\n";
 constexpr char kCrashTracerReadyLine[] = "Symbols of the crashed process loaded\n";
 constexpr char kCrashTraceLine[] = "Call stack of the crashed thread:\n";
 constexpr char kCrashTraceEndLine[] = "========== End of the call stack ==========\n";
@@ -77,13 +85,71 @@ constexpr SystemErrorText kSystemErrorTexts[] = {
     {host::ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
 };
 
-// The tracer of the crash path: every line goes to the log as it stands, never as a format.
-class LogCallStackTracer : public CallStackTracer {
-public:
-    LogCallStackTracer()
-        : CallStackTracer(kCallStackCrashOptions, nullptr, static_cast<int32_t>(::getpid())) {}
-    void onOutput(const char* text) override { logPrintf("%s", text); }
-};
+// How long a second thread's fault waits between looks at the first one's report.
+constexpr long kCrashWaitNanoseconds = 10 * 1000 * 1000;
+constexpr char kCrashNullAddressText[] = "(nil)";
+
+// ---- the crash path's log lines: fixed buffers, write(2), no lock ----
+
+void crashLog(const char* text, size_t length) {
+    writeLogTextFromSignalHandler(text, length);
+}
+
+void crashLog(const char* text) {
+    crashLog(text, std::strlen(text));
+}
+
+// The header line: the signal, its name and the address, as printf's %p writes it.
+void crashLogHeader(const CrashContext& context) {
+    static char line[256];
+    static char address[32];
+    const void* faulting = context.info != nullptr ? context.info->si_addr : nullptr;
+    if (faulting == nullptr) {
+        std::memcpy(address, kCrashNullAddressText, sizeof(kCrashNullAddressText));
+    } else {
+        std::snprintf(address, sizeof(address), "0x%llx",
+                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(faulting)));
+    }
+    // The signal's fixed description, not strsignal's, which may translate and allocate.
+    const char* name = ::sigdescr_np(context.signalNumber);
+    const int length = std::snprintf(line, sizeof(line), kCrashHeaderFormat, context.signalNumber,
+                                     name != nullptr ? name : "?", address);
+    if (length > 0) {
+        crashLog(line,
+                 static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length) : sizeof(line) - 1);
+    }
+}
+
+// The thread's id as the kernel knows it (the C library's gettid wrapper is not in every list of calls a
+// signal handler may make).
+pid_t crashThreadId() {
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+// Whether this entry handles the crash. A second fault of the handling thread writes its line and gives
+// up; a fault of another thread waits until the first report is written, then gives up too.
+bool crashFilterEnter() {
+    int8_t count = g_crashCount.load(std::memory_order_acquire);
+    while (count < 2 && !g_crashCount.compare_exchange_weak(count, static_cast<int8_t>(count + 1),
+                                                            std::memory_order_acq_rel)) {
+    }
+    if (count == 0) {
+        g_crashHandled.store(false, std::memory_order_release);
+        g_crashHandlingThread.store(crashThreadId(), std::memory_order_release);
+        return true;
+    }
+    const bool sameThread = g_crashHandlingThread.load(std::memory_order_acquire) == crashThreadId();
+    if (!sameThread) {
+        const timespec pause{0, kCrashWaitNanoseconds};
+        while (!g_crashHandled.load(std::memory_order_acquire)) {
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    if (count == 1) {
+        crashLog(kCrashInCrashLine);
+    }
+    return false;
+}
 
 // Ends the process as the signal would have without the filter. Crash handling that does not finish
 // within its time is ended by the alarm's default action.
@@ -107,6 +173,8 @@ void crashFilterInstallSignals() {
     if (g_crashSignalsInstalled) {
         return;
     }
+    // Whatever the crash path loads is loaded now, outside any handler.
+    prepareCrashCallStacks();
     stack_t stack;
     std::memset(&stack, 0, sizeof(stack));
     stack.ss_sp = g_crashStack;
@@ -269,41 +337,65 @@ int handleUnhandledException(const CrashContext& context) {
 }
 
 int handleCrash(const CrashContext& context, bool allowReport) {
-    switch (g_crashCount) {
-    case 0:
-        ++g_crashCount;
-        break;
-    case 1:
-        ++g_crashCount;
-        logPrintf(kCrashInCrashLine);
-        return 0;
-    default:
+    if (!crashFilterEnter()) {
         return 0;
     }
-    const char* name = ::strsignal(context.signalNumber);
-    void* address = context.info != nullptr ? context.info->si_addr : nullptr;
-    logPrintf(kCrashHeaderFormat, context.signalNumber, name != nullptr ? name : "?", address);
+    crashLogHeader(context);
+    const CrashCallStackText& stack = describeCrashCallStack(context.machineContext);
+    crashLog(stack.symbols, stack.symbolsLength);
+    crashLog(kCrashTracerReadyLine);
+    crashLog(kCrashTraceLine);
+    crashLog(stack.frames, stack.framesLength);
+    crashLog(kCrashTraceEndLine);
     int result = 0;
-    {
-        LogCallStackTracer tracer;
-        tracer.buildSymbolSearchPath();
-        logPrintf(kCrashTracerReadyLine);
-        logPrintf(kCrashTraceLine);
-        tracer.captureThreadStackTrace(context.machineContext);
-        logPrintf(kCrashTraceEndLine);
-        if (allowReport && g_crashReport != nullptr) {
-            result = g_crashReport(context) ? 1 : 0;
-        }
+    if (allowReport && g_crashReport != nullptr) {
+        result = g_crashReport(context) ? 1 : 0;
     }
+    g_crashHandled.store(true, std::memory_order_release);
     return result;
 }
 
+bool copyFileInSignalHandler(const char* source, const char* target) {
+    static char buffer[64 * 1024];
+    const int in = ::open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) {
+        return false;
+    }
+    const int out = ::open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool copied = out >= 0;
+    while (copied) {
+        const ssize_t got = ::read(in, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; copied && done < got;) {
+            const ssize_t written = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            copied = written > 0;
+            done += written > 0 ? written : 0;
+        }
+    }
+    if (out >= 0) {
+        ::close(out);
+    }
+    ::close(in);
+    return copied;
+}
+
 int8_t getCrashCount() {
-    return g_crashCount;
+    return g_crashCount.load(std::memory_order_acquire);
 }
 
 void resetCrashCount() {
-    g_crashCount = 0;
+    g_crashCount.store(0, std::memory_order_release);
+    g_crashHandlingThread.store(0, std::memory_order_release);
+    g_crashHandled.store(false, std::memory_order_release);
 }
 
 } // namespace vireo

@@ -8,8 +8,10 @@
 //
 // The crash filter: signal handlers for the fatal signals, run on an alternate stack, call the process's
 // unhandled-exception filter, then end the process with the signal's default action. The shell's filter
-// writes the call stack to the log (CallStackTracer.h), lets the crash report (when one is installed) do
-// its work and answers.
+// writes the call stack to the log (CrashCallStack.h), lets the crash report (when one is installed) do
+// its work and answers. All of it runs inside the signal handler: it allocates nothing, takes no lock and
+// writes with write(2) only, so a crash inside the allocator or while another thread holds a lock still
+// ends in a report. The crash report it calls must keep to the same rules.
 
 #include "core/containers/String.h"
 #include "host/WindowMessages.h"
@@ -80,7 +82,7 @@ using UnhandledExceptionFilter = int (*)(const CrashContext& context);
 
 // The signals the filter takes over.
 inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// The alternate stack the handlers run on: the tracer's symbol reader runs there too.
+// The alternate stack the handlers run on (the main thread's; every Thread has one of its own).
 inline constexpr size_t kCrashStackBytes = 256 * 1024;
 // How long crash handling may take before the process is ended anyway (a lock held by the crashed code,
 // say, would otherwise keep it waiting for ever).
@@ -97,12 +99,20 @@ void installUnhandledExceptionFilter();
 void uninstallUnhandledExceptionFilter();
 bool isUnhandledExceptionFilterInstalled();
 
-// handleCrash (context, true).
+// handleCrash (context, true). Called other than from the installed handlers, the crash path needs
+// prepareCrashCallStacks (CrashCallStack.h) first for its call stack.
 int handleUnhandledException(const CrashContext& context);
 // The first entry logs a header, the call stack and a closing line, then asks the crash report (when
 // allowReport and one is installed): 1 when it wrote one, else 0. The second entry logs one line and
-// answers 0; every later one answers 0 at once.
+// answers 0; every later one answers 0 at once. An entry on another thread than the first one's waits
+// until the first one's report is written before it answers (the process then ends with the first
+// signal); the count is atomic.
 int handleCrash(const CrashContext& context, bool allowReport);
+// Copies the file at source to target (made or replaced) as a pre-report callback may inside the signal
+// handler: through one buffer made beforehand, with read(2) and write(2). False when either cannot be
+// opened or a write fails.
+bool copyFileInSignalHandler(const char* source, const char* target);
+
 // How often handleCrash was entered (0, 1 or 2), and its reset (tests).
 int8_t getCrashCount();
 void resetCrashCount();

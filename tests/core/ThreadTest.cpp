@@ -15,6 +15,7 @@
 #include <string>
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ struct ThreadTestRecord {
     ThreadId tid = 0;
     char systemName[32] = {};
     int niceAtStart = 0;
+    stack_t signalStack{};
 };
 
 uint32_t threadTestRecordEntry(void* data) {
@@ -40,6 +42,7 @@ uint32_t threadTestRecordEntry(void* data) {
     record->tid = currentThreadId();
     pthread_getname_np(pthread_self(), record->systemName, sizeof(record->systemName));
     record->niceAtStart = threadTestNiceOf(currentThreadId());
+    ::sigaltstack(nullptr, &record->signalStack);
     return 7;
 }
 
@@ -80,6 +83,17 @@ TEST(Thread, RunsWithAGivenStackSizeAndCanRunAgainAfterTheJoin) {
     EXPECT_NE(first.tid, 0u);
     EXPECT_NE(second.tid, 0u);
     EXPECT_NE(first.tid, second.tid);
+}
+
+TEST(Thread, EveryThreadHandlesItsSignalsOnAnAlternateStack) {
+    // A fault of a thread whose stack overflowed is delivered only on such a stack.
+    ThreadTestRecord record;
+    Thread thread;
+    thread.run(threadTestRecordEntry, &record, 0, -1);
+    thread.waitForExit(false);
+    EXPECT_EQ(record.signalStack.ss_flags & SS_DISABLE, 0);
+    EXPECT_EQ(record.signalStack.ss_size, kThreadSignalStackBytes);
+    EXPECT_NE(record.signalStack.ss_sp, nullptr);
 }
 
 TEST(Thread, QuitRequestEndsAPollingLoop) {

@@ -5,15 +5,23 @@
 //
 //   vireo_crash_probe <kind> <crash base folder> <log file>
 //   kinds: null-write, abort, stack-overflow, worker-null-write, fault-in-handler, report-twice, bus-error
-//   (a write through a mapping of a file past its end, as a driver's cache on a full disk suffers it)
+//   (a write through a mapping of a file past its end, as a driver's cache on a full disk suffers it),
+//   worker-stack-overflow, memory-lock-held (a worker's write through null while another thread holds the
+//   memory manager's lock and never lets go), two-workers-null-write (two workers' faults at once)
+//
+// The pre-report step copies the log as crash handling must: inside the signal handler, without
+// allocating.
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/memory/TwoThreadHeap.h"
+#include "core/threads/Semaphore.h"
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadId.h"
 #include "platform/CrashReporter.h"
 #include "system/CrashFilter.h"
 #include "system/FileSystem.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,13 +91,54 @@ uint32_t probeWorkerEntry(void*) {
     return 0;
 }
 
-void probeCopyLog(const vireo::String& crashFolder) {
-    vireo::String bytes;
-    vireo::String target(crashFolder);
-    target += "probe.log";
-    if (vireo::readWholeFile(bytes, g_probeLogPath)) {
-        vireo::writeWholeFile(bytes.data(), static_cast<uint32_t>(bytes.size()), target.view());
+uint32_t probeWorkerRecurse(void*) {
+    probeAnnounce("probeRecurse", 0);
+    return static_cast<uint32_t>(probeRecurse(0));
+}
+
+// The heap that threads other than the main one take the default label's blocks from.
+vireo::PoolHeap* probeWorkersDefaultHeap() {
+    vireo::MemoryManager* manager = vireo::getMemoryManager();
+    const vireo::Allocator* serving = manager->getAllocatorForLabel(vireo::kMemLabelDefault);
+    for (int set = 0; set < manager->allocatorSetCount(); ++set) {
+        if (manager->setAllocator(set) == serving) {
+            return manager->otherThreadHeap(set);
+        }
     }
+    std::abort();
+}
+
+// Holds that heap's lock and never lets go.
+uint32_t probeHoldMemoryLock(void* held) {
+    probeWorkersDefaultHeap()->heapLock().lock();
+    static_cast<vireo::Semaphore*>(held)->signal();
+    for (;;) {
+        ::pause();
+    }
+}
+
+// A worker whose set-up is done before the lock is taken: it faults when told to.
+uint32_t probeWorkerFaultWhenTold(void* told) {
+    static_cast<vireo::Semaphore*>(told)->wait();
+    probeWriteThroughNull();
+    return 0;
+}
+
+// Both workers fault as close together as their start allows.
+std::atomic<int> g_probeWorkersReady{0};
+__attribute__((no_sanitize("undefined"))) uint32_t probeWorkerFaultTogether(void*) {
+    g_probeWorkersReady.fetch_add(1);
+    while (g_probeWorkersReady.load() < 2) {
+    }
+    volatile int* volatile target = nullptr;
+    *target = 3;
+    return 0;
+}
+
+void probeCopyLog(const vireo::String& crashFolder) {
+    static char target[4096];
+    std::snprintf(target, sizeof(target), "%sprobe.log", crashFolder.c_str());
+    vireo::copyFileInSignalHandler(g_probeLogPath, target);
 }
 
 __attribute__((no_sanitize("undefined"))) void probeCrashWhileReporting(const vireo::String& crashFolder) {
@@ -150,6 +199,28 @@ int main(int argc, char** argv) {
         probeWritePastAMappedFile();
     } else if (std::strcmp(kind, "report-twice") == 0) {
         return probeReportTwice(*reporter);
+    } else if (std::strcmp(kind, "worker-stack-overflow") == 0) {
+        vireo::Thread worker;
+        worker.run(&probeWorkerRecurse, nullptr, 0, -1);
+        worker.waitForExit(false);
+    } else if (std::strcmp(kind, "memory-lock-held") == 0) {
+        vireo::Semaphore told;
+        vireo::Thread worker;
+        worker.run(&probeWorkerFaultWhenTold, &told, 0, -1);
+        vireo::Semaphore held;
+        vireo::Thread holder;
+        holder.run(&probeHoldMemoryLock, &held, 0, -1);
+        held.wait();
+        told.signal();
+        worker.waitForExit(false);
+    } else if (std::strcmp(kind, "two-workers-null-write") == 0) {
+        probeAnnounce("probeWorkerFaultTogether", 0);
+        vireo::Thread first;
+        vireo::Thread second;
+        first.run(&probeWorkerFaultTogether, nullptr, 0, -1);
+        second.run(&probeWorkerFaultTogether, nullptr, 0, -1);
+        first.waitForExit(false);
+        second.waitForExit(false);
     }
     std::fprintf(stderr, "the probe did not crash (%s)\n", kind);
     return 3;

@@ -1,9 +1,11 @@
-// The crash reporter: a program that crashes (a write through null, an abort, a stack overflow, a fault on
-// a worker thread) leaves one crash folder whose report names the fault, the crashing function and source
-// line in its call stack and every loaded module, with the core record, the file list and the log's copy,
-// and ends with the signal; a fault inside crash handling ends the process without hanging; a second
-// report in one process writes nothing. In-process: the fault kinds and their names, the modules whose
-// faults are not reported, the folder's time text, the file list's bytes and the installation rules.
+// The crash reporter: a program that crashes (a write through null, an abort, a stack overflow on the main
+// thread or a worker, a fault on a worker thread, one while another thread holds the memory manager's lock
+// for ever, two workers' faults at once) leaves one whole crash folder whose report names the fault, the
+// crashing function and source line in its call stack and every loaded module, with the core record, the
+// file list and the log's copy, and ends with the signal; a fault inside crash handling ends the process
+// without hanging; a second report in one process writes nothing. In-process: the fault kinds and their
+// names, the modules whose faults are not reported, the folder's time text, the file list's bytes and the
+// installation rules.
 //
 // The crashing program is built with the sanitizers like every test program. It installs its handlers
 // after theirs, so its own handlers are the ones that run, as in the optimised build; its functions that
@@ -240,12 +242,16 @@ TEST_P(CrashReportTest, TheCrashLeavesOneFolderWithTheReportTheCoreRecordTheFile
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CrashReportTest,
-    testing::Values(CrashKindCase{"null-write", SIGSEGV, "Access violation (0xc0000005)", nullptr},
-                    CrashKindCase{"abort", SIGABRT, "Unknown exception (0x40000015)", nullptr},
-                    CrashKindCase{"stack-overflow", SIGSEGV, "Stack overflow (0xc00000fd)", nullptr},
-                    CrashKindCase{"worker-null-write", SIGSEGV, "Access violation (0xc0000005)",
-                                  "probeWorkerEntry"},
-                    CrashKindCase{"bus-error", SIGBUS, "In-page error (0xc0000006)", nullptr}),
+    testing::Values(
+        CrashKindCase{"null-write", SIGSEGV, "Access violation (0xc0000005)", nullptr},
+        CrashKindCase{"abort", SIGABRT, "Unknown exception (0x40000015)", nullptr},
+        CrashKindCase{"stack-overflow", SIGSEGV, "Stack overflow (0xc00000fd)", nullptr},
+        CrashKindCase{"worker-null-write", SIGSEGV, "Access violation (0xc0000005)", "probeWorkerEntry"},
+        CrashKindCase{"bus-error", SIGBUS, "In-page error (0xc0000006)", nullptr},
+        CrashKindCase{"worker-stack-overflow", SIGSEGV, "Stack overflow (0xc00000fd)", nullptr},
+        CrashKindCase{"memory-lock-held", SIGSEGV, "Access violation (0xc0000005)",
+                      "probeWorkerFaultWhenTold"},
+        CrashKindCase{"two-workers-null-write", SIGSEGV, "Access violation (0xc0000005)", nullptr}),
     [](const testing::TestParamInfo<CrashKindCase>& info) {
         std::string name;
         for (const char* c = info.param.kind; *c != '\0'; ++c) {

@@ -1,7 +1,8 @@
 // The disk cache: entry keys and folder names; the information files read back as written, damaged ones
 // refused without trusting their counts, 64-bit times kept past 2038, and a write killed (kill -9) at any
 // moment leaving the old file or the new one; temporary folders removed unless marked and in use; the
-// folder's clean-up worker deleting expired entries; room made by deleting the oldest entries past the
+// folder's clean-up worker deleting expired entries, and a delay set while it works reaching the folder's
+// information file; room made by deleting the oldest entries past the
 // size limit, never one in use.
 
 #include "platform/DiskCache.h"
@@ -268,6 +269,24 @@ TEST_F(DiskCacheTestWorld, TouchingMovesARecordOnlyForTheExactPath) {
     EXPECT_EQ(folder.copyIndex()[0].entryPath, first);
     folder.touchEntry(first.view(), now);
     EXPECT_EQ(folder.copyIndex()[1].entryPath, first);
+}
+
+TEST_F(DiskCacheTestWorld, ADelaySetWhileTheWorkerIndexesIsTheExpiryTheFolderKeeps) {
+    const int64_t now = getCurrentTime();
+    for (int i = 0; i < 32; ++i) {
+        makeEntry("games", ("entry" + std::to_string(i)).c_str(), 1, now - i);
+    }
+    DiskCacheFolder folder;
+    folder.open("games", true);
+    // The worker writes the folder's information when it has indexed it; the delay set meanwhile on this
+    // thread must be the expiry that file ends with.
+    folder.setExpirationDelay(3600);
+    folder.waitUntilReady();
+    int64_t stored = 0;
+    ASSERT_TRUE(readCacheFolderInfo(folder.pathFor("", false).view(), &stored, nullptr));
+    EXPECT_EQ(stored, folder.getExpiry());
+    EXPECT_GE(stored, now + 3600);
+    EXPECT_LE(stored, getCurrentTime() + 3600);
 }
 
 TEST_F(DiskCacheTestWorld, TheDelayIsClampedToOneHundredFiftyDays) {

@@ -4,9 +4,11 @@
 // feeds, empty payloads, stored payloads longer than announced, CRC mismatches) fails with a clear error,
 // nothing read out of bounds (the address sanitizer watches) and nothing allocated from an unchecked size.
 // Also the directory rules: one page more than the size needs, files listed once produced, the
-// dictionary block reused across archives.
+// dictionary block reused across archives, and no more reserved before decoding than the in-place ceiling
+// however large a size the stream claims (a bound above it decodes into pages made as bytes land).
 
 #include "core/containers/DynamicArray.h"
+#include "core/memory/MemoryManager.h"
 #include "resources/ArchiveDirectory.h"
 #include "resources/Digests.h"
 #include "resources/StreamedArchive.h"
@@ -401,6 +403,65 @@ TEST(ArchiveDirectoryPages, AnUnknownSizeStreamDecodesPastAnyThirtyTwoBitGuessIn
     EXPECT_EQ(directory.expectedSize(), payload.size());
     for (uint32_t p = 0; p < payload.size(); p += 4099) {
         ASSERT_EQ(directory.pageTable().table()[p / kArchivePageSize][p % kArchivePageSize], payload[p]) << p;
+    }
+}
+
+// Lowers the in-place ceiling while it lives.
+class ArchiveInPlaceCeiling {
+public:
+    explicit ArchiveInPlaceCeiling(uint32_t bytes) { setLzmaInPlaceCeiling(bytes); }
+    ~ArchiveInPlaceCeiling() { setLzmaInPlaceCeiling(kLzmaInPlaceDefaultCeiling); }
+    ArchiveInPlaceCeiling(const ArchiveInPlaceCeiling&) = delete;
+    ArchiveInPlaceCeiling& operator=(const ArchiveInPlaceCeiling&) = delete;
+};
+
+TEST(ArchiveDirectoryPages, AClaimedSizeReservesNoMoreThanTheCeilingBeforeBytesLand) {
+    // The stream claims 900 MiB, within what the archive's part table allows, and holds a few bytes.
+    const DynamicArray<uint8_t> payload = makeCompressibleTestBytes(1000, 7);
+    DynamicArray<uint8_t> stream;
+    ASSERT_TRUE(encodeLzmaWithOutsideEncoder(payload, stream));
+    setLzmaStreamHeaderSize(stream, 900u << 20);
+    LzmaMemoryDirectory directory;
+    directory.setDecodedSizeLimit(1u << 30);
+    const size_t before = getMemoryManager()->allocatedBytes();
+    directory.feed(stream.data(), static_cast<uint32_t>(stream.size()));
+    const size_t reserved = getMemoryManager()->allocatedBytes() - before;
+    EXPECT_TRUE(directory.copyErrorText().empty()) << directory.copyErrorText().c_str();
+    EXPECT_EQ(directory.producedSize(), payload.size());
+    EXPECT_EQ(directory.pageTable().blockOfPages(), nullptr);
+    // At most the decoder's dictionary, the page table and the one page the bytes landed in.
+    EXPECT_LE(reserved, size_t{kLzmaMaxDictionary} + (1u << 20));
+    directory.abort();
+}
+
+TEST(ArchiveDirectoryPages, AStreamAboveTheCeilingDecodesIntoPagesMadeAsBytesLand) {
+    const ArchiveInPlaceCeiling lowered(256 * 1024);
+    const DynamicArray<uint8_t> payload = makeCompressibleTestBytes(1000000, 8);
+    DynamicArray<uint8_t> stream;
+    ASSERT_TRUE(encodeLzmaWithOutsideEncoder(payload, stream));
+    for (const bool knownSize : {false, true}) {
+        SCOPED_TRACE(knownSize);
+        if (knownSize) {
+            setLzmaStreamHeaderSize(stream, payload.size());
+        }
+        LzmaMemoryDirectory directory;
+        directory.setDecodedSizeLimit(static_cast<uint32_t>(payload.size()));
+        for (size_t at = 0; at < stream.size(); at += 5000) {
+            const uint32_t piece = static_cast<uint32_t>(std::min<size_t>(5000, stream.size() - at));
+            directory.feed(stream.data() + at, piece);
+            const uint32_t nextPage = (directory.producedSize() + kArchivePageSize - 1) / kArchivePageSize;
+            if (static_cast<int32_t>(nextPage) < directory.pageTable().pageCount()) {
+                ASSERT_EQ(directory.pageTable().table()[nextPage], nullptr) << directory.producedSize();
+            }
+        }
+        EXPECT_EQ(directory.pageTable().blockOfPages(), nullptr);
+        EXPECT_TRUE(directory.hasStreamEnded());
+        ASSERT_EQ(directory.producedSize(), payload.size());
+        for (uint32_t p = 0; p < payload.size(); p += 4099) {
+            ASSERT_EQ(directory.pageTable().table()[p / kArchivePageSize][p % kArchivePageSize], payload[p])
+                << p;
+        }
+        directory.abort();
     }
 }
 

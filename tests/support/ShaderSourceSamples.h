@@ -1,8 +1,11 @@
 #pragma once
-// Shader sources for the fuzz target's seeds and the compile benchmark: a small source that uses most of
-// the language, and a generator of long sources of a given number of lines.
+// Shader sources for the fuzz target's seeds, the compiler's tests and the compile benchmark: a small
+// source that uses most of the language, the ways a text can end in the middle of something the scanner
+// reads on its own (directives, comments, strings), and a generator of long sources of a given number of
+// lines.
 
 #include <string>
+#include <string_view>
 
 namespace vireo {
 
@@ -37,6 +40,42 @@ shader "Samples/Everything" {
     depends "shadow" = "Samples/Shadow"
 }
 )";
+
+// A whole shader of one line, to which a text ending is appended.
+inline constexpr char kShaderCompleteLine[] = "shader \"A\" { alternative { pass { } } }\n";
+
+// Text that stands at the very end of a shader text, each stopping the scanner at another place where it
+// reads characters past its rules (the directives, block comments) or where a rule meets the end.
+struct ShaderTextEnding {
+    const char* name;
+    std::string_view text;
+};
+inline constexpr ShaderTextEnding kShaderTextEndings[] = {
+    {"LineDirectiveAlone", "#line"},
+    {"LineDirectiveWithItsNumber", "#line 5"},
+    {"LineDirectiveWithSpacesAfterItsNumber", "#line 5 \t "},
+    {"LineDirectiveAtItsDigitLimit",
+     "#line 1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234"
+     "5678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234"
+     "5678901234567890123456789012345678901234567890123456789012345"},
+    {"WarningDirectiveAlone", "#warning"},
+    {"WarningDirectiveWithSpaces", "#warning  \t"},
+    {"WarningDirectiveTextWithoutLineBreak", "#warning text"},
+    {"WarningDirectiveEndingInCarriageReturn", "#warning text\r"},
+    {"ErrorDirectiveAlone", "#error"},
+    {"ErrorDirectiveEndingInCarriageReturn", "#error stop\r"},
+    {"BlockCommentOpening", "/*"},
+    {"BlockCommentAfterAsterisk", "/* a *"},
+    {"BlockCommentAfterSlash", "/* a /"},
+    {"BlockCommentAfterCarriageReturn", "/* a\r"},
+    {"LineComment", "// a"},
+    {"OpenString", "\"open"},
+    {"OpenProgramText", "`open"},
+    {"CarriageReturn", "\r"},
+    {"NulByteBeforeADirective", std::string_view("\0#line 5", 8)},
+};
+// The digit limit case holds exactly as many digits as the directive reads.
+static_assert(kShaderTextEndings[3].text.size() == 6 + 255);
 
 // A shader of the given number of lines (at least 8): properties, then passes of a few state lines each.
 inline std::string makeShaderSourceOfLines(int lines) {

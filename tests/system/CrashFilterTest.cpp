@@ -1,6 +1,7 @@
 // Start-up errors (collection, cutting, batch mode and the exit code), the crash filter's counting and its
 // signal handling, the system error texts and the centring of windows.
 #include "system/CrashFilter.h"
+#include "system/CrashCallStack.h"
 
 #include "core/log/Log.h"
 
@@ -133,6 +134,8 @@ TEST_F(CrashFilterTestFixture, ShowingTheErrorsEndsTheProcessWithCode1InBatchMod
 }
 
 TEST_F(CrashFilterTestFixture, TheCrashPathRunsOnceThenLogsOneLineThenNothing) {
+    // The filter's installation loads the unwinder; called directly, the crash path needs it loaded.
+    prepareCrashCallStacks();
     setCrashReportFunction(crashFilterTestReport);
     const CrashContext context{SIGSEGV, nullptr, nullptr};
     int first = -1;

@@ -192,6 +192,40 @@ void writeLog(int level, const char* format, va_list args) {
     logCheckStreamWrite(stream);
 }
 
+namespace {
+
+bool logCallHook(LogHook hook, int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const bool keep = hook(level, format, args);
+    va_end(args);
+    return keep;
+}
+
+} // namespace
+
+void writeLogTextFromSignalHandler(const char* text, size_t length) {
+    if (LogHook hook = g_logHook.load(std::memory_order_acquire)) {
+        if (!logCallHook(hook, kLogPrint, "%.*s", static_cast<int>(length), text)) {
+            return;
+        }
+    }
+    // Every line is flushed as it is written, so the stream's buffer holds nothing to keep in order.
+    FILE* stream = g_logStream.load(std::memory_order_acquire);
+    const int file = stream != nullptr ? ::fileno_unlocked(stream) : STDOUT_FILENO;
+    while (length > 0) {
+        const ssize_t written = ::write(file, text, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
 #define VIREO_LOG_FORWARD(name, level)                                                                       \
     void name(const char* format, ...) {                                                                     \
         va_list args;                                                                                        \

@@ -67,6 +67,11 @@ void logWarningPrintf(const char* format, ...) __attribute__((format(printf, 1, 
 void logAssertPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logErrorPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The crash path's log write, safe inside a signal handler: the text goes to the installed log hook (tests)
+// or straight to the descriptor of the log's stream (standard output until a stream is chosen) with
+// write(2), taking no lock and allocating nothing, also while another thread holds the log's locks.
+void writeLogTextFromSignalHandler(const char* text, size_t length);
+
 // Logs a text line by line; lines longer than maxLineLength (-1: 1023) are cut into pieces.
 void logMultilineText(const char* text, int maxLineLength);
 

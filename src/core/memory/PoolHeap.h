@@ -131,6 +131,9 @@ public:
     size_t poolSize() const { return m_poolSize; }
     uint32_t smallBlockThreshold() const { return m_smallBlockThreshold; }
     bool isThreadSafe() const { return m_threadSafe; }
+    // The lock a thread-safe heap takes around every change (the crash-handling test holds it while
+    // another thread faults).
+    Mutex& heapLock() const { return m_lock; }
     // Introspection for tests and statistics.
     int poolCount(bool smallList) const;
     int directBlockCount() const;

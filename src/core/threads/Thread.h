@@ -24,6 +24,10 @@ enum ThreadPriority : int32_t {
     kThreadPriorityHighest = 4,
 };
 
+// The alternate signal stack every Thread runs with: a fault of a thread whose own stack ran into its guard
+// is still handled (the crash filter reports it there), as on the main thread.
+inline constexpr size_t kThreadSignalStackBytes = 256 * 1024;
+
 class Thread {
 public:
     Thread() = default;

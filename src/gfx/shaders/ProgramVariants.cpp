@@ -61,10 +61,9 @@ GpuProgramVariant* buildProgramVariant(GraphicsDevice* device, ShaderProgramBack
                                        const SubProgramNode& node, CompileMessageSet* messages,
                                        UsedPropertySet& usedProperties) {
     GpuProgramOutput output;
+    // A device that makes no program, with or without saying why, still gives a variant: it is filed as
+    // invalid, so that a set of nothing but such variants is refused instead of passing for a working one.
     GpuProgram* program = backEnd.createShaderProgram(device, node, output);
-    if (program == nullptr && output.errors.empty()) {
-        return nullptr;
-    }
     auto* variant = VIREO_NEW(GpuProgramVariant, kMemLabelShader);
     variant->device = device;
     variant->backEnd = &backEnd;

@@ -173,12 +173,15 @@ TEST(ProgramVariantTest, SettingAndClearingGlobalAndMaterialKeywordsSelectsTheMa
 }
 
 // A device whose driver refuses every program text that begins with "bad": it says why and counts the
-// programs that are alive.
+// programs that are alive. A text that begins with "silent" makes no program and no message.
 class RefusingBackEnd final : public ShaderProgramBackEnd {
 public:
     ShaderDeviceCapabilities capabilities(GraphicsDevice*) override { return {}; }
     GpuProgram* createShaderProgram(GraphicsDevice*, const SubProgramNode& node,
                                     GpuProgramOutput& output) override {
+        if (std::strncmp(node.programText.c_str(), "silent", 6) == 0) {
+            return nullptr;
+        }
         auto* program = new GpuProgram();
         ++live;
         if (std::strncmp(node.programText.c_str(), "bad", 3) == 0) {
@@ -254,6 +257,34 @@ TEST_F(RefusingDeviceTest, APassWhoseProgramsAreAllRefusedIsNotDrawnAndTheCompil
     EXPECT_EQ(compile.parsed, nullptr);
     EXPECT_NE(compile.describeMessages().find("the driver refused: bad only"), std::string::npos)
         << compile.describeMessages();
+    EXPECT_EQ(backEnd.live, 0);
+}
+
+TEST_F(RefusingDeviceTest, AProgramThatBuildsToNothingWithoutAMessageFailsItsSet) {
+    for (const char* source : {R"(shader "Silent" {
+            alternative { pass { program frg { compiled { text `silent only` } } } }
+        })",
+                               R"(shader "SilentVariant" {
+            alternative { pass { program frg {
+                compiled { text `good plain` }
+                compiled { text `silent lit` keywords { LIT_VARIANT } }
+            } } }
+        })"}) {
+        // The keyword combination whose program never came would otherwise draw with another one.
+        ShaderSourceCompile compile(source);
+        EXPECT_EQ(compile.parsed, nullptr) << source;
+    }
+    {
+        // Beside a working variant of the same mask it loses, as a refused one does.
+        ShaderSourceCompile compile(R"(shader "SilentBesideGood" {
+            alternative { pass { program frg { compiled { text `silent one` } compiled { text `good one` } } } }
+        })");
+        ASSERT_NE(compile.parsed, nullptr) << compile.describeMessages();
+        const ProgramVariantSet* set = compile.parsed->alternatives[0]->passes[0]->programs[2];
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->variants.size(), 1u);
+        EXPECT_EQ(set->anyFailed, 0);
+    }
     EXPECT_EQ(backEnd.live, 0);
 }
 

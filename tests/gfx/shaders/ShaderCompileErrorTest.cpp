@@ -3,14 +3,21 @@
 // garbage, a 10 MB line, the error directive, empty directives, unknown and repeated program kinds, a
 // refused channel binding); a second compile after an error starts clean; the line-number directive
 // saturates instead of overflowing; syntax errors within three tokens of the last one are not repeated, nor
-// is the grammar's complaint after the scanner ended the text with an error of its own.
+// is the grammar's complaint after the scanner ended the text with an error of its own. Every way a text can
+// end inside a directive, a comment, a string or a colour mask stops the scan without reading past the
+// text; a text longer than the scanner reads and token values that run out of memory are compile errors.
 
 #include "gfx/shaders/compiler/CompileMessages.h"
+#include "gfx/shaders/compiler/ShaderScanner.h"
 #include "support/ShaderSourceCompile.h"
+#include "support/ShaderSourceSamples.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace vireo {
@@ -170,6 +177,141 @@ TEST(LineDirectiveTest, ThreeHundredDigitsUseOnlyTheFirstTwoHundredFiftyFive) {
                                "\n alternative { pass { } }\n}\n";
     ShaderSourceCompile compile(source);
     EXPECT_EQ(compile.describeMessages(), syntaxErrorAt(0));
+}
+
+// What a whole shader followed by one of the text endings compiles to.
+struct TextEndingOutcome {
+    // Every message, as ShaderSourceCompile::describeMessages writes them.
+    std::string messages;
+    bool parsed;
+    // Whether the grammar still made a tree of the whole shader before it.
+    bool hasTree = true;
+};
+
+const std::map<std::string, TextEndingOutcome>& textEndingOutcomes() {
+    static const std::map<std::string, TextEndingOutcome> outcomes = {
+        {"LineDirectiveAlone", {"", true}},
+        {"LineDirectiveWithItsNumber", {"", true}},
+        {"LineDirectiveWithSpacesAfterItsNumber", {"", true}},
+        {"LineDirectiveAtItsDigitLimit", {"", true}},
+        {"WarningDirectiveAlone", {"2: Shader error: the warning directive has no text\n", false}},
+        {"WarningDirectiveWithSpaces", {"2: Shader error: the warning directive has no text\n", false}},
+        {"WarningDirectiveTextWithoutLineBreak",
+         {"2: Shader error: the warning directive has no text\n", false}},
+        {"WarningDirectiveEndingInCarriageReturn", {"2 (warning): text\n", true}},
+        {"ErrorDirectiveAlone", {"2: Shader error: the error directive has no text\n", false}},
+        {"ErrorDirectiveEndingInCarriageReturn", {"2: stop\n", false}},
+        {"BlockCommentOpening",
+         {"2: Shader error: the comment is not closed before the end of the text\n", false}},
+        {"BlockCommentAfterAsterisk",
+         {"2: Shader error: the comment is not closed before the end of the text\n", false}},
+        {"BlockCommentAfterSlash",
+         {"2: Shader error: the comment is not closed before the end of the text\n", false}},
+        {"BlockCommentAfterCarriageReturn",
+         {"3: Shader error: the comment is not closed before the end of the text\n", false}},
+        {"LineComment", {"", true}},
+        {"OpenString",
+         {"2: Shader error: the string is not closed before the end of its line\n" + syntaxErrorAt(2), false,
+          false}},
+        {"OpenProgramText", {"2: Shader error: the program text is not closed (a ` is missing)\n", false}},
+        {"CarriageReturn", {"", true}},
+        {"NulByteBeforeADirective", {"", true}},
+    };
+    return outcomes;
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const ShaderTextEnding& ending) {
+    return out << ending.name;
+}
+
+namespace {
+
+class ShaderTextEndingTest : public ::testing::TestWithParam<ShaderTextEnding> {};
+
+// The text's storage is exactly as long as the text, so that a read past its end is caught.
+TEST_P(ShaderTextEndingTest, EndsTheScanWithoutReadingPastTheText) {
+    const ShaderTextEnding& ending = GetParam();
+    const auto outcome = textEndingOutcomes().find(ending.name);
+    ASSERT_NE(outcome, textEndingOutcomes().end()) << "no outcome for " << ending.name;
+    const std::string source = std::string(kShaderCompleteLine) + std::string(ending.text);
+    const std::unique_ptr<char[]> exact(new char[source.size()]);
+    std::memcpy(exact.get(), source.data(), source.size());
+    ShaderSourceCompile compile(std::string_view(exact.get(), source.size()));
+    EXPECT_EQ(compile.describeMessages(), outcome->second.messages);
+    EXPECT_EQ(compile.parsed != nullptr, outcome->second.parsed);
+    EXPECT_EQ(compile.tree != nullptr, outcome->second.hasTree);
+    // The scanner alone stops as cleanly.
+    CompileMessageSet messages;
+    EXPECT_GE(scanShaderTextOnly(exact.get(), source.size(), messages), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ShaderTextEndingTest, ::testing::ValuesIn(kShaderTextEndings),
+                         [](const ::testing::TestParamInfo<ShaderTextEnding>& info) {
+                             return info.param.name;
+                         });
+
+TEST(ShaderTextEndingTest, AColourMaskAtTheEndOfTheTextEndsIt) {
+    for (const std::string ending : {"colourmask", "colourmask rg", "colourmask  "}) {
+        SCOPED_TRACE(ending);
+        ShaderSourceCompile compile("shader \"A\" { alternative { pass { " + ending);
+        EXPECT_EQ(compile.describeMessages(), syntaxErrorAt(1));
+        EXPECT_EQ(compile.parsed, nullptr);
+    }
+}
+
+TEST(ShaderTextLimitTest, TextLongerThanTheScannerReadsIsACompileError) {
+    // Only the length is too large: the compile must refuse it before it reads a byte past the shader.
+    const std::string shader(kShaderCompleteLine);
+    ShaderSourceCompile compile(std::string_view(shader.data(), kShaderScanMaxBytes + 1));
+    EXPECT_EQ(compile.describeMessages(),
+              "1: Shader error: the shader text is longer than the scanner reads (2 GB)\n");
+    EXPECT_EQ(compile.parsed, nullptr);
+    EXPECT_EQ(compile.tree, nullptr);
+    CompileMessageSet messages;
+    EXPECT_EQ(scanShaderTextOnly(shader.data(), kShaderScanMaxBytes + 1, messages), 0);
+    EXPECT_TRUE(hasCompileError(messages));
+}
+
+// Lowers the token memory of every compile while it lives.
+class ShaderTokenMemoryLimit {
+public:
+    explicit ShaderTokenMemoryLimit(size_t bytes) { setShaderTokenMemoryLimit(bytes); }
+    ~ShaderTokenMemoryLimit() { setShaderTokenMemoryLimit(SIZE_MAX); }
+    ShaderTokenMemoryLimit(const ShaderTokenMemoryLimit&) = delete;
+    ShaderTokenMemoryLimit& operator=(const ShaderTokenMemoryLimit&) = delete;
+};
+
+TEST(ShaderTextLimitTest, RunningOutOfTokenMemoryIsACompileErrorWhereverItHappens) {
+    const std::string sample(kShaderSampleSource);
+    const std::string outOfTokenMemory =
+        "Shader error: the shader compiler ran out of memory for its token values\n";
+    {
+        ShaderSourceCompile whole(sample);
+        ASSERT_NE(whole.tree, nullptr) << whole.describeMessages();
+        EXPECT_FALSE(hasCompileError(whole.messages)) << whole.describeMessages();
+    }
+    // From the first token to the last one: each limit runs out in another grammar rule, until the
+    // limit holds every token value of the sample.
+    size_t limit = 0;
+    for (;; limit += 16) {
+        SCOPED_TRACE(limit);
+        ShaderTokenMemoryLimit lowered(limit);
+        ShaderSourceCompile compile(sample);
+        if (compile.describeMessages().find(outOfTokenMemory) == std::string::npos) {
+            EXPECT_FALSE(hasCompileError(compile.messages)) << compile.describeMessages();
+            break;
+        }
+        EXPECT_EQ(compile.parsed, nullptr);
+        EXPECT_EQ(compile.describeMessages().find(outOfTokenMemory),
+                  compile.describeMessages().rfind(outOfTokenMemory))
+            << "reported once: " << compile.describeMessages();
+    }
+    EXPECT_GE(limit, 512u) << "the sample's token values take more than this";
+    ShaderSourceCompile after(sample);
+    EXPECT_NE(after.tree, nullptr) << "the next compile starts with all its memory";
+    EXPECT_FALSE(hasCompileError(after.messages)) << after.describeMessages();
 }
 
 } // namespace

@@ -26,6 +26,10 @@ struct ShaderCompileState {
     // The scanner ended the input after reporting why (an unclosed comment or program text, an empty
     // directive): the grammar's complaint about the unfinished text would only repeat it.
     bool scannerStoppedWithError = false;
+    // Bytes the compile's token values took, and whether they ran out (the limit or the memory manager
+    // refused): the compile then fails with an error and the scanner ends the text.
+    size_t tokenBytes = 0;
+    bool tokenMemoryExhausted = false;
 };
 
 ShaderCompileState& shaderCompileState();
@@ -36,15 +40,18 @@ void pushStateContext();
 void popStateContext();
 PassStateBlock* topStateContext();
 
-// A NUL-terminated copy of count bytes from the compile's string pool (never null: a failed pool
-// allocation is a fatal scanner error).
+// A NUL-terminated copy of count bytes from the compile's string pool. Never null: when the token memory
+// runs out the compile gets an error, the scanner ends the text, and the copy is an empty string.
 char* poolString(const char* bytes, size_t count);
-// Grammar values that need no destructor come from the pool too.
+// Grammar values that need no destructor come from the pool too; once the token memory ran out they are
+// zeroed blocks of a small reserve.
 void* poolAllocate(size_t size);
 // Adds an error at the scanner's current line.
 void addShaderErrorAtCurrentLine(const char* text);
 
 // Writes the scanner's fatal message to the standard error stream and ends the process with exit code 2.
+// Only the generated reader's own inconsistencies and its small fixed allocations come here; the text's
+// size and the token memory fail the compile instead.
 [[noreturn]] void reportScannerFatalError(const char* message);
 
 // The grammar: 0 accepted, 1 aborted after an error recovery could not absorb, 2 stacks exhausted.

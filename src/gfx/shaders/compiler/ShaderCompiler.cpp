@@ -1,5 +1,6 @@
 #include "gfx/shaders/compiler/ShaderCompiler.h"
 
+#include "core/log/Assert.h"
 #include "core/memory/BlockAllocator.h"
 #include "core/memory/MemoryManager.h"
 #include "core/strings/StringUtilities.h"
@@ -20,6 +21,11 @@ ShaderCompileState g_shaderCompileState;
 int32_t g_shaderCompileDirect3D11Tier = 3;
 
 constexpr size_t kShaderStringPoolChunkSize = 0x8000;
+// The blocks grammar values take once the token memory ran out (see compileReserveBlock).
+constexpr size_t kShaderTokenReserveBytes = 0x10000;
+alignas(16) unsigned char g_tokenReserve[kShaderTokenReserveBytes];
+size_t g_tokenReserveUsed = 0;
+size_t g_shaderTokenMemoryLimit = SIZE_MAX;
 constexpr unsigned char kUtf8ByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
 // The renderer words a sub-program's platform text must contain, by renderer type (null: never skipped).
@@ -43,6 +49,21 @@ void compileFreeOpenProgramSlots(ShaderCompileState& state) {
             block = nullptr;
         }
     }
+}
+
+// The token values of one compile come from a pool made for it.
+void compileStartTokenMemory(ShaderCompileState& state) {
+    state.stringPool = VIREO_NEW(BlockAllocator, kMemLabelShader, kShaderStringPoolChunkSize,
+                                 "ShaderTokenStrings", kMemLabelShader);
+    state.tokenBytes = 0;
+    state.tokenMemoryExhausted = false;
+    g_tokenReserveUsed = 0;
+}
+
+void compileEndTokenMemory(ShaderCompileState& state) {
+    VIREO_DELETE(state.stringPool, kMemLabelShader);
+    state.stringPool = nullptr;
+    state.tokenMemoryExhausted = false;
 }
 
 void compileReleaseContexts(ShaderCompileState& state) {
@@ -85,22 +106,70 @@ PassStateBlock* topStateContext() {
     return contexts.empty() ? nullptr : contexts.back();
 }
 
-void* poolAllocate(size_t size) {
-    BlockAllocator* pool = g_shaderCompileState.stringPool;
-    void* block = pool != nullptr ? pool->allocate(size, 16) : nullptr;
-    if (block == nullptr) {
-        reportScannerFatalError("The shader compiler ran out of memory for its token values.");
+namespace {
+
+// Marks the compile as out of token memory (the scanner then ends the text) and reports it once.
+void compileTokenMemoryExhausted() {
+    if (!g_shaderCompileState.tokenMemoryExhausted) {
+        reportShaderSyntaxError("the shader compiler ran out of memory for its token values");
+        g_shaderCompileState.tokenMemoryExhausted = true;
+        g_shaderCompileState.scannerStoppedWithError = true;
+    }
+}
+
+// A zeroed block of the reserve for a grammar value made after the token memory ran out. The scanner ends
+// the text at once, so only the reductions the parser makes on its way to that end take blocks here.
+void* compileReserveBlock(size_t size) {
+    VIREO_ASSERT(size <= kShaderTokenReserveBytes, "a grammar value larger than the token reserve");
+    size = (size + 15) & ~size_t{15};
+    if (g_tokenReserveUsed + size > kShaderTokenReserveBytes) {
+        // Each block has been handed out long before: those values are long consumed.
+        g_tokenReserveUsed = 0;
+    }
+    void* block = g_tokenReserve + g_tokenReserveUsed;
+    g_tokenReserveUsed += size;
+    std::memset(block, 0, size);
+    return block;
+}
+
+void* compilePoolTake(size_t size) {
+    ShaderCompileState& state = g_shaderCompileState;
+    BlockAllocator* pool = state.stringPool;
+    if (pool == nullptr || state.tokenMemoryExhausted || size > g_shaderTokenMemoryLimit - state.tokenBytes) {
+        return nullptr;
+    }
+    void* block = pool->allocate(size, 16);
+    if (block != nullptr) {
+        state.tokenBytes += size;
     }
     return block;
 }
 
+} // namespace
+
+void* poolAllocate(size_t size) {
+    if (void* block = compilePoolTake(size)) {
+        return block;
+    }
+    compileTokenMemoryExhausted();
+    return compileReserveBlock(size);
+}
+
 char* poolString(const char* bytes, size_t count) {
-    auto* text = static_cast<char*>(poolAllocate(count + 1));
+    auto* text = count < SIZE_MAX ? static_cast<char*>(compilePoolTake(count + 1)) : nullptr;
+    if (text == nullptr) {
+        compileTokenMemoryExhausted();
+        return static_cast<char*>(compileReserveBlock(1));
+    }
     if (count != 0) {
         std::memcpy(text, bytes, count);
     }
     text[count] = '\0';
     return text;
+}
+
+void setShaderTokenMemoryLimit(size_t bytes) {
+    g_shaderTokenMemoryLimit = bytes;
 }
 
 void addShaderErrorAtCurrentLine(const char* text) {
@@ -169,15 +238,15 @@ ShaderSyntaxTree* parseShaderText(const char* text, size_t length, RendererType 
     for (ProgramBlock*& block : state.programSlots) {
         block = nullptr;
     }
-    state.stringPool = VIREO_NEW(BlockAllocator, kMemLabelShader, kShaderStringPoolChunkSize,
-                                 "ShaderTokenStrings", kMemLabelShader);
+    compileStartTokenMemory(state);
 
-    beginShaderScan(length != 0 ? text : "", length);
-    const int result = runShaderGrammar();
-    deleteScanBuffer();
+    int result = 1;
+    if (beginShaderScan(length != 0 ? text : "", length)) {
+        result = runShaderGrammar();
+        deleteScanBuffer();
+    }
 
-    VIREO_DELETE(state.stringPool, kMemLabelShader);
-    state.stringPool = nullptr;
+    compileEndTokenMemory(state);
     // An aborted parse can leave a pass open with program blocks in its slots.
     compileFreeOpenProgramSlots(state);
     ShaderSyntaxTree* tree = state.tree;
@@ -196,16 +265,15 @@ int64_t scanShaderTextOnly(const char* text, size_t length, CompileMessageSet& m
     ShaderCompileState& state = g_shaderCompileState;
     state.messages = &messages;
     state.scannerStoppedWithError = false;
-    state.stringPool = VIREO_NEW(BlockAllocator, kMemLabelShader, kShaderStringPoolChunkSize,
-                                 "ShaderTokenStrings", kMemLabelShader);
-    beginShaderScan(length != 0 ? text : "", length);
+    compileStartTokenMemory(state);
     int64_t tokens = 0;
-    while (nextShaderToken() > 0) {
-        ++tokens;
+    if (beginShaderScan(length != 0 ? text : "", length)) {
+        while (nextShaderToken() > 0) {
+            ++tokens;
+        }
+        deleteScanBuffer();
     }
-    deleteScanBuffer();
-    VIREO_DELETE(state.stringPool, kMemLabelShader);
-    state.stringPool = nullptr;
+    compileEndTokenMemory(state);
     state.messages = nullptr;
     return tokens;
 }

@@ -46,6 +46,10 @@ int reportShaderSyntaxError(const char* text);
 // True when a sub-program with this platform text is skipped for the renderer type (null never skips).
 bool filterSubProgramByRenderer(RendererType rendererType, const char* platformText);
 
+// The most bytes one compile's token values may take (default: as many as the memory manager gives); a
+// compile that needs more fails with an error. Tests lower it to reach that path.
+void setShaderTokenMemoryLimit(size_t bytes);
+
 // The device's Direct3D 11 capability tier the renderer filter tests (3 when no device said otherwise).
 void setShaderCompileDirect3D11Tier(int32_t tier);
 

@@ -8,8 +8,13 @@
 
 namespace vireo {
 
+// The longest text the scanner reads: its positions are int, and the storage holds two NULs more.
+inline constexpr size_t kShaderScanMaxBytes = 0x7FFFFFFFu - 2;
+
 // Copies the bytes (two NULs appended) into a new current buffer; line 1, the initial start condition.
-void beginShaderScan(const char* bytes, size_t count);
+// False, with a compile error at line 1 and no buffer made, when the text is longer than
+// kShaderScanMaxBytes or its copy cannot be allocated.
+bool beginShaderScan(const char* bytes, size_t count);
 // The next token code (0 at end of input); its value is in the grammar's value cell.
 int nextShaderToken();
 // Frees the current buffer.
