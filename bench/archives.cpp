@@ -117,8 +117,8 @@ const ArchiveBenchData& archiveBenchData() {
     return data;
 }
 
-// The SDK decoder's own tables come from the C heap, as the engine's decoder takes its probabilities from
-// its heap: only the output block is what both sides must share.
+// The SDK side's decoder tables and dictionary come from the C heap; the engine's come from its memory
+// manager (its 8 MiB dictionary from the process-wide cache).
 void* archiveBenchAllocate(void*, size_t size) {
     return std::malloc(size);
 }
@@ -173,23 +173,41 @@ ArchiveBenchTimes archiveBenchXz(const ArchiveBenchData& data) {
     return {seconds, toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime)};
 }
 
+// The SDK's own decode loop doing the engine's work: a dictionary of the stream's properties, steps of at
+// most one output window, each stored into the same kind of page table the engine's memory kind keeps.
 double archiveBenchSdk(const ArchiveBenchData& data) {
     ISzAlloc allocator = {archiveBenchAllocate, archiveBenchFree};
     const auto start = std::chrono::steady_clock::now();
+    CLzmaDec state;
+    LzmaDec_Construct(&state);
+    std::vector<uint8_t> window(kLzmaOutputWindow);
     ArchivePageTable pages;
-    uint8_t* output = pages.createInOneBlock(data.decodedSize);
-    if (output == nullptr) {
-        std::fprintf(stderr, "the SDK side's block could not be allocated\n");
+    if (LzmaDec_Allocate(&state, data.stream.data(), LZMA_PROPS_SIZE, &allocator) != SZ_OK ||
+        !pages.create(data.decodedSize)) {
+        std::fprintf(stderr, "the SDK side could not be set up\n");
         std::exit(1);
     }
-    SizeT outputLength = data.decodedSize;
-    SizeT inputLength = data.stream.size() - kArchiveLzmaStreamHeaderSize;
-    ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-    const SRes result =
-        LzmaDecode(output, &outputLength, data.stream.data() + kArchiveLzmaStreamHeaderSize, &inputLength,
-                   data.stream.data(), LZMA_PROPS_SIZE, LZMA_FINISH_ANY, &status, &allocator);
+    LzmaDec_Init(&state);
+    const uint8_t* input = data.stream.data() + kArchiveLzmaStreamHeaderSize;
+    size_t remaining = data.stream.size() - kArchiveLzmaStreamHeaderSize;
+    uint32_t produced = 0;
+    SRes result = SZ_OK;
+    while (result == SZ_OK && produced < data.decodedSize) {
+        SizeT outputLength = std::min<size_t>(kLzmaOutputWindow, data.decodedSize - produced);
+        SizeT inputLength = remaining;
+        ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+        result = LzmaDec_DecodeToBuf(&state, window.data(), &outputLength, input, &inputLength,
+                                     LZMA_FINISH_ANY, &status);
+        input += inputLength;
+        remaining -= inputLength;
+        if (outputLength == 0 || !pages.store(produced, window.data(), static_cast<uint32_t>(outputLength))) {
+            break;
+        }
+        produced += static_cast<uint32_t>(outputLength);
+    }
+    LzmaDec_Free(&state, &allocator);
     const double seconds = archiveBenchSeconds(start);
-    if (result != SZ_OK || outputLength != data.decodedSize) {
+    if (result != SZ_OK || produced != data.decodedSize) {
         std::fprintf(stderr, "the SDK decoder failed (%d)\n", static_cast<int>(result));
         std::exit(1);
     }
@@ -203,7 +221,6 @@ double archiveBenchMedian(std::vector<double> times) {
 
 void BM_DecodeLzmaArchive(benchmark::State& state) {
     const ArchiveBenchData& data = archiveBenchData();
-    setLzmaInPlaceCeiling(data.decodedSize);
     std::vector<double> engine;
     std::vector<double> xz;
     std::vector<double> sdk;
@@ -229,7 +246,6 @@ void BM_DecodeLzmaArchive(benchmark::State& state) {
     state.counters["ratio_vs_sdk"] = engineTime / sdkTime;
     state.counters["ratio_vs_xz_cpu"] = archiveBenchMedian(engineProcessor) / archiveBenchMedian(xzProcessor);
     state.counters["stream_MB"] = static_cast<double>(data.stream.size()) / 1e6;
-    setLzmaInPlaceCeiling(kLzmaInPlaceDefaultCeiling);
 }
 BENCHMARK(BM_DecodeLzmaArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

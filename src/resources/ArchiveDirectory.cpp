@@ -209,12 +209,8 @@ void ArchiveDirectory::forEachPagePiece(const uint8_t* const* pages, uint32_t st
 // ---- page table ----
 
 ArchivePageTable::~ArchivePageTable() {
-    if (block != nullptr) {
-        VIREO_FREE(kArchiveDirectoryLabel, block);
-    } else {
-        for (int32_t i = 0; i < count; ++i) {
-            VIREO_FREE(kArchiveDirectoryLabel, pages[i]);
-        }
+    for (int32_t i = 0; i < count; ++i) {
+        VIREO_FREE(kArchiveDirectoryLabel, pages[i]);
     }
     VIREO_FREE(kArchiveDirectoryLabel, pages);
 }
@@ -234,41 +230,8 @@ bool ArchivePageTable::create(uint32_t size) {
     return true;
 }
 
-uint8_t* ArchivePageTable::createInOneBlock(uint32_t size) {
-    const size_t blockBytes = static_cast<size_t>(size / kArchivePageSize + 1) * kArchivePageSize;
-    uint8_t* made = static_cast<uint8_t*>(VIREO_MALLOC(kArchiveDirectoryLabel, blockBytes));
-    if (made == nullptr) {
-        String text;
-        formatString(text, "The archive's pages of %zu bytes in one block could not be allocated",
-                     blockBytes);
-        VIREO_REPORT_ERROR(text.c_str());
-        return nullptr;
-    }
-    if (!create(size)) {
-        VIREO_FREE(kArchiveDirectoryLabel, made);
-        return nullptr;
-    }
-    block = made;
-    return block;
-}
-
-bool ArchivePageTable::markStoredInBlock(uint32_t position, uint32_t length) {
-    if (block == nullptr ||
-        static_cast<uint64_t>(position) + length > static_cast<uint64_t>(count) * kArchivePageSize) {
-        return false;
-    }
-    if (length == 0) {
-        return true;
-    }
-    const uint32_t last = (position + length - 1) / kArchivePageSize;
-    for (uint32_t index = position / kArchivePageSize; index <= last; ++index) {
-        pages[index] = block + static_cast<size_t>(index) * kArchivePageSize;
-    }
-    return true;
-}
-
 bool ArchivePageTable::store(uint32_t position, const uint8_t* data, uint32_t length) {
-    if (pages == nullptr || block != nullptr ||
+    if (pages == nullptr ||
         static_cast<uint64_t>(position) + length > static_cast<uint64_t>(count) * kArchivePageSize) {
         return false;
     }
@@ -294,20 +257,6 @@ bool ArchivePageTable::store(uint32_t position, const uint8_t* data, uint32_t le
 }
 
 // ---- LZMA decoding ----
-
-namespace {
-
-std::atomic<uint32_t> g_lzmaInPlaceCeiling{kLzmaInPlaceDefaultCeiling};
-
-} // namespace
-
-void setLzmaInPlaceCeiling(uint32_t bytes) {
-    g_lzmaInPlaceCeiling.store(bytes, std::memory_order_relaxed);
-}
-
-uint32_t getLzmaInPlaceCeiling() {
-    return g_lzmaInPlaceCeiling.load(std::memory_order_relaxed);
-}
 
 LzmaArchiveDirectory::LzmaArchiveDirectory() = default;
 
@@ -351,10 +300,8 @@ bool LzmaArchiveDirectory::beginDecoding(const uint8_t*& data, uint32_t& length)
         return false;
     }
     CLzmaDec* state = static_cast<CLzmaDec*>(VIREO_MALLOC(kArchiveDirectoryLabel, sizeof(CLzmaDec)));
-    ownWindow = keepsOwnWindow()
-                    ? static_cast<uint8_t*>(VIREO_MALLOC(kArchiveDirectoryLabel, kLzmaOutputWindow))
-                    : nullptr;
-    if (state == nullptr || (keepsOwnWindow() && ownWindow == nullptr)) {
+    ownWindow = static_cast<uint8_t*>(VIREO_MALLOC(kArchiveDirectoryLabel, kLzmaOutputWindow));
+    if (state == nullptr || ownWindow == nullptr) {
         VIREO_FREE(kArchiveDirectoryLabel, state);
         setError("The LZMA decoder could not be allocated");
         return false;
@@ -379,41 +326,29 @@ bool LzmaArchiveDirectory::beginDecoding(const uint8_t*& data, uint32_t& length)
 }
 
 int LzmaArchiveDirectory::allocateDecoder(const uint8_t* properties) {
-    CLzmaDec* state = static_cast<CLzmaDec*>(decoderState);
-    const uint32_t bound = sizeKnown ? expectedBytes : decodedSizeLimit;
-    size_t capacity = 0;
-    uint8_t* room = bound <= getLzmaInPlaceCeiling() ? makeInPlaceOutput(bound, capacity) : nullptr;
-    if (room == nullptr) {
-        return LzmaDec_Allocate(state, properties, kLzmaPropertyBytes, &g_lzmaAllocator);
-    }
-    // The room holds every decoded byte with space to spare, so the dictionary never wraps: each step's
-    // bytes are already where they belong.
-    const SRes result = LzmaDec_AllocateProbs(state, properties, kLzmaPropertyBytes, &g_lzmaAllocator);
-    if (result == SZ_OK) {
-        state->dic = room;
-        state->dicBufSize = capacity;
-        decodesInPlace = true;
-    }
-    return result;
+    return LzmaDec_Allocate(static_cast<CLzmaDec*>(decoderState), properties, kLzmaPropertyBytes,
+                            &g_lzmaAllocator);
 }
 
 bool LzmaArchiveDirectory::readStreamSize(const uint8_t* field) {
-    // The size field is 64 bits: all ones marks a stream of unknown size, ended by its end marker. A known
-    // size must fit the archive's own limit before anything is sized from it.
-    const uint64_t streamSize = archiveReadLittleEndian64(field);
-    if (streamSize == kLzmaUnknownSize) {
+    // The decoded size is the little-endian 32-bit word of the field's first four bytes; its other four are
+    // skipped. All eight set marks a stream of unknown size, ended by its end marker. A known size must fit
+    // the archive's own limit before anything is sized from it.
+    if (archiveReadLittleEndian64(field) == kLzmaUnknownSize) {
         sizeKnown = false;
         return true;
     }
+    const uint32_t streamSize = static_cast<uint32_t>(field[0]) | static_cast<uint32_t>(field[1]) << 8 |
+                                static_cast<uint32_t>(field[2]) << 16 | static_cast<uint32_t>(field[3]) << 24;
     if (streamSize > decodedSizeLimit) {
         String text;
-        formatString(text, "The LZMA stream claims %llu decoded bytes, more than the archive's %u",
-                     static_cast<unsigned long long>(streamSize), decodedSizeLimit);
+        formatString(text, "The LZMA stream claims %u decoded bytes, more than the archive's %u", streamSize,
+                     decodedSizeLimit);
         setError(text.c_str());
         return false;
     }
     sizeKnown = true;
-    expectedBytes = static_cast<uint32_t>(streamSize);
+    expectedBytes = streamSize;
     return true;
 }
 
@@ -493,26 +428,9 @@ int LzmaArchiveDirectory::decodeStep(const uint8_t* data, size_t& inputLength, s
                                      bool mustEndHere, int& status) {
     CLzmaDec* state = static_cast<CLzmaDec*>(decoderState);
     ELzmaStatus decoderStatus = LZMA_STATUS_NOT_SPECIFIED;
-    SRes result = SZ_OK;
-    if (ownWindow != nullptr) {
-        outputWindow = ownWindow;
-        result = LzmaDec_DecodeToBuf(state, ownWindow, &outputLength, data, &inputLength,
-                                     mustEndHere ? LZMA_FINISH_END : LZMA_FINISH_ANY, &decoderStatus);
-    } else {
-        // The step's bytes are read straight from the decoder's dictionary, up to its end at most: the next
-        // step starts again at the dictionary's front.
-        if (state->dicPos == state->dicBufSize) {
-            state->dicPos = 0;
-        }
-        const SizeT start = state->dicPos;
-        const bool reachesEnd = outputLength > state->dicBufSize - start;
-        const SizeT limit = reachesEnd ? state->dicBufSize : start + outputLength;
-        result = LzmaDec_DecodeToDic(state, limit, data, &inputLength,
-                                     mustEndHere && !reachesEnd ? LZMA_FINISH_END : LZMA_FINISH_ANY,
-                                     &decoderStatus);
-        outputWindow = state->dic + start;
-        outputLength = state->dicPos - start;
-    }
+    outputWindow = ownWindow;
+    const SRes result = LzmaDec_DecodeToBuf(state, ownWindow, &outputLength, data, &inputLength,
+                                            mustEndHere ? LZMA_FINISH_END : LZMA_FINISH_ANY, &decoderStatus);
     status = static_cast<int>(decoderStatus);
     return static_cast<int>(result);
 }
@@ -520,14 +438,7 @@ int LzmaArchiveDirectory::decodeStep(const uint8_t* data, size_t& inputLength, s
 void LzmaArchiveDirectory::releaseDecoder() {
     if (decoderState != nullptr) {
         CLzmaDec* state = static_cast<CLzmaDec*>(decoderState);
-        if (decodesInPlace) {
-            // The dictionary is the kind's own room: only the probabilities are the decoder's.
-            LzmaDec_FreeProbs(state, &g_lzmaAllocator);
-            state->dic = nullptr;
-            decodesInPlace = false;
-        } else {
-            LzmaDec_Free(state, &g_lzmaAllocator);
-        }
+        LzmaDec_Free(state, &g_lzmaAllocator);
         VIREO_FREE(kArchiveDirectoryLabel, state);
         decoderState = nullptr;
     }
@@ -549,21 +460,10 @@ void LzmaMemoryDirectory::onEntry(const String& path, uint32_t start, uint32_t e
     listEntryIfProduced(path, start, end, pages.table());
 }
 
-uint8_t* LzmaMemoryDirectory::makeInPlaceOutput(uint32_t bound, size_t& capacity) {
-    uint8_t* room = pages.createInOneBlock(bound);
-    capacity = room != nullptr ? static_cast<size_t>(pages.pageCount()) * kArchivePageSize : 0;
-    return room;
-}
-
 void LzmaMemoryDirectory::writeOutput(uint32_t count) {
-    if (decodesInPlace) {
-        if (!pages.markStoredInBlock(producedSize(), count)) {
-            setError("The decoded archive does not fit its pages");
-        }
-        return;
-    }
     if (!pages.exists()) {
-        // The table is sized from the checked size: the stream's own when known, else the archive's limit.
+        // No page exists before the first output. The table is sized from the checked size (the stream's
+        // own when known, else the archive's limit); its pages are made as decoded bytes land in them.
         if (!pages.create(sizeKnown ? expectedBytes : decodedSizeLimit)) {
             setError("The archive's pages could not be allocated");
             return;

@@ -38,14 +38,6 @@ inline constexpr uint32_t kLzmaPropertyBytes = 5;
 // (their strongest preset). A stream's dictionary is cut to its decoded size first.
 inline constexpr uint32_t kLzmaMinimumDictionary = 4096;
 inline constexpr uint32_t kLzmaMaxDictionary = 64u << 20;
-// The largest decoded size (the stream's own when known, else the archive's limit) for which the memory
-// kind reserves its pages as one block before decoding, and decodes straight into it. Both sizes come from
-// the archive, so the ceiling does not: a larger bound decodes in steps through the decoder's own
-// dictionary (itself at most kLzmaMaxDictionary) into pages allocated one by one as decoded bytes land.
-inline constexpr uint32_t kLzmaInPlaceDefaultCeiling = 64u << 20;
-// The ceiling in effect for the directories made from now on (process-wide; the default above).
-void setLzmaInPlaceCeiling(uint32_t bytes);
-uint32_t getLzmaInPlaceCeiling();
 // The stream header's size field when the writer did not know the size (an end marker ends the stream).
 inline constexpr uint64_t kLzmaUnknownSize = UINT64_MAX;
 
@@ -152,19 +144,9 @@ public:
     bool store(uint32_t position, const uint8_t* data, uint32_t length);
     const uint8_t* const* table() const { return pages; }
 
-    // Makes the table for size bytes with every page in one block of pageCount() * kArchivePageSize bytes,
-    // returned (null, with a log line and no table, when it cannot be allocated).
-    uint8_t* createInOneBlock(uint32_t size);
-    // The block of a table made by createInOneBlock; null otherwise.
-    uint8_t* blockOfPages() const { return block; }
-    // Publishes the pages of [position, position + length) of the block, whose bytes were written in place;
-    // false when they reach past the table.
-    bool markStoredInBlock(uint32_t position, uint32_t length);
-
 private:
     uint8_t** pages = nullptr;
     int32_t count = 0;
-    uint8_t* block = nullptr;
 };
 
 // The LZMA-decoding base: reads the 13-byte stream header at the first feed, then decodes in steps of at
@@ -194,23 +176,12 @@ protected:
     bool sizeKnown = false;
     bool streamEnded = false;
     std::atomic<uint32_t> produced{0};
-    // The last step's decoded bytes: the own window of a kind that keeps one, else inside the decoder's
-    // dictionary (valid until the next step).
+    // The output window of kLzmaOutputWindow bytes that each step decodes into, for writeOutput to store.
     const uint8_t* outputWindow = nullptr;
 
-    // True for a kind that wants each step in a window of its own, kLzmaOutputWindow bytes at most; the
-    // others read the steps from the decoder's dictionary, one copy fewer.
-    virtual bool keepsOwnWindow() const { return true; }
-    // A kind that keeps the whole payload in memory returns room for bound decoded bytes (capacity bytes,
-    // more than bound), where the decoder then writes straight: the room is its dictionary and no step is
-    // copied. Null (the default) decodes through the decoder's own dictionary.
-    virtual uint8_t* makeInPlaceOutput(uint32_t /*bound*/, size_t& /*capacity*/) { return nullptr; }
-    // True while the decoder writes into the kind's own room.
-    bool decodesInPlace = false;
-
 private:
-    // Allocates the decoder for the checked properties: its probabilities with the kind's room as its
-    // dictionary where the kind has one for the size, else probabilities and a dictionary of its own.
+    // Allocates the decoder, its probabilities and a dictionary of the checked properties' size, through
+    // lzmaAllocate (an 8 MiB dictionary comes from the process-wide cache while that is free).
     int allocateDecoder(const uint8_t* properties);
     bool beginDecoding(const uint8_t*& data, uint32_t& length);
     bool readStreamSize(const uint8_t* field);
@@ -233,8 +204,6 @@ public:
     ArchiveDirectoryKind kind() const override { return kLzmaToMemory; }
     void writeOutput(uint32_t count) override;
     bool parseTableFromPages(bool suppressErrors) override;
-    bool keepsOwnWindow() const override { return false; }
-    uint8_t* makeInPlaceOutput(uint32_t bound, size_t& capacity) override;
 
     const ArchivePageTable& pageTable() const { return pages; }
 

@@ -248,7 +248,8 @@ void archiveDamageCorruptStream(StreamedArchiveWriter& writer, DynamicArray<uint
 }
 
 void archiveDamageHugeKnownSize(StreamedArchiveWriter& writer, DynamicArray<uint8_t>& archive) {
-    // A size past 32 bits: it must be refused, never cut to 32 bits and allocated for.
+    // A size field past 32 bits is read as its low word: the stream is told to end after 10 bytes, where
+    // it does not, and the decoder calls it damaged.
     setLzmaStreamHeaderSize(writer.lzmaPayload, 0x100000000ull + 10);
     archive = writer.write();
 }
@@ -327,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveDamage{"LzmaCutOff", true, archiveDamageCutPayload, "cut off"},
         ArchiveDamage{"StoredCutOff", false, archiveDamageCutPayload, "cut off"},
         ArchiveDamage{"LzmaCorrupted", true, archiveDamageCorruptStream, "damaged"},
-        ArchiveDamage{"LzmaSizePast32Bits", true, archiveDamageHugeKnownSize, "claims"},
+        ArchiveDamage{"LzmaSizePast32BitsReadAsItsLowWord", true, archiveDamageHugeKnownSize, "damaged"},
         ArchiveDamage{"LzmaSizeAboveTheParts", true, archiveDamageSizeAboveTheParts, "claims"},
         ArchiveDamage{"LzmaEndsEarly", true, archiveDamageStreamEndsEarly, "cut off"},
         ArchiveDamage{"LzmaBadProperties", true, archiveDamageBadProperties, "properties"},
@@ -387,14 +388,12 @@ TEST(ArchiveDirectoryPages, AnUnknownSizeStreamDecodesPastAnyThirtyTwoBitGuessIn
         directory.feed(stream.data() + at, piece);
         EXPECT_GE(directory.producedSize(), previous);
         previous = directory.producedSize();
-        // The pages are carved from one block decoded into in place; a page is published only once
-        // bytes landed in it.
+        // A page is made only once decoded bytes land in it.
         const uint32_t nextPage = (previous + kArchivePageSize - 1) / kArchivePageSize;
         if (static_cast<int32_t>(nextPage) < directory.pageTable().pageCount()) {
             ASSERT_EQ(directory.pageTable().table()[nextPage], nullptr) << previous;
         }
     }
-    ASSERT_NE(directory.pageTable().blockOfPages(), nullptr);
     directory.finish();
     EXPECT_TRUE(directory.copyErrorText().empty() ||
                 std::string(directory.copyErrorText().c_str()).find("file table") != std::string::npos);
@@ -406,16 +405,7 @@ TEST(ArchiveDirectoryPages, AnUnknownSizeStreamDecodesPastAnyThirtyTwoBitGuessIn
     }
 }
 
-// Lowers the in-place ceiling while it lives.
-class ArchiveInPlaceCeiling {
-public:
-    explicit ArchiveInPlaceCeiling(uint32_t bytes) { setLzmaInPlaceCeiling(bytes); }
-    ~ArchiveInPlaceCeiling() { setLzmaInPlaceCeiling(kLzmaInPlaceDefaultCeiling); }
-    ArchiveInPlaceCeiling(const ArchiveInPlaceCeiling&) = delete;
-    ArchiveInPlaceCeiling& operator=(const ArchiveInPlaceCeiling&) = delete;
-};
-
-TEST(ArchiveDirectoryPages, AClaimedSizeReservesNoMoreThanTheCeilingBeforeBytesLand) {
+TEST(ArchiveDirectoryPages, AClaimedSizeReservesNoPagesBeforeBytesLand) {
     // The stream claims 900 MiB, within what the archive's part table allows, and holds a few bytes.
     const DynamicArray<uint8_t> payload = makeCompressibleTestBytes(1000, 7);
     DynamicArray<uint8_t> stream;
@@ -428,14 +418,12 @@ TEST(ArchiveDirectoryPages, AClaimedSizeReservesNoMoreThanTheCeilingBeforeBytesL
     const size_t reserved = getMemoryManager()->allocatedBytes() - before;
     EXPECT_TRUE(directory.copyErrorText().empty()) << directory.copyErrorText().c_str();
     EXPECT_EQ(directory.producedSize(), payload.size());
-    EXPECT_EQ(directory.pageTable().blockOfPages(), nullptr);
-    // At most the decoder's dictionary, the page table and the one page the bytes landed in.
+    // At most the decoder's dictionary, its window, the page table and the one page the bytes landed in.
     EXPECT_LE(reserved, size_t{kLzmaMaxDictionary} + (1u << 20));
     directory.abort();
 }
 
-TEST(ArchiveDirectoryPages, AStreamAboveTheCeilingDecodesIntoPagesMadeAsBytesLand) {
-    const ArchiveInPlaceCeiling lowered(256 * 1024);
+TEST(ArchiveDirectoryPages, AStreamDecodesIntoPagesMadeAsBytesLand) {
     const DynamicArray<uint8_t> payload = makeCompressibleTestBytes(1000000, 8);
     DynamicArray<uint8_t> stream;
     ASSERT_TRUE(encodeLzmaWithOutsideEncoder(payload, stream));
@@ -454,7 +442,6 @@ TEST(ArchiveDirectoryPages, AStreamAboveTheCeilingDecodesIntoPagesMadeAsBytesLan
                 ASSERT_EQ(directory.pageTable().table()[nextPage], nullptr) << directory.producedSize();
             }
         }
-        EXPECT_EQ(directory.pageTable().blockOfPages(), nullptr);
         EXPECT_TRUE(directory.hasStreamEnded());
         ASSERT_EQ(directory.producedSize(), payload.size());
         for (uint32_t p = 0; p < payload.size(); p += 4099) {
@@ -494,6 +481,95 @@ TEST(ArchiveDirectoryPages, TwoDecodersAtOnceShareNoDictionaryBlock) {
         EXPECT_FALSE(isLzmaDictionaryCacheInUse());
     }
     releaseLzmaDictionaryCache();
+}
+
+// The decoder's dictionary has the properties' size and comes through the archive's allocation callbacks: an
+// 8 MiB one from the process-wide cache while the cache is free (freeing it keeps the block), any other an
+// ordinary block of the archive's label that goes when its decoder does.
+TEST(ArchiveDirectoryPages, TheDictionaryIsTheDecodersOwnOfThePropertiesSize) {
+    const DynamicArray<uint8_t> payload = makeCompressibleTestBytes(2000, 9);
+    DynamicArray<uint8_t> eight;
+    ASSERT_TRUE(encodeLzmaWithOutsideEncoder(payload, eight, 6));
+    DynamicArray<uint8_t> four = eight;
+    // A dictionary of 4 MiB decodes what an 8 MiB one does, as the stream reaches back 2000 bytes at most.
+    four[1] = 0x00;
+    four[2] = 0x00;
+    four[3] = 0x40;
+    four[4] = 0x00;
+    releaseLzmaDictionaryCache();
+    MemoryManager* memory = getMemoryManager();
+    constexpr size_t kEight = 8u << 20;
+    constexpr size_t kFour = 4u << 20;
+    constexpr size_t kSlack = 1u << 20; // probabilities, window, page table and page
+    const size_t base = memory->allocatedBytes();
+    LzmaMemoryDirectory first;
+    first.feed(eight.data(), 20);
+    EXPECT_TRUE(isLzmaDictionaryCacheInUse());
+    const size_t withFirst = memory->allocatedBytes();
+    EXPECT_GE(withFirst, base + kEight);
+    EXPECT_LT(withFirst, base + kEight + kSlack);
+    {
+        LzmaMemoryDirectory second;
+        second.feed(eight.data(), static_cast<uint32_t>(eight.size()));
+        EXPECT_EQ(second.producedSize(), payload.size());
+        EXPECT_GE(memory->allocatedBytes(), withFirst + kEight) << "the second takes a block of its own";
+        second.abort();
+        EXPECT_LT(memory->allocatedBytes(), withFirst + kSlack);
+    }
+    first.feed(eight.data() + 20, static_cast<uint32_t>(eight.size()) - 20);
+    EXPECT_EQ(first.producedSize(), payload.size());
+    first.abort();
+    EXPECT_FALSE(isLzmaDictionaryCacheInUse());
+    EXPECT_GE(memory->allocatedBytes(), base + kEight) << "the cached block stays for the next archive";
+    releaseLzmaDictionaryCache();
+    const size_t released = memory->allocatedBytes();
+    {
+        LzmaMemoryDirectory smaller;
+        smaller.feed(four.data(), static_cast<uint32_t>(four.size()));
+        EXPECT_EQ(smaller.producedSize(), payload.size());
+        EXPECT_FALSE(isLzmaDictionaryCacheInUse());
+        EXPECT_GE(memory->allocatedBytes(), released + kFour);
+        EXPECT_LT(memory->allocatedBytes(), released + kFour + kSlack + payload.size());
+        smaller.abort();
+    }
+}
+
+// The stream header's size is its little-endian 32-bit word; the four bytes after it are not read.
+TEST(ArchiveDirectoryPages, TheStreamSizeIsTheHeadersFirstThirtyTwoBits) {
+    const DynamicArray<uint8_t> payload = makeCompressibleTestBytes(300000, 10);
+    DynamicArray<uint8_t> stream;
+    ASSERT_TRUE(encodeLzmaWithOutsideEncoder(payload, stream));
+    setLzmaStreamHeaderSize(stream, (uint64_t{1} << 32) + 300000);
+    LzmaMemoryDirectory directory;
+    directory.feed(stream.data(), static_cast<uint32_t>(stream.size()));
+    EXPECT_TRUE(directory.copyErrorText().empty()) << directory.copyErrorText().c_str();
+    EXPECT_EQ(directory.expectedSize(), 300000u);
+    EXPECT_EQ(directory.producedSize(), 300000u);
+    directory.abort();
+}
+
+// No page exists before the first decoded bytes: a stream of decoded size 0 makes none, and parsing the
+// table then answers true without an error or an entry.
+TEST(ArchiveDirectoryPages, NoPageExistsBeforeTheFirstOutput) {
+    const DynamicArray<uint8_t> payload = makeCompressibleTestBytes(5000, 11);
+    DynamicArray<uint8_t> stream;
+    ASSERT_TRUE(encodeLzmaWithOutsideEncoder(payload, stream));
+    {
+        LzmaMemoryDirectory headerOnly;
+        headerOnly.feed(stream.data(), kArchiveLzmaStreamHeaderSize);
+        EXPECT_TRUE(headerOnly.copyErrorText().empty());
+        EXPECT_FALSE(headerOnly.pageTable().exists());
+        headerOnly.abort();
+    }
+    setLzmaStreamHeaderSize(stream, 0);
+    LzmaMemoryDirectory empty;
+    empty.feed(stream.data(), static_cast<uint32_t>(stream.size()));
+    EXPECT_EQ(empty.producedSize(), 0u);
+    EXPECT_FALSE(empty.pageTable().exists());
+    EXPECT_TRUE(empty.parseTableFromPages(false));
+    EXPECT_TRUE(empty.copyErrorText().empty()) << empty.copyErrorText().c_str();
+    EXPECT_EQ(empty.copyEntries().size(), 0u);
+    empty.abort();
 }
 
 } // namespace vireo
