@@ -264,10 +264,10 @@ AudioEngineResult ChannelSplitSound::setPlaybackDefaults(float frequency, float 
 }
 
 AudioEngineResult ChannelSplitSound::set3dDistances(float minimum, float maximum) {
-    AudioEngineResult result = AudioEngineSound::set3dDistances(this, minimum, maximum);
+    AudioEngineResult result = AudioEngineSound::setDistanceRange(this, minimum, maximum);
     if (result == kAudioResultOk)
         for (int32_t i = 0; i < childCount; ++i)
-            AudioEngineSound::set3dDistances(children[i], minimum, maximum);
+            AudioEngineSound::setDistanceRange(children[i], minimum, maximum);
     return result;
 }
 
