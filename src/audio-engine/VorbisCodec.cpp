@@ -9,6 +9,7 @@
 #include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -288,6 +289,71 @@ AudioEngineResult vorbisClose(CodecState* state) {
     return kAudioResultOk;
 }
 
+// ---- the RIFF/WAVE wrapper ----
+
+// The format tag of Ogg Vorbis data in a RIFF/WAVE file.
+constexpr uint16_t kVorbisRiffFormatTag = 0x6750;
+// The most chunks looked at before the data chunk.
+constexpr uint32_t kVorbisMostRiffChunks = 1024;
+
+// In a RIFF/WAVE file whose format chunk has tag 0x6750, the data chunk's place and length (cut to the
+// file). 25 for any other RIFF file: another tag, no format chunk before the data, no data chunk.
+AudioEngineResult vorbisFindWrappedStream(AudioEngineFile* file, uint32_t* dataStart, uint32_t* dataLength) {
+    char form[4] = {};
+    if (file->seek(8, kAudioSeekStart) != kAudioResultOk ||
+        file->read(form, 1, 4, nullptr) != kAudioResultOk || std::memcmp(form, "WAVE", 4) != 0)
+        return kAudioResultUnsupportedFormat;
+    bool vorbisFormat = false;
+    for (uint32_t chunk = 0; chunk < kVorbisMostRiffChunks; ++chunk) {
+        char id[4] = {};
+        uint32_t size = 0;
+        if (file->read(id, 1, 4, nullptr) != kAudioResultOk || file->readInt(&size) != kAudioResultOk)
+            return kAudioResultUnsupportedFormat;
+        uint32_t at = 0;
+        file->tell(&at);
+        if (std::memcmp(id, "fmt ", 4) == 0) {
+            uint16_t tag = 0;
+            if (size < 2 || file->readShort(&tag) != kAudioResultOk || tag != kVorbisRiffFormatTag)
+                return kAudioResultUnsupportedFormat;
+            vorbisFormat = true;
+        } else if (std::memcmp(id, "data", 4) == 0) {
+            if (!vorbisFormat)
+                return kAudioResultUnsupportedFormat;
+            *dataStart = at;
+            *dataLength = file->length >= 0 ? std::min<uint32_t>(size, uint32_t(file->length) - at) : size;
+            return kAudioResultOk;
+        }
+        // Chunks are padded to an even length.
+        const uint64_t next = uint64_t(at) + size + (size & 1);
+        if (next > 0x7FFFFFFF || file->seek(int32_t(next), kAudioSeekStart) != kAudioResultOk)
+            return kAudioResultUnsupportedFormat;
+        if (file->length >= 0 && next >= uint64_t(file->length))
+            return kAudioResultUnsupportedFormat;
+    }
+    return kAudioResultUnsupportedFormat;
+}
+
+// Bytes of the decoder's buffers as libvorbisfile's open records show them: the page sync buffer, the
+// stream's body and lacing storage, the synthesis buffers of every channel, the block's work area and the
+// tables of the links.
+uint64_t vorbisDecoderBytes(const OggVorbis_File& decoder) {
+    uint64_t bytes = uint64_t(decoder.oy.storage) + uint64_t(decoder.os.body_storage) +
+                     uint64_t(decoder.os.lacing_storage) * (sizeof(int) + sizeof(ogg_int64_t));
+    const vorbis_info* info = decoder.vi;
+    if (info && info->channels > 0) {
+        const uint64_t channels = uint64_t(info->channels);
+        bytes += channels * uint64_t(decoder.vd.pcm_storage > 0 ? decoder.vd.pcm_storage : 0) * sizeof(float);
+        bytes += channels * 2 * sizeof(float*);
+    }
+    bytes += uint64_t(decoder.vb.localalloc > 0 ? decoder.vb.localalloc : 0);
+    const uint64_t links = uint64_t(decoder.links > 0 ? decoder.links : 1);
+    bytes += links * (sizeof(vorbis_info) + sizeof(vorbis_comment) + 2 * sizeof(ogg_int64_t) + sizeof(long) +
+                      2 * sizeof(ogg_int64_t));
+    return bytes;
+}
+
+AudioEngineResult vorbisOpenStream(VorbisCodec* codec);
+
 AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreateInfo*) {
     VorbisCodec* codec = CodecInstance::fromStateAs<VorbisCodec>(state);
     codec->enterMemoryContext();
@@ -299,6 +365,36 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
     if (result != kAudioResultOk)
         return result;
     codec->dataStart = 0;
+    char capture[4] = {};
+    result = file->read(capture, 1, 4, nullptr);
+    if (result != kAudioResultOk)
+        return result == kAudioResultEndOfFile ? result : kAudioResultUnsupportedFormat;
+    if (std::memcmp(capture, "RIFF", 4) != 0)
+        return vorbisOpenStream(codec);
+    // A RIFF/WAVE wrapper: the decoder reads a window over its data chunk. The file goes back to the
+    // whole source when this codec refuses it, for the next codec.
+    uint32_t dataStart = 0, dataLength = 0;
+    result = vorbisFindWrappedStream(file, &dataStart, &dataLength);
+    if (result == kAudioResultOk) {
+        file->setWindow(dataStart);
+        if (file->length >= 0 && uint32_t(file->length) > dataLength)
+            file->length = int32_t(dataLength);
+        result = vorbisOpenStream(codec);
+    }
+    if (result != kAudioResultOk) {
+        vorbisClose(state);
+        file->setWindow(0);
+    }
+    return result;
+}
+
+// Opens the decoder on the Ogg stream at the start of the file's window.
+AudioEngineResult vorbisOpenStream(VorbisCodec* codec) {
+    CodecState* state = &codec->state;
+    AudioEngineFile* file = codec->file;
+    AudioEngineResult result = file->seek(0, kAudioSeekStart);
+    if (result != kAudioResultOk)
+        return result;
     char capture[4] = {};
     result = file->read(capture, 1, 4, nullptr);
     if (result != kAudioResultOk)
@@ -336,7 +432,7 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
     format.channels = info->channels;
     format.frequency = int32_t(info->rate);
     format.blockAlign = uint32_t(info->channels) * 2;
-    format.lengthBytes = uint32_t(file->fileSize);
+    format.lengthBytes = file->length >= 0 ? uint32_t(file->length) : uint32_t(file->fileSize);
     if (file->canSeek()) {
         ogg_int64_t total = ov_pcm_total(&codec->decoder, -1);
         if (total <= 0)
@@ -347,6 +443,9 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
     }
     state->waveFormats = &format;
     codec->currentLink = -1;
+    // libvorbisfile allocates from the C heap and takes no allocator: its buffers count in the instance's
+    // memory counter as its records show them.
+    codec->memoryUsed += vorbisDecoderBytes(codec->decoder);
     return kAudioResultOk;
 }
 
