@@ -713,6 +713,69 @@ AudioEngineResult AudioMemoryFile::readAt(uint32_t offset, void* buffer, uint32_
     return count < size ? kAudioResultEndOfFile : kAudioResultOk;
 }
 
+// ---- host callback file ----
+
+AudioCallbackFile::AudioCallbackFile(AudioFileOpenCallback open, AudioFileCloseCallback close,
+                                     AudioFileReadCallback read, AudioFileSeekCallback seek)
+    : m_open(open), m_close(close), m_read(read), m_seek(seek) {
+    // The name is the host's to interpret (it need not be text at all).
+    flags &= ~kAudioFileKeepName;
+    if (!seek)
+        flags &= ~kAudioFileCanSeek;
+}
+
+AudioCallbackFile::~AudioCallbackFile() {
+    closeKind();
+}
+
+AudioEngineResult AudioCallbackFile::openKind(const char* source, uint32_t* sizeOut) {
+    if (!m_open || !m_read)
+        return kAudioResultInvalidParameter;
+    uint32_t size = 0;
+    AudioEngineResult result =
+        m_open(source, (flags & kAudioFileWideName) ? 1 : 0, &size, &m_handle, &m_userData);
+    if (result != kAudioResultOk)
+        return result;
+    m_isOpen = true;
+    m_sourcePosition = 0;
+    *sizeOut = size;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioCallbackFile::closeKind() {
+    if (!m_isOpen)
+        return kAudioResultOk;
+    m_isOpen = false;
+    return m_close ? m_close(m_handle, m_userData) : kAudioResultOk;
+}
+
+AudioEngineResult AudioCallbackFile::readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) {
+    *done = 0;
+    if (!m_isOpen)
+        return kAudioResultFileError;
+    if (offset != m_sourcePosition) {
+        if (!m_seek)
+            return kAudioResultCannotSeek;
+        AudioEngineResult result = m_seek(m_handle, offset, m_userData);
+        if (result != kAudioResultOk)
+            return result;
+        m_sourcePosition = offset;
+    }
+    uint32_t got = 0;
+    AudioEngineResult result = m_read(m_handle, buffer, size, &got, m_userData);
+    lastReadResult = result;
+    got = std::min(got, size);
+    m_sourcePosition += got;
+    *done = got;
+    if (result == kAudioResultOk && got < size)
+        result = kAudioResultEndOfFile;
+    return result;
+}
+
+void AudioCallbackFile::reportKindMemory(AudioMemoryUsage* report) const {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryFile, uint32_t(sizeof(AudioCallbackFile)));
+}
+
 AudioEngineResult AudioEngineFile::reportMemory(AudioMemoryUsage* report) {
     return reportMemoryOnce(&reported, report, [this](AudioMemoryUsage* into) {
         reportKindMemory(into);

@@ -37,6 +37,16 @@ constexpr int32_t kAudioFileNameCapacity = 256;
 // The smallest read-ahead block.
 constexpr uint32_t kAudioFileMinimumBlock = 2048;
 
+// The host's file callbacks: open (name as the host gave it, wide flag, out size, out handle, out user
+// value), close, read (into buffer, size bytes, out bytes read; 22 for a short read) and seek (to a byte
+// offset from the start). Each answers an engine result.
+using AudioFileOpenCallback = AudioEngineResult (*)(const char* name, int32_t wide, uint32_t* fileSize,
+                                                    void** handle, void** userData);
+using AudioFileCloseCallback = AudioEngineResult (*)(void* handle, void* userData);
+using AudioFileReadCallback = AudioEngineResult (*)(void* handle, void* buffer, uint32_t size,
+                                                    uint32_t* bytesRead, void* userData);
+using AudioFileSeekCallback = AudioEngineResult (*)(void* handle, uint32_t position, void* userData);
+
 class AudioEngineFile {
 public:
     AudioEngineFile() = default;
@@ -232,6 +242,35 @@ protected:
 private:
     const uint8_t* data = nullptr;
     uint32_t dataSize = 0;
+};
+
+// A source reached through the host's callbacks: open hands the callbacks the name as the host gave it
+// (never read by the engine, so the file keeps no name); a read at another place than the last one ends
+// seeks there first. Without a seek callback the source is read straight on (the base keeps its first
+// bytes for the codecs' probing).
+class AudioCallbackFile final : public AudioEngineFile {
+public:
+    AudioCallbackFile(AudioFileOpenCallback open, AudioFileCloseCallback close, AudioFileReadCallback read,
+                      AudioFileSeekCallback seek);
+    ~AudioCallbackFile() override;
+    // The last answer of the read callback.
+    AudioEngineResult lastReadResult = kAudioResultOk;
+
+protected:
+    AudioEngineResult openKind(const char* source, uint32_t* sizeOut) override;
+    AudioEngineResult closeKind() override;
+    AudioEngineResult readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) override;
+    void reportKindMemory(AudioMemoryUsage* report) const override;
+
+private:
+    AudioFileOpenCallback m_open;
+    AudioFileCloseCallback m_close;
+    AudioFileReadCallback m_read;
+    AudioFileSeekCallback m_seek;
+    void* m_handle = nullptr;
+    void* m_userData = nullptr;
+    bool m_isOpen = false;
+    uint32_t m_sourcePosition = 0;
 };
 
 } // namespace vireo

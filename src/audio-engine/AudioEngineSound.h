@@ -4,6 +4,7 @@
 // through their voices; the host reaches it through the object entry points, which refuse a sound that is
 // still loading (54).
 
+#include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineTypes.h"
 
@@ -50,6 +51,12 @@ struct AudioSoundCreateInfo {
     int32_t inclusionListCount = 0;
     // The key (a NUL-terminated text) of a bank stored enciphered, or null.
     const char* decryptionKey = nullptr;
+    // The host's file callbacks: with open, close and read given, the sound's data is read through them
+    // (the name handed to createSound goes to the open callback as it is).
+    AudioFileOpenCallback fileOpen = nullptr;
+    AudioFileCloseCallback fileClose = nullptr;
+    AudioFileReadCallback fileRead = nullptr;
+    AudioFileSeekCallback fileSeek = nullptr;
     // The channel order the sound takes in place of its file's speaker mask: 1 every channel to the centre,
     // 2 stereo pairs, 3 the six-channel alternate order; 0 keeps the file's mask.
     int32_t speakerMapKind = 0;

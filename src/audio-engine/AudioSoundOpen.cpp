@@ -64,6 +64,9 @@ AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrDat
         if (memory)
             memory->setBlock(nameOrData, info->length);
         file = memory;
+    } else if (info && info->fileOpen && info->fileClose && info->fileRead) {
+        file = VIREO_AUDIO_NEW(AudioCallbackFile, info->fileOpen, info->fileClose, info->fileRead,
+                               info->fileSeek);
     } else if (audioIsNetworkName(static_cast<const char*>(nameOrData))) {
         file = VIREO_AUDIO_NEW(NetStreamFile);
     } else {
@@ -600,8 +603,11 @@ AudioEngineResult AudioEngineSystem::openSoundInto(const void* nameOrData, uint3
         }
         CodecInstance::release(codec);
     }
+    // A name given to the host's file callbacks is the host's to interpret: only the data's title names
+    // such a sound.
+    const bool hostFile = info && info->fileOpen && info->fileClose && info->fileRead;
     if (result == kAudioResultOk && !(mode & kSoundModeNoNameBuffer))
-        result = nameSound(sound, mode, nameOrData);
+        result = nameSound(sound, mode, hostFile ? nullptr : nameOrData);
     return result;
 }
 

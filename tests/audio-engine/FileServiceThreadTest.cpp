@@ -1,9 +1,12 @@
 // Buffered files and their service threads: small reads served from the read-ahead ring in whole blocks,
 // reads across blocks, seeks, windows and the source's end giving the source's bytes with and without a
 // service thread; local files sharing one service thread while a network stream gets its own, released
-// with its file; and a stalled network stream that holds up neither another stream's refills nor the
+// with its file; sounds read through the host's file callbacks (with and without a seek callback, as a
+// sample and as a stream on a service thread) decoding like the file on disk, the open callback's failure
+// passed on; and a stalled network stream that holds up neither another stream's refills nor the
 // host's calls (processor usage, a seek, the stalled sound's release).
 
+#include "AudioCodecSupport.h"
 #include "AudioEngineTestSystem.h"
 #include "LoopbackPeer.h"
 #include "support/OutsideAudioMedia.h"
@@ -21,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -155,6 +159,102 @@ TEST(FileServiceThreads, LocalFilesShareOneThreadAndANetworkStreamHasItsOwn) {
     first.close();
     second.close();
     EXPECT_EQ(fileThreadCount(), withNetwork - 1);
+}
+
+// The host's side of the file callbacks: a block of bytes behind a handle, and the calls it saw.
+struct HostFile {
+    std::vector<uint8_t> bytes;
+    uint32_t position = 0;
+    int32_t opens = 0;
+    int32_t closes = 0;
+    std::atomic<int32_t> reads{0};
+    AudioEngineResult openResult = kAudioResultOk;
+};
+HostFile* g_hostFile = nullptr;
+
+AudioEngineResult hostOpen(const char* name, int32_t, uint32_t* size, void** handle, void** userData) {
+    if (std::string(name) != "host:clip" || g_hostFile->openResult != kAudioResultOk)
+        return g_hostFile->openResult != kAudioResultOk ? g_hostFile->openResult : kAudioResultFileNotFound;
+    ++g_hostFile->opens;
+    g_hostFile->position = 0;
+    *size = uint32_t(g_hostFile->bytes.size());
+    *handle = g_hostFile;
+    *userData = &g_hostFile->bytes;
+    return kAudioResultOk;
+}
+AudioEngineResult hostClose(void* handle, void*) {
+    ++static_cast<HostFile*>(handle)->closes;
+    return kAudioResultOk;
+}
+AudioEngineResult hostRead(void* handle, void* buffer, uint32_t size, uint32_t* done, void* userData) {
+    auto* file = static_cast<HostFile*>(handle);
+    EXPECT_EQ(userData, &file->bytes);
+    file->reads.fetch_add(1);
+    const uint32_t available =
+        uint32_t(file->bytes.size()) - std::min<uint32_t>(file->position, uint32_t(file->bytes.size()));
+    *done = std::min(size, available);
+    std::memcpy(buffer, file->bytes.data() + file->position, *done);
+    file->position += *done;
+    return *done < size ? kAudioResultEndOfFile : kAudioResultOk;
+}
+AudioEngineResult hostSeek(void* handle, uint32_t position, void*) {
+    auto* file = static_cast<HostFile*>(handle);
+    if (position > file->bytes.size())
+        return kAudioResultCannotSeek;
+    file->position = position;
+    return kAudioResultOk;
+}
+
+TEST(HostFileCallbacks, SoundsReadThroughTheHostsCallbacksDecodeLikeTheFileOnDisk) {
+    test::OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 22050 -c 2 -b 16 -e signed f.wav synth 1 sine 440 sine 660 vol 0.5"));
+    HostFile host;
+    host.bytes = media.bytes("f.wav");
+    g_hostFile = &host;
+    test::AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioSoundCreateInfo plain;
+    AudioEngineSound* local = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, media.path("f.wav").c_str(), 0, &plain, &local),
+              kAudioResultOk);
+    for (bool seekable : {true, false}) {
+        AudioSoundCreateInfo info;
+        info.fileOpen = hostOpen;
+        info.fileClose = hostClose;
+        info.fileRead = hostRead;
+        info.fileSeek = seekable ? hostSeek : nullptr;
+        AudioEngineSound* sound = nullptr;
+        ASSERT_EQ(AudioEngineSystem::createSound(engine.system, "host:clip", 0, &info, &sound),
+                  kAudioResultOk)
+            << seekable;
+        EXPECT_TRUE(test::soundBytes(sound) == test::soundBytes(local)) << seekable;
+        // The host's name is not taken for the sound's.
+        char name[32] = "junk";
+        AudioEngineSound::getName(sound, name, sizeof name);
+        EXPECT_STREQ(name, "");
+        AudioEngineSound::release(sound);
+        // As a stream, the service thread reads the host's file ahead.
+        ASSERT_EQ(AudioEngineSystem::createSound(engine.system, "host:clip", kSoundModeStream, &info, &sound),
+                  kAudioResultOk);
+        AudioEngineFile* file = static_cast<AudioSoundStream*>(sound->stream)->codec->file;
+        EXPECT_NE(file->serviceThread, nullptr);
+        EXPECT_EQ(sound->lengthFrames, local->lengthFrames);
+        AudioEngineSound::release(sound);
+    }
+    EXPECT_EQ(host.opens, 4);
+    EXPECT_EQ(host.closes, 4);
+    // The open callback's failure is the creation's.
+    host.openResult = kAudioResultFileNotFound;
+    AudioSoundCreateInfo info;
+    info.fileOpen = hostOpen;
+    info.fileClose = hostClose;
+    info.fileRead = hostRead;
+    AudioEngineSound* refused = nullptr;
+    EXPECT_EQ(AudioEngineSystem::createSound(engine.system, "host:clip", 0, &info, &refused),
+              kAudioResultFileNotFound);
+    EXPECT_EQ(refused, nullptr);
+    AudioEngineSound::release(local);
+    g_hostFile = nullptr;
 }
 
 // A server that sends the head of a response and the first bytes of its body, then nothing more until
