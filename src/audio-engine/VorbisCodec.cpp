@@ -24,6 +24,11 @@ public:
     OggVorbis_File decoder{};
     bool decoderOpen = false;
     int currentLink = -1;
+    // Set once a later link of the chain has another channel count or rate: the stream ends there. The
+    // sound's own layout (the first link's) is kept to go back to.
+    bool layoutChanged = false;
+    int32_t soundChannels = 0;
+    int32_t soundFrequency = 0;
 };
 
 CodecInstance* constructVorbis(void* storage) {
@@ -420,6 +425,10 @@ AudioEngineResult vorbisOpenStream(VorbisCodec* codec) {
         if (result != kAudioResultOk)
             return result;
     }
+    // libvorbisfile leaves a chain it scanned at open positioned in a later link, whose frames its first
+    // read returns: the decoder starts at the chain's first frame.
+    if (file->canSeek() && ov_streams(&codec->decoder) > 1 && ov_pcm_seek(&codec->decoder, 0) != 0)
+        return kAudioResultUnsupportedFormat;
     vorbis_info* info = ov_info(&codec->decoder, -1);
     if (!info || info->channels <= 0 || info->rate <= 0)
         return kAudioResultUnsupportedFormat;
@@ -443,6 +452,9 @@ AudioEngineResult vorbisOpenStream(VorbisCodec* codec) {
     }
     state->waveFormats = &format;
     codec->currentLink = -1;
+    codec->soundChannels = format.channels;
+    codec->soundFrequency = format.frequency;
+    codec->layoutChanged = false;
     // libvorbisfile allocates from the C heap and takes no allocator: its buffers count in the instance's
     // memory counter as its records show them.
     codec->memoryUsed += vorbisDecoderBytes(codec->decoder);
@@ -465,12 +477,52 @@ void reorderFrames(int16_t* samples, uint32_t frames, int32_t channels) {
     }
 }
 
+// The link of a chain that holds a PCM frame (the last one past the end), or -1 when the lengths of the
+// links are not known (a stream that cannot seek). libvorbisfile's own link number is not the data's on
+// the first read of a file it scanned to its end at open.
+int vorbisLinkAt(OggVorbis_File* decoder, ogg_int64_t frame) {
+    const long links = ov_streams(decoder);
+    if (frame < 0 || links <= 0 || !ov_seekable(decoder))
+        return -1;
+    ogg_int64_t end = 0;
+    for (long i = 0; i < links; ++i) {
+        const ogg_int64_t length = ov_pcm_total(decoder, int(i));
+        if (length < 0)
+            return -1;
+        end += length;
+        if (frame < end)
+            return int(i);
+    }
+    return int(links - 1);
+}
+
+// A link of the chain whose frames have another channel count or rate than the sound's: the codec's
+// format is described anew from it, and the stream ends before it (its frames cannot be read as the
+// sound's frames).
+bool vorbisLinkChangesLayout(VorbisCodec* codec, int link) {
+    const vorbis_info* info = ov_info(&codec->decoder, link);
+    WaveFormat& format = codec->embeddedFormat;
+    if (!info || (info->channels == codec->soundChannels && int32_t(info->rate) == codec->soundFrequency))
+        return false;
+    format.channels = info->channels;
+    format.frequency = int32_t(info->rate);
+    format.blockAlign = uint32_t(info->channels) * 2;
+    codec->layoutChanged = true;
+    return true;
+}
+
 AudioEngineResult vorbisRead(CodecState* state, void* buffer, uint32_t size, uint32_t* bytesRead) {
     VorbisCodec* codec = CodecInstance::fromStateAs<VorbisCodec>(state);
     *bytesRead = 0;
+    if (codec->layoutChanged)
+        return kAudioResultEndOfFile;
+    // A read never spans two links: the link its first frame lies in is the link of all of it.
+    const int startLink = vorbisLinkAt(&codec->decoder, ov_pcm_tell(&codec->decoder));
     int link = 0;
     long got = ov_read(&codec->decoder, static_cast<char*>(buffer),
                        int(size > 0x40000000 ? 0x40000000 : size), 0, 2, 1, &link);
+    if (got > 0 && vorbisLinkChangesLayout(codec, startLink >= 0 ? startLink : link))
+        return kAudioResultEndOfFile;
     if (got == OV_EINVAL)
         return kAudioResultInvalidParameter;
     if (got == OV_EFAULT)
@@ -496,8 +548,16 @@ AudioEngineResult vorbisSetPosition(CodecState* state, int32_t, uint32_t positio
     if (!codec->file->canSeek())
         return position == 0 ? kAudioResultOk : kAudioResultCannotSeek;
     int result = ov_pcm_seek(&codec->decoder, ogg_int64_t(position));
-    if (result == 0)
+    if (result == 0) {
+        // A seek back into the links of the sound's layout reads on from there, described as before.
+        if (codec->layoutChanged) {
+            codec->layoutChanged = false;
+            codec->embeddedFormat.channels = codec->soundChannels;
+            codec->embeddedFormat.frequency = codec->soundFrequency;
+            codec->embeddedFormat.blockAlign = uint32_t(codec->soundChannels) * 2;
+        }
         return kAudioResultOk;
+    }
     return result == OV_EFAULT ? kAudioResultOutOfMemory : kAudioResultCannotSeek;
 }
 

@@ -1,7 +1,9 @@
 // The Ogg Vorbis codec beyond plain Ogg files: a RIFF/WAVE file with format tag 0x6750 decodes like the
 // Ogg stream in its data chunk (also as a sound made through the system), while RIFF files of another tag,
 // without a format chunk or cut short are refused with 25 and leave the file whole for the next codec; the
-// decoder's memory counted in the instance. The codecs' allocation functions and the shared scratch buffer.
+// decoder's memory counted in the instance; a chain whose later link has another channel count described
+// anew at that link, the sound ending before frames it cannot hold. The codecs' allocation functions and
+// the shared scratch buffer.
 
 #include "AudioCodecSupport.h"
 #include "AudioEngineTestSystem.h"
@@ -117,6 +119,26 @@ TEST_F(VorbisWrapper, AWrappedFileMakesTheSameSoundAsTheOggFile) {
     }
     EXPECT_FALSE(decoded[0].empty());
     EXPECT_TRUE(decoded[0] == decoded[1]);
+}
+
+TEST_F(VorbisWrapper, ALaterLinkOfAnotherChannelCountIsDescribedAnewAndEndsTheSound) {
+    ASSERT_TRUE(media.run("sox -n -r 22050 -c 2 -b 16 s.wav synth 0.3 sine 440 vol 0.5"));
+    ASSERT_TRUE(media.run("oggenc -Q -q 2 -s 101 -o s.ogg s.wav && oggenc -Q -q 2 -s 202 -o m.ogg t.wav"));
+    std::vector<uint8_t> stereo = media.bytes("s.ogg");
+    std::vector<uint8_t> chain = stereo;
+    std::vector<uint8_t> mono = media.bytes("m.ogg");
+    chain.insert(chain.end(), mono.begin(), mono.end());
+    test::OpenedCodec chained(getVorbisCodecDescription(), chain);
+    test::OpenedCodec first(getVorbisCodecDescription(), stereo);
+    ASSERT_EQ(chained.result, kAudioResultOk);
+    EXPECT_EQ(chained.format().channels, 2);
+    // The first link's frames exactly, none of the mono link's read as stereo frames.
+    EXPECT_TRUE(chained.read(1 << 22) == first.read(1 << 22));
+    EXPECT_EQ(chained.format().channels, 1);
+    // Back at the start, the sound's own layout again.
+    ASSERT_EQ(chained.codec->setPosition(0, 0, kPositionUnitSamples), kAudioResultOk);
+    EXPECT_EQ(chained.format().channels, 2);
+    EXPECT_FALSE(chained.read(4096).empty());
 }
 
 TEST(CodecAllocation, EveryRequestedByteCountsAndFreeingLeavesTheCount) {
