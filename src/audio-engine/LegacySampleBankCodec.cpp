@@ -663,7 +663,7 @@ AudioEngineResult legacyPrepareSubsound(CodecState* state, int32_t subsound, Aud
                                           legacyPan(legacyLe16(record + kFieldPan)),
                                           int32_t(legacyLe16(record + kFieldPriority)));
     AudioEngineSound::setDistanceRange(sound, legacyFloat(record + kFieldMinDistance),
-                                     legacyFloat(record + kFieldMaxDistance));
+                                       legacyFloat(record + kFieldMaxDistance));
     if (!bank->shortMode)
         legacyAddSyncPoints(bank, subsound, sound);
     return kAudioResultOk;
