@@ -8,6 +8,7 @@
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineTypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo {
@@ -313,8 +314,9 @@ public:
     int32_t attenuationPointCount = 0;
     // The name buffer (kSoundNameCapacity bytes, null until the sound gets a name).
     char* name = nullptr;
-    // The samples reads through the codec have reached.
-    uint32_t readPosition = 0;
+    // The samples reads through the codec have reached: a sample's whole length once decoded, a stream's
+    // decoding point (written by the thread that refills it).
+    std::atomic<uint32_t> readPosition{0};
     // The tags of a sample's data, kept from its codec (a stream's are its codec's own).
     AudioTagList* tags = nullptr;
     int32_t playCount = 0;

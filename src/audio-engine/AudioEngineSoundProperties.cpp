@@ -296,7 +296,7 @@ AudioEngineResult AudioEngineSound::setReadPosition(AudioEngineSound* handle, ui
     AudioEngineResult result = audioSoundValidateReady(handle, &sound);
     if (result != kAudioResultOk)
         return result;
-    sound->readPosition = position;
+    sound->readPosition.store(position, std::memory_order_relaxed);
     return kAudioResultOk;
 }
 
@@ -307,7 +307,7 @@ AudioEngineResult AudioEngineSound::getReadPosition(AudioEngineSound* handle, ui
         return result;
     if (!position)
         return kAudioResultInvalidParameter;
-    *position = sound->readPosition;
+    *position = sound->readPosition.load(std::memory_order_relaxed);
     return kAudioResultOk;
 }
 

@@ -435,6 +435,11 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
     }
     if (result != kAudioResultOk)
         return result;
+    // The codec was read through to the sample's end; a compressed sample's reads count its bytes.
+    sound->readPosition.store(sampleKeptCompressed(mode, format.format)
+                                  ? std::min(sound->dataBytes, sound->lengthFrames)
+                                  : sound->lengthFrames,
+                              std::memory_order_relaxed);
     sound->speakerMask = soundSpeakerMask(format);
     if (format.loopStart < format.loopEnd && format.loopEnd < sound->lengthFrames) {
         sound->loopStart = format.loopStart;

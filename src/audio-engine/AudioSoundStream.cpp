@@ -227,6 +227,7 @@ void AudioSoundStream::takePlaylist() {
 void AudioSoundStream::turnCodec() {
     positionCodec(loopFirst);
     codecFrame = loopFirst;
+    sound->readPosition.store(codecFrame, std::memory_order_relaxed);
     if (loopsLeft > 0)
         --loopsLeft;
 }
@@ -271,6 +272,7 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames, bool onlyBuffered) {
             last = codec->read(piece, take * frameBytes, &bytes);
             got = std::min(bytes / frameBytes, take);
             codecFrame += got;
+            sound->readPosition.store(codecFrame, std::memory_order_relaxed);
             // A failing read ends the fill: the stream fails with it (what it delivered is kept).
             if (!streamReadSucceeded(last)) {
                 frames = got;
@@ -395,6 +397,7 @@ AudioEngineResult AudioSoundStream::seekCodecAndRefill(uint32_t target) {
         return result;
     playlistChanged = false;
     startFrame = codecFrame = target;
+    sound->readPosition.store(codecFrame, std::memory_order_relaxed);
     loopsAtSeek = loopsLeft;
     // The loop the codec turns in: the sound's, inside the stream.
     loopFirst = 0;

@@ -1,8 +1,9 @@
 // A sound's properties after creation: random ranges kept for negative values, the distance range and
 // cone checked and clamped, the custom attenuation curve checked and used by 3D plays, the loop range in
 // time units, the name from the data's title tag or the file name, tags counted and read, the loading
-// state of samples and streams, the read position and system, the music controls of a module reached
-// through the sound (refused for other sounds), and a second release while the first runs.
+// state of samples and streams, the read position (a sample's end, a stream's decoding point) and system, the
+// music controls of a module reached through the sound (refused for other sounds), and a second release while
+// the first runs.
 
 #include "AudioEngineTestSystem.h"
 #include "support/OutsideAudioMedia.h"
@@ -195,6 +196,17 @@ TEST(SoundNames, TheNameIsTheDataTitleElseTheFileName) {
         char shortName[4] = {};
         ASSERT_EQ(AudioEngineSound::getName(sound, shortName, sizeof shortName), kAudioResultOk);
         EXPECT_EQ(std::string(shortName), std::string(c.name).substr(0, 3));
+        // A sample was read through to its end as it was made; a stream has decoded its first ring ahead
+        // of playing, and its read position stands there.
+        uint32_t position = 0, length = 0;
+        ASSERT_EQ(AudioEngineSound::getReadPosition(sound, &position), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSound::getLength(sound, &length, kPositionUnitSamples), kAudioResultOk);
+        if (c.mode & kSoundModeStream) {
+            EXPECT_GT(position, 0u) << c.file;
+            EXPECT_LE(position, length) << c.file;
+        } else {
+            EXPECT_EQ(position, length) << c.file;
+        }
         if (std::strcmp(c.file, "titled.ogg") == 0) {
             int32_t count = 0, updated = 0;
             ASSERT_EQ(AudioEngineSound::countTags(sound, &count, &updated), kAudioResultOk);
