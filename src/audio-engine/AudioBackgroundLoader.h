@@ -14,7 +14,6 @@ namespace vireo {
 
 constexpr int32_t kBackgroundLoaderCount = 5;
 constexpr int32_t kSoundLoadingQueued = 1;
-constexpr int32_t kSoundLoadingFailed = 2;
 
 // One queued creation (the saved arguments of createSound), or a seek a playing stream deferred to its
 // loader (its target, in the unit).

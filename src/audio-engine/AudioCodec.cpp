@@ -438,7 +438,7 @@ AudioEngineResult CodecInstance::checkReadInPlace() {
 AudioEngineResult CodecInstance::getMemoryUsed(uint64_t* bytes) {
     if (!bytes)
         return kAudioResultInvalidParameter;
-    *bytes += description.instanceSize;
+    *bytes += description.instanceSize + memoryUsed;
     return description.getMemoryUsed ? description.getMemoryUsed(&state, bytes) : kAudioResultOk;
 }
 

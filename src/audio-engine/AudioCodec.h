@@ -273,6 +273,9 @@ public:
     // The wave format of codecs that publish one record and keep it here.
     WaveFormat embeddedFormat{};
     bool reported = false;
+    // Bytes the codec's decoder state was given through the codec allocation functions (AudioEngineMemory.h)
+    // and what the codec counts of its library's own buffers; it only grows.
+    uint64_t memoryUsed = 0;
 };
 
 // 37 for a null argument, 43 without memory; the instance gets a copy of the description and the

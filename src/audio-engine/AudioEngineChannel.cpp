@@ -67,6 +67,22 @@ AudioEngineResult channelGetter(AudioEngineChannelHandle handle, T* out, Read re
 
 } // namespace
 
+float audioCurveAttenuation(const AudioAttenuationPoint* points, int32_t count, float distance) {
+    if (!points || count <= 0)
+        return 1.0f;
+    if (distance >= points[count - 1].distance)
+        return points[count - 1].gain;
+    if (distance < points[0].distance)
+        return points[0].gain;
+    int32_t i = 1;
+    while (i < count - 1 && !(distance < points[i].distance))
+        ++i;
+    const AudioAttenuationPoint& a = points[i - 1];
+    const AudioAttenuationPoint& b = points[i];
+    const float t = (distance - a.distance) / (b.distance - a.distance);
+    return a.gain + (b.gain - a.gain) * t;
+}
+
 float audioDistanceAttenuation(float d, float minimum, float maximum, uint32_t kind, float attenuationScale) {
     if (d <= minimum)
         return 1.0f;
@@ -171,6 +187,11 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
         endDelay = 0;
         minDistance = playing->minDistance;
         maxDistance = playing->maxDistance;
+        coneInsideAngle = playing->coneInsideAngle;
+        coneOutsideAngle = playing->coneOutsideAngle;
+        coneOutsideVolume = playing->coneOutsideVolume;
+        attenuationPoints = playing->attenuationPoints;
+        attenuationPointCount = playing->attenuationPointCount;
         coneOrientation[0] = coneOrientation[1] = 0.0f;
         coneOrientation[2] = 1.0f;
         distanceGain = coneGain = dopplerFactor = extraGain = 1.0f;
@@ -241,6 +262,8 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
             ~(kChannelFlagPaused | kChannelFlagMuted | kChannelFlagEffectivelyMuted | kChannelFlagVirtual);
         minDistance = 1.0f;
         maxDistance = kDefaultMaxDistance;
+        attenuationPoints = nullptr;
+        attenuationPointCount = 0;
     }
     AudioEngineResult result = forEachVoice([&](RealChannel* voice, int32_t i) {
         voice->subChannelIndex = i;
@@ -960,6 +983,8 @@ AudioEngineResult AudioEngineChannel::compute3d() {
             uint32_t kind = voice->mode & kSoundModeAttenuationBits;
             if (system->attenuationCallback)
                 gain = system->attenuationCallback(this, handle, dist);
+            else if (kind == kSoundModeCustomAttenuation)
+                gain = audioCurveAttenuation(attenuationPoints, attenuationPointCount, dist);
             else
                 gain =
                     audioDistanceAttenuation(dist, minDistance, maxDistance, kind, system->attenuationScale);

@@ -237,6 +237,9 @@ public:
     float coneOutsideAngle = kFullConeAngle;
     float coneOutsideVolume = 1.0f;
     float coneOrientation[3] = {0, 0, 1};
+    // The custom attenuation curve of the sound played (the host's points), or none.
+    const struct AudioAttenuationPoint* attenuationPoints = nullptr;
+    int32_t attenuationPointCount = 0;
     // Applied direct and reverb obstruction, the requested pair, a second pair, two more.
     float occlusion[8] = {};
     float spread = 0.0f;
@@ -247,6 +250,9 @@ private:
     template <typename Visit> AudioEngineResult forEachVoice(Visit visit);
 };
 
+// The gain of a custom attenuation curve at a distance: the last point's gain from its distance on, else
+// linear between the two points around it; 1 without points.
+float audioCurveAttenuation(const struct AudioAttenuationPoint* points, int32_t count, float distance);
 // Distance attenuation of a kind (mode bits 0x4700000) with the system's attenuation scale.
 float audioDistanceAttenuation(float distance, float minimum, float maximum, uint32_t kind,
                                float attenuationScale);

@@ -1,6 +1,8 @@
 #include "audio-engine/AudioEngineFile.h"
 
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioFileThread.h"
+#include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioUsage.h"
 
 #include <algorithm>
@@ -14,6 +16,14 @@ namespace vireo {
 
 namespace {
 
+// Who holds a block of the read-ahead ring.
+constexpr int32_t kRingBlockEmpty = 0;
+constexpr int32_t kRingBlockReady = 1;
+// Asked of the service thread: the thread's until it is ready.
+constexpr int32_t kRingBlockAsked = 2;
+// The reader's poll while the service thread reads a block it needs.
+constexpr uint32_t kRingWaitMs = 1;
+
 uint8_t mirrorByte(uint8_t value) {
     value = uint8_t((value & 0xF0) >> 4 | (value & 0x0F) << 4);
     value = uint8_t((value & 0xCC) >> 2 | (value & 0x33) << 2);
@@ -23,6 +33,8 @@ uint8_t mirrorByte(uint8_t value) {
 } // namespace
 
 AudioEngineFile::~AudioEngineFile() {
+    detachServiceThread();
+    freeRing();
     VIREO_AUDIO_FREE(replay);
 }
 
@@ -34,6 +46,7 @@ void AudioEngineFile::initialize(AudioEngineSystem* owner, int32_t windowLength)
     lastResult = 0;
     cancelled = false;
     name[0] = 0;
+    threadNode.owner = this;
 }
 
 AudioEngineResult AudioEngineFile::open(const char* source, int32_t windowLength, bool wide,
@@ -80,6 +93,10 @@ AudioEngineResult AudioEngineFile::close() {
     if (!opened)
         return kAudioResultOk;
     cancel();
+    // The service thread's read ends with the cancel (the kind's cancel breaks a waiting read off).
+    waitForFills();
+    detachServiceThread();
+    freeRing();
     opened = false;
     VIREO_AUDIO_FREE(replay);
     replay = nullptr;
@@ -123,12 +140,16 @@ AudioEngineResult AudioEngineFile::read(void* buffer, uint32_t elementSize, uint
     }
     uint32_t done = 0;
     AudioEngineResult result = kAudioResultOk;
-    if (bytes)
-        result = canSeek() ? readAt(position, buffer, bytes, &done)
-                           : readSequential(position, static_cast<uint8_t*>(buffer), bytes, &done);
-    if (done > bytes)
-        done = bytes;
-    position += done;
+    if (bytes && ring) {
+        // The ring moves the position itself.
+        result = readRing(static_cast<uint8_t*>(buffer), bytes, &done);
+    } else {
+        if (bytes)
+            result = readSource(position, static_cast<uint8_t*>(buffer), bytes, &done);
+        if (done > bytes)
+            done = bytes;
+        position += done;
+    }
     if (result == kAudioResultOk && done < bytes)
         result = kAudioResultEndOfFile;
     if (result == kAudioResultOk && clipped)
@@ -238,7 +259,8 @@ AudioEngineResult AudioEngineFile::seek(int32_t offset, int32_t origin) {
     position = uint32_t(target);
     if (keyLength > 0)
         keyPosition = int32_t(position % uint32_t(keyLength));
-    return seekKind(position);
+    // The ring reads the source at explicit offsets: the next read finds out whether it holds the place.
+    return ring ? kAudioResultOk : seekKind(position);
 }
 
 AudioEngineResult AudioEngineFile::tell(uint32_t* out) {
@@ -282,6 +304,294 @@ AudioEngineResult AudioEngineFile::takeTags(AudioTagList** out) {
     if (out)
         *out = nullptr;
     return kAudioResultNoTags;
+}
+
+AudioEngineResult AudioEngineFile::readSource(uint32_t offset, uint8_t* buffer, uint32_t size,
+                                              uint32_t* done) {
+    *done = 0;
+    AudioEngineResult result =
+        canSeek() ? readAt(offset, buffer, size, done) : readSequential(offset, buffer, size, done);
+    if (*done > size)
+        *done = size;
+    return result;
+}
+
+// ---- read-ahead ring ----
+
+AudioEngineResult AudioEngineFile::allocateRing(uint32_t size, bool keepData) {
+    const uint32_t block = std::max(size, kAudioFileMinimumBlock);
+    if (ring && block == blockSize) {
+        if (!keepData)
+            resetRing();
+        return kAudioResultOk;
+    }
+    waitForFills();
+    auto* bytes = static_cast<uint8_t*>(VIREO_AUDIO_ALLOC(size_t(block) * 2 + 1, 0));
+    if (!bytes)
+        return kAudioResultOutOfMemory;
+    freeRing();
+    ring = bytes;
+    blockSize = block;
+    ringSize = block * 2;
+    return kAudioResultOk;
+}
+
+void AudioEngineFile::freeRing() {
+    if (!ring)
+        return;
+    resetRing();
+    VIREO_AUDIO_FREE(ring);
+    ring = nullptr;
+    blockSize = ringSize = 0;
+}
+
+void AudioEngineFile::resetRing() {
+    waitForFills();
+    for (RingBlock& block : blocks) {
+        block.offset = block.fill = 0;
+        block.result = kAudioResultOk;
+        block.state.store(kRingBlockEmpty, std::memory_order_release);
+    }
+}
+
+void AudioEngineFile::waitForFills() const {
+    while (pendingFills.load(std::memory_order_acquire) != 0)
+        AudioPlatform::sleep(kRingWaitMs);
+}
+
+AudioEngineResult AudioEngineFile::useReadBuffer(uint32_t size) {
+    return allocateRing(size, false);
+}
+
+AudioEngineResult AudioEngineFile::setReadBufferSize(uint32_t size, bool keepData) {
+    AudioEngineResult result = allocateRing(size, keepData);
+    if (result != kAudioResultOk)
+        return result;
+    if (!serviceThread) {
+        result = attachServiceThread();
+        if (result != kAudioResultOk)
+            return result;
+    }
+    RingBlock* block = nullptr;
+    result = updateRing(&block);
+    if (block)
+        requestBlockAfter(block);
+    return result == kAudioResultEndOfFile ? kAudioResultOk : result;
+}
+
+AudioEngineFile::RingBlock* AudioEngineFile::blockHolding(uint32_t at) {
+    for (RingBlock& block : blocks)
+        if (block.state.load(std::memory_order_acquire) == kRingBlockReady && at >= block.offset &&
+            at < block.offset + block.fill)
+            return &block;
+    return nullptr;
+}
+
+AudioEngineResult AudioEngineFile::fillBlock(RingBlock* block) {
+    uint32_t got = 0;
+    AudioEngineResult result = readSource(block->offset, blockData(block), blockSize, &got);
+    if (result == kAudioResultOk && got < blockSize)
+        result = kAudioResultEndOfFile;
+    block->fill = got;
+    block->result = result;
+    block->state.store(kRingBlockReady, std::memory_order_release);
+    return result;
+}
+
+void AudioEngineFile::requestBlockAfter(const RingBlock* block) {
+    if (!serviceThread || cancelled.load(std::memory_order_acquire))
+        return;
+    if (block->result != kAudioResultOk || block->fill < blockSize)
+        return;
+    RingBlock* other = block == &blocks[0] ? &blocks[1] : &blocks[0];
+    const uint32_t next = block->offset + blockSize;
+    const int32_t state = other->state.load(std::memory_order_acquire);
+    if (state == kRingBlockAsked || (state == kRingBlockReady && other->offset == next))
+        return;
+    other->offset = next;
+    other->fill = 0;
+    pendingFills.fetch_add(1, std::memory_order_acq_rel);
+    other->state.store(kRingBlockAsked, std::memory_order_release);
+}
+
+void AudioEngineFile::serviceFill() {
+    // At most one block is asked for at a time.
+    for (RingBlock& block : blocks) {
+        if (block.state.load(std::memory_order_acquire) != kRingBlockAsked)
+            continue;
+        if (cancelled.load(std::memory_order_acquire)) {
+            // Nothing more is read for a file being closed; its reader finds the block empty.
+            block.fill = 0;
+            block.result = kAudioResultFileError;
+            block.state.store(kRingBlockReady, std::memory_order_release);
+        } else {
+            fillBlock(&block);
+        }
+        // The last touch of the file: once counted off, its close may free it.
+        pendingFills.fetch_sub(1, std::memory_order_acq_rel);
+        return;
+    }
+}
+
+void AudioEngineFile::abandonServiceThread() {
+    serviceThread = nullptr;
+    for (RingBlock& block : blocks)
+        if (block.state.load(std::memory_order_acquire) == kRingBlockAsked) {
+            block.state.store(kRingBlockEmpty, std::memory_order_release);
+            pendingFills.fetch_sub(1, std::memory_order_acq_rel);
+        }
+}
+
+AudioEngineResult AudioEngineFile::updateRing(RingBlock** out) {
+    *out = nullptr;
+    for (;;) {
+        if (RingBlock* block = blockHolding(position)) {
+            *out = block;
+            return kAudioResultOk;
+        }
+        if (const RingBlock* ended = blockEndingAt(position))
+            return ended->result != kAudioResultOk ? ended->result : kAudioResultEndOfFile;
+        // The service thread reads the block that holds the position: wait for it.
+        bool asked = false;
+        for (RingBlock& block : blocks)
+            if (block.state.load(std::memory_order_acquire) == kRingBlockAsked && position >= block.offset &&
+                position < block.offset + blockSize)
+                asked = true;
+        if (asked) {
+            if (cancelled.load(std::memory_order_acquire))
+                return kAudioResultFileError;
+            AudioPlatform::sleep(kRingWaitMs);
+            continue;
+        }
+        // Missing: once the thread is done with the ring, read it here.
+        resetRing();
+        blocks[0].offset = position;
+        AudioEngineResult result = fillBlock(&blocks[0]);
+        if (blocks[0].fill == 0)
+            return result == kAudioResultOk ? kAudioResultEndOfFile : result;
+    }
+}
+
+const AudioEngineFile::RingBlock* AudioEngineFile::blockEndingAt(uint32_t at) const {
+    for (const RingBlock& block : blocks)
+        if (block.state.load(std::memory_order_acquire) == kRingBlockReady && block.offset <= at &&
+            block.offset + block.fill == at && (block.result != kAudioResultOk || block.fill < blockSize))
+            return &block;
+    return nullptr;
+}
+
+AudioEngineResult AudioEngineFile::readRing(uint8_t* buffer, uint32_t bytes, uint32_t* done) {
+    *done = 0;
+    AudioEngineResult result = kAudioResultOk;
+    while (*done < bytes) {
+        RingBlock* block = blockHolding(position);
+        // A read of a block or more that the ring does not hold goes straight into the caller's buffer.
+        if (!block && bytes - *done >= blockSize) {
+            resetRing();
+            const uint32_t whole = (bytes - *done) / blockSize * blockSize;
+            uint32_t got = 0;
+            result = readSource(position, buffer + *done, whole, &got);
+            position += got;
+            *done += got;
+            if (result != kAudioResultOk || got < whole)
+                break;
+            continue;
+        }
+        if (!block) {
+            result = updateRing(&block);
+            lastResult = result;
+            if (!block)
+                break;
+        }
+        const uint32_t take = std::min(bytes - *done, block->offset + block->fill - position);
+        std::memcpy(buffer + *done, blockData(block) + (position - block->offset), take);
+        position += take;
+        *done += take;
+        requestBlockAfter(block);
+    }
+    if (result == kAudioResultOk && *done < bytes)
+        result = kAudioResultEndOfFile;
+    return result;
+}
+
+bool AudioEngineFile::bufferedAhead(uint32_t need) {
+    if (!ring)
+        return true;
+    RingBlock* held = blockHolding(position);
+    uint32_t at = position;
+    uint32_t ahead = 0;
+    for (RingBlock* block = held; block && ahead < need; block = blockHolding(at)) {
+        ahead += block->offset + block->fill - at;
+        at = block->offset + block->fill;
+    }
+    // Enough, or the source's end or failure before it: the read does not wait.
+    if (ahead >= need || blockEndingAt(at))
+        return true;
+    // Ask the thread for what is missing, unless it is reading already.
+    if (!serviceThread || fillPending() || cancelled.load(std::memory_order_acquire))
+        return false;
+    if (!held) {
+        blocks[1].state.store(kRingBlockEmpty, std::memory_order_release);
+        blocks[0].offset = position;
+        blocks[0].fill = 0;
+        pendingFills.fetch_add(1, std::memory_order_acq_rel);
+        blocks[0].state.store(kRingBlockAsked, std::memory_order_release);
+    } else if (held->offset + held->fill == at) {
+        requestBlockAfter(held);
+    }
+    return false;
+}
+
+int32_t AudioEngineFile::bufferedPercent() const {
+    if (!ring || ringSize == 0)
+        return 0;
+    uint64_t ahead = 0;
+    for (const RingBlock& block : blocks)
+        if (block.state.load(std::memory_order_acquire) == kRingBlockReady &&
+            block.offset + block.fill > position)
+            ahead += block.offset + block.fill - std::max(block.offset, position);
+    return int32_t(std::min<uint64_t>(ahead * 100 / ringSize, 100));
+}
+
+AudioEngineResult AudioEngineFile::attachServiceThread() {
+    AudioFileThread* thread = nullptr;
+    AudioLockScope scope(audioEngineGlobals().fileThreadLock);
+    if (!ownServiceThread())
+        for (AudioEngineListNode* node = audioEngineGlobals().fileThreads.next;
+             node != &audioEngineGlobals().fileThreads; node = node->next) {
+            auto* candidate = static_cast<AudioFileThread*>(node->owner);
+            if (candidate->kind == kAudioFileThreadShared) {
+                thread = candidate;
+                break;
+            }
+        }
+    if (!thread) {
+        thread = VIREO_AUDIO_NEW(AudioFileThread);
+        if (!thread)
+            return kAudioResultOutOfMemory;
+        AudioEngineResult result =
+            thread->start(ownServiceThread() ? kAudioFileThreadDedicated : kAudioFileThreadShared,
+                          ownServiceThread(), system);
+        if (result != kAudioResultOk) {
+            audioDelete(thread);
+            return result;
+        }
+    }
+    threadNode.owner = this;
+    thread->addFile(this);
+    serviceThread = thread;
+    return kAudioResultOk;
+}
+
+void AudioEngineFile::detachServiceThread() {
+    AudioFileThread* thread = serviceThread;
+    if (!thread)
+        return;
+    serviceThread = nullptr;
+    thread->removeFile(this);
+    // A network stream's own thread goes with its file.
+    if (thread->dedicated)
+        AudioFileThread::release(thread);
 }
 
 AudioEngineResult AudioEngineFile::readSequential(uint32_t offset, uint8_t* buffer, uint32_t size,
@@ -403,9 +713,74 @@ AudioEngineResult AudioMemoryFile::readAt(uint32_t offset, void* buffer, uint32_
     return count < size ? kAudioResultEndOfFile : kAudioResultOk;
 }
 
+// ---- host callback file ----
+
+AudioCallbackFile::AudioCallbackFile(AudioFileOpenCallback open, AudioFileCloseCallback close,
+                                     AudioFileReadCallback read, AudioFileSeekCallback seek)
+    : m_open(open), m_close(close), m_read(read), m_seek(seek) {
+    // The name is the host's to interpret (it need not be text at all).
+    flags &= ~kAudioFileKeepName;
+    if (!seek)
+        flags &= ~kAudioFileCanSeek;
+}
+
+AudioCallbackFile::~AudioCallbackFile() {
+    closeKind();
+}
+
+AudioEngineResult AudioCallbackFile::openKind(const char* source, uint32_t* sizeOut) {
+    if (!m_open || !m_read)
+        return kAudioResultInvalidParameter;
+    uint32_t size = 0;
+    AudioEngineResult result =
+        m_open(source, (flags & kAudioFileWideName) ? 1 : 0, &size, &m_handle, &m_userData);
+    if (result != kAudioResultOk)
+        return result;
+    m_isOpen = true;
+    m_sourcePosition = 0;
+    *sizeOut = size;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioCallbackFile::closeKind() {
+    if (!m_isOpen)
+        return kAudioResultOk;
+    m_isOpen = false;
+    return m_close ? m_close(m_handle, m_userData) : kAudioResultOk;
+}
+
+AudioEngineResult AudioCallbackFile::readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) {
+    *done = 0;
+    if (!m_isOpen)
+        return kAudioResultFileError;
+    if (offset != m_sourcePosition) {
+        if (!m_seek)
+            return kAudioResultCannotSeek;
+        AudioEngineResult result = m_seek(m_handle, offset, m_userData);
+        if (result != kAudioResultOk)
+            return result;
+        m_sourcePosition = offset;
+    }
+    uint32_t got = 0;
+    AudioEngineResult result = m_read(m_handle, buffer, size, &got, m_userData);
+    lastReadResult = result;
+    got = std::min(got, size);
+    m_sourcePosition += got;
+    *done = got;
+    if (result == kAudioResultOk && got < size)
+        result = kAudioResultEndOfFile;
+    return result;
+}
+
+void AudioCallbackFile::reportKindMemory(AudioMemoryUsage* report) const {
+    AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryFile, uint32_t(sizeof(AudioCallbackFile)));
+}
+
 AudioEngineResult AudioEngineFile::reportMemory(AudioMemoryUsage* report) {
     return reportMemoryOnce(&reported, report, [this](AudioMemoryUsage* into) {
         reportKindMemory(into);
+        if (ring)
+            AudioMemoryUsage::add(into, 0, kAudioMemoryCategoryFile, ringSize + 1);
         if (replay)
             AudioMemoryUsage::add(into, 0, kAudioMemoryCategoryFile, kReplayBytes);
         return kAudioResultOk;

@@ -1,16 +1,22 @@
 #pragma once
 // The one reading interface every codec uses: a window (start offset and length) over a source of one of
-// several kinds (disk file, memory block, network stream), reads of whole elements with optional byte
-// swapping for big-endian data, single-value readers, seeks inside the window, and decryption of data
-// stored with a key. Reads are a plain pass-through to the kind: codecs call them very often.
+// several kinds (disk file, memory block, host callbacks, network stream), reads of whole elements with
+// optional byte swapping for big-endian data, single-value readers, seeks inside the window, and
+// decryption of data stored with a key. Without a read buffer, reads are a plain pass-through to the kind.
+// With one, the file keeps a read-ahead ring of two blocks: small codec reads are served from it, and once
+// a file service thread is attached (AudioFileThread.h) that thread reads the block after the one being
+// read, so the reader finds it there; reads of a block or more go straight to the source.
 
+#include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineTypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo {
 
 class AudioEngineSystem;
+class AudioFileThread;
 class AudioTagList;
 struct AudioMemoryUsage;
 
@@ -28,6 +34,18 @@ constexpr int32_t kAudioSeekEnd = 2;
 constexpr AudioEngineResult kAudioResultNoTags = 76;
 constexpr int32_t kAudioFileKeyCapacity = 32;
 constexpr int32_t kAudioFileNameCapacity = 256;
+// The smallest read-ahead block.
+constexpr uint32_t kAudioFileMinimumBlock = 2048;
+
+// The host's file callbacks: open (name as the host gave it, wide flag, out size, out handle, out user
+// value), close, read (into buffer, size bytes, out bytes read; 22 for a short read) and seek (to a byte
+// offset from the start). Each answers an engine result.
+using AudioFileOpenCallback = AudioEngineResult (*)(const char* name, int32_t wide, uint32_t* fileSize,
+                                                    void** handle, void** userData);
+using AudioFileCloseCallback = AudioEngineResult (*)(void* handle, void* userData);
+using AudioFileReadCallback = AudioEngineResult (*)(void* handle, void* buffer, uint32_t size,
+                                                    uint32_t* bytesRead, void* userData);
+using AudioFileSeekCallback = AudioEngineResult (*)(void* handle, uint32_t position, void* userData);
 
 class AudioEngineFile {
 public:
@@ -72,6 +90,29 @@ public:
     // cannot seek), under category 0x100; once per report pass (the owners of a shared file count it once).
     AudioEngineResult reportMemory(AudioMemoryUsage* report);
 
+    // Gives the file a read-ahead ring of two blocks of max(size, 2048) bytes (an unbuffered file first
+    // gets one) and attaches it to a file service thread, which fills the block after the one the reader
+    // is in; then makes sure the ring holds the data at the position. keepData keeps what the ring holds
+    // when its block size stays. 43 without memory, the thread's start failure, the first fill's failure
+    // (22 at the source's end is none).
+    AudioEngineResult setReadBufferSize(uint32_t size, bool keepData);
+    // The ring alone, without a service thread (a file read once from its opener's thread): small reads
+    // come from it, a missing block is read at once. 43 without memory.
+    AudioEngineResult useReadBuffer(uint32_t size);
+    // Whether a read of up to need bytes at the position is served without waiting for the source: true
+    // for an unbuffered file (its reads always go to the source), when the ring holds need bytes from the
+    // position on, or the source's end or failure lies before them. Otherwise the block that is missing is
+    // asked of the service thread (when none is being read) and the answer is false.
+    bool bufferedAhead(uint32_t need);
+    // How far ahead of the position the ring is filled, 0 to 100 (0 for an unbuffered file).
+    int32_t bufferedPercent() const;
+    // Whether the service thread is reading a block for this file.
+    bool fillPending() const { return pendingFills.load(std::memory_order_acquire) != 0; }
+    // The service thread's part: reads the block the reader asked for (nothing when none is asked).
+    void serviceFill();
+    // The service thread is gone (stopped): a block asked of it is forgotten, the reader reads its own.
+    void abandonServiceThread();
+
     bool canSeek() const { return (flags & kAudioFileCanSeek) != 0; }
     // Reads at most size bytes from the position, stopping at the offset end: 22 once the read reaches end
     // (or nothing lies before it), the file's failures as they come.
@@ -89,9 +130,17 @@ public:
     uint32_t position = 0;
     uint32_t startOffset = 0;
     int32_t lastResult = 0;
-    bool cancelled = false;
+    // Set by cancel: waits for the service thread end, and the thread reads nothing more for the file.
+    std::atomic<bool> cancelled{false};
     uint32_t flags = kAudioFileCanSeek | kAudioFileKeepName;
     AudioEngineSystem* system = nullptr;
+    // The read-ahead ring: two blocks of blockSize bytes (ringSize in all), or none; and the service thread
+    // that fills it, with the file's place in that thread's list.
+    uint32_t blockSize = 0;
+    uint32_t ringSize = 0;
+    uint8_t* ring = nullptr;
+    AudioFileThread* serviceThread = nullptr;
+    AudioEngineListNode threadNode;
 
 protected:
     // The kind's operations: open stores the source's size (0xFFFFFFFF when unknown); readAt reads size
@@ -106,8 +155,42 @@ protected:
     virtual void cancelKind() {}
     // The kind's own part of the report: its record (a kind with buffers adds them).
     virtual void reportKindMemory(AudioMemoryUsage* report) const;
+    // Whether the file gets a service thread of its own (a network stream) instead of the shared one.
+    virtual bool ownServiceThread() const { return false; }
 
 private:
+    // One block of the ring: the source bytes [offset, offset + fill) once ready, the source's answer to
+    // its read (22 at the end), and who holds it: the reader, or the service thread while it is asked for.
+    struct RingBlock {
+        uint32_t offset = 0;
+        uint32_t fill = 0;
+        AudioEngineResult result = kAudioResultOk;
+        std::atomic<int32_t> state{0};
+    };
+    // The bytes from the source: through the kind, or for a source that cannot seek through the replay.
+    AudioEngineResult readSource(uint32_t offset, uint8_t* buffer, uint32_t size, uint32_t* done);
+    AudioEngineResult allocateRing(uint32_t size, bool keepData);
+    void freeRing();
+    // Reads bytes at the position through the ring (the window already applied).
+    AudioEngineResult readRing(uint8_t* buffer, uint32_t bytes, uint32_t* done);
+    // Makes the ring hold the data at the position (reading the block now when it is missing and no fill
+    // is under way); the block that holds it through out, or null with the source's answer at its end.
+    AudioEngineResult updateRing(RingBlock** out);
+    // Reads a block of the ring from the source at its offset (the reader's fill, or the thread's of an
+    // asked block); the block is ready afterwards.
+    AudioEngineResult fillBlock(RingBlock* block);
+    // The ready block that ends at the offset with the source's end or a failure, or null.
+    const RingBlock* blockEndingAt(uint32_t at) const;
+    // Forgets what the ring holds, once the service thread is done with it.
+    void resetRing();
+    // Asks the service thread for the block after the one the reader is in (when the block before was
+    // whole and the other block holds something else).
+    void requestBlockAfter(const RingBlock* block);
+    void waitForFills() const;
+    uint8_t* blockData(const RingBlock* block) { return ring + (block == &blocks[0] ? 0 : blockSize); }
+    RingBlock* blockHolding(uint32_t at);
+    AudioEngineResult attachServiceThread();
+    void detachServiceThread();
     void decrypt(uint8_t* bytes, uint32_t count);
     template <typename T> AudioEngineResult readValue(T* out);
     // Reads of a source that cannot seek: from the replay bytes, else on from the source (skipping
@@ -118,6 +201,8 @@ private:
     uint32_t replayFill = 0;
     uint32_t fetched = 0;
     bool reported = false;
+    RingBlock blocks[2];
+    std::atomic<int32_t> pendingFills{0};
 };
 
 // A file on disk (opened read-only by path).
@@ -157,6 +242,35 @@ protected:
 private:
     const uint8_t* data = nullptr;
     uint32_t dataSize = 0;
+};
+
+// A source reached through the host's callbacks: open hands the callbacks the name as the host gave it
+// (never read by the engine, so the file keeps no name); a read at another place than the last one ends
+// seeks there first. Without a seek callback the source is read straight on (the base keeps its first
+// bytes for the codecs' probing).
+class AudioCallbackFile final : public AudioEngineFile {
+public:
+    AudioCallbackFile(AudioFileOpenCallback open, AudioFileCloseCallback close, AudioFileReadCallback read,
+                      AudioFileSeekCallback seek);
+    ~AudioCallbackFile() override;
+    // The last answer of the read callback.
+    AudioEngineResult lastReadResult = kAudioResultOk;
+
+protected:
+    AudioEngineResult openKind(const char* source, uint32_t* sizeOut) override;
+    AudioEngineResult closeKind() override;
+    AudioEngineResult readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) override;
+    void reportKindMemory(AudioMemoryUsage* report) const override;
+
+private:
+    AudioFileOpenCallback m_open;
+    AudioFileCloseCallback m_close;
+    AudioFileReadCallback m_read;
+    AudioFileSeekCallback m_seek;
+    void* m_handle = nullptr;
+    void* m_userData = nullptr;
+    bool m_isOpen = false;
+    uint32_t m_sourcePosition = 0;
 };
 
 } // namespace vireo

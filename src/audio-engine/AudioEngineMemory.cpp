@@ -1,5 +1,6 @@
 #include "audio-engine/AudioEngineMemory.h"
 
+#include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/PoolAllocator.h"
 
@@ -197,6 +198,53 @@ AudioEngineResult audioEngineInitializeMemory(void* pool, int32_t poolLength, Au
         return kAudioResultInvalidParameter;
     memory->reset();
     return kAudioResultOk;
+}
+
+// ---- shared scratch buffer and the codecs' allocation functions ----
+
+void* SharedScratchBuffer::acquire(uint32_t size, const char* sourceFile, int32_t line) {
+    if (useCount == 0)
+        pointer = audioEngineGlobals().memoryPool->allocate(size, sourceFile, line, 0, false);
+    ++useCount;
+    return pointer;
+}
+
+void SharedScratchBuffer::release(const char* sourceFile, int32_t line) {
+    if (useCount > 0)
+        --useCount;
+    if (useCount == 0 && pointer) {
+        audioEngineGlobals().memoryPool->free(pointer, sourceFile, line);
+        pointer = nullptr;
+    }
+}
+
+void* codecAllocate(CodecInstance* instance, uint32_t size) {
+    void* block = audioEngineGlobals().memoryPool->allocate(size, __FILE__, __LINE__, 0, false);
+    if (block && instance)
+        instance->memoryUsed += size;
+    return block;
+}
+
+void* codecAllocateZeroed(CodecInstance* instance, uint32_t count, uint32_t size) {
+    const uint64_t bytes = uint64_t(count) * size;
+    if (bytes > 0xFFFFFFFFu)
+        return nullptr;
+    void* block = audioEngineGlobals().memoryPool->allocate(uint32_t(bytes), __FILE__, __LINE__, 0, true);
+    if (block && instance)
+        instance->memoryUsed += bytes;
+    return block;
+}
+
+void* codecReallocate(CodecInstance* instance, void* block, uint32_t size) {
+    void* moved = audioEngineGlobals().memoryPool->reallocate(block, size, __FILE__, __LINE__, 0);
+    if (moved && instance)
+        instance->memoryUsed += size;
+    return moved;
+}
+
+void codecFree(CodecInstance*, void* block) {
+    if (block)
+        audioEngineGlobals().memoryPool->free(block, __FILE__, __LINE__);
 }
 
 } // namespace vireo

@@ -16,6 +16,7 @@ namespace vireo {
 
 struct AudioCriticalSection;
 class AudioEngineSystem;
+class CodecInstance;
 class AudioProfileModule;
 class AudioProfileServer;
 class PoolAllocator;
@@ -87,6 +88,10 @@ struct AudioEngineGlobals {
     // deleted by the last shut-down); fileAccessHeld is 1 while a read holds it.
     struct AudioCriticalSection* fileAccessLock = nullptr;
     std::atomic<uint32_t> fileAccessHeld{0};
+    // The file service threads (AudioFileThread.h) and the lock of that list (made by the first init,
+    // deleted with the threads by the last shut-down).
+    AudioEngineListNode fileThreads;
+    struct AudioCriticalSection* fileThreadLock = nullptr;
     uint32_t alarmPhase = 0;
     // The profiling server and its four built-in data modules (decoder pools, counters, processor usage,
     // the DSP network), made when a system starts profiling.
@@ -98,6 +103,24 @@ struct AudioEngineGlobals {
 };
 
 AudioEngineGlobals& audioEngineGlobals();
+
+// One buffer that nested users share: made (size bytes, from the pool) by the first acquire, freed by the
+// release of the last user. Its users serialise their calls themselves.
+struct SharedScratchBuffer {
+    void* pointer = nullptr;
+    int32_t useCount = 0;
+    // The kept buffer (null when its allocation failed); every call counts one use.
+    void* acquire(uint32_t size, const char* sourceFile, int32_t line);
+    void release(const char* sourceFile, int32_t line);
+};
+
+// The allocation functions handed to decoding libraries and used by the codecs for their decoders' state:
+// the main pool, with every requested byte added to the owning instance's memory counter (instance may
+// be null). The counter only grows while the instance lives: codecFree leaves it.
+void* codecAllocate(CodecInstance* instance, uint32_t size);
+void* codecAllocateZeroed(CodecInstance* instance, uint32_t count, uint32_t size);
+void* codecReallocate(CodecInstance* instance, void* block, uint32_t size);
+void codecFree(CodecInstance* instance, void* block);
 
 // Sets up the engine's memory before any system exists (region or callbacks; see the entry points).
 AudioEngineResult audioEngineInitializeMemory(void* pool, int32_t poolLength, AudioAllocateCallback allocate,

@@ -52,6 +52,9 @@ AudioEngineSound::~AudioEngineSound() {
         vorbisPacketSampleReleaseSetup(data, dataBytes);
     if (data)
         VIREO_AUDIO_FREE(data);
+    if (name)
+        VIREO_AUDIO_FREE(name);
+    audioDelete(tags);
 }
 
 void AudioEngineSound::renumberMarkers() {
@@ -492,6 +495,10 @@ AudioEngineResult AudioEngineSound::release(AudioEngineSound* sound) {
     // A sound still queued for its loader thread is the loader's until it is finished.
     if (sound->loadingState == 1)
         return kAudioResultNotReady;
+    // A second release while the first runs (on another thread) finds the sound going already.
+    if (sound->stateFlags & kSoundStateReleasing)
+        return kAudioResultInvalidHandle;
+    sound->stateFlags |= kSoundStateReleasing;
     // No voice may keep reading the samples once they are freed.
     if (sound->system)
         sound->system->stopSound(sound);
@@ -966,7 +973,7 @@ AudioEngineResult AudioEngineSound::getLoopRepeat(AudioEngineSound* handle, int3
     return kAudioResultOk;
 }
 
-AudioEngineResult AudioEngineSound::set3dDistances(AudioEngineSound* handle, float minimum, float maximum) {
+AudioEngineResult AudioEngineSound::setDistanceRange(AudioEngineSound* handle, float minimum, float maximum) {
     AudioEngineSound* sound = nullptr;
     AudioEngineResult result = audioSoundValidateReady(handle, &sound);
     if (result != kAudioResultOk)

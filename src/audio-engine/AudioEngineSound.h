@@ -4,9 +4,11 @@
 // through their voices; the host reaches it through the object entry points, which refuse a sound that is
 // still loading (54).
 
+#include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineTypes.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo {
@@ -14,7 +16,10 @@ namespace vireo {
 class AudioEngineSoundSet;
 class AudioEngineSystem;
 class AudioStreamVoice;
+class AudioTagList;
+class CodecInstance;
 struct AudioMemoryUsage;
+struct AudioTagView;
 
 class AudioEngineSound;
 // Told when a sound created with the non-blocking mode bit is finished (or failed), on the loader's thread.
@@ -47,6 +52,12 @@ struct AudioSoundCreateInfo {
     int32_t inclusionListCount = 0;
     // The key (a NUL-terminated text) of a bank stored enciphered, or null.
     const char* decryptionKey = nullptr;
+    // The host's file callbacks: with open, close and read given, the sound's data is read through them
+    // (the name handed to createSound goes to the open callback as it is).
+    AudioFileOpenCallback fileOpen = nullptr;
+    AudioFileCloseCallback fileClose = nullptr;
+    AudioFileReadCallback fileRead = nullptr;
+    AudioFileSeekCallback fileSeek = nullptr;
     // The channel order the sound takes in place of its file's speaker mask: 1 every channel to the centre,
     // 2 stereo pairs, 3 the six-channel alternate order; 0 keeps the file's mask.
     int32_t speakerMapKind = 0;
@@ -57,10 +68,34 @@ struct AudioSoundCreateInfo {
 uint32_t audioSpeakerMapMask(const AudioSoundCreateInfo* info, uint32_t fileMask);
 
 // Sound state flags.
+constexpr uint32_t kSoundStateWaitsForData = 0x1;
 constexpr uint32_t kSoundStateInUse = 0x4;
+// A stream's loop is a part of it (its codec turns at the loop's end, not the stream's).
+constexpr uint32_t kSoundStateStreamLoopPart = 0x10;
+constexpr uint32_t kSoundStateReleasing = 0x20;
 // Loading states let through by the entry points.
 constexpr int32_t kSoundLoadingReady = 0;
 constexpr int32_t kSoundLoadingStreamReady = 7;
+// Loading states the host is told of.
+constexpr int32_t kSoundLoadingFailed = 2;
+constexpr int32_t kSoundLoadingWaitingForData = 4;
+constexpr int32_t kSoundLoadingSeekingChild = 5;
+constexpr int32_t kSoundLoadingPlaying = 6;
+// Mode bits of the sound's name: kept as UTF-16, or no name buffer at all.
+constexpr uint32_t kSoundModeWideName = 0x1000000;
+constexpr uint32_t kSoundModeNoNameBuffer = 0x8000000;
+constexpr int32_t kSoundNameCapacity = 256;
+// The range of a module's tempo scale.
+constexpr float kMinModuleTempoScale = 0.01f;
+constexpr float kMaxModuleTempoScale = 100.0f;
+
+// One point of a custom attenuation curve, in the host's array: the gain at a distance (the third value
+// is not read).
+struct AudioAttenuationPoint {
+    float distance;
+    float gain;
+    float reserved;
+};
 
 // The object handle validator shared by sounds, DSP units and reverbs: 37 for a null out (tested first),
 // 36 for a null object.
@@ -133,7 +168,59 @@ public:
     // and a stream's own turns left follow at once.
     static AudioEngineResult setLoopRepeat(AudioEngineSound* sound, int32_t count);
     static AudioEngineResult getLoopRepeat(AudioEngineSound* sound, int32_t* count);
-    static AudioEngineResult set3dDistances(AudioEngineSound* sound, float minimum, float maximum);
+    // Each range not below 0 is stored; a negative one keeps the old range.
+    static AudioEngineResult setRandomRanges(AudioEngineSound* sound, float frequency, float volume,
+                                             float pan);
+    static AudioEngineResult getRandomRanges(AudioEngineSound* sound, float* frequency, float* volume,
+                                             float* pan);
+    // 37 for a negative distance or a minimum above the maximum. Plays started from now on take them.
+    static AudioEngineResult setDistanceRange(AudioEngineSound* sound, float minimum, float maximum);
+    static AudioEngineResult getDistanceRange(AudioEngineSound* sound, float* minimum, float* maximum);
+    // Angles limited to [0, 360] degrees, the volume to [0, kMaxVolume].
+    static AudioEngineResult setConeShape(AudioEngineSound* sound, float insideAngle, float outsideAngle,
+                                          float outsideVolume);
+    static AudioEngineResult getConeShape(AudioEngineSound* sound, float* insideAngle, float* outsideAngle,
+                                          float* outsideVolume);
+    // The custom attenuation curve (mode 0x4000000): the host's array stays the host's and must live while
+    // the sound plays. 37 for a negative count, or unless every point after the first lies farther than
+    // the one before it and every gain lies in [0, 1].
+    static AudioEngineResult setAttenuationCurve(AudioEngineSound* sound, const AudioAttenuationPoint* points,
+                                                 int32_t count);
+    static AudioEngineResult getAttenuationCurve(AudioEngineSound* sound,
+                                                 const AudioAttenuationPoint** points, int32_t* count);
+    // The loop from start to end (inclusive) in units 1 (ms), 2 (samples) or 4 (bytes), 25 for others; a
+    // start not below the length becomes 0, an end of 0 or not below the length the last sample; 37 when
+    // start is not below end.
+    static AudioEngineResult setLoopRange(AudioEngineSound* sound, uint32_t start, uint32_t startUnit,
+                                          uint32_t end, uint32_t endUnit);
+    static AudioEngineResult getLoopRange(AudioEngineSound* sound, uint32_t* start, uint32_t startUnit,
+                                          uint32_t* end, uint32_t endUnit);
+    // The name, at most length bytes of it (and at most 256) with its terminator; the empty name for a
+    // sound without one. 37 for a null buffer.
+    static AudioEngineResult getName(AudioEngineSound* sound, char* buffer, int32_t length);
+    // The tags of the sound's data (its file's and its codec's): the count and how many changed since they
+    // were last read; 0 and 0 without tags.
+    static AudioEngineResult countTags(AudioEngineSound* sound, int32_t* count, int32_t* updated);
+    // The index-th tag (of the name, when given), or with a negative index the first changed one; 76 when
+    // there is none. The tag's data stay the sound's.
+    static AudioEngineResult readTag(AudioEngineSound* sound, const char* name, int32_t index,
+                                     AudioTagView* out);
+    // The state (0 ready, 2 failed, 4 waiting for data, 5 seeking a child sound, 6 a stream playing with
+    // its data flowing), how full its stream's read buffer is (0-100), whether its play has run dry and
+    // whether it waits for its file. Answered also while the sound loads; the result is the stream's
+    // failure, or 0.
+    static AudioEngineResult getLoadingState(AudioEngineSound* sound, int32_t* state,
+                                             uint32_t* percentBuffered, bool* starving, bool* busy);
+    static AudioEngineResult setReadPosition(AudioEngineSound* sound, uint32_t position);
+    static AudioEngineResult getReadPosition(AudioEngineSound* sound, uint32_t* position);
+    static AudioEngineResult getSystem(AudioEngineSound* sound, AudioEngineSystem** out);
+    // A module's music controls, through its codec: 25 for a sound whose codec has none (the getters then
+    // clear their out). The tempo scale is limited to [kMinModuleTempoScale, kMaxModuleTempoScale].
+    static AudioEngineResult getModuleChannelCount(AudioEngineSound* sound, int32_t* count);
+    static AudioEngineResult setModuleChannelVolume(AudioEngineSound* sound, int32_t channel, float volume);
+    static AudioEngineResult getModuleChannelVolume(AudioEngineSound* sound, int32_t channel, float* volume);
+    static AudioEngineResult setModuleTempoScale(AudioEngineSound* sound, float scale);
+    static AudioEngineResult getModuleTempoScale(AudioEngineSound* sound, float* scale);
     static AudioEngineResult setUserData(AudioEngineSound* sound, void* value);
     static AudioEngineResult getUserData(AudioEngineSound* sound, void** value);
     // Null joins the system's master set; the set moves to the front of the system's active ring.
@@ -188,6 +275,12 @@ public:
     uint32_t frameBytes() const;
     // Leaves the current set's ring and joins the given one's (none for null).
     void joinSoundSet(AudioEngineSoundSet* set);
+    // Copies text into the name buffer (made on first use; at most 255 characters). 43 without memory.
+    AudioEngineResult assignName(const char* text);
+    // The codec that reads the sound's data (a stream's, or its stream's for one of its parts), or null.
+    CodecInstance* readerCodec() const;
+    // The tag list of the sound's data, or null.
+    AudioTagList* tagList() const;
     bool loops() const { return (mode & kSoundModeLoopNormal) != 0; }
 
     AudioEngineSystem* system = nullptr;
@@ -213,6 +306,19 @@ public:
     int32_t loopCount = -1;
     float minDistance = 1.0f;
     float maxDistance = kDefaultMaxDistance;
+    // The cone: a full circle (kFullConeAngle) inside and outside, full volume outside.
+    float coneInsideAngle = 360.0f;
+    float coneOutsideAngle = 360.0f;
+    float coneOutsideVolume = 1.0f;
+    const AudioAttenuationPoint* attenuationPoints = nullptr;
+    int32_t attenuationPointCount = 0;
+    // The name buffer (kSoundNameCapacity bytes, null until the sound gets a name).
+    char* name = nullptr;
+    // The samples reads through the codec have reached: a sample's whole length once decoded, a stream's
+    // decoding point (written by the thread that refills it).
+    std::atomic<uint32_t> readPosition{0};
+    // The tags of a sample's data, kept from its codec (a stream's are its codec's own).
+    AudioTagList* tags = nullptr;
     int32_t playCount = 0;
     int32_t loadingState = kSoundLoadingReady;
     uint32_t stateFlags = 0;

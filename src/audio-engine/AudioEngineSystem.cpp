@@ -11,6 +11,7 @@
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSoundSet.h"
+#include "audio-engine/AudioFileThread.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioPluginRegistry.h"
@@ -574,6 +575,9 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
     if (!audioEngineGlobals().fileAccessLock &&
         AudioPlatform::createCriticalSection(&audioEngineGlobals().fileAccessLock, false) != kAudioResultOk)
         return fail(kAudioResultOutOfMemory);
+    if (!audioEngineGlobals().fileThreadLock &&
+        AudioPlatform::createCriticalSection(&audioEngineGlobals().fileThreadLock, false) != kAudioResultOk)
+        return fail(kAudioResultOutOfMemory);
     result = createSoundSet(kSystemRootSoundSetName, &rootSoundSet);
     if (result != kAudioResultOk)
         return fail(result);
@@ -676,10 +680,9 @@ AudioEngineResult AudioEngineSystem::shutDown(bool keepOutput) {
         AudioPlatform::deleteCriticalSection(audioEngineGlobals().soundSetLock, false);
         audioEngineGlobals().soundSetLock = nullptr;
     }
-    if (audioEngineGlobals().userCount == 0 && audioEngineGlobals().fileAccessLock) {
-        AudioPlatform::deleteCriticalSection(audioEngineGlobals().fileAccessLock, false);
-        audioEngineGlobals().fileAccessLock = nullptr;
-    }
+    // The file service threads go, and with them the file-access lock.
+    if (audioEngineGlobals().userCount == 0)
+        releaseAllFileThreads();
     audioSystemReleaseReverbs(this);
     // The network is changed no more by anyone: run what is queued, then take it apart.
     flushUnitCommands(true, nullptr);

@@ -19,10 +19,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 namespace vireo {
 
 namespace {
+
+// The read-ahead block of the files sounds are read from.
+constexpr uint32_t kSoundFileBlockBytes = 16384;
+// The tags a sound takes its name from, the first that is there.
+constexpr const char* kSoundTitleTags[] = {"TITLE", "TIT2"};
 
 struct BuiltinCodec {
     const CodecDescription* (*getter)();
@@ -58,6 +64,9 @@ AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrDat
         if (memory)
             memory->setBlock(nameOrData, info->length);
         file = memory;
+    } else if (info && info->fileOpen && info->fileClose && info->fileRead) {
+        file = VIREO_AUDIO_NEW(AudioCallbackFile, info->fileOpen, info->fileClose, info->fileRead,
+                               info->fileSeek);
     } else if (audioIsNetworkName(static_cast<const char*>(nameOrData))) {
         file = VIREO_AUDIO_NEW(NetStreamFile);
     } else {
@@ -67,6 +76,12 @@ AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrDat
         return kAudioResultOutOfMemory;
     file->initialize(system, 0);
     AudioEngineResult result = file->open(static_cast<const char*>(nameOrData), 0, false, nullptr, 0);
+    // The codecs' many small reads of a file or a connection come from a read buffer, not the source.
+    if (result == kAudioResultOk && !(mode & kSoundModeMemoryBlock)) {
+        result = file->useReadBuffer(kSoundFileBlockBytes);
+        if (result != kAudioResultOk)
+            file->close();
+    }
     if (result != kAudioResultOk) {
         audioDelete(file);
         return result;
@@ -328,6 +343,10 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
     stream->plainSubsound = subsound;
     sound->stream = stream;
     result = buildStreamParts(system, codec, sound);
+    // A file read through a ring gets its service thread: the stream thread then finds the file's next
+    // block read ahead, and never waits on the source itself.
+    if (result == kAudioResultOk && codec->file && codec->file->ring)
+        result = codec->file->setReadBufferSize(kSoundFileBlockBytes, true);
     if (result == kAudioResultOk)
         result = stream->prime();
     if (result == kAudioResultOk)
@@ -416,6 +435,11 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
     }
     if (result != kAudioResultOk)
         return result;
+    // The codec was read through to the sample's end; a compressed sample's reads count its bytes.
+    sound->readPosition.store(sampleKeptCompressed(mode, format.format)
+                                  ? std::min(sound->dataBytes, sound->lengthFrames)
+                                  : sound->lengthFrames,
+                              std::memory_order_relaxed);
     sound->speakerMask = soundSpeakerMask(format);
     if (format.loopStart < format.loopEnd && format.loopEnd < sound->lengthFrames) {
         sound->loopStart = format.loopStart;
@@ -424,6 +448,30 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
     if (codec->description.soundCreated)
         codec->description.soundCreated(&codec->state, subsound, sound);
     return kAudioResultOk;
+}
+
+// The sound's name when it has none yet: the title among its tags, else for a file the file name after
+// its last slash or backslash.
+AudioEngineResult nameSound(AudioEngineSound* sound, uint32_t mode, const void* nameOrData) {
+    if (sound->name && sound->name[0])
+        return kAudioResultOk;
+    // Comment names are compared without case, as Vorbis comments are.
+    if (const AudioTagList* list = sound->tagList())
+        for (const char* title : kSoundTitleTags)
+            for (const AudioEngineListNode* n = list->tags.next; n != &list->tags; n = n->next) {
+                const AudioTag* tag = n->ownerAs<AudioTag>();
+                if (tag->name && tag->data && tag->dataType == kTagDataText &&
+                    strcasecmp(tag->name, title) == 0)
+                    return sound->assignName(reinterpret_cast<const char*>(tag->data));
+            }
+    if ((mode & (kSoundModeMemoryBlock | kSoundModeReadInPlace | kSoundModeHostDefined)) || !nameOrData)
+        return kAudioResultOk;
+    const char* path = static_cast<const char*>(nameOrData);
+    const char* base = path;
+    for (const char* at = path; *at; ++at)
+        if (*at == '/' || *at == '\\')
+            base = at + 1;
+    return sound->assignName(base);
 }
 
 } // namespace
@@ -552,8 +600,19 @@ AudioEngineResult AudioEngineSystem::openSoundInto(const void* nameOrData, uint3
             CodecInstance::release(codec);
     } else {
         result = buildSample(this, codec, mode, info, sound);
+        // A sample keeps its data's tags when its codec goes.
+        if (result == kAudioResultOk) {
+            codec->mergeFileTags();
+            sound->tags = codec->tags;
+            codec->tags = nullptr;
+        }
         CodecInstance::release(codec);
     }
+    // A name given to the host's file callbacks is the host's to interpret: only the data's title names
+    // such a sound.
+    const bool hostFile = info && info->fileOpen && info->fileClose && info->fileRead;
+    if (result == kAudioResultOk && !(mode & kSoundModeNoNameBuffer))
+        result = nameSound(sound, mode, hostFile ? nullptr : nameOrData);
     return result;
 }
 

@@ -227,16 +227,24 @@ void AudioSoundStream::takePlaylist() {
 void AudioSoundStream::turnCodec() {
     positionCodec(loopFirst);
     codecFrame = loopFirst;
+    sound->readPosition.store(codecFrame, std::memory_order_relaxed);
     if (loopsLeft > 0)
         --loopsLeft;
 }
 
-AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
+AudioEngineResult AudioSoundStream::fill(uint32_t frames, bool onlyBuffered) {
     uint8_t piece[kStreamFillPiece];
     uint32_t pieceFrames = kStreamFillPiece / frameBytes;
     AudioEngineResult last = kAudioResultOk;
     bool rewound = false;
+    AudioEngineFile* file = codec ? codec->file : nullptr;
+    diskBusy = false;
     while (frames > 0) {
+        // The stream thread never waits on a file: the rest of the refill waits for the next pass.
+        if (onlyBuffered && !ended && file && !file->bufferedAhead(file->blockSize)) {
+            diskBusy = true;
+            break;
+        }
         uint32_t at = uint32_t(written % ringFrames);
         uint32_t take = std::min({frames, ringFrames - at, pieceFrames});
         // A read stops at the loop's last frame while the stream still turns there.
@@ -264,6 +272,7 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames) {
             last = codec->read(piece, take * frameBytes, &bytes);
             got = std::min(bytes / frameBytes, take);
             codecFrame += got;
+            sound->readPosition.store(codecFrame, std::memory_order_relaxed);
             // A failing read ends the fill: the stream fails with it (what it delivered is kept).
             if (!streamReadSucceeded(last)) {
                 frames = got;
@@ -366,11 +375,14 @@ AudioEngineResult AudioSoundStream::update() {
         return kAudioResultOk;
     }
     // The ring may be refilled up to a whole ring ahead of the voice.
+    starving = consumed >= written;
     uint64_t room = consumed + ringFrames - written;
     if (room == 0)
         return kAudioResultOk;
     ringHoldsWhole = false;
-    result = fill(uint32_t(std::min<uint64_t>(room, ringFrames)));
+    // The system's stream thread never waits on a file; streams the host's update drives read as they go.
+    const bool onStreamThread = sound->system && !(sound->system->initFlags & kSystemInitNoStreamThread);
+    result = fill(uint32_t(std::min<uint64_t>(room, ringFrames)), onStreamThread);
     if (result != kAudioResultOk) {
         // The sub-channels stop sounding at once: what the ring holds beyond the failure is stale.
         pauseSubChannels(true);
@@ -385,6 +397,7 @@ AudioEngineResult AudioSoundStream::seekCodecAndRefill(uint32_t target) {
         return result;
     playlistChanged = false;
     startFrame = codecFrame = target;
+    sound->readPosition.store(codecFrame, std::memory_order_relaxed);
     loopsAtSeek = loopsLeft;
     // The loop the codec turns in: the sound's, inside the stream.
     loopFirst = 0;

@@ -142,6 +142,11 @@ public:
     bool playlistChanged = false;
     uint32_t plainLength = 0;
     int32_t plainSubsound = 0;
+    // Set by the stream thread's refill that found its file's next block not read yet (the refill waits
+    // for the file's service thread, not the source), and while the sub-channels have played everything
+    // the ring held.
+    bool diskBusy = false;
+    bool starving = false;
     // The loader thread of a stream opened non-blocking (-1: seeks are done at once).
     int32_t loaderIndex = -1;
     // Told when a deferred seek is done (the create info's callback), or null.
@@ -152,8 +157,9 @@ private:
     bool turnsAtEnd() const { return loops && loopsLeft != 0; }
     // Sub-channel 0's ring cursor (false without sub-channels).
     bool subChannelCursor(uint32_t* cursor);
-    // Writes frames into the ring at the write point (decoded, or silence after the end).
-    AudioEngineResult fill(uint32_t frames);
+    // Writes frames into the ring at the write point (decoded, or silence after the end). With
+    // onlyBuffered (the stream thread's refill) it stops before a piece whose file data are not read yet.
+    AudioEngineResult fill(uint32_t frames, bool onlyBuffered = false);
     // Puts count interleaved frames (silence for null) into the ring at frame at, under the DSP lock.
     void writeRing(uint32_t at, const uint8_t* frames, uint32_t count);
     void silenceRing();

@@ -16,8 +16,7 @@ namespace {
 struct SplitShared {
     std::mutex bufferLock;
     std::mutex sampleDataLock;
-    uint8_t* buffer = nullptr;
-    int32_t users = 0;
+    SharedScratchBuffer buffer;
 };
 
 SplitShared& splitShared() {
@@ -28,20 +27,18 @@ SplitShared& splitShared() {
 uint8_t* splitTakeBuffer() {
     SplitShared& shared = splitShared();
     std::lock_guard<std::mutex> guard(shared.bufferLock);
-    if (!shared.buffer)
-        shared.buffer = static_cast<uint8_t*>(VIREO_AUDIO_ALLOC(kChannelSplitInterleaveBytes, 0));
-    if (shared.buffer)
-        ++shared.users;
-    return shared.buffer;
+    auto* buffer =
+        static_cast<uint8_t*>(shared.buffer.acquire(kChannelSplitInterleaveBytes, __FILE__, __LINE__));
+    // A use without a buffer is given back at once: the sound fails and never releases it.
+    if (!buffer)
+        shared.buffer.release(__FILE__, __LINE__);
+    return buffer;
 }
 
 void splitDropBuffer() {
     SplitShared& shared = splitShared();
     std::lock_guard<std::mutex> guard(shared.bufferLock);
-    if (--shared.users == 0) {
-        VIREO_AUDIO_FREE(shared.buffer);
-        shared.buffer = nullptr;
-    }
+    shared.buffer.release(__FILE__, __LINE__);
 }
 
 // A single-channel child of frames frames, its data zeroed.
@@ -264,10 +261,10 @@ AudioEngineResult ChannelSplitSound::setPlaybackDefaults(float frequency, float 
 }
 
 AudioEngineResult ChannelSplitSound::set3dDistances(float minimum, float maximum) {
-    AudioEngineResult result = AudioEngineSound::set3dDistances(this, minimum, maximum);
+    AudioEngineResult result = AudioEngineSound::setDistanceRange(this, minimum, maximum);
     if (result == kAudioResultOk)
         for (int32_t i = 0; i < childCount; ++i)
-            AudioEngineSound::set3dDistances(children[i], minimum, maximum);
+            AudioEngineSound::setDistanceRange(children[i], minimum, maximum);
     return result;
 }
 

@@ -672,8 +672,8 @@ AudioEngineResult legacyPrepareSubsound(CodecState* state, int32_t subsound, Aud
                                           float(legacyLe16(record + kFieldVolume)) * kLegacyVolumeScale,
                                           legacyPan(legacyLe16(record + kFieldPan)),
                                           int32_t(legacyLe16(record + kFieldPriority)));
-    AudioEngineSound::set3dDistances(sound, legacyFloat(record + kFieldMinDistance),
-                                     legacyFloat(record + kFieldMaxDistance));
+    AudioEngineSound::setDistanceRange(sound, legacyFloat(record + kFieldMinDistance),
+                                       legacyFloat(record + kFieldMaxDistance));
     if (!bank->shortMode)
         legacyAddSyncPoints(bank, subsound, sound);
     return kAudioResultOk;

@@ -2,6 +2,7 @@
 
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioText.h"
 #include "audio-engine/AudioUsage.h"
 
@@ -169,22 +170,28 @@ bool audioIsNetworkName(const char* name) {
 
 NetStreamFile::NetStreamFile() {
     flags &= ~kAudioFileCanSeek;
+    AudioPlatform::createCriticalSection(&tagLock, false);
 }
 
 NetStreamFile::~NetStreamFile() {
     closeKind();
     audioDelete(tags);
+    if (tagLock)
+        AudioPlatform::deleteCriticalSection(tagLock, false);
 }
 
 AudioEngineResult NetStreamFile::takeTags(AudioTagList** out) {
     if (!out)
         return kAudioResultInvalidParameter;
+    AudioLockScope scope(tagLock);
     *out = tags;
     tags = nullptr;
     return *out ? kAudioResultOk : kAudioResultNoTags;
 }
 
 AudioEngineResult NetStreamFile::addTag(const char* name, const char* value, uint32_t length) {
+    // The service thread's reads add tags while the codec takes them.
+    AudioLockScope scope(tagLock);
     if (!tags) {
         tags = VIREO_AUDIO_NEW(AudioTagList);
         if (!tags)

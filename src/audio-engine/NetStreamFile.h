@@ -43,12 +43,16 @@ public:
     bool chunked = false;
     uint32_t chunkRemaining = 0;
     AudioTagList* tags = nullptr;
+    // Guards tags: the file's service thread reads (and adds tags) while the codec takes them.
+    struct AudioCriticalSection* tagLock = nullptr;
 
 protected:
     AudioEngineResult openKind(const char* source, uint32_t* sizeOut) override;
     AudioEngineResult closeKind() override;
     AudioEngineResult readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) override;
     void cancelKind() override;
+    // A stalled connection holds up only its own service thread.
+    bool ownServiceThread() const override { return true; }
     // The record and the in-band metadata buffer once it exists.
     void reportKindMemory(AudioMemoryUsage* report) const override;
 

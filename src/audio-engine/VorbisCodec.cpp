@@ -9,6 +9,7 @@
 #include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -23,6 +24,11 @@ public:
     OggVorbis_File decoder{};
     bool decoderOpen = false;
     int currentLink = -1;
+    // Set once a later link of the chain has another channel count or rate: the stream ends there. The
+    // sound's own layout (the first link's) is kept to go back to.
+    bool layoutChanged = false;
+    int32_t soundChannels = 0;
+    int32_t soundFrequency = 0;
 };
 
 CodecInstance* constructVorbis(void* storage) {
@@ -288,6 +294,71 @@ AudioEngineResult vorbisClose(CodecState* state) {
     return kAudioResultOk;
 }
 
+// ---- the RIFF/WAVE wrapper ----
+
+// The format tag of Ogg Vorbis data in a RIFF/WAVE file.
+constexpr uint16_t kVorbisRiffFormatTag = 0x6750;
+// The most chunks looked at before the data chunk.
+constexpr uint32_t kVorbisMostRiffChunks = 1024;
+
+// In a RIFF/WAVE file whose format chunk has tag 0x6750, the data chunk's place and length (cut to the
+// file). 25 for any other RIFF file: another tag, no format chunk before the data, no data chunk.
+AudioEngineResult vorbisFindWrappedStream(AudioEngineFile* file, uint32_t* dataStart, uint32_t* dataLength) {
+    char form[4] = {};
+    if (file->seek(8, kAudioSeekStart) != kAudioResultOk ||
+        file->read(form, 1, 4, nullptr) != kAudioResultOk || std::memcmp(form, "WAVE", 4) != 0)
+        return kAudioResultUnsupportedFormat;
+    bool vorbisFormat = false;
+    for (uint32_t chunk = 0; chunk < kVorbisMostRiffChunks; ++chunk) {
+        char id[4] = {};
+        uint32_t size = 0;
+        if (file->read(id, 1, 4, nullptr) != kAudioResultOk || file->readInt(&size) != kAudioResultOk)
+            return kAudioResultUnsupportedFormat;
+        uint32_t at = 0;
+        file->tell(&at);
+        if (std::memcmp(id, "fmt ", 4) == 0) {
+            uint16_t tag = 0;
+            if (size < 2 || file->readShort(&tag) != kAudioResultOk || tag != kVorbisRiffFormatTag)
+                return kAudioResultUnsupportedFormat;
+            vorbisFormat = true;
+        } else if (std::memcmp(id, "data", 4) == 0) {
+            if (!vorbisFormat)
+                return kAudioResultUnsupportedFormat;
+            *dataStart = at;
+            *dataLength = file->length >= 0 ? std::min<uint32_t>(size, uint32_t(file->length) - at) : size;
+            return kAudioResultOk;
+        }
+        // Chunks are padded to an even length.
+        const uint64_t next = uint64_t(at) + size + (size & 1);
+        if (next > 0x7FFFFFFF || file->seek(int32_t(next), kAudioSeekStart) != kAudioResultOk)
+            return kAudioResultUnsupportedFormat;
+        if (file->length >= 0 && next >= uint64_t(file->length))
+            return kAudioResultUnsupportedFormat;
+    }
+    return kAudioResultUnsupportedFormat;
+}
+
+// Bytes of the decoder's buffers as libvorbisfile's open records show them: the page sync buffer, the
+// stream's body and lacing storage, the synthesis buffers of every channel, the block's work area and the
+// tables of the links.
+uint64_t vorbisDecoderBytes(const OggVorbis_File& decoder) {
+    uint64_t bytes = uint64_t(decoder.oy.storage) + uint64_t(decoder.os.body_storage) +
+                     uint64_t(decoder.os.lacing_storage) * (sizeof(int) + sizeof(ogg_int64_t));
+    const vorbis_info* info = decoder.vi;
+    if (info && info->channels > 0) {
+        const uint64_t channels = uint64_t(info->channels);
+        bytes += channels * uint64_t(decoder.vd.pcm_storage > 0 ? decoder.vd.pcm_storage : 0) * sizeof(float);
+        bytes += channels * 2 * sizeof(float*);
+    }
+    bytes += uint64_t(decoder.vb.localalloc > 0 ? decoder.vb.localalloc : 0);
+    const uint64_t links = uint64_t(decoder.links > 0 ? decoder.links : 1);
+    bytes += links * (sizeof(vorbis_info) + sizeof(vorbis_comment) + 2 * sizeof(ogg_int64_t) + sizeof(long) +
+                      2 * sizeof(ogg_int64_t));
+    return bytes;
+}
+
+AudioEngineResult vorbisOpenStream(VorbisCodec* codec);
+
 AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreateInfo*) {
     VorbisCodec* codec = CodecInstance::fromStateAs<VorbisCodec>(state);
     codec->enterMemoryContext();
@@ -299,6 +370,36 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
     if (result != kAudioResultOk)
         return result;
     codec->dataStart = 0;
+    char capture[4] = {};
+    result = file->read(capture, 1, 4, nullptr);
+    if (result != kAudioResultOk)
+        return result == kAudioResultEndOfFile ? result : kAudioResultUnsupportedFormat;
+    if (std::memcmp(capture, "RIFF", 4) != 0)
+        return vorbisOpenStream(codec);
+    // A RIFF/WAVE wrapper: the decoder reads a window over its data chunk. The file goes back to the
+    // whole source when this codec refuses it, for the next codec.
+    uint32_t dataStart = 0, dataLength = 0;
+    result = vorbisFindWrappedStream(file, &dataStart, &dataLength);
+    if (result == kAudioResultOk) {
+        file->setWindow(dataStart);
+        if (file->length >= 0 && uint32_t(file->length) > dataLength)
+            file->length = int32_t(dataLength);
+        result = vorbisOpenStream(codec);
+    }
+    if (result != kAudioResultOk) {
+        vorbisClose(state);
+        file->setWindow(0);
+    }
+    return result;
+}
+
+// Opens the decoder on the Ogg stream at the start of the file's window.
+AudioEngineResult vorbisOpenStream(VorbisCodec* codec) {
+    CodecState* state = &codec->state;
+    AudioEngineFile* file = codec->file;
+    AudioEngineResult result = file->seek(0, kAudioSeekStart);
+    if (result != kAudioResultOk)
+        return result;
     char capture[4] = {};
     result = file->read(capture, 1, 4, nullptr);
     if (result != kAudioResultOk)
@@ -324,6 +425,10 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
         if (result != kAudioResultOk)
             return result;
     }
+    // libvorbisfile leaves a chain it scanned at open positioned in a later link, whose frames its first
+    // read returns: the decoder starts at the chain's first frame.
+    if (file->canSeek() && ov_streams(&codec->decoder) > 1 && ov_pcm_seek(&codec->decoder, 0) != 0)
+        return kAudioResultUnsupportedFormat;
     vorbis_info* info = ov_info(&codec->decoder, -1);
     if (!info || info->channels <= 0 || info->rate <= 0)
         return kAudioResultUnsupportedFormat;
@@ -336,7 +441,7 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
     format.channels = info->channels;
     format.frequency = int32_t(info->rate);
     format.blockAlign = uint32_t(info->channels) * 2;
-    format.lengthBytes = uint32_t(file->fileSize);
+    format.lengthBytes = file->length >= 0 ? uint32_t(file->length) : uint32_t(file->fileSize);
     if (file->canSeek()) {
         ogg_int64_t total = ov_pcm_total(&codec->decoder, -1);
         if (total <= 0)
@@ -347,6 +452,12 @@ AudioEngineResult vorbisOpen(CodecState* state, uint32_t, const AudioSoundCreate
     }
     state->waveFormats = &format;
     codec->currentLink = -1;
+    codec->soundChannels = format.channels;
+    codec->soundFrequency = format.frequency;
+    codec->layoutChanged = false;
+    // libvorbisfile allocates from the C heap and takes no allocator: its buffers count in the instance's
+    // memory counter as its records show them.
+    codec->memoryUsed += vorbisDecoderBytes(codec->decoder);
     return kAudioResultOk;
 }
 
@@ -366,12 +477,52 @@ void reorderFrames(int16_t* samples, uint32_t frames, int32_t channels) {
     }
 }
 
+// The link of a chain that holds a PCM frame (the last one past the end), or -1 when the lengths of the
+// links are not known (a stream that cannot seek). libvorbisfile's own link number is not the data's on
+// the first read of a file it scanned to its end at open.
+int vorbisLinkAt(OggVorbis_File* decoder, ogg_int64_t frame) {
+    const long links = ov_streams(decoder);
+    if (frame < 0 || links <= 0 || !ov_seekable(decoder))
+        return -1;
+    ogg_int64_t end = 0;
+    for (long i = 0; i < links; ++i) {
+        const ogg_int64_t length = ov_pcm_total(decoder, int(i));
+        if (length < 0)
+            return -1;
+        end += length;
+        if (frame < end)
+            return int(i);
+    }
+    return int(links - 1);
+}
+
+// A link of the chain whose frames have another channel count or rate than the sound's: the codec's
+// format is described anew from it, and the stream ends before it (its frames cannot be read as the
+// sound's frames).
+bool vorbisLinkChangesLayout(VorbisCodec* codec, int link) {
+    const vorbis_info* info = ov_info(&codec->decoder, link);
+    WaveFormat& format = codec->embeddedFormat;
+    if (!info || (info->channels == codec->soundChannels && int32_t(info->rate) == codec->soundFrequency))
+        return false;
+    format.channels = info->channels;
+    format.frequency = int32_t(info->rate);
+    format.blockAlign = uint32_t(info->channels) * 2;
+    codec->layoutChanged = true;
+    return true;
+}
+
 AudioEngineResult vorbisRead(CodecState* state, void* buffer, uint32_t size, uint32_t* bytesRead) {
     VorbisCodec* codec = CodecInstance::fromStateAs<VorbisCodec>(state);
     *bytesRead = 0;
+    if (codec->layoutChanged)
+        return kAudioResultEndOfFile;
+    // A read never spans two links: the link its first frame lies in is the link of all of it.
+    const int startLink = vorbisLinkAt(&codec->decoder, ov_pcm_tell(&codec->decoder));
     int link = 0;
     long got = ov_read(&codec->decoder, static_cast<char*>(buffer),
                        int(size > 0x40000000 ? 0x40000000 : size), 0, 2, 1, &link);
+    if (got > 0 && vorbisLinkChangesLayout(codec, startLink >= 0 ? startLink : link))
+        return kAudioResultEndOfFile;
     if (got == OV_EINVAL)
         return kAudioResultInvalidParameter;
     if (got == OV_EFAULT)
@@ -397,8 +548,16 @@ AudioEngineResult vorbisSetPosition(CodecState* state, int32_t, uint32_t positio
     if (!codec->file->canSeek())
         return position == 0 ? kAudioResultOk : kAudioResultCannotSeek;
     int result = ov_pcm_seek(&codec->decoder, ogg_int64_t(position));
-    if (result == 0)
+    if (result == 0) {
+        // A seek back into the links of the sound's layout reads on from there, described as before.
+        if (codec->layoutChanged) {
+            codec->layoutChanged = false;
+            codec->embeddedFormat.channels = codec->soundChannels;
+            codec->embeddedFormat.frequency = codec->soundFrequency;
+            codec->embeddedFormat.blockAlign = uint32_t(codec->soundChannels) * 2;
+        }
         return kAudioResultOk;
+    }
     return result == OV_EFAULT ? kAudioResultOutOfMemory : kAudioResultCannotSeek;
 }
 

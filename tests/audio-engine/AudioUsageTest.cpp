@@ -11,6 +11,7 @@
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioOutput.h"
+#include "audio-engine/AudioSoundStream.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/CompressedDecoderUnit.h"
 #include "audio-engine/DspLink.h"
@@ -291,7 +292,10 @@ TEST(AudioMemoryReportTest, AStreamCountsItsCodecInstanceAndFileOnce) {
     uint32_t file = 0;
     ASSERT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategoryFile, 0, &file, nullptr),
               kAudioResultOk);
-    EXPECT_EQ(file, uint32_t(sizeof(AudioDiskFile)));
+    // The file's record and its read-ahead ring.
+    AudioEngineFile* opened = static_cast<AudioSoundStream*>(sound->stream)->codec->file;
+    ASSERT_NE(opened->ring, nullptr);
+    EXPECT_EQ(file, uint32_t(sizeof(AudioDiskFile)) + opened->ringSize + 1);
     uint32_t codec = 0;
     ASSERT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategoryCodec, 0, &codec, nullptr),
               kAudioResultOk);

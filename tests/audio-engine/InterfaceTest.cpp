@@ -292,7 +292,9 @@ TEST(AudioEngineMemoryTest, MemorySetUpChecksItsArgumentsAndIsRefusedWhileASyste
               kAudioResultInvalidParameter);
     // Refused past the length check: the mask is in place all the same.
     EXPECT_EQ(audioEngineGlobals().memoryTypeMask, 0x4u | kAudioMemoryTypeAlways);
-    EXPECT_EQ(audioEngineInitializeMemory(region, 256, nullptr, nullptr, nullptr, 0), kAudioResultOk);
+    // A region too small for the region heap's state and footer.
+    EXPECT_EQ(audioEngineInitializeMemory(region, 256, nullptr, nullptr, nullptr, 0),
+              kAudioResultOutOfMemory);
     EXPECT_EQ(audioEngineInitializeMemory(region, sizeof region, nullptr, nullptr, nullptr, 0),
               kAudioResultOk);
     void* block = audioEngineGlobals().memoryPool->allocate(100, __FILE__, __LINE__, 0, true);

@@ -132,7 +132,7 @@ TEST(WavOutputTest, APositionedSoundIsAttenuatedByDistanceAndPlacedTowardsItsSid
             engine.makeSine(1000.0, kToneAmplitude, 48000,
                             kSoundModeMemoryBlock | kSoundModeRawData | kSoundModeLoopNormal | kSoundMode3d |
                                 kSoundModeLinearAttenuation);
-        ASSERT_EQ(AudioEngineSound::set3dDistances(tone, 1.0f, 11.0f), kAudioResultOk);
+        ASSERT_EQ(AudioEngineSound::setDistanceRange(tone, 1.0f, 11.0f), kAudioResultOk);
         const float origin[3] = {0, 0, 0}, forward[3] = {0, 0, 1}, up[3] = {0, 1, 0};
         AudioEngineSystem::setListenerPlacement(engine.system, 0, origin, origin, forward, up);
         AudioEngineChannelHandle channel = engine.play(tone, true);
