@@ -521,6 +521,30 @@ TEST_F(EntityTestWorld, AnAnchoredRectTakesOverAPlainTransformUnlessTheEntityIsS
     }
 }
 
+// Damaged data: a transform names as its parent a transform that does not list it, and a third lists as its
+// child a transform whose parent is another; when the merge of two transforms of one entity destroys the
+// second, neither link may be left pointing at the destroyed object.
+TEST_F(EntityTestWorld, MergingTransformsOfLoadedDataLeavesNoLinkToTheDestroyedOne) {
+    Entity* entity = makeEntity("two transforms");
+    Transform* kept = makeTransform(nullptr);
+    Transform* merged = makeTransform(nullptr);
+    entity->appendComponentSlot(kept);
+    entity->appendComponentSlot(merged);
+    Transform* orphan = makeTransform(makeEntity("orphan"));
+    orphan->parent.setObject(merged); // merged does not list it
+    Transform* lister = makeTransform(makeEntity("lister"));
+    LazyObjectReference link;
+    link.setObject(merged); // merged's parent is not lister
+    lister->children.pushBack(link);
+    const int32_t mergedId = merged->getInstanceId();
+
+    entity->validateComponents();
+    ASSERT_EQ(findObjectByInstanceId(mergedId), nullptr);
+    EXPECT_EQ(entity->getComponentAt(0), kept);
+    EXPECT_EQ(orphan->getParent(), nullptr);
+    EXPECT_EQ(lister->getChildCount(), 0u);
+}
+
 TEST(EntityRepairTest, RelativeComparisonIsStrictAtTheTolerance) {
     EXPECT_TRUE(approximatelyEqualRelative(2.5f, 2.5f));
     EXPECT_TRUE(approximatelyEqualRelative(0.0f, 5e-7f));

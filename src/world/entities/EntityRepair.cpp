@@ -18,6 +18,40 @@ void entityRepairReport(const char* message, int32_t classId, int32_t instanceId
     VIREO_REPORT_DETAIL(message, getClassName(classId).c_str(), kDiagnosticError, instanceId);
 }
 
+// Damaged data can make a transform name a parent that does not list it, or list a child that names
+// another parent: the merge below only reaches the links that agree. Before a merged transform of loaded
+// data is destroyed, every other link that already points at it is cleared, so that none is left pointing
+// at a destroyed object (a transform so cut off becomes a root).
+void entityRepairReleaseLinksTo(Transform* doomed) {
+    DynamicArray<Object*> transforms(kMemLabelTransformChildren);
+    findObjectsOfClass(kTransformClassId, &transforms, false);
+    const uintptr_t word = reinterpret_cast<uintptr_t>(doomed);
+    for (Object* object : transforms) {
+        Transform* transform = static_cast<Transform*>(object);
+        if (transform == doomed) {
+            continue;
+        }
+        if (transform->parent.getWord() == word) {
+            transform->parent.setObject(nullptr);
+        }
+        for (size_t i = 0; i < transform->children.size();) {
+            if (transform->children[i].getWord() == word) {
+                transform->children.erase(transform->children.begin() + i);
+                continue;
+            }
+            ++i;
+        }
+    }
+}
+
+// Destroys a transform the merge emptied; links of loaded data to it are released first.
+void entityRepairDestroyMerged(Component* merged, bool loadedData) {
+    if (loadedData) {
+        entityRepairReleaseLinksTo(static_cast<Transform*>(merged));
+    }
+    destroyObject(merged);
+}
+
 } // namespace
 
 bool approximatelyEqualRelative(float a, float b) {
@@ -96,18 +130,18 @@ void Entity::ensureSingleTransformFirst(bool preferNew, bool force) {
             moveTransformState(candidate, kept, false);
             components.eraseAt(i);
             --i;
-            destroyObject(candidate);
+            entityRepairDestroyMerged(candidate, !force);
         } else if (!preferNew && kept->getClassId() == kUiAnchoredRectClassId) {
             moveTransformState(candidate, kept, true);
             components.eraseAt(i);
             --i;
-            destroyObject(candidate);
+            entityRepairDestroyMerged(candidate, !force);
             merged = true;
         } else {
             moveTransformState(kept, candidate, true);
             components.eraseAt(keptIndex);
             --i;
-            destroyObject(kept);
+            entityRepairDestroyMerged(kept, !force);
             kept = candidate;
             keptIndex = i;
             merged = true;
