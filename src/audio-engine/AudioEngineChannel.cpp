@@ -623,7 +623,7 @@ AudioEngineResult AudioEngineChannel::setOutputRow(int32_t speaker, const float*
     const int32_t columns = system->maxSourceChannels;
     if (count > columns)
         return kAudioResultTooManyChannels;
-    if (speaker < 0 || speaker >= system->outputChannels)
+    if (speaker < 0 || speaker >= system->outputChannels || !audioAreFinite(levels, count))
         return kAudioResultInvalidParameter;
     int32_t row = speaker;
     switch (speakerLayout) {
@@ -733,6 +733,8 @@ AudioEngineResult AudioEngineChannel::update(uint32_t elapsedMs) {
 // ---- mixing properties ----
 
 AudioEngineResult AudioEngineChannel::setVolume(float value, bool force) {
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     value = channelClamp(value, 0.0f, kMaxVolume);
     bool changed = value != volume;
     volume = value;
@@ -791,6 +793,8 @@ AudioEngineResult AudioEngineChannel::setPaused(bool value) {
 AudioEngineResult AudioEngineChannel::setFrequency(float value) {
     if (!voices[0])
         return kAudioResultInvalidHandle;
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     value = channelClamp(value, voices[0]->minFrequency, voices[0]->maxFrequency);
     const bool turned = (value < 0.0f) != (frequency < 0.0f);
     frequency = value;
@@ -802,6 +806,8 @@ AudioEngineResult AudioEngineChannel::setFrequency(float value) {
 }
 
 AudioEngineResult AudioEngineChannel::setPan(float value, bool apply) {
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     pan = channelClamp(value, -1.0f, 1.0f);
     levelMode = 0;
     if (!voices[0] || !apply || (voices[0]->mode & kSoundMode3d))
@@ -813,6 +819,8 @@ AudioEngineResult AudioEngineChannel::setPan(float value, bool apply) {
 }
 
 AudioEngineResult AudioEngineChannel::setSpeakerGains(const float* levels, bool apply) {
+    if (!audioAreFinite(levels, 8))
+        return kAudioResultInvalidParameter;
     for (int32_t i = 0; i < 8; ++i)
         speakerGains[i] = channelClamp(levels[i], 0.0f, kMaxLevel);
     levelMode = 1;
@@ -922,6 +930,8 @@ AudioEngineResult AudioEngineChannel::setPlacement(const float* position, const 
         return kAudioResultInvalidHandle;
     if (!is3d())
         return kAudioResultNeeds3d;
+    if ((position && !audioAreFinite(position, 3)) || (velocity && !audioAreFinite(velocity, 3)))
+        return kAudioResultInvalidParameter;
     if (position && std::memcmp(position, position3d, sizeof position3d) != 0) {
         std::memcpy(position3d, position, sizeof position3d);
         flags |= kChannelFlag3dChanged;
@@ -1193,7 +1203,7 @@ AudioEngineResult AudioEngineChannel::setPlacement(AudioEngineChannelHandle hand
 AudioEngineResult AudioEngineChannel::setDistanceRange(AudioEngineChannelHandle handle, float minimum,
                                                        float maximum) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (minimum < 0.0f || maximum < 0.0f || minimum > maximum)
+        if (!audioIsFinite(minimum) || !audioIsFinite(maximum) || minimum < 0.0f || minimum > maximum)
             return kAudioResultInvalidParameter;
         channel->minDistance = minimum;
         channel->maxDistance = maximum;
@@ -1206,7 +1216,8 @@ AudioEngineResult AudioEngineChannel::setDistanceRange(AudioEngineChannelHandle 
 AudioEngineResult AudioEngineChannel::setConeShape(AudioEngineChannelHandle handle, float inside,
                                                    float outside, float outsideVolume) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (inside > outside)
+        if (!audioIsFinite(inside) || !audioIsFinite(outside) || !audioIsFinite(outsideVolume) ||
+            inside > outside)
             return kAudioResultInvalidParameter;
         channel->coneInsideAngle = inside;
         channel->coneOutsideAngle = outside;
@@ -1218,7 +1229,7 @@ AudioEngineResult AudioEngineChannel::setConeShape(AudioEngineChannelHandle hand
 
 AudioEngineResult AudioEngineChannel::setConeAxis(AudioEngineChannelHandle handle, const float* orientation) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!orientation)
+        if (!orientation || !audioAreFinite(orientation, 3))
             return kAudioResultInvalidParameter;
         std::memcpy(channel->coneOrientation, orientation, sizeof channel->coneOrientation);
         channel->flags |= kChannelFlag3dChanged;
@@ -1228,7 +1239,7 @@ AudioEngineResult AudioEngineChannel::setConeAxis(AudioEngineChannelHandle handl
 
 AudioEngineResult AudioEngineChannel::setSpreadAngle(AudioEngineChannelHandle handle, float angle) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (angle < 0.0f || angle > kFullConeAngle)
+        if (!audioIsFinite(angle) || angle < 0.0f || angle > kFullConeAngle)
             return kAudioResultInvalidParameter;
         channel->spread = angle;
         return kAudioResultOk;
@@ -1237,7 +1248,7 @@ AudioEngineResult AudioEngineChannel::setSpreadAngle(AudioEngineChannelHandle ha
 
 AudioEngineResult AudioEngineChannel::setPositionalShare(AudioEngineChannelHandle handle, float level) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (level < 0.0f || level > 1.0f)
+        if (!audioIsFinite(level) || level < 0.0f || level > 1.0f)
             return kAudioResultInvalidParameter;
         channel->positionalShare = level;
         channel->flags |= kChannelFlag3dChanged;
@@ -1247,7 +1258,7 @@ AudioEngineResult AudioEngineChannel::setPositionalShare(AudioEngineChannelHandl
 
 AudioEngineResult AudioEngineChannel::setDopplerAmount(AudioEngineChannelHandle handle, float level) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (level < 0.0f || level > kMaxLevel)
+        if (!audioIsFinite(level) || level < 0.0f || level > kMaxLevel)
             return kAudioResultInvalidParameter;
         channel->dopplerAmount = level;
         return kAudioResultOk;
@@ -1284,8 +1295,11 @@ AudioEngineResult AudioEngineChannel::getReverbSends(AudioEngineChannelHandle ha
 
 AudioEngineResult AudioEngineChannel::setObstruction(AudioEngineChannelHandle handle, float direct,
                                                      float reverb) {
-    return channel3dEntry(
-        handle, [&](AudioEngineChannel* channel) { return channel->setObstruction(direct, reverb, true); });
+    return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!audioIsFinite(direct) || !audioIsFinite(reverb))
+            return kAudioResultInvalidParameter;
+        return channel->setObstruction(direct, reverb, true);
+    });
 }
 
 AudioEngineResult AudioEngineChannel::setObstruction(float direct, float reverb, bool remember) {

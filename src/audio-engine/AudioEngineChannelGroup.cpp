@@ -134,6 +134,8 @@ AudioEngineResult AudioEngineChannelGroup::setVolume(AudioEngineChannelGroup* ha
     AudioEngineResult result = validateHandle(handle, &group);
     if (result != kAudioResultOk)
         return result;
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     group->volume = value < 0.0f ? 0.0f : (value > kMaxVolume ? kMaxVolume : value);
     group->updateVolume();
     return kAudioResultOk;
@@ -144,6 +146,8 @@ AudioEngineResult AudioEngineChannelGroup::setPitch(AudioEngineChannelGroup* han
     AudioEngineResult result = validateHandle(handle, &group);
     if (result != kAudioResultOk)
         return result;
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     group->pitch = value < 0.0f ? 0.0f : value;
     group->updatePitch();
     return kAudioResultOk;
@@ -314,9 +318,9 @@ AudioEngineResult AudioEngineChannelGroup::reportMemory(AudioMemoryUsage* report
     AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryGroup, uint32_t(sizeof(*this)));
     if (name)
         AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryName, uint32_t(std::strlen(name) + 1));
-    AudioEngineResult result = hasHeadUnit ? headUnit.reportMemory(report) : kAudioResultOk;
+    AudioEngineResult result = hasHeadUnit ? headUnit.reportBaseMemory(report) : kAudioResultOk;
     if (result == kAudioResultOk && insertHead)
-        result = insertHead->reportMemory(report);
+        result = insertHead->reportBaseMemory(report);
     return result;
 }
 

@@ -50,8 +50,8 @@ template <typename Action> AudioEngineResult systemEntry(AudioEngineSystem* hand
 }
 
 // The profiling server and its four data modules, in order.
-AudioEngineResult systemStartProfiling(uint16_t port) {
-    AudioEngineResult result = startProfileServer(port);
+AudioEngineResult systemStartProfiling(uint16_t port, uint32_t address) {
+    AudioEngineResult result = startProfileServer(port, address);
     if (result == kAudioResultOk)
         result = startDecoderPoolModule();
     if (result == kAudioResultOk)
@@ -620,7 +620,7 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
     ++audioEngineGlobals().userCount;
     if (flags & kSystemInitProfile) {
         const bool startsServer = audioProfileServer() == nullptr;
-        result = systemStartProfiling(profilePort);
+        result = systemStartProfiling(profilePort, profileAddress);
         if (result != kAudioResultOk) {
             if (startsServer)
                 stopProfileServer();
@@ -1561,6 +1561,8 @@ AudioEngineResult AudioEngineSystem::getSpeakerLayoutChannels(AudioEngineSystem*
 AudioEngineResult AudioEngineSystem::setSpeakerPosition(AudioEngineSystem* handle, int32_t speaker, float x,
                                                         float z, bool active) {
     return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!audioIsFinite(x) || !audioIsFinite(z))
+            return kAudioResultInvalidParameter;
         return system->speakerSet.setPosition(speaker, x, z, active);
     });
 }
@@ -1591,7 +1593,8 @@ AudioEngineResult AudioEngineSystem::update(AudioEngineSystem* handle) {
 AudioEngineResult AudioEngineSystem::setDistanceModel(AudioEngineSystem* handle, float doppler, float unit,
                                                       float attenuation) {
     return systemEntry(handle, [&](AudioEngineSystem* system) {
-        if (doppler < 0.0f || attenuation < 0.0f || !(unit > 0.0f))
+        if (!audioIsFinite(doppler) || !audioIsFinite(unit) || !audioIsFinite(attenuation) ||
+            doppler < 0.0f || attenuation < 0.0f || !(unit > 0.0f))
             return kAudioResultInvalidParameter;
         system->dopplerScale = doppler;
         system->distanceUnit = unit;
@@ -1607,6 +1610,9 @@ AudioEngineResult AudioEngineSystem::setListenerPlacement(AudioEngineSystem* han
     return systemEntry(handle, [&](AudioEngineSystem* system) {
         if (index < 0 || index > kMaxListeners - 1)
             return kAudioResultInvalidParameter;
+        for (const float* vector : {position, velocity, forward, up})
+            if (vector && !audioAreFinite(vector, 3))
+                return kAudioResultInvalidParameter;
         AudioListener& listener = system->listeners[index];
         auto differs = [](const float* a, const float* b) {
             return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];

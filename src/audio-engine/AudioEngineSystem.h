@@ -9,6 +9,7 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineThread.h"
 #include "audio-engine/AudioEngineTypes.h"
+#include "audio-engine/AudioSockets.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/DspLink.h"
 #include "audio-engine/DspUnit.h"
@@ -382,8 +383,10 @@ public:
     // the registry is given as its search path.
     AudioPluginRegistry* pluginRegistry = nullptr;
     char pluginPath[256] = {};
-    // The profiling server's port (0: its default), read by an init with profiling.
+    // The profiling server's port (0: its default) and the address it binds (host order: this machine
+    // only unless the host asks for another), read by an init with profiling.
     uint16_t profilePort = 0;
+    uint32_t profileAddress = kAudioNetworkLoopbackAddress;
     // The system's reverb, the zone reverb, the zones and the ambient settings (made by init).
     AudioSystemReverbs* reverbs = nullptr;
     // The decoders the voices of sounds kept compressed take (made by the first such sound of the format),

@@ -536,7 +536,7 @@ AudioEngineResult SoftwareChannel::reportMemory(AudioMemoryUsage* report) {
     AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryVoice, uint32_t(sizeof(*this)));
     for (const DspUnit* unit : {headUnit, static_cast<DspUnit*>(readerUnit), occlusionFilterUnit})
         if (unit)
-            if (AudioEngineResult result = unit->reportMemory(report); result != kAudioResultOk)
+            if (AudioEngineResult result = unit->reportBaseMemory(report); result != kAudioResultOk)
                 return result;
     return kAudioResultOk;
 }
@@ -1393,7 +1393,7 @@ AudioEngineResult EmulatedChannel::moveToGroup(AudioEngineChannelGroup* oldGroup
 
 AudioEngineResult EmulatedChannel::reportMemory(AudioMemoryUsage* report) {
     AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryVoice, uint32_t(sizeof(*this)));
-    return unit ? unit->reportMemory(report) : kAudioResultOk;
+    return unit ? unit->reportBaseMemory(report) : kAudioResultOk;
 }
 
 AudioEngineResult EmulatedChannel::setupForSound() {
