@@ -146,6 +146,96 @@ AudioEngineSound* AudioEngineChannel::currentSound() const {
     return voices[0] ? voices[0]->sound : nullptr;
 }
 
+namespace {
+
+// The sound at the top of a child sound's parents (play counts are kept there).
+AudioEngineSound* channelTopLevelSound(AudioEngineSound* sound) {
+    while (sound && sound->parent)
+        sound = sound->parent;
+    return sound;
+}
+
+// The next draw of the engine-wide generator of the playback variations, 0..32767.
+uint32_t channelVariationDraw() {
+    uint32_t& seed = audioEngineGlobals().randomSeed;
+    seed = seed * 214013u + 2531011u;
+    return (seed >> 16) & 0x7FFFu;
+}
+
+} // namespace
+
+AudioEngineSound* AudioEngineChannel::hostSound() const {
+    return channelTopLevelSound(currentSound());
+}
+
+AudioEngineResult AudioEngineChannel::getVoices(RealChannel* const** outVoices, int32_t* outCount) const {
+    RealChannel* const* list = voices;
+    int32_t count = voiceCount;
+    if (voices[0] && voices[0]->isCompound())
+        list = voices[0]->compoundVoices(&count);
+    if (outVoices)
+        *outVoices = list;
+    if (outCount)
+        *outCount = count;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::getCurrentUnit(DspUnit** out) const {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = nullptr;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    *out = voices[0]->dspSource;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::attachUnit(DspUnit* unit, DspUnit** outConnection) {
+    if (!unit)
+        return kAudioResultInvalidParameter;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    DspUnit* head = nullptr;
+    AudioEngineResult result = voices[0]->getHeadUnit(&head);
+    if (result != kAudioResultOk)
+        return result;
+    if (!head)
+        return kAudioResultNotConnected;
+    result = head->queueInsert(unit, 0, false, outConnection);
+    if (result == kAudioResultOk)
+        dspHeadSink = unit;
+    return result;
+}
+
+AudioEngineResult AudioEngineChannel::setLoopRange(uint32_t start, uint32_t startUnit, uint32_t end,
+                                                   uint32_t endUnit) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    auto known = [](uint32_t unit) {
+        return unit == kPositionUnitMilliseconds || unit == kPositionUnitSamples ||
+               unit == kPositionUnitBytes;
+    };
+    if (!known(startUnit) || !known(endUnit))
+        return kAudioResultUnsupportedFormat;
+    AudioEngineSound* playing = voices[0]->sound;
+    if (!playing)
+        return kAudioResultInvalidParameter;
+    uint32_t first = 0, last = 0;
+    if (playing->toFrames(start, startUnit, &first) != kAudioResultOk ||
+        playing->toFrames(end, endUnit, &last) != kAudioResultOk || first >= last)
+        return kAudioResultInvalidParameter;
+    return forEachVoice(
+        [&](RealChannel* voice, int32_t) { return voice->setLoopPoints(first, last - first + 1); });
+}
+
+AudioEngineResult AudioEngineChannel::setLoopRepeat(int32_t count) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (count < -1)
+        return kAudioResultInvalidParameter;
+    return forEachVoice([&](RealChannel* voice, int32_t) { return voice->setLoopCount(count); });
+}
+
 // ---- play life cycle ----
 
 AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool startPaused, bool resetState,
@@ -214,7 +304,7 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
     if (result != kAudioResultOk)
         return result;
     flags &= ~kChannelFlagEndDelayRunning;
-    ++playing->playCount;
+    ++channelTopLevelSound(playing)->playCount;
     if (resetState) {
         markerCursor =
             playing->markerCount > 0 ? playing->markers.next->ownerAs<AudioSoundMarker>() : nullptr;
@@ -231,7 +321,8 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
     return startPaused ? kAudioResultOk : setPaused(false);
 }
 
-AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused, bool resetState) {
+AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused, bool resetState,
+                                               bool startSilent) {
     if (!voices[0])
         return kAudioResultInvalidHandle;
     if (resetState) {
@@ -239,8 +330,19 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
         speakerLayout = system->speakerLayout;
         flags &=
             ~(kChannelFlagPaused | kChannelFlagMuted | kChannelFlagEffectivelyMuted | kChannelFlagVirtual);
+        levelScale = 1.0f;
+        startClock = system->mixClockNow();
+        endClock = schedule3 = 0;
+        endDelay = 0;
         minDistance = 1.0f;
         maxDistance = kDefaultMaxDistance;
+        coneInsideAngle = coneOutsideAngle = kFullConeAngle;
+        coneOutsideVolume = 1.0f;
+        coneOrientation[0] = coneOrientation[1] = 0.0f;
+        coneOrientation[2] = 1.0f;
+        distanceGain = coneGain = dopplerFactor = extraGain = 1.0f;
+        std::memset(occlusion, 0, sizeof occlusion);
+        resetReverbSends();
     }
     AudioEngineResult result = forEachVoice([&](RealChannel* voice, int32_t i) {
         voice->subChannelIndex = i;
@@ -259,7 +361,7 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
     flags |= kChannelFlagStartPending;
     setPaused(true);
     if (resetState) {
-        fadeLevel = fadeTarget = 1.0f;
+        fadeLevel = fadeTarget = startSilent ? 0.0f : 1.0f;
         applySoundSettings();
     }
     result = forEachVoice([](RealChannel* voice, int32_t) {
@@ -269,6 +371,9 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
     });
     if (result != kAudioResultOk)
         return result;
+    flags &= ~kChannelFlagEndDelayRunning;
+    if (resetState && system->rootGroup && system->rootGroup->muted)
+        setMute((flags & kChannelFlagMuted) != 0);
     return startPaused ? kAudioResultOk : setPaused(false);
 }
 
@@ -298,15 +403,20 @@ AudioEngineResult AudioEngineChannel::stopInternal(uint32_t stopFlags) {
             if (stopped != kAudioResultOk && result == kAudioResultOk)
                 result = stopped;
         }
-    if (played && --played->playCount <= 0) {
-        played->playCount = 0;
-        played->lastPlayedClock = system->mixClockNow();
+    if (AudioEngineSound* top = channelTopLevelSound(played); top && --top->playCount <= 0) {
+        top->playCount = 0;
+        top->lastPlayedClock = system->mixClockNow();
     }
+    for (int32_t i = 0; i < voiceCount; ++i)
+        if (AudioEngineSound* voiceSound = voices[i] ? voices[i]->sound : nullptr;
+            voiceSound && voiceSound->playCount == 0)
+            voiceSound->lastPlayedClock = system->mixClockNow();
     if (stopFlags & kStopReturnToFreeList) {
         startClock = endClock = schedule3 = 0;
         returnToFreeList();
         flags &= ~kChannelFlagEmulatedVoice;
         audibilityKey = kAudioListKeyUnlinked;
+        dspHeadSink = nullptr;
     }
     flags &= ~(0x80u | kChannelFlagStartPending);
     // The voices go back to their pools; the record forgets them.
@@ -506,7 +616,7 @@ AudioEngineResult AudioEngineChannel::swapToVoices(RealChannel** newVoices, int3
     if (saved.sound)
         result = startSound(saved.sound, true, false, false);
     else if (saved.unit)
-        result = startDsp(saved.unit, true, false);
+        result = startDsp(saved.unit, true, false, false);
     if (result != kAudioResultOk)
         return result;
     moveToGroup(group, true, false);
@@ -562,7 +672,7 @@ AudioEngineResult AudioEngineChannel::restoreState(const AudioEngineChannelSaved
         forEachVoice([&](RealChannel* voice, int32_t) {
             return voice->setLoopPoints(saved.loopStart, saved.loopEnd - saved.loopStart + 1);
         });
-    forEachVoice([&](RealChannel* voice, int32_t) { return voice->setLoopCount(saved.loopRepeat); });
+    setLoopRepeat(saved.loopRepeat);
     setMute(saved.muted);
     // The sends stay in the reverb's tables by record; the new voices take them up.
     for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
@@ -574,6 +684,10 @@ AudioEngineResult AudioEngineChannel::restoreState(const AudioEngineChannelSaved
         if (every)
             forEachVoice([&](RealChannel* voice, int32_t) { return voice->setReverbSends(&send); });
     }
+    // The unit the host attached below the play's head goes below the new voices' head.
+    DspUnit* head = nullptr;
+    if (dspHeadSink && voices[0] && voices[0]->getHeadUnit(&head) == kAudioResultOk && head)
+        head->queueInsert(dspHeadSink, 0, true, nullptr);
     update(0);
     return kAudioResultOk;
 }
@@ -812,7 +926,10 @@ AudioEngineResult AudioEngineChannel::setPan(float value, bool apply) {
     levelMode = 0;
     if (!voices[0] || !apply || (voices[0]->mode & kSoundMode3d))
         return voices[0] ? kAudioResultOk : kAudioResultInvalidHandle;
-    bool split = voiceCount == 2;
+    // A sound's channels split over the voices: two voices, or more of a sound of stereo pairs.
+    const AudioEngineSound* playing = voices[0]->sound;
+    const bool split =
+        voiceCount == 2 || (voiceCount > 2 && playing && playing->speakerMask == kSpeakerMaskStereoPairs);
     return forEachVoice([&](RealChannel* voice, int32_t i) {
         return voice->setPan(split ? (i % 2 == 0 ? -1.0f : 1.0f) : pan, 0.0f);
     });
@@ -892,6 +1009,7 @@ AudioEngineResult AudioEngineChannel::applySoundSettings() {
     if (!voices[0])
         return kAudioResultInvalidHandle;
     float defaultFrequencyValue, defaultVolumeValue, defaultPanValue;
+    float frequencyVariation = 0.0f, volumeVariation = 0.0f, panVariation = 0.0f;
     int32_t defaultPriorityValue;
     uint32_t mask = 0;
     int32_t mixChannels = 1;
@@ -900,6 +1018,9 @@ AudioEngineResult AudioEngineChannel::applySoundSettings() {
         defaultVolumeValue = playing->defaultVolume;
         defaultPanValue = playing->defaultPan;
         defaultPriorityValue = playing->defaultPriority;
+        frequencyVariation = playing->frequencyVariation;
+        volumeVariation = playing->volumeVariation;
+        panVariation = playing->panVariation;
         mask = playing->speakerMask;
         mixChannels = voiceCount <= 1 ? playing->channels : voiceCount;
     } else if (DspUnit* source = voices[0]->dspSource) {
@@ -910,6 +1031,15 @@ AudioEngineResult AudioEngineChannel::applySoundSettings() {
     }
     priority = defaultPriorityValue;
     std::memset(occlusion, 0, sizeof occlusion);
+    if (frequencyVariation > 0.0f)
+        defaultFrequencyValue +=
+            frequencyVariation * (float(channelVariationDraw()) * kVariationScale - kVariationOffset);
+    if (volumeVariation > 0.0f)
+        defaultVolumeValue +=
+            volumeVariation * (float(channelVariationDraw()) * kVariationScale - kVariationOffset);
+    if (panVariation > 0.0f)
+        defaultPanValue +=
+            panVariation * (float(channelVariationDraw()) * kPanVariationScale - kPanVariationOffset);
     setFrequency(defaultFrequencyValue);
     setVolume(defaultVolumeValue, false);
     // Only the channel-order bits (no speaker of its own for any channel): the sound takes its pan.
@@ -1335,7 +1465,13 @@ AudioEngineResult AudioEngineChannel::getCurrentSound(AudioEngineChannelHandle h
                                                       AudioEngineSound** out) {
     if (out)
         *out = nullptr;
-    return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->voices[0]->sound; });
+    return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->hostSound(); });
+}
+
+AudioEngineResult AudioEngineChannel::getCurrentUnit(AudioEngineChannelHandle handle, DspUnit** out) {
+    if (out)
+        *out = nullptr;
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->getCurrentUnit(out); });
 }
 
 AudioEngineResult AudioEngineChannel::setMode(AudioEngineChannelHandle handle, uint32_t mode) {

@@ -173,6 +173,8 @@ void systemDeleteLocks(AudioEngineSystem* system) {
     }
 }
 
+constexpr char kSystemOutputLostText[] = "the sound device was lost; the output goes on silently";
+
 } // namespace
 
 AudioEngineSystem::AudioEngineSystem() {
@@ -778,6 +780,10 @@ AudioEngineResult AudioEngineSystem::update() {
         pendingNotification = false;
         errorCallback(this, 0, nullptr, 0);
     }
+    if (outputLost.load(std::memory_order_acquire) && errorCallback) {
+        outputLost.store(false, std::memory_order_release);
+        errorCallback(this, kAudioErrorKindOutputLost, kSystemOutputLostText, 0);
+    }
     for (AudioListener& listener : listeners)
         listener.moved = listener.turned = false;
     listenerChanged = false;
@@ -1331,7 +1337,7 @@ AudioEngineResult AudioEngineSystem::launchUnit(int32_t channelIndex, DspUnit* u
     result = claimOneVoice(channel);
     if (result != kAudioResultOk)
         return result;
-    return finishLaunch(channel, channel->startDsp(unit, startPaused, true), passed, inOutHandle);
+    return finishLaunch(channel, channel->startDsp(unit, startPaused, true, false), passed, inOutHandle);
 }
 
 // ---- entry points ----
@@ -1490,6 +1496,9 @@ AudioEngineResult AudioEngineSystem::setMixFormat(AudioEngineSystem* handle, int
             return kAudioResultInvalidParameter;
         if (outputChannelCount > kDspMaxChannels || maxInputChannels > kDspMaxChannels)
             return kAudioResultTooManyChannels;
+        // The mixer writes PCM of 8 to 32 bits or floats; any other format would mix nothing.
+        if (format < kSampleFormatPcm8 || format > kSampleFormatFloat)
+            return kAudioResultUnsupportedFormat;
         system->outputRate = rate;
         system->sampleFormat = format;
         system->resamplerKind = resampler;
@@ -1600,6 +1609,19 @@ AudioEngineResult AudioEngineSystem::setDistanceModel(AudioEngineSystem* handle,
         system->distanceUnit = unit;
         system->attenuationScale = attenuation;
         system->listenerChanged = true;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getDistanceModel(AudioEngineSystem* handle, float* dopplerScale,
+                                                      float* distanceUnit, float* attenuationScale) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (dopplerScale)
+            *dopplerScale = system->dopplerScale;
+        if (distanceUnit)
+            *distanceUnit = system->distanceUnit;
+        if (attenuationScale)
+            *attenuationScale = system->attenuationScale;
         return kAudioResultOk;
     });
 }

@@ -136,6 +136,9 @@ public:
     static AudioEngineResult update(AudioEngineSystem* handle);
     static AudioEngineResult setDistanceModel(AudioEngineSystem* handle, float dopplerScale,
                                               float distanceUnit, float attenuationScale);
+    // Each out may be null.
+    static AudioEngineResult getDistanceModel(AudioEngineSystem* handle, float* dopplerScale,
+                                              float* distanceUnit, float* attenuationScale);
     static AudioEngineResult setListenerPlacement(AudioEngineSystem* handle, int32_t listener,
                                                   const float* position, const float* velocity,
                                                   const float* forward, const float* up);
@@ -376,6 +379,8 @@ public:
     AudioSpeakerSet speakerSet;
     AudioErrorCallback errorCallback = nullptr;
     bool pendingNotification = false;
+    // Set by a device output thread whose device was lost for good; the update reports it once.
+    std::atomic<bool> outputLost{false};
     uint32_t lastDevicePollMs = 0;
     uint32_t voiceFlags = 0;
     float emulationThreshold = 0.0f;
