@@ -309,15 +309,16 @@ struct ReverbBlockState {
     alignas(16) float x[kReverbLineCount];
 };
 
-// The eight lines' inputs and the rotation with SSE: q the late taps, f the feedback samples.
-inline void reverbLinesAndRotation(ReverbBlockState& b, const float* q, const float* f, float loop,
+// The eight lines' inputs and the rotation with SSE: q the late taps, f the feedback samples, four lines a
+// register (built from the loaded samples in registers: four scalar stores read back as one vector would
+// miss the store forwarding on every frame).
+inline void reverbLinesAndRotation(ReverbBlockState& b, const __m128* q, const __m128* f, float loop,
                                    float late, float v, float* y3) {
     const __m128 loopV = _mm_set1_ps(loop), lateV = _mm_set1_ps(late), vV = _mm_set1_ps(v);
     __m128 x[2];
     for (int32_t h = 0; h < 2; ++h) {
-        const __m128 t =
-            _mm_mul_ps(loopV, _mm_add_ps(_mm_mul_ps(_mm_load_ps(q + 4 * h), lateV),
-                                         _mm_mul_ps(_mm_load_ps(f + 4 * h), _mm_load_ps(b.gain + 4 * h))));
+        const __m128 t = _mm_mul_ps(
+            loopV, _mm_add_ps(_mm_mul_ps(q[h], lateV), _mm_mul_ps(f[h], _mm_load_ps(b.gain + 4 * h))));
         const __m128 d = _mm_load_ps(b.damping + 4 * h);
         const __m128 old = _mm_load_ps(b.x + 4 * h);
         x[h] = _mm_add_ps(_mm_mul_ps(d, t), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), d), old));
@@ -433,15 +434,24 @@ void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, 
             reverbRotate(b.x, y3, v);
         } else {
             // Steady settings and all eight lines: the lines' arithmetic and the rotation four at a time.
-            alignas(16) float q[kReverbLineCount], f[kReverbLineCount];
-            for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            const auto lateTap = [&](int32_t i) {
                 b.tapRead[i + 1] = (b.tapRead[i + 1] - 1u) & predelayMask;
-                q[i] = predelay[b.tapRead[i + 1]];
+                return _mm_load_ss(predelay + b.tapRead[i + 1]);
+            };
+            const auto feedback = [&](int32_t i) {
                 b.lineRead[i] = (b.lineRead[i] - 1u) & b.lineMask[i];
-                f[i] = b.line[i][b.lineRead[i]];
                 b.lineWrite[i] = (b.lineWrite[i] - 1u) & b.lineMask[i];
-            }
-            reverbLinesAndRotation(b, q, f, loop, late, v, y3);
+                return _mm_load_ss(b.line[i] + b.lineRead[i]);
+            };
+            // Four loaded lanes (a0, a1, a2, a3) into one register.
+            const auto lanes = [](__m128 a0, __m128 a1, __m128 a2, __m128 a3) {
+                return _mm_unpacklo_ps(_mm_unpacklo_ps(a0, a2), _mm_unpacklo_ps(a1, a3));
+            };
+            const __m128 qv[2] = {lanes(lateTap(0), lateTap(1), lateTap(2), lateTap(3)),
+                                  lanes(lateTap(4), lateTap(5), lateTap(6), lateTap(7))};
+            const __m128 fv[2] = {lanes(feedback(0), feedback(1), feedback(2), feedback(3)),
+                                  lanes(feedback(4), feedback(5), feedback(6), feedback(7))};
+            reverbLinesAndRotation(b, qv, fv, loop, late, v, y3);
         }
         for (int32_t i = 0; i < activeLines; ++i)
             b.line[i][b.lineWrite[i]] = y3[(i + 1) & 7];
