@@ -225,7 +225,7 @@ BENCHMARK(BM_MixerVoices)
 struct OpenAlMixer {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
-    std::vector<ALuint> buffers, sources;
+    std::vector<ALuint> buffers, alSources;
     std::vector<float> out = std::vector<float>(kMixerBenchBlock * 2);
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
     const char* failure = nullptr;
@@ -243,7 +243,7 @@ struct OpenAlMixer {
         return -1;
     }
 
-    bool open(int32_t voices) {
+    bool open(int32_t voices, const std::vector<std::vector<int16_t>>& sources) {
         auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
             alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         renderSamples =
@@ -284,21 +284,20 @@ struct OpenAlMixer {
             return false;
         }
         alDistanceModel(AL_NONE);
-        return addVoices(voices, linear);
+        return addVoices(voices, linear, sources);
     }
 
-    bool addVoices(int32_t voices, ALint linear) {
-        const std::vector<std::vector<int16_t>> sources = mixerBenchSources(voices);
+    bool addVoices(int32_t voices, ALint linear, const std::vector<std::vector<int16_t>>& sources) {
         buffers.resize(size_t(voices));
-        this->sources.resize(size_t(voices));
+        alSources.resize(size_t(voices));
         alGenBuffers(voices, buffers.data());
-        alGenSources(voices, this->sources.data());
+        alGenSources(voices, alSources.data());
         if (alGetError() != AL_NO_ERROR) {
             failure = "OpenAL Soft would not make a source for every voice";
             return false;
         }
         for (int32_t v = 0; v < voices; ++v) {
-            const ALuint buffer = buffers[size_t(v)], source = this->sources[size_t(v)];
+            const ALuint buffer = buffers[size_t(v)], source = alSources[size_t(v)];
             alBufferData(buffer, AL_FORMAT_MONO16, sources[size_t(v)].data(),
                          ALsizei(kMixerBenchSourceFrames * sizeof(int16_t)), kMixerBenchSourceRate);
             alSourcei(source, AL_BUFFER, ALint(buffer));
@@ -309,7 +308,7 @@ struct OpenAlMixer {
             alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
             alSource3f(source, AL_POSITION, pan, 0.0f, -std::sqrt(1.0f - pan * pan));
         }
-        alSourcePlayv(voices, this->sources.data());
+        alSourcePlayv(voices, alSources.data());
         if (alGetError() != AL_NO_ERROR) {
             failure = "OpenAL Soft could not play the voices";
             return false;
@@ -322,9 +321,9 @@ struct OpenAlMixer {
 
     ~OpenAlMixer() {
         if (context) {
-            if (!sources.empty()) {
-                alSourceStopv(ALsizei(sources.size()), sources.data());
-                alDeleteSources(ALsizei(sources.size()), sources.data());
+            if (!alSources.empty()) {
+                alSourceStopv(ALsizei(alSources.size()), alSources.data());
+                alDeleteSources(ALsizei(alSources.size()), alSources.data());
                 alDeleteBuffers(ALsizei(buffers.size()), buffers.data());
             }
             alcMakeContextCurrent(nullptr);
@@ -340,13 +339,14 @@ struct OpenAlMixer {
 void BM_MixerVoicesOpenAl(benchmark::State& state) {
     const int32_t voices = int32_t(state.range(0));
     audioSetAvx2Override(state.range(1) ? -1 : 0);
+    const std::vector<std::vector<int16_t>> sources = mixerBenchSources(voices);
     OpenAlMixer reference;
-    if (!reference.open(voices)) {
+    if (!reference.open(voices, sources)) {
         state.SkipWithError(reference.failure);
         audioSetAvx2Override(-1);
         return;
     }
-    EngineMixer engine(voices, mixerBenchSources(voices));
+    EngineMixer engine(voices, sources);
     mixerBenchCompare(state, voices, engine, reference, "openal_realtime_voices");
     audioSetAvx2Override(-1);
 }

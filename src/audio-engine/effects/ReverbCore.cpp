@@ -7,8 +7,10 @@
 
 #include "audio-engine/AudioEngineMemory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace vireo {
@@ -309,37 +311,49 @@ struct ReverbBlockState {
     alignas(16) float x[kReverbLineCount];
 };
 
-// The eight lines' inputs and the rotation with SSE: q the late taps, f the feedback samples, four lines a
-// register (built from the loaded samples in registers: four scalar stores read back as one vector would
-// miss the store forwarding on every frame).
-inline void reverbLinesAndRotation(ReverbBlockState& b, const __m128* q, const __m128* f, float loop,
-                                   float late, float v, float* y3) {
+// The eight lines' settings four lines a register, as the block holds them.
+struct ReverbLineGains {
+    __m128 gain[2], damping[2], undamped[2];
+    explicit ReverbLineGains(const ReverbBlockState& b) {
+        for (int32_t h = 0; h < 2; ++h) {
+            gain[h] = _mm_load_ps(b.gain + 4 * h);
+            damping[h] = _mm_load_ps(b.damping + 4 * h);
+            undamped[h] = _mm_sub_ps(_mm_set1_ps(1.0f), damping[h]);
+        }
+    }
+};
+
+// The eight lines' inputs and the rotation with SSE: q the late taps, f the feedback samples, x the lines'
+// inputs (updated), four lines a register (built from the loaded samples in registers: four scalar stores
+// read back as one vector would miss the store forwarding on every frame).
+inline void reverbLinesAndRotation(const ReverbLineGains& lines, __m128* x, const __m128* q, const __m128* f,
+                                   float loop, float late, float v, __m128* y3) {
     const __m128 loopV = _mm_set1_ps(loop), lateV = _mm_set1_ps(late), vV = _mm_set1_ps(v);
-    __m128 x[2];
+    __m128 rotated[2];
     for (int32_t h = 0; h < 2; ++h) {
-        const __m128 t = _mm_mul_ps(
-            loopV, _mm_add_ps(_mm_mul_ps(q[h], lateV), _mm_mul_ps(f[h], _mm_load_ps(b.gain + 4 * h))));
-        const __m128 d = _mm_load_ps(b.damping + 4 * h);
-        const __m128 old = _mm_load_ps(b.x + 4 * h);
-        x[h] = _mm_add_ps(_mm_mul_ps(d, t), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), d), old));
-        _mm_store_ps(b.x + 4 * h, x[h]);
+        const __m128 t =
+            _mm_mul_ps(loopV, _mm_add_ps(_mm_mul_ps(q[h], lateV), _mm_mul_ps(f[h], lines.gain[h])));
+        x[h] = _mm_add_ps(_mm_mul_ps(lines.damping[h], t), _mm_mul_ps(lines.undamped[h], x[h]));
+        rotated[h] = x[h];
     }
     // Stage one pairs (0,1) and (2,3) of each half, stage two (0,2) and (1,3), stage three the halves.
     const __m128 signOne = _mm_set_ps(-1.0f, 1.0f, -1.0f, 1.0f);
     const __m128 signTwo = _mm_set_ps(-1.0f, -1.0f, 1.0f, 1.0f);
-    for (__m128& half : x) {
+    for (__m128& half : rotated) {
         half = _mm_add_ps(
             half, _mm_mul_ps(_mm_mul_ps(vV, signOne), _mm_shuffle_ps(half, half, _MM_SHUFFLE(2, 3, 0, 1))));
         half = _mm_add_ps(
             half, _mm_mul_ps(_mm_mul_ps(vV, signTwo), _mm_shuffle_ps(half, half, _MM_SHUFFLE(1, 0, 3, 2))));
     }
-    _mm_storeu_ps(y3, _mm_add_ps(x[0], _mm_mul_ps(vV, x[1])));
-    _mm_storeu_ps(y3 + 4, _mm_sub_ps(x[1], _mm_mul_ps(vV, x[0])));
+    y3[0] = _mm_add_ps(rotated[0], _mm_mul_ps(vV, rotated[1]));
+    y3[1] = _mm_sub_ps(rotated[1], _mm_mul_ps(vV, rotated[0]));
 }
 
+// first: the block's frame the run starts at (input and output given from there).
 template <bool Ramp>
 void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, float* output,
-                     int32_t channels, uint32_t frames, float dryGain, uint16_t channelMask) {
+                     int32_t channels, uint32_t frames, float dryGain, uint16_t channelMask,
+                     uint32_t first = 0) {
     const float inverseN = 1.0f / float(frames);
     const float g = core.allpassCoefficient;
     const int32_t activeLines = core.lineCount < kReverbLineCount ? core.lineCount : kReverbLineCount;
@@ -360,7 +374,7 @@ void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, 
     const uint32_t apMask0 = core.allpass[0].mask, apMask1 = core.allpass[1].mask;
     uint32_t apWrite0 = core.allpass[0].write, apRead0 = core.allpass[0].read;
     uint32_t apWrite1 = core.allpass[1].write, apRead1 = core.allpass[1].read;
-    const float* const work = core.work;
+    const float* const work = core.work + first;
     float early8[kReverbLineCount];
     float late8[kReverbLineCount];
     float y3[kReverbLineCount];
@@ -451,7 +465,13 @@ void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, 
                                   lanes(lateTap(4), lateTap(5), lateTap(6), lateTap(7))};
             const __m128 fv[2] = {lanes(feedback(0), feedback(1), feedback(2), feedback(3)),
                                   lanes(feedback(4), feedback(5), feedback(6), feedback(7))};
-            reverbLinesAndRotation(b, qv, fv, loop, late, v, y3);
+            __m128 rotated[2];
+            __m128 x[2] = {_mm_load_ps(b.x), _mm_load_ps(b.x + 4)};
+            reverbLinesAndRotation(ReverbLineGains(b), x, qv, fv, loop, late, v, rotated);
+            _mm_store_ps(b.x, x[0]);
+            _mm_store_ps(b.x + 4, x[1]);
+            _mm_storeu_ps(y3, rotated[0]);
+            _mm_storeu_ps(y3 + 4, rotated[1]);
         }
         for (int32_t i = 0; i < activeLines; ++i)
             b.line[i][b.lineWrite[i]] = y3[(i + 1) & 7];
@@ -479,6 +499,241 @@ void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, 
     core.earlyWrite = earlyWrite;
     core.allpass[0].write = apWrite0, core.allpass[0].read = apRead0;
     core.allpass[1].write = apWrite1, core.allpass[1].read = apRead1;
+}
+
+// The steady network with all eight lines, a chunk of frames at a time. A line's feedback sample is the
+// one written (length - 1) frames before, so over a chunk no longer than that every frame's late taps and
+// feedback samples can be read before any frame writes, and the rings are read and written a run of
+// frames at a time (copies of at most two pieces) instead of a frame touching each ring in turn. The
+// rings are written downwards, so a run lies in memory last frame first; four frames of four lines are
+// turned into four lines of four frames and back with a transpose. Each frame's arithmetic is the
+// per-frame loop's, in the same order.
+constexpr uint32_t kReverbChunkFrames = 32;
+
+// The longest chunk the rings allow, a multiple of 4 (0: none).
+uint32_t reverbChunkLimit(const ReverbCore& core, const ReverbBlockState& b) {
+    int64_t limit = kReverbChunkFrames;
+    // The samples a chunk writes must not reach a sample it reads before them.
+    for (const ReverbPredelayTap& tap : core.predelayTaps)
+        limit = std::min<int64_t>(limit, int64_t(core.predelayMask) + 2 - tap.length);
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        limit = std::min<int64_t>(limit, int64_t(core.lines[i].length) - 1);
+        limit = std::min<int64_t>(limit, int64_t(b.lineMask[i]) + 2 - core.lines[i].tapLength);
+    }
+    for (int32_t t = 0; t < kReverbEarlyTaps; ++t)
+        limit = std::min<int64_t>(limit, int64_t(core.earlyMask) + 1 -
+                                             ((b.earlyRead[t] - core.earlyWrite) & core.earlyMask));
+    return limit >= 4 ? uint32_t(limit) & ~3u : 0u;
+}
+
+// Copies n floats four at a time (a run is a few vectors, well under what a library copy's call costs).
+inline void reverbCopy(float* to, const float* from, uint32_t n) {
+    uint32_t m = 0;
+    for (; m + 4 <= n; m += 4)
+        _mm_storeu_ps(to + m, _mm_loadu_ps(from + m));
+    for (; m < n; ++m)
+        to[m] = from[m];
+}
+
+// The n samples a ring's index moving down from base passes (base - 1 down to base - n), as they lie in
+// memory: run[m] is the sample of frame n - 1 - m.
+inline void reverbRingRead(const float* ring, uint32_t mask, uint32_t base, uint32_t n, float* run) {
+    const uint32_t start = (base - n) & mask;
+    const uint32_t first = std::min(n, mask + 1 - start);
+    reverbCopy(run, ring + start, first);
+    reverbCopy(run + first, ring, n - first);
+}
+
+inline void reverbRingWrite(float* ring, uint32_t mask, uint32_t base, uint32_t n, const float* run) {
+    const uint32_t start = (base - n) & mask;
+    const uint32_t first = std::min(n, mask + 1 - start);
+    reverbCopy(ring + start, run, first);
+    reverbCopy(ring, run + first, n - first);
+}
+
+// The same run read where it lies when it does not wrap round the ring, else copied into scratch.
+inline const float* reverbRingView(const float* ring, uint32_t mask, uint32_t base, uint32_t n,
+                                   float* scratch) {
+    const uint32_t start = (base - n) & mask;
+    if (start + n <= mask + 1)
+        return ring + start;
+    reverbRingRead(ring, mask, base, n, scratch);
+    return scratch;
+}
+
+// Runs whole chunks over frames [0, frames rounded down to 4); returns the frames done.
+uint32_t reverbRunChunks(ReverbCore& core, ReverbBlockState& b, const float* input, float* output,
+                         int32_t channels, uint32_t frames, float dryGain, uint16_t channelMask,
+                         uint32_t limit) {
+    const float g = core.allpassCoefficient;
+    const int32_t share = channels <= kReverbLineCount ? kReverbLineCount / channels : 0;
+    const float w = core.inputSmoothing.current, v = core.rotation.current, loop = core.loopGain.current;
+    const float earlyGain = core.earlyGain.current, late = core.lateGain.current;
+    const bool shelfOn = core.shelfActive != 0.0f;
+    const float b0 = core.shelfB0, b1 = core.shelfB1, b2 = core.shelfB2, a1 = core.shelfA1, a2 = core.shelfA2;
+    float s1 = core.filterState1, s2 = core.filterState2, z1 = core.shelfState1, z2 = core.shelfState2;
+    float* const predelay = core.predelay;
+    const uint32_t predelayMask = core.predelayMask;
+    uint32_t predelayWrite = core.predelayWrite;
+    float* const early = core.early;
+    const uint32_t earlyMask = core.earlyMask;
+    uint32_t earlyWrite = core.earlyWrite;
+    float* const ap0 = core.allpass[0].buffer;
+    float* const ap1 = core.allpass[1].buffer;
+    const uint32_t apMask0 = core.allpass[0].mask, apMask1 = core.allpass[1].mask;
+    uint32_t apWrite0 = core.allpass[0].write, apRead0 = core.allpass[0].read;
+    uint32_t apWrite1 = core.allpass[1].write, apRead1 = core.allpass[1].read;
+    const float* const work = core.work;
+    // Runs a line (memory order): late taps, feedback samples, new samples, output taps (to which the
+    // early set is added), the early set; and each frame's eight sums of output tap and early sample.
+    alignas(16) float qRun[kReverbLineCount][kReverbChunkFrames];
+    alignas(16) float fRun[kReverbLineCount][kReverbChunkFrames];
+    alignas(16) float yRun[kReverbLineCount][kReverbChunkFrames];
+    alignas(16) float tapRun[kReverbLineCount][kReverbChunkFrames];
+    alignas(16) float earlyRun[kReverbLineCount][kReverbChunkFrames];
+    alignas(16) float sum8[kReverbChunkFrames][kReverbLineCount];
+    const uint32_t whole = frames & ~3u;
+    const ReverbLineGains lineGains(b);
+    __m128 x[2] = {_mm_load_ps(b.x), _mm_load_ps(b.x + 4)};
+    const bool stereo = channels == 2 && (channelMask & 3u) == 3u;
+    const __m128 dry = _mm_set1_ps(dryGain);
+    for (uint32_t k0 = 0; k0 < whole; k0 += limit) {
+        const uint32_t n = std::min(limit, whole - k0);
+        const uint32_t earlyStart = earlyWrite;
+        for (uint32_t j = 0; j < n; ++j) {
+            s1 = (1.0f - w) * s1 + w * work[k0 + j];
+            s2 = (1.0f - w) * s2 + w * s1;
+            float y = s2;
+            if (shelfOn) {
+                const float shelved = b0 * y + z1;
+                z1 = b1 * y + a1 * shelved + z2;
+                z2 = b2 * y + a2 * shelved;
+                y = shelved;
+            }
+            predelayWrite = (predelayWrite - 1u) & predelayMask;
+            predelay[predelayWrite] = y;
+            b.tapRead[0] = (b.tapRead[0] - 1u) & predelayMask;
+            const float e = predelay[b.tapRead[0]] * earlyGain;
+            apWrite0 = (apWrite0 - 1u) & apMask0;
+            apRead0 = (apRead0 - 1u) & apMask0;
+            const float r0 = ap0[apRead0] - g * e;
+            ap0[apWrite0] = e + g * r0;
+            apWrite1 = (apWrite1 - 1u) & apMask1;
+            apRead1 = (apRead1 - 1u) & apMask1;
+            const float r1 = ap1[apRead1] - g * r0;
+            ap1[apWrite1] = r0 + g * r1;
+            earlyWrite = (earlyWrite - 1u) & earlyMask;
+            early[earlyWrite] = r1;
+        }
+        // The early set: the diffused samples themselves, then the early taps (which may read this chunk's).
+        const float* earlySet[kReverbLineCount];
+        earlySet[0] = reverbRingView(early, earlyMask, earlyStart, n, earlyRun[0]);
+        for (int32_t t = 0; t < kReverbEarlyTaps; ++t) {
+            earlySet[t + 1] = reverbRingView(early, earlyMask, b.earlyRead[t], n, earlyRun[t + 1]);
+            b.earlyRead[t] = (b.earlyRead[t] - n) & earlyMask;
+        }
+        // The late taps and feedback samples of the chunk, and where each line's new samples go (straight
+        // into the ring where the run does not wrap).
+        const float* lateTaps[kReverbLineCount];
+        const float* feedback[kReverbLineCount];
+        float* newSamples[kReverbLineCount];
+        for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            lateTaps[i] = reverbRingView(predelay, predelayMask, b.tapRead[i + 1], n, qRun[i]);
+            b.tapRead[i + 1] = (b.tapRead[i + 1] - n) & predelayMask;
+            feedback[i] = reverbRingView(b.line[i], b.lineMask[i], b.lineRead[i], n, fRun[i]);
+            b.lineRead[i] = (b.lineRead[i] - n) & b.lineMask[i];
+            const uint32_t start = (b.lineWrite[i] - n) & b.lineMask[i];
+            newSamples[i] = start + n <= b.lineMask[i] + 1 ? b.line[i] + start : yRun[i];
+        }
+        // Four frames at a time: memory columns m .. m + 3 are frames j + 3 down to j.
+        for (uint32_t j = 0; j < n; j += 4) {
+            const uint32_t m = n - 4 - j;
+            __m128 q[2][4], f[2][4];
+            for (int32_t h = 0; h < 2; ++h) {
+                for (int32_t r = 0; r < 4; ++r) {
+                    q[h][r] = _mm_loadu_ps(lateTaps[4 * h + r] + m);
+                    f[h][r] = _mm_loadu_ps(feedback[4 * h + r] + m);
+                }
+                _MM_TRANSPOSE4_PS(q[h][0], q[h][1], q[h][2], q[h][3]);
+                _MM_TRANSPOSE4_PS(f[h][0], f[h][1], f[h][2], f[h][3]);
+            }
+            __m128 y[2][4];
+            for (int32_t c = 3; c >= 0; --c) {
+                const __m128 qv[2] = {q[0][c], q[1][c]}, fv[2] = {f[0][c], f[1][c]};
+                __m128 rotated[2];
+                reverbLinesAndRotation(lineGains, x, qv, fv, loop, late, v, rotated);
+                y[0][c] = rotated[0];
+                y[1][c] = rotated[1];
+            }
+            for (int32_t h = 0; h < 2; ++h) {
+                _MM_TRANSPOSE4_PS(y[h][0], y[h][1], y[h][2], y[h][3]);
+                // Line i takes the rotation's output (i + 1) mod 8.
+                for (int32_t r = 0; r < 4; ++r)
+                    _mm_storeu_ps(newSamples[(4 * h + r + 7) & 7] + m, y[h][r]);
+            }
+        }
+        // The wrapping runs into their rings; then each line's output taps (which may read this chunk's)
+        // with the early set added.
+        for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            if (newSamples[i] == yRun[i])
+                reverbRingWrite(b.line[i], b.lineMask[i], b.lineWrite[i], n, yRun[i]);
+            b.lineWrite[i] = (b.lineWrite[i] - n) & b.lineMask[i];
+            const float* taps = reverbRingView(b.line[i], b.lineMask[i], b.lineTap[i], n, tapRun[i]);
+            b.lineTap[i] = (b.lineTap[i] - n) & b.lineMask[i];
+            for (uint32_t m = 0; m < n; m += 4)
+                _mm_store_ps(tapRun[i] + m,
+                             _mm_add_ps(_mm_loadu_ps(taps + m), _mm_loadu_ps(earlySet[i] + m)));
+        }
+        for (uint32_t j = 0; j < n; j += 4) {
+            const uint32_t m = n - 4 - j;
+            for (int32_t h = 0; h < 2; ++h) {
+                __m128 t[4];
+                for (int32_t r = 0; r < 4; ++r)
+                    t[r] = _mm_load_ps(tapRun[4 * h + r] + m);
+                _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+                for (int32_t c = 0; c < 4; ++c)
+                    _mm_store_ps(sum8[j + 3 - uint32_t(c)] + 4 * h, t[c]);
+            }
+        }
+        for (uint32_t j = 0; j < n; ++j) {
+            const uint32_t k = k0 + j;
+            const float* dryFrame = input + size_t(k) * size_t(channels);
+            float* outFrame = output + size_t(k) * size_t(channels);
+            if (stereo) {
+                // Both channels at once, each summing its four lines in the order below.
+                const __m128 low = _mm_load_ps(sum8[j]);
+                const __m128 high = _mm_load_ps(sum8[j] + 4);
+                __m128 sum = _mm_add_ps(low, _mm_movehl_ps(low, low));
+                sum = _mm_add_ps(_mm_add_ps(sum, high), _mm_movehl_ps(high, high));
+                if (dryGain != 0.0f) {
+                    const __m128 dryPair =
+                        _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(dryFrame)));
+                    sum = _mm_add_ps(sum, _mm_mul_ps(dry, dryPair));
+                }
+                _mm_store_sd(reinterpret_cast<double*>(outFrame), _mm_castps_pd(sum));
+                continue;
+            }
+            for (int32_t c = 0; c < channels; ++c) {
+                // Channels 16 and above cannot be selected: they carry their input.
+                if (c >= 16 || !(channelMask & (1u << uint32_t(c)))) {
+                    outFrame[c] = dryFrame[c];
+                    continue;
+                }
+                float sum = 0.0f;
+                for (int32_t t = 0; t < share; ++t)
+                    sum += sum8[j][c + t * channels];
+                outFrame[c] = dryGain != 0.0f ? sum + dryGain * dryFrame[c] : sum;
+            }
+        }
+    }
+    core.filterState1 = s1, core.filterState2 = s2, core.shelfState1 = z1, core.shelfState2 = z2;
+    core.predelayWrite = predelayWrite;
+    core.earlyWrite = earlyWrite;
+    core.allpass[0].write = apWrite0, core.allpass[0].read = apRead0;
+    core.allpass[1].write = apWrite1, core.allpass[1].read = apRead1;
+    _mm_store_ps(b.x, x[0]);
+    _mm_store_ps(b.x + 4, x[1]);
+    return whole;
 }
 
 } // namespace
@@ -526,10 +781,18 @@ void ReverbCore::process(const float* input, float* output, int32_t channels, ui
     }
     for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
         b.earlyRead[j] = earlyReads[j];
-    if (ramp)
+    const uint32_t chunk = !ramp && lineCount >= kReverbLineCount ? reverbChunkLimit(*this, b) : 0u;
+    if (ramp) {
         reverbRunFrames<true>(*this, b, input, output, channels, frames, dryGain, channelMask);
-    else
-        reverbRunFrames<false>(*this, b, input, output, channels, frames, dryGain, channelMask);
+    } else {
+        const uint32_t done = chunk > 0 ? reverbRunChunks(*this, b, input, output, channels, frames, dryGain,
+                                                          channelMask, chunk)
+                                        : 0u;
+        if (done < frames)
+            reverbRunFrames<false>(*this, b, input + size_t(done) * size_t(channels),
+                                   output + size_t(done) * size_t(channels), channels, frames - done, dryGain,
+                                   channelMask, done);
+    }
     for (int32_t t = 0; t < kReverbPredelayTaps; ++t) {
         predelayTaps[t].read = b.tapRead[t];
         predelayTaps[t].oldRead = b.tapOldRead[t];
