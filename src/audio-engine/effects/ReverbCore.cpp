@@ -520,6 +520,8 @@ uint32_t reverbChunkLimit(const ReverbCore& core, const ReverbBlockState& b) {
         limit = std::min<int64_t>(limit, int64_t(core.lines[i].length) - 1);
         limit = std::min<int64_t>(limit, int64_t(b.lineMask[i]) + 2 - core.lines[i].tapLength);
     }
+    for (const ReverbAllpassLine& line : core.allpass)
+        limit = std::min<int64_t>(limit, int64_t((line.read - line.write) & line.mask));
     for (int32_t t = 0; t < kReverbEarlyTaps; ++t)
         limit = std::min<int64_t>(limit, int64_t(core.earlyMask) + 1 -
                                              ((b.earlyRead[t] - core.earlyWrite) & core.earlyMask));
@@ -591,6 +593,10 @@ uint32_t reverbRunChunks(ReverbCore& core, ReverbBlockState& b, const float* inp
     alignas(16) float yRun[kReverbLineCount][kReverbChunkFrames];
     alignas(16) float tapRun[kReverbLineCount][kReverbChunkFrames];
     alignas(16) float earlyRun[kReverbLineCount][kReverbChunkFrames];
+    // The filtered input, the diffusers' run (input, then output) and a copy of a wrapping run.
+    alignas(16) float filtered[kReverbChunkFrames];
+    alignas(16) float diffused0[kReverbChunkFrames];
+    alignas(16) float scratch[kReverbChunkFrames];
     alignas(16) float sum8[kReverbChunkFrames][kReverbLineCount];
     const uint32_t whole = frames & ~3u;
     const ReverbLineGains lineGains(b);
@@ -599,7 +605,7 @@ uint32_t reverbRunChunks(ReverbCore& core, ReverbBlockState& b, const float* inp
     const __m128 dry = _mm_set1_ps(dryGain);
     for (uint32_t k0 = 0; k0 < whole; k0 += limit) {
         const uint32_t n = std::min(limit, whole - k0);
-        const uint32_t earlyStart = earlyWrite;
+        // The filters frame by frame (each frame needs the last), into the predelay as a run.
         for (uint32_t j = 0; j < n; ++j) {
             s1 = (1.0f - w) * s1 + w * work[k0 + j];
             s2 = (1.0f - w) * s2 + w * s1;
@@ -610,24 +616,37 @@ uint32_t reverbRunChunks(ReverbCore& core, ReverbBlockState& b, const float* inp
                 z2 = b2 * y + a2 * shelved;
                 y = shelved;
             }
-            predelayWrite = (predelayWrite - 1u) & predelayMask;
-            predelay[predelayWrite] = y;
-            b.tapRead[0] = (b.tapRead[0] - 1u) & predelayMask;
-            const float e = predelay[b.tapRead[0]] * earlyGain;
-            apWrite0 = (apWrite0 - 1u) & apMask0;
-            apRead0 = (apRead0 - 1u) & apMask0;
-            const float r0 = ap0[apRead0] - g * e;
-            ap0[apWrite0] = e + g * r0;
-            apWrite1 = (apWrite1 - 1u) & apMask1;
-            apRead1 = (apRead1 - 1u) & apMask1;
-            const float r1 = ap1[apRead1] - g * r0;
-            ap1[apWrite1] = r0 + g * r1;
-            earlyWrite = (earlyWrite - 1u) & earlyMask;
-            early[earlyWrite] = r1;
+            filtered[n - 1 - j] = y;
         }
+        reverbRingWrite(predelay, predelayMask, predelayWrite, n, filtered);
+        predelayWrite = (predelayWrite - n) & predelayMask;
+        // The early tap and the two diffusers, whose delays are longer than a chunk, a run at a time.
+        const float* tapped = reverbRingView(predelay, predelayMask, b.tapRead[0], n, scratch);
+        b.tapRead[0] = (b.tapRead[0] - n) & predelayMask;
+        const __m128 gainV = _mm_set1_ps(earlyGain), gV = _mm_set1_ps(g);
+        for (uint32_t m = 0; m < n; m += 4)
+            _mm_store_ps(diffused0 + m, _mm_mul_ps(_mm_loadu_ps(tapped + m), gainV));
+        const auto diffuse = [&](float* ring, uint32_t mask, uint32_t& read, uint32_t& write, float* run) {
+            // run: the diffuser's input, replaced by its output.
+            const float* delayed = reverbRingView(ring, mask, read, n, scratch);
+            read = (read - n) & mask;
+            alignas(16) float written[kReverbChunkFrames];
+            for (uint32_t m = 0; m < n; m += 4) {
+                const __m128 in = _mm_load_ps(run + m);
+                const __m128 out = _mm_sub_ps(_mm_loadu_ps(delayed + m), _mm_mul_ps(gV, in));
+                _mm_store_ps(written + m, _mm_add_ps(in, _mm_mul_ps(gV, out)));
+                _mm_store_ps(run + m, out);
+            }
+            reverbRingWrite(ring, mask, write, n, written);
+            write = (write - n) & mask;
+        };
+        diffuse(ap0, apMask0, apRead0, apWrite0, diffused0);
+        diffuse(ap1, apMask1, apRead1, apWrite1, diffused0);
+        reverbRingWrite(early, earlyMask, earlyWrite, n, diffused0);
+        earlyWrite = (earlyWrite - n) & earlyMask;
         // The early set: the diffused samples themselves, then the early taps (which may read this chunk's).
         const float* earlySet[kReverbLineCount];
-        earlySet[0] = reverbRingView(early, earlyMask, earlyStart, n, earlyRun[0]);
+        earlySet[0] = diffused0;
         for (int32_t t = 0; t < kReverbEarlyTaps; ++t) {
             earlySet[t + 1] = reverbRingView(early, earlyMask, b.earlyRead[t], n, earlyRun[t + 1]);
             b.earlyRead[t] = (b.earlyRead[t] - n) & earlyMask;
