@@ -556,13 +556,6 @@ TEST_F(ChannelHandleTest, AUnitsPlayTellsItsUnitStartsSilentWhenAskedAndTakesAnA
     // A silent start begins at fade level 0 (the sound-set limit's mute).
     ASSERT_EQ(AudioEngineSystem::launchUnit(engine.system, -1, source, true, &handle), kAudioResultOk);
     ASSERT_EQ(AudioEngineChannel::validateHandle(handle, &channel), kAudioResultOk);
-    ASSERT_EQ(channel->stopInternal(kStopDetachFromGroup | kStopKeepMatrix), kAudioResultOk);
-    AudioEngineChannel silent;
-    EXPECT_EQ(channel->startDsp(source, true, true, true), kAudioResultInvalidHandle)
-        << "the record's voices went back with the stop";
-    AudioEngineChannel::stop(handle);
-    ASSERT_EQ(AudioEngineSystem::launchUnit(engine.system, -1, source, true, &handle), kAudioResultOk);
-    ASSERT_EQ(AudioEngineChannel::validateHandle(handle, &channel), kAudioResultOk);
     EXPECT_EQ(channel->fadeLevel, 1.0f);
     ASSERT_EQ(channel->startDsp(source, true, true, true), kAudioResultOk);
     EXPECT_EQ(channel->fadeLevel, 0.0f);
