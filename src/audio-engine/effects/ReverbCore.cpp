@@ -326,14 +326,13 @@ struct ReverbLineGains {
 // The eight lines' inputs and the rotation with SSE: q the late taps, f the feedback samples, x the lines'
 // inputs (updated), four lines a register (built from the loaded samples in registers: four scalar stores
 // read back as one vector would miss the store forwarding on every frame).
-inline void reverbLinesAndRotation(const ReverbLineGains& lines, __m128* x, const __m128* q, const __m128* f,
-                                   float loop, float late, float v, __m128* y3) {
-    const __m128 loopV = _mm_set1_ps(loop), lateV = _mm_set1_ps(late), vV = _mm_set1_ps(v);
+// The lines' damping of their inputs t and the rotation.
+inline void reverbDampAndRotate(const ReverbLineGains& lines, __m128* x, const __m128* t, float v,
+                                __m128* y3) {
+    const __m128 vV = _mm_set1_ps(v);
     __m128 rotated[2];
     for (int32_t h = 0; h < 2; ++h) {
-        const __m128 t =
-            _mm_mul_ps(loopV, _mm_add_ps(_mm_mul_ps(q[h], lateV), _mm_mul_ps(f[h], lines.gain[h])));
-        x[h] = _mm_add_ps(_mm_mul_ps(lines.damping[h], t), _mm_mul_ps(lines.undamped[h], x[h]));
+        x[h] = _mm_add_ps(_mm_mul_ps(lines.damping[h], t[h]), _mm_mul_ps(lines.undamped[h], x[h]));
         rotated[h] = x[h];
     }
     // Stage one pairs (0,1) and (2,3) of each half, stage two (0,2) and (1,3), stage three the halves.
@@ -347,6 +346,15 @@ inline void reverbLinesAndRotation(const ReverbLineGains& lines, __m128* x, cons
     }
     y3[0] = _mm_add_ps(rotated[0], _mm_mul_ps(vV, rotated[1]));
     y3[1] = _mm_sub_ps(rotated[1], _mm_mul_ps(vV, rotated[0]));
+}
+
+inline void reverbLinesAndRotation(const ReverbLineGains& lines, __m128* x, const __m128* q, const __m128* f,
+                                   float loop, float late, float v, __m128* y3) {
+    const __m128 loopV = _mm_set1_ps(loop), lateV = _mm_set1_ps(late);
+    __m128 t[2];
+    for (int32_t h = 0; h < 2; ++h)
+        t[h] = _mm_mul_ps(loopV, _mm_add_ps(_mm_mul_ps(q[h], lateV), _mm_mul_ps(f[h], lines.gain[h])));
+    reverbDampAndRotate(lines, x, t, v, y3);
 }
 
 // first: the block's frame the run starts at (input and output given from there).
@@ -664,23 +672,30 @@ uint32_t reverbRunChunks(ReverbCore& core, ReverbBlockState& b, const float* inp
             const uint32_t start = (b.lineWrite[i] - n) & b.lineMask[i];
             newSamples[i] = start + n <= b.lineMask[i] + 1 ? b.line[i] + start : yRun[i];
         }
+        // Each line's inputs before damping, a run at a time (into qRun: each sample is read before its
+        // place is written).
+        const __m128 loopV = _mm_set1_ps(loop), lateV = _mm_set1_ps(late);
+        for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            const __m128 gain = _mm_set1_ps(b.gain[i]);
+            for (uint32_t m = 0; m < n; m += 4)
+                _mm_store_ps(qRun[i] + m,
+                             _mm_mul_ps(loopV, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(lateTaps[i] + m), lateV),
+                                                          _mm_mul_ps(_mm_loadu_ps(feedback[i] + m), gain))));
+        }
         // Four frames at a time: memory columns m .. m + 3 are frames j + 3 down to j.
         for (uint32_t j = 0; j < n; j += 4) {
             const uint32_t m = n - 4 - j;
-            __m128 q[2][4], f[2][4];
+            __m128 t[2][4];
             for (int32_t h = 0; h < 2; ++h) {
-                for (int32_t r = 0; r < 4; ++r) {
-                    q[h][r] = _mm_loadu_ps(lateTaps[4 * h + r] + m);
-                    f[h][r] = _mm_loadu_ps(feedback[4 * h + r] + m);
-                }
-                _MM_TRANSPOSE4_PS(q[h][0], q[h][1], q[h][2], q[h][3]);
-                _MM_TRANSPOSE4_PS(f[h][0], f[h][1], f[h][2], f[h][3]);
+                for (int32_t r = 0; r < 4; ++r)
+                    t[h][r] = _mm_load_ps(qRun[4 * h + r] + m);
+                _MM_TRANSPOSE4_PS(t[h][0], t[h][1], t[h][2], t[h][3]);
             }
             __m128 y[2][4];
             for (int32_t c = 3; c >= 0; --c) {
-                const __m128 qv[2] = {q[0][c], q[1][c]}, fv[2] = {f[0][c], f[1][c]};
+                const __m128 tv[2] = {t[0][c], t[1][c]};
                 __m128 rotated[2];
-                reverbLinesAndRotation(lineGains, x, qv, fv, loop, late, v, rotated);
+                reverbDampAndRotate(lineGains, x, tv, v, rotated);
                 y[0][c] = rotated[0];
                 y[1][c] = rotated[1];
             }
@@ -703,6 +718,29 @@ uint32_t reverbRunChunks(ReverbCore& core, ReverbBlockState& b, const float* inp
                 _mm_store_ps(tapRun[i] + m,
                              _mm_add_ps(_mm_loadu_ps(taps + m), _mm_loadu_ps(earlySet[i] + m)));
         }
+        if (stereo) {
+            // Each channel sums its four lines in the per-frame order ((0 + 2) + 4) + 6 and ((1 + 3) + 5) +
+            // 7, four frames at a time, then the frames are turned from memory order and paired.
+            for (uint32_t j = 0; j < n; j += 4) {
+                const uint32_t m = n - 4 - j;
+                __m128 sum[2];
+                for (int32_t c = 0; c < 2; ++c) {
+                    __m128 total = _mm_add_ps(_mm_load_ps(tapRun[c] + m), _mm_load_ps(tapRun[c + 2] + m));
+                    total = _mm_add_ps(total, _mm_load_ps(tapRun[c + 4] + m));
+                    total = _mm_add_ps(total, _mm_load_ps(tapRun[c + 6] + m));
+                    sum[c] = _mm_shuffle_ps(total, total, _MM_SHUFFLE(0, 1, 2, 3));
+                }
+                const size_t at = size_t(k0 + j) * 2;
+                __m128 first = _mm_unpacklo_ps(sum[0], sum[1]), second = _mm_unpackhi_ps(sum[0], sum[1]);
+                if (dryGain != 0.0f) {
+                    first = _mm_add_ps(first, _mm_mul_ps(dry, _mm_loadu_ps(input + at)));
+                    second = _mm_add_ps(second, _mm_mul_ps(dry, _mm_loadu_ps(input + at + 4)));
+                }
+                _mm_storeu_ps(output + at, first);
+                _mm_storeu_ps(output + at + 4, second);
+            }
+            continue;
+        }
         for (uint32_t j = 0; j < n; j += 4) {
             const uint32_t m = n - 4 - j;
             for (int32_t h = 0; h < 2; ++h) {
@@ -718,20 +756,6 @@ uint32_t reverbRunChunks(ReverbCore& core, ReverbBlockState& b, const float* inp
             const uint32_t k = k0 + j;
             const float* dryFrame = input + size_t(k) * size_t(channels);
             float* outFrame = output + size_t(k) * size_t(channels);
-            if (stereo) {
-                // Both channels at once, each summing its four lines in the order below.
-                const __m128 low = _mm_load_ps(sum8[j]);
-                const __m128 high = _mm_load_ps(sum8[j] + 4);
-                __m128 sum = _mm_add_ps(low, _mm_movehl_ps(low, low));
-                sum = _mm_add_ps(_mm_add_ps(sum, high), _mm_movehl_ps(high, high));
-                if (dryGain != 0.0f) {
-                    const __m128 dryPair =
-                        _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(dryFrame)));
-                    sum = _mm_add_ps(sum, _mm_mul_ps(dry, dryPair));
-                }
-                _mm_store_sd(reinterpret_cast<double*>(outFrame), _mm_castps_pd(sum));
-                continue;
-            }
             for (int32_t c = 0; c < channels; ++c) {
                 // Channels 16 and above cannot be selected: they carry their input.
                 if (c >= 16 || !(channelMask & (1u << uint32_t(c)))) {
