@@ -7,6 +7,10 @@
 // kernels, 1 lets it take the AVX2 ones where the processor has them. BM_MixKernel times the engine's
 // resample-and-mix kernel alone on the same sources (read where they lie, as the engine reads an in-memory
 // sound) against the same scalar loop, which shows what the per-voice work around the kernel costs.
+// BM_MixerVoicesOpenAl mixes the same voices on OpenAL Soft's loopback device as the reference a user would
+// pick (float stereo at 48 kHz rendered on the calling thread, its linear resampler chosen for every
+// source, each source placed at its voice's pan, no distance model, limiter, HRTF or effect sends); it is
+// built where OpenAL Soft is installed (./build.sh bench installs it).
 // Both sides are built with the release build's flags (CMAKE_CXX_FLAGS_RELEASE in cmake/Toolchain.cmake:
 // -O2 with no -march, so the baseline x86-64 instruction set; the engine's kernels choose their own SSE
 // and AVX2 forms at run time).
@@ -22,6 +26,14 @@
 #include <cmath>
 #include <ctime>
 #include <vector>
+
+#if VIREO_BENCH_OPENAL
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cstring>
+#endif
 
 namespace vireo {
 namespace {
@@ -154,10 +166,11 @@ std::vector<std::vector<int16_t>> mixerBenchSources(int32_t voices) {
 }
 
 // Mixes a block on each side per iteration, timing each in processor seconds: "ratio" is the reference's
-// time over the mixer's, "realtime_voices" and "scalar_realtime_voices" the voice-seconds each mixes per
-// processor second.
-template <typename Mixer>
-void mixerBenchCompare(benchmark::State& state, int32_t voices, Mixer& mixer, ScalarMixer& scalar) {
+// time over the mixer's, "realtime_voices" and "<reference>_realtime_voices" the voice-seconds each mixes
+// per processor second.
+template <typename Mixer, typename Reference>
+void mixerBenchCompare(benchmark::State& state, int32_t voices, Mixer& mixer, Reference& scalar,
+                       const char* referenceCounter = "scalar_realtime_voices") {
     double mixerSeconds = 0.0, scalarSeconds = 0.0;
     for (auto _ : state) {
         double t0 = mixerBenchCpuSeconds();
@@ -173,7 +186,7 @@ void mixerBenchCompare(benchmark::State& state, int32_t voices, Mixer& mixer, Sc
     const double voiceSeconds = double(state.iterations()) * voices * kMixerBenchBlock / kMixerBenchRate;
     state.counters["ratio"] = scalarSeconds / mixerSeconds;
     state.counters["realtime_voices"] = voiceSeconds / mixerSeconds;
-    state.counters["scalar_realtime_voices"] = voiceSeconds / scalarSeconds;
+    state.counters[referenceCounter] = voiceSeconds / scalarSeconds;
 }
 
 void BM_MixKernel(benchmark::State& state) {
@@ -206,6 +219,142 @@ BENCHMARK(BM_MixerVoices)
     ->ArgNames({"voices", "wide"})
     ->ArgsProduct({{64, 256, 1024}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
+
+#if VIREO_BENCH_OPENAL
+// OpenAL Soft's loopback device with one looping source per voice over a buffer of the voice's samples.
+struct OpenAlMixer {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    std::vector<ALuint> buffers, alSources;
+    std::vector<float> out = std::vector<float>(kMixerBenchBlock * 2);
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    const char* failure = nullptr;
+
+    // The resampler named "Linear" among the ones the library lists, or -1.
+    static ALint linearResampler() {
+        auto getStringi = reinterpret_cast<LPALGETSTRINGISOFT>(alGetProcAddress("alGetStringiSOFT"));
+        if (!getStringi)
+            return -1;
+        const ALint count = alGetInteger(AL_NUM_RESAMPLERS_SOFT);
+        for (ALint i = 0; i < count; ++i)
+            if (const ALchar* name = getStringi(AL_RESAMPLER_NAME_SOFT, i);
+                name && std::strcmp(name, "Linear") == 0)
+                return i;
+        return -1;
+    }
+
+    bool open(int32_t voices, const std::vector<std::vector<int16_t>>& sources) {
+        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        renderSamples =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!openLoopback || !renderSamples || !(device = openLoopback(nullptr))) {
+            failure = "OpenAL Soft's loopback device is not there";
+            return false;
+        }
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY,
+                                     kMixerBenchRate,
+                                     ALC_MONO_SOURCES,
+                                     voices,
+                                     ALC_STEREO_SOURCES,
+                                     0,
+                                     ALC_MAX_AUXILIARY_SENDS,
+                                     0,
+                                     ALC_HRTF_SOFT,
+                                     ALC_FALSE,
+                                     ALC_OUTPUT_LIMITER_SOFT,
+                                     ALC_FALSE,
+                                     0};
+        context = alcCreateContext(device, attributes);
+        if (!context || !alcMakeContextCurrent(context)) {
+            failure = "OpenAL Soft's loopback context could not be made";
+            return false;
+        }
+        if (!alIsExtensionPresent("AL_SOFT_source_resampler")) {
+            failure = "OpenAL Soft cannot choose a source's resampler";
+            return false;
+        }
+        const ALint linear = linearResampler();
+        if (linear < 0) {
+            failure = "OpenAL Soft has no linear resampler";
+            return false;
+        }
+        alDistanceModel(AL_NONE);
+        return addVoices(voices, linear, sources);
+    }
+
+    bool addVoices(int32_t voices, ALint linear, const std::vector<std::vector<int16_t>>& sources) {
+        buffers.resize(size_t(voices));
+        alSources.resize(size_t(voices));
+        alGenBuffers(voices, buffers.data());
+        alGenSources(voices, alSources.data());
+        if (alGetError() != AL_NO_ERROR) {
+            failure = "OpenAL Soft would not make a source for every voice";
+            return false;
+        }
+        for (int32_t v = 0; v < voices; ++v) {
+            const ALuint buffer = buffers[size_t(v)], source = alSources[size_t(v)];
+            alBufferData(buffer, AL_FORMAT_MONO16, sources[size_t(v)].data(),
+                         ALsizei(kMixerBenchSourceFrames * sizeof(int16_t)), kMixerBenchSourceRate);
+            alSourcei(source, AL_BUFFER, ALint(buffer));
+            alSourcei(source, AL_LOOPING, AL_TRUE);
+            alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, linear);
+            // The voice's pan as a direction in the listener's front half: x the pan, at unit distance.
+            const float pan = float(v % 5) * 0.5f - 1.0f;
+            alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+            alSource3f(source, AL_POSITION, pan, 0.0f, -std::sqrt(1.0f - pan * pan));
+        }
+        alSourcePlayv(voices, alSources.data());
+        if (alGetError() != AL_NO_ERROR) {
+            failure = "OpenAL Soft could not play the voices";
+            return false;
+        }
+        // The first blocks take the sources' settings in and ramp their gains.
+        for (int32_t i = 0; i < 4; ++i)
+            mixBlock();
+        return true;
+    }
+
+    ~OpenAlMixer() {
+        if (context) {
+            if (!alSources.empty()) {
+                alSourceStopv(ALsizei(alSources.size()), alSources.data());
+                alDeleteSources(ALsizei(alSources.size()), alSources.data());
+                alDeleteBuffers(ALsizei(buffers.size()), buffers.data());
+            }
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+        }
+        if (device)
+            alcCloseDevice(device);
+    }
+
+    void mixBlock() { renderSamples(device, out.data(), ALCsizei(kMixerBenchBlock)); }
+};
+
+void BM_MixerVoicesOpenAl(benchmark::State& state) {
+    const int32_t voices = int32_t(state.range(0));
+    audioSetAvx2Override(state.range(1) ? -1 : 0);
+    const std::vector<std::vector<int16_t>> sources = mixerBenchSources(voices);
+    OpenAlMixer reference;
+    if (!reference.open(voices, sources)) {
+        state.SkipWithError(reference.failure);
+        audioSetAvx2Override(-1);
+        return;
+    }
+    EngineMixer engine(voices, sources);
+    mixerBenchCompare(state, voices, engine, reference, "openal_realtime_voices");
+    audioSetAvx2Override(-1);
+}
+BENCHMARK(BM_MixerVoicesOpenAl)
+    ->ArgNames({"voices", "wide"})
+    ->ArgsProduct({{64, 256, 1024}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
+#endif
 
 } // namespace
 } // namespace vireo

@@ -1,9 +1,10 @@
 // The reverb network's block processing: processor time per second of 48 kHz stereo audio through the
 // engine's reverb core, against a straightforward scalar implementation of the same structure (the same
 // filters, predelay taps, diffusers, early line, eight damped lines and rotation, written the obvious way:
-// rings of their exact lengths indexed modulo their size, every setting ramped per frame whether it
-// changed or not) in the same run. Counters: "ratio" = reference time / core time, "core_cpu_per_second"
-// and "reference_cpu_per_second" (processor seconds per second of audio).
+// rings of their exact lengths whose indices wrap by a compare, one frame at a time; a setting that changed
+// since the last block ramped over the block, as the core does, the others read as they are) in the same
+// run. Counters: "ratio" = reference time / core time, "core_cpu_per_second" and
+// "reference_cpu_per_second" (processor seconds per second of audio).
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/effects/ReverbCore.h"
 
@@ -44,66 +45,119 @@ struct ReverbBenchSettings {
 
 struct ScalarRing {
     std::vector<float> samples;
-    size_t write = 0;
-    explicit ScalarRing(size_t length = 1) : samples(length, 0.0f) {}
+    uint32_t size = 1;
+    uint32_t write = 0;
+    explicit ScalarRing(uint32_t length = 1) : samples(length, 0.0f), size(length) {}
     void push(float value) {
-        write = (write + 1) % samples.size();
+        if (++write == size)
+            write = 0;
         samples[write] = value;
     }
-    // The sample written delay frames before the last push.
-    float tap(size_t delay) const {
-        return samples[(write + samples.size() - delay % samples.size()) % samples.size()];
+    // The sample written delay frames before the last push (delay below the ring's length).
+    float tap(uint32_t delay) const { return samples[write >= delay ? write - delay : write + size - delay]; }
+};
+
+// A setting as the block sees it: its value at the last block and now, ramped over the block when they
+// differ.
+struct ScalarSetting {
+    float old = 0.0f;
+    float current = 0.0f;
+    void set(float value) { old = current = value; }
+    void latch(float value) {
+        old = current;
+        current = value;
     }
+    bool changed() const { return old != current; }
+    float at(uint32_t k, uint32_t n) const { return (float(n - k) * old + float(k) * current) / float(n); }
 };
 
 struct ScalarReverb {
     ReverbBenchSettings s;
+    ScalarSetting inputSmoothing, earlyGain, lateGain, rotation, loopGain, damping;
+    ScalarSetting feedback[kReverbLineCount];
     float filter1 = 0, filter2 = 0, shelf1 = 0, shelf2 = 0;
     ScalarRing predelay, early, allpass[2], lines[kReverbLineCount];
-    size_t predelayTaps[kReverbPredelayTaps];
-    size_t earlyTaps[kReverbEarlyTaps];
-    size_t allpassDelays[2];
-    size_t lineDelays[kReverbLineCount];
-    size_t outputTaps[kReverbLineCount];
+    uint32_t predelayTaps[kReverbPredelayTaps];
+    uint32_t earlyTaps[kReverbEarlyTaps];
+    uint32_t allpassDelays[2];
+    uint32_t lineDelays[kReverbLineCount];
+    uint32_t outputTaps[kReverbLineCount];
     float lineInputs[kReverbLineCount] = {};
 
     explicit ScalarReverb(const ReverbCore& core) {
-        predelay = ScalarRing(size_t(kReverbBenchRate));
+        predelay = ScalarRing(uint32_t(kReverbBenchRate));
         for (int32_t t = 0; t < kReverbPredelayTaps; ++t)
-            predelayTaps[t] = size_t(core.predelayTaps[t].length - 1);
-        early = ScalarRing(size_t(core.earlyLengths[kReverbEarlyTaps - 1]) + 1);
+            predelayTaps[t] = uint32_t(core.predelayTaps[t].length - 1);
+        early = ScalarRing(uint32_t(core.earlyLengths[kReverbEarlyTaps - 1]) + 1);
         for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
-            earlyTaps[j] = size_t(core.earlyLengths[j] - 1);
+            earlyTaps[j] = uint32_t(core.earlyLengths[j] - 1);
         for (int32_t k = 0; k < 2; ++k) {
-            allpassDelays[k] = size_t(core.allpass[k].length);
+            allpassDelays[k] = uint32_t(core.allpass[k].length);
             allpass[k] = ScalarRing(allpassDelays[k] + 1);
         }
         for (int32_t i = 0; i < kReverbLineCount; ++i) {
-            lineDelays[i] = size_t(core.lines[i].length);
-            outputTaps[i] = size_t(core.lines[i].tapLength - 1);
+            lineDelays[i] = uint32_t(core.lines[i].length);
+            outputTaps[i] = uint32_t(core.lines[i].tapLength - 1);
             lines[i] = ScalarRing(lineDelays[i] + 1);
         }
+        inputSmoothing.set(s.inputSmoothing);
+        earlyGain.set(s.earlyGain);
+        lateGain.set(s.lateGain);
+        rotation.set(s.rotation);
+        loopGain.set(s.loopGain);
+        damping.set(s.damping);
+        for (int32_t i = 0; i < kReverbLineCount; ++i)
+            feedback[i].set(s.feedback[i]);
     }
 
-    static float ramp(float old, float current, uint32_t k, uint32_t n) {
-        return (float(n - k) * old + float(k) * current) / float(n);
+    // Takes the settings for this block; true when one of them changed since the last.
+    bool latchSettings() {
+        inputSmoothing.latch(s.inputSmoothing);
+        earlyGain.latch(s.earlyGain);
+        lateGain.latch(s.lateGain);
+        rotation.latch(s.rotation);
+        loopGain.latch(s.loopGain);
+        damping.latch(s.damping);
+        bool changed = inputSmoothing.changed() || earlyGain.changed() || lateGain.changed() ||
+                       rotation.changed() || loopGain.changed() || damping.changed();
+        for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            feedback[i].latch(s.feedback[i]);
+            changed = changed || feedback[i].changed();
+        }
+        return changed;
     }
 
     void process(const float* input, float* output, int32_t channels, uint32_t frames) {
+        if (latchSettings())
+            processFrames<true>(input, output, channels, frames);
+        else
+            processFrames<false>(input, output, channels, frames);
+    }
+
+    template <bool Ramping> static float value(const ScalarSetting& setting, uint32_t k, uint32_t n) {
+        if constexpr (Ramping)
+            return setting.changed() ? setting.at(k, n) : setting.current;
+        else
+            return setting.current;
+    }
+
+    template <bool Ramping>
+    void processFrames(const float* input, float* output, int32_t channels, uint32_t frames) {
+        const int32_t linesPerChannel = kReverbLineCount / channels;
         for (uint32_t k = 0; k < frames; ++k) {
             float x = 0.0f;
             for (int32_t c = 0; c < channels; ++c)
                 x += input[k * uint32_t(channels) + uint32_t(c)] + ((k & 1) ? -1e-18f : 1e-18f);
-            const float w = ramp(s.inputSmoothing, s.inputSmoothing, k, frames);
-            const float v = ramp(s.rotation, s.rotation, k, frames);
-            const float loop = ramp(s.loopGain, s.loopGain, k, frames);
+            const float w = value<Ramping>(inputSmoothing, k, frames);
+            const float v = value<Ramping>(rotation, k, frames);
+            const float loop = value<Ramping>(loopGain, k, frames);
             filter1 = (1 - w) * filter1 + w * x;
             filter2 = (1 - w) * filter2 + w * filter1;
             const float y = s.shelf[0] * filter2 + shelf1;
             shelf1 = s.shelf[1] * filter2 + s.shelf[3] * y + shelf2;
             shelf2 = s.shelf[2] * filter2 + s.shelf[4] * y;
             predelay.push(y);
-            float e = predelay.tap(predelayTaps[0]) * ramp(s.earlyGain, s.earlyGain, k, frames);
+            float e = predelay.tap(predelayTaps[0]) * value<Ramping>(earlyGain, k, frames);
             for (int32_t a = 0; a < 2; ++a) {
                 const float r = allpass[a].tap(allpassDelays[a] - 1) - 0.5f * e;
                 allpass[a].push(e + 0.5f * r);
@@ -114,12 +168,11 @@ struct ScalarReverb {
             earlySet[0] = e;
             for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
                 earlySet[j + 1] = early.tap(earlyTaps[j]);
-            const float late = ramp(s.lateGain, s.lateGain, k, frames);
+            const float late = value<Ramping>(lateGain, k, frames);
+            const float b = value<Ramping>(damping, k, frames);
             for (int32_t i = 0; i < kReverbLineCount; ++i) {
                 const float q = predelay.tap(predelayTaps[i + 1]) * late;
-                const float f =
-                    lines[i].tap(lineDelays[i] - 1) * ramp(s.feedback[i], s.feedback[i], k, frames);
-                const float b = ramp(s.damping, s.damping, k, frames);
+                const float f = lines[i].tap(lineDelays[i] - 1) * value<Ramping>(feedback[i], k, frames);
                 lineInputs[i] = b * loop * (q + f) + (1 - b) * lineInputs[i];
             }
             float y1[8], y2[8], y3[8];
@@ -143,7 +196,7 @@ struct ScalarReverb {
             }
             for (int32_t c = 0; c < channels; ++c) {
                 float sum = 0.0f;
-                for (int32_t j = 0; j < kReverbLineCount / channels; ++j)
+                for (int32_t j = 0; j < linesPerChannel; ++j)
                     sum += lateSet[c + j * channels] + earlySet[c + j * channels];
                 output[k * uint32_t(channels) + uint32_t(c)] =
                     sum + s.dryGain * input[k * uint32_t(channels) + uint32_t(c)];

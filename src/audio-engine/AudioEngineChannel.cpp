@@ -162,6 +162,96 @@ AudioEngineSound* AudioEngineChannel::currentSound() const {
     return voices[0] ? voices[0]->sound : nullptr;
 }
 
+namespace {
+
+// The sound at the top of a child sound's parents (play counts are kept there).
+AudioEngineSound* channelTopLevelSound(AudioEngineSound* sound) {
+    while (sound && sound->parent)
+        sound = sound->parent;
+    return sound;
+}
+
+// The next draw of the engine-wide generator of the playback variations, 0..32767.
+uint32_t channelVariationDraw() {
+    uint32_t& seed = audioEngineGlobals().randomSeed;
+    seed = seed * 214013u + 2531011u;
+    return (seed >> 16) & 0x7FFFu;
+}
+
+} // namespace
+
+AudioEngineSound* AudioEngineChannel::hostSound() const {
+    return channelTopLevelSound(currentSound());
+}
+
+AudioEngineResult AudioEngineChannel::getVoices(RealChannel* const** outVoices, int32_t* outCount) const {
+    RealChannel* const* list = voices;
+    int32_t count = voiceCount;
+    if (voices[0] && voices[0]->isCompound())
+        list = voices[0]->compoundVoices(&count);
+    if (outVoices)
+        *outVoices = list;
+    if (outCount)
+        *outCount = count;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::getCurrentUnit(DspUnit** out) const {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = nullptr;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    *out = voices[0]->dspSource;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannel::attachUnit(DspUnit* unit, DspUnit** outConnection) {
+    if (!unit)
+        return kAudioResultInvalidParameter;
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    DspUnit* head = nullptr;
+    AudioEngineResult result = voices[0]->getHeadUnit(&head);
+    if (result != kAudioResultOk)
+        return result;
+    if (!head)
+        return kAudioResultNotConnected;
+    result = head->queueInsert(unit, 0, false, outConnection);
+    if (result == kAudioResultOk)
+        dspHeadSink = unit;
+    return result;
+}
+
+AudioEngineResult AudioEngineChannel::setLoopRange(uint32_t start, uint32_t startUnit, uint32_t end,
+                                                   uint32_t endUnit) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    auto known = [](uint32_t unit) {
+        return unit == kPositionUnitMilliseconds || unit == kPositionUnitSamples ||
+               unit == kPositionUnitBytes;
+    };
+    if (!known(startUnit) || !known(endUnit))
+        return kAudioResultUnsupportedFormat;
+    AudioEngineSound* playing = voices[0]->sound;
+    if (!playing)
+        return kAudioResultInvalidParameter;
+    uint32_t first = 0, last = 0;
+    if (playing->toFrames(start, startUnit, &first) != kAudioResultOk ||
+        playing->toFrames(end, endUnit, &last) != kAudioResultOk || first >= last)
+        return kAudioResultInvalidParameter;
+    return forEachVoice(
+        [&](RealChannel* voice, int32_t) { return voice->setLoopPoints(first, last - first + 1); });
+}
+
+AudioEngineResult AudioEngineChannel::setLoopRepeat(int32_t count) {
+    if (!voices[0])
+        return kAudioResultInvalidHandle;
+    if (count < -1)
+        return kAudioResultInvalidParameter;
+    return forEachVoice([&](RealChannel* voice, int32_t) { return voice->setLoopCount(count); });
+}
+
 // ---- play life cycle ----
 
 AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool startPaused, bool resetState,
@@ -235,7 +325,7 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
     if (result != kAudioResultOk)
         return result;
     flags &= ~kChannelFlagEndDelayRunning;
-    ++playing->playCount;
+    ++channelTopLevelSound(playing)->playCount;
     if (resetState) {
         markerCursor =
             playing->markerCount > 0 ? playing->markers.next->ownerAs<AudioSoundMarker>() : nullptr;
@@ -252,7 +342,8 @@ AudioEngineResult AudioEngineChannel::startSound(AudioEngineSound* playing, bool
     return startPaused ? kAudioResultOk : setPaused(false);
 }
 
-AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused, bool resetState) {
+AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused, bool resetState,
+                                               bool startSilent) {
     if (!voices[0])
         return kAudioResultInvalidHandle;
     if (resetState) {
@@ -260,10 +351,21 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
         speakerLayout = system->speakerLayout;
         flags &=
             ~(kChannelFlagPaused | kChannelFlagMuted | kChannelFlagEffectivelyMuted | kChannelFlagVirtual);
+        levelScale = 1.0f;
+        startClock = system->mixClockNow();
+        endClock = schedule3 = 0;
+        endDelay = 0;
         minDistance = 1.0f;
         maxDistance = kDefaultMaxDistance;
         attenuationPoints = nullptr;
         attenuationPointCount = 0;
+        coneInsideAngle = coneOutsideAngle = kFullConeAngle;
+        coneOutsideVolume = 1.0f;
+        coneOrientation[0] = coneOrientation[1] = 0.0f;
+        coneOrientation[2] = 1.0f;
+        distanceGain = coneGain = dopplerFactor = extraGain = 1.0f;
+        std::memset(occlusion, 0, sizeof occlusion);
+        resetReverbSends();
     }
     AudioEngineResult result = forEachVoice([&](RealChannel* voice, int32_t i) {
         voice->subChannelIndex = i;
@@ -282,7 +384,7 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
     flags |= kChannelFlagStartPending;
     setPaused(true);
     if (resetState) {
-        fadeLevel = fadeTarget = 1.0f;
+        fadeLevel = fadeTarget = startSilent ? 0.0f : 1.0f;
         applySoundSettings();
     }
     result = forEachVoice([](RealChannel* voice, int32_t) {
@@ -292,6 +394,9 @@ AudioEngineResult AudioEngineChannel::startDsp(DspUnit* source, bool startPaused
     });
     if (result != kAudioResultOk)
         return result;
+    flags &= ~kChannelFlagEndDelayRunning;
+    if (resetState && system->rootGroup && system->rootGroup->muted)
+        setMute((flags & kChannelFlagMuted) != 0);
     return startPaused ? kAudioResultOk : setPaused(false);
 }
 
@@ -321,15 +426,20 @@ AudioEngineResult AudioEngineChannel::stopInternal(uint32_t stopFlags) {
             if (stopped != kAudioResultOk && result == kAudioResultOk)
                 result = stopped;
         }
-    if (played && --played->playCount <= 0) {
-        played->playCount = 0;
-        played->lastPlayedClock = system->mixClockNow();
+    if (AudioEngineSound* top = channelTopLevelSound(played); top && --top->playCount <= 0) {
+        top->playCount = 0;
+        top->lastPlayedClock = system->mixClockNow();
     }
+    for (int32_t i = 0; i < voiceCount; ++i)
+        if (AudioEngineSound* voiceSound = voices[i] ? voices[i]->sound : nullptr;
+            voiceSound && voiceSound->playCount == 0)
+            voiceSound->lastPlayedClock = system->mixClockNow();
     if (stopFlags & kStopReturnToFreeList) {
         startClock = endClock = schedule3 = 0;
         returnToFreeList();
         flags &= ~kChannelFlagEmulatedVoice;
         audibilityKey = kAudioListKeyUnlinked;
+        dspHeadSink = nullptr;
     }
     flags &= ~(0x80u | kChannelFlagStartPending);
     // The voices go back to their pools; the record forgets them.
@@ -529,7 +639,7 @@ AudioEngineResult AudioEngineChannel::swapToVoices(RealChannel** newVoices, int3
     if (saved.sound)
         result = startSound(saved.sound, true, false, false);
     else if (saved.unit)
-        result = startDsp(saved.unit, true, false);
+        result = startDsp(saved.unit, true, false, false);
     if (result != kAudioResultOk)
         return result;
     moveToGroup(group, true, false);
@@ -585,7 +695,7 @@ AudioEngineResult AudioEngineChannel::restoreState(const AudioEngineChannelSaved
         forEachVoice([&](RealChannel* voice, int32_t) {
             return voice->setLoopPoints(saved.loopStart, saved.loopEnd - saved.loopStart + 1);
         });
-    forEachVoice([&](RealChannel* voice, int32_t) { return voice->setLoopCount(saved.loopRepeat); });
+    setLoopRepeat(saved.loopRepeat);
     setMute(saved.muted);
     // The sends stay in the reverb's tables by record; the new voices take them up.
     for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
@@ -597,6 +707,10 @@ AudioEngineResult AudioEngineChannel::restoreState(const AudioEngineChannelSaved
         if (every)
             forEachVoice([&](RealChannel* voice, int32_t) { return voice->setReverbSends(&send); });
     }
+    // The unit the host attached below the play's head goes below the new voices' head.
+    DspUnit* head = nullptr;
+    if (dspHeadSink && voices[0] && voices[0]->getHeadUnit(&head) == kAudioResultOk && head)
+        head->queueInsert(dspHeadSink, 0, true, nullptr);
     update(0);
     return kAudioResultOk;
 }
@@ -646,7 +760,7 @@ AudioEngineResult AudioEngineChannel::setOutputRow(int32_t speaker, const float*
     const int32_t columns = system->maxSourceChannels;
     if (count > columns)
         return kAudioResultTooManyChannels;
-    if (speaker < 0 || speaker >= system->outputChannels)
+    if (speaker < 0 || speaker >= system->outputChannels || !audioAreFinite(levels, count))
         return kAudioResultInvalidParameter;
     int32_t row = speaker;
     switch (speakerLayout) {
@@ -756,6 +870,8 @@ AudioEngineResult AudioEngineChannel::update(uint32_t elapsedMs) {
 // ---- mixing properties ----
 
 AudioEngineResult AudioEngineChannel::setVolume(float value, bool force) {
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     value = channelClamp(value, 0.0f, kMaxVolume);
     bool changed = value != volume;
     volume = value;
@@ -814,6 +930,8 @@ AudioEngineResult AudioEngineChannel::setPaused(bool value) {
 AudioEngineResult AudioEngineChannel::setFrequency(float value) {
     if (!voices[0])
         return kAudioResultInvalidHandle;
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     value = channelClamp(value, voices[0]->minFrequency, voices[0]->maxFrequency);
     const bool turned = (value < 0.0f) != (frequency < 0.0f);
     frequency = value;
@@ -825,17 +943,24 @@ AudioEngineResult AudioEngineChannel::setFrequency(float value) {
 }
 
 AudioEngineResult AudioEngineChannel::setPan(float value, bool apply) {
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     pan = channelClamp(value, -1.0f, 1.0f);
     levelMode = 0;
     if (!voices[0] || !apply || (voices[0]->mode & kSoundMode3d))
         return voices[0] ? kAudioResultOk : kAudioResultInvalidHandle;
-    bool split = voiceCount == 2;
+    // A sound's channels split over the voices: two voices, or more of a sound of stereo pairs.
+    const AudioEngineSound* playing = voices[0]->sound;
+    const bool split =
+        voiceCount == 2 || (voiceCount > 2 && playing && playing->speakerMask == kSpeakerMaskStereoPairs);
     return forEachVoice([&](RealChannel* voice, int32_t i) {
         return voice->setPan(split ? (i % 2 == 0 ? -1.0f : 1.0f) : pan, 0.0f);
     });
 }
 
 AudioEngineResult AudioEngineChannel::setSpeakerGains(const float* levels, bool apply) {
+    if (!audioAreFinite(levels, 8))
+        return kAudioResultInvalidParameter;
     for (int32_t i = 0; i < 8; ++i)
         speakerGains[i] = channelClamp(levels[i], 0.0f, kMaxLevel);
     levelMode = 1;
@@ -907,6 +1032,7 @@ AudioEngineResult AudioEngineChannel::applySoundSettings() {
     if (!voices[0])
         return kAudioResultInvalidHandle;
     float defaultFrequencyValue, defaultVolumeValue, defaultPanValue;
+    float frequencyVariation = 0.0f, volumeVariation = 0.0f, panVariation = 0.0f;
     int32_t defaultPriorityValue;
     uint32_t mask = 0;
     int32_t mixChannels = 1;
@@ -915,6 +1041,9 @@ AudioEngineResult AudioEngineChannel::applySoundSettings() {
         defaultVolumeValue = playing->defaultVolume;
         defaultPanValue = playing->defaultPan;
         defaultPriorityValue = playing->defaultPriority;
+        frequencyVariation = playing->frequencyVariation;
+        volumeVariation = playing->volumeVariation;
+        panVariation = playing->panVariation;
         mask = playing->speakerMask;
         mixChannels = voiceCount <= 1 ? playing->channels : voiceCount;
     } else if (DspUnit* source = voices[0]->dspSource) {
@@ -925,6 +1054,15 @@ AudioEngineResult AudioEngineChannel::applySoundSettings() {
     }
     priority = defaultPriorityValue;
     std::memset(occlusion, 0, sizeof occlusion);
+    if (frequencyVariation > 0.0f)
+        defaultFrequencyValue +=
+            frequencyVariation * (float(channelVariationDraw()) * kVariationScale - kVariationOffset);
+    if (volumeVariation > 0.0f)
+        defaultVolumeValue +=
+            volumeVariation * (float(channelVariationDraw()) * kVariationScale - kVariationOffset);
+    if (panVariation > 0.0f)
+        defaultPanValue +=
+            panVariation * (float(channelVariationDraw()) * kPanVariationScale - kPanVariationOffset);
     setFrequency(defaultFrequencyValue);
     setVolume(defaultVolumeValue, false);
     // Only the channel-order bits (no speaker of its own for any channel): the sound takes its pan.
@@ -945,6 +1083,8 @@ AudioEngineResult AudioEngineChannel::setPlacement(const float* position, const 
         return kAudioResultInvalidHandle;
     if (!is3d())
         return kAudioResultNeeds3d;
+    if ((position && !audioAreFinite(position, 3)) || (velocity && !audioAreFinite(velocity, 3)))
+        return kAudioResultInvalidParameter;
     if (position && std::memcmp(position, position3d, sizeof position3d) != 0) {
         std::memcpy(position3d, position, sizeof position3d);
         flags |= kChannelFlag3dChanged;
@@ -1218,7 +1358,7 @@ AudioEngineResult AudioEngineChannel::setPlacement(AudioEngineChannelHandle hand
 AudioEngineResult AudioEngineChannel::setDistanceRange(AudioEngineChannelHandle handle, float minimum,
                                                        float maximum) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (minimum < 0.0f || maximum < 0.0f || minimum > maximum)
+        if (!audioIsFinite(minimum) || !audioIsFinite(maximum) || minimum < 0.0f || minimum > maximum)
             return kAudioResultInvalidParameter;
         channel->minDistance = minimum;
         channel->maxDistance = maximum;
@@ -1231,7 +1371,8 @@ AudioEngineResult AudioEngineChannel::setDistanceRange(AudioEngineChannelHandle 
 AudioEngineResult AudioEngineChannel::setConeShape(AudioEngineChannelHandle handle, float inside,
                                                    float outside, float outsideVolume) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (inside > outside)
+        if (!audioIsFinite(inside) || !audioIsFinite(outside) || !audioIsFinite(outsideVolume) ||
+            inside > outside)
             return kAudioResultInvalidParameter;
         channel->coneInsideAngle = inside;
         channel->coneOutsideAngle = outside;
@@ -1243,7 +1384,7 @@ AudioEngineResult AudioEngineChannel::setConeShape(AudioEngineChannelHandle hand
 
 AudioEngineResult AudioEngineChannel::setConeAxis(AudioEngineChannelHandle handle, const float* orientation) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (!orientation)
+        if (!orientation || !audioAreFinite(orientation, 3))
             return kAudioResultInvalidParameter;
         std::memcpy(channel->coneOrientation, orientation, sizeof channel->coneOrientation);
         channel->flags |= kChannelFlag3dChanged;
@@ -1253,7 +1394,7 @@ AudioEngineResult AudioEngineChannel::setConeAxis(AudioEngineChannelHandle handl
 
 AudioEngineResult AudioEngineChannel::setSpreadAngle(AudioEngineChannelHandle handle, float angle) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (angle < 0.0f || angle > kFullConeAngle)
+        if (!audioIsFinite(angle) || angle < 0.0f || angle > kFullConeAngle)
             return kAudioResultInvalidParameter;
         channel->spread = angle;
         return kAudioResultOk;
@@ -1262,7 +1403,7 @@ AudioEngineResult AudioEngineChannel::setSpreadAngle(AudioEngineChannelHandle ha
 
 AudioEngineResult AudioEngineChannel::setPositionalShare(AudioEngineChannelHandle handle, float level) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (level < 0.0f || level > 1.0f)
+        if (!audioIsFinite(level) || level < 0.0f || level > 1.0f)
             return kAudioResultInvalidParameter;
         channel->positionalShare = level;
         channel->flags |= kChannelFlag3dChanged;
@@ -1272,7 +1413,7 @@ AudioEngineResult AudioEngineChannel::setPositionalShare(AudioEngineChannelHandl
 
 AudioEngineResult AudioEngineChannel::setDopplerAmount(AudioEngineChannelHandle handle, float level) {
     return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
-        if (level < 0.0f || level > kMaxLevel)
+        if (!audioIsFinite(level) || level < 0.0f || level > kMaxLevel)
             return kAudioResultInvalidParameter;
         channel->dopplerAmount = level;
         return kAudioResultOk;
@@ -1309,8 +1450,11 @@ AudioEngineResult AudioEngineChannel::getReverbSends(AudioEngineChannelHandle ha
 
 AudioEngineResult AudioEngineChannel::setObstruction(AudioEngineChannelHandle handle, float direct,
                                                      float reverb) {
-    return channel3dEntry(
-        handle, [&](AudioEngineChannel* channel) { return channel->setObstruction(direct, reverb, true); });
+    return channel3dEntry(handle, [&](AudioEngineChannel* channel) {
+        if (!audioIsFinite(direct) || !audioIsFinite(reverb))
+            return kAudioResultInvalidParameter;
+        return channel->setObstruction(direct, reverb, true);
+    });
 }
 
 AudioEngineResult AudioEngineChannel::setObstruction(float direct, float reverb, bool remember) {
@@ -1346,7 +1490,13 @@ AudioEngineResult AudioEngineChannel::getCurrentSound(AudioEngineChannelHandle h
                                                       AudioEngineSound** out) {
     if (out)
         *out = nullptr;
-    return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->voices[0]->sound; });
+    return channelGetter(handle, out, [](AudioEngineChannel* channel) { return channel->hostSound(); });
+}
+
+AudioEngineResult AudioEngineChannel::getCurrentUnit(AudioEngineChannelHandle handle, DspUnit** out) {
+    if (out)
+        *out = nullptr;
+    return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->getCurrentUnit(out); });
 }
 
 AudioEngineResult AudioEngineChannel::setMode(AudioEngineChannelHandle handle, uint32_t mode) {

@@ -49,6 +49,12 @@ constexpr float kFullConeAngle = 360.0f;
 constexpr float kSpeedOfSound = 340.0f;
 constexpr float kMinDopplerFactor = 0.01f;
 constexpr float kNearestDistanceStart = 1.0e30f;
+// The playback variations turn a draw of 0..32767 of the engine-wide generator into a factor of -1..1 of
+// the sound's variation range: frequency and volume, and pan.
+constexpr float kVariationScale = 2.0f / 32767.0f;
+constexpr float kVariationOffset = 1.0f;
+constexpr float kPanVariationScale = 2.0f / 32767.0f;
+constexpr float kPanVariationOffset = 1.0f;
 
 // What a record keeps of its play while it moves onto other voices (saveState / restoreState).
 struct AudioEngineChannelSavedState {
@@ -114,7 +120,10 @@ public:
     static AudioEngineResult setObstruction(AudioEngineChannelHandle handle, float direct, float reverb);
     static AudioEngineResult isPlaying(AudioEngineChannelHandle handle, uint8_t* out);
     static AudioEngineResult isEmulated(AudioEngineChannelHandle handle, uint8_t* out);
+    // The host's sound of the play (the parent of a child sound); null and 36 without a voice.
     static AudioEngineResult getCurrentSound(AudioEngineChannelHandle handle, AudioEngineSound** out);
+    // The DSP unit the play plays (null for a sound); null and 36 without a voice.
+    static AudioEngineResult getCurrentUnit(AudioEngineChannelHandle handle, DspUnit** out);
     // The spectrum or the newest samples of what the play sounded last (one voice's channel, or with
     // several voices the voice the channel offset picks); the first value is 0 on failure.
     static AudioEngineResult analyseSpectrum(AudioEngineChannelHandle handle, float* out, int32_t count,
@@ -135,10 +144,23 @@ public:
     AudioEngineResult advanceGeneration(bool newPlay);
     AudioEngineResult startSound(AudioEngineSound* playing, bool startPaused, bool resetState,
                                  bool startSilent);
-    AudioEngineResult startDsp(DspUnit* source, bool startPaused, bool resetState);
+    AudioEngineResult startDsp(DspUnit* source, bool startPaused, bool resetState, bool startSilent);
     AudioEngineResult stopInternal(uint32_t stopFlags);
     AudioEngineResult isPlaying(uint8_t* out);
     AudioEngineResult isEmulated(uint8_t* out);
+    // The voices that play the record: a compound voice's own voices when voices[0] is one, else the
+    // record's; either out may be null.
+    AudioEngineResult getVoices(RealChannel* const** outVoices, int32_t* outCount) const;
+    // 37 for a null out; 36 (out null) without a voice.
+    AudioEngineResult getCurrentUnit(DspUnit** out) const;
+    // Queues the unit's insertion at input 0 of the play's DSP head (not replacing) and keeps it as the
+    // record's sink, which a change of voices inserts again: 37 for a null unit, 36 without a voice.
+    AudioEngineResult attachUnit(DspUnit* unit, DspUnit** outConnection);
+    // The loop between two positions of the units 1, 2 or 4 (25 for others): 37 without a sound, for a
+    // bytes position of a sound without channels or of an unknown format, or unless start is below end.
+    AudioEngineResult setLoopRange(uint32_t start, uint32_t startUnit, uint32_t end, uint32_t endUnit);
+    // -1 loops for ever; 37 below.
+    AudioEngineResult setLoopRepeat(int32_t count);
     AudioEngineResult updateAudibility();
     AudioEngineResult setEmulated(bool emulated);
     AudioEngineResult moveToGroup(AudioEngineChannelGroup* group, bool applyLevels, bool forced);
@@ -186,6 +208,8 @@ public:
     bool hasVoice() const { return voices[0] != nullptr; }
     bool is3d() const;
     AudioEngineSound* currentSound() const;
+    // The sound the host sees for voices[0]'s: the top-level parent of a child sound, else the sound.
+    AudioEngineSound* hostSound() const;
 
     AudioEngineListNode freeNode;
     AudioEngineListNode priorityNode;
@@ -245,6 +269,8 @@ public:
     float spread = 0.0f;
     float positionalShare = 1.0f;
     float dopplerAmount = 1.0f;
+    // The unit attachUnit last added below the play's DSP head (null when none).
+    DspUnit* dspHeadSink = nullptr;
 
 private:
     template <typename Visit> AudioEngineResult forEachVoice(Visit visit);

@@ -87,7 +87,38 @@ AudioEngineResult AudioEngineChannelGroup::create(AudioEngineSystem* system, con
         }
         group->hasHeadUnit = true;
     }
+    group->outputUnit = group->hasHeadUnit ? &group->headUnit : system->groupTargetUnit;
     *out = group;
+    return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineChannelGroup::setOutputUnit(DspUnit* unit) {
+    if (hasHeadUnit)
+        return kAudioResultOk;
+    outputUnit = unit;
+    AudioEngineResult result = kAudioResultOk;
+    groupForEachChild(this, [&](AudioEngineChannelGroup* child) {
+        if (result == kAudioResultOk)
+            result = child->setOutputUnit(unit);
+    });
+    if (result != kAudioResultOk)
+        return result;
+    // Each play's voices leave the old unit and join the new one (a forced move into the same group).
+    groupForEachChannel(this, [&](AudioEngineChannel* channel) {
+        if (result == kAudioResultOk && channel->hasVoice())
+            result = channel->moveToGroup(this, true, true);
+    });
+    return result;
+}
+
+AudioEngineResult AudioEngineChannelGroup::getPaused(AudioEngineChannelGroup* handle, uint8_t* out) {
+    AudioEngineChannelGroup* group = nullptr;
+    AudioEngineResult result = validateHandle(handle, &group);
+    if (result != kAudioResultOk)
+        return result;
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = group->paused ? 1 : 0;
     return kAudioResultOk;
 }
 
@@ -107,6 +138,7 @@ AudioEngineResult AudioEngineChannelGroup::destroy(bool releaseChildren) {
         headUnit.release(false);
         hasHeadUnit = false;
     }
+    outputUnit = nullptr;
     if (root && root != this)
         groupForEachChild(this, [&](AudioEngineChannelGroup* child) { attachChild(root, child); });
     else
@@ -134,6 +166,8 @@ AudioEngineResult AudioEngineChannelGroup::setVolume(AudioEngineChannelGroup* ha
     AudioEngineResult result = validateHandle(handle, &group);
     if (result != kAudioResultOk)
         return result;
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     group->volume = value < 0.0f ? 0.0f : (value > kMaxVolume ? kMaxVolume : value);
     group->updateVolume();
     return kAudioResultOk;
@@ -144,6 +178,8 @@ AudioEngineResult AudioEngineChannelGroup::setPitch(AudioEngineChannelGroup* han
     AudioEngineResult result = validateHandle(handle, &group);
     if (result != kAudioResultOk)
         return result;
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     group->pitch = value < 0.0f ? 0.0f : value;
     group->updatePitch();
     return kAudioResultOk;
@@ -230,8 +266,9 @@ AudioEngineResult AudioEngineChannelGroup::attachChild(AudioEngineChannelGroup* 
     if (child->head())
         child->head()->queueDetachAll(false, true);
     child->systemNode.insertBefore(&group->children);
-    if (group->hasHeadUnit && child->head()) {
-        result = group->headUnit.queueAttachInput(child->head(), true, nullptr, nullptr);
+    if (group->outputUnit) {
+        result = child->head() ? group->outputUnit->queueAttachInput(child->head(), true, nullptr, nullptr)
+                               : child->setOutputUnit(group->outputUnit);
         if (result != kAudioResultOk)
             return result;
     }
@@ -314,9 +351,9 @@ AudioEngineResult AudioEngineChannelGroup::reportMemory(AudioMemoryUsage* report
     AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryGroup, uint32_t(sizeof(*this)));
     if (name)
         AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryName, uint32_t(std::strlen(name) + 1));
-    AudioEngineResult result = hasHeadUnit ? headUnit.reportMemory(report) : kAudioResultOk;
+    AudioEngineResult result = hasHeadUnit ? headUnit.reportBaseMemory(report) : kAudioResultOk;
     if (result == kAudioResultOk && insertHead)
-        result = insertHead->reportMemory(report);
+        result = insertHead->reportBaseMemory(report);
     return result;
 }
 

@@ -30,6 +30,8 @@ public:
     static AudioEngineResult setVolume(AudioEngineChannelGroup* handle, float volume);
     static AudioEngineResult setPitch(AudioEngineChannelGroup* handle, float pitch);
     static AudioEngineResult setPaused(AudioEngineChannelGroup* handle, bool paused);
+    // The group's own paused flag (1 or 0); 37 for a null out.
+    static AudioEngineResult getPaused(AudioEngineChannelGroup* handle, uint8_t* out);
     static AudioEngineResult setMute(AudioEngineChannelGroup* handle, bool muted);
     static AudioEngineResult attachChild(AudioEngineChannelGroup* handle, AudioEngineChannelGroup* child);
     static AudioEngineResult getParent(AudioEngineChannelGroup* handle, AudioEngineChannelGroup** out);
@@ -49,6 +51,9 @@ public:
                                            int32_t channelOffset);
 
     AudioEngineResult destroy(bool releaseChildren);
+    // A group without a mixing unit of its own mixes into unit (as do its sub-groups without one): its
+    // channels' voices are connected to it again. Nothing for a group with its own unit.
+    AudioEngineResult setOutputUnit(DspUnit* unit);
     AudioEngineResult makeInsertHead();
     void updateVolume();
     void updatePitch();
@@ -72,6 +77,9 @@ public:
     bool hasHeadUnit = false;
     // Made by the first insertUnit: the group's head, above the inserted units.
     DspUnit* insertHead = nullptr;
+    // The unit the group's channels and sub-groups connect to: its own mixing unit, else the system's
+    // group target unit or what setOutputUnit gave (null without software mixer).
+    DspUnit* outputUnit = nullptr;
     float volume = 1.0f;
     float effectiveVolume = 1.0f;
     float pitch = 1.0f;

@@ -29,6 +29,8 @@ constexpr int32_t kAudioErrorKindAllocation = 2;
 constexpr int32_t kAudioErrorKindThreadCreated = 3;
 constexpr int32_t kAudioErrorKindDspCycle = 4;
 constexpr int32_t kAudioErrorKindDspDepth = 5;
+// The sound device was lost and could not be opened again: the output goes on silently.
+constexpr int32_t kAudioErrorKindOutputLost = 6;
 
 using AudioAllocateCallback = void* (*)(uint32_t size, uint32_t memoryType, void* reserved);
 using AudioReallocateCallback = void* (*)(void* block, uint32_t size, uint32_t memoryType, void* reserved);

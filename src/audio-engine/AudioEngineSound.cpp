@@ -839,7 +839,8 @@ AudioEngineResult AudioEngineSound::setPlaybackDefaults(AudioEngineSound* handle
     AudioEngineResult result = audioSoundValidateReady(handle, &sound);
     if (result != kAudioResultOk)
         return result;
-    if (priority < 0 || priority > 256)
+    if (priority < 0 || priority > 256 || !audioIsFinite(frequency) || !audioIsFinite(volume) ||
+        !audioIsFinite(pan))
         return kAudioResultInvalidParameter;
     sound->defaultFrequency = frequency;
     sound->defaultVolume = volume < 0.0f ? 0.0f : (volume > kMaxVolume ? kMaxVolume : volume);
@@ -978,7 +979,7 @@ AudioEngineResult AudioEngineSound::setDistanceRange(AudioEngineSound* handle, f
     AudioEngineResult result = audioSoundValidateReady(handle, &sound);
     if (result != kAudioResultOk)
         return result;
-    if (minimum < 0.0f || maximum < 0.0f || minimum > maximum)
+    if (!audioIsFinite(minimum) || !audioIsFinite(maximum) || minimum < 0.0f || minimum > maximum)
         return kAudioResultInvalidParameter;
     sound->minDistance = minimum;
     sound->maxDistance = maximum;

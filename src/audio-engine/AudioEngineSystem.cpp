@@ -51,8 +51,8 @@ template <typename Action> AudioEngineResult systemEntry(AudioEngineSystem* hand
 }
 
 // The profiling server and its four data modules, in order.
-AudioEngineResult systemStartProfiling(uint16_t port) {
-    AudioEngineResult result = startProfileServer(port);
+AudioEngineResult systemStartProfiling(uint16_t port, uint32_t address) {
+    AudioEngineResult result = startProfileServer(port, address);
     if (result == kAudioResultOk)
         result = startDecoderPoolModule();
     if (result == kAudioResultOk)
@@ -173,6 +173,8 @@ void systemDeleteLocks(AudioEngineSystem* system) {
         *lock = nullptr;
     }
 }
+
+constexpr char kSystemOutputLostText[] = "the sound device was lost; the output goes on silently";
 
 } // namespace
 
@@ -635,7 +637,7 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
     ++audioEngineGlobals().userCount;
     if (flags & kSystemInitProfile) {
         const bool startsServer = audioProfileServer() == nullptr;
-        result = systemStartProfiling(profilePort);
+        result = systemStartProfiling(profilePort, profileAddress);
         if (result != kAudioResultOk) {
             if (startsServer)
                 stopProfileServer();
@@ -791,6 +793,10 @@ AudioEngineResult AudioEngineSystem::update() {
     if (errorCallback && pendingNotification) {
         pendingNotification = false;
         errorCallback(this, 0, nullptr, 0);
+    }
+    if (outputLost.load(std::memory_order_acquire) && errorCallback) {
+        outputLost.store(false, std::memory_order_release);
+        errorCallback(this, kAudioErrorKindOutputLost, kSystemOutputLostText, 0);
     }
     for (AudioListener& listener : listeners)
         listener.moved = listener.turned = false;
@@ -1345,7 +1351,7 @@ AudioEngineResult AudioEngineSystem::launchUnit(int32_t channelIndex, DspUnit* u
     result = claimOneVoice(channel);
     if (result != kAudioResultOk)
         return result;
-    return finishLaunch(channel, channel->startDsp(unit, startPaused, true), passed, inOutHandle);
+    return finishLaunch(channel, channel->startDsp(unit, startPaused, true, false), passed, inOutHandle);
 }
 
 // ---- entry points ----
@@ -1504,6 +1510,9 @@ AudioEngineResult AudioEngineSystem::setMixFormat(AudioEngineSystem* handle, int
             return kAudioResultInvalidParameter;
         if (outputChannelCount > kDspMaxChannels || maxInputChannels > kDspMaxChannels)
             return kAudioResultTooManyChannels;
+        // The mixer writes PCM of 8 to 32 bits or floats; any other format would mix nothing.
+        if (format < kSampleFormatPcm8 || format > kSampleFormatFloat)
+            return kAudioResultUnsupportedFormat;
         system->outputRate = rate;
         system->sampleFormat = format;
         system->resamplerKind = resampler;
@@ -1575,6 +1584,8 @@ AudioEngineResult AudioEngineSystem::getSpeakerLayoutChannels(AudioEngineSystem*
 AudioEngineResult AudioEngineSystem::setSpeakerPosition(AudioEngineSystem* handle, int32_t speaker, float x,
                                                         float z, bool active) {
     return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (!audioIsFinite(x) || !audioIsFinite(z))
+            return kAudioResultInvalidParameter;
         return system->speakerSet.setPosition(speaker, x, z, active);
     });
 }
@@ -1605,12 +1616,26 @@ AudioEngineResult AudioEngineSystem::update(AudioEngineSystem* handle) {
 AudioEngineResult AudioEngineSystem::setDistanceModel(AudioEngineSystem* handle, float doppler, float unit,
                                                       float attenuation) {
     return systemEntry(handle, [&](AudioEngineSystem* system) {
-        if (doppler < 0.0f || attenuation < 0.0f || !(unit > 0.0f))
+        if (!audioIsFinite(doppler) || !audioIsFinite(unit) || !audioIsFinite(attenuation) ||
+            doppler < 0.0f || attenuation < 0.0f || !(unit > 0.0f))
             return kAudioResultInvalidParameter;
         system->dopplerScale = doppler;
         system->distanceUnit = unit;
         system->attenuationScale = attenuation;
         system->listenerChanged = true;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::getDistanceModel(AudioEngineSystem* handle, float* dopplerScale,
+                                                      float* distanceUnit, float* attenuationScale) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (dopplerScale)
+            *dopplerScale = system->dopplerScale;
+        if (distanceUnit)
+            *distanceUnit = system->distanceUnit;
+        if (attenuationScale)
+            *attenuationScale = system->attenuationScale;
         return kAudioResultOk;
     });
 }
@@ -1621,6 +1646,9 @@ AudioEngineResult AudioEngineSystem::setListenerPlacement(AudioEngineSystem* han
     return systemEntry(handle, [&](AudioEngineSystem* system) {
         if (index < 0 || index > kMaxListeners - 1)
             return kAudioResultInvalidParameter;
+        for (const float* vector : {position, velocity, forward, up})
+            if (vector && !audioAreFinite(vector, 3))
+                return kAudioResultInvalidParameter;
         AudioListener& listener = system->listeners[index];
         auto differs = [](const float* a, const float* b) {
             return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];

@@ -9,6 +9,7 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineThread.h"
 #include "audio-engine/AudioEngineTypes.h"
+#include "audio-engine/AudioSockets.h"
 #include "audio-engine/AudioUsage.h"
 #include "audio-engine/DspLink.h"
 #include "audio-engine/DspUnit.h"
@@ -135,6 +136,9 @@ public:
     static AudioEngineResult update(AudioEngineSystem* handle);
     static AudioEngineResult setDistanceModel(AudioEngineSystem* handle, float dopplerScale,
                                               float distanceUnit, float attenuationScale);
+    // Each out may be null.
+    static AudioEngineResult getDistanceModel(AudioEngineSystem* handle, float* dopplerScale,
+                                              float* distanceUnit, float* attenuationScale);
     static AudioEngineResult setListenerPlacement(AudioEngineSystem* handle, int32_t listener,
                                                   const float* position, const float* velocity,
                                                   const float* forward, const float* up);
@@ -375,6 +379,8 @@ public:
     AudioSpeakerSet speakerSet;
     AudioErrorCallback errorCallback = nullptr;
     bool pendingNotification = false;
+    // Set by a device output thread whose device was lost for good; the update reports it once.
+    std::atomic<bool> outputLost{false};
     uint32_t lastDevicePollMs = 0;
     uint32_t voiceFlags = 0;
     float emulationThreshold = 0.0f;
@@ -382,8 +388,10 @@ public:
     // the registry is given as its search path.
     AudioPluginRegistry* pluginRegistry = nullptr;
     char pluginPath[256] = {};
-    // The profiling server's port (0: its default), read by an init with profiling.
+    // The profiling server's port (0: its default) and the address it binds (host order: this machine
+    // only unless the host asks for another), read by an init with profiling.
     uint16_t profilePort = 0;
+    uint32_t profileAddress = kAudioNetworkLoopbackAddress;
     // The system's reverb, the zone reverb, the zones and the ambient settings (made by init).
     AudioSystemReverbs* reverbs = nullptr;
     // The decoders the voices of sounds kept compressed take (made by the first such sound of the format),

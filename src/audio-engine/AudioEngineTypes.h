@@ -35,6 +35,7 @@ constexpr AudioEngineResult kAudioResultMarkerMismatch = 40;
 constexpr AudioEngineResult kAudioResultInvalidDirection = 41;
 constexpr AudioEngineResult kAudioResultMaxPlaybacksReached = 42;
 constexpr AudioEngineResult kAudioResultOutOfMemory = 43;
+constexpr AudioEngineResult kAudioResultMalformedData = 44;
 constexpr AudioEngineResult kAudioResultNeeds3d = 47;
 constexpr AudioEngineResult kAudioResultNotImplemented = 48;
 constexpr AudioEngineResult kAudioResultInvalidForMode = 49;
@@ -54,6 +55,19 @@ constexpr AudioEngineResult kAudioResultAlreadyChild = 72;
 constexpr AudioEngineResult kAudioResultIsChild = 73;
 constexpr AudioEngineResult kAudioResultChildMismatch = 74;
 constexpr AudioEngineResult kAudioResultNoChildSounds = 75;
+
+// ---- host floats ----
+// Whether a float the host passed is a number: NaN and the infinities pass every clamp (NaN compares
+// false) and would reach the mixer, so each setter refuses them with 37. (x - x is 0 for finite x only.)
+constexpr bool audioIsFinite(float value) {
+    return value - value == 0.0f;
+}
+constexpr bool audioAreFinite(const float* values, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (!audioIsFinite(values[i]))
+            return false;
+    return true;
+}
 
 // ---- channel handles ----
 constexpr int32_t kAudioEngineMaxSystems = 16;

@@ -209,9 +209,12 @@ AudioEngineResult AudioOutput::mix(void* buffer, uint32_t frames) {
             ++mixTick;
             if (result != kAudioResultOk)
                 return result;
-            if (n == 0)
-                break;
-            if (block)
+            // A master with nothing for the tick: the rest of the block is silence (left alone, the
+            // driver's buffer would play its previous block again).
+            const bool nothing = n == 0;
+            if (nothing)
+                n = frames - done;
+            if (block && !nothing)
                 convertSamples(target, block, format, kSampleFormatFloat, n, channels, blockChannels, 1.0f);
             else
                 std::memset(target, 0, size_t(n) * frameBytes);
@@ -530,7 +533,7 @@ AudioEngineResult AudioOutput::reportMemory(AudioMemoryUsage* report) {
         const auto* capture = static_cast<const AudioCaptureNode*>(node->owner);
         if (!capture->resampler)
             continue;
-        if (AudioEngineResult result = capture->resampler->reportMemory(report); result != kAudioResultOk)
+        if (AudioEngineResult result = capture->resampler->reportBaseMemory(report); result != kAudioResultOk)
             return result;
         if (capture->blockBuffer && capture->sound)
             AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryCapture,

@@ -63,7 +63,8 @@ AudioEngineResult AudioProfileClient::queuePacket(const AudioProfilePacket* pack
     return kAudioResultOk;
 }
 
-AudioEngineResult AudioProfileClient::receivePart(void* buffer, uint32_t length, bool idleAllowed) {
+AudioEngineResult AudioProfileClient::receivePart(void* buffer, uint32_t length, bool idleAllowed,
+                                                  uint32_t* heldMs) {
     uint8_t* bytes = static_cast<uint8_t*>(buffer);
     uint32_t done = 0, waited = 0;
     while (done < length) {
@@ -75,12 +76,14 @@ AudioEngineResult AudioProfileClient::receivePart(void* buffer, uint32_t length,
         if (result == kAudioResultWouldBlock && done == 0 && idleAllowed)
             return kAudioResultWouldBlock;
         // A request that has begun must arrive in full soon; a stalled or broken one ends the client.
-        if (result != kAudioResultWouldBlock || waited >= kAudioProfileRequestWaitMs) {
+        if (result != kAudioResultWouldBlock || waited >= kAudioProfileRequestWaitMs ||
+            *heldMs >= kAudioProfileClientHoldMs) {
             stateFlags |= kAudioProfileClientClosed;
             return kAudioResultEndOfFile;
         }
         AudioPlatform::sleep(1);
         ++waited;
+        ++*heldMs;
     }
     return kAudioResultOk;
 }
@@ -111,9 +114,10 @@ void AudioProfileClient::subscribe(uint8_t kind, uint8_t subKind, uint32_t inter
 }
 
 AudioEngineResult AudioProfileClient::receive() {
-    while (!closed()) {
+    uint32_t heldMs = 0;
+    for (int32_t request = 0; request < kAudioProfileRequestsPerPass && !closed(); ++request) {
         uint8_t header[sizeof(AudioProfilePacket)];
-        AudioEngineResult result = receivePart(header, sizeof header, true);
+        AudioEngineResult result = receivePart(header, sizeof header, true, &heldMs);
         if (result == kAudioResultWouldBlock)
             return kAudioResultOk;
         if (result != kAudioResultOk)
@@ -125,7 +129,7 @@ AudioEngineResult AudioProfileClient::receive() {
         }
         uint8_t body[kAudioProfileMaxRequest];
         const uint32_t bodyLength = size - uint32_t(sizeof header);
-        if (bodyLength > 0 && receivePart(body, bodyLength, false) != kAudioResultOk)
+        if (bodyLength > 0 && receivePart(body, bodyLength, false, &heldMs) != kAudioResultOk)
             return kAudioResultOk;
         const bool subscription = header[8] == 0 && header[9] == 0;
         if (subscription && bodyLength >= kAudioProfileSubscriptionBody)
@@ -308,7 +312,7 @@ AudioProfileServer* audioProfileServer() {
     return audioEngineGlobals().profileServer;
 }
 
-AudioEngineResult startProfileServer(uint16_t port) {
+AudioEngineResult startProfileServer(uint16_t port, uint32_t address) {
     AudioEngineGlobals& globals = audioEngineGlobals();
     if (globals.profileServer)
         return kAudioResultOk;
@@ -320,7 +324,8 @@ AudioEngineResult startProfileServer(uint16_t port) {
         audioDelete(server);
         return result;
     }
-    result = AudioNetwork::listenSocket(port ? port : kAudioProfileDefaultPort, &server->listenSocket);
+    result =
+        AudioNetwork::listenSocket(port ? port : kAudioProfileDefaultPort, &server->listenSocket, address);
     if (result == kAudioResultOk)
         result = AudioPlatform::createCriticalSection(&server->lock, false);
     if (result != kAudioResultOk) {

@@ -26,6 +26,11 @@ constexpr uint32_t kAudioProfileClientClosed = 0x1;
 constexpr uint32_t kAudioProfileMaxRequest = 1024;
 // How long a request that has begun may take to arrive in full before its client is dropped.
 constexpr uint32_t kAudioProfileRequestWaitMs = 100;
+// What one client's requests may take of one server pass (which runs inside the system update): at most
+// this many requests, and this long waiting for the rest of begun ones in all (past it the client is
+// dropped). Requests beyond the count wait for the next pass.
+constexpr int32_t kAudioProfileRequestsPerPass = 32;
+constexpr uint32_t kAudioProfileClientHoldMs = 100;
 // Memory report category of the server and its modules.
 constexpr uint32_t kAudioMemoryCategoryProfiler = 0x10000;
 
@@ -83,7 +88,8 @@ public:
     // Appends the packet to the slot subscribed to its kind when that slot has nothing left to send and
     // its interval has passed; otherwise drops it (0). 43 when the slot's buffer cannot grow.
     AudioEngineResult queuePacket(const AudioProfilePacket* packet);
-    // Reads every complete request waiting; a malformed, stalled or broken one closes the client.
+    // Reads the complete requests waiting, at most kAudioProfileRequestsPerPass of them; a malformed,
+    // stalled or broken one closes the client, as does waiting longer than kAudioProfileClientHoldMs.
     AudioEngineResult receive();
     // One non-blocking send per slot with bytes queued, from the send cursor on; what the socket does not
     // take stays queued for the next pass.
@@ -98,7 +104,8 @@ public:
 
 private:
     // 0 with the bytes, 53 when none waited (only when idle is allowed), else the client is closed (22).
-    AudioEngineResult receivePart(void* buffer, uint32_t length, bool idleAllowed);
+    // The waits count in heldMs.
+    AudioEngineResult receivePart(void* buffer, uint32_t length, bool idleAllowed, uint32_t* heldMs);
     void subscribe(uint8_t kind, uint8_t subKind, uint32_t interval);
 };
 
@@ -140,9 +147,10 @@ private:
     void dropClosedClients();
 };
 
-// Starts the process-wide server on the port (0: the default port): nothing when one runs; 43 without
-// memory, else the socket layer's code.
-AudioEngineResult startProfileServer(uint16_t port);
+// Starts the process-wide server on the port (0: the default port) and address (host order; the system's
+// setting, the loopback address unless it asks for another): nothing when one runs; 43 without memory,
+// else the socket layer's code.
+AudioEngineResult startProfileServer(uint16_t port, uint32_t address = kAudioNetworkLoopbackAddress);
 AudioEngineResult stopProfileServer();
 // 79 when no server runs.
 AudioEngineResult updateProfileServer(uint32_t time, uint32_t elapsedMs);

@@ -201,7 +201,7 @@ AudioEngineResult connectSocket(const char* host, uint16_t port, AudioSocket* ou
     return kAudioResultOk;
 }
 
-AudioEngineResult listenSocket(uint16_t port, AudioSocket* out) {
+AudioEngineResult listenSocket(uint16_t port, AudioSocket* out, uint32_t bindAddress) {
     if (!out)
         return kAudioResultInvalidParameter;
     *out = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -214,7 +214,7 @@ AudioEngineResult listenSocket(uint16_t port, AudioSocket* out) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr.s_addr = htonl(bindAddress);
     if (!socketSetBlocking(*out, false) ||
         ::bind(*out, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(*out, kSocketBacklog) != 0)

@@ -18,6 +18,9 @@ using AudioSocket = int32_t;
 constexpr AudioSocket kAudioInvalidSocket = -1;
 // Bounds a connect, host-name look-up included.
 constexpr uint32_t kAudioNetworkTimeoutMs = 10000;
+// IPv4 addresses (host order) a listening socket binds: this machine only, or every interface.
+constexpr uint32_t kAudioNetworkLoopbackAddress = 0x7F000001;
+constexpr uint32_t kAudioNetworkAnyAddress = 0;
 
 namespace AudioNetwork {
 
@@ -31,8 +34,10 @@ bool networkStarted();
 // time-out, 50 when the name is unknown or the connection fails or times out (the out socket is then
 // invalid).
 AudioEngineResult connectSocket(const char* host, uint16_t port, AudioSocket* out);
-// Non-blocking, bound to every local address on the port, backlog 3: 43 without a socket, else 51.
-AudioEngineResult listenSocket(uint16_t port, AudioSocket* out);
+// Non-blocking, bound to the address (host order; the loopback address unless asked otherwise) on the
+// port, backlog 3: 43 without a socket, else 51.
+AudioEngineResult listenSocket(uint16_t port, AudioSocket* out,
+                               uint32_t address = kAudioNetworkLoopbackAddress);
 // The port a socket is bound to (0 when unknown); a listening socket on port 0 has one the system chose.
 uint16_t socketPort(AudioSocket socket);
 // 53 when no connection waits, 51 for another failure or the invalid socket.

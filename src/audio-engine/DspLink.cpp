@@ -149,6 +149,8 @@ AudioEngineResult DspLink::setLevels(const float* levels, int32_t count) {
         return kAudioResultOk;
     if (count > inputChannels)
         return kAudioResultTooManyChannels;
+    if (!audioAreFinite(levels, outputChannels * count))
+        return kAudioResultInvalidParameter;
     bool firstColumnsOnly = (outputChannels == 6 || outputChannels == 8) && (count == 1 || count == 2);
     for (int32_t r = 0; r < outputChannels; ++r) {
         for (int32_t c = 0; c < count; ++c)
@@ -169,6 +171,8 @@ AudioEngineResult DspLink::setRowLevels(int32_t row, const float* values, int32_
         return kAudioResultOk;
     if (row < 0 || row >= outputChannels)
         return kAudioResultInvalidSpeaker;
+    if (!audioAreFinite(values, count < inputChannels ? count : inputChannels))
+        return kAudioResultInvalidParameter;
     for (int32_t c = 0; c < inputChannels; ++c)
         targetLevels[row][c] = c < count ? values[c] : 0.0f;
     levelsSet = 1;
@@ -179,6 +183,8 @@ AudioEngineResult DspLink::setRowLevels(int32_t row, const float* values, int32_
 AudioEngineResult DspLink::setPanLevels(float pan, int32_t rows, int32_t columns, int32_t speakerLayout) {
     if (!inputUnit || !inputUnit->system)
         return kAudioResultNotFound;
+    if (!audioIsFinite(pan))
+        return kAudioResultInvalidParameter;
     rows = rows < outputChannels ? rows : outputChannels;
     columns = columns < inputChannels ? columns : inputChannels;
     for (int32_t r = 0; r < rows; ++r)
@@ -236,6 +242,8 @@ AudioEngineResult DspLink::setPanLevels(float pan, int32_t rows, int32_t columns
 }
 
 AudioEngineResult DspLink::setGain(float value) {
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     value = value < kLinkGainMin ? kLinkGainMin : (value > kMaxVolume ? kMaxVolume : value);
     if (value == gain)
         return kAudioResultOk;

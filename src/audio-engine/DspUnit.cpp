@@ -4,6 +4,7 @@
 #include "audio-engine/DspUnit.h"
 
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioSpectrum.h"
@@ -79,14 +80,43 @@ AudioEngineResult DspUnit::initialize(const DspPluginRecord* record) {
 }
 
 namespace {
-AudioEngineResult dspSetFlag(DspUnit* handle, uint32_t flag, bool on) {
-    if (!handle)
-        return kAudioResultInvalidHandle;
-    AudioLockScope scope(handle->system ? handle->system->dspLock : nullptr);
-    handle->flags = on ? (handle->flags | flag) : (handle->flags & ~flag);
-    return kAudioResultOk;
+
+// The validated unit of an entry point (object handles: a null unit is 36).
+template <typename Action> AudioEngineResult unitEntry(DspUnit* handle, Action action) {
+    void* object = nullptr;
+    AudioEngineResult result = AudioEngineObject::validateHandle(handle, &object);
+    if (result != kAudioResultOk)
+        return result;
+    return action(static_cast<DspUnit*>(object));
 }
+
+AudioEngineResult dspSetFlag(DspUnit* handle, uint32_t flag, bool on) {
+    return unitEntry(handle, [&](DspUnit* unit) {
+        AudioLockScope scope(unit->system ? unit->system->dspLock : nullptr);
+        unit->flags = on ? (unit->flags | flag) : (unit->flags & ~flag);
+        return kAudioResultOk;
+    });
+}
+
+// Copies a text of at most capacity bytes, always terminated.
+void unitCopyText(char* out, const char* text, size_t capacity) {
+    if (!out || capacity == 0)
+        return;
+    size_t length = text ? strnlen(text, capacity - 1) : 0;
+    if (length)
+        std::memcpy(out, text, length);
+    out[length] = 0;
+}
+
 } // namespace
+
+AudioEngineResult DspUnit::release(DspUnit* handle) {
+    return unitEntry(handle, [](DspUnit* unit) { return unit->release(true); });
+}
+
+AudioEngineResult DspUnit::remove(DspUnit* handle) {
+    return unitEntry(handle, [](DspUnit* unit) { return unit->remove(); });
+}
 
 AudioEngineResult DspUnit::setRunning(DspUnit* unit, bool running) {
     return dspSetFlag(unit, kDspFlagRunning, running);
@@ -96,7 +126,98 @@ AudioEngineResult DspUnit::setPassThrough(DspUnit* unit, bool passThrough) {
     return dspSetFlag(unit, kDspFlagPassThrough, passThrough);
 }
 
-AudioEngineResult DspUnit::reportMemory(AudioMemoryUsage* report) const {
+AudioEngineResult DspUnit::setParameterValue(DspUnit* handle, int32_t index, float value) {
+    return unitEntry(handle, [&](DspUnit* unit) { return unit->setParameterValue(index, value); });
+}
+
+AudioEngineResult DspUnit::getUserData(DspUnit* handle, void** out) {
+    return unitEntry(handle, [&](DspUnit* unit) { return unit->getUserData(out); });
+}
+
+AudioEngineResult DspUnit::getSystem(AudioEngineSystem** out) const {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = system;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::describeParameter(int32_t index, char* name, char* label, char* description,
+                                             int32_t descriptionLength, float* minimum,
+                                             float* maximum) const {
+    if (index < 0 || index >= pluginRecord.parameterCount || !pluginRecord.parameters)
+        return kAudioResultInvalidParameter;
+    const DspParameterRecord& parameter = pluginRecord.parameters[index];
+    if (name)
+        std::memcpy(name, parameter.name, sizeof parameter.name);
+    if (label)
+        std::memcpy(label, parameter.label, sizeof parameter.label);
+    if (description && descriptionLength > 0)
+        unitCopyText(description, parameter.description, size_t(descriptionLength));
+    if (minimum)
+        *minimum = parameter.minimum;
+    if (maximum)
+        *maximum = parameter.maximum;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::describe(char* name, uint32_t* version, int32_t* channels, int32_t* dialogWidth,
+                                    int32_t* dialogHeight) const {
+    if (name)
+        std::memcpy(name, pluginRecord.name, sizeof pluginRecord.name);
+    if (version)
+        *version = pluginRecord.version;
+    if (channels)
+        *channels = pluginRecord.channels;
+    if (dialogWidth)
+        *dialogWidth = pluginRecord.dialogWidth;
+    if (dialogHeight)
+        *dialogHeight = pluginRecord.dialogHeight;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::getKind(int32_t* out) const {
+    if (out)
+        *out = pluginRecord.type;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::setUserData(void* value) {
+    pluginRecord.userData = value;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::getUserData(void** out) const {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = pluginRecord.userData;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::setUserValue(uint32_t value) {
+    userValue = value;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::getUserValue(uint32_t* out) const {
+    if (!out)
+        return kAudioResultInvalidParameter;
+    *out = userValue;
+    return kAudioResultOk;
+}
+
+AudioEngineResult DspUnit::allocateBlocks(void** out, int32_t count) {
+    if (!system)
+        return kAudioResultNotInitialized;
+    return system->historyBlocks.allocate(out, count);
+}
+
+AudioEngineResult DspUnit::freeBlocks(void* blocks) {
+    if (!system)
+        return kAudioResultNotInitialized;
+    return system->historyBlocks.free(blocks);
+}
+
+AudioEngineResult DspUnit::reportBaseMemory(AudioMemoryUsage* report) const {
     AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryDsp, uint32_t(sizeof(*this)));
     if (bufferAllocation && system)
         AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryDsp,
@@ -116,7 +237,8 @@ AudioEngineResult DspUnit::setParameterValue(int32_t index, float value) {
     if (!pluginRecord.setParameter)
         return kAudioResultUnsupported;
     // A NaN would pass both bounds and poison the effect's recursions.
-    if (index < 0 || index >= pluginRecord.parameterCount || !pluginRecord.parameters || std::isnan(value))
+    if (index < 0 || index >= pluginRecord.parameterCount || !pluginRecord.parameters ||
+        !audioIsFinite(value))
         return kAudioResultInvalidParameter;
     const DspParameterRecord& parameter = pluginRecord.parameters[index];
     value = value < parameter.minimum ? parameter.minimum
@@ -149,6 +271,8 @@ AudioEngineResult DspUnit::countParameters(int32_t* out) const {
 }
 
 AudioEngineResult DspUnit::setPlaybackDefaults(float frequency, float volume, float pan, int32_t priority) {
+    if (!audioIsFinite(frequency) || !audioIsFinite(volume) || !audioIsFinite(pan))
+        return kAudioResultInvalidParameter;
     defaultFrequency = frequency;
     defaultVolume = volume < 0.0f ? 0.0f : (volume > kMaxVolume ? kMaxVolume : volume);
     defaultPan = pan < -1.0f ? -1.0f : (pan > 1.0f ? 1.0f : pan);
@@ -228,9 +352,13 @@ AudioEngineResult DspUnit::release(bool free) {
         // before any flush can run it.
         AudioLockScope scope(system->dspCommandLock);
         AudioEngineResult result = queueCommand(kDspCommandRelease, nullptr, nullptr, 0);
-        if (result == kAudioResultOk)
+        if (result == kAudioResultOk) {
             unitSetFlags(this, kDspFlagCommandPending);
-        return result;
+            return result;
+        }
+        // Out of the system's ring already, the unit would be lost unless it goes now (the flush cannot
+        // run it: it is not queued). Under both network locks the mixer is kept out while it goes.
+        return releaseNow(true, true);
     }
     if (system)
         system->flushUnitCommands(true, nullptr);
@@ -277,6 +405,10 @@ AudioEngineResult DspUnit::queueAttachInput(DspUnit* input, bool checkCycles, co
         return kAudioResultNotInitialized;
     // The counts change inside the queue's flush, under the command lock.
     AudioLockScope scope(system->dspCommandLock);
+    // A resampler reads an input that feeds nothing else. A detach of the input still in the queue (a voice
+    // stopped and its unit played again before the mixer ran) frees it: the queue is run first.
+    if (pluginRecord.category == kDspCategoryResampler && input->outputCount > 0)
+        system->flushUnitCommands(true, input);
     if ((pluginRecord.category == kDspCategoryResampler && input->outputCount > 0) ||
         input->pluginRecord.category == kDspCategoryOutput)
         return kAudioResultDspConnectionRefused;

@@ -130,15 +130,41 @@ public:
     virtual void readMixedInto(const DspDirectMix& mix, uint32_t frames, int32_t speakerLayout,
                                int32_t wantChannels, uint32_t tick);
 
-    // ---- entry points ----
+    // ---- entry points (a null unit is an invalid handle, 36; then they forward) ----
+    // Queues the release and the freeing of the unit.
+    static AudioEngineResult release(DspUnit* unit);
+    // Takes the unit out of the network, joining its input to its output.
+    static AudioEngineResult remove(DspUnit* unit);
     // Set or clear the running (0x2) and pass-through (0x4) flags.
     static AudioEngineResult setRunning(DspUnit* unit, bool running);
     static AudioEngineResult setPassThrough(DspUnit* unit, bool passThrough);
+    static AudioEngineResult setParameterValue(DspUnit* unit, int32_t index, float value);
+    // The user-data field of the unit's plug-in record; 37 for a null out.
+    static AudioEngineResult getUserData(DspUnit* unit, void** out);
 
     // ---- plug-in facing ----
+    // 37 for a null out.
+    AudioEngineResult getSystem(AudioEngineSystem** out) const;
     AudioEngineResult reset();
     AudioEngineResult getParameterValue(int32_t index, float* value, char* text, int32_t textLength);
     AudioEngineResult countParameters(int32_t* out) const;
+    // 37 unless 0 <= index < parameter count; each out may be null. The name and label are copied whole
+    // (16 bytes each), the description (empty without one) into at most descriptionLength bytes.
+    AudioEngineResult describeParameter(int32_t index, char* name, char* label, char* description,
+                                        int32_t descriptionLength, float* minimum, float* maximum) const;
+    // The record's name (32 bytes), version, channels and dialog size; each out may be null.
+    AudioEngineResult describe(char* name, uint32_t* version, int32_t* channels, int32_t* dialogWidth,
+                               int32_t* dialogHeight) const;
+    // The plug-in record's type number; the out may be null.
+    AudioEngineResult getKind(int32_t* out) const;
+    // The plug-in record's user-data field (37 for a null out) and the unit's own value.
+    AudioEngineResult setUserData(void* value);
+    AudioEngineResult getUserData(void** out) const;
+    AudioEngineResult setUserValue(uint32_t value);
+    AudioEngineResult getUserValue(uint32_t* out) const;
+    // count 64 KB blocks from the system's history block pool, and back (79 without a system).
+    AudioEngineResult allocateBlocks(void** out, int32_t count);
+    AudioEngineResult freeBlocks(void* blocks);
     AudioEngineResult setPlaybackDefaults(float frequency, float volume, float pan, int32_t priority);
     AudioEngineResult getPlaybackDefaults(float* frequency, float* volume, float* pan,
                                           int32_t* priority) const;
@@ -176,7 +202,7 @@ public:
 
     // Adds the unit's record, its own buffer and what its kind's memory callback reports (category 0x4000);
     // the callback's failure is returned.
-    AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
+    AudioEngineResult reportBaseMemory(AudioMemoryUsage* report) const;
 
     // ---- history ring (the spectrum and output-data queries read it) ----
     // Nothing when the ring exists; else under the DSP lock one 64 KB block per channel of the widest

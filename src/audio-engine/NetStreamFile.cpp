@@ -244,17 +244,40 @@ AudioEngineResult NetStreamFile::receiveLine(char* line, uint32_t capacity) {
     return kAudioResultOk;
 }
 
+AudioEngineResult NetStreamFile::receiveHeadLine(char* line, uint32_t capacity) {
+    uint32_t now = 0;
+    AudioPlatform::getMilliseconds(&now);
+    const uint32_t spent = now - headStart;
+    if (spent >= headTimeLimitMs)
+        return kAudioResultHttpTimeout;
+    if (++headLines > kNetStreamMostHeadLines)
+        return kAudioResultHttpFailed;
+    const uint32_t left = headTimeLimitMs - spent;
+    const uint32_t waitMs = std::min<uint32_t>(left, uint32_t(kNetTimeoutSeconds) * 1000u);
+    timeval timeout{time_t(waitMs / 1000u), suseconds_t(waitMs % 1000u) * 1000};
+    if (socket >= 0)
+        setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    AudioEngineResult result = receiveLine(line, capacity);
+    // A line that came too late, or a wait cut short by the time left, is the head's timeout.
+    AudioPlatform::getMilliseconds(&now);
+    if (result != kAudioResultEndOfFile && now - headStart >= headTimeLimitMs)
+        result = kAudioResultHttpTimeout;
+    return result;
+}
+
 AudioEngineResult NetStreamFile::receiveResponseHead(char* line, uint32_t capacity, uint32_t* sizeOut,
                                                      bool* redirected) {
     *redirected = false;
-    AudioEngineResult result = receiveLine(line, capacity);
+    AudioPlatform::getMilliseconds(&headStart);
+    headLines = 0;
+    AudioEngineResult result = receiveHeadLine(line, capacity);
     int32_t word = 0;
     if (result == kAudioResultOk)
         result = audioSplitWordAndNumber(line, std::strlen(line) + 1, &word, &statusCode);
     if (result != kAudioResultOk)
         return result;
     if (statusCode == 200 || statusCode == 206) {
-        while ((result = receiveLine(line, capacity)) == kAudioResultOk && line[0]) {
+        while ((result = receiveHeadLine(line, capacity)) == kAudioResultOk && line[0]) {
             if (startsWithNoCase(line, "Content-Length:"))
                 contentLength = uint32_t(std::strtoul(line + 15, nullptr, 10));
             else if (startsWithNoCase(line, "Transfer-Encoding: chunked"))
@@ -276,6 +299,9 @@ AudioEngineResult NetStreamFile::receiveResponseHead(char* line, uint32_t capaci
         }
         if (result != kAudioResultOk)
             return result;
+        // The body's reads wait the stream's usual time again.
+        timeval timeout{kNetTimeoutSeconds, 0};
+        setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         if (metadataInterval) {
             metadataCountdown = metadataInterval;
             metadataBuffer = static_cast<char*>(VIREO_AUDIO_ALLOC(kNetStreamMetadataBytes, 0));
@@ -288,8 +314,10 @@ AudioEngineResult NetStreamFile::receiveResponseHead(char* line, uint32_t capaci
     if (statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 305 ||
         statusCode == 307) {
         bool found = false;
-        while (!found && (result = receiveLine(line, capacity)) == kAudioResultOk && line[0])
+        while (!found && (result = receiveHeadLine(line, capacity)) == kAudioResultOk && line[0])
             found = startsWithNoCase(line, "Location: ");
+        if (result == kAudioResultHttpTimeout)
+            return result;
         if (!found)
             return kAudioResultHttpFailed;
         *redirected = true;
@@ -376,12 +404,59 @@ void NetStreamFile::cancelKind() {
         ::shutdown(socket, SHUT_RDWR);
 }
 
+AudioEngineResult NetStreamFile::receiveBody(void* buffer, uint32_t size, uint32_t* got) {
+    *got = 0;
+    uint32_t want = size;
+    if (chunked) {
+        if (chunkRemaining == 0) {
+            char line[256];
+            AudioEngineResult result = receiveLine(line, sizeof line);
+            if (result != kAudioResultOk)
+                return result;
+            chunkRemaining = uint32_t(std::strtoul(line, nullptr, 16));
+            if (chunkRemaining == 0)
+                return kAudioResultEndOfFile;
+        }
+        want = std::min(want, chunkRemaining);
+    }
+    if (contentLength != 0xFFFFFFFF) {
+        if (bodyBytes >= contentLength)
+            return kAudioResultEndOfFile;
+        want = std::min(want, contentLength - bodyBytes);
+    }
+    AudioEngineResult result = receiveSome(buffer, want, got);
+    if (result != kAudioResultOk)
+        return result;
+    bodyBytes += *got;
+    if (chunked) {
+        chunkRemaining -= *got;
+        if (chunkRemaining == 0) {
+            char line[8];
+            receiveLine(line, sizeof line);
+        }
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult NetStreamFile::receiveBodyAll(void* buffer, uint32_t size) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (size) {
+        uint32_t got = 0;
+        AudioEngineResult result = receiveBody(out, size, &got);
+        if (result != kAudioResultOk)
+            return result;
+        out += got;
+        size -= got;
+    }
+    return kAudioResultOk;
+}
+
 AudioEngineResult NetStreamFile::readMetadataBlock() {
     uint8_t length = 0;
-    if (receiveAll(&length, 1) != kAudioResultOk)
+    if (receiveBodyAll(&length, 1) != kAudioResultOk)
         return kAudioResultMetadataMissing;
     std::memset(metadataBuffer, 0, kNetStreamMetadataBytes);
-    AudioEngineResult result = receiveAll(metadataBuffer, uint32_t(length) * 16);
+    AudioEngineResult result = receiveBodyAll(metadataBuffer, uint32_t(length) * 16);
     if (result != kAudioResultOk)
         return result;
     metadataCountdown = metadataInterval;
@@ -419,18 +494,6 @@ AudioEngineResult NetStreamFile::readAt(uint32_t, void* buffer, uint32_t size, u
     auto* out = static_cast<uint8_t*>(buffer);
     while (*done < size) {
         uint32_t want = size - *done;
-        if (chunked) {
-            if (chunkRemaining == 0) {
-                char line[256];
-                AudioEngineResult result = receiveLine(line, sizeof line);
-                if (result != kAudioResultOk)
-                    return result;
-                chunkRemaining = uint32_t(std::strtoul(line, nullptr, 16));
-                if (chunkRemaining == 0)
-                    return kAudioResultEndOfFile;
-            }
-            want = std::min(want, chunkRemaining);
-        }
         if (metadataInterval) {
             if (metadataCountdown == 0) {
                 AudioEngineResult result = readMetadataBlock();
@@ -440,26 +503,14 @@ AudioEngineResult NetStreamFile::readAt(uint32_t, void* buffer, uint32_t size, u
             }
             want = std::min(want, metadataCountdown);
         }
-        if (contentLength != 0xFFFFFFFF) {
-            if (bytesRead >= contentLength)
-                return kAudioResultEndOfFile;
-            want = std::min(want, contentLength - bytesRead);
-        }
         uint32_t got = 0;
-        AudioEngineResult result = receiveSome(out + *done, want, &got);
+        AudioEngineResult result = receiveBody(out + *done, want, &got);
         if (result != kAudioResultOk)
             return result;
         *done += got;
         bytesRead += got;
         if (metadataInterval)
             metadataCountdown -= got;
-        if (chunked) {
-            chunkRemaining -= got;
-            if (chunkRemaining == 0) {
-                char line[8];
-                receiveLine(line, sizeof line);
-            }
-        }
     }
     return kAudioResultOk;
 }

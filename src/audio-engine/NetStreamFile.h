@@ -18,6 +18,10 @@ constexpr AudioEngineResult kAudioResultHttpTimeout = 30;
 constexpr AudioEngineResult kAudioResultMetadataMissing = 51;
 constexpr int32_t kNetStreamMostRedirects = 16;
 constexpr uint32_t kNetStreamMetadataBytes = 255 * 16 + 1;
+// A response head of more lines than this, or one still arriving after the time limit, is refused: a
+// server that trickles header lines must not keep the opener for ever.
+constexpr int32_t kNetStreamMostHeadLines = 100;
+constexpr uint32_t kNetStreamHeadTimeLimitMs = 10000;
 
 // Whether the name starts with one of the network schemes (without regard to case).
 bool audioIsNetworkName(const char* name);
@@ -45,6 +49,8 @@ public:
     AudioTagList* tags = nullptr;
     // Guards tags: the file's service thread reads (and adds tags) while the codec takes them.
     struct AudioCriticalSection* tagLock = nullptr;
+    // The time a response head may take in full (each redirect's head its own).
+    uint32_t headTimeLimitMs = kNetStreamHeadTimeLimitMs;
 
 protected:
     AudioEngineResult openKind(const char* source, uint32_t* sizeOut) override;
@@ -60,11 +66,22 @@ private:
     AudioEngineResult request(const char* host, int port, const char* path, const char* credentials,
                               uint32_t* sizeOut);
     AudioEngineResult receiveLine(char* line, uint32_t capacity);
+    // The next line of the response head: 26 past the head's line bound, 30 past its time limit (the
+    // socket's wait is shortened to the time left).
+    AudioEngineResult receiveHeadLine(char* line, uint32_t capacity);
+    // Body bytes, at most size: the chunks of a chunked response decoded and the content length kept
+    // (the stream metadata blocks are body bytes too); 22 at the body's end.
+    AudioEngineResult receiveBody(void* buffer, uint32_t size, uint32_t* got);
+    AudioEngineResult receiveBodyAll(void* buffer, uint32_t size);
     AudioEngineResult receiveSome(void* buffer, uint32_t size, uint32_t* got);
     AudioEngineResult receiveAll(void* buffer, uint32_t size);
     AudioEngineResult readMetadataBlock();
     AudioEngineResult addTag(const char* name, const char* value, uint32_t length);
     uint32_t contentLength = 0xFFFFFFFF;
+    // Body bytes received (the metadata blocks included), against the content length.
+    uint32_t bodyBytes = 0;
+    uint32_t headStart = 0;
+    int32_t headLines = 0;
 };
 
 } // namespace vireo

@@ -7,6 +7,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/DeviceOutputPump.h"
 #include "host/AudioPcmDevice.h"
 
 #include <cstdio>
@@ -265,7 +266,37 @@ struct HostDeviceOutput {
     uint32_t blockLength = 0;
     AudioEngineThread* thread = nullptr;
     OutputDriverState* state = nullptr;
+    // What the device was opened with, to open it again after it was lost.
+    int32_t index = 0;
+    bool floatSamples = false;
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    uint32_t blockCount = 0;
+    DeviceOutputPump pump;
 };
+
+bool hostDeviceWrite(void* context, const void* frames, uint32_t frameCount) {
+    HostDeviceOutput* fields = static_cast<HostDeviceOutput*>(context);
+    return fields->stream && host::writeAudioPcm(fields->stream, frames, frameCount);
+}
+
+// The same device in the same format again; a device that comes back otherwise counts as still lost.
+bool hostDeviceReopen(void* context) {
+    HostDeviceOutput* fields = static_cast<HostDeviceOutput*>(context);
+    host::closeAudioPcm(fields->stream);
+    uint32_t rate = fields->rate, channels = fields->channels;
+    fields->stream = host::openAudioPcmPlayback(fields->index, fields->floatSamples, &rate, &channels,
+                                                fields->blockLength, fields->blockCount);
+    if (fields->stream && (rate != fields->rate || channels != fields->channels)) {
+        host::closeAudioPcm(fields->stream);
+        fields->stream = nullptr;
+    }
+    return fields->stream != nullptr;
+}
+
+void hostDeviceSleep(uint32_t milliseconds) {
+    AudioPlatform::sleep(milliseconds);
+}
 
 AudioEngineResult hostDeviceCount(OutputDriverState*, int32_t* count) {
     *count = host::countAudioPcmDevices(host::AudioPcmDirection::Playback);
@@ -457,6 +488,18 @@ AudioEngineResult hostDeviceInit(OutputDriverState* state, int32_t index, uint32
     fields->stream = stream;
     fields->blockLength = blockLength;
     fields->state = state;
+    fields->index = index;
+    fields->floatSamples = *format == kSampleFormatFloat;
+    fields->rate = deviceRate;
+    fields->channels = deviceChannels;
+    fields->blockCount = uint32_t(blockCount);
+    DeviceOutputCalls calls;
+    calls.write = hostDeviceWrite;
+    calls.reopen = hostDeviceReopen;
+    calls.sleep = hostDeviceSleep;
+    calls.context = fields;
+    fields->pump.configure(calls, deviceRate ? uint32_t(uint64_t(blockLength) * 1000u / deviceRate) : 1,
+                           &state->system->outputLost);
     fields->blockBuffer = VIREO_AUDIO_ALLOC(audioOutputBytes(*format, blockLength, channels), 0);
     *rate = int32_t(deviceRate);
     return fields->blockBuffer ? kAudioResultOk : kAudioResultOutOfMemory;
@@ -464,8 +507,9 @@ AudioEngineResult hostDeviceInit(OutputDriverState* state, int32_t index, uint32
 
 void hostDeviceMixBody(void* data) {
     HostDeviceOutput* fields = static_cast<HostDeviceOutput*>(data);
-    if (fields->state->mix(fields->state, fields->blockBuffer, fields->blockLength) == kAudioResultOk)
-        host::writeAudioPcm(fields->stream, fields->blockBuffer, fields->blockLength);
+    const bool mixed =
+        fields->state->mix(fields->state, fields->blockBuffer, fields->blockLength) == kAudioResultOk;
+    fields->pump.pass(mixed, fields->blockBuffer, fields->blockLength);
 }
 
 AudioEngineResult hostDeviceStart(OutputDriverState* state) {

@@ -626,7 +626,7 @@ AudioEngineResult SoftwareChannel::reportMemory(AudioMemoryUsage* report) {
          {headUnit, static_cast<DspUnit*>(readerUnit), static_cast<DspUnit*>(sourceReaderUnit),
           occlusionFilterUnit, distanceFilterUnit})
         if (unit)
-            if (AudioEngineResult result = unit->reportMemory(report); result != kAudioResultOk)
+            if (AudioEngineResult result = unit->reportBaseMemory(report); result != kAudioResultOk)
                 return result;
     return kAudioResultOk;
 }
@@ -868,7 +868,7 @@ AudioEngineResult SoftwareChannel::setupForUnit(DspUnit* source) {
 AudioEngineResult SoftwareChannel::start() {
     AudioEngineChannelGroup* group = currentGroup();
     SpatialRealChannel::start();
-    if (!group || !group->hasHeadUnit)
+    if (!group || !group->outputUnit)
         return kAudioResultNotInitialized;
     // Network changes go through the command queue; the new link is reset and carries this voice's levels
     // from its first block, ramping in from silence.
@@ -876,7 +876,7 @@ AudioEngineResult SoftwareChannel::start() {
     if (result != kAudioResultOk)
         return result;
     DspLink* link = nullptr;
-    result = group->headUnit.queueAttachInput(headUnit, false, nullptr, &link);
+    result = group->outputUnit->queueAttachInput(headUnit, false, nullptr, &link);
     if (result != kAudioResultOk)
         return result;
     // The head reads the sound's reader, or the unit the voice plays, through the occlusion filter if any.
@@ -1396,7 +1396,7 @@ AudioEngineResult SoftwareChannel::moveToGroup(AudioEngineChannelGroup* oldGroup
                                                AudioEngineChannelGroup* newGroup, bool forced) {
     if (oldGroup == newGroup && !forced)
         return kAudioResultOk;
-    if (!started || !newGroup || !newGroup->hasHeadUnit)
+    if (!started || !newGroup || !newGroup->outputUnit)
         return kAudioResultOk;
     AudioEngineResult result = headUnit->queueDetachAll(false, true);
     if (result != kAudioResultOk)
@@ -1405,7 +1405,7 @@ AudioEngineResult SoftwareChannel::moveToGroup(AudioEngineChannelGroup* oldGroup
     // Command lock before DSP lock, as every path that takes both.
     AudioLockScope commandScope(system->dspCommandLock);
     AudioLockScope scope(system->dspLock);
-    result = newGroup->headUnit.queueAttachInput(headUnit, false, mixConnection, &link);
+    result = newGroup->outputUnit->queueAttachInput(headUnit, false, mixConnection, &link);
     if (result == kAudioResultOk)
         mixConnection = link;
     return result;
@@ -1500,12 +1500,12 @@ AudioEngineResult EmulatedChannel::releaseVoice() {
 }
 
 AudioEngineResult EmulatedChannel::attachUnitUnder(AudioEngineChannelGroup* group) {
-    if (!unit || !group || !group->hasHeadUnit)
+    if (!unit || !group || !group->outputUnit)
         return kAudioResultOk;
     AudioEngineResult result = unit->queueDetachAll(false, true);
     if (result != kAudioResultOk)
         return result;
-    return group->headUnit.queueAttachInput(unit, false, nullptr, nullptr);
+    return group->outputUnit->queueAttachInput(unit, false, nullptr, nullptr);
 }
 
 AudioEngineResult EmulatedChannel::start() {
@@ -1528,7 +1528,7 @@ AudioEngineResult EmulatedChannel::moveToGroup(AudioEngineChannelGroup* oldGroup
 
 AudioEngineResult EmulatedChannel::reportMemory(AudioMemoryUsage* report) {
     AudioMemoryUsage::add(report, 0, kAudioMemoryCategoryVoice, uint32_t(sizeof(*this)));
-    return unit ? unit->reportMemory(report) : kAudioResultOk;
+    return unit ? unit->reportBaseMemory(report) : kAudioResultOk;
 }
 
 AudioEngineResult EmulatedChannel::setupForSound() {

@@ -86,6 +86,11 @@ public:
     // Places a 3D channel's sound around the listener; the base plays in 2D only.
     virtual AudioEngineResult update3D() { return kAudioResultOk; }
     virtual bool isCompound() const { return false; }
+    // The voices a compound voice drives (count 0 and null for a plain one).
+    virtual RealChannel* const* compoundVoices(int32_t* count) const {
+        *count = 0;
+        return nullptr;
+    }
     virtual AudioEngineResult moveToGroup(AudioEngineChannelGroup* oldGroup,
                                           AudioEngineChannelGroup* newGroup, bool forced) = 0;
     virtual AudioEngineResult setupForUnit(DspUnit* source) = 0;

@@ -70,6 +70,9 @@ AudioEngineResult ResamplerDsp::release(bool free) {
 }
 
 AudioEngineResult ResamplerDsp::setFrequency(float value) {
+    // A NaN or infinite step would become an undefined integer conversion and a read far past the window.
+    if (!audioIsFinite(value))
+        return kAudioResultInvalidParameter;
     if (value < 0.0f)
         reverse = 1;
     else if (!(schedule->flags & kScheduleBounces))

@@ -18,12 +18,35 @@ uint32_t readLe32(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
-// Bytes of the file from offset on (the whole size when the file's size is unknown).
-uint64_t bytesPresentFrom(AudioEngineFile* file, uint64_t offset) {
+// Lists nest inside lists; each level is a call of the walker on a loader thread's small stack, and real
+// files nest two deep. A deeper file is refused as malformed.
+constexpr int32_t kRiffMostListDepth = 16;
+// Bytes a "fmt " or cue chunk may claim when the file's size is unknown (a network stream): a hostile
+// server must not make the walker allocate gigabytes before a byte of the chunk arrives.
+constexpr uint64_t kRiffUnknownSizeChunkCeiling = 1u << 20;
+
+// Whether the whole file is known to be present: a source that can seek and knows its size (a disk file
+// or a memory block). A stream still arriving knows neither.
+bool riffFileComplete(AudioEngineFile* file, uint32_t* size) {
+    return file->canSeek() && file->getSize(size) == kAudioResultOk && *size != 0xFFFFFFFF;
+}
+
+// Bytes of the file from offset on, or the fixed ceiling when they are not known: the bound of a chunk
+// that is read whole into memory.
+uint64_t riffReadableFrom(AudioEngineFile* file, uint64_t offset) {
     uint32_t size = 0;
-    if (file->getSize(&size) != kAudioResultOk || size == 0xFFFFFFFF)
-        return 0xFFFFFFFFu;
+    if (!riffFileComplete(file, &size))
+        return kRiffUnknownSizeChunkCeiling;
     return offset < size ? size - offset : 0;
+}
+
+// The data chunk's length: the size it states, cut to the bytes present only where the whole file is
+// known to be there (a stream keeps its stated length; its bytes are still arriving).
+uint32_t riffDataLength(AudioEngineFile* file, uint64_t payload, uint32_t stated) {
+    uint32_t size = 0;
+    if (!riffFileComplete(file, &size))
+        return stated;
+    return uint32_t(std::min<uint64_t>(stated, payload < size ? size - payload : 0));
 }
 
 AudioEngineResult readCueTable(WavCodec* codec, AudioEngineFile* file, uint32_t chunkSize, uint64_t payload) {
@@ -33,7 +56,7 @@ AudioEngineResult readCueTable(WavCodec* codec, AudioEngineFile* file, uint32_t 
         return result;
     // The table must lie inside its chunk and the file before anything is allocated for it.
     uint64_t tableBytes = uint64_t(count) * kCuePointBytes;
-    if (chunkSize < 4 || tableBytes > chunkSize - 4u || tableBytes + 4 > bytesPresentFrom(file, payload))
+    if (chunkSize < 4 || tableBytes > chunkSize - 4u || tableBytes + 4 > riffReadableFrom(file, payload))
         return kAudioResultFileError;
     VIREO_AUDIO_FREE(codec->cuePoints);
     codec->cueCount = 0;
@@ -78,7 +101,9 @@ AudioEngineResult readLabel(WavCodec* codec, AudioEngineFile* file, uint32_t chu
 
 } // namespace
 
-AudioEngineResult walkRiffChunks(WavCodec* codec, uint32_t end) {
+namespace {
+
+AudioEngineResult walkRiffList(WavCodec* codec, uint32_t end, int32_t depth) {
     AudioEngineFile* file = codec->file;
     uint32_t at = 0;
     file->tell(&at);
@@ -102,7 +127,7 @@ AudioEngineResult walkRiffChunks(WavCodec* codec, uint32_t end) {
         uint32_t size = readLe32(header + 4);
         uint64_t payload = chunk + 16;
         if (id == riffId("fmt ")) {
-            if (size > bytesPresentFrom(file, payload)) {
+            if (size > riffReadableFrom(file, payload)) {
                 result = kAudioResultFileError;
                 break;
             }
@@ -126,7 +151,8 @@ AudioEngineResult walkRiffChunks(WavCodec* codec, uint32_t end) {
             uint32_t listType = 0;
             result = file->readInt(&listType);
             if (result == kAudioResultOk)
-                result = walkRiffChunks(codec, size);
+                result = depth < kRiffMostListDepth ? walkRiffList(codec, size, depth + 1)
+                                                    : kAudioResultMalformedData;
         } else if (id == riffId("labl")) {
             result = readLabel(codec, file, size);
         } else if (id == riffId("smpl")) {
@@ -139,9 +165,8 @@ AudioEngineResult walkRiffChunks(WavCodec* codec, uint32_t end) {
             }
         } else if (id == riffId("data")) {
             if (int32_t(codec->dataStart) == -1 && codec->state.waveFormats) {
-                // A data chunk that claims more than the file holds plays what is there.
-                codec->state.waveFormats->lengthBytes =
-                    uint32_t(std::min<uint64_t>(size, bytesPresentFrom(file, payload)));
+                // A data chunk that claims more than a whole file holds plays what is there.
+                codec->state.waveFormats->lengthBytes = riffDataLength(file, payload, size);
                 codec->dataStart = uint32_t(payload);
             }
             if (file->canSeek())
@@ -158,6 +183,12 @@ AudioEngineResult walkRiffChunks(WavCodec* codec, uint32_t end) {
             break;
     }
     return result == kAudioResultEndOfFile ? kAudioResultOk : result;
+}
+
+} // namespace
+
+AudioEngineResult walkRiffChunks(WavCodec* codec, uint32_t end) {
+    return walkRiffList(codec, end, 0);
 }
 
 } // namespace vireo

@@ -23,6 +23,12 @@ public:
     // pools when it stops.
     AudioEngineResult attachSubChannels(RealChannel* const* voices, int32_t count);
     bool inUse() const { return parentChannel != nullptr; }
+    // Its sub-channels play for it.
+    bool isCompound() const override { return true; }
+    RealChannel* const* compoundVoices(int32_t* count) const override {
+        *count = subChannelCount;
+        return subChannels;
+    }
 
     // Readies the sub-channels before a start: the ring plays as a ring, or (a stream that fits it
     // whole) as the stream itself, once or over the stream's loop; a sub-channel's set-up failure ends it.

@@ -202,7 +202,7 @@ TEST(AudioMemoryReportTest, APooledDecoderUnitReportsItsInstanceUnderTheDecoderC
     ASSERT_EQ(test.system->createCompressedDecoderPool(kCodecUnitPoolImaAdpcm, kImaDecoderPoolBlock, 2),
               kAudioResultOk);
     AudioMemoryUsage report;
-    ASSERT_EQ(test.system->imaDecoderPool->units[0]->reportMemory(&report), kAudioResultOk);
+    ASSERT_EQ(test.system->imaDecoderPool->units[0]->reportBaseMemory(&report), kAudioResultOk);
     EXPECT_EQ(AudioMemoryUsage::sumCategories(&report, kAudioMemoryCategoryDecoderUnit, 0),
               uint32_t(sizeof(CompressedDecoderUnit)));
     EXPECT_EQ(test.system->createCompressedDecoderPool(3, 0, 2), kAudioResultUnsupportedFormat);

@@ -4,6 +4,7 @@
 
 #include "AudioCodecSupport.h"
 #include "AudioEngineTestSystem.h"
+#include "LoaderReports.h"
 #include "support/OutsideAudioMedia.h"
 
 #include "audio-engine/AudioCodecs.h"
@@ -422,6 +423,48 @@ INSTANTIATE_TEST_SUITE_P(Containers, HostileFiles, ::testing::ValuesIn(kHostile)
             ch = '_';
     return name;
 });
+
+// Lists inside lists, depth levels of 12 bytes each, after a playable format and data chunk.
+std::vector<uint8_t> nestedListFile(uint32_t depth) {
+    std::vector<uint8_t> c;
+    appendFormat(c, 1, 1, 8000, 16);
+    appendData(c, 200, 200);
+    for (uint32_t level = 0; level < depth; ++level) {
+        appendText(c, "LIST");
+        appendLe32(c, (depth - level) * 12 - 8);
+        appendText(c, "adtl");
+    }
+    return riffWith(c);
+}
+
+TEST(NestedListTest, ListsNestedTenThousandDeepAreRefusedOnALoaderThreadAndShallowOnesOpen) {
+    AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    struct Case {
+        uint32_t depth;
+        AudioEngineResult expected;
+    } cases[] = {{10000, kAudioResultMalformedData}, {3, kAudioResultOk}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        // The loader threads run on small stacks: a walk of one call a level would overflow there.
+        std::vector<uint8_t> bytes = nestedListFile(c.depth);
+        AudioSoundCreateInfo info;
+        info.length = uint32_t(bytes.size());
+        info.nonBlockingCallback = LoaderReports::record;
+        AudioEngineSound* sound = nullptr;
+        ASSERT_EQ(AudioEngineSystem::createSound(test.system, bytes.data(),
+                                                 kSoundModeMemoryBlock | kSoundModeNonBlocking, &info,
+                                                 &sound),
+                  kAudioResultOk);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(LoaderReports::get().waitFor(sound), c.expected);
+        if (c.expected == kAudioResultOk) {
+            EXPECT_EQ(sound->lengthFrames, 100u);
+        }
+        EXPECT_EQ(AudioEngineSound::release(sound), kAudioResultOk);
+        LoaderReports::get().forget(sound);
+    }
+}
 
 // ---- cue points ----
 

@@ -707,5 +707,32 @@ INSTANTIATE_TEST_SUITE_P(
                     DirectNetworkCase{"stereoFloatEnding", kSampleFormatFloat, 2, 1.1f, 4000}),
     [](const testing::TestParamInfo<DirectNetworkCase>& info) { return std::string(info.param.name); });
 
+// A master unit that has nothing for the tick: it answers no frames.
+struct EmptyMasterUnit : DspUnit {
+    AudioEngineResult read(float** out, int32_t* outChannels, uint32_t* frames, int32_t, int32_t,
+                           uint32_t) override {
+        *out = nullptr;
+        *outChannels = 0;
+        *frames = 0;
+        return kAudioResultOk;
+    }
+};
+
+TEST(AudioOutputMixTest, AMasterWithoutFramesLeavesSilenceNotThePreviousBlock) {
+    AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    EmptyMasterUnit empty;
+    DspUnit* master = engine.system->masterUnit;
+    engine.system->masterUnit = &empty;
+    // What the driver's buffer held from the block before.
+    std::vector<int16_t> block(test::kTestBlock * 2, int16_t(12345));
+    const uint64_t clock = engine.system->mixClockNow();
+    const AudioEngineResult result = engine.system->output->mix(block.data(), test::kTestBlock);
+    engine.system->masterUnit = master;
+    ASSERT_EQ(result, kAudioResultOk);
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](int16_t sample) { return sample == 0; }));
+    EXPECT_EQ(engine.system->mixClockNow(), clock + test::kTestBlock);
+}
+
 } // namespace
 } // namespace vireo

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace vireo::test {
 namespace {
 
@@ -176,6 +179,129 @@ TEST_F(NetStreamFixture, FailingResponsesGiveTheirResultCodes) {
     // The redirect loop makes seventeen requests (the first and sixteen redirects); the three other
     // answers one each, and the unsupported scheme none.
     EXPECT_EQ(server.requestCount(), size_t(kNetStreamMostRedirects + 1) + 3);
+}
+
+TEST_F(NetStreamFixture, MetadataBlocksAcrossChunkBoundariesAreReadThroughTheChunks) {
+    AudioEngineResult result = 0;
+    std::vector<uint8_t> local = samplesOf(media.path("f.wav"), 0, &result);
+    ASSERT_EQ(result, kAudioResultOk);
+    constexpr size_t kInterval = 3000;
+    std::string block = "StreamTitle='Ringer - Bells';";
+    block.resize((block.size() + 15) / 16 * 16, '\0');
+    std::string body;
+    for (size_t at = 0; at < wav.size(); at += kInterval) {
+        body += wav.substr(at, kInterval);
+        if (at + kInterval < wav.size()) {
+            body += char(block.size() / 16);
+            body += block;
+        }
+    }
+    // Chunks of 1000 bytes: the metadata blocks straddle the chunks' boundaries and size lines.
+    LoopbackHttpRoute radio;
+    radio.sendLength = false;
+    radio.headerLines = {"Transfer-Encoding: chunked", "icy-metaint: " + std::to_string(kInterval)};
+    for (size_t at = 0; at < body.size(); at += 1000) {
+        std::string piece = body.substr(at, 1000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zX\r\n", piece.size());
+        radio.body += size + piece + "\r\n";
+    }
+    radio.body += "0\r\n\r\n";
+    server.setRoute("/chunked-radio", radio);
+    std::vector<uint8_t> remote = samplesOf(server.url("/chunked-radio"), 0, &result);
+    ASSERT_EQ(result, kAudioResultOk);
+    EXPECT_TRUE(remote == local);
+}
+
+TEST_F(NetStreamFixture, AStreamOfUnknownLengthMayNotClaimAHugeFormatChunkAndADataChunkKeepsItsLength) {
+    // A format chunk of 2 GB on a stream of unknown length: refused before anything is allocated for it.
+    std::string hostile = wav.substr(0, 12) + "fmt " + std::string("\x00\xff\xff\x7f", 4) + wav.substr(20);
+    LoopbackHttpRoute huge;
+    huge.sendLength = false;
+    huge.body = hostile;
+    server.setRoute("/huge.wav", huge);
+    AudioEngineResult result = 0;
+    samplesOf(server.url("/huge.wav"), 0, &result);
+    EXPECT_EQ(result, kAudioResultFileError);
+    // A data chunk stating twice the bytes sent so far: a stream still arriving keeps the stated length.
+    std::string stated = wav;
+    const size_t dataAt = stated.find("data");
+    ASSERT_NE(dataAt, std::string::npos);
+    const uint32_t present = uint32_t(stated.size() - dataAt - 8);
+    const uint32_t claimed = present * 2;
+    for (int i = 0; i < 4; ++i)
+        stated[dataAt + 4 + size_t(i)] = char((claimed >> (8 * i)) & 0xFF);
+    LoopbackHttpRoute arriving;
+    arriving.body = stated;
+    server.setRoute("/arriving.wav", arriving);
+    AudioEngineSound* sound = nullptr;
+    samplesOf(server.url("/arriving.wav"), kSoundModeStream, &result, &sound);
+    ASSERT_EQ(result, kAudioResultOk);
+    ASSERT_NE(sound, nullptr);
+    uint32_t bytes = 0;
+    ASSERT_EQ(AudioEngineSound::getLength(sound, &bytes, kPositionUnitBytes), kAudioResultOk);
+    EXPECT_EQ(bytes, claimed);
+    AudioEngineSound::release(sound);
+}
+
+// A response head read from one end of a socket pair whose other end the test writes.
+struct NetHeadPair {
+    int ends[2] = {-1, -1};
+    NetHeadPair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0); }
+    ~NetHeadPair() {
+        for (int end : ends)
+            if (end >= 0)
+                ::close(end);
+    }
+    void write(const std::string& text) {
+        for (size_t done = 0; done < text.size();) {
+            ssize_t n = ::send(ends[1], text.data() + done, text.size() - done, MSG_NOSIGNAL);
+            ASSERT_GT(n, 0);
+            done += size_t(n);
+        }
+    }
+    AudioEngineResult readHead(NetStreamFile& file) {
+        std::vector<char> line(8192);
+        file.socket = ends[0];
+        ends[0] = -1;
+        uint32_t size = 0;
+        bool redirected = false;
+        return file.receiveResponseHead(line.data(), uint32_t(line.size()), &size, &redirected);
+    }
+};
+
+TEST(NetStreamHeadTest, AHeadOfTooManyLinesOrOneThatStallsIsRefused) {
+    std::string many = "HTTP/1.0 200 OK\r\n";
+    for (int32_t i = 0; i < kNetStreamMostHeadLines * 10; ++i)
+        many += "X-Filler: " + std::to_string(i) + "\r\n";
+    {
+        NetHeadPair pair;
+        pair.write(many + "\r\n");
+        NetStreamFile file;
+        EXPECT_EQ(pair.readHead(file), kAudioResultHttpFailed);
+    }
+    {
+        // Every line arrives, but the head's time is up: it is refused after the line that passed it.
+        NetHeadPair pair;
+        pair.write("HTTP/1.0 200 OK\r\nicy-name: x\r\n\r\n");
+        NetStreamFile file;
+        file.headTimeLimitMs = 0;
+        EXPECT_EQ(pair.readHead(file), kAudioResultHttpTimeout);
+    }
+    {
+        // A server that sends its status line and then nothing: the wait ends at the head's limit.
+        NetHeadPair pair;
+        pair.write("HTTP/1.0 200 OK\r\nicy-name: x\r\n");
+        NetStreamFile file;
+        file.headTimeLimitMs = 50;
+        EXPECT_EQ(pair.readHead(file), kAudioResultHttpTimeout);
+    }
+    {
+        NetHeadPair pair;
+        pair.write("HTTP/1.0 200 OK\r\nicy-name: x\r\n\r\n");
+        NetStreamFile file;
+        EXPECT_EQ(pair.readHead(file), kAudioResultOk);
+    }
 }
 
 } // namespace

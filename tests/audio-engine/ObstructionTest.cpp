@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, ObstructionLevelTest,
                                            ObstructionCase{0.5f, 0.0f, 0.5f, "HalfDirect"},
                                            ObstructionCase{0.5f, 0.5f, 0.25f, "HalfOfBoth"},
                                            ObstructionCase{2.0f, 0.0f, 0.0f, "AboveOneIsOne"},
-                                           ObstructionCase{-3.0f, 0.0f, 1.0f, "BelowZeroIsZero"},
-                                           ObstructionCase{std::nanf(""), 0.25f, 0.75f, "NotANumberIsZero"}),
+                                           ObstructionCase{-3.0f, 0.0f, 1.0f, "BelowZeroIsZero"}),
                          [](const ::testing::TestParamInfo<ObstructionCase>& info) {
                              return info.param.name;
                          });

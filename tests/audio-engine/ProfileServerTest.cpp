@@ -267,6 +267,52 @@ struct CountingModule : AudioProfileModule {
     }
 };
 
+TEST_F(ProfileFixture, TheServerListensOnTheLoopbackAddressUnlessTheSettingAsksForAnother) {
+    auto boundAddress = [](AudioSocket socket) {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        EXPECT_EQ(getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        return ntohl(address.sin_addr.s_addr);
+    };
+    EXPECT_EQ(boundAddress(server->listenSocket), kAudioNetworkLoopbackAddress);
+    AudioEngineSystem::release(system);
+    system = nullptr;
+    ASSERT_EQ(audioProfileServer(), nullptr);
+    ASSERT_EQ(audioEngineCreateSystem(&system), kAudioResultOk);
+    AudioEngineSystem::selectOutputPlugin(system, kOutputTypeSilentUpdate);
+    system->profilePort = test::loopbackFreePort();
+    system->profileAddress = kAudioNetworkAnyAddress;
+    ASSERT_EQ(AudioEngineSystem::init(system, 8, kSystemInitProfile, nullptr), kAudioResultOk);
+    ASSERT_NE(audioProfileServer(), nullptr);
+    EXPECT_EQ(boundAddress(audioProfileServer()->listenSocket), kAudioNetworkAnyAddress);
+}
+
+TEST_F(ProfileFixture, AFloodOfRequestsIsReadAFewAtATimeSoTheUpdateGoesOn) {
+    LoopbackPeer peer;
+    ASSERT_TRUE(join(peer));
+    std::vector<uint8_t> flood;
+    for (int32_t i = 0; i < kAudioProfileRequestsPerPass * 3; ++i) {
+        std::vector<uint8_t> request = profileSubscription(kProfilePacketCpuUsage, uint32_t(i + 1));
+        flood.insert(flood.end(), request.begin(), request.end());
+    }
+    std::vector<uint8_t> last = profileSubscription(kProfilePacketDspGraph, 1);
+    flood.insert(flood.end(), last.begin(), last.end());
+    ASSERT_TRUE(peer.send(flood));
+    AudioProfileClient* client = static_cast<AudioProfileClient*>(server->clients.next->owner);
+    auto subscribedToGraph = [&] {
+        for (const AudioProfileSlot& slot : client->slots)
+            if (slot.kind == kProfilePacketDspGraph)
+                return true;
+        return false;
+    };
+    ASSERT_EQ(pass(), kAudioResultOk);
+    EXPECT_FALSE(subscribedToGraph()) << "one pass read the whole flood";
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_EQ(pass(), kAudioResultOk);
+    EXPECT_TRUE(subscribedToGraph());
+    EXPECT_EQ(server->clientCount(), 1);
+}
+
 TEST_F(ProfileFixture, TheServerWorksOncePer50MillisecondsOfUpdatesAndAtOnceAfterItStarts) {
     int32_t updates = 0;
     CountingModule* module = VIREO_AUDIO_NEW(CountingModule);

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -51,6 +52,62 @@ TEST(ReverbCoreTest, SettingTheSameLineLengthsAgainMarksNoLineChanged) {
     float* work = core.work;
     ASSERT_EQ(core.setBlockCapacity(256), 0);
     EXPECT_EQ(core.work, work);
+}
+
+// A core with steady settings (nothing ramps in), fed blocks of blockFrames frames.
+std::vector<float> reverbSteadyOutput(uint32_t blockFrames, int32_t channels, uint16_t mask, float dryGain) {
+    ReverbCore core;
+    EXPECT_EQ(core.init(48000.0f), 0);
+    EXPECT_EQ(core.setBlockCapacity(1024), 0);
+    core.inputSmoothing.setAll(0.8f);
+    core.earlyGain.setAll(0.3f);
+    core.lateGain.setAll(0.2f);
+    core.rotation.setAll(0.9f);
+    core.loopGain.setAll(0.35f);
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        core.feedbackGain[i].setAll(0.8f - 0.02f * float(i));
+        core.damping[i].setAll(0.7f);
+    }
+    core.shelfB0 = 0.98f, core.shelfB1 = -1.9f, core.shelfB2 = 0.93f, core.shelfA1 = 1.9f,
+    core.shelfA2 = -0.91f;
+    core.shelfActive = -6.0f;
+    const uint32_t total = 48000;
+    std::vector<float> in(size_t(total) * size_t(channels)), out(in.size());
+    uint32_t seed = 5;
+    for (float& sample : in) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = float(int32_t(seed >> 8) - (1 << 23)) / float(1 << 24);
+    }
+    for (uint32_t k = 0; k < total; k += blockFrames) {
+        const uint32_t n = std::min(blockFrames, total - k);
+        core.process(in.data() + size_t(k) * size_t(channels), out.data() + size_t(k) * size_t(channels),
+                     channels, n, dryGain, mask);
+    }
+    core.release();
+    return out;
+}
+
+TEST(ReverbCoreTest, LongBlocksRunTheNetworkAsFrameByFrameBlocksDo) {
+    // Blocks of 1024 (whole chunks), 7 (a chunk of 4 and three frames) and 1 (frame by frame): the same
+    // output but for the alternating denormal guard.
+    struct Case {
+        int32_t channels;
+        uint16_t mask;
+        float dryGain;
+    };
+    for (const Case& c : {Case{1, 0x1, 0.0f}, Case{2, 0x3, 0.5f}, Case{2, 0x2, 0.0f}, Case{3, 0x5, 0.25f}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, mask " << c.mask);
+        const std::vector<float> reference = reverbSteadyOutput(1, c.channels, c.mask, c.dryGain);
+        for (uint32_t block : {1024u, 7u}) {
+            const std::vector<float> out = reverbSteadyOutput(block, c.channels, c.mask, c.dryGain);
+            size_t worst = 0;
+            float worstDifference = 0.0f;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (float d = std::fabs(out[i] - reference[i]); d > worstDifference)
+                    worstDifference = d, worst = i;
+            EXPECT_LE(worstDifference, 1e-5f) << "block " << block << ", sample " << worst;
+        }
+    }
 }
 
 // The decay of the tail's energy in decibels per second, fitted over [from, to) seconds in 20 ms windows.

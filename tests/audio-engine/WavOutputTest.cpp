@@ -2,13 +2,18 @@
 // several channels with volume, pan, pitch, channel groups and 3D positions, mixes a fixed number of
 // blocks, and the file is checked by sox and by a Python DFT: the tone's frequency, each speaker's level
 // against the pan's mix matrix, silence after stop, and no clicks at the 64-frame ramps. Also the WAV
-// header, emulated channels, and the sound-card stand-in's fall-back.
+// header, emulated channels, and the sound-card stand-in's fall-back. And the sound device's output thread
+// when the device is lost: a failed write is followed by a reopen and a block's wait (never a spin), a
+// device that comes back is written again, and one that does not is given up after three failures: the
+// output then mixes silently at the device's pace and the system's update reports the loss once.
 #include "AudioEngineTestSystem.h"
 #include "WavAnalysis.h"
 
 #include "audio-engine/AudioEngineChannelGroup.h"
+#include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPlatform.h"
+#include "audio-engine/DeviceOutputPump.h"
 #include "audio-engine/RealChannel.h"
 #include "host/AudioPcmDevice.h"
 
@@ -312,6 +317,96 @@ TEST(AudioPlatformTest, FilesReportMissingShortReadsAndTheDeviceListPollStartsQu
     EXPECT_EQ(audioSemaphoreCreate(2, 1, nullptr), nullptr);
     EXPECT_EQ(audioSemaphoreCreate(0, 0, nullptr), nullptr);
     EXPECT_EQ(audioSemaphoreLastError(), kAudioResultInvalidParameter);
+}
+
+// A device of the test's: its writes fail while it is lost, its reopens succeed once it is back.
+struct FakeDevice {
+    int32_t writes = 0;
+    int32_t reopens = 0;
+    int32_t failingWrites = 0; // writes that fail from now on (-1: all)
+    bool reopenWorks = false;
+    std::vector<uint32_t> sleeps;
+};
+FakeDevice* g_fakeDevice = nullptr;
+
+DeviceOutputCalls fakeDeviceCalls(FakeDevice* device) {
+    g_fakeDevice = device;
+    DeviceOutputCalls calls;
+    calls.context = device;
+    calls.write = [](void* context, const void*, uint32_t) {
+        FakeDevice* d = static_cast<FakeDevice*>(context);
+        ++d->writes;
+        if (d->failingWrites == 0)
+            return true;
+        if (d->failingWrites > 0)
+            --d->failingWrites;
+        return false;
+    };
+    calls.reopen = [](void* context) {
+        FakeDevice* d = static_cast<FakeDevice*>(context);
+        ++d->reopens;
+        return d->reopenWorks;
+    };
+    calls.sleep = [](uint32_t ms) { g_fakeDevice->sleeps.push_back(ms); };
+    return calls;
+}
+
+TEST(DeviceOutputPumpTest, ADeviceThatComesBackIsWrittenAgainAfterOneBlocksWait) {
+    FakeDevice device;
+    device.failingWrites = 1;
+    device.reopenWorks = true;
+    std::atomic<bool> lost{false};
+    DeviceOutputPump pump;
+    pump.configure(fakeDeviceCalls(&device), 21, &lost);
+    const int16_t block[4] = {};
+    EXPECT_EQ(pump.pass(true, block, 2), DeviceOutputPump::Pass::Retrying);
+    EXPECT_EQ(device.reopens, 1);
+    EXPECT_EQ(device.sleeps, std::vector<uint32_t>{21});
+    EXPECT_EQ(pump.pass(true, block, 2), DeviceOutputPump::Pass::Written);
+    EXPECT_EQ(pump.failures(), 0);
+    EXPECT_FALSE(lost.load());
+    // A failed mix is no reason to spin either.
+    EXPECT_EQ(pump.pass(false, block, 2), DeviceOutputPump::Pass::Retrying);
+    EXPECT_EQ(device.sleeps.size(), 2u);
+}
+
+TEST(DeviceOutputPumpTest, ADeviceLostForGoodFallsBackToSilenceAtTheDevicesPaceAndIsReported) {
+    FakeDevice device;
+    device.failingWrites = -1;
+    std::atomic<bool> lost{false};
+    DeviceOutputPump pump;
+    pump.configure(fakeDeviceCalls(&device), 21, &lost);
+    const int16_t block[4] = {};
+    for (int32_t i = 1; i < kDeviceOutputMostFailures; ++i)
+        EXPECT_EQ(pump.pass(true, block, 2), DeviceOutputPump::Pass::Retrying) << i;
+    EXPECT_EQ(pump.pass(true, block, 2), DeviceOutputPump::Pass::Silent);
+    EXPECT_TRUE(pump.silent());
+    EXPECT_TRUE(lost.load());
+    const int32_t writes = device.writes;
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(pump.pass(true, block, 2), DeviceOutputPump::Pass::Silent);
+    EXPECT_EQ(device.writes, writes);
+    // Every pass waited a block's time: none spun.
+    EXPECT_EQ(device.sleeps.size(), size_t(kDeviceOutputMostFailures + 5));
+    for (uint32_t ms : device.sleeps)
+        EXPECT_EQ(ms, 21u);
+
+    // The system's update reports the loss to the host once.
+    test::AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    static int32_t reports = 0;
+    reports = 0;
+    ASSERT_EQ(
+        AudioEngineSystem::setNotifyCallback(engine.system,
+                                             [](AudioEngineSystem*, int32_t kind, const void*, uintptr_t) {
+                                                 reports += kind == kAudioErrorKindOutputLost ? 1 : 0;
+                                                 return kAudioResultOk;
+                                             }),
+        kAudioResultOk);
+    engine.system->outputLost.store(true);
+    engine.updates(3);
+    EXPECT_EQ(reports, 1);
+    AudioEngineSystem::setNotifyCallback(engine.system, nullptr);
 }
 
 } // namespace

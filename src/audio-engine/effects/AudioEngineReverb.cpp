@@ -6,6 +6,7 @@
 
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPluginRegistry.h"
 #include "audio-engine/AudioUsage.h"
@@ -207,6 +208,14 @@ AudioEngineResult reverbSetOn(AudioEngineSystem* system, AudioEngineReverb& reve
     return reverb.setSettings(&settings);
 }
 
+// Every float field of the record is a number (the clamps let NaN through to the reverb's recursions).
+bool reverbSettingsFinite(const AudioReverbSettings& s) {
+    const float values[] = {s.environmentValue, s.decayTime,   s.decayHFRatio, s.decayLFRatio,
+                            s.reflectionsDelay, s.reverbDelay, s.extraValue1,  s.extraValue2,
+                            s.hfReference,      s.lfReference, s.diffusion,    s.density};
+    return audioAreFinite(values, int32_t(sizeof values / sizeof values[0]));
+}
+
 } // namespace
 
 AudioReverbSettings audioReverbDefaultSettings() {
@@ -297,6 +306,8 @@ AudioEngineResult AudioEngineReverb::release(bool free) {
 }
 
 AudioEngineResult AudioEngineReverb::setPlacement(const float* where, float minimum, float maximum) {
+    if ((where && !audioAreFinite(where, 3)) || !audioIsFinite(minimum) || !audioIsFinite(maximum))
+        return kAudioResultInvalidParameter;
     if (where)
         std::memcpy(position, where, sizeof position);
     hasPosition = true;
@@ -307,7 +318,7 @@ AudioEngineResult AudioEngineReverb::setPlacement(const float* where, float mini
 }
 
 AudioEngineResult AudioEngineReverb::setSettings(const AudioReverbSettings* settings) {
-    if (!settings)
+    if (!settings || !reverbSettingsFinite(*settings))
         return kAudioResultInvalidParameter;
     if (settings->instance < 0 || settings->instance >= kReverbSlotCount)
         return kAudioResultInvalidReverbInstance;
@@ -337,6 +348,37 @@ AudioEngineResult AudioEngineReverb::getSettings(AudioReverbSettings* inOut) con
         return kAudioResultInvalidReverbInstance;
     *inOut = slots[inOut->instance].settings;
     return kAudioResultOk;
+}
+
+namespace {
+
+template <typename Action> AudioEngineResult reverbEntry(AudioEngineReverb* handle, Action action) {
+    void* object = nullptr;
+    AudioEngineResult result = AudioEngineObject::validateHandle(handle, &object);
+    if (result != kAudioResultOk)
+        return result;
+    return action(static_cast<AudioEngineReverb*>(object));
+}
+
+} // namespace
+
+AudioEngineResult AudioEngineReverb::release(AudioEngineReverb* handle) {
+    return reverbEntry(handle, [](AudioEngineReverb* reverb) { return reverb->release(true); });
+}
+
+AudioEngineResult AudioEngineReverb::setPlacement(AudioEngineReverb* handle, const float* where,
+                                                  float minimum, float maximum) {
+    return reverbEntry(
+        handle, [&](AudioEngineReverb* reverb) { return reverb->setPlacement(where, minimum, maximum); });
+}
+
+AudioEngineResult AudioEngineReverb::setSettings(AudioEngineReverb* handle,
+                                                 const AudioReverbSettings* settings) {
+    return reverbEntry(handle, [&](AudioEngineReverb* reverb) { return reverb->setSettings(settings); });
+}
+
+AudioEngineResult AudioEngineReverb::setActive(AudioEngineReverb* handle, uint8_t value) {
+    return reverbEntry(handle, [&](AudioEngineReverb* reverb) { return reverb->setActive(value != 0); });
 }
 
 AudioEngineResult AudioEngineReverb::setActive(bool value) {

@@ -80,6 +80,14 @@ public:
     AudioEngineReverb(const AudioEngineReverb&) = delete;
     AudioEngineReverb& operator=(const AudioEngineReverb&) = delete;
 
+    // ---- entry points (a null reverb is an invalid handle, 36; then they forward) ----
+    // Frees the reverb's buffers and units and the object.
+    static AudioEngineResult release(AudioEngineReverb* handle);
+    static AudioEngineResult setPlacement(AudioEngineReverb* handle, const float* where, float minimum,
+                                          float maximum);
+    static AudioEngineResult setSettings(AudioEngineReverb* handle, const AudioReverbSettings* settings);
+    static AudioEngineResult setActive(AudioEngineReverb* handle, uint8_t value);
+
     // Releases what the reverb holds, then default settings in every slot and slot 0's send table; 43
     // without memory.
     AudioEngineResult init(AudioEngineSystem* owner, bool withPosition, int32_t reverbKind);

@@ -7,8 +7,10 @@
 
 #include "audio-engine/AudioEngineMemory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace vireo {
@@ -309,36 +311,57 @@ struct ReverbBlockState {
     alignas(16) float x[kReverbLineCount];
 };
 
-// The eight lines' inputs and the rotation with SSE: q the late taps, f the feedback samples.
-inline void reverbLinesAndRotation(ReverbBlockState& b, const float* q, const float* f, float loop,
-                                   float late, float v, float* y3) {
-    const __m128 loopV = _mm_set1_ps(loop), lateV = _mm_set1_ps(late), vV = _mm_set1_ps(v);
-    __m128 x[2];
+// The eight lines' settings four lines a register, as the block holds them.
+struct ReverbLineGains {
+    __m128 gain[2], damping[2], undamped[2];
+    explicit ReverbLineGains(const ReverbBlockState& b) {
+        for (int32_t h = 0; h < 2; ++h) {
+            gain[h] = _mm_load_ps(b.gain + 4 * h);
+            damping[h] = _mm_load_ps(b.damping + 4 * h);
+            undamped[h] = _mm_sub_ps(_mm_set1_ps(1.0f), damping[h]);
+        }
+    }
+};
+
+// The eight lines' inputs and the rotation with SSE: q the late taps, f the feedback samples, x the lines'
+// inputs (updated), four lines a register (built from the loaded samples in registers: four scalar stores
+// read back as one vector would miss the store forwarding on every frame).
+// The lines' damping of their inputs t and the rotation.
+inline void reverbDampAndRotate(const ReverbLineGains& lines, __m128* x, const __m128* t, float v,
+                                __m128* y3) {
+    const __m128 vV = _mm_set1_ps(v);
+    __m128 rotated[2];
     for (int32_t h = 0; h < 2; ++h) {
-        const __m128 t =
-            _mm_mul_ps(loopV, _mm_add_ps(_mm_mul_ps(_mm_load_ps(q + 4 * h), lateV),
-                                         _mm_mul_ps(_mm_load_ps(f + 4 * h), _mm_load_ps(b.gain + 4 * h))));
-        const __m128 d = _mm_load_ps(b.damping + 4 * h);
-        const __m128 old = _mm_load_ps(b.x + 4 * h);
-        x[h] = _mm_add_ps(_mm_mul_ps(d, t), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), d), old));
-        _mm_store_ps(b.x + 4 * h, x[h]);
+        x[h] = _mm_add_ps(_mm_mul_ps(lines.damping[h], t[h]), _mm_mul_ps(lines.undamped[h], x[h]));
+        rotated[h] = x[h];
     }
     // Stage one pairs (0,1) and (2,3) of each half, stage two (0,2) and (1,3), stage three the halves.
     const __m128 signOne = _mm_set_ps(-1.0f, 1.0f, -1.0f, 1.0f);
     const __m128 signTwo = _mm_set_ps(-1.0f, -1.0f, 1.0f, 1.0f);
-    for (__m128& half : x) {
+    for (__m128& half : rotated) {
         half = _mm_add_ps(
             half, _mm_mul_ps(_mm_mul_ps(vV, signOne), _mm_shuffle_ps(half, half, _MM_SHUFFLE(2, 3, 0, 1))));
         half = _mm_add_ps(
             half, _mm_mul_ps(_mm_mul_ps(vV, signTwo), _mm_shuffle_ps(half, half, _MM_SHUFFLE(1, 0, 3, 2))));
     }
-    _mm_storeu_ps(y3, _mm_add_ps(x[0], _mm_mul_ps(vV, x[1])));
-    _mm_storeu_ps(y3 + 4, _mm_sub_ps(x[1], _mm_mul_ps(vV, x[0])));
+    y3[0] = _mm_add_ps(rotated[0], _mm_mul_ps(vV, rotated[1]));
+    y3[1] = _mm_sub_ps(rotated[1], _mm_mul_ps(vV, rotated[0]));
 }
 
+inline void reverbLinesAndRotation(const ReverbLineGains& lines, __m128* x, const __m128* q, const __m128* f,
+                                   float loop, float late, float v, __m128* y3) {
+    const __m128 loopV = _mm_set1_ps(loop), lateV = _mm_set1_ps(late);
+    __m128 t[2];
+    for (int32_t h = 0; h < 2; ++h)
+        t[h] = _mm_mul_ps(loopV, _mm_add_ps(_mm_mul_ps(q[h], lateV), _mm_mul_ps(f[h], lines.gain[h])));
+    reverbDampAndRotate(lines, x, t, v, y3);
+}
+
+// first: the block's frame the run starts at (input and output given from there).
 template <bool Ramp>
 void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, float* output,
-                     int32_t channels, uint32_t frames, float dryGain, uint16_t channelMask) {
+                     int32_t channels, uint32_t frames, float dryGain, uint16_t channelMask,
+                     uint32_t first = 0) {
     const float inverseN = 1.0f / float(frames);
     const float g = core.allpassCoefficient;
     const int32_t activeLines = core.lineCount < kReverbLineCount ? core.lineCount : kReverbLineCount;
@@ -359,7 +382,7 @@ void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, 
     const uint32_t apMask0 = core.allpass[0].mask, apMask1 = core.allpass[1].mask;
     uint32_t apWrite0 = core.allpass[0].write, apRead0 = core.allpass[0].read;
     uint32_t apWrite1 = core.allpass[1].write, apRead1 = core.allpass[1].read;
-    const float* const work = core.work;
+    const float* const work = core.work + first;
     float early8[kReverbLineCount];
     float late8[kReverbLineCount];
     float y3[kReverbLineCount];
@@ -433,15 +456,30 @@ void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, 
             reverbRotate(b.x, y3, v);
         } else {
             // Steady settings and all eight lines: the lines' arithmetic and the rotation four at a time.
-            alignas(16) float q[kReverbLineCount], f[kReverbLineCount];
-            for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            const auto lateTap = [&](int32_t i) {
                 b.tapRead[i + 1] = (b.tapRead[i + 1] - 1u) & predelayMask;
-                q[i] = predelay[b.tapRead[i + 1]];
+                return _mm_load_ss(predelay + b.tapRead[i + 1]);
+            };
+            const auto feedback = [&](int32_t i) {
                 b.lineRead[i] = (b.lineRead[i] - 1u) & b.lineMask[i];
-                f[i] = b.line[i][b.lineRead[i]];
                 b.lineWrite[i] = (b.lineWrite[i] - 1u) & b.lineMask[i];
-            }
-            reverbLinesAndRotation(b, q, f, loop, late, v, y3);
+                return _mm_load_ss(b.line[i] + b.lineRead[i]);
+            };
+            // Four loaded lanes (a0, a1, a2, a3) into one register.
+            const auto lanes = [](__m128 a0, __m128 a1, __m128 a2, __m128 a3) {
+                return _mm_unpacklo_ps(_mm_unpacklo_ps(a0, a2), _mm_unpacklo_ps(a1, a3));
+            };
+            const __m128 qv[2] = {lanes(lateTap(0), lateTap(1), lateTap(2), lateTap(3)),
+                                  lanes(lateTap(4), lateTap(5), lateTap(6), lateTap(7))};
+            const __m128 fv[2] = {lanes(feedback(0), feedback(1), feedback(2), feedback(3)),
+                                  lanes(feedback(4), feedback(5), feedback(6), feedback(7))};
+            __m128 rotated[2];
+            __m128 x[2] = {_mm_load_ps(b.x), _mm_load_ps(b.x + 4)};
+            reverbLinesAndRotation(ReverbLineGains(b), x, qv, fv, loop, late, v, rotated);
+            _mm_store_ps(b.x, x[0]);
+            _mm_store_ps(b.x + 4, x[1]);
+            _mm_storeu_ps(y3, rotated[0]);
+            _mm_storeu_ps(y3 + 4, rotated[1]);
         }
         for (int32_t i = 0; i < activeLines; ++i)
             b.line[i][b.lineWrite[i]] = y3[(i + 1) & 7];
@@ -469,6 +507,276 @@ void reverbRunFrames(ReverbCore& core, ReverbBlockState& b, const float* input, 
     core.earlyWrite = earlyWrite;
     core.allpass[0].write = apWrite0, core.allpass[0].read = apRead0;
     core.allpass[1].write = apWrite1, core.allpass[1].read = apRead1;
+}
+
+// The steady network with all eight lines, a chunk of frames at a time. A line's feedback sample is the
+// one written (length - 1) frames before, so over a chunk no longer than that every frame's late taps and
+// feedback samples can be read before any frame writes, and the rings are read and written a run of
+// frames at a time (copies of at most two pieces) instead of a frame touching each ring in turn. The
+// rings are written downwards, so a run lies in memory last frame first; four frames of four lines are
+// turned into four lines of four frames and back with a transpose. Each frame's arithmetic is the
+// per-frame loop's, in the same order.
+constexpr uint32_t kReverbChunkFrames = 32;
+
+// The longest chunk the rings allow, a multiple of 4 (0: none).
+uint32_t reverbChunkLimit(const ReverbCore& core, const ReverbBlockState& b) {
+    int64_t limit = kReverbChunkFrames;
+    // The samples a chunk writes must not reach a sample it reads before them.
+    for (const ReverbPredelayTap& tap : core.predelayTaps)
+        limit = std::min<int64_t>(limit, int64_t(core.predelayMask) + 2 - tap.length);
+    for (int32_t i = 0; i < kReverbLineCount; ++i) {
+        limit = std::min<int64_t>(limit, int64_t(core.lines[i].length) - 1);
+        limit = std::min<int64_t>(limit, int64_t(b.lineMask[i]) + 2 - core.lines[i].tapLength);
+    }
+    for (const ReverbAllpassLine& line : core.allpass)
+        limit = std::min<int64_t>(limit, int64_t((line.read - line.write) & line.mask));
+    for (int32_t t = 0; t < kReverbEarlyTaps; ++t)
+        limit = std::min<int64_t>(limit, int64_t(core.earlyMask) + 1 -
+                                             ((b.earlyRead[t] - core.earlyWrite) & core.earlyMask));
+    return limit >= 4 ? uint32_t(limit) & ~3u : 0u;
+}
+
+// Copies n floats four at a time (a run is a few vectors, well under what a library copy's call costs).
+inline void reverbCopy(float* to, const float* from, uint32_t n) {
+    uint32_t m = 0;
+    for (; m + 4 <= n; m += 4)
+        _mm_storeu_ps(to + m, _mm_loadu_ps(from + m));
+    for (; m < n; ++m)
+        to[m] = from[m];
+}
+
+// The n samples a ring's index moving down from base passes (base - 1 down to base - n), as they lie in
+// memory: run[m] is the sample of frame n - 1 - m.
+inline void reverbRingRead(const float* ring, uint32_t mask, uint32_t base, uint32_t n, float* run) {
+    const uint32_t start = (base - n) & mask;
+    const uint32_t first = std::min(n, mask + 1 - start);
+    reverbCopy(run, ring + start, first);
+    reverbCopy(run + first, ring, n - first);
+}
+
+inline void reverbRingWrite(float* ring, uint32_t mask, uint32_t base, uint32_t n, const float* run) {
+    const uint32_t start = (base - n) & mask;
+    const uint32_t first = std::min(n, mask + 1 - start);
+    reverbCopy(ring + start, run, first);
+    reverbCopy(ring, run + first, n - first);
+}
+
+// The same run read where it lies when it does not wrap round the ring, else copied into scratch.
+inline const float* reverbRingView(const float* ring, uint32_t mask, uint32_t base, uint32_t n,
+                                   float* scratch) {
+    const uint32_t start = (base - n) & mask;
+    if (start + n <= mask + 1)
+        return ring + start;
+    reverbRingRead(ring, mask, base, n, scratch);
+    return scratch;
+}
+
+// Runs whole chunks over frames [0, frames rounded down to 4); returns the frames done.
+uint32_t reverbRunChunks(ReverbCore& core, ReverbBlockState& b, const float* input, float* output,
+                         int32_t channels, uint32_t frames, float dryGain, uint16_t channelMask,
+                         uint32_t limit) {
+    const float g = core.allpassCoefficient;
+    const int32_t share = channels <= kReverbLineCount ? kReverbLineCount / channels : 0;
+    const float w = core.inputSmoothing.current, v = core.rotation.current, loop = core.loopGain.current;
+    const float earlyGain = core.earlyGain.current, late = core.lateGain.current;
+    const bool shelfOn = core.shelfActive != 0.0f;
+    const float b0 = core.shelfB0, b1 = core.shelfB1, b2 = core.shelfB2, a1 = core.shelfA1, a2 = core.shelfA2;
+    float s1 = core.filterState1, s2 = core.filterState2, z1 = core.shelfState1, z2 = core.shelfState2;
+    float* const predelay = core.predelay;
+    const uint32_t predelayMask = core.predelayMask;
+    uint32_t predelayWrite = core.predelayWrite;
+    float* const early = core.early;
+    const uint32_t earlyMask = core.earlyMask;
+    uint32_t earlyWrite = core.earlyWrite;
+    float* const ap0 = core.allpass[0].buffer;
+    float* const ap1 = core.allpass[1].buffer;
+    const uint32_t apMask0 = core.allpass[0].mask, apMask1 = core.allpass[1].mask;
+    uint32_t apWrite0 = core.allpass[0].write, apRead0 = core.allpass[0].read;
+    uint32_t apWrite1 = core.allpass[1].write, apRead1 = core.allpass[1].read;
+    const float* const work = core.work;
+    // Runs a line (memory order): late taps, feedback samples, new samples, output taps (to which the
+    // early set is added), the early set; and each frame's eight sums of output tap and early sample.
+    alignas(16) float qRun[kReverbLineCount][kReverbChunkFrames];
+    alignas(16) float fRun[kReverbLineCount][kReverbChunkFrames];
+    alignas(16) float yRun[kReverbLineCount][kReverbChunkFrames];
+    alignas(16) float tapRun[kReverbLineCount][kReverbChunkFrames];
+    alignas(16) float earlyRun[kReverbLineCount][kReverbChunkFrames];
+    // The filtered input, the diffusers' run (input, then output) and a copy of a wrapping run.
+    alignas(16) float filtered[kReverbChunkFrames];
+    alignas(16) float diffused0[kReverbChunkFrames];
+    alignas(16) float scratch[kReverbChunkFrames];
+    alignas(16) float sum8[kReverbChunkFrames][kReverbLineCount];
+    const uint32_t whole = frames & ~3u;
+    const ReverbLineGains lineGains(b);
+    __m128 x[2] = {_mm_load_ps(b.x), _mm_load_ps(b.x + 4)};
+    const bool stereo = channels == 2 && (channelMask & 3u) == 3u;
+    const __m128 dry = _mm_set1_ps(dryGain);
+    for (uint32_t k0 = 0; k0 < whole; k0 += limit) {
+        const uint32_t n = std::min(limit, whole - k0);
+        // The filters frame by frame (each frame needs the last), into the predelay as a run.
+        for (uint32_t j = 0; j < n; ++j) {
+            s1 = (1.0f - w) * s1 + w * work[k0 + j];
+            s2 = (1.0f - w) * s2 + w * s1;
+            float y = s2;
+            if (shelfOn) {
+                const float shelved = b0 * y + z1;
+                z1 = b1 * y + a1 * shelved + z2;
+                z2 = b2 * y + a2 * shelved;
+                y = shelved;
+            }
+            filtered[n - 1 - j] = y;
+        }
+        reverbRingWrite(predelay, predelayMask, predelayWrite, n, filtered);
+        predelayWrite = (predelayWrite - n) & predelayMask;
+        // The early tap and the two diffusers, whose delays are longer than a chunk, a run at a time.
+        const float* tapped = reverbRingView(predelay, predelayMask, b.tapRead[0], n, scratch);
+        b.tapRead[0] = (b.tapRead[0] - n) & predelayMask;
+        const __m128 gainV = _mm_set1_ps(earlyGain), gV = _mm_set1_ps(g);
+        for (uint32_t m = 0; m < n; m += 4)
+            _mm_store_ps(diffused0 + m, _mm_mul_ps(_mm_loadu_ps(tapped + m), gainV));
+        const auto diffuse = [&](float* ring, uint32_t mask, uint32_t& read, uint32_t& write, float* run) {
+            // run: the diffuser's input, replaced by its output.
+            const float* delayed = reverbRingView(ring, mask, read, n, scratch);
+            read = (read - n) & mask;
+            alignas(16) float written[kReverbChunkFrames];
+            for (uint32_t m = 0; m < n; m += 4) {
+                const __m128 in = _mm_load_ps(run + m);
+                const __m128 out = _mm_sub_ps(_mm_loadu_ps(delayed + m), _mm_mul_ps(gV, in));
+                _mm_store_ps(written + m, _mm_add_ps(in, _mm_mul_ps(gV, out)));
+                _mm_store_ps(run + m, out);
+            }
+            reverbRingWrite(ring, mask, write, n, written);
+            write = (write - n) & mask;
+        };
+        diffuse(ap0, apMask0, apRead0, apWrite0, diffused0);
+        diffuse(ap1, apMask1, apRead1, apWrite1, diffused0);
+        reverbRingWrite(early, earlyMask, earlyWrite, n, diffused0);
+        earlyWrite = (earlyWrite - n) & earlyMask;
+        // The early set: the diffused samples themselves, then the early taps (which may read this chunk's).
+        const float* earlySet[kReverbLineCount];
+        earlySet[0] = diffused0;
+        for (int32_t t = 0; t < kReverbEarlyTaps; ++t) {
+            earlySet[t + 1] = reverbRingView(early, earlyMask, b.earlyRead[t], n, earlyRun[t + 1]);
+            b.earlyRead[t] = (b.earlyRead[t] - n) & earlyMask;
+        }
+        // The late taps and feedback samples of the chunk, and where each line's new samples go (straight
+        // into the ring where the run does not wrap).
+        const float* lateTaps[kReverbLineCount];
+        const float* feedback[kReverbLineCount];
+        float* newSamples[kReverbLineCount];
+        for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            lateTaps[i] = reverbRingView(predelay, predelayMask, b.tapRead[i + 1], n, qRun[i]);
+            b.tapRead[i + 1] = (b.tapRead[i + 1] - n) & predelayMask;
+            feedback[i] = reverbRingView(b.line[i], b.lineMask[i], b.lineRead[i], n, fRun[i]);
+            b.lineRead[i] = (b.lineRead[i] - n) & b.lineMask[i];
+            const uint32_t start = (b.lineWrite[i] - n) & b.lineMask[i];
+            newSamples[i] = start + n <= b.lineMask[i] + 1 ? b.line[i] + start : yRun[i];
+        }
+        // Each line's inputs before damping, a run at a time (into qRun: each sample is read before its
+        // place is written).
+        const __m128 loopV = _mm_set1_ps(loop), lateV = _mm_set1_ps(late);
+        for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            const __m128 gain = _mm_set1_ps(b.gain[i]);
+            for (uint32_t m = 0; m < n; m += 4)
+                _mm_store_ps(qRun[i] + m,
+                             _mm_mul_ps(loopV, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(lateTaps[i] + m), lateV),
+                                                          _mm_mul_ps(_mm_loadu_ps(feedback[i] + m), gain))));
+        }
+        // Four frames at a time: memory columns m .. m + 3 are frames j + 3 down to j.
+        for (uint32_t j = 0; j < n; j += 4) {
+            const uint32_t m = n - 4 - j;
+            __m128 t[2][4];
+            for (int32_t h = 0; h < 2; ++h) {
+                for (int32_t r = 0; r < 4; ++r)
+                    t[h][r] = _mm_load_ps(qRun[4 * h + r] + m);
+                _MM_TRANSPOSE4_PS(t[h][0], t[h][1], t[h][2], t[h][3]);
+            }
+            __m128 y[2][4];
+            for (int32_t c = 3; c >= 0; --c) {
+                const __m128 tv[2] = {t[0][c], t[1][c]};
+                __m128 rotated[2];
+                reverbDampAndRotate(lineGains, x, tv, v, rotated);
+                y[0][c] = rotated[0];
+                y[1][c] = rotated[1];
+            }
+            for (int32_t h = 0; h < 2; ++h) {
+                _MM_TRANSPOSE4_PS(y[h][0], y[h][1], y[h][2], y[h][3]);
+                // Line i takes the rotation's output (i + 1) mod 8.
+                for (int32_t r = 0; r < 4; ++r)
+                    _mm_storeu_ps(newSamples[(4 * h + r + 7) & 7] + m, y[h][r]);
+            }
+        }
+        // The wrapping runs into their rings; then each line's output taps (which may read this chunk's)
+        // with the early set added.
+        for (int32_t i = 0; i < kReverbLineCount; ++i) {
+            if (newSamples[i] == yRun[i])
+                reverbRingWrite(b.line[i], b.lineMask[i], b.lineWrite[i], n, yRun[i]);
+            b.lineWrite[i] = (b.lineWrite[i] - n) & b.lineMask[i];
+            const float* taps = reverbRingView(b.line[i], b.lineMask[i], b.lineTap[i], n, tapRun[i]);
+            b.lineTap[i] = (b.lineTap[i] - n) & b.lineMask[i];
+            for (uint32_t m = 0; m < n; m += 4)
+                _mm_store_ps(tapRun[i] + m,
+                             _mm_add_ps(_mm_loadu_ps(taps + m), _mm_loadu_ps(earlySet[i] + m)));
+        }
+        if (stereo) {
+            // Each channel sums its four lines in the per-frame order ((0 + 2) + 4) + 6 and ((1 + 3) + 5) +
+            // 7, four frames at a time, then the frames are turned from memory order and paired.
+            for (uint32_t j = 0; j < n; j += 4) {
+                const uint32_t m = n - 4 - j;
+                __m128 sum[2];
+                for (int32_t c = 0; c < 2; ++c) {
+                    __m128 total = _mm_add_ps(_mm_load_ps(tapRun[c] + m), _mm_load_ps(tapRun[c + 2] + m));
+                    total = _mm_add_ps(total, _mm_load_ps(tapRun[c + 4] + m));
+                    total = _mm_add_ps(total, _mm_load_ps(tapRun[c + 6] + m));
+                    sum[c] = _mm_shuffle_ps(total, total, _MM_SHUFFLE(0, 1, 2, 3));
+                }
+                const size_t at = size_t(k0 + j) * 2;
+                __m128 first = _mm_unpacklo_ps(sum[0], sum[1]), second = _mm_unpackhi_ps(sum[0], sum[1]);
+                if (dryGain != 0.0f) {
+                    first = _mm_add_ps(first, _mm_mul_ps(dry, _mm_loadu_ps(input + at)));
+                    second = _mm_add_ps(second, _mm_mul_ps(dry, _mm_loadu_ps(input + at + 4)));
+                }
+                _mm_storeu_ps(output + at, first);
+                _mm_storeu_ps(output + at + 4, second);
+            }
+            continue;
+        }
+        for (uint32_t j = 0; j < n; j += 4) {
+            const uint32_t m = n - 4 - j;
+            for (int32_t h = 0; h < 2; ++h) {
+                __m128 t[4];
+                for (int32_t r = 0; r < 4; ++r)
+                    t[r] = _mm_load_ps(tapRun[4 * h + r] + m);
+                _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+                for (int32_t c = 0; c < 4; ++c)
+                    _mm_store_ps(sum8[j + 3 - uint32_t(c)] + 4 * h, t[c]);
+            }
+        }
+        for (uint32_t j = 0; j < n; ++j) {
+            const uint32_t k = k0 + j;
+            const float* dryFrame = input + size_t(k) * size_t(channels);
+            float* outFrame = output + size_t(k) * size_t(channels);
+            for (int32_t c = 0; c < channels; ++c) {
+                // Channels 16 and above cannot be selected: they carry their input.
+                if (c >= 16 || !(channelMask & (1u << uint32_t(c)))) {
+                    outFrame[c] = dryFrame[c];
+                    continue;
+                }
+                float sum = 0.0f;
+                for (int32_t t = 0; t < share; ++t)
+                    sum += sum8[j][c + t * channels];
+                outFrame[c] = dryGain != 0.0f ? sum + dryGain * dryFrame[c] : sum;
+            }
+        }
+    }
+    core.filterState1 = s1, core.filterState2 = s2, core.shelfState1 = z1, core.shelfState2 = z2;
+    core.predelayWrite = predelayWrite;
+    core.earlyWrite = earlyWrite;
+    core.allpass[0].write = apWrite0, core.allpass[0].read = apRead0;
+    core.allpass[1].write = apWrite1, core.allpass[1].read = apRead1;
+    _mm_store_ps(b.x, x[0]);
+    _mm_store_ps(b.x + 4, x[1]);
+    return whole;
 }
 
 } // namespace
@@ -516,10 +824,18 @@ void ReverbCore::process(const float* input, float* output, int32_t channels, ui
     }
     for (int32_t j = 0; j < kReverbEarlyTaps; ++j)
         b.earlyRead[j] = earlyReads[j];
-    if (ramp)
+    const uint32_t chunk = !ramp && lineCount >= kReverbLineCount ? reverbChunkLimit(*this, b) : 0u;
+    if (ramp) {
         reverbRunFrames<true>(*this, b, input, output, channels, frames, dryGain, channelMask);
-    else
-        reverbRunFrames<false>(*this, b, input, output, channels, frames, dryGain, channelMask);
+    } else {
+        const uint32_t done = chunk > 0 ? reverbRunChunks(*this, b, input, output, channels, frames, dryGain,
+                                                          channelMask, chunk)
+                                        : 0u;
+        if (done < frames)
+            reverbRunFrames<false>(*this, b, input + size_t(done) * size_t(channels),
+                                   output + size_t(done) * size_t(channels), channels, frames - done, dryGain,
+                                   channelMask, done);
+    }
     for (int32_t t = 0; t < kReverbPredelayTaps; ++t) {
         predelayTaps[t].read = b.tapRead[t];
         predelayTaps[t].oldRead = b.tapOldRead[t];
