@@ -40,23 +40,16 @@ uint64_t riffReadableFrom(AudioEngineFile* file, uint64_t offset) {
     return offset < size ? size - offset : 0;
 }
 
-// The data chunk's length: the size it states, cut to the bytes present only where the whole file is
-// known to be there (a stream keeps its stated length; its bytes are still arriving).
-uint32_t riffDataLength(AudioEngineFile* file, uint64_t payload, uint32_t stated) {
-    uint32_t size = 0;
-    if (!riffFileComplete(file, &size))
-        return stated;
-    return uint32_t(std::min<uint64_t>(stated, payload < size ? size - payload : 0));
-}
-
-AudioEngineResult readCueTable(WavCodec* codec, AudioEngineFile* file, uint32_t chunkSize, uint64_t payload) {
+AudioEngineResult readCueTable(WavCodec* codec, AudioEngineFile* file, uint64_t payload) {
     uint32_t count = 0;
     AudioEngineResult result = file->readInt(&count);
     if (result != kAudioResultOk || count == 0)
         return result;
-    // The table must lie inside its chunk and the file before anything is allocated for it.
+    // The points are read on from the count whatever the chunk's own size says (the next chunk is found
+    // by position), but the table must lie inside the file before anything is allocated for it, so that
+    // no point is left unfilled.
     uint64_t tableBytes = uint64_t(count) * kCuePointBytes;
-    if (chunkSize < 4 || tableBytes > chunkSize - 4u || tableBytes + 4 > riffReadableFrom(file, payload))
+    if (tableBytes + 4 > riffReadableFrom(file, payload))
         return kAudioResultFileError;
     VIREO_AUDIO_FREE(codec->cuePoints);
     codec->cueCount = 0;
@@ -141,7 +134,7 @@ AudioEngineResult walkRiffList(WavCodec* codec, uint32_t end, int32_t depth) {
             }
             result = file->read(codec->formatChunk, 1, size, nullptr);
         } else if (id == riffId("cue ")) {
-            result = readCueTable(codec, file, size, payload);
+            result = readCueTable(codec, file, payload);
         } else if (id == riffId("fact")) {
             uint32_t count = 0;
             result = file->readInt(&count);
@@ -165,8 +158,9 @@ AudioEngineResult walkRiffList(WavCodec* codec, uint32_t end, int32_t depth) {
             }
         } else if (id == riffId("data")) {
             if (int32_t(codec->dataStart) == -1 && codec->state.waveFormats) {
-                // A data chunk that claims more than a whole file holds plays what is there.
-                codec->state.waveFormats->lengthBytes = riffDataLength(file, payload, size);
+                // The chunk's stated size is its length, also past the bytes there are: reads past them
+                // end at the end of the data.
+                codec->state.waveFormats->lengthBytes = size;
                 codec->dataStart = uint32_t(payload);
             }
             if (file->canSeek())

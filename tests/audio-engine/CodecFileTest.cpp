@@ -466,6 +466,60 @@ TEST(NestedListTest, ListsNestedTenThousandDeepAreRefusedOnALoaderThreadAndShall
     }
 }
 
+// ---- stated sizes past the bytes there are ----
+
+// The data chunk's length is the size it states: the length in frames and seek offsets follow it, and a
+// read ends with the bytes that are really there.
+TEST(WavStatedSizes, ADataSizePastTheFileIsTheLengthAndReadsEndWithTheBytesThere) {
+    std::vector<uint8_t> c;
+    appendFormat(c, 1, 2, 8000, 16);
+    appendData(c, 0x30000000, 8000);
+    OpenedCodec opened(getWavCodecDescription(), riffWith(c));
+    ASSERT_EQ(opened.result, kAudioResultOk);
+    auto* wav = static_cast<WavCodec*>(opened.codec);
+    EXPECT_EQ(wav->dataStart, 44u);
+    EXPECT_EQ(opened.format().lengthBytes, 805306368u);
+    EXPECT_EQ(opened.format().lengthPcm, 201326592u);
+    ASSERT_EQ(opened.codec->setPosition(0, 1001, kPositionUnitSamples), kAudioResultOk);
+    uint32_t at = 0;
+    opened.codec->file->tell(&at);
+    EXPECT_EQ(at, 4048u);
+    EXPECT_EQ(opened.read(1u << 20).size(), 8000u - 4004u);
+}
+
+// A cue table is read on from its count whatever its chunk's size says, and the next chunk is found by
+// position; only a table that would pass the end of the file is refused.
+TEST(WavStatedSizes, ACueCountPastItsChunkReadsThePointsFromTheNextBytes) {
+    auto make = [](uint32_t count) {
+        std::vector<uint8_t> c;
+        appendFormat(c, 1, 1, 8000, 16);
+        appendText(c, "cue ");
+        appendLe32(c, 4 + 24);
+        appendLe32(c, count);
+        appendLe32(c, 7); // identifier
+        for (int i = 0; i < 4; ++i)
+            appendLe32(c, 0);
+        appendLe32(c, 100); // sample offset
+        appendData(c, 400, 400);
+        return riffWith(c);
+    };
+    {
+        std::vector<uint8_t> bytes = make(2);
+        const uint32_t dataChunk = uint32_t(bytes.size()) - 408;
+        OpenedCodec opened(getWavCodecDescription(), std::move(bytes));
+        ASSERT_EQ(opened.result, kAudioResultOk);
+        auto* wav = static_cast<WavCodec*>(opened.codec);
+        ASSERT_EQ(wav->cueCount, 2);
+        EXPECT_EQ(wav->cuePoints[0].sampleOffset, 100);
+        // The second point is the data chunk's header and the first 16 sample bytes.
+        EXPECT_EQ(wav->cuePoints[1].identifier, uint16_t(0x6164)); // "da"
+        EXPECT_EQ(wav->dataStart, dataChunk + 8);
+        EXPECT_EQ(opened.format().lengthBytes, 400u);
+    }
+    OpenedCodec pastTheFile(getWavCodecDescription(), make(1000));
+    EXPECT_EQ(pastTheFile.result, kAudioResultFileError);
+}
+
 // ---- cue points ----
 
 std::vector<uint8_t> cueFile(bool cueFirst, const std::string& label) {
