@@ -29,6 +29,7 @@ PACKAGES=(
     flex bison
     lzma-dev xz-utils libcurl4-openssl-dev
     libogg-dev libvorbis-dev libmpg123-dev
+    libfreetype-dev fonts-dejavu-core
     libunwind-dev libdw-dev
     libgtk-3-dev
     # TurboJPEG: the JPEG decoding benchmark's reference; the benchmarks build with the tests.

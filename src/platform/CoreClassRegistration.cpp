@@ -43,6 +43,7 @@
 #include "ui/SpriteComponent.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/WorldTextComponent.h"
+#include "ui/fonts/FontAsset.h"
 #include "world/DelayedCallManager.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -195,6 +196,7 @@ void registerAllCoreClasses() {
     registerSpriteComponentCallbacks();
     registerLineComponentCallbacks();
     registerWorldTextComponentCallbacks();
+    registerFontAssetCallbacks();
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
