@@ -44,6 +44,7 @@
 #include "ui/UiAnchoredRect.h"
 #include "ui/WorldTextComponent.h"
 #include "ui/fonts/FontAsset.h"
+#include "ui/screen/ScreenElements.h"
 #include "world/DelayedCallManager.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -197,6 +198,7 @@ void registerAllCoreClasses() {
     registerLineComponentCallbacks();
     registerWorldTextComponentCallbacks();
     registerFontAssetCallbacks();
+    registerScreenElementCallbacks();
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
