@@ -31,7 +31,8 @@ namespace vireo {
 
 namespace {
 
-constexpr char kScreenTextNoDefaultFontReport[] = "The built-in default font is missing; screen text is not drawn.";
+constexpr char kScreenTextNoDefaultFontReport[] =
+    "The built-in default font is missing; screen text is not drawn.";
 constexpr char kScreenTextNoDefaultMaterialReport[] =
     "The built-in default font has no material; screen text is not drawn.";
 constexpr uint32_t kScreenElementFlagNamed = 0x800;
@@ -39,6 +40,13 @@ constexpr uint32_t kScreenElementFlagNamed = 0x800;
 Transform* screenElementTransform(const Component& component) {
     Entity* entity = component.getEntity();
     return entity != nullptr ? static_cast<Transform*>(entity->getTransform()) : nullptr;
+}
+
+// The element's geometry is in screen space: no object's world matrix applies to it.
+void screenElementIdentityWorld(GraphicsDevice& device) {
+    Matrix4x4 identity;
+    identity.setIdentity();
+    device.setWorldMatrix(identity);
 }
 
 struct ScreenTextLayout {
@@ -49,9 +57,10 @@ struct ScreenTextLayout {
 ScreenTextLayout screenTextLayout(const ScreenTextElement& element, FontAsset* font) {
     ScreenTextLayout out;
     Utf16Text record = Utf16Text::fromUtf8(element.text.c_str());
-    out.prepared = acquirePreparedText(record, font, element.anchor, element.alignment, 0.0f, element.tabWidth,
-                                       element.lineSpacing, element.markupEnabled != 0, element.pixelExact != 0,
-                                       element.color, element.fontSize, element.glyphStyle);
+    out.prepared =
+        acquirePreparedText(record, font, element.anchor, element.alignment, 0.0f, element.tabWidth,
+                            element.lineSpacing, element.markupEnabled != 0, element.pixelExact != 0,
+                            element.color, element.fontSize, element.glyphStyle);
     record.release();
     if (out.prepared != nullptr) {
         const float w = out.prepared->bounds.width;
@@ -65,7 +74,8 @@ ScreenTextLayout screenTextLayout(const ScreenTextElement& element, FontAsset* f
 
 // ---- the text element ----
 
-ScreenTextElement::ScreenTextElement(MemoryLabel label, ObjectCreationMode mode) : ScreenGuiElement(label, mode) {}
+ScreenTextElement::ScreenTextElement(MemoryLabel label, ObjectCreationMode mode)
+    : ScreenGuiElement(label, mode) {}
 
 Object* ScreenTextElement::create(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(ScreenTextElement, label, label, mode);
@@ -171,6 +181,7 @@ void ScreenTextElement::draw(const Rect& cameraRect) {
         layout.offset.x += w;
     }
     DeviceMatrixSaver saved(*device);
+    screenElementIdentityWorld(*device);
     const Vector3 p = transform->getWorldPosition();
     Matrix4x4 view;
     if (pixelExact != 0) {
@@ -228,8 +239,9 @@ Rect ScreenTextElement::getScreenRect(const Rect& cameraRect) {
         Vector3 s = transform->getApproximateWorldScale();
         s.x *= usedFont->unitScale * kScreenTextUnitScaleX;
         s.y *= usedFont->unitScale * kScreenTextUnitScaleY;
-        result = Rect{(layout.offset.x * s.x + p.x) * screen.width, (-layout.offset.y * s.y + p.y) * screen.height,
-                      s.x * W * screen.width, s.y * H * screen.height};
+        result =
+            Rect{(layout.offset.x * s.x + p.x) * screen.width, (-layout.offset.y * s.y + p.y) * screen.height,
+                 s.x * W * screen.width, s.y * H * screen.height};
     } else {
         const float px = std::floor(screen.width * p.x + screenShift.x + 0.5f);
         const float py = std::floor(screen.height * p.y + screenShift.y + 0.5f);
@@ -305,6 +317,7 @@ void ScreenTextureElement::draw(const Rect& cameraRect) {
         return;
     }
     DeviceMatrixSaver saved(*device);
+    screenElementIdentityWorld(*device);
     loadPixelOrthoOnDevice(Rect{0.0f, 0.0f, cameraRect.width, cameraRect.height}, *device, true, false);
     const Rect rect = getScreenRect(cameraRect);
     const ColorRGBA32 bytes = ColorRGBA32::fromColor(color);
@@ -344,17 +357,19 @@ void registerScreenTextureElementClass() {
     if (findClassRecord(ScreenGuiElement::kClassId) == nullptr) {
         registerScreenGuiElementClass();
     }
-    addClassRecord(ScreenTextureElement::kClassId, ScreenGuiElement::kClassId, ScreenTextureElement::kClassName,
-                   static_cast<int32_t>(sizeof(ScreenTextureElement)), &ScreenTextureElement::create, false);
+    addClassRecord(ScreenTextureElement::kClassId, ScreenGuiElement::kClassId,
+                   ScreenTextureElement::kClassName, static_cast<int32_t>(sizeof(ScreenTextureElement)),
+                   &ScreenTextureElement::create, false);
 }
 
 } // namespace
 
 void registerScreenElementCallbacks() {
     registerScreenGuiCallbacks();
-    registerClassCallbacks(ScreenTextElement::kClassId, registerScreenTextElementClass, nullptr, nullptr, nullptr);
-    registerClassCallbacks(ScreenTextureElement::kClassId, registerScreenTextureElementClass, nullptr, nullptr,
+    registerClassCallbacks(ScreenTextElement::kClassId, registerScreenTextElementClass, nullptr, nullptr,
                            nullptr);
+    registerClassCallbacks(ScreenTextureElement::kClassId, registerScreenTextureElementClass, nullptr,
+                           nullptr, nullptr);
 }
 
 } // namespace vireo

@@ -45,20 +45,20 @@ void screenGuiDrawForCamera(Camera& camera) {
     }
 }
 
-void screenGuiCreateRegistry() {
+} // namespace
+
+void createScreenGuiRegistry() {
     if (g_screenGuiRegistry == nullptr) {
         g_screenGuiRegistry = VIREO_NEW(ScreenGuiRegistry, kMemLabelDefault);
     }
     setScreenGuiLayerDrawHook(screenGuiDrawForCamera);
 }
 
-void screenGuiDestroyRegistry() {
+void destroyScreenGuiRegistry() {
     setScreenGuiLayerDrawHook(nullptr);
     VIREO_DELETE(g_screenGuiRegistry, kMemLabelDefault);
     g_screenGuiRegistry = nullptr;
 }
-
-} // namespace
 
 bool rectContainsPoint(const Rect& rect, float x, float y) {
     return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
@@ -66,7 +66,8 @@ bool rectContainsPoint(const Rect& rect, float x, float y) {
 
 // ---- elements ----
 
-ScreenGuiElement::ScreenGuiElement(MemoryLabel label, ObjectCreationMode mode) : EnableableComponent(label, mode) {}
+ScreenGuiElement::ScreenGuiElement(MemoryLabel label, ObjectCreationMode mode)
+    : EnableableComponent(label, mode) {}
 
 bool ScreenGuiElement::containsScreenPoint(const Vector2& point, const Rect& cameraRect) {
     return rectContainsPoint(getScreenRect(cameraRect), point.x, point.y);
@@ -107,7 +108,8 @@ ScreenGuiRegistry* getScreenGuiRegistry() {
 
 // ---- the layer ----
 
-ScreenGuiLayer::ScreenGuiLayer(MemoryLabel label, ObjectCreationMode mode) : EnableableComponent(label, mode) {}
+ScreenGuiLayer::ScreenGuiLayer(MemoryLabel label, ObjectCreationMode mode)
+    : EnableableComponent(label, mode) {}
 
 Object* ScreenGuiLayer::create(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(ScreenGuiLayer, label, label, mode);
@@ -116,8 +118,9 @@ Object* ScreenGuiLayer::create(MemoryLabel label, ObjectCreationMode mode) {
 Camera* ScreenGuiLayer::getCamera() {
     Entity* entity = getEntity();
     Component* found = entity != nullptr ? entity->findComponentByClassId(Camera::kClassId) : nullptr;
-    return found != nullptr && isDerivedFrom(found->getClassId(), Camera::kClassId) ? static_cast<Camera*>(found)
-                                                                                   : nullptr;
+    return found != nullptr && isDerivedFrom(found->getClassId(), Camera::kClassId)
+               ? static_cast<Camera*>(found)
+               : nullptr;
 }
 
 void ScreenGuiLayer::drawElements() {
@@ -175,7 +178,8 @@ ScreenGuiElement* ScreenGuiLayer::hitTest(const Vector2& screenPoint) {
             object = loadPersistentObject(id);
         }
         ScreenGuiElement* element = screenGuiElementOf(object);
-        if (element == nullptr || !screenGuiOnLayer(*element, mask) || !element->containsScreenPoint(point, cameraRect)) {
+        if (element == nullptr || !screenGuiOnLayer(*element, mask) ||
+            !element->containsScreenPoint(point, cameraRect)) {
             continue;
         }
         const float z = screenGuiLocalZ(*element);
@@ -204,9 +208,10 @@ void registerScreenGuiLayerClass() {
 }
 
 void registerScreenGuiCallbacks() {
-    registerClassCallbacks(ScreenGuiElement::kClassId, registerScreenGuiElementClass, nullptr, nullptr, nullptr);
-    registerClassCallbacks(ScreenGuiLayer::kClassId, registerScreenGuiLayerClass, screenGuiCreateRegistry, nullptr,
-                           screenGuiDestroyRegistry);
+    registerClassCallbacks(ScreenGuiElement::kClassId, registerScreenGuiElementClass, nullptr, nullptr,
+                           nullptr);
+    registerClassCallbacks(ScreenGuiLayer::kClassId, registerScreenGuiLayerClass, createScreenGuiRegistry,
+                           nullptr, destroyScreenGuiRegistry);
 }
 
 } // namespace vireo

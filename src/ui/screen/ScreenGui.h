@@ -59,8 +59,11 @@ private:
     DynamicArray<std::pair<uint8_t, int32_t>> pending;
 };
 
-// Null outside the time between class 92's init and clean-up callbacks.
+// Null outside the time between class 92's init and clean-up callbacks (these two), which also install and
+// remove the camera's draw of its layer.
 ScreenGuiRegistry* getScreenGuiRegistry();
+void createScreenGuiRegistry();
+void destroyScreenGuiRegistry();
 
 class ScreenGuiLayer : public EnableableComponent {
 public:
