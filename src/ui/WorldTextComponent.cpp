@@ -5,11 +5,16 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "math/Bounds.h"
+#include "math/Color.h"
 #include "math/Matrix4x4.h"
 #include "resources/BuiltinResources.h"
+#include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/StringTransfers.h"
+#include "serialize/ValueTypeTransfers.h"
 #include "ui/fonts/FontAsset.h"
 #include "ui/gui/Utf16Text.h"
 #include "ui/text/PreparedText.h"
+#include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
 #include <cstring>
@@ -49,6 +54,28 @@ void WorldTextComponent::reset() {
     alignment = 0;
     tabWidth = kScreenTextDefaultTabSize;
 }
+
+// The field names shared with the screen text element are its names.
+template <typename Kind> void WorldTextComponent::transfer(Kind& kind) {
+    Component::transfer(kind);
+    transferStringField(kind, text, "text");
+    kind.transfer(depthOffset, "offsetZ");
+    kind.transfer(glyphScale, "characterSize");
+    kind.transfer(lineSpacing, "lineSpacing");
+    kind.transfer(anchor, "anchor");
+    kind.transfer(alignment, "alignment");
+    kind.transfer(tabWidth, "tabSize");
+    kind.transfer(fontSize, "fontSize");
+    kind.transfer(glyphStyle, "fontStyle");
+    kind.transfer(markupEnabled, "richText");
+    kind.align();
+    transferObjectReferenceField(kind, font, "font", "Link<Font>");
+    ColorRGBA32 stored = ColorRGBA32::fromWord(color);
+    transferValueField(kind, stored, "color");
+    color = stored.toWord();
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(WorldTextComponent, WorldTextComponent::kClassName);
 
 void WorldTextComponent::awake(int32_t mode) {
     Component::awake(mode);
@@ -222,11 +249,22 @@ void worldTextRebuild(Object* object) {
     }
 }
 
+int worldTextComponentAdded(Object* component, int, MessageData*) {
+    static_cast<WorldTextComponent*>(component)->attachMesh();
+    return 0;
+}
+
 void worldTextInitialize() {
     setWorldTextRebuildHook(worldTextRebuild);
+    registerWorldTextMessageHandlers();
 }
 
 } // namespace
+
+void registerWorldTextMessageHandlers() {
+    registerMessageHandler(WorldTextComponent::kClassId, kComponentAddedMessage, worldTextComponentAdded,
+                           Component::kClassId);
+}
 
 void registerWorldTextComponentCallbacks() {
     registerClassCallbacks(WorldTextComponent::kClassId, registerWorldTextComponentClass, worldTextInitialize,
