@@ -12,9 +12,11 @@
 
 #include "gfx/images/TextureFormat.h"
 #include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TextureSettings.h"
+#include "ui/WorldTextComponent.h"
 #include "ui/fonts/FontAsset.h"
 #include "ui/fonts/FontFaces.h"
 #include "ui/screen/ScreenElements.h"
@@ -54,8 +56,16 @@ void screenGuiPixelRegisterClasses() {
     renderPixelRegisterClasses();
     registerTexture2DClass();
     registerMeshClass();
+    registerUnskinnedRendererClassCallbacks();
     registerFontAssetClass();
+    registerWorldTextComponentCallbacks();
     registerScreenElementCallbacks();
+}
+
+void screenGuiPixelRegisterHandlers() {
+    renderPixelRegisterHandlers();
+    registerUnskinnedRendererMessageHandlers();
+    registerWorldTextMessageHandlers();
 }
 
 // FreeType's unhinted 8-bit rendering of one glyph and its metrics at the test's size.
@@ -91,7 +101,10 @@ ReferenceGlyph referenceGlyph(char16_t code) {
 
 class ScreenGuiPixelTest : public RenderPixelWorld {
 protected:
-    ScreenGuiPixelTest() { registerClasses = screenGuiPixelRegisterClasses; }
+    ScreenGuiPixelTest() {
+        registerClasses = screenGuiPixelRegisterClasses;
+        registerHandlers = screenGuiPixelRegisterHandlers;
+    }
     void SetUp() override {
         RenderPixelWorld::SetUp();
         initializeFontLibrary();
@@ -257,6 +270,35 @@ TEST_F(ScreenGuiPixelTest, TextureElementDrawsNineSlicedBorders) {
             ASSERT_LE(std::abs(int(got.b) - int(want.b)), 1) << x << ", " << y;
         }
     }
+}
+
+// A world text in front of the camera is drawn by its entity's renderer: its glyphs light pixels in the
+// text's colour over the black background.
+TEST_F(ScreenGuiPixelTest, WorldTextIsDrawnByItsEntitysRenderer) {
+    FontAsset* font = makeFont();
+    Camera* camera = makeGuiCamera();
+    camera->setOrthographic(true);
+    camera->setOrthographicHalfHeight(1.0f);
+    Entity* entity = makeEntity("sign", {0.0f, 0.0f, -5.0f});
+    // Turned half a turn like the camera, so that the text reads from the camera's side.
+    static_cast<Transform*>(entity->getTransform())->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
+    auto* renderer = makeObject<UnskinnedRenderer>();
+    entity->attachComponent(renderer);
+    renderer->setMaterialCount(1);
+    renderer->setMaterialAt(ObjectReference{font->material.instanceId}, 0);
+    auto* text = makeObject<WorldTextComponent>();
+    entity->attachComponent(text);
+    text->setFont(font->getInstanceId());
+    text->setAnchor(4);
+    text->setCharacterSize(0.5f);
+    text->setColor(ColorRGBA32{0, 255, 0, 255}.toWord());
+    text->setText("HIW");
+    const std::vector<Rgba> pixels = renderCamera(*camera);
+    int lit = 0;
+    for (const Rgba& p : pixels) {
+        lit += p.g > 128 && p.r < 32 && p.b < 32 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 30);
 }
 
 TEST_F(ScreenGuiPixelTest, HitTestTakesTheGreatestDepthAndSkipsLayerTwo) {
