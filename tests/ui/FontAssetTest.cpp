@@ -4,6 +4,10 @@
 // stored form with damaged data.
 
 #include "FontTestWorld.h"
+#include "serialize/ConvertingReader.h"
+#include "serialize/PagedSources.h"
+#include "serialize/PrimitiveTypeNames.h"
+#include "serialize/TypeTree.h"
 #include "support/ObjectStreams.h"
 #include "support/ReportCapture.h"
 #include "ui/fonts/TextFormatStack.h"
@@ -448,6 +452,62 @@ TEST_F(FontStoredFormTest, StoredFontRoundTripsAndADynamicFontStoresNoGlyphs) {
     ASSERT_TRUE(readObjectStream(*dynamicCopy, dynamicBytes));
     EXPECT_TRUE(dynamicCopy->glyphRecords.empty());
     EXPECT_EQ(dynamicCopy->faceData.size(), dynamic->faceData.size());
+}
+
+namespace {
+
+// A font stored by version 3 with only its legacy grid: the grid flag, columns and rows.
+void readLegacyGridFont(FontAsset& font, int32_t columns, int32_t rows) {
+    TypeTree tree;
+    TypeTreeBuilder builder(&tree, 0, nullptr, 0);
+    builder.beginNode(kRootFieldName, FontAsset::kClassName, nullptr, 0);
+    builder.setVersion(3);
+    builder.addLeaf("gridFont", kTypeNameUInt8, nullptr, 1, 0);
+    builder.align();
+    builder.addLeaf("gridColumns", kTypeNameSInt32, nullptr, 4, 0);
+    builder.addLeaf("gridRows", kTypeNameSInt32, nullptr, 4, 0);
+    builder.endNode();
+    DynamicArray<uint8_t> bytes;
+    const uint8_t head[4] = {1, 0, 0, 0};
+    for (uint8_t b : head) {
+        bytes.pushBack(b);
+    }
+    for (int32_t value : {columns, rows}) {
+        uint8_t word[4];
+        std::memcpy(word, &value, 4);
+        for (uint8_t b : word) {
+            bytes.pushBack(b);
+        }
+    }
+    ByteArrayPagedInput source(&bytes);
+    ConvertingReader reader;
+    const auto size = static_cast<uint32_t>(bytes.size());
+    reader.initialize(&tree, 0, size, 0).open(&source, 0, size);
+    font.transferConvertingRead(reader);
+    reader.cursor.close();
+}
+
+} // namespace
+
+TEST_F(FontStoredFormTest, ALegacyGridOfNoColumnsOrTooManyCellsIsReportedAndIgnored) {
+    {
+        FontAsset* font = makeFontObject();
+        readLegacyGridFont(*font, 3, 2);
+        EXPECT_EQ(font->glyphRecords.size(), 6u);
+        EXPECT_FLOAT_EQ(font->unitScale, -3.0f);
+    }
+    for (const auto& [columns, rows] : {std::pair<int32_t, int32_t>{0, 5}, {5, 0}, {-2, 4}, {65536, 65536}}) {
+        ReportCapture reports;
+        FontAsset* font = makeFontObject();
+        const float unitScale = font->unitScale;
+        readLegacyGridFont(*font, columns, rows);
+        EXPECT_TRUE(reports.contains("legacy glyph grid")) << columns << " x " << rows;
+        EXPECT_TRUE(font->glyphRecords.empty());
+        EXPECT_FLOAT_EQ(font->unitScale, unitScale);
+        // The font answers without glyphs, and lays no text out of thin air.
+        font->awake(kAwakeFieldsCopied);
+        EXPECT_FALSE(font->hasGlyph('A', 0, 0));
+    }
 }
 
 TEST_F(FontStoredFormTest, DamagedStoredFontsFailCleanlyAtEveryLength) {
