@@ -16,6 +16,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -507,6 +508,17 @@ TEST_F(FontStoredFormTest, ALegacyGridOfNoColumnsOrTooManyCellsIsReportedAndIgno
         // The font answers without glyphs, and lays no text out of thin air.
         font->awake(kAwakeFieldsCopied);
         EXPECT_FALSE(font->hasGlyph('A', 0, 0));
+    }
+}
+
+TEST_F(FontStoredFormTest, AStoredCodeOffsetOfAnyValueWrapsInTheLookUps) {
+    FontAsset* font = makeFontObject();
+    font->glyphRecords.pushBack(storedRecord('a', 4.0f, 2.0f));
+    for (int32_t offset : {INT32_MIN, INT32_MAX, -1}) {
+        font->firstCodeOffset = offset;
+        font->rebuildGlyphTables();
+        EXPECT_FALSE(font->hasGlyph('a', 0, 0)) << offset;
+        EXPECT_FLOAT_EQ(font->glyphAdvance(0xFFFFu, 0, 0), 0.0f);
     }
 }
 

@@ -228,7 +228,8 @@ template <typename Kind> void FontAsset::transferLegacyGrid(Kind& kind) {
             record.vertex = Rect{0.0f, 0.0f, 1.0f, kLegacyGlyphHeight};
             record.advance = 1.0f;
             for (const auto& pair : advances) {
-                if (pair.first - firstCodeOffset == record.index) {
+                if (static_cast<int32_t>(static_cast<uint32_t>(pair.first) -
+                                         static_cast<uint32_t>(firstCodeOffset)) == record.index) {
                     record.advance = pair.second;
                 }
             }

@@ -14,6 +14,7 @@
 #include FT_MODULE_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace vireo {
@@ -55,8 +56,12 @@ SystemFontMap* g_systemFontIndex = nullptr;
 StringVector* g_systemFontFolderOverride = nullptr;
 int g_fontSmoothing = -1;
 
+// FreeType keeps pointers and 64-bit values in its blocks: they are aligned for any type.
+constexpr size_t kFontMemoryAlignment = alignof(std::max_align_t);
+
 void* fontMemoryAlloc(FT_Memory, long size) {
-    return allocateLabeled(static_cast<size_t>(size), 4, kMemLabelFont, kAllocNoFlags, __FILE__, __LINE__);
+    return allocateLabeled(static_cast<size_t>(size), kFontMemoryAlignment, kMemLabelFont, kAllocNoFlags,
+                           __FILE__, __LINE__);
 }
 
 void fontMemoryFree(FT_Memory, void* block) {
@@ -64,8 +69,8 @@ void fontMemoryFree(FT_Memory, void* block) {
 }
 
 void* fontMemoryRealloc(FT_Memory, long, long newSize, void* block) {
-    return reallocateLabeled(block, static_cast<size_t>(newSize), 4, kMemLabelFont, kAllocNoFlags, __FILE__,
-                             __LINE__);
+    return reallocateLabeled(block, static_cast<size_t>(newSize), kFontMemoryAlignment, kMemLabelFont,
+                             kAllocNoFlags, __FILE__, __LINE__);
 }
 
 int32_t fontStyleOfFace(FT_Face face) {

@@ -99,7 +99,8 @@ int32_t FontAsset::collectGlyphsAddedThisFrame(const uint16_t* units, int32_t co
             continue;
         }
         // The record keeps code - firstCodeOffset: the code is asked for again, not the index.
-        outUnits[at] = static_cast<uint16_t>(record.index + firstCodeOffset);
+        outUnits[at] = static_cast<uint16_t>(static_cast<uint32_t>(record.index) +
+                                             static_cast<uint32_t>(firstCodeOffset));
         outSizes[at] = record.size;
         outStyles[at] = record.style;
         ++at;
@@ -376,7 +377,7 @@ bool FontAsset::rectFitsInCell(const AtlasRect& rect) const {
 void FontAsset::addGlyphRecord(const Rect& uv, const Rect& vertex, float advance, uint32_t code,
                                uint8_t flipped, int32_t size, int32_t style) {
     GlyphRecord record;
-    record.index = static_cast<int32_t>(code) - firstCodeOffset;
+    record.index = static_cast<int32_t>(code - static_cast<uint32_t>(firstCodeOffset));
     record.uv = uv;
     record.vertex = vertex;
     record.advance = advance;
