@@ -131,6 +131,8 @@ struct ImGuiTextBench {
     ImGuiTextBench() {
         context = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
+        // No settings file is read or written.
+        io.IniFilename = nullptr;
         io.DisplaySize = ImVec2(1024.0f, 1024.0f);
         io.DeltaTime = 1.0f / 60.0f;
         font = io.Fonts->AddFontFromFileTTF(kTextBenchFace, static_cast<float>(kTextBenchSize));
