@@ -308,6 +308,33 @@ void ThreadedDynamicVertexBuffer::drawChunk(const VertexInputBindings& bindings)
         return;
     }
     frontEnd->beforeDraw(false);
+    // Counted here, as the vertex buffers' draws are: the front end's frame statistics are the ones kept.
+    const int32_t vertices = static_cast<int32_t>(vertexCount);
+    const int32_t indexTotal = static_cast<int32_t>(indexCount);
+    int32_t drawnTopology = kTopologyTriangles;
+    int32_t count = indexTotal;
+    switch (topology) {
+    case 1:
+        drawnTopology = kTopologyTriangleStrip;
+        count = vertices;
+        break;
+    case 2:
+        drawnTopology = kTopologyQuads;
+        count = vertices;
+        break;
+    case 3:
+        drawnTopology = kTopologyTriangleStrip;
+        break;
+    case 4:
+        drawnTopology = kTopologyLines;
+        break;
+    case 5:
+        drawnTopology = kTopologyPoints;
+        break;
+    default:
+        break;
+    }
+    frontEnd->countDraw(drawnTopology, count, vertices);
     frontEnd->writeCommand(kCmdDrawDynamicChunk, bindings);
     frontEnd->submit();
 }
