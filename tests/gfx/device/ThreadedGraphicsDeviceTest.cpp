@@ -677,45 +677,53 @@ FrameStats drawStreamedChunksCounted(GraphicsDevice& device) {
     return device.getFrameStats();
 }
 
-// The counts of the chunks drawn on the back end alone: 2 draws, 4 + 4 triangles, 8 + 8 vertices.
-void expectStreamedChunkCounts(const FrameStats& stats) {
+// The counts of the chunks drawn on a device of their own (2 draws, 4 + 4 triangles, 8 + 8 vertices);
+// taken before a front end starts its render thread, which the null devices' shared records must not race.
+FrameStats directStreamedChunkCounts() {
     RecordingGraphicsDevice direct;
-    const FrameStats expected = drawStreamedChunksCounted(direct);
-    EXPECT_EQ(expected.drawCalls, 2);
-    EXPECT_EQ(expected.primitives, 8);
-    EXPECT_EQ(expected.vertices, 16);
+    const FrameStats counts = drawStreamedChunksCounted(direct);
+    EXPECT_EQ(counts.drawCalls, 2);
+    EXPECT_EQ(counts.primitives, 8);
+    EXPECT_EQ(counts.vertices, 16);
+    return counts;
+}
+
+void expectStreamedChunkCounts(const FrameStats& stats, const FrameStats& expected) {
     EXPECT_EQ(stats.drawCalls, expected.drawCalls);
     EXPECT_EQ(stats.primitives, expected.primitives);
     EXPECT_EQ(stats.vertices, expected.vertices);
 }
 
 TEST_F(ThreadedGraphicsDeviceTest, WithoutARenderThreadStreamedChunksAreDrawnByTheBackEndAndCountedOnce) {
+    const FrameStats expected = directStreamedChunkCounts();
     RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
     ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
     ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
     // The front end's statistics are the ones read: its chunks' draws are counted there as on the back end.
-    expectStreamedChunkCounts(drawStreamedChunksCounted(frontEnd));
+    expectStreamedChunkCounts(drawStreamedChunksCounted(frontEnd), expected);
     EXPECT_EQ(backEnd->getDrawnChunks().size(), 2u);
     EXPECT_EQ(errorCount(), 0u);
 }
 
 TEST_F(ThreadedGraphicsDeviceTest, OnTheRenderThreadStreamedChunksAreDrawnByTheBackEndAndCountedOnce) {
+    const FrameStats expected = directStreamedChunkCounts();
     RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
     ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
     ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
-    expectStreamedChunkCounts(drawStreamedChunksCounted(frontEnd));
+    expectStreamedChunkCounts(drawStreamedChunksCounted(frontEnd), expected);
     frontEnd.finishRendering();
     EXPECT_EQ(backEnd->getDrawnChunks().size(), 2u);
     EXPECT_EQ(errorCount(), 0u);
 }
 
 TEST_F(ThreadedGraphicsDeviceTest, WhileTheMainThreadHoldsTheBackEndStreamedChunksAreDrawnThereAtOnce) {
+    const FrameStats expected = directStreamedChunkCounts();
     RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
     ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
     ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
     frontEnd.acquireThreadOwnership();
     const uint32_t before = frontEnd.getCommandBuffer().getWriteCursor().position;
-    expectStreamedChunkCounts(drawStreamedChunksCounted(frontEnd));
+    expectStreamedChunkCounts(drawStreamedChunksCounted(frontEnd), expected);
     // Nothing waits in the stream for the render thread: the back end drew both chunks here.
     EXPECT_EQ(frontEnd.getCommandBuffer().getWriteCursor().position, before);
     EXPECT_EQ(backEnd->getDrawnChunks().size(), 2u);
