@@ -155,125 +155,12 @@ private:
     uint32_t m_capacity = 0;
 };
 
-// Reads the three header packets of each Vorbis stream as its pages come, with libvorbis's own header
-// reader. libvorbisfile, meeting a link whose headers do not parse while it maps a chain at open, loses
-// that link's records (about 6 KB each, never freed), so a damaged file could cost memory on every try:
-// such a file is refused before the decoder opens. A stream that does not begin as Vorbis is let be.
-class VorbisHeaderCheck {
-public:
-    VorbisHeaderCheck() = default;
-    VorbisHeaderCheck(const VorbisHeaderCheck&) = delete;
-    VorbisHeaderCheck& operator=(const VorbisHeaderCheck&) = delete;
-    ~VorbisHeaderCheck() {
-        for (Stream& stream : m_streams)
-            stream.stop();
-    }
-
-    // 25 when a Vorbis stream's headers do not parse, or more Vorbis streams are in their headers at once
-    // than are checked.
-    AudioEngineResult take(ogg_page& page) {
-        const int serial = ogg_page_serialno(&page);
-        Stream* stream = find(serial);
-        if (ogg_page_bos(&page)) {
-            if (stream)
-                stream->stop();
-            stream = start(serial);
-            if (!stream)
-                return kAudioResultUnsupportedFormat;
-        }
-        if (!stream)
-            return kAudioResultOk;
-        if (ogg_stream_pagein(&stream->packets, &page) != 0)
-            return kAudioResultUnsupportedFormat;
-        return stream->readHeaders();
-    }
-
-    // 25 when a Vorbis stream ended before its three headers.
-    AudioEngineResult finish() {
-        for (Stream& stream : m_streams)
-            if (stream.active)
-                return kAudioResultUnsupportedFormat;
-        return kAudioResultOk;
-    }
-
-private:
-    // Vorbis streams whose headers are still arriving at one time; real files have one.
-    static constexpr int kMostStreamsInHeaders = 16;
-    static constexpr int kHeaderPackets = 3;
-
-    struct Stream {
-        bool active = false;
-        int serial = 0;
-        int headers = 0;
-        ogg_stream_state packets{};
-        vorbis_info info{};
-        vorbis_comment comments{};
-
-        void stop() {
-            if (!active)
-                return;
-            ogg_stream_clear(&packets);
-            vorbis_comment_clear(&comments);
-            vorbis_info_clear(&info);
-            active = false;
-        }
-
-        AudioEngineResult readHeaders() {
-            ogg_packet packet;
-            while (headers < kHeaderPackets) {
-                const int got = ogg_stream_packetout(&packets, &packet);
-                if (got == 0)
-                    return kAudioResultOk;
-                if (got < 0)
-                    return kAudioResultUnsupportedFormat;
-                if (headers == 0 && vorbis_synthesis_idheader(&packet) != 1) {
-                    stop();
-                    return kAudioResultOk;
-                }
-                if (vorbis_synthesis_headerin(&info, &comments, &packet) != 0)
-                    return kAudioResultUnsupportedFormat;
-                ++headers;
-            }
-            stop();
-            return kAudioResultOk;
-        }
-    };
-
-    Stream* find(int serial) {
-        for (Stream& stream : m_streams)
-            if (stream.active && stream.serial == serial)
-                return &stream;
-        return nullptr;
-    }
-
-    Stream* start(int serial) {
-        for (Stream& stream : m_streams) {
-            if (stream.active)
-                continue;
-            if (ogg_stream_init(&stream.packets, serial) != 0)
-                return nullptr;
-            vorbis_info_init(&stream.info);
-            vorbis_comment_init(&stream.comments);
-            stream.serial = serial;
-            stream.headers = 0;
-            stream.active = true;
-            return &stream;
-        }
-        return nullptr;
-    }
-
-    Stream m_streams[kMostStreamsInHeaders];
-};
-
 // Takes the pages of a file in order and tells whether each keeps to the order of links; keeps the serial
 // numbers of all pages and whether the file was damaged.
 class VorbisPageWalk {
 public:
     // 25 for a page out of order or a stream past the bound, 43 without memory.
-    AudioEngineResult take(ogg_page& page) {
-        AudioEngineResult checked = m_headers.take(page);
-        if (checked != kAudioResultOk)
-            return checked;
+    AudioEngineResult take(const ogg_page& page) {
         const uint32_t serial = uint32_t(ogg_page_serialno(&page));
         if (!m_seen.find(serial)) {
             AudioEngineResult result = m_seen.add(serial, 0);
@@ -301,8 +188,10 @@ public:
     // Bytes the page sync skipped or left over at the end.
     void noteDamage() { m_sawDamage = true; }
 
-    // Once every page was taken: 25 when a Vorbis stream ended inside its headers.
-    AudioEngineResult finish() { return m_headers.finish(); }
+    // A chain of links with damage in it. libvorbisfile, mapping such a chain at open, loses the records of
+    // the links it cannot read whole (kilobytes a link, never freed), so a damaged file would cost memory
+    // on every try: it is refused before the decoder opens. A damaged file of one link still plays.
+    bool damagedChain() const { return m_sawDamage && m_link > 0; }
 
     // Once the decoder opened: 25 when the file was damaged and some page belongs to none of its links.
     AudioEngineResult checkDecoded(OggVorbis_File* decoder) {
@@ -323,7 +212,6 @@ public:
     }
 
 private:
-    VorbisHeaderCheck m_headers;
     VorbisStreamTable m_started;
     VorbisStreamTable m_seen;
     uint32_t m_link = 0;
@@ -370,7 +258,7 @@ AudioEngineResult vorbisWalkPages(AudioEngineFile* file, VorbisPageWalk* walk) {
             result = read;
     }
     ogg_sync_clear(&sync);
-    return result == kAudioResultOk ? walk->finish() : result;
+    return result;
 }
 
 // Adds every comment of the link as a tag; at open comments without an equals sign are skipped, later
@@ -528,6 +416,8 @@ AudioEngineResult vorbisOpenStream(VorbisCodec* codec) {
         result = vorbisWalkPages(file, &walk);
         if (result != kAudioResultOk)
             return result;
+        if (walk.damagedChain())
+            return kAudioResultUnsupportedFormat;
     }
     file->seek(0, kAudioSeekStart);
     ov_callbacks callbacks{vorbisFileRead, file->canSeek() ? vorbisFileSeek : nullptr, nullptr,

@@ -192,9 +192,9 @@ TEST(VorbisCodec, AStreamWhosePageComesBackAfterTheNextLinkBeganIsRefused) {
 
 // Fuzz findings, each a damaged stream that also holds pages of a stream libvorbisfile does not decode:
 // sought and read, libvorbisfile handed libogg a page whose segment table belonged to another page than its
-// body, and libogg then moved a negative number of bytes; and a chain with links whose headers do not parse,
-// whose records libvorbisfile loses while it maps the chain (the leak checker fails the test). The engine
-// refuses them, as a sample and as a stream.
+// body, and libogg then moved a negative number of bytes; and a damaged chain of links, whose records
+// libvorbisfile loses while it maps the chain (the leak checker fails the test). The engine refuses them, as
+// a sample and as a stream.
 class VorbisFindings : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(VorbisFindings, AreRefusedAsASampleAndAsAStream) {
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return info.index == 0   ? std::string("AfterAnotherStreamsStart")
                : info.index == 1 ? std::string("AfterAPageOfAnUndecodedStream")
-                                 : std::string("WithALinkWhoseHeadersDoNotParse");
+                                 : std::string("ADamagedChainOfLinks");
     });
 
 // ---- broken streams ----
