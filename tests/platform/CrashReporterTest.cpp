@@ -1,11 +1,13 @@
 // The crash reporter: a program that crashes (a write through null, an abort, a stack overflow on the main
-// thread or a worker, a fault on a worker thread, one while another thread holds the memory manager's lock
-// for ever, two workers' faults at once) leaves one whole crash folder whose report names the fault, the
-// crashing function and source line in its call stack and every loaded module, with the core record, the
-// file list and the log's copy, and ends with the signal; a fault inside crash handling ends the process
-// without hanging; a second report in one process writes nothing. In-process: the fault kinds and their
-// names, the modules whose faults are not reported, the folder's time text, the file list's bytes and the
-// installation rules.
+// thread, a worker or an audio platform thread, a fault on a worker thread, one while another thread holds
+// the memory manager's lock for ever, two workers' faults at once) leaves one whole crash folder whose
+// report names the fault, the crashing function and source line in its call stack and every loaded module,
+// with the core record, the file list and the log's copy, and ends with the signal, its crash path calling
+// no formatter, scanner or lock of the C library; a fault inside crash handling ends the process without
+// hanging; a second report in one process writes nothing; a report that is not silent shows its message
+// (on the log without a display) after the shell's pre-report step released the cursor. In-process: the
+// fault kinds and their names, the modules whose faults are not reported, the folder's time text, the file
+// list's bytes and the installation rules.
 //
 // The crashing program is built with the sanitizers like every test program. It installs its handlers
 // after theirs, so its own handlers are the ones that run, as in the optimised build; its functions that
@@ -67,9 +69,14 @@ ProbeRun crashTestRunProbe(const std::string& kind, const std::string& baseFolde
                                     nullptr};
     // The address checker's own alternate stack of each thread is small; without it a thread's crash handling
     // runs on the thread's own stack, as in the optimised build.
+    // No display: a report that is not silent shows its message on the log instead of waiting for a click.
     std::vector<std::string> variables;
     std::string addressOptions = "ASAN_OPTIONS=use_sigaltstack=0";
     for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "DISPLAY=", 8) == 0 ||
+            std::strncmp(*variable, "WAYLAND_DISPLAY=", 16) == 0) {
+            continue;
+        }
         if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0) {
             addressOptions = std::string(*variable) + ":use_sigaltstack=0";
         } else {
@@ -148,6 +155,9 @@ std::vector<std::string> crashTestFolders(const std::string& folder) {
     return found;
 }
 
+// What the probe writes for each formatter, scanner or lock called on its crash path.
+constexpr char kUnsafeCallNote[] = "unsafe call in the crash path";
+
 // The file list's text: UTF-16 little-endian after its byte-order mark, here all ASCII.
 std::string crashTestFileListText(const std::string& bytes) {
     std::string text;
@@ -180,6 +190,7 @@ TEST_P(CrashReportTest, TheCrashLeavesOneFolderWithTheReportTheCoreRecordTheFile
     ASSERT_TRUE(run.finished) << "the crashing program hung";
     ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status << ", output " << run.output;
     EXPECT_EQ(WTERMSIG(run.status), c.signalNumber);
+    EXPECT_EQ(run.output.find(kUnsafeCallNote), std::string::npos) << run.output;
 
     std::istringstream announced(run.output);
     std::string function;
@@ -249,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         CrashKindCase{"worker-null-write", SIGSEGV, "Access violation (0xc0000005)", "probeWorkerEntry"},
         CrashKindCase{"bus-error", SIGBUS, "In-page error (0xc0000006)", nullptr},
         CrashKindCase{"worker-stack-overflow", SIGSEGV, "Stack overflow (0xc00000fd)", nullptr},
+        CrashKindCase{"audio-thread-stack-overflow", SIGSEGV, "Stack overflow (0xc00000fd)", nullptr},
         CrashKindCase{"memory-lock-held", SIGSEGV, "Access violation (0xc0000005)",
                       "probeWorkerFaultWhenTold"},
         CrashKindCase{"two-workers-null-write", SIGSEGV, "Access violation (0xc0000005)", nullptr}),
@@ -286,6 +298,34 @@ TEST(CrashReporterTest, AFaultInsideCrashHandlingEndsTheProcessWithoutHanging) {
     EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
     const std::string log = crashTestRead(logPath);
     EXPECT_NE(log.find("A crash happened while the crash was being handled"), std::string::npos) << log;
+}
+
+TEST(CrashReporterTest, AReportThatIsNotSilentShowsItsMessageAfterTheCursorWasReleasedWithoutALock) {
+    HostTestScratch scratch;
+    const std::string base = scratch / "crashes";
+    ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
+    const std::string logPath = scratch / "probe.log";
+    const ProbeRun run = crashTestRunProbe("message-box", base, logPath);
+    ASSERT_TRUE(run.finished) << "the crashing program hung";
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status << ", output " << run.output;
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    EXPECT_EQ(run.output.find(kUnsafeCallNote), std::string::npos) << run.output;
+    const std::vector<std::string> folders = crashTestFolders(base);
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string folderName = folders[0].substr(folders[0].rfind('/') + 1);
+    const std::string report = crashTestRead(folders[0] + "/" + kCrashReportFileName);
+    EXPECT_NE(report.find("End of the report"), std::string::npos) << report;
+    // The shell's pre-report step ran (the cursor released first), then the box's text, without a display
+    // to show it on, went to the log once the report was written.
+    const std::string log = crashTestRead(logPath);
+    const size_t copying = log.find("Copying the log into the crash report\n");
+    const size_t message =
+        log.find("Vireo crash\nThe program crashed. A report of the crash was written to the "
+                 "folder " +
+                 folderName + " beside the program.\n");
+    ASSERT_NE(copying, std::string::npos) << log;
+    ASSERT_NE(message, std::string::npos) << log;
+    EXPECT_LT(copying, message);
 }
 
 TEST(CrashReporterTest, ASecondReportInOneProcessWritesNothing) {
