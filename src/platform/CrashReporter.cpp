@@ -627,19 +627,15 @@ bool reportModuleVersion(const char* name, unsigned (&version)[4]) {
     return count > 0;
 }
 
-// The four numbers of a version, "a.b.c.d".
-CrashText& reportVersionText(CrashText&& text, const unsigned (&version)[4]) {
-    return text.unsignedDecimal(version[0])
-        .character('.')
-        .unsignedDecimal(version[1])
-        .character('.')
-        .unsignedDecimal(version[2])
-        .character('.')
-        .unsignedDecimal(version[3]);
-}
-
-CrashText& reportVersionText(CrashText& text, const unsigned (&version)[4]) {
-    return reportVersionText(static_cast<CrashText&&>(text), version);
+// The four numbers of a version, "a.b.c.d", appended.
+CrashText& reportAppendVersion(CrashText& text, const unsigned (&version)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            text.character('.');
+        }
+        text.unsignedDecimal(version[i]);
+    }
+    return text;
 }
 
 // A version line: its label, then at most maxChars characters of value.
@@ -681,16 +677,18 @@ void writeModuleReport(int file, const CrashModule& module, int index, int64_t l
     const bool versioned = reportModuleVersion(name, version);
     char versionText[48] = "";
     if (versioned) {
-        reportVersionText(CrashText(versionText), version);
+        CrashText versionNumbers(versionText);
+        reportAppendVersion(versionNumbers, version);
     }
     constexpr size_t kVersionTextMax = 199;
     reportVersionLine(file, "  Description: ", versioned ? name : "", kVersionTextMax);
     reportVersionLine(file, "  Version: ", versionText, kVersionTextMax);
     reportVersionLine(file, "  File: ", versioned ? module.path : "", kVersionTextMax);
-    CrashText fileVersion = reportLine().text("  File version: ");
-    appendReportText(file, reportVersionText(fileVersion, version).character('\n'));
-    CrashText productVersion = reportLine().text("  Product version: ");
-    appendReportText(file, reportVersionText(productVersion, version).character('\n'));
+    for (const char* label : {"  File version: ", "  Product version: "}) {
+        CrashText line = reportLine();
+        line.text(label);
+        appendReportText(file, reportAppendVersion(line, version).character('\n'));
+    }
     appendReportText(file, "\n");
 }
 
