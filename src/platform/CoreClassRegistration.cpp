@@ -1,5 +1,6 @@
 #include "platform/CoreClassRegistration.h"
 
+#include "animation/clips/AnimationClipAsset.h"
 #include "audio/AudioManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
@@ -196,6 +197,7 @@ void registerAllCoreClasses() {
     registerLineComponentCallbacks();
     registerWorldTextComponentCallbacks();
     registerMeshClass();
+    registerAnimationClipAssetCallbacks();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
     registerSkinningRendererClassCallbacks();
