@@ -7,6 +7,7 @@
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "serialize/ConvertingReader.h"
+#include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
 
 #include <cmath>
