@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the codec tests: one codec instance opened straight on a file or a block of bytes (without a
-// system), and the engine's decoded samples of a sound.
+// system, or on the given one), and the engine's decoded samples of a sound.
 
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioEngineFile.h"
@@ -24,16 +24,16 @@ struct OpenedCodec {
         AudioEngineFile* file = VIREO_AUDIO_NEW(AudioDiskFile);
         file->initialize(nullptr, 0);
         result = file->open(path.c_str(), 0, false, nullptr, 0);
-        start(description, file, mode, info);
+        start(description, file, mode, info, nullptr);
     }
     OpenedCodec(const CodecDescription* description, std::vector<uint8_t> bytes, uint32_t mode = 0,
-                const AudioSoundCreateInfo* info = nullptr)
+                const AudioSoundCreateInfo* info = nullptr, AudioEngineSystem* system = nullptr)
         : block(std::move(bytes)) {
         auto* file = VIREO_AUDIO_NEW(AudioMemoryFile);
         file->setBlock(block.data(), uint32_t(block.size()));
         file->initialize(nullptr, 0);
         result = file->open(nullptr, 0, false, nullptr, 0);
-        start(description, file, mode, info);
+        start(description, file, mode, info, system);
     }
     ~OpenedCodec() { CodecInstance::release(codec); }
     OpenedCodec(const OpenedCodec&) = delete;
@@ -62,8 +62,8 @@ struct OpenedCodec {
 
 private:
     void start(const CodecDescription* description, AudioEngineFile* file, uint32_t mode,
-               const AudioSoundCreateInfo* info) {
-        createCodecInstance(nullptr, description, &codec);
+               const AudioSoundCreateInfo* info, AudioEngineSystem* system) {
+        createCodecInstance(system, description, &codec);
         codec->file = file;
         codec->state.file = file;
         codec->state.fileSize = uint32_t(file->fileSize);
