@@ -74,7 +74,16 @@ void curveTransfersReadCurve(StreamReader& reader, KeyframeCurve& curve, bool sw
         uint32_t count = 0;
         const uint8_t* resident = readResidentArray(reader, kStoredKeyframeBytes, swapped, count);
         curve.keys.freeStorage();
-        if (resident != nullptr && count != 0) {
+        if (resident != nullptr && count != 0 && swapped) {
+            // Resident keys of the other byte order cannot be borrowed as they are (1.0 would read as
+            // 4.6e-41): the curve takes a copy of its own with every word turned around.
+            curve.keys.resizeUninitialized(count);
+            std::memcpy(curve.keys.data(), resident, static_cast<size_t>(count) * kStoredKeyframeBytes);
+            uint32_t* words = reinterpret_cast<uint32_t*>(curve.keys.data());
+            for (uint32_t i = 0; i < 4 * count; ++i) {
+                words[i] = byteSwap32(words[i]);
+            }
+        } else if (resident != nullptr && count != 0) {
             curve.keys.assignBorrowed(reinterpret_cast<Keyframe*>(const_cast<uint8_t*>(resident)), count,
                                       count);
         }
