@@ -429,6 +429,25 @@ void ParticleSystemComponent::onBecameInvisible() {
     removeFromLive();
 }
 
+float ParticleSystemComponent::catchUpTime(double t) const {
+    // A looping system repeats every cycle: its state after t is that after the same point of a later
+    // cycle, as long as a whole longest lifetime (and a step) lies before that point. Moving t back by
+    // whole cycles keeps it where single precision still advances by a fixed step, so a system culled
+    // for hours comes back playing instead of being refused as out of reach.
+    const double duration = settings->duration;
+    if (!settings->looping || !(t > 0.0) || !(duration > 0.0)) {
+        return static_cast<float>(t);
+    }
+    const double span =
+        static_cast<double>(startValuesModule.startLifetime.maxValue()) + particleFixedDelta();
+    const double cyclesBefore = std::ceil(span / duration) + 1.0;
+    const double kept = cyclesBefore * duration;
+    if (!(t > kept + duration)) {
+        return static_cast<float>(t);
+    }
+    return static_cast<float>(std::fmod(t, duration) + kept);
+}
+
 void ParticleSystemComponent::onBecameVisible() {
     if (state->culled == 0) {
         return;
@@ -437,7 +456,7 @@ void ParticleSystemComponent::onBecameVisible() {
     if (state->ownEmissionOff == 0 && state->playing != 0 && isGameRunning() && isProcedural()) {
         const double elapsed = particleCurrentTime() - state->cullTime;
         const double t = static_cast<double>(state->loopCount) * settings->duration + state->time + elapsed;
-        simulate(static_cast<float>(t), true);
+        simulate(catchUpTime(t), true);
         play(true);
     }
 }

@@ -69,6 +69,8 @@ public:
     bool canSimulateProcedurally() const;
     bool isProcedural() const;
     void onBecameVisible();
+    // The catch-up time of a system back from culling: t, or for a looping system t less whole cycles.
+    float catchUpTime(double t) const;
     void onBecameInvisible();
     void mergeSecondaryStore();
     void addToLive();

@@ -472,4 +472,34 @@ TEST_F(ParticleSystemTest, ALargeTimeBankIsWorkedOffWithoutHanging) {
     EXPECT_GT(system->particles.size(), 0u);
 }
 
+TEST_F(ParticleSystemTest, ALoopingSystemCulledForLongComesBackInItsSteadyState) {
+    // Culled for 1e6 s, for 1 s and not at all: the catch-up lands the first two in the steady state
+    // of a 1 s lifetime at 50 a second, at the same point of the cycle as an uninterrupted run.
+    for (double away : {1.0e6, 1.0}) {
+        ParticleSystemComponent* system = makeSystem(makeEntity(), [](ParticleSystemComponent& s) {
+            quietSystem(s, 0.0f);
+            s.settings->simulateInLocalSpace = true;
+            s.startValuesModule.startLifetime.scalar = 1.0f;
+            s.emissionModule.rate.scalar = 50.0f;
+        });
+        for (int f = 0; f < 10; ++f) {
+            frame();
+        }
+        system->state->proceduralCapable = 1;
+        system->state->proceduralInvalidated = 0;
+        system->state->culled = 1;
+        system->state->cullTime = time->getTime();
+        time->activeClock.time += away;
+        ReportCapture reports;
+        system->onBecameVisible();
+        EXPECT_EQ(reports.count(), 0u) << away;
+        EXPECT_TRUE(system->state->playing) << away;
+        EXPECT_FALSE(system->isStopped()) << away;
+        EXPECT_NEAR(static_cast<double>(system->particles.size()), 50.0, 1.0) << away;
+        const double expected = std::fmod(10 * static_cast<double>(kStep) + away, 5.0);
+        EXPECT_NEAR(system->state->time, expected, 1e-3) << away;
+        deleteObject(system->getEntity());
+    }
+}
+
 } // namespace vireo
