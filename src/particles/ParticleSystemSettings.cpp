@@ -74,6 +74,21 @@ void advancePlaybackTime(ParticleSystemState& state, const ParticleSystemSetting
     }
 }
 
+void skipPlaybackTime(ParticleSystemState& state, const ParticleSystemSettings& settings, double dt) {
+    const double duration = settings.duration;
+    if (settings.looping && duration > 0.0 && dt > duration) {
+        // The whole cycles in double precision: as one float, a stretch of 1e7 s is off by up to half a
+        // second and puts the playback time anywhere in a short cycle.
+        const double cycles = std::floor(dt / duration);
+        dt -= cycles * duration;
+        state.ageSubEmitterRequests(static_cast<float>(cycles * duration));
+        const int64_t loops =
+            static_cast<int64_t>(state.loopCount) + static_cast<int64_t>(std::fmin(cycles, 2147483647.0));
+        state.loopCount = loops > 2147483647 ? 2147483647 : static_cast<int32_t>(loops);
+    }
+    advancePlaybackTime(state, settings, static_cast<float>(dt));
+}
+
 uint32_t nextAutomaticSeed() {
     return ++g_particleAutomaticSeed;
 }

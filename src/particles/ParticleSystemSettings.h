@@ -40,6 +40,8 @@ struct ParticleSystemSettings {
 // looping one wraps into [0, duration) and counts the whole cycles it passed (all of them in one call,
 // however far the time ran).
 void advancePlaybackTime(ParticleSystemState& state, const ParticleSystemSettings& settings, float dt);
+// A long stretch moved over at once: its whole cycles counted in double precision, then the rest as a step.
+void skipPlaybackTime(ParticleSystemState& state, const ParticleSystemSettings& settings, double dt);
 
 // The next value of a process-wide counter (main thread only).
 uint32_t nextAutomaticSeed();

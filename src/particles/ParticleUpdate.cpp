@@ -243,13 +243,16 @@ void ParticleSystemComponent::stepSimulation(ParticleStore& store, float step, b
     double stepsLeft = whole;
     // Steps whose particles all die before the bank's end are not simulated one by one: playback moves over
     // them at once and the particles alive now are gone by then.
+    // A lifetime of days (or a damaged one of 1e30 s) would keep the loop going for ever: the steps
+    // simulated one by one are limited.
     const double lasting =
-        std::ceil(static_cast<double>(startValuesModule.startLifetime.maxValue()) / step) + 2.0;
+        std::fmin(std::ceil(static_cast<double>(startValuesModule.startLifetime.maxValue()) / step) + 2.0,
+                  kParticleMostStepsOneByOne);
     if (stepsLeft > lasting) {
         const double skipped = stepsLeft - lasting;
         store.resize(0);
         s.queuedEmissions.clear();
-        advancePlaybackTime(s, *settings, static_cast<float>(skipped * step));
+        skipPlaybackTime(s, *settings, skipped * step);
         if (!settings->looping && s.time >= settings->duration) {
             s.stopped = 1;
             s.ownEmissionOff = 1;

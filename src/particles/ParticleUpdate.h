@@ -17,6 +17,9 @@ class ParticleSystemComponent;
 // The frame delta below which nothing is simulated, and the step lengths of the frame's split.
 inline constexpr float kParticleMaxStepLength = 0.25f;
 inline constexpr float kParticleMinStepLength = 1.0e-6f;
+// The most steps one update simulates one by one (87 minutes at 50 steps a second); an older part of the
+// time bank is moved over at once, as the part in which every particle alive now has died is.
+inline constexpr double kParticleMostStepsOneByOne = 262144.0;
 // The speed below which a particle has no stretched tail in the bounds, and the share of a particle's size
 // that the bounds keep around its centre (half the diagonal of its unit quad).
 inline constexpr float kParticleBoundsSpeedEpsilon = 1.0e-4f;

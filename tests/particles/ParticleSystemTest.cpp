@@ -472,6 +472,22 @@ TEST_F(ParticleSystemTest, ALargeTimeBankIsWorkedOffWithoutHanging) {
     EXPECT_GT(system->particles.size(), 0u);
 }
 
+TEST_F(ParticleSystemTest, ALifetimeOfAgesIsSimulatedOverABoundedNumberOfSteps) {
+    // Particles that never die: a bank of 1e7 s is not stepped through (5e8 steps); the last stretch is,
+    // and the playback time still ends where the whole bank puts it.
+    ParticleSystemComponent* system = makeSystem(makeEntity(), [](ParticleSystemComponent& s) {
+        quietSystem(s, 0.0f);
+        s.startValuesModule.startLifetime.scalar = 1.0e30f;
+        s.startValuesModule.maxParticles = 10;
+        s.emissionModule.rate.scalar = 10.0f;
+    });
+    system->simulate(1.0e7f, false);
+    EXPECT_TRUE(system->isPaused());
+    EXPECT_EQ(system->particles.size(), 10u);
+    const double steps = std::floor(1.0e7 / static_cast<double>(kStep));
+    EXPECT_NEAR(system->state->time, std::fmod(steps * static_cast<double>(kStep), 5.0), 0.05);
+}
+
 TEST_F(ParticleSystemTest, ALoopingSystemCulledForLongComesBackInItsSteadyState) {
     // Culled for 1e6 s, for 1 s and not at all: the catch-up lands the first two in the steady state
     // of a 1 s lifetime at 50 a second, at the same point of the cycle as an uninterrupted run.
