@@ -69,4 +69,48 @@ TEST_F(ParticleJobsTest, OneWorkerAndEightWorkersGiveBitIdenticalParticles) {
     EXPECT_EQ(std::memcmp(results[1].data(), inline_.data(), inline_.size()), 0);
 }
 
+TEST_F(ParticleJobsTest, SystemsDeletedOrWhoseMeshChangesWhileTheirJobsRunWaitForThem) {
+    // While the frame's jobs run: the mesh the systems emit from changes (their caches are rebuilt only
+    // after the jobs), and one system is deleted (its destructor waits for the jobs and leaves the live
+    // list).
+    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    const Vector3 corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const uint16_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->setVertices(corners, 3));
+    ASSERT_TRUE(mesh->setIndices(triangle, 3, 0, kMeshTopologyTriangles, kIndices16Bit));
+    JobQueue queue(8, JobQueue::kGlobalGroupCount, -1);
+    std::vector<ParticleSystemComponent*> systems;
+    for (int i = 0; i < 16; ++i) {
+        systems.push_back(makeSystem(makeEntity(), [&](ParticleSystemComponent& s) {
+            s.emissionModule.rate.scalar = 2000.0f;
+            s.startValuesModule.startLifetime.scalar = 1.0f;
+            s.shapeModule.shapeType = kShapeMesh;
+            s.shapeModule.mesh.instanceId = mesh->getInstanceId();
+        }));
+    }
+    for (int f = 0; f < 8; ++f) {
+        time->activeClock.deltaTime = kStep;
+        startParticleUpdateOn(&queue);
+        const Vector3 moved[3] = {{static_cast<float>(f), 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        ASSERT_TRUE(mesh->setVertices(moved, 3));
+        ParticleSystemComponent* gone = systems.back();
+        systems.pop_back();
+        deleteObject(gone);
+        finishParticleUpdate();
+        const DynamicArray<ParticleSystemComponent*>& live = getLiveParticleSystems();
+        EXPECT_EQ(live.size(), systems.size());
+        for (size_t i = 0; i < live.size(); ++i) {
+            EXPECT_NE(live[i], gone);
+            EXPECT_EQ(live[i]->liveIndex, static_cast<int32_t>(i));
+        }
+        EXPECT_EQ(systems.front()->shapeModule.vertexCache[0].position.x, static_cast<float>(f));
+    }
+    for (ParticleSystemComponent* system : systems) {
+        EXPECT_GT(system->particles.size(), 0u);
+        deleteObject(system);
+    }
+    deleteObject(mesh);
+    queue.shutdown();
+}
+
 } // namespace vireo
