@@ -67,6 +67,7 @@ TEST_F(ParticleJobsTest, OneWorkerAndEightWorkersGiveBitIdenticalParticles) {
     ASSERT_EQ(results[1].size(), inline_.size());
     EXPECT_EQ(std::memcmp(results[0].data(), inline_.data(), inline_.size()), 0);
     EXPECT_EQ(std::memcmp(results[1].data(), inline_.data(), inline_.size()), 0);
+    EXPECT_EQ(gravity.offMainThreadReads.load(), 0);
 }
 
 TEST_F(ParticleJobsTest, SystemsDeletedOrWhoseMeshChangesWhileTheirJobsRunWaitForThem) {

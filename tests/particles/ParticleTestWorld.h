@@ -18,12 +18,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace vireo {
 
 class ParticleTestGravity : public PhysicsModuleInterface {
 public:
-    Vector3 getGravity() const override { return gravity; }
+    Vector3 getGravity() const override {
+        // The physics module is the main thread's: a read from a job's thread is counted.
+        if (std::this_thread::get_id() != mainThread) {
+            offMainThreadReads.fetch_add(1);
+        }
+        return gravity;
+    }
     Vector3 gravity{0.0f, -10.0f, 0.0f};
+    std::thread::id mainThread = std::this_thread::get_id();
+    mutable std::atomic<int> offMainThreadReads{0};
 };
 
 class ParticleTestWorld : public testing::Test {

@@ -43,6 +43,7 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {98, 6, "DelayedCallManager", false},
         {129, 6, "ApplicationSettings", false},
         {130, 18, "NamedAsset", true},
+        {198, 2, "ParticleSystemComponent", false},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.id);
