@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -203,6 +204,53 @@ TEST(RangeCurveTest, ThreeKeysSplitAtTheMiddleKeyAndFourKeysHaveNoFastForm) {
     unit.valueRange(low, high);
     EXPECT_EQ(low, 0.0f);
     EXPECT_EQ(high, -2.0f);
+}
+
+TEST(RangeGradientTest, TheFastFormsFollowTheGradientsAndDegenerateFormsAreWhite) {
+    RangeGradient gradient;
+    gradient.mode = kGradientRandomBetweenGradients;
+    const GradientColorKey colors[3] = {
+        {{1.0f, 0.0f, 0.0f, 1.0f}, 0.0f}, {{0.0f, 1.0f, 0.0f, 1.0f}, 0.3f}, {{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f}};
+    const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {0.2f, 0.8f}};
+    gradient.maxGradient.setKeys(colors, 3, alphas, 2);
+    const GradientColorKey greys[2] = {{{0.2f, 0.2f, 0.2f, 1.0f}, 0.0f}, {{0.9f, 0.9f, 0.9f, 1.0f}, 1.0f}};
+    const GradientAlphaKey opaque[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+    gradient.minGradient.setKeys(greys, 2, opaque, 2);
+    FastGradient forms[2];
+    gradient.buildFastForm(forms);
+    EXPECT_EQ(forms[0].count, 4u); // 0, 0.3, 0.8 and 1 merged
+    EXPECT_EQ(forms[1].count, 2u);
+    // Within one step of each byte of the divided form, exact at the merged times.
+    for (int k = 0; k <= 100; ++k) {
+        const float t = static_cast<float>(k) / 100.0f;
+        for (int f = 0; f < 2; ++f) {
+            const ColorGradient& source = f == 0 ? gradient.maxGradient : gradient.minGradient;
+            const uint32_t fast = forms[f].evaluate(t);
+            const uint32_t slow = source.evaluate(t).toWord();
+            for (int byte = 0; byte < 4; ++byte) {
+                const int a = static_cast<int>((fast >> (8 * byte)) & 0xFFu);
+                const int b = static_cast<int>((slow >> (8 * byte)) & 0xFFu);
+                EXPECT_LE(std::abs(a - b), 1) << t << " form " << f << " byte " << byte;
+            }
+        }
+    }
+    EXPECT_EQ(forms[0].evaluate(0.3f), gradient.maxGradient.evaluate(0.3f).toWord());
+    // The pair blends the min form towards the max form by the random byte, as the divided pair does.
+    EXPECT_EQ(RangeGradient::evaluateFastPair(forms, 0.0f, 0).toWord(), forms[1].evaluate(0.0f));
+    EXPECT_EQ(RangeGradient::evaluateFastPair(forms, 1.0f, 256).toWord(), forms[0].evaluate(1.0f));
+    EXPECT_EQ(gradient.evaluateGradientPair(0.5f, 100).toWord(), gradient.evaluate(0.5f, 100).toWord());
+    gradient.minColor = ColorRGBA32{0, 0, 0, 0};
+    gradient.maxColor = ColorRGBA32{200, 100, 50, 254};
+    EXPECT_EQ(gradient.lerpColors(128).toWord(), (ColorRGBA32{100, 50, 25, 127}).toWord());
+    // One merged time, and none at all (a damaged table), give white instead of reading before the table.
+    FastGradient single;
+    single.count = 1;
+    single.times[0] = 100;
+    single.colors[0] = 0x12345678u;
+    EXPECT_EQ(single.evaluate(0.5f), 0xFFFFFFFFu);
+    single.count = 0;
+    EXPECT_EQ(single.evaluate(0.5f), 0xFFFFFFFFu);
+    EXPECT_EQ(single.evaluate(std::numeric_limits<float>::quiet_NaN()), 0xFFFFFFFFu);
 }
 
 TEST(RangeGradientTest, ModesGiveColoursAndBlendsByTheRandomByte) {

@@ -3,6 +3,7 @@
 #include "particles/ParticleTransfer.h"
 #include "serialize/ValueTypeTransfers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -227,6 +228,41 @@ ColorRGBA32 RangeGradient::evaluate(float t, uint32_t w) const {
         return ColorRGBA32::fromWord(
             blendPackedColors(minGradient.evaluate(t).toWord(), maxGradient.evaluate(t).toWord(), w));
     }
+}
+
+ColorRGBA32 RangeGradient::lerpColors(uint32_t weight) const {
+    return ColorRGBA32::fromWord(blendPackedColors(minColor.toWord(), maxColor.toWord(), weight));
+}
+
+ColorRGBA32 RangeGradient::evaluateGradientPair(float t, uint32_t w) const {
+    return ColorRGBA32::fromWord(
+        blendPackedColors(minGradient.evaluate(t).toWord(), maxGradient.evaluate(t).toWord(), w));
+}
+
+void RangeGradient::buildFastForm(FastGradient forms[2]) const {
+    maxGradient.buildEvaluationTable(forms[0]);
+    if (mode != kGradientColor && mode != kGradientGradient && mode != kGradientRandomBetweenColors) {
+        minGradient.buildEvaluationTable(forms[1]);
+    }
+}
+
+ColorRGBA32 RangeGradient::evaluateFastPair(const FastGradient forms[2], float t, uint32_t w) {
+    return ColorRGBA32::fromWord(blendPackedColors(forms[1].evaluate(t), forms[0].evaluate(t), w));
+}
+
+uint32_t FastGradient::evaluate(float t) const {
+    const uint32_t n = count > 16u ? 16u : count;
+    if (n == 0) {
+        return 0xFFFFFFFFu;
+    }
+    const uint32_t q = std::clamp<uint32_t>(gradientTimeToFixed(t), times[0], times[n - 1]);
+    for (uint32_t i = 1; i < n; ++i) {
+        if (q <= times[i]) {
+            const uint32_t weight = ((q - times[i - 1]) * reciprocals[i]) >> 16;
+            return blendPackedColors(colors[i - 1], colors[i], weight);
+        }
+    }
+    return 0xFFFFFFFFu;
 }
 
 template <typename Kind> void RangeGradient::transfer(Kind& kind) {

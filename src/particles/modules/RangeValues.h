@@ -85,10 +85,26 @@ enum RangeGradientMode : int16_t {
     kGradientRandomBetweenGradients = 3,
 };
 
+// The integer form of one gradient for a run of particles: its merged key times with the colour at each
+// and the reciprocal spans, so that a look-up needs no division (built by the gradient's own table builder).
+struct FastGradient : ColorGradientTable {
+    // The colour at t: the blend between the merged keys around it; fewer than two merged times (none at
+    // all included) give opaque white.
+    uint32_t evaluate(float t) const;
+};
+
 struct RangeGradient {
     // The colour at normalised age t for the random byte w (0..255), by mode; any mode above 2 blends the
     // two gradients.
     ColorRGBA32 evaluate(float t, uint32_t w) const;
+    // The blend of minColor towards maxColor by weight.
+    ColorRGBA32 lerpColors(uint32_t weight) const;
+    // The blend of minGradient(t) towards maxGradient(t) by the random byte.
+    ColorRGBA32 evaluateGradientPair(float t, uint32_t w) const;
+    // Fills forms[0] from maxGradient and, in the gradient-pair modes, forms[1] from minGradient.
+    void buildFastForm(FastGradient forms[2]) const;
+    // The blend of forms[1] towards forms[0] at t by the random byte.
+    static ColorRGBA32 evaluateFastPair(const FastGradient forms[2], float t, uint32_t w);
 
     template <typename Kind> void transfer(Kind& kind);
 
