@@ -17,6 +17,7 @@
 #include "input/InputManager.h"
 #include "navigation/NavigationManagers.h"
 #include "network/NetworkManagers.h"
+#include "particles/ParticleSystemComponent.h"
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "platform/CaptureDeviceTexture.h"
@@ -202,6 +203,7 @@ void registerAllCoreClasses() {
     registerUnskinnedRendererClassCallbacks();
     registerSkinningRendererClassCallbacks();
     registerDetailLevelGroupClassCallbacks();
+    registerParticleSystemCallbacks();
     registerTunableComponentClassCallbacks();
     // The graphics device runs processor skinning jobs through the mesh code's kernels.
     installSkinningJobRoutine();

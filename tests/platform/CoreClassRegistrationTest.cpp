@@ -45,6 +45,7 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {130, 18, "NamedAsset", true},
         {207, 130, "Motion", true},
         {74, 207, "AnimationClip", false},
+        {198, 2, "ParticleSystemComponent", false},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.id);
