@@ -15,6 +15,7 @@
 #include "audio-engine/ChannelSplitSound.h"
 #include "audio-engine/NetStreamFile.h"
 #include "audio-engine/RealChannel.h"
+#include "audio-engine/SampleSound.h"
 #include "audio-engine/modules/ModulePlayer.h"
 
 #include <algorithm>
@@ -154,9 +155,10 @@ AudioEngineResult findCodec(AudioEngineSystem* system, AudioEngineFile* file, ui
     return result;
 }
 
-// Decodes the whole sub-sound into one growing block; the expected length is only a first size, so a
-// hostile length field never sizes an allocation.
-AudioEngineResult decodeAll(CodecInstance* codec, const WaveFormat& format, uint8_t** data, uint32_t* bytes) {
+// Decodes the whole sub-sound through the sound's reader into one growing block; the expected length is
+// only a first size, so a hostile length field never sizes an allocation.
+AudioEngineResult decodeAll(AudioEngineSound* sound, const WaveFormat& format, uint8_t** data,
+                            uint32_t* bytes) {
     constexpr uint32_t kFirstBlock = 1u << 20;
     constexpr uint32_t kPiece = 16384;
     constexpr uint64_t kMostBytes = 0x7FFFFFFF;
@@ -185,7 +187,7 @@ AudioEngineResult decodeAll(CodecInstance* codec, const WaveFormat& format, uint
             capacity *= 2;
         }
         uint32_t got = 0;
-        result = codec->read(block + filled, kPiece, &got);
+        result = sound->readDecoded(block + filled, kPiece, &got);
         filled += std::min(got, kPiece);
         if (result == kAudioResultEndOfFile) {
             result = kAudioResultOk;
@@ -254,7 +256,8 @@ uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& for
 // A stream's parts: one child slot per sub-sound of its file, each holding a sound that describes that
 // sub-sound (its format, length and loop) and plays only in the stream's playlist, read by the stream's
 // codec. A sub-sound whose format a stream cannot play leaves its slot empty.
-AudioEngineResult buildStreamParts(AudioEngineSystem* system, CodecInstance* codec, AudioEngineSound* sound) {
+AudioEngineResult buildStreamParts(AudioEngineSystem* system, CodecInstance* codec,
+                                   const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
     const int32_t count = codec->state.subsoundCount;
     if (count <= 0)
         return kAudioResultOk;
@@ -271,6 +274,8 @@ AudioEngineResult buildStreamParts(AudioEngineSystem* system, CodecInstance* cod
             audioDelete(part);
             continue;
         }
+        part->speakerMask = soundSpeakerMask(format);
+        part->speakerMask = audioSpeakerMapMask(info, part->speakerMask);
         part->streamOwner = sound;
         part->streamSubsound = i;
         part->parent = sound;
@@ -327,7 +332,7 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
             audioDelete(ring);
     };
     if (result == kAudioResultOk) {
-        codec->resetDecoder();
+        codec->resetBlock();
         result = codec->setPosition(subsound, 0, kPositionUnitSamples);
     }
     if (result != kAudioResultOk) {
@@ -342,7 +347,7 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
     stream->split = split;
     stream->plainSubsound = subsound;
     sound->stream = stream;
-    result = buildStreamParts(system, codec, sound);
+    result = buildStreamParts(system, codec, info, sound);
     // A file read through a ring gets its service thread: the stream thread then finds the file's next
     // block read ahead, and never waits on the source itself.
     if (result == kAudioResultOk && codec->file && codec->file->ring)
@@ -372,12 +377,12 @@ AudioEngineResult buildCompressedSample(AudioEngineSystem* system, CodecInstance
                                         uint32_t mode, const WaveFormat& format, AudioEngineSound* sound) {
     if (format.lengthPcm == kPcmLengthUnknown || format.lengthPcm == 0)
         return kAudioResultUnsupportedFormat;
-    codec->resetDecoder();
+    codec->resetBlock();
     AudioEngineResult result = codec->setPosition(subsound, 0, kPositionUnitRawBytes);
     uint8_t* data = nullptr;
     uint32_t bytes = 0;
     if (result == kAudioResultOk)
-        result = decodeAll(codec, format, &data, &bytes);
+        result = decodeAll(sound, format, &data, &bytes);
     if (result == kAudioResultOk)
         result = bytes == 0
                      ? kAudioResultFileError
@@ -389,14 +394,62 @@ AudioEngineResult buildCompressedSample(AudioEngineSystem* system, CodecInstance
     return result;
 }
 
+// Whether the sub-sound is stored as the PCM it decodes to (its stored bytes are its decoded bytes), so
+// that the bytes its file holds bound its sample memory: then it is read straight into that memory.
+bool sampleStoredAsDecoded(const CodecInstance* codec, const WaveFormat& format, uint64_t* bytes) {
+    if (format.format < kSampleFormatPcm8 || format.format > kSampleFormatFloat ||
+        format.lengthPcm == kPcmLengthUnknown || format.lengthPcm == 0)
+        return false;
+    uint64_t expected = 0;
+    if (!audioFramesToBytes(format.format, format.lengthPcm, format.channels, &expected) ||
+        expected != format.lengthBytes)
+        return false;
+    const uint32_t fileBytes = codec->state.fileSize;
+    if (fileBytes == 0 || fileBytes == kPcmLengthUnknown)
+        return false;
+    *bytes = std::min<uint64_t>(expected, fileBytes);
+    return true;
+}
+
+// A sample read straight into its own memory: as many frames as the file holds of the published length
+// become the sample.
+AudioEngineResult loadStoredSample(AudioEngineSystem* system, int32_t subsound, uint32_t mode,
+                                   const WaveFormat& format, uint64_t bytes, AudioEngineSound* sound) {
+    AudioEngineResult result =
+        sound->initializeSample(system, sampleLoopMode(mode, format), format.format, format.channels,
+                                float(format.frequency), nullptr, uint32_t(bytes));
+    if (result == kAudioResultOk)
+        result = sound->seekReader(subsound, 0);
+    if (result == kAudioResultOk)
+        result = sound->loadData(0, sound->lengthFrames);
+    if (result != kAudioResultOk && result != kAudioResultEndOfFile)
+        return result;
+    const uint32_t frames = sound->readPosition.load(std::memory_order_relaxed);
+    if (frames == 0)
+        return kAudioResultFileError;
+    // A file shorter than its published length: the frames read are the sample.
+    sound->lengthFrames = frames;
+    sound->dataBytes = frames * sound->frameBytes();
+    sound->loopStart = 0;
+    sound->loopLength = frames;
+    return kAudioResultOk;
+}
+
 AudioEngineResult buildDecodedSample(AudioEngineSystem* system, CodecInstance* codec, int32_t subsound,
                                      uint32_t mode, const WaveFormat& format, AudioEngineSound* sound) {
-    codec->resetDecoder();
-    AudioEngineResult result = codec->setPosition(subsound, 0, kPositionUnitSamples);
+    // The reader rounds and counts by the sub-sound's frames.
+    sound->format = format.format;
+    sound->channels = format.channels;
+    sound->lengthFrames = format.lengthPcm;
+    codec->resetBlock();
+    uint64_t stored = 0;
+    if (sampleStoredAsDecoded(codec, format, &stored))
+        return loadStoredSample(system, subsound, mode, format, stored, sound);
+    AudioEngineResult result = sound->seekReader(subsound, 0);
     uint8_t* data = nullptr;
     uint32_t bytes = 0;
     if (result == kAudioResultOk)
-        result = decodeAll(codec, format, &data, &bytes);
+        result = decodeAll(sound, format, &data, &bytes);
     if (result == kAudioResultOk && format.lengthPcm != kPcmLengthUnknown) {
         // A published length below the data decoded (a fact count) is the sound's length.
         uint64_t limit = 0;
@@ -476,6 +529,15 @@ AudioEngineResult nameSound(AudioEngineSound* sound, uint32_t mode, const void* 
 
 } // namespace
 
+AudioEngineSound* audioNewOpenedSound(uint32_t mode) {
+    if (mode & kSoundModeStream)
+        return VIREO_AUDIO_NEW(AudioEngineSound);
+    SampleSound* sample = VIREO_AUDIO_NEW(SampleSound);
+    if (sample)
+        sample->keepsFramesAfterLoop = true;
+    return sample;
+}
+
 uint32_t audioSpeakerMapMask(const AudioSoundCreateInfo* info, uint32_t fileMask) {
     static constexpr uint32_t kMapMasks[] = {kSpeakerMaskAllCentre, kSpeakerMaskStereoPairs,
                                              kSpeakerMaskSixAlternate};
@@ -518,7 +580,7 @@ AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t 
         if (info->format == 13 || info->format == 14 || info->format > 15)
             return kAudioResultUnsupportedFormat;
     }
-    AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);
+    AudioEngineSound* sound = audioNewOpenedSound(mode);
     if (!sound)
         return kAudioResultOutOfMemory;
     if (mode & kSoundModeNonBlocking) {
@@ -594,12 +656,20 @@ AudioEngineResult AudioEngineSystem::openSoundInto(const void* nameOrData, uint3
         audioDelete(file);
         return result;
     }
+    if (info) {
+        sound->hostReadCallback = info->readCallback;
+        sound->hostSeekCallback = info->seekCallback;
+    }
+    sound->callbackSound = sound;
     if (mode & kSoundModeStream) {
         result = buildStream(this, codec, mode, info, sound);
         if (result != kAudioResultOk)
             CodecInstance::release(codec);
     } else {
+        // The sample is read through its codec, which goes once the data is in.
+        sound->codec = codec;
         result = buildSample(this, codec, mode, info, sound);
+        sound->codec = nullptr;
         // A sample keeps its data's tags when its codec goes.
         if (result == kAudioResultOk) {
             codec->mergeFileTags();

@@ -174,7 +174,7 @@ int32_t AudioSoundStream::entryOf(uint32_t frame) const {
 }
 
 AudioEngineResult AudioSoundStream::positionCodec(uint32_t frame) {
-    codec->resetDecoder();
+    codec->resetBlock();
     if (entryCount == 0)
         return codec->setPosition(plainSubsound, frame, kPositionUnitSamples);
     const int32_t entry = entryOf(frame);
@@ -503,6 +503,35 @@ AudioEngineResult AudioSoundStream::setPosition(uint32_t position, uint32_t unit
     if (!fromLoader)
         pauseSubChannels(wasPaused);
     return kAudioResultOk;
+}
+
+AudioEngineResult AudioSoundStream::selectSubsound(int32_t slot, bool lockHeld) {
+    const AudioEngineSound* part =
+        sound->children && slot >= 0 && slot < sound->childCount ? sound->children[slot] : nullptr;
+    if (!part || part->streamOwner != sound)
+        return kAudioResultInvalidParameter;
+    if (entryCount > 0) {
+        for (int32_t entry = 0; entry < entryCount; ++entry)
+            if (entries[entry].slot == slot)
+                return setPosition(uint32_t(entry), kPositionUnitEntryIndex, lockHeld);
+        return kAudioResultInvalidParameter;
+    }
+    if (part->format != sound->format || part->channels != sound->channels)
+        return kAudioResultUnsupportedFormat;
+    {
+        AudioLockScope scope(lockHeld ? nullptr : streamUpdateLockOf(sound));
+        plainSubsound = part->streamSubsound;
+        plainLength = part->lengthFrames;
+        streamLength = plainLength;
+        sound->lengthFrames = part->lengthFrames;
+        sound->defaultFrequency = part->defaultFrequency;
+        sound->speakerMask = part->speakerMask;
+        sound->loopStart = part->loopStart;
+        sound->loopLength = part->loopLength;
+        // The ring held the old sub-sound: it is filled afresh from the new one's start.
+        resident = ringHoldsWhole = false;
+    }
+    return setPosition(0, kPositionUnitSamples, lockHeld);
 }
 
 AudioEngineResult AudioSoundStream::restart() {
