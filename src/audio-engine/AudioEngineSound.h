@@ -62,12 +62,18 @@ struct AudioSoundCreateInfo {
     int32_t inclusionListCount = 0;
     // The key (a NUL-terminated text) of a bank stored enciphered, or null.
     const char* decryptionKey = nullptr;
-    // The host's file callbacks: with open, close and read given, the sound's data is read through them
-    // (the name handed to createSound goes to the open callback as it is).
+    // The host's file callbacks: with open, close and read (or the asynchronous read) given, the sound's
+    // data is read through them (the name handed to createSound goes to the open callback as it is).
     AudioFileOpenCallback fileOpen = nullptr;
     AudioFileCloseCallback fileClose = nullptr;
     AudioFileReadCallback fileRead = nullptr;
     AudioFileSeekCallback fileSeek = nullptr;
+    // The host's asynchronous read and its cancel (AudioEngineFile.h), which stand in for fileRead and
+    // fileSeek when given.
+    AudioFileAsyncReadCallback fileAsyncRead = nullptr;
+    AudioFileAsyncCancelCallback fileAsyncCancel = nullptr;
+    // The system's file callbacks are not used for this sound (its own set, when given, still is).
+    bool ignoreSystemFileCallbacks = false;
     // The channel order the sound takes in place of its file's speaker mask: 1 every channel to the centre,
     // 2 stereo pairs, 3 the six-channel alternate order; 0 keeps the file's mask.
     int32_t speakerMapKind = 0;

@@ -1693,6 +1693,16 @@ AudioEngineResult AudioEngineSystem::setAttenuationCallback(AudioEngineSystem* h
     });
 }
 
+AudioEngineResult AudioEngineSystem::setFileCallbacks(AudioEngineSystem* handle,
+                                                      const AudioFileCallbacks* callbacks) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (callbacks && !callbacks->usable())
+            return kAudioResultInvalidParameter;
+        system->fileCallbacks = callbacks ? *callbacks : AudioFileCallbacks{};
+        return kAudioResultOk;
+    });
+}
+
 AudioEngineResult AudioEngineSystem::createSound(AudioEngineSystem* handle, const void* nameOrData,
                                                  uint32_t mode, const AudioSoundCreateInfo* info,
                                                  AudioEngineSound** out) {

@@ -53,11 +53,46 @@ bool codecOffered(const CodecDescription* codec, uint32_t mode, int32_t suggeste
     return codec->soundType != kCodecTypeRaw && codec->soundType != kCodecTypeUserData;
 }
 
-// The file the data is read through: a memory block or a file on disk.
+// The create info's own set of file callbacks.
+AudioFileCallbacks soundOwnFileCallbacks(const AudioSoundCreateInfo& info) {
+    AudioFileCallbacks own;
+    own.open = info.fileOpen;
+    own.close = info.fileClose;
+    own.read = info.fileRead;
+    own.seek = info.fileSeek;
+    own.asyncRead = info.fileAsyncRead;
+    own.asyncCancel = info.fileAsyncCancel;
+    return own;
+}
+
+// Whether the sound is read through host callbacks, and which set: the create info's own (open, close and
+// a read of either kind, with the system's standing in for what it lacks unless the info says to ignore
+// them), else the system's unless the info says to ignore them.
+bool soundFileCallbacks(const AudioEngineSystem* system, const AudioSoundCreateInfo* info,
+                        AudioFileCallbacks* set, const AudioFileCallbacks** fallback) {
+    *fallback = nullptr;
+    const bool useSystem = system->fileCallbacks.usable() && !(info && info->ignoreSystemFileCallbacks);
+    if (info) {
+        *set = soundOwnFileCallbacks(*info);
+        if (set->usable() && set->close) {
+            *fallback = useSystem ? &system->fileCallbacks : nullptr;
+            return true;
+        }
+    }
+    if (!useSystem)
+        return false;
+    *set = system->fileCallbacks;
+    return true;
+}
+
+// The file the data is read through: a memory block, the host's callbacks, a network stream or a file on
+// disk.
 AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrData, uint32_t mode,
                                 const AudioSoundCreateInfo* info, AudioEngineFile** out) {
     *out = nullptr;
     AudioEngineFile* file = nullptr;
+    AudioFileCallbacks callbacks;
+    const AudioFileCallbacks* fallback = nullptr;
     if (mode & kSoundModeMemoryBlock) {
         if (!info || info->length == 0)
             return kAudioResultInvalidParameter;
@@ -65,9 +100,8 @@ AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrDat
         if (memory)
             memory->setBlock(nameOrData, info->length);
         file = memory;
-    } else if (info && info->fileOpen && info->fileClose && info->fileRead) {
-        file = VIREO_AUDIO_NEW(AudioCallbackFile, info->fileOpen, info->fileClose, info->fileRead,
-                               info->fileSeek);
+    } else if (soundFileCallbacks(system, info, &callbacks, &fallback)) {
+        file = VIREO_AUDIO_NEW(AudioCallbackFile, callbacks, fallback);
     } else if (audioIsNetworkName(static_cast<const char*>(nameOrData))) {
         file = VIREO_AUDIO_NEW(NetStreamFile);
     } else {
@@ -680,7 +714,10 @@ AudioEngineResult AudioEngineSystem::openSoundInto(const void* nameOrData, uint3
     }
     // A name given to the host's file callbacks is the host's to interpret: only the data's title names
     // such a sound.
-    const bool hostFile = info && info->fileOpen && info->fileClose && info->fileRead;
+    AudioFileCallbacks callbacks;
+    const AudioFileCallbacks* fallback = nullptr;
+    const bool hostFile =
+        !(mode & kSoundModeMemoryBlock) && soundFileCallbacks(this, info, &callbacks, &fallback);
     if (result == kAudioResultOk && !(mode & kSoundModeNoNameBuffer))
         result = nameSound(sound, mode, hostFile ? nullptr : nameOrData);
     return result;
