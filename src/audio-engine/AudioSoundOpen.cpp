@@ -506,13 +506,11 @@ bool sampleKeptCompressed(uint32_t mode, int32_t format) {
             format == kSampleFormatCompressed15);
 }
 
-AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
-                              const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
-    int32_t subsound = 0;
-    WaveFormat format{};
-    AudioEngineResult result = chooseSubsoundFormat(system, codec, info, &subsound, &format);
-    if (result != kAudioResultOk)
-        return result;
+// One sub-sound's sample, decoded or kept compressed, with its loop, its speaker mask and what the codec
+// adds once it is made (its markers).
+AudioEngineResult buildOneSample(AudioEngineSystem* system, CodecInstance* codec, int32_t subsound,
+                                 uint32_t mode, const WaveFormat& format, AudioEngineSound* sound) {
+    AudioEngineResult result = kAudioResultOk;
     if (sampleKeptCompressed(mode, format.format)) {
         result = buildCompressedSample(system, codec, subsound, mode, format, sound);
     } else {
@@ -531,10 +529,94 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
     if (format.loopStart < format.loopEnd && format.loopEnd < sound->lengthFrames) {
         sound->loopStart = format.loopStart;
         sound->loopLength = format.loopEnd - format.loopStart + 1;
+        sound->loopChanged();
     }
     if (codec->description.soundCreated)
         codec->description.soundCreated(&codec->state, subsound, sound);
     return kAudioResultOk;
+}
+
+// A child sample of a parent: it reads through its parent's codec (the parent's until the data is in),
+// tells the parent's host callbacks, and takes its sub-sound's name.
+AudioEngineResult buildChildSample(AudioEngineSystem* system, CodecInstance* codec, int32_t subsound,
+                                   uint32_t mode, const AudioSoundCreateInfo* info, AudioEngineSound* parent,
+                                   AudioEngineSound** out) {
+    *out = nullptr;
+    WaveFormat format{};
+    AudioEngineResult result = codec->getWaveFormat(subsound, &format);
+    if (result == kAudioResultOk && format.channels > system->maxSourceChannels)
+        result = kAudioResultTooManyChannels;
+    if (result != kAudioResultOk)
+        return result;
+    format.channelMask = audioSpeakerMapMask(info, format.channelMask);
+    AudioEngineSound* child = audioNewOpenedSound(mode);
+    if (!child)
+        return kAudioResultOutOfMemory;
+    child->parent = parent;
+    child->parentIndex = subsound;
+    child->codec = codec;
+    child->hostReadCallback = parent->hostReadCallback;
+    child->hostSeekCallback = parent->hostSeekCallback;
+    child->callbackSound = child;
+    result = buildOneSample(system, codec, subsound, mode, format, child);
+    child->codec = nullptr;
+    if (result == kAudioResultOk && format.name[0] && !(mode & kSoundModeNoNameBuffer)) {
+        format.name[sizeof format.name - 1] = '\0';
+        result = child->assignName(format.name);
+    }
+    if (result != kAudioResultOk) {
+        child->parent = nullptr;
+        audioDelete(child);
+        return result;
+    }
+    *out = child;
+    return kAudioResultOk;
+}
+
+// A file of several sub-sounds opened as a sample: the sound is their parent, holding no samples of its
+// own, with one child sample per sub-sound (the ones the create info's inclusion list exposes) in the slot
+// of its index. The parent owns its children: they go when it goes (before it), and a child released on
+// its own leaves its slot.
+AudioEngineResult buildSampleParent(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
+                                    const AudioSoundCreateInfo* info, AudioEngineSound* parent) {
+    const int32_t count = codec->state.subsoundCount;
+    AudioEngineResult result = parent->createChildSlots(count);
+    for (int32_t i = 0; result == kAudioResultOk && i < count; ++i) {
+        AudioEngineSound* child = nullptr;
+        result = buildChildSample(system, codec, i, mode, info, parent, &child);
+        if (result == kAudioResultOk) {
+            parent->children[i] = child;
+            ++parent->childrenSet;
+        }
+    }
+    if (result != kAudioResultOk)
+        return result;
+    // The parent's format is its first child's; its length is its playlist's (none yet).
+    const AudioEngineSound* first = parent->children[0];
+    parent->system = system;
+    parent->mode = first->mode;
+    parent->format = first->format;
+    parent->channels = first->channels;
+    parent->defaultFrequency = first->defaultFrequency;
+    parent->lengthFrames = parent->loopStart = parent->loopLength = 0;
+    return kAudioResultOk;
+}
+
+// A sample of the file: one sub-sound's, or the parent of all of them for a file of several (the create
+// info's first sub-sound must be one of them all the same, 38).
+AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
+                              const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
+    int32_t subsound = 0;
+    AudioEngineResult result = chooseSubsound(codec, info, &subsound);
+    if (result != kAudioResultOk)
+        return result;
+    if (codec->state.subsoundCount > 1)
+        return buildSampleParent(system, codec, mode, info, sound);
+    WaveFormat format{};
+    result = chooseSubsoundFormat(system, codec, info, &subsound, &format);
+    if (result != kAudioResultOk)
+        return result;
+    return buildOneSample(system, codec, subsound, mode, format, sound);
 }
 
 // The sound's name when it has none yet: the title among its tags, else for a file the file name after

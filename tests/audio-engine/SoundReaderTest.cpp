@@ -2,8 +2,9 @@
 // buffer; seeks and reads in whole frames that move the read position and tell the host's callbacks;
 // loading into and clearing the sample memory in pieces (a range past the end wraps to the start, a codec
 // that ends early leaves the rest alone); the samples the openers make (sample sounds read through their
-// codec, their padding never over the frames after an inner loop end); and a stream of a file of several
-// sub-sounds told to play another one.
+// codec, their padding never over the frames after an inner loop end); a file of several sub-sounds
+// opened as a sample: a parent of one child sample per exposed sub-sound, which it owns; and a stream of
+// such a file told to play another one.
 
 #include "AudioCodecSupport.h"
 #include "AudioEngineTestSystem.h"
@@ -17,6 +18,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -49,6 +51,7 @@ struct ReaderCalls {
     std::vector<uint32_t> reads;
     uint32_t readBytes = 0;
     std::vector<uint32_t> seekPositions;
+    std::vector<int32_t> seekSubsounds;
     AudioEngineSound* lastSound = nullptr;
 };
 ReaderCalls g_readerCalls;
@@ -61,8 +64,8 @@ AudioEngineResult readerOnRead(AudioEngineSound* sound, const void*, uint32_t by
 }
 
 AudioEngineResult readerOnSeek(AudioEngineSound* sound, int32_t subsound, uint32_t position, uint32_t unit) {
-    EXPECT_EQ(subsound, 0);
     EXPECT_EQ(unit, kPositionUnitSamples);
+    g_readerCalls.seekSubsounds.push_back(subsound);
     g_readerCalls.seekPositions.push_back(position);
     g_readerCalls.lastSound = sound;
     return kAudioResultOk;
@@ -286,6 +289,102 @@ TEST(SoundReaderTest, AnOpenedSampleKeepsTheFramesAfterAnInnerLoopEndAndSeesItsO
     ASSERT_EQ(AudioEngineSound::unlockData(sound, first, nullptr, length, 0), kAudioResultOk);
     EXPECT_EQ(frames[300], 7777);
     EXPECT_EQ(sample->padOffset, 600);
+    EXPECT_EQ(AudioEngineSound::release(sound), kAudioResultOk);
+}
+
+// ---- parents of the sub-sounds ----
+
+std::vector<uint8_t> readerNamedBank(std::vector<uint32_t> lengths) {
+    test::NewBankSpec spec;
+    spec.names = true;
+    int16_t base = 0;
+    for (uint32_t length : lengths) {
+        test::NewBankSubsound sub;
+        sub.lengthPcm = length;
+        sub.name = "part" + std::to_string(spec.subsounds.size());
+        std::vector<int16_t> samples(length);
+        for (uint32_t i = 0; i < length; ++i)
+            samples[i] = int16_t(base + int16_t(i % 1000));
+        sub.data = test::pcm16Bytes(samples);
+        spec.subsounds.push_back(sub);
+        base = int16_t(base + 10000);
+    }
+    return test::writeNewBank(spec);
+}
+
+TEST(SoundParentTest, AFileOfSeveralSubsoundsOpensAsTheParentOfOneChildSamplePerSubsound) {
+    test::AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    g_readerCalls = {};
+    std::vector<uint8_t> bank = readerNamedBank({5000, 3000, 2000});
+    AudioSoundCreateInfo info;
+    info.length = uint32_t(bank.size());
+    info.readCallback = readerOnRead;
+    info.seekCallback = readerOnSeek;
+    AudioEngineSound* parent = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, bank.data(), kSoundModeMemoryBlock, &info, &parent),
+              kAudioResultOk);
+    int32_t count = 0;
+    ASSERT_EQ(AudioEngineSound::countChildSounds(parent, &count), kAudioResultOk);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(parent->data, nullptr);
+    EXPECT_EQ(parent->lengthFrames, 0u);
+    const uint32_t lengths[] = {5000, 3000, 2000};
+    for (int32_t i = 0; i < count; ++i) {
+        AudioEngineSound* child = nullptr;
+        ASSERT_EQ(AudioEngineSound::getChildSound(parent, i, &child), kAudioResultOk);
+        ASSERT_NE(dynamic_cast<SampleSound*>(child), nullptr) << i;
+        EXPECT_EQ(child->parent, parent);
+        EXPECT_EQ(child->parentIndex, i);
+        EXPECT_EQ(child->lengthFrames, lengths[i]);
+        EXPECT_EQ(static_cast<const int16_t*>(child->data)[123], int16_t(10000 * i + 123)) << i;
+        char name[16] = {};
+        ASSERT_EQ(AudioEngineSound::getName(child, name, sizeof name), kAudioResultOk);
+        EXPECT_STREQ(name, ("part" + std::to_string(i)).c_str());
+        EXPECT_EQ(child->codec, nullptr);
+    }
+    // Every child was read through the codec they shared, and the host told of it for each (of the
+    // alignment bytes after a sub-sound's data too).
+    EXPECT_GE(g_readerCalls.readBytes, 2u * (5000 + 3000 + 2000));
+    EXPECT_EQ(g_readerCalls.seekPositions, (std::vector<uint32_t>{0, 0, 0}));
+    EXPECT_EQ(g_readerCalls.seekSubsounds, (std::vector<int32_t>{0, 1, 2}));
+    // A child plays as any sample does.
+    AudioEngineSound* second = parent->children[1];
+    EXPECT_NE(test.play(second), 0u);
+    EXPECT_EQ(test.lastResult, kAudioResultOk);
+    // Released on its own, a child leaves its slot; the parent takes the others with it.
+    ASSERT_EQ(AudioEngineSound::release(second), kAudioResultOk);
+    EXPECT_EQ(parent->children[1], nullptr);
+    EXPECT_EQ(parent->childrenSet, 2);
+    EXPECT_EQ(AudioEngineSound::release(parent), kAudioResultOk);
+}
+
+TEST(SoundParentTest, TheInclusionListChoosesTheChildrenAndAFileOfOneSubsoundStaysOneSample) {
+    test::AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    std::vector<uint8_t> bank = readerNamedBank({5000, 3000, 2000});
+    const int32_t listed[] = {2, 0};
+    AudioSoundCreateInfo info;
+    info.length = uint32_t(bank.size());
+    info.subsoundCount = 2;
+    info.inclusionList = listed;
+    info.inclusionListCount = 2;
+    AudioEngineSound* parent = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, bank.data(), kSoundModeMemoryBlock, &info, &parent),
+              kAudioResultOk);
+    // The listed sub-sounds, in the file's order.
+    ASSERT_EQ(parent->childCount, 2);
+    EXPECT_EQ(parent->children[0]->lengthFrames, 5000u);
+    EXPECT_EQ(parent->children[1]->lengthFrames, 2000u);
+    EXPECT_EQ(AudioEngineSound::release(parent), kAudioResultOk);
+    std::vector<uint8_t> single = readerNamedBank({4000});
+    AudioSoundCreateInfo one;
+    one.length = uint32_t(single.size());
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, single.data(), kSoundModeMemoryBlock, &one, &sound),
+              kAudioResultOk);
+    EXPECT_EQ(sound->childCount, 0);
+    EXPECT_EQ(sound->lengthFrames, 4000u);
     EXPECT_EQ(AudioEngineSound::release(sound), kAudioResultOk);
 }
 
