@@ -52,8 +52,9 @@ struct AudioSoundCreateInfo {
     // Non-blocking creation: the callback and the loader thread's index (0-4).
     AudioSoundNonBlockingCallback nonBlockingCallback = nullptr;
     int32_t loaderIndex = 0;
-    // Files of several sub-sounds (sample banks): the sub-sound the sound is made from, as an index among
-    // the exposed ones (38 when out of range).
+    // Files of several sub-sounds (sample banks): the sub-sound a stream plays first, as an index among
+    // the exposed ones (38 when out of range; a sample is the parent of them all, and the index must
+    // still be one of them).
     int32_t initialSubsound = 0;
     // The inclusion list exposes only the listed sub-sounds of the file, and applies only when its count
     // equals subsoundCount. The list stays the caller's.
@@ -394,8 +395,8 @@ public:
     // samples; it plays only as an entry of its stream's playlist, read by that stream's codec.
     const AudioEngineSound* streamOwner = nullptr;
     int32_t streamSubsound = -1;
-    // The codec the sound's data is read through while it is made (its parent's for a child sample, which
-    // the parent owns), or null; a sample lets it go once its data is read.
+    // The codec the sound's data is read through while the opener makes it (the one its parent and its
+    // siblings share for a child sample), or null; the opener releases it once the data is in.
     CodecInstance* codec = nullptr;
     // The host's callbacks told of the reads and seeks, and the sound the read callback is given (this
     // one, or the parent of a per-channel child).
