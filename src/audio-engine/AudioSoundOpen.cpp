@@ -368,6 +368,8 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
     if (result == kAudioResultOk) {
         codec->resetBlock();
         result = codec->setPosition(subsound, 0, kPositionUnitSamples);
+        if (result == kAudioResultOk && sound->hostSeekCallback)
+            sound->hostSeekCallback(sound, subsound, 0, kPositionUnitSamples);
     }
     if (result != kAudioResultOk) {
         dropRing();

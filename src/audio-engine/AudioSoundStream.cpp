@@ -175,14 +175,21 @@ int32_t AudioSoundStream::entryOf(uint32_t frame) const {
 
 AudioEngineResult AudioSoundStream::positionCodec(uint32_t frame) {
     codec->resetBlock();
-    if (entryCount == 0)
-        return codec->setPosition(plainSubsound, frame, kPositionUnitSamples);
-    const int32_t entry = entryOf(frame);
-    if (entry < 0)
-        return kAudioResultNoChildSounds;
-    codecEntry = entry;
-    const uint32_t within = std::min(frame, entryEnd(entry)) - entries[entry].start;
-    return codec->setPosition(entries[entry].subsound, within, kPositionUnitSamples);
+    int32_t subsound = plainSubsound;
+    uint32_t within = frame;
+    if (entryCount > 0) {
+        const int32_t entry = entryOf(frame);
+        if (entry < 0)
+            return kAudioResultNoChildSounds;
+        codecEntry = entry;
+        subsound = entries[entry].subsound;
+        within = std::min(frame, entryEnd(entry)) - entries[entry].start;
+    }
+    AudioEngineResult result = codec->setPosition(subsound, within, kPositionUnitSamples);
+    // The host hears of the stream's seeks as of a sample's.
+    if (sound->hostSeekCallback)
+        sound->hostSeekCallback(sound, subsound, within, kPositionUnitSamples);
+    return result;
 }
 
 void AudioSoundStream::takePlaylist() {
@@ -271,6 +278,10 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames, bool onlyBuffered) {
             uint32_t bytes = 0;
             last = codec->read(piece, take * frameBytes, &bytes);
             got = std::min(bytes / frameBytes, take);
+            // The host hears of every block the stream decodes, as of a sample's reads.
+            if (sound->hostReadCallback && got > 0)
+                sound->hostReadCallback(sound->callbackSound ? sound->callbackSound : sound, piece,
+                                        got * frameBytes);
             codecFrame += got;
             sound->readPosition.store(codecFrame, std::memory_order_relaxed);
             // A failing read ends the fill: the stream fails with it (what it delivered is kept).

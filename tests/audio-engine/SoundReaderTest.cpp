@@ -4,7 +4,7 @@
 // that ends early leaves the rest alone); the samples the openers make (sample sounds read through their
 // codec, their padding never over the frames after an inner loop end); a file of several sub-sounds
 // opened as a sample: a parent of one child sample per exposed sub-sound, which it owns; and a stream of
-// such a file told to play another one.
+// such a file told to play another one (its decoding and seeks told to the host as a sample's are).
 
 #include "AudioCodecSupport.h"
 #include "AudioEngineTestSystem.h"
@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -390,22 +391,45 @@ TEST(SoundParentTest, TheInclusionListChoosesTheChildrenAndAFileOfOneSubsoundSta
 
 // ---- the child sound a stream plays ----
 
+// What a stream's callbacks were told (from the opener's thread and the stream thread's refills).
+std::atomic<uint32_t> g_streamReadBytes{0};
+std::atomic<int32_t> g_streamSeeks{0};
+std::atomic<int32_t> g_streamLastSubsound{-1};
+
+AudioEngineResult readerOnStreamRead(AudioEngineSound*, const void*, uint32_t bytes) {
+    g_streamReadBytes.fetch_add(bytes);
+    return kAudioResultOk;
+}
+
+AudioEngineResult readerOnStreamSeek(AudioEngineSound*, int32_t subsound, uint32_t, uint32_t) {
+    g_streamSeeks.fetch_add(1);
+    g_streamLastSubsound.store(subsound);
+    return kAudioResultOk;
+}
+
 TEST(SoundReaderTest, AStreamToldToPlayAnotherSubsoundTakesItsLengthAndReadsItFromItsStart) {
     test::AudioTestSystem test;
     ASSERT_EQ(test.initResult, kAudioResultOk);
     std::vector<uint8_t> bank = readerBank({6000, 9000});
     AudioSoundCreateInfo info;
     info.length = uint32_t(bank.size());
+    info.readCallback = readerOnStreamRead;
+    info.seekCallback = readerOnStreamSeek;
     AudioEngineSound* sound = nullptr;
     ASSERT_EQ(AudioEngineSystem::createSound(test.system, bank.data(),
                                              kSoundModeMemoryBlock | kSoundModeStream, &info, &sound),
               kAudioResultOk);
+    // The stream's first fill was positioned and read as a sample's reads are, and the host told.
+    EXPECT_GT(g_streamReadBytes.load(), 0u);
+    EXPECT_GE(g_streamSeeks.load(), 1);
+    EXPECT_EQ(g_streamLastSubsound.load(), 0);
     uint32_t length = 0;
     ASSERT_EQ(AudioEngineSound::getLength(sound, &length, kPositionUnitSamples), kAudioResultOk);
     EXPECT_EQ(length, 6000u);
     EXPECT_EQ(AudioEngineSound::selectChildSound(sound, 2, false), kAudioResultInvalidParameter);
     EXPECT_EQ(AudioEngineSound::selectChildSound(sound, -1, false), kAudioResultInvalidParameter);
     ASSERT_EQ(AudioEngineSound::selectChildSound(sound, 1, false), kAudioResultOk);
+    EXPECT_EQ(g_streamLastSubsound.load(), 1);
     ASSERT_EQ(AudioEngineSound::getLength(sound, &length, kPositionUnitSamples), kAudioResultOk);
     EXPECT_EQ(length, 9000u);
     auto* stream = static_cast<AudioSoundStream*>(sound->stream);
