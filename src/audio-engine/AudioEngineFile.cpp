@@ -745,11 +745,18 @@ AudioCallbackFile::AudioCallbackFile(const AudioFileCallbacks& own, const AudioF
 
 AudioCallbackFile::~AudioCallbackFile() {
     closeKind();
+    if (m_pendingLock)
+        AudioPlatform::deleteCriticalSection(m_pendingLock, false);
 }
 
 AudioEngineResult AudioCallbackFile::openKind(const char* source, uint32_t* sizeOut) {
     if (!m_callbacks.usable())
         return kAudioResultInvalidParameter;
+    if (m_callbacks.asyncRead && !m_pendingLock) {
+        AudioEngineResult made = AudioPlatform::createCriticalSection(&m_pendingLock, false);
+        if (made != kAudioResultOk)
+            return made;
+    }
     uint32_t size = 0;
     AudioEngineResult result =
         m_callbacks.open(source, (flags & kAudioFileWideName) ? 1 : 0, &size, &m_handle, &m_userData);
@@ -776,14 +783,20 @@ AudioEngineResult AudioCallbackFile::readAsync(uint32_t offset, void* buffer, ui
     request.size = size;
     request.buffer = buffer;
     request.result.store(kAudioResultNotReady, std::memory_order_relaxed);
-    m_pending.store(&request, std::memory_order_release);
+    {
+        AudioLockScope scope(m_pendingLock);
+        m_pending = &request;
+    }
     AudioEngineResult result = m_callbacks.asyncRead(&request, m_userData);
     // A request the host took is its own until it completes it (cancelled or not).
     if (result == kAudioResultOk)
         while ((result = request.result.load(std::memory_order_acquire)) == kAudioResultNotReady)
             AudioPlatform::sleep(kCallbackAsyncPollMs);
-    AudioFileAsyncRequest* mine = &request;
-    m_pending.compare_exchange_strong(mine, nullptr, std::memory_order_acq_rel);
+    {
+        AudioLockScope scope(m_pendingLock);
+        if (m_pending == &request)
+            m_pending = nullptr;
+    }
     *done = result == kAudioResultOk || result == kAudioResultEndOfFile
                 ? std::min(request.bytesDone.load(std::memory_order_acquire), size)
                 : 0;
@@ -819,9 +832,11 @@ AudioEngineResult AudioCallbackFile::readAt(uint32_t offset, void* buffer, uint3
 }
 
 void AudioCallbackFile::cancelKind() {
-    AudioFileAsyncRequest* pending = m_pending.load(std::memory_order_acquire);
-    if (pending && m_callbacks.asyncCancel)
-        m_callbacks.asyncCancel(pending, m_userData);
+    if (!m_pendingLock || !m_callbacks.asyncCancel)
+        return;
+    AudioLockScope scope(m_pendingLock);
+    if (m_pending)
+        m_callbacks.asyncCancel(m_pending, m_userData);
 }
 
 void AudioCallbackFile::reportKindMemory(AudioMemoryUsage* report) const {

@@ -18,6 +18,7 @@ namespace vireo {
 class AudioEngineSystem;
 class AudioFileThread;
 class AudioTagList;
+struct AudioCriticalSection;
 struct AudioMemoryUsage;
 
 // File flags.
@@ -63,7 +64,8 @@ struct AudioFileAsyncRequest {
     std::atomic<AudioEngineResult> result{0};
 };
 // Asks the host for the request's block (a result other than 0 refuses it at once); cancel tells the host
-// that a pending request is no longer wanted.
+// that a pending request is no longer wanted (it may complete the request there, but never waits for the
+// reading thread).
 using AudioFileAsyncReadCallback = AudioEngineResult (*)(AudioFileAsyncRequest* request, void* userData);
 using AudioFileAsyncCancelCallback = AudioEngineResult (*)(AudioFileAsyncRequest* request, void* userData);
 
@@ -306,8 +308,10 @@ private:
     void* m_userData = nullptr;
     bool m_isOpen = false;
     uint32_t m_sourcePosition = 0;
-    // The request the host holds now (for its cancel), or null.
-    std::atomic<AudioFileAsyncRequest*> m_pending{nullptr};
+    // The request the host holds now (for its cancel), or null, under m_pendingLock: a cancel never hands
+    // the host a request its reader has let go of.
+    AudioFileAsyncRequest* m_pending = nullptr;
+    AudioCriticalSection* m_pendingLock = nullptr;
 };
 
 } // namespace vireo
