@@ -85,7 +85,7 @@ inline void audioFuzzOneInput(const CodecDescription* description, const uint8_t
                 uint32_t total = 0;
                 uint32_t positions[kPasses] = {0, format.lengthPcm / 2,
                                                format.lengthPcm > 0 ? format.lengthPcm - 1 : 0};
-                codec->resetDecoder();
+                codec->resetBlock();
                 if (codec->setPosition(0, positions[pass], kPositionUnitSamples) != kAudioResultOk &&
                     pass > 0)
                     continue;

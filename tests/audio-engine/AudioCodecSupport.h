@@ -73,6 +73,14 @@ private:
     }
 };
 
+// The sample of sub-sound index of a sound opened from a file: a file of several sub-sounds opens as
+// their parent, each sub-sound a child sample in the slot of its index; any other is its one sub-sound.
+inline AudioEngineSound* subsoundSample(AudioEngineSound* opened, int32_t index) {
+    if (!opened || opened->childCount == 0)
+        return opened;
+    return index >= 0 && index < opened->childCount ? opened->children[index] : nullptr;
+}
+
 inline std::vector<uint8_t> soundBytes(const AudioEngineSound* sound) {
     const auto* data = static_cast<const uint8_t*>(sound->data);
     return std::vector<uint8_t>(data, data + sound->dataBytes);

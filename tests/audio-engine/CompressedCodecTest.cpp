@@ -271,6 +271,15 @@ TEST_P(BrokenStreams, GiveTheirResultCodeOrDecodeWhatIsLeft) {
 const BrokenCase kBroken[] = {
     {"ogg cut after its first page", "oggenc -Q s.wav -o f.ogg", "f.ogg",
      [](std::vector<uint8_t>& b) { b.resize(100); }, 0, kAudioResultUnsupportedFormat},
+    // The page's random serial number may read as an MPEG frame header, whose frame runs past the end.
+    {"ogg cut after its first page whose serial reads as an mpeg frame header", "oggenc -Q s.wav -o f.ogg",
+     "f.ogg",
+     [](std::vector<uint8_t>& b) {
+         b.resize(100);
+         const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x64};
+         std::copy(header, header + 4, b.begin() + 14);
+     },
+     0, kAudioResultUnsupportedFormat},
     {"ogg pages with corrupted bodies", "oggenc -Q s.wav -o f.ogg", "f.ogg",
      [](std::vector<uint8_t>& b) {
          for (size_t i = b.size() / 3; i < b.size() / 2; i += 7)
