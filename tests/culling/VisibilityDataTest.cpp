@@ -1,13 +1,16 @@
 // The precomputed visibility data and its runtime: loading in both byte orders, the checks and the refusals
-// of damaged or short blocks, the header accessors, the portal bitset, and the area walk of the query
-// (start area, gated and never-passed portals, objects listed once, the view's planes, list overflow).
+// of short blocks, the header accessors, the portal bitset, binding (another version stays unbound; a
+// second bind carves the same views) and the table of damaged blocks whose references the layout check
+// refuses before any query follows them.
 #include "culling/VisibilityData.h"
+#include "culling/VisibilityLayout.h"
 #include "culling/VisibilityRuntime.h"
 #include "support/VisibilityDataWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace vireo {
@@ -22,72 +25,56 @@ namespace {
 
 // Three rooms along x: 0 [0,10], 1 [10,20], 2 [20,30]; a door (portal 0) between 0 and 1, an open arch
 // between 1 and 2, and object 3 standing in the doorway (listed by rooms 0 and 1).
-VisibilityDataDescription visibilityThreeRooms() {
-    VisibilityDataDescription d;
-    for (int i = 0; i < 3; ++i) {
+VisibilityRoomsDescription visibilityThreeRoomsLayout() {
+    VisibilityRoomsDescription rooms;
+    rooms.bounds = {0.0f, 10.0f, 20.0f, 30.0f};
+    rooms.crossMax[0] = 5.0f;
+    rooms.crossMax[1] = 10.0f;
+    for (int i = 0; i < 2; ++i) {
+        VisibilityDoorwayDescription doorway;
+        doorway.openingMax[0] = 3.0f;
+        doorway.openingMin[1] = 4.0f;
+        doorway.openingMax[1] = 6.0f;
+        doorway.door = i == 0 ? 0 : -1;
+        rooms.doorways.push_back(doorway);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
         const float x = static_cast<float>(i) * 10.0f;
-        d.addObject({x + 4.0f, 0.0f, 4.0f}, {x + 6.0f, 2.0f, 6.0f}, i);
+        rooms.addObject({x + 4.0f, 0.0f, 4.0f}, {x + 6.0f, 2.0f, 6.0f}, {i});
     }
-    d.addObject({9.0f, 0.0f, 4.0f}, {11.0f, 2.0f, 6.0f}, 3);
-    d.portalSlots = {4};
-    for (int i = 0; i < 3; ++i) {
-        VisibilityAreaDescription area;
-        area.boxMin = {static_cast<float>(i) * 10.0f, 0.0f, 0.0f};
-        area.boxMax = {static_cast<float>(i) * 10.0f + 10.0f, 5.0f, 10.0f};
-        area.objects = {static_cast<uint32_t>(i)};
-        d.areas.push_back(area);
-    }
-    d.areas[0].objects.push_back(3);
-    d.areas[1].objects.push_back(3);
-    d.areas[0].portals.push_back({1, {0}, false});
-    d.areas[1].portals.push_back({0, {0}, false});
-    d.areas[1].portals.push_back({2, {}, false});
-    d.areas[2].portals.push_back({1, {}, false});
-    return d;
+    rooms.addObject({9.0f, 0.0f, 4.0f}, {11.0f, 2.0f, 6.0f}, {0, 1});
+    rooms.portalSlots = {4};
+    return rooms;
+}
+
+VisibilityDataDescription visibilityThreeRooms() {
+    return describeVisibilityRooms(visibilityThreeRoomsLayout());
 }
 
 VisibilityBlock visibilityLoad(const std::vector<uint8_t>& bytes) {
     return VisibilityBlock(loadVisibilityDataFromMemory(bytes.data(), bytes.size()));
 }
 
+bool visibilityBinds(const std::vector<uint8_t>& bytes) {
+    VisibilityBlock block = visibilityLoad(bytes);
+    if (block == nullptr) {
+        return false;
+    }
+    std::vector<uint8_t> memory(kVisibilityRuntimeBlockBytes);
+    return createVisibilityRuntime(memory.data(), block.get())->data != nullptr;
+}
+
+uint32_t visibilityWordAt(const std::vector<uint8_t>& bytes, uint32_t offset) {
+    uint32_t value;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+void visibilityPutWord(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t value) {
+    std::memcpy(bytes.data() + offset, &value, 4);
+}
+
 } // namespace
-
-class VisibilityQueryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        block = visibilityLoad(writeVisibilityData(visibilityThreeRooms()));
-        ASSERT_NE(block, nullptr);
-        runtimeMemory.resize(kVisibilityRuntimeBlockBytes);
-        runtime = createVisibilityRuntime(runtimeMemory.data(), block.get());
-        ASSERT_NE(runtime->data, nullptr);
-        maskWords = 0;
-        BitSetView mask;
-        mask.attach(&maskWords, block->portalMaskBytes(), true);
-        VisibilityRuntime::setPortalMask(runtime, mask);
-    }
-
-    std::vector<int32_t> visibleFrom(const Vector3& camera, int32_t* status = nullptr) {
-        QueryView view;
-        view.init();
-        view.cameraPosition = camera;
-        int32_t storage[8];
-        ResultList list{storage, 8, 0};
-        VisibilityResultSet results;
-        results.visibleList = &list;
-        const int32_t result = runVisibilityQuery(runtime, 0, results, view);
-        if (status != nullptr) {
-            *status = result;
-        }
-        std::vector<int32_t> out(storage, storage + minResultCount(list));
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-    VisibilityBlock block;
-    std::vector<uint8_t> runtimeMemory;
-    VisibilityRuntime* runtime = nullptr;
-    uint32_t maskWords = 0;
-};
 
 TEST(VisibilityDataTest, ABlockInTheOppositeByteOrderLoadsIntoTheSameNativeWords) {
     const std::vector<uint8_t> native = writeVisibilityData(visibilityThreeRooms());
@@ -140,35 +127,66 @@ TEST(VisibilityDataTest, TheChecksClassifyVersionsAndAlignment) {
     EXPECT_EQ(visibilityDataSize(reinterpret_cast<const VisibilityData*>(words)), 0u);
 }
 
-TEST(VisibilityDataTest, ABlockOfAnotherVersionOrWithTablesPastItsEndLeavesTheRuntimeUnbound) {
+TEST(VisibilityDataTest, ABlockOfAnotherVersionLeavesTheRuntimeUnbound) {
     std::vector<uint8_t> memory(kVisibilityRuntimeBlockBytes);
     VisibilityDataDescription old = visibilityThreeRooms();
     old.version = 17;
     VisibilityBlock oldBlock = visibilityLoad(writeVisibilityData(old));
     ASSERT_NE(oldBlock, nullptr) << "the loader accepts every version";
-    EXPECT_EQ(createVisibilityRuntime(memory.data(), oldBlock.get())->data, nullptr);
-
-    VisibilityDataDescription wrongTarget = visibilityThreeRooms();
-    wrongTarget.areas[2].portals[0].targetArea = 9;
-    VisibilityBlock wrongBlock = visibilityLoad(writeVisibilityData(wrongTarget));
-    EXPECT_EQ(createVisibilityRuntime(memory.data(), wrongBlock.get())->data, nullptr);
-
-    VisibilityDataDescription wrongGate = visibilityThreeRooms();
-    wrongGate.areas[0].portals[0].gates = {5};
-    VisibilityBlock gateBlock = visibilityLoad(writeVisibilityData(wrongGate));
-    EXPECT_EQ(createVisibilityRuntime(memory.data(), gateBlock.get())->data, nullptr);
-
-    std::vector<uint8_t> bytes = writeVisibilityData(visibilityThreeRooms());
-    const uint32_t pastEnd = static_cast<uint32_t>(bytes.size());
-    std::memcpy(bytes.data() + kVisibilityHeaderAreas, &pastEnd, 4);
-    VisibilityBlock cut = visibilityLoad(bytes);
-    ASSERT_NE(cut, nullptr);
-    VisibilityRuntime* runtime = createVisibilityRuntime(memory.data(), cut.get());
+    VisibilityRuntime* runtime = createVisibilityRuntime(memory.data(), oldBlock.get());
     EXPECT_EQ(runtime->data, nullptr);
-    VisibilityResultSet results;
-    QueryView view;
-    view.init();
-    EXPECT_EQ(runVisibilityQuery(runtime, 0, results, view), kQueryErrorNoData);
+    const uint8_t* top = runtime->arena.top;
+    VisibilityBlock good = visibilityLoad(writeVisibilityData(visibilityThreeRooms()));
+    runtime->bindData(good.get());
+    const uint8_t* once = runtime->arena.top;
+    EXPECT_GT(once, top) << "the two views are carved";
+    runtime->bindData(good.get());
+    EXPECT_EQ(runtime->arena.top, once) << "binding twice leaves the arena as binding once";
+}
+
+// Each damage of a stored block that the queries would follow out of the block (or round a cycle) makes
+// the runtime refuse it.
+TEST(VisibilityDataTest, EveryReferenceOfADamagedBlockIsCheckedBeforeUse) {
+    const std::vector<uint8_t> good = writeVisibilityData(visibilityThreeRooms());
+    ASSERT_TRUE(visibilityBinds(good));
+    const uint32_t zoneTable = visibilityWordAt(good, kVisibilityHeaderZoneTable);
+    const uint32_t firstZone = visibilityWordAt(good, zoneTable + 4 * 1);
+    const uint32_t cells = firstZone + visibilityWordAt(good, firstZone + kZoneCells);
+    const uint32_t items = firstZone + visibilityWordAt(good, firstZone + kZoneItems);
+    const uint32_t kinds = visibilityWordAt(good, kVisibilityHeaderTopTreeKinds);
+    const uint32_t size = static_cast<uint32_t>(good.size());
+    struct Damage {
+        const char* what;
+        uint32_t offset;
+        uint32_t value;
+    };
+    const Damage damages[] = {
+        {"object boxes past the end", kVisibilityHeaderObjectBoxes, size - 8},
+        {"an object count beyond the boxes", kVisibilityHeaderObjectCount, 1000},
+        {"a zone table past the end", kVisibilityHeaderZoneTable, size},
+        {"a zone record past the end", zoneTable + 4, size - 16},
+        {"top-tree kinds past the end", kVisibilityHeaderTopTreeKinds, size},
+        {"a top tree of more nodes than its kinds", kVisibilityHeaderTopTree, 400u << 5},
+        {"every node inner, children past the tree", kinds, 0x0},
+        {"a cell count above 2047", firstZone + kZoneCounts, 3000},
+        {"a cell table past the end", firstZone + kZoneCells, size},
+        {"a leaf value width of 0", firstZone + kZoneTree, (1u << 5) | 0u},
+        {"an item list past the end", cells + 4, 100000},
+        {"an item's target zone beyond the tree", items, visibilityWordAt(good, items) | 0x3FFFFu},
+        {"an item's target cell beyond its zone", items + 4, visibilityWordAt(good, items + 4) | 0xFF0000u},
+        {"a gate beyond the portals", visibilityWordAt(good, kVisibilityHeaderGates), 7},
+        {"an object run past the objects", cells + 8, 1000},
+        {"an area id beyond the areas", cells + 16, 77},
+        {"a zone path width above 64", kVisibilityHeaderZonePathWidth, 65},
+        {"an area table past the end", kVisibilityHeaderAreas, size},
+        {"an area portal beyond the areas", visibilityWordAt(good, kVisibilityHeaderAreaPortals), 55},
+        {"a header smaller than its words", kVisibilityHeaderTotalSize, 100},
+    };
+    for (const Damage& damage : damages) {
+        std::vector<uint8_t> bytes = good;
+        visibilityPutWord(bytes, damage.offset, damage.value);
+        EXPECT_FALSE(visibilityBinds(bytes)) << damage.what;
+    }
 }
 
 TEST(VisibilityDataTest, SetBitWithIndex33ChangesBitOneOfTheSecondWord) {
@@ -180,47 +198,6 @@ TEST(VisibilityDataTest, SetBitWithIndex33ChangesBitOneOfTheSecondWord) {
     EXPECT_EQ(words[1], 0xFFFFFFFDu);
     view.setBit(33, true);
     EXPECT_TRUE(view.getBit(33));
-}
-
-TEST_F(VisibilityQueryTest, ClosingTheDoorHidesWhatLiesOnlyBehindIt) {
-    EXPECT_EQ(visibleFrom({5.0f, 1.0f, 5.0f}), (std::vector<int32_t>{0, 1, 2, 3}));
-    maskWords = 0;
-    EXPECT_EQ(visibleFrom({5.0f, 1.0f, 5.0f}), (std::vector<int32_t>{0, 3}))
-        << "the doorway object is in both rooms";
-    EXPECT_EQ(visibleFrom({25.0f, 1.0f, 5.0f}), (std::vector<int32_t>{1, 2, 3}));
-}
-
-TEST_F(VisibilityQueryTest, ACameraOutsideEveryAreaReachesNoStartCell) {
-    int32_t status = 0;
-    EXPECT_TRUE(visibleFrom({-5.0f, 1.0f, 5.0f}, &status).empty());
-    EXPECT_EQ(status, kQueryErrorNoStartCell);
-}
-
-TEST_F(VisibilityQueryTest, APortalMarkedNeverPassedStopsTheWalk) {
-    VisibilityDataDescription d = visibilityThreeRooms();
-    d.areas[1].portals[1].neverPassed = true;
-    block = visibilityLoad(writeVisibilityData(d));
-    runtime = createVisibilityRuntime(runtimeMemory.data(), block.get());
-    EXPECT_EQ(visibleFrom({15.0f, 1.0f, 5.0f}), (std::vector<int32_t>{0, 1, 3}))
-        << "no portal mask: gates open";
-}
-
-TEST_F(VisibilityQueryTest, TheViewsPlanesCullObjectsOfReachedAreasAndFullListsKeepCounting) {
-    QueryView view;
-    view.init();
-    view.cameraPosition = {5.0f, 1.0f, 5.0f};
-    // Keeps x <= 20: room 2's object is outside.
-    view.planes[0] = {{-1.0f, 0.0f, 0.0f}, 20.0f};
-    view.planeCount = 1;
-    int32_t storage[2];
-    ResultList list{storage, 2, 0};
-    int32_t areaStorage[4];
-    ResultList areas{areaStorage, 4, 0};
-    VisibilityResultSet results{&list, &areas};
-    EXPECT_EQ(runVisibilityQuery(runtime, 0, results, view), kQueryErrorOutOfSpace);
-    EXPECT_EQ(list.count, 3) << "objects 0, 1 and 3; two written";
-    EXPECT_EQ(minResultCount(list), 2);
-    EXPECT_EQ(areas.count, 3) << "the planes do not stop the walk";
 }
 
 } // namespace vireo

@@ -46,13 +46,11 @@ protected:
     // Occlusion data with one portal of the data per listed portal (slot i: the holder's list has no
     // renderers) and one area, laid out by the scene.
     void bindPortals() {
-        VisibilityDataDescription description;
+        VisibilityRoomsDescription description = oneRoom();
         for (size_t i = 0; i < data->portals.size(); ++i) {
             description.portalSlots.push_back(static_cast<int32_t>(i));
         }
-        description.areas.resize(1);
-        description.areas[0].boxMax = {1.0f, 1.0f, 1.0f};
-        const std::vector<uint8_t> bytes = writeVisibilityData(description);
+        const std::vector<uint8_t> bytes = writeVisibilityData(describeVisibilityRooms(description));
         data->occlusionBytes.resize(bytes.size());
         std::memcpy(data->occlusionBytes.data(), bytes.data(), bytes.size());
         data->rebuildOcclusionData();
@@ -71,6 +69,15 @@ protected:
     }
 
     static RendererScene& scene() { return *getRendererScene(); }
+
+    // One room, the unit box.
+    static VisibilityRoomsDescription oneRoom() {
+        VisibilityRoomsDescription description;
+        description.bounds = {0.0f, 1.0f};
+        description.crossMax[0] = 1.0f;
+        description.crossMax[1] = 1.0f;
+        return description;
+    }
 
     VisibilitySceneData* data = nullptr;
 };
@@ -147,10 +154,9 @@ TEST_F(VisibilityPortalTest, PortalsVolumesAndTheDataRoundTripThroughPackages) {
     EXPECT_EQ(volume->size.y, kDefaultVolumeSize);
     volume->center = {7.0f, 8.0f, 9.0f};
     volume->volumeFlag = false;
-    VisibilityDataDescription description;
+    VisibilityRoomsDescription description = oneRoom();
     description.portalSlots = {0};
-    description.areas.resize(1);
-    const std::vector<uint8_t> block = writeVisibilityData(description);
+    const std::vector<uint8_t> block = writeVisibilityData(describeVisibilityRooms(description));
     data->occlusionBytes.resize(block.size());
     std::memcpy(data->occlusionBytes.data(), block.data(), block.size());
     for (bool bigEndian : {false, true}) {
@@ -189,8 +195,9 @@ TEST_F(VisibilityPortalTest, PortalsVolumesAndTheDataRoundTripThroughPackages) {
 // Four rooms along -z (room i: z in [-10 (i + 1), -10 i], x in [-10, 10], y in [-5, 5]) joined by doors
 // (portal i between rooms i and i + 1). Static renderers: one in the middle of each room, one off to the
 // side of room 2, one in the doorway between rooms 1 and 2 (listed by both), and a slot whose renderer is
-// not loaded; one dynamic renderer in room 3 that the data does not know. Box volumes around the rooms
-// (when asked) hide nothing.
+// not loaded; one dynamic renderer in room 3 that the data does not know, which the visible-depth map of
+// the query hides when room 3 cannot be seen. Each door fills the whole wall between its rooms. Box volumes
+// around the rooms (when asked) hide nothing.
 struct VisibilityRoomsCase {
     const char* name;
     uint32_t openDoors;
@@ -295,18 +302,24 @@ protected:
                 entity->attachComponent(volume);
             }
         }
-        VisibilityDataDescription description;
-        description.areas.resize(kVisibilityRoomCount);
-        for (int room = 0; room < kVisibilityRoomCount; ++room) {
-            VisibilityAreaDescription& area = description.areas[static_cast<size_t>(room)];
-            area.boxMin = {-10.0f, -5.0f, -10.0f * static_cast<float>(room + 1)};
-            area.boxMax = {10.0f, 5.0f, -10.0f * static_cast<float>(room)};
-            if (room > 0) {
-                area.portals.push_back({static_cast<uint32_t>(room - 1), {room - 1}, false});
-            }
-            if (room + 1 < kVisibilityRoomCount) {
-                area.portals.push_back({static_cast<uint32_t>(room + 1), {room}, false});
-            }
+        // The writer lays rooms out along increasing z: its room j is the test's room (count - 1 - j).
+        VisibilityRoomsDescription description;
+        description.axis = 2;
+        for (int j = 0; j <= kVisibilityRoomCount; ++j) {
+            description.bounds.push_back(-10.0f * static_cast<float>(kVisibilityRoomCount - j));
+        }
+        description.crossMin[0] = -10.0f;
+        description.crossMax[0] = 10.0f;
+        description.crossMin[1] = -5.0f;
+        description.crossMax[1] = 5.0f;
+        for (int j = 0; j + 1 < kVisibilityRoomCount; ++j) {
+            VisibilityDoorwayDescription doorway;
+            doorway.openingMin[0] = -10.0f;
+            doorway.openingMax[0] = 10.0f;
+            doorway.openingMin[1] = -5.0f;
+            doorway.openingMax[1] = 5.0f;
+            doorway.door = kVisibilityRoomCount - 2 - j;
+            description.doorways.push_back(doorway);
         }
         std::vector<RenderTestMeshRenderer*> statics;
         for (size_t i = 0; i < renderers.size(); ++i) {
@@ -314,22 +327,23 @@ protected:
                 continue;
             }
             const CenterExtentBox& box = renderers[i]->getWorldBounds();
-            const uint32_t object = description.addObject(box.center - box.extent, box.center + box.extent,
-                                                          static_cast<int32_t>(data->staticRenderers.size()));
-            data->staticRenderers.pushBack(ObjectReference{renderers[i]->getInstanceId()});
+            std::vector<uint32_t> rooms;
             for (int room : kVisibilityRoomsRenderers[i].rooms) {
-                description.areas[static_cast<size_t>(room)].objects.push_back(object);
+                rooms.push_back(static_cast<uint32_t>(kVisibilityRoomCount - 1 - room));
             }
+            description.addObject(box.center - box.extent, box.center + box.extent, rooms,
+                                  static_cast<int32_t>(data->staticRenderers.size()));
+            data->staticRenderers.pushBack(ObjectReference{renderers[i]->getInstanceId()});
         }
         // A renderer of the data that is not loaded.
-        const uint32_t missing = description.addObject({-1.0f, -1.0f, -6.0f}, {1.0f, 1.0f, -4.0f},
-                                                       static_cast<int32_t>(data->staticRenderers.size()));
+        description.addObject({-1.0f, -1.0f, -6.0f}, {1.0f, 1.0f, -4.0f},
+                              {static_cast<uint32_t>(kVisibilityRoomCount - 1)},
+                              static_cast<int32_t>(data->staticRenderers.size()));
         data->staticRenderers.pushBack(ObjectReference{});
-        description.areas[0].objects.push_back(missing);
         for (size_t door = 0; door < doors.size(); ++door) {
             description.portalSlots.push_back(static_cast<int32_t>(data->staticRenderers.size() + door));
         }
-        const std::vector<uint8_t> bytes = writeVisibilityData(description);
+        const std::vector<uint8_t> bytes = writeVisibilityData(describeVisibilityRooms(description));
         data->occlusionBytes.resize(bytes.size());
         std::memcpy(data->occlusionBytes.data(), bytes.data(), bytes.size());
         data->rebuildOcclusionData();
@@ -380,9 +394,14 @@ TEST_P(VisibilityRoomsTest, CullingAgreesWithTheReference) {
     }
     for (size_t i = 0; i < renderers.size(); ++i) {
         bool expected = visibilityRoomsBoxInView(planes, renderers[i]->getWorldBounds());
-        if (c.occlusion && !kVisibilityRoomsRenderers[i].rooms.empty()) {
+        if (c.occlusion) {
+            // A dynamic renderer stands in the room that holds its centre.
+            std::vector<int> rooms = kVisibilityRoomsRenderers[i].rooms;
+            if (rooms.empty()) {
+                rooms.push_back(static_cast<int>(-kVisibilityRoomsRenderers[i].position.z / 10.0f));
+            }
             bool anyReached = false;
-            for (int room : kVisibilityRoomsRenderers[i].rooms) {
+            for (int room : rooms) {
                 anyReached |= (reached & (1u << room)) != 0;
             }
             expected = expected && anyReached;
@@ -433,7 +452,7 @@ TEST_F(VisibilityRoomsTest, RemovingAStaticRendererKeepsItsSlotAndADoorChangeAct
     EXPECT_EQ(tags.count("room3"), 0u);
     EXPECT_EQ(tags.count("room2"), 0u);
     EXPECT_EQ(tags.count("doorway12"), 1u) << "listed by room 1 as well";
-    EXPECT_EQ(tags.count("dynamic3"), 1u) << "the data does not know dynamic renderers";
+    EXPECT_EQ(tags.count("dynamic3"), 0u) << "the visible-depth map hides a dynamic renderer behind the door";
     EXPECT_EQ(tags.count("room1"), 1u) << "now dynamic";
     doors[1]->getEntity()->deactivate(0);
     EXPECT_EQ(visibleTags().count("room3"), 1u) << "an inactive portal hides nothing";

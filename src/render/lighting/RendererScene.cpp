@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ObjectReference.h"
 #include "core/objects/StoredReference.h"
+#include "culling/VisibilityQuery.h"
 #include "culling/VisibilityRuntime.h"
 #include "render/Renderer.h"
 #include "render/lighting/VisibilityPortals.h"
@@ -23,7 +24,8 @@ RendererScene* g_rendererScene = nullptr;
 RendererScene::RendererScene()
     : entries(kMemLabelRendererScene), worldBounds(kMemLabelRendererScene),
       refreshQueue(kMemLabelRendererScene), portalMask(kMemLabelRendererScene),
-      boundPortalIds(kMemLabelRendererScene), queryScratch(kMemLabelRendererScene) {}
+      boundPortalIds(kMemLabelRendererScene), queryScratch(kMemLabelRendererScene),
+      areaScratch(kMemLabelRendererScene) {}
 
 RendererScene::~RendererScene() {
     dropStaticData();
@@ -56,6 +58,10 @@ void RendererScene::dropStaticData() {
         freeLabeled(runtimeBlock, kMemLabelRendererScene);
         runtimeBlock = nullptr;
         runtime = nullptr;
+    }
+    if (depthTargetBlock != nullptr) {
+        freeLabeled(depthTargetBlock, kMemLabelRendererScene);
+        depthTargetBlock = nullptr;
     }
     staticData = nullptr;
     staticCount = 0;
@@ -141,6 +147,9 @@ void RendererScene::rebuild() {
     runtimeBlock =
         allocateLabeled(kVisibilityRuntimeBlockBytes, 16, kMemLabelRendererScene, 0, __FILE__, __LINE__);
     runtime = createVisibilityRuntime(runtimeBlock, data);
+    depthTargetBlock =
+        allocateLabeled(kDepthTargetBlockBytes, 16, kMemLabelRendererScene, 0, __FILE__, __LINE__);
+    DepthTarget::init(depthTargetBlock);
     staticData = data;
     if (data->portalCount() > 0 && !holder->portals.empty()) {
         bindPortals(*holder, *data);
@@ -193,17 +202,22 @@ bool RendererScene::isPortalOpen(int32_t index) const {
     return (portalMask[static_cast<size_t>(index) >> 5] & (1u << (index & 31))) != 0;
 }
 
-bool RendererScene::cullWithOcclusion(const SceneCullInput& input, const QueryView& view,
-                                      DynamicArray<int32_t>& out) {
-    if (runtime == nullptr) {
+bool RendererScene::cullWithOcclusion(const SceneCullInput& input, void* view, DynamicArray<int32_t>& out) {
+    if (runtime == nullptr || runtime->data == nullptr) {
         return false;
     }
     queryScratch.resize(static_cast<size_t>(staticCount > 0 ? staticCount : 1));
+    const uint32_t areaCount = runtime->data->word(kVisibilityHeaderAreaCount);
+    areaScratch.resize(areaCount > 0 ? areaCount : 1);
     ResultList visible{queryScratch.data(), staticCount, 0};
+    ResultList areas{areaScratch.data(), static_cast<int32_t>(areaCount), 0};
     VisibilityResultSet results;
-    results.visibleList = &visible;
-    const int32_t status = runVisibilityQuery(runtime, 0, results, view);
-    if (status == kQueryErrorNoStartCell || status == kQueryErrorNoData) {
+    VisibilityResultSet::init(&results, &visible, depthTargetBlock);
+    VisibilityResultSet::setObjectList(&results, &areas);
+    const int32_t status = runVisibilityQuery(runtime, kQueryFlagNearQuadStart, &results, view, 0.0f,
+                                              kDefaultCullingDistance, nullptr, 0, 1);
+    // Any failure leaves the lists unusable: the whole scene is culled by its planes instead.
+    if (status != kQueryOk) {
         return false;
     }
     const int32_t planeCount = input.planeCount > 6 ? 6 : input.planeCount;
@@ -227,11 +241,11 @@ bool RendererScene::cullWithOcclusion(const SceneCullInput& input, const QueryVi
         if (!passesFilter(getEntry(handle), box, input, planes, planeCount)) {
             continue;
         }
-        const Vector3 low{box.center.x - box.extent.x, box.center.y - box.extent.y,
-                          box.center.z - box.extent.z};
-        const Vector3 high{box.center.x + box.extent.x, box.center.y + box.extent.y,
-                           box.center.z + box.extent.z};
-        if (testVisibilityGuarded(runtime, low, high) != 0) {
+        const float low[3] = {box.center.x - box.extent.x, box.center.y - box.extent.y,
+                              box.center.z - box.extent.z};
+        const float high[3] = {box.center.x + box.extent.x, box.center.y + box.extent.y,
+                               box.center.z + box.extent.z};
+        if (testVisibilityGuarded(depthTargetBlock, low, high, 0) != 0) {
             out.pushBack(handle);
         }
     }

@@ -133,7 +133,8 @@ public:
     // The visible static renderers from the runtime (filtered as cullFrustum filters) and the dynamic ones
     // by their bounds; false, with nothing appended, when the runtime cannot answer for this camera (no
     // runtime, or the camera lies in no area of the data): the caller culls by the planes alone.
-    bool cullWithOcclusion(const SceneCullInput& input, const QueryView& view, DynamicArray<int32_t>& out);
+    // False when the query did not succeed: the caller then culls by the planes alone.
+    bool cullWithOcclusion(const SceneCullInput& input, void* view, DynamicArray<int32_t>& out);
 
     // The portal states of the data: one bit per portal (closed ones hide what lies only behind them).
     bool hasPortalStates() const { return !portalMask.empty(); }
@@ -162,9 +163,14 @@ private:
     DynamicArray<uint32_t> portalMask;
     DynamicArray<int32_t> boundPortalIds;
     DynamicArray<int32_t> queryScratch;
+    // The query's visible-area list.
+    DynamicArray<int32_t> areaScratch;
     RendererDrawList queuedDraws;
     const VisibilityData* staticData = nullptr;
     void* runtimeBlock = nullptr;
+    // The depth target of the last camera query (a kDepthTargetBlockBytes block): its view and
+    // visible-depth map, against which the dynamic renderers' boxes are tested.
+    void* depthTargetBlock = nullptr;
     VisibilityRuntime* runtime = nullptr;
     int32_t staticCount = 0;
     int32_t portalCount = 0;

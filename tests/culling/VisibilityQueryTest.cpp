@@ -1,0 +1,304 @@
+// The main visibility query over rooms joined by arches and a door: over a table of cameras and door states
+// the objects it reports are exactly those a brute-force ray test through the open doorways finds visible
+// (never hiding one), with one or two cells a room; the areas it reports; the visible-depth map it leaves,
+// against which the guarded box test hides boxes behind walls and keeps those in front; its result codes
+// (no data, bad parts, degenerate views, the same input and output depth targets, no start cell, overflowing
+// lists) and the filter list; a failed query leaves no depth map; and the arena is as it was afterwards.
+#include "culling/VisibilityQuery.h"
+#include "culling/VisibilityData.h"
+#include "culling/VisibilityRuntime.h"
+#include "support/VisibilityDataWriter.h"
+#include "support/VisibilityTestViews.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace vireo {
+
+struct VisibilityQueryBlockDeleter {
+    void operator()(VisibilityData* block) const { releaseVisibilityData(block); }
+};
+using VisibilityQueryBlock = std::unique_ptr<VisibilityData, VisibilityQueryBlockDeleter>;
+
+struct VisibilityQueryCase {
+    const char* name;
+    float eye[3];
+    float direction[3];
+    bool doorOpen;
+};
+
+namespace {
+
+// Four rooms along x of 10 units, 4 high (y) and 10 deep (z); doorways 3 high at z 4..6; the second one is
+// a door (portal 0), the others arches.
+VisibilityRoomsDescription visibilityQueryRooms(bool twoCells) {
+    VisibilityRoomsDescription rooms;
+    rooms.axis = 0;
+    rooms.bounds = {0.0f, 10.0f, 20.0f, 30.0f, 40.0f};
+    rooms.crossMin[0] = 0.0f;
+    rooms.crossMax[0] = 4.0f;
+    rooms.crossMin[1] = 0.0f;
+    rooms.crossMax[1] = 10.0f;
+    rooms.twoCellsPerRoom = twoCells;
+    for (int i = 0; i < 3; ++i) {
+        VisibilityDoorwayDescription doorway;
+        doorway.openingMin[0] = 0.0f;
+        doorway.openingMax[0] = 3.0f;
+        doorway.openingMin[1] = 4.0f;
+        doorway.openingMax[1] = 6.0f;
+        doorway.door = i == 1 ? 0 : -1;
+        rooms.doorways.push_back(doorway);
+    }
+    rooms.portalSlots = {100};
+    rooms.addObject({6.0f, 0.0f, 4.5f}, {7.0f, 1.0f, 5.5f}, {0});     // 0: room 0, ahead
+    rooms.addObject({14.0f, 0.0f, 4.5f}, {15.0f, 1.0f, 5.5f}, {1});   // 1: room 1, in line with the doorways
+    rooms.addObject({14.0f, 0.0f, 0.5f}, {15.0f, 1.0f, 1.5f}, {1});   // 2: room 1, by the side wall
+    rooms.addObject({24.0f, 0.0f, 4.6f}, {25.0f, 1.0f, 5.4f}, {2});   // 3: room 2, in line
+    rooms.addObject({24.0f, 0.0f, 8.0f}, {25.0f, 1.0f, 9.0f}, {2});   // 4: room 2, by the other side wall
+    rooms.addObject({34.0f, 0.0f, 4.7f}, {35.0f, 1.0f, 5.3f}, {3});   // 5: room 3, in line
+    rooms.addObject({0.5f, 0.0f, 4.0f}, {1.5f, 1.0f, 6.0f}, {0});     // 6: room 0, by the end wall
+    rooms.addObject({9.5f, 0.0f, 4.5f}, {10.5f, 1.0f, 5.5f}, {0, 1}); // 7: in the first doorway
+    rooms.addObject({36.0f, 0.0f, 1.0f}, {37.0f, 2.0f, 2.0f}, {3});   // 8: room 3, in a corner
+    return rooms;
+}
+
+const VisibilityQueryCase kVisibilityQueryCases[] = {
+    {"FromTheFirstRoomWithTheDoorOpen", {2.0f, 1.5f, 5.0f}, {1.0f, 0.0f, 0.0f}, true},
+    {"FromTheFirstRoomWithTheDoorClosed", {2.0f, 1.5f, 5.0f}, {1.0f, 0.0f, 0.0f}, false},
+    {"FromTheLastRoomWithTheDoorOpen", {38.0f, 1.5f, 5.0f}, {-1.0f, 0.0f, 0.0f}, true},
+    {"FromTheLastRoomWithTheDoorClosed", {38.0f, 1.5f, 5.0f}, {-1.0f, 0.0f, 0.0f}, false},
+    {"SidewaysInTheSecondRoom", {15.0f, 1.5f, 5.0f}, {0.0f, 0.0f, 1.0f}, true},
+    {"ObliquelyThroughTheArch", {3.0f, 2.0f, 8.0f}, {1.0f, 0.0f, -0.25f}, true},
+    {"FromTheThirdRoomBackwards", {28.0f, 1.0f, 5.0f}, {-1.0f, 0.0f, 0.05f}, true},
+    {"FromTheThirdRoomBackwardsThroughTheClosedDoor", {28.0f, 1.0f, 5.0f}, {-1.0f, 0.0f, 0.05f}, false},
+};
+
+} // namespace
+
+class VisibilityQueryFixture : public ::testing::Test {
+protected:
+    void build(bool twoCells) {
+        rooms = visibilityQueryRooms(twoCells);
+        const std::vector<uint8_t> bytes = writeVisibilityData(describeVisibilityRooms(rooms));
+        block.reset(loadVisibilityDataFromMemory(bytes.data(), bytes.size()));
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(checkVisibilityData(block.get()), kVisibilityDataOk);
+        runtimeMemory.assign(kVisibilityRuntimeBlockBytes, 0);
+        runtime = createVisibilityRuntime(runtimeMemory.data(), block.get());
+        ASSERT_NE(runtime->data, nullptr) << "the layout checks out";
+        portalWords = 0xFFFFFFFFu;
+        BitSetView mask;
+        mask.attach(&portalWords, block->portalMaskBytes(), false);
+        VisibilityRuntime::setPortalMask(runtime, mask);
+        depthMemory.assign(kDepthTargetBlockBytes, 0);
+        depth = DepthTarget::init(depthMemory.data());
+    }
+
+    void setDoor(bool open) {
+        BitSetView mask;
+        mask.attach(&portalWords, 4, false);
+        mask.setBit(0, open);
+    }
+
+    int32_t query(const VisibilityTestCamera& camera, std::set<int32_t>& visible,
+                  std::set<int32_t>* areas = nullptr, uint32_t flags = kQueryFlagNearQuadStart) {
+        int32_t visibleEntries[64];
+        int32_t areaEntries[16];
+        ResultList visibleList{visibleEntries, 64, 0};
+        ResultList areaList{areaEntries, 16, 0};
+        VisibilityResultSet results;
+        VisibilityResultSet::init(&results, &visibleList, depth);
+        VisibilityResultSet::setObjectList(&results, &areaList);
+        alignas(16) uint8_t viewMemory[sizeof(QueryView) + 16];
+        QueryView* view = QueryView::init(viewMemory);
+        QueryView::setCamera(view, camera.clip, camera.eye, 0, 1);
+        const int32_t status = runVisibilityQuery(runtime, flags, &results, view, 0.0f, 0.0f, nullptr, 0, 1);
+        visible.clear();
+        for (int32_t i = 0; i < minResultCount(visibleList); ++i) {
+            visible.insert(visibleEntries[i]);
+        }
+        if (areas != nullptr) {
+            areas->clear();
+            for (int32_t i = 0; i < minResultCount(areaList); ++i) {
+                areas->insert(areaEntries[i]);
+            }
+        }
+        return status;
+    }
+
+    std::set<int32_t> reference(const VisibilityTestCamera& camera, bool doorOpen) const {
+        std::set<int32_t> seen;
+        for (size_t i = 0; i < rooms.objectMin.size(); ++i) {
+            if (visibilityTestBoxSeen(rooms, {doorOpen}, camera, rooms.objectMin[i], rooms.objectMax[i])) {
+                seen.insert(static_cast<int32_t>(i));
+            }
+        }
+        return seen;
+    }
+
+    static std::string describe(const std::set<int32_t>& s) {
+        std::string text;
+        for (int32_t v : s) {
+            text += std::to_string(v) + " ";
+        }
+        return text;
+    }
+
+    VisibilityRoomsDescription rooms;
+    VisibilityQueryBlock block;
+    std::vector<uint8_t> runtimeMemory;
+    std::vector<uint8_t> depthMemory;
+    VisibilityRuntime* runtime = nullptr;
+    DepthTarget* depth = nullptr;
+    uint32_t portalWords = 0;
+};
+
+class VisibilityQueryRoomsTest : public VisibilityQueryFixture,
+                                 public ::testing::WithParamInterface<std::tuple<VisibilityQueryCase, bool>> {
+};
+
+TEST_P(VisibilityQueryRoomsTest, ReportsExactlyTheObjectsARayThroughTheOpenDoorwaysReaches) {
+    const VisibilityQueryCase& c = std::get<0>(GetParam());
+    build(std::get<1>(GetParam()));
+    setDoor(c.doorOpen);
+    const VisibilityTestCamera camera = visibilityLookCamera(c.eye, c.direction, 60.0f, 0.1f, 100.0f);
+    std::set<int32_t> visible, areas;
+    ASSERT_EQ(query(camera, visible, &areas), kQueryOk);
+    const std::set<int32_t> expected = reference(camera, c.doorOpen);
+    for (int32_t object : expected) {
+        EXPECT_EQ(visible.count(object), 1u) << "object " << object << " is visible but was hidden";
+    }
+    EXPECT_EQ(visible, expected) << "reported " << describe(visible) << "expected " << describe(expected);
+    // The areas reported are rooms the camera can look into: its own among them.
+    EXPECT_EQ(areas.count(static_cast<int32_t>(c.eye[0] / 10.0f)), 1u);
+    EXPECT_EQ(depth->filled, 1);
+    EXPECT_NE(depth->depth, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, VisibilityQueryRoomsTest,
+                         ::testing::Combine(::testing::ValuesIn(kVisibilityQueryCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<VisibilityQueryCase, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "TwoCells" : "OneCell");
+                         });
+
+TEST_F(VisibilityQueryFixture, TheDepthMapHidesBoxesBehindWallsAndKeepsThoseInFront) {
+    build(false);
+    const float eye[3] = {2.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
+    const VisibilityTestCamera camera = visibilityLookCamera(eye, direction, 60.0f, 0.1f, 100.0f);
+    struct Box {
+        float low[3], high[3];
+        bool doorOpen;
+        int32_t expected;
+    };
+    const Box boxes[] = {
+        {{5.0f, 0.5f, 2.0f}, {6.0f, 1.5f, 3.0f}, true, 1},    // in the camera's room
+        {{14.0f, 0.0f, 4.5f}, {15.0f, 1.0f, 5.5f}, true, 1},  // through the arch
+        {{14.0f, 0.0f, 0.5f}, {15.0f, 1.0f, 1.5f}, true, 0},  // behind the first wall
+        {{24.0f, 0.0f, 4.6f}, {25.0f, 1.0f, 5.4f}, true, 1},  // through the open door
+        {{24.0f, 0.0f, 4.6f}, {25.0f, 1.0f, 5.4f}, false, 0}, // behind the closed door
+        {{24.0f, 0.0f, 8.0f}, {25.0f, 1.0f, 9.0f}, true, 0},  // behind the second wall
+        {{-5.0f, 0.0f, 4.0f}, {-4.0f, 1.0f, 5.0f}, true, 0},  // behind the camera
+    };
+    for (const Box& box : boxes) {
+        setDoor(box.doorOpen);
+        std::set<int32_t> visible;
+        ASSERT_EQ(query(camera, visible), kQueryOk);
+        EXPECT_EQ(testVisibilityGuarded(depth, box.low, box.high, 0), box.expected)
+            << box.low[0] << " " << box.low[2] << " door " << box.doorOpen;
+    }
+}
+
+TEST_F(VisibilityQueryFixture, FailuresAnswerTheirCodesAndLeaveNoDepthMap) {
+    build(false);
+    const float eye[3] = {2.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
+    const VisibilityTestCamera camera = visibilityLookCamera(eye, direction, 60.0f, 0.1f, 100.0f);
+    int32_t entries[64];
+    ResultList list{entries, 64, 0};
+    VisibilityResultSet results;
+    VisibilityResultSet::init(&results, &list, depth);
+    QueryView view;
+    QueryView::init(&view);
+    EXPECT_EQ(runVisibilityQuery(runtime, 0, &results, &view, 0.0f, 0.0f, nullptr, 0, 1),
+              kQueryErrorBadArgument)
+        << "a reset view";
+    QueryView::setCamera(&view, camera.clip, camera.eye, 0, 1);
+    for (const auto& part : {std::pair{0, 0}, std::pair{0, 65}, std::pair{-1, 1}, std::pair{1, 1}}) {
+        EXPECT_EQ(
+            runVisibilityQuery(runtime, 0, &results, &view, 0.0f, 0.0f, nullptr, part.first, part.second),
+            kQueryErrorBadArgument);
+    }
+    EXPECT_EQ(runVisibilityQuery(runtime, 0, &results, &view, 0.0f, 0.0f, nullptr, 63, 64), kQueryOk);
+    results.inputDepthTarget = depth;
+    EXPECT_EQ(runVisibilityQuery(runtime, 0, &results, &view, 0.0f, 0.0f, nullptr, 0, 1),
+              kQueryErrorBadArgument);
+    results.inputDepthTarget = nullptr;
+
+    // A camera outside the data reaches no start cell: no depth map is left behind.
+    const float outside[3] = {-20.0f, 1.5f, 5.0f};
+    QueryView::setCamera(&view, visibilityLookCamera(outside, direction, 60.0f, 0.1f, 100.0f).clip, outside,
+                         0, 1);
+    EXPECT_EQ(runVisibilityQuery(runtime, 0, &results, &view, 0.0f, 0.0f, nullptr, 0, 1),
+              kQueryErrorNoStartCell);
+    EXPECT_EQ(depth->filled, 0);
+    EXPECT_EQ(depth->depth, nullptr);
+    const float low[3] = {24.0f, 0.0f, 8.0f}, high[3] = {25.0f, 1.0f, 9.0f};
+    EXPECT_EQ(testVisibilityGuarded(depth, low, high, 0), 1) << "planes only, and the box is in view";
+
+    // A list of capacity 2 keeps counting and the query reports the overflow.
+    QueryView::setCamera(&view, camera.clip, camera.eye, 0, 1);
+    ResultList small{entries, 2, 0};
+    results.visibleList = &small;
+    EXPECT_EQ(
+        runVisibilityQuery(runtime, kQueryFlagNearQuadStart, &results, &view, 0.0f, 0.0f, nullptr, 0, 1),
+        kQueryErrorOutOfSpace);
+    EXPECT_GT(small.count, 2);
+    EXPECT_EQ(depth->depth, nullptr);
+
+    std::vector<uint8_t> unbound(kVisibilityRuntimeBlockBytes);
+    EXPECT_EQ(runVisibilityQuery(createVisibilityRuntime(unbound.data(), nullptr), 0, &results, &view, 0.0f,
+                                 0.0f, nullptr, 0, 1),
+              kQueryErrorNoData);
+}
+
+TEST_F(VisibilityQueryFixture, AFilterListLimitsTheReportedObjects) {
+    build(false);
+    const float eye[3] = {2.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
+    const VisibilityTestCamera camera = visibilityLookCamera(eye, direction, 60.0f, 0.1f, 100.0f);
+    int32_t entries[64];
+    int32_t filterEntries[2] = {3, 7};
+    ResultList list{entries, 64, 0};
+    ResultList filter{filterEntries, 2, 2};
+    VisibilityResultSet results;
+    VisibilityResultSet::init(&results, &list, nullptr);
+    results.filterList = &filter;
+    QueryView view;
+    QueryView::init(&view);
+    QueryView::setCamera(&view, camera.clip, camera.eye, 0, 1);
+    ASSERT_EQ(
+        runVisibilityQuery(runtime, kQueryFlagNearQuadStart, &results, &view, 0.0f, 0.0f, nullptr, 0, 1),
+        kQueryOk);
+    std::set<int32_t> seen(entries, entries + list.writtenCount());
+    EXPECT_EQ(seen, (std::set<int32_t>{3, 7}));
+}
+
+TEST_F(VisibilityQueryFixture, AQueryGivesTheArenaAndTheExceptionMasksBack) {
+    build(true);
+    const float eye[3] = {2.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
+    const uint8_t* top = runtime->arena.top;
+    const int32_t nextId = runtime->idRecord[1];
+    const uint32_t csr = queryMaskExceptions();
+    queryRestoreExceptions(csr);
+    std::set<int32_t> visible;
+    ASSERT_EQ(query(visibilityLookCamera(eye, direction, 60.0f, 0.1f, 100.0f), visible), kQueryOk);
+    EXPECT_EQ(runtime->arena.top, top);
+    EXPECT_EQ(runtime->idRecord[1], nextId);
+    EXPECT_EQ(queryMaskExceptions(), csr);
+    queryRestoreExceptions(csr);
+}
+
+} // namespace vireo
