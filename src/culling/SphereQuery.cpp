@@ -593,11 +593,22 @@ int32_t sphereQueryBody(QueryContext& ctx, ResultList& output, const float* sphe
 
 int32_t queryVisibilityScoped(void* runtime, void* outputList, uint32_t flags, const float* spheres,
                               int32_t sphereCount, const void* visibleAreaList, const void* indexList) {
+    if (outputList == nullptr || (spheres == nullptr && sphereCount > 0) || sphereCount < 0) {
+        return kQueryErrorBadArgument;
+    }
+    const ResultList* indexes = indexList != nullptr ? resultListAt(indexList) : nullptr;
+    if (visibleAreaList == nullptr) {
+        // Without the camera's areas nothing can be ruled out.
+        ResultList& output = *resultListAt(outputList);
+        output.count = 0;
+        sphereReportAll(indexes, output, sphereCount,
+                        indexes != nullptr ? indexes->writtenCount() : sphereCount);
+        return kQueryErrorBadArgument;
+    }
     QueryContext ctx;
     ctx.open(runtime, flags);
-    const int32_t status =
-        sphereQueryBody(ctx, *resultListAt(outputList), spheres, sphereCount, *resultListAt(visibleAreaList),
-                        indexList != nullptr ? resultListAt(indexList) : nullptr);
+    const int32_t status = sphereQueryBody(ctx, *resultListAt(outputList), spheres, sphereCount,
+                                           *resultListAt(visibleAreaList), indexes);
     ctx.close();
     return status;
 }

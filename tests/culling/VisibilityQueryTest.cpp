@@ -5,6 +5,8 @@
 // (no data, bad parts, degenerate views, the same input and output depth targets, no start cell, overflowing
 // lists) and the filter list; a failed query leaves no depth map; and the arena is as it was afterwards.
 #include "culling/VisibilityQuery.h"
+#include "culling/LightCullingQuery.h"
+#include "culling/SphereQuery.h"
 #include "culling/VisibilityData.h"
 #include "culling/VisibilityRuntime.h"
 #include "support/VisibilityDataWriter.h"
@@ -299,6 +301,240 @@ TEST_F(VisibilityQueryFixture, AQueryGivesTheArenaAndTheExceptionMasksBack) {
     EXPECT_EQ(runtime->idRecord[1], nextId);
     EXPECT_EQ(queryMaskExceptions(), csr);
     queryRestoreExceptions(csr);
+}
+
+// The light, sphere and ray-cast queries over the same rooms, with the camera's query results kept.
+class VisibilityQueryOverResults : public VisibilityQueryFixture {
+protected:
+    int32_t runCamera(const float* eye, const float* direction, uint32_t flags = kQueryFlagNearQuadStart) {
+        camera = visibilityLookCamera(eye, direction, 60.0f, 0.1f, 100.0f);
+        visibleList = {visibleEntries, 64, 0};
+        areaList = {areaEntries, 16, 0};
+        VisibilityResultSet::init(&results, &visibleList, depth);
+        VisibilityResultSet::setObjectList(&results, &areaList);
+        QueryView::init(&view);
+        QueryView::setCamera(&view, camera.clip, camera.eye, 0, 1);
+        return runVisibilityQuery(runtime, flags, &results, &view, 0.0f, 0.0f, nullptr, 0, 1);
+    }
+
+    std::set<int32_t> visibleSet() const {
+        return std::set<int32_t>(visibleEntries, visibleEntries + minResultCount(visibleList));
+    }
+
+    std::set<int32_t> casters(const void* light, int32_t part = 0, int32_t partCount = 1) {
+        int32_t entries[64];
+        ResultList list{entries, 64, 0};
+        EXPECT_EQ(collectShadowCasterObjects(runtime, light, &list, part, partCount), kQueryOk);
+        return std::set<int32_t>(entries, entries + list.writtenCount());
+    }
+
+    std::set<int32_t> spheresKept(const std::vector<float>& spheres, const ResultList* indexList = nullptr,
+                                  int32_t* status = nullptr) {
+        std::vector<int32_t> entries(spheres.size() / 4 + 1);
+        ResultList output{entries.data(), static_cast<int32_t>(entries.size()), 0};
+        const int32_t result =
+            queryVisibilityScoped(runtime, &output, 0, spheres.data(),
+                                  static_cast<int32_t>(spheres.size() / 4), &areaList, indexList);
+        if (status != nullptr) {
+            *status = result;
+        } else {
+            EXPECT_EQ(result, kQueryOk);
+        }
+        return std::set<int32_t>(entries.begin(), entries.begin() + output.writtenCount());
+    }
+
+    VisibilityTestCamera camera{};
+    int32_t visibleEntries[64] = {};
+    int32_t areaEntries[16] = {};
+    ResultList visibleList{};
+    ResultList areaList{};
+    VisibilityResultSet results{};
+    QueryView view{};
+    alignas(16) uint8_t lightMemory[kLightCullingQueryBytes + 16] = {};
+};
+
+TEST_F(VisibilityQueryOverResults, ShadowCastersAreTheVisibleObjectsAndThoseThrowingOntoWhatIsSeen) {
+    build(false);
+    setDoor(false);
+    const float eye[3] = {2.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
+    ASSERT_EQ(runCamera(eye, direction), kQueryOk);
+    const std::set<int32_t> visible = visibleSet();
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    int32_t status = -100;
+    void* light =
+        buildVisibilityQuery(lightMemory, block.get(), &results, down, nullptr, 0, nullptr, nullptr, &status);
+    ASSERT_EQ(status, kQueryOk);
+    const std::set<int32_t> kept = casters(light);
+    for (int32_t object : visible) {
+        EXPECT_EQ(kept.count(object), 1u) << "visible object " << object << " casts";
+    }
+    EXPECT_EQ(kept.count(3), 0u) << "behind the closed door, over nothing the camera sees";
+    EXPECT_EQ(kept.count(8), 0u) << "in the last room";
+    EXPECT_EQ(kept.count(6), 0u) << "behind the camera";
+
+    // A record whose build failed keeps every object.
+    ASSERT_EQ(
+        buildVisibilityQuery(lightMemory, block.get(), nullptr, down, nullptr, 0, nullptr, nullptr, &status),
+        lightMemory);
+    EXPECT_NE(status, kQueryOk);
+    EXPECT_EQ(casters(lightMemory).size(), rooms.objectMin.size());
+}
+
+TEST_F(VisibilityQueryOverResults, CasterPartsSplitTheObjectsInRoundedRangesAndTheListsCapacityHolds) {
+    build(false);
+    void* light =
+        buildVisibilityQuery(lightMemory, block.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+    // Nine objects: unbuilt, every object is kept, so the parts show the ranges.
+    struct PartCase {
+        int32_t partCount, part;
+        std::set<int32_t> expected;
+    };
+    const PartCase cases[] = {
+        {3, 0, {0, 1, 2, 3}},
+        {3, 1, {4, 5, 6, 7}},
+        {3, 2, {8}},
+        {2, 0, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {2, 1, {8}},
+        {8, 0, {0, 1, 2, 3}},
+        {8, 2, {8}},
+        {8, 3, {}},
+        {1, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const PartCase& c : cases) {
+        EXPECT_EQ(casters(light, c.part, c.partCount), c.expected) << c.part << " of " << c.partCount;
+    }
+    int32_t entries[4] = {-1, -1, -1, -1};
+    ResultList list{entries, 4, 0};
+    EXPECT_EQ(collectShadowCasterObjects(runtime, light, &list, 3, 3), kQueryErrorBadArgument);
+    EXPECT_EQ(collectShadowCasterObjects(runtime, light, &list, -1, 3), kQueryErrorBadArgument);
+    // A list of 3 is never written past; the overflow is reported.
+    int32_t guarded[4] = {-1, -1, -1, -7};
+    ResultList three{guarded, 3, 0};
+    EXPECT_EQ(collectShadowCasterObjects(runtime, light, &three, 0, 1), kQueryErrorOutOfSpace);
+    EXPECT_EQ(guarded[3], -7);
+    EXPECT_EQ(three.count, 9);
+    const float boxes[4][6] = {
+        {0, 0, 0, 1, 1, 1}, {2, 0, 0, 3, 1, 1}, {4, 0, 0, 5, 1, 1}, {6, 0, 0, 7, 1, 1}};
+    guarded[3] = -7;
+    EXPECT_EQ(collectShadowCasterBoxes(runtime, light, &three, &boxes[0][0], 4), kQueryErrorBadArgument);
+    EXPECT_EQ(guarded[3], -7);
+    ResultList four{guarded, 4, 0};
+    EXPECT_EQ(collectShadowCasterBoxes(runtime, light, &four, &boxes[0][0], 4), kQueryOk);
+    EXPECT_EQ(four.count, 4);
+    std::vector<uint8_t> unbound(kVisibilityRuntimeBlockBytes);
+    EXPECT_EQ(
+        collectShadowCasterObjects(createVisibilityRuntime(unbound.data(), nullptr), light, &list, 0, 1),
+        kQueryErrorNoData);
+}
+
+TEST_F(VisibilityQueryOverResults, ASphereIsKeptWhenItReachesAVisibleAreaThroughOpenPortals) {
+    build(false);
+    setDoor(false);
+    // From the second room looking on along x: the camera sees rooms 1 and, with the door closed, no further.
+    const float eye[3] = {12.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
+    ASSERT_EQ(runCamera(eye, direction), kQueryOk);
+    const std::set<int32_t> areas(areaEntries, areaEntries + minResultCount(areaList));
+    ASSERT_EQ(areas.count(1), 1u);
+    ASSERT_EQ(areas.count(2), 0u);
+    const std::vector<float> spheres = {
+        15.0f, 1.0f, 5.0f, 1.0f, // 0: in the visible room
+        21.0f, 1.5f, 5.0f, 2.0f, // 1: beyond the door, reaching it
+        25.0f, 1.5f, 5.0f, 1.0f, // 2: beyond the door, reaching nothing
+        8.0f,  1.5f, 5.0f, 3.0f, // 3: in the first room, reaching the arch
+        35.0f, 1.5f, 5.0f, 2.0f, // 4: in the last room
+    };
+    EXPECT_EQ(spheresKept(spheres), (std::set<int32_t>{0, 3}));
+    setDoor(true);
+    EXPECT_EQ(spheresKept(spheres), (std::set<int32_t>{0, 1, 3})) << "the open door lets the light through";
+
+    // An index list limits the spheres looked at.
+    int32_t indexEntries[3] = {1, 2, 4};
+    const ResultList indexes{indexEntries, 3, 3};
+    EXPECT_EQ(spheresKept(spheres, &indexes), (std::set<int32_t>{1}));
+
+    // Without the camera's areas, or without data, every sphere asked about is kept.
+    int32_t outputEntries[5];
+    ResultList output{outputEntries, 5, 0};
+    EXPECT_EQ(queryVisibilityScoped(runtime, &output, 0, spheres.data(), 5, nullptr, nullptr),
+              kQueryErrorBadArgument);
+    EXPECT_EQ(output.count, 5);
+    std::vector<uint8_t> unbound(kVisibilityRuntimeBlockBytes);
+    runtime = createVisibilityRuntime(unbound.data(), nullptr);
+    int32_t status = 0;
+    EXPECT_EQ(spheresKept(spheres, &indexes, &status), (std::set<int32_t>{1, 2, 4}));
+    EXPECT_EQ(status, kQueryErrorNoData);
+}
+
+TEST_F(VisibilityQueryOverResults, TheGroupedPassAgreesWithOneSphereAtATime) {
+    build(true);
+    setDoor(false);
+    const float eye[3] = {12.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
+    ASSERT_EQ(runCamera(eye, direction), kQueryOk);
+    std::vector<float> spheres;
+    for (int32_t i = 0; i < 33; ++i) {
+        spheres.insert(spheres.end(),
+                       {1.0f + 1.2f * static_cast<float>(i), 1.5f, 1.0f + 0.25f * static_cast<float>(i % 32),
+                        0.3f + 0.1f * static_cast<float>(i % 7)});
+    }
+    std::set<int32_t> single;
+    for (int32_t i = 0; i < 33; ++i) {
+        const std::vector<float> one(spheres.begin() + i * 4, spheres.begin() + i * 4 + 4);
+        if (!spheresKept(one).empty()) {
+            single.insert(i);
+        }
+    }
+    ASSERT_FALSE(single.empty());
+    ASSERT_LT(single.size(), 33u);
+    for (const int32_t count : {31, 32, 33}) {
+        const std::vector<float> prefix(spheres.begin(), spheres.begin() + count * 4);
+        std::set<int32_t> expected;
+        for (int32_t i : single) {
+            if (i < count) {
+                expected.insert(i);
+            }
+        }
+        EXPECT_EQ(spheresKept(prefix), expected) << count << " spheres";
+    }
+}
+
+TEST_F(VisibilityQueryOverResults, TheAreaOfAPointIsItsRoomsAndNoneOutside) {
+    build(true);
+    QueryContext ctx;
+    ctx.open(runtime, 0);
+    for (int32_t room = 0; room < 4; ++room) {
+        const float inside[3] = {static_cast<float>(room) * 10.0f + 3.0f, 1.0f, 5.0f};
+        EXPECT_EQ(locateArea(ctx, inside), room);
+        const float farSide[3] = {static_cast<float>(room) * 10.0f + 8.0f, 1.0f, 2.0f};
+        EXPECT_EQ(locateArea(ctx, farSide), room) << "the room's second cell";
+    }
+    const float outside[3] = {-5.0f, 1.0f, 5.0f};
+    EXPECT_EQ(locateArea(ctx, outside), -1);
+    ctx.close();
+}
+
+TEST_F(VisibilityQueryOverResults, TheRayCastFormStopsAtClosedDoorsAndNeedsAStartCell) {
+    build(false);
+    const float eye[3] = {2.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
+    setDoor(true);
+    ASSERT_EQ(runCamera(eye, direction, kQueryFlagRayCast), kQueryOk);
+    const std::set<int32_t> open = visibleSet();
+    EXPECT_EQ(open.count(0), 1u);
+    EXPECT_EQ(open.count(1), 1u);
+    setDoor(false);
+    ASSERT_EQ(runCamera(eye, direction, kQueryFlagRayCast), kQueryOk);
+    const std::set<int32_t> closed = visibleSet();
+    EXPECT_EQ(closed.count(0), 1u);
+    for (int32_t hidden : {3, 4, 5, 8}) {
+        EXPECT_EQ(closed.count(hidden), 0u) << hidden << " is behind the closed door";
+    }
+    // Never more than the main query finds.
+    ASSERT_EQ(runCamera(eye, direction), kQueryOk);
+    const std::set<int32_t> main = visibleSet();
+    for (int32_t object : closed) {
+        EXPECT_EQ(main.count(object), 1u) << object;
+    }
+    const float outside[3] = {-20.0f, 1.5f, 5.0f};
+    EXPECT_EQ(runCamera(outside, direction, kQueryFlagRayCast), kQueryErrorNoStartCell);
 }
 
 } // namespace vireo
