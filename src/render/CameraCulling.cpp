@@ -205,6 +205,7 @@ void cullGroupsIntoLists(CullingParameters& parameters, RendererScene* scene, Vi
         input.position = parameters.position;
         input.lodMasks = evaluateDetailLevelsForCulling(parameters, input.lodMaskCount);
         DynamicArray<int32_t>& visible = set.groupLists[kRendererGroupScene].indices;
+        scene->forgetCameraQuery();
         if (parameters.occlusionActive == 0 ||
             !cullingSceneWithOcclusion(parameters, *scene, input, visible)) {
             scene->cullFrustum(input, visible);
@@ -321,7 +322,8 @@ void cullingLightSteps(CullingParameters& parameters, VisibleSet& set) {
     set.shadowCasterIndices.clear();
     // Without the camera record (its allocation failed) no light is culled for the set.
     if (set.shadowCulling != nullptr) {
-        cullLightsForCamera(parameters.planes, parameters.planeCount, *set.shadowCulling, set.activeLights);
+        cullLightsForCamera(parameters.planes, parameters.planeCount, *set.shadowCulling, set.activeLights,
+                            parameters.occlusionActive != 0);
     }
     if (parameters.forwardLightingDataNeeded != 0) {
         cullObjectsPerLight(set);

@@ -470,3 +470,67 @@ TEST_F(VisibilityPortalTest, DamagedOcclusionBytesAreDroppedWithAWarning) {
 }
 
 } // namespace vireo
+
+namespace vireo {
+
+// After a camera's cull through the data, the point lights and the directional light's casters it keeps:
+// only those that reach, or throw a shadow onto, what the camera's query saw; a camera culled by its planes
+// leaves nothing to refine against.
+TEST_F(VisibilityRoomsTest, LightsAndDirectionalCastersFollowWhatTheCameraQuerySaw) {
+    Camera* camera = makeCamera("camera", {0.0f, 0.0f, -1.0f});
+    camera->farClip = 100.0f;
+    const VisibilityRoomsCase firstDoorClosed{"FirstDoorClosed", 0x6u, 0u, -1.0f, true, false};
+    buildRooms(firstDoorClosed);
+    Light* inRoom0 = makeLight("room0", kLightPoint, {0.0f, 0.0f, -5.0f}, 2.0f);
+    Light* byTheDoor = makeLight("room1", kLightPoint, {0.0f, 0.0f, -11.0f}, 3.0f);
+    Light* inRoom2 = makeLight("room2", kLightPoint, {0.0f, 0.0f, -25.0f}, 2.0f);
+    refreshRendererScene();
+    scene().invalidate();
+    scene().rebuildIfNeeded();
+
+    auto cullLights = [&] {
+        VisibleSet set;
+        set.init();
+        EXPECT_TRUE(camera->cull(set));
+        std::set<const Light*> lights;
+        for (const ActiveLight& record : set.activeLights.lights) {
+            lights.insert(record.light);
+        }
+        set.destroy();
+        return lights;
+    };
+    std::set<const Light*> lights = cullLights();
+    EXPECT_EQ(lights.count(inRoom0), 1u);
+    EXPECT_EQ(lights.count(byTheDoor), 0u)
+        << "its light reaches the camera's room only through the closed door";
+    EXPECT_EQ(lights.count(inRoom2), 0u);
+    ASSERT_TRUE(scene().hasCameraQuery());
+
+    DynamicArray<uint8_t> keep(kMemLabelTemp);
+    ASSERT_TRUE(scene().selectDirectionalCasters({0.0f, -1.0f, 0.0f}, keep));
+    auto kept = [&](const char* tag) {
+        for (size_t i = 0; i < renderers.size(); ++i) {
+            if (std::strcmp(kVisibilityRoomsRenderers[i].tag, tag) == 0) {
+                return keep[static_cast<size_t>(renderers[i]->sceneHandle)] != 0;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(kept("room0")) << "seen by the camera";
+    EXPECT_FALSE(kept("room2")) << "over nothing the camera sees";
+    EXPECT_FALSE(kept("room3"));
+    EXPECT_FALSE(kept("dynamic3"));
+
+    doors[0]->setOpen(true);
+    lights = cullLights();
+    EXPECT_EQ(lights.count(byTheDoor), 1u);
+    EXPECT_EQ(lights.count(inRoom2), 1u);
+
+    camera->occlusionCulling = false;
+    lights = cullLights();
+    EXPECT_FALSE(scene().hasCameraQuery());
+    EXPECT_FALSE(scene().selectDirectionalCasters({0.0f, -1.0f, 0.0f}, keep));
+    EXPECT_EQ(lights.size(), 3u);
+}
+
+} // namespace vireo

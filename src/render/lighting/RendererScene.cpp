@@ -4,6 +4,8 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ObjectReference.h"
 #include "core/objects/StoredReference.h"
+#include "culling/LightCullingQuery.h"
+#include "culling/SphereQuery.h"
 #include "culling/VisibilityQuery.h"
 #include "culling/VisibilityRuntime.h"
 #include "render/Renderer.h"
@@ -65,6 +67,7 @@ void RendererScene::dropStaticData() {
     }
     staticData = nullptr;
     staticCount = 0;
+    cameraQueryValid = 0;
     for (RendererSceneEntry& entry : entries) {
         entry.staticIndex = -1;
         // An empty slot has no renderer: it goes now, or when the scene unlocks.
@@ -203,6 +206,7 @@ bool RendererScene::isPortalOpen(int32_t index) const {
 }
 
 bool RendererScene::cullWithOcclusion(const SceneCullInput& input, void* view, DynamicArray<int32_t>& out) {
+    cameraQueryValid = 0;
     if (runtime == nullptr || runtime->data == nullptr) {
         return false;
     }
@@ -225,7 +229,8 @@ bool RendererScene::cullWithOcclusion(const SceneCullInput& input, void* view, D
     for (int32_t i = 0; i < planeCount; ++i) {
         planes[i] = input.planes[i];
     }
-    const size_t first = out.size();
+    // The visible list is compacted in place to the filtered handles: the shadow selections read it.
+    int32_t kept = 0;
     for (int32_t k = 0; k < minResultCount(visible); ++k) {
         const int32_t handle = queryScratch[static_cast<size_t>(k)];
         if (handle < 0 || handle >= staticCount) {
@@ -233,9 +238,13 @@ bool RendererScene::cullWithOcclusion(const SceneCullInput& input, void* view, D
         }
         if (passesFilter(getEntry(handle), getBounds(handle), input, planes, 0)) {
             out.pushBack(handle);
+            queryScratch[static_cast<size_t>(kept++)] = handle;
         }
     }
-    visible.setCount(static_cast<int32_t>(out.size() - first));
+    visible.setCount(kept);
+    cameraVisibleCount = kept;
+    cameraAreaCount = minResultCount(areas);
+    cameraQueryValid = 1;
     for (int32_t handle = staticCount; handle < getCount(); ++handle) {
         const CenterExtentBox& box = getBounds(handle);
         if (!passesFilter(getEntry(handle), box, input, planes, planeCount)) {
@@ -247,6 +256,101 @@ bool RendererScene::cullWithOcclusion(const SceneCullInput& input, void* view, D
                                box.center.z + box.extent.z};
         if (testVisibilityGuarded(depthTargetBlock, low, high, 0) != 0) {
             out.pushBack(handle);
+        }
+    }
+    return true;
+}
+
+bool RendererScene::filterSpheresWithOcclusion(const float* spheres, int32_t sphereCount,
+                                               DynamicArray<int32_t>& indices) {
+    if (cameraQueryValid == 0 || runtime == nullptr || depthTargetBlock == nullptr || indices.empty()) {
+        return false;
+    }
+    // First each sphere's box against the visible-depth map, compacting in place.
+    size_t kept = 0;
+    for (size_t k = 0; k < indices.size(); ++k) {
+        const int32_t i = indices[k];
+        if (i < 0 || i >= sphereCount) {
+            continue;
+        }
+        const float* sphere = spheres + static_cast<size_t>(i) * 4;
+        const float low[3] = {sphere[0] - sphere[3], sphere[1] - sphere[3], sphere[2] - sphere[3]};
+        const float high[3] = {sphere[0] + sphere[3], sphere[1] + sphere[3], sphere[2] + sphere[3]};
+        if (testVisibilityGuarded(depthTargetBlock, low, high, 0) != 0) {
+            indices[kept++] = i;
+        }
+    }
+    indices.resize(kept);
+    if (kept == 0) {
+        return true;
+    }
+    // Then through the area portals: one list over the survivors is both the index list and the output.
+    ResultList areas{areaScratch.data(), static_cast<int32_t>(areaScratch.size()), cameraAreaCount};
+    ResultList survivors{indices.data(), static_cast<int32_t>(kept), static_cast<int32_t>(kept)};
+    queryVisibilityScoped(runtime, &survivors, 0, spheres, sphereCount, &areas, &survivors);
+    indices.resize(static_cast<size_t>(minResultCount(survivors)));
+    return true;
+}
+
+bool RendererScene::selectDirectionalCasters(const Vector3& lightDirection, DynamicArray<uint8_t>& keep) {
+    if (cameraQueryValid == 0 || runtime == nullptr || runtime->data == nullptr ||
+        depthTargetBlock == nullptr) {
+        return false;
+    }
+    DynamicArray<uint8_t> workspace(kMemLabelTemp);
+    workspace.resize(kLightCullingQueryBytes + 16);
+    ResultList visible{queryScratch.data(), static_cast<int32_t>(queryScratch.size()), cameraVisibleCount};
+    ResultList areas{areaScratch.data(), static_cast<int32_t>(areaScratch.size()), cameraAreaCount};
+    VisibilityResultSet results;
+    VisibilityResultSet::init(&results, &visible, depthTargetBlock);
+    VisibilityResultSet::setObjectList(&results, &areas);
+    const float direction[3] = {lightDirection.x, lightDirection.y, lightDirection.z};
+    int32_t status = kLightQueryNotBuilt;
+    void* light = buildVisibilityQuery(workspace.data(), runtime->data, &results, direction, nullptr, 0,
+                                       nullptr, nullptr, &status);
+    if (light == nullptr || status != kQueryOk) {
+        return false;
+    }
+    keep.resize(static_cast<size_t>(getCount()));
+    std::memset(keep.data(), 0, keep.size());
+    // The static objects by the data, a list as long as the objects so that none overflows.
+    DynamicArray<int32_t> ids(kMemLabelTemp);
+    ids.resize(static_cast<size_t>(staticCount > 0 ? staticCount : 1));
+    ResultList staticList{ids.data(), staticCount, 0};
+    if (staticCount > 0 && collectShadowCasterObjects(runtime, light, &staticList, 0, 1) != kQueryOk) {
+        return false;
+    }
+    for (int32_t k = 0; k < minResultCount(staticList); ++k) {
+        const int32_t handle = ids[static_cast<size_t>(k)];
+        if (handle >= 0 && handle < staticCount) {
+            keep[static_cast<size_t>(handle)] = 1;
+        }
+    }
+    // The dynamic entries by their boxes.
+    const int32_t dynamicCount = getCount() - staticCount;
+    if (dynamicCount > 0) {
+        DynamicArray<float> boxes(kMemLabelTemp);
+        boxes.resize(static_cast<size_t>(dynamicCount) * 6);
+        for (int32_t d = 0; d < dynamicCount; ++d) {
+            const CenterExtentBox& box = getBounds(staticCount + d);
+            float* at = boxes.data() + static_cast<size_t>(d) * 6;
+            at[0] = box.center.x - box.extent.x;
+            at[1] = box.center.y - box.extent.y;
+            at[2] = box.center.z - box.extent.z;
+            at[3] = box.center.x + box.extent.x;
+            at[4] = box.center.y + box.extent.y;
+            at[5] = box.center.z + box.extent.z;
+        }
+        ids.resize(static_cast<size_t>(dynamicCount));
+        ResultList dynamicList{ids.data(), dynamicCount, 0};
+        if (collectShadowCasterBoxes(runtime, light, &dynamicList, boxes.data(), dynamicCount) != kQueryOk) {
+            return false;
+        }
+        for (int32_t k = 0; k < minResultCount(dynamicList); ++k) {
+            const int32_t d = ids[static_cast<size_t>(k)];
+            if (d >= 0 && d < dynamicCount) {
+                keep[static_cast<size_t>(staticCount + d)] = 1;
+            }
         }
     }
     return true;

@@ -135,6 +135,19 @@ public:
     // runtime, or the camera lies in no area of the data): the caller culls by the planes alone.
     // False when the query did not succeed: the caller then culls by the planes alone.
     bool cullWithOcclusion(const SceneCullInput& input, void* view, DynamicArray<int32_t>& out);
+    // Whether the last camera cull went through the runtime and succeeded; the light and shadow
+    // selections below answer only then (a camera culled by its planes forgets the query).
+    bool hasCameraQuery() const { return cameraQueryValid != 0; }
+    void forgetCameraQuery() { cameraQueryValid = 0; }
+    // Keeps, in order, the indices of the spheres (centre x, y, z and radius, four floats each) that can
+    // reach an area the last camera query saw: first by their boxes against its visible-depth map, then
+    // through the area portals they reach. False, with the indices unchanged, without a camera query.
+    bool filterSpheresWithOcclusion(const float* spheres, int32_t sphereCount,
+                                    DynamicArray<int32_t>& indices);
+    // One byte per entry handle: 1 when the entry can throw a shadow of the directional light (travelling
+    // along the direction) onto something the last camera query saw. False, with nothing written, without a
+    // camera query or when the selection fails; the caller then keeps every caster.
+    bool selectDirectionalCasters(const Vector3& lightDirection, DynamicArray<uint8_t>& keep);
 
     // The portal states of the data: one bit per portal (closed ones hide what lies only behind them).
     bool hasPortalStates() const { return !portalMask.empty(); }
@@ -178,6 +191,10 @@ private:
     uint8_t rebuildWanted = 0;
     uint8_t locked = 0;
     uint8_t hasPendingRemovals = 0;
+    uint8_t cameraQueryValid = 0;
+    // The counts of queryScratch (the camera's visible static objects) and areaScratch after the query.
+    int32_t cameraVisibleCount = 0;
+    int32_t cameraAreaCount = 0;
 };
 
 // The process-wide scene; null before createRendererScene.

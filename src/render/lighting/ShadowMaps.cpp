@@ -116,7 +116,9 @@ bool shadowFindCasters(CameraRenderContext& context, const Light& light, const P
     DynamicArray<RendererInterface*> culled(kMemLabelTemp);
     const CullingGroupInput* groups =
         context.visibleSet != nullptr ? context.visibleSet->parameters.groups : nullptr;
-    cullShadowCasters(light, set.state, groups, spotPlanes6, culled);
+    const bool occlusion =
+        context.visibleSet != nullptr && context.visibleSet->parameters.occlusionActive != 0;
+    cullShadowCasters(light, set.state, groups, spotPlanes6, culled, occlusion);
     collectShadowCasters(set.state, culled, set.casterBox, set.casters, set.drawItems);
     return !set.casters.empty();
 }
@@ -444,7 +446,7 @@ Matrix4x4 shadowSplitTileMatrix(int32_t splitIndex, int32_t splitCount) {
 
 void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
                        const CullingGroupInput* groups5, const Plane* spotPlanes6,
-                       DynamicArray<RendererInterface*>& culled) {
+                       DynamicArray<RendererInterface*>& culled, bool useOcclusion) {
     culled.clear();
     const CameraCullingParameters& culling = context.culling;
     const uint32_t cameraMask = culling.camera != nullptr ? culling.camera->visibleLayers : 0xffffffffu;
@@ -477,8 +479,16 @@ void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
         }
     };
     if (RendererScene* scene = getRendererScene()) {
+        // A directional light's casters through the camera's visibility query: only those that can throw a
+        // shadow onto something it saw. Without a query (or when it fails) every caster stays.
+        DynamicArray<uint8_t> keep(kMemLabelTemp);
+        const bool selected = useOcclusion && light.type == kLightDirectional &&
+                              scene->selectDirectionalCasters(light.forwardAxis(), keep);
         for (int32_t handle = 0; handle < scene->getCount(); ++handle) {
             const RendererSceneEntry& entry = scene->getEntry(handle);
+            if (selected && keep[static_cast<size_t>(handle)] == 0) {
+                continue;
+            }
             if (entry.pendingRemoval == 0) {
                 consider(entry.renderer, entry.layer);
             }
