@@ -187,6 +187,49 @@ bool CoverageRect::orMasksClipped(const CoverageRect& source, PixelRect clip) {
     return changed;
 }
 
+namespace {
+
+// The pixels of 4 x 4 block (bx, by) inside all four edges (each negative inside, in pixel units). Each
+// edge is first bounded over the block's corner pixels: one wholly outside empties the block, and the
+// pixels are tested one by one only against the edges that cross it.
+uint16_t quadBlockCoverage(const float (&edges)[4][3], int32_t bx, int32_t by) {
+    const float x0 = static_cast<float>(bx * 4), y0 = static_cast<float>(by * 4);
+    int crossing[4];
+    int crossingCount = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float* e = edges[i];
+        const float base = e[0] * x0 + e[1] * y0 + e[2];
+        const float dx = e[0] * 3.0f, dy = e[1] * 3.0f;
+        const float low = base + (dx < 0.0f ? dx : 0.0f) + (dy < 0.0f ? dy : 0.0f);
+        const float high = base + (dx > 0.0f ? dx : 0.0f) + (dy > 0.0f ? dy : 0.0f);
+        if (!(low < 0.0f)) {
+            return 0;
+        }
+        if (!(high < 0.0f)) {
+            crossing[crossingCount++] = i;
+        }
+    }
+    if (crossingCount == 0) {
+        return 0xFFFFu;
+    }
+    uint16_t inside = 0;
+    for (int32_t r = 0; r < 4; ++r) {
+        const float py = y0 + static_cast<float>(r);
+        for (int32_t c = 0; c < 4; ++c) {
+            const float px = x0 + static_cast<float>(c);
+            bool in = true;
+            for (int k = 0; k < crossingCount && in; ++k) {
+                const float* e = edges[crossing[k]];
+                in = (e[0] * px + e[1] * py + e[2]) < 0.0f;
+            }
+            inside = static_cast<uint16_t>(inside | (in ? 1u << (r * 4 + c) : 0u));
+        }
+    }
+    return inside;
+}
+
+} // namespace
+
 bool CoverageRect::mergeInsideQuad(PixelRect clip, const float quad[4][3], bool flip,
                                    const CoverageRect& source) {
     (void)flip;
@@ -228,19 +271,12 @@ bool CoverageRect::mergeInsideQuad(PixelRect clip, const float quad[4][3], bool 
     bool changed = false;
     for (int32_t by = by0; by < by1; ++by) {
         for (int32_t bx = bx0; bx < bx1; ++bx) {
-            uint16_t inside = 0;
-            for (int32_t r = 0; r < 4; ++r) {
-                const float py = static_cast<float>(by * 4 + r);
-                for (int32_t c = 0; c < 4; ++c) {
-                    const float px = static_cast<float>(bx * 4 + c);
-                    bool in = true;
-                    for (const auto& e : edges) {
-                        in = in && (e[0] * px + e[1] * py + e[2]) < 0.0f;
-                    }
-                    inside = static_cast<uint16_t>(inside | (in ? 1u << (r * 4 + c) : 0u));
-                }
+            const uint16_t sourceBits = *source.block(bx, by);
+            if (sourceBits == 0) {
+                continue;
             }
-            const uint16_t bits = static_cast<uint16_t>(*source.block(bx, by) & inside);
+            const uint16_t inside = quadBlockCoverage(edges, bx, by);
+            const uint16_t bits = static_cast<uint16_t>(sourceBits & inside);
             uint16_t* target = block(bx, by);
             const uint16_t merged = static_cast<uint16_t>(*target | bits);
             changed = changed || merged != *target;
@@ -288,16 +324,25 @@ void DepthSurface::raiseToDepth(const CoverageRect& coverage, float depth) {
             if (word == 0) {
                 continue;
             }
-            const int32_t y0 = (coverage.top + row) * 4;
-            const int32_t x0 = (coverage.left + i) * 8;
-            for (int32_t bit = 0; bit < 32; ++bit) {
-                if ((word & (1u << bit)) == 0) {
+            // Each half of the word is a 4 x 4 block whose bits follow the block's 16 depth values.
+            for (int32_t half = 0; half < 2; ++half) {
+                const uint32_t bits = (word >> (16 * half)) & 0xFFFFu;
+                if (bits == 0) {
                     continue;
                 }
-                const int32_t x = x0 + ((bit >> 4) * 4) + (bit & 3);
-                const int32_t y = y0 + ((bit & 15) >> 2);
-                float& value = map[depthMapIndex(x, y)];
-                value = depth > value ? depth : value;
+                float* values =
+                    map + depthMapIndex((coverage.left + i) * 8 + half * 4, (coverage.top + row) * 4);
+                if (bits == 0xFFFFu) {
+                    for (int32_t k = 0; k < 16; ++k) {
+                        values[k] = depth > values[k] ? depth : values[k];
+                    }
+                    continue;
+                }
+                for (int32_t k = 0; k < 16; ++k) {
+                    if ((bits & (1u << k)) != 0) {
+                        values[k] = depth > values[k] ? depth : values[k];
+                    }
+                }
             }
         }
     }
