@@ -267,6 +267,25 @@ TEST_F(VisibilityQueryFixture, FailuresAnswerTheirCodesAndLeaveNoDepthMap) {
               kQueryErrorNoData);
 }
 
+TEST_F(VisibilityQueryFixture, AScratchSpaceTooSmallForTheBitSetsIsReportedAndLeavesNoDepthMap) {
+    build(false);
+    const float eye[3] = {2.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
+    const VisibilityTestCamera camera = visibilityLookCamera(eye, direction, 60.0f, 0.1f, 100.0f);
+    // Data with more objects than the free space holds bits for behaves as this runtime whose space is
+    // taken but for a few bytes.
+    uint8_t* const top = runtime->arena.top;
+    const size_t free = static_cast<size_t>(runtime->arena.end - top);
+    ASSERT_NE(allocateAligned16(runtime->arena, free - 32), nullptr);
+    std::set<int32_t> visible;
+    EXPECT_EQ(query(camera, visible), kQueryErrorOutOfSpace);
+    EXPECT_TRUE(visible.empty());
+    EXPECT_EQ(depth->filled, 0);
+    EXPECT_EQ(depth->depth, nullptr);
+    runtime->arena.top = top;
+    EXPECT_EQ(query(camera, visible), kQueryOk);
+    EXPECT_FALSE(visible.empty());
+}
+
 TEST_F(VisibilityQueryFixture, AFilterListLimitsTheReportedObjects) {
     build(false);
     const float eye[3] = {2.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
