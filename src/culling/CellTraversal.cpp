@@ -306,6 +306,7 @@ void CellTraversal::construct(QueryContext& ctx, CullingView& cullingView, float
     pool = nullptr;
     outputDepth = {&ctx, nullptr, 1.0f, 0, nullptr};
     inputDepth = {&ctx, nullptr, 1.0f, 1, nullptr};
+    workLeft = kCellWorkPerQuery;
     const VisibilityData& data = *ctx.runtime->data;
     top.context = &ctx;
     top.tree = topTreeOf(data);
@@ -1431,16 +1432,27 @@ void cellTraverseZone(CellTraversal& t, uint32_t node, uint16_t leafVisit) {
         cellQueueInZone(t, record);
     }
     uint16_t& resume = leaf.word1;
+    uint32_t zoneWorkLeft = kCellWorkPerZoneCell * t.cellCount + kCellWorkPerZoneExtra;
     for (;;) {
         t.currentRecord = cellNext(t, resume);
         if (t.currentRecord == 0) {
             break;
         }
-        cellPreScan(t, resume);
-        uint32_t count;
-        const uint8_t* items = cellItems(t, t.records[t.currentRecord].cell, count);
-        for (uint32_t i = 0; i < count; ++i) {
-            cellPassItem(t, items + i * kCellItemBytes);
+        // Past the bound the queued cells are only retired, so that the traversal ends.
+        const bool working = zoneWorkLeft > 0 && t.workLeft > 0;
+        if (working) {
+            --zoneWorkLeft;
+            --t.workLeft;
+        } else {
+            ctx.fail(kQueryErrorOutOfSpace);
+        }
+        if (working) {
+            cellPreScan(t, resume);
+            uint32_t count;
+            const uint8_t* items = cellItems(t, t.records[t.currentRecord].cell, count);
+            for (uint32_t i = 0; i < count; ++i) {
+                cellPassItem(t, items + i * kCellItemBytes);
+            }
         }
         CellRecord& current = t.records[t.currentRecord];
         current.next = t.retiredHead;

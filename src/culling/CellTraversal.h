@@ -21,6 +21,13 @@ struct QueryOptions;
 
 inline constexpr uint32_t kCellRecordCount = 1024;
 inline constexpr uint32_t kCellHeapEntries = 1024;
+// The cells one zone's traversal may complete, per cell of the zone and in all, and the cells a whole
+// query may complete: stored portals can lead round in circles (a cell whose record was evicted comes back
+// with empty coverage and is queued again), so the work is bounded and a query that reaches the bound fails
+// as out of space.
+inline constexpr uint32_t kCellWorkPerZoneCell = 16;
+inline constexpr uint32_t kCellWorkPerZoneExtra = 2 * kCellRecordCount;
+inline constexpr uint32_t kCellWorkPerQuery = 1u << 17;
 // Cell state bits: 10 queued, 01 retired, 11 active.
 inline constexpr uint16_t kCellQueued = 0x8000;
 inline constexpr uint16_t kCellRetired = 0x4000;
@@ -125,6 +132,8 @@ struct CellTraversal {
     uint32_t* fullMask;
     uint8_t* releaseCursor;
     int32_t releaseId;
+    // Cells left to complete in this query; once none are left no further portal is passed.
+    uint32_t workLeft;
 
     void construct(QueryContext& ctx, CullingView& cullingView, float minimumDistance,
                    const QueryOptions* options);

@@ -4,14 +4,18 @@
 // refuses before any query follows them.
 #include "culling/VisibilityData.h"
 #include "culling/VisibilityLayout.h"
+#include "culling/VisibilityQuery.h"
 #include "culling/VisibilityRuntime.h"
 #include "support/VisibilityDataWriter.h"
+#include "support/VisibilityTestViews.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace vireo {
 
@@ -198,6 +202,82 @@ TEST(VisibilityDataTest, SetBitWithIndex33ChangesBitOneOfTheSecondWord) {
     EXPECT_EQ(words[1], 0xFFFFFFFDu);
     view.setBit(33, true);
     EXPECT_TRUE(view.getBit(33));
+}
+
+// A stored block whose cells' portals lead round in circles (a fuzz finding): a cell evicted from the
+// records comes back with empty coverage and is queued again. Every query on it ends, the circling one as
+// out of space.
+TEST(VisibilityDataQueryTest, PortalsLeadingRoundInCirclesEndTheQueryAsOutOfSpace) {
+    static const char kHex[] =
+        "120000d6000000005c05000000000000000000000000000000000000000000000000f0410000a04000002041a0000000"
+        "c00000000000000000000000c400000003000000d8000000000000000000000020010000228400003401000003000000"
+        "0000000000000000020000002c010000ac030000000000008c03000003000000100300004c030000f802000000000000"
+        "0500000003000000f4020000000000003801000000000000000000000000000000000000000000000000000000000000"
+        "cc03000000002041000000150000a04100000000000000000000804000000000000080400000c040000000400000c040"
+        "00006041000000000000804000008041000000400000c0400000c04100000000000080400000d041000000400000c040"
+        "0000000001000000020000000300000004000000ac010000000000004c01000000000000d40100006c02000000000000"
+        "0000000000000000000020410000a04000002041220000004c0000005000000000000000000000000100000000000000"
+        "010001005400000078000000000000000000000000000000030000000000000000000000010000000000000001000000"
+        "000000000000000000000000ffff0000ffffffff03000028ffff00000100000000000000000020410000000000000000"
+        "0000a0410000a04000002041220000004c00000050000000000000000000000001000000000000000100010054000000"
+        "780000000000000000000000000000000300000000000000000000000200000001000000010000000100000000000000"
+        "00000000ffff0000ffffffff0100000800000000011000000060000004000028ffff000001200000004000000000a041"
+        "00000000000000000000f0410000a04000002041220000004c0000005000000000000000000000000100000000000000"
+        "010001005400000078000000000000000000000000000000030000000000000000000000010000000200000001000000"
+        "020000000000000000000000ffff0000ffffffff030000080000000001300000006000002e1a00000000000000000000"
+        "010000000100000002000000030000000000000001000000000000000000000000000000010000000200000000000000"
+        "000000000000000003000000010000000000000000000000000000000100000855550000014000000780000000000008"
+        "555500000150000007f0000002000008aaaa0000016000000760010001000008aaaa00000170000007d0010000000000"
+        "000000000100000001000000000000000000000001000000010000000000204100000000000080400000204100004040"
+        "0000c04000002041000000000000804000002041000040400000c0400000a04100000000000080400000a04100004040"
+        "0000c0400000a04100000000000080400000a041000040400000c040000020410000c03f0000a0400000803f00000000"
+        "00000000000020c10000803f5ac1e63f0000204100000000000080400000204100004040000080400000204100004040"
+        "0000c04000002041000000000000c040000020410000c03f0000a0400000803f0000000000000000000020c10000803f"
+        "5ac1e63f00002041000000000000804000002041000040400000804000002041000040400000c0400000204100000000"
+        "0000c0400000a0410000c03f0000a0400000803f00000000000000000000a0c10000803f5ac1e63f0000a04100000000"
+        "000080400000a04100004040000080400000a041000040400000c0400000a041000000000000c0400000a0410000c03f"
+        "0000a0400000803f00000000000000000000a0c10000803f5ac1e63f0000a04100000000000080400000a04100004040"
+        "000080400000a041000040400000c0400000a041000000000000c040";
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; kHex[i] != 0 && kHex[i + 1] != 0; i += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(kHex + i, 2), nullptr, 16)));
+    }
+    VisibilityData* block = loadVisibilityDataFromMemory(bytes.data(), bytes.size());
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(checkVisibilityData(block), kVisibilityDataOk);
+    std::vector<uint8_t> memory(kVisibilityRuntimeBlockBytes);
+    VisibilityRuntime* runtime = createVisibilityRuntime(memory.data(), block);
+    ASSERT_NE(runtime->data, nullptr);
+    std::vector<uint32_t> mask((block->portalMaskBytes() + 3) / 4 + 1, 0xFFFFFFFFu);
+    BitSetView view;
+    view.attach(mask.data(), block->portalMaskBytes(), true);
+    VisibilityRuntime::setPortalMask(runtime, view);
+    std::vector<uint8_t> depthMemory(kDepthTargetBlockBytes);
+    DepthTarget* depth = DepthTarget::init(depthMemory.data());
+    std::set<int32_t> statuses;
+    for (const float x : {-1.0f, 5.0f, 15.0f, 25.0f}) {
+        for (const float direction : {1.0f, -1.0f}) {
+            int32_t visible[64], areas[64];
+            ResultList visibleList{visible, 64, 0};
+            ResultList areaList{areas, 64, 0};
+            VisibilityResultSet results;
+            VisibilityResultSet::init(&results, &visibleList, depth);
+            VisibilityResultSet::setObjectList(&results, &areaList);
+            const float eye[3] = {x, 1.0f, 5.0f}, forward[3] = {direction, 0.0f, 0.01f};
+            const VisibilityTestCamera camera = visibilityLookCamera(eye, forward, 60.0f, 0.1f, 100.0f);
+            QueryView query;
+            QueryView::init(&query);
+            QueryView::setCamera(&query, camera.clip, camera.eye, 0, 1);
+            const int32_t status = runVisibilityQuery(runtime, kQueryFlagNearQuadStart, &results, &query,
+                                                      0.0f, 0.0f, nullptr, 0, 1);
+            statuses.insert(status);
+            if (status != kQueryOk) {
+                EXPECT_EQ(depth->depth, nullptr) << "a failed query leaves no depth map";
+            }
+        }
+    }
+    EXPECT_EQ(statuses.count(kQueryErrorOutOfSpace), 1u);
+    releaseVisibilityData(block);
 }
 
 } // namespace vireo
