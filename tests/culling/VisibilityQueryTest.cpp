@@ -286,6 +286,69 @@ TEST_F(VisibilityQueryFixture, AScratchSpaceTooSmallForTheBitSetsIsReportedAndLe
     EXPECT_FALSE(visible.empty());
 }
 
+namespace {
+
+// Counts what a query draws.
+class VisibilityQueryDrawingSink : public DiagnosticsSink {
+public:
+    void drawLine(const float*, const float*, const float*) override { ++lines; }
+    void drawBox(const float*, const float*, const float*) override { ++boxes; }
+    void drawQuad(const float*, const float*, const float*, const float*, const float*) override { ++quads; }
+    void reportStatistic(const char*, int32_t) override {}
+    int32_t lines = 0, boxes = 0, quads = 0;
+};
+
+} // namespace
+
+TEST_F(VisibilityQueryFixture, EachDebugDrawingFlagDrawsItsPartAndLeavesTheResultsAlone) {
+    build(true);
+    const float eye[3] = {2.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
+    const VisibilityTestCamera camera = visibilityLookCamera(eye, direction, 60.0f, 0.1f, 100.0f);
+    std::set<int32_t> plain;
+    ASSERT_EQ(query(camera, plain), kQueryOk);
+    VisibilityQueryDrawingSink sink;
+    VisibilityRuntime::setDiagnosticsSink(runtime, &sink);
+    struct DrawCase {
+        uint32_t flag;
+        int32_t VisibilityQueryDrawingSink::*counter;
+    };
+    const DrawCase cases[] = {
+        {kQueryFlagDrawFrustum, &VisibilityQueryDrawingSink::lines},
+        {kQueryFlagDrawStartCells, &VisibilityQueryDrawingSink::boxes},
+        {kQueryFlagDrawPortals, &VisibilityQueryDrawingSink::quads},
+        {kQueryFlagDrawObjects, &VisibilityQueryDrawingSink::boxes},
+        {kQueryFlagDrawDepthGrid, &VisibilityQueryDrawingSink::quads},
+    };
+    for (const DrawCase& c : cases) {
+        sink = {};
+        std::set<int32_t> visible;
+        ASSERT_EQ(query(camera, visible, nullptr, kQueryFlagNearQuadStart | c.flag), kQueryOk);
+        EXPECT_EQ(visible, plain) << "flag " << c.flag;
+        EXPECT_GT(sink.*c.counter, 0) << "flag " << c.flag;
+        if (c.flag == kQueryFlagDrawPortals) {
+            // Open portals are drawn as quads, gated ones (the door) as boxes.
+            EXPECT_EQ(sink.lines, 0);
+        } else {
+            EXPECT_EQ(sink.lines + sink.boxes + sink.quads, sink.*c.counter)
+                << "flag " << c.flag << " draws only its part";
+        }
+        if (c.flag == kQueryFlagDrawFrustum) {
+            EXPECT_EQ(sink.lines, 12) << "the near and far rectangles and the four side edges";
+        }
+        if (c.flag == kQueryFlagDrawObjects) {
+            EXPECT_EQ(sink.boxes, static_cast<int32_t>(plain.size())) << "one box a visible object";
+        }
+    }
+    // Without a sink the flags draw nothing and change nothing.
+    VisibilityRuntime::setDiagnosticsSink(runtime, nullptr);
+    std::set<int32_t> visible;
+    ASSERT_EQ(query(camera, visible, nullptr,
+                    kQueryFlagNearQuadStart | kQueryFlagDrawFrustum | kQueryFlagDrawStartCells |
+                        kQueryFlagDrawPortals | kQueryFlagDrawObjects | kQueryFlagDrawDepthGrid),
+              kQueryOk);
+    EXPECT_EQ(visible, plain);
+}
+
 TEST_F(VisibilityQueryFixture, AFilterListLimitsTheReportedObjects) {
     build(false);
     const float eye[3] = {2.0f, 1.5f, 5.0f}, direction[3] = {1.0f, 0.0f, 0.0f};
