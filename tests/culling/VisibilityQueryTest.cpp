@@ -453,6 +453,15 @@ TEST_F(VisibilityQueryOverResults, ShadowCastersAreTheVisibleObjectsAndThoseThro
     EXPECT_EQ(kept.count(3), 0u) << "behind the closed door, over nothing the camera sees";
     EXPECT_EQ(kept.count(8), 0u) << "in the last room";
     EXPECT_EQ(kept.count(6), 0u) << "behind the camera";
+    // Boxes the data does not know: one above the floor the camera sees throws its shadow into view, one
+    // behind the closed door and one behind the camera do not.
+    const float boxes[3][6] = {{7.5f, 3.0f, 4.5f, 8.5f, 3.5f, 5.5f},
+                               {24.0f, 3.0f, 4.5f, 25.0f, 3.5f, 5.5f},
+                               {-3.0f, 3.0f, 4.5f, -2.0f, 3.5f, 5.5f}};
+    int32_t boxEntries[3];
+    ResultList boxList{boxEntries, 3, 0};
+    ASSERT_EQ(collectShadowCasterBoxes(runtime, light, &boxList, &boxes[0][0], 3), kQueryOk);
+    EXPECT_EQ(std::set<int32_t>(boxEntries, boxEntries + boxList.writtenCount()), (std::set<int32_t>{0}));
 
     // A record whose build failed keeps every object.
     ASSERT_EQ(

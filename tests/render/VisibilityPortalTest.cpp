@@ -484,6 +484,8 @@ TEST_F(VisibilityRoomsTest, LightsAndDirectionalCastersFollowWhatTheCameraQueryS
     Light* inRoom0 = makeLight("room0", kLightPoint, {0.0f, 0.0f, -5.0f}, 2.0f);
     Light* byTheDoor = makeLight("room1", kLightPoint, {0.0f, 0.0f, -11.0f}, 3.0f);
     Light* inRoom2 = makeLight("room2", kLightPoint, {0.0f, 0.0f, -25.0f}, 2.0f);
+    // A renderer the data does not know, in view on the camera's side of the closed door.
+    makeRenderer("dynamic0", {4.0f, -2.0f, -7.0f});
     refreshRendererScene();
     scene().invalidate();
     scene().rebuildIfNeeded();
@@ -520,6 +522,17 @@ TEST_F(VisibilityRoomsTest, LightsAndDirectionalCastersFollowWhatTheCameraQueryS
     EXPECT_FALSE(kept("room2")) << "over nothing the camera sees";
     EXPECT_FALSE(kept("room3"));
     EXPECT_FALSE(kept("dynamic3"));
+    // Boxes of the other renderer groups follow the entries.
+    const CenterExtentBox extra[2] = {{{0.0f, 3.0f, -5.0f}, {0.5f, 0.5f, 0.5f}},
+                                      {{0.0f, 0.0f, -35.0f}, {0.5f, 0.5f, 0.5f}}};
+    ASSERT_TRUE(scene().selectDirectionalCasters({0.0f, -1.0f, 0.0f}, keep, extra, 2));
+    ASSERT_EQ(keep.size(), static_cast<size_t>(scene().getCount() + 2));
+    EXPECT_EQ(keep[static_cast<size_t>(scene().getCount())], 1u) << "a box over a renderer the camera sees";
+    EXPECT_EQ(keep[static_cast<size_t>(scene().getCount() + 1)], 0u) << "a box in the last room";
+    // A box over the dynamic renderer the camera sees throws its shadow onto it.
+    const CenterExtentBox overDynamic{{4.0f, 3.0f, -7.0f}, {0.5f, 0.5f, 0.5f}};
+    ASSERT_TRUE(scene().selectDirectionalCasters({0.0f, -1.0f, 0.0f}, keep, &overDynamic, 1));
+    EXPECT_EQ(keep[static_cast<size_t>(scene().getCount())], 1u) << "a box over a dynamic renderer in view";
 
     doors[0]->setOpen(true);
     lights = cullLights();

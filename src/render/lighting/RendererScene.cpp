@@ -27,7 +27,7 @@ RendererScene::RendererScene()
     : entries(kMemLabelRendererScene), worldBounds(kMemLabelRendererScene),
       refreshQueue(kMemLabelRendererScene), portalMask(kMemLabelRendererScene),
       boundPortalIds(kMemLabelRendererScene), queryScratch(kMemLabelRendererScene),
-      areaScratch(kMemLabelRendererScene) {}
+      areaScratch(kMemLabelRendererScene), cameraDynamicVisible(kMemLabelRendererScene) {}
 
 RendererScene::~RendererScene() {
     dropStaticData();
@@ -207,6 +207,7 @@ bool RendererScene::isPortalOpen(int32_t index) const {
 
 bool RendererScene::cullWithOcclusion(const SceneCullInput& input, void* view, DynamicArray<int32_t>& out) {
     cameraQueryValid = 0;
+    cameraDynamicVisible.clear();
     if (runtime == nullptr || runtime->data == nullptr) {
         return false;
     }
@@ -256,6 +257,7 @@ bool RendererScene::cullWithOcclusion(const SceneCullInput& input, void* view, D
                                box.center.z + box.extent.z};
         if (testVisibilityGuarded(depthTargetBlock, low, high, 0) != 0) {
             out.pushBack(handle);
+            cameraDynamicVisible.pushBack(handle);
         }
     }
     return true;
@@ -292,7 +294,8 @@ bool RendererScene::filterSpheresWithOcclusion(const float* spheres, int32_t sph
     return true;
 }
 
-bool RendererScene::selectDirectionalCasters(const Vector3& lightDirection, DynamicArray<uint8_t>& keep) {
+bool RendererScene::selectDirectionalCasters(const Vector3& lightDirection, DynamicArray<uint8_t>& keep,
+                                             const CenterExtentBox* extraBounds, int32_t extraCount) {
     if (cameraQueryValid == 0 || runtime == nullptr || runtime->data == nullptr ||
         depthTargetBlock == nullptr) {
         return false;
@@ -306,12 +309,31 @@ bool RendererScene::selectDirectionalCasters(const Vector3& lightDirection, Dyna
     VisibilityResultSet::setObjectList(&results, &areas);
     const float direction[3] = {lightDirection.x, lightDirection.y, lightDirection.z};
     int32_t status = kLightQueryNotBuilt;
-    void* light = buildVisibilityQuery(workspace.data(), runtime->data, &results, direction, nullptr, 0,
-                                       nullptr, nullptr, &status);
+    // The dynamic renderers the camera saw receive shadows as well: their boxes, and the list of those seen.
+    DynamicArray<float> receiverBoxes(kMemLabelTemp);
+    DynamicArray<int32_t> receiverIds(kMemLabelTemp);
+    for (const int32_t handle : cameraDynamicVisible) {
+        if (!isValidHandle(handle)) {
+            continue;
+        }
+        const CenterExtentBox& box = getBounds(handle);
+        receiverIds.pushBack(static_cast<int32_t>(receiverIds.size()));
+        for (const float v :
+             {box.center.x - box.extent.x, box.center.y - box.extent.y, box.center.z - box.extent.z,
+              box.center.x + box.extent.x, box.center.y + box.extent.y, box.center.z + box.extent.z}) {
+            receiverBoxes.pushBack(v);
+        }
+    }
+    const int32_t receiverCount = static_cast<int32_t>(receiverIds.size());
+    ResultList receivers{receiverIds.data(), receiverCount, receiverCount};
+    void* light = buildVisibilityQuery(workspace.data(), runtime->data, &results, direction,
+                                       receiverCount > 0 ? receiverBoxes.data() : nullptr, receiverCount,
+                                       receiverCount > 0 ? &receivers : nullptr, nullptr, &status);
     if (light == nullptr || status != kQueryOk) {
         return false;
     }
-    keep.resize(static_cast<size_t>(getCount()));
+    extraCount = extraBounds != nullptr && extraCount > 0 ? extraCount : 0;
+    keep.resize(static_cast<size_t>(getCount() + extraCount));
     std::memset(keep.data(), 0, keep.size());
     // The static objects by the data, a list as long as the objects so that none overflows.
     DynamicArray<int32_t> ids(kMemLabelTemp);
@@ -326,13 +348,15 @@ bool RendererScene::selectDirectionalCasters(const Vector3& lightDirection, Dyna
             keep[static_cast<size_t>(handle)] = 1;
         }
     }
-    // The dynamic entries by their boxes.
-    const int32_t dynamicCount = getCount() - staticCount;
+    // The dynamic entries and the extra boxes by their boxes, in one list.
+    const int32_t dynamicCount = getCount() - staticCount + extraCount;
     if (dynamicCount > 0) {
         DynamicArray<float> boxes(kMemLabelTemp);
         boxes.resize(static_cast<size_t>(dynamicCount) * 6);
         for (int32_t d = 0; d < dynamicCount; ++d) {
-            const CenterExtentBox& box = getBounds(staticCount + d);
+            const CenterExtentBox& box = staticCount + d < getCount()
+                                             ? getBounds(staticCount + d)
+                                             : extraBounds[staticCount + d - getCount()];
             float* at = boxes.data() + static_cast<size_t>(d) * 6;
             at[0] = box.center.x - box.extent.x;
             at[1] = box.center.y - box.extent.y;

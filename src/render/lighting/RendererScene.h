@@ -144,10 +144,12 @@ public:
     // through the area portals they reach. False, with the indices unchanged, without a camera query.
     bool filterSpheresWithOcclusion(const float* spheres, int32_t sphereCount,
                                     DynamicArray<int32_t>& indices);
-    // One byte per entry handle: 1 when the entry can throw a shadow of the directional light (travelling
-    // along the direction) onto something the last camera query saw. False, with nothing written, without a
-    // camera query or when the selection fails; the caller then keeps every caster.
-    bool selectDirectionalCasters(const Vector3& lightDirection, DynamicArray<uint8_t>& keep);
+    // One byte per entry handle, then one per extra box: 1 when the entry (or box) can throw a shadow of the
+    // directional light (travelling along the direction) onto something the last camera query saw. False,
+    // with nothing written, without a camera query or when the selection fails; the caller then keeps every
+    // caster.
+    bool selectDirectionalCasters(const Vector3& lightDirection, DynamicArray<uint8_t>& keep,
+                                  const CenterExtentBox* extraBounds = nullptr, int32_t extraCount = 0);
 
     // The portal states of the data: one bit per portal (closed ones hide what lies only behind them).
     bool hasPortalStates() const { return !portalMask.empty(); }
@@ -178,6 +180,8 @@ private:
     DynamicArray<int32_t> queryScratch;
     // The query's visible-area list.
     DynamicArray<int32_t> areaScratch;
+    // The dynamic entries the last camera query kept: the shadow receivers besides the static objects.
+    DynamicArray<int32_t> cameraDynamicVisible;
     RendererDrawList queuedDraws;
     const VisibilityData* staticData = nullptr;
     void* runtimeBlock = nullptr;
