@@ -10,6 +10,8 @@
 #include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
+#include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioOutput.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +31,31 @@ constexpr uint32_t kAudioFuzzReadBound = 1u << 22;
 // plays the song through once more; with the file bound an input took a fifth of a second.
 constexpr uint32_t kAudioFuzzModuleReadBound = 2u * 48000u * 4u;
 
+// The process's one system on the silent update-driven output (it mixes only when updated, which the
+// targets never do), for the codecs that play on the engine's channels (the module codecs); null when it
+// cannot start.
+inline AudioEngineSystem* audioFuzzSystem() {
+    static AudioEngineSystem* const system = [] {
+        AudioEngineSystem* made = nullptr;
+        if (audioEngineCreateSystem(&made) != kAudioResultOk)
+            return static_cast<AudioEngineSystem*>(nullptr);
+        AudioEngineSystem::selectOutputPlugin(made, kOutputTypeSilentUpdate);
+        AudioEngineSystem::setMixFormat(made, 48000, kSampleFormatPcm16, 0, 0, 1);
+        if (AudioEngineSystem::init(made, 32, 0, nullptr) != kAudioResultOk) {
+            AudioEngineSystem::release(made);
+            return static_cast<AudioEngineSystem*>(nullptr);
+        }
+        return made;
+    }();
+    return system;
+}
+
 // readBound: the decoded bytes one input may yield over all its passes; a target whose codec makes its
 // sound (a module's mix) rather than reading it gives a smaller one, so that one input costs about as
-// much as a file's worth of reading.
+// much as a file's worth of reading. system: the system the codec opens on (none by default).
 inline void audioFuzzOneInput(const CodecDescription* description, const uint8_t* data, size_t size,
                               uint32_t mode, const AudioSoundCreateInfo* info,
-                              uint32_t readBound = kAudioFuzzReadBound) {
+                              uint32_t readBound = kAudioFuzzReadBound, AudioEngineSystem* system = nullptr) {
     if (size == 0 || size > 0x7FFFFFFF)
         return;
     auto* file = VIREO_AUDIO_NEW(AudioMemoryFile);
@@ -45,7 +66,7 @@ inline void audioFuzzOneInput(const CodecDescription* description, const uint8_t
         return;
     }
     CodecInstance* codec = nullptr;
-    if (createCodecInstance(nullptr, description, &codec) != kAudioResultOk) {
+    if (createCodecInstance(system, description, &codec) != kAudioResultOk) {
         file->close();
         audioDelete(file);
         return;
@@ -64,7 +85,7 @@ inline void audioFuzzOneInput(const CodecDescription* description, const uint8_t
                 uint32_t total = 0;
                 uint32_t positions[kPasses] = {0, format.lengthPcm / 2,
                                                format.lengthPcm > 0 ? format.lengthPcm - 1 : 0};
-                codec->resetDecoder();
+                codec->resetBlock();
                 if (codec->setPosition(0, positions[pass], kPositionUnitSamples) != kAudioResultOk &&
                     pass > 0)
                     continue;

@@ -48,7 +48,7 @@ inline void sampleBankFuzzOneInput(const CodecDescription* description, const ui
                                 format.format == kSampleFormatMpeg ||
                                 format.format == kSampleFormatCompressed15;
             for (uint32_t position : {0u, format.lengthPcm / 2}) {
-                codec->resetDecoder();
+                codec->resetBlock();
                 if (stored && position != 0)
                     break;
                 if (codec->setPosition(index, position,

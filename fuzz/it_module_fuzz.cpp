@@ -89,6 +89,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vireo::audioFuzzOneInput(vireo::getItCodecDescription(), data, size, 0, nullptr,
-                             vireo::kAudioFuzzModuleReadBound);
+                             vireo::kAudioFuzzModuleReadBound, vireo::audioFuzzSystem());
     return 0;
 }

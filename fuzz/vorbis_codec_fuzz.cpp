@@ -22,13 +22,8 @@ void vorbisCodecFuzzWriteSeeds(FuzzSeeds& seeds) {
 // decoder after the refusal does not reach it). Without this every such input ends the run. The library
 // keeps no other allocation of the codec's: the decoder the codec opens is cleared by the codec, which
 // the audio engine's tests check under the leak checker.
-//
-// The same loss is reported with a stack that ends inside libvorbis (`vorbis_info_init`,
-// `vorbis_synthesis_headerin`, called by libvorbisfile's open): the fast unwinder cannot climb out of the
-// system library's frames, which keep no frame pointers, to show libvorbisfile above them. The codec calls
-// libvorbis only through libvorbisfile, so no allocation of ours is hidden by that second line.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libvorbisfile.so.3\nleak:libvorbis.so.0\n";
+    return "leak:libvorbisfile.so.3\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

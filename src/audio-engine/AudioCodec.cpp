@@ -424,8 +424,9 @@ AudioEngineResult CodecInstance::setPosition(int32_t subsound, uint32_t position
     return kAudioResultOk;
 }
 
-AudioEngineResult CodecInstance::resetDecoder() {
+AudioEngineResult CodecInstance::resetBlock() {
     blockCursor = 0;
+    blockFill = 0;
     if (blockBuffer && bytesPerBlock)
         std::memset(blockBuffer, 0, bytesPerBlock);
     return description.resetDecoder ? description.resetDecoder(&state) : kAudioResultOk;

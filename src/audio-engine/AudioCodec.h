@@ -229,7 +229,8 @@ public:
     AudioEngineResult getLength(uint32_t* length, uint32_t unit);
     AudioEngineResult getPosition(uint32_t* position, uint32_t unit);
     AudioEngineResult setPosition(int32_t subsound, uint32_t position, uint32_t unit);
-    AudioEngineResult resetDecoder();
+    // Empties the read block (its bytes and its fill), then runs the codec's reset callback (0 without).
+    AudioEngineResult resetBlock();
     AudioEngineResult checkReadInPlace();
     AudioEngineResult getMemoryUsed(uint64_t* bytes);
     // The instance (its description's size, else the base record) and what the kind reports using, under

@@ -502,6 +502,8 @@ AudioEngineResult AudioEngineChannel::updateMarkers(bool forced) {
 AudioEngineResult AudioEngineChannel::returnToFreeList() {
     if (!system)
         return kAudioResultInvalidParameter;
+    if (flags & kChannelFlagPrivateVoices)
+        return kAudioResultOk;
     priorityNode.unlinkAndResetKey();
     priorityNode.owner = this;
     soundSetNode.unlinkAndResetKey();
@@ -533,6 +535,8 @@ AudioEngineResult AudioEngineChannel::isPlaying(uint8_t* out) {
         return kAudioResultOk;
     }
     audibilityKey = kAudioListKeyUnlinked;
+    if (flags & kChannelFlagPrivateVoices)
+        return kAudioResultOk;
     priorityNode.unlink();
     priorityNode.owner = this;
     priorityNode.key = kAudioListKeyUnlinked;
@@ -560,7 +564,7 @@ AudioEngineResult AudioEngineChannel::isEmulated(uint8_t* out) {
 }
 
 AudioEngineResult AudioEngineChannel::updateAudibility() {
-    if (flags & kChannelFlagStartPending)
+    if (flags & (kChannelFlagStartPending | kChannelFlagPrivateVoices))
         return kAudioResultOk;
     if (!system || !voices[0])
         return kAudioResultInvalidHandle;
@@ -602,7 +606,7 @@ AudioEngineResult AudioEngineChannel::setEmulated(bool emulated) {
         flags &= ~kChannelFlagVirtual;
         return kAudioResultOk;
     }
-    if (flags & kChannelFlagVirtual)
+    if (flags & (kChannelFlagVirtual | kChannelFlagPrivateVoices))
         return kAudioResultOk;
     if (!voices[0])
         return kAudioResultInvalidHandle;

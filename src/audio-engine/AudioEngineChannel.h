@@ -31,6 +31,9 @@ constexpr uint32_t kChannelFlagVirtual = 0x40;
 constexpr uint32_t kChannelFlagStartPending = 0x100;
 constexpr uint32_t kChannelFlagSchedule3 = 0x200;
 constexpr uint32_t kChannelFlagEndDelayRunning = 0x400;
+// A record outside the system's table that its owner drives on voices of its own (a module's voice): it
+// takes no part in the steal order, the emulation of inaudible plays, sound sets or the free list.
+constexpr uint32_t kChannelFlagPrivateVoices = 0x800;
 
 // Stop flags of stopInternal.
 constexpr uint32_t kStopAdvanceGeneration = 0x1;

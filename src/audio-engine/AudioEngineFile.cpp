@@ -715,25 +715,51 @@ AudioEngineResult AudioMemoryFile::readAt(uint32_t offset, void* buffer, uint32_
 
 // ---- host callback file ----
 
-AudioCallbackFile::AudioCallbackFile(AudioFileOpenCallback open, AudioFileCloseCallback close,
-                                     AudioFileReadCallback read, AudioFileSeekCallback seek)
-    : m_open(open), m_close(close), m_read(read), m_seek(seek) {
+namespace {
+
+// The file's own callback, else the fallback set's.
+template <typename Callback> Callback callbackOr(Callback own, Callback fallback) {
+    return own ? own : fallback;
+}
+
+// How long the reading thread sleeps between looks at a pending asynchronous request.
+constexpr uint32_t kCallbackAsyncPollMs = 1;
+
+} // namespace
+
+AudioCallbackFile::AudioCallbackFile(const AudioFileCallbacks& own, const AudioFileCallbacks* fallback)
+    : m_callbacks(own) {
+    if (fallback) {
+        m_callbacks.open = callbackOr(own.open, fallback->open);
+        m_callbacks.close = callbackOr(own.close, fallback->close);
+        m_callbacks.read = callbackOr(own.read, fallback->read);
+        m_callbacks.seek = callbackOr(own.seek, fallback->seek);
+        m_callbacks.asyncRead = callbackOr(own.asyncRead, fallback->asyncRead);
+        m_callbacks.asyncCancel = callbackOr(own.asyncCancel, fallback->asyncCancel);
+    }
     // The name is the host's to interpret (it need not be text at all).
     flags &= ~kAudioFileKeepName;
-    if (!seek)
+    if (!m_callbacks.seek && !m_callbacks.asyncRead)
         flags &= ~kAudioFileCanSeek;
 }
 
 AudioCallbackFile::~AudioCallbackFile() {
     closeKind();
+    if (m_pendingLock)
+        AudioPlatform::deleteCriticalSection(m_pendingLock, false);
 }
 
 AudioEngineResult AudioCallbackFile::openKind(const char* source, uint32_t* sizeOut) {
-    if (!m_open || !m_read)
+    if (!m_callbacks.usable())
         return kAudioResultInvalidParameter;
+    if (m_callbacks.asyncRead && !m_pendingLock) {
+        AudioEngineResult made = AudioPlatform::createCriticalSection(&m_pendingLock, false);
+        if (made != kAudioResultOk)
+            return made;
+    }
     uint32_t size = 0;
     AudioEngineResult result =
-        m_open(source, (flags & kAudioFileWideName) ? 1 : 0, &size, &m_handle, &m_userData);
+        m_callbacks.open(source, (flags & kAudioFileWideName) ? 1 : 0, &size, &m_handle, &m_userData);
     if (result != kAudioResultOk)
         return result;
     m_isOpen = true;
@@ -746,30 +772,71 @@ AudioEngineResult AudioCallbackFile::closeKind() {
     if (!m_isOpen)
         return kAudioResultOk;
     m_isOpen = false;
-    return m_close ? m_close(m_handle, m_userData) : kAudioResultOk;
+    return m_callbacks.close ? m_callbacks.close(m_handle, m_userData) : kAudioResultOk;
+}
+
+AudioEngineResult AudioCallbackFile::readAsync(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) {
+    AudioFileAsyncRequest request;
+    request.handle = m_handle;
+    request.userData = m_userData;
+    request.offset = offset;
+    request.size = size;
+    request.buffer = buffer;
+    request.result.store(kAudioResultNotReady, std::memory_order_relaxed);
+    {
+        AudioLockScope scope(m_pendingLock);
+        m_pending = &request;
+    }
+    AudioEngineResult result = m_callbacks.asyncRead(&request, m_userData);
+    // A request the host took is its own until it completes it (cancelled or not).
+    if (result == kAudioResultOk)
+        while ((result = request.result.load(std::memory_order_acquire)) == kAudioResultNotReady)
+            AudioPlatform::sleep(kCallbackAsyncPollMs);
+    {
+        AudioLockScope scope(m_pendingLock);
+        if (m_pending == &request)
+            m_pending = nullptr;
+    }
+    *done = result == kAudioResultOk || result == kAudioResultEndOfFile
+                ? std::min(request.bytesDone.load(std::memory_order_acquire), size)
+                : 0;
+    return result;
 }
 
 AudioEngineResult AudioCallbackFile::readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) {
     *done = 0;
     if (!m_isOpen)
         return kAudioResultFileError;
-    if (offset != m_sourcePosition) {
-        if (!m_seek)
-            return kAudioResultCannotSeek;
-        AudioEngineResult result = m_seek(m_handle, offset, m_userData);
-        if (result != kAudioResultOk)
-            return result;
-        m_sourcePosition = offset;
-    }
+    AudioEngineResult result = kAudioResultOk;
     uint32_t got = 0;
-    AudioEngineResult result = m_read(m_handle, buffer, size, &got, m_userData);
+    if (m_callbacks.asyncRead) {
+        result = readAsync(offset, buffer, size, &got);
+    } else {
+        if (offset != m_sourcePosition) {
+            if (!m_callbacks.seek)
+                return kAudioResultCannotSeek;
+            result = m_callbacks.seek(m_handle, offset, m_userData);
+            if (result != kAudioResultOk)
+                return result;
+            m_sourcePosition = offset;
+        }
+        result = m_callbacks.read(m_handle, buffer, size, &got, m_userData);
+    }
     lastReadResult = result;
     got = std::min(got, size);
-    m_sourcePosition += got;
+    m_sourcePosition = offset + got;
     *done = got;
     if (result == kAudioResultOk && got < size)
         result = kAudioResultEndOfFile;
     return result;
+}
+
+void AudioCallbackFile::cancelKind() {
+    if (!m_pendingLock || !m_callbacks.asyncCancel)
+        return;
+    AudioLockScope scope(m_pendingLock);
+    if (m_pending)
+        m_callbacks.asyncCancel(m_pending, m_userData);
 }
 
 void AudioCallbackFile::reportKindMemory(AudioMemoryUsage* report) const {

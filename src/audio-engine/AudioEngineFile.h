@@ -18,6 +18,7 @@ namespace vireo {
 class AudioEngineSystem;
 class AudioFileThread;
 class AudioTagList;
+struct AudioCriticalSection;
 struct AudioMemoryUsage;
 
 // File flags.
@@ -46,6 +47,40 @@ using AudioFileCloseCallback = AudioEngineResult (*)(void* handle, void* userDat
 using AudioFileReadCallback = AudioEngineResult (*)(void* handle, void* buffer, uint32_t size,
                                                     uint32_t* bytesRead, void* userData);
 using AudioFileSeekCallback = AudioEngineResult (*)(void* handle, uint32_t position, void* userData);
+
+// One block asked of the host's asynchronous read: size bytes at a byte offset of the source into buffer.
+// The engine sets result to 54 (pending) before it asks; the host stores bytesDone and then result (0, or
+// 22 for a short block, or a failure) when the block is there, from any thread, and does so also for a
+// request it was told to cancel. The engine waits for that and touches nothing of the request before.
+struct AudioFileAsyncRequest {
+    void* handle = nullptr;   // the host's handle of the file (from its open callback)
+    void* userData = nullptr; // the host's value of the file (from its open callback)
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    // 0-100: how soon the block is needed (100 for the block a seek waits for).
+    int32_t priority = 50;
+    void* buffer = nullptr;
+    std::atomic<uint32_t> bytesDone{0};
+    std::atomic<AudioEngineResult> result{0};
+};
+// Asks the host for the request's block (a result other than 0 refuses it at once); cancel tells the host
+// that a pending request is no longer wanted (it may complete the request there, but never waits for the
+// reading thread).
+using AudioFileAsyncReadCallback = AudioEngineResult (*)(AudioFileAsyncRequest* request, void* userData);
+using AudioFileAsyncCancelCallback = AudioEngineResult (*)(AudioFileAsyncRequest* request, void* userData);
+
+// The host's file callbacks as one set: a sound's own (from its create info) or its system's. A set is
+// usable with an open callback and a read of either kind; with an asynchronous read the seek callback is
+// not used (every request carries its offset).
+struct AudioFileCallbacks {
+    AudioFileOpenCallback open = nullptr;
+    AudioFileCloseCallback close = nullptr;
+    AudioFileReadCallback read = nullptr;
+    AudioFileSeekCallback seek = nullptr;
+    AudioFileAsyncReadCallback asyncRead = nullptr;
+    AudioFileAsyncCancelCallback asyncCancel = nullptr;
+    bool usable() const { return open && (read || asyncRead); }
+};
 
 class AudioEngineFile {
 public:
@@ -246,12 +281,13 @@ private:
 
 // A source reached through the host's callbacks: open hands the callbacks the name as the host gave it
 // (never read by the engine, so the file keeps no name); a read at another place than the last one ends
-// seeks there first. Without a seek callback the source is read straight on (the base keeps its first
-// bytes for the codecs' probing).
+// seeks there first. Without a seek callback (and without an asynchronous read) the source is read
+// straight on (the base keeps its first bytes for the codecs' probing). Every callback the file's own set
+// lacks is taken from the fallback set (the system's), when one is given. With an asynchronous read each
+// block is a request the host completes, which the reading thread waits for.
 class AudioCallbackFile final : public AudioEngineFile {
 public:
-    AudioCallbackFile(AudioFileOpenCallback open, AudioFileCloseCallback close, AudioFileReadCallback read,
-                      AudioFileSeekCallback seek);
+    AudioCallbackFile(const AudioFileCallbacks& own, const AudioFileCallbacks* fallback);
     ~AudioCallbackFile() override;
     // The last answer of the read callback.
     AudioEngineResult lastReadResult = kAudioResultOk;
@@ -260,17 +296,22 @@ protected:
     AudioEngineResult openKind(const char* source, uint32_t* sizeOut) override;
     AudioEngineResult closeKind() override;
     AudioEngineResult readAt(uint32_t offset, void* buffer, uint32_t size, uint32_t* done) override;
+    void cancelKind() override;
     void reportKindMemory(AudioMemoryUsage* report) const override;
 
 private:
-    AudioFileOpenCallback m_open;
-    AudioFileCloseCallback m_close;
-    AudioFileReadCallback m_read;
-    AudioFileSeekCallback m_seek;
+    // A block through the host's asynchronous read: asked, then waited for.
+    AudioEngineResult readAsync(uint32_t offset, void* buffer, uint32_t size, uint32_t* done);
+
+    AudioFileCallbacks m_callbacks;
     void* m_handle = nullptr;
     void* m_userData = nullptr;
     bool m_isOpen = false;
     uint32_t m_sourcePosition = 0;
+    // The request the host holds now (for its cancel), or null, under m_pendingLock: a cancel never hands
+    // the host a request its reader has let go of.
+    AudioFileAsyncRequest* m_pending = nullptr;
+    AudioCriticalSection* m_pendingLock = nullptr;
 };
 
 } // namespace vireo

@@ -44,11 +44,9 @@ void AudioEngineMemoryPool::construct() {
     reallocateCallback = memoryDefaultReallocate;
     freeCallback = memoryDefaultFree;
     regionHeap = nullptr;
-    lock = nullptr;
-}
-
-bool AudioEngineMemoryPool::ensureLock() {
-    return lock || AudioPlatform::createCriticalSection(&lock, true) == kAudioResultOk;
+    // The lock is made with the pool and kept for its whole life: threads that allocate while the host
+    // changes the pool's mode always find it there, and no two of them can make it at once.
+    AudioPlatform::createCriticalSection(&lock, true);
 }
 
 void AudioEngineMemoryPool::reportFailure(const char* sourceFile, int32_t line, uint32_t bytes) {
@@ -62,8 +60,6 @@ void AudioEngineMemoryPool::reportFailure(const char* sourceFile, int32_t line, 
 
 void* AudioEngineMemoryPool::allocate(uint32_t size, const char* sourceFile, int32_t line,
                                       uint32_t memoryType, bool zeroFill) {
-    if (!ensureLock())
-        return nullptr;
     AudioPlatform::enterCriticalSection(lock);
     void* block = nullptr;
     uint32_t reported = size;
@@ -91,7 +87,7 @@ void* AudioEngineMemoryPool::allocate(uint32_t size, const char* sourceFile, int
 }
 
 void AudioEngineMemoryPool::free(void* block, const char*, int32_t) {
-    if (!block || !ensureLock())
+    if (!block)
         return;
     AudioPlatform::enterCriticalSection(lock);
     if (!inRegionMode()) {
@@ -108,8 +104,6 @@ void* AudioEngineMemoryPool::reallocate(void* block, uint32_t newSize, const cha
                                         uint32_t) {
     if (!block)
         return allocate(newSize, sourceFile, line, 0, false);
-    if (!ensureLock())
-        return nullptr;
     AudioPlatform::enterCriticalSection(lock);
     void* moved = nullptr;
     uint32_t reported = newSize;
@@ -146,9 +140,7 @@ AudioEngineResult AudioEngineMemoryPool::initializeFromRegion(void* base, uint32
         return kAudioResultOutOfMemory;
     uintptr_t usable = (end - start) / alignment * alignment;
     regionHeap = PoolAllocator::create(reinterpret_cast<void*>(start), usable);
-    if (!regionHeap)
-        return kAudioResultOutOfMemory;
-    return AudioPlatform::createCriticalSection(&lock, true);
+    return regionHeap ? kAudioResultOk : kAudioResultOutOfMemory;
 }
 
 void AudioEngineMemoryPool::reset() {
@@ -156,9 +148,6 @@ void AudioEngineMemoryPool::reset() {
     reallocateCallback = memoryDefaultReallocate;
     freeCallback = memoryDefaultFree;
     regionHeap = nullptr;
-    if (lock)
-        AudioPlatform::deleteCriticalSection(lock, true);
-    lock = nullptr;
 }
 
 AudioEngineResult audioEngineInitializeMemory(void* pool, int32_t poolLength, AudioAllocateCallback allocate,

@@ -45,6 +45,7 @@ public:
     AudioReallocateCallback reallocateCallback = nullptr;
     AudioFreeCallback freeCallback = nullptr;
     PoolAllocator* regionHeap = nullptr;
+    // Made with the pool (the platform's static section) and never replaced.
     AudioCriticalSection* lock = nullptr;
 
     AudioEngineMemoryPool() { construct(); }
@@ -63,7 +64,6 @@ public:
     bool inRegionMode() const { return allocateCallback == nullptr; }
 
 private:
-    bool ensureLock();
     void reportFailure(const char* sourceFile, int32_t line, uint32_t bytes);
 };
 

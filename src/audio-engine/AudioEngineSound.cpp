@@ -220,13 +220,18 @@ AudioEngineResult AudioEngineSound::initializeSample(AudioEngineSystem* owner, u
     dataBytes = lengthFrames * frameBytes();
     if (dataBytes == 0)
         return kAudioResultInvalidParameter;
-    data = VIREO_AUDIO_ALLOC(dataBytes, 0x2);
-    if (!data)
-        return kAudioResultOutOfMemory;
+    if (AudioEngineResult result = allocateSamples(dataBytes); result != kAudioResultOk)
+        return result;
     if (source)
         std::memcpy(data, source, dataBytes);
     setSampleMode(soundMode);
+    loopChanged();
     return kAudioResultOk;
+}
+
+AudioEngineResult AudioEngineSound::allocateSamples(uint32_t bytes) {
+    data = VIREO_AUDIO_ALLOC(bytes, 0x2);
+    return data ? kAudioResultOk : kAudioResultOutOfMemory;
 }
 
 AudioEngineResult AudioEngineSound::initializeStream(AudioEngineSystem* owner, uint32_t soundMode,
@@ -789,31 +794,16 @@ AudioEngineResult AudioEngineSound::lockData(AudioEngineSound* handle, uint32_t 
     AudioEngineResult result = audioSoundValidateReady(handle, &sound);
     if (result != kAudioResultOk)
         return result;
-    if (!pointer1 || !length1)
-        return kAudioResultInvalidParameter;
-    if (!sound->data)
-        return kAudioResultNoSampleMemory;
-    if (offset >= sound->dataBytes)
-        return kAudioResultInvalidParameter;
-    // A range past the end wraps to the start: the second part.
-    uint32_t first = length < sound->dataBytes - offset ? length : sound->dataBytes - offset;
-    uint32_t rest = length - first;
-    rest = rest < offset ? rest : offset;
-    *pointer1 = static_cast<char*>(sound->data) + offset;
-    *length1 = first;
-    if (pointer2)
-        *pointer2 = rest ? sound->data : nullptr;
-    if (length2)
-        *length2 = rest;
-    return kAudioResultOk;
+    return sound->lockSamples(offset, length, pointer1, pointer2, length1, length2);
 }
 
-AudioEngineResult AudioEngineSound::unlockData(AudioEngineSound* handle, void*, void*, uint32_t, uint32_t) {
+AudioEngineResult AudioEngineSound::unlockData(AudioEngineSound* handle, void* pointer1, void* pointer2,
+                                               uint32_t length1, uint32_t length2) {
     AudioEngineSound* sound = nullptr;
     AudioEngineResult result = audioSoundValidateReady(handle, &sound);
     if (result != kAudioResultOk)
         return result;
-    return sound->data ? kAudioResultOk : kAudioResultNoSampleMemory;
+    return sound->unlockSamples(pointer1, pointer2, length1, length2);
 }
 
 AudioEngineResult AudioEngineSound::getPlaybackDefaults(AudioEngineSound* handle, float* frequency,
@@ -924,6 +914,7 @@ AudioEngineResult AudioEngineSound::setMode(AudioEngineSound* handle, uint32_t n
     // A stream turns its codec at its end from now on (or plays to it), its play included.
     if (sound->stream)
         static_cast<AudioSoundStream*>(sound->stream)->followLoopMode(newMode);
+    sound->loopChanged();
     return kAudioResultOk;
 }
 
@@ -947,6 +938,7 @@ AudioEngineResult AudioEngineSound::setLoopPoints(AudioEngineSound* handle, uint
         return kAudioResultInvalidParameter;
     sound->loopStart = start;
     sound->loopLength = end - start + 1;
+    sound->loopChanged();
     return kAudioResultOk;
 }
 

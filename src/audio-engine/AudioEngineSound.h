@@ -26,6 +26,13 @@ class AudioEngineSound;
 using AudioSoundNonBlockingCallback = AudioEngineResult (*)(AudioEngineSound* sound,
                                                             AudioEngineResult result);
 
+// Told of the sound's data as it is read: every block of decoded (or, kept compressed, stored) bytes that
+// its reads bring, and every seek of its reader (position in unit, 2 for samples), on the reading thread.
+using AudioSoundReadCallback = AudioEngineResult (*)(AudioEngineSound* sound, const void* data,
+                                                     uint32_t bytes);
+using AudioSoundSeekCallback = AudioEngineResult (*)(AudioEngineSound* sound, int32_t subsound,
+                                                     uint32_t position, uint32_t unit);
+
 // The host's creation record (136 bytes in the original layout; only the fields read here).
 struct AudioSoundCreateInfo {
     int32_t size = 136;
@@ -35,6 +42,9 @@ struct AudioSoundCreateInfo {
     int32_t defaultFrequency = 0;
     int32_t format = kSampleFormatNone;
     void* userData = nullptr;
+    // Told of the sound's reads and its reader's seeks (stored in the sound), or null.
+    AudioSoundReadCallback readCallback = nullptr;
+    AudioSoundSeekCallback seekCallback = nullptr;
     // The set the sound joins (null: the system's master set).
     AudioEngineSoundSet* soundSet = nullptr;
     // Only codecs of this sound type are offered the data (0: every codec).
@@ -42,8 +52,9 @@ struct AudioSoundCreateInfo {
     // Non-blocking creation: the callback and the loader thread's index (0-4).
     AudioSoundNonBlockingCallback nonBlockingCallback = nullptr;
     int32_t loaderIndex = 0;
-    // Files of several sub-sounds (sample banks): the sub-sound the sound is made from, as an index among
-    // the exposed ones (38 when out of range).
+    // Files of several sub-sounds (sample banks): the sub-sound a stream plays first, as an index among
+    // the exposed ones (38 when out of range; a sample is the parent of them all, and the index must
+    // still be one of them).
     int32_t initialSubsound = 0;
     // The inclusion list exposes only the listed sub-sounds of the file, and applies only when its count
     // equals subsoundCount. The list stays the caller's.
@@ -52,12 +63,18 @@ struct AudioSoundCreateInfo {
     int32_t inclusionListCount = 0;
     // The key (a NUL-terminated text) of a bank stored enciphered, or null.
     const char* decryptionKey = nullptr;
-    // The host's file callbacks: with open, close and read given, the sound's data is read through them
-    // (the name handed to createSound goes to the open callback as it is).
+    // The host's file callbacks: with open, close and read (or the asynchronous read) given, the sound's
+    // data is read through them (the name handed to createSound goes to the open callback as it is).
     AudioFileOpenCallback fileOpen = nullptr;
     AudioFileCloseCallback fileClose = nullptr;
     AudioFileReadCallback fileRead = nullptr;
     AudioFileSeekCallback fileSeek = nullptr;
+    // The host's asynchronous read and its cancel (AudioEngineFile.h), which stand in for fileRead and
+    // fileSeek when given.
+    AudioFileAsyncReadCallback fileAsyncRead = nullptr;
+    AudioFileAsyncCancelCallback fileAsyncCancel = nullptr;
+    // The system's file callbacks are not used for this sound (its own set, when given, still is).
+    bool ignoreSystemFileCallbacks = false;
     // The channel order the sound takes in place of its file's speaker mask: 1 every channel to the centre,
     // 2 stereo pairs, 3 the six-channel alternate order; 0 keeps the file's mask.
     int32_t speakerMapKind = 0;
@@ -127,7 +144,7 @@ struct AudioPlaylistEntry {
 class AudioEngineSound {
 public:
     AudioEngineSound() = default;
-    ~AudioEngineSound();
+    virtual ~AudioEngineSound();
     AudioEngineSound(const AudioEngineSound&) = delete;
     AudioEngineSound& operator=(const AudioEngineSound&) = delete;
 
@@ -260,13 +277,47 @@ public:
     // Makes count empty child slots (43 without memory).
     AudioEngineResult createChildSlots(int32_t count);
 
+    // ---- reading the data through the sound's codec ----
+    // Decoded bytes (stored bytes for a sound kept compressed) from the codec into buffer, at most length
+    // and whole frames of PCM, 16384 bytes (whole blocks) a read: 66 without a codec, 37 for a null
+    // buffer, 25 for a format without a byte rule, 80 for a codec without a file, else the last read's
+    // result (0, or 22 at the data's end). readPosition follows; the host's read callback sees each block.
+    AudioEngineResult readDecoded(void* buffer, uint32_t length, uint32_t* bytesRead);
+    // Moves the codec to a frame of a sub-sound: 66 without a codec, 20 for a codec without a file, else
+    // the codec's answer; readPosition becomes the codec's place and the host's seek callback is told.
+    AudioEngineResult seekReader(int32_t subsound, uint32_t position);
+    // Empties the codec's read block, then seeks the sound's own sub-sound (its parentIndex).
+    AudioEngineResult restartReader(uint32_t position);
+    // Reads count frames into the sound's sample memory from frame start on (bytes for a sound kept
+    // compressed, in one piece), 16384 bytes (whole blocks of the codec's) at a time: 33 for a block larger
+    // than that, 19 when the memory yields no place to write, else readDecoded's result.
+    AudioEngineResult loadData(uint32_t start, uint32_t count);
+    // Zeroes count frames of the sample memory from frame start on, in the same pieces.
+    AudioEngineResult clearData(uint32_t start, uint32_t count);
+    // Makes child sound index what the sound plays: a stream reads that sub-sound of its file from now on
+    // (its length, frequency, loop and speaker mask become the sound's; 25 for a sub-sound of another
+    // format than the stream's ring, every play of the sound stopped first), a stream with a playlist goes
+    // to the first entry that plays the slot (37 when none does). 37 for an index outside the slots (or
+    // none), 54 while a non-blocking stream's seek is pending. fromStreamThread: the caller holds the
+    // system's stream-update lock already.
+    static AudioEngineResult selectChildSound(AudioEngineSound* sound, int32_t index, bool fromStreamThread);
+
+    // The sample memory as the sound kind holds it: the base sound's one block (a range passing the end
+    // wraps to its start as the second part; 2 without memory, 37 for a bad range).
+    virtual AudioEngineResult lockSamples(uint32_t offset, uint32_t length, void** pointer1, void** pointer2,
+                                          uint32_t* length1, uint32_t* length2);
+    virtual AudioEngineResult unlockSamples(void* pointer1, void* pointer2, uint32_t length1,
+                                            uint32_t length2);
+    // Told after the sound's mode or loop changed (the entry points, and a sample's creation).
+    virtual void loopChanged() {}
+
     // Runs the report pass twice (a reset pass without a report, then one with) and gives the sum of the
     // categories of mask (bank 0) and secondaryMask (bank 1) and, when detail is not null, every counter;
     // 37 for a null total.
     static AudioEngineResult summariseMemory(AudioEngineSound* sound, uint32_t mask, uint32_t secondaryMask,
                                              uint32_t* total, AudioMemoryUsage* detail);
     // Adds the record and the sample data (category 0x200) and the markers (0x200000).
-    AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
+    virtual AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
 
     // Frames for a position in a time unit (37 for an unknown unit).
     AudioEngineResult toFrames(uint32_t value, uint32_t unit, uint32_t* frames) const;
@@ -344,6 +395,18 @@ public:
     // samples; it plays only as an entry of its stream's playlist, read by that stream's codec.
     const AudioEngineSound* streamOwner = nullptr;
     int32_t streamSubsound = -1;
+    // The codec the sound's data is read through while the opener makes it (the one its parent and its
+    // siblings share for a child sample), or null; the opener releases it once the data is in.
+    CodecInstance* codec = nullptr;
+    // The host's callbacks told of the reads and seeks, and the sound the read callback is given (this
+    // one, or the parent of a per-channel child).
+    AudioSoundReadCallback hostReadCallback = nullptr;
+    AudioSoundSeekCallback hostSeekCallback = nullptr;
+    AudioEngineSound* callbackSound = nullptr;
+
+protected:
+    // Gives the sound bytes of sample memory as data (43 without memory).
+    virtual AudioEngineResult allocateSamples(uint32_t bytes);
 
 private:
     // The loop over the whole sample, the loop kind, the dimension and software mixing from the mode.
@@ -358,6 +421,10 @@ private:
     // Releases every child still in a slot and frees the slots and the playlist.
     void releaseChildren();
 };
+
+// The sound an opener makes for a mode: a sample sound (SampleSound.h) for a sample, the base sound that
+// describes a stream for a stream; null without memory.
+AudioEngineSound* audioNewOpenedSound(uint32_t mode);
 
 // The gate of the sound entry points: the object validator, then 54 for a sound that is not ready.
 AudioEngineResult audioSoundValidateReady(AudioEngineSound* sound, AudioEngineSound** out);

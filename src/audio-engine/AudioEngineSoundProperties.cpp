@@ -191,6 +191,7 @@ AudioEngineResult AudioEngineSound::setLoopRange(AudioEngineSound* handle, uint3
     // A looping stream whose loop is no longer the whole sound turns at the loop's end.
     if (sound->stream && sound->loops() && (first != 0 || last != length - 1))
         sound->stateFlags |= kSoundStateStreamLoopPart;
+    sound->loopChanged();
     return kAudioResultOk;
 }
 

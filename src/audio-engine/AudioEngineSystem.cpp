@@ -973,7 +973,9 @@ AudioEngineResult AudioEngineSystem::createSound(const void* nameOrData, uint32_
         return openSound(nameOrData, mode, info, out);
     if (!info || info->size < 24 || info->channels < 1 || info->length == 0)
         return kAudioResultInvalidParameter;
-    AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);
+    // A parent of child slots holds no samples of its own.
+    const bool parentOfSlots = (mode & kSoundModeHostDefined) && info->subsoundCount > 0;
+    AudioEngineSound* sound = parentOfSlots ? VIREO_AUDIO_NEW(AudioEngineSound) : audioNewOpenedSound(mode);
     if (!sound)
         return kAudioResultOutOfMemory;
     const void* data =
@@ -1007,7 +1009,7 @@ AudioEngineResult AudioEngineSystem::buildHostChildSounds(uint32_t mode, const A
                                                           AudioEngineSound* parent) {
     AudioEngineResult result = parent->createChildSlots(info.subsoundCount);
     for (int32_t i = 0; result == kAudioResultOk && i < info.subsoundCount; ++i) {
-        AudioEngineSound* child = VIREO_AUDIO_NEW(AudioEngineSound);
+        AudioEngineSound* child = audioNewOpenedSound(mode & ~kSoundModeStream);
         if (!child)
             return kAudioResultOutOfMemory;
         result = child->initializeSample(this, mode, info.format, info.channels, float(info.defaultFrequency),
@@ -1687,6 +1689,16 @@ AudioEngineResult AudioEngineSystem::setAttenuationCallback(AudioEngineSystem* h
                                                             AudioAttenuationCallback callback) {
     return systemEntry(handle, [&](AudioEngineSystem* system) {
         system->attenuationCallback = callback;
+        return kAudioResultOk;
+    });
+}
+
+AudioEngineResult AudioEngineSystem::setFileCallbacks(AudioEngineSystem* handle,
+                                                      const AudioFileCallbacks* callbacks) {
+    return systemEntry(handle, [&](AudioEngineSystem* system) {
+        if (callbacks && !callbacks->usable())
+            return kAudioResultInvalidParameter;
+        system->fileCallbacks = callbacks ? *callbacks : AudioFileCallbacks{};
         return kAudioResultOk;
     });
 }

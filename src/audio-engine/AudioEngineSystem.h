@@ -5,6 +5,7 @@
 // handle is its address, valid while it is in the ring of live systems.
 
 #include "audio-engine/AudioBlockPools.h"
+#include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineListNode.h"
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineThread.h"
@@ -144,6 +145,11 @@ public:
                                                   const float* forward, const float* up);
     static AudioEngineResult setAttenuationCallback(AudioEngineSystem* handle,
                                                     AudioAttenuationCallback callback);
+    // The host's file callbacks every sound of the system is read through unless its create info gives
+    // its own set or says to ignore them (they also stand in for the callbacks a sound's own set lacks);
+    // null takes them away. 37 for a set without an open callback or without a read of either kind.
+    // Sounds opened before keep the callbacks they were opened with.
+    static AudioEngineResult setFileCallbacks(AudioEngineSystem* handle, const AudioFileCallbacks* callbacks);
     static AudioEngineResult createSound(AudioEngineSystem* handle, const void* nameOrData, uint32_t mode,
                                          const AudioSoundCreateInfo* info, AudioEngineSound** out);
     static AudioEngineResult createUnit(AudioEngineSystem* handle, const DspPluginRecord* record,
@@ -346,6 +352,7 @@ public:
     float attenuationScale = 1.0f;
     uint32_t distanceFlags = 0;
     AudioAttenuationCallback attenuationCallback = nullptr;
+    AudioFileCallbacks fileCallbacks;
     int32_t systemIndex = -1;
     int32_t softwareChannelCount = 32;
     uint32_t lastUpdateMs = 0;

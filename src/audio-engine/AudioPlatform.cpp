@@ -4,6 +4,7 @@
 #include "audio-engine/AudioPlatform.h"
 
 #include "audio-engine/AudioEngineMemory.h"
+#include "core/threads/Thread.h"
 #include "host/AudioPcmDevice.h"
 
 #include <cerrno>
@@ -60,6 +61,8 @@ void platformInitStaticSection() {
 }
 
 void* platformThreadMain(void* argument) {
+    // A fault of the mixer's or a stream's thread, its stack's overflow too, is reported like any other.
+    const ThreadSignalStack signalStack;
     AudioThreadRecord* record = static_cast<AudioThreadRecord*>(argument);
     record->entry(record->argument);
     return nullptr;

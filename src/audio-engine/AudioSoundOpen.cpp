@@ -15,6 +15,7 @@
 #include "audio-engine/ChannelSplitSound.h"
 #include "audio-engine/NetStreamFile.h"
 #include "audio-engine/RealChannel.h"
+#include "audio-engine/SampleSound.h"
 #include "audio-engine/modules/ModulePlayer.h"
 
 #include <algorithm>
@@ -52,11 +53,46 @@ bool codecOffered(const CodecDescription* codec, uint32_t mode, int32_t suggeste
     return codec->soundType != kCodecTypeRaw && codec->soundType != kCodecTypeUserData;
 }
 
-// The file the data is read through: a memory block or a file on disk.
+// The create info's own set of file callbacks.
+AudioFileCallbacks soundOwnFileCallbacks(const AudioSoundCreateInfo& info) {
+    AudioFileCallbacks own;
+    own.open = info.fileOpen;
+    own.close = info.fileClose;
+    own.read = info.fileRead;
+    own.seek = info.fileSeek;
+    own.asyncRead = info.fileAsyncRead;
+    own.asyncCancel = info.fileAsyncCancel;
+    return own;
+}
+
+// Whether the sound is read through host callbacks, and which set: the create info's own (open, close and
+// a read of either kind, with the system's standing in for what it lacks unless the info says to ignore
+// them), else the system's unless the info says to ignore them.
+bool soundFileCallbacks(const AudioEngineSystem* system, const AudioSoundCreateInfo* info,
+                        AudioFileCallbacks* set, const AudioFileCallbacks** fallback) {
+    *fallback = nullptr;
+    const bool useSystem = system->fileCallbacks.usable() && !(info && info->ignoreSystemFileCallbacks);
+    if (info) {
+        *set = soundOwnFileCallbacks(*info);
+        if (set->usable() && set->close) {
+            *fallback = useSystem ? &system->fileCallbacks : nullptr;
+            return true;
+        }
+    }
+    if (!useSystem)
+        return false;
+    *set = system->fileCallbacks;
+    return true;
+}
+
+// The file the data is read through: a memory block, the host's callbacks, a network stream or a file on
+// disk.
 AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrData, uint32_t mode,
                                 const AudioSoundCreateInfo* info, AudioEngineFile** out) {
     *out = nullptr;
     AudioEngineFile* file = nullptr;
+    AudioFileCallbacks callbacks;
+    const AudioFileCallbacks* fallback = nullptr;
     if (mode & kSoundModeMemoryBlock) {
         if (!info || info->length == 0)
             return kAudioResultInvalidParameter;
@@ -64,9 +100,8 @@ AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrDat
         if (memory)
             memory->setBlock(nameOrData, info->length);
         file = memory;
-    } else if (info && info->fileOpen && info->fileClose && info->fileRead) {
-        file = VIREO_AUDIO_NEW(AudioCallbackFile, info->fileOpen, info->fileClose, info->fileRead,
-                               info->fileSeek);
+    } else if (soundFileCallbacks(system, info, &callbacks, &fallback)) {
+        file = VIREO_AUDIO_NEW(AudioCallbackFile, callbacks, fallback);
     } else if (audioIsNetworkName(static_cast<const char*>(nameOrData))) {
         file = VIREO_AUDIO_NEW(NetStreamFile);
     } else {
@@ -154,9 +189,10 @@ AudioEngineResult findCodec(AudioEngineSystem* system, AudioEngineFile* file, ui
     return result;
 }
 
-// Decodes the whole sub-sound into one growing block; the expected length is only a first size, so a
-// hostile length field never sizes an allocation.
-AudioEngineResult decodeAll(CodecInstance* codec, const WaveFormat& format, uint8_t** data, uint32_t* bytes) {
+// Decodes the whole sub-sound through the sound's reader into one growing block; the expected length is
+// only a first size, so a hostile length field never sizes an allocation.
+AudioEngineResult decodeAll(AudioEngineSound* sound, const WaveFormat& format, uint8_t** data,
+                            uint32_t* bytes) {
     constexpr uint32_t kFirstBlock = 1u << 20;
     constexpr uint32_t kPiece = 16384;
     constexpr uint64_t kMostBytes = 0x7FFFFFFF;
@@ -185,7 +221,7 @@ AudioEngineResult decodeAll(CodecInstance* codec, const WaveFormat& format, uint
             capacity *= 2;
         }
         uint32_t got = 0;
-        result = codec->read(block + filled, kPiece, &got);
+        result = sound->readDecoded(block + filled, kPiece, &got);
         filled += std::min(got, kPiece);
         if (result == kAudioResultEndOfFile) {
             result = kAudioResultOk;
@@ -254,7 +290,8 @@ uint32_t streamRingFrames(const AudioEngineSystem* system, const WaveFormat& for
 // A stream's parts: one child slot per sub-sound of its file, each holding a sound that describes that
 // sub-sound (its format, length and loop) and plays only in the stream's playlist, read by the stream's
 // codec. A sub-sound whose format a stream cannot play leaves its slot empty.
-AudioEngineResult buildStreamParts(AudioEngineSystem* system, CodecInstance* codec, AudioEngineSound* sound) {
+AudioEngineResult buildStreamParts(AudioEngineSystem* system, CodecInstance* codec,
+                                   const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
     const int32_t count = codec->state.subsoundCount;
     if (count <= 0)
         return kAudioResultOk;
@@ -271,6 +308,8 @@ AudioEngineResult buildStreamParts(AudioEngineSystem* system, CodecInstance* cod
             audioDelete(part);
             continue;
         }
+        part->speakerMask = soundSpeakerMask(format);
+        part->speakerMask = audioSpeakerMapMask(info, part->speakerMask);
         part->streamOwner = sound;
         part->streamSubsound = i;
         part->parent = sound;
@@ -327,8 +366,10 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
             audioDelete(ring);
     };
     if (result == kAudioResultOk) {
-        codec->resetDecoder();
+        codec->resetBlock();
         result = codec->setPosition(subsound, 0, kPositionUnitSamples);
+        if (result == kAudioResultOk && sound->hostSeekCallback)
+            sound->hostSeekCallback(sound, subsound, 0, kPositionUnitSamples);
     }
     if (result != kAudioResultOk) {
         dropRing();
@@ -342,7 +383,7 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
     stream->split = split;
     stream->plainSubsound = subsound;
     sound->stream = stream;
-    result = buildStreamParts(system, codec, sound);
+    result = buildStreamParts(system, codec, info, sound);
     // A file read through a ring gets its service thread: the stream thread then finds the file's next
     // block read ahead, and never waits on the source itself.
     if (result == kAudioResultOk && codec->file && codec->file->ring)
@@ -372,12 +413,12 @@ AudioEngineResult buildCompressedSample(AudioEngineSystem* system, CodecInstance
                                         uint32_t mode, const WaveFormat& format, AudioEngineSound* sound) {
     if (format.lengthPcm == kPcmLengthUnknown || format.lengthPcm == 0)
         return kAudioResultUnsupportedFormat;
-    codec->resetDecoder();
+    codec->resetBlock();
     AudioEngineResult result = codec->setPosition(subsound, 0, kPositionUnitRawBytes);
     uint8_t* data = nullptr;
     uint32_t bytes = 0;
     if (result == kAudioResultOk)
-        result = decodeAll(codec, format, &data, &bytes);
+        result = decodeAll(sound, format, &data, &bytes);
     if (result == kAudioResultOk)
         result = bytes == 0
                      ? kAudioResultFileError
@@ -389,14 +430,62 @@ AudioEngineResult buildCompressedSample(AudioEngineSystem* system, CodecInstance
     return result;
 }
 
+// Whether the sub-sound is stored as the PCM it decodes to (its stored bytes are its decoded bytes), so
+// that the bytes its file holds bound its sample memory: then it is read straight into that memory.
+bool sampleStoredAsDecoded(const CodecInstance* codec, const WaveFormat& format, uint64_t* bytes) {
+    if (format.format < kSampleFormatPcm8 || format.format > kSampleFormatFloat ||
+        format.lengthPcm == kPcmLengthUnknown || format.lengthPcm == 0)
+        return false;
+    uint64_t expected = 0;
+    if (!audioFramesToBytes(format.format, format.lengthPcm, format.channels, &expected) ||
+        expected != format.lengthBytes)
+        return false;
+    const uint32_t fileBytes = codec->state.fileSize;
+    if (fileBytes == 0 || fileBytes == kPcmLengthUnknown)
+        return false;
+    *bytes = std::min<uint64_t>(expected, fileBytes);
+    return true;
+}
+
+// A sample read straight into its own memory: as many frames as the file holds of the published length
+// become the sample.
+AudioEngineResult loadStoredSample(AudioEngineSystem* system, int32_t subsound, uint32_t mode,
+                                   const WaveFormat& format, uint64_t bytes, AudioEngineSound* sound) {
+    AudioEngineResult result =
+        sound->initializeSample(system, sampleLoopMode(mode, format), format.format, format.channels,
+                                float(format.frequency), nullptr, uint32_t(bytes));
+    if (result == kAudioResultOk)
+        result = sound->seekReader(subsound, 0);
+    if (result == kAudioResultOk)
+        result = sound->loadData(0, sound->lengthFrames);
+    if (result != kAudioResultOk && result != kAudioResultEndOfFile)
+        return result;
+    const uint32_t frames = sound->readPosition.load(std::memory_order_relaxed);
+    if (frames == 0)
+        return kAudioResultFileError;
+    // A file shorter than its published length: the frames read are the sample.
+    sound->lengthFrames = frames;
+    sound->dataBytes = frames * sound->frameBytes();
+    sound->loopStart = 0;
+    sound->loopLength = frames;
+    return kAudioResultOk;
+}
+
 AudioEngineResult buildDecodedSample(AudioEngineSystem* system, CodecInstance* codec, int32_t subsound,
                                      uint32_t mode, const WaveFormat& format, AudioEngineSound* sound) {
-    codec->resetDecoder();
-    AudioEngineResult result = codec->setPosition(subsound, 0, kPositionUnitSamples);
+    // The reader rounds and counts by the sub-sound's frames.
+    sound->format = format.format;
+    sound->channels = format.channels;
+    sound->lengthFrames = format.lengthPcm;
+    codec->resetBlock();
+    uint64_t stored = 0;
+    if (sampleStoredAsDecoded(codec, format, &stored))
+        return loadStoredSample(system, subsound, mode, format, stored, sound);
+    AudioEngineResult result = sound->seekReader(subsound, 0);
     uint8_t* data = nullptr;
     uint32_t bytes = 0;
     if (result == kAudioResultOk)
-        result = decodeAll(codec, format, &data, &bytes);
+        result = decodeAll(sound, format, &data, &bytes);
     if (result == kAudioResultOk && format.lengthPcm != kPcmLengthUnknown) {
         // A published length below the data decoded (a fact count) is the sound's length.
         uint64_t limit = 0;
@@ -419,13 +508,11 @@ bool sampleKeptCompressed(uint32_t mode, int32_t format) {
             format == kSampleFormatCompressed15);
 }
 
-AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
-                              const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
-    int32_t subsound = 0;
-    WaveFormat format{};
-    AudioEngineResult result = chooseSubsoundFormat(system, codec, info, &subsound, &format);
-    if (result != kAudioResultOk)
-        return result;
+// One sub-sound's sample, decoded or kept compressed, with its loop, its speaker mask and what the codec
+// adds once it is made (its markers).
+AudioEngineResult buildOneSample(AudioEngineSystem* system, CodecInstance* codec, int32_t subsound,
+                                 uint32_t mode, const WaveFormat& format, AudioEngineSound* sound) {
+    AudioEngineResult result = kAudioResultOk;
     if (sampleKeptCompressed(mode, format.format)) {
         result = buildCompressedSample(system, codec, subsound, mode, format, sound);
     } else {
@@ -444,10 +531,94 @@ AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, u
     if (format.loopStart < format.loopEnd && format.loopEnd < sound->lengthFrames) {
         sound->loopStart = format.loopStart;
         sound->loopLength = format.loopEnd - format.loopStart + 1;
+        sound->loopChanged();
     }
     if (codec->description.soundCreated)
         codec->description.soundCreated(&codec->state, subsound, sound);
     return kAudioResultOk;
+}
+
+// A child sample of a parent: it reads through its parent's codec (the parent's until the data is in),
+// tells the parent's host callbacks, and takes its sub-sound's name.
+AudioEngineResult buildChildSample(AudioEngineSystem* system, CodecInstance* codec, int32_t subsound,
+                                   uint32_t mode, const AudioSoundCreateInfo* info, AudioEngineSound* parent,
+                                   AudioEngineSound** out) {
+    *out = nullptr;
+    WaveFormat format{};
+    AudioEngineResult result = codec->getWaveFormat(subsound, &format);
+    if (result == kAudioResultOk && format.channels > system->maxSourceChannels)
+        result = kAudioResultTooManyChannels;
+    if (result != kAudioResultOk)
+        return result;
+    format.channelMask = audioSpeakerMapMask(info, format.channelMask);
+    AudioEngineSound* child = audioNewOpenedSound(mode);
+    if (!child)
+        return kAudioResultOutOfMemory;
+    child->parent = parent;
+    child->parentIndex = subsound;
+    child->codec = codec;
+    child->hostReadCallback = parent->hostReadCallback;
+    child->hostSeekCallback = parent->hostSeekCallback;
+    child->callbackSound = child;
+    result = buildOneSample(system, codec, subsound, mode, format, child);
+    child->codec = nullptr;
+    if (result == kAudioResultOk && format.name[0] && !(mode & kSoundModeNoNameBuffer)) {
+        format.name[sizeof format.name - 1] = '\0';
+        result = child->assignName(format.name);
+    }
+    if (result != kAudioResultOk) {
+        child->parent = nullptr;
+        audioDelete(child);
+        return result;
+    }
+    *out = child;
+    return kAudioResultOk;
+}
+
+// A file of several sub-sounds opened as a sample: the sound is their parent, holding no samples of its
+// own, with one child sample per sub-sound (the ones the create info's inclusion list exposes) in the slot
+// of its index. The parent owns its children: they go when it goes (before it), and a child released on
+// its own leaves its slot.
+AudioEngineResult buildSampleParent(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
+                                    const AudioSoundCreateInfo* info, AudioEngineSound* parent) {
+    const int32_t count = codec->state.subsoundCount;
+    AudioEngineResult result = parent->createChildSlots(count);
+    for (int32_t i = 0; result == kAudioResultOk && i < count; ++i) {
+        AudioEngineSound* child = nullptr;
+        result = buildChildSample(system, codec, i, mode, info, parent, &child);
+        if (result == kAudioResultOk) {
+            parent->children[i] = child;
+            ++parent->childrenSet;
+        }
+    }
+    if (result != kAudioResultOk)
+        return result;
+    // The parent's format is its first child's; its length is its playlist's (none yet).
+    const AudioEngineSound* first = parent->children[0];
+    parent->system = system;
+    parent->mode = first->mode;
+    parent->format = first->format;
+    parent->channels = first->channels;
+    parent->defaultFrequency = first->defaultFrequency;
+    parent->lengthFrames = parent->loopStart = parent->loopLength = 0;
+    return kAudioResultOk;
+}
+
+// A sample of the file: one sub-sound's, or the parent of all of them for a file of several (the create
+// info's first sub-sound must be one of them all the same, 38).
+AudioEngineResult buildSample(AudioEngineSystem* system, CodecInstance* codec, uint32_t mode,
+                              const AudioSoundCreateInfo* info, AudioEngineSound* sound) {
+    int32_t subsound = 0;
+    AudioEngineResult result = chooseSubsound(codec, info, &subsound);
+    if (result != kAudioResultOk)
+        return result;
+    if (codec->state.subsoundCount > 1)
+        return buildSampleParent(system, codec, mode, info, sound);
+    WaveFormat format{};
+    result = chooseSubsoundFormat(system, codec, info, &subsound, &format);
+    if (result != kAudioResultOk)
+        return result;
+    return buildOneSample(system, codec, subsound, mode, format, sound);
 }
 
 // The sound's name when it has none yet: the title among its tags, else for a file the file name after
@@ -475,6 +646,15 @@ AudioEngineResult nameSound(AudioEngineSound* sound, uint32_t mode, const void* 
 }
 
 } // namespace
+
+AudioEngineSound* audioNewOpenedSound(uint32_t mode) {
+    if (mode & kSoundModeStream)
+        return VIREO_AUDIO_NEW(AudioEngineSound);
+    SampleSound* sample = VIREO_AUDIO_NEW(SampleSound);
+    if (sample)
+        sample->keepsFramesAfterLoop = true;
+    return sample;
+}
 
 uint32_t audioSpeakerMapMask(const AudioSoundCreateInfo* info, uint32_t fileMask) {
     static constexpr uint32_t kMapMasks[] = {kSpeakerMaskAllCentre, kSpeakerMaskStereoPairs,
@@ -518,7 +698,7 @@ AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t 
         if (info->format == 13 || info->format == 14 || info->format > 15)
             return kAudioResultUnsupportedFormat;
     }
-    AudioEngineSound* sound = VIREO_AUDIO_NEW(AudioEngineSound);
+    AudioEngineSound* sound = audioNewOpenedSound(mode);
     if (!sound)
         return kAudioResultOutOfMemory;
     if (mode & kSoundModeNonBlocking) {
@@ -594,12 +774,20 @@ AudioEngineResult AudioEngineSystem::openSoundInto(const void* nameOrData, uint3
         audioDelete(file);
         return result;
     }
+    if (info) {
+        sound->hostReadCallback = info->readCallback;
+        sound->hostSeekCallback = info->seekCallback;
+    }
+    sound->callbackSound = sound;
     if (mode & kSoundModeStream) {
         result = buildStream(this, codec, mode, info, sound);
         if (result != kAudioResultOk)
             CodecInstance::release(codec);
     } else {
+        // The sample is read through its codec, which goes once the data is in.
+        sound->codec = codec;
         result = buildSample(this, codec, mode, info, sound);
+        sound->codec = nullptr;
         // A sample keeps its data's tags when its codec goes.
         if (result == kAudioResultOk) {
             codec->mergeFileTags();
@@ -610,7 +798,10 @@ AudioEngineResult AudioEngineSystem::openSoundInto(const void* nameOrData, uint3
     }
     // A name given to the host's file callbacks is the host's to interpret: only the data's title names
     // such a sound.
-    const bool hostFile = info && info->fileOpen && info->fileClose && info->fileRead;
+    AudioFileCallbacks callbacks;
+    const AudioFileCallbacks* fallback = nullptr;
+    const bool hostFile =
+        !(mode & kSoundModeMemoryBlock) && soundFileCallbacks(this, info, &callbacks, &fallback);
     if (result == kAudioResultOk && !(mode & kSoundModeNoNameBuffer))
         result = nameSound(sound, mode, hostFile ? nullptr : nameOrData);
     return result;

@@ -174,15 +174,22 @@ int32_t AudioSoundStream::entryOf(uint32_t frame) const {
 }
 
 AudioEngineResult AudioSoundStream::positionCodec(uint32_t frame) {
-    codec->resetDecoder();
-    if (entryCount == 0)
-        return codec->setPosition(plainSubsound, frame, kPositionUnitSamples);
-    const int32_t entry = entryOf(frame);
-    if (entry < 0)
-        return kAudioResultNoChildSounds;
-    codecEntry = entry;
-    const uint32_t within = std::min(frame, entryEnd(entry)) - entries[entry].start;
-    return codec->setPosition(entries[entry].subsound, within, kPositionUnitSamples);
+    codec->resetBlock();
+    int32_t subsound = plainSubsound;
+    uint32_t within = frame;
+    if (entryCount > 0) {
+        const int32_t entry = entryOf(frame);
+        if (entry < 0)
+            return kAudioResultNoChildSounds;
+        codecEntry = entry;
+        subsound = entries[entry].subsound;
+        within = std::min(frame, entryEnd(entry)) - entries[entry].start;
+    }
+    AudioEngineResult result = codec->setPosition(subsound, within, kPositionUnitSamples);
+    // The host hears of the stream's seeks as of a sample's.
+    if (sound->hostSeekCallback)
+        sound->hostSeekCallback(sound, subsound, within, kPositionUnitSamples);
+    return result;
 }
 
 void AudioSoundStream::takePlaylist() {
@@ -271,6 +278,10 @@ AudioEngineResult AudioSoundStream::fill(uint32_t frames, bool onlyBuffered) {
             uint32_t bytes = 0;
             last = codec->read(piece, take * frameBytes, &bytes);
             got = std::min(bytes / frameBytes, take);
+            // The host hears of every block the stream decodes, as of a sample's reads.
+            if (sound->hostReadCallback && got > 0)
+                sound->hostReadCallback(sound->callbackSound ? sound->callbackSound : sound, piece,
+                                        got * frameBytes);
             codecFrame += got;
             sound->readPosition.store(codecFrame, std::memory_order_relaxed);
             // A failing read ends the fill: the stream fails with it (what it delivered is kept).
@@ -503,6 +514,35 @@ AudioEngineResult AudioSoundStream::setPosition(uint32_t position, uint32_t unit
     if (!fromLoader)
         pauseSubChannels(wasPaused);
     return kAudioResultOk;
+}
+
+AudioEngineResult AudioSoundStream::selectSubsound(int32_t slot, bool lockHeld) {
+    const AudioEngineSound* part =
+        sound->children && slot >= 0 && slot < sound->childCount ? sound->children[slot] : nullptr;
+    if (!part || part->streamOwner != sound)
+        return kAudioResultInvalidParameter;
+    if (entryCount > 0) {
+        for (int32_t entry = 0; entry < entryCount; ++entry)
+            if (entries[entry].slot == slot)
+                return setPosition(uint32_t(entry), kPositionUnitEntryIndex, lockHeld);
+        return kAudioResultInvalidParameter;
+    }
+    if (part->format != sound->format || part->channels != sound->channels)
+        return kAudioResultUnsupportedFormat;
+    {
+        AudioLockScope scope(lockHeld ? nullptr : streamUpdateLockOf(sound));
+        plainSubsound = part->streamSubsound;
+        plainLength = part->lengthFrames;
+        streamLength = plainLength;
+        sound->lengthFrames = part->lengthFrames;
+        sound->defaultFrequency = part->defaultFrequency;
+        sound->speakerMask = part->speakerMask;
+        sound->loopStart = part->loopStart;
+        sound->loopLength = part->loopLength;
+        // The ring held the old sub-sound: it is filled afresh from the new one's start.
+        resident = ringHoldsWhole = false;
+    }
+    return setPosition(0, kPositionUnitSamples, lockHeld);
 }
 
 AudioEngineResult AudioSoundStream::restart() {

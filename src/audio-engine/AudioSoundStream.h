@@ -91,6 +91,12 @@ public:
     // Takes the sound's playlist as it stands (the host changed it or its slots): the stream's length and
     // entries follow, and its next play starts at the list's first entry.
     void takePlaylist();
+    // The part in slot (a sub-sound of the stream's file) becomes what the stream plays: with a playlist,
+    // the stream goes to the first entry that plays the slot (37 when none does); without, the sound takes
+    // the part's length, frequency, loop and speaker mask and the ring is filled from its start (25 for a
+    // part of another format or channel count than the ring's, 37 for a slot without a part of the
+    // stream's). lockHeld: the caller holds the stream-update lock.
+    AudioEngineResult selectSubsound(int32_t slot, bool lockHeld);
     // The parts of the ring the sub-channels play: the ring itself, or each child of a split ring.
     int32_t ringPartCount() const;
     AudioEngineSound* ringPart(int32_t index) const;

@@ -259,7 +259,7 @@ int32_t CompressedDecoderUnit::loopCountLeft() const {
 }
 
 AudioEngineResult CompressedDecoderUnit::seekDecoder(uint32_t frame) {
-    decoder->resetDecoder();
+    decoder->resetBlock();
     return decoder->setPosition(0, frame, kPositionUnitSamples);
 }
 

@@ -683,7 +683,7 @@ AudioEngineResult legacyResetDecoders(CodecState* state) {
     auto* bank = CodecInstance::fromStateAs<LegacySampleBankCodec>(state);
     for (CodecInstance* decoder : {bank->vagDecoder, bank->mpegDecoder})
         if (decoder)
-            decoder->resetDecoder();
+            decoder->resetBlock();
     return kAudioResultOk;
 }
 

@@ -231,7 +231,14 @@ AudioEngineResult mpegUnwrapRiff(MpegCodec* codec, bool* found) {
     return kAudioResultOk;
 }
 
-// Finds a frame whose successor (or the end of the file) confirms it.
+// Whether the file holds the frame's last byte.
+bool mpegFrameFits(AudioEngineFile* file, uint32_t at, uint32_t frameBytes) {
+    uint8_t last = 0;
+    return frameBytes > 0 && file->seek(int32_t(at + frameBytes - 1), kAudioSeekStart) == kAudioResultOk &&
+           file->read(&last, 1, 1, nullptr) == kAudioResultOk;
+}
+
+// Finds a frame whose successor (or the end of the file, where the frame ends) confirms it.
 AudioEngineResult mpegFindFirstFrame(MpegCodec* codec, uint32_t window, MpegFrameHeader* first) {
     AudioEngineFile* file = codec->file;
     for (uint32_t candidate = 0; candidate < window; ++candidate) {
@@ -256,7 +263,9 @@ AudioEngineResult mpegFindFirstFrame(MpegCodec* codec, uint32_t window, MpegFram
             continue;
         result = file->read(bytes, 1, 4, nullptr);
         MpegFrameHeader next{};
-        if (result == kAudioResultEndOfFile ||
+        // The end of the file confirms only a frame that ends there: four bytes that look like a header
+        // in other data (an Ogg page's serial number) name a frame that runs past a short file's end.
+        if ((result == kAudioResultEndOfFile && mpegFrameFits(file, at, header.frameBytes)) ||
             (result == kAudioResultOk && parseMpegFrameHeader(mpegBe32(bytes), &next, 0, &candidateStream) &&
              next.frequency == header.frequency && next.channels == header.channels)) {
             codec->dataStart = at;

@@ -718,7 +718,7 @@ AudioEngineResult bankResetDecoders(CodecState* state) {
     auto* bank = CodecInstance::fromStateAs<SampleBankCodec>(state);
     for (CodecInstance* decoder : {bank->vagDecoder, bank->mpegDecoder, bank->vorbisDecoder})
         if (decoder)
-            decoder->resetDecoder();
+            decoder->resetBlock();
     return kAudioResultOk;
 }
 

@@ -3,6 +3,7 @@
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioCodecUnitPool.h"
 #include "audio-engine/AudioEngineMemory.h"
+#include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioPlatform.h"
 #include "audio-engine/AudioUsage.h"
 
@@ -88,6 +89,54 @@ AudioEngineResult SampleSound::create(AudioEngineSystem* system, int32_t format,
     return kAudioResultOk;
 }
 
+SampleSound::~SampleSound() {
+    if (!storage)
+        return;
+    data = nullptr;
+    paddingSave = nullptr;
+    audioOutputFreeSample(storage);
+    storage = nullptr;
+}
+
+AudioEngineResult SampleSound::allocateSamples(uint32_t bytes) {
+    const uint32_t frame = frameBytes();
+    if (!samplePcmFormat(format) || frame == 0)
+        return AudioEngineSound::allocateSamples(bytes);
+    WaveFormat description{};
+    description.format = format;
+    description.channels = channels;
+    description.frequency = int32_t(defaultFrequency);
+    description.lengthPcm = bytes / frame;
+    AudioSampleStorage* made = nullptr;
+    AudioEngineResult result = audioOutputCreateSample(0, &description, &made);
+    if (result != kAudioResultOk)
+        return result;
+    if (made->byteLength < bytes) {
+        audioOutputFreeSample(made);
+        return kAudioResultOutOfMemory;
+    }
+    storage = made;
+    paddingSave = made->guard;
+    padOffset = -1;
+    data = made->data;
+    return kAudioResultOk;
+}
+
+AudioEngineResult SampleSound::lockSamples(uint32_t offset, uint32_t length, void** pointer1, void** pointer2,
+                                           uint32_t* length1, uint32_t* length2) {
+    return lock(offset, length, pointer1, pointer2, length1, length2);
+}
+
+AudioEngineResult SampleSound::unlockSamples(void* pointer1, void* pointer2, uint32_t length1,
+                                             uint32_t length2) {
+    return unlock(pointer1, pointer2, length1, length2);
+}
+
+void SampleSound::loopChanged() {
+    AudioLockScope scope(system ? system->dspLock : nullptr);
+    updatePadding();
+}
+
 AudioEngineResult SampleSound::release(SampleSound* sound) {
     if (!sound)
         return kAudioResultInvalidHandle;
@@ -129,6 +178,8 @@ AudioEngineResult SampleSound::updatePadding() {
         return kAudioResultOk;
     const uint64_t loopEnd = uint64_t(loopStart) + loopLength;
     if (loopEnd > lengthFrames || loopEnd * frame > dataBytes)
+        return kAudioResultOk;
+    if (keepsFramesAfterLoop && loopEnd < lengthFrames)
         return kAudioResultOk;
     auto* bytes = static_cast<uint8_t*>(data);
     const size_t end = size_t(loopEnd) * frame;

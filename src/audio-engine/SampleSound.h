@@ -17,6 +17,8 @@ struct AudioSampleStorage;
 class SampleSound : public ChannelSplitSound {
 public:
     SampleSound() = default;
+    // The storage goes with the sound (the data is the storage's).
+    ~SampleSound() override;
 
     // A zeroed sample of frames frames: 37 for channels outside 1-16 or a null out, 25 for a format
     // outside 1-5, 43 without memory. The loop covers the whole sample, its kind taken from the mode.
@@ -48,15 +50,32 @@ public:
     // Pads again over what the host wrote.
     AudioEngineResult unlock(void* pointer1, void* pointer2, uint32_t length1, uint32_t length2);
     // The record, the data with its guards and the saved bytes (category 0x200), then the base's report.
-    AudioEngineResult reportMemory(AudioMemoryUsage* report) const;
+    AudioEngineResult reportMemory(AudioMemoryUsage* report) const override;
     // The report once per report pass (a null report ends the pass).
     AudioEngineResult reportMemoryOnce(AudioMemoryUsage* report);
 
+    // The sound entry points reach the padding through these: the host's locks see the sample's own
+    // bytes, and every change of mode or loop pads afresh (under the system's DSP lock, so no voice reads
+    // the place while it changes).
+    AudioEngineResult lockSamples(uint32_t offset, uint32_t length, void** pointer1, void** pointer2,
+                                  uint32_t* length1, uint32_t* length2) override;
+    AudioEngineResult unlockSamples(void* pointer1, void* pointer2, uint32_t length1,
+                                    uint32_t length2) override;
+    void loopChanged() override;
+
+    // Set on the samples the openers make, which voices play through their loop end when their loop
+    // count runs out or a channel plays them unlooped: the padding then goes only where it replaces no
+    // frame of the sample (past its end), never over the frames after an inner loop end.
+    bool keepsFramesAfterLoop = false;
     bool forwardedFlag = false;
     AudioSampleStorage* storage = nullptr;
     // The saved bytes, and the byte offset of the place they came from (-1 when nothing is padded).
     uint8_t* paddingSave = nullptr;
     int64_t padOffset = -1;
+
+protected:
+    // The sample memory is a guarded storage of the output (the guard after the data holds the padding).
+    AudioEngineResult allocateSamples(uint32_t bytes) override;
 
 private:
     uint32_t paddingSize() const;

@@ -188,6 +188,11 @@ public:
     // Bytes the page sync skipped or left over at the end.
     void noteDamage() { m_sawDamage = true; }
 
+    // A chain of links with damage in it. libvorbisfile, mapping such a chain at open, loses the records of
+    // the links it cannot read whole (kilobytes a link, never freed), so a damaged file would cost memory
+    // on every try: it is refused before the decoder opens. A damaged file of one link still plays.
+    bool damagedChain() const { return m_sawDamage && m_link > 0; }
+
     // Once the decoder opened: 25 when the file was damaged and some page belongs to none of its links.
     AudioEngineResult checkDecoded(OggVorbis_File* decoder) {
         if (!m_sawDamage)
@@ -411,6 +416,8 @@ AudioEngineResult vorbisOpenStream(VorbisCodec* codec) {
         result = vorbisWalkPages(file, &walk);
         if (result != kAudioResultOk)
             return result;
+        if (walk.damagedChain())
+            return kAudioResultUnsupportedFormat;
     }
     file->seek(0, kAudioSeekStart);
     ov_callbacks callbacks{vorbisFileRead, file->canSeek() ? vorbisFileSeek : nullptr, nullptr,

@@ -34,6 +34,12 @@ uint32_t VisibilityData::word(uint32_t offset) const {
     return visibilityReadWord(reinterpret_cast<const uint8_t*>(this) + offset);
 }
 
+float VisibilityData::floatAt(uint32_t offset) const {
+    float value;
+    std::memcpy(&value, reinterpret_cast<const uint8_t*>(this) + offset, sizeof(value));
+    return value;
+}
+
 const void* VisibilityData::section(uint32_t headerOffset) const {
     const uint32_t offset = word(headerOffset);
     return offset == 0 ? nullptr : reinterpret_cast<const uint8_t*>(this) + offset;

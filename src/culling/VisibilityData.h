@@ -4,14 +4,8 @@
 // section is absent). This file holds the container: loading from bytes into a 16-byte aligned allocation,
 // bringing the byte order to the machine's, the checks, release, size and the header accessors.
 //
-// Header words read here and by the visibility runtime (byte offsets):
-//   0x00 magic (high half 0xD600) and version (low half, 18)   0x08 total size in bytes
-//   0x40 object count        0x44 object boxes (24 bytes: min xyz, max xyz)
-//   0x4c non-zero: objects are not mapped to scene slots       0x50 object slot table (32-bit)
-//   0x68 portal count        0x6c portal slot table (32-bit)
-//   0x70 polygon table (12-byte float triples)                 0x78 gate table (32-bit portal indices)
-//   0x7c area count          0x80 area table (20-byte AreaEntry)  0x84 area portal table (16-byte AreaPortal)
-//   0xa4 the area object table (32-bit object indices) of the area walk (VisibilityRuntime.h)
+// The header's words are listed below (byte offsets); the sections they point to are decoded by the parts
+// of the runtime that walk them (VisibilityLayout.h names their records).
 
 #include <cstddef>
 #include <cstdint>
@@ -36,10 +30,23 @@ enum VisibilityDataStatus : int32_t {
 
 // Header offsets.
 inline constexpr uint32_t kVisibilityHeaderTotalSize = 0x08;
+inline constexpr uint32_t kVisibilityHeaderBaseDistance = 0x0c;
+inline constexpr uint32_t kVisibilityHeaderBoundsMin = 0x14;
+inline constexpr uint32_t kVisibilityHeaderBoundsMax = 0x20;
+inline constexpr uint32_t kVisibilityHeaderTopTree = 0x2c;
+inline constexpr uint32_t kVisibilityHeaderTopTreeKinds = 0x30;
+// The offset of the top tree's split array (every node has a stored split; 0: all split at the midpoint).
+inline constexpr uint32_t kVisibilityHeaderTopTreeSplits = 0x3c;
 inline constexpr uint32_t kVisibilityHeaderObjectCount = 0x40;
 inline constexpr uint32_t kVisibilityHeaderObjectBoxes = 0x44;
+inline constexpr uint32_t kVisibilityHeaderObjectRanges = 0x48;
 inline constexpr uint32_t kVisibilityHeaderObjectsUnmapped = 0x4c;
 inline constexpr uint32_t kVisibilityHeaderObjectSlots = 0x50;
+inline constexpr uint32_t kVisibilityHeaderRunWidths = 0x54;
+inline constexpr uint32_t kVisibilityHeaderObjectRuns = 0x58;
+inline constexpr uint32_t kVisibilityHeaderObjectRunCount = 0x5c;
+inline constexpr uint32_t kVisibilityHeaderAreaRuns = 0x60;
+inline constexpr uint32_t kVisibilityHeaderAreaRunCount = 0x64;
 inline constexpr uint32_t kVisibilityHeaderPortalCount = 0x68;
 inline constexpr uint32_t kVisibilityHeaderPortalSlots = 0x6c;
 inline constexpr uint32_t kVisibilityHeaderPolygons = 0x70;
@@ -47,7 +54,14 @@ inline constexpr uint32_t kVisibilityHeaderGates = 0x78;
 inline constexpr uint32_t kVisibilityHeaderAreaCount = 0x7c;
 inline constexpr uint32_t kVisibilityHeaderAreas = 0x80;
 inline constexpr uint32_t kVisibilityHeaderAreaPortals = 0x84;
-inline constexpr uint32_t kVisibilityHeaderAreaObjects = 0xa4;
+inline constexpr uint32_t kVisibilityHeaderFirstCells = 0x88;
+inline constexpr uint32_t kVisibilityHeaderZoneSlotCount = 0x90;
+inline constexpr uint32_t kVisibilityHeaderZonePathWidth = 0x94;
+inline constexpr uint32_t kVisibilityHeaderZonePaths = 0x98;
+inline constexpr uint32_t kVisibilityHeaderNodeReach = 0x9c;
+inline constexpr uint32_t kVisibilityHeaderZoneTable = 0xa0;
+inline constexpr uint32_t kVisibilityHeaderTileAreaBases = 0xb4;
+inline constexpr uint32_t kVisibilityHeaderTileRemapStarts = 0xb8;
 // The smallest block that holds every header word above.
 inline constexpr uint32_t kVisibilityHeaderBytes = 0xbc;
 
@@ -55,6 +69,8 @@ inline constexpr uint32_t kVisibilityHeaderBytes = 0xbc;
 struct VisibilityData {
     // The word at a byte offset (the offset must lie inside the block).
     uint32_t word(uint32_t offset) const;
+    float floatAt(uint32_t offset) const;
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this); }
     // A pointer to the section at the offset a header word holds; null when that word is 0.
     const void* section(uint32_t headerOffset) const;
 

@@ -1,43 +1,37 @@
 #pragma once
-// VisibilityRuntime: the record every visibility query runs against. It binds one VisibilityData block and
-// holds the engine state the queries read: the open or closed bit of each portal of the data. The engine's
-// renderer scene creates one runtime per loaded scene data inside a block it allocates
-// (kVisibilityRuntimeBlockBytes) and keeps it for the data's lifetime.
+// VisibilityRuntime: the record every visibility query runs against. It binds one VisibilityData block,
+// owns the scratch arena from which every query takes its working memory, and holds the engine state the
+// queries read: the open or closed bit of each portal of the data and an optional DiagnosticsSink. The
+// runtime allocates nothing: the caller hands it one block of kVisibilityRuntimeBlockBytes and the record
+// and its arena are laid out inside it. The engine's renderer scene creates one runtime per loaded scene
+// data and keeps it for the data's lifetime.
 //
-// The query here is the area walk: the camera's start area is the first area whose box holds the camera;
-// from it the walk passes every area portal that is not marked never-passed and whose gates (portal indices
-// of the data) are all open, and lists each data object of a reached area whose box meets the view's
-// planes. An object listed by several areas stays visible while any of them is reached, so closing a portal
-// hides exactly what lies only behind it. The cell traversal with its depth grid is not built: dynamic
-// boxes tested with testVisibilityGuarded are always possibly visible.
-//
-// Records of the area walk (little-endian 32-bit words):
-//   AreaEntry (20 bytes): first portal, portal count (into the area portal table), first object, object
-//     count (into the area object table), first polygon entry of the area box (minimum, then maximum).
-//   AreaPortal (16 bytes): word 0 bits 0..25 the target area, bit 27 gated, bit 28 never passed; word 2
-//     (first gate << 12) | gate count, entries of the gate table; words 1 and 3 unused.
+// A block is bound only when it is version 18 and its whole layout (every section, count, offset, index
+// and child reference the queries follow) lies inside it (checkVisibilityLayout); otherwise the runtime
+// stays unbound and every query answers kQueryErrorNoData.
 
+#include "culling/QueryContext.h"
 #include "culling/VisibilityData.h"
-#include "math/Bounds.h"
-#include "math/Matrix4x4.h"
 
 #include <cstdint>
 
 namespace vireo {
 
 inline constexpr size_t kVisibilityRuntimeBlockBytes = 102400;
+// The arena starts at the first 16-byte boundary at least this far past the record (or past its end).
+inline constexpr size_t kVisibilityRuntimeRecordBytes = 120;
 
-// Query results.
-inline constexpr int32_t kQueryOk = 0;
-inline constexpr int32_t kQueryErrorOutOfSpace = 2;
-inline constexpr int32_t kQueryErrorBadArgument = 3;
-inline constexpr int32_t kQueryErrorNoStartCell = 5;
-inline constexpr int32_t kQueryErrorNoData = 6;
-
-// AreaPortal word-0 bits.
-inline constexpr uint32_t kAreaPortalTargetMask = 0x3FFFFFFu;
-inline constexpr uint32_t kAreaPortalGated = 1u << 27;
-inline constexpr uint32_t kAreaPortalNeverPassed = 1u << 28;
+// The debugging interface an owner may install; the runtime only stores it.
+class DiagnosticsSink {
+public:
+    virtual ~DiagnosticsSink() = default;
+    virtual void drawLine(const float* from, const float* to, const float* colour) = 0;
+    virtual void reserved() {}
+    virtual void drawBox(const float* minimum, const float* maximum, const float* colour) = 0;
+    virtual void drawQuad(const float* p0, const float* p1, const float* p2, const float* p3,
+                          const float* colour) = 0;
+    virtual void reportStatistic(const char* name, int32_t value) = 0;
+};
 
 // A bitset over caller-owned 32-bit words.
 struct BitSetView {
@@ -50,63 +44,74 @@ struct BitSetView {
     uint32_t* words = nullptr;
 };
 
-// An index list the query writes: entries past the capacity are counted but not written.
-struct ResultList {
-    int32_t* data = nullptr;
-    int32_t capacity = 0;
-    int32_t count = 0;
-
-    void append(int32_t value) {
-        if (count < capacity) {
-            data[count] = value;
-        }
-        ++count;
-    }
-    void setCount(int32_t value) { count = value; }
-};
-// min(count, capacity).
-inline int32_t minResultCount(const ResultList& list) {
-    return list.count < list.capacity ? list.count : list.capacity;
-}
-
-// What a query sees: the camera, its clip matrix and its culling planes (inward normals).
-struct QueryView {
-    void init();
-
-    Vector3 cameraPosition{0.0f, 0.0f, 0.0f};
-    Matrix4x4 clipMatrix;
-    Plane planes[10];
-    int32_t planeCount = 0;
+// A typed window on a section, carved from an arena; it holds an id from an id record.
+struct RuntimeArrayView {
+    ScratchArena* arena;
+    const uint8_t* data;
+    int32_t* idRecord;
+    int32_t id;
+    uint32_t elementSize;
+    uint32_t count;
 };
 
-// The outputs of a query: the visible data objects and the reached areas (either may be absent).
-struct VisibilityResultSet {
-    ResultList* visibleList = nullptr;
-    ResultList* areaList = nullptr;
+// The tile a zone belongs to: its record, data base and the remap words (the untiled default: tile 0, no
+// record, the bound data as base and header, zero remap words).
+struct TileView {
+    int32_t tile;
+    const uint8_t* tileRecord;
+    const VisibilityData* tileData;
+    const VisibilityData* header;
+    uint32_t areaBase;
+    uint32_t remapStart;
+    uint32_t remapCount;
+};
+
+// What lookUpZone answers: the tile, the zone record (null: the node has no zone) and the zone's tile
+// extension record (null without one). tile.tile is -1 when there is no zone.
+struct ZoneView {
+    TileView tile;
+    const uint8_t* zone;
+    const uint8_t* extension;
 };
 
 struct VisibilityRuntime {
-    const VisibilityData* data = nullptr;
-    // One bit per portal of the data (1: open), or null; never owned.
-    uint32_t* portalMask = nullptr;
-    // The scratch the area walk keeps its visited bits and area stack in.
-    uint8_t* scratchBegin = nullptr;
-    uint8_t* scratchEnd = nullptr;
+    const VisibilityData* data;
+    const uint8_t* source;
+    RuntimeArrayView* topTreeView;
+    uint32_t* portalMask;
+    uint32_t clearedWord;
+    uint32_t keptWord;
+    RuntimeArrayView* zonePathView;
+    uint32_t zonePathWidth;
+    DiagnosticsSink* sink;
+    ScratchArena arena;
+    uint32_t clearedWords[5];
+    ScratchArena* arenaLink;
+    // {1, next id, 1}.
+    int32_t idRecord[3];
+    TileView tileCursor;
 
-    // Binds the data when it is a version-18 block whose area-walk tables lie inside it; otherwise the
-    // runtime stays unbound (every query answers kQueryErrorNoData).
-    void bindData(const VisibilityData* block);
+    void init(uint8_t* arenaBegin, size_t arenaSize);
+    // Binds the data (or the data of the source record's third word) when it is a version-18 block whose
+    // layout checks out; otherwise leaves the runtime unbound. Binding through a tile source record is not
+    // supported: the runtime stays unbound.
+    void bindData(const VisibilityData* block, const uint8_t* sourceRecord = nullptr);
+    static void setDiagnosticsSink(void* runtime, DiagnosticsSink* sink);
     static void setPortalMask(void* runtime, const BitSetView& mask);
+
+    bool portalOpen(int32_t portal) const {
+        return portalMask == nullptr || portal < 0 || (portalMask[portal >> 5] & (1u << (portal & 31))) != 0;
+    }
 };
+
+// The runtime record at the handle rounded up to 4 (null stays null).
+VisibilityRuntime* visibilityRuntimeAt(const void* handle);
 
 // Lays the runtime record out in the block (kVisibilityRuntimeBlockBytes, not null) and binds the data.
 VisibilityRuntime* createVisibilityRuntime(void* block, const VisibilityData* data);
 
-// The area walk into the result set: 0, kQueryErrorNoData, kQueryErrorNoStartCell (the camera lies in no
-// area), kQueryErrorOutOfSpace (a list overflowed, or more areas than the scratch holds).
-int32_t runVisibilityQuery(void* runtime, uint32_t flags, VisibilityResultSet& results,
-                           const QueryView& view);
-// A box against the result of the last query: non-zero when possibly visible (always, without a depth grid).
-int32_t testVisibilityGuarded(const void* runtime, const Vector3& boxMin, const Vector3& boxMax);
+// The zone of a top-tree node (also cached in the runtime's tile cursor).
+ZoneView lookUpZone(VisibilityRuntime& runtime, uint32_t node);
+TileView selectTile(VisibilityRuntime& runtime, int32_t tile);
 
 } // namespace vireo

@@ -6,6 +6,8 @@
 #include "host/HostErrors.h"
 #include "host/Window.h"
 
+#include <atomic>
+
 namespace vireo::host {
 
 namespace {
@@ -14,8 +16,10 @@ struct PointerInputState {
     Mutex mutex;
     WindowHandle capture = 0;
     WindowPoint cursor = {0, 0};
-    int32_t cursorDisplayCount = 0;
-    bool cursorClipped = false;
+    // Changed without the lock: a crash report shows the cursor and releases its clip from inside a
+    // signal handler, which must not wait for a lock the crashed thread (or another) may hold.
+    std::atomic<int32_t> cursorDisplayCount{0};
+    std::atomic<bool> cursorClipped{false};
     WindowRect cursorClip = {0, 0, 0, 0};
     uint32_t mouseTrails = 0;
 };
@@ -81,33 +85,34 @@ bool releaseCapture() {
 }
 
 int32_t showCursor(bool show) {
-    PointerInputState& state = pointerInputState();
-    MutexLock hold(state.mutex);
-    state.cursorDisplayCount += show ? 1 : -1;
-    return state.cursorDisplayCount;
+    const int32_t step = show ? 1 : -1;
+    return pointerInputState().cursorDisplayCount.fetch_add(step, std::memory_order_acq_rel) + step;
 }
 
 bool isCursorShown() {
-    PointerInputState& state = pointerInputState();
-    MutexLock hold(state.mutex);
-    return state.cursorDisplayCount >= 0;
+    return pointerInputState().cursorDisplayCount.load(std::memory_order_acquire) >= 0;
 }
 
 bool clipCursor(const WindowRect* rect) {
     PointerInputState& state = pointerInputState();
+    if (rect == nullptr) {
+        state.cursorClipped.store(false, std::memory_order_release);
+        return true;
+    }
     MutexLock hold(state.mutex);
-    state.cursorClipped = rect != nullptr;
-    state.cursorClip = rect != nullptr ? *rect : WindowRect{0, 0, 0, 0};
+    state.cursorClip = *rect;
+    state.cursorClipped.store(true, std::memory_order_release);
     return true;
 }
 
 bool getClipCursor(WindowRect* rect) {
     PointerInputState& state = pointerInputState();
     MutexLock hold(state.mutex);
+    const bool clipped = state.cursorClipped.load(std::memory_order_acquire);
     if (rect != nullptr) {
-        *rect = state.cursorClip;
+        *rect = clipped ? state.cursorClip : WindowRect{0, 0, 0, 0};
     }
-    return state.cursorClipped;
+    return clipped;
 }
 
 WindowHandle getCapture() {

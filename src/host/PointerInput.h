@@ -37,7 +37,8 @@ bool setCursorPos(int32_t x, int32_t y);
 void noteNativeCursorPosition(int32_t x, int32_t y);
 
 // The cursor's display count: showCursor(true) raises it by one, showCursor(false) lowers it by one, and
-// the cursor counts as shown while it is 0 or more (it starts at 0). Returns the new count.
+// the cursor counts as shown while it is 0 or more (it starts at 0). Returns the new count. Takes no lock:
+// safe inside a signal handler, as clipCursor(nullptr) is.
 int32_t showCursor(bool show);
 bool isCursorShown();
 // The rectangle (screen coordinates) the cursor is kept in; null releases it. getClipCursor writes the

@@ -1,5 +1,6 @@
 #include "platform/CoreClassRegistration.h"
 
+#include "animation/clips/AnimationClipAsset.h"
 #include "audio/AudioManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
@@ -16,6 +17,7 @@
 #include "input/InputManager.h"
 #include "navigation/NavigationManagers.h"
 #include "network/NetworkManagers.h"
+#include "particles/ParticleSystemComponent.h"
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "platform/CaptureDeviceTexture.h"
@@ -200,10 +202,12 @@ void registerAllCoreClasses() {
     registerFontAssetCallbacks();
     registerScreenElementCallbacks();
     registerMeshClass();
+    registerAnimationClipAssetCallbacks();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
     registerSkinningRendererClassCallbacks();
     registerDetailLevelGroupClassCallbacks();
+    registerParticleSystemCallbacks();
     registerTunableComponentClassCallbacks();
     // The graphics device runs processor skinning jobs through the mesh code's kernels.
     installSkinningJobRoutine();

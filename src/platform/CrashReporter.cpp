@@ -2,24 +2,26 @@
 
 #include "core/log/Log.h"
 #include "host/ErrorDialog.h"
+#include "host/WindowMessages.h"
 #include "system/CrashCallStack.h"
+#include "system/CrashText.h"
 #include "system/FileSystem.h"
 #include "system/ShellState.h"
 
 #include <cerrno>
-#include <cinttypes>
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <elf.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <strings.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysinfo.h>
+#include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -38,6 +40,12 @@ constexpr char kMissingWordFiller[] = "                ";
 constexpr char kMessageBoxCaption[] = "Vireo crash";
 constexpr char kMessageBoxFormat[] =
     "The program crashed. A report of the crash was written to the folder %s beside the program.";
+// The message box's text is formatted into this much when the reporter is made.
+constexpr size_t kMessageBoxTextBytes = 2048;
+// The variable that makes a start of the program's file the child that shows the message box: the
+// crashed process's id. Its standard input carries the caption and the text, each ended by a NUL; it
+// ends with 0 once the box was closed, 1 when no box could be shown.
+constexpr char kMessageBoxChildVariable[] = "VIREO_CRASH_MESSAGE_BOX_OF";
 
 struct ExceptionName {
     uint32_t code;
@@ -95,6 +103,7 @@ bool g_reportAttempted = false;
 bool g_reportInProgress = false;
 char g_reportBuffer[kCrashReportBufferBytes];
 size_t g_reportPending = 0;
+char g_reportLine[1025];
 // The report runs inside the signal handler: every buffer it fills is made beforehand.
 constexpr size_t kCrashProcFileBytes = 4u << 20;
 char g_reportProcFile[kCrashProcFileBytes];
@@ -202,9 +211,9 @@ void reportFormatTime(int64_t secondsSinceEpoch, int64_t offset, char (&text)[24
     const int64_t hour = secondOfDay / 3600;
     const int64_t minute = secondOfDay / 60 % 60;
     const int64_t second = secondOfDay % 60 / 2 * 2;
-    std::snprintf(text, sizeof(text), "%04d-%02d-%02d_%02d-%02d-%02d", static_cast<int>(year),
-                  static_cast<int>(month), static_cast<int>(day), static_cast<int>(hour),
-                  static_cast<int>(minute), static_cast<int>(second));
+    CrashText out(text);
+    out.decimal(year, 4).character('-').decimal(month, 2).character('-').decimal(day, 2).character('_');
+    out.decimal(hour, 2).character('-').decimal(minute, 2).character('-').decimal(second, 2);
 }
 
 // ---- the report text ----
@@ -225,24 +234,30 @@ void reportFlush(int file) {
     g_reportPending = 0;
 }
 
-__attribute__((format(printf, 2, 3))) void appendReportText(int file, const char* format, ...) {
+// A new line of the report, built in the one line buffer (at most 1024 characters; more is cut).
+CrashText reportLine() {
+    return CrashText(g_reportLine);
+}
+
+void appendReportText(int file, const char* text, size_t size) {
     if (g_reportPending > kCrashReportFlushThreshold) {
         reportFlush(file);
     }
-    char line[1025];
-    va_list args;
-    va_start(args, format);
-    const int length = std::vsnprintf(line, sizeof(line), format, args);
-    va_end(args);
-    if (length <= 0) {
-        return;
-    }
-    size_t size = static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length) : sizeof(line) - 1;
+    size = size < sizeof(g_reportLine) ? size : sizeof(g_reportLine) - 1;
     if (size > sizeof(g_reportBuffer) - g_reportPending) {
         reportFlush(file);
     }
-    std::memcpy(g_reportBuffer + g_reportPending, line, size);
+    std::memcpy(g_reportBuffer + g_reportPending, text, size);
     g_reportPending += size;
+}
+
+void appendReportText(int file, const CrashText& line) {
+    appendReportText(file, line.c_str(), line.size());
+}
+
+// A fixed line.
+void appendReportText(int file, const char* text) {
+    appendReportText(file, text, std::strlen(text));
 }
 
 const char* reportFileName(const char* path) {
@@ -294,21 +309,33 @@ uint64_t reportProcessVirtualBytes() {
         return 0;
     }
     const char* line = std::strstr(status, "VmSize:");
-    unsigned long long kilobytes = 0;
-    if (line == nullptr || std::sscanf(line + 7, "%llu", &kilobytes) != 1) {
+    uint64_t kilobytes = 0;
+    if (line == nullptr || crashParseDecimal(crashSkipBlanks(line + 7), kilobytes) == nullptr) {
         return 0;
     }
-    return static_cast<uint64_t>(kilobytes) * 1024;
+    return kilobytes * 1024;
+}
+
+// "<name><total> MB total, <available> MB available", in megabytes rounded up.
+void reportMemoryLine(int file, const char* name, uint64_t totalBytes, uint64_t availableBytes) {
+    appendReportText(file, reportLine()
+                               .text(name)
+                               .unsignedDecimal(reportMegabytes(totalBytes))
+                               .text(" MB total, ")
+                               .unsignedDecimal(reportMegabytes(availableBytes))
+                               .text(" MB available\n"));
 }
 
 void writeSystemReport(int file, CrashFileList& fileList, const CrashReporterState& state) {
     char now[24];
     reportFormatTime(static_cast<int64_t>(std::time(nullptr)), state.localTimeOffset, now);
-    appendReportText(file, "Time: %s\n", now);
+    appendReportText(file, reportLine().text("Time: ").text(now).character('\n'));
     fileList.write(kCrashFileListSection, kCrashFileListTimeKey, now);
-    appendReportText(file, "Program: %s\n",
-                     state.programPath.empty() ? kPlaceholderText : state.programPath.c_str());
-    appendReportText(file, "User: %s\n", state.userName.c_str());
+    appendReportText(file, reportLine()
+                               .text("Program: ")
+                               .text(state.programPath.empty() ? kPlaceholderText : state.programPath.c_str())
+                               .character('\n'));
+    appendReportText(file, reportLine().text("User: ").text(state.userName.c_str()).character('\n'));
     struct sysinfo memory {};
     ::sysinfo(&memory);
     const uint64_t unit = memory.mem_unit != 0 ? memory.mem_unit : 1;
@@ -316,14 +343,26 @@ void writeSystemReport(int file, CrashFileList& fileList, const CrashReporterSta
     const uint64_t freePhysical = (memory.freeram + memory.bufferram) * unit;
     const unsigned load =
         totalPhysical != 0 ? static_cast<unsigned>((totalPhysical - freePhysical) * 100 / totalPhysical) : 0;
-    appendReportText(file, "Memory load: %u%%\n", load);
-    appendReportText(file, "Physical memory: %" PRIu64 " MB total, %" PRIu64 " MB available\n",
-                     reportMegabytes(totalPhysical), reportMegabytes(freePhysical));
-    appendReportText(file, "Page file: %" PRIu64 " MB total, %" PRIu64 " MB available\n",
-                     reportMegabytes(memory.totalswap * unit), reportMegabytes(memory.freeswap * unit));
+    appendReportText(file, reportLine().text("Memory load: ").unsignedDecimal(load).text("%\n"));
+    reportMemoryLine(file, "Physical memory: ", totalPhysical, freePhysical);
+    reportMemoryLine(file, "Page file: ", memory.totalswap * unit, memory.freeswap * unit);
     const uint64_t used = reportProcessVirtualBytes();
-    appendReportText(file, "Virtual memory: %" PRIu64 " MB total, %" PRIu64 " MB available\n",
-                     reportMegabytes(kUserAddressSpaceBytes), reportMegabytes(kUserAddressSpaceBytes - used));
+    reportMemoryLine(file, "Virtual memory: ", kUserAddressSpaceBytes, kUserAddressSpaceBytes - used);
+}
+
+// One register of a line: its label, its value and the hexadecimal digits it is shown with.
+struct ReportRegisterItem {
+    const char* label;
+    uint64_t value;
+    int digits;
+};
+
+void reportRegisterLine(int file, const ReportRegisterItem (&items)[3]) {
+    CrashText line = reportLine();
+    for (const ReportRegisterItem& item : items) {
+        line.text(item.label).hex(item.value, item.digits);
+    }
+    appendReportText(file, line.character('\n'));
 }
 
 void writeRegisterReport(int file, const CrashContext& context) {
@@ -331,16 +370,18 @@ void writeRegisterReport(int file, const CrashContext& context) {
     const uint64_t cs = segments & 0xFFFF;
     const uint64_t ss = (segments >> 48) & 0xFFFF;
     appendReportText(file, "\nRegisters:\n");
-    appendReportText(file, "RDI=%016" PRIx64 "  RSI=%016" PRIx64 "  RAX=%016" PRIx64 "\n",
-                     reportRegister(context, REG_RDI), reportRegister(context, REG_RSI),
-                     reportRegister(context, REG_RAX));
-    appendReportText(file, "RBX=%016" PRIx64 "  RCX=%016" PRIx64 "  RDX=%016" PRIx64 "\n",
-                     reportRegister(context, REG_RBX), reportRegister(context, REG_RCX),
-                     reportRegister(context, REG_RDX));
-    appendReportText(file, "RIP=%016" PRIx64 "  RBP=%016" PRIx64 "  CS=%04" PRIx64 "\n",
-                     reportRegister(context, REG_RIP), reportRegister(context, REG_RBP), cs);
-    appendReportText(file, "EFLAGS=%08" PRIx64 "  RSP=%016" PRIx64 "  SS=%04" PRIx64 "\n",
-                     reportRegister(context, REG_EFL), reportRegister(context, REG_RSP), ss);
+    reportRegisterLine(file, {{"RDI=", reportRegister(context, REG_RDI), 16},
+                              {"  RSI=", reportRegister(context, REG_RSI), 16},
+                              {"  RAX=", reportRegister(context, REG_RAX), 16}});
+    reportRegisterLine(file, {{"RBX=", reportRegister(context, REG_RBX), 16},
+                              {"  RCX=", reportRegister(context, REG_RCX), 16},
+                              {"  RDX=", reportRegister(context, REG_RDX), 16}});
+    reportRegisterLine(file, {{"RIP=", reportRegister(context, REG_RIP), 16},
+                              {"  RBP=", reportRegister(context, REG_RBP), 16},
+                              {"  CS=", cs, 4}});
+    reportRegisterLine(file, {{"EFLAGS=", reportRegister(context, REG_EFL), 8},
+                              {"  RSP=", reportRegister(context, REG_RSP), 16},
+                              {"  SS=", ss, 4}});
 }
 
 void writeInstructionBytes(int file, const CrashMemoryReader& reader, uint64_t address) {
@@ -348,9 +389,9 @@ void writeInstructionBytes(int file, const CrashMemoryReader& reader, uint64_t a
     for (uint64_t i = 0; i < 16; ++i) {
         uint8_t byte = 0;
         if (reader.read(&byte, address + i, 1)) {
-            appendReportText(file, "%02x ", byte);
+            appendReportText(file, reportLine().hex(byte, 2).character(' '));
         } else {
-            appendReportText(file, "%s ", kUnreadableByte);
+            appendReportText(file, reportLine().text(kUnreadableByte).character(' '));
         }
     }
     appendReportText(file, "\n");
@@ -365,6 +406,45 @@ struct CrashMapping {
     char path[512];
 };
 
+// The word at text (up to a blank or the end), skipped; the blanks after it too.
+const char* reportSkipWord(const char* text) {
+    while (*text != '\0' && *text != ' ' && *text != '\t') {
+        ++text;
+    }
+    return crashSkipBlanks(text);
+}
+
+// One line of /proc/self/maps: "start-end permissions offset device inode [path]"; false when its first
+// four fields are not there.
+bool reportParseMapping(const char* line, CrashMapping& mapping) {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    uint64_t offset = 0;
+    const char* at = crashParseHex(crashSkipBlanks(line), start);
+    if (at == nullptr || *at != '-' || (at = crashParseHex(at + 1, end)) == nullptr) {
+        return false;
+    }
+    const char* permissions = crashSkipBlanks(at);
+    size_t permissionsLength = 0;
+    while (permissions[permissionsLength] != '\0' && permissions[permissionsLength] != ' ' &&
+           permissions[permissionsLength] != '\t') {
+        ++permissionsLength;
+    }
+    if (permissionsLength == 0 ||
+        (at = crashParseHex(crashSkipBlanks(permissions + permissionsLength), offset)) == nullptr) {
+        return false;
+    }
+    mapping.start = start;
+    mapping.end = end;
+    mapping.offset = offset;
+    mapping.readable = permissions[0] == 'r';
+    mapping.executable = permissionsLength > 2 && permissions[2] == 'x';
+    // The device and the inode, then the path to the end of the line (it may hold blanks).
+    at = reportSkipWord(reportSkipWord(crashSkipBlanks(at)));
+    CrashText(mapping.path).text(at);
+    return true;
+}
+
 // Calls visit(mapping) for each line of /proc/self/maps; false when it cannot be read.
 template <typename Visit> bool reportForEachMapping(Visit visit) {
     const char* maps = reportReadProcFile("/proc/self/maps");
@@ -376,24 +456,10 @@ template <typename Visit> bool reportForEachMapping(Visit visit) {
         const char* lineEnd = std::strchr(cursor, '\n');
         const size_t length =
             lineEnd != nullptr ? static_cast<size_t>(lineEnd - cursor) : std::strlen(cursor);
-        char line[1024];
-        std::snprintf(line, sizeof(line), "%.*s", static_cast<int>(length), cursor);
+        static char line[1024];
+        CrashText(line).text(cursor, length);
         CrashMapping mapping{};
-        unsigned long long start = 0;
-        unsigned long long end = 0;
-        unsigned long long offset = 0;
-        int pathStart = 0;
-        char permissions[8] = {};
-        if (std::sscanf(line, "%llx-%llx %7s %llx %*s %*s %n", &start, &end, permissions, &offset,
-                        &pathStart) >= 4) {
-            mapping.start = start;
-            mapping.end = end;
-            mapping.offset = offset;
-            mapping.readable = permissions[0] == 'r';
-            mapping.executable = permissions[2] == 'x';
-            if (pathStart > 0 && static_cast<size_t>(pathStart) < std::strlen(line)) {
-                std::snprintf(mapping.path, sizeof(mapping.path), "%s", line + pathStart);
-            }
+        if (reportParseMapping(line, mapping)) {
             visit(mapping);
         }
         cursor += length;
@@ -450,12 +516,12 @@ void writeStackReport(int file, const CrashMemoryReader& reader, uint64_t stackP
                 return;
             }
         }
-        appendReportText(file, "%016" PRIx64 ":", line);
+        appendReportText(file, reportLine().hex(line, 16).character(':'));
         for (int i = 0; i < kWordsPerLine; ++i) {
             if (i < count) {
-                appendReportText(file, " %016" PRIx64, words[i]);
+                appendReportText(file, reportLine().character(' ').hex(words[i], 16));
             } else {
-                appendReportText(file, " %s", kMissingWordFiller);
+                appendReportText(file, reportLine().character(' ').text(kMissingWordFiller));
             }
         }
         char characters[kWordsPerLine * sizeof(uint64_t) + 1] = {};
@@ -466,7 +532,7 @@ void writeStackReport(int file, const CrashMemoryReader& reader, uint64_t stackP
                 characters[used++] = byte >= 32 && byte <= 126 ? static_cast<char>(byte) : '.';
             }
         }
-        appendReportText(file, "  %s\n", characters);
+        appendReportText(file, reportLine().text("  ").text(characters).character('\n'));
     }
     appendReportText(file, "\n");
 }
@@ -532,7 +598,7 @@ uint32_t reportListModules(const CrashMemoryReader& reader, CrashModule* modules
         CrashModule& module = modules[count++];
         module.base = first.start;
         module.end = first.start + size;
-        std::snprintf(module.path, sizeof(module.path), "%s", first.path);
+        CrashText(module.path).text(first.path);
     }
     return count;
 }
@@ -561,6 +627,26 @@ bool reportModuleVersion(const char* name, unsigned (&version)[4]) {
     return count > 0;
 }
 
+// The four numbers of a version, "a.b.c.d", appended.
+CrashText& reportAppendVersion(CrashText& text, const unsigned (&version)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            text.character('.');
+        }
+        text.unsignedDecimal(version[i]);
+    }
+    return text;
+}
+
+// A version line: its label, then at most maxChars characters of value.
+void reportVersionLine(int file, const char* label, const char* value, size_t maxChars) {
+    size_t length = 0;
+    while (length < maxChars && value[length] != '\0') {
+        ++length;
+    }
+    appendReportText(file, reportLine().text(label).text(value, length).character('\n'));
+}
+
 void writeModuleReport(int file, const CrashModule& module, int index, int64_t localTimeOffset) {
     struct stat info {};
     uint64_t fileSize = 0;
@@ -569,11 +655,20 @@ void writeModuleReport(int file, const CrashModule& module, int index, int64_t l
         fileSize = static_cast<uint64_t>(info.st_size);
         reportFormatTime(static_cast<int64_t>(info.st_mtime), localTimeOffset, fileTime);
     }
-    appendReportText(file, "Module %d\n", index);
-    appendReportText(file, "%s\n", module.path);
-    appendReportText(file, "Image base: 0x%016" PRIx64 "  Image size: 0x%08" PRIx64 "\n", module.base,
-                     module.end - module.base);
-    appendReportText(file, "File size: %" PRIu64 "  File time: %s\n", fileSize, fileTime);
+    appendReportText(file, reportLine().text("Module ").decimal(index).character('\n'));
+    appendReportText(file, reportLine().text(module.path).character('\n'));
+    appendReportText(file, reportLine()
+                               .text("Image base: 0x")
+                               .hex(module.base, 16)
+                               .text("  Image size: 0x")
+                               .hex(module.end - module.base, 8)
+                               .character('\n'));
+    appendReportText(file, reportLine()
+                               .text("File size: ")
+                               .unsignedDecimal(fileSize)
+                               .text("  File time: ")
+                               .text(fileTime)
+                               .character('\n'));
     appendReportText(file, "Version information:\n");
     // An image's version data, as the executable version reader gives it: its file name, the version its
     // name carries and its path (the mapping's, which the kernel has resolved), only when there is one.
@@ -582,16 +677,18 @@ void writeModuleReport(int file, const CrashModule& module, int index, int64_t l
     const bool versioned = reportModuleVersion(name, version);
     char versionText[48] = "";
     if (versioned) {
-        std::snprintf(versionText, sizeof(versionText), "%u.%u.%u.%u", version[0], version[1], version[2],
-                      version[3]);
+        CrashText versionNumbers(versionText);
+        reportAppendVersion(versionNumbers, version);
     }
-    constexpr int kVersionTextMax = 199;
-    appendReportText(file, "  Description: %.*s\n", kVersionTextMax, versioned ? name : "");
-    appendReportText(file, "  Version: %.*s\n", kVersionTextMax, versionText);
-    appendReportText(file, "  File: %.*s\n", kVersionTextMax, versioned ? module.path : "");
-    appendReportText(file, "  File version: %u.%u.%u.%u\n", version[0], version[1], version[2], version[3]);
-    appendReportText(file, "  Product version: %u.%u.%u.%u\n", version[0], version[1], version[2],
-                     version[3]);
+    constexpr size_t kVersionTextMax = 199;
+    reportVersionLine(file, "  Description: ", versioned ? name : "", kVersionTextMax);
+    reportVersionLine(file, "  Version: ", versionText, kVersionTextMax);
+    reportVersionLine(file, "  File: ", versioned ? module.path : "", kVersionTextMax);
+    for (const char* label : {"  File version: ", "  Product version: "}) {
+        CrashText line = reportLine();
+        line.text(label);
+        appendReportText(file, reportAppendVersion(line, version).character('\n'));
+    }
     appendReportText(file, "\n");
 }
 
@@ -679,7 +776,7 @@ int reportCreateFile(const String& path) {
 void reportFileKey(CrashFileList& list, int number, const String& entry) {
     // (The entry was joined when the reporter was made; nothing here allocates.)
     char key[100];
-    std::snprintf(key, sizeof(key), kCrashFileListFileKeyFormat, number);
+    CrashText(key).text(kCrashFileListFileKeyPrefix).decimal(number);
     list.write(kCrashFileListSection, key, entry.c_str());
 }
 
@@ -690,13 +787,13 @@ bool crashReporterReportThroughInstalled(const CrashContext& context) {
 
 // The file name of the image whose mapping holds the instruction (the loader's own answer takes its lock).
 void reportFaultingModule(uint64_t instruction, char (&name)[512]) {
-    std::snprintf(name, sizeof(name), "%s", kPlaceholderText);
+    CrashText(name).text(kPlaceholderText);
     if (instruction == 0) {
         return;
     }
     reportForEachMapping([&](const CrashMapping& mapping) {
         if (instruction >= mapping.start && instruction < mapping.end && mapping.path[0] == '/') {
-            std::snprintf(name, sizeof(name), "%s", reportFileName(mapping.path));
+            CrashText(name).text(reportFileName(mapping.path));
         }
     });
 }
@@ -748,6 +845,100 @@ bool reportAppendUtf16(const char* text, uint8_t* bytes, size_t capacity, size_t
         }
     }
     return true;
+}
+
+// ---- the message box ----
+
+// Sends bytes to a child; one that ended already makes this fail instead of raising SIGPIPE, whose
+// default would end the crashed process with another signal than its own.
+bool reportSendAll(int socket, const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::send(socket, bytes, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Shows the box from a child started from the program's file (its own heap and its own connection to
+// the display: the crashed process may hold the allocator's or the display library's locks) and waits
+// until it is closed. False when no box was shown.
+bool reportShowMessageBoxInChild(const String& text) {
+    int request[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0) {
+        return false;
+    }
+    const pid_t child = startCrashChildProcess(kMessageBoxChildVariable, ::getpid(), request[0], -1);
+    ::close(request[0]);
+    if (child <= 0) {
+        ::close(request[1]);
+        return false;
+    }
+    // A few kilobytes at most: they fit in the socket's buffer, whether the child reads them or not.
+    reportSendAll(request[1], kMessageBoxCaption, sizeof(kMessageBoxCaption));
+    reportSendAll(request[1], text.c_str(), text.size() + 1);
+    ::close(request[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Without a box: the caption and the text go to the log and to standard error (unless that is the file
+// the log goes to as well), as the start-up errors' report does.
+void reportMessageBoxFallback(const String& text) {
+    static char line[kMessageBoxTextBytes + sizeof(kMessageBoxCaption) + 2];
+    CrashText fallback(line);
+    fallback.text(kMessageBoxCaption).character('\n').text(text.c_str()).character('\n');
+    writeLogTextFromSignalHandler(fallback.c_str(), fallback.size());
+    struct stat output {};
+    struct stat error {};
+    const bool sameFile = ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &error) == 0 &&
+                          output.st_dev == error.st_dev && output.st_ino == error.st_ino;
+    if (!sameFile) {
+        reportWriteAll(STDERR_FILENO, fallback.c_str(), fallback.size());
+    }
+}
+
+// The report's last step unless silent: the box (none when headless), else its text on the log.
+void reportShowMessageBox(const String& text) {
+    if (g_shellState.headless || !reportShowMessageBoxInChild(text)) {
+        reportMessageBoxFallback(text);
+    }
+}
+
+// A start of the program's file with the variable set shows the box and ends, before the program's own
+// start-up runs.
+__attribute__((constructor(101))) void crashMessageBoxChildMain() {
+    if (std::getenv(kMessageBoxChildVariable) == nullptr) {
+        return;
+    }
+    static char request[kMessageBoxTextBytes + sizeof(kMessageBoxCaption) + 2];
+    size_t used = 0;
+    while (used + 1 < sizeof(request)) {
+        const ssize_t got = ::read(STDIN_FILENO, request + used, sizeof(request) - 1 - used);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        used += static_cast<size_t>(got);
+    }
+    request[used] = '\0';
+    const char* caption = request;
+    const size_t captionLength = std::strlen(caption);
+    const char* text = captionLength < used ? request + captionLength + 1 : "";
+    ::_exit(host::showErrorMessageWindow(caption, caption, text) == host::IDOK ? 0 : 1);
 }
 
 } // namespace
@@ -846,7 +1037,7 @@ bool isCrashReportSuppressedModule(const char* moduleFileName) {
         length = static_cast<size_t>(so - moduleFileName) + 3;
     }
     for (const char* name : kSuppressedModules) {
-        if (std::strlen(name) == length && ::strncasecmp(name, moduleFileName, length) == 0) {
+        if (std::strlen(name) == length && crashEqualsIgnoringAsciiCase(name, moduleFileName, length)) {
             return true;
         }
     }
@@ -872,7 +1063,7 @@ CrashFileList::CrashFileList(const char* path) {
 }
 
 void CrashFileList::restart(const char* path) {
-    std::snprintf(m_path, sizeof(m_path), "%s", path != nullptr ? path : "");
+    CrashText(m_path).text(path != nullptr ? path : "");
     m_count = 0;
 }
 
@@ -883,7 +1074,7 @@ bool CrashFileList::write(const char* section, const char* key, const char* valu
     for (int i = 0; i < m_count; ++i) {
         Entry& entry = m_entries[i];
         if (std::strcmp(entry.section, section) == 0 && std::strcmp(entry.key, key) == 0) {
-            std::snprintf(entry.value, sizeof(entry.value), "%s", value);
+            CrashText(entry.value).text(value);
             return rewrite();
         }
     }
@@ -891,9 +1082,9 @@ bool CrashFileList::write(const char* section, const char* key, const char* valu
         return false;
     }
     Entry& entry = m_entries[m_count++];
-    std::snprintf(entry.section, sizeof(entry.section), "%s", section);
-    std::snprintf(entry.key, sizeof(entry.key), "%s", key);
-    std::snprintf(entry.value, sizeof(entry.value), "%s", value);
+    CrashText(entry.section).text(section);
+    CrashText(entry.key).text(key);
+    CrashText(entry.value).text(value);
     return rewrite();
 }
 
@@ -941,8 +1132,8 @@ bool isDebuggerAttached() {
         return false;
     }
     const char* line = std::strstr(status, "TracerPid:");
-    int tracer = 0;
-    return line != nullptr && std::sscanf(line + 10, "%d", &tracer) == 1 && tracer != 0;
+    uint64_t tracer = 0;
+    return line != nullptr && crashParseDecimal(crashSkipBlanks(line + 10), tracer) != nullptr && tracer != 0;
 }
 
 void resetCrashReportAttempt() {
@@ -971,6 +1162,9 @@ CrashReporter::CrashReporter(const char* reporterProgram, const char* identifica
     state.programPath = getExecutablePath();
     state.userName = reportUserName();
     state.localTimeOffset = reportLocalTimeOffset();
+    char message[kMessageBoxTextBytes];
+    std::snprintf(message, sizeof(message), kMessageBoxFormat, state.folderName.c_str());
+    state.messageBoxText = message;
 }
 
 CrashReporter::~CrashReporter() {
@@ -1073,14 +1267,32 @@ bool CrashReporter::writeReport(const CrashContext& context) {
     reportFileKey(fileList, fileNumber++, state.reportEntry);
     const CrashMemoryReader reader;
     g_reportPending = 0;
-    appendReportText(report, "%s, %s\n", state.identification1.c_str(), state.identification2.c_str());
-    appendReportText(report, "%s caused %s (0x%08x) in module %s at %04" PRIx64 ":%016" PRIx64 "\n", module,
-                     exceptionCodeName(record.code), record.code, module,
-                     reportRegister(context, REG_CSGSFS) & 0xFFFF, record.instructionAddress);
+    appendReportText(report, reportLine()
+                                 .text(state.identification1.c_str())
+                                 .text(", ")
+                                 .text(state.identification2.c_str())
+                                 .character('\n'));
+    appendReportText(report, reportLine()
+                                 .text(module)
+                                 .text(" caused ")
+                                 .text(exceptionCodeName(record.code))
+                                 .text(" (0x")
+                                 .hex(record.code, 8)
+                                 .text(") in module ")
+                                 .text(module)
+                                 .text(" at ")
+                                 .hex(reportRegister(context, REG_CSGSFS) & 0xFFFF, 4)
+                                 .character(':')
+                                 .hex(record.instructionAddress, 16)
+                                 .character('\n'));
     writeSystemReport(report, fileList, state);
     if (record.code == kExceptionAccessViolation && record.parameterCount >= 2) {
-        appendReportText(report, "Access violation %s address 0x%016" PRIx64 "\n",
-                         record.parameters[0] == 0 ? kReadingWord : kWritingWord, record.parameters[1]);
+        appendReportText(report, reportLine()
+                                     .text("Access violation ")
+                                     .text(record.parameters[0] == 0 ? kReadingWord : kWritingWord)
+                                     .text(" address 0x")
+                                     .hex(record.parameters[1], 16)
+                                     .character('\n'));
     }
     writeRegisterReport(report, context);
     writeInstructionBytes(report, reader, record.instructionAddress);
@@ -1109,9 +1321,7 @@ bool CrashReporter::writeReport(const CrashContext& context) {
         reportFileKey(fileList, fileNumber++, extra.entry);
     }
     if (!state.silent) {
-        char message[2048];
-        std::snprintf(message, sizeof(message), kMessageBoxFormat, state.folderName.c_str());
-        host::presentStartupErrors(kMessageBoxCaption, kMessageBoxCaption, message, !g_shellState.headless);
+        reportShowMessageBox(state.messageBoxText);
     }
     g_reportInProgress = false;
     return true;

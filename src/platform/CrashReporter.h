@@ -80,7 +80,8 @@ inline constexpr char kCrashFileListIdentification1Key[] = "Identification1";
 inline constexpr char kCrashFileListIdentification2Key[] = "Identification2";
 inline constexpr char kCrashFileListFolderKey[] = "Folder";
 inline constexpr char kCrashFileListTimeKey[] = "Time";
-inline constexpr char kCrashFileListFileKeyFormat[] = "File%d";
+// The numbered file key: this, then the number in decimal ("File1").
+inline constexpr char kCrashFileListFileKeyPrefix[] = "File";
 // The core record: magic "VCRD", then version 1 (little-endian words; layout in docs/choices.md).
 inline constexpr uint32_t kCrashDumpMagic = 0x44524356;
 inline constexpr uint32_t kCrashDumpVersion = 1;
@@ -153,6 +154,7 @@ struct CrashReporterState {
     String programPath;
     String userName;
     int64_t localTimeOffset = 0; // local time minus universal time, in seconds
+    String messageBoxText;       // the box's text, formatted with folderName
 };
 
 class CrashReporter {

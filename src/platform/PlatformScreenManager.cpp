@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/threads/Thread.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/opengl/GlContextRegistry.h"
@@ -310,6 +311,7 @@ bool openUrl(const char* url) {
     // The handler returns at once or runs the browser itself; a waiter of its own reaps it without
     // holding up the frame.
     std::thread([child] {
+        const ThreadSignalStack signalStack;
         int status = 0;
         while (waitpid(static_cast<pid_t>(child), &status, 0) < 0 && errno == EINTR) {
         }

@@ -24,6 +24,7 @@
 #include "input/InputManager.h"
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
+#include "particles/ParticleUpdate.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/AssetCollection.h"
 #include "platform/ContentBundleServices.h"
@@ -372,6 +373,8 @@ void installProgramServices() {
     ShellServices services = getShellServices();
     services.renderAllCameras = renderProgramCameras;
     services.updateRendererLists = programSkinVisibleRenderers;
+    services.updateParticleSystems = startParticleUpdate;
+    services.postUpdateParticleSystems = finishParticleUpdate;
     services.collectUnusedAssets = collectUnusedAssets;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;

@@ -40,6 +40,7 @@
 #include "scripting/ScriptManager.h"
 #include "system/CallStackTracer.h"
 #include "system/CrashFilter.h"
+#include "system/CrashText.h"
 #include "system/FileSystem.h"
 #include "system/ShellState.h"
 #include "system/TextEncoding.h"
@@ -63,7 +64,9 @@ constexpr char kStartupDriverCacheOffFormat[] =
 constexpr char kStartupLogLinkRefusedFormat[] =
     "Vireo: the log file '%s' is a symbolic link, which is not followed; the log goes to standard output\n";
 constexpr char kShutdownLine[] = "Vireo: shut down\n";
-constexpr char kLogCopyFailedFormat[] = "The log could not be copied into '%s'\n";
+// The line of a log copy that failed: this, the target's path, then kLogCopyFailedEnd.
+constexpr char kLogCopyFailedStart[] = "The log could not be copied into '";
+constexpr char kLogCopyFailedEnd[] = "'\n";
 // The crash report's identification texts and the description of the log in its file list.
 constexpr char kCrashReportProductText[] = "Vireo";
 constexpr char kCrashReportLogDescription[] = "Log file";
@@ -378,15 +381,13 @@ void copyLogToCrashFolder(const String& crashFolder) {
     startupCall(getShellServices().releaseCursorClip);
     writeLogTextFromSignalHandler(kCrashLogLine, sizeof(kCrashLogLine) - 1);
     static char target[4096];
-    static char line[4096 + sizeof(kLogCopyFailedFormat)];
+    static char line[4096 + sizeof(kLogCopyFailedStart) + sizeof(kLogCopyFailedEnd)];
     // The folder's path ends in its separator.
-    std::snprintf(target, sizeof(target), "%s%s", crashFolder.c_str(),
-                  g_shellState.defaultLogFileName.c_str());
+    CrashText(target).text(crashFolder.c_str()).text(g_shellState.defaultLogFileName.c_str());
     if (!copyFileInSignalHandler(g_crashLogSource.c_str(), target)) {
-        const int length = std::snprintf(line, sizeof(line), kLogCopyFailedFormat, target);
-        if (length > 0) {
-            writeLogTextFromSignalHandler(line, std::strlen(line));
-        }
+        CrashText failed(line);
+        failed.text(kLogCopyFailedStart).text(target).text(kLogCopyFailedEnd);
+        writeLogTextFromSignalHandler(failed.c_str(), failed.size());
     }
 }
 

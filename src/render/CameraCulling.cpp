@@ -4,7 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/StoredReference.h"
-#include "culling/VisibilityRuntime.h"
+#include "culling/QueryView.h"
 #include "gfx/shaders/Material.h"
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
@@ -168,14 +168,23 @@ namespace {
 // this camera (the occlusion flags are then cleared and the caller culls by the planes).
 bool cullingSceneWithOcclusion(CullingParameters& parameters, RendererScene& scene,
                                const SceneCullInput& input, DynamicArray<int32_t>& out) {
-    QueryView view;
-    view.init();
-    view.cameraPosition = parameters.position;
-    view.clipMatrix = parameters.worldToClipMatrix;
-    view.planeCount = parameters.planeCount;
-    for (int32_t i = 0; i < parameters.planeCount; ++i) {
-        view.planes[i] = parameters.planes[i];
+    // The engine's clip matrices are column-major and map depth to -w..w.
+    alignas(16) unsigned char viewMemory[sizeof(QueryView) + 16];
+    QueryView* view = QueryView::init(viewMemory);
+    if (parameters.planeCount > 6) {
+        float extra[kMaxQueryViewClipPlanes][4];
+        const int32_t count = parameters.planeCount - 6;
+        for (int32_t i = 0; i < count && i < kMaxQueryViewClipPlanes; ++i) {
+            const Plane& plane = parameters.planes[6 + i];
+            extra[i][0] = plane.normal.x;
+            extra[i][1] = plane.normal.y;
+            extra[i][2] = plane.normal.z;
+            extra[i][3] = plane.d;
+        }
+        QueryView::setClipPlanes(view, &extra[0][0], count);
     }
+    const float position[3] = {parameters.position.x, parameters.position.y, parameters.position.z};
+    QueryView::setCamera(view, parameters.worldToClipMatrix.m, position, 1, 0);
     if (scene.cullWithOcclusion(input, view, out)) {
         return true;
     }
@@ -196,6 +205,7 @@ void cullGroupsIntoLists(CullingParameters& parameters, RendererScene* scene, Vi
         input.position = parameters.position;
         input.lodMasks = evaluateDetailLevelsForCulling(parameters, input.lodMaskCount);
         DynamicArray<int32_t>& visible = set.groupLists[kRendererGroupScene].indices;
+        scene->forgetCameraQuery();
         if (parameters.occlusionActive == 0 ||
             !cullingSceneWithOcclusion(parameters, *scene, input, visible)) {
             scene->cullFrustum(input, visible);
@@ -312,7 +322,8 @@ void cullingLightSteps(CullingParameters& parameters, VisibleSet& set) {
     set.shadowCasterIndices.clear();
     // Without the camera record (its allocation failed) no light is culled for the set.
     if (set.shadowCulling != nullptr) {
-        cullLightsForCamera(parameters.planes, parameters.planeCount, *set.shadowCulling, set.activeLights);
+        cullLightsForCamera(parameters.planes, parameters.planeCount, *set.shadowCulling, set.activeLights,
+                            parameters.occlusionActive != 0);
     }
     if (parameters.forwardLightingDataNeeded != 0) {
         cullObjectsPerLight(set);

@@ -74,9 +74,18 @@ void curveTransfersReadCurve(StreamReader& reader, KeyframeCurve& curve, bool sw
         uint32_t count = 0;
         const uint8_t* resident = readResidentArray(reader, kStoredKeyframeBytes, swapped, count);
         curve.keys.freeStorage();
-        if (resident != nullptr && count != 0) {
+        if (resident != nullptr && count != 0 && !swapped) {
             curve.keys.assignBorrowed(reinterpret_cast<Keyframe*>(const_cast<uint8_t*>(resident)), count,
                                       count);
+        } else if (resident != nullptr && count != 0) {
+            // Resident keys of the other byte order are copied into the curve's own storage and swapped
+            // there, word by word: used as stored they would be garbage.
+            curve.keys.resizeUninitialized(count);
+            std::memcpy(curve.keys.data(), resident, static_cast<size_t>(count) * kStoredKeyframeBytes);
+            uint32_t* words = reinterpret_cast<uint32_t*>(curve.keys.data());
+            for (uint32_t i = 0; i < 4 * count; ++i) {
+                words[i] = byteSwap32(words[i]);
+            }
         }
     } else {
         uint32_t count = curveTransfersReadWord(reader, swapped);

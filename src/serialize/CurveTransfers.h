@@ -14,8 +14,9 @@
 // value, in slope, out slope), the pre-wrap mode and the post-wrap mode (32 bits each); everything is
 // 4-byte aligned. Reads invalidate both evaluation caches. In the resident-reference mode of the stream
 // reader the keys borrow count x 16 bytes of the stream's resident memory at the offset that follows the
-// count. Type tree: the "keys" vector (its array node flag 1) of Keyframe elements with four float
-// leaves, then the two wrap modes (int, flag 1).
+// count (the byte-swapped reader copies them into the curve's own storage and swaps them there). Type
+// tree: the "keys" vector (its array node flag 1) of Keyframe elements with four float leaves, then the
+// two wrap modes (int, flag 1).
 //
 // Counts come from outside: they are checked against the bytes present before anything is allocated.
 // A StreamWriter whose flags hold kTransferSwapBytes writes multi-byte values in the opposite order.

@@ -117,8 +117,8 @@ void referenceListConvertingRead(ConvertingReader& reader, DynamicArray<ObjectRe
 
 void transferObjectReferenceTypeTree(TypeTreeBuilder& builder, const void* referenceAddress) {
     // In memory a reference is the instance id alone: the local id has no address.
-    builder.addLeaf(kFileIndexFieldName, kIntTypeName, referenceAddress, 4, 0);
-    builder.addLeaf(kLocalIdFieldName, kIntTypeName, nullptr, 4, 0);
+    builder.addLeaf(kFileIndexFieldName, kIntTypeName, referenceAddress, 4, kObjectReferenceMemberFlags);
+    builder.addLeaf(kLocalIdFieldName, kIntTypeName, nullptr, 4, kObjectReferenceMemberFlags);
 }
 
 int32_t instanceIdFromStoredReference(uint32_t transferFlags, int32_t fileIndex, int32_t localId) {

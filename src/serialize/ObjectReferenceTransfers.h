@@ -27,7 +27,12 @@ class TypeTreeBuilder;
 inline constexpr char kFileIndexFieldName[] = "fileIndex";
 inline constexpr char kLocalIdFieldName[] = "localId";
 
-// Adds the two int members (file index, local id; 4 bytes each) under the node the caller opened.
+// The node flags of the two members of a stored reference.
+inline constexpr uint32_t kObjectReferenceMemberFlags = 1;
+
+// Adds the two int members (file index, local id; 4 bytes each, node flags kObjectReferenceMemberFlags)
+// under the node the caller opened: the first records the reference's own address (so its offset in the
+// object), the second has none. The reference node is thus fixed-size, 8 bytes.
 void transferObjectReferenceTypeTree(TypeTreeBuilder& builder, const void* referenceAddress);
 
 // The instance id of a stored pair, under the reader's flags.

@@ -427,12 +427,19 @@ bool CallStackTracer::prepareStackWalks() {
         return false;
     }
     decltype(&unw_init_local2) start = nullptr;
+    decltype(&unw_set_caching_policy) setCachingPolicy = nullptr;
+    const auto* localSpace = static_cast<unw_addr_space_t*>(::dlsym(library, "_ULx86_64_local_addr_space"));
     if (!tracerResolve(library, "_ULx86_64_step", g_walkStep) ||
         !tracerResolve(library, "_ULx86_64_get_reg", g_walkRegister) ||
-        !tracerResolve(library, "_ULx86_64_init_local2", start)) {
+        !tracerResolve(library, "_ULx86_64_init_local2", start) ||
+        !tracerResolve(library, "_ULx86_64_set_caching_policy", setCachingPolicy) || localSpace == nullptr) {
         ::dlclose(library);
         return false;
     }
+    // The walks run inside a signal handler: the unwinder's shared cache is guarded by a lock (which the
+    // crashed thread may hold), its per-thread one is thread-local storage of a loaded library (made on
+    // first use, by allocating). Without a cache each walk reads the unwind tables afresh.
+    setCachingPolicy(*localSpace, UNW_CACHE_NONE);
     g_walkStart.store(start, std::memory_order_release);
     return true;
 }

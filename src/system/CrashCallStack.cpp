@@ -1,10 +1,10 @@
 #include "system/CrashCallStack.h"
 
 #include "system/CallStackTracer.h"
+#include "system/CrashText.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -30,8 +30,9 @@ constexpr int kCrashSymbolsMilliseconds = 30 * 1000;
 // The answer's room: a few hundred module lines and a hundred frames.
 constexpr size_t kCrashSymbolsAnswerBytes = 512 * 1024;
 constexpr int kCrashSymbolsMaxVariables = 1024;
-constexpr char kCrashFrameAddressOnlyFormat[] =
-    "0x%016llx (module name unavailable) (file name unavailable): (function name unavailable) +0\n";
+// A frame line without the child: the address in 16 hexadecimal digits after "0x", then this.
+constexpr char kCrashFrameAddressOnlyRest[] =
+    " (module name unavailable) (file name unavailable): (function name unavailable) +0\n";
 
 struct CrashSymbolsRequest {
     uint32_t count;
@@ -43,7 +44,8 @@ struct CrashSymbolsRequest {
 CrashSymbolsRequest g_crashRequest;
 char g_crashAnswer[kCrashSymbolsAnswerBytes];
 char g_crashFallbackFrames[kCallStackMaxFrames * 128];
-char g_crashVariable[sizeof(kCrashSymbolsVariable) + 24];
+constexpr size_t kCrashChildVariableBytes = 128;
+char g_crashVariable[kCrashChildVariableBytes];
 char* g_crashEnvironment[kCrashSymbolsMaxVariables + 2];
 CrashCallStackText g_crashText{"", 0, "", 0};
 const void* g_crashTextContext = nullptr;
@@ -64,14 +66,19 @@ bool crashWriteAll(int file, const void* bytes, size_t size) {
     return true;
 }
 
-// The environment of the child: the process's own, and the variable naming the crashed process.
-char** crashChildEnvironment(int crashedProcess) {
-    std::snprintf(g_crashVariable, sizeof(g_crashVariable), "%s=%d", kCrashSymbolsVariable, crashedProcess);
+// The environment of a child: the process's own, with variable=value in place of any of that name.
+char** crashChildEnvironment(const char* variable, int64_t value) {
+    CrashText assignment(g_crashVariable);
+    assignment.text(variable).character('=').decimal(value);
+    size_t nameLength = 0;
+    while (variable[nameLength] != '\0') {
+        ++nameLength;
+    }
     int count = 0;
-    for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {
-        if (count < kCrashSymbolsMaxVariables &&
-            std::strncmp(*variable, kCrashSymbolsVariable, sizeof(kCrashSymbolsVariable) - 1) != 0) {
-            g_crashEnvironment[count++] = *variable;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const bool sameName = std::strncmp(*entry, variable, nameLength) == 0 && (*entry)[nameLength] == '=';
+        if (count < kCrashSymbolsMaxVariables && !sameName) {
+            g_crashEnvironment[count++] = *entry;
         }
     }
     g_crashEnvironment[count++] = g_crashVariable;
@@ -134,17 +141,7 @@ size_t crashDescribeInChild() {
         ::close(request[1]);
         return 0;
     }
-    char** environment = crashChildEnvironment(static_cast<int>(::getpid()));
-    // _Fork runs no fork handlers and takes none of the C library's locks, unlike fork.
-    const pid_t child = ::_Fork();
-    if (child == 0) {
-        ::dup2(request[0], STDIN_FILENO);
-        ::dup2(answer[1], STDOUT_FILENO);
-        char program[] = "/proc/self/exe";
-        char* arguments[] = {program, nullptr};
-        ::execve(program, arguments, environment);
-        ::_exit(127);
-    }
+    const pid_t child = startCrashChildProcess(kCrashSymbolsVariable, ::getpid(), request[0], answer[1]);
     ::close(request[0]);
     ::close(answer[1]);
     size_t used = 0;
@@ -170,18 +167,20 @@ size_t crashDescribeInChild() {
 
 // Each frame's address alone, for a crash whose child could not describe it.
 void crashFallbackFrames() {
-    size_t used = 0;
+    CrashText frames(g_crashFallbackFrames);
     for (uint32_t i = 0; i < g_crashRequest.count; ++i) {
-        const int length = std::snprintf(g_crashFallbackFrames + used, sizeof(g_crashFallbackFrames) - used,
-                                         kCrashFrameAddressOnlyFormat,
-                                         static_cast<unsigned long long>(g_crashRequest.addresses[i]));
-        if (length <= 0 || used + static_cast<size_t>(length) >= sizeof(g_crashFallbackFrames)) {
-            break;
+        const size_t before = frames.size();
+        frames.text("0x").hex(g_crashRequest.addresses[i], 16).text(kCrashFrameAddressOnlyRest);
+        if (frames.truncated()) {
+            // Whole lines only.
+            g_crashFallbackFrames[before] = '\0';
+            g_crashText.frames = g_crashFallbackFrames;
+            g_crashText.framesLength = before;
+            return;
         }
-        used += static_cast<size_t>(length);
     }
     g_crashText.frames = g_crashFallbackFrames;
-    g_crashText.framesLength = used;
+    g_crashText.framesLength = frames.size();
 }
 
 // ---- the describing child ----
@@ -232,6 +231,25 @@ __attribute__((constructor(101))) void crashSymbolsChildMain() {
 }
 
 } // namespace
+
+pid_t startCrashChildProcess(const char* variable, int64_t value, int input, int output) {
+    char** environment = crashChildEnvironment(variable, value);
+    // _Fork runs no fork handlers and takes none of the C library's locks, unlike fork.
+    const pid_t child = ::_Fork();
+    if (child == 0) {
+        if (input >= 0) {
+            ::dup2(input, STDIN_FILENO);
+        }
+        if (output >= 0) {
+            ::dup2(output, STDOUT_FILENO);
+        }
+        char program[] = "/proc/self/exe";
+        char* arguments[] = {program, nullptr};
+        ::execve(program, arguments, environment);
+        ::_exit(127);
+    }
+    return child;
+}
 
 void prepareCrashCallStacks() {
     CallStackTracer::prepareStackWalks();

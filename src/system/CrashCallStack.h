@@ -6,6 +6,8 @@
 // the crashed thread, or by another that will never let go.
 
 #include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
 
 namespace vireo {
 
@@ -26,5 +28,13 @@ void prepareCrashCallStacks();
 // signal handler. The text stays until the next call; a second call with the same non-null context answers
 // the same text without walking or describing again (the filter and the crash report share one child).
 const CrashCallStackText& describeCrashCallStack(const void* machineContext);
+
+// Starts the program's own file as a child process, safe inside a signal handler: its environment is the
+// process's with variable=value (a decimal number) in place of any variable of that name, and the
+// descriptors input and output become its standard input and output (-1: the process's own). A start of
+// the program with the variable set is expected to do its one task and end before the program's own
+// start-up runs. The child's id, or -1 when none could be made. One child is started at a time (their
+// environment is built in one place).
+pid_t startCrashChildProcess(const char* variable, int64_t value, int input, int output);
 
 } // namespace vireo

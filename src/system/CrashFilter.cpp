@@ -5,6 +5,7 @@
 #include "host/HostErrors.h"
 #include "host/Window.h"
 #include "system/CrashCallStack.h"
+#include "system/CrashText.h"
 #include "system/ShellState.h"
 
 #include <atomic>
@@ -41,7 +42,10 @@ struct sigaction g_previousCrashActions[kCrashSignalCount];
 stack_t g_previousCrashStack;
 alignas(16) uint8_t g_crashStack[kCrashStackBytes];
 
-constexpr char kCrashHeaderFormat[] = "========== Crash: signal %d (%s) at address %s ==========\n";
+// The header line: its start, the signal's number, its name in brackets, the address, its end.
+constexpr char kCrashHeaderStart[] = "========== Crash: signal ";
+constexpr char kCrashHeaderAddress[] = ") at address ";
+constexpr char kCrashHeaderEnd[] = " ==========\n";
 constexpr char kCrashTracerReadyLine[] = "Symbols of the crashed process loaded\n";
 constexpr char kCrashTraceLine[] = "Call stack of the crashed thread:\n";
 constexpr char kCrashTraceEndLine[] = "========== End of the call stack ==========\n";
@@ -102,22 +106,22 @@ void crashLog(const char* text) {
 // The header line: the signal, its name and the address, as printf's %p writes it.
 void crashLogHeader(const CrashContext& context) {
     static char line[256];
-    static char address[32];
+    CrashText header(line);
     const void* faulting = context.info != nullptr ? context.info->si_addr : nullptr;
-    if (faulting == nullptr) {
-        std::memcpy(address, kCrashNullAddressText, sizeof(kCrashNullAddressText));
-    } else {
-        std::snprintf(address, sizeof(address), "0x%llx",
-                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(faulting)));
-    }
     // The signal's fixed description, not strsignal's, which may translate and allocate.
     const char* name = ::sigdescr_np(context.signalNumber);
-    const int length = std::snprintf(line, sizeof(line), kCrashHeaderFormat, context.signalNumber,
-                                     name != nullptr ? name : "?", address);
-    if (length > 0) {
-        crashLog(line,
-                 static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length) : sizeof(line) - 1);
+    header.text(kCrashHeaderStart)
+        .decimal(context.signalNumber)
+        .text(" (")
+        .text(name != nullptr ? name : "?");
+    header.text(kCrashHeaderAddress);
+    if (faulting == nullptr) {
+        header.text(kCrashNullAddressText);
+    } else {
+        header.text("0x").hex(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(faulting)));
     }
+    header.text(kCrashHeaderEnd);
+    crashLog(header.c_str(), header.size());
 }
 
 // The thread's id as the kernel knows it (the C library's gettid wrapper is not in every list of calls a

@@ -2,6 +2,7 @@
 
 #include "core/containers/String.h"
 #include "core/log/Log.h"
+#include "core/threads/Thread.h"
 
 #include <cerrno>
 #include <chrono>
@@ -53,6 +54,7 @@ int desktopRunOpener(const char* const* words, size_t wordCount, std::string_vie
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::thread([child] {
+        const ThreadSignalStack signalStack;
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }

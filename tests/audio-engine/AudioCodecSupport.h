@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the codec tests: one codec instance opened straight on a file or a block of bytes (without a
-// system), and the engine's decoded samples of a sound.
+// system, or on the given one), and the engine's decoded samples of a sound.
 
 #include "audio-engine/AudioCodec.h"
 #include "audio-engine/AudioEngineFile.h"
@@ -24,16 +24,16 @@ struct OpenedCodec {
         AudioEngineFile* file = VIREO_AUDIO_NEW(AudioDiskFile);
         file->initialize(nullptr, 0);
         result = file->open(path.c_str(), 0, false, nullptr, 0);
-        start(description, file, mode, info);
+        start(description, file, mode, info, nullptr);
     }
     OpenedCodec(const CodecDescription* description, std::vector<uint8_t> bytes, uint32_t mode = 0,
-                const AudioSoundCreateInfo* info = nullptr)
+                const AudioSoundCreateInfo* info = nullptr, AudioEngineSystem* system = nullptr)
         : block(std::move(bytes)) {
         auto* file = VIREO_AUDIO_NEW(AudioMemoryFile);
         file->setBlock(block.data(), uint32_t(block.size()));
         file->initialize(nullptr, 0);
         result = file->open(nullptr, 0, false, nullptr, 0);
-        start(description, file, mode, info);
+        start(description, file, mode, info, system);
     }
     ~OpenedCodec() { CodecInstance::release(codec); }
     OpenedCodec(const OpenedCodec&) = delete;
@@ -62,8 +62,8 @@ struct OpenedCodec {
 
 private:
     void start(const CodecDescription* description, AudioEngineFile* file, uint32_t mode,
-               const AudioSoundCreateInfo* info) {
-        createCodecInstance(nullptr, description, &codec);
+               const AudioSoundCreateInfo* info, AudioEngineSystem* system) {
+        createCodecInstance(system, description, &codec);
         codec->file = file;
         codec->state.file = file;
         codec->state.fileSize = uint32_t(file->fileSize);
@@ -72,6 +72,14 @@ private:
             result = description->open(&codec->state, mode, info);
     }
 };
+
+// The sample of sub-sound index of a sound opened from a file: a file of several sub-sounds opens as
+// their parent, each sub-sound a child sample in the slot of its index; any other is its one sub-sound.
+inline AudioEngineSound* subsoundSample(AudioEngineSound* opened, int32_t index) {
+    if (!opened || opened->childCount == 0)
+        return opened;
+    return index >= 0 && index < opened->childCount ? opened->children[index] : nullptr;
+}
 
 inline std::vector<uint8_t> soundBytes(const AudioEngineSound* sound) {
     const auto* data = static_cast<const uint8_t*>(sound->data);

@@ -16,6 +16,7 @@
 #include "audio-engine/CompressedDecoderUnit.h"
 #include "audio-engine/DspLink.h"
 #include "audio-engine/RealChannel.h"
+#include "audio-engine/SampleSound.h"
 
 #include <gtest/gtest.h>
 
@@ -153,11 +154,13 @@ TEST(AudioMemoryReportTest, ASoundCountsItsRecordDataAndOwnMarkersUnderTheirCate
     AudioMemoryUsage detail;
     ASSERT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategorySound, 0, &total, &detail),
               kAudioResultOk);
-    EXPECT_EQ(total, uint32_t(sizeof(AudioEngineSound)) + 2000u + 16u);
+    // The opener makes a sample sound: its own record and the guards on both sides of its data count too.
+    const uint32_t guards = 2u * audioSampleGuardBytes(kSampleFormatPcm16);
+    EXPECT_EQ(total, uint32_t(sizeof(SampleSound)) + 2000u + 16u + guards);
     ASSERT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategoryMarker, 0, &total, nullptr),
               kAudioResultOk);
     EXPECT_EQ(total, 2u * uint32_t(sizeof(AudioSoundMarker)));
-    EXPECT_EQ(detail.total, uint32_t(sizeof(AudioEngineSound)) + 2016u + total);
+    EXPECT_EQ(detail.total, uint32_t(sizeof(SampleSound)) + 2016u + guards + total);
     // Asked twice, the same figures (each summary is a pass of its own).
     uint32_t again = 0;
     ASSERT_EQ(AudioEngineSound::summariseMemory(sound, kAudioMemoryCategoryMarker, 0, &again, nullptr),

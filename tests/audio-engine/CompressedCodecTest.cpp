@@ -192,8 +192,9 @@ TEST(VorbisCodec, AStreamWhosePageComesBackAfterTheNextLinkBeganIsRefused) {
 
 // Fuzz findings, each a damaged stream that also holds pages of a stream libvorbisfile does not decode:
 // sought and read, libvorbisfile handed libogg a page whose segment table belonged to another page than its
-// body, and libogg then moved a negative number of bytes. The engine refuses them, as a sample and as a
-// stream.
+// body, and libogg then moved a negative number of bytes; and a damaged chain of links, whose records
+// libvorbisfile loses while it maps the chain (the leak checker fails the test). The engine refuses them, as
+// a sample and as a stream.
 class VorbisFindings : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(VorbisFindings, AreRefusedAsASampleAndAsAStream) {
@@ -224,10 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The first link's last page again after two start pages of another stream, amid damaged pages.
         "finding-negative-memmove-in-ogg-stream-pagein",
         // A page of a stream that never started, amid damaged pages.
-        "finding-negative-memmove-after-a-page-of-an-undecoded-stream"),
+        "finding-negative-memmove-after-a-page-of-an-undecoded-stream",
+        "finding-refused-chain-keeps-link-records"),
     [](const auto& info) {
-        return info.index == 0 ? std::string("AfterAnotherStreamsStart")
-                               : std::string("AfterAPageOfAnUndecodedStream");
+        return info.index == 0   ? std::string("AfterAnotherStreamsStart")
+               : info.index == 1 ? std::string("AfterAPageOfAnUndecodedStream")
+                                 : std::string("ADamagedChainOfLinks");
     });
 
 // ---- broken streams ----
@@ -268,6 +271,15 @@ TEST_P(BrokenStreams, GiveTheirResultCodeOrDecodeWhatIsLeft) {
 const BrokenCase kBroken[] = {
     {"ogg cut after its first page", "oggenc -Q s.wav -o f.ogg", "f.ogg",
      [](std::vector<uint8_t>& b) { b.resize(100); }, 0, kAudioResultUnsupportedFormat},
+    // The page's random serial number may read as an MPEG frame header, whose frame runs past the end.
+    {"ogg cut after its first page whose serial reads as an mpeg frame header", "oggenc -Q s.wav -o f.ogg",
+     "f.ogg",
+     [](std::vector<uint8_t>& b) {
+         b.resize(100);
+         const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x64};
+         std::copy(header, header + 4, b.begin() + 14);
+     },
+     0, kAudioResultUnsupportedFormat},
     {"ogg pages with corrupted bodies", "oggenc -Q s.wav -o f.ogg", "f.ogg",
      [](std::vector<uint8_t>& b) {
          for (size_t i = b.size() / 3; i < b.size() / 2; i += 7)

@@ -40,8 +40,10 @@ int bankLargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8
     return largest;
 }
 
+// The sample of sub-sound index of a bank in memory (a child of the bank's sound when it holds several).
 struct BankSoundOf {
     AudioTestSystem test;
+    AudioEngineSound* opened = nullptr;
     AudioEngineSound* sound = nullptr;
     AudioEngineResult result = kAudioResultOk;
 
@@ -50,11 +52,12 @@ struct BankSoundOf {
         info.length = uint32_t(bank.size());
         info.initialSubsound = index;
         result =
-            AudioEngineSystem::createSound(test.system, bank.data(), kSoundModeMemoryBlock, &info, &sound);
+            AudioEngineSystem::createSound(test.system, bank.data(), kSoundModeMemoryBlock, &info, &opened);
+        sound = subsoundSample(opened, index);
     }
     ~BankSoundOf() {
-        if (sound)
-            AudioEngineSound::release(sound);
+        if (opened)
+            AudioEngineSound::release(opened);
     }
 };
 

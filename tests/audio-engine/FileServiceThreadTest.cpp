@@ -3,7 +3,10 @@
 // service thread; local files sharing one service thread while a network stream gets its own, released
 // with its file; sounds read through the host's file callbacks (with and without a seek callback, as a
 // sample and as a stream on a service thread) decoding like the file on disk, the open callback's failure
-// passed on; and a stalled network stream that holds up neither another stream's refills nor the
+// passed on; the system's callbacks for every sound without its own set (standing in for what a
+// sound's own set lacks, refused incomplete, ignored when a sound says so); asynchronous reads the host
+// completes from its own thread, also for a stream's service thread, and a pending request cancelled; and
+// a stalled network stream that holds up neither another stream's refills nor the
 // host's calls (processor usage, a seek, the stalled sound's release).
 
 #include "AudioCodecSupport.h"
@@ -21,6 +24,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -255,6 +259,203 @@ TEST(HostFileCallbacks, SoundsReadThroughTheHostsCallbacksDecodeLikeTheFileOnDis
     EXPECT_EQ(refused, nullptr);
     AudioEngineSound::release(local);
     g_hostFile = nullptr;
+}
+
+TEST(HostFileCallbacks, TheSystemsCallbacksReadEverySoundWithoutItsOwnUnlessItSaysToIgnoreThem) {
+    test::OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 22050 -c 1 -b 16 -e signed f.wav synth 0.5 sine 440 vol 0.5"));
+    HostFile host;
+    host.bytes = media.bytes("f.wav");
+    g_hostFile = &host;
+    test::AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioEngineSound* local = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, media.path("f.wav").c_str(), 0, nullptr, &local),
+              kAudioResultOk);
+    AudioFileCallbacks incomplete;
+    incomplete.open = hostOpen;
+    EXPECT_EQ(AudioEngineSystem::setFileCallbacks(engine.system, &incomplete), kAudioResultInvalidParameter);
+    AudioFileCallbacks callbacks;
+    callbacks.open = hostOpen;
+    callbacks.close = hostClose;
+    callbacks.read = hostRead;
+    callbacks.seek = hostSeek;
+    ASSERT_EQ(AudioEngineSystem::setFileCallbacks(engine.system, &callbacks), kAudioResultOk);
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, "host:clip", 0, nullptr, &sound), kAudioResultOk);
+    EXPECT_TRUE(test::soundBytes(sound) == test::soundBytes(local));
+    AudioEngineSound::release(sound);
+    EXPECT_EQ(host.opens, 1);
+    // A sound's own set without a seek takes the system's: its stream can seek.
+    AudioSoundCreateInfo own;
+    own.fileOpen = hostOpen;
+    own.fileClose = hostClose;
+    own.fileRead = hostRead;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, "host:clip", kSoundModeStream, &own, &sound),
+              kAudioResultOk);
+    EXPECT_TRUE(static_cast<AudioSoundStream*>(sound->stream)->codec->file->canSeek());
+    AudioEngineSound::release(sound);
+    own.ignoreSystemFileCallbacks = true;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, "host:clip", kSoundModeStream, &own, &sound),
+              kAudioResultOk);
+    EXPECT_FALSE(static_cast<AudioSoundStream*>(sound->stream)->codec->file->canSeek());
+    AudioEngineSound::release(sound);
+    EXPECT_EQ(host.opens, 3);
+    // A sound that ignores them is read from its disk file.
+    AudioSoundCreateInfo ignoring;
+    ignoring.ignoreSystemFileCallbacks = true;
+    ASSERT_EQ(
+        AudioEngineSystem::createSound(engine.system, media.path("f.wav").c_str(), 0, &ignoring, &sound),
+        kAudioResultOk);
+    AudioEngineSound::release(sound);
+    EXPECT_EQ(host.opens, 3);
+    // Taken away, the host's name is a path again (and there is no such file).
+    ASSERT_EQ(AudioEngineSystem::setFileCallbacks(engine.system, nullptr), kAudioResultOk);
+    EXPECT_EQ(AudioEngineSystem::createSound(engine.system, "host:clip", 0, nullptr, &sound),
+              kAudioResultFileNotFound);
+    EXPECT_EQ(host.closes, 3);
+    AudioEngineSound::release(local);
+    g_hostFile = nullptr;
+}
+
+// The host's side of asynchronous reads: the requests it was given, completed by a thread of its own
+// from its bytes (or, holding them, only once they are cancelled).
+struct AsyncHost {
+    std::vector<uint8_t> bytes;
+    bool holdUntilCancelled = false;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<AudioFileAsyncRequest*> queue;
+    std::atomic<int32_t> asked{0};
+    std::atomic<int32_t> cancels{0};
+    bool stop = false;
+    std::thread worker{[this] { serve(); }};
+
+    ~AsyncHost() {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        worker.join();
+    }
+    void serve() {
+        std::unique_lock<std::mutex> hold(mutex);
+        for (;;) {
+            wake.wait(hold, [this] { return stop || (!queue.empty() && !holdUntilCancelled); });
+            if (stop)
+                return;
+            AudioFileAsyncRequest* request = queue.front();
+            queue.erase(queue.begin());
+            complete(request);
+        }
+    }
+    void complete(AudioFileAsyncRequest* request) {
+        const uint32_t available =
+            uint32_t(bytes.size()) - std::min<uint32_t>(request->offset, uint32_t(bytes.size()));
+        const uint32_t count = std::min(request->size, available);
+        std::memcpy(request->buffer, bytes.data() + request->offset, count);
+        request->bytesDone.store(count);
+        request->result.store(count < request->size ? kAudioResultEndOfFile : kAudioResultOk);
+    }
+};
+AsyncHost* g_asyncHost = nullptr;
+
+AudioEngineResult asyncOpen(const char*, int32_t, uint32_t* size, void** handle, void** userData) {
+    *size = uint32_t(g_asyncHost->bytes.size());
+    *handle = g_asyncHost;
+    *userData = g_asyncHost;
+    return kAudioResultOk;
+}
+AudioEngineResult asyncClose(void*, void*) {
+    return kAudioResultOk;
+}
+AudioEngineResult asyncRead(AudioFileAsyncRequest* request, void* userData) {
+    auto* host = static_cast<AsyncHost*>(userData);
+    EXPECT_EQ(request->handle, host);
+    EXPECT_EQ(request->result.load(), kAudioResultNotReady);
+    {
+        std::lock_guard<std::mutex> hold(host->mutex);
+        host->queue.push_back(request);
+    }
+    host->asked.fetch_add(1);
+    host->wake.notify_all();
+    return kAudioResultOk;
+}
+AudioEngineResult asyncCancel(AudioFileAsyncRequest* request, void* userData) {
+    auto* host = static_cast<AsyncHost*>(userData);
+    std::lock_guard<std::mutex> hold(host->mutex);
+    host->cancels.fetch_add(1);
+    auto at = std::find(host->queue.begin(), host->queue.end(), request);
+    if (at != host->queue.end()) {
+        host->queue.erase(at);
+        request->result.store(kAudioResultFileError);
+    }
+    return kAudioResultOk;
+}
+
+TEST(AsyncHostFiles, SoundsReadThroughRequestsTheHostCompletesFromItsOwnThread) {
+    test::OutsideAudioMedia media;
+    ASSERT_TRUE(media.run("sox -n -r 22050 -c 2 -b 16 -e signed f.wav synth 1 sine 440 sine 660 vol 0.5"));
+    AsyncHost host;
+    host.bytes = media.bytes("f.wav");
+    g_asyncHost = &host;
+    test::AudioTestSystem engine;
+    ASSERT_EQ(engine.initResult, kAudioResultOk);
+    AudioEngineSound* local = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, media.path("f.wav").c_str(), 0, nullptr, &local),
+              kAudioResultOk);
+    AudioSoundCreateInfo info;
+    info.fileOpen = asyncOpen;
+    info.fileClose = asyncClose;
+    info.fileAsyncRead = asyncRead;
+    info.fileAsyncCancel = asyncCancel;
+    AudioEngineSound* sound = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, "host:async", 0, &info, &sound), kAudioResultOk);
+    EXPECT_TRUE(test::soundBytes(sound) == test::soundBytes(local));
+    EXPECT_GT(host.asked.load(), 0);
+    AudioEngineSound::release(sound);
+    // A stream's service thread reads ahead through requests too, and its seeks need no seek callback.
+    ASSERT_EQ(AudioEngineSystem::createSound(engine.system, "host:async", kSoundModeStream, &info, &sound),
+              kAudioResultOk);
+    AudioEngineFile* file = static_cast<AudioSoundStream*>(sound->stream)->codec->file;
+    EXPECT_NE(file->serviceThread, nullptr);
+    EXPECT_TRUE(file->canSeek());
+    EXPECT_EQ(sound->lengthFrames, local->lengthFrames);
+    AudioEngineSound::release(sound);
+    AudioEngineSound::release(local);
+    g_asyncHost = nullptr;
+}
+
+TEST(AsyncHostFiles, ACancelledRequestEndsTheReadThatWaitsForIt) {
+    AsyncHost host;
+    host.bytes.assign(4096, 7);
+    host.holdUntilCancelled = true;
+    g_asyncHost = &host;
+    AudioFileCallbacks callbacks;
+    callbacks.open = asyncOpen;
+    callbacks.close = asyncClose;
+    callbacks.asyncRead = asyncRead;
+    callbacks.asyncCancel = asyncCancel;
+    auto* file = VIREO_AUDIO_NEW(AudioCallbackFile, callbacks, nullptr);
+    file->initialize(nullptr, 0);
+    ASSERT_EQ(file->open("host:held", 0, false, nullptr, 0), kAudioResultOk);
+    std::atomic<AudioEngineResult> readResult{kAudioResultNotReady};
+    std::thread reader([&] {
+        uint8_t buffer[64];
+        uint32_t got = 0;
+        readResult.store(file->read(buffer, 1, sizeof buffer, &got));
+    });
+    while (host.asked.load() == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(readResult.load(), kAudioResultNotReady);
+    file->cancel();
+    reader.join();
+    EXPECT_EQ(host.cancels.load(), 1);
+    EXPECT_EQ(readResult.load(), kAudioResultFileError);
+    file->close();
+    audioDelete(file);
+    g_asyncHost = nullptr;
 }
 
 // A server that sends the head of a response and the first bytes of its body, then nothing more until

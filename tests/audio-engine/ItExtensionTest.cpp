@@ -93,9 +93,15 @@ double filterTestCutoff(double c, bool extended) {
     return std::clamp(110.0 * std::pow(2.0, c / ((extended ? 20.0 : 24.0) * 512.0) + 0.25), 10.0, 20000.0);
 }
 
-double filterTestDifference(const std::vector<float>& a, const std::vector<double>& b) {
+// Where the wet note is compared from (values of stereo frames): a note's link ramps it in over its first
+// 64 frames after its filter, where the model filters the ramped dry note; from the second tick on the
+// filter has long forgotten the ramp.
+constexpr size_t kFilterTestSettled = size_t(kTickFrames) * 2;
+
+// The largest difference of the two from value index from on.
+double filterTestDifference(const std::vector<float>& a, const std::vector<double>& b, size_t from = 0) {
     double worst = 0.0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    for (size_t i = from; i < std::min(a.size(), b.size()); ++i)
         worst = std::max(worst, std::abs(double(a[i]) - b[i]));
     return worst;
 }
@@ -134,7 +140,9 @@ TEST_P(ItFilterTest, FilteredNoteIsTheDryNoteThroughTheTwoPoleResponse) {
     for (size_t i = 0; i < dry.size(); ++i)
         expected[i] = filter.run(int(i % 2), dry[i]);
     EXPECT_GT(filterTestPeak(dry), 0.05) << c.name;
-    EXPECT_LT(filterTestDifference(wet, expected), 1e-4 * std::max(1.0, filterTestPeak(wet))) << c.name;
+    EXPECT_LT(filterTestDifference(wet, expected, kFilterTestSettled),
+              1e-4 * std::max(1.0, filterTestPeak(wet)))
+        << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ItFilterTest,
@@ -175,7 +183,7 @@ TEST(ItFilterEdgeTest, FilterEnvelopeMovesTheCutoffEveryTick) {
         for (size_t i = size_t(t) * kTickFrames * 2; i < size_t(t + 1) * kTickFrames * 2; ++i)
             expected[i] = filter.run(int(i % 2), dry[i]);
     }
-    EXPECT_LT(filterTestDifference(wet, expected), 1e-4);
+    EXPECT_LT(filterTestDifference(wet, expected, kFilterTestSettled), 1e-4);
 }
 
 TEST(ItFilterEdgeTest, SystemPlaysAFilteredModuleIntoTheWavWriterAtTheFiltersGain) {
@@ -212,7 +220,7 @@ TEST(ItFilterEdgeTest, SystemPlaysAFilteredModuleIntoTheWavWriterAtTheFiltersGai
     filter.set(filterTestCutoff(24.0 * 512.0, false), 0, kModuleRate);
     const std::complex<double> z = std::polar(1.0, -2.0 * M_PI * tone / kModuleRate);
     const double response = filter.gain / std::abs(1.0 - filter.a1 * z - filter.a2 * z * z);
-    const double dry = 120.0 / 128.0 * kMusicGain * std::sqrt(0.5);
+    const double dry = 120.0 / 128.0 * kMusicGain * 0.5;
     test::WaveMeasure measure = test::waveMeasure(path, 4096, 19200, 0, tone, int(tone) - 5, int(tone) + 5);
     EXPECT_LT(response, 0.5);
     EXPECT_NEAR(measure.amplitude, dry * response, 0.01);

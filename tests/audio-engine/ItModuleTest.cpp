@@ -25,7 +25,8 @@ using test::ModulePlayback;
 constexpr int32_t kMiddleNote = 60;
 // A full-scale note of the 32-sample sine: the sine's amplitude (120 of 128) times the music gain.
 constexpr double kFull = 120.0 / 128.0 * kMusicGain;
-const double kCentre = std::sqrt(0.5);
+// A centred voice's share of each side: the voices' engine channels pan linearly between the two.
+const double kCentre = 0.5;
 
 ItSample itSine(uint32_t periodSamples = 32, uint32_t speed = 8363) {
     ItSample sample;
@@ -118,8 +119,9 @@ TEST_P(ItLevelTest, LevelFactorsAndPansMultiplyIntoTheVoiceGains) {
     EXPECT_NEAR(test::toneAmplitude(out, 1, 1000, 4096, tone), c.right * kFull, 0.01) << c.name;
 }
 
+// The share of one side for a pan of -1..1 (linear, as the voices' engine channels pan).
 double panGain(double pan, bool right) {
-    return std::sqrt(std::max(0.0, (1.0 + (right ? pan : -pan)) / 2.0));
+    return std::max(0.0, (1.0 + (right ? pan : -pan)) / 2.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -513,7 +515,8 @@ TEST(ItModuleTest, PanEnvelopeMovesTheNoteAcross) {
     std::vector<int16_t> out = playback.render(kRowFrames * 2);
     EXPECT_NEAR(middleLevel(out, 160, 640, 0), 1.0 / kCentre, 0.03);
     EXPECT_LT(middleLevel(out, 160, 640, 1), 0.01);
-    EXPECT_NEAR(middleLevel(out, 5 * kTickFrames + 160, 640, 0), 1.0, 0.03);
+    // Half-way the envelope's value is -1, not 0: its 16.16 step of 64 / 10 a tick is truncated.
+    EXPECT_NEAR(middleLevel(out, 5 * kTickFrames + 160, 640, 0), panGain(-1.0 / 32.0, false) / kCentre, 0.03);
     EXPECT_NEAR(middleLevel(out, 10 * kTickFrames + 160, 640, 1), 1.0 / kCentre, 0.03);
 }
 
@@ -611,7 +614,8 @@ TEST(ItModuleTest, SongStopsAfterItsLastOrderWhenStreamed) {
     std::vector<int16_t> out = playback.render(kRowFrames * 6);
     EXPECT_EQ(playback.opened.format().lengthPcm, kPcmLengthUnknown);
     EXPECT_GT(middleLevel(out, 3 * kRowFrames + 500), 0.9);
-    EXPECT_LE(test::soundEnd(out, 0), 4 * kRowFrames);
+    // The stopped note fades out over its link's ramp.
+    EXPECT_LE(test::soundEnd(out, 0), 4 * kRowFrames + uint32_t(kDspRampFrames));
     EXPECT_GT(test::soundEnd(out, 0), 4 * kRowFrames - 64);
 }
 
@@ -638,19 +642,25 @@ TEST(ItModuleTest, CompressedStereoAndUnsignedSamplesLoadAsTheirValues) {
     writer.addSample(unsignedSample);
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
-    const std::vector<ModuleSample>& samples = playback.player()->samples;
+    const auto& samples = playback.player()->samples;
     ASSERT_EQ(samples.size(), 3u);
+    // The frames live in each sample's engine sound.
+    const std::vector<int16_t> pcm[3] = {test::samplePcm(samples[0]), test::samplePcm(samples[1]),
+                                         test::samplePcm(samples[2])};
     ASSERT_EQ(samples[0].frames, 300u);
+    ASSERT_EQ(pcm[0].size(), 300u);
     for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(samples[0].pcm[size_t(i)], compressed.data[size_t(i)] * 256) << i;
+        ASSERT_EQ(pcm[0][size_t(i)], compressed.data[size_t(i)] * 256) << i;
     ASSERT_EQ(samples[1].channels, 2);
     ASSERT_EQ(samples[1].frames, 550u);
+    ASSERT_EQ(pcm[1].size(), 1100u);
     for (int i = 0; i < 550; ++i) {
-        ASSERT_EQ(samples[1].pcm[size_t(i) * 2], stereo.data[size_t(i)] * 256) << i;
-        ASSERT_EQ(samples[1].pcm[size_t(i) * 2 + 1], stereo.data[size_t(i) + 550] * 256) << i;
+        ASSERT_EQ(pcm[1][size_t(i) * 2], stereo.data[size_t(i)] * 256) << i;
+        ASSERT_EQ(pcm[1][size_t(i) * 2 + 1], stereo.data[size_t(i) + 550] * 256) << i;
     }
+    ASSERT_EQ(pcm[2].size(), 40u);
     for (int i = 0; i < 40; ++i)
-        ASSERT_EQ(samples[2].pcm[size_t(i)], unsignedSample.data[size_t(i)] * 256) << i;
+        ASSERT_EQ(pcm[2][size_t(i)], unsignedSample.data[size_t(i)] * 256) << i;
 }
 
 TEST(ItModuleTest, LoopPointsBecomeTheSamplesLoopOrTheWholeSample) {
@@ -669,7 +679,7 @@ TEST(ItModuleTest, LoopPointsBecomeTheSamplesLoopOrTheWholeSample) {
     writer.addSample(pastTheEnd);
     ModulePlayback playback = open(writer);
     ASSERT_EQ(playback.result(), kAudioResultOk);
-    const std::vector<ModuleSample>& samples = playback.player()->samples;
+    const auto& samples = playback.player()->samples;
     EXPECT_EQ(samples[0].loopMode, kSampleLoopBidirectional);
     EXPECT_EQ(samples[0].loopStart, 64u);
     EXPECT_EQ(samples[0].loopLength, 192u);

@@ -93,8 +93,10 @@ TEST_P(ModRowTimingTest, RowsLastSpeedTicksOfTheTemposTickLength) {
     ModulePlayback playback(getModCodecDescription(), writer.bytes());
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(c.rowFrames * 5);
-    // The sine is zero only at its crossings: the last sounding frame is within two of the row edge.
-    EXPECT_NEAR(double(test::soundEnd(out, 0)), double(3 * c.rowFrames), 2.0) << c.name;
+    // The sine is zero only at its crossings, and the silenced voice's link ramps down over its ramp's
+    // frames: the last sounding frame is at most that far past the row edge.
+    EXPECT_GE(test::soundEnd(out, 0) + 2, 3 * c.rowFrames) << c.name;
+    EXPECT_LE(test::soundEnd(out, 0), 3 * c.rowFrames + uint32_t(kDspRampFrames)) << c.name;
 }
 
 // A tick lasts 48000 x 2.5 / tempo frames, truncated.
@@ -115,8 +117,8 @@ TEST(ModModuleTest, VolumeEffectsScaleTheNoteAndChannelPansFollowTheAmigaLayout)
     std::vector<int16_t> out = playback.render(kRowFrames);
     double low = test::toneOfPeriod(1712), high = test::toneOfPeriod(856);
     const double full = 120.0 / 128.0 * kMusicGain;
-    const double near = std::sqrt((1.0 + kModulePanSeparation) / 2.0);
-    const double far = std::sqrt((1.0 - kModulePanSeparation) / 2.0);
+    const double near = ((1.0 + kModulePanSeparation) / 2.0);
+    const double far = ((1.0 - kModulePanSeparation) / 2.0);
     EXPECT_NEAR(test::toneAmplitude(out, 0, 1000, 4800, low), full * near, 0.01);
     EXPECT_NEAR(test::toneAmplitude(out, 1, 1000, 4800, low), full * far, 0.01);
     EXPECT_NEAR(test::toneAmplitude(out, 1, 1000, 4800, high), full * 0.5 * near, 0.01);
@@ -142,10 +144,8 @@ TEST_P(ModPanTest, PanEffectsPlaceTheNoteBetweenTheSpeakers) {
     double tone = test::toneOfPeriod(1712);
     double pan = std::clamp((c.panValue - 128.0) / 128.0 * kModulePanSeparation, -1.0, 1.0);
     double full = 120.0 / 128.0 * kMusicGain;
-    EXPECT_NEAR(test::toneAmplitude(out, 0, 1000, 4800, tone), full * std::sqrt((1.0 - pan) / 2.0), 0.01)
-        << c.name;
-    EXPECT_NEAR(test::toneAmplitude(out, 1, 1000, 4800, tone), full * std::sqrt((1.0 + pan) / 2.0), 0.01)
-        << c.name;
+    EXPECT_NEAR(test::toneAmplitude(out, 0, 1000, 4800, tone), full * ((1.0 - pan) / 2.0), 0.01) << c.name;
+    EXPECT_NEAR(test::toneAmplitude(out, 1, 1000, 4800, tone), full * ((1.0 + pan) / 2.0), 0.01) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ModPanTest,
@@ -276,7 +276,7 @@ TEST(ModModuleTest, SongThatLoopsForEverPlaysItsRowsAgainAfterItsMeasuredLength)
     std::vector<int16_t> out = playback.render(kRowFrames * 4);
     ASSERT_EQ(out.size(), size_t(kRowFrames) * 8);
     double tone = test::toneOfPeriod(1712);
-    double full = 120.0 / 128.0 * kMusicGain * std::sqrt((1.0 + kModulePanSeparation) / 2.0);
+    double full = 120.0 / 128.0 * kMusicGain * ((1.0 + kModulePanSeparation) / 2.0);
     for (uint32_t row : {0u, 2u})
         EXPECT_NEAR(test::toneAmplitude(out, 0, row * kRowFrames + 500, 4800, tone), full, 0.01) << row;
     for (uint32_t row : {1u, 3u})
@@ -417,9 +417,10 @@ TEST(ModModuleTest, SamplesOfAFileCutAfterThePatternsAreTakenFromItsEnd) {
     ASSERT_EQ(playback.result(), kAudioResultOk);
     const ModuleSample& sample = playback.player()->samples[0];
     std::vector<int8_t> sine = test::trackerSine8(32, 64);
-    ASSERT_EQ(sample.pcm.size(), sine.size());
+    const std::vector<int16_t> pcm = test::samplePcm(sample);
+    ASSERT_EQ(pcm.size(), sine.size());
     for (size_t i = 0; i < 64; ++i)
-        EXPECT_EQ(sample.pcm[i], sine[i] * 256) << i;
+        EXPECT_EQ(pcm[i], sine[i] * 256) << i;
 }
 
 // ---- the player core ----
@@ -473,7 +474,7 @@ TEST(ModulePlayerTest, ChannelLevelScalesTheChannelsNotesFromTheNextRow) {
     ASSERT_EQ(moduleSetChannelVolume(&playback.opened.codec->state, 0, 0.5f), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 2);
     double tone = test::toneOfPeriod(1712);
-    double full = 120.0 / 128.0 * kMusicGain * std::sqrt((1.0 + kModulePanSeparation) / 2.0);
+    double full = 120.0 / 128.0 * kMusicGain * ((1.0 + kModulePanSeparation) / 2.0);
     EXPECT_NEAR(test::toneAmplitude(out, 0, 1000, 4800, tone), full * 0.5, 0.01);
 }
 
@@ -518,7 +519,7 @@ TEST(ModulePlayerTest, MusicChannelPausesStopsRestartsAndScalesTheWholeModule) {
     EXPECT_FALSE(emulated);
 
     const double tone = test::toneOfPeriod(1712);
-    const double full = 120.0 / 128.0 * kMusicGain * std::sqrt((1.0 + kModulePanSeparation) / 2.0);
+    const double full = 120.0 / 128.0 * kMusicGain * ((1.0 + kModulePanSeparation) / 2.0);
     auto level = [&] { return test::toneAmplitude(playback.render(4800), 0, 0, 4800, tone); };
     EXPECT_NEAR(level(), full, 0.01);
     ASSERT_EQ(music->setVolume(0.5f), kAudioResultOk);
@@ -579,7 +580,7 @@ TEST(ModModuleTest, SystemPlaysAModuleSoundIntoTheWavWriterAtItsNotesPitch) {
     test::WaveMeasure measure = test::waveMeasure(path, 4096, 19200, 0, tone, int(tone) - 5, int(tone) + 5);
     EXPECT_NEAR(measure.peakFrequency, tone, 1.0);
     // The stereo stream is played as is: its left side carries the left channel's level.
-    double level = 120.0 / 128.0 * kMusicGain * std::sqrt((1.0 + kModulePanSeparation) / 2.0);
+    double level = 120.0 / 128.0 * kMusicGain * ((1.0 + kModulePanSeparation) / 2.0);
     EXPECT_NEAR(measure.amplitude, level, 0.03);
     std::remove(path.c_str());
 }

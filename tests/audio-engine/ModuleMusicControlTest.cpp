@@ -242,10 +242,16 @@ TEST(ModuleMusicChannelTest, XmSongPlaysAsOneChannelMadeThroughItsDescription) {
     // The level scales the module's whole mix (within what the windows' different phases of the tone give).
     const double tone = test::toneOfPeriod(1712);
     auto level = [&] { return test::toneAmplitude(playback.render(4800), 0, 0, 4800, tone); };
-    const double full = level();
+    // Each change of level (the note's start among them) ramps on the voice's link over its first frames:
+    // the levels are measured past the ramps.
+    auto settledLevel = [&] {
+        playback.render(kDspRampFrames);
+        return level();
+    };
+    const double full = settledLevel();
     ASSERT_GT(full, 0.05);
     ASSERT_EQ(music->setVolume(0.5f), kAudioResultOk);
-    EXPECT_NEAR(level() / full, 0.5, 0.01);
+    EXPECT_NEAR(settledLevel() / full, 0.5, 0.01);
 
     // Stop ends the song and its voices; start plays it from its first row at full level.
     ASSERT_EQ(music->stop(), kAudioResultOk);
@@ -259,7 +265,7 @@ TEST(ModuleMusicChannelTest, XmSongPlaysAsOneChannelMadeThroughItsDescription) {
     EXPECT_EQ(musicSongRow(codec), 0u);
     musicUpdates(music, 1);
     EXPECT_EQ(musicPlayingVoices(*player), 1);
-    EXPECT_NEAR(level() / full, 1.0, 0.01);
+    EXPECT_NEAR(settledLevel() / full, 1.0, 0.01);
 }
 
 // Asking again for a channel in use hands out the same channel with what its user attached to it; once

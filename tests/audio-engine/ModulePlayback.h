@@ -1,14 +1,18 @@
 #pragma once
-// Shared by the module codec tests: a module codec opened on written bytes, its rendered 16-bit stereo
-// output, and measures of one channel of it (amplitude of a frequency, the strongest frequency of a band,
-// where the sound ends).
+// Shared by the module codec tests: a module codec opened on written bytes on a system (the test's, or
+// one of its own: the voices play on the system's engine channels), its rendered 16-bit stereo output,
+// and measures of one channel of it (amplitude of a frequency, the strongest frequency of a band, where
+// the sound ends).
 
 #include "AudioCodecSupport.h"
+#include "AudioEngineTestSystem.h"
 
+#include "audio-engine/DspLink.h"
 #include "audio-engine/modules/ModulePlayer.h"
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vireo::test {
@@ -19,10 +23,15 @@ constexpr uint32_t kTickFrames = 960;
 constexpr uint32_t kRowFrames = 6 * kTickFrames;
 
 struct ModulePlayback {
+    std::unique_ptr<AudioTestSystem> ownSystem;
     OpenedCodec opened;
 
-    ModulePlayback(const CodecDescription* description, std::vector<uint8_t> bytes, uint32_t mode = 0)
-        : opened(description, std::move(bytes), mode) {}
+    ModulePlayback(const CodecDescription* description, std::vector<uint8_t> bytes, uint32_t mode = 0,
+                   AudioEngineSystem* system = nullptr)
+        : ownSystem(system ? nullptr : std::make_unique<AudioTestSystem>()),
+          opened(description, std::move(bytes), mode, nullptr, system ? system : ownSystem->system) {}
+    ModulePlayback(const ModulePlayback&) = delete;
+    ModulePlayback& operator=(const ModulePlayback&) = delete;
 
     ModulePlayer* player() const { return static_cast<ModulePlayer*>(opened.codec); }
     AudioEngineResult result() const { return opened.result; }
@@ -55,6 +64,16 @@ struct ModulePlayback {
         return frames;
     }
 };
+
+// The frames of a module's sample as its engine sound holds them (16-bit, interleaved; none without one).
+inline std::vector<int16_t> samplePcm(const ModuleSample& sample) {
+    if (!sample.sound)
+        return {};
+    const std::vector<uint8_t> bytes = soundBytes(sample.sound);
+    std::vector<int16_t> pcm(bytes.size() / 2);
+    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    return pcm;
+}
 
 // Amplitude (full scale 1) of frequency in channel (0 left, 1 right) of frames [start, start + count).
 inline double toneAmplitude(const std::vector<int16_t>& stereo, int channel, uint32_t start, uint32_t count,

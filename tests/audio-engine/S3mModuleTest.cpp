@@ -89,7 +89,7 @@ TEST(S3mModuleTest, VolumeColumnAndGlobalVolumeScaleTheNote) {
     ModulePlayback playback(getS3mCodecDescription(), writer.bytes());
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 3);
-    const double full = 120.0 / 128.0 * kMusicGain * std::sqrt((1.0 + kModulePanSeparation) / 2.0);
+    const double full = 120.0 / 128.0 * kMusicGain * ((1.0 + kModulePanSeparation) / 2.0);
     double low = test::toneOfPeriod(1712), high = test::toneOfPeriod(856);
     EXPECT_NEAR(test::toneAmplitude(out, 0, 500, 4800, low), full, 0.01);
     EXPECT_NEAR(test::toneAmplitude(out, 1, 500, 4800, high), full * 0.5, 0.01);
@@ -176,9 +176,11 @@ TEST(S3mModuleTest, StereoSampleDataIsInterleavedFromItsTwoHalves) {
     const ModuleSample& sample = playback.player()->samples[0];
     ASSERT_EQ(sample.frames, 100u);
     ASSERT_EQ(sample.channels, 2);
+    const std::vector<int16_t> pcm = test::samplePcm(sample);
+    ASSERT_EQ(pcm.size(), 200u);
     for (int i = 0; i < 100; ++i) {
-        EXPECT_EQ(sample.pcm[size_t(i) * 2], i * 256) << i;
-        EXPECT_EQ(sample.pcm[size_t(i) * 2 + 1], -i * 256) << i;
+        EXPECT_EQ(pcm[size_t(i) * 2], i * 256) << i;
+        EXPECT_EQ(pcm[size_t(i) * 2 + 1], -i * 256) << i;
     }
 }
 

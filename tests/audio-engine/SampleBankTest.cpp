@@ -37,9 +37,11 @@ BankChunkSpec chunk32(uint32_t type, uint32_t value) {
     return c;
 }
 
-// A sound made from sub-sound index of a bank in memory.
+// The sample of sub-sound index of a bank in memory (a child of the bank's sound when the bank holds
+// several; a stream is the sound itself).
 struct BankSound {
     AudioTestSystem test;
+    AudioEngineSound* opened = nullptr;
     AudioEngineSound* sound = nullptr;
     AudioEngineResult result = kAudioResultOk;
 
@@ -48,11 +50,12 @@ struct BankSound {
         info.length = uint32_t(bank.size());
         info.initialSubsound = index;
         result = AudioEngineSystem::createSound(test.system, bank.data(), kSoundModeMemoryBlock | mode, &info,
-                                                &sound);
+                                                &opened);
+        sound = (mode & kSoundModeStream) ? opened : subsoundSample(opened, index);
     }
     ~BankSound() {
-        if (sound)
-            AudioEngineSound::release(sound);
+        if (opened)
+            AudioEngineSound::release(opened);
     }
 };
 

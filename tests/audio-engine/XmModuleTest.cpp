@@ -107,12 +107,12 @@ TEST(XmModuleTest, VolumeColumnEffectsAndPansShapeTheLevels) {
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 3);
     const double full = 120.0 / 128.0 * kMusicGain;
-    const double near = std::sqrt((1.0 + kModulePanSeparation) / 2.0);
-    const double far = std::sqrt((1.0 - kModulePanSeparation) / 2.0);
+    const double near = ((1.0 + kModulePanSeparation) / 2.0);
+    const double far = ((1.0 - kModulePanSeparation) / 2.0);
     double low = linearTone(4608), high = linearTone(3840);
     EXPECT_NEAR(test::toneAmplitude(out, 0, 500, 4800, low), full * 0.5 * near, 0.01);
     EXPECT_NEAR(test::toneAmplitude(out, 1, 500, 4800, low), full * 0.5 * far, 0.01);
-    double rightPan = std::sqrt((1.0 + 127.0 / 128.0 * kModulePanSeparation) / 2.0);
+    double rightPan = ((1.0 + 127.0 / 128.0 * kModulePanSeparation) / 2.0);
     EXPECT_NEAR(test::toneAmplitude(out, 1, 500, 4800, high), full * rightPan, 0.01);
     EXPECT_NEAR(test::toneAmplitude(out, 1, kRowFrames + 500, 4800, high), full * 0.25 * rightPan, 0.01);
     EXPECT_LT(test::toneAmplitude(out, 0, 2 * kRowFrames + 100, 4800, low), 0.001);
@@ -178,13 +178,17 @@ TEST(XmModuleTest, DeltaCodedSamplesLoadAsTheirValuesWithLoopsInFrames) {
     EXPECT_EQ(first.loopMode, kSampleLoopBidirectional);
     EXPECT_EQ(first.loopStart, 10u);
     EXPECT_EQ(first.loopLength, 20u);
+    const std::vector<int16_t> firstPcm = test::samplePcm(first);
+    ASSERT_EQ(firstPcm.size(), 100u);
     for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(first.pcm[size_t(i)], (i - 50) * 256) << i;
+        EXPECT_EQ(firstPcm[size_t(i)], (i - 50) * 256) << i;
     const ModuleSample& second = playback.player()->samples[1];
     ASSERT_EQ(second.frames, 50u);
     EXPECT_EQ(second.loopMode, kSampleLoopOff);
+    const std::vector<int16_t> secondPcm = test::samplePcm(second);
+    ASSERT_EQ(secondPcm.size(), 50u);
     for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(second.pcm[size_t(i)], (i * 3 - 70) * 256) << i;
+        EXPECT_EQ(secondPcm[size_t(i)], (i * 3 - 70) * 256) << i;
 }
 
 // ---- instruments and the per-tick effects ----
@@ -192,7 +196,7 @@ TEST(XmModuleTest, DeltaCodedSamplesLoadAsTheirValuesWithLoopsInFrames) {
 // The level of the middle note (C-4 on the 32-sample sine, centred) in each tick of [first, first + count),
 // against a full note.
 std::vector<double> xmTickLevels(const std::vector<int16_t>& out, uint32_t first, uint32_t count) {
-    const double full = 120.0 / 128.0 * kMusicGain * std::sqrt(0.5);
+    const double full = 120.0 / 128.0 * kMusicGain * 0.5;
     std::vector<double> levels;
     for (uint32_t t = first; t < first + count; ++t)
         levels.push_back(test::toneAmplitude(out, 0, t * kTickFrames + 160, 640, linearTone(4608)) / full);
@@ -312,14 +316,14 @@ TEST(XmModuleTest, PanEnvelopeSwingsThePanAroundTheSamplesPan) {
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 2);
     const double full = 120.0 / 128.0 * kMusicGain;
-    const double near = std::sqrt((1.0 + kModulePanSeparation) / 2.0);
-    const double far = std::sqrt((1.0 - kModulePanSeparation) / 2.0);
+    const double near = ((1.0 + kModulePanSeparation) / 2.0);
+    const double far = ((1.0 - kModulePanSeparation) / 2.0);
     const double tone = linearTone(4608);
     EXPECT_NEAR(test::toneAmplitude(out, 0, 160, 640, tone), full * near, 0.01);
     EXPECT_NEAR(test::toneAmplitude(out, 1, 160, 640, tone), full * far, 0.01);
-    EXPECT_NEAR(test::toneAmplitude(out, 0, 5 * kTickFrames + 160, 640, tone), full * std::sqrt(0.5), 0.01);
+    EXPECT_NEAR(test::toneAmplitude(out, 0, 5 * kTickFrames + 160, 640, tone), full * 0.5, 0.01);
     // 128 + 32 x 128 / 32 is past the right edge: 255.
-    const double right = std::sqrt((1.0 + 127.0 / 128.0 * kModulePanSeparation) / 2.0);
+    const double right = ((1.0 + 127.0 / 128.0 * kModulePanSeparation) / 2.0);
     EXPECT_NEAR(test::toneAmplitude(out, 1, 11 * kTickFrames + 160, 640, tone), full * right, 0.01);
 }
 

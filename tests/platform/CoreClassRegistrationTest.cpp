@@ -43,6 +43,9 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {98, 6, "DelayedCallManager", false},
         {129, 6, "ApplicationSettings", false},
         {130, 18, "NamedAsset", true},
+        {207, 130, "Motion", true},
+        {74, 207, "AnimationClip", false},
+        {198, 2, "ParticleSystemComponent", false},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.id);

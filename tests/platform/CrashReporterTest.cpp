@@ -1,11 +1,13 @@
 // The crash reporter: a program that crashes (a write through null, an abort, a stack overflow on the main
-// thread or a worker, a fault on a worker thread, one while another thread holds the memory manager's lock
-// for ever, two workers' faults at once) leaves one whole crash folder whose report names the fault, the
-// crashing function and source line in its call stack and every loaded module, with the core record, the
-// file list and the log's copy, and ends with the signal; a fault inside crash handling ends the process
-// without hanging; a second report in one process writes nothing. In-process: the fault kinds and their
-// names, the modules whose faults are not reported, the folder's time text, the file list's bytes and the
-// installation rules.
+// thread, a worker or an audio platform thread, a fault on a worker thread, one while another thread holds
+// the memory manager's lock for ever, two workers' faults at once) leaves one whole crash folder whose
+// report names the fault, the crashing function and source line in its call stack and every loaded module,
+// with the core record, the file list and the log's copy, and ends with the signal, its crash path calling
+// no formatter, scanner or lock of the C library; a fault inside crash handling ends the process without
+// hanging; a second report in one process writes nothing; a report that is not silent shows its message
+// (on the log without a display) after the shell's pre-report step released the cursor. In-process: the
+// fault kinds and their names, the modules whose faults are not reported, the folder's time text, the file
+// list's bytes and the installation rules.
 //
 // The crashing program is built with the sanitizers like every test program. It installs its handlers
 // after theirs, so its own handlers are the ones that run, as in the optimised build; its functions that
@@ -15,138 +17,22 @@
 #include "platform/CrashReporter.h"
 
 #include "host/HostTestSupport.h"
+#include "support/CrashProbeRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace vireo {
 
 namespace {
-
-// The longest a crashing probe may take; one that takes longer hangs, which fails the test.
-constexpr int kProbeDeadlineMilliseconds = 120 * 1000;
-
-struct ProbeRun {
-    bool finished = false;
-    int status = 0;
-    std::string output;
-};
-
-// Runs the probe with standard output into a pipe and waits for its end, at most until the deadline
-// (then it is killed and the run counts as not finished).
-ProbeRun crashTestRunProbe(const std::string& kind, const std::string& baseFolder,
-                           const std::string& logPath) {
-    ProbeRun run;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    const std::string program = VIREO_CRASH_PROBE_PATH;
-    std::vector<char*> arguments = {const_cast<char*>(program.c_str()), const_cast<char*>(kind.c_str()),
-                                    const_cast<char*>(baseFolder.c_str()), const_cast<char*>(logPath.c_str()),
-                                    nullptr};
-    // The address checker's own alternate stack of each thread is small; without it a thread's crash handling
-    // runs on the thread's own stack, as in the optimised build.
-    std::vector<std::string> variables;
-    std::string addressOptions = "ASAN_OPTIONS=use_sigaltstack=0";
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0) {
-            addressOptions = std::string(*variable) + ":use_sigaltstack=0";
-        } else {
-            variables.emplace_back(*variable);
-        }
-    }
-    variables.push_back(addressOptions);
-    std::vector<char*> environment;
-    for (std::string& variable : variables) {
-        environment.push_back(variable.data());
-    }
-    environment.push_back(nullptr);
-    pid_t child = -1;
-    const int spawned =
-        ::posix_spawn(&child, program.c_str(), &actions, nullptr, arguments.data(), environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        ADD_FAILURE() << "the probe did not start: " << std::strerror(spawned);
-        return run;
-    }
-    const int childFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    pollfd watched[2] = {{pipeFds[0], POLLIN, 0}, {childFd, POLLIN, 0}};
-    bool pipeOpen = true;
-    bool exited = false;
-    while (pipeOpen || !exited) {
-        watched[0].fd = pipeOpen ? pipeFds[0] : -1;
-        watched[1].fd = exited ? -1 : childFd;
-        const int ready = ::poll(watched, 2, kProbeDeadlineMilliseconds);
-        if (ready == 0) {
-            ::kill(child, SIGKILL);
-            break;
-        }
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (pipeOpen && (watched[0].revents & (POLLIN | POLLHUP)) != 0) {
-            char buffer[4096];
-            const ssize_t n = ::read(pipeFds[0], buffer, sizeof(buffer));
-            if (n > 0) {
-                run.output.append(buffer, static_cast<size_t>(n));
-            } else {
-                pipeOpen = false;
-            }
-        }
-        if (!exited && (watched[1].revents & POLLIN) != 0) {
-            exited = true;
-        }
-    }
-    ::close(pipeFds[0]);
-    ::close(childFd);
-    ::waitpid(child, &run.status, 0);
-    run.finished = exited;
-    return run;
-}
-
-std::string crashTestRead(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The sub-folders of a folder.
-std::vector<std::string> crashTestFolders(const std::string& folder) {
-    std::vector<std::string> found;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            if (entry->d_type == DT_DIR && entry->d_name[0] != '.') {
-                found.push_back(folder + "/" + entry->d_name);
-            }
-        }
-        ::closedir(dir);
-    }
-    return found;
-}
 
 // The file list's text: UTF-16 little-endian after its byte-order mark, here all ASCII.
 std::string crashTestFileListText(const std::string& bytes) {
@@ -176,10 +62,11 @@ TEST_P(CrashReportTest, TheCrashLeavesOneFolderWithTheReportTheCoreRecordTheFile
     const std::string base = m_scratch / "crashes";
     ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
     const std::string logPath = m_scratch / "probe.log";
-    const ProbeRun run = crashTestRunProbe(c.kind, base, logPath);
+    const CrashProbeRun run = runCrashProbe(c.kind, base, logPath);
     ASSERT_TRUE(run.finished) << "the crashing program hung";
     ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status << ", output " << run.output;
     EXPECT_EQ(WTERMSIG(run.status), c.signalNumber);
+    EXPECT_EQ(run.output.find(kCrashProbeUnsafeCallNote), std::string::npos) << run.output;
 
     std::istringstream announced(run.output);
     std::string function;
@@ -187,10 +74,10 @@ TEST_P(CrashReportTest, TheCrashLeavesOneFolderWithTheReportTheCoreRecordTheFile
     announced >> function >> line;
     ASSERT_FALSE(function.empty()) << run.output;
 
-    const std::vector<std::string> folders = crashTestFolders(base);
+    const std::vector<std::string> folders = crashProbeFolders(base);
     ASSERT_EQ(folders.size(), 1u) << "one crash folder";
     const std::string folder = folders[0] + "/";
-    const std::string report = crashTestRead(folder + kCrashReportFileName);
+    const std::string report = readCrashProbeFile(folder + kCrashReportFileName);
     EXPECT_NE(report.find("Vireo crash probe, test"), std::string::npos) << report;
     EXPECT_NE(report.find(c.faultText), std::string::npos) << report.substr(0, 600);
     EXPECT_NE(report.find("Registers:"), std::string::npos);
@@ -214,11 +101,11 @@ TEST_P(CrashReportTest, TheCrashLeavesOneFolderWithTheReportTheCoreRecordTheFile
     EXPECT_NE(moduleList.find("libc.so.6"), std::string::npos);
     EXPECT_NE(report.find("End of the report"), std::string::npos);
 
-    const std::string dump = crashTestRead(folder + kCrashDumpFileName);
+    const std::string dump = readCrashProbeFile(folder + kCrashDumpFileName);
     ASSERT_GE(dump.size(), 8u);
     EXPECT_EQ(dump.substr(0, 4), "VCRD");
 
-    const std::string listBytes = crashTestRead(folder + kCrashFileListName);
+    const std::string listBytes = readCrashProbeFile(folder + kCrashFileListName);
     ASSERT_GE(listBytes.size(), 2u);
     EXPECT_EQ(static_cast<uint8_t>(listBytes[0]), 0xFF);
     EXPECT_EQ(static_cast<uint8_t>(listBytes[1]), 0xFE);
@@ -235,7 +122,7 @@ TEST_P(CrashReportTest, TheCrashLeavesOneFolderWithTheReportTheCoreRecordTheFile
     EXPECT_NE(list.find("Time="), std::string::npos) << list;
 
     // The log was copied before the report was written, after the filter had logged the call stack.
-    const std::string logCopy = crashTestRead(folder + "probe.log");
+    const std::string logCopy = readCrashProbeFile(folder + "probe.log");
     EXPECT_NE(logCopy.find("Call stack of the crashed thread"), std::string::npos) << logCopy;
     EXPECT_NE(logCopy.find(function), std::string::npos) << logCopy;
 }
@@ -249,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         CrashKindCase{"worker-null-write", SIGSEGV, "Access violation (0xc0000005)", "probeWorkerEntry"},
         CrashKindCase{"bus-error", SIGBUS, "In-page error (0xc0000006)", nullptr},
         CrashKindCase{"worker-stack-overflow", SIGSEGV, "Stack overflow (0xc00000fd)", nullptr},
+        CrashKindCase{"audio-thread-stack-overflow", SIGSEGV, "Stack overflow (0xc00000fd)", nullptr},
         CrashKindCase{"memory-lock-held", SIGSEGV, "Access violation (0xc0000005)",
                       "probeWorkerFaultWhenTold"},
         CrashKindCase{"two-workers-null-write", SIGSEGV, "Access violation (0xc0000005)", nullptr}),
@@ -266,11 +154,11 @@ TEST(CrashReporterTest, AWriteThroughNullIsReportedAsAWriteOfAddressZero) {
     HostTestScratch scratch;
     const std::string base = scratch / "crashes";
     ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
-    const ProbeRun run = crashTestRunProbe("null-write", base, scratch / "probe.log");
+    const CrashProbeRun run = runCrashProbe("null-write", base, scratch / "probe.log");
     ASSERT_TRUE(run.finished);
-    const std::vector<std::string> folders = crashTestFolders(base);
+    const std::vector<std::string> folders = crashProbeFolders(base);
     ASSERT_EQ(folders.size(), 1u);
-    const std::string report = crashTestRead(folders[0] + "/" + kCrashReportFileName);
+    const std::string report = readCrashProbeFile(folders[0] + "/" + kCrashReportFileName);
     EXPECT_NE(report.find("Access violation writing address 0x0000000000000000"), std::string::npos)
         << report;
 }
@@ -280,24 +168,52 @@ TEST(CrashReporterTest, AFaultInsideCrashHandlingEndsTheProcessWithoutHanging) {
     const std::string base = scratch / "crashes";
     ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
     const std::string logPath = scratch / "probe.log";
-    const ProbeRun run = crashTestRunProbe("fault-in-handler", base, logPath);
+    const CrashProbeRun run = runCrashProbe("fault-in-handler", base, logPath);
     ASSERT_TRUE(run.finished) << "the crashing program hung";
     ASSERT_TRUE(WIFSIGNALED(run.status));
     EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
-    const std::string log = crashTestRead(logPath);
+    const std::string log = readCrashProbeFile(logPath);
     EXPECT_NE(log.find("A crash happened while the crash was being handled"), std::string::npos) << log;
+}
+
+TEST(CrashReporterTest, AReportThatIsNotSilentShowsItsMessageAfterTheCursorWasReleasedWithoutALock) {
+    HostTestScratch scratch;
+    const std::string base = scratch / "crashes";
+    ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
+    const std::string logPath = scratch / "probe.log";
+    const CrashProbeRun run = runCrashProbe("message-box", base, logPath);
+    ASSERT_TRUE(run.finished) << "the crashing program hung";
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status << ", output " << run.output;
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    EXPECT_EQ(run.output.find(kCrashProbeUnsafeCallNote), std::string::npos) << run.output;
+    const std::vector<std::string> folders = crashProbeFolders(base);
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string folderName = folders[0].substr(folders[0].rfind('/') + 1);
+    const std::string report = readCrashProbeFile(folders[0] + "/" + kCrashReportFileName);
+    EXPECT_NE(report.find("End of the report"), std::string::npos) << report;
+    // The shell's pre-report step ran (the cursor released first), then the box's text, without a display
+    // to show it on, went to the log once the report was written.
+    const std::string log = readCrashProbeFile(logPath);
+    const size_t copying = log.find("Copying the log into the crash report\n");
+    const size_t message =
+        log.find("Vireo crash\nThe program crashed. A report of the crash was written to the "
+                 "folder " +
+                 folderName + " beside the program.\n");
+    ASSERT_NE(copying, std::string::npos) << log;
+    ASSERT_NE(message, std::string::npos) << log;
+    EXPECT_LT(copying, message);
 }
 
 TEST(CrashReporterTest, ASecondReportInOneProcessWritesNothing) {
     HostTestScratch scratch;
     const std::string base = scratch / "crashes";
     ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
-    const ProbeRun run = crashTestRunProbe("report-twice", base, scratch / "probe.log");
+    const CrashProbeRun run = runCrashProbe("report-twice", base, scratch / "probe.log");
     ASSERT_TRUE(run.finished);
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     EXPECT_EQ(run.output, "1 0\n");
-    EXPECT_EQ(crashTestFolders(base).size(), 1u);
+    EXPECT_EQ(crashProbeFolders(base).size(), 1u);
 }
 
 TEST(CrashReporterTest, SignalsAndTheirDetailChooseTheFaultKindAndItsName) {
@@ -372,7 +288,7 @@ TEST(CrashReporterTest, TheFileListIsUtf16WithItsByteOrderMarkAndSkipsMissingPar
     EXPECT_FALSE(list.write("Crash", nullptr, "x"));
     EXPECT_FALSE(list.write("Crash", "Key", nullptr));
     EXPECT_TRUE(list.write("Crash", "Folder", "again"));
-    const std::string bytes = crashTestRead(path);
+    const std::string bytes = readCrashProbeFile(path);
     // The byte-order mark, then "[Crash]\r\nFolder=again\r\n" in UTF-16 little-endian.
     constexpr char kExpected[] =
         "\xFF\xFE[\0C\0r\0a\0s\0h\0]\0\r\0\n\0F\0o\0l\0d\0e\0r\0=\0a\0g\0a\0i\0n\0\r\0\n\0";
@@ -380,7 +296,7 @@ TEST(CrashReporterTest, TheFileListIsUtf16WithItsByteOrderMarkAndSkipsMissingPar
     EXPECT_EQ(bytes, expected);
     CrashFileList accented{String(path.c_str())};
     accented.write("S", "K", "\xc3\xa9");
-    const std::string accentedBytes = crashTestRead(path);
+    const std::string accentedBytes = readCrashProbeFile(path);
     EXPECT_NE(accentedBytes.find(std::string("=\0\xE9\0", 4)), std::string::npos) << "U+00E9 as one unit";
 }
 

@@ -46,13 +46,11 @@ protected:
     // Occlusion data with one portal of the data per listed portal (slot i: the holder's list has no
     // renderers) and one area, laid out by the scene.
     void bindPortals() {
-        VisibilityDataDescription description;
+        VisibilityRoomsDescription description = oneRoom();
         for (size_t i = 0; i < data->portals.size(); ++i) {
             description.portalSlots.push_back(static_cast<int32_t>(i));
         }
-        description.areas.resize(1);
-        description.areas[0].boxMax = {1.0f, 1.0f, 1.0f};
-        const std::vector<uint8_t> bytes = writeVisibilityData(description);
+        const std::vector<uint8_t> bytes = writeVisibilityData(describeVisibilityRooms(description));
         data->occlusionBytes.resize(bytes.size());
         std::memcpy(data->occlusionBytes.data(), bytes.data(), bytes.size());
         data->rebuildOcclusionData();
@@ -71,6 +69,15 @@ protected:
     }
 
     static RendererScene& scene() { return *getRendererScene(); }
+
+    // One room, the unit box.
+    static VisibilityRoomsDescription oneRoom() {
+        VisibilityRoomsDescription description;
+        description.bounds = {0.0f, 1.0f};
+        description.crossMax[0] = 1.0f;
+        description.crossMax[1] = 1.0f;
+        return description;
+    }
 
     VisibilitySceneData* data = nullptr;
 };
@@ -147,10 +154,9 @@ TEST_F(VisibilityPortalTest, PortalsVolumesAndTheDataRoundTripThroughPackages) {
     EXPECT_EQ(volume->size.y, kDefaultVolumeSize);
     volume->center = {7.0f, 8.0f, 9.0f};
     volume->volumeFlag = false;
-    VisibilityDataDescription description;
+    VisibilityRoomsDescription description = oneRoom();
     description.portalSlots = {0};
-    description.areas.resize(1);
-    const std::vector<uint8_t> block = writeVisibilityData(description);
+    const std::vector<uint8_t> block = writeVisibilityData(describeVisibilityRooms(description));
     data->occlusionBytes.resize(block.size());
     std::memcpy(data->occlusionBytes.data(), block.data(), block.size());
     for (bool bigEndian : {false, true}) {
@@ -189,8 +195,9 @@ TEST_F(VisibilityPortalTest, PortalsVolumesAndTheDataRoundTripThroughPackages) {
 // Four rooms along -z (room i: z in [-10 (i + 1), -10 i], x in [-10, 10], y in [-5, 5]) joined by doors
 // (portal i between rooms i and i + 1). Static renderers: one in the middle of each room, one off to the
 // side of room 2, one in the doorway between rooms 1 and 2 (listed by both), and a slot whose renderer is
-// not loaded; one dynamic renderer in room 3 that the data does not know. Box volumes around the rooms
-// (when asked) hide nothing.
+// not loaded; one dynamic renderer in room 3 that the data does not know, which the visible-depth map of
+// the query hides when room 3 cannot be seen. Each door fills the whole wall between its rooms. Box volumes
+// around the rooms (when asked) hide nothing.
 struct VisibilityRoomsCase {
     const char* name;
     uint32_t openDoors;
@@ -295,18 +302,24 @@ protected:
                 entity->attachComponent(volume);
             }
         }
-        VisibilityDataDescription description;
-        description.areas.resize(kVisibilityRoomCount);
-        for (int room = 0; room < kVisibilityRoomCount; ++room) {
-            VisibilityAreaDescription& area = description.areas[static_cast<size_t>(room)];
-            area.boxMin = {-10.0f, -5.0f, -10.0f * static_cast<float>(room + 1)};
-            area.boxMax = {10.0f, 5.0f, -10.0f * static_cast<float>(room)};
-            if (room > 0) {
-                area.portals.push_back({static_cast<uint32_t>(room - 1), {room - 1}, false});
-            }
-            if (room + 1 < kVisibilityRoomCount) {
-                area.portals.push_back({static_cast<uint32_t>(room + 1), {room}, false});
-            }
+        // The writer lays rooms out along increasing z: its room j is the test's room (count - 1 - j).
+        VisibilityRoomsDescription description;
+        description.axis = 2;
+        for (int j = 0; j <= kVisibilityRoomCount; ++j) {
+            description.bounds.push_back(-10.0f * static_cast<float>(kVisibilityRoomCount - j));
+        }
+        description.crossMin[0] = -10.0f;
+        description.crossMax[0] = 10.0f;
+        description.crossMin[1] = -5.0f;
+        description.crossMax[1] = 5.0f;
+        for (int j = 0; j + 1 < kVisibilityRoomCount; ++j) {
+            VisibilityDoorwayDescription doorway;
+            doorway.openingMin[0] = -10.0f;
+            doorway.openingMax[0] = 10.0f;
+            doorway.openingMin[1] = -5.0f;
+            doorway.openingMax[1] = 5.0f;
+            doorway.door = kVisibilityRoomCount - 2 - j;
+            description.doorways.push_back(doorway);
         }
         std::vector<RenderTestMeshRenderer*> statics;
         for (size_t i = 0; i < renderers.size(); ++i) {
@@ -314,22 +327,23 @@ protected:
                 continue;
             }
             const CenterExtentBox& box = renderers[i]->getWorldBounds();
-            const uint32_t object = description.addObject(box.center - box.extent, box.center + box.extent,
-                                                          static_cast<int32_t>(data->staticRenderers.size()));
-            data->staticRenderers.pushBack(ObjectReference{renderers[i]->getInstanceId()});
+            std::vector<uint32_t> rooms;
             for (int room : kVisibilityRoomsRenderers[i].rooms) {
-                description.areas[static_cast<size_t>(room)].objects.push_back(object);
+                rooms.push_back(static_cast<uint32_t>(kVisibilityRoomCount - 1 - room));
             }
+            description.addObject(box.center - box.extent, box.center + box.extent, rooms,
+                                  static_cast<int32_t>(data->staticRenderers.size()));
+            data->staticRenderers.pushBack(ObjectReference{renderers[i]->getInstanceId()});
         }
         // A renderer of the data that is not loaded.
-        const uint32_t missing = description.addObject({-1.0f, -1.0f, -6.0f}, {1.0f, 1.0f, -4.0f},
-                                                       static_cast<int32_t>(data->staticRenderers.size()));
+        description.addObject({-1.0f, -1.0f, -6.0f}, {1.0f, 1.0f, -4.0f},
+                              {static_cast<uint32_t>(kVisibilityRoomCount - 1)},
+                              static_cast<int32_t>(data->staticRenderers.size()));
         data->staticRenderers.pushBack(ObjectReference{});
-        description.areas[0].objects.push_back(missing);
         for (size_t door = 0; door < doors.size(); ++door) {
             description.portalSlots.push_back(static_cast<int32_t>(data->staticRenderers.size() + door));
         }
-        const std::vector<uint8_t> bytes = writeVisibilityData(description);
+        const std::vector<uint8_t> bytes = writeVisibilityData(describeVisibilityRooms(description));
         data->occlusionBytes.resize(bytes.size());
         std::memcpy(data->occlusionBytes.data(), bytes.data(), bytes.size());
         data->rebuildOcclusionData();
@@ -380,9 +394,14 @@ TEST_P(VisibilityRoomsTest, CullingAgreesWithTheReference) {
     }
     for (size_t i = 0; i < renderers.size(); ++i) {
         bool expected = visibilityRoomsBoxInView(planes, renderers[i]->getWorldBounds());
-        if (c.occlusion && !kVisibilityRoomsRenderers[i].rooms.empty()) {
+        if (c.occlusion) {
+            // A dynamic renderer stands in the room that holds its centre.
+            std::vector<int> rooms = kVisibilityRoomsRenderers[i].rooms;
+            if (rooms.empty()) {
+                rooms.push_back(static_cast<int>(-kVisibilityRoomsRenderers[i].position.z / 10.0f));
+            }
             bool anyReached = false;
-            for (int room : kVisibilityRoomsRenderers[i].rooms) {
+            for (int room : rooms) {
                 anyReached |= (reached & (1u << room)) != 0;
             }
             expected = expected && anyReached;
@@ -433,7 +452,7 @@ TEST_F(VisibilityRoomsTest, RemovingAStaticRendererKeepsItsSlotAndADoorChangeAct
     EXPECT_EQ(tags.count("room3"), 0u);
     EXPECT_EQ(tags.count("room2"), 0u);
     EXPECT_EQ(tags.count("doorway12"), 1u) << "listed by room 1 as well";
-    EXPECT_EQ(tags.count("dynamic3"), 1u) << "the data does not know dynamic renderers";
+    EXPECT_EQ(tags.count("dynamic3"), 0u) << "the visible-depth map hides a dynamic renderer behind the door";
     EXPECT_EQ(tags.count("room1"), 1u) << "now dynamic";
     doors[1]->getEntity()->deactivate(0);
     EXPECT_EQ(visibleTags().count("room3"), 1u) << "an inactive portal hides nothing";
@@ -448,6 +467,83 @@ TEST_F(VisibilityPortalTest, DamagedOcclusionBytesAreDroppedWithAWarning) {
     scene().invalidate();
     scene().rebuildIfNeeded();
     EXPECT_FALSE(scene().hasOcclusionRuntime());
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+// After a camera's cull through the data, the point lights and the directional light's casters it keeps:
+// only those that reach, or throw a shadow onto, what the camera's query saw; a camera culled by its planes
+// leaves nothing to refine against.
+TEST_F(VisibilityRoomsTest, LightsAndDirectionalCastersFollowWhatTheCameraQuerySaw) {
+    Camera* camera = makeCamera("camera", {0.0f, 0.0f, -1.0f});
+    camera->farClip = 100.0f;
+    const VisibilityRoomsCase firstDoorClosed{"FirstDoorClosed", 0x6u, 0u, -1.0f, true, false};
+    buildRooms(firstDoorClosed);
+    Light* inRoom0 = makeLight("room0", kLightPoint, {0.0f, 0.0f, -5.0f}, 2.0f);
+    Light* byTheDoor = makeLight("room1", kLightPoint, {0.0f, 0.0f, -11.0f}, 3.0f);
+    Light* inRoom2 = makeLight("room2", kLightPoint, {0.0f, 0.0f, -25.0f}, 2.0f);
+    // A renderer the data does not know, in view on the camera's side of the closed door.
+    makeRenderer("dynamic0", {4.0f, -2.0f, -7.0f});
+    refreshRendererScene();
+    scene().invalidate();
+    scene().rebuildIfNeeded();
+
+    auto cullLights = [&] {
+        VisibleSet set;
+        set.init();
+        EXPECT_TRUE(camera->cull(set));
+        std::set<const Light*> lights;
+        for (const ActiveLight& record : set.activeLights.lights) {
+            lights.insert(record.light);
+        }
+        set.destroy();
+        return lights;
+    };
+    std::set<const Light*> lights = cullLights();
+    EXPECT_EQ(lights.count(inRoom0), 1u);
+    EXPECT_EQ(lights.count(byTheDoor), 0u)
+        << "its light reaches the camera's room only through the closed door";
+    EXPECT_EQ(lights.count(inRoom2), 0u);
+    ASSERT_TRUE(scene().hasCameraQuery());
+
+    DynamicArray<uint8_t> keep(kMemLabelTemp);
+    ASSERT_TRUE(scene().selectDirectionalCasters({0.0f, -1.0f, 0.0f}, keep));
+    auto kept = [&](const char* tag) {
+        for (size_t i = 0; i < renderers.size(); ++i) {
+            if (std::strcmp(kVisibilityRoomsRenderers[i].tag, tag) == 0) {
+                return keep[static_cast<size_t>(renderers[i]->sceneHandle)] != 0;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(kept("room0")) << "seen by the camera";
+    EXPECT_FALSE(kept("room2")) << "over nothing the camera sees";
+    EXPECT_FALSE(kept("room3"));
+    EXPECT_FALSE(kept("dynamic3"));
+    // Boxes of the other renderer groups follow the entries.
+    const CenterExtentBox extra[2] = {{{0.0f, 3.0f, -5.0f}, {0.5f, 0.5f, 0.5f}},
+                                      {{0.0f, 0.0f, -35.0f}, {0.5f, 0.5f, 0.5f}}};
+    ASSERT_TRUE(scene().selectDirectionalCasters({0.0f, -1.0f, 0.0f}, keep, extra, 2));
+    ASSERT_EQ(keep.size(), static_cast<size_t>(scene().getCount() + 2));
+    EXPECT_EQ(keep[static_cast<size_t>(scene().getCount())], 1u) << "a box over a renderer the camera sees";
+    EXPECT_EQ(keep[static_cast<size_t>(scene().getCount() + 1)], 0u) << "a box in the last room";
+    // A box over the dynamic renderer the camera sees throws its shadow onto it.
+    const CenterExtentBox overDynamic{{4.0f, 3.0f, -7.0f}, {0.5f, 0.5f, 0.5f}};
+    ASSERT_TRUE(scene().selectDirectionalCasters({0.0f, -1.0f, 0.0f}, keep, &overDynamic, 1));
+    EXPECT_EQ(keep[static_cast<size_t>(scene().getCount())], 1u) << "a box over a dynamic renderer in view";
+
+    doors[0]->setOpen(true);
+    lights = cullLights();
+    EXPECT_EQ(lights.count(byTheDoor), 1u);
+    EXPECT_EQ(lights.count(inRoom2), 1u);
+
+    camera->occlusionCulling = false;
+    lights = cullLights();
+    EXPECT_FALSE(scene().hasCameraQuery());
+    EXPECT_FALSE(scene().selectDirectionalCasters({0.0f, -1.0f, 0.0f}, keep));
+    EXPECT_EQ(lights.size(), 3u);
 }
 
 } // namespace vireo

@@ -223,8 +223,8 @@ TEST_F(ScriptFieldsKindsTest, TypeTreeOfEveryCategoryHasTheStoredLayout) {
                            "      y float 4 200800\n"
                            "      z float 4 200800\n"
                            "  target Link<$Object> 8 800\n"
-                           "    fileIndex int 4 800\n"
-                           "    localId int 4 800\n"
+                           "    fileIndex int 4 801\n"
+                           "    localId int 4 801\n"
                            "  point FieldProbePoint 8 800\n"
                            "    px float 4 800\n"
                            "    py int 4 800\n"
@@ -247,16 +247,16 @@ TEST_F(ScriptFieldsKindsTest, TypeTreeOfEveryCategoryHasTheStoredLayout) {
                            "    array array -1 800 array\n"
                            "      count int 4 800\n"
                            "      item Link<$Object> 8 800\n"
-                           "        fileIndex int 4 800\n"
-                           "        localId int 4 800\n"
+                           "        fileIndex int 4 801\n"
+                           "        localId int 4 801\n"
                            "  holders FieldProbeRefHolder -1 800\n"
                            "    array array -1 800 array\n"
                            "      count int 4 800\n"
                            "      item FieldProbeRefHolder 12 800\n"
                            "        tag int 4 800\n"
                            "        held Link<$Object> 8 800\n"
-                           "          fileIndex int 4 800\n"
-                           "          localId int 4 800\n";
+                           "          fileIndex int 4 801\n"
+                           "          localId int 4 801\n";
     EXPECT_EQ(dump, expected);
     // The cached list builds the same tree again.
     TypeTreeNode again;

@@ -1,10 +1,12 @@
 // Transfers of the colour gradient and the keyframe curve: their stored bytes, the byte-swapped reads (the
 // gradient's key bytes keep their order, every curve word is swapped on its own), the repair and cache
-// invalidation after reads, counts the stream cannot hold, and the converting read with the written tree.
+// invalidation after reads, counts the stream cannot hold, keys borrowed from resident memory (and copied
+// and turned around when they are of the other byte order), and the converting read with the written tree.
 #include "serialize/CurveTransfers.h"
 
 #include "serialize/ConvertingReader.h"
 #include "serialize/PagedSources.h"
+#include "serialize/PagedStream.h"
 #include "serialize/PrimitiveTypeNames.h"
 #include "serialize/StreamReader.h"
 #include "serialize/StreamWriter.h"
@@ -177,6 +179,49 @@ TEST(CurveTransfersTest, AKeyCountBeyondTheStreamIsRefusedBeforeAnythingIsAlloca
     EXPECT_FALSE(
         curveTransfersTestRead(stored, [&](StreamReader& r) { transferKeyframeCurveStreamRead(r, read); }));
     EXPECT_EQ(read.keyCount(), 0);
+}
+
+// In the resident mode the count and offset follow in the stream and the keys lie in the side data. Native
+// keys are borrowed in place; keys of the other byte order are copied into the curve and swapped word by
+// word (borrowing them would read 1.0 as 4.6e-41).
+TEST(CurveTransfersTest, ResidentKeysAreBorrowedNativeAndCopiedSwappedWhenOfTheOtherByteOrder) {
+    const KeyframeCurve curve = curveTransfersTestCurve();
+    for (bool swapped : {false, true}) {
+        std::vector<uint8_t> resident(8, 0);
+        for (const Keyframe& key : curve.keys) {
+            const float members[4] = {key.time, key.value, key.inSlope, key.outSlope};
+            for (float member : members) {
+                uint32_t word;
+                std::memcpy(&word, &member, 4);
+                curveTransfersTestPush(resident, swapped ? __builtin_bswap32(word) : word);
+            }
+        }
+        std::vector<uint8_t> stored;
+        for (uint32_t word :
+             {2u, 8u, static_cast<uint32_t>(curve.preWrapMode), static_cast<uint32_t>(curve.postWrapMode)}) {
+            curveTransfersTestPush(stored, swapped ? __builtin_bswap32(word) : word);
+        }
+        ResourceSideData side(String("keys.bin"), true);
+        side.data = resident.data();
+        side.size = static_cast<uint32_t>(resident.size());
+        KeyframeCurve read;
+        EXPECT_TRUE(curveTransfersTestRead(stored, [&](StreamReader& r) {
+            r.cursor.setSideData(&side, nullptr, nullptr);
+            r.cursor.currentSideData = &side;
+            r.residentReference = true;
+            if (swapped) {
+                transferKeyframeCurveStreamReadSwapped(r, read);
+            } else {
+                transferKeyframeCurveStreamRead(r, read);
+            }
+        }));
+        EXPECT_TRUE(curveTransfersTestSameCurve(read, curve)) << swapped;
+        EXPECT_EQ(read.keys.ownsStorage(), swapped);
+        EXPECT_EQ(read.keys.data() == reinterpret_cast<Keyframe*>(resident.data() + 8), !swapped);
+        EXPECT_EQ(read.evaluate(0.0f), 1.0f) << swapped;
+        read.keys.freeStorage();
+        side.data = nullptr; // not the record's own block
+    }
 }
 
 class CurveTransfersConvertingTest : public testing::TestWithParam<bool> {};

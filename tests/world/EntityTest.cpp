@@ -545,6 +545,23 @@ TEST_F(EntityTestWorld, MergingTransformsOfLoadedDataLeavesNoLinkToTheDestroyedO
     EXPECT_EQ(lister->getChildCount(), 0u);
 }
 
+// Damaged data lists one transform in two slots: the second slot goes, and the transform is neither merged
+// with itself nor destroyed while the first slot names it.
+TEST_F(EntityTestWorld, AComponentListedTwiceKeepsOneSlotAndIsNotMergedWithItself) {
+    Entity* entity = makeEntity("listed twice");
+    Transform* transform = makeTransform(entity);
+    entity->getComponentSlots().pushBack(ComponentSlot{Transform::kClassId, LazyObjectReference()});
+    entity->getComponentSlots()[1].component.setObject(transform);
+    const int32_t id = transform->getInstanceId();
+
+    entity->validateComponents();
+    EXPECT_EQ(g_entityTestErrors, 1);
+    EXPECT_EQ(findObjectByInstanceId(id), transform);
+    ASSERT_EQ(entity->getComponentCount(), 1u);
+    EXPECT_EQ(entity->getComponentAt(0), transform);
+    EXPECT_EQ(transform->getEntity(), entity);
+}
+
 TEST(EntityRepairTest, RelativeComparisonIsStrictAtTheTolerance) {
     EXPECT_TRUE(approximatelyEqualRelative(2.5f, 2.5f));
     EXPECT_TRUE(approximatelyEqualRelative(0.0f, 5e-7f));

@@ -261,7 +261,8 @@ struct ItChannelState {
 };
 
 // A plug-in slot: its information block as the file gives it, the engine unit that plays it, where its
-// output goes (-1 the module's mix) and the frames mixed into it this pass.
+// output goes (-1 the module's mix), the group the voices routed to it play under with the unit they mix
+// into (made at the first such voice), and the frames mixed into it this pass.
 struct ItPluginSlot {
     bool present = false;
     uint8_t info[kItPluginInfoBytes] = {};
@@ -270,8 +271,10 @@ struct ItPluginSlot {
     uint32_t flags = 0;
     float wetLevel = 1.0f;
     int32_t target = -1;
-    std::vector<float> input;
-    std::vector<float> output;
+    AudioEngineChannelGroup* routeGroup = nullptr;
+    DspUnit* routeUnit = nullptr;
+    ModuleVector<float> input;
+    ModuleVector<float> output;
 
     bool masterInsert() const { return flags & kItPluginMasterInsert; }
     bool bypassed() const { return flags & kItPluginBypassed; }
@@ -291,8 +294,8 @@ public:
     float volumeScale() const override { return 1.0f; }
     int32_t voicePoolSize() const override { return kItVoicePool; }
     void restartFormat() override;
-    void beginMix(uint32_t frames) override;
-    float* voiceMixTarget(const ModuleVoice& voice, float* mix) override;
+    AudioEngineResult beginMix(uint32_t frames) override;
+    AudioEngineResult voiceGroup(const ModuleVoice& voice, AudioEngineChannelGroup** out) override;
     void finishMix(float* mix, uint32_t frames) override;
     void closeFormat() override { releasePlugins(); }
     AudioEngineResult advanceTick(bool apply) override;
@@ -303,10 +306,10 @@ public:
     // and setting wrapped); -1 when the list has none.
     int32_t playableOrder(int32_t from, bool* wrapped) const;
 
-    std::vector<ItInstrument> instruments;
-    std::vector<ItSampleInfo> sampleInfo;
+    ModuleVector<ItInstrument> instruments;
+    ModuleVector<ItSampleInfo> sampleInfo;
     std::array<ItChannelState, kItChannels> itChannels{};
-    std::vector<ItVoiceState> itVoices;
+    ModuleVector<ItVoiceState> itVoices;
     ItVoiceState scratchState;
     uint16_t headerFlags = 0;
     uint16_t compatibleVersion = 0;
@@ -317,8 +320,8 @@ public:
     std::array<uint32_t, kItChannels> channelPlugins{};
     std::array<ItPluginSlot, kItPluginSlots> pluginSlots{};
     // Slots with units that are not master inserts, farthest from the mix first; then the master inserts.
-    std::vector<int32_t> pluginOrder;
-    std::vector<int32_t> masterInserts;
+    ModuleVector<int32_t> pluginOrder;
+    ModuleVector<int32_t> masterInserts;
 
 private:
     bool instrumentMode() const { return headerFlags & kItFlagInstruments; }
@@ -342,19 +345,19 @@ private:
     int32_t rowsOf(int32_t orderIndex) const;
 
     // Loading.
-    AudioEngineResult loadExtensions(const std::vector<uint8_t>& bytes, size_t at, size_t firstData);
+    AudioEngineResult loadExtensions(const ModuleVector<uint8_t>& bytes, size_t at, size_t firstData);
     AudioEngineResult loadChunk(const uint8_t* chunk, const char* id, size_t length);
     AudioEngineResult loadPluginSlot(int32_t slot, const uint8_t* chunk, size_t length);
     AudioEngineResult configurePlugin(ItPluginSlot& slot, int32_t kind, const float* p);
     void routePlugins();
     void releasePlugins();
     int32_t voicePluginSlot(int32_t c, const ItInstrument* instrument) const;
-    AudioEngineResult loadInstrument(const std::vector<uint8_t>& bytes, uint32_t offset, ItInstrument* out);
-    AudioEngineResult loadSampleHeader(const std::vector<uint8_t>& bytes, uint32_t index, uint32_t offset,
+    AudioEngineResult loadInstrument(const ModuleVector<uint8_t>& bytes, uint32_t offset, ItInstrument* out);
+    AudioEngineResult loadSampleHeader(const ModuleVector<uint8_t>& bytes, uint32_t index, uint32_t offset,
                                        uint32_t* dataOffset, uint8_t* flags, uint8_t* conversion);
-    AudioEngineResult loadSampleData(const std::vector<uint8_t>& bytes, uint32_t index, uint32_t dataOffset,
+    AudioEngineResult loadSampleData(const ModuleVector<uint8_t>& bytes, uint32_t index, uint32_t dataOffset,
                                      uint8_t flags, uint8_t conversion);
-    AudioEngineResult loadPattern(const std::vector<uint8_t>& bytes, uint32_t offset, ModulePattern* out);
+    AudioEngineResult loadPattern(const ModuleVector<uint8_t>& bytes, uint32_t offset, ModulePattern* out);
 
     // Rows and ticks.
     void clearPitchDeltas();
@@ -419,7 +422,7 @@ void readItEnvelope(const uint8_t* at, bool pitch, bool signedValues, ModuleEnve
         envelope->flags &= uint8_t(~kEnvelopeOn);
 }
 
-AudioEngineResult ItCodec::loadInstrument(const std::vector<uint8_t>& bytes, uint32_t offset,
+AudioEngineResult ItCodec::loadInstrument(const ModuleVector<uint8_t>& bytes, uint32_t offset,
                                           ItInstrument* out) {
     if (uint64_t(offset) + kItInstrumentBytes > bytes.size())
         return kAudioResultEndOfFile;
@@ -447,7 +450,7 @@ AudioEngineResult ItCodec::loadInstrument(const std::vector<uint8_t>& bytes, uin
     return kAudioResultOk;
 }
 
-AudioEngineResult ItCodec::loadSampleHeader(const std::vector<uint8_t>& bytes, uint32_t index,
+AudioEngineResult ItCodec::loadSampleHeader(const ModuleVector<uint8_t>& bytes, uint32_t index,
                                             uint32_t offset, uint32_t* dataOffset, uint8_t* flags,
                                             uint8_t* conversion) {
     if (uint64_t(offset) + kItSampleHeaderBytes > bytes.size())
@@ -508,7 +511,7 @@ void readItPlain(const uint8_t* data, uint32_t count, bool wide, bool isSigned, 
     }
 }
 
-AudioEngineResult ItCodec::loadSampleData(const std::vector<uint8_t>& bytes, uint32_t index,
+AudioEngineResult ItCodec::loadSampleData(const ModuleVector<uint8_t>& bytes, uint32_t index,
                                           uint32_t dataOffset, uint8_t flags, uint8_t conversion) {
     ModuleSample& sample = samples[index];
     if (sample.frames == 0)
@@ -551,7 +554,7 @@ AudioEngineResult ItCodec::loadSampleData(const std::vector<uint8_t>& bytes, uin
             }
             return kAudioResultOk;
         }
-        std::vector<int8_t> narrow(size_t(frames) * channels, 0);
+        ModuleVector<int8_t> narrow(size_t(frames) * channels, 0);
         for (uint32_t ch = 0; ch < channels; ++ch) {
             AudioEngineResult result =
                 decoder.decode8(&cursor, end, narrow.data() + ch, frames, doubleDelta, channels);
@@ -580,7 +583,7 @@ AudioEngineResult ItCodec::loadSampleData(const std::vector<uint8_t>& bytes, uin
     return kAudioResultOk;
 }
 
-AudioEngineResult ItCodec::loadPattern(const std::vector<uint8_t>& bytes, uint32_t offset,
+AudioEngineResult ItCodec::loadPattern(const ModuleVector<uint8_t>& bytes, uint32_t offset,
                                        ModulePattern* out) {
     if (offset == 0) {
         out->rows = int32_t(kItEmptyPatternRows);
@@ -695,7 +698,7 @@ int32_t itPluginChunkSlot(const uint8_t* id) {
     return (id[2] - '0') * 10 + (id[3] - '0');
 }
 
-AudioEngineResult ItCodec::loadExtensions(const std::vector<uint8_t>& bytes, size_t at, size_t firstData) {
+AudioEngineResult ItCodec::loadExtensions(const ModuleVector<uint8_t>& bytes, size_t at, size_t firstData) {
     firstData = std::min(firstData, bytes.size());
     if (at + 2 > firstData)
         return kAudioResultOk;
@@ -773,7 +776,7 @@ AudioEngineResult ItCodec::loadPluginSlot(int32_t index, const uint8_t* chunk, s
 }
 
 AudioEngineResult ItCodec::configurePlugin(ItPluginSlot& slot, int32_t kind, const float* p) {
-    std::vector<std::pair<int32_t, float>> values;
+    ModuleVector<std::pair<int32_t, float>> values;
     switch (kind) {
     case kItPluginEcho:
         values = {{0, p[1] * kItPluginScaleA},
@@ -837,6 +840,13 @@ void ItCodec::routePlugins() {
 
 void ItCodec::releasePlugins() {
     for (ItPluginSlot& slot : pluginSlots) {
+        if (slot.routeGroup) {
+            for (ModuleVoice& voice : voices)
+                if (voice.channel.channelGroup == slot.routeGroup)
+                    stopVoiceChannel(&voice);
+            releaseRouteGroup(slot.routeGroup);
+        }
+        releaseMixUnit(slot.routeUnit);
         if (slot.unit)
             slot.unit->release(true);
         slot = ItPluginSlot();
@@ -860,16 +870,34 @@ int32_t ItCodec::voicePluginSlot(int32_t c, const ItInstrument* instrument) cons
 
 // ---- mixing through the plug-ins ----
 
-void ItCodec::beginMix(uint32_t frames) {
-    for (int32_t s : pluginOrder)
-        pluginSlots[size_t(s)].input.assign(size_t(frames) * 2, 0.0f);
+AudioEngineResult ItCodec::beginMix(uint32_t frames) {
+    for (int32_t s : pluginOrder) {
+        ItPluginSlot& slot = pluginSlots[size_t(s)];
+        slot.input.assign(size_t(frames) * 2, 0.0f);
+        AudioEngineResult result = readMixUnit(slot.routeUnit, slot.input.data(), frames);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    return kAudioResultOk;
 }
 
-float* ItCodec::voiceMixTarget(const ModuleVoice& voice, float* mix) {
+AudioEngineResult ItCodec::voiceGroup(const ModuleVoice& voice, AudioEngineChannelGroup** out) {
+    *out = nullptr;
     if (voice.route < 0 || voice.route >= kItPluginSlots)
-        return mix;
+        return kAudioResultOk;
     ItPluginSlot& slot = pluginSlots[size_t(voice.route)];
-    return slot.unit && !slot.masterInsert() && !slot.input.empty() ? slot.input.data() : mix;
+    if (!slot.unit || slot.masterInsert())
+        return kAudioResultOk;
+    if (!slot.routeGroup) {
+        AudioEngineResult result =
+            slot.routeUnit ? kAudioResultOk : createMixUnit("Module route", &slot.routeUnit);
+        if (result == kAudioResultOk)
+            result = createRouteGroup(slot.routeUnit, &slot.routeGroup);
+        if (result != kAudioResultOk)
+            return result;
+    }
+    *out = slot.routeGroup;
+    return kAudioResultOk;
 }
 
 void ItCodec::finishMix(float* mix, uint32_t frames) {
@@ -903,7 +931,7 @@ AudioEngineResult ItCodec::open(uint32_t mode, const AudioSoundCreateInfo* info)
     soundType = kCodecTypeIt;
     state.subsoundCount = 0;
     state.waveFormats = nullptr;
-    std::vector<uint8_t> bytes;
+    ModuleVector<uint8_t> bytes;
     AudioEngineResult result = moduleReadWholeFile(&state, &bytes);
     if (result != kAudioResultOk)
         return result;
@@ -963,7 +991,7 @@ AudioEngineResult ItCodec::open(uint32_t mode, const AudioSoundCreateInfo* info)
     if (messageLength != 0) {
         if (uint64_t(messageOffset) + messageLength > bytes.size())
             return kAudioResultEndOfFile;
-        std::vector<char> text(bytes.begin() + messageOffset, bytes.begin() + messageOffset + messageLength);
+        ModuleVector<char> text(bytes.begin() + messageOffset, bytes.begin() + messageOffset + messageLength);
         std::replace(text.begin(), text.end(), '\r', '\n');
         text.push_back(0);
         result = addTag(kItTagKind, "Song message", text.data(), uint32_t(text.size()), kTagDataText, false);

@@ -274,7 +274,7 @@ AudioEngineResult ModCodec::open(uint32_t mode, const AudioSoundCreateInfo* info
     soundType = kCodecTypeMod;
     state.subsoundCount = 0;
     state.waveFormats = nullptr;
-    std::vector<uint8_t> bytes;
+    ModuleVector<uint8_t> bytes;
     AudioEngineResult result = moduleReadWholeFile(&state, &bytes);
     if (result != kAudioResultOk)
         return result;

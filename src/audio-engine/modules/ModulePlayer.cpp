@@ -26,8 +26,6 @@ constexpr uint8_t kModuleSineTable[32] = {0,   24,  49,  74,  97,  120, 141, 161
                                           212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
 constexpr uint16_t kModuleFinetuneRates[16] = {8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757,
                                                7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280};
-// Frames mixed per pass of the render loop.
-constexpr uint32_t kModuleMixPieceFrames = 1024;
 // Ticks the length measurement plays at most (a guard; a song ends by its visited rows long before).
 constexpr uint32_t kModuleMostMeasuredTicks = 1u << 22;
 // Output frames a tick lasts at least, so that no speed scale makes the render loop stand still.
@@ -108,78 +106,6 @@ void moduleEnvelopeStep(const ModuleEnvelope& envelope, ModuleEnvelopeState& sta
 
 // ---- voices and channels ----
 
-void ModuleVoice::clear() {
-    ModulePlayer* keptPlayer = player;
-    int32_t keptIndex = index;
-    *this = ModuleVoice();
-    player = keptPlayer;
-    index = keptIndex;
-}
-
-void ModuleVoice::mix(float* stereo, uint32_t frames, double outputRate) {
-    if (!playing || paused || !sample || sample->frames == 0 || outputRate <= 0.0)
-        return;
-    const ModuleSample& s = *sample;
-    const double step = frequency / outputRate;
-    const uint32_t end = std::min(s.playableEnd(), s.frames);
-    const bool loops = s.loopMode != kSampleLoopOff && s.loopLength > 0 && s.loopStart < end;
-    const float leftGain = level * std::sqrt(std::max(0.0f, (1.0f - pan) * 0.5f));
-    const float rightGain = level * std::sqrt(std::max(0.0f, (1.0f + pan) * 0.5f));
-    const float scale = 1.0f / 32768.0f;
-    for (uint32_t i = 0; i < frames; ++i) {
-        if (position < 0.0)
-            position = 0.0;
-        uint32_t at = uint32_t(position);
-        if (at >= s.frames) {
-            playing = false;
-            return;
-        }
-        uint32_t next = at + 1;
-        if (next >= end)
-            next = loops && s.loopMode == kSampleLoopNormal ? s.loopStart : at;
-        float frac = float(position - double(at));
-        if (s.channels == 2) {
-            float l = float(s.pcm[at * 2]) + (float(s.pcm[next * 2]) - float(s.pcm[at * 2])) * frac;
-            float r =
-                float(s.pcm[at * 2 + 1]) + (float(s.pcm[next * 2 + 1]) - float(s.pcm[at * 2 + 1])) * frac;
-            stereo[i * 2] += l * scale * leftGain;
-            stereo[i * 2 + 1] += r * scale * rightGain;
-        } else {
-            float v = (float(s.pcm[at]) + (float(s.pcm[next]) - float(s.pcm[at])) * frac) * scale;
-            stereo[i * 2] += v * leftGain;
-            stereo[i * 2 + 1] += v * rightGain;
-        }
-        position += forward ? step : -step;
-        if (!loops) {
-            if (position >= double(end)) {
-                playing = false;
-                return;
-            }
-            continue;
-        }
-        const double loopStart = double(s.loopStart);
-        const double loopEnd = double(end);
-        const double loopLength = loopEnd - loopStart;
-        if (s.loopMode == kSampleLoopNormal) {
-            if (position >= loopEnd)
-                position = loopStart + std::fmod(position - loopStart, loopLength);
-        } else {
-            // Back and forth between the loop's ends, reflected at each.
-            for (int bounce = 0; bounce < 4 && (position >= loopEnd || (!forward && position < loopStart));
-                 ++bounce) {
-                if (position >= loopEnd) {
-                    position = loopEnd - (position - loopEnd) - 1.0;
-                    forward = false;
-                } else {
-                    position = loopStart + (loopStart - position);
-                    forward = true;
-                }
-            }
-            position = std::clamp(position, loopStart, loopEnd - 1.0);
-        }
-    }
-}
-
 void ModuleChannel::clear() {
     float keptLevel = mixLevel;
     *this = ModuleChannel();
@@ -194,6 +120,8 @@ ModulePlayer::ModulePlayer() {
 
 ModulePlayer::~ModulePlayer() {
     releaseEffectUnits();
+    releaseEngineVoices();
+    releaseSampleSounds();
 }
 
 double ModulePlayer::outputRate() const {
@@ -222,6 +150,7 @@ void ModulePlayer::freeVoiceWhenSilent(ModuleVoice* voice) {
     if (!voice || voice->playing)
         return;
     resetVoiceDsp(*voice);
+    voice->startPending = false;
     if (voice->owner && voice->owner->voice == voice)
         voice->owner->voice = nullptr;
     voice->owner = nullptr;
@@ -251,8 +180,10 @@ AudioEngineResult ModulePlayer::stopAllVoices() {
         channel.voice = nullptr;
     for (ModuleVoice& voice : voices) {
         voice.playing = false;
+        voice.startPending = false;
         voice.owner = nullptr;
         voice.inUse = false;
+        stopVoiceChannel(&voice);
         resetVoiceDsp(voice);
     }
     return kAudioResultOk;
@@ -278,6 +209,7 @@ AudioEngineResult ModulePlayer::startVoice(const ModuleSample* sample, ModuleVoi
     voice->forward = true;
     voice->paused = musicPaused;
     voice->playing = true;
+    voice->startPending = true;
     return kAudioResultOk;
 }
 
@@ -296,9 +228,15 @@ AudioEngineResult ModulePlayer::restart(bool resetLevels) {
     songEnded = false;
     if (resetLevels)
         mixGeneration = 1;
-    // The module's group starts afresh: playing, at full level.
+    // The module's group starts afresh: playing, at full level, its output the music unit.
     musicPaused = false;
-    musicVolume = 1.0f;
+    musicGroup.outputUnit = musicDsp;
+    if (musicGroup.paused)
+        musicGroup.setPausedState(false, true);
+    if (musicGroup.volume != 1.0f) {
+        musicGroup.volume = 1.0f;
+        musicGroup.updateVolume();
+    }
     if (hasVisitedRows)
         std::fill(visitedRows.begin(), visitedRows.end(), uint8_t(0));
     setTempo(initialTempo);
@@ -310,11 +248,8 @@ AudioEngineResult ModulePlayer::restart(bool resetLevels) {
         if (resetLevels)
             channel.mixLevel = 1.0f;
     }
-    for (int32_t j = 0; j < int32_t(voices.size()); ++j) {
-        voices[j].player = this;
-        voices[j].index = j;
-        voices[j].clear();
-    }
+    for (ModuleVoice& voice : voices)
+        voice.clear();
     scratchVoice.clear();
     restartFormat();
     playing = true;
@@ -421,84 +356,6 @@ void ModulePlayer::runEffectUnit(DspUnit* unit, float* in, float* out, uint32_t 
         std::memcpy(out, in, size_t(frames) * 2 * sizeof(float));
 }
 
-void ModulePlayer::mixVoices(float* mix, uint32_t frames, double rate) {
-    const size_t values = size_t(frames) * 2;
-    std::fill(mix, mix + values, 0.0f);
-    beginMix(frames);
-    for (ModuleVoice& voice : voices) {
-        if (!voice.playing)
-            continue;
-        float* target = voiceMixTarget(voice, mix);
-        DspUnit* unit = voice.useDsp ? voiceDsp(voice) : nullptr;
-        if (!unit) {
-            voice.mix(target, frames, rate);
-            continue;
-        }
-        voiceBuffer.assign(values, 0.0f);
-        voiceDspBuffer.resize(values);
-        voice.mix(voiceBuffer.data(), frames, rate);
-        runEffectUnit(unit, voiceBuffer.data(), voiceDspBuffer.data(), frames);
-        for (size_t i = 0; i < values; ++i)
-            target[i] += voiceDspBuffer[i];
-    }
-    finishMix(mix, frames);
-    if (musicVolume != 1.0f)
-        for (size_t i = 0; i < values; ++i)
-            mix[i] *= musicVolume;
-}
-
-// ---- the music channel ----
-
-AudioEngineResult ModuleMusicChannel::stop() {
-    if (owner)
-        owner->stopAllVoices();
-    return kAudioResultOk;
-}
-
-AudioEngineResult ModuleMusicChannel::start() {
-    if (owner)
-        owner->restart(false);
-    return kAudioResultOk;
-}
-
-AudioEngineResult ModuleMusicChannel::setPaused(bool paused) {
-    if (!owner)
-        return kAudioResultOk;
-    owner->musicPaused = paused;
-    for (ModuleVoice& voice : owner->voices)
-        if (voice.inUse)
-            voice.paused = paused;
-    return kAudioResultOk;
-}
-
-AudioEngineResult ModuleMusicChannel::setVolume(float level) {
-    if (owner)
-        owner->musicVolume = level;
-    return kAudioResultOk;
-}
-
-AudioEngineResult ModuleMusicChannel::update(uint32_t) {
-    if (!owner || owner->musicPaused)
-        return kAudioResultOk;
-    // The song moves through its codec's own tick word (only a codec that offers the channel has one).
-    if (CodecStateCallback advanceMusicTick = owner->description.advanceMusicTick)
-        advanceMusicTick(&owner->state);
-    return kAudioResultOk;
-}
-
-AudioEngineResult ModuleMusicChannel::isEmulated(bool* emulated) {
-    if (!emulated)
-        return kAudioResultInvalidParameter;
-    *emulated = false;
-    return kAudioResultOk;
-}
-
-AudioEngineResult ModuleMusicChannel::getHeadUnit(DspUnit** unit) {
-    if (unit)
-        *unit = nullptr;
-    return kAudioResultNotConnected;
-}
-
 // ---- the runtime ----
 
 AudioEngineResult ModulePlayer::finishOpen(uint32_t mode, const AudioSoundCreateInfo* info) {
@@ -521,11 +378,12 @@ AudioEngineResult ModulePlayer::finishOpen(uint32_t mode, const AudioSoundCreate
     endsAtLength = !(mode & kSoundModeStream);
 
     voiceCount = voicePoolSize();
-    voices.assign(size_t(voiceCount), ModuleVoice());
-    for (int32_t j = 0; j < voiceCount; ++j) {
-        voices[j].player = this;
-        voices[j].index = j;
-    }
+    result = createSampleSounds();
+    if (result == kAudioResultOk)
+        result = createEngineVoices();
+    if (result != kAudioResultOk)
+        return result;
+    mixBuffer.assign(size_t(system->mixBlockLength) * 2, 0.0f);
     // A sound decoded whole needs the song's end, so its length is measured like an asked-for one.
     bool measure =
         (mode & (kSoundModeDecodeToSample | kSoundModeMeasureLength)) || !(mode & kSoundModeStream);
@@ -720,20 +578,22 @@ AudioEngineResult ModulePlayer::render(void* buffer, uint32_t size, uint32_t* by
     auto* out = static_cast<uint8_t*>(buffer);
     if (out)
         std::memset(out, 0, size);
-    if (playing && speedScale != 0.0f) {
-        const double rate = outputRate();
-        mixBuffer.resize(size_t(kModuleMixPieceFrames) * 2);
+    if (playing && speedScale != 0.0f && !mixBuffer.empty()) {
+        // A piece is at most one tick and one block of the system's mix.
+        const uint32_t most = uint32_t(mixBuffer.size() / 2);
         uint32_t done = 0;
         while (done < frames) {
             if (samplesLeftInTick <= 0) {
-                AudioEngineResult result = advanceTick(true);
+                AudioEngineResult result = playTick();
                 if (result != kAudioResultOk)
                     return result;
                 samplesLeftInTick = samplesPerTick;
             }
-            uint32_t n = std::min({uint32_t(samplesLeftInTick), frames - done, kModuleMixPieceFrames});
+            uint32_t n = std::min({uint32_t(samplesLeftInTick), frames - done, most});
             if (out) {
-                mixVoices(mixBuffer.data(), n, rate);
+                AudioEngineResult result = mixVoices(mixBuffer.data(), n);
+                if (result != kAudioResultOk)
+                    return result;
                 uint8_t* at = out + size_t(done) * frameBytes;
                 if (asFloat) {
                     std::memcpy(at, mixBuffer.data(), size_t(n) * 8);
@@ -742,7 +602,6 @@ AudioEngineResult ModulePlayer::render(void* buffer, uint32_t size, uint32_t* by
                     for (uint32_t i = 0; i < n * 2; ++i)
                         pcm[i] = int16_t(std::lrint(std::clamp(mixBuffer[i], -1.0f, 1.0f) * 32767.0f));
                 }
-                mixGeneration += 1;
             }
             done += n;
             samplesLeftInTick -= int32_t(n);
@@ -778,6 +637,7 @@ AudioEngineResult ModulePlayer::seek(uint32_t position, uint32_t unit) {
     }
     samplesLeftInTick = 0;
     uint32_t ticks = 0;
+    readVoicesFromChannels();
     while (renderedSamples < position && ticks++ < kModuleMostMeasuredTicks)
         advanceTick(true);
     if (renderedSamples > position)
@@ -790,6 +650,8 @@ AudioEngineResult ModulePlayer::seek(uint32_t position, uint32_t unit) {
         playing = keptPlaying;
         songEnded = keptEnded;
     }
+    // The notes the skipped ticks left playing start on their channels (once, not once a tick).
+    sendVoicesToChannels();
     return kAudioResultOk;
 }
 
@@ -914,7 +776,8 @@ AudioEngineResult moduleClose(CodecState* state) {
     player->stopAllVoices();
     player->closeFormat();
     player->releaseEffectUnits();
-    player->voices.clear();
+    player->releaseEngineVoices();
+    player->releaseSampleSounds();
     player->samples.clear();
     player->patterns.clear();
     player->visitedRows.clear();
@@ -927,14 +790,14 @@ AudioEngineResult moduleRead(CodecState* state, void* buffer, uint32_t size, uin
     auto* player = CodecInstance::fromStateAs<ModulePlayer>(state);
     if (!player)
         return kAudioResultInvalidParameter;
-    return player->render(buffer, size, bytesRead);
+    return moduleRefusingOutOfMemory([&] { return player->render(buffer, size, bytesRead); });
 }
 
 AudioEngineResult moduleSetPosition(CodecState* state, int32_t, uint32_t position, uint32_t unit) {
     auto* player = CodecInstance::fromStateAs<ModulePlayer>(state);
     if (!player)
         return kAudioResultInvalidParameter;
-    return player->seek(position, unit);
+    return moduleRefusingOutOfMemory([&] { return player->seek(position, unit); });
 }
 
 AudioEngineResult moduleGetLength(CodecState* state, uint32_t* length, uint32_t unit) {
@@ -1008,7 +871,7 @@ AudioEngineResult moduleGetMusicChannel(CodecState* state, RealChannel** out) {
     return kAudioResultOk;
 }
 
-AudioEngineResult moduleReadWholeFile(CodecState* state, std::vector<uint8_t>* bytes) {
+AudioEngineResult moduleReadWholeFile(CodecState* state, ModuleVector<uint8_t>* bytes) {
     AudioEngineFile* file = state->file;
     if (!file || !file->canSeek())
         return kAudioResultUnsupportedFormat;

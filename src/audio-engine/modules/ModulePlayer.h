@@ -2,20 +2,50 @@
 // The player every tracker module codec shares: the song position (order, row, tick), the tempo
 // arithmetic, the song channels with their effect memories, a pool of voices that play the module's
 // samples, and the codec callbacks that report and set the position, the channel count, the per-channel
-// mix levels and the playback speed. The format codecs load the song and run its rows and ticks; the
-// voices are mixed here, into the stereo stream the codec's read hands out.
+// mix levels and the playback speed. The format codecs load the song and run its rows and ticks. The
+// voices play the module's samples (engine sounds) on engine channels: each voice's channel takes one of
+// two software real channels of the player's own pool, plays under the module's channel group and mixes
+// into the module's music unit, which the codec's read pulls into the stereo stream it hands out. So the
+// engine's resampler, routing and voice accounting play the song. Everything a module holds comes from
+// the engine's memory pool (ModuleAllocator), so a host's fixed pool bounds it.
 
 #include "audio-engine/AudioCodec.h"
+#include "audio-engine/AudioEngineChannel.h"
+#include "audio-engine/AudioEngineChannelGroup.h"
+#include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/RealChannel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>
 
 namespace vireo {
 
+class AudioVoicePool;
 class DspUnit;
 struct DspPluginRecord;
+
+// ---- memory ----
+// The allocator of every container a module holds: blocks come from the engine's pool through the codec
+// allocation functions. A refused block throws std::bad_alloc, which the module codecs' callbacks turn
+// into 43 (out of memory), the containers made so far being freed as they unwind.
+template <typename T> struct ModuleAllocator {
+    using value_type = T;
+    ModuleAllocator() = default;
+    template <typename U> ModuleAllocator(const ModuleAllocator<U>&) {}
+    T* allocate(size_t count) {
+        if (count > size_t(UINT32_MAX) / sizeof(T))
+            throw std::bad_alloc();
+        void* block = codecAllocate(nullptr, uint32_t(count * sizeof(T)));
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t) { codecFree(nullptr, block); }
+    template <typename U> bool operator==(const ModuleAllocator<U>&) const { return true; }
+};
+template <typename T> using ModuleVector = std::vector<T, ModuleAllocator<T>>;
 
 // ---- sound types and registration priorities of the module codecs ----
 constexpr int32_t kCodecTypeMod = 12;
@@ -55,6 +85,15 @@ constexpr int32_t kModuleCellBytes = 5;
 // A file larger than this is not taken for a module (every module format is far smaller).
 constexpr uint32_t kModuleMaxFileBytes = 64u << 20;
 
+// The value of a voice's last sent level, pan and frequency before anything was sent.
+constexpr float kModuleNothingSent = __builtin_nanf("");
+// The speaker layout of a voice's engine channel: its pan is linear between the two outputs of the
+// module's stereo mix.
+constexpr int32_t kModuleVoiceSpeakerLayout = 1000;
+// Channel-record flag of a voice's engine channel, and the state flag of the player's own real channels.
+constexpr uint32_t kModuleVoiceChannelFlag = kChannelFlagPrivateVoices;
+constexpr uint32_t kModuleRealChannelFlag = 0x800;
+
 // Voice change bits.
 constexpr uint8_t kVoicePeriodChanged = 0x01;
 constexpr uint8_t kVoiceVolumeChanged = 0x02;
@@ -69,7 +108,10 @@ constexpr int32_t kSampleLoopBidirectional = 2;
 
 // One sample of the module: its PCM (16-bit, frames interleaved over its channels) and what the rows use.
 struct ModuleSample {
-    std::vector<int16_t> pcm;
+    // The loaded frames, until the engine sound is made from them at the end of the open.
+    ModuleVector<int16_t> pcm;
+    // The engine sound that plays the sample (null for a sample without frames).
+    AudioEngineSound* sound = nullptr;
     int32_t channels = 1;
     uint32_t frames = 0;
     uint32_t c2Rate = 8363;
@@ -139,15 +181,15 @@ int32_t moduleFineSine(uint32_t position);
 struct ModuleChannel;
 class ModulePlayer;
 
-// One voice: the mixing side (sample, position, rate, gains) and the codec side (period, volume, pan and
-// the per-tick deltas with the change bits the apply step reads).
-struct ModuleVoice {
+// What every restart and every new voice clears of a voice: the play the codecs ask of it (the sample,
+// whether it plays or is held, its direction, the frame a start begins at, its rate in Hz, its gain and
+// its pan from -1 to 1), which the player sends to the voice's engine channel after each tick, and the
+// codec side (period, volume, pan and the per-tick deltas with the change bits the apply step reads).
+struct ModuleVoiceState {
     ModuleChannel* owner = nullptr;
     bool inUse = false;
-    ModulePlayer* player = nullptr;
-    int32_t index = 0;
 
-    // Mixing state.
+    // The play asked for.
     const ModuleSample* sample = nullptr;
     bool playing = false;
     bool paused = false;
@@ -157,10 +199,12 @@ struct ModuleVoice {
     float level = 0.0f;
     float pan = 0.0f;
     uint32_t pendingStartOffset = 0;
-    // The voice's own DSP unit (the player's voiceDspUnits entry) runs on its mix while this is set.
+    // The voice's own DSP unit (the player's voiceDspUnits entry) runs in its chain while this is set.
     bool useDsp = false;
-    // Where the voice is mixed: -1 the module's mix, else a format's effect path (the IT plug-in slots).
+    // The format's effect path the voice plays into (-1 the module's group; else voiceGroup's).
     int32_t route = -1;
+    // Set by startVoice until the note starts on the engine channel at the end of the tick.
+    bool startPending = false;
 
     // Codec state.
     uint8_t changeFlags = 0;
@@ -179,10 +223,56 @@ struct ModuleVoice {
     int32_t fadeVolume = 0;
     int32_t autoVibratoPosition = 0;
     int32_t autoVibratoSweep = 0;
+};
 
-    void clear();
-    // Mixes frames frames into the stereo accumulator at the output rate.
-    void mix(float* stereo, uint32_t frames, double outputRate);
+// One voice: its state and the engine side, which restarts keep: the engine channel it plays through,
+// its index among the real channels of the player's pool and which of its two real channels the next
+// note takes (realChannelIndex + voiceCount when useSecondBank is set), and what was last sent to the
+// channel (its level, pan and signed frequency; NaN before anything was).
+struct ModuleVoice : ModuleVoiceState {
+    ModuleVoice() = default;
+    ModuleVoice(const ModuleVoice&) = delete;
+    ModuleVoice& operator=(const ModuleVoice&) = delete;
+
+    ModulePlayer* player = nullptr;
+    int32_t index = 0;
+    AudioEngineChannel channel;
+    int32_t realChannelIndex = 0;
+    bool useSecondBank = false;
+    float sentLevel = kModuleNothingSent;
+    float sentPan = kModuleNothingSent;
+    float sentFrequency = kModuleNothingSent;
+
+    // Clears the state; the player, the index and the engine side stay.
+    void clear() { static_cast<ModuleVoiceState&>(*this) = ModuleVoiceState(); }
+    // True while the engine channel holds a real channel (a note started and not stopped since).
+    bool hasEngineVoice() const { return channel.voices[0] != nullptr; }
+};
+
+// The player's voices: made once at open in pool memory (their engine channels are linked into rings,
+// so they never move), destroyed at close.
+class ModuleVoiceArray {
+public:
+    ModuleVoiceArray() = default;
+    ~ModuleVoiceArray() { destroy(); }
+    ModuleVoiceArray(const ModuleVoiceArray&) = delete;
+    ModuleVoiceArray& operator=(const ModuleVoiceArray&) = delete;
+
+    // 43 when the pool refuses the array.
+    AudioEngineResult create(size_t count);
+    void destroy();
+    ModuleVoice* begin() { return m_voices; }
+    ModuleVoice* end() { return m_voices + m_count; }
+    const ModuleVoice* begin() const { return m_voices; }
+    const ModuleVoice* end() const { return m_voices + m_count; }
+    ModuleVoice& operator[](size_t i) { return m_voices[i]; }
+    const ModuleVoice& operator[](size_t i) const { return m_voices[i]; }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+
+private:
+    ModuleVoice* m_voices = nullptr;
+    size_t m_count = 0;
 };
 
 // One song channel: its voice, its levels and the effect memories of the row and tick processing.
@@ -234,16 +324,16 @@ struct ModuleChannel {
 // effect, parameter), row-major.
 struct ModulePattern {
     int32_t rows = 0;
-    std::vector<uint8_t> cells;
+    ModuleVector<uint8_t> cells;
 };
 
 // The whole module as one playing channel, for when the engine plays the module's sound as a channel: a
-// real channel whose stop, start, pause and level act on every voice of its player, and whose update
-// advances the song by a tick through the player's description copy (advanceMusicTick) unless it is
-// paused; a codec without that word leaves the song where it is. Each operation answers 0. Made in place
-// by moduleGetMusicChannel, which marks it playing (kVoiceFlagInUse) and hands out a channel in use as it is.
-// The player mixes its voices itself, so the channel has no head unit (16), no group of its own to move and
-// nothing to set up.
+// real channel whose stop, start, pause and level act on every voice of its player (through the module's
+// channel group), and whose update advances the song by a tick through the player's description copy
+// (advanceMusicTick) unless it is paused; a codec without that word leaves the song where it is. Each
+// operation answers 0. Made in place by moduleGetMusicChannel, which marks it playing (kVoiceFlagInUse)
+// and hands out a channel in use as it is. The song's mix leaves by the codec's read, so the channel has
+// no head unit (16), no group of its own to move and nothing to set up.
 class ModuleMusicChannel : public RealChannel {
 public:
     AudioEngineResult stop() override;
@@ -280,8 +370,9 @@ public:
     AudioEngineResult setTempo(int32_t requested);
     AudioEngineResult setSpeed(float scale);
     AudioEngineResult stopAllVoices();
-    // Starts the sample on the voice at its pending start offset (then cleared). The voice's DSP unit is
-    // reset, and runs on the voice's mix when connectVoiceDsp is set.
+    // Asks for the sample on the voice from its pending start offset (then cleared); the note starts on
+    // the voice's engine channel when the tick's changes are sent (sendVoicesToChannels). The voice's DSP
+    // unit is reset, and runs in the voice's chain when connectVoiceDsp is set.
     AudioEngineResult startVoice(const ModuleSample* sample, ModuleVoice* voice,
                                  bool connectVoiceDsp = false);
     AudioEngineResult restart(bool resetLevels);
@@ -301,9 +392,41 @@ public:
     void releaseEffectUnits();
     // Runs a unit's processing on n interleaved stereo frames.
     static void runEffectUnit(DspUnit* unit, float* in, float* out, uint32_t frames);
-    // Mixes every voice into mix (n stereo frames): through its DSP unit when it has one on, into the
-    // format's target buffer, then the format's finishing pass over its effect paths.
-    void mixVoices(float* mix, uint32_t frames, double rate);
+
+    // ---- the engine side ----
+    // The music unit, the module's channel group over it and the pool of 2 x voiceCount software real
+    // channels mixing into it; the voices' engine channels (the end of every open).
+    AudioEngineResult createEngineVoices();
+    void releaseEngineVoices();
+    // The engine sound of every sample with frames (the loaded frames are let go); released at close.
+    AudioEngineResult createSampleSounds();
+    void releaseSampleSounds();
+    // A mixing unit of the module's own, read by the codec's read (not part of the system's network).
+    AudioEngineResult createMixUnit(const char* name, DspUnit** out);
+    static void releaseMixUnit(DspUnit* unit);
+    // A channel group whose voices mix into unit, under the module's group (its volume and pause).
+    AudioEngineResult createRouteGroup(DspUnit* unit, AudioEngineChannelGroup** out);
+    static void releaseRouteGroup(AudioEngineChannelGroup* group);
+    // Reads n stereo frames of a unit of the module (music or route) into out at the music tick.
+    AudioEngineResult readMixUnit(DspUnit* unit, float* out, uint32_t frames);
+    // Sends what the codecs asked of every voice (starts, stops, level, pan, frequency, pause) to its
+    // engine channel, then runs the queued network changes.
+    void sendVoicesToChannels();
+    // The level, pan and frequency that changed since they were last sent.
+    void sendVoiceValues(ModuleVoice* voice);
+    // One tick as the song plays: the voices' play states taken from their channels, the tick with its
+    // changes applied, and the changes sent to the channels.
+    AudioEngineResult playTick();
+    // Starts the voice's note on the next of its real channels (the old note falls silent), under its
+    // group with the linear pan layout, paused, at its start frame, with its DSP unit; then unpaused.
+    AudioEngineResult startVoiceChannel(ModuleVoice* voice);
+    // Stops the voice's engine channel (stop flags 4); nothing when it holds no real channel.
+    void stopVoiceChannel(ModuleVoice* voice);
+    // Takes each voice's play state from its engine channel: a note whose sample ended no longer plays.
+    void readVoicesFromChannels();
+    // Mixes n stereo frames of the module into mix (n no more than the system's block length): the
+    // music unit, then the format's effect paths.
+    AudioEngineResult mixVoices(float* mix, uint32_t frames);
 
     // ---- the runtime shared by the module codecs ----
     // The end of every open: the wave format, the voices, the optional length measurement and the
@@ -350,10 +473,13 @@ public:
     virtual int32_t voicePan(const ModuleVoice& voice) const { return voice.panValue; }
     // Clears what the format keeps beyond the shared channel and voice records (at every restart).
     virtual void restartFormat() {}
-    // The format's effect paths around the mix: clearing them, the buffer a voice mixes into (the mix
-    // unless the format routes it elsewhere), and the pass that runs them into the mix.
-    virtual void beginMix(uint32_t) {}
-    virtual float* voiceMixTarget(const ModuleVoice&, float* mix) { return mix; }
+    // The format's effect paths around the mix: reading them (after the music unit's read), the group a
+    // voice plays under (null: the module's group) and the pass that runs them into the mix.
+    virtual AudioEngineResult beginMix(uint32_t) { return kAudioResultOk; }
+    virtual AudioEngineResult voiceGroup(const ModuleVoice&, AudioEngineChannelGroup** out) {
+        *out = nullptr;
+        return kAudioResultOk;
+    }
     virtual void finishMix(float*, uint32_t) {}
     // Releases what the format made beyond the shared records (at close).
     virtual void closeFormat() {}
@@ -366,11 +492,11 @@ public:
 
     // ---- song ----
     char songName[32] = {};
-    std::vector<uint8_t> orderList;
+    ModuleVector<uint8_t> orderList;
     int32_t orderCount = 0;
     int32_t patternCount = 0;
-    std::vector<ModulePattern> patterns;
-    std::vector<ModuleSample> samples;
+    ModuleVector<ModulePattern> patterns;
+    ModuleVector<ModuleSample> samples;
     int32_t sampleCount = 0;
     int32_t channelCount = 0;
     ModuleChannel channels[kModuleMaxChannels];
@@ -385,7 +511,7 @@ public:
     bool loopForever = false;
 
     // ---- voices ----
-    std::vector<ModuleVoice> voices;
+    ModuleVoiceArray voices;
     int32_t voiceCount = 0;
     ModuleVoice scratchVoice;
     ModuleSample scratchSample;
@@ -411,17 +537,23 @@ public:
     int32_t samplesLeftInTick = 0;
     uint32_t renderedSamples = 0;
     uint32_t mixGeneration = 0;
-    std::vector<uint8_t> visitedRows;
+    ModuleVector<uint8_t> visitedRows;
     bool hasVisitedRows = false;
     uint32_t randomSeed = 1;
-    std::vector<float> mixBuffer;
-    // The music channel, its pause state and its level over the whole mix.
+    ModuleVector<float> mixBuffer;
+    // The music channel and its pause state.
     ModuleMusicChannel musicChannel;
     bool musicPaused = false;
-    float musicVolume = 1.0f;
-    std::vector<DspUnit*> voiceDspUnits;
-    std::vector<float> voiceBuffer;
-    std::vector<float> voiceDspBuffer;
+    ModuleVector<DspUnit*> voiceDspUnits;
+
+    // ---- engine side ----
+    // The unit every voice mixes into (the codec's read pulls it), the group the voices play under (its
+    // output unit the music unit), the pool of the voices' real channels and those channels.
+    DspUnit* musicDsp = nullptr;
+    AudioEngineChannelGroup musicGroup;
+    AudioVoicePool* channelPool = nullptr;
+    RealChannel** privateRealChannels = nullptr;
+    int32_t privateRealChannelCount = 0;
 };
 
 // The finetune value's rate of the note C-2 (only the low 8 bits count; above 15 gives 8363); 37 for a
@@ -455,7 +587,16 @@ inline uint16_t moduleBe16(const uint8_t* bytes) {
 }
 
 // The whole file of the state, read into bytes (25 when it cannot seek or is too large for a module).
-AudioEngineResult moduleReadWholeFile(CodecState* state, std::vector<uint8_t>* bytes);
+AudioEngineResult moduleReadWholeFile(CodecState* state, ModuleVector<uint8_t>* bytes);
+
+// Runs a callback of the module codecs, turning a refused allocation into 43.
+template <typename Call> AudioEngineResult moduleRefusingOutOfMemory(Call call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return kAudioResultOutOfMemory;
+    }
+}
 
 // The description of a module format whose codec class derives from the player: the shared callbacks
 // (position, length and the music controls), the format's name and sound type, and the class's own
@@ -472,7 +613,8 @@ const CodecDescription* moduleCodecDescription(const char* name, uint32_t soundT
         d.timeUnits = kModuleTimeUnits;
         d.open = [](CodecState* state, uint32_t mode, const AudioSoundCreateInfo* info) {
             auto* codec = CodecInstance::fromStateAs<Codec>(state);
-            return codec ? codec->open(mode, info) : kAudioResultInvalidParameter;
+            return codec ? moduleRefusingOutOfMemory([&] { return codec->open(mode, info); })
+                         : kAudioResultInvalidParameter;
         };
         d.close = moduleClose;
         d.read = moduleRead;

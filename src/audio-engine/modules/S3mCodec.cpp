@@ -68,7 +68,7 @@ public:
 
 private:
     void tremorStep(ModuleChannel* channel, ModuleVoice* voice);
-    AudioEngineResult loadInstrument(const std::vector<uint8_t>& bytes, uint32_t index, uint32_t offset);
+    AudioEngineResult loadInstrument(const ModuleVector<uint8_t>& bytes, uint32_t index, uint32_t offset);
 };
 
 void S3mCodec::rowNote(ModuleChannel* channel, ModuleVoice*, const uint8_t* cell) {
@@ -373,7 +373,7 @@ void S3mCodec::tickEffect(ModuleChannel* channel, ModuleVoice* voice) {
     }
 }
 
-AudioEngineResult S3mCodec::loadInstrument(const std::vector<uint8_t>& bytes, uint32_t index,
+AudioEngineResult S3mCodec::loadInstrument(const ModuleVector<uint8_t>& bytes, uint32_t index,
                                            uint32_t offset) {
     ModuleSample& sample = samples[index];
     if (uint64_t(offset) + kS3mInstrumentBytes > bytes.size())
@@ -443,7 +443,7 @@ AudioEngineResult S3mCodec::open(uint32_t mode, const AudioSoundCreateInfo* info
     soundType = kCodecTypeS3m;
     state.subsoundCount = 0;
     state.waveFormats = nullptr;
-    std::vector<uint8_t> bytes;
+    ModuleVector<uint8_t> bytes;
     AudioEngineResult result = moduleReadWholeFile(&state, &bytes);
     if (result != kAudioResultOk)
         return result;

@@ -88,7 +88,7 @@ public:
     // The period of a note index (0-based, relative note applied) with the sample's fine-tune.
     int32_t periodOf(int32_t noteIndex, int32_t finetune) const;
 
-    std::vector<XmInstrument> instruments;
+    ModuleVector<XmInstrument> instruments;
     std::array<XmChannelMemory, kModuleMaxChannels> memories{};
     bool linearPeriods = false;
 
@@ -100,8 +100,8 @@ private:
     void restartInstrument(ModuleVoice* voice);
     void setVolumeEnvelopePosition(ModuleChannel* channel, ModuleVoice* voice, int32_t position);
     void tremorStep(ModuleChannel* channel, ModuleVoice* voice);
-    AudioEngineResult loadPatterns(const std::vector<uint8_t>& bytes, size_t* at, uint32_t filePatterns);
-    AudioEngineResult loadInstruments(const std::vector<uint8_t>& bytes, size_t at, uint32_t count);
+    AudioEngineResult loadPatterns(const ModuleVector<uint8_t>& bytes, size_t* at, uint32_t filePatterns);
+    AudioEngineResult loadInstruments(const ModuleVector<uint8_t>& bytes, size_t at, uint32_t count);
     void volumeColumnRow(ModuleChannel* channel, ModuleVoice* voice, uint8_t column);
 };
 
@@ -628,7 +628,7 @@ void readInstrumentFields(const uint8_t* header, XmInstrument* instrument) {
     instrument->fadeout = int32_t(moduleLe16(f + 14)) * 2;
 }
 
-AudioEngineResult XmCodec::loadPatterns(const std::vector<uint8_t>& bytes, size_t* at,
+AudioEngineResult XmCodec::loadPatterns(const ModuleVector<uint8_t>& bytes, size_t* at,
                                         uint32_t filePatterns) {
     patterns.assign(size_t(patternCount), ModulePattern());
     for (uint32_t p = 0; p < filePatterns; ++p) {
@@ -684,7 +684,7 @@ AudioEngineResult XmCodec::loadPatterns(const std::vector<uint8_t>& bytes, size_
     return kAudioResultOk;
 }
 
-AudioEngineResult XmCodec::loadInstruments(const std::vector<uint8_t>& bytes, size_t at, uint32_t count) {
+AudioEngineResult XmCodec::loadInstruments(const ModuleVector<uint8_t>& bytes, size_t at, uint32_t count) {
     instruments.assign(count, XmInstrument());
     for (uint32_t i = 0; i < count; ++i) {
         if (at + 29 > bytes.size())
@@ -707,8 +707,8 @@ AudioEngineResult XmCodec::loadInstruments(const std::vector<uint8_t>& bytes, si
         const uint32_t taken = std::min(sampleTotal, kXmSamplesPerInstrument);
         if (at + size_t(sampleTotal) * kXmSampleHeaderBytes > bytes.size())
             return kAudioResultEndOfFile;
-        std::vector<uint32_t> lengths;
-        std::vector<bool> wide;
+        ModuleVector<uint32_t> lengths;
+        ModuleVector<bool> wide;
         for (uint32_t s = 0; s < sampleTotal; ++s) {
             const uint8_t* h = &bytes[at + size_t(s) * kXmSampleHeaderBytes];
             uint32_t length = moduleLe32(h);
@@ -801,7 +801,7 @@ AudioEngineResult XmCodec::open(uint32_t mode, const AudioSoundCreateInfo* info)
     soundType = kCodecTypeXm;
     state.subsoundCount = 0;
     state.waveFormats = nullptr;
-    std::vector<uint8_t> bytes;
+    ModuleVector<uint8_t> bytes;
     AudioEngineResult result = moduleReadWholeFile(&state, &bytes);
     if (result != kAudioResultOk)
         return result;
@@ -856,7 +856,8 @@ AudioEngineResult XmCodec::open(uint32_t mode, const AudioSoundCreateInfo* info)
 // One tick of the song, with its rows' notes and effects applied: what the music channel's update runs.
 AudioEngineResult xmAdvanceMusicTick(CodecState* state) {
     auto* codec = CodecInstance::fromStateAs<XmCodec>(state);
-    return codec ? codec->advanceTick(true) : kAudioResultInvalidParameter;
+    return codec ? moduleRefusingOutOfMemory([codec] { return codec->playTick(); })
+                 : kAudioResultInvalidParameter;
 }
 
 } // namespace

@@ -14,6 +14,7 @@ inline constexpr MemoryLabel kMemLabelClassRegistry = 1;     // class registry n
 inline constexpr MemoryLabel kMemLabelNewDelete = 2;         // global new and delete
 inline constexpr MemoryLabel kMemLabelThreadSafeDirect = 4;  // set 0's thread-safe heap directly
 inline constexpr MemoryLabel kMemLabelAllocatorInternal = 6; // allocators' own control objects
+inline constexpr MemoryLabel kMemLabelAnimation = 18;        // animation clips' curve records and arenas
 inline constexpr MemoryLabel kMemLabelObject = 40;           // engine objects created by class id
 inline constexpr MemoryLabel kMemLabelPageCache = 44;        // paged-source pages and resident side data
 inline constexpr MemoryLabel kMemLabelTempOverflow = 45;     // overflow of a full temporary block

@@ -47,46 +47,35 @@ const char* threadDisplayName(const char* name) {
     return name != nullptr ? name : "(unnamed)";
 }
 
-// The calling thread's alternate signal stack while the scope lives: mapped apart from every heap (a crash
-// may lie in one), with a guard page below it; the thread's previous one is put back before it goes.
-class ThreadSignalStack {
-public:
-    ThreadSignalStack() {
-        const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-        void* mapped = ::mmap(nullptr, kThreadSignalStackBytes + page, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-        if (mapped == MAP_FAILED) {
-            return;
-        }
-        ::mprotect(mapped, page, PROT_NONE);
-        stack_t stack{};
-        stack.ss_sp = static_cast<char*>(mapped) + page;
-        stack.ss_size = kThreadSignalStackBytes;
-        if (::sigaltstack(&stack, &m_previous) != 0) {
-            ::munmap(mapped, kThreadSignalStackBytes + page);
-            return;
-        }
-        m_mapped = mapped;
-        m_bytes = kThreadSignalStackBytes + page;
-    }
-    ~ThreadSignalStack() {
-        if (m_mapped == nullptr) {
-            return;
-        }
-        // The stack the thread had before (a sanitizer's, say) comes back, for whoever made it to free.
-        ::sigaltstack(&m_previous, nullptr);
-        ::munmap(m_mapped, m_bytes);
-    }
-    ThreadSignalStack(const ThreadSignalStack&) = delete;
-    ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
-
-private:
-    void* m_mapped = nullptr;
-    size_t m_bytes = 0;
-    stack_t m_previous{};
-};
-
 } // namespace
+
+ThreadSignalStack::ThreadSignalStack() {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    void* mapped = ::mmap(nullptr, kThreadSignalStackBytes + page, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return;
+    }
+    ::mprotect(mapped, page, PROT_NONE);
+    stack_t stack{};
+    stack.ss_sp = static_cast<char*>(mapped) + page;
+    stack.ss_size = kThreadSignalStackBytes;
+    if (::sigaltstack(&stack, &m_previous) != 0) {
+        ::munmap(mapped, kThreadSignalStackBytes + page);
+        return;
+    }
+    m_mapped = mapped;
+    m_bytes = kThreadSignalStackBytes + page;
+}
+
+ThreadSignalStack::~ThreadSignalStack() {
+    if (m_mapped == nullptr) {
+        return;
+    }
+    // The stack the thread had before (a sanitizer's, say) comes back, for whoever made it to free.
+    ::sigaltstack(&m_previous, nullptr);
+    ::munmap(m_mapped, m_bytes);
+}
 
 void setCurrentThreadName(const Thread& thread) {
     const char* text = thread.getName();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <pthread.h>
+#include <signal.h>
 
 namespace vireo {
 
@@ -27,6 +28,25 @@ enum ThreadPriority : int32_t {
 // The alternate signal stack every Thread runs with: a fault of a thread whose own stack ran into its guard
 // is still handled (the crash filter reports it there), as on the main thread.
 inline constexpr size_t kThreadSignalStackBytes = 256 * 1024;
+
+// The calling thread's alternate signal stack of kThreadSignalStackBytes while the object lives: mapped
+// apart from every heap (a crash may lie in one), with a guard page below it; the thread's previous one
+// is put back and the stack freed when it goes. Every Thread makes one in its entry; a thread made another
+// way (a library's, a std::thread) makes one first thing in its entry function, so that its stack's
+// overflow is reported too. A thread whose one could not be made runs without it.
+class ThreadSignalStack {
+public:
+    ThreadSignalStack();
+    ~ThreadSignalStack();
+    ThreadSignalStack(const ThreadSignalStack&) = delete;
+    ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+    bool isInstalled() const { return m_mapped != nullptr; }
+
+private:
+    void* m_mapped = nullptr;
+    size_t m_bytes = 0;
+    stack_t m_previous{};
+};
 
 class Thread {
 public:

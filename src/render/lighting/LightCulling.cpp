@@ -8,6 +8,7 @@
 #include "render/Renderer.h"
 #include "render/lighting/ForwardLighting.h"
 #include "render/lighting/Light.h"
+#include "render/lighting/RendererScene.h"
 #include "render/lighting/ShadowSplits.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
@@ -378,6 +379,25 @@ void sortSpheresAgainstPlanes(const Plane* planes, int32_t planeCount, LightCull
     }
 }
 
+// The visible spheres that cannot reach anything the camera's visibility query saw are dropped (order kept);
+// without a query of this camera nothing changes.
+void refineVisibleLightsWithOcclusion(LightCullingLists& lists) {
+    RendererScene* scene = getRendererScene();
+    if (scene == nullptr || !scene->hasCameraQuery() || lists.visible.empty()) {
+        return;
+    }
+    DynamicArray<float> spheres(kMemLabelTemp);
+    spheres.resize(lists.spheres.size() * 4);
+    for (size_t j = 0; j < lists.spheres.size(); ++j) {
+        spheres[j * 4] = lists.spheres[j].center.x;
+        spheres[j * 4 + 1] = lists.spheres[j].center.y;
+        spheres[j * 4 + 2] = lists.spheres[j].center.z;
+        spheres[j * 4 + 3] = lists.spheres[j].radius;
+    }
+    scene->filterSpheresWithOcclusion(spheres.data(), static_cast<int32_t>(lists.spheres.size()),
+                                      lists.visible);
+}
+
 // Directional lights light the whole screen; the main one comes first.
 void appendDirectionalLights(const LightCullingLists& lists, ActiveLightList& activeLights) {
     const int32_t mainLight =
@@ -462,7 +482,7 @@ void appendOffScreenLights(const LightCullingContext& context, const CameraCulli
 } // namespace
 
 void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCullingParameters& cameraData,
-                         ActiveLightList& activeLights) {
+                         ActiveLightList& activeLights, bool refineWithOcclusion) {
     activeLights.clear();
     LightList* list = getLightList();
     if (list == nullptr || cameraData.camera == nullptr) {
@@ -472,6 +492,9 @@ void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCu
     const LightCullingContext context = lightCullingContextFor(cameraData);
     gatherCameraLights(*list, context, lists);
     sortSpheresAgainstPlanes(planes, planeCount, lists);
+    if (refineWithOcclusion) {
+        refineVisibleLightsWithOcclusion(lists);
+    }
     activeLights.lights.reserve(lists.directional.size() + lists.visible.size() + lists.nearby.size());
     appendDirectionalLights(lists, activeLights);
     appendOnScreenLights(context, cameraData, lists, activeLights);

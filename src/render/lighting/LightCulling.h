@@ -174,9 +174,11 @@ struct ActiveLightList {
     int32_t offScreenPointCount = 0;
 };
 
-// Fills activeLights (emptied first) from the light list for a camera culled by planes.
+// Fills activeLights (emptied first) from the light list for a camera culled by planes. With
+// refineWithOcclusion (the camera's cull went through the scene's visibility data) the spot and point lights
+// inside the planes are kept only when their spheres can reach what that query saw.
 void cullLightsForCamera(const Plane* planes, int32_t planeCount, const CameraCullingParameters& cameraData,
-                         ActiveLightList& activeLights);
+                         ActiveLightList& activeLights, bool refineWithOcclusion = false);
 
 // The index of the main light among the directional lights, or -1: the brightest eligible one (render mode
 // not 2, not area, not baked only), a light with shadows counting kShadowedLightBonus times; the first of

@@ -4,6 +4,9 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ObjectReference.h"
 #include "core/objects/StoredReference.h"
+#include "culling/LightCullingQuery.h"
+#include "culling/SphereQuery.h"
+#include "culling/VisibilityQuery.h"
 #include "culling/VisibilityRuntime.h"
 #include "render/Renderer.h"
 #include "render/lighting/VisibilityPortals.h"
@@ -23,7 +26,8 @@ RendererScene* g_rendererScene = nullptr;
 RendererScene::RendererScene()
     : entries(kMemLabelRendererScene), worldBounds(kMemLabelRendererScene),
       refreshQueue(kMemLabelRendererScene), portalMask(kMemLabelRendererScene),
-      boundPortalIds(kMemLabelRendererScene), queryScratch(kMemLabelRendererScene) {}
+      boundPortalIds(kMemLabelRendererScene), queryScratch(kMemLabelRendererScene),
+      areaScratch(kMemLabelRendererScene), cameraDynamicVisible(kMemLabelRendererScene) {}
 
 RendererScene::~RendererScene() {
     dropStaticData();
@@ -57,8 +61,13 @@ void RendererScene::dropStaticData() {
         runtimeBlock = nullptr;
         runtime = nullptr;
     }
+    if (depthTargetBlock != nullptr) {
+        freeLabeled(depthTargetBlock, kMemLabelRendererScene);
+        depthTargetBlock = nullptr;
+    }
     staticData = nullptr;
     staticCount = 0;
+    cameraQueryValid = 0;
     for (RendererSceneEntry& entry : entries) {
         entry.staticIndex = -1;
         // An empty slot has no renderer: it goes now, or when the scene unlocks.
@@ -141,6 +150,9 @@ void RendererScene::rebuild() {
     runtimeBlock =
         allocateLabeled(kVisibilityRuntimeBlockBytes, 16, kMemLabelRendererScene, 0, __FILE__, __LINE__);
     runtime = createVisibilityRuntime(runtimeBlock, data);
+    depthTargetBlock =
+        allocateLabeled(kDepthTargetBlockBytes, 16, kMemLabelRendererScene, 0, __FILE__, __LINE__);
+    DepthTarget::init(depthTargetBlock);
     staticData = data;
     if (data->portalCount() > 0 && !holder->portals.empty()) {
         bindPortals(*holder, *data);
@@ -193,17 +205,24 @@ bool RendererScene::isPortalOpen(int32_t index) const {
     return (portalMask[static_cast<size_t>(index) >> 5] & (1u << (index & 31))) != 0;
 }
 
-bool RendererScene::cullWithOcclusion(const SceneCullInput& input, const QueryView& view,
-                                      DynamicArray<int32_t>& out) {
-    if (runtime == nullptr) {
+bool RendererScene::cullWithOcclusion(const SceneCullInput& input, void* view, DynamicArray<int32_t>& out) {
+    cameraQueryValid = 0;
+    cameraDynamicVisible.clear();
+    if (runtime == nullptr || runtime->data == nullptr) {
         return false;
     }
     queryScratch.resize(static_cast<size_t>(staticCount > 0 ? staticCount : 1));
+    const uint32_t areaCount = runtime->data->word(kVisibilityHeaderAreaCount);
+    areaScratch.resize(areaCount > 0 ? areaCount : 1);
     ResultList visible{queryScratch.data(), staticCount, 0};
+    ResultList areas{areaScratch.data(), static_cast<int32_t>(areaCount), 0};
     VisibilityResultSet results;
-    results.visibleList = &visible;
-    const int32_t status = runVisibilityQuery(runtime, 0, results, view);
-    if (status == kQueryErrorNoStartCell || status == kQueryErrorNoData) {
+    VisibilityResultSet::init(&results, &visible, depthTargetBlock);
+    VisibilityResultSet::setObjectList(&results, &areas);
+    const int32_t status = runVisibilityQuery(runtime, kQueryFlagNearQuadStart, &results, view, 0.0f,
+                                              kDefaultCullingDistance, nullptr, 0, 1);
+    // Any failure leaves the lists unusable: the whole scene is culled by its planes instead.
+    if (status != kQueryOk) {
         return false;
     }
     const int32_t planeCount = input.planeCount > 6 ? 6 : input.planeCount;
@@ -211,7 +230,8 @@ bool RendererScene::cullWithOcclusion(const SceneCullInput& input, const QueryVi
     for (int32_t i = 0; i < planeCount; ++i) {
         planes[i] = input.planes[i];
     }
-    const size_t first = out.size();
+    // The visible list is compacted in place to the filtered handles: the shadow selections read it.
+    int32_t kept = 0;
     for (int32_t k = 0; k < minResultCount(visible); ++k) {
         const int32_t handle = queryScratch[static_cast<size_t>(k)];
         if (handle < 0 || handle >= staticCount) {
@@ -219,20 +239,142 @@ bool RendererScene::cullWithOcclusion(const SceneCullInput& input, const QueryVi
         }
         if (passesFilter(getEntry(handle), getBounds(handle), input, planes, 0)) {
             out.pushBack(handle);
+            queryScratch[static_cast<size_t>(kept++)] = handle;
         }
     }
-    visible.setCount(static_cast<int32_t>(out.size() - first));
+    visible.setCount(kept);
+    cameraVisibleCount = kept;
+    cameraAreaCount = minResultCount(areas);
+    cameraQueryValid = 1;
     for (int32_t handle = staticCount; handle < getCount(); ++handle) {
         const CenterExtentBox& box = getBounds(handle);
         if (!passesFilter(getEntry(handle), box, input, planes, planeCount)) {
             continue;
         }
-        const Vector3 low{box.center.x - box.extent.x, box.center.y - box.extent.y,
-                          box.center.z - box.extent.z};
-        const Vector3 high{box.center.x + box.extent.x, box.center.y + box.extent.y,
-                           box.center.z + box.extent.z};
-        if (testVisibilityGuarded(runtime, low, high) != 0) {
+        const float low[3] = {box.center.x - box.extent.x, box.center.y - box.extent.y,
+                              box.center.z - box.extent.z};
+        const float high[3] = {box.center.x + box.extent.x, box.center.y + box.extent.y,
+                               box.center.z + box.extent.z};
+        if (testVisibilityGuarded(depthTargetBlock, low, high, 0) != 0) {
             out.pushBack(handle);
+            cameraDynamicVisible.pushBack(handle);
+        }
+    }
+    return true;
+}
+
+bool RendererScene::filterSpheresWithOcclusion(const float* spheres, int32_t sphereCount,
+                                               DynamicArray<int32_t>& indices) {
+    if (cameraQueryValid == 0 || runtime == nullptr || depthTargetBlock == nullptr || indices.empty()) {
+        return false;
+    }
+    // First each sphere's box against the visible-depth map, compacting in place.
+    size_t kept = 0;
+    for (size_t k = 0; k < indices.size(); ++k) {
+        const int32_t i = indices[k];
+        if (i < 0 || i >= sphereCount) {
+            continue;
+        }
+        const float* sphere = spheres + static_cast<size_t>(i) * 4;
+        const float low[3] = {sphere[0] - sphere[3], sphere[1] - sphere[3], sphere[2] - sphere[3]};
+        const float high[3] = {sphere[0] + sphere[3], sphere[1] + sphere[3], sphere[2] + sphere[3]};
+        if (testVisibilityGuarded(depthTargetBlock, low, high, 0) != 0) {
+            indices[kept++] = i;
+        }
+    }
+    indices.resize(kept);
+    if (kept == 0) {
+        return true;
+    }
+    // Then through the area portals: one list over the survivors is both the index list and the output.
+    ResultList areas{areaScratch.data(), static_cast<int32_t>(areaScratch.size()), cameraAreaCount};
+    ResultList survivors{indices.data(), static_cast<int32_t>(kept), static_cast<int32_t>(kept)};
+    queryVisibilityScoped(runtime, &survivors, 0, spheres, sphereCount, &areas, &survivors);
+    indices.resize(static_cast<size_t>(minResultCount(survivors)));
+    return true;
+}
+
+bool RendererScene::selectDirectionalCasters(const Vector3& lightDirection, DynamicArray<uint8_t>& keep,
+                                             const CenterExtentBox* extraBounds, int32_t extraCount) {
+    if (cameraQueryValid == 0 || runtime == nullptr || runtime->data == nullptr ||
+        depthTargetBlock == nullptr) {
+        return false;
+    }
+    DynamicArray<uint8_t> workspace(kMemLabelTemp);
+    workspace.resize(kLightCullingQueryBytes + 16);
+    ResultList visible{queryScratch.data(), static_cast<int32_t>(queryScratch.size()), cameraVisibleCount};
+    ResultList areas{areaScratch.data(), static_cast<int32_t>(areaScratch.size()), cameraAreaCount};
+    VisibilityResultSet results;
+    VisibilityResultSet::init(&results, &visible, depthTargetBlock);
+    VisibilityResultSet::setObjectList(&results, &areas);
+    const float direction[3] = {lightDirection.x, lightDirection.y, lightDirection.z};
+    int32_t status = kLightQueryNotBuilt;
+    // The dynamic renderers the camera saw receive shadows as well: their boxes, and the list of those seen.
+    DynamicArray<float> receiverBoxes(kMemLabelTemp);
+    DynamicArray<int32_t> receiverIds(kMemLabelTemp);
+    for (const int32_t handle : cameraDynamicVisible) {
+        if (!isValidHandle(handle)) {
+            continue;
+        }
+        const CenterExtentBox& box = getBounds(handle);
+        receiverIds.pushBack(static_cast<int32_t>(receiverIds.size()));
+        for (const float v :
+             {box.center.x - box.extent.x, box.center.y - box.extent.y, box.center.z - box.extent.z,
+              box.center.x + box.extent.x, box.center.y + box.extent.y, box.center.z + box.extent.z}) {
+            receiverBoxes.pushBack(v);
+        }
+    }
+    const int32_t receiverCount = static_cast<int32_t>(receiverIds.size());
+    ResultList receivers{receiverIds.data(), receiverCount, receiverCount};
+    void* light = buildVisibilityQuery(workspace.data(), runtime->data, &results, direction,
+                                       receiverCount > 0 ? receiverBoxes.data() : nullptr, receiverCount,
+                                       receiverCount > 0 ? &receivers : nullptr, nullptr, &status);
+    if (light == nullptr || status != kQueryOk) {
+        return false;
+    }
+    extraCount = extraBounds != nullptr && extraCount > 0 ? extraCount : 0;
+    keep.resize(static_cast<size_t>(getCount() + extraCount));
+    std::memset(keep.data(), 0, keep.size());
+    // The static objects by the data, a list as long as the objects so that none overflows.
+    DynamicArray<int32_t> ids(kMemLabelTemp);
+    ids.resize(static_cast<size_t>(staticCount > 0 ? staticCount : 1));
+    ResultList staticList{ids.data(), staticCount, 0};
+    if (staticCount > 0 && collectShadowCasterObjects(runtime, light, &staticList, 0, 1) != kQueryOk) {
+        return false;
+    }
+    for (int32_t k = 0; k < minResultCount(staticList); ++k) {
+        const int32_t handle = ids[static_cast<size_t>(k)];
+        if (handle >= 0 && handle < staticCount) {
+            keep[static_cast<size_t>(handle)] = 1;
+        }
+    }
+    // The dynamic entries and the extra boxes by their boxes, in one list.
+    const int32_t dynamicCount = getCount() - staticCount + extraCount;
+    if (dynamicCount > 0) {
+        DynamicArray<float> boxes(kMemLabelTemp);
+        boxes.resize(static_cast<size_t>(dynamicCount) * 6);
+        for (int32_t d = 0; d < dynamicCount; ++d) {
+            const CenterExtentBox& box = staticCount + d < getCount()
+                                             ? getBounds(staticCount + d)
+                                             : extraBounds[staticCount + d - getCount()];
+            float* at = boxes.data() + static_cast<size_t>(d) * 6;
+            at[0] = box.center.x - box.extent.x;
+            at[1] = box.center.y - box.extent.y;
+            at[2] = box.center.z - box.extent.z;
+            at[3] = box.center.x + box.extent.x;
+            at[4] = box.center.y + box.extent.y;
+            at[5] = box.center.z + box.extent.z;
+        }
+        ids.resize(static_cast<size_t>(dynamicCount));
+        ResultList dynamicList{ids.data(), dynamicCount, 0};
+        if (collectShadowCasterBoxes(runtime, light, &dynamicList, boxes.data(), dynamicCount) != kQueryOk) {
+            return false;
+        }
+        for (int32_t k = 0; k < minResultCount(dynamicList); ++k) {
+            const int32_t d = ids[static_cast<size_t>(k)];
+            if (d >= 0 && d < dynamicCount) {
+                keep[static_cast<size_t>(staticCount + d)] = 1;
+            }
         }
     }
     return true;

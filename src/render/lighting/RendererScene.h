@@ -133,7 +133,23 @@ public:
     // The visible static renderers from the runtime (filtered as cullFrustum filters) and the dynamic ones
     // by their bounds; false, with nothing appended, when the runtime cannot answer for this camera (no
     // runtime, or the camera lies in no area of the data): the caller culls by the planes alone.
-    bool cullWithOcclusion(const SceneCullInput& input, const QueryView& view, DynamicArray<int32_t>& out);
+    // False when the query did not succeed: the caller then culls by the planes alone.
+    bool cullWithOcclusion(const SceneCullInput& input, void* view, DynamicArray<int32_t>& out);
+    // Whether the last camera cull went through the runtime and succeeded; the light and shadow
+    // selections below answer only then (a camera culled by its planes forgets the query).
+    bool hasCameraQuery() const { return cameraQueryValid != 0; }
+    void forgetCameraQuery() { cameraQueryValid = 0; }
+    // Keeps, in order, the indices of the spheres (centre x, y, z and radius, four floats each) that can
+    // reach an area the last camera query saw: first by their boxes against its visible-depth map, then
+    // through the area portals they reach. False, with the indices unchanged, without a camera query.
+    bool filterSpheresWithOcclusion(const float* spheres, int32_t sphereCount,
+                                    DynamicArray<int32_t>& indices);
+    // One byte per entry handle, then one per extra box: 1 when the entry (or box) can throw a shadow of the
+    // directional light (travelling along the direction) onto something the last camera query saw. False,
+    // with nothing written, without a camera query or when the selection fails; the caller then keeps every
+    // caster.
+    bool selectDirectionalCasters(const Vector3& lightDirection, DynamicArray<uint8_t>& keep,
+                                  const CenterExtentBox* extraBounds = nullptr, int32_t extraCount = 0);
 
     // The portal states of the data: one bit per portal (closed ones hide what lies only behind them).
     bool hasPortalStates() const { return !portalMask.empty(); }
@@ -162,9 +178,16 @@ private:
     DynamicArray<uint32_t> portalMask;
     DynamicArray<int32_t> boundPortalIds;
     DynamicArray<int32_t> queryScratch;
+    // The query's visible-area list.
+    DynamicArray<int32_t> areaScratch;
+    // The dynamic entries the last camera query kept: the shadow receivers besides the static objects.
+    DynamicArray<int32_t> cameraDynamicVisible;
     RendererDrawList queuedDraws;
     const VisibilityData* staticData = nullptr;
     void* runtimeBlock = nullptr;
+    // The depth target of the last camera query (a kDepthTargetBlockBytes block): its view and
+    // visible-depth map, against which the dynamic renderers' boxes are tested.
+    void* depthTargetBlock = nullptr;
     VisibilityRuntime* runtime = nullptr;
     int32_t staticCount = 0;
     int32_t portalCount = 0;
@@ -172,6 +195,10 @@ private:
     uint8_t rebuildWanted = 0;
     uint8_t locked = 0;
     uint8_t hasPendingRemovals = 0;
+    uint8_t cameraQueryValid = 0;
+    // The counts of queryScratch (the camera's visible static objects) and areaScratch after the query.
+    int32_t cameraVisibleCount = 0;
+    int32_t cameraAreaCount = 0;
 };
 
 // The process-wide scene; null before createRendererScene.

@@ -116,7 +116,9 @@ bool shadowFindCasters(CameraRenderContext& context, const Light& light, const P
     DynamicArray<RendererInterface*> culled(kMemLabelTemp);
     const CullingGroupInput* groups =
         context.visibleSet != nullptr ? context.visibleSet->parameters.groups : nullptr;
-    cullShadowCasters(light, set.state, groups, spotPlanes6, culled);
+    const bool occlusion =
+        context.visibleSet != nullptr && context.visibleSet->parameters.occlusionActive != 0;
+    cullShadowCasters(light, set.state, groups, spotPlanes6, culled, occlusion);
     collectShadowCasters(set.state, culled, set.casterBox, set.casters, set.drawItems);
     return !set.casters.empty();
 }
@@ -444,7 +446,7 @@ Matrix4x4 shadowSplitTileMatrix(int32_t splitIndex, int32_t splitCount) {
 
 void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
                        const CullingGroupInput* groups5, const Plane* spotPlanes6,
-                       DynamicArray<RendererInterface*>& culled) {
+                       DynamicArray<RendererInterface*>& culled, bool useOcclusion) {
     culled.clear();
     const CameraCullingParameters& culling = context.culling;
     const uint32_t cameraMask = culling.camera != nullptr ? culling.camera->visibleLayers : 0xffffffffu;
@@ -476,9 +478,35 @@ void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
             culled.pushBack(renderer);
         }
     };
-    if (RendererScene* scene = getRendererScene()) {
+    // A directional light's casters through the camera's visibility query: only those of the scene and of
+    // the other groups that can throw a shadow onto something it saw. Without a query (or when it fails)
+    // every caster stays.
+    RendererScene* scene = getRendererScene();
+    const bool throughQuery =
+        scene != nullptr && useOcclusion && light.type == kLightDirectional && scene->hasCameraQuery();
+    DynamicArray<CenterExtentBox> groupBounds(kMemLabelTemp);
+    if (throughQuery && groups5 != nullptr) {
+        for (int group = 0; group < kRendererGroupCount; ++group) {
+            const CullingGroupInput& input = groups5[group];
+            if (group == kRendererGroupScene || input.renderers == nullptr) {
+                continue;
+            }
+            for (int32_t i = 0; i < input.count; ++i) {
+                RendererInterface* renderer = input.renderers[i];
+                groupBounds.pushBack(renderer != nullptr ? renderer->getWorldBounds() : CenterExtentBox{});
+            }
+        }
+    }
+    DynamicArray<uint8_t> keep(kMemLabelTemp);
+    const bool selected =
+        throughQuery && scene->selectDirectionalCasters(light.forwardAxis(), keep, groupBounds.data(),
+                                                        static_cast<int32_t>(groupBounds.size()));
+    if (scene != nullptr) {
         for (int32_t handle = 0; handle < scene->getCount(); ++handle) {
             const RendererSceneEntry& entry = scene->getEntry(handle);
+            if (selected && keep[static_cast<size_t>(handle)] == 0) {
+                continue;
+            }
             if (entry.pendingRemoval == 0) {
                 consider(entry.renderer, entry.layer);
             }
@@ -487,12 +515,16 @@ void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
     if (groups5 == nullptr) {
         return;
     }
+    size_t next = scene != nullptr ? static_cast<size_t>(scene->getCount()) : 0;
     for (int group = 0; group < kRendererGroupCount; ++group) {
         const CullingGroupInput& input = groups5[group];
         if (group == kRendererGroupScene || input.renderers == nullptr) {
             continue;
         }
-        for (int32_t i = 0; i < input.count; ++i) {
+        for (int32_t i = 0; i < input.count; ++i, ++next) {
+            if (selected && keep[next] == 0) {
+                continue;
+            }
             consider(input.renderers[i], input.layers != nullptr ? input.layers[i] : 0);
         }
     }

@@ -201,10 +201,12 @@ void drawShadowCasters(int32_t splitIndex, const DynamicArray<ShadowCaster>& cas
 // that cast shadows, lie on a layer of both the camera's and the light's culling masks, within the layer's
 // cull distance, and inside the light's volume -- for a directional light the caster volume of the
 // camera's shadow frustum swept towards the light, for a spot light the planes of its cone (spotPlanes6),
-// for a point light the sphere of its range. The scene is only read.
+// for a point light the sphere of its range. The scene is only read. With useOcclusion (the camera's cull
+// went through the scene's visibility data) a directional light keeps only the scene's renderers that can
+// throw a shadow onto something that query saw.
 void cullShadowCasters(const Light& light, const ShadowRenderContext& context,
                        const CullingGroupInput* groups5, const Plane* spotPlanes6,
-                       DynamicArray<RendererInterface*>& culled);
+                       DynamicArray<RendererInterface*>& culled, bool useOcclusion = false);
 // The culled renderers with at least one material slot whose shader has a shadow-writer pass become
 // casters (split mask 1, marked shadow-only when the camera's view misses them) with their draw items;
 // casterBounds grows by every caster, so the map's depth range holds the ones outside the view too.

@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "culling/VisibilityData.h"
+#include "culling/VisibilityLayout.h"
 #include "render/lighting/RendererScene.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "world/entities/ManagerTable.h"
@@ -43,7 +44,9 @@ void VisibilitySceneData::rebuildOcclusionData() {
         return;
     }
     occlusionData = loadVisibilityDataFromMemory(occlusionBytes.data(), occlusionBytes.size());
-    if (checkVisibilityData(occlusionData) != kVisibilityDataOk) {
+    // The layout is checked here as well so that damaged data is dropped once, with a warning, rather than
+    // leaving the runtime unbound.
+    if (checkVisibilityData(occlusionData) != kVisibilityDataOk || !checkVisibilityLayout(*occlusionData)) {
         VIREO_REPORT("The scene's occlusion data is damaged or of another version; the scene is culled "
                      "without it",
                      kDiagnosticWarning, getInstanceId());

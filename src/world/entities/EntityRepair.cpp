@@ -52,6 +52,16 @@ void entityRepairDestroyMerged(Component* merged, bool loadedData) {
     destroyObject(merged);
 }
 
+// True when a slot of the entity before index names the same component.
+bool entityRepairListedBefore(Entity& entity, size_t index, const Component* component) {
+    for (size_t j = 0; j < index; ++j) {
+        if (entity.getComponentAt(j) == component) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool approximatelyEqualRelative(float a, float b) {
@@ -82,6 +92,14 @@ void Entity::validateComponents() {
         if (component == nullptr) {
             entityRepairReport("Entity lists a component that cannot be loaded; the slot is removed",
                                components[i].classId, getInstanceId());
+            components.eraseAt(i);
+            continue;
+        }
+        // A component listed twice would be merged with itself below (a transform destroyed while its
+        // first slot still names it): the later slot goes.
+        if (entityRepairListedBefore(*this, i, component)) {
+            entityRepairReport("Entity lists a component twice; the second slot is removed",
+                               component->getClassId(), getInstanceId());
             components.eraseAt(i);
             continue;
         }

@@ -1,0 +1,384 @@
+#include "particles/ParticleUpdate.h"
+
+#include "core/jobs/JobQueue.h"
+#include "particles/ParticleSystemComponent.h"
+#include "world/TimeManager.h"
+#include "world/entities/Entity.h"
+
+#include <cmath>
+
+namespace vireo {
+
+namespace {
+
+// The frame's job groups: systems with a world collision budget (waited for by the start hook) and the
+// others (waited for by the sync). -1 when the group was not created this frame.
+struct ParticleFrameJobs {
+    JobQueue* queue = nullptr;
+    int32_t collisionGroup = -1;
+    int32_t otherGroup = -1;
+    uint8_t pending = 0;
+};
+
+ParticleFrameJobs g_particleJobs;
+
+float updateFrameDelta() {
+    TimeManager* time = getTimeManager();
+    return time != nullptr ? time->getDeltaTime() : 0.0f;
+}
+
+float updateFixedDelta() {
+    TimeManager* time = getTimeManager();
+    return time != nullptr ? time->getFixedDeltaTime() : 0.02f;
+}
+
+// The world collision settings of a system; the collision module's own are not built yet, so every system
+// is of high quality and queries nothing.
+int32_t updateCollisionQuality(const ParticleSystemComponent& system) {
+    (void)system;
+    return 0;
+}
+
+bool updateCollidesWithWorld(const ParticleSystemComponent& system) {
+    (void)system;
+    return false;
+}
+
+// Runs the jobs of a group on the queue, or on this thread without one.
+int32_t updateScheduleGroup(JobQueue* queue, int32_t jobCount, bool withBudget) {
+    DynamicArray<ParticleSystemComponent*>& live = getLiveParticleSystems();
+    if (jobCount == 0) {
+        return -1;
+    }
+    const int32_t group = queue != nullptr ? queue->createGroup(jobCount) : -1;
+    for (ParticleSystemComponent* system : live) {
+        if ((system->collisionBudget > 0) != withBudget) {
+            continue;
+        }
+        if (group >= 0) {
+            queue->scheduleJob(group, particleUpdateJob, system, nullptr);
+        } else {
+            particleUpdateJob(system);
+        }
+    }
+    return group;
+}
+
+void updateWaitForGroup(int32_t& group) {
+    if (group >= 0 && g_particleJobs.queue != nullptr) {
+        g_particleJobs.queue->waitForGroup(group);
+    }
+    group = -1;
+}
+
+} // namespace
+
+// ---- the frame hooks ----
+
+void startParticleUpdate() {
+    startParticleUpdateOn(getJobQueue());
+}
+
+void startParticleUpdateOn(JobQueue* queue) {
+    const float dt = updateFrameDelta();
+    if (!(dt >= kEmissionEpsilon)) {
+        return;
+    }
+    DynamicArray<ParticleSystemComponent*>& live = getLiveParticleSystems();
+    for (size_t i = 0; i < live.size();) {
+        ParticleSystemComponent* system = live[i];
+        if (!system->isOwnerActive()) {
+            // Pausing removes it: the system moved into this slot is examined next.
+            system->pause();
+            continue;
+        }
+        system->state->preparedThisFrame = 1;
+        system->prepareUpdate(dt, false);
+        ++i;
+    }
+    g_particleJobs.pending = 1;
+    g_particleJobs.queue = queue;
+    distributeCollisionBudget();
+    int32_t withBudget = 0;
+    for (ParticleSystemComponent* system : live) {
+        system->frameDelta = dt;
+        withBudget += system->collisionBudget > 0 ? 1 : 0;
+    }
+    const int32_t others = static_cast<int32_t>(live.size()) - withBudget;
+    g_particleJobs.collisionGroup = updateScheduleGroup(queue, withBudget, true);
+    g_particleJobs.otherGroup = updateScheduleGroup(queue, others, false);
+    updateWaitForGroup(g_particleJobs.collisionGroup);
+}
+
+void syncParticleSystems() {
+    if (g_particleJobs.pending == 0) {
+        return;
+    }
+    updateWaitForGroup(g_particleJobs.otherGroup);
+    g_particleJobs.pending = 0;
+    // Systems that finishing adds to the list (sub-emitter targets) were not simulated this frame.
+    DynamicArray<ParticleSystemComponent*>& live = getLiveParticleSystems();
+    const size_t count = live.size();
+    for (size_t i = 0; i < count && i < live.size(); ++i) {
+        live[i]->finalizeUpdate(true);
+    }
+}
+
+void finishParticleUpdate() {
+    syncParticleSystems();
+    DynamicArray<ParticleSystemComponent*>& live = getLiveParticleSystems();
+    for (size_t i = 0; i < live.size();) {
+        ParticleSystemComponent* system = live[i];
+        ParticleSystemState& s = *system->state;
+        if (system->particles.empty() && s.playing != 0 && s.ownEmissionOff != 0) {
+            s.playing = 0;
+            system->removeFromLive();
+            continue;
+        }
+        ++i;
+    }
+}
+
+void distributeCollisionBudget() {
+    for (ParticleSystemComponent* system : getLiveParticleSystems()) {
+        const int32_t q = updateCollisionQuality(*system);
+        if (q != system->collisionQualitySeen) {
+            system->collisionSkipReload = q == 2 ? 4 : 0;
+            system->collisionSkipCountdown = system->collisionSkipReload;
+            system->collisionQualitySeen = q;
+        }
+        system->collisionBudget = 0;
+        const bool eligible = system->isOwnerActive() && system->collisionModule->enabled &&
+                              updateCollidesWithWorld(*system) && system->collisionSkipCountdown == 0;
+        if (eligible && q == 0) {
+            system->collisionBudget = static_cast<int32_t>(system->particles.size());
+        }
+    }
+    for (ParticleSystemComponent* system : getLiveParticleSystems()) {
+        if (system->collisionSkipCountdown > 0) {
+            --system->collisionSkipCountdown;
+        } else {
+            system->collisionSkipCountdown = system->collisionSkipReload;
+        }
+    }
+}
+
+uint32_t particleUpdateJob(void* system) {
+    auto* particleSystem = static_cast<ParticleSystemComponent*>(system);
+    particleSystem->simulateFrame(particleSystem->particles, particleSystem->frameDelta, false, false,
+                                  particleSystem->collisionBudget);
+    return 0;
+}
+
+// ---- one system ----
+
+void ParticleSystemComponent::prepareUpdate(float dt, bool fixedStep) {
+    (void)fixedStep;
+    ParticleSystemState& s = *state;
+    const Vector3 previous{s.localToWorld.m[12], s.localToWorld.m[13], s.localToWorld.m[14]};
+    takeEmitterTransform();
+    if (s.playing != 0 && dt > kEmissionEpsilon) {
+        if (settings->simulateInLocalSpace) {
+            s.emitterVelocity = Vector3{0.0f, 0.0f, 0.0f};
+        } else {
+            const Vector3 position{s.localToWorld.m[12], s.localToWorld.m[13], s.localToWorld.m[14]};
+            s.emitterVelocity = (position - previous) / dt;
+        }
+    }
+    mergeSecondaryStore();
+    // Taken here, on the main thread: the job must not reach the physics module.
+    s.gravity = startValuesModule.gravityVector(*settings, s);
+}
+
+void ParticleSystemComponent::simulateFrame(ParticleStore& store, float dt, bool fixedStep, bool deferred,
+                                            int32_t budget) {
+    ParticleSystemState& s = *state;
+    s.collisionBudget = budget;
+    const float speed = settings->simulationSpeed > 0.0f ? settings->simulationSpeed : 0.0f;
+    const float d = speed * dt;
+    float step = d;
+    if (fixedStep) {
+        step = updateFixedDelta();
+    } else if (d > kParticleMaxStepLength) {
+        const float k = std::ceil(d / kParticleMaxStepLength);
+        step = d / k;
+    }
+    if (!(step >= kParticleMinStepLength)) {
+        return;
+    }
+    if (s.playing != 0) {
+        s.timeBank += d;
+        if (emissionModule.enabled && emissionModule.emitsOverDistance()) {
+            float end = s.timeBank + s.time;
+            end = settings->looping ? std::fmod(end, settings->duration) : std::fmin(end, settings->duration);
+            uint32_t rateCount = 0;
+            const uint32_t total =
+                emitForFrame(s.emissionAccumulator, rateCount, s.emitterVelocity, s.time, end, d);
+            emitForInterval(store, s.time, end, d, rateCount, total, 0.0f);
+        }
+        stepSimulation(store, step, deferred);
+        if (deferred) {
+            emitQueued(store);
+            computeBounds(store);
+            return;
+        }
+    }
+    computeBounds(store);
+}
+
+void ParticleSystemComponent::stepSimulation(ParticleStore& store, float step, bool deferred) {
+    ParticleSystemState& s = *state;
+    if (s.startDelayRemaining > 0.0f) {
+        const float r = s.startDelayRemaining - s.timeBank;
+        s.timeBank = std::fmax(0.0f, -r);
+        s.startDelayRemaining = std::fmax(0.0f, r);
+    }
+    if (!(s.timeBank >= step)) {
+        return;
+    }
+    // One count serves the loop and the bank: subtracting a step from a large bank in single precision may
+    // change nothing (600000 - 0.02 is 600000), and a float test would disagree with the count.
+    const double whole = std::floor(static_cast<double>(s.timeBank) / step);
+    const double bankAfter = std::fmax(static_cast<double>(s.timeBank) - whole * step, 0.0);
+    double stepsLeft = whole;
+    // Steps whose particles all die before the bank's end are not simulated one by one: playback moves over
+    // them at once and the particles alive now are gone by then.
+    // A lifetime of days (or a damaged one of 1e30 s) would keep the loop going for ever: the steps
+    // simulated one by one are limited.
+    const double lasting =
+        std::fmin(std::ceil(static_cast<double>(startValuesModule.startLifetime.maxValue()) / step) + 2.0,
+                  kParticleMostStepsOneByOne);
+    if (stepsLeft > lasting) {
+        const double skipped = stepsLeft - lasting;
+        store.resize(0);
+        s.queuedEmissions.clear();
+        skipPlaybackTime(s, *settings, skipped * step);
+        if (!settings->looping && s.time >= settings->duration) {
+            s.stopped = 1;
+            s.ownEmissionOff = 1;
+        }
+        stepsLeft = lasting;
+    }
+    const uint32_t n = static_cast<uint32_t>(stepsLeft);
+    for (uint32_t k = 0; k < n; ++k) {
+        const float remaining = static_cast<float>(n - 1 - k);
+        const float oldTime = s.time;
+        advancePlaybackTime(s, *settings, step);
+        const float newTime = s.time;
+        if (!settings->looping && newTime >= settings->duration) {
+            s.stopped = 1;
+            s.ownEmissionOff = 1;
+        }
+        if (deferred) {
+            for (QueuedEmission& queued : s.queuedEmissions) {
+                queued.ageOffset += step;
+            }
+        } else {
+            updateModules(store, 0, store.size(), step);
+            ageAndIntegrate(store, 0, step);
+        }
+        if (!emissionModule.emitsOverDistance() && s.ownEmissionOff == 0) {
+            uint32_t total = 0;
+            uint32_t rateCount = 0;
+            if (emissionModule.enabled) {
+                emissionModule.computeEmitCount(s.emissionAccumulator, total, rateCount, s.emitterVelocity,
+                                                oldTime, newTime, step, settings->duration);
+            }
+            if (deferred) {
+                queueEmission(newTime, step, rateCount, total);
+            } else {
+                emitForInterval(store, oldTime, newTime, step, rateCount, total, remaining);
+            }
+        }
+        if (!pendingParticles.empty() && &store != &pendingParticles) {
+            const size_t at = particles.size();
+            particles.resize(at + pendingParticles.size());
+            particles.appendRange(pendingParticles, at, particles.hasRotationAxes != 0,
+                                  particles.auxiliaryCount > 0);
+            pendingParticles.resize(0);
+        }
+    }
+    s.timeBank = static_cast<float>(bankAfter);
+}
+
+void ParticleSystemComponent::updateModules(ParticleStore& store, size_t begin, size_t end, float dt) {
+    // The start values' step always runs; the other modules of the step are not built yet.
+    startValuesModule.stepReset(*state, store, begin, end, dt);
+}
+
+void ParticleSystemComponent::ageAndIntegrate(ParticleStore& store, size_t begin, float dt) {
+    for (size_t i = begin; i < store.size();) {
+        store.lifetimes[i] -= dt;
+        if (store.lifetimes[i] < 0.0f) {
+            killParticle(store, i);
+            continue;
+        }
+        ++i;
+    }
+    const size_t count = store.size();
+    for (size_t i = begin; i < count; ++i) {
+        store.positions[i] = store.positions[i] + (store.velocities[i] + store.animatedVelocities[i]) * dt;
+    }
+    if (store.hasAngularVelocities != 0) {
+        for (size_t i = begin; i < count; ++i) {
+            store.rotations[i] += dt * store.angularVelocities[i];
+        }
+    }
+}
+
+void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
+    ParticleSystemState& s = *state;
+    if (store.empty()) {
+        s.bounds = MinMaxBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+        return;
+    }
+    MinMaxBox box;
+    if (isProcedural()) {
+        const float lifeMax = startValuesModule.startLifetime.maxValue();
+        float lowSpeed = 0.0f;
+        float highSpeed = 0.0f;
+        startValuesModule.startSpeed.valueRange(lowSpeed, highSpeed);
+        if (startValuesModule.startSpeed.mode == kRangeConstant) {
+            lowSpeed = highSpeed = startValuesModule.startSpeed.scalar;
+        }
+        const float u0 = lowSpeed * lifeMax;
+        const float u1 = highSpeed * lifeMax;
+        if (shapeModule.enabled) {
+            shapeModule.computeBounds(box, s.emitterScale, u0, u1);
+        } else {
+            box = MinMaxBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+            box.encapsulate(kParticleEmissionDirection * u0);
+            box.encapsulate(kParticleEmissionDirection * u1);
+        }
+        const Vector3 fall = s.gravity * (0.5f * lifeMax * lifeMax);
+        float* minimum[3] = {&box.min.x, &box.min.y, &box.min.z};
+        float* maximum[3] = {&box.max.x, &box.max.y, &box.max.z};
+        const float along[3] = {fall.x, fall.y, fall.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (along[axis] < 0.0f) {
+                *minimum[axis] += along[axis];
+            } else {
+                *maximum[axis] += along[axis];
+            }
+        }
+    } else {
+        box.min = box.max = store.positions[0];
+        for (size_t i = 1; i < store.size(); ++i) {
+            box.encapsulate(store.positions[i]);
+        }
+    }
+    float margin = startValuesModule.startSize.maxValue() * kParticleBoundsSizeFactor;
+    margin = std::fmax(margin, s.maxParticleSize);
+    const Vector3 m{margin, margin, margin};
+    s.bounds.min = box.min - m;
+    s.bounds.max = box.max + m;
+}
+
+void ParticleSystemComponent::finalizeUpdate(bool withChildren) {
+    (void)withChildren;
+    // Sub-emitter requests, the collision and force-zone end-of-frame steps and the renderer's bounds
+    // follow when those parts exist.
+    mergeSecondaryStore();
+}
+
+} // namespace vireo
