@@ -29,14 +29,15 @@ PACKAGES=(
     flex bison
     lzma-dev xz-utils libcurl4-openssl-dev
     libogg-dev libvorbis-dev libmpg123-dev
+    libfreetype-dev fonts-dejavu-core
     libunwind-dev libdw-dev
     libgtk-3-dev
     # TurboJPEG: the JPEG decoding benchmark's reference; the benchmarks build with the tests.
     libturbojpeg0-dev
 )
 
-# The benchmarks' reference allocators, job scheduler and mixer; installed by ./build.sh bench only.
-BENCH_PACKAGES=(libmimalloc-dev libjemalloc-dev libtbb-dev libopenal-dev)
+# The benchmarks' reference allocators, job scheduler, mixer and text layout; installed by ./build.sh bench only.
+BENCH_PACKAGES=(libmimalloc-dev libjemalloc-dev libtbb-dev libopenal-dev libimgui-dev)
 
 # The fuzz build's compiler and libFuzzer's runtime; installed by ./build.sh fuzz only.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

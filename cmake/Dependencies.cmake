@@ -26,6 +26,9 @@ set_target_properties(vireo_dep_lzma PROPERTIES UNITY_BUILD OFF POSITION_INDEPEN
 # libcurl: the web requests' transfers.
 find_package(CURL REQUIRED)
 
+# FreeType: the fonts' glyph rasteriser.
+find_package(Freetype REQUIRED)
+
 # libpng: the image library's PNG codec.
 find_package(PNG REQUIRED)
 

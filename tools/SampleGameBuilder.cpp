@@ -48,14 +48,22 @@
 #include "serialize/TransferFlags.h"
 #include "support/PackageWriter.h"
 #include "system/FileSystem.h"
+#include "ui/WorldTextComponent.h"
+#include "ui/fonts/FontAsset.h"
+#include "ui/screen/ScreenElements.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 #include "world/entities/ManagerTable.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -268,6 +276,101 @@ void sampleBuilderMeshOn(Entity* entity, PrimitiveMeshShape shape, Material* mat
     package.add(nextLocalId++, renderer);
 }
 
+// The game's text look: a dynamic font over the DejaVu Sans face that the package embeds (the glyphs are
+// rasterised when the game asks for them), its atlas texture and the material that draws its glyphs with
+// the vertex colour.
+inline constexpr char kSampleFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr int32_t kSampleFontSize = 28;
+inline constexpr char kSampleTextShaderSource[] = R"(shader "Vireo/Sample Text" {
+    properties {
+        _MainTex ("Font", 2d) = "white"
+    }
+    alternative {
+        tags { order = "translucent" }
+        pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
+            cull off depthtest always depthwrite off lighting off blend srcalpha oneminussrcalpha
+            stage _MainTex { combine primary, texture * primary }
+        }
+    }
+})";
+
+FontAsset* sampleBuilderFont(SampleBuilderPackage& package, int32_t& nextLocalId,
+                             DynamicArray<Shader*>& shaders) {
+    std::ifstream file(kSampleFontPath, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (bytes.empty() || FT_Init_FreeType(&library) != 0 ||
+        FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0 ||
+        FT_Set_Char_Size(face, 0, kSampleFontSize * 64, 72, 72) != 0) {
+        std::fprintf(stderr, "vireo_sample_builder: the font '%s' cannot be read\n", kSampleFontPath);
+        std::exit(1);
+    }
+    auto* font = static_cast<FontAsset*>(sampleBuilderMake(FontAsset::kClassId));
+    font->setName("DejaVu Sans");
+    font->codeMapping = kCodeMappingDynamic;
+    font->fontSize = kSampleFontSize;
+    font->ascent = static_cast<float>(face->size->metrics.ascender) / 64.0f;
+    font->lineSpacing = static_cast<float>(face->size->metrics.height) / 64.0f;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    font->faceData.resize(bytes.size(), 0);
+    std::copy(bytes.begin(), bytes.end(), font->faceData.begin());
+    font->faceNames.pushBack(String("DejaVu Sans"));
+    auto* atlas = static_cast<Texture2D*>(sampleBuilderMake(Texture2D::kClassId));
+    atlas->setName("DejaVu Sans atlas");
+    font->atlasTexture.instanceId = atlas->getInstanceId();
+    auto* shader = static_cast<Shader*>(sampleBuilderMake(Shader::kClassId));
+    shader->setName("Vireo/Sample Text");
+    shader->setSource(String(kSampleTextShaderSource));
+    auto* material = static_cast<Material*>(sampleBuilderMake(Material::kClassId));
+    material->setName("DejaVu Sans text");
+    material->setShader(shader);
+    material->setTexture(NameId("_MainTex").id, atlas);
+    font->material.instanceId = material->getInstanceId();
+    // The font sets up its atlas as a loaded font does, so that the stored texture has its size.
+    font->awake(kAwakeFieldsCopied);
+    package.add(nextLocalId++, shader);
+    package.add(nextLocalId++, atlas);
+    package.add(nextLocalId++, material);
+    package.add(nextLocalId++, font);
+    shaders.pushBack(shader);
+    return font;
+}
+
+// A line of rich text on the screen, in the top-left corner.
+void sampleBuilderScreenText(FontAsset* font, SampleBuilderPackage& package, int32_t& nextLocalId) {
+    Entity* entity = sampleBuilderEntity("Title", Vector3{0.03f, 0.95f, 0.0f}, nullptr, package, nextLocalId);
+    auto* text = static_cast<ScreenTextElement*>(sampleBuilderMake(ScreenTextElement::kClassId));
+    entity->attachComponent(text);
+    text->setFont(font->getInstanceId());
+    text->text =
+        String("<b>Vireo</b> draws <color=#ffcc33>rich</color> <i>text</i> <size=20>in sizes</size>");
+    package.add(nextLocalId++, text);
+}
+
+// A text mesh in the world above the player: world text with its mesh drawn by a mesh renderer in the
+// font's material.
+void sampleBuilderWorldText(FontAsset* font, SampleBuilderPackage& package, int32_t& nextLocalId) {
+    Entity* entity = sampleBuilderEntity("Sign", Vector3{0.0f, 2.2f, 0.0f}, nullptr, package, nextLocalId);
+    auto* text = static_cast<WorldTextComponent*>(sampleBuilderMake(WorldTextComponent::kClassId));
+    auto* renderer = static_cast<UnskinnedRenderer*>(sampleBuilderMake(UnskinnedRenderer::kClassId));
+    entity->attachComponent(text);
+    entity->attachComponent(renderer);
+    renderer->setMaterialCount(1);
+    renderer->setMaterialAt(ObjectReference{font->material.instanceId}, 0);
+    text->font.instanceId = font->getInstanceId();
+    text->text = String("Hello, world");
+    text->anchor = 4;
+    text->alignment = 1;
+    text->glyphScale = 0.2f;
+    text->color = ColorRGBA32{120, 230, 255, 255}.toWord();
+    package.add(nextLocalId++, text);
+    package.add(nextLocalId++, renderer);
+}
+
 // A light of a type and colour on the entity.
 Light* sampleBuilderLight(Entity* entity, int32_t type, const ColorRGBA& colour, float intensity,
                           SampleBuilderPackage& package, int32_t& nextLocalId) {
@@ -443,6 +546,10 @@ int runSampleBuilder(const std::string& folder) {
     Object* camera = sampleBuilderMake(Camera::kClassId);
     cameraEntity->attachComponent(static_cast<Component*>(camera));
     startup.add(nextLocalId++, camera);
+    // The camera draws the screen GUI elements over its frame.
+    Object* guiLayer = sampleBuilderMake(ScreenGuiLayer::kClassId);
+    cameraEntity->attachComponent(static_cast<Component*>(guiLayer));
+    startup.add(nextLocalId++, guiLayer);
     // The scene's ambient light, dim, so that the shadow reads.
     auto* sceneSettings = static_cast<SceneRenderSettings*>(sampleBuilderMake(SceneRenderSettings::kClassId));
     sceneSettings->ambientColor = ColorRGBA{0.2f, 0.2f, 0.25f, 1.0f};
@@ -455,6 +562,7 @@ int runSampleBuilder(const std::string& folder) {
     shaders.pushBack(look.shader);
     shaders.pushBack(skyMaterial->getShaderOrDefault());
     sampleBuilderSpriteShaders(startup, nextLocalId, shaders);
+    FontAsset* font = sampleBuilderFont(startup, nextLocalId, shaders);
     sampleBuilderShaderLookup(startup, nextLocalId++, shaders);
     // A plane of 10 x 10 units scaled to 16 x 16 under a textured cube: the player.
     Entity* ground = sampleBuilderEntity("Ground", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
@@ -474,6 +582,9 @@ int runSampleBuilder(const std::string& folder) {
     Light* lanternLight = sampleBuilderLight(lantern, kLightPoint, ColorRGBA{1.0f, 0.5f, 0.2f, 1.0f}, 1.5f,
                                              startup, nextLocalId);
     lanternLight->setRange(5.0f);
+    // Text on the screen and in the world.
+    sampleBuilderScreenText(font, startup, nextLocalId);
+    sampleBuilderWorldText(font, startup, nextLocalId);
     // The director's script finds the player by name and turns it.
     Entity* director =
         sampleBuilderEntity("Director", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);

@@ -49,18 +49,13 @@ namespace VireoEngine
         extern void SetPositionByRef(int index, ref Vector3 position);
     }
 
-    // A font asset (its glyphs and faces are not bound yet).
-    public sealed partial class FontAsset : Object
-    {
-    }
-
     // A text in the entity's space, drawn by the entity's renderer as a mesh that every change of a
     // setting rebuilds (setting an unchanged value rebuilds nothing).
     public sealed partial class WorldTextComponent : Component
     {
         public extern string Text { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         // The font set, or the built-in default font.
-        public extern FontAsset Font { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Font Font { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         // Size and style for dynamic fonts.
         public extern int FontSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int FontStyle { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }

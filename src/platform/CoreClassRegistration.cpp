@@ -45,6 +45,8 @@
 #include "ui/SpriteComponent.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/WorldTextComponent.h"
+#include "ui/fonts/FontAsset.h"
+#include "ui/screen/ScreenElements.h"
 #include "world/DelayedCallManager.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -197,6 +199,8 @@ void registerAllCoreClasses() {
     registerSpriteComponentCallbacks();
     registerLineComponentCallbacks();
     registerWorldTextComponentCallbacks();
+    registerFontAssetCallbacks();
+    registerScreenElementCallbacks();
     registerMeshClass();
     registerAnimationClipAssetCallbacks();
     registerMeshLinkClassCallbacks();

@@ -1,4 +1,6 @@
 #include "platform/FrameFunction.h"
+#include "ui/fonts/FontAsset.h"
+#include "ui/text/PreparedText.h"
 
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
@@ -139,6 +141,13 @@ void frameSyncWithDeviceAtStart(int32_t pending, bool headless) {
     }
 }
 
+// The text system's frame: prepared texts unused for too long go, and glyphs added from here on carry the
+// new frame's stamp.
+void frameTextUpkeep() {
+    evictStalePreparedTexts();
+    advanceGlyphFrameStamp();
+}
+
 // Frame time, the first hook, the streamed archives and the background loads, the visibility and cache
 // upkeep, then input.
 void frameBeginAndReadInput(bool render, bool running) {
@@ -146,6 +155,7 @@ void frameBeginAndReadInput(bool render, bool running) {
     if (services.mayFrameTimeAdvance == nullptr || services.mayFrameTimeAdvance()) {
         beginFrameTiming();
     }
+    frameTextUpkeep();
     frameHook(kFrameHookFirst);
     frameCall(services.updateAllStreamedArchives);
     frameCall(services.releaseQueuedWebRequests);

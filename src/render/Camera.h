@@ -334,4 +334,9 @@ void registerCameraMessagesAndRenames();
 void registerCameraClassRecord();
 void registerCameraClass();
 
+// The draw of the screen GUI layer on a camera's entity, run after the camera rendered (installed by the
+// screen GUI's class; null: nothing is drawn).
+using ScreenGuiLayerDrawHook = void (*)(Camera& camera);
+void setScreenGuiLayerDrawHook(ScreenGuiLayerDrawHook hook);
+
 } // namespace vireo

@@ -694,8 +694,21 @@ void Camera::drawCameraAttachments() {
     }
 }
 
+namespace {
+
+ScreenGuiLayerDrawHook g_screenGuiLayerDrawHook = nullptr;
+
+} // namespace
+
+void setScreenGuiLayerDrawHook(ScreenGuiLayerDrawHook hook) {
+    g_screenGuiLayerDrawHook = hook;
+}
+
 void Camera::drawScreenGuiLayer() {
-    // The entity's screen GUI layer draws here once it exists.
+    // The screen GUI lies above the render layer: it installs the draw of the entity's layer.
+    if (g_screenGuiLayerDrawHook != nullptr) {
+        g_screenGuiLayerDrawHook(*this);
+    }
 }
 
 void Camera::makeCurrentAndSetup() {

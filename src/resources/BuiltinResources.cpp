@@ -23,7 +23,7 @@ constexpr char kBuiltinTexture[] = "Texture2D";
 constexpr char kBuiltinMesh[] = "Mesh";
 constexpr char kBuiltinScript[] = "ScriptAsset";
 constexpr char kBuiltinMaterial[] = "Material";
-constexpr char kBuiltinFont[] = "FontAsset";
+constexpr char kBuiltinFont[] = "Font";
 constexpr char kBuiltinScriptComponent[] = "ScriptComponent";
 
 // The report of an entry that cannot be used: these two texts around its name.

@@ -35,6 +35,7 @@ constexpr char kScreenTextureShaderSource[] = R"(shader "Hidden/GUI Texture" {
     }
     alternative {
         pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
             cull off depthtest always depthwrite off lighting off blend srcalpha oneminussrcalpha
             stage _MainTex { combine texture * primary }
         }

@@ -4,7 +4,17 @@
 #include "core/objects/ClassRegistry.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
+#include "math/Bounds.h"
+#include "math/Color.h"
+#include "math/Matrix4x4.h"
 #include "resources/BuiltinResources.h"
+#include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/StringTransfers.h"
+#include "serialize/ValueTypeTransfers.h"
+#include "ui/fonts/FontAsset.h"
+#include "ui/gui/Utf16Text.h"
+#include "ui/text/PreparedText.h"
+#include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
 #include <cstring>
@@ -44,6 +54,28 @@ void WorldTextComponent::reset() {
     alignment = 0;
     tabWidth = kScreenTextDefaultTabSize;
 }
+
+// The field names shared with the screen text element are its names.
+template <typename Kind> void WorldTextComponent::transfer(Kind& kind) {
+    Component::transfer(kind);
+    transferStringField(kind, text, "text");
+    kind.transfer(depthOffset, "offsetZ");
+    kind.transfer(glyphScale, "characterSize");
+    kind.transfer(lineSpacing, "lineSpacing");
+    kind.transfer(anchor, "anchor");
+    kind.transfer(alignment, "alignment");
+    kind.transfer(tabWidth, "tabSize");
+    kind.transfer(fontSize, "fontSize");
+    kind.transfer(glyphStyle, "fontStyle");
+    kind.transfer(markupEnabled, "richText");
+    kind.align();
+    transferObjectReferenceField(kind, font, "font", "Link<Font>");
+    ColorRGBA32 stored = ColorRGBA32::fromWord(color);
+    transferValueField(kind, stored, "color");
+    color = stored.toWord();
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(WorldTextComponent, WorldTextComponent::kClassName);
 
 void WorldTextComponent::awake(int32_t mode) {
     Component::awake(mode);
@@ -156,8 +188,40 @@ void WorldTextComponent::attachMesh() {
 }
 
 void WorldTextComponent::rebuildMesh() {
-    if (getMesh() == nullptr) {
+    Mesh* mesh = getMesh();
+    if (mesh == nullptr) {
         return;
+    }
+    auto* usedFont = static_cast<FontAsset*>(getFont());
+    // Without any font (not even the built-in one) there is nothing to lay out: the mesh is left empty.
+    if (usedFont != nullptr) {
+        Utf16Text record = Utf16Text::fromUtf8(text.c_str());
+        PreparedText* prepared =
+            acquirePreparedText(record, usedFont, anchor, alignment, 0.0f, tabWidth, lineSpacing,
+                                markupEnabled != 0, false, color, fontSize, glyphStyle);
+        record.release();
+        Mesh* laidOut = prepared != nullptr ? prepared->getMesh() : nullptr;
+        if (laidOut != nullptr) {
+            const float width = prepared->bounds.width;
+            const float height = prepared->bounds.height;
+            Vector2 offset = prepared->anchorOffset(Rect{0.0f, 0.0f, -width, 2.0f * height});
+            if (alignment == 1) {
+                offset.x += width * 0.5f;
+            } else if (alignment == 2) {
+                offset.x += width;
+            }
+            const float k = usedFont->unitScale * glyphScale;
+            Matrix4x4 translation;
+            translation.setTranslation(Vector3{k * offset.x, k * offset.y, depthOffset});
+            Matrix4x4 scale;
+            scale.setScale(Vector3{k, -k, k});
+            Matrix4x4 placement = translation;
+            placement.multiplyInPlace(scale);
+            mesh->copyTransformed(*laidOut, placement);
+            CenterExtentBox box;
+            transformBox(laidOut->localBounds, placement, box);
+            mesh->setLocalBounds(box);
+        }
     }
     Entity* entity = getEntity();
     auto* renderer =
@@ -177,9 +241,34 @@ void registerWorldTextComponentClass() {
                    static_cast<int32_t>(sizeof(WorldTextComponent)), &WorldTextComponent::create, false);
 }
 
+namespace {
+
+void worldTextRebuild(Object* object) {
+    if (object != nullptr && object->getClassId() == WorldTextComponent::kClassId) {
+        static_cast<WorldTextComponent*>(object)->rebuildMesh();
+    }
+}
+
+int worldTextComponentAdded(Object* component, int, MessageData*) {
+    static_cast<WorldTextComponent*>(component)->attachMesh();
+    return 0;
+}
+
+void worldTextInitialize() {
+    setWorldTextRebuildHook(worldTextRebuild);
+    registerWorldTextMessageHandlers();
+}
+
+} // namespace
+
+void registerWorldTextMessageHandlers() {
+    registerMessageHandler(WorldTextComponent::kClassId, kComponentAddedMessage, worldTextComponentAdded,
+                           Component::kClassId);
+}
+
 void registerWorldTextComponentCallbacks() {
-    registerClassCallbacks(WorldTextComponent::kClassId, registerWorldTextComponentClass, nullptr, nullptr,
-                           nullptr);
+    registerClassCallbacks(WorldTextComponent::kClassId, registerWorldTextComponentClass, worldTextInitialize,
+                           nullptr, nullptr);
 }
 
 } // namespace vireo

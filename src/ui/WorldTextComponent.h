@@ -1,9 +1,9 @@
 #pragma once
 // WorldTextComponent (class 102): a text in the entity's space, turned into a mesh of its own that the
 // entity's unskinned renderer draws like any other geometry. Every effective change of a layout setting
-// rebuilds the mesh at once. This is its least form: it keeps the text and its layout settings, compares
-// before it stores, and makes and attaches its mesh; laying the text out into the mesh (the text layout and
-// its cache), the component-added handler and the stored form are not built yet, so the mesh stays empty.
+// rebuilds the mesh at once: the text is laid out through the prepared-text cache and its mesh copied into
+// the component's own, placed by the anchor, the alignment, the font's unit scale and the glyph scale. A
+// renderer added to the entity later receives the mesh (the component-added message).
 
 #include "core/containers/String.h"
 #include "core/objects/ObjectReference.h"
@@ -38,6 +38,7 @@ public:
 
     // Depth offset 0, glyph scale 1, line spacing 1, anchor and alignment 0, the default tab width.
     void reset() override;
+    VIREO_DECLARE_OBJECT_TRANSFERS();
     // With the entity active: attachMesh, then rebuildMesh.
     void awake(int32_t mode) override;
 
@@ -63,7 +64,7 @@ public:
     Mesh* getMesh();
     // With the entity active and an unskinned renderer on it: the renderer draws the owned mesh.
     void attachMesh();
-    // Makes the mesh and hands it to the entity's renderer; the text's layout is not put into it yet.
+    // Lays the text out into the owned mesh and hands the mesh to the entity's renderer.
     void rebuildMesh();
 
     String text;
@@ -88,7 +89,10 @@ private:
 
 // Registers class 102 (Component first when it is missing).
 void registerWorldTextComponentClass();
-// The class callbacks of class 102: the registration above.
+// The handler of the component-added message: the added renderer receives the mesh.
+void registerWorldTextMessageHandlers();
+// The class callbacks of class 102: the registration above; its init installs the rebuild that fonts ask
+// for and the message handler.
 void registerWorldTextComponentCallbacks();
 
 } // namespace vireo

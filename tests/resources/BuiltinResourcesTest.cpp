@@ -35,7 +35,7 @@ protected:
         addClassRecord(kBuiltinResourcesTestMaterialId, kObjectClassId, "Material",
                        sizeof(ResourceTestThingAs<kBuiltinResourcesTestMaterialId>),
                        &ResourceTestThingAs<kBuiltinResourcesTestMaterialId>::create, false);
-        addClassRecord(kBuiltinResourcesTestFontId, kObjectClassId, "FontAsset",
+        addClassRecord(kBuiltinResourcesTestFontId, kObjectClassId, "Font",
                        sizeof(ResourceTestThingAs<kBuiltinResourcesTestFontId>),
                        &ResourceTestThingAs<kBuiltinResourcesTestFontId>::create, false);
     }

@@ -37,4 +37,10 @@ public:
     uint8_t locked = 0;
 };
 
+// The topology and the count (of vertices or of indices) by which a draw of the released chunk is counted
+// in the frame statistics, from its kind (0 indexed triangles, 1 a strip, 2 quads, 3 an indexed strip,
+// 4 indexed lines, 5 indexed points; any other as indexed triangles) and its counts. A front end that
+// stands before a back end's buffer counts by the same shape as the back end's own buffer.
+void dynamicChunkDrawShape(const DynamicVertexBuffer& chunk, int32_t& topology, int32_t& count);
+
 } // namespace vireo

@@ -84,38 +84,6 @@ void fillNullDeviceCaps(GraphicsCaps& caps) {
     }
 }
 
-// The topology and the count by which a streaming-buffer chunk kind is counted.
-void chunkDrawShape(uint32_t kind, const DynamicVertexBuffer& chunk, int32_t& topology, int32_t& count) {
-    const int32_t vertices = static_cast<int32_t>(chunk.vertexCount);
-    const int32_t indices = static_cast<int32_t>(chunk.indexCount);
-    switch (kind) {
-    case 1:
-        topology = kTopologyTriangleStrip;
-        count = vertices;
-        break;
-    case 2:
-        topology = kTopologyQuads;
-        count = vertices;
-        break;
-    case 3:
-        topology = kTopologyTriangleStrip;
-        count = indices;
-        break;
-    case 4:
-        topology = kTopologyLines;
-        count = indices;
-        break;
-    case 5:
-        topology = kTopologyPoints;
-        count = indices;
-        break;
-    default:
-        topology = kTopologyTriangles;
-        count = indices;
-        break;
-    }
-}
-
 } // namespace
 
 // ---- buffers ----------------------------------------------------------------------------------------------
@@ -192,7 +160,7 @@ void NullDynamicVertexBuffer::drawChunk(const VertexInputBindings&) {
     }
     int32_t drawnTopology = kTopologyTriangles;
     int32_t count = 0;
-    chunkDrawShape(topology, *this, drawnTopology, count);
+    dynamicChunkDrawShape(*this, drawnTopology, count);
     device->beforeDraw(false);
     device->countDraw(drawnTopology, count, static_cast<int32_t>(vertexCount));
 }

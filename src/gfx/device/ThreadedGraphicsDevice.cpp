@@ -66,9 +66,7 @@ ThreadedGraphicsDevice::ThreadedGraphicsDevice(bool threaded, bool noWorker, int
     if (!noWorker) {
         worker = std::make_unique<CommandReplayer>(&mainBuffer);
     }
-    if (threaded) {
-        dynamicBufferProxy = std::make_unique<ThreadedDynamicVertexBuffer>(this);
-    }
+    dynamicBufferProxy = std::make_unique<ThreadedDynamicVertexBuffer>(this);
     // The back-buffer proxies: no back end exists yet, so their handle stays null and names the back end's
     // back buffer whenever it is resolved.
     backBufferColorProxy = std::make_unique<ThreadedRenderSurface>();
@@ -1706,10 +1704,12 @@ void ThreadedGraphicsDevice::deleteVertexBuffer(VertexBuffer* buffer) {
 }
 
 DynamicVertexBuffer* ThreadedGraphicsDevice::getDynamicVertexBuffer() {
-    if (dynamicBufferProxy != nullptr) {
+    // Without a render thread too, the chunks go through the proxy (which hands them to the back end's
+    // buffer): their draws are counted in the front end's frame statistics, as its vertex buffers' are.
+    if (threaded || (realDevice != nullptr && realDevice->getDynamicVertexBuffer() != nullptr)) {
         return dynamicBufferProxy.get();
     }
-    return realDevice != nullptr ? realDevice->getDynamicVertexBuffer() : nullptr;
+    return nullptr;
 }
 
 void ThreadedGraphicsDevice::beginSkinning(int32_t jobCount) {

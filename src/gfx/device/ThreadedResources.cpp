@@ -263,6 +263,21 @@ bool ThreadedDynamicVertexBuffer::getChunk(uint32_t mask, uint32_t vertices, uin
     vertexCount = vertices;
     indexCount = indexTotal;
     stride = vertexStrideForMask(mask);
+    chunkValid = 0;
+    chunkHasIndices = outIndices != nullptr && indexTotal != 0 ? 1 : 0;
+    direct = nullptr;
+    if (!frontEnd->recording) {
+        // The calling thread holds the back end: the chunk is its buffer's own, written there at once.
+        GraphicsDevice* backEnd = frontEnd->realDevice;
+        DynamicVertexBuffer* buffer = backEnd != nullptr ? backEnd->getDynamicVertexBuffer() : nullptr;
+        if (buffer == nullptr ||
+            !buffer->getChunk(mask, vertices, indexTotal, kind, outVertices, outIndices)) {
+            locked = 0;
+            return false;
+        }
+        direct = buffer;
+        return true;
+    }
     const uint64_t bytes = static_cast<uint64_t>(stride) * vertices;
     if (bytes > 0x7fffffffull || 2ull * indexTotal > 0x7fffffffull) {
         VIREO_REPORT_ERROR("Dynamic vertex chunk too large");
@@ -271,7 +286,6 @@ bool ThreadedDynamicVertexBuffer::getChunk(uint32_t mask, uint32_t vertices, uin
     }
     vertexBytes.resizeUninitialized(static_cast<size_t>(bytes));
     indices.resizeUninitialized(indexTotal);
-    chunkHasIndices = outIndices != nullptr && indexTotal != 0 ? 1 : 0;
     if (outVertices != nullptr) {
         *outVertices = vertexBytes.data();
     }
@@ -286,11 +300,19 @@ void ThreadedDynamicVertexBuffer::releaseChunk(uint32_t vertices, uint32_t index
     if (vertices > vertexCount || indexTotal > indexCount) {
         VIREO_REPORT_ERROR("A dynamic chunk is released with more vertices or indices than it was given");
         chunkValid = 0;
+        if (direct != nullptr) {
+            // The back end's chunk is let go empty, so that it draws nothing.
+            direct->releaseChunk(0, 0);
+        }
         return;
     }
     chunkValid = vertices != 0 && !(chunkHasIndices != 0 && indexTotal == 0) ? 1 : 0;
     vertexCount = vertices;
     indexCount = chunkHasIndices != 0 ? indexTotal : 0u;
+    if (direct != nullptr) {
+        direct->releaseChunk(vertices, indexTotal);
+        return;
+    }
     if (chunkValid == 0) {
         return;
     }
@@ -308,8 +330,28 @@ void ThreadedDynamicVertexBuffer::drawChunk(const VertexInputBindings& bindings)
         return;
     }
     frontEnd->beforeDraw(false);
+    // Counted here, recorded or not, as the vertex buffers' draws are: the front end's frame statistics
+    // are the ones kept, and a back end counts only in its own.
+    int32_t drawnTopology = kTopologyTriangles;
+    int32_t count = 0;
+    dynamicChunkDrawShape(*this, drawnTopology, count);
+    frontEnd->countDraw(drawnTopology, count, static_cast<int32_t>(vertexCount));
+    if (direct != nullptr) {
+        direct->drawChunk(bindings);
+        return;
+    }
     frontEnd->writeCommand(kCmdDrawDynamicChunk, bindings);
     frontEnd->submit();
+}
+
+void ThreadedDynamicVertexBuffer::releaseDeviceObjects() {
+    GraphicsDevice* backEnd = frontEnd->realDevice;
+    if (frontEnd->recording || backEnd == nullptr) {
+        return;
+    }
+    if (DynamicVertexBuffer* buffer = backEnd->getDynamicVertexBuffer()) {
+        buffer->releaseDeviceObjects();
+    }
 }
 
 } // namespace vireo

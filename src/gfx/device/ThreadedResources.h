@@ -7,8 +7,11 @@
 // - ThreadedVertexBuffer: the engine's vertex buffer on the front end. It keeps a CPU copy of the vertex
 //   data (BufferedVertexBuffer) so that stream writes are served on the calling thread, and records every
 //   upload, draw and mode change for the render thread.
-// - ThreadedDynamicVertexBuffer: the front end's streaming buffer; a chunk is written into arrays of its
-//   own and streamed to the back end's dynamic buffer when it is released.
+// - ThreadedDynamicVertexBuffer: the front end's streaming buffer, the one it hands out with or without a
+//   render thread, so that every chunk's draw is counted in the front end's frame statistics. While the
+//   front end records, a chunk is written into arrays of its own and streamed to the back end's dynamic
+//   buffer when it is released; while the calling thread holds the back end (no render thread, or its
+//   ownership taken), the chunk is the back end's own, written and drawn there at once.
 // - GpuProgramRecord: a program made through GraphicsDevice::createGpuProgram (its back-end program, the
 //   entries it was made with).
 
@@ -144,12 +147,17 @@ public:
                   void** outVertices, uint16_t** outIndices) override;
     void releaseChunk(uint32_t vertexCount, uint32_t indexCount) override;
     void drawChunk(const VertexInputBindings& bindings) override;
-    void releaseDeviceObjects() override {}
+    // The back end's buffer's objects, while the calling thread holds the back end; a recorded chunk owns
+    // none.
+    void releaseDeviceObjects() override;
 
     bool isChunkValid() const { return chunkValid != 0; }
 
 private:
     ThreadedGraphicsDevice* frontEnd;
+    // The back end's buffer that holds the current chunk when it was asked for while the front end did not
+    // record; null for a recorded chunk.
+    DynamicVertexBuffer* direct = nullptr;
     DynamicArray<uint8_t> vertexBytes;
     DynamicArray<uint16_t> indices;
     uint8_t chunkValid = 0;

@@ -651,6 +651,88 @@ TEST_F(ThreadedGraphicsDeviceTest, ADynamicChunkReachesTheBackEndOnlyWhenItHolds
     EXPECT_EQ(errorCount(), 1u);
 }
 
+// Between the start and the end of the device's frame statistics, two chunks from its streaming buffer: 12
+// indices of triangles over 8 vertices, and two quads; the statistics.
+FrameStats drawStreamedChunksCounted(GraphicsDevice& device) {
+    device.resetFrameStats();
+    device.beginFrameStats();
+    DynamicVertexBuffer* chunk = device.getDynamicVertexBuffer();
+    EXPECT_NE(chunk, nullptr);
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (chunk != nullptr && chunk->getChunk(1, 8, 12, kTopologyTriangles, &vertices, &indices)) {
+        std::memset(vertices, 0, 8 * chunk->stride);
+        for (uint16_t i = 0; i < 12; ++i) {
+            indices[i] = static_cast<uint16_t>(i % 8);
+        }
+        chunk->releaseChunk(8, 12);
+        chunk->drawChunk(VertexInputBindings());
+    }
+    if (chunk != nullptr && chunk->getChunk(1, 8, 0, kTopologyQuads, &vertices, nullptr)) {
+        std::memset(vertices, 0, 8 * chunk->stride);
+        chunk->releaseChunk(8, 0);
+        chunk->drawChunk(VertexInputBindings());
+    }
+    device.endFrameStats();
+    return device.getFrameStats();
+}
+
+// The counts of the chunks drawn on a device of their own (2 draws, 4 + 4 triangles, 8 + 8 vertices);
+// taken before a front end starts its render thread, which the null devices' shared records must not race.
+FrameStats directStreamedChunkCounts() {
+    RecordingGraphicsDevice direct;
+    const FrameStats counts = drawStreamedChunksCounted(direct);
+    EXPECT_EQ(counts.drawCalls, 2);
+    EXPECT_EQ(counts.primitives, 8);
+    EXPECT_EQ(counts.vertices, 16);
+    return counts;
+}
+
+void expectStreamedChunkCounts(const FrameStats& stats, const FrameStats& expected) {
+    EXPECT_EQ(stats.drawCalls, expected.drawCalls);
+    EXPECT_EQ(stats.primitives, expected.primitives);
+    EXPECT_EQ(stats.vertices, expected.vertices);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, WithoutARenderThreadStreamedChunksAreDrawnByTheBackEndAndCountedOnce) {
+    const FrameStats expected = directStreamedChunkCounts();
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    // The front end's statistics are the ones read: its chunks' draws are counted there as on the back end.
+    expectStreamedChunkCounts(drawStreamedChunksCounted(frontEnd), expected);
+    EXPECT_EQ(backEnd->getDrawnChunks().size(), 2u);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, OnTheRenderThreadStreamedChunksAreDrawnByTheBackEndAndCountedOnce) {
+    const FrameStats expected = directStreamedChunkCounts();
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    expectStreamedChunkCounts(drawStreamedChunksCounted(frontEnd), expected);
+    frontEnd.finishRendering();
+    EXPECT_EQ(backEnd->getDrawnChunks().size(), 2u);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(ThreadedGraphicsDeviceTest, WhileTheMainThreadHoldsTheBackEndStreamedChunksAreDrawnThereAtOnce) {
+    const FrameStats expected = directStreamedChunkCounts();
+    RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    frontEnd.acquireThreadOwnership();
+    const uint32_t before = frontEnd.getCommandBuffer().getWriteCursor().position;
+    expectStreamedChunkCounts(drawStreamedChunksCounted(frontEnd), expected);
+    // Nothing waits in the stream for the render thread: the back end drew both chunks here.
+    EXPECT_EQ(frontEnd.getCommandBuffer().getWriteCursor().position, before);
+    EXPECT_EQ(backEnd->getDrawnChunks().size(), 2u);
+    frontEnd.releaseThreadOwnership();
+    frontEnd.finishRendering();
+    EXPECT_EQ(backEnd->getDrawnChunks().size(), 2u);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
 TEST_F(ThreadedGraphicsDeviceTest, GpuProgramsGetTheirBackEndProgramOnTheRenderThreadUpToTheParameterLimit) {
     struct CountingDevice : RecordingGraphicsDevice {
         GpuProgram* createGpuProgram(int32_t count, const GpuProgramParameterEntry* entries,

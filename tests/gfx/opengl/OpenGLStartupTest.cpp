@@ -108,6 +108,16 @@ bool openGLStartupIsSky(const uint8_t* p, int32_t x, int32_t y, int32_t width, i
     return true;
 }
 
+// Whether the pixel (x, y from the top) lies where the sample's text may be drawn: its line of rich text
+// at the top left and its world text above the player, each with a margin; such pixels are not compared.
+bool openGLStartupIsText(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const float fx = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+    const float fy = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+    const bool title = fy < 0.14f && fx < 0.7f;
+    const bool sign = fy >= 0.22f && fy < 0.38f && fx >= 0.28f && fx < 0.72f;
+    return title || sign;
+}
+
 // 1 for a row of sky, 0 for a row of ground, -1 for a row near the edge or the ground's sides; y
 // counts from the top of the frame.
 int openGLStartupRowKind(int32_t y, int32_t height) {
@@ -243,6 +253,9 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
             continue;
         }
         for (int32_t x = 0; x < shot.width; ++x) {
+            if (openGLStartupIsText(x, shot.height - 1 - y, shot.width, shot.height)) {
+                continue;
+            }
             const uint8_t* p = row + static_cast<size_t>(x) * 4;
             const bool sky = openGLStartupIsSky(p, x, shot.height - 1 - y, shot.width, shot.height);
             groundPixels += kind == 0 ? 1 : 0;

@@ -1,0 +1,249 @@
+#pragma once
+// FontAsset (class 128): the asset every text is drawn with. For each character (one UTF-16 code unit, at a
+// requested size and style) it answers where the glyph's quad goes relative to the pen, which part of the
+// font texture it shows and how far the pen then advances.
+//
+// A font is one of two kinds, chosen by its code mapping:
+// - a stored font: glyph records and texture made offline, read with the asset;
+// - a dynamic font (kCodeMappingDynamic): the bytes of a font file (or only face names); glyphs are
+//   rasterised on demand through FreeType (FontFaces.cpp) into a glyph atlas texture that grows and is
+//   rebuilt as needed (GlyphAtlas.cpp). Its glyph records exist only at run time and are never stored.
+//
+// Look-ups never fail: a missing record gives zero rectangles, a zero advance and false.
+
+#include "core/containers/DynamicArray.h"
+#include "core/containers/String.h"
+#include "core/containers/StringVector.h"
+#include "core/containers/TreeMap.h"
+#include "core/objects/ObjectReference.h"
+#include "math/Rect.h"
+#include "world/entities/NamedAsset.h"
+
+#include <cstdint>
+
+struct FT_FaceRec_;
+
+namespace vireo {
+
+class Texture2D;
+struct TextFormatRun;
+
+// The memory label of font data, glyph tables, faces and the text system's buffers.
+inline constexpr MemoryLabel kMemLabelFont = 58;
+
+// GlyphStyle bits.
+inline constexpr int32_t kGlyphStyleBold = 1;
+inline constexpr int32_t kGlyphStyleItalic = 2;
+
+// CodeMapping values: dynamic fonts, and the two ASCII case folds of stored fonts (others map directly).
+inline constexpr int32_t kCodeMappingDynamic = -2;
+inline constexpr int32_t kCodeMappingFoldToUpper = 1;
+inline constexpr int32_t kCodeMappingFoldToLower = 2;
+
+// GlyphRasterMode values.
+inline constexpr int32_t kGlyphRasterUnhinted = 0;
+inline constexpr int32_t kGlyphRasterHinted = 1;
+inline constexpr int32_t kGlyphRasterHintedMonochrome = 2;
+inline constexpr int32_t kGlyphRasterSystemDefault = 3;
+
+// Both the default line spacing and the constructed unit scale.
+inline constexpr float kFontDefaultLineSpacing = 0.1f;
+// The height of the vertex rectangles of legacy grid fonts (y upward: negative).
+inline constexpr float kLegacyGlyphHeight = -1.0f;
+// Added to the line spacing of version-1 data.
+inline constexpr float kLegacyLineSpacingOffset = 1.0f;
+// The side of a new font's atlas.
+inline constexpr uint32_t kInitialAtlasSide = 256;
+// Atlases grow no further than this (nor past the device's limit).
+inline constexpr uint32_t kMaxAtlasSide = 4096;
+// The number of direct-table slots.
+inline constexpr int32_t kDirectGlyphCount = 256;
+// The stored version of FontAsset, and of its glyph records.
+inline constexpr int32_t kFontAssetVersion = 4;
+inline constexpr int32_t kGlyphRecordVersion = 2;
+
+// One glyph at one size and style.
+struct GlyphRecord {
+    // Character code (after mapping) minus firstCodeOffset; -1 in stored data means the record's position.
+    int32_t index = -1;
+    // Texture-coordinate rectangle of the glyph's pixels in the atlas.
+    Rect uv{0.0f, 0.0f, 0.0f, 0.0f};
+    // Quad relative to the pen, y upward: x and y the top-left corner, the height negative.
+    Rect vertex{0.0f, 0.0f, 0.0f, 0.0f};
+    // Pen advance after the glyph, in pixels of the font's size; 0 marks an empty direct-table slot.
+    float advance = 0.0f;
+    // Requested size (0: the font's own) and style.
+    int32_t size = 0;
+    int32_t style = 0;
+    // The frame stamp of the frame that added the record.
+    int32_t frameStamp = 0;
+    // 1 when the glyph's pixels are stored rotated in the atlas.
+    uint8_t flipped = 0;
+};
+
+// The horizontal pen shift (pixels at fontSize) between a first and a second character.
+struct KerningEntry {
+    uint16_t first = 0;
+    uint16_t second = 0;
+    float offset = 0.0f;
+};
+
+// A face name and a style: the key of opened faces and of the system font index, ordered by name
+// (byte-wise, a prefix first) and then by style.
+struct FaceKey {
+    String name;
+    int32_t style = 0;
+    bool operator<(const FaceKey& other) const;
+};
+
+// The opened faces of one font by key; a key may hold no face (a failed open, not retried).
+using FaceCache = TreeMap<FaceKey, FT_FaceRec_*, kMemLabelFont>;
+
+// A place in the atlas, in cell coordinates.
+struct AtlasRect {
+    int32_t x, y, width, height;
+};
+struct AtlasCorner {
+    int32_t x, y;
+    // Ordered by x + y, then by x.
+    bool operator<(const AtlasCorner& other) const {
+        const int64_t a = static_cast<int64_t>(x) + y;
+        const int64_t b = static_cast<int64_t>(other.x) + other.y;
+        return a != b ? a < b : x < other.x;
+    }
+};
+using AtlasCornerSet = TreeSet<AtlasCorner, kMemLabelFont>;
+
+class FontAsset : public NamedAsset {
+public:
+    static constexpr int32_t kClassId = 128;
+    static constexpr char kClassName[] = "Font";
+    static_assert(sizeof(kClassName) - 1 == 4, "the class name has 4 characters");
+
+    FontAsset(MemoryLabel label, ObjectCreationMode mode);
+    // Closes every face of the face cache.
+    ~FontAsset() override;
+    int32_t getClassId() const override { return kClassId; }
+    static Object* create(MemoryLabel label, ObjectCreationMode mode);
+
+    // advanceScale 1, firstCodeOffset 0, codeMapping 0, lineSpacing kFontDefaultLineSpacing.
+    void reset() override;
+    // Legacy unit scale, the glyph tables, and for dynamic fonts the faces and a fresh atlas; then either the
+    // scripts hear of the new texture (mode bit 0) or every world text is rebuilt.
+    void awake(int32_t mode) override;
+    void finishLoad(int32_t mode);
+
+    VIREO_DECLARE_OBJECT_TRANSFERS();
+
+    bool isDynamic() const { return codeMapping == kCodeMappingDynamic; }
+
+    // ---- look-ups (code: one UTF-16 unit widened; size in pixels; style bits) ----
+    void lookupGlyph(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv, uint8_t& flip) const;
+    bool hasGlyphRecord(uint32_t code, int32_t size, int32_t style) const;
+    // Dynamic fonts: code >= 32 without looking at records; others: hasGlyphRecord.
+    bool hasGlyph(uint32_t code, int32_t size, int32_t style) const;
+    float glyphAdvance(uint32_t code, int32_t size, int32_t style) const;
+    float lineSpacingForSize(int32_t size) const;
+    // fontSize x height / lineSpacing; 0 when the line spacing is 0.
+    float sizeForLineHeight(float height) const;
+
+    // ---- changes ----
+    // Dynamic fonts only (others: a report, no change). An equal list changes nothing and returns true;
+    // otherwise the names are replaced and the atlas reset (its result returned).
+    bool setFaceNames(const StringVector& names);
+    // The direct table and the sorted table from glyphRecords (records of index -1 take their position).
+    void rebuildGlyphTables();
+
+    // ---- glyph atlas (GlyphAtlas.cpp) ----
+    // Rasterises every character of the text that has no record yet (runs: markup applied through a format
+    // stack; the call takes ownership of the run array, allocated under kMemLabelFont, and frees it). True
+    // for stored fonts; false when the atlas cannot be set up.
+    bool prepareGlyphs(const uint16_t* units, int32_t count, int32_t size, int32_t style, TextFormatRun* runs,
+                       int32_t runCount);
+    bool rasterizeAndPackGlyph(uint32_t code, int32_t size, int32_t style);
+    bool resetAtlas();
+    void growAtlas(int32_t largestSize);
+    void resetAtlasPacking();
+    bool rectFitsInCell(const AtlasRect& rect) const;
+    void addGlyphRecord(const Rect& uv, const Rect& vertex, float advance, uint32_t code, uint8_t flipped,
+                        int32_t size, int32_t style);
+
+    // ---- faces (FontFaces.cpp) ----
+    void loadEmbeddedFaces();
+    // The coverage bytes of one glyph (valid until the next rasterisation) or null with zero outputs.
+    const uint8_t* rasterizeGlyph(uint32_t code, int32_t size, int32_t style, int32_t& width, int32_t& rows,
+                                  int32_t& pitch, Rect& vertex, float& advance);
+    Texture2D* getAtlasTexture() const;
+
+    // ---- stored fields, in stored order ----
+    int32_t firstCodeOffset = 0;
+    float advanceScale = 1.0f;
+    float lineSpacing = kFontDefaultLineSpacing;
+    int32_t glyphSpacing = 1;
+    int32_t glyphPadding = 0;
+    int32_t codeMapping = 0;
+    ObjectReference material;
+    DynamicArray<GlyphRecord> glyphRecords{kMemLabelFont};
+    ObjectReference atlasTexture;
+    DynamicArray<KerningEntry> kerning{kMemLabelFont};
+    float unitScale = kFontDefaultLineSpacing;
+    DynamicArray<uint8_t> faceData{kMemLabelFont};
+    int32_t fontSize = 0;
+    float ascent = 0.0f;
+    int32_t defaultStyle = 0;
+    StringVector faceNames;
+    DynamicArray<ObjectReference> fallbackFonts{kMemLabelFont};
+    int32_t rasterMode = 0;
+
+    // ---- run-time state ----
+    DynamicArray<GlyphRecord> directGlyphs{kMemLabelFont};
+    DynamicArray<GlyphRecord> sortedGlyphs{kMemLabelFont};
+    FaceCache faceCache;
+
+    uint32_t atlasWidth = kInitialAtlasSide;
+    uint32_t atlasHeight = kInitialAtlasSide;
+    uint32_t cellSize = 1;
+    uint32_t cellIndex = 0;
+    DynamicArray<AtlasRect> placedRects{kMemLabelFont};
+    AtlasCornerSet freeCorners;
+    AtlasCornerSet::iterator cornerCursor;
+
+private:
+    // The matching record of a request, or null (with the request's size and style checked for stored
+    // fonts); directOnlyWithAdvance: a direct slot counts only with a non-zero advance.
+    const GlyphRecord* findGlyphRecord(uint32_t code, int32_t size, int32_t style,
+                                       bool directOnlyWithAdvance) const;
+    void insertSortedGlyph(const GlyphRecord& record);
+    // The glyphs of this frame after the text, with per-unit size and style overrides.
+    int32_t collectGlyphsAddedThisFrame(const uint16_t* units, int32_t count, uint16_t*& outUnits,
+                                        int32_t*& outSizes, int32_t*& outStyles) const;
+    void applyLegacyUnitScale();
+    template <typename Kind> void transferGlyphRecords(Kind& kind);
+    template <typename Kind> void transferLegacyGrid(Kind& kind);
+};
+
+// The frame stamp: the frame function adds 1 once per frame; records remember the stamp of their frame.
+int32_t getGlyphFrameStamp();
+void advanceGlyphFrameStamp();
+
+// The built-in default font (class 128 found by its fixed name), looked up once and cached; null when the
+// built-in resources hold none.
+FontAsset* getDefaultFont();
+
+// Every live world text rebuilds its mesh (after a font's atlas was rebuilt).
+void rebuildAllWorldTexts();
+
+// The world texts' rebuild, installed by the world text's class (which lies in this library too).
+using WorldTextRebuildHook = void (*)(Object* worldText);
+void setWorldTextRebuildHook(WorldTextRebuildHook hook);
+
+// The scripts' font-texture-changed callback, installed by the script bindings; null: no callback.
+using FontTextureChangedHook = void (*)(FontAsset& font);
+void setFontTextureChangedHook(FontTextureChangedHook hook);
+void notifyFontTextureChanged(FontAsset& font);
+
+void registerFontAssetClass();
+// Class 128's callbacks: the registration, the font library's start-up and shut-down.
+void registerFontAssetCallbacks();
+
+} // namespace vireo

@@ -1,0 +1,571 @@
+#include "ui/text/TextLayoutEngine.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/mesh/Mesh.h"
+#include "math/Bounds.h"
+#include "ui/fonts/FontAsset.h"
+#include "ui/text/RichTextMarkup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+constexpr char kTextMaterialIndexReport[] = "A text's material index is outside 0-7; material 0 is used.";
+// The characters asked for first, so that the base metrics exist whatever the text holds.
+constexpr uint16_t kTextReferenceUnits[] = {'X'};
+// A glyph or kerning value that is not finite would poison every position after it.
+float layoutFinite(float value) {
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+int32_t layoutRoundSize(float value) {
+    if (!std::isfinite(value)) {
+        return 0;
+    }
+    const float clamped = std::clamp(value, -1.0e6f, 1.0e6f);
+    return clamped >= 0.0f ? static_cast<int32_t>(std::floor(clamped + kTextRounding))
+                           : static_cast<int32_t>(clamped - kTextNegativeRounding);
+}
+
+} // namespace
+
+TextLayoutEngine::~TextLayoutEngine() {
+    text.release();
+    if (stack != nullptr) {
+        VIREO_DELETE(stack, kMemLabelFont);
+    }
+}
+
+void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& given,
+                             DynamicArray<TextVertex>& out) {
+    text.release();
+    text = Utf16Text::copyFrom(source.units, source.length);
+    settings = given;
+    vertices = &out;
+    const int32_t requested = settings.requestedSize != 0 || settings.font == nullptr
+                                  ? settings.requestedSize
+                                  : settings.font->fontSize;
+    baseSize = layoutRoundSize(static_cast<float>(requested) * settings.sizeScale);
+    if (stack != nullptr) {
+        VIREO_DELETE(stack, kMemLabelFont);
+    }
+    stack = VIREO_NEW(TextFormatStack, kMemLabelFont, settings.color, baseSize, settings.style);
+    for (DynamicArray<uint16_t>& list : indices) {
+        list.clear();
+    }
+    runs.clear();
+    nextRun = 0;
+    pen = Vector3{0.0f, 0.0f, 0.0f};
+    lineStart = breakAt = 0;
+    whitespaceStartX = whitespaceEndX = whitespaceWidth = 0.0f;
+    whitespaceCount = 0;
+    widthSinceBreak = lineWidth = lineHeight = widest = tabPixels = baseLineHeight = 0.0f;
+    previous = -1;
+    subMeshCount = 1;
+    fits = true;
+    writtenCarets = 0;
+    vertexCount = 0;
+}
+
+float TextLayoutEngine::snap(float value) const {
+    return settings.snapToPixels ? std::floor(value + kTextRounding) : value;
+}
+
+float TextLayoutEngine::lineHeightFor(int32_t size) const {
+    const float height = settings.font->lineSpacingForSize(size) * settings.lineSpacingFactor;
+    return settings.snapToPixels ? snap(layoutFinite(height)) : layoutFinite(height);
+}
+
+bool TextLayoutEngine::prepare() {
+    if (settings.font == nullptr || stack == nullptr) {
+        return false;
+    }
+    FontAsset& font = const_cast<FontAsset&>(*settings.font);
+    const MarkupText markup{text.units, text.length};
+    if (settings.markupEnabled) {
+        parseRichTextMarkup(markup, runs);
+    }
+    int32_t smallest = baseSize;
+    for (TextFormatRun& run : runs) {
+        if ((run.flags & kRunFlagSize) != 0 && (run.flags & kRunFlagClosing) == 0) {
+            const float scaled =
+                run.size != 0 ? settings.runSizeFactor * static_cast<float>(run.size) * settings.sizeScale
+                              : settings.runSizeFactor * static_cast<float>(baseSize);
+            run.size = static_cast<int32_t>(std::clamp(layoutFinite(scaled), -1.0e6f, 1.0e6f));
+            smallest = std::min(smallest, run.size);
+        }
+        if ((run.flags & (kRunFlagMaterial | kRunFlagQuad)) != 0 && (run.flags & kRunFlagClosing) == 0) {
+            if (run.material < 0 || run.material >= kTextMaterialCount) {
+                VIREO_REPORT_ERROR(kTextMaterialIndexReport);
+                run.material = 0;
+            }
+            subMeshCount = std::max(subMeshCount, run.material + 1);
+        }
+    }
+    font.prepareGlyphs(kTextReferenceUnits, 1, baseSize, settings.style, nullptr, 0);
+    TextFormatRun* handed = nullptr;
+    if (!runs.empty()) {
+        handed =
+            static_cast<TextFormatRun*>(VIREO_MALLOC(kMemLabelFont, sizeof(TextFormatRun) * runs.size()));
+        if (handed != nullptr) {
+            std::memcpy(handed, runs.data(), sizeof(TextFormatRun) * runs.size());
+        }
+    }
+    font.prepareGlyphs(text.units, text.length, baseSize, settings.style, handed,
+                       handed != nullptr ? static_cast<int32_t>(runs.size()) : 0);
+    float space = font.glyphAdvance(32, baseSize, settings.style);
+    if (space == 0.0f) {
+        space = kTextSpaceFallback;
+    }
+    tabPixels = std::trunc(static_cast<float>(settings.tabSize) * space);
+    baseLineHeight = lineHeightFor(smallest);
+    lineHeight = baseLineHeight;
+    placedLength = std::min(text.length, kTextMaxCharacters);
+    const size_t slots = static_cast<size_t>(placedLength) + 1;
+    carets.clear();
+    carets.resize(slots, Vector2{0.0f, 0.0f});
+    advances.clear();
+    advances.resize(slots, 0.0f);
+    characterLineHeights.clear();
+    characterLineHeights.resize(slots, baseLineHeight);
+    vertices->clear();
+    vertices->resize(slots * 4, TextVertex{});
+    lines.clear();
+    fits = settings.availableHeight >= baseLineHeight;
+    return fits;
+}
+
+uint16_t TextLayoutEngine::characterAt(int32_t index) const {
+    return index < placedLength ? text.units[index] : static_cast<uint16_t>('\n');
+}
+
+uint32_t TextLayoutEngine::deviceColor(uint32_t color) const {
+    if (settings.deviceColorOrder && getGraphicsCaps().swapsVertexColorRedBlue != 0) {
+        return (color & 0xFF00FF00u) | ((color & 0xFFu) << 16) | ((color >> 16) & 0xFFu);
+    }
+    return color;
+}
+
+void TextLayoutEngine::writeEmptyQuad(int32_t i) {
+    for (int32_t k = 0; k < 4; ++k) {
+        (*vertices)[static_cast<size_t>(4 * i + k)].position = pen;
+    }
+    vertexCount = std::max(vertexCount, 4 * i + 4);
+}
+
+void TextLayoutEngine::moveCharacters(int32_t first, int32_t last, float dx, float dy) {
+    for (int32_t c = std::max(first, 0); c <= last && c <= placedLength; ++c) {
+        for (int32_t k = 0; k < 4; ++k) {
+            Vector3& p = (*vertices)[static_cast<size_t>(4 * c + k)].position;
+            p.x += dx;
+            p.y += dy;
+        }
+        carets[static_cast<size_t>(c)].x += dx;
+        carets[static_cast<size_t>(c)].y += dy;
+    }
+}
+
+void TextLayoutEngine::alignLine(float width, int32_t first, int32_t count) {
+    float shift = 0.0f;
+    if (settings.alignment == 1) {
+        shift = snap(-width * kTextRounding);
+    } else if (settings.alignment == 2) {
+        shift = -width;
+    }
+    if (shift != 0.0f && count > 0) {
+        moveCharacters(first, first + count - 1, shift, 0.0f);
+    }
+}
+
+void TextLayoutEngine::pushLine(int32_t first, float height) {
+    lines.pushBack(TextLine{first, height});
+}
+
+float TextLayoutEngine::lineBaselineShift(float height) const {
+    const FontAsset& font = *settings.font;
+    if (!font.isDynamic()) {
+        return height - baseLineHeight;
+    }
+    // A font without a size (or a line spacing) has no baseline to shift to.
+    if (font.fontSize == 0) {
+        return 0.0f;
+    }
+    const float h = settings.lineSpacingFactor > 0.0f ? height / settings.lineSpacingFactor : height;
+    return snap(layoutFinite(
+        (font.sizeForLineHeight(h) / static_cast<float>(font.fontSize) - kTextBaselineShiftOffset) *
+        font.ascent));
+}
+
+float TextLayoutEngine::maxLineHeight(int32_t first, int32_t last) const {
+    float height = characterLineHeights[static_cast<size_t>(std::clamp(first, 0, placedLength))];
+    for (int32_t c = std::max(first, 0); c <= last && c <= placedLength; ++c) {
+        height = std::max(height, characterLineHeights[static_cast<size_t>(c)]);
+    }
+    return height;
+}
+
+void TextLayoutEngine::dropCharacterIndices(int32_t i) {
+    const uint16_t first = static_cast<uint16_t>(4 * i);
+    for (DynamicArray<uint16_t>& list : indices) {
+        // A character's six indices are the last ones of its list, all within its own quad.
+        while (list.size() >= 6 && list[list.size() - 1] >= first && list[list.size() - 6] >= first) {
+            for (int k = 0; k < 6; ++k) {
+                list.popBack();
+            }
+        }
+    }
+}
+
+void TextLayoutEngine::placeQuadRun(const TextFormatRun& run, int32_t i) {
+    const FontAsset& font = *settings.font;
+    const int32_t k = i - 1;
+    if (k < 0) {
+        return;
+    }
+    const int32_t size = stack->top().size != 0 ? stack->top().size : font.fontSize;
+    float c = font.ascent;
+    // A font of size 0 has no scale to put the quad at: its ascent alone is the quad's height.
+    if (font.fontSize != 0) {
+        c = static_cast<float>(size) / static_cast<float>(font.fontSize) * font.ascent;
+    }
+    const float w = run.quadHeight != 0.0f ? layoutFinite(c * (run.quadWidth / run.quadHeight)) : 0.0f;
+    const Vector3 corners[4] = {{pen.x, pen.y + font.ascent - c, pen.z},
+                                {pen.x + w, pen.y + font.ascent - c, pen.z},
+                                {pen.x + w, pen.y + font.ascent, pen.z},
+                                {pen.x, pen.y + font.ascent, pen.z}};
+    const Vector2 uvs[4] = {{run.quadX, run.quadY + run.quadHeight},
+                            {run.quadX + run.quadWidth, run.quadY + run.quadHeight},
+                            {run.quadX + run.quadWidth, run.quadY},
+                            {run.quadX, run.quadY}};
+    const uint32_t color = deviceColor(stack->top().color);
+    for (int32_t v = 0; v < 4; ++v) {
+        TextVertex& vertex = (*vertices)[static_cast<size_t>(4 * k + v)];
+        vertex.position = corners[v];
+        vertex.uv0 = uvs[v];
+        vertex.color = color;
+    }
+    DynamicArray<uint16_t>& list = indices[std::clamp(stack->top().material, 0, kTextMaterialCount - 1)];
+    const uint16_t base = static_cast<uint16_t>(4 * k);
+    const uint16_t quad[6] = {static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), base,
+                              static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3), base};
+    for (uint16_t index : quad) {
+        list.pushBack(index);
+    }
+    pen.x += settings.snapToPixels ? snap(w) : w;
+    lineWidth = pen.x;
+    if (w > lineHeight) {
+        lineHeight = w;
+    }
+}
+
+void TextLayoutEngine::applyFormatRuns(int32_t& i) {
+    while (nextRun < runs.size() && runs[nextRun].start <= i) {
+        const TextFormatRun& run = runs[nextRun];
+        const int32_t end = std::min(i + std::max(run.length, 0), placedLength);
+        for (int32_t skipped = i; skipped < end; ++skipped) {
+            writeEmptyQuad(skipped);
+            characterLineHeights[static_cast<size_t>(skipped)] = lineHeight;
+            // Markup characters keep the pen position as their caret and no advance.
+            carets[static_cast<size_t>(skipped)] = Vector2{pen.x, pen.y};
+            advances[static_cast<size_t>(skipped)] = 0.0f;
+        }
+        i = end;
+        stack->applyRun(run);
+        if ((run.flags & kRunFlagQuad) != 0 && (run.flags & kRunFlagClosing) == 0) {
+            placeQuadRun(run, i);
+        }
+        ++nextRun;
+    }
+    characterLineHeights[static_cast<size_t>(i)] = lineHeightFor(stack->top().size);
+}
+
+bool TextLayoutEngine::breakLine(int32_t i) {
+    writeEmptyQuad(i);
+    advances[static_cast<size_t>(i)] = 0.0f;
+    alignLine(lineWidth, lineStart, i - lineStart + 1);
+    const float shift = lineBaselineShift(lineHeight);
+    if (shift != 0.0f) {
+        moveCharacters(lineStart, i, 0.0f, shift);
+    }
+    pushLine(lineStart, lineHeight);
+    widest = std::max(widest, lineWidth);
+    pen.y += lineHeight;
+    if (settings.availableHeight < pen.y + characterLineHeights[static_cast<size_t>(i)]) {
+        fits = false;
+        if (!settings.allowOverflow) {
+            return false;
+        }
+    }
+    lineStart = breakAt = i + 1;
+    lineHeight = baseLineHeight;
+    pen.x = 0.0f;
+    lineWidth = whitespaceWidth = 0.0f;
+    whitespaceCount = 0;
+    widthSinceBreak = 0.0f;
+    return true;
+}
+
+void TextLayoutEngine::placeSpace(int32_t i) {
+    writeEmptyQuad(i);
+    const float advance =
+        layoutFinite(settings.font->glyphAdvance(32, stack->top().size, stack->top().style));
+    advances[static_cast<size_t>(i)] = advance;
+    if (whitespaceWidth == 0.0f) {
+        whitespaceStartX = pen.x;
+    }
+    ++whitespaceCount;
+    whitespaceWidth += advance;
+    breakAt = i + 1;
+    widthSinceBreak = 0.0f;
+    whitespaceEndX = pen.x + advance;
+    pen.x += advance;
+}
+
+bool TextLayoutEngine::placeTab(int32_t i) {
+    if (whitespaceWidth == 0.0f) {
+        whitespaceStartX = pen.x;
+    }
+    whitespaceWidth = 0.0f;
+    whitespaceCount = 0;
+    // A tab width of 0 has no stops: the tab stays where it is rather than divide by zero.
+    const float nextStop = tabPixels > 0.0f ? tabPixels * (std::floor(pen.x / tabPixels) + 1.0f) : pen.x;
+    if (settings.availableWidth > 0.0f && nextStop > settings.availableWidth) {
+        writeEmptyQuad(i);
+        advances[static_cast<size_t>(i)] = 0.0f;
+        alignLine(lineWidth, lineStart, i - lineStart + 1);
+        const float shift = lineBaselineShift(lineHeight);
+        if (shift != 0.0f) {
+            moveCharacters(lineStart, i, 0.0f, shift);
+        }
+        pushLine(lineStart, lineHeight);
+        widest = std::max(widest, lineWidth);
+        pen.y += lineHeight;
+        if (settings.availableHeight < pen.y + characterLineHeights[static_cast<size_t>(i)]) {
+            fits = false;
+            if (!settings.allowOverflow) {
+                return false;
+            }
+        }
+        lineStart = breakAt = i + 1;
+        lineHeight = baseLineHeight;
+        pen.x = lineWidth = 0.0f;
+        whitespaceWidth = 0.0f;
+        whitespaceCount = 0;
+        widthSinceBreak = 0.0f;
+        return true;
+    }
+    advances[static_cast<size_t>(i)] = nextStop - pen.x;
+    pen.x = lineWidth = nextStop;
+    writeEmptyQuad(i);
+    widthSinceBreak = 0.0f;
+    whitespaceEndX = pen.x;
+    breakAt = i + 1;
+    return true;
+}
+
+bool TextLayoutEngine::wrapBefore(int32_t i, float advance) {
+    (void)advance;
+    if (breakAt == lineStart) {
+        breakAt = i;
+        widthSinceBreak = 0.0f;
+        whitespaceStartX = whitespaceEndX = pen.x;
+        whitespaceWidth = 0.0f;
+        whitespaceCount = 0;
+    }
+    float finished = maxLineHeight(lineStart, breakAt - 1);
+    const float newHeight = std::max(baseLineHeight, maxLineHeight(breakAt, i));
+    lineHeight = newHeight;
+    const bool stopping = pen.y + finished + newHeight > settings.availableHeight;
+    if (stopping) {
+        fits = false;
+    }
+    const bool stop = stopping && !settings.allowOverflow;
+    if (stop) {
+        finished = std::max(finished, maxLineHeight(breakAt, i - 1));
+    }
+    const float shift = lineBaselineShift(finished);
+    if (shift != 0.0f) {
+        moveCharacters(lineStart, stop ? i - 1 : breakAt - 1, 0.0f, shift);
+    }
+    if (stop) {
+        pushLine(lineStart, finished);
+        // The character that did not fit is dropped with its indices, so none points past the vertices.
+        dropCharacterIndices(i);
+        vertexCount = 4 * i;
+        alignLine(pen.x - whitespaceWidth, lineStart, i - lineStart - whitespaceCount);
+        widest = std::max(widest, pen.x);
+        pen.y += finished;
+        return false;
+    }
+    pushLine(lineStart, finished);
+    alignLine(whitespaceStartX, lineStart, breakAt - lineStart);
+    widest = std::max(widest, whitespaceEndX);
+    pen.y += finished;
+    moveCharacters(breakAt, i, -whitespaceEndX, finished);
+    lineStart = breakAt;
+    pen.x -= whitespaceEndX;
+    lineWidth = widthSinceBreak;
+    whitespaceEndX = 0.0f;
+    whitespaceWidth = 0.0f;
+    return true;
+}
+
+bool TextLayoutEngine::placeCharacter(uint32_t c, int32_t i) {
+    const FontAsset& font = *settings.font;
+    const int32_t size = stack->top().size;
+    const int32_t style = stack->top().style;
+    Rect v{};
+    Rect uv{};
+    uint8_t flipped = 0;
+    font.lookupGlyph(c, size, style, v, uv, flipped);
+    float advance = layoutFinite(font.glyphAdvance(c, size, style));
+    if (settings.snapToPixels) {
+        advance = snap(advance);
+        v = Rect{snap(v.x), snap(v.y), snap(v.width), snap(v.height)};
+    }
+    advances[static_cast<size_t>(i)] = advance;
+    if (!font.kerning.empty() && previous >= 0) {
+        const int8_t first = static_cast<int8_t>(previous & 0xFF);
+        const int8_t second = static_cast<int8_t>(c & 0xFF);
+        const KerningEntry* found = std::lower_bound(
+            font.kerning.begin(), font.kerning.end(), 0, [&](const KerningEntry& entry, int) {
+                const int8_t a = static_cast<int8_t>(entry.first & 0xFF);
+                const int8_t b = static_cast<int8_t>(entry.second & 0xFF);
+                return a != first ? a < first : b < second;
+            });
+        if (found != font.kerning.end() && static_cast<int8_t>(found->first & 0xFF) == first &&
+            static_cast<int8_t>(found->second & 0xFF) == second) {
+            float offset = layoutFinite(found->offset);
+            // A font without a size has no scale for its kerning: the stored offset is used as it is.
+            if (baseSize != 0 && font.fontSize != 0) {
+                offset = snap(offset * static_cast<float>(baseSize) / static_cast<float>(font.fontSize));
+            }
+            pen.x += offset;
+        }
+    }
+    const Vector3 corners[4] = {{pen.x + v.x, pen.y - v.y, pen.z},
+                                {pen.x + v.x + v.width, pen.y - v.y, pen.z},
+                                {pen.x + v.x + v.width, pen.y - (v.y + v.height), pen.z},
+                                {pen.x + v.x, pen.y - (v.y + v.height), pen.z}};
+    Vector2 uvs[4] = {
+        {uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
+    if (flipped != 0) {
+        std::swap(uvs[0], uvs[2]);
+    }
+    const uint32_t color = deviceColor(stack->top().color);
+    for (int32_t k = 0; k < 4; ++k) {
+        TextVertex& vertex = (*vertices)[static_cast<size_t>(4 * i + k)];
+        vertex.position = corners[k];
+        vertex.uv0 = uvs[k];
+        vertex.color = color;
+    }
+    vertexCount = std::max(vertexCount, 4 * i + 4);
+    DynamicArray<uint16_t>& list = indices[std::clamp(stack->top().material, 0, kTextMaterialCount - 1)];
+    const uint16_t base = static_cast<uint16_t>(4 * i);
+    const uint16_t quad[6] = {static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), base,
+                              static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3), base};
+    for (uint16_t index : quad) {
+        list.pushBack(index);
+    }
+    lineHeight = std::max(lineHeight, characterLineHeights[static_cast<size_t>(i)]);
+    if (settings.availableWidth > 0.0f && pen.x + advance > settings.availableWidth) {
+        if (!wrapBefore(i, advance)) {
+            return false;
+        }
+    }
+    previous = static_cast<int32_t>(c);
+    widthSinceBreak += advance;
+    pen.x += advance;
+    lineWidth += whitespaceWidth + advance;
+    whitespaceWidth = 0.0f;
+    whitespaceCount = 0;
+    return true;
+}
+
+bool TextLayoutEngine::layout() {
+    if (settings.font == nullptr || stack == nullptr || vertices == nullptr) {
+        return false;
+    }
+    for (int32_t i = 0; i <= placedLength; ++i) {
+        applyFormatRuns(i);
+        const uint16_t c = characterAt(i);
+        carets[static_cast<size_t>(i)] = Vector2{pen.x, pen.y};
+        writtenCarets = i + 1;
+        if (c == '\n') {
+            if (!breakLine(i)) {
+                fits = fits && i == placedLength;
+                if (!settings.allowOverflow) {
+                    return fits;
+                }
+            }
+            continue;
+        }
+        bool placed = true;
+        if (c == '\t') {
+            placed = placeTab(i);
+        } else if (c == ' ') {
+            placeSpace(i);
+        } else {
+            placed = placeCharacter(c, i);
+        }
+        if (!placed) {
+            // The character that did not fit has no caret of its own.
+            writtenCarets = i;
+            return false;
+        }
+    }
+    return fits;
+}
+
+Rect TextLayoutEngine::bounds() const {
+    Rect result{0.0f, 0.0f, snap(widest), pen.y - kTextBoundsHeightOffset};
+    if (settings.alignment == 1) {
+        result.x = -snap(widest * kTextRounding);
+    } else if (settings.alignment == 2) {
+        result.x = -snap(widest);
+        result.width = std::fabs(result.x);
+    }
+    return result;
+}
+
+void TextLayoutEngine::uploadMesh(Mesh& mesh) const {
+    const uint32_t count =
+        static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(vertexCount), vertices->size()));
+    mesh.resizeVerticesWithDefaults(count, (1u << kVertexChannelPosition) | (1u << kVertexChannelColor) |
+                                               (1u << kVertexChannelTexCoord0));
+    DynamicArray<Vector3> positions(kMemLabelTemp);
+    DynamicArray<uint32_t> colors(kMemLabelTemp);
+    DynamicArray<Vector2> uvs(kMemLabelTemp);
+    positions.reserve(count);
+    colors.reserve(count);
+    uvs.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        const TextVertex& vertex = (*vertices)[k];
+        positions.pushBack(vertex.position);
+        colors.pushBack(vertex.color);
+        uvs.pushBack(vertex.uv0);
+    }
+    if (count > 0) {
+        mesh.setVertices(positions.data(), count);
+        mesh.setColors32(colors.data(), count);
+        mesh.setUVs(0, uvs.data(), count);
+    }
+    mesh.setSubMeshCount(subMeshCount, false);
+    for (int32_t m = 0; m < subMeshCount; ++m) {
+        const DynamicArray<uint16_t>& list = indices[m];
+        mesh.setIndices(list.empty() ? nullptr : list.data(), static_cast<uint32_t>(list.size()), m,
+                        kMeshTopologyTriangles, kIndices16Bit);
+    }
+    const Rect box = bounds();
+    const Vector3 minimum{box.x, box.y, 0.0f};
+    const Vector3 maximum{box.x + box.width, box.y + box.height, 0.0f};
+    mesh.setLocalBounds(CenterExtentBox{(minimum + maximum) * 0.5f, (maximum - minimum) * 0.5f});
+}
+
+} // namespace vireo

@@ -1,0 +1,281 @@
+// Text layout and the prepared-text cache: pen positions against advances the test computes from
+// FreeType's metrics (wrapping at a width, alignment, kerning, line spacing, tabs, markup sizes), caret
+// positions at line ends and after wraps, the early stop, degenerate fonts (no size, no line spacing, no
+// tab width), and the cache's keys, anchors and eviction.
+
+#include "FontTestWorld.h"
+#include "support/ReportCapture.h"
+#include "ui/text/TextLayoutEngine.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <string>
+
+namespace vireo {
+
+namespace {
+
+// The pen advance of each character as the font computes it: FreeType's unhinted advance in whole pixels.
+class FreeTypeMetrics {
+public:
+    explicit FreeTypeMetrics(int32_t size) {
+        FT_Init_FreeType(&library);
+        FT_New_Face(library, kDejaVuSansPath, 0, &face);
+        FT_Set_Char_Size(face, 0, size * 64, 72, 72);
+    }
+    ~FreeTypeMetrics() {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+    float advance(char16_t code) const {
+        FT_Load_Char(face, code, FT_LOAD_NO_HINTING);
+        return std::floor(static_cast<float>(face->glyph->metrics.horiAdvance) / 64.0f + 0.5f);
+    }
+    float width(const std::u16string& text) const {
+        float sum = 0.0f;
+        for (char16_t c : text) {
+            sum += advance(c);
+        }
+        return sum;
+    }
+
+private:
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+};
+
+struct Layout {
+    DynamicArray<TextVertex> vertices;
+    TextLayoutEngine engine;
+    bool fits = false;
+};
+
+void runLayout(Layout& out, FontAsset* font, const std::u16string& text, TextLayoutSettings settings) {
+    settings.font = font;
+    if (settings.availableHeight == 0.0f) {
+        settings.availableHeight = 1.0e6f;
+    }
+    const Utf16Text record{reinterpret_cast<const uint16_t*>(text.data()), static_cast<int32_t>(text.size()),
+                           0};
+    out.engine.setUp(record, settings, out.vertices);
+    out.engine.prepare();
+    out.fits = out.engine.layout();
+}
+
+Vector2 caret(const Layout& layout, int32_t index) {
+    return layout.engine.getCaretPositions()[static_cast<size_t>(index)];
+}
+
+} // namespace
+
+using TextLayoutTest = FontTestWorld;
+
+TEST_F(TextLayoutTest, PenAdvancesByTheFontsAdvancesAndWrapsAtTheLastSpace) {
+    FontAsset* font = makeDynamicFont(16);
+    const FreeTypeMetrics metrics(16);
+    const std::u16string text = u"Hello world foo";
+    TextLayoutSettings settings;
+    settings.availableWidth = metrics.width(u"Hello world f");
+    Layout layout;
+    runLayout(layout, font, text, settings);
+    EXPECT_TRUE(layout.fits);
+    EXPECT_FLOAT_EQ(caret(layout, 1).x, metrics.advance('H'));
+    EXPECT_FLOAT_EQ(caret(layout, 6).x, metrics.width(u"Hello "));
+    // "foo" moved to the second line, whose top is one line spacing down.
+    const float line = std::floor(font->lineSpacing + 0.5f);
+    EXPECT_FLOAT_EQ(caret(layout, 12).x, 0.0f);
+    EXPECT_FLOAT_EQ(caret(layout, 12).y, line);
+    EXPECT_FLOAT_EQ(caret(layout, 15).x, metrics.width(u"foo"));
+    EXPECT_FLOAT_EQ(caret(layout, 15).y, line);
+    ASSERT_EQ(layout.engine.getLines().size(), 2u);
+    EXPECT_EQ(layout.engine.getLines()[1].firstCharacter, 12);
+    // The glyph quad of 'f' starts at its caret plus its bearing.
+    Rect vertex{}, uv{};
+    uint8_t flipped = 0;
+    font->lookupGlyph('f', 0, 0, vertex, uv, flipped);
+    EXPECT_FLOAT_EQ(layout.vertices[4 * 12].position.x, vertex.x);
+    EXPECT_FLOAT_EQ(layout.vertices[4 * 12].position.y, line - vertex.y);
+}
+
+struct AlignmentCase {
+    int32_t alignment;
+    float factor;
+};
+
+class TextAlignmentTest : public FontTestWorld, public ::testing::WithParamInterface<AlignmentCase> {};
+
+TEST_P(TextAlignmentTest, LinesAlignAroundTheOriginWithoutTheirTrailingSpaces) {
+    FontAsset* font = makeDynamicFont(16);
+    const FreeTypeMetrics metrics(16);
+    TextLayoutSettings settings;
+    settings.alignment = GetParam().alignment;
+    settings.availableWidth = metrics.width(u"one two") + 1.0f;
+    Layout layout;
+    runLayout(layout, font, u"one two three", settings);
+    const float first = metrics.width(u"one two");
+    const float second = metrics.width(u"three");
+    auto shift = [&](float width) {
+        return GetParam().alignment == 1 ? std::floor(-width * 0.5f + 0.5f) : -width * GetParam().factor;
+    };
+    EXPECT_FLOAT_EQ(caret(layout, 0).x, shift(first));
+    EXPECT_FLOAT_EQ(caret(layout, 8).x, shift(second));
+    // The widest line counts up to the end of the spaces it wrapped after.
+    EXPECT_FLOAT_EQ(layout.engine.bounds().width, metrics.width(u"one two "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Alignments, TextAlignmentTest,
+                         ::testing::Values(AlignmentCase{0, 0.0f}, AlignmentCase{1, 0.5f},
+                                           AlignmentCase{2, 1.0f}));
+
+TEST_F(TextLayoutTest, KerningAndLineSpacingMoveThePenAsTheFontsMetricsSay) {
+    FontAsset* font = makeDynamicFont(16);
+    const FreeTypeMetrics metrics(16);
+    font->kerning.pushBack(KerningEntry{'A', 'V', -3.0f});
+    TextLayoutSettings settings;
+    settings.lineSpacingFactor = 2.0f;
+    Layout layout;
+    runLayout(layout, font, u"AV\nA V", settings);
+    EXPECT_FLOAT_EQ(caret(layout, 1).x, metrics.advance('A'));
+    EXPECT_FLOAT_EQ(caret(layout, 2).x, metrics.advance('A') - 3.0f + metrics.advance('V'));
+    const float line = std::floor(font->lineSpacing * 2.0f + 0.5f);
+    EXPECT_FLOAT_EQ(caret(layout, 3).y, line);
+    // Kerning also applies across a space.
+    EXPECT_FLOAT_EQ(caret(layout, 6).x, metrics.width(u"A ") - 3.0f + metrics.advance('V'));
+}
+
+TEST_F(TextLayoutTest, TabsStopAtMultiplesOfTheTabWidthAndBreakPastTheWidth) {
+    FontAsset* font = makeDynamicFont(16);
+    const FreeTypeMetrics metrics(16);
+    const float tab = std::trunc(4.0f * metrics.advance(' '));
+    TextLayoutSettings settings;
+    Layout layout;
+    runLayout(layout, font, u"a\tb c", settings);
+    EXPECT_FLOAT_EQ(caret(layout, 2).x, tab);
+    settings.availableWidth = tab - 1.0f;
+    Layout narrow;
+    runLayout(narrow, font, u"a\tb c", settings);
+    EXPECT_FLOAT_EQ(caret(narrow, 2).x, 0.0f);
+    EXPECT_GT(caret(narrow, 2).y, 0.0f);
+}
+
+TEST_F(TextLayoutTest, MarkupTagsAreSkippedAndSizeTagsScaleTheirCharacters) {
+    FontAsset* font = makeDynamicFont(16);
+    const FreeTypeMetrics small(16);
+    const FreeTypeMetrics large(32);
+    TextLayoutSettings settings;
+    Layout layout;
+    runLayout(layout, font, u"a<size=32>b</size>c", settings);
+    EXPECT_FLOAT_EQ(caret(layout, 10).x, small.advance('a'));
+    EXPECT_FLOAT_EQ(caret(layout, 11).x, small.advance('a') + large.advance('b'));
+    EXPECT_FLOAT_EQ(caret(layout, 18).x, small.advance('a') + large.advance('b'));
+    // Unbalanced markup is laid out as text.
+    Layout plain;
+    runLayout(plain, font, u"<b>x", settings);
+    EXPECT_FLOAT_EQ(caret(plain, 1).x, small.advance('<'));
+}
+
+TEST_F(TextLayoutTest, EmptyTextIsOneLineWithOneEmptyQuad) {
+    FontAsset* font = makeDynamicFont(16);
+    Layout layout;
+    runLayout(layout, font, u"", TextLayoutSettings{});
+    EXPECT_EQ(layout.engine.getLines().size(), 1u);
+    EXPECT_EQ(layout.engine.getVertexCount(), 4);
+    EXPECT_EQ(layout.engine.getWrittenCaretCount(), 1);
+}
+
+TEST_F(TextLayoutTest, StopForWantOfHeightKeepsEveryIndexInsideTheVertices) {
+    FontAsset* font = makeDynamicFont(16);
+    TextLayoutSettings settings;
+    settings.availableWidth = 40.0f;
+    settings.availableHeight = std::floor(font->lineSpacing + 0.5f) + 1.0f;
+    Layout layout;
+    runLayout(layout, font, u"wrapping words over several lines", settings);
+    EXPECT_FALSE(layout.fits);
+    for (int32_t m = 0; m < kTextMaterialCount; ++m) {
+        for (uint16_t index : layout.engine.getIndices(m)) {
+            ASSERT_LT(index, layout.engine.getVertexCount());
+        }
+    }
+    EXPECT_LT(layout.engine.getWrittenCaretCount(), 34);
+}
+
+TEST_F(TextLayoutTest, DegenerateFontsLayOutWithoutDividingByZero) {
+    FontAsset* font = makeDynamicFont(0);
+    font->lineSpacing = 0.0f;
+    font->kerning.pushBack(KerningEntry{'a', 'b', 2.0f});
+    TextLayoutSettings settings;
+    settings.tabSize = 0;
+    settings.availableWidth = 30.0f;
+    Layout layout;
+    runLayout(layout, font, u"ab\t<quad width=2 height=0>c\nd", settings);
+    for (const TextVertex& vertex : layout.vertices) {
+        ASSERT_TRUE(std::isfinite(vertex.position.x) && std::isfinite(vertex.position.y));
+    }
+    for (const Vector2& position : layout.engine.getCaretPositions()) {
+        ASSERT_TRUE(std::isfinite(position.x) && std::isfinite(position.y));
+    }
+}
+
+// ---- the cache ----
+
+using PreparedTextCacheTest = FontTestWorld;
+
+TEST_F(PreparedTextCacheTest, KeysAnchorsAndEviction) {
+    FontAsset* font = makeDynamicFont(16);
+    Utf16Text text = Utf16Text::fromUtf8("label");
+    PreparedText* first = acquirePreparedText(text, font, 4, 1, 0.0f, 4.0f, 1.0f, true, true, ~0u, 0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(acquirePreparedText(text, font, 4, 1, 0.0f, 4.0f, 1.0f, true, true, ~0u, 0, 0), first);
+    EXPECT_NE(acquirePreparedText(text, font, 4, 1, 0.0f, 4.0f, 1.0f, true, true, 0xFF0000FFu, 0, 0), first);
+    EXPECT_NE(acquirePreparedText(text, font, 4, 1, 100.0f, 4.0f, 1.0f, true, true, ~0u, 0, 0), first);
+    EXPECT_EQ(
+        acquirePreparedText(text, font, kPreparedTextAnyAnchor, 0, 0.0f, 4.0f, 1.0f, true, true, ~0u, 0, 0),
+        first);
+    EXPECT_EQ(getPreparedTextCount(), 3);
+    Utf16Text other = Utf16Text::fromUtf8("fresh");
+    PreparedText* fresh =
+        acquirePreparedText(other, font, kPreparedTextAnyAnchor, 0, 0.0f, 4.0f, 1.0f, true, true, ~0u, 0, 0);
+    EXPECT_EQ(fresh->anchor, 0);
+    // Anchor 9 is no index into the anchors' alignment table: the upper left is used.
+    EXPECT_NE(acquirePreparedText(other, font, 9, kPreparedTextAnchorAlignment, 0.0f, 4.0f, 1.0f, true, true,
+                                  ~0u, 0, 0),
+              nullptr);
+    // A record used every frame stays; the others go at the start of the sixth frame without use.
+    for (int frame = 0; frame < kPreparedTextMaxAge; ++frame) {
+        advanceGlyphFrameStamp();
+        first->lastUsedFrame = getPreparedTextFrame();
+        evictStalePreparedTexts();
+    }
+    EXPECT_EQ(getPreparedTextCount(), 4);
+    advanceGlyphFrameStamp();
+    first->lastUsedFrame = getPreparedTextFrame();
+    evictStalePreparedTexts();
+    EXPECT_EQ(getPreparedTextCount(), 1);
+    text.release();
+    other.release();
+}
+
+TEST_F(PreparedTextCacheTest, CaretPositionsAtLineEndsAfterWrapsAndPastTheEnd) {
+    FontAsset* font = makeDynamicFont(16);
+    const FreeTypeMetrics metrics(16);
+    const float width = metrics.width(u"ab cd") + 1.0f;
+    Utf16Text text = Utf16Text::fromUtf8("ab cd ef\ngh");
+    PreparedText* prepared = acquirePreparedText(text, font, 0, 0, width, 4.0f, 1.0f, false, true, ~0u, 0, 0);
+    ASSERT_NE(prepared, nullptr);
+    const Rect origin{0.0f, 0.0f, 0.0f, 0.0f};
+    const float line = std::floor(font->lineSpacing + 0.5f);
+    // The end of the first line, the start of the wrapped word, the line break, and past the end.
+    EXPECT_FLOAT_EQ(prepared->caretPosition(origin, 5).x, metrics.width(u"ab cd"));
+    EXPECT_FLOAT_EQ(prepared->caretPosition(origin, 6).x, 0.0f);
+    EXPECT_FLOAT_EQ(prepared->caretPosition(origin, 6).y, line);
+    EXPECT_FLOAT_EQ(prepared->caretPosition(origin, 8).x, metrics.width(u"ef"));
+    EXPECT_FLOAT_EQ(prepared->caretPosition(origin, 9).y, 2.0f * line);
+    EXPECT_FLOAT_EQ(prepared->caretPosition(origin, 500).x, metrics.width(u"gh"));
+    EXPECT_EQ(prepared->caretIndexAt(origin, Vector2{-5.0f, line + 2.0f}), 6);
+    EXPECT_EQ(prepared->caretIndexAt(origin, Vector2{1000.0f, 2.0f * line + 2.0f}), 11);
+    text.release();
+}
+
+} // namespace vireo
