@@ -79,8 +79,36 @@ int startupProcessCount(const std::string& text, const std::string& part) {
     return count;
 }
 
+// Every thread's call stack of a program that did not end in time, through gdb where the machine has it, so
+// that a hang says where it waits.
+std::string startupProcessStacks(pid_t pid, const fs::path& outputFile) {
+    fs::path stacksFile = outputFile;
+    stacksFile += ".stacks";
+    const std::string pidText = std::to_string(pid);
+    std::vector<std::string> command = {"gdb", "-batch", "-nx", "-p", pidText, "-ex", "thread apply all bt"};
+    std::vector<char*> argv;
+    for (std::string& argument : command) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stacksFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t gdb = 0;
+    const int spawned = posix_spawnp(&gdb, "gdb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return "(no gdb to describe the program's threads)\n";
+    }
+    int status = 0;
+    ::waitpid(gdb, &status, 0);
+    return startupProcessRead(stacksFile);
+}
+
 // Runs the program with its output in a file: standard output and error together, or standard error in a
-// file of its own when one is given.
+// file of its own when one is given. A program still running after the time limit is described (its output
+// so far and its threads' stacks) and killed.
 StartupProcessResult startupProcessRun(const std::vector<std::string>& command, const fs::path& outputFile,
                                        const fs::path& errorFile = fs::path(),
                                        const fs::path& workingFolder = fs::path()) {
@@ -117,9 +145,12 @@ StartupProcessResult startupProcessRun(const std::vector<std::string>& command, 
             break;
         }
         if (std::chrono::steady_clock::now() > deadline) {
+            const std::string stacks = startupProcessStacks(pid, outputFile);
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            result.output = "timed out\n";
+            result.output = "timed out; its output so far:\n" + startupProcessRead(outputFile) +
+                            (errorFile.empty() ? std::string() : startupProcessRead(errorFile)) +
+                            "\nits threads:\n" + stacks;
             return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
