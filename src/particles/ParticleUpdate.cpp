@@ -244,10 +244,10 @@ void ParticleSystemComponent::stepSimulation(ParticleStore& store, float step, b
     // Steps whose particles all die before the bank's end are not simulated one by one: playback moves over
     // them at once and the particles alive now are gone by then.
     // A lifetime of days (or a damaged one of 1e30 s) would keep the loop going for ever: the steps
-    // simulated one by one are limited.
-    const double lasting =
-        std::fmin(std::ceil(static_cast<double>(startValuesModule.startLifetime.maxValue()) / step) + 2.0,
-                  kParticleMostStepsOneByOne);
+    // simulated one by one are limited. A damaged lifetime below zero (or not a number) lasts no time.
+    const double longestLifetime =
+        std::fmax(static_cast<double>(startValuesModule.startLifetime.maxValue()), 0.0);
+    const double lasting = std::fmin(std::ceil(longestLifetime / step) + 2.0, kParticleMostStepsOneByOne);
     if (stepsLeft > lasting) {
         const double skipped = stepsLeft - lasting;
         store.resize(0);

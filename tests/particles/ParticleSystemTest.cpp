@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vireo {
@@ -486,6 +487,24 @@ TEST_F(ParticleSystemTest, ALifetimeOfAgesIsSimulatedOverABoundedNumberOfSteps) 
     EXPECT_EQ(system->particles.size(), 10u);
     const double steps = std::floor(1.0e7 / static_cast<double>(kStep));
     EXPECT_NEAR(system->state->time, std::fmod(steps * static_cast<double>(kStep), 5.0), 0.05);
+}
+
+TEST_F(ParticleSystemTest, ANegativeOrUndefinedLifetimeStepsABankLikeALifetimeOfNothing) {
+    // A damaged start lifetime (below zero, or not a number) gives particles that die at once: a bank of
+    // 10 s is not stepped through one by one, and the playback time ends where the whole bank puts it.
+    for (const float lifetime : {-1.04f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(lifetime);
+        ParticleSystemComponent* system = makeSystem(makeEntity(), [lifetime](ParticleSystemComponent& s) {
+            quietSystem(s, 0.0f);
+            s.startValuesModule.startLifetime.scalar = lifetime;
+            s.emissionModule.rate.scalar = 10.0f;
+        });
+        system->simulate(10.0f, false);
+        EXPECT_TRUE(system->isPaused());
+        const double steps = std::floor(10.0 / static_cast<double>(kStep));
+        EXPECT_NEAR(system->state->time, std::fmod(steps * static_cast<double>(kStep), 5.0), 0.05);
+        EXPECT_LE(system->particles.size(), 1u);
+    }
 }
 
 TEST_F(ParticleSystemTest, ALoopingSystemCulledForLongComesBackInItsSteadyState) {
