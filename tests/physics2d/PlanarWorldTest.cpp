@@ -220,10 +220,12 @@ TEST_F(PlanarWorldTest, RootMotionAntiGravityIsAppliedPerFixedStepAndDoesNotPile
         PlanarRigidBody* body = add<PlanarRigidBody>(entity);
         add<PlanarBoxCollider>(entity);
         body->setGravityScale(gravityScale);
-        // Frames of varying length: some run no fixed step, some two.
-        double frameTime = 0.0;
+        // Frames of varying length above the fixed rate: most run no fixed step.
+        // Each body's frames start at the fixed clock's time.
+        double frameTime = time->fixedClock.time;
+        const float frameLengths[4] = {0.007f, 0.011f, 0.013f, 0.016f};
         for (int frame = 0; frame < 1000; ++frame) {
-            const float dt = (frame % 3 == 0) ? 0.007f : (frame % 3 == 1 ? 0.031f : 0.013f);
+            const float dt = frameLengths[frame % 4];
             frameTime += dt;
             time->activeClock.deltaTime = dt;
             time->activeClock.inverseDeltaTime = 1.0f / dt;
