@@ -82,6 +82,14 @@ PlanarRigidBody::PlanarRigidBody(MemoryLabel label, ObjectCreationMode mode) : C
 
 PlanarRigidBody::~PlanarRigidBody() {
     if (body != nullptr && getPlanarB2World() != nullptr) {
+        // Destroyed without a deactivation: the colliders let go of their fixtures before Box2D frees them
+        // with the body.
+        for (PlanarColliderBase* collider : collectColliders()) {
+            collider->destroyShapes(false);
+        }
+        if (PlanarPhysicsWorld* world = getPlanarPhysicsWorld()) {
+            world->forgetContactsOfBody(*this);
+        }
         getPlanarB2World()->DestroyBody(body);
     }
     body = nullptr;
@@ -164,11 +172,7 @@ void PlanarRigidBody::createBody() {
     }
 }
 
-void PlanarRigidBody::destroyBody(int32_t mode) {
-    (void)mode;
-    if (body == nullptr) {
-        return;
-    }
+DynamicArray<PlanarColliderBase*> PlanarRigidBody::collectColliders() const {
     DynamicArray<PlanarColliderBase*> colliders(kMemLabelPlanarPhysics);
     for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext()) {
         auto* collider = reinterpret_cast<PlanarColliderBase*>(fixture->GetUserData().pointer);
@@ -177,8 +181,16 @@ void PlanarRigidBody::destroyBody(int32_t mode) {
             colliders.pushBack(collider);
         }
     }
+    return colliders;
+}
+
+void PlanarRigidBody::destroyBody(int32_t mode) {
+    (void)mode;
+    if (body == nullptr) {
+        return;
+    }
     const bool ownerActive = isOwnerActive();
-    for (PlanarColliderBase* collider : colliders) {
+    for (PlanarColliderBase* collider : collectColliders()) {
         if (ownerActive) {
             // The colliders move to the next body up the hierarchy, or to the ground body.
             collider->recreateShapes(true, this);

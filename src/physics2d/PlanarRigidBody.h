@@ -9,6 +9,7 @@
 // The body's mass is always `mass`: the fixtures (density 1) shape only the centre and the inertia
 // (updateMassData). Every operation on a missing body does nothing or answers zero values.
 
+#include "core/containers/DynamicArray.h"
 #include "core/containers/ListNode.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
@@ -23,6 +24,7 @@ namespace vireo {
 class Entity;
 class Transform;
 class PlanarRigidBody;
+class PlanarColliderBase;
 struct RootMotionRecord;
 
 inline constexpr uint8_t kPlanarInterpolationNone = 0;
@@ -192,6 +194,8 @@ public:
     float customInertia = 1.0f;
 
 private:
+    // The colliders whose fixtures the body carries, each once.
+    DynamicArray<PlanarColliderBase*> collectColliders() const;
     // The transform moved away from the pose the body last saw (see onTransformChanged).
     bool transformMovedSinceSync(const Vector3& worldPosition) const;
     void refreshJoints();

@@ -316,3 +316,23 @@ TEST_F(PlanarWorldTest, ANonFinitePoseIsResetBeforeItIsWrittenBack) {
 
 } // namespace
 } // namespace vireo
+
+namespace vireo {
+namespace {
+
+TEST_F(PlanarWorldTest, ABodyDeletedWithoutADeactivationTakesItsCollidersFixturesAlong) {
+    Entity* entity = makeEntity();
+    PlanarRigidBody* body = add<PlanarRigidBody>(entity);
+    PlanarBoxCollider* box = add<PlanarBoxCollider>(entity);
+    ASSERT_EQ(box->getShapeCount(), 1);
+    entity->removeComponentAt(entity->indexOfComponent(body));
+    deleteObject(body);
+    EXPECT_EQ(box->getShapeCount(), 0);
+    step();
+    entity->removeComponentAt(entity->indexOfComponent(box));
+    deleteObject(box);
+    EXPECT_EQ(getPlanarB2World()->GetBodyCount(), 1);
+}
+
+} // namespace
+} // namespace vireo
