@@ -413,6 +413,9 @@ template <typename Kind> void PlanarColliderBase::transfer(Kind& kind) {
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(PlanarColliderBase, PlanarColliderBase::kClassName);
 
 void registerPlanarColliderBaseClass() {
+    if (findClassRecord(EnableableComponent::kClassId) == nullptr) {
+        registerEnableableComponentClass();
+    }
     addClassRecord(PlanarColliderBase::kClassId, EnableableComponent::kClassId,
                    PlanarColliderBase::kClassName, static_cast<int32_t>(sizeof(PlanarColliderBase)), nullptr,
                    true);

@@ -44,6 +44,7 @@ void registerSmallBindings();             // EnableableComponentBindings.cpp: en
 void registerCameraBindings();            // CameraBindings.cpp
 void registerRenderingBindings();         // RenderingBindings.cpp
 void registerWorldTextBindings();         // WorldTextBindings.cpp: world-space text, the line renderer
+void registerPhysics2DContactBindings();  // Physics2DContactBindings.cpp: the script form of 2D contacts
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -83,6 +84,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerCameraBindings,
     registerRenderingBindings,
     registerWorldTextBindings,
+    registerPhysics2DContactBindings,
 };
 
 } // namespace vireo
