@@ -301,7 +301,7 @@ CenterExtentBox PlanarColliderBase::getBounds() {
     if (fixtures.empty()) {
         return box;
     }
-    b2AABB total;
+    b2AABB total{b2Vec2(position.x, position.y), b2Vec2(position.x, position.y)};
     bool first = true;
     for (const b2Fixture* fixture : fixtures) {
         const b2Shape* shape = fixture->GetShape();
@@ -322,6 +322,9 @@ CenterExtentBox PlanarColliderBase::getBounds() {
                 total.Combine(aabb);
             }
         }
+    }
+    if (first) {
+        return box;
     }
     const b2Vec2 centre = total.GetCenter();
     const b2Vec2 extent = total.GetExtents();
