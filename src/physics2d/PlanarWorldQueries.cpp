@@ -35,10 +35,13 @@ constexpr float kQueryPointRadius = 1e-5f;
 // A depth ray closer than this to parallel with the planes meets none.
 constexpr float kQueryParallelEpsilon = 1e-6f;
 
-float queryColliderDepth(PlanarColliderBase* collider) {
-    Entity* entity = collider->getEntity();
+float queryEntityDepth(Entity* entity) {
     auto* transform = entity != nullptr ? static_cast<Transform*>(entity->getTransform()) : nullptr;
     return transform != nullptr ? transform->getWorldPosition().z : 0.0f;
+}
+
+float queryColliderDepth(PlanarColliderBase* collider) {
+    return queryEntityDepth(collider->getEntity());
 }
 
 // The filter with its depth range made finite and ordered.
@@ -71,7 +74,7 @@ PlanarColliderBase* queryPassingCollider(b2Fixture* fixture, const PlanarQueryFi
     if (entity == nullptr || ((filter.layerMask >> (entity->getLayer() & 31u)) & 1u) == 0) {
         return nullptr;
     }
-    const float z = queryColliderDepth(collider);
+    const float z = queryEntityDepth(entity);
     if (!(z >= filter.minDepth && z <= filter.maxDepth)) {
         return nullptr;
     }
@@ -128,12 +131,15 @@ public:
         hit.fraction = fraction;
         hit.distance = fraction > 0.0f ? (point - start).Length() : 0.0f;
         hit.collider = collider;
-        for (PlanarRaycastHit& existing : hits) {
-            if (existing.collider == collider) {
-                if (fraction < existing.fraction) {
-                    existing = hit;
+        // A collider of several fixtures is reported once, at its nearest hit.
+        if (collider->getShapeCount() > 1) {
+            for (PlanarRaycastHit& existing : hits) {
+                if (existing.collider == collider) {
+                    if (fraction < existing.fraction) {
+                        existing = hit;
+                    }
+                    return 1.0f;
                 }
-                return 1.0f;
             }
         }
         hits.pushBack(hit);
