@@ -119,7 +119,8 @@ build() {
 # Every C++ file of the tree against .clang-format; lists the files that differ.
 format_check() {
     local files
-    mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+    # Vendored code (third_party/) keeps its own formatting.
+    mapfile -t files < <(git ls-files -- '*.cpp' '*.h' ':!third_party')
     if ! clang-format --dry-run -Werror "${files[@]}"; then
         log "files differ from .clang-format: run clang-format -i on them"
         return 1

@@ -52,3 +52,6 @@ pkg_check_modules(VIREO_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis og
 pkg_check_modules(VIREO_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 # GTK 3: the host's dialogs (the start-up settings dialog); only src/host/ includes its headers.
 pkg_check_modules(VIREO_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+
+# Box2D 2.4.1, vendored in third_party/box2d with its run-time tunables patch: the 2D physics.
+add_subdirectory("${CMAKE_SOURCE_DIR}/third_party/box2d" "${CMAKE_BINARY_DIR}/third_party/box2d")

@@ -46,6 +46,9 @@ void setAudioModuleInterface(AudioModuleInterface* module) {
 FrameTimingInterface* getFrameTimingInterface() {
     return s_moduleInterfaceSlots.frameTiming;
 }
+Physics2DModuleInterface* getPhysics2DModuleInterface() {
+    return s_moduleInterfaceSlots.physics2D;
+}
 void setPhysics2DModuleInterface(Physics2DModuleInterface* module) {
     s_moduleInterfaceSlots.physics2D = module;
 }

@@ -42,7 +42,8 @@ AudioModuleInterface* getAudioModuleInterface();
 void setAudioModuleInterface(AudioModuleInterface* module);
 // Nothing in the program sets it: the frame always runs the engine's own frame timing.
 FrameTimingInterface* getFrameTimingInterface();
-// Nothing reads it.
+// The 2D physics module's world while it runs; the frame's 2D physics hooks call it.
+Physics2DModuleInterface* getPhysics2DModuleInterface();
 void setPhysics2DModuleInterface(Physics2DModuleInterface* module);
 AnimatorModuleInterface* getAnimatorModuleInterface();
 void setAnimatorModuleInterface(AnimatorModuleInterface* module);

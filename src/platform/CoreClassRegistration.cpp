@@ -20,7 +20,10 @@
 #include "particles/ParticleSystemComponent.h"
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
+#include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/CaptureDeviceTexture.h"
+#include "platform/FrameFunction.h"
+#include "platform/ShellServices.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
@@ -130,9 +133,15 @@ void coreRegistrationAudioModule(void*) {
 void coreRegistrationPhysicsModule(void*) {
     registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, nullptr, nullptr, nullptr);
 }
+// The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
+// scene's objects were destroyed.
 void coreRegistrationPlanarPhysicsModule(void*) {
-    registerClassCallbacks(PlanarPhysicsSettings::kClassId, registerPlanarPhysicsSettingsClass, nullptr,
-                           nullptr, nullptr);
+    registerPlanarPhysicsClasses();
+    setFrameHook(kFrameHookPlanarPhysicsSimulate, runPlanarPhysicsFixedStep);
+    setFrameHook(kFrameHookPlanarPhysicsAfterFixedLoop, runPlanarPhysicsInterpolation);
+    HookList& sceneUnloaded = getGlobalHookLists().sceneUnloaded;
+    sceneUnloaded.remove(resetPlanarB2WorldIfEmpty);
+    sceneUnloaded.add(resetPlanarB2WorldIfEmpty);
 }
 void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavAreaSettings::kClassId, registerNavAreaSettingsClass, nullptr, nullptr,

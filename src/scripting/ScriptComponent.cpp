@@ -665,6 +665,8 @@ void ScriptComponent::setName(const char* text) {
 
 namespace {
 
+Physics2DContactScriptConverter g_physics2DContactScriptConverter = nullptr;
+
 bool scriptComponentAddMessageArgument(const MessageData& data, ScriptArgumentList& arguments,
                                        const ScriptMethodHandle& method, ScriptComponent& component) {
     switch (data.type) {
@@ -697,8 +699,13 @@ bool scriptComponentAddMessageArgument(const MessageData& data, ScriptArgumentLi
         arguments.addManagedObject(object);
         return true;
     }
-    case kMessageParameterPhysicsContact:
     case kMessageParameterPhysics2DContact:
+        if (g_physics2DContactScriptConverter != nullptr) {
+            arguments.addManagedObject(g_physics2DContactScriptConverter(data.value));
+            return true;
+        }
+        [[fallthrough]];
+    case kMessageParameterPhysicsContact:
         // The physics modules hand their contacts to scripts themselves; without them there is nothing to
         // pass.
         scriptComponentReport("A physics contact message cannot be passed to a script without its module",
@@ -711,6 +718,10 @@ bool scriptComponentAddMessageArgument(const MessageData& data, ScriptArgumentLi
 }
 
 } // namespace
+
+void setPhysics2DContactScriptConverter(Physics2DContactScriptConverter converter) {
+    g_physics2DContactScriptConverter = converter;
+}
 
 int handleScriptComponentMessage(Object* object, int messageId, MessageData* data) {
     ScriptComponent* component = scriptComponentCast(object);

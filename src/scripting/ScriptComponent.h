@@ -174,6 +174,12 @@ struct ScriptCameraImageHooks {
 };
 void setScriptCameraImageHooks(const ScriptCameraImageHooks* hooks);
 
+// The script form of the 2D physics' contact data (message parameters of kind
+// kMessageParameterPhysics2DContact): installed by the script bindings, which sit above the 2D physics.
+// Until one is installed such messages do not reach scripts (reported).
+using Physics2DContactScriptConverter = ManagedObject* (*)(uintptr_t contactData);
+void setPhysics2DContactScriptConverter(Physics2DContactScriptConverter converter);
+
 // The fallback message handler of class 114 and its query.
 int handleScriptComponentMessage(Object* component, int messageId, MessageData* data);
 bool scriptComponentHandlesMessage(Object* component, int messageId, MessageData* data);

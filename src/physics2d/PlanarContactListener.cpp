@@ -1,0 +1,267 @@
+#include "physics2d/PlanarContactListener.h"
+
+#include "physics2d/PlanarColliderBase.h"
+#include "physics2d/PlanarPhysicsSettings.h"
+#include "physics2d/PlanarRigidBody.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_collision.h>
+#include <box2d/b2_contact.h>
+#include <box2d/b2_fixture.h>
+
+namespace vireo {
+
+namespace {
+
+PlanarColliderBase* contactColliderOf(b2Fixture* fixture) {
+    return reinterpret_cast<PlanarColliderBase*>(fixture->GetUserData().pointer);
+}
+
+bool contactSideInactive(PlanarColliderBase* collider) {
+    Entity* entity = collider->getEntity();
+    return entity == nullptr || !entity->isActiveInHierarchy() || !collider->isEnabled();
+}
+
+// A body that exists and is awake keeps its pair talking; a missing body (the ground) never does.
+bool contactBodyAwake(const PlanarRigidBody* body) {
+    return body != nullptr && !body->isSleeping();
+}
+
+// The velocity of the Box2D body that carries a side at a world point.
+b2Vec2 contactVelocityAt(const PlanarRigidBody* rigidBody, const b2Fixture* fixture, const b2Vec2& point) {
+    const b2Body* body =
+        rigidBody != nullptr && rigidBody->getBody() != nullptr ? rigidBody->getBody() : fixture->GetBody();
+    return body->GetLinearVelocity() + b2Cross(body->GetAngularVelocity(), point - body->GetWorldCenter());
+}
+
+const MessageIdentifier& contactMessageFor(bool trigger, int32_t state) {
+    if (trigger) {
+        return state == kPlanarContactEntered  ? kPlanarTriggerEnterMessage
+               : state == kPlanarContactExited ? kPlanarTriggerExitMessage
+                                               : kPlanarTriggerStayMessage;
+    }
+    return state == kPlanarContactEntered  ? kPlanarCollisionEnterMessage
+           : state == kPlanarContactExited ? kPlanarCollisionExitMessage
+                                           : kPlanarCollisionStayMessage;
+}
+
+bool contactEventNamesCollider(const PlanarContactRecord& record, const void* collider) {
+    return record.colliderA == collider || record.colliderB == collider;
+}
+
+bool contactEventNamesBody(const PlanarContactRecord& record, const void* body) {
+    return record.bodyA == body || record.bodyB == body;
+}
+
+} // namespace
+
+PlanarContactListener::PlanarContactListener()
+    : pairs(4, planarEmptyPairKey(), planarDeletedPairKey()), events(kMemLabelPlanarPhysics) {}
+
+void PlanarContactListener::BeginContact(b2Contact* contact) {
+    PlanarColliderBase* colliderA = contactColliderOf(contact->GetFixtureA());
+    PlanarColliderBase* colliderB = contactColliderOf(contact->GetFixtureB());
+    if (colliderA == nullptr || colliderB == nullptr) {
+        return;
+    }
+    const PlanarColliderPair key = PlanarColliderPair::make(colliderA, colliderB);
+    auto found = pairs.find(key);
+    bool reentry = false;
+    if (found != pairs.end()) {
+        const int32_t state = found->second.state;
+        if (state == kPlanarContactEntered || state == kPlanarContactStaying) {
+            ++found->second.contactCount;
+            return;
+        }
+        reentry = state == kPlanarContactSuspended;
+    } else {
+        found = pairs.insert({key, PlanarContactRecord()}).first;
+    }
+    PlanarContactRecord& record = found->second;
+    const bool reported = reentry && record.reported;
+    record = PlanarContactRecord();
+    record.bodyA = colliderA->getAttachedRigidBody();
+    record.bodyB = colliderB->getAttachedRigidBody();
+    record.colliderA = colliderA;
+    record.colliderB = colliderB;
+    record.contactCount = 1;
+    record.isTrigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+    record.state = reentry ? kPlanarContactStaying : kPlanarContactEntered;
+    record.reported = reported;
+}
+
+void PlanarContactListener::EndContact(b2Contact* contact) {
+    PlanarColliderBase* colliderA = contactColliderOf(contact->GetFixtureA());
+    PlanarColliderBase* colliderB = contactColliderOf(contact->GetFixtureB());
+    if (colliderA == nullptr || colliderB == nullptr) {
+        return;
+    }
+    auto found = pairs.find(PlanarColliderPair::make(colliderA, colliderB));
+    if (found == pairs.end()) {
+        return;
+    }
+    PlanarContactRecord& record = found->second;
+    if (--record.contactCount > 0) {
+        return;
+    }
+    if (contactSideInactive(colliderA) || contactSideInactive(colliderB)) {
+        record.state = kPlanarContactDead;
+    } else if (record.state == kPlanarContactSuspended || record.state == kPlanarContactDead) {
+        // A rebuild in progress, or a pair already dropped.
+    } else if (!record.reported) {
+        // No enter was ever delivered, so no exit either.
+        pairs.erase(found);
+    } else {
+        record.state = kPlanarContactExited;
+    }
+}
+
+void PlanarContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldManifold) {
+    (void)oldManifold;
+    PlanarColliderBase* colliderA = contactColliderOf(contact->GetFixtureA());
+    PlanarColliderBase* colliderB = contactColliderOf(contact->GetFixtureB());
+    if (colliderA == nullptr || colliderB == nullptr) {
+        return;
+    }
+    auto found = pairs.find(PlanarColliderPair::make(colliderA, colliderB));
+    if (found == pairs.end()) {
+        return;
+    }
+    PlanarContactRecord& record = found->second;
+    if (record.state != kPlanarContactEntered && record.state != kPlanarContactStaying &&
+        record.state != kPlanarContactSuspended) {
+        return;
+    }
+    const b2Manifold* manifold = contact->GetManifold();
+    b2WorldManifold world;
+    contact->GetWorldManifold(&world);
+    // The record keeps the fixture order of the pair's first contact: a later contact of the same two
+    // colliders may come the other way round.
+    const bool swapped = record.colliderA != colliderA;
+    const float sign = swapped ? -1.0f : 1.0f;
+    record.pointCount = manifold->pointCount;
+    record.normal = {world.normal.x * sign, world.normal.y * sign};
+    for (int32 i = 0; i < manifold->pointCount && i < 2; ++i) {
+        record.points[i] = {world.points[i].x, world.points[i].y};
+    }
+    if (manifold->pointCount > 0) {
+        const b2Fixture* fixtureOfA = swapped ? contact->GetFixtureB() : contact->GetFixtureA();
+        const b2Fixture* fixtureOfB = swapped ? contact->GetFixtureA() : contact->GetFixtureB();
+        const b2Vec2 relative = contactVelocityAt(record.bodyB, fixtureOfB, world.points[0]) -
+                                contactVelocityAt(record.bodyA, fixtureOfA, world.points[0]);
+        record.relativeVelocity = {relative.x, relative.y};
+    }
+}
+
+void PlanarContactListener::dispatch() {
+    for (auto it = pairs.begin(); it != pairs.end(); ++it) {
+        PlanarContactRecord& record = it->second;
+        if (record.state == kPlanarContactSuspended) {
+            record.state = kPlanarContactExited;
+        }
+        if (record.state == kPlanarContactExited) {
+            events.pushBack(record);
+            pairs.erase(it);
+        } else if (record.state == kPlanarContactDead) {
+            pairs.erase(it);
+        } else {
+            record.reported = true;
+            // Nothing while every body of the pair sleeps (a side without a body is the ground, which
+            // never wakes).
+            const bool asleep = record.state == kPlanarContactStaying && !contactBodyAwake(record.bodyA) &&
+                                !contactBodyAwake(record.bodyB);
+            if (!asleep) {
+                events.pushBack(record);
+            }
+            record.state = kPlanarContactStaying;
+        }
+    }
+    for (size_t i = 0; i < events.size(); ++i) {
+        deliverEvent(events[i]);
+    }
+    events.freeStorage();
+}
+
+void PlanarContactListener::deliverEvent(PlanarContactRecord& event) {
+    const PlanarPhysicsSettings* settings = getPlanarPhysicsSettings();
+    const bool stopWhenInvalidated = settings != nullptr && settings->getInvalidatedEventsStopDelivery();
+    const MessageIdentifier& message = contactMessageFor(event.isTrigger, event.state);
+    // The body already reaches its entity: a collider on the same entity is not told again.
+    Component* targets[4] = {event.bodyA, event.colliderA, event.bodyB, event.colliderB};
+    if (event.bodyA != nullptr && event.colliderA->getEntity() == event.bodyA->getEntity()) {
+        targets[1] = nullptr;
+    }
+    if (event.bodyB != nullptr && event.colliderB->getEntity() == event.bodyB->getEntity()) {
+        targets[3] = nullptr;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (targets[i] == nullptr) {
+            continue;
+        }
+        MessageData data;
+        if (event.isTrigger) {
+            data = MessageData::fromObject(PlanarColliderBase::kClassId,
+                                           i < 2 ? event.colliderB : event.colliderA);
+        } else {
+            event.flipped = i < 2;
+            data = MessageData::fromObject(kMessageParameterPhysics2DContact, nullptr);
+            data.value = reinterpret_cast<uintptr_t>(&event);
+        }
+        targets[i]->sendMessage(message, &data);
+        if (stopWhenInvalidated &&
+            (event.state == kPlanarContactDead || event.state == kPlanarContactSuspended)) {
+            return;
+        }
+    }
+}
+
+void PlanarContactListener::invalidateEvents(bool (*names)(const PlanarContactRecord&, const void*),
+                                             const void* what) {
+    for (PlanarContactRecord& event : events) {
+        if (names(event, what)) {
+            event.state = kPlanarContactDead;
+        }
+    }
+}
+
+void PlanarContactListener::setStateForCollider(const PlanarColliderBase& collider, int32_t state) {
+    for (auto& entry : pairs) {
+        if (entry.first.names(&collider) && entry.second.state != kPlanarContactDead) {
+            entry.second.state = state;
+        }
+    }
+    invalidateEvents(contactEventNamesCollider, &collider);
+}
+
+void PlanarContactListener::forgetCollider(const PlanarColliderBase& collider) {
+    for (auto it = pairs.begin(); it != pairs.end(); ++it) {
+        if (it->first.names(&collider)) {
+            pairs.erase(it);
+        }
+    }
+    invalidateEvents(contactEventNamesCollider, &collider);
+}
+
+void PlanarContactListener::forgetBody(const PlanarRigidBody& body) {
+    for (auto it = pairs.begin(); it != pairs.end(); ++it) {
+        if (it->second.bodyA == &body || it->second.bodyB == &body) {
+            pairs.erase(it);
+        }
+    }
+    invalidateEvents(contactEventNamesBody, &body);
+}
+
+void PlanarContactListener::clear() {
+    pairs.clear();
+    events.freeStorage();
+}
+
+const PlanarContactRecord* PlanarContactListener::findPair(PlanarColliderBase* a,
+                                                           PlanarColliderBase* b) const {
+    auto found = pairs.find(PlanarColliderPair::make(a, b));
+    return found != pairs.end() ? &found->second : nullptr;
+}
+
+} // namespace vireo

@@ -1,0 +1,70 @@
+#pragma once
+// The contact listener of the 2D world: Box2D's begin and end notifications become per-collider-pair state,
+// and once per fixed step (dispatch) enter, stay and exit messages reach the components of the entities
+// involved: collision messages for solid contacts, trigger messages when a sensor is involved.
+
+#include "core/containers/DynamicArray.h"
+#include "math/Vector.h"
+#include "physics2d/PlanarPhysicsWorld.h"
+
+#include <box2d/b2_world_callbacks.h>
+
+#include <cstdint>
+
+namespace vireo {
+
+class PlanarColliderBase;
+class PlanarRigidBody;
+
+// The state of a pair.
+inline constexpr int32_t kPlanarContactDead = 0; // dropped at the next dispatch without a message
+inline constexpr int32_t kPlanarContactEntered = 1;
+inline constexpr int32_t kPlanarContactExited = 2;
+inline constexpr int32_t kPlanarContactStaying = 3;
+inline constexpr int32_t kPlanarContactSuspended = 4; // the collider's shapes are being rebuilt
+
+struct PlanarContactRecord {
+    PlanarRigidBody* bodyA = nullptr;
+    PlanarRigidBody* bodyB = nullptr;
+    PlanarColliderBase* colliderA = nullptr;
+    PlanarColliderBase* colliderB = nullptr;
+    int32_t pointCount = 0;
+    int32_t contactCount = 0;
+    Vector2 normal{0.0f, 0.0f};
+    Vector2 points[2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
+    Vector2 relativeVelocity{0.0f, 0.0f};
+    int32_t state = kPlanarContactDead;
+    // Set while a collision message is delivered to the A side.
+    bool flipped = false;
+    bool isTrigger = false;
+    bool reported = false;
+};
+
+class PlanarContactListener : public b2ContactListener {
+public:
+    PlanarContactListener();
+
+    void BeginContact(b2Contact* contact) override;
+    void EndContact(b2Contact* contact) override;
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
+
+    // Delivers the step's messages (object destruction is forbidden by the caller meanwhile).
+    void dispatch();
+    void setStateForCollider(const PlanarColliderBase& collider, int32_t state);
+    void forgetCollider(const PlanarColliderBase& collider);
+    void forgetBody(const PlanarRigidBody& body);
+    // Drops every pair (the world is being recreated).
+    void clear();
+
+    const PlanarContactRecord* findPair(PlanarColliderBase* a, PlanarColliderBase* b) const;
+    size_t getPairCount() const { return pairs.size(); }
+
+private:
+    void deliverEvent(PlanarContactRecord& event);
+    void invalidateEvents(bool (*names)(const PlanarContactRecord&, const void*), const void* what);
+
+    PlanarPairMap<PlanarContactRecord> pairs;
+    DynamicArray<PlanarContactRecord> events;
+};
+
+} // namespace vireo

@@ -1,0 +1,161 @@
+// Contact and trigger reporting: enter, stay and exit messages after each step in their order, none while
+// every body of a pair sleeps (also on a ground without a body), one message per entity for a collider on
+// its body's entity, trigger messages carrying the other collider, disabled and rebuilt colliders, and
+// invalidated events stopping their delivery.
+
+#include "PlanarTestWorld.h"
+
+#include "world/components/ObjectDestruction.h"
+
+#include <box2d/b2_body.h>
+
+#include <cmath>
+
+namespace vireo {
+namespace {
+
+class PlanarContactsTest : public PlanarTestWorld {
+protected:
+    int countOf(const MessageIdentifier& message, Entity* receiver = nullptr) const {
+        int count = 0;
+        for (const PlanarRecordedMessage& m : PlanarMessageRecorder::log()) {
+            count += m.messageId == message.id && (receiver == nullptr || m.receiver == receiver) ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_F(PlanarContactsTest, ABoxRestingOnTheGroundEntersStaysFallsSilentAsleepAndExits) {
+    settings->setGravity({0.0f, -10.0f});
+    Entity* ground = makeGround();
+    add<PlanarMessageRecorder>(ground);
+    Entity* box = makeEntity({0.0f, 0.6f, 0.0f});
+    PlanarRigidBody* body = add<PlanarRigidBody>(box);
+    add<PlanarBoxCollider>(box);
+    add<PlanarMessageRecorder>(box);
+    int steps = 0;
+    while (countOf(kPlanarCollisionEnterMessage) == 0 && steps < 100) {
+        step();
+        ++steps;
+    }
+    // The enter reached both entities, Box2D's side A first.
+    ASSERT_EQ(PlanarMessageRecorder::log().size(), 2u);
+    const PlanarContactRecord* record = getPlanarContactListener()->findPair(
+        static_cast<PlanarColliderBase*>(box->findComponentDerivedFrom(PlanarColliderBase::kClassId)),
+        static_cast<PlanarColliderBase*>(ground->findComponentDerivedFrom(PlanarColliderBase::kClassId)));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(recorded(0).receiver, record->colliderA->getEntity());
+    EXPECT_EQ(recorded(1).receiver, record->colliderB->getEntity());
+    EXPECT_EQ(record->pointCount, 2);
+    EXPECT_NEAR(std::fabs(record->normal.y), 1.0f, 1e-4f);
+    while (!body->isSleeping() && steps < 1000) {
+        const size_t before = PlanarMessageRecorder::log().size();
+        step();
+        ++steps;
+        if (!body->isSleeping()) {
+            EXPECT_EQ(PlanarMessageRecorder::log().size(), before + 2) << steps;
+        }
+    }
+    ASSERT_TRUE(body->isSleeping());
+    const size_t asleep = PlanarMessageRecorder::log().size();
+    step(20);
+    EXPECT_EQ(PlanarMessageRecorder::log().size(), asleep);
+    body->setPosition({0.0f, 5.0f});
+    step();
+    EXPECT_EQ(countOf(kPlanarCollisionExitMessage, box), 1);
+    EXPECT_EQ(countOf(kPlanarCollisionExitMessage, ground), 1);
+    EXPECT_EQ(countOf(kPlanarCollisionEnterMessage), 2);
+}
+
+TEST_F(PlanarContactsTest, TriggerMessagesCarryTheOtherColliderAndReachBodyASideFirst) {
+    settings->setGravity({0.0f, 0.0f});
+    Entity* zone = makeEntity();
+    PlanarColliderBase* zoneCollider = add<PlanarBoxCollider>(zone);
+    add<PlanarMessageRecorder>(zone);
+    Entity* mover = makeEntity({0.2f, 0.0f, 0.0f});
+    add<PlanarRigidBody>(mover);
+    PlanarColliderBase* moverCollider = add<PlanarCircleCollider>(mover);
+    moverCollider->setTrigger(true);
+    add<PlanarMessageRecorder>(mover);
+    step();
+    ASSERT_EQ(countOf(kPlanarTriggerEnterMessage), 2);
+    for (const PlanarRecordedMessage& m : PlanarMessageRecorder::log()) {
+        EXPECT_EQ(m.other, m.receiver == zone ? moverCollider : zoneCollider);
+    }
+    const PlanarContactRecord* record = getPlanarContactListener()->findPair(zoneCollider, moverCollider);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->isTrigger);
+    EXPECT_EQ(recorded(0).receiver, record->colliderA->getEntity());
+    step();
+    EXPECT_EQ(countOf(kPlanarTriggerStayMessage), 2);
+    // A trigger's fixtures give no mass: the body keeps its own.
+    auto* moverBody = static_cast<PlanarRigidBody*>(mover->findComponentByClassId(PlanarRigidBody::kClassId));
+    EXPECT_FLOAT_EQ(moverBody->getBody()->GetMass(), 1.0f);
+    EXPECT_FLOAT_EQ(moverBody->getInertia(), 1.0f);
+    EXPECT_EQ(moverBody->getCenterOfMass().x, 0.0f);
+}
+
+TEST_F(PlanarContactsTest, ADisabledColliderExitsSilentlyAndARebuiltOneNeitherExitsNorEntersAgain) {
+    settings->setGravity({0.0f, 0.0f});
+    Entity* still = makeEntity();
+    PlanarBoxCollider* stillCollider = add<PlanarBoxCollider>(still);
+    add<PlanarMessageRecorder>(still);
+    Entity* mover = makeEntity({0.5f, 0.0f, 0.0f});
+    add<PlanarRigidBody>(mover)->setSleepMode(kPlanarSleepNever);
+    add<PlanarBoxCollider>(mover);
+    step(2);
+    ASSERT_EQ(countOf(kPlanarCollisionEnterMessage), 1);
+    // A size change rebuilds the fixtures while they still touch.
+    stillCollider->setSize({1.5f, 1.5f});
+    step();
+    EXPECT_EQ(countOf(kPlanarCollisionEnterMessage), 1);
+    EXPECT_EQ(countOf(kPlanarCollisionExitMessage), 0);
+    EXPECT_EQ(countOf(kPlanarCollisionStayMessage), 2);
+    stillCollider->setEnabled(false);
+    step(2);
+    EXPECT_EQ(countOf(kPlanarCollisionExitMessage), 0);
+    EXPECT_EQ(getPlanarContactListener()->getPairCount(), 0u);
+}
+
+TEST_F(PlanarContactsTest, AColliderOnItsBodysEntityIsToldOnceThroughTheBody) {
+    settings->setGravity({0.0f, 0.0f});
+    Entity* a = makeEntity();
+    add<PlanarRigidBody>(a);
+    add<PlanarBoxCollider>(a);
+    add<PlanarMessageRecorder>(a);
+    Entity* b = makeEntity({0.5f, 0.0f, 0.0f});
+    add<PlanarRigidBody>(b);
+    add<PlanarBoxCollider>(b);
+    step();
+    EXPECT_EQ(countOf(kPlanarCollisionEnterMessage, a), 1);
+}
+
+TEST_F(PlanarContactsTest, AnInvalidatedEventStopsItsDeliveryOnlyWhenTheSettingsSaySo) {
+    for (bool stop : {true, false}) {
+        PlanarMessageRecorder::log().clear();
+        settings->setGravity({0.0f, 0.0f});
+        settings->setInvalidatedEventsStopDelivery(stop);
+        Entity* a = makeEntity({0.0f, 20.0f * stop, 0.0f});
+        add<PlanarRigidBody>(a);
+        add<PlanarBoxCollider>(a);
+        add<PlanarMessageRecorder>(a);
+        Entity* b = makeEntity({0.5f, 20.0f * stop, 0.0f});
+        add<PlanarRigidBody>(b);
+        PlanarBoxCollider* colliderB = add<PlanarBoxCollider>(b);
+        add<PlanarMessageRecorder>(b);
+        // The first receiver disables whichever collider is not its own.
+        PlanarMessageRecorder::onMessage() = [&](const PlanarRecordedMessage& m) {
+            if (m.messageId == kPlanarCollisionEnterMessage.id && colliderB->isEnabled()) {
+                colliderB->setEnabled(false);
+            }
+        };
+        step();
+        PlanarMessageRecorder::onMessage() = nullptr;
+        EXPECT_EQ(countOf(kPlanarCollisionEnterMessage), stop ? 1 : 2) << stop;
+        destroyEntityHierarchy(a);
+        destroyEntityHierarchy(b);
+    }
+}
+
+} // namespace
+} // namespace vireo

@@ -1,0 +1,299 @@
+// The stored forms of the 2D classes through the test package writer in both byte orders: a scene's
+// settings, material, bodies and colliders read back with their values and then simulated exactly as a
+// bare Box2D world; out-of-range stored values repaired by the consistency checks; truncated packages
+// refused without a crash.
+
+#include "PlanarTestWorld.h"
+
+#include "resources/PackageReader.h"
+#include "support/PackageWriter.h"
+#include "support/ReportCapture.h"
+#include "world/components/ObjectDestruction.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_world.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+class PlanarStorageTest : public PlanarTestWorld {
+protected:
+    // Writes the objects into one package (local ids 1, 2, ...) and reads each back as a new object.
+    std::vector<Object*> roundTrip(const std::vector<Object*>& objects, bool bigEndian) {
+        PackageWriter writer(kPackageNewestFormatVersion, bigEndian);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            writer.addClassType(*objects[i]);
+        }
+        for (size_t i = 0; i < objects.size(); ++i) {
+            writer.addLiveObject(static_cast<int32_t>(i + 1), *objects[i]);
+        }
+        bytes = writer.write();
+        std::vector<const uint8_t*> blocks;
+        for (size_t at = 0; at < bytes.size(); at += kPackageMemoryPageSize) {
+            blocks.push_back(bytes.data() + at);
+        }
+        PackageFile package;
+        std::vector<Object*> read;
+        if (!package.openMemory(blocks.data(), static_cast<uint32_t>(bytes.size()), 0, 0,
+                                String("scene2d"))) {
+            return read;
+        }
+        for (size_t i = 0; i < objects.size(); ++i) {
+            Object* object = nullptr;
+            const TypeTree* stored = nullptr;
+            bool converted = true;
+            package.readObject(static_cast<int32_t>(i + 1), 1000 + 2 * static_cast<int32_t>(i),
+                               kCreateRegistered, false, stored, converted, object);
+            if (object != nullptr) {
+                object->validate();
+            }
+            read.push_back(object);
+        }
+        return read;
+    }
+    template <typename T> static T* make() {
+        auto* object = static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        object->reset();
+        return object;
+    }
+    static void attach(Entity* entity, Component* component) {
+        entity->attachComponent(component);
+        component->awake(kAwakeDefault);
+    }
+
+    DynamicArray<uint8_t> bytes;
+};
+
+TEST_F(PlanarStorageTest, StoredSettingsMaterialBodiesAndCollidersReadBackInEitherByteOrder) {
+    for (bool bigEndian : {false, true}) {
+        auto* storedSettings = make<PlanarPhysicsSettings>();
+        storedSettings->gravity = {1.0f, -3.0f};
+        storedSettings->velocityIterations = 5;
+        storedSettings->maxRotation = 45.0f;
+        storedSettings->queriesReportSensors = false;
+        storedSettings->invalidatedEventsStopDelivery = true;
+        storedSettings->setIgnoreLayerCollision(4, 9, true);
+        auto* material = make<PlanarPhysicsMaterial>();
+        material->setFriction(0.3f);
+        material->setBounciness(0.6f);
+        auto* body = make<PlanarRigidBody>();
+        body->mass = 2.5f;
+        body->gravityScale = 0.5f;
+        body->fixedRotation = true;
+        body->interpolationMode = kPlanarInterpolationExtrapolate;
+        body->sleepMode = kPlanarSleepStartAsleep;
+        body->continuousCollisionMode = kPlanarCollisionContinuous;
+        auto* box = make<PlanarBoxCollider>();
+        box->setSize({2.0f, 0.5f});
+        box->setOffset({0.1f, 0.2f});
+        box->setTrigger(true);
+        auto* circle = make<PlanarCircleCollider>();
+        circle->setRadius(0.7f);
+        circle->setOffset({-0.5f, 0.25f});
+        const std::vector<Object*> read = roundTrip({storedSettings, material, body, box, circle}, bigEndian);
+        ASSERT_EQ(read.size(), 5u);
+        for (Object* object : read) {
+            ASSERT_NE(object, nullptr) << bigEndian;
+        }
+        auto* s = static_cast<PlanarPhysicsSettings*>(read[0]);
+        EXPECT_EQ(s->gravity.y, -3.0f);
+        EXPECT_EQ(s->velocityIterations, 5);
+        EXPECT_EQ(s->maxRotation, 45.0f);
+        EXPECT_FALSE(s->queriesReportSensors);
+        EXPECT_TRUE(s->invalidatedEventsStopDelivery);
+        EXPECT_TRUE(s->getIgnoreLayerCollision(9, 4));
+        EXPECT_FALSE(s->getIgnoreLayerCollision(9, 5));
+        auto* m = static_cast<PlanarPhysicsMaterial*>(read[1]);
+        EXPECT_EQ(m->getFriction(), 0.3f);
+        EXPECT_EQ(m->getBounciness(), 0.6f);
+        auto* b = static_cast<PlanarRigidBody*>(read[2]);
+        EXPECT_EQ(b->mass, 2.5f);
+        EXPECT_EQ(b->gravityScale, 0.5f);
+        EXPECT_TRUE(b->fixedRotation);
+        EXPECT_EQ(b->interpolationMode, kPlanarInterpolationExtrapolate);
+        EXPECT_EQ(b->sleepMode, kPlanarSleepStartAsleep);
+        EXPECT_EQ(b->continuousCollisionMode, kPlanarCollisionContinuous);
+        auto* x = static_cast<PlanarBoxCollider*>(read[3]);
+        EXPECT_EQ(x->getSize().x, 2.0f);
+        EXPECT_EQ(x->getOffset().y, 0.2f);
+        EXPECT_TRUE(x->isTrigger());
+        auto* c = static_cast<PlanarCircleCollider*>(read[4]);
+        EXPECT_EQ(c->getRadius(), 0.7f);
+        EXPECT_EQ(c->getOffset().x, -0.5f);
+        for (Object* object : read) {
+            deleteObject(object);
+        }
+        for (Object* object : std::vector<Object*>{storedSettings, material, body, box, circle}) {
+            deleteObject(object);
+        }
+    }
+}
+
+TEST_F(PlanarStorageTest, AStoredSceneFallsExactlyAsABareBox2DWorld) {
+    // The scene: a ground box and three boxes and circles of given masses, stored and read back.
+    struct Falling {
+        float x, y;
+        bool circle;
+        float mass;
+    };
+    const Falling falling[] = {
+        {-4.0f, 3.0f, false, 1.0f}, {0.0f, 5.0f, true, 2.0f}, {4.0f, 2.0f, true, 0.5f}};
+    std::vector<Object*> stored;
+    auto* ground = make<PlanarBoxCollider>();
+    ground->setSize({20.0f, 1.0f});
+    stored.push_back(ground);
+    for (const Falling& f : falling) {
+        auto* body = make<PlanarRigidBody>();
+        body->mass = f.mass;
+        stored.push_back(body);
+        stored.push_back(f.circle ? static_cast<Object*>(make<PlanarCircleCollider>())
+                                  : make<PlanarBoxCollider>());
+    }
+    const std::vector<Object*> read = roundTrip(stored, false);
+    for (Object* object : stored) {
+        deleteObject(object);
+    }
+    ASSERT_EQ(read.size(), stored.size());
+    attach(makeEntity({0.0f, -0.5f, 0.0f}), static_cast<Component*>(read[0]));
+    std::vector<PlanarRigidBody*> bodies;
+    for (size_t i = 0; i < 3; ++i) {
+        Entity* entity = makeEntity({falling[i].x, falling[i].y, 0.0f});
+        attach(entity, static_cast<Component*>(read[1 + 2 * i]));
+        attach(entity, static_cast<Component*>(read[2 + 2 * i]));
+        bodies.push_back(static_cast<PlanarRigidBody*>(read[1 + 2 * i]));
+    }
+
+    b2World bare(b2Vec2(0.0f, kPlanarDefaultGravityY));
+    b2BodyDef groundDef;
+    b2PolygonShape groundShape;
+    const b2Vec2 groundCorners[4] = {{-10.0f, -1.0f}, {10.0f, -1.0f}, {10.0f, 0.0f}, {-10.0f, 0.0f}};
+    groundShape.Set(groundCorners, 4);
+    b2FixtureDef groundFixture;
+    groundFixture.shape = &groundShape;
+    groundFixture.friction = kDefaultFriction;
+    groundFixture.density = 1.0f;
+    bare.CreateBody(&groundDef)->CreateFixture(&groundFixture);
+    std::vector<b2Body*> bareBodies;
+    for (const Falling& f : falling) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position.Set(f.x, f.y);
+        def.angularDamping = kDefaultAngularDamping;
+        b2Body* body = bare.CreateBody(&def);
+        b2PolygonShape box;
+        const b2Vec2 corners[4] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        box.Set(corners, 4);
+        b2CircleShape circle;
+        circle.m_radius = kDefaultHalfSize;
+        b2FixtureDef fixture;
+        fixture.shape = f.circle ? static_cast<const b2Shape*>(&circle) : &box;
+        fixture.friction = kDefaultFriction;
+        fixture.density = 1.0f;
+        body->CreateFixture(&fixture);
+        // The engine's mass model for one fixture of density 1, written out here.
+        b2MassData shape;
+        body->GetFixtureList()->GetShape()->ComputeMass(&shape, 1.0f);
+        const b2Vec2 centre = (1.0f / shape.mass) * (shape.mass * shape.center);
+        const float central = (shape.I - shape.mass * b2Dot(centre, centre)) * (f.mass / shape.mass);
+        b2MassData data{f.mass, centre, central + f.mass * b2Dot(centre, centre)};
+        body->SetMassData(&data);
+        bareBodies.push_back(body);
+    }
+    for (int i = 0; i < 300; ++i) {
+        step();
+        bare.Step(kStep, 8, 3);
+        for (size_t b = 0; b < bodies.size(); ++b) {
+            const b2Vec2 expected = bareBodies[b]->GetPosition();
+            const b2Vec2 actual = bodies[b]->getBody()->GetPosition();
+            ASSERT_EQ(std::memcmp(&expected, &actual, sizeof(b2Vec2)), 0) << "body " << b << " at step " << i;
+        }
+    }
+    for (size_t b = 0; b < bodies.size(); ++b) {
+        EXPECT_TRUE(bodies[b]->isSleeping()) << b;
+        // The step that puts a body to sleep writes nothing back, so the transform may lag that last step.
+        EXPECT_NEAR(transformOf(bodies[b]->getEntity())->getWorldPosition().y, 0.5f, 0.02f) << b;
+    }
+}
+
+TEST_F(PlanarStorageTest, OutOfRangeStoredValuesAreRepairedAfterLoading) {
+    auto* body = make<PlanarRigidBody>();
+    body->mass = -1.0f;
+    body->linearDamping = std::numeric_limits<float>::infinity();
+    body->interpolationMode = 7;
+    body->sleepMode = 9;
+    body->continuousCollisionMode = 4;
+    auto* box = make<PlanarBoxCollider>();
+    auto* circle = make<PlanarCircleCollider>();
+    auto* material = make<PlanarPhysicsMaterial>();
+    material->bounciness = -2.0f;
+    auto* storedSettings = make<PlanarPhysicsSettings>();
+    storedSettings->velocityIterations = -3;
+    storedSettings->polygonRadius = 5.0f;
+    storedSettings->timeToSleep = 0.0f;
+    storedSettings->layerCollisionBits.resize(3);
+    const std::vector<Object*> read = roundTrip({body, box, circle, material, storedSettings}, false);
+    ASSERT_EQ(read.size(), 5u);
+    auto* b = static_cast<PlanarRigidBody*>(read[0]);
+    EXPECT_EQ(b->mass, kPhysicsEpsilon);
+    EXPECT_EQ(b->linearDamping, kPhysicsValueMax);
+    EXPECT_EQ(b->interpolationMode, kPlanarInterpolationNone);
+    EXPECT_EQ(b->sleepMode, kPlanarSleepStartAwake);
+    EXPECT_EQ(b->continuousCollisionMode, kPlanarCollisionDiscrete);
+    EXPECT_EQ(static_cast<PlanarPhysicsMaterial*>(read[3])->getBounciness(), 0.0f);
+    auto* s = static_cast<PlanarPhysicsSettings*>(read[4]);
+    EXPECT_EQ(s->velocityIterations, 1);
+    EXPECT_EQ(s->polygonRadius, 1.0f);
+    EXPECT_EQ(s->timeToSleep, kPhysicsEpsilon);
+    ASSERT_EQ(s->layerCollisionBits.size(), 32u);
+    EXPECT_FALSE(s->getIgnoreLayerCollision(20, 31));
+    for (Object* object : read) {
+        deleteObject(object);
+    }
+    for (Object* object : std::vector<Object*>{body, box, circle, material, storedSettings}) {
+        deleteObject(object);
+    }
+}
+
+TEST_F(PlanarStorageTest, TruncatedPackagesAreRefusedWithoutACrash) {
+    auto* storedSettings = make<PlanarPhysicsSettings>();
+    auto* body = make<PlanarRigidBody>();
+    const std::vector<Object*> read = roundTrip({storedSettings, body}, false);
+    for (Object* object : read) {
+        deleteObject(object);
+    }
+    const DynamicArray<uint8_t> whole = bytes;
+    ReportCapture reports;
+    for (size_t cut : {size_t{8}, whole.size() / 2, whole.size() - 9, whole.size() - 1}) {
+        DynamicArray<uint8_t> part;
+        part.resize(cut);
+        std::memcpy(part.data(), whole.data(), cut);
+        const uint8_t* block = part.data();
+        PackageFile package;
+        if (!package.openMemory(&block, static_cast<uint32_t>(cut), 0, 0, String("cut"))) {
+            continue;
+        }
+        for (int32_t id : {1, 2}) {
+            Object* object = nullptr;
+            const TypeTree* stored = nullptr;
+            bool converted = false;
+            package.readObject(id, 3000 + 2 * id, kCreateRegistered, false, stored, converted, object);
+            if (object != nullptr) {
+                object->validate();
+                deleteObject(object);
+            }
+        }
+    }
+    deleteObject(storedSettings);
+    deleteObject(body);
+}
+
+} // namespace
+} // namespace vireo
