@@ -19,7 +19,7 @@
 namespace vireo {
 
 // The older stored name of invalidatedEventsStopDelivery, mapped by the converting reader.
-inline constexpr char kPlanarSettingsOldStopDeliveryFieldName[] = "m_ChangeStopsCallbacks";
+inline constexpr char kPlanarSettingsOldStopDeliveryFieldName[] = "changeStopsCallbacks";
 
 class PlanarPhysicsSettings : public GlobalManager {
 public:
