@@ -17,7 +17,7 @@ inline constexpr int32_t kBlendShapeBindingKind = 20;
 // The prefix of a blend-shape attribute name (the channel name follows) and of a channel's index path (the
 // decimal channel index and ']' follow).
 inline constexpr char kBlendShapeAttributePrefix[] = "blendShape.";
-inline constexpr char kBlendShapeIndexPathPrefix[] = "blendShapeWeights.Array.data[";
+inline constexpr char kBlendShapeIndexPathPrefix[] = "blendShapeWeights[";
 
 // False for a reference attribute or a name without the prefix; otherwise the attribute is the CRC-32 of
 // the channel name.

@@ -549,13 +549,13 @@ TEST_F(SkinningRendererTest, BlendShapeAttributesBindByChannelNameHash) {
     EXPECT_STREQ(handler->getAttributeName(*character.renderer, 0).c_str(), "blendShape.smile");
     EXPECT_STREQ(handler->getAttributeName(*character.renderer, 2).c_str(), "");
     EXPECT_STREQ(handler->getAttributeName(*character.mesh, 0).c_str(), "");
-    EXPECT_STREQ(makeBlendShapeIndexPath(1).c_str(), "blendShapeWeights.Array.data[1]");
+    EXPECT_STREQ(makeBlendShapeIndexPath(1).c_str(), "blendShapeWeights[1]");
     EXPECT_STREQ(
         handler->getAttributeNameFromIndexPath(*character.renderer, makeBlendShapeIndexPath(1).c_str())
             .c_str(),
         "blendShape.blink");
     EXPECT_STREQ(
-        handler->getAttributeNameFromIndexPath(*character.renderer, "m_Weights.Array.data[1]").c_str(), "");
+        handler->getAttributeNameFromIndexPath(*character.renderer, "weights[1]").c_str(), "");
     unregisterBlendShapeBinding();
     EXPECT_EQ(
         getAnimationBindingRegistry().findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind),
