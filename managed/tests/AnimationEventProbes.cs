@@ -1,0 +1,72 @@
+using System;
+using System.Collections;
+using System.Globalization;
+using System.Reflection;
+using System.Runtime.CompilerServices;
+using VireoEngine;
+
+namespace VireoEngineTests
+{
+    public enum AnimationEventProbeKind
+    {
+        First,
+        Second,
+        Third
+    }
+
+    // The script of the animation event tests: every event method records "<label>.<method> <argument>;".
+    public class AnimationEventScript : ScriptComponent
+    {
+        public static string log = "";
+        static AnimationEvent kept;
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool IsDestroyRefused();
+
+        public static void Reset()
+        {
+            log = "";
+            kept = null;
+        }
+
+        public static string Log()
+        {
+            return log;
+        }
+
+        // Whether the event object the last OnEvent kept has lost its engine event.
+        public static bool KeptEventIsEmpty()
+        {
+            FieldInfo field = typeof(AnimationEvent).GetField("nativeEvent",
+                                                              BindingFlags.NonPublic | BindingFlags.Instance);
+            return kept != null && (IntPtr)field.GetValue(kept) == IntPtr.Zero;
+        }
+
+        void Record(string text)
+        {
+            log += text + ";";
+        }
+
+        void OnStep() { Record("step"); }
+        void OnFloat(float value) { Record("float " + value.ToString(CultureInfo.InvariantCulture)); }
+        void OnInt(int value) { Record("int " + value); }
+        void OnText(string value) { Record("text " + value); }
+        void OnKind(AnimationEventProbeKind kind) { Record("kind " + (int)kind); }
+        void OnObject(VireoEngine.Object target) { Record("object " + ((object)target == null ? "null" : "set")); }
+        void OnEvent(AnimationEvent animationEvent)
+        {
+            kept = animationEvent;
+            Record("event " + (animationEvent != null ? "given" : "null"));
+        }
+        void OnTwo(float a, float b) { Record("two"); }
+        void OnDouble(double value) { Record("double"); }
+        void OnDestroyCheck() { Record("refused " + IsDestroyRefused()); }
+
+        IEnumerator OnRoutine()
+        {
+            Record("routine");
+            yield return null;
+            Record("routine resumed");
+        }
+    }
+}
