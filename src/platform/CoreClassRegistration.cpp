@@ -21,6 +21,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "platform/CaptureDeviceTexture.h"
+#include "platform/ShellServices.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
@@ -45,6 +46,7 @@
 #include "ui/SpriteComponent.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/WorldTextComponent.h"
+#include "world/AnimationBindingRegistry.h"
 #include "world/DelayedCallManager.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -120,6 +122,13 @@ void registerNetworkSessionManagerClassCallbacks() {
 }
 
 namespace {
+
+// The animation binding registry's script field tables are dropped when the animation hook list runs.
+void registerAnimationBindingHooks() {
+    HookList& hooks = getGlobalHookLists()[kHookListAnimation];
+    hooks.remove(clearScriptFieldTables);
+    hooks.add(clearScriptFieldTables);
+}
 
 // The optional modules' initialise functions: each registers its own classes.
 void coreRegistrationAudioModule(void*) {
@@ -199,6 +208,7 @@ void registerAllCoreClasses() {
     registerWorldTextComponentCallbacks();
     registerMeshClass();
     registerAnimationClipAssetCallbacks();
+    registerAnimationBindingHooks();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
     registerSkinningRendererClassCallbacks();

@@ -1,4 +1,5 @@
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/clips/ScriptBindingRoute.h"
 
 #include "animation/clips/BlobFields.h"
 #include "animation/clips/ClipRecordLists.h"
@@ -573,17 +574,21 @@ void registerAnimationClipAssetClass() {
 }
 
 namespace {
-void clipRegisterRenamedFields() {
+// The class initialisation: the older field names, and the script side of animated-property binding.
+void clipInitialize() {
     registerRenamedField(AnimationClipAsset::kClassName, kClipOldCompressedName, kClipCompressedName);
     registerRenamedField(AnimationClipAsset::kClassName, kClipOldAuxiliaryName, kClipAuxiliaryAliasName);
+    installAnimationScriptBindingRoute();
 }
-void clipShutdown() {}
+void clipShutdown() {
+    uninstallAnimationScriptBindingRoute();
+}
 } // namespace
 
 void registerAnimationClipAssetCallbacks() {
     registerClassCallbacks(MotionAsset::kClassId, registerMotionAssetClass, nullptr, nullptr, nullptr);
-    registerClassCallbacks(AnimationClipAsset::kClassId, registerAnimationClipAssetClass,
-                           clipRegisterRenamedFields, nullptr, clipShutdown);
+    registerClassCallbacks(AnimationClipAsset::kClassId, registerAnimationClipAssetClass, clipInitialize,
+                           nullptr, clipShutdown);
 }
 
 } // namespace vireo
