@@ -70,3 +70,42 @@ namespace VireoEngineTests
         }
     }
 }
+
+namespace VireoEngineTests
+{
+    // The scripts of the animation binding tests: fields an animation may drive, and some it may not.
+    [Serializable]
+    public struct AnimatedInner
+    {
+        public float weight;
+        public bool on;
+    }
+
+    [Serializable]
+    public class AnimatedHolder
+    {
+        public float deep;
+    }
+
+    public class AnimatedFieldsScript : ScriptComponent
+    {
+        public float speed = 1.0f;
+        public bool flag;
+        public AnimatedInner inner;
+        public AnimatedHolder holder = new AnimatedHolder();
+        public Transform target;
+        public int count;
+
+        public static string Fields(AnimatedFieldsScript script)
+        {
+            return script.speed.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " + script.flag +
+                   " " + script.inner.weight.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " +
+                   ((object)script.target == null ? "none" : "set");
+        }
+    }
+
+    public class OtherAnimatedScript : ScriptComponent
+    {
+        public float speed;
+    }
+}

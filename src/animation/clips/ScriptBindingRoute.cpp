@@ -64,7 +64,8 @@ void bindingRouteCollect(const ManagedFieldHandler* first, const ManagedFieldHan
             // header of a boxed object.
             bindingRouteCollect(entry + 1, nestedEnd, offset - static_cast<int32_t>(kManagedObjectHeaderSize),
                                 reg, false, instanceSize, out);
-        } else if (info.isList == 0 && info.valueClass == nullptr && offset >= 0 && offset < instanceSize) {
+        } else if (info.isList == 0 && info.typeCode != kManagedTypeArray && offset >= 0 &&
+                   offset < instanceSize) {
             if (info.category == ScriptFieldCategory::kFloat) {
                 out.pushBack(FieldTableEntry{pathRegisterHash(reg), offset, kBoundValueFloat, -1});
             } else if (info.category == ScriptFieldCategory::kByte && bindingRouteIsBoolean(info)) {
