@@ -169,8 +169,9 @@ TEST(AnimationClipTest, TheConvertingReadTakesTheStoredFields) {
     ASSERT_EQ(loaded.events.size(), 1u);
     EXPECT_FLOAT_EQ(loaded.events[0].floatParameter, 1.5f);
     EXPECT_FLOAT_EQ(loaded.sampleRate, 30.0f);
-    // The compiled keys come from the constant's descriptors (none here), not also from the stored list.
-    EXPECT_EQ(loaded.compiledBindings.bindings.size(), 0u);
+    // The stored key stays; the constant has no descriptors to complete it with.
+    ASSERT_EQ(loaded.compiledBindings.bindings.size(), 1u);
+    EXPECT_EQ(loaded.compiledBindings.bindings[0].path, 11u);
 }
 
 TEST(AnimationClipTest, DamagedStreamsAreReportedWithoutHugeAllocations) {

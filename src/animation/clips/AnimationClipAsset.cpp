@@ -20,6 +20,29 @@ namespace vireo {
 
 namespace {
 
+bool clipSameBinding(const PropertyBindingKey& a, const PropertyBindingKey& b) {
+    return a.path == b.path && a.attribute == b.attribute && a.script == b.script && a.classId == b.classId &&
+           a.customKind == b.customKind && a.isObjectReferenceCurve == b.isObjectReferenceCurve;
+}
+
+// The converting read completes the stored keys from the constant's descriptors: a key the stored list has
+// already is not added a second time, and no stored key is dropped (the descriptors do not describe
+// every kind of binding).
+void clipAppendMissingBindings(const ClipRuntimeConstant* constant, PropertyBindingKeyArray& bindings) {
+    PropertyBindingKeyArray described(kMemLabelScriptHandlers);
+    AnimationClipAsset::completeBindingsFromConstant(constant, described);
+    const size_t storedCount = bindings.size();
+    for (const PropertyBindingKey& key : described) {
+        bool present = false;
+        for (size_t i = 0; i < storedCount && !present; ++i) {
+            present = clipSameBinding(bindings[i], key);
+        }
+        if (!present) {
+            appendPropertyBindingKey(bindings, key);
+        }
+    }
+}
+
 constexpr float kClipInfinity = std::numeric_limits<float>::infinity();
 // Rotation keys earlier than this cannot be compressed faithfully.
 constexpr float kCompressionTimeLimit = -1e-4f;
@@ -270,13 +293,10 @@ template <typename Kind> void AnimationClipAsset::transfer(Kind& kind) {
         kind.endNode();
     } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
         if (kind.beginField("compiledBindings", "ClipBindings", nullptr, true) != 0) {
-            PropertyBindingKeyArray stored(kMemLabelScriptHandlers);
-            // The stored keys are not kept: the constant's descriptors give them (once, not twice).
-            transferClipRecordList(kind, stored, "bindings");
+            transferClipRecordList(kind, compiledBindings.bindings, "bindings");
             transferObjectReferenceList(kind, compiledBindings.objects, "objects", "PPtr<Object>");
             kind.endField();
-            compiledBindings.bindings.freeStorage();
-            completeBindingsFromConstant(getRuntimeConstant(), compiledBindings.bindings);
+            clipAppendMissingBindings(getRuntimeConstant(), compiledBindings.bindings);
         }
     } else {
         transferClipRecordList(kind, compiledBindings.bindings, "bindings");
