@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,50 @@ TEST(AnimationClipTest, MovingAKeyOntoAnOccupiedTimeKeepsIt) {
     const Keyframe flat = splitFloatSegment(Keyframe(1.0f, 3.0f), Keyframe(1.0f, 3.0f), 1.0f);
     EXPECT_FLOAT_EQ(flat.value, 3.0f);
     EXPECT_EQ(nearestCurveKeyIndex(curve, 0.5f), 0);
+}
+
+TEST(AnimationClipTest, TheLoadCheckFixesTheTypeAndReportsAnUnknownWrapModeOnce) {
+    AnimationClipAsset clip(kMemLabelDefault, kCreateRegistered);
+    clipTestFill(clip);
+    clip.animationType = 7;
+    clip.wrapMode = 3;
+    clip.runtimeConstant =
+        static_cast<ClipRuntimeConstant*>(clip.blockAllocator.allocate(sizeof(ClipRuntimeConstant), 16));
+    new (clip.runtimeConstant) ClipRuntimeConstant();
+    clip.runtimeConstantSize = 64;
+    ReportCapture reports;
+    // The object's load-time check is the clip's.
+    static_cast<Object&>(clip).validate();
+    EXPECT_EQ(clip.animationType, kClipTypeLegacy);
+    EXPECT_EQ(clip.getRuntimeConstant(), nullptr);
+    EXPECT_TRUE(clip.blockAllocator.empty());
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(clip.wrapMode, 3);
+    clip.wrapMode = 4;
+    clip.validate();
+    EXPECT_EQ(reports.count(), 1u);
+}
+
+TEST(AnimationClipTest, ADestroyedClipLeavesItsUsersListsConsistent) {
+    UserList controllerLinks(nullptr);
+    UserLink link(nullptr);
+    {
+        AnimationClipAsset other(kMemLabelDefault, kCreateRegistered);
+        auto* clip = new AnimationClipAsset(kMemLabelDefault, kCreateRegistered);
+        clip->linkUserList(controllerLinks);
+        other.linkUserList(controllerLinks);
+        link.attachTo(clip->users);
+        ASSERT_EQ(controllerLinks.size(), 2u);
+        delete clip;
+        // The controller's list lost the clip's entry; the other clip's entry moved and still points back.
+        ASSERT_EQ(controllerLinks.size(), 1u);
+        EXPECT_EQ(controllerLinks.entry(0).other, &other.users);
+        EXPECT_EQ(other.users.entry(static_cast<size_t>(controllerLinks.entry(0).backIndex)).other,
+                  &controllerLinks);
+        EXPECT_EQ(link.getList(), nullptr);
+        EXPECT_EQ(link.getIndex(), -1);
+    }
+    EXPECT_EQ(controllerLinks.size(), 0u);
 }
 
 } // namespace

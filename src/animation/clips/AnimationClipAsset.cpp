@@ -1,12 +1,13 @@
 #include "animation/clips/AnimationClipAsset.h"
-#include "animation/clips/ScriptBindingRoute.h"
 
 #include "animation/clips/BlobFields.h"
 #include "animation/clips/ClipRecordLists.h"
 #include "animation/clips/CurveEditing.h"
+#include "animation/clips/ScriptBindingRoute.h"
 #include "animation/clips/VectorCurveTransfers.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/strings/StringUtilities.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
@@ -19,6 +20,11 @@
 namespace vireo {
 
 namespace {
+
+// The clip wrap modes: the player's default, once, loop, ping-pong and clamp forever.
+bool clipIsKnownWrapMode(int32_t mode) {
+    return mode == 0 || mode == 1 || mode == 2 || mode == 4 || mode == 8;
+}
 
 bool clipSameBinding(const PropertyBindingKey& a, const PropertyBindingKey& b) {
     return a.path == b.path && a.attribute == b.attribute && a.script == b.script && a.classId == b.classId &&
@@ -447,6 +453,12 @@ void AnimationClipAsset::validateAfterLoad() {
     if (animationType < kClipTypeLegacy || animationType > kClipTypeAnimatorHuman) {
         releaseRuntimeData();
         animationType = kClipTypeLegacy;
+    }
+    if (!clipIsKnownWrapMode(wrapMode)) {
+        String text;
+        formatString(text, "The animation clip %s has the unknown wrap mode %d; it plays with the default",
+                     getName(), wrapMode);
+        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticWarning, getInstanceId(), 0);
     }
 }
 

@@ -99,7 +99,10 @@ public:
     void getStatistics(ClipStatistics& out) const;
     int alignQuaternionSigns();
     void awake(int32_t mode) override;
+    // The load-time check: a type outside 1-3 becomes a legacy clip without runtime data; a wrap mode that
+    // is none of the known ones is reported here, once (it is kept, and plays as the player's default).
     void validateAfterLoad();
+    void validate() override { validateAfterLoad(); }
     void releaseRuntimeData();
     static void completeBindingsFromConstant(const ClipRuntimeConstant* constant,
                                              PropertyBindingKeyArray& out);
