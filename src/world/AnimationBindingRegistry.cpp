@@ -158,6 +158,10 @@ void setScriptBindingRoute(const ScriptBindingRoute* route) {
     g_scriptBindingRoute = route;
 }
 
+const ScriptBindingRoute* getScriptBindingRoute() {
+    return g_scriptBindingRoute;
+}
+
 AnimationBindingRegistry::AnimationBindingRegistry()
     : registrations(kMemLabelBindingRegistry), handlers(kMemLabelBindingRegistry),
       nativeTables(kMemLabelBindingRegistry), scriptTables(kMemLabelBindingRegistry) {

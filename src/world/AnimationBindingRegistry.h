@@ -128,6 +128,7 @@ struct ScriptBindingRoute {
 };
 // Kept by address; null uninstalls.
 void setScriptBindingRoute(const ScriptBindingRoute* route);
+const ScriptBindingRoute* getScriptBindingRoute();
 
 class AnimationBindingRegistry {
 public:

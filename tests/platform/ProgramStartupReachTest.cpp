@@ -9,6 +9,7 @@
 // the devices' program factory is installed. (The scripts' own reach, the bindings registered when the
 // runtime starts and a script's image event on its camera, is shown where the runtime runs: the start-up
 // process tests and tests/scripting.)
+#include "animation/clips/ScriptBindingRoute.h"
 #include "core/cmdline/CommandLine.h"
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
@@ -21,6 +22,8 @@
 #include "gfx/device/GpuProgram.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
+#include "gfx/mesh/BlendShapeBinding.h"
+#include "gfx/mesh/SkinningRenderer.h"
 #include "gfx/shaders/CapturePasses.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/ParsedShader.h"
@@ -46,13 +49,16 @@
 #include "render/CaptureTextures.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
 #include "system/ShellState.h"
+#include "world/AnimationBindingRegistry.h"
 #include "world/components/ObjectDestruction.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -206,6 +212,16 @@ TEST_F(ProgramStartupReachTest, TheStartUpServicesAreInstalledAndTheSampleFrames
     getQueuedRenderableRegistry()->setCurrentCamera(nullptr);
     ASSERT_NO_FATAL_FAILURE(runFrames(1));
     EXPECT_EQ(pool->getUsedCount(), lent);
+}
+
+TEST_F(ProgramStartupReachTest, TheAnimationBindingRegistryAndItsRoutesAreInstalled) {
+    AnimationBindingRegistry* registry = getAnimationBindingRegistry();
+    ASSERT_NE(registry, nullptr);
+    EXPECT_NE(registry->findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind), nullptr);
+    EXPECT_EQ(getScriptBindingRoute(), &getAnimationScriptBindingRoute());
+    const HookList& hooks = getGlobalHookLists()[kHookListAnimation];
+    EXPECT_NE(std::find(std::begin(hooks.functions), std::end(hooks.functions), &clearScriptFieldTables),
+              std::end(hooks.functions));
 }
 
 TEST_F(ProgramStartupReachTest, TheBuiltinTexturesAreTheShadersBuiltinBindings) {
