@@ -1,17 +1,179 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
-
-// The event's address is written by the engine, never by managed code.
-#pragma warning disable 0649
 
 namespace VireoEngine
 {
-    // An animation event as an event method receives it. The engine's event address is the first field,
-    // right after the object header; the engine clears it when the method returns, so a script that keeps
-    // the object afterwards holds an empty event.
+    // An animation event: a script method of a name called at a time of a clip, with its parameters. The
+    // engine's event record is the first field, right after the object header; the second says who may
+    // change it. An event a script makes owns its record and may be changed; one the engine hands to an
+    // event method is the engine's, read-only, and empty once the method has returned.
     [StructLayout(LayoutKind.Sequential)]
     public sealed class AnimationEvent
     {
+        // The source of events that scripts make (and may change).
+        internal const int ScriptSource = 1;
+
         internal IntPtr nativeEvent;
+        internal int source;
+
+        public AnimationEvent()
+        {
+            source = ScriptSource;
+            Create();
+        }
+
+        ~AnimationEvent()
+        {
+            Destroy();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Create();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Destroy();
+
+        public extern string stringParameter
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float floatParameter
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int intParameter
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern string functionName
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float time
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern int messageOptions
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern Object objectReferenceParameter
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
+
+    // The base of playable animation assets.
+    public class Motion : Object
+    {
+    }
+
+    // An animation clip: curves by property path and events; scripts build legacy clips.
+    public sealed class AnimationClip : Motion
+    {
+        public AnimationClip()
+        {
+            CreateForScript(this);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void CreateForScript(AnimationClip self);
+
+        public extern float length
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        internal extern float startTime
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        internal extern float stopTime
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern float frameRate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // Sets the curve of one property of the object at the path (null removes it).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetCurve(string relativePath, Type type, string propertyName, AnimationCurve curve);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void EnsureQuaternionContinuity();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ClearCurves();
+
+        public extern WrapMode wrapMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public void AddEvent(AnimationEvent evt)
+        {
+            AddEventInternal(evt);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void AddEventInternal(AnimationEvent evt);
+
+        public Bounds localBounds
+        {
+            get
+            {
+                Bounds bounds;
+                GetLocalBounds(out bounds);
+                return bounds;
+            }
+            set { SetLocalBounds(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetLocalBounds(out Bounds bounds);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetLocalBounds(ref Bounds bounds);
     }
 }

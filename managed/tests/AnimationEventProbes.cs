@@ -109,3 +109,77 @@ namespace VireoEngineTests
         public float speed;
     }
 }
+
+namespace VireoEngineTests
+{
+    // Scripts that build clips: curves by property path, cleared, and events added.
+    public static class AnimationClipBindingProbe
+    {
+        public static AnimationClip Build()
+        {
+            AnimationClip clip = new AnimationClip();
+            clip.frameRate = 30.0f;
+            AnimationCurve curve = new AnimationCurve(new Keyframe(0.0f, 0.0f), new Keyframe(1.0f, 2.0f));
+            clip.SetCurve("Arm", typeof(Transform), "localPosition.x", curve);
+            clip.SetCurve("Arm", typeof(Transform), "localRotation.z", curve);
+            clip.SetCurve("Arm", typeof(AnimatedFieldsScript), "speed", curve);
+            foreach (float time in new float[] { 0.5f, 0.25f })
+            {
+                AnimationEvent evt = new AnimationEvent();
+                evt.time = time;
+                evt.functionName = "OnFloat";
+                evt.floatParameter = time * 2.0f;
+                evt.stringParameter = "step";
+                clip.AddEvent(evt);
+            }
+            return clip;
+        }
+
+        public static string Describe(AnimationClip clip)
+        {
+            return clip.length.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " +
+                   clip.frameRate.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " + (int)clip.wrapMode;
+        }
+
+        public static void Clear(AnimationClip clip)
+        {
+            clip.ClearCurves();
+            clip.SetCurve("Arm", typeof(Transform), "localPosition.x", null);
+        }
+
+        // What an event method sees of the event it is handed, and whether it may change it.
+        public static string Fresh()
+        {
+            AnimationEvent evt = new AnimationEvent();
+            return evt.time + " [" + evt.functionName + "] [" + evt.stringParameter + "] " +
+                   ((object)evt.objectReferenceParameter == null ? "null" : "set") + " " + evt.floatParameter + " " +
+                   evt.intParameter + " " + evt.messageOptions;
+        }
+    }
+
+    public class AnimationEventReaderScript : ScriptComponent
+    {
+        public static string log = "";
+
+        void OnRead(AnimationEvent evt)
+        {
+            log += evt.functionName + " " + evt.intParameter + " ";
+            try
+            {
+                evt.intParameter = 5;
+                log += "changed";
+            }
+            catch (Exception e)
+            {
+                log += e.GetType().Name;
+            }
+        }
+
+        public static string Log()
+        {
+            string text = log;
+            log = "";
+            return text;
+        }
+    }
+}

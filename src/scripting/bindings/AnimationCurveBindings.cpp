@@ -1,4 +1,5 @@
-// The script side of the float curve: evaluation and key editing of the native curve a managed curve
+// The animation binding unit: the curve rows here, then the event and clip rows. The script side of the
+// float curve: evaluation and key editing of the native curve a managed curve
 // object owns (its first field). Every entry raises the null-reference error for a released curve and the
 // index error for an index outside the keys of the moment, before anything changes. Setting all keys
 // copies them and then sorts them by time, so scripts may pass them in any order (equal times stay).
@@ -10,6 +11,7 @@
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptWrappedRecords.h"
+#include "scripting/bindings/AnimationClipBindings.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 #include "world/components/ScriptComponentServices.h"
@@ -165,6 +167,7 @@ const BindingEntry kAnimationCurveBindingRows[] = {
 
 void registerAnimationBindings2() {
     registerBindingRows<kAnimationCurveBindingRows>();
+    registerAnimationClipBindingRows();
 }
 
 } // namespace vireo
