@@ -34,7 +34,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Destroy();
 
-        public extern string stringParameter
+        public extern string StringParameter
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -42,7 +42,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern float floatParameter
+        public extern float FloatParameter
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -50,7 +50,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern int intParameter
+        public extern int IntParameter
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -58,7 +58,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern string functionName
+        public extern string FunctionName
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -66,7 +66,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern float time
+        public extern float Time
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -74,7 +74,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern int messageOptions
+        public extern int MessageOptions
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -82,7 +82,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern Object objectReferenceParameter
+        public extern Object ObjectParameter
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -107,25 +107,25 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void CreateForScript(AnimationClip self);
 
-        public extern float length
+        public extern float Length
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        internal extern float startTime
+        internal extern float StartTime
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        internal extern float stopTime
+        internal extern float StopTime
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
 
-        public extern float frameRate
+        public extern float SampleRate
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -138,12 +138,12 @@ namespace VireoEngine
         public extern void SetCurve(string relativePath, Type type, string propertyName, AnimationCurve curve);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void EnsureQuaternionContinuity();
+        public extern void AlignQuaternionSigns();
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void ClearCurves();
 
-        public extern WrapMode wrapMode
+        public extern AnimationWrapMode WrapMode
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -159,21 +159,21 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void AddEventInternal(AnimationEvent evt);
 
-        public Bounds localBounds
+        public Bounds Bounds
         {
             get
             {
                 Bounds bounds;
-                GetLocalBounds(out bounds);
+                GetBounds(out bounds);
                 return bounds;
             }
-            set { SetLocalBounds(ref value); }
+            set { SetBounds(ref value); }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void GetLocalBounds(out Bounds bounds);
+        extern void GetBounds(out Bounds bounds);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void SetLocalBounds(ref Bounds bounds);
+        extern void SetBounds(ref Bounds bounds);
     }
 }

@@ -8,36 +8,36 @@ namespace VireoEngine
     [StructLayout(LayoutKind.Sequential)]
     public struct Keyframe
     {
-        public float time;
-        public float value;
-        public float inTangent;
-        public float outTangent;
+        public float Time;
+        public float Value;
+        public float InSlope;
+        public float OutSlope;
 
         public Keyframe(float time, float value)
         {
-            this.time = time;
-            this.value = value;
-            inTangent = 0.0f;
-            outTangent = 0.0f;
+            Time = time;
+            Value = value;
+            InSlope = 0.0f;
+            OutSlope = 0.0f;
         }
 
-        public Keyframe(float time, float value, float inTangent, float outTangent)
+        public Keyframe(float time, float value, float inSlope, float outSlope)
         {
-            this.time = time;
-            this.value = value;
-            this.inTangent = inTangent;
-            this.outTangent = outTangent;
+            Time = time;
+            Value = value;
+            InSlope = inSlope;
+            OutSlope = outSlope;
         }
     }
 
-    // How a curve (or a clip) continues past its keys.
-    public enum WrapMode
+    // How a curve (or a clip) continues past its keys: a curve reads back Repeat, PingPong or Clamp.
+    public enum AnimationWrapMode
     {
         Default = 0,
         Once = 1,
-        Loop = 2,
+        Repeat = 2,
         PingPong = 4,
-        ClampForever = 8
+        Clamp = 8
     }
 
     // The key editing of a float curve.
@@ -90,7 +90,7 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void GetKey(int index, out Keyframe key);
 
-        public extern Keyframe[] keys
+        public extern Keyframe[] Keys
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -98,15 +98,15 @@ namespace VireoEngine
             set;
         }
 
-        public int length
+        public int KeyCount
         {
-            get { return keys.Length; }
+            get { return Keys.Length; }
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SmoothTangents(int index, float weight);
 
-        public extern WrapMode preWrapMode
+        public extern AnimationWrapMode PreWrapMode
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -114,7 +114,7 @@ namespace VireoEngine
             set;
         }
 
-        public extern WrapMode postWrapMode
+        public extern AnimationWrapMode PostWrapMode
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;

@@ -118,7 +118,7 @@ namespace VireoEngineTests
         public static AnimationClip Build()
         {
             AnimationClip clip = new AnimationClip();
-            clip.frameRate = 30.0f;
+            clip.SampleRate = 30.0f;
             AnimationCurve curve = new AnimationCurve(new Keyframe(0.0f, 0.0f), new Keyframe(1.0f, 2.0f));
             clip.SetCurve("Arm", typeof(Transform), "localPosition.x", curve);
             clip.SetCurve("Arm", typeof(Transform), "localRotation.z", curve);
@@ -126,10 +126,10 @@ namespace VireoEngineTests
             foreach (float time in new float[] { 0.5f, 0.25f })
             {
                 AnimationEvent evt = new AnimationEvent();
-                evt.time = time;
-                evt.functionName = "OnFloat";
-                evt.floatParameter = time * 2.0f;
-                evt.stringParameter = "step";
+                evt.Time = time;
+                evt.FunctionName = "OnFloat";
+                evt.FloatParameter = time * 2.0f;
+                evt.StringParameter = "step";
                 clip.AddEvent(evt);
             }
             return clip;
@@ -137,8 +137,8 @@ namespace VireoEngineTests
 
         public static string Describe(AnimationClip clip)
         {
-            return clip.length.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " +
-                   clip.frameRate.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " + (int)clip.wrapMode;
+            return clip.Length.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " +
+                   clip.SampleRate.ToString(System.Globalization.CultureInfo.InvariantCulture) + " " + (int)clip.WrapMode;
         }
 
         public static void Clear(AnimationClip clip)
@@ -151,9 +151,9 @@ namespace VireoEngineTests
         public static string Fresh()
         {
             AnimationEvent evt = new AnimationEvent();
-            return evt.time + " [" + evt.functionName + "] [" + evt.stringParameter + "] " +
-                   ((object)evt.objectReferenceParameter == null ? "null" : "set") + " " + evt.floatParameter + " " +
-                   evt.intParameter + " " + evt.messageOptions;
+            return evt.Time + " [" + evt.FunctionName + "] [" + evt.StringParameter + "] " +
+                   ((object)evt.ObjectParameter == null ? "null" : "set") + " " + evt.FloatParameter + " " +
+                   evt.IntParameter + " " + evt.MessageOptions;
         }
     }
 
@@ -163,10 +163,10 @@ namespace VireoEngineTests
 
         void OnRead(AnimationEvent evt)
         {
-            log += evt.functionName + " " + evt.intParameter + " ";
+            log += evt.FunctionName + " " + evt.IntParameter + " ";
             try
             {
-                evt.intParameter = 5;
+                evt.IntParameter = 5;
                 log += "changed";
             }
             catch (Exception e)

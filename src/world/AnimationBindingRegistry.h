@@ -49,7 +49,7 @@ inline constexpr uint32_t kMetaAnimatableAsBool = 0x100;
 inline constexpr float kBindingBoolUpperThreshold = 0.001f;
 inline constexpr float kBindingBoolLowerThreshold = -0.001f;
 // The attribute text of an entity's active state (class 1).
-inline constexpr char kEntityActiveAttributeName[] = "m_IsActive";
+inline constexpr char kEntityActiveAttributeName[] = "entityActive";
 
 // One bound property: where its value lives and how it is read.
 struct BoundValue {
