@@ -48,8 +48,8 @@ inline constexpr uint32_t kMetaAnimatableAsBool = 0x100;
 // A float written to a boolean is true above the upper threshold or below the lower one.
 inline constexpr float kBindingBoolUpperThreshold = 0.001f;
 inline constexpr float kBindingBoolLowerThreshold = -0.001f;
-// The attribute text of an entity's active state (class 1).
-inline constexpr char kEntityActiveAttributeName[] = "entityActive";
+// The attribute text of an entity's active state (class 1): the entity's stored field name.
+inline constexpr char kEntityActiveAttributeName[] = "active";
 
 // One bound property: where its value lives and how it is read.
 struct BoundValue {
