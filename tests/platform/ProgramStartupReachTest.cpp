@@ -9,6 +9,7 @@
 // the devices' program factory is installed. (The scripts' own reach, the bindings registered when the
 // runtime starts and a script's image event on its camera, is shown where the runtime runs: the start-up
 // process tests and tests/scripting.)
+#include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/ScriptBindingRoute.h"
 #include "core/cmdline/CommandLine.h"
 #include "core/containers/DynamicArray.h"
@@ -48,6 +49,7 @@
 #include "render/Camera.h"
 #include "render/CaptureTextures.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
+#include "support/ObjectStreams.h"
 #include "system/ShellState.h"
 #include "world/AnimationBindingRegistry.h"
 #include "world/components/ObjectDestruction.h"
@@ -222,6 +224,22 @@ TEST_F(ProgramStartupReachTest, TheAnimationBindingRegistryAndItsRoutesAreInstal
     const HookList& hooks = getGlobalHookLists()[kHookListAnimation];
     EXPECT_NE(std::find(std::begin(hooks.functions), std::end(hooks.functions), &clearScriptFieldTables),
               std::end(hooks.functions));
+}
+
+// The clip's class initialisation registers its older field names: a clip stored with the compression
+// flag under its older name reads the flag.
+TEST_F(ProgramStartupReachTest, AClipStoredUnderTheOlderCompressionFieldNameKeepsItsFlag) {
+    AnimationClipAsset original(kMemLabelDefault, kCreateRegistered);
+    original.compressedRotations = true;
+    const DynamicArray<uint8_t> stored = writeObjectStream(original, 0);
+    TypeTree tree;
+    generateTypeTree(original, tree, 0);
+    TypeTreeNode* flag = findTypeTreeNodeByPath(tree, "compressed");
+    ASSERT_NE(flag, nullptr);
+    flag->fieldName = "m_Compressed";
+    AnimationClipAsset loaded(kMemLabelDefault, kCreateRegistered);
+    readObjectConverting(loaded, tree, stored);
+    EXPECT_TRUE(loaded.compressedRotations);
 }
 
 TEST_F(ProgramStartupReachTest, TheBuiltinTexturesAreTheShadersBuiltinBindings) {
