@@ -12,6 +12,7 @@
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptClassRecord.h"
 #include "scripting/ScriptCoroutine.h"
+#include "scripting/ScriptEnabledBinding.h"
 #include "scripting/ScriptFields.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptWrappers.h"
@@ -904,6 +905,7 @@ void initializeScriptComponentClass() {
                             scriptComponentHandlesMessage);
     setScriptComponentReleaseFunction(releaseScriptComponentScript);
     installScriptComponentServices();
+    registerScriptEnabledBinding();
 }
 
 namespace {
@@ -911,6 +913,7 @@ namespace {
 void releaseScriptComponentClass() {
     setScriptComponentReleaseFunction(nullptr);
     setScriptComponentServices(nullptr);
+    releaseScriptEnabledBinding();
 }
 
 } // namespace

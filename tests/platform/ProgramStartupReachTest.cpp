@@ -49,6 +49,8 @@
 #include "render/Camera.h"
 #include "render/CaptureTextures.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptEnabledBinding.h"
 #include "support/ObjectStreams.h"
 #include "system/ShellState.h"
 #include "world/AnimationBindingRegistry.h"
@@ -220,6 +222,7 @@ TEST_F(ProgramStartupReachTest, TheAnimationBindingRegistryAndItsRoutesAreInstal
     AnimationBindingRegistry* registry = getAnimationBindingRegistry();
     ASSERT_NE(registry, nullptr);
     EXPECT_NE(registry->findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind), nullptr);
+    EXPECT_NE(registry->findCustomBinding(ScriptComponent::kClassId, kScriptEnabledBindingKind), nullptr);
     EXPECT_EQ(getScriptBindingRoute(), &getAnimationScriptBindingRoute());
     const HookList& hooks = getGlobalHookLists()[kHookListAnimation];
     EXPECT_NE(std::find(std::begin(hooks.functions), std::end(hooks.functions), &clearScriptFieldTables),

@@ -2,16 +2,18 @@
 // key's script asset and binds its float and boolean fields (also inside value records, by the dotted
 // path), and top-level fields that hold engine objects as references; writes land in the managed instance;
 // scripts of one class share one field table, another class gets its own, and the tables go when the
-// animation hook list empties them.
+// animation hook list empties them; the enabled flag of a script component binds through its custom kind.
 #include "animation/binding/NameHash.h"
 #include "animation/clips/ScriptBindingRoute.h"
 #include "scripting/ScriptAsset.h"
+#include "scripting/ScriptEnabledBinding.h"
 #include "world/AnimationBindingRegistry.h"
 
 #include "ScriptComponentTestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace vireo {
@@ -131,6 +133,49 @@ TEST_F(AnimationBindingScriptTest, ScriptsOfOneClassShareOneFieldTable) {
     stray.script = entity->getInstanceId();
     BoundValue none;
     EXPECT_EQ(registry->bindFloat(stray, transform(), none), kAnimationValueNotBound);
+}
+
+// The script component class's initialisation registers the enabled flag's handler; a key of that kind
+// reads and writes the flag of the script running the key's script asset.
+TEST_F(AnimationBindingScriptTest, TheEnabledFlagOfAScriptBindsThroughItsCustomKind) {
+    registerScriptEnabledBinding();
+    ASSERT_NE(registry->findCustomBinding(ScriptComponent::kClassId, kScriptEnabledBindingKind), nullptr);
+    AnimationBindingHandler& handler =
+        *registry->findCustomBinding(ScriptComponent::kClassId, kScriptEnabledBindingKind);
+    uint32_t attribute = 0;
+    EXPECT_TRUE(handler.parseAttributeName(kScriptEnabledPropertyName, false, attribute));
+    EXPECT_EQ(attribute, crc32OfString(kScriptEnabledPropertyName));
+    EXPECT_FALSE(handler.parseAttributeName(kScriptEnabledPropertyName, true, attribute));
+    EXPECT_FALSE(handler.parseAttributeName("speed", false, attribute));
+    EXPECT_EQ(std::string(handler.getAttributeName(*script, 0).c_str()), kScriptEnabledPropertyName);
+
+    PropertyBindingKey k = key(*script, kScriptEnabledPropertyName);
+    k.customKind = kScriptEnabledBindingKind;
+    BoundValue enabled;
+    ASSERT_EQ(registry->bindFloat(k, transform(), enabled), kAnimationValueBool);
+    EXPECT_EQ(enabled.target, script);
+    EXPECT_FLOAT_EQ(readBoundFloat(enabled), 1.0f);
+    struct Case {
+        float value;
+        bool enabled;
+    };
+    // Between the two thresholds, and for a NaN, the script is switched off.
+    const Case cases[] = {{0.0f, false},     {1.0f, true}, {0.0005f, false},      {-1.0f, true},
+                          {-0.0005f, false}, {0.5f, true}, {std::nanf(""), false}};
+    for (const Case& c : cases) {
+        EXPECT_FALSE(writeBoundFloat(enabled, c.value)); // a handler's value never reports a change
+        EXPECT_EQ(script->isEnabled(), c.enabled) << c.value;
+        EXPECT_FLOAT_EQ(readBoundFloat(enabled), c.enabled ? 1.0f : 0.0f) << c.value;
+    }
+    // Another attribute and an object-reference curve bind nothing.
+    PropertyBindingKey other = key(*script, "speed");
+    other.customKind = kScriptEnabledBindingKind;
+    BoundValue none;
+    EXPECT_EQ(registry->bindFloat(other, transform(), none), kAnimationValueNotBound);
+    EXPECT_EQ(none.kind, 0);
+    releaseScriptEnabledBinding();
+    EXPECT_EQ(registry->findCustomBinding(ScriptComponent::kClassId, kScriptEnabledBindingKind), nullptr);
+    EXPECT_EQ(registry->bindFloat(k, transform(), none), kAnimationValueNotBound);
 }
 
 } // namespace vireo
