@@ -48,6 +48,8 @@
 #include "render/BuiltinTextureBindings.h"
 #include "render/Camera.h"
 #include "render/CaptureTextures.h"
+#include "render/Renderer.h"
+#include "render/RendererAnimationBindings.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptEnabledBinding.h"
@@ -223,6 +225,8 @@ TEST_F(ProgramStartupReachTest, TheAnimationBindingRegistryAndItsRoutesAreInstal
     ASSERT_NE(registry, nullptr);
     EXPECT_NE(registry->findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind), nullptr);
     EXPECT_NE(registry->findCustomBinding(ScriptComponent::kClassId, kScriptEnabledBindingKind), nullptr);
+    EXPECT_NE(registry->findCustomBinding(Renderer::kClassId, kRendererBindingMaterialSlots), nullptr);
+    EXPECT_NE(registry->findCustomBinding(Renderer::kClassId, kRendererBindingMaterialProperties), nullptr);
     EXPECT_EQ(getScriptBindingRoute(), &getAnimationScriptBindingRoute());
     const HookList& hooks = getGlobalHookLists()[kHookListAnimation];
     EXPECT_NE(std::find(std::begin(hooks.functions), std::end(hooks.functions), &clearScriptFieldTables),
