@@ -6,8 +6,11 @@
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/CurveEditing.h"
 #include "animation/clips/VectorCurveTransfers.h"
+#include "core/objects/ClassRegistry.h"
+#include "resources/PackageReader.h"
 #include "serialize/TransferFlags.h"
 #include "support/ObjectStreams.h"
+#include "support/PackageWriter.h"
 #include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +115,57 @@ TEST(AnimationClipTest, AClipRoundTripsByteForByteInBothByteOrders) {
         EXPECT_EQ(loaded.getRuntimeConstant(), nullptr);
         EXPECT_EQ(loaded.runtimeConstant->indexTable[133], -1);
     }
+}
+
+// Writes the filled clip into a package in each byte order and reads it back through the package reader.
+void clipTestReadPackages() {
+    AnimationClipAsset original(kMemLabelDefault, kCreateRegistered);
+    clipTestFill(original);
+    // References leave the package as (file, local id) pairs: the filled key's id names no object, which
+    // would come back as none.
+    original.objectReferenceCurves[0].keys[0].value = ObjectReference{0};
+    const DynamicArray<uint8_t> expected = writeObjectStream(original, 0);
+    for (const bool bigEndian : {false, true}) {
+        PackageWriter writer(kPackageNewestFormatVersion, bigEndian);
+        writer.addClassType(original);
+        writer.addLiveObject(1, original);
+        const DynamicArray<uint8_t> bytes = writer.write();
+        std::vector<const uint8_t*> blocks;
+        for (size_t at = 0; at < bytes.size(); at += kPackageMemoryPageSize) {
+            blocks.push_back(bytes.data() + at);
+        }
+        PackageFile package;
+        ASSERT_TRUE(
+            package.openMemory(blocks.data(), static_cast<uint32_t>(bytes.size()), 0, 0, String("clips")));
+        Object* object = nullptr;
+        const TypeTree* stored = nullptr;
+        bool converted = true;
+        ReportCapture reports;
+        package.readObject(1, 200 + 2 * static_cast<int32_t>(bigEndian), kCreateRegistered, true, stored,
+                           converted, object);
+        ASSERT_NE(object, nullptr) << bigEndian;
+        EXPECT_EQ(reports.count(), 0u) << (reports.count() != 0 ? reports.messages[0] : "");
+        EXPECT_FALSE(converted);
+        auto* loaded = static_cast<AnimationClipAsset*>(object);
+        const DynamicArray<uint8_t> again = writeObjectStream(*loaded, 0);
+        ASSERT_EQ(again.size(), expected.size()) << bigEndian;
+        size_t firstDifference = 0;
+        while (firstDifference < expected.size() && again[firstDifference] == expected[firstDifference]) {
+            ++firstDifference;
+        }
+        EXPECT_EQ(firstDifference, expected.size()) << bigEndian;
+        deleteObject(object);
+    }
+}
+
+// A clip written into a package by the test package writer, in either byte order, is read back by the
+// package reader without conversion and writes the same bytes again.
+TEST(AnimationClipTest, AClipInAPackageLoadsInEitherByteOrderAndWritesTheSameBytes) {
+    // The reader makes the clip through the class registry.
+    createClassRegistry();
+    registerAnimationClipAssetClass();
+    clipTestReadPackages();
+    destroyClassRegistry();
 }
 
 TEST(AnimationClipTest, LoadedCurvesSampleToTheirKeys) {
