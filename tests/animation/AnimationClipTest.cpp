@@ -42,14 +42,14 @@ void clipTestFill(AnimationClipAsset& clip) {
     clip.scaleCurves.pushBack(position);
     FloatCurveRecord floatCurve;
     floatCurve.path = "Hips";
-    floatCurve.attribute = "m_Intensity";
+    floatCurve.attribute = "intensity";
     floatCurve.classId = 108;
     floatCurve.curve.addKey(Keyframe(0.0f, 1.0f));
     floatCurve.curve.addKey(Keyframe(2.0f, 3.0f));
     clip.floatCurves.pushBack(floatCurve);
     ObjectReferenceCurveRecord references;
     references.path = "Body";
-    references.attribute = "m_Sprite";
+    references.attribute = "sprite";
     references.classId = 212;
     references.keys.pushBack(ObjectReferenceKeyframe{0.0f, ObjectReference{7}});
     clip.objectReferenceCurves.pushBack(references);
@@ -99,7 +99,7 @@ TEST(AnimationClipTest, AClipRoundTripsByteForByteInBothByteOrders) {
         ASSERT_EQ(loaded.rotationCurves[0].curve.keyCount(), 3);
         EXPECT_FLOAT_EQ(loaded.rotationCurves[0].curve.key(2).value.z, 0.2f);
         ASSERT_EQ(loaded.floatCurves.size(), 1u);
-        EXPECT_STREQ(loaded.floatCurves[0].attribute.c_str(), "m_Intensity");
+        EXPECT_STREQ(loaded.floatCurves[0].attribute.c_str(), "intensity");
         EXPECT_STREQ(loaded.floatCurves[0].path.c_str(), "Hips");
         EXPECT_EQ(loaded.floatCurves[0].classId, 108);
         ASSERT_EQ(loaded.compiledBindings.bindings.size(), 1u);
@@ -220,7 +220,7 @@ TEST(AnimationClipTest, TheConvertingReadTakesTheStoredFields) {
     ASSERT_EQ(loaded.positionCurves.size(), 1u);
     EXPECT_FLOAT_EQ(loaded.positionCurves[0].curve.key(1).value.z, 4.0f);
     ASSERT_EQ(loaded.floatCurves.size(), 1u);
-    EXPECT_STREQ(loaded.floatCurves[0].attribute.c_str(), "m_Intensity");
+    EXPECT_STREQ(loaded.floatCurves[0].attribute.c_str(), "intensity");
     ASSERT_EQ(loaded.events.size(), 1u);
     EXPECT_FLOAT_EQ(loaded.events[0].floatParameter, 1.5f);
     EXPECT_FLOAT_EQ(loaded.sampleRate, 30.0f);

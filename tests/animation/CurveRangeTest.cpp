@@ -147,7 +147,7 @@ TEST(CurveRangeTest, RecordListsKeepTheirIdentityAndCloseLoops) {
     DynamicArray<FloatCurveRecord> floats;
     FloatCurveRecord record;
     record.path = "Arm";
-    record.attribute = "m_Weight";
+    record.attribute = "weight";
     record.classId = 108;
     record.script = ObjectReference{5};
     record.curve = rangeTestCurve({0.0f, 1.0f, 2.0f});
@@ -159,7 +159,7 @@ TEST(CurveRangeTest, RecordListsKeepTheirIdentityAndCloseLoops) {
     DynamicArray<FloatCurveRecord> out;
     copyFloatCurveRecordsInRange(floats, 0.5f, 1.5f, 10.0f, true, out);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_STREQ(out[0].attribute.c_str(), "m_Weight");
+    EXPECT_STREQ(out[0].attribute.c_str(), "weight");
     EXPECT_EQ(out[0].classId, 108);
     EXPECT_EQ(out[0].script.instanceId, 5);
     EXPECT_EQ(out[0].curve.postWrapMode, kWrapClamp);

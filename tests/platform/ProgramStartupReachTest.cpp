@@ -243,7 +243,7 @@ TEST_F(ProgramStartupReachTest, AClipStoredUnderTheOlderCompressionFieldNameKeep
     generateTypeTree(original, tree, 0);
     TypeTreeNode* flag = findTypeTreeNodeByPath(tree, "compressed");
     ASSERT_NE(flag, nullptr);
-    flag->fieldName = "m_Compressed";
+    flag->fieldName = "isCompressed";
     AnimationClipAsset loaded(kMemLabelDefault, kCreateRegistered);
     readObjectConverting(loaded, tree, stored);
     EXPECT_TRUE(loaded.compressedRotations);

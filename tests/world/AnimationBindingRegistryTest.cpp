@@ -33,15 +33,15 @@ public:
     }
     void transferTypeTree(TypeTreeBuilder& builder) override {
         builder.beginNode(kRootFieldName, "BindingProbe", this, 0);
-        builder.transfer(intensity, "m_Intensity");
-        builder.transfer(visible, "m_Visible");
-        builder.transfer(markedByte, "m_Marked", kMetaAnimatableAsBool);
-        builder.transfer(plainByte, "m_Plain");
-        builder.transfer(hidden, "m_Hidden", kMetaNotAnimatable);
-        builder.beginNode("m_Inner", "Inner", &innerWeight, 0);
-        builder.transfer(innerWeight, "m_Weight");
+        builder.transfer(intensity, "intensity");
+        builder.transfer(visible, "visible");
+        builder.transfer(markedByte, "marked", kMetaAnimatableAsBool);
+        builder.transfer(plainByte, "plain");
+        builder.transfer(hidden, "hidden", kMetaNotAnimatable);
+        builder.beginNode("inner", "Inner", &innerWeight, 0);
+        builder.transfer(innerWeight, "weight");
         builder.endNode();
-        builder.transfer(count, "m_Count");
+        builder.transfer(count, "count");
         builder.endNode();
     }
     void awake(int32_t mode) override { lastAwakeMode = mode; }
@@ -129,15 +129,15 @@ TEST_F(AnimationBindingRegistryTest, NativeFieldsBindByTheirDottedPathsAndKinds)
         int32_t kind;
     };
     const Case cases[] = {
-        {"m_Intensity", kAnimationValueFloat, kBoundValueFloat},
-        {"m_Visible", kAnimationValueBool, kBoundValueBool},
-        {"m_Marked", kAnimationValueBool, kBoundValueBool},
-        {"m_Plain", kAnimationValueNotBound, 0},
-        {"m_Hidden", kAnimationValueNotBound, 0},
-        {"m_Inner.m_Weight", kAnimationValueFloat, kBoundValueFloat},
-        {"m_Weight", kAnimationValueNotBound, 0},
-        {"m_Count", kAnimationValueNotBound, 0},
-        {"m_Missing", kAnimationValueNotBound, 0},
+        {"intensity", kAnimationValueFloat, kBoundValueFloat},
+        {"visible", kAnimationValueBool, kBoundValueBool},
+        {"marked", kAnimationValueBool, kBoundValueBool},
+        {"plain", kAnimationValueNotBound, 0},
+        {"hidden", kAnimationValueNotBound, 0},
+        {"inner.weight", kAnimationValueFloat, kBoundValueFloat},
+        {"weight", kAnimationValueNotBound, 0},
+        {"count", kAnimationValueNotBound, 0},
+        {"missing", kAnimationValueNotBound, 0},
     };
     for (const Case& c : cases) {
         BoundValue value;
@@ -155,12 +155,12 @@ TEST_F(AnimationBindingRegistryTest, NativeFieldsBindByTheirDottedPathsAndKinds)
         EXPECT_LT(table->entries()[i - 1].pathHash, table->entries()[i].pathHash);
     }
     BoundValue again;
-    registry->bindFloat(key("m_Intensity"), *transform, again);
+    registry->bindFloat(key("intensity"), *transform, again);
     EXPECT_EQ(registry->nativeTable(kBindingProbeClassId), table);
     // A class the entity has no component of, or a reference binding on a native class, binds nothing.
     BoundValue none;
-    EXPECT_EQ(registry->bindFloat(key("m_Intensity", 108), *transform, none), kAnimationValueNotBound);
-    PropertyBindingKey reference = key("m_Intensity");
+    EXPECT_EQ(registry->bindFloat(key("intensity", 108), *transform, none), kAnimationValueNotBound);
+    PropertyBindingKey reference = key("intensity");
     reference.isObjectReferenceCurve = 1;
     EXPECT_EQ(registry->bindReference(reference, *transform, none), kAnimationValueNotBound);
 }
@@ -168,8 +168,8 @@ TEST_F(AnimationBindingRegistryTest, NativeFieldsBindByTheirDottedPathsAndKinds)
 TEST_F(AnimationBindingRegistryTest, WritesReportAChangeOnlyWhenTheStoredValueChanges) {
     BoundValue intensity;
     BoundValue visible;
-    ASSERT_EQ(registry->bindFloat(key("m_Intensity"), *transform, intensity), kAnimationValueFloat);
-    ASSERT_EQ(registry->bindFloat(key("m_Visible"), *transform, visible), kAnimationValueBool);
+    ASSERT_EQ(registry->bindFloat(key("intensity"), *transform, intensity), kAnimationValueFloat);
+    ASSERT_EQ(registry->bindFloat(key("visible"), *transform, visible), kAnimationValueBool);
     EXPECT_FALSE(writeBoundFloat(intensity, 1.0f));
     EXPECT_TRUE(writeBoundFloat(intensity, 2.5f));
     EXPECT_FLOAT_EQ(probe->intensity, 2.5f);

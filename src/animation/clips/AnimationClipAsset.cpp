@@ -52,9 +52,9 @@ void clipAppendMissingBindings(const ClipRuntimeConstant* constant, PropertyBind
 constexpr float kClipInfinity = std::numeric_limits<float>::infinity();
 // Rotation keys earlier than this cannot be compressed faithfully.
 constexpr float kCompressionTimeLimit = -1e-4f;
-constexpr char kClipOldCompressedName[] = "m_Compressed";
+constexpr char kClipOldCompressedName[] = "isCompressed";
 constexpr char kClipCompressedName[] = "compressed";
-constexpr char kClipOldAuxiliaryName[] = "m_UseHighQualityCurve";
+constexpr char kClipOldAuxiliaryName[] = "fineCurves";
 constexpr char kClipAuxiliaryAliasName[] = "highQualityCurve";
 
 // Kinds of the constant's value descriptors (entries 92, 95 and 99 of the animator's kind table).

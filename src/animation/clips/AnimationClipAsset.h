@@ -39,11 +39,11 @@ inline constexpr float kDefaultClipSampleRate = 60.0f;
 // Attribute names of the transform channels (two variants each; a last character x, y, z or w picks a
 // component).
 inline constexpr char kRotationAttributeName[] = "localRotation";
-inline constexpr char kRotationAttributeShortName[] = "m_LocalRotation";
+inline constexpr char kRotationAttributeShortName[] = "rotation";
 inline constexpr char kPositionAttributeName[] = "localPosition";
-inline constexpr char kPositionAttributeShortName[] = "m_LocalPosition";
+inline constexpr char kPositionAttributeShortName[] = "position";
 inline constexpr char kScaleAttributeName[] = "localScale";
-inline constexpr char kScaleAttributeShortName[] = "m_LocalScale";
+inline constexpr char kScaleAttributeShortName[] = "scale";
 
 struct ClipCompiledBindings {
     ClipCompiledBindings() : bindings(kMemLabelScriptHandlers), objects(kMemLabelScriptHandlers) {}
