@@ -50,6 +50,7 @@
 #include "ui/WorldTextComponent.h"
 #include "ui/fonts/FontAsset.h"
 #include "ui/screen/ScreenElements.h"
+#include "world/AnimationBindingRegistry.h"
 #include "world/DelayedCallManager.h"
 #include "world/EnableableComponent.h"
 #include "world/TimeManager.h"
@@ -125,6 +126,13 @@ void registerNetworkSessionManagerClassCallbacks() {
 }
 
 namespace {
+
+// The animation binding registry's script field tables are dropped when the animation hook list runs.
+void registerAnimationBindingHooks() {
+    HookList& hooks = getGlobalHookLists()[kHookListAnimation];
+    hooks.remove(clearScriptFieldTables);
+    hooks.add(clearScriptFieldTables);
+}
 
 // The optional modules' initialise functions: each registers its own classes.
 void coreRegistrationAudioModule(void*) {
@@ -212,6 +220,7 @@ void registerAllCoreClasses() {
     registerScreenElementCallbacks();
     registerMeshClass();
     registerAnimationClipAssetCallbacks();
+    registerAnimationBindingHooks();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
     registerSkinningRendererClassCallbacks();

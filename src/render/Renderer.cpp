@@ -9,6 +9,7 @@
 #include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/shaders/Material.h"
 #include "render/DetailLevelGroup.h"
+#include "render/RendererAnimationBindings.h"
 #include "render/lighting/RendererScene.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/ObjectReferenceTransfers.h"
@@ -755,6 +756,21 @@ void registerRendererMessageHandlers() {
                            kMessageParameterNone);
 }
 
+namespace {
+
+// The class initialisation: the message handlers and the two animation bindings of renderers.
+void initializeRendererClass() {
+    registerRendererMessageHandlers();
+    registerRendererAnimationBindings();
+}
+
+void releaseRendererClass() {
+    forgetDefaultStaticBatchRoot();
+    releaseRendererAnimationBindings();
+}
+
+} // namespace
+
 void registerRendererClass() {
     if (findClassRecord(Component::kClassId) == nullptr) {
         registerComponentClass();
@@ -764,8 +780,8 @@ void registerRendererClass() {
 }
 
 void registerRendererCallbacks() {
-    registerClassCallbacks(Renderer::kClassId, registerRendererClass, registerRendererMessageHandlers,
-                           createDefaultStaticBatchRoot, forgetDefaultStaticBatchRoot);
+    registerClassCallbacks(Renderer::kClassId, registerRendererClass, initializeRendererClass,
+                           createDefaultStaticBatchRoot, releaseRendererClass);
 }
 
 } // namespace vireo

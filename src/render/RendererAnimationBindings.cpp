@@ -1,7 +1,11 @@
 #include "render/RendererAnimationBindings.h"
 
+#include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
+#include "core/objects/ClassRegistry.h"
+#include "core/strings/StringUtilities.h"
 #include "gfx/device/MaterialPropertyBlock.h"
+#include "gfx/shaders/Material.h"
 #include "render/Renderer.h"
 
 #include <cstring>
@@ -17,6 +21,24 @@ int32_t rendererBindingPropertyNameId(uint32_t attribute) {
     NameId name;
     name.findByNameHash(attribute & kRendererBindingHashMask);
     return name.id;
+}
+
+// The handlers live as long as the registry, under its label.
+constexpr MemoryLabel kMemLabelRendererBindings = kMemLabelScriptHandlers;
+
+MaterialSlotBindingHandler* g_materialSlotHandler = nullptr;
+MaterialPropertyBindingHandler* g_materialPropertyHandler = nullptr;
+
+Renderer* rendererBindingTarget(Object* object) {
+    if (object == nullptr || !isDerivedFrom(object->getClassId(), Renderer::kClassId)) {
+        return nullptr;
+    }
+    return static_cast<Renderer*>(object);
+}
+
+// The attribute a handler keeps in the bound value's address.
+uint32_t rendererBoundAttribute(const void* address) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
 }
 
 } // namespace
@@ -128,6 +150,94 @@ void MaterialPropertyBinding::write(Renderer& renderer, uint32_t attribute, floa
 uint32_t MaterialPropertyBinding::getReportedAttribute(uint32_t attribute) {
     const auto nameId = static_cast<uint32_t>(rendererBindingPropertyNameId(attribute));
     return (attribute & ~kRendererBindingHashMask) | (nameId & kRendererBindingHashMask);
+}
+
+bool MaterialSlotBindingHandler::parseAttributeName(const char* name, bool isReference, uint32_t& attribute) {
+    return isReference && MaterialSlotBinding::parseAttribute(name, attribute);
+}
+
+int32_t MaterialSlotBindingHandler::bindAttribute(Object& object, uint32_t attribute, int32_t& outIndex) {
+    if (rendererBindingTarget(&object) == nullptr) {
+        return kAnimationValueNotBound;
+    }
+    outIndex = static_cast<int32_t>(attribute);
+    return Material::kClassId;
+}
+
+int32_t MaterialSlotBindingHandler::getReference(const BoundValue& value) {
+    Renderer* renderer = rendererBindingTarget(value.target);
+    return renderer != nullptr
+               ? MaterialSlotBinding::read(*renderer, rendererBoundAttribute(value.address)).instanceId
+               : 0;
+}
+
+void MaterialSlotBindingHandler::setReference(const BoundValue& value, int32_t instanceId) {
+    if (Renderer* renderer = rendererBindingTarget(value.target)) {
+        ObjectReference reference;
+        reference.instanceId = instanceId;
+        MaterialSlotBinding::write(*renderer, rendererBoundAttribute(value.address), reference);
+    }
+}
+
+String MaterialSlotBindingHandler::getAttributeName(Object& object, int32_t index) {
+    if (index < 0 || rendererBindingTarget(&object) == nullptr) {
+        return String();
+    }
+    String name;
+    formatString(name, "%s%d]", kMaterialSlotBindingPrefix, index);
+    return name;
+}
+
+bool MaterialPropertyBindingHandler::parseAttributeName(const char* name, bool isReference,
+                                                        uint32_t& attribute) {
+    return !isReference && MaterialPropertyBinding::parseAttribute(name, attribute);
+}
+
+int32_t MaterialPropertyBindingHandler::bindAttribute(Object& object, uint32_t attribute, int32_t& outIndex) {
+    if (rendererBindingTarget(&object) == nullptr) {
+        return kAnimationValueNotBound;
+    }
+    outIndex = static_cast<int32_t>(attribute);
+    return MaterialPropertyBinding::getValueType();
+}
+
+float MaterialPropertyBindingHandler::getValue(const AnimationBoundAttribute& binding) {
+    Renderer* renderer = rendererBindingTarget(binding.target);
+    return renderer != nullptr
+               ? MaterialPropertyBinding::read(*renderer, static_cast<uint32_t>(binding.index))
+               : 0.0f;
+}
+
+void MaterialPropertyBindingHandler::setValue(const AnimationBoundAttribute& binding, float value) {
+    if (Renderer* renderer = rendererBindingTarget(binding.target)) {
+        MaterialPropertyBinding::write(*renderer, static_cast<uint32_t>(binding.index), value);
+    }
+}
+
+void registerRendererAnimationBindings() {
+    if (g_materialSlotHandler == nullptr) {
+        g_materialSlotHandler = VIREO_NEW(MaterialSlotBindingHandler, kMemLabelRendererBindings);
+    }
+    if (g_materialPropertyHandler == nullptr) {
+        g_materialPropertyHandler = VIREO_NEW(MaterialPropertyBindingHandler, kMemLabelRendererBindings);
+    }
+    if (AnimationBindingRegistry* registry = getAnimationBindingRegistry()) {
+        registry->registerCustomBinding(Renderer::kClassId, kRendererBindingMaterialSlots,
+                                        g_materialSlotHandler);
+        registry->registerCustomBinding(Renderer::kClassId, kRendererBindingMaterialProperties,
+                                        g_materialPropertyHandler);
+    }
+}
+
+void releaseRendererAnimationBindings() {
+    if (AnimationBindingRegistry* registry = getAnimationBindingRegistry()) {
+        registry->registerCustomBinding(Renderer::kClassId, kRendererBindingMaterialSlots, nullptr);
+        registry->registerCustomBinding(Renderer::kClassId, kRendererBindingMaterialProperties, nullptr);
+    }
+    VIREO_DELETE(g_materialSlotHandler, kMemLabelRendererBindings);
+    g_materialSlotHandler = nullptr;
+    VIREO_DELETE(g_materialPropertyHandler, kMemLabelRendererBindings);
+    g_materialPropertyHandler = nullptr;
 }
 
 } // namespace vireo

@@ -1,9 +1,12 @@
 #pragma once
 // The two animation bindings of renderers: curves that animate a renderer's material slots (object
 // references by slot number) and curves that animate material property values (floats, and single
-// components of vector and colour properties) through the renderer's property block.
+// components of vector and colour properties) through the renderer's property block. Both are registered
+// with the animation binding registry for class 25 as custom kinds 21 and 22 by the renderer's class
+// initialisation.
 
 #include "core/objects/ObjectReference.h"
+#include "world/AnimationBindingRegistry.h"
 
 #include <cstdint>
 
@@ -48,5 +51,36 @@ public:
     // The attribute with its low 28 bits replaced by the interned name id of the property.
     static uint32_t getReportedAttribute(uint32_t attribute);
 };
+
+// The registry's handler of kind 21: object-reference curves on material slots (value type: the material
+// class). The attribute is the slot number.
+class MaterialSlotBindingHandler final : public AnimationBindingHandler {
+public:
+    bool parseAttributeName(const char* name, bool isReference, uint32_t& attribute) override;
+    int32_t bindAttribute(Object& object, uint32_t attribute, int32_t& outIndex) override;
+    float getValue(const AnimationBoundAttribute&) override { return 0.0f; }
+    void setValue(const AnimationBoundAttribute&, float) override {}
+    int32_t getReference(const BoundValue& value) override;
+    void setReference(const BoundValue& value, int32_t instanceId) override;
+    String getAttributeName(Object& object, int32_t index) override;
+    String getAttributeNameFromIndexPath(Object&, const char*) override { return String(); }
+};
+
+// The registry's handler of kind 22: float curves on material property values (value type: a float). The
+// attribute is the property code of MaterialPropertyBinding.
+class MaterialPropertyBindingHandler final : public AnimationBindingHandler {
+public:
+    bool parseAttributeName(const char* name, bool isReference, uint32_t& attribute) override;
+    int32_t bindAttribute(Object& object, uint32_t attribute, int32_t& outIndex) override;
+    float getValue(const AnimationBoundAttribute& binding) override;
+    void setValue(const AnimationBoundAttribute& binding, float value) override;
+    String getAttributeName(Object&, int32_t) override { return String(); }
+    String getAttributeNameFromIndexPath(Object&, const char*) override { return String(); }
+};
+
+// The renderer class's initialisation: both handlers made (under the registry's label) and registered
+// when the registry exists; the clean-up unregisters and frees them.
+void registerRendererAnimationBindings();
+void releaseRendererAnimationBindings();
 
 } // namespace vireo

@@ -12,6 +12,7 @@
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptClassRecord.h"
 #include "scripting/ScriptCoroutine.h"
+#include "scripting/ScriptEnabledBinding.h"
 #include "scripting/ScriptFields.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/ScriptWrappers.h"
@@ -915,6 +916,7 @@ void initializeScriptComponentClass() {
                             scriptComponentHandlesMessage);
     setScriptComponentReleaseFunction(releaseScriptComponentScript);
     installScriptComponentServices();
+    registerScriptEnabledBinding();
 }
 
 namespace {
@@ -922,6 +924,7 @@ namespace {
 void releaseScriptComponentClass() {
     setScriptComponentReleaseFunction(nullptr);
     setScriptComponentServices(nullptr);
+    releaseScriptEnabledBinding();
 }
 
 } // namespace

@@ -6,14 +6,18 @@
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/CurveEditing.h"
 #include "animation/clips/VectorCurveTransfers.h"
+#include "core/objects/ClassRegistry.h"
+#include "resources/PackageReader.h"
 #include "serialize/TransferFlags.h"
 #include "support/ObjectStreams.h"
+#include "support/PackageWriter.h"
 #include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,14 +42,14 @@ void clipTestFill(AnimationClipAsset& clip) {
     clip.scaleCurves.pushBack(position);
     FloatCurveRecord floatCurve;
     floatCurve.path = "Hips";
-    floatCurve.attribute = "m_Intensity";
+    floatCurve.attribute = "intensity";
     floatCurve.classId = 108;
     floatCurve.curve.addKey(Keyframe(0.0f, 1.0f));
     floatCurve.curve.addKey(Keyframe(2.0f, 3.0f));
     clip.floatCurves.pushBack(floatCurve);
     ObjectReferenceCurveRecord references;
     references.path = "Body";
-    references.attribute = "m_Sprite";
+    references.attribute = "sprite";
     references.classId = 212;
     references.keys.pushBack(ObjectReferenceKeyframe{0.0f, ObjectReference{7}});
     clip.objectReferenceCurves.pushBack(references);
@@ -95,7 +99,7 @@ TEST(AnimationClipTest, AClipRoundTripsByteForByteInBothByteOrders) {
         ASSERT_EQ(loaded.rotationCurves[0].curve.keyCount(), 3);
         EXPECT_FLOAT_EQ(loaded.rotationCurves[0].curve.key(2).value.z, 0.2f);
         ASSERT_EQ(loaded.floatCurves.size(), 1u);
-        EXPECT_STREQ(loaded.floatCurves[0].attribute.c_str(), "m_Intensity");
+        EXPECT_STREQ(loaded.floatCurves[0].attribute.c_str(), "intensity");
         EXPECT_STREQ(loaded.floatCurves[0].path.c_str(), "Hips");
         EXPECT_EQ(loaded.floatCurves[0].classId, 108);
         ASSERT_EQ(loaded.compiledBindings.bindings.size(), 1u);
@@ -111,6 +115,57 @@ TEST(AnimationClipTest, AClipRoundTripsByteForByteInBothByteOrders) {
         EXPECT_EQ(loaded.getRuntimeConstant(), nullptr);
         EXPECT_EQ(loaded.runtimeConstant->indexTable[133], -1);
     }
+}
+
+// Writes the filled clip into a package in each byte order and reads it back through the package reader.
+void clipTestReadPackages() {
+    AnimationClipAsset original(kMemLabelDefault, kCreateRegistered);
+    clipTestFill(original);
+    // References leave the package as (file, local id) pairs: the filled key's id names no object, which
+    // would come back as none.
+    original.objectReferenceCurves[0].keys[0].value = ObjectReference{0};
+    const DynamicArray<uint8_t> expected = writeObjectStream(original, 0);
+    for (const bool bigEndian : {false, true}) {
+        PackageWriter writer(kPackageNewestFormatVersion, bigEndian);
+        writer.addClassType(original);
+        writer.addLiveObject(1, original);
+        const DynamicArray<uint8_t> bytes = writer.write();
+        std::vector<const uint8_t*> blocks;
+        for (size_t at = 0; at < bytes.size(); at += kPackageMemoryPageSize) {
+            blocks.push_back(bytes.data() + at);
+        }
+        PackageFile package;
+        ASSERT_TRUE(
+            package.openMemory(blocks.data(), static_cast<uint32_t>(bytes.size()), 0, 0, String("clips")));
+        Object* object = nullptr;
+        const TypeTree* stored = nullptr;
+        bool converted = true;
+        ReportCapture reports;
+        package.readObject(1, 200 + 2 * static_cast<int32_t>(bigEndian), kCreateRegistered, true, stored,
+                           converted, object);
+        ASSERT_NE(object, nullptr) << bigEndian;
+        EXPECT_EQ(reports.count(), 0u) << (reports.count() != 0 ? reports.messages[0] : "");
+        EXPECT_FALSE(converted);
+        auto* loaded = static_cast<AnimationClipAsset*>(object);
+        const DynamicArray<uint8_t> again = writeObjectStream(*loaded, 0);
+        ASSERT_EQ(again.size(), expected.size()) << bigEndian;
+        size_t firstDifference = 0;
+        while (firstDifference < expected.size() && again[firstDifference] == expected[firstDifference]) {
+            ++firstDifference;
+        }
+        EXPECT_EQ(firstDifference, expected.size()) << bigEndian;
+        deleteObject(object);
+    }
+}
+
+// A clip written into a package by the test package writer, in either byte order, is read back by the
+// package reader without conversion and writes the same bytes again.
+TEST(AnimationClipTest, AClipInAPackageLoadsInEitherByteOrderAndWritesTheSameBytes) {
+    // The reader makes the clip through the class registry.
+    createClassRegistry();
+    registerAnimationClipAssetClass();
+    clipTestReadPackages();
+    destroyClassRegistry();
 }
 
 TEST(AnimationClipTest, LoadedCurvesSampleToTheirKeys) {
@@ -165,12 +220,13 @@ TEST(AnimationClipTest, TheConvertingReadTakesTheStoredFields) {
     ASSERT_EQ(loaded.positionCurves.size(), 1u);
     EXPECT_FLOAT_EQ(loaded.positionCurves[0].curve.key(1).value.z, 4.0f);
     ASSERT_EQ(loaded.floatCurves.size(), 1u);
-    EXPECT_STREQ(loaded.floatCurves[0].attribute.c_str(), "m_Intensity");
+    EXPECT_STREQ(loaded.floatCurves[0].attribute.c_str(), "intensity");
     ASSERT_EQ(loaded.events.size(), 1u);
     EXPECT_FLOAT_EQ(loaded.events[0].floatParameter, 1.5f);
     EXPECT_FLOAT_EQ(loaded.sampleRate, 30.0f);
-    // The compiled keys come from the constant's descriptors (none here), not also from the stored list.
-    EXPECT_EQ(loaded.compiledBindings.bindings.size(), 0u);
+    // The stored key stays; the constant has no descriptors to complete it with.
+    ASSERT_EQ(loaded.compiledBindings.bindings.size(), 1u);
+    EXPECT_EQ(loaded.compiledBindings.bindings[0].path, 11u);
 }
 
 TEST(AnimationClipTest, DamagedStreamsAreReportedWithoutHugeAllocations) {
@@ -296,6 +352,50 @@ TEST(AnimationClipTest, MovingAKeyOntoAnOccupiedTimeKeepsIt) {
     const Keyframe flat = splitFloatSegment(Keyframe(1.0f, 3.0f), Keyframe(1.0f, 3.0f), 1.0f);
     EXPECT_FLOAT_EQ(flat.value, 3.0f);
     EXPECT_EQ(nearestCurveKeyIndex(curve, 0.5f), 0);
+}
+
+TEST(AnimationClipTest, TheLoadCheckFixesTheTypeAndReportsAnUnknownWrapModeOnce) {
+    AnimationClipAsset clip(kMemLabelDefault, kCreateRegistered);
+    clipTestFill(clip);
+    clip.animationType = 7;
+    clip.wrapMode = 3;
+    clip.runtimeConstant =
+        static_cast<ClipRuntimeConstant*>(clip.blockAllocator.allocate(sizeof(ClipRuntimeConstant), 16));
+    new (clip.runtimeConstant) ClipRuntimeConstant();
+    clip.runtimeConstantSize = 64;
+    ReportCapture reports;
+    // The object's load-time check is the clip's.
+    static_cast<Object&>(clip).validate();
+    EXPECT_EQ(clip.animationType, kClipTypeLegacy);
+    EXPECT_EQ(clip.getRuntimeConstant(), nullptr);
+    EXPECT_TRUE(clip.blockAllocator.empty());
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(clip.wrapMode, 3);
+    clip.wrapMode = 4;
+    clip.validate();
+    EXPECT_EQ(reports.count(), 1u);
+}
+
+TEST(AnimationClipTest, ADestroyedClipLeavesItsUsersListsConsistent) {
+    UserList controllerLinks(nullptr);
+    UserLink link(nullptr);
+    {
+        AnimationClipAsset other(kMemLabelDefault, kCreateRegistered);
+        auto* clip = new AnimationClipAsset(kMemLabelDefault, kCreateRegistered);
+        clip->linkUserList(controllerLinks);
+        other.linkUserList(controllerLinks);
+        link.attachTo(clip->users);
+        ASSERT_EQ(controllerLinks.size(), 2u);
+        delete clip;
+        // The controller's list lost the clip's entry; the other clip's entry moved and still points back.
+        ASSERT_EQ(controllerLinks.size(), 1u);
+        EXPECT_EQ(controllerLinks.entry(0).other, &other.users);
+        EXPECT_EQ(other.users.entry(static_cast<size_t>(controllerLinks.entry(0).backIndex)).other,
+                  &controllerLinks);
+        EXPECT_EQ(link.getList(), nullptr);
+        EXPECT_EQ(link.getIndex(), -1);
+    }
+    EXPECT_EQ(controllerLinks.size(), 0u);
 }
 
 } // namespace

@@ -55,8 +55,8 @@ TEST(NameHashTest, PathStepsJoinNamesLikeTheWholePathText) {
     EXPECT_EQ(pathRegisterHash(spine), crc32OfString("Hips/Spine"));
     // A name holding the separator hashes like the two-level path.
     EXPECT_EQ(pathRegisterHash(appendPathCrc(root, "Hips/Spine")), pathRegisterHash(spine));
-    const uint32_t field = appendFieldPathCrc(appendFieldPathCrc(root, "m_Color"), "r");
-    EXPECT_EQ(pathRegisterHash(field), crc32OfString("m_Color.r"));
+    const uint32_t field = appendFieldPathCrc(appendFieldPathCrc(root, "color"), "r");
+    EXPECT_EQ(pathRegisterHash(field), crc32OfString("color.r"));
     // Bytes of 0x80 and above enter the CRC unsigned.
     const char high[] = {static_cast<char>(0xC3), static_cast<char>(0xA9), 0};
     EXPECT_EQ(pathRegisterHash(appendPathCrc(root, high)), crc32OfString(high));

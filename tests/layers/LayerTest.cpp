@@ -135,9 +135,12 @@ TEST(LayerTest, TheBindingsHaveAFloorOfTheirOwnBetweenTheBridgeAndTheShell) {
     ASSERT_EQ(graph.count("vireo_scripting"), 1u);
     ASSERT_EQ(graph.count("vireo_bindings"), 1u);
     EXPECT_EQ(graph.at("vireo_bindings").folder, "scripting/bindings");
-    const std::set<std::string> bridgeFloor = {"vireo_scripting", "vireo_system",         "vireo_host",
-                                               "vireo_world",     "vireo_serialize",      "vireo_math",
-                                               "vireo_core",      "vireo_managed_runtime"};
+    // The world's animation binding registry stands on the animation module's hashes and keys
+    // (vireo_animation_binding, on core alone).
+    const std::set<std::string> bridgeFloor = {
+        "vireo_scripting", "vireo_system",          "vireo_host",
+        "vireo_world",     "vireo_serialize",       "vireo_math",
+        "vireo_core",      "vireo_managed_runtime", "vireo_animation_binding"};
     for (const std::string& reached : layerTestReach(graph, "vireo_scripting")) {
         // Outside libraries (vireo_dep_*) have no layer of their own.
         if (graph.count(reached) != 0) {

@@ -9,6 +9,8 @@
 // the devices' program factory is installed. (The scripts' own reach, the bindings registered when the
 // runtime starts and a script's image event on its camera, is shown where the runtime runs: the start-up
 // process tests and tests/scripting.)
+#include "animation/clips/AnimationClipAsset.h"
+#include "animation/clips/ScriptBindingRoute.h"
 #include "core/cmdline/CommandLine.h"
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
@@ -21,6 +23,8 @@
 #include "gfx/device/GpuProgram.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/GraphicsDeviceServices.h"
+#include "gfx/mesh/BlendShapeBinding.h"
+#include "gfx/mesh/SkinningRenderer.h"
 #include "gfx/shaders/CapturePasses.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/ParsedShader.h"
@@ -44,15 +48,23 @@
 #include "render/BuiltinTextureBindings.h"
 #include "render/Camera.h"
 #include "render/CaptureTextures.h"
+#include "render/Renderer.h"
+#include "render/RendererAnimationBindings.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptEnabledBinding.h"
+#include "support/ObjectStreams.h"
 #include "system/ShellState.h"
+#include "world/AnimationBindingRegistry.h"
 #include "world/components/ObjectDestruction.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -206,6 +218,35 @@ TEST_F(ProgramStartupReachTest, TheStartUpServicesAreInstalledAndTheSampleFrames
     getQueuedRenderableRegistry()->setCurrentCamera(nullptr);
     ASSERT_NO_FATAL_FAILURE(runFrames(1));
     EXPECT_EQ(pool->getUsedCount(), lent);
+}
+
+TEST_F(ProgramStartupReachTest, TheAnimationBindingRegistryAndItsRoutesAreInstalled) {
+    AnimationBindingRegistry* registry = getAnimationBindingRegistry();
+    ASSERT_NE(registry, nullptr);
+    EXPECT_NE(registry->findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind), nullptr);
+    EXPECT_NE(registry->findCustomBinding(ScriptComponent::kClassId, kScriptEnabledBindingKind), nullptr);
+    EXPECT_NE(registry->findCustomBinding(Renderer::kClassId, kRendererBindingMaterialSlots), nullptr);
+    EXPECT_NE(registry->findCustomBinding(Renderer::kClassId, kRendererBindingMaterialProperties), nullptr);
+    EXPECT_EQ(getScriptBindingRoute(), &getAnimationScriptBindingRoute());
+    const HookList& hooks = getGlobalHookLists()[kHookListAnimation];
+    EXPECT_NE(std::find(std::begin(hooks.functions), std::end(hooks.functions), &clearScriptFieldTables),
+              std::end(hooks.functions));
+}
+
+// The clip's class initialisation registers its older field names: a clip stored with the compression
+// flag under its older name reads the flag.
+TEST_F(ProgramStartupReachTest, AClipStoredUnderTheOlderCompressionFieldNameKeepsItsFlag) {
+    AnimationClipAsset original(kMemLabelDefault, kCreateRegistered);
+    original.compressedRotations = true;
+    const DynamicArray<uint8_t> stored = writeObjectStream(original, 0);
+    TypeTree tree;
+    generateTypeTree(original, tree, 0);
+    TypeTreeNode* flag = findTypeTreeNodeByPath(tree, "compressed");
+    ASSERT_NE(flag, nullptr);
+    flag->fieldName = "isCompressed";
+    AnimationClipAsset loaded(kMemLabelDefault, kCreateRegistered);
+    readObjectConverting(loaded, tree, stored);
+    EXPECT_TRUE(loaded.compressedRotations);
 }
 
 TEST_F(ProgramStartupReachTest, TheBuiltinTexturesAreTheShadersBuiltinBindings) {

@@ -7,8 +7,10 @@
 #include "core/names/NameId.h"
 #include "gfx/device/MaterialPropertyBlock.h"
 #include "render/RendererAnimationBindings.h"
+#include "world/AnimationBindingRegistry.h"
 
 #include <cstdarg>
+#include <string>
 
 namespace vireo {
 
@@ -326,6 +328,59 @@ TEST_F(RendererTestWorld, SlotBindingReadsAndWritesOnlySlotsInsideTheMaterialCou
     MaterialSlotBinding::write(*renderer, 5, reference);
     EXPECT_EQ(renderer->getMaterial(0), second);
     EXPECT_EQ(renderer->getMaterialCount(), 1);
+}
+
+// The renderer class's initialisation registers both bindings with the animation registry: keys of kinds
+// 21 and 22 on a renderer under the path bind its material slots and property values.
+TEST_F(RendererTestWorld, TheRegistryBindsMaterialSlotsAndPropertiesThroughTheRenderersKinds) {
+    createAnimationBindingRegistry();
+    registerRendererAnimationBindings();
+    AnimationBindingRegistry* registry = getAnimationBindingRegistry();
+    ASSERT_NE(registry, nullptr);
+    AnimationBindingHandler* slots =
+        registry->findCustomBinding(Renderer::kClassId, kRendererBindingMaterialSlots);
+    AnimationBindingHandler* properties =
+        registry->findCustomBinding(Renderer::kClassId, kRendererBindingMaterialProperties);
+    ASSERT_NE(slots, nullptr);
+    ASSERT_NE(properties, nullptr);
+    // Slots take object-reference curves only, properties float curves only.
+    uint32_t attribute = 0;
+    EXPECT_FALSE(slots->parseAttributeName("materials[0]", false, attribute));
+    EXPECT_FALSE(properties->parseAttributeName("material._Glossiness", true, attribute));
+
+    Material* first = makeMaterial(makeShader(2000));
+    Material* second = makeMaterial(makeShader(2000));
+    RenderTestMeshRenderer* renderer = makeRenderer("r", {0.0f, 0.0f, 0.0f}, first);
+    Component& transform = *renderer->getEntity()->getTransform();
+    PropertyBindingKey slotKey;
+    slotKey.classId = Renderer::kClassId;
+    slotKey.customKind = kRendererBindingMaterialSlots;
+    slotKey.isObjectReferenceCurve = 1;
+    ASSERT_TRUE(slots->parseAttributeName("materials[0]", true, slotKey.attribute));
+    BoundValue slot;
+    EXPECT_EQ(registry->bindReference(slotKey, transform, slot), Material::kClassId);
+    EXPECT_EQ(slot.target, renderer);
+    EXPECT_EQ(readBoundReference(slot), first->getInstanceId());
+    EXPECT_FALSE(writeBoundReference(slot, second->getInstanceId()));
+    EXPECT_EQ(renderer->getMaterial(0), second);
+    EXPECT_EQ(std::string(slots->getAttributeName(*renderer, 3).c_str()), "materials[3]");
+
+    PropertyBindingKey propertyKey;
+    propertyKey.classId = Renderer::kClassId;
+    propertyKey.customKind = kRendererBindingMaterialProperties;
+    ASSERT_TRUE(properties->parseAttributeName("material._Offset.y", false, propertyKey.attribute));
+    BoundValue offsetY;
+    EXPECT_EQ(registry->bindFloat(propertyKey, transform, offsetY), kAnimationFloatValueType);
+    EXPECT_FLOAT_EQ(readBoundFloat(offsetY), 0.0f);
+    EXPECT_FALSE(writeBoundFloat(offsetY, 2.5f));
+    EXPECT_FLOAT_EQ(readBoundFloat(offsetY), 2.5f);
+    ASSERT_NE(renderer->propertyBlock, nullptr);
+
+    releaseRendererAnimationBindings();
+    EXPECT_EQ(registry->findCustomBinding(Renderer::kClassId, kRendererBindingMaterialSlots), nullptr);
+    BoundValue none;
+    EXPECT_EQ(registry->bindFloat(propertyKey, transform, none), kAnimationValueNotBound);
+    destroyAnimationBindingRegistry();
 }
 
 } // namespace vireo

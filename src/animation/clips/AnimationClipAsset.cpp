@@ -3,9 +3,11 @@
 #include "animation/clips/BlobFields.h"
 #include "animation/clips/ClipRecordLists.h"
 #include "animation/clips/CurveEditing.h"
+#include "animation/clips/ScriptBindingRoute.h"
 #include "animation/clips/VectorCurveTransfers.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/strings/StringUtilities.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
@@ -19,12 +21,40 @@ namespace vireo {
 
 namespace {
 
+// The clip wrap modes: the player's default, once, loop, ping-pong and clamp forever.
+bool clipIsKnownWrapMode(int32_t mode) {
+    return mode == 0 || mode == 1 || mode == 2 || mode == 4 || mode == 8;
+}
+
+bool clipSameBinding(const PropertyBindingKey& a, const PropertyBindingKey& b) {
+    return a.path == b.path && a.attribute == b.attribute && a.script == b.script && a.classId == b.classId &&
+           a.customKind == b.customKind && a.isObjectReferenceCurve == b.isObjectReferenceCurve;
+}
+
+// The converting read completes the stored keys from the constant's descriptors: a key the stored list has
+// already is not added a second time, and no stored key is dropped (the descriptors do not describe
+// every kind of binding).
+void clipAppendMissingBindings(const ClipRuntimeConstant* constant, PropertyBindingKeyArray& bindings) {
+    PropertyBindingKeyArray described(kMemLabelScriptHandlers);
+    AnimationClipAsset::completeBindingsFromConstant(constant, described);
+    const size_t storedCount = bindings.size();
+    for (const PropertyBindingKey& key : described) {
+        bool present = false;
+        for (size_t i = 0; i < storedCount && !present; ++i) {
+            present = clipSameBinding(bindings[i], key);
+        }
+        if (!present) {
+            appendPropertyBindingKey(bindings, key);
+        }
+    }
+}
+
 constexpr float kClipInfinity = std::numeric_limits<float>::infinity();
 // Rotation keys earlier than this cannot be compressed faithfully.
 constexpr float kCompressionTimeLimit = -1e-4f;
-constexpr char kClipOldCompressedName[] = "m_Compressed";
+constexpr char kClipOldCompressedName[] = "isCompressed";
 constexpr char kClipCompressedName[] = "compressed";
-constexpr char kClipOldAuxiliaryName[] = "m_UseHighQualityCurve";
+constexpr char kClipOldAuxiliaryName[] = "fineCurves";
 constexpr char kClipAuxiliaryAliasName[] = "highQualityCurve";
 
 // Kinds of the constant's value descriptors (entries 92, 95 and 99 of the animator's kind table).
@@ -269,13 +299,10 @@ template <typename Kind> void AnimationClipAsset::transfer(Kind& kind) {
         kind.endNode();
     } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
         if (kind.beginField("compiledBindings", "ClipBindings", nullptr, true) != 0) {
-            PropertyBindingKeyArray stored(kMemLabelScriptHandlers);
-            // The stored keys are not kept: the constant's descriptors give them (once, not twice).
-            transferClipRecordList(kind, stored, "bindings");
+            transferClipRecordList(kind, compiledBindings.bindings, "bindings");
             transferObjectReferenceList(kind, compiledBindings.objects, "objects", "PPtr<Object>");
             kind.endField();
-            compiledBindings.bindings.freeStorage();
-            completeBindingsFromConstant(getRuntimeConstant(), compiledBindings.bindings);
+            clipAppendMissingBindings(getRuntimeConstant(), compiledBindings.bindings);
         }
     } else {
         transferClipRecordList(kind, compiledBindings.bindings, "bindings");
@@ -427,6 +454,12 @@ void AnimationClipAsset::validateAfterLoad() {
         releaseRuntimeData();
         animationType = kClipTypeLegacy;
     }
+    if (!clipIsKnownWrapMode(wrapMode)) {
+        String text;
+        formatString(text, "The animation clip %s has the unknown wrap mode %d; it plays with the default",
+                     getName(), wrapMode);
+        reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticWarning, getInstanceId(), 0);
+    }
 }
 
 void AnimationClipAsset::releaseRuntimeData() {
@@ -573,17 +606,21 @@ void registerAnimationClipAssetClass() {
 }
 
 namespace {
-void clipRegisterRenamedFields() {
+// The class initialisation: the older field names, and the script side of animated-property binding.
+void clipInitialize() {
     registerRenamedField(AnimationClipAsset::kClassName, kClipOldCompressedName, kClipCompressedName);
     registerRenamedField(AnimationClipAsset::kClassName, kClipOldAuxiliaryName, kClipAuxiliaryAliasName);
+    installAnimationScriptBindingRoute();
 }
-void clipShutdown() {}
+void clipShutdown() {
+    uninstallAnimationScriptBindingRoute();
+}
 } // namespace
 
 void registerAnimationClipAssetCallbacks() {
     registerClassCallbacks(MotionAsset::kClassId, registerMotionAssetClass, nullptr, nullptr, nullptr);
-    registerClassCallbacks(AnimationClipAsset::kClassId, registerAnimationClipAssetClass,
-                           clipRegisterRenamedFields, nullptr, clipShutdown);
+    registerClassCallbacks(AnimationClipAsset::kClassId, registerAnimationClipAssetClass, clipInitialize,
+                           nullptr, clipShutdown);
 }
 
 } // namespace vireo

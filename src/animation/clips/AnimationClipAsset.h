@@ -39,11 +39,11 @@ inline constexpr float kDefaultClipSampleRate = 60.0f;
 // Attribute names of the transform channels (two variants each; a last character x, y, z or w picks a
 // component).
 inline constexpr char kRotationAttributeName[] = "localRotation";
-inline constexpr char kRotationAttributeShortName[] = "m_LocalRotation";
+inline constexpr char kRotationAttributeShortName[] = "rotation";
 inline constexpr char kPositionAttributeName[] = "localPosition";
-inline constexpr char kPositionAttributeShortName[] = "m_LocalPosition";
+inline constexpr char kPositionAttributeShortName[] = "position";
 inline constexpr char kScaleAttributeName[] = "localScale";
-inline constexpr char kScaleAttributeShortName[] = "m_LocalScale";
+inline constexpr char kScaleAttributeShortName[] = "scale";
 
 struct ClipCompiledBindings {
     ClipCompiledBindings() : bindings(kMemLabelScriptHandlers), objects(kMemLabelScriptHandlers) {}
@@ -99,7 +99,10 @@ public:
     void getStatistics(ClipStatistics& out) const;
     int alignQuaternionSigns();
     void awake(int32_t mode) override;
+    // The load-time check: a type outside 1-3 becomes a legacy clip without runtime data; a wrap mode that
+    // is none of the known ones is reported here, once (it is kept, and plays as the player's default).
     void validateAfterLoad();
+    void validate() override { validateAfterLoad(); }
     void releaseRuntimeData();
     static void completeBindingsFromConstant(const ClipRuntimeConstant* constant,
                                              PropertyBindingKeyArray& out);

@@ -58,7 +58,9 @@ void* BlobArena::allocate(size_t size, size_t alignment) {
     }
     const uintptr_t end = reinterpret_cast<uintptr_t>(currentBlock->dataStart) + currentBlock->capacity;
     const uintptr_t here = reinterpret_cast<uintptr_t>(cursor);
-    if (size > end - here || alignment - 1 > end - here - size) {
+    // The padding the alignment actually needs here: a request that ends exactly at the block's end fits.
+    const uintptr_t padding = blobArenaAlignUp(here, alignment) - here;
+    if (padding > end - here || size > end - here - padding) {
         const size_t wanted = size + alignment - 1 < size ? size : size + alignment - 1;
         BlockHeader* block = openBlock(wanted > minimumBlockSize ? wanted : minimumBlockSize);
         if (block == nullptr) {

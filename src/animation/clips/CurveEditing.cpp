@@ -1,5 +1,6 @@
 #include "animation/clips/CurveEditing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -111,6 +112,105 @@ template <typename T> void editSmooth(AnimationCurve<T>& curve, int i, float bia
     keys[i].inSlope = s;
     keys[i].outSlope = s;
     curve.invalidateCache();
+}
+
+// Looping smoothing: key 0's previous key is key n - 2, the last key's next key is key 1.
+template <typename T> void editSmoothLooped(AnimationCurve<T>& curve, int i, float bias) {
+    const int n = curve.keyCount();
+    if (n < 2 || i < 0 || i >= n) {
+        return;
+    }
+    auto& keys = curve.keys;
+    const size_t at = static_cast<size_t>(i);
+    const size_t previous = static_cast<size_t>(i == 0 ? n - 2 : i - 1);
+    const size_t next = static_cast<size_t>(i > 0 && i + 1 == n ? 1 : i + 1);
+    const T sp =
+        editDifferenceOver(keys[at].value, keys[previous].value, keys[at].time - keys[previous].time, true);
+    const T sn = editDifferenceOver(keys[next].value, keys[at].value, keys[next].time - keys[at].time, true);
+    T s{};
+    T spCopy = sp;
+    T snCopy = sn;
+    for (int c = 0; c < kEditComponents<T>; ++c) {
+        editComponent(s, c) =
+            static_cast<float>(editComponent(snCopy, c) * (1.0 - bias) * kTangentBlendWeight +
+                               editComponent(spCopy, c) * (1.0 + bias) * kTangentBlendWeight);
+    }
+    keys[at].inSlope = s;
+    keys[at].outSlope = s;
+    curve.invalidateCache();
+}
+
+// The key of the segment whose left key is the last key before t, split at t; outside the key range the
+// nearest end key moved to t.
+template <typename T> AnimationKey<T> editKeyAt(const AnimationCurve<T>& curve, float t) {
+    const int n = curve.keyCount();
+    if (n == 0) {
+        AnimationKey<T> none{};
+        none.time = t;
+        return none;
+    }
+    int left = -1;
+    while (left + 1 < n && curve.key(left + 1).time < t) {
+        ++left;
+    }
+    if (left < 0 || left + 1 >= n) {
+        AnimationKey<T> end = curve.key(left < 0 ? 0 : n - 1);
+        end.time = t;
+        return end;
+    }
+    return editSplit(curve.key(left), curve.key(left + 1), t);
+}
+
+template <typename T>
+bool editExtractRange(const AnimationCurve<T>& source, AnimationCurve<T>& destination, float start,
+                      float end) {
+    const int n = source.keyCount();
+    if (n < 2) {
+        return false;
+    }
+    const float first = source.key(0).time;
+    const float last = source.key(n - 1).time;
+    const float s = std::min(std::max(start, first), last);
+    const float e = std::min(std::max(end, first), last);
+    if (std::fabs(s - e) < kRangeTimeEpsilon) {
+        return false;
+    }
+    int b = nearestCurveKeyIndex(source, s);
+    int c = nearestCurveKeyIndex(source, e);
+    DynamicArray<AnimationKey<T>> keys(kMemLabelScriptHandlers);
+    keys.reserve(static_cast<size_t>(std::max(c - b, 0) + 3));
+    if (std::fabs(s - source.key(b).time) < kRangeTimeEpsilon) {
+        keys.pushBack(source.key(b));
+        ++b;
+    } else {
+        keys.pushBack(editKeyAt(source, s));
+        if (source.key(b).time < s) {
+            ++b;
+        }
+    }
+    AnimationKey<T> endKey;
+    if (std::fabs(e - source.key(c).time) < kRangeTimeEpsilon) {
+        endKey = source.key(c);
+    } else {
+        endKey = editKeyAt(source, e);
+        if (source.key(c).time < e) {
+            ++c;
+        }
+    }
+    for (int i = b; i < c; ++i) {
+        keys.pushBack(source.key(i));
+    }
+    keys.pushBack(endKey);
+    for (AnimationKey<T>& key : keys) {
+        key.time -= start;
+    }
+    destination.keys.clear();
+    destination.keys.reserve(keys.size());
+    for (const AnimationKey<T>& key : keys) {
+        destination.keys.pushBack(key);
+    }
+    destination.invalidateCache();
+    return true;
 }
 
 // The index of the key to split at time t: the last key with a time below t, clamped to a segment.
@@ -295,6 +395,57 @@ void ensureQuaternionContinuity(QuaternionCurve& curve) {
     }
     curve.invalidateCache();
 }
+
+void alignQuaternionLastKey(QuaternionCurve& curve) {
+    const int n = curve.keyCount();
+    if (n < 2) {
+        return;
+    }
+    const Quaternion& before = curve.keys[static_cast<size_t>(n - 2)].value;
+    Quaternion& v = curve.keys[static_cast<size_t>(n - 1)].value;
+    if (before.x * v.x + before.y * v.y + before.z * v.z + before.w * v.w < 0.0f) {
+        v = Quaternion{-v.x, -v.y, -v.z, -v.w};
+    }
+    editSmoothLooped(curve, n - 1, 0.0f);
+}
+
+template <typename T> void smoothCurveTangentsLooped(AnimationCurve<T>& curve, int index, float bias) {
+    editSmoothLooped(curve, index, bias);
+}
+
+template <typename T> void appendCurveLoopKey(AnimationCurve<T>& curve, float time) {
+    if (curve.keyCount() < 2) {
+        return;
+    }
+    AnimationKey<T> loop = curve.key(0);
+    loop.time = time;
+    loop.inSlope = loop.outSlope;
+    curve.addKey(loop);
+    editSmoothLooped(curve, 0, 0.0f);
+    editSmoothLooped(curve, curve.keyCount() - 1, 0.0f);
+}
+
+Vector3Keyframe curveKeyAt(const Vector3Curve& curve, float t) {
+    return editKeyAt(curve, t);
+}
+QuaternionKeyframe curveKeyAt(const QuaternionCurve& curve, float t) {
+    return editKeyAt(curve, t);
+}
+
+template <typename T>
+bool extractCurveRange(const AnimationCurve<T>& source, AnimationCurve<T>& destination, float start,
+                       float end) {
+    return editExtractRange(source, destination, start, end);
+}
+
+#define VIREO_CURVE_EDITING_INSTANCES(T)                                                                     \
+    template void smoothCurveTangentsLooped(AnimationCurve<T>&, int, float);                                 \
+    template void appendCurveLoopKey(AnimationCurve<T>&, float);                                             \
+    template bool extractCurveRange(const AnimationCurve<T>&, AnimationCurve<T>&, float, float);
+VIREO_CURVE_EDITING_INSTANCES(float)
+VIREO_CURVE_EDITING_INSTANCES(Vector3)
+VIREO_CURVE_EDITING_INSTANCES(Quaternion)
+#undef VIREO_CURVE_EDITING_INSTANCES
 
 void setVector3CurveComponent(const KeyframeCurve& source, int32_t component, Vector3Curve& target) {
     editSetComponent(source, component, target);

@@ -42,6 +42,31 @@ template <typename T> int nearestCurveKeyIndex(const AnimationCurve<T>& curve, f
 
 // Negates quaternion values where neighbours point apart, then smooths every key.
 void ensureQuaternionContinuity(QuaternionCurve& curve);
+// Negates the last value when it points away from the key before it, then smooths the last key with the
+// looping rule.
+void alignQuaternionLastKey(QuaternionCurve& curve);
+
+// ---- loops ----
+// Smooths key index as a key of a closed loop: key 0's previous key is key n - 2 and the last key's next
+// key is key 1 (the last key repeats key 0). Nothing for fewer than 2 keys.
+template <typename T> void smoothCurveTangentsLooped(AnimationCurve<T>& curve, int index, float bias);
+// Appends a copy of key 0 at time (slopes: key 0's out slope; refused when a key holds that time) and
+// smooths key 0 and the last key with the looping rule; nothing for fewer than 2 keys.
+template <typename T> void appendCurveLoopKey(AnimationCurve<T>& curve, float time);
+
+// ---- ranges ----
+// Two times closer than this are one time when a range is cut; also the shortest range that is cut.
+inline constexpr float kRangeTimeEpsilon = 1e-5f;
+// The key the curve's segment around t gives at t (t strictly inside the key range; a time outside it
+// gives the nearest end key with time t).
+Vector3Keyframe curveKeyAt(const Vector3Curve& curve, float t);
+QuaternionKeyframe curveKeyAt(const QuaternionCurve& curve, float t);
+// Cuts [start, end] (clamped to the source's keys) out of source into destination, with exact keys at both
+// ends, shifted so that the requested start is time 0. False, and destination unchanged, for a source of
+// fewer than 2 keys or a range shorter than kRangeTimeEpsilon.
+template <typename T>
+bool extractCurveRange(const AnimationCurve<T>& source, AnimationCurve<T>& destination, float start,
+                       float end);
 
 // Writes the float curve into one component (0-2, or 0-3 for quaternions) of target: keys are added at
 // the float curve's key times (split from target's own segments, so its other components keep their

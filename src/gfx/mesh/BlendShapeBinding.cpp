@@ -101,13 +101,16 @@ void registerBlendShapeBinding() {
     if (g_blendShapeBinding == nullptr) {
         g_blendShapeBinding = VIREO_NEW(BlendShapeBindingHandler, kMemLabelBlendShapeBinding);
     }
-    getAnimationBindingRegistry().registerCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind,
-                                                        g_blendShapeBinding);
+    if (AnimationBindingRegistry* registry = getAnimationBindingRegistry()) {
+        registry->registerCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind,
+                                        g_blendShapeBinding);
+    }
 }
 
 void unregisterBlendShapeBinding() {
-    getAnimationBindingRegistry().registerCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind,
-                                                        nullptr);
+    if (AnimationBindingRegistry* registry = getAnimationBindingRegistry()) {
+        registry->registerCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind, nullptr);
+    }
     VIREO_DELETE(g_blendShapeBinding, kMemLabelBlendShapeBinding);
     g_blendShapeBinding = nullptr;
 }

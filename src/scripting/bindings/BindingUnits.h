@@ -15,6 +15,7 @@ void registerTransformBindings();         // TransformBindings.cpp
 void registerInputBindings1();            // ScriptBehaviourBindings.cpp: script components, coroutines
 void registerScriptUtilityBindings();     // ScriptLogBindings.cpp: the script log
 void registerWrappedRecordBindings();     // WrappedRecordBindings.cpp
+void registerAnimationBindings2();        // AnimationCurveBindings.cpp: float curve key editing
 void registerAssetBindings();             // ContentBundleBindings.cpp: content bundles
 void registerSpriteBindings();            // SpriteBindings.cpp
 void registerDiskCacheBindings();         // DiskCacheBindings.cpp
@@ -56,6 +57,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerEntityBindings,
     registerTransformBindings,
     registerWrappedRecordBindings,
+    registerAnimationBindings2,
     registerAssetBindings,
     registerSpriteBindings,
     registerDiskCacheBindings,

@@ -517,10 +517,12 @@ TEST_F(SkinningAnimatorTest, AMeshWhoseIdentifiersDoNotMatchItsBindPosesIsReport
 }
 
 TEST_F(SkinningRendererTest, BlendShapeAttributesBindByChannelNameHash) {
-    // What the class initialisation does (the test world runs only the registration callbacks).
+    // What the process start-up and the class initialisation do (the test world runs only the registration
+    // callbacks).
+    createAnimationBindingRegistry();
     registerBlendShapeBinding();
     AnimationBindingHandler* handler =
-        getAnimationBindingRegistry().findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind);
+        getAnimationBindingRegistry()->findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind);
     ASSERT_NE(handler, nullptr);
     SkinnedCharacter character;
     for (const char* name : {"smile", "blink"}) {
@@ -558,8 +560,9 @@ TEST_F(SkinningRendererTest, BlendShapeAttributesBindByChannelNameHash) {
         handler->getAttributeNameFromIndexPath(*character.renderer, "weights[1]").c_str(), "");
     unregisterBlendShapeBinding();
     EXPECT_EQ(
-        getAnimationBindingRegistry().findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind),
+        getAnimationBindingRegistry()->findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind),
         nullptr);
+    destroyAnimationBindingRegistry();
 }
 
 } // namespace vireo

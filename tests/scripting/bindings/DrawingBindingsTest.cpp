@@ -7,6 +7,7 @@
 // options' third switch, all called from scripts.
 #include "RenderBindingsTestWorld.h"
 
+#include "core/names/NameId.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/QueuedMeshDraw.h"
