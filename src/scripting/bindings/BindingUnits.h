@@ -45,6 +45,8 @@ void registerCameraBindings();            // CameraBindings.cpp
 void registerRenderingBindings();         // RenderingBindings.cpp
 void registerWorldTextBindings();         // WorldTextBindings.cpp: world-space text, the line renderer
 void registerGuiBindings();               // GuiBindings.cpp: fonts, the screen GUI elements
+void registerImmediateGuiBindings();      // ImmediateGuiBindings.cpp: the immediate-mode GUI's state
+void registerGuiStyleBindings();          // GuiStyleBindings.cpp: control styles
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -85,6 +87,8 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerRenderingBindings,
     registerWorldTextBindings,
     registerGuiBindings,
+    registerImmediateGuiBindings,
+    registerGuiStyleBindings,
 };
 
 } // namespace vireo
