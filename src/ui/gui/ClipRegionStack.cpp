@@ -37,38 +37,31 @@ float clipRoundDown(float value) {
 }
 
 // The repaint's device state for the top region: viewport, the pixel projection through the GUI matrix
-// and the shaders' clip rect.
+// and the shaders' clip rect. The projection maps the top region's local coordinates onto the target's
+// pixels: a local point lies at its region's clipped corner plus the region's scroll, less the render origin
+// of the region's own target, and the GUI matrix acts on that position. The projection spans the whole target
+// (the viewport too), so the region's drawing lands where the controls see their pointer; confining it to the
+// region is the GUI shaders' clip state.
 void clipApplyToDevice(const ClipRegionStack& stack, const ClipRegion& top, float scaleX, float scaleY) {
     GraphicsDevice* device = getGraphicsDevice();
     if (device == nullptr) {
         return;
     }
-    const float pixelX = clipRoundDown(std::max(0.0f, top.clippedRect.x - top.renderOrigin.x));
-    const float pixelY = clipRoundDown(std::max(0.0f, top.clippedRect.y - top.renderOrigin.y));
-    const float pixelWidth = clipRoundDown(std::max(0.0f, top.clippedRect.width));
-    const float pixelHeight = clipRoundDown(std::max(0.0f, top.clippedRect.height));
     int32_t targetWidth = 0;
     int32_t targetHeight = 0;
     getGuiTargetSize(targetWidth, targetHeight);
-    // A target without pixels would divide by zero: nothing can be drawn into it anyway, so the region
-    // maps one to one.
-    const float width = targetWidth > 0 ? static_cast<float>(targetWidth) : pixelWidth;
-    const float height = targetHeight > 0 ? static_cast<float>(targetHeight) : pixelHeight;
-    const Vector3 scale{width > 0.0f ? pixelWidth / width * scaleX : scaleX,
-                        height > 0.0f ? pixelHeight / height * scaleY : scaleY, 1.0f};
-    const Vector2 corner = clipTransformPoint(stack.guiMatrix, Vector2{pixelX, pixelY});
-    Matrix4x4 placement;
-    placement.setTranslationRotationScale(Vector3{corner.x * scale.x, corner.y * scale.y, 0.0f},
-                                          Quaternion{0.0f, 0.0f, 0.0f, 1.0f}, scale);
     device->setViewport(0, 0, targetWidth, targetHeight);
-    const Vector2 originPoint =
-        clipTransformPoint(stack.guiMatrix, Vector2{-top.scrollOffset.x, -top.scrollOffset.y});
-    const Vector2 origin{originPoint.x * scale.x, originPoint.y * scale.y};
+    const float width = static_cast<float>(std::max(targetWidth, 0));
+    const float height = static_cast<float>(std::max(targetHeight, 0));
+    Matrix4x4 placement;
+    placement.setTranslationRotationScale(
+        Vector3{clipRoundDown(top.clippedRect.x - top.renderOrigin.x) + top.scrollOffset.x,
+                clipRoundDown(top.clippedRect.y - top.renderOrigin.y) + top.scrollOffset.y, 0.0f},
+        Quaternion{0.0f, 0.0f, 0.0f, 1.0f}, Vector3{scaleX, scaleY, 1.0f});
     Matrix4x4 combined;
-    multiplyMatrix4x4(placement, stack.guiMatrix, combined);
-    setGuiPixelProjection(origin.x, origin.x + std::floor(top.clippedRect.width + kGuiPixelRounding),
-                          origin.y + std::floor(top.clippedRect.height + kGuiPixelRounding), origin.y,
-                          combined);
+    multiplyMatrix4x4(stack.guiMatrix, placement, combined);
+    // A target without pixels gets a one-pixel projection (setGuiPixelProjection guards the empty span).
+    setGuiPixelProjection(0.0f, width, height, 0.0f, combined);
     setGuiClipShaderState(stack.visibleArea);
 }
 
