@@ -4,6 +4,7 @@
 
 #include "platform/ProgramGuiServices.h"
 
+#include "gfx/textures/RenderTargetTexture.h"
 #include "input/InputManager.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
@@ -62,8 +63,11 @@ void programRunGuiInputPass() {
     }
 }
 
+// The GUI draws over the frame on the screen: a target the cameras left active (a shadow map, a camera's
+// own target) would take the drawing and give the projection its size.
 void programRepaintGui() {
     if (GuiEventDispatcher* dispatcher = getGuiEventDispatcher()) {
+        RenderTargetTexture::setActive(nullptr, 0, -1, 0);
         dispatcher->repaint();
     }
 }
