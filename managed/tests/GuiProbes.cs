@@ -33,6 +33,12 @@ namespace VireoEngineTests
                    WindowRect.X + "," + WindowRect.Y;
         }
 
+        // A content with a text of a two-byte character, a tooltip and a 2 x 2 texture as its image.
+        public static GuiContent Content()
+        {
+            return new GuiContent("h\u00e9llo", new Texture2D(2, 2), "tip");
+        }
+
         public static string KindsText()
         {
             return Kinds;

@@ -8,6 +8,7 @@
 // focus, points of an empty clip stack, and the style handles (a new state's colour, offsets growing and
 // shrinking back, a copied style keeping its fields apart from its source).
 
+#include "gfx/textures/TextureClasses.h"
 #include "host/HostTestSupport.h"
 #include "host/PointerInput.h"
 #include "host/Window.h"
@@ -17,6 +18,8 @@
 #include "input/WindowMessageInput.h"
 #include "platform/ShellBindingTable.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "support/ReportCapture.h"
+#include "ui/gui/ControlContent.h"
 #include "ui/gui/ImmediateGuiState.h"
 #include "ui/gui/ScriptGuiOwners.h"
 
@@ -36,6 +39,7 @@ constexpr int32_t kGuiBindingWindowHeight = 400;
 void guiBindingRegisterClasses() {
     registerScriptAssetClass();
     registerInputManagerClass();
+    registerTextureClasses();
 }
 
 bool guiBindingGameView(GameViewPlacement* out) {
@@ -204,6 +208,35 @@ TEST_F(ImmediateGuiBindingsTest, EveryEventRunsAfterItsLayoutPassAndTheRepaintCo
     mouse(host::WM_LBUTTONUP, 400, 300);
     frame();
     EXPECT_EQ(call("GuiProbeScript", "KindsText"), "8 0 8 1 8 7 ") << "the move never reaches the GUI";
+}
+
+// A script content converts into borrowed texts and the image's texture id; its texts make managed strings
+// again; a null content is reported and gives an empty content.
+TEST_F(ImmediateGuiBindingsTest, AScriptContentGivesBorrowedTextsAndItsTexturesId) {
+    ManagedObject* script = scriptingTestInvoke(scriptingTestMethod("GuiProbeScript", "Content", 0), nullptr);
+    ASSERT_NE(script, nullptr);
+    const ControlContent& content =
+        getTemporaryControlContent(reinterpret_cast<ScriptControlContent*>(script));
+    const uint16_t text[] = {u'h', 0xE9, u'l', u'l', u'o'};
+    EXPECT_TRUE(content.text.equals(text, 5));
+    EXPECT_EQ(content.text.owned, 0) << "the texts borrow the script strings";
+    EXPECT_EQ(content.tooltip.length, 3);
+    ASSERT_NE(content.image, 0);
+    EXPECT_NE(resolveTexture(content.image), nullptr);
+    EXPECT_EQ(scriptingTestText(reinterpret_cast<ManagedObject*>(content.text.toManagedString())),
+              "h\u00e9llo");
+    EXPECT_EQ(Utf16Text{}.toManagedString(), nullptr) << "an empty text makes no string";
+
+    ControlContent converted;
+    converted.image = 7;
+    converted.text = Utf16Text::fromUtf8("owned");
+    ReportCapture reports;
+    convertControlContent(nullptr, converted);
+    EXPECT_TRUE(reports.contains("A GUI content is null"));
+    EXPECT_EQ(converted.text.length, 0);
+    EXPECT_EQ(converted.text.units, nullptr);
+    EXPECT_EQ(converted.tooltip.length, 0);
+    EXPECT_EQ(converted.image, 0);
 }
 
 } // namespace vireo
