@@ -4,7 +4,9 @@
 // - an image as content is placed by the style's alignment and never scaled up, and the image-only and
 //   image-left-of-text placements put an image without text at the same place;
 // - inside nested regions a box at the local origin lands at the regions' summed corners less the scroll;
-// - under a GUI matrix that scales by two the same box covers twice the pixels, its borders too.
+// - under a GUI matrix that scales by two the same box covers twice the pixels, its borders too;
+// - a selection lights the selected characters' span (from the first one's caret point to the last one's,
+//   plus the gap) over one line in the highlight colour, and a caret is a one-pixel column of a line.
 
 #include "render-pixels/RenderPixelWorld.h"
 
@@ -13,22 +15,32 @@
 #include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TextureSettings.h"
 #include "ui/ControlStyle.h"
+#include "ui/fonts/FontAsset.h"
+#include "ui/fonts/FontFaces.h"
 #include "ui/gui/ControlContent.h"
+#include "ui/gui/GuiStyleDrawing.h"
 #include "ui/gui/ImmediateGuiState.h"
+#include "ui/text/PreparedText.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace vireo {
 
 namespace {
 
+constexpr char kImmediateGuiPixelFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
 void immediateGuiPixelRegisterClasses() {
     renderPixelRegisterClasses();
     registerTexture2DClass();
+    registerFontAssetClass();
 }
 
 } // namespace
@@ -38,11 +50,39 @@ protected:
     ImmediateGuiPixelTest() { registerClasses = immediateGuiPixelRegisterClasses; }
     void SetUp() override {
         RenderPixelWorld::SetUp();
+        initializeFontLibrary();
+        createBuiltinTextures();
         createImmediateGui();
     }
     void TearDown() override {
         destroyImmediateGui();
+        clearPreparedTextCache();
         RenderPixelWorld::TearDown();
+        // The world took the built-in textures with it: the next test makes them again.
+        resetBuiltinTextures();
+        shutdownFontLibrary();
+    }
+
+    // A dynamic DejaVu Sans font of 16 pixels with its atlas texture.
+    FontAsset* makeFont() {
+        auto* font = static_cast<FontAsset*>(
+            produceObject(FontAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        font->reset();
+        font->codeMapping = kCodeMappingDynamic;
+        font->fontSize = 16;
+        std::ifstream file(kImmediateGuiPixelFontPath, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                         std::istreambuf_iterator<char>());
+        font->faceData.resize(bytes.size(), 0);
+        std::copy(bytes.begin(), bytes.end(), font->faceData.begin());
+        font->faceNames.pushBack(String("DejaVu Sans"));
+        font->ascent = 15.0f;
+        font->lineSpacing = 19.0f;
+        auto* atlas = static_cast<Texture2D*>(
+            produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        font->atlasTexture.instanceId = atlas->getInstanceId();
+        font->awake(kAwakeFieldsCopied);
+        return font;
     }
 
     // 8 x 8: corners 2 x 2 red, edges green, the centre blue.
@@ -198,6 +238,52 @@ TEST_F(ImmediateGuiPixelTest, NestedRegionsMoveTheDrawingByTheirCornersAndScroll
         state.clips.pop(event);
     });
     expectSlicedBox(pixels, 10, 8, 40, 30, 2);
+}
+
+TEST_F(ImmediateGuiPixelTest, ASelectionLightsItsSpanOverALineAndACaretIsOneColumn) {
+    FontAsset* font = makeFont();
+    ControlStyle style;
+    style.font.instanceId = font->getInstanceId();
+    ControlContent content;
+    content.text = Utf16Text::fromUtf8("HiW");
+    const Rect rect{6.0f, 8.0f, 56.0f, 30.0f};
+    const ColorRGBA green{0.0f, 1.0f, 0.0f, 1.0f};
+    const ColorRGBA red{1.0f, 0.0f, 0.0f, 1.0f};
+    Vector2 from{0.0f, 0.0f};
+    Vector2 to{0.0f, 0.0f};
+    Vector2 caret{0.0f, 0.0f};
+    float line = 0.0f;
+    std::vector<Rgba> pixels = repaint([&](ImmediateGuiState& state) {
+        from = style.caretPoint(state, rect, content, 1);
+        to = style.caretPoint(state, rect, content, 3);
+        line = style.lineSpacing();
+        style.drawCaretOrSelection(state, rect, content, 3, 1, red, green);
+    });
+    ASSERT_GT(to.x, from.x + 4.0f) << "the two characters have a width";
+    ASSERT_GT(line, 4.0f);
+    const int left = static_cast<int>(std::lround(from.x));
+    const int right = static_cast<int>(std::lround(to.x + kGuiImageTextGap));
+    const int top = static_cast<int>(std::lround(from.y));
+    const int bottom = static_cast<int>(std::lround(from.y + line));
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const bool inside = x >= left && x < right && y >= top && y < bottom;
+            expectNear(guiPixel(pixels, x, y), inside ? Rgba{0, 255, 0, 255} : Rgba{0, 0, 0, 255}, x, y);
+        }
+    }
+
+    pixels = repaint([&](ImmediateGuiState& state) {
+        caret = style.caretPoint(state, rect, content, 2);
+        style.drawCaretOrSelection(state, rect, content, 2, 2, red, green);
+    });
+    const int column = static_cast<int>(std::lround(caret.x));
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const bool inside = x == column && y >= top && y < bottom;
+            expectNear(guiPixel(pixels, x, y), inside ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 0, 255}, x, y);
+        }
+    }
+    content.text.release();
 }
 
 } // namespace vireo
