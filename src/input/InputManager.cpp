@@ -2,7 +2,6 @@
 
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
-#include "input/ImmediateGuiState.h"
 #include "serialize/StringTransfers.h"
 #include "world/entities/ManagerTable.h"
 
@@ -289,8 +288,18 @@ bool InputManager::wantsImeComposition() const {
     }
 }
 
+namespace {
+
+bool (*g_guiKeyboardOwnerQuery)() = nullptr;
+
+} // namespace
+
+void setGuiKeyboardOwnerQuery(bool (*query)()) {
+    g_guiKeyboardOwnerQuery = query;
+}
+
 bool InputManager::isKeyboardCaptured() const {
-    return eatKeysWhenTextEntryFocused || doesGuiOwnKeyboard();
+    return eatKeysWhenTextEntryFocused || (g_guiKeyboardOwnerQuery != nullptr && g_guiKeyboardOwnerQuery());
 }
 
 // ---- stored settings ------------------------------------------------------------------------------------

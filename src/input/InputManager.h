@@ -121,7 +121,7 @@ public:
     // imeMode 1 on, 2 off, otherwise while text entry is focused.
     bool wantsImeComposition() const;
     // The keys are eaten while text entry is focused, or an immediate-mode control owns the keyboard (the
-    // GUI state, getImmediateGuiState, has a keyboard record naming a control).
+    // GUI's query, setGuiKeyboardOwnerQuery, says so).
     bool isKeyboardCaptured() const;
 
     // The wheel as the script layer sees it: (x, y, 0).
@@ -153,6 +153,9 @@ public:
 
 // The manager table's input manager, or null.
 InputManager* getInputManager();
+// The immediate-mode GUI, which lies above the input, answers whether one of its controls owns the
+// keyboard (null: none does).
+void setGuiKeyboardOwnerQuery(bool (*query)());
 
 Object* createInputManager(MemoryLabel label, ObjectCreationMode mode);
 // Registers class 13 (and class 6 first when it is missing).

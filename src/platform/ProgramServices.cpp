@@ -29,6 +29,7 @@
 #include "platform/AssetCollection.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/CursorManager.h"
+#include "platform/ProgramGuiServices.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
 #include "platform/SettingsDialog.h"
@@ -394,6 +395,7 @@ void installProgramServices() {
     installContentBundleServices(services);
     installSplashServices(services);
     installCursorServices(services);
+    installProgramGuiServices(services);
     g_programFrameStatsLogged = false;
     g_lastProgramFrameStats = FrameStats();
     setShellServices(&services);

@@ -70,6 +70,7 @@ ScriptComponent* scriptComponentCast(Object* object) {
 }
 
 ScriptCameraImageHooks g_scriptCameraImageHooks = {};
+ScriptGuiOwnerHooks g_scriptGuiOwnerHooks = {};
 
 // Whether the event method carries the attribute; false without either.
 bool scriptComponentMethodHasAttribute(const ScriptMethodHandle& method, ManagedClass* attribute) {
@@ -80,6 +81,10 @@ bool scriptComponentMethodHasAttribute(const ScriptMethodHandle& method, Managed
 
 void setScriptCameraImageHooks(const ScriptCameraImageHooks* hooks) {
     g_scriptCameraImageHooks = hooks != nullptr ? *hooks : ScriptCameraImageHooks{};
+}
+
+void setScriptGuiOwnerHooks(const ScriptGuiOwnerHooks* hooks) {
+    g_scriptGuiOwnerHooks = hooks != nullptr ? *hooks : ScriptGuiOwnerHooks{};
 }
 
 // ---- construction ---------------------------------------------------------------------------------------
@@ -97,6 +102,9 @@ ScriptComponent::~ScriptComponent() {
     updateNode.unlink();
     fixedStepNode.unlink();
     postUpdateNode.unlink();
+    if (g_scriptGuiOwnerHooks.release != nullptr) {
+        g_scriptGuiOwnerHooks.release(*this);
+    }
     // Records that outlived the stop (held by a managed coroutine object) no longer name this component.
     while (!coroutines.isEmptyList()) {
         ScriptCoroutine* record = ScriptCoroutine::fromLinks(coroutines.next);
@@ -527,6 +535,9 @@ void ScriptComponent::registerInUpdateLists() {
             list->add(renderCallbackNode);
         }
     }
+    if (hasEvent(kScriptEventDrawGui) && g_scriptGuiOwnerHooks.join != nullptr) {
+        g_scriptGuiOwnerHooks.join(*this);
+    }
 }
 
 void ScriptComponent::removeFromManagers() {
@@ -534,6 +545,9 @@ void ScriptComponent::removeFromManagers() {
     fixedStepNode.unlink();
     postUpdateNode.unlink();
     renderCallbackNode.unlink();
+    if (g_scriptGuiOwnerHooks.leave != nullptr) {
+        g_scriptGuiOwnerHooks.leave(*this);
+    }
     ScriptWrapper* wrapper = getScriptWrapper();
     if (wrapper == nullptr) {
         return;

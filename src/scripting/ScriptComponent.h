@@ -22,8 +22,10 @@
 
 namespace vireo {
 
+class ControlIdList;
 class ScriptAsset;
 class ScriptClassRecord;
+struct GuiOwnerNode;
 class ScriptWrapper;
 struct ScriptCoroutine;
 
@@ -143,6 +145,10 @@ public:
     bool startDone = false;
     bool shutdownNotified = false;
     uint8_t layoutFlag = 1;
+    // The immediate-mode GUI's records of this component (made and freed by the GUI, which lies above the
+    // bridge): its place in the GUI's owner list while it is an owner, and its control id list.
+    GuiOwnerNode* guiOwner = nullptr;
+    ControlIdList* controlIdList = nullptr;
 
 private:
     void onEnable() override { addToManagers(); }
@@ -179,6 +185,15 @@ void setScriptCameraImageHooks(const ScriptCameraImageHooks* hooks);
 // Until one is installed such messages do not reach scripts (reported).
 using Physics2DContactScriptConverter = ManagedObject* (*)(uintptr_t contactData);
 void setPhysics2DContactScriptConverter(Physics2DContactScriptConverter converter);
+// The immediate-mode GUI is above the bridge too, so it installs these (null uninstalls): join makes a
+// component whose class defines the GUI method an owner (once it joins the update lists), leave takes it
+// out of the owner list, and release frees the component's GUI records (destruction).
+struct ScriptGuiOwnerHooks {
+    void (*join)(ScriptComponent& component);
+    void (*leave)(ScriptComponent& component);
+    void (*release)(ScriptComponent& component);
+};
+void setScriptGuiOwnerHooks(const ScriptGuiOwnerHooks* hooks);
 
 // The fallback message handler of class 114 and its query.
 int handleScriptComponentMessage(Object* component, int messageId, MessageData* data);

@@ -1,8 +1,8 @@
 #pragma once
 // The immediate-mode GUI's style record: how a control looks in each of its eight states, its border,
-// margin, padding and overflow, its font and its text and size settings. This is the record in its least
-// form, with its transfers, until the GUI that draws with it exists: scripts already store styles in their
-// fields.
+// margin, padding and overflow, its font and its text and size settings; scripts store styles in their
+// fields. The GUI chooses a state look, measures content and draws with it (ui/gui/ControlStyleLayout.cpp
+// and ui/gui/GuiStyleDrawing.cpp).
 //
 // Stored form, in this order: the name (then alignment); the eight state looks, each a background
 // reference and the text colour as four 32-bit words; border, margin, padding and overflow (four 32-bit
@@ -22,6 +22,13 @@
 namespace vireo {
 
 class ConvertingReader;
+class FontAsset;
+class Texture;
+struct ControlContent;
+struct ImmediateGuiState;
+struct PreparedText;
+struct Rect;
+struct Utf16Text;
 class ReferenceRemapper;
 class StreamReader;
 class StreamWriter;
@@ -47,7 +54,64 @@ enum ControlStyleState : int32_t {
     kStyleFocusedOn,
 };
 
+// Where the image goes relative to the text.
+inline constexpr int32_t kImageLeftOfText = 0;
+inline constexpr int32_t kImageAboveText = 1;
+inline constexpr int32_t kImageOnly = 2;
+inline constexpr int32_t kTextOnly = 3;
+
 struct ControlStyle {
+    ControlStyle() = default;
+    ControlStyle(const ControlStyle&) = default;
+    ControlStyle& operator=(const ControlStyle&) = default;
+    // Copies every field, the name as a string copy.
+    void copyFrom(const ControlStyle& other) { *this = other; }
+
+    // ---- state and measurement ----
+    // The look for the flags under the GUI's enabled flag: a look without a background gives idle (idleOn).
+    const StateLook& pickState(const ImmediateGuiState& state, bool hovered, bool pressed, bool on,
+                               bool showsFocus) const;
+    Rect applyExactSize(const Rect& rect) const;
+    Rect paddedRect(const Rect& rect) const;
+    // The style's font, else the default GUI font, else the built-in default font; null when none.
+    FontAsset* resolveFont() const;
+    PreparedText* prepareText(const ImmediateGuiState& state, const Rect& rect,
+                              const ControlContent& content) const;
+    PreparedText* prepareTextForRect(const Rect& padded, const ControlContent& content, FontAsset* font,
+                                     uint32_t colour) const;
+    Vector2 measure(const ImmediateGuiState& state, const ControlContent& content) const;
+    float heightForWidth(const ImmediateGuiState& state, const ControlContent& content, float width) const;
+    // Minimum and maximum width.
+    Vector2 widthRange(const ControlContent& content) const;
+    Vector2 caretPoint(const ImmediateGuiState& state, const Rect& rect, const ControlContent& content,
+                       int32_t index) const;
+    int32_t caretIndexAt(const ImmediateGuiState& state, const Rect& rect, const ControlContent& content,
+                         const Vector2& point) const;
+    float lineSpacing() const;
+    // How many characters fit within x (the padding taken off); -1 when a character has no advance.
+    int32_t characterIndexAtX(const Utf16Text& text, float x) const;
+
+    // ---- drawing (repaint) ----
+    void draw(ImmediateGuiState& state, const Rect& rect, const ControlContent& content, bool hovered,
+              bool pressed, bool on, bool showsFocus) const;
+    // Draws for a control: hover, press and focus from the GUI state; returns the tooltip record it set.
+    const Utf16Text* drawForControl(ImmediateGuiState& state, const Rect& rect, const ControlContent& content,
+                                    int32_t controlId, bool on) const;
+    void drawEditable(ImmediateGuiState& state, const Rect& rect, const ControlContent& content, bool hovered,
+                      bool pressed, bool on, bool showsFocus, bool showComposition, int32_t caretIndex,
+                      int32_t anchorIndex, const ColorRGBA& caretColour,
+                      const ColorRGBA& highlightColour) const;
+    void drawCaret(ImmediateGuiState& state, const Rect& rect, const ControlContent& content, int32_t index,
+                   const ColorRGBA& caretColour) const;
+    void drawCaretOrSelection(ImmediateGuiState& state, const Rect& rect, const ControlContent& content,
+                              int32_t caretIndex, int32_t anchorIndex, const ColorRGBA& caretColour,
+                              const ColorRGBA& highlightColour) const;
+    void drawBackground(ImmediateGuiState& state, const Rect& rect, const StateLook& look) const;
+    void drawContent(ImmediateGuiState& state, const Rect& rect, const ControlContent& content,
+                     const StateLook& look) const;
+    void drawCompositionUnderline(ImmediateGuiState& state, const Rect& rect, const ControlContent& content,
+                                  int32_t first, int32_t last, const StateLook& look) const;
+
     String name;
     StateLook states[kControlStyleStateCount];
     SideOffsets border;   // nine-slice border widths

@@ -225,6 +225,23 @@ TEST(ListNode, UnlinkInsertAfterAndMoveToBackKeepTheRingConsistent) {
     EXPECT_TRUE(head.isEmptyList());
 }
 
+TEST(ListNode, InsertBeforeTheHeadAppendsAndMovesALinkedNode) {
+    ListNode head;
+    head.initAsHead();
+    ListNodeTestItem items[4] = {{{}, 0}, {{}, 1}, {{}, 2}, {{}, 3}};
+    for (auto& item : items) {
+        EXPECT_EQ(head.insertBefore(item.node), &item.node);
+    }
+    EXPECT_EQ(listNodeTestValues(head, items), (std::vector<int>{0, 1, 2, 3}));
+    items[1].node.insertBefore(items[3].node); // linked elsewhere: moved, not duplicated
+    items[2].node.insertBefore(items[2].node); // itself: nothing
+    EXPECT_EQ(listNodeTestValues(head, items), (std::vector<int>{0, 3, 1, 2}));
+    for (auto& item : items) {
+        item.node.unlink();
+    }
+    EXPECT_TRUE(head.isEmptyList());
+}
+
 TEST(ListNode, UnlinkSinglyRepairsTheLinkThatPointedAtTheNode) {
     ListNode a;
     ListNode b;

@@ -4,7 +4,6 @@
 #include "InputTestWorld.h"
 
 #include "core/objects/ClassRegistry.h"
-#include "input/ImmediateGuiState.h"
 
 #include <gtest/gtest.h>
 
@@ -326,21 +325,14 @@ TEST_F(InputManagerTestFrames, ImeModeAndKeyboardCaptureFollowTheirSwitches) {
     EXPECT_TRUE(input->isKeyboardCaptured());
     input->eatKeysWhenTextEntryFocused = false;
     EXPECT_FALSE(input->isKeyboardCaptured());
-    // The GUI state: an installed state without a keyboard record, or whose record names no control, owns
-    // nothing; a record naming a control owns the keyboard.
-    ImmediateGuiState gui;
-    ImmediateGuiKeyboardOwner owner;
-    setImmediateGuiState(&gui);
+    // The GUI's query: while it answers that a control owns the keyboard, the keys are captured; without a
+    // query nothing owns them.
+    static bool guiOwnsKeyboard = false;
+    setGuiKeyboardOwnerQuery([] { return guiOwnsKeyboard; });
     EXPECT_FALSE(input->isKeyboardCaptured());
-    gui.keyboardOwner = &owner;
-    EXPECT_FALSE(input->isKeyboardCaptured());
-    owner.keyboardControl = 7;
+    guiOwnsKeyboard = true;
     EXPECT_TRUE(input->isKeyboardCaptured());
-    gui.focusedControl = 7;
-    gui.keyboardOwner = nullptr;
-    EXPECT_FALSE(input->isKeyboardCaptured()) << "focus alone is not ownership";
-    gui.keyboardOwner = &owner;
-    setImmediateGuiState(nullptr);
+    setGuiKeyboardOwnerQuery(nullptr);
     EXPECT_FALSE(input->isKeyboardCaptured());
 }
 

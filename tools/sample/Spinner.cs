@@ -4,7 +4,8 @@ using VireoEngine;
 // camera by name, turns the player about the world's up axis by the frame's time times its speed every
 // frame, slides the camera sideways and back along a slow sine, and once a second writes the clock and the
 // angle the transform holds to the log. On its tenth frame it asks for a screenshot, written as a PNG file
-// into the data folder.
+// into the data folder. Its GUI method draws a button in the frame's top right corner; a press of it is
+// written to the log.
 public class Spinner : ScriptComponent
 {
     public const int ScreenshotFrame = 10;
@@ -68,6 +69,45 @@ public class Spinner : ScriptComponent
             nextReport += 1.0f;
             ScriptLog.Info("Spinner: time " + Report(Time.Now) + " angle " + Report(target.LocalEulerAngles.Y) +
                       " frame " + Time.FrameCount);
+        }
+    }
+
+    // The button's place as fractions of the window (left, top, width, height) and its colour.
+    public const float ButtonLeft = 0.8f, ButtonTop = 0.03f, ButtonWidth = 0.16f, ButtonHeight = 0.08f;
+    public static readonly Color ButtonColor = new Color { R = 1.0f, G = 0.0f, B = 1.0f, A = 1.0f };
+    ControlStyle buttonStyle;
+    int buttonPresses;
+
+    void OnDrawGui()
+    {
+        DrawSampleButton();
+    }
+
+    // A button of one colour (a small texture as the background of every state).
+    void DrawSampleButton()
+    {
+        if (buttonStyle == null)
+        {
+            Texture2D background = new Texture2D(4, 4);
+            for (int y = 0; y < 4; ++y)
+            {
+                for (int x = 0; x < 4; ++x)
+                {
+                    background.SetPixel(x, y, ButtonColor);
+                }
+            }
+            background.Apply();
+            buttonStyle = new ControlStyle();
+            buttonStyle.GetState(StyleStateIndex.Normal).Background = background;
+        }
+        float width = Screen.WindowWidth;
+        float height = Screen.WindowHeight;
+        Rect rect = new Rect { X = width * ButtonLeft, Y = height * ButtonTop, Width = width * ButtonWidth,
+                               Height = height * ButtonHeight };
+        if (Gui.Button(rect, "", buttonStyle))
+        {
+            buttonPresses++;
+            ScriptLog.Info("Spinner: the button was pressed (" + buttonPresses + ")");
         }
     }
 

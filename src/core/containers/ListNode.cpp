@@ -25,6 +25,18 @@ void ListNode::insertAfter(ListNode& position) noexcept {
     position.next = this;
 }
 
+ListNode* ListNode::insertBefore(ListNode& node) noexcept {
+    if (&node == this) {
+        return &node;
+    }
+    node.unlink();
+    node.next = this;
+    node.previous = previous;
+    previous->next = &node;
+    previous = &node;
+    return &node;
+}
+
 void ListNode::moveToBack(ListNode& list) noexcept {
     if (list.previous == this || &list == this) {
         return;

@@ -23,6 +23,9 @@ public:
     bool unlink() noexcept;
     // Moves this node to just after position (nothing when they are the same node).
     void insertAfter(ListNode& position) noexcept;
+    // Puts node just before this node (unlinking it from where it was first) and returns it; nothing when
+    // node is this node. On a list head this appends node at the end.
+    ListNode* insertBefore(ListNode& node) noexcept;
     // Moves this node to just before the list head, the last place (nothing when it is already last).
     void moveToBack(ListNode& list) noexcept;
     // Unlinks a node of a singly linked list (next, link-to-me) and clears both fields.

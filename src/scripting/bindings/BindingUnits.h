@@ -47,6 +47,8 @@ void registerRenderingBindings();         // RenderingBindings.cpp
 void registerWorldTextBindings();         // WorldTextBindings.cpp: world-space text, the line renderer
 void registerGuiBindings();               // GuiBindings.cpp: fonts, the screen GUI elements
 void registerPhysics2DContactBindings();  // Physics2DContactBindings.cpp: the script form of 2D contacts
+void registerImmediateGuiBindings();      // ImmediateGuiBindings.cpp: the immediate-mode GUI's state
+void registerGuiStyleBindings();          // GuiStyleBindings.cpp: control styles
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -89,6 +91,8 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerWorldTextBindings,
     registerGuiBindings,
     registerPhysics2DContactBindings,
+    registerImmediateGuiBindings,
+    registerGuiStyleBindings,
 };
 
 } // namespace vireo

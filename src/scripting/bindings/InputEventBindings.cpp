@@ -6,7 +6,6 @@
 #include "scripting/bindings/InputEventBindings.h"
 
 #include "core/memory/MemoryManager.h"
-#include "input/ImmediateGuiState.h"
 #include "input/InputEvent.h"
 #include "input/InputEventQueue.h"
 #include "math/Color.h"
@@ -14,6 +13,7 @@
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptWrappedRecords.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "ui/gui/ImmediateGuiState.h"
 
 #include <cstdint>
 
@@ -52,6 +52,10 @@ void inputEventBindingsCleanup(ManagedObject* self) {
         return;
     }
     setWrappedRecord<InputEvent>(self, nullptr);
+    // The GUI may read this event as its current one: it goes back to its own record first.
+    if (ImmediateGuiState* state = getImmediateGuiState(); state != nullptr && state->currentEvent == event) {
+        state->currentEvent = &state->ownEvent;
+    }
     VIREO_DELETE(event, kMemLabelScriptInputEvents);
 }
 
@@ -63,8 +67,11 @@ void inputEventBindingsInitFrom(ManagedObject* self, ManagedObject* source) {
 
 // ---- type and fields ----
 
+// Without a GUI every kind reads as it is.
 int32_t inputEventBindingsType(ManagedObject* self) {
-    return eventTypeForGui(getImmediateGuiState(), inputEventBindingsEvent(self));
+    const InputEvent& event = inputEventBindingsEvent(self);
+    const ImmediateGuiState* state = getImmediateGuiState();
+    return state != nullptr ? eventKindSeenByScript(*state, event) : event.kind;
 }
 
 void inputEventBindingsSetType(ManagedObject* self, int32_t type) {
@@ -72,7 +79,9 @@ void inputEventBindingsSetType(ManagedObject* self, int32_t type) {
 }
 
 int32_t inputEventBindingsTypeForControl(ManagedObject* self, int32_t controlId) {
-    return eventTypeForControl(getImmediateGuiState(), inputEventBindingsEvent(self), controlId);
+    const InputEvent& event = inputEventBindingsEvent(self);
+    const ImmediateGuiState* state = getImmediateGuiState();
+    return state != nullptr ? eventKindSeenByControl(*state, event, controlId) : event.kind;
 }
 
 void inputEventBindingsSetPosition(ManagedObject* self, const Vector2* position) {

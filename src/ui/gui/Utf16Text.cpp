@@ -1,6 +1,8 @@
 #include "ui/gui/Utf16Text.h"
 
 #include "core/memory/MemoryManager.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ScriptRuntimeSupport.h"
 #include "system/UnicodeConversion.h"
 #include "ui/fonts/FontAsset.h"
 
@@ -63,6 +65,27 @@ void Utf16Text::assign(const uint16_t* source, int32_t count) {
 
 bool Utf16Text::equals(const uint16_t* other, int32_t count) const {
     return length == count && (count == 0 || std::memcmp(units, other, static_cast<size_t>(count) * 2) == 0);
+}
+
+void Utf16Text::borrowManaged(const ManagedString* text) {
+    release();
+    if (text != nullptr && text->length > 0) {
+        units = text->characters();
+        length = text->length;
+    }
+}
+
+ManagedString* Utf16Text::toManagedString() const {
+    if (units == nullptr || length <= 0) {
+        return nullptr;
+    }
+    const size_t count = static_cast<size_t>(length);
+    auto* terminated = static_cast<uint16_t*>(VIREO_MALLOC(kMemLabelFont, (count + 1) * sizeof(uint16_t)));
+    std::memcpy(terminated, units, count * sizeof(uint16_t));
+    terminated[count] = 0;
+    ManagedString* result = newManagedStringFromSlot61(terminated);
+    VIREO_FREE(kMemLabelFont, terminated);
+    return result;
 }
 
 } // namespace vireo

@@ -6,6 +6,8 @@
 
 namespace vireo {
 
+struct ManagedString;
+
 struct Utf16Text {
     const uint16_t* units = nullptr;
     int32_t length = 0;
@@ -21,6 +23,11 @@ struct Utf16Text {
     // Replaces the text by an owned copy (an owned buffer of its own freed first).
     void assign(const uint16_t* source, int32_t count);
     bool equals(const uint16_t* other, int32_t count) const;
+    // Points at a managed string's units without owning them (an owned buffer is freed first); a null or
+    // empty string gives {null, 0}. Valid while the managed string is.
+    void borrowManaged(const ManagedString* text);
+    // A new managed string of the units; null when the text is empty.
+    ManagedString* toManagedString() const;
 };
 
 } // namespace vireo

@@ -118,6 +118,23 @@ bool openGLStartupIsText(int32_t x, int32_t y, int32_t width, int32_t height) {
     return title || sign;
 }
 
+// The sample script's GUI button (its fractions of the frame), with a pixel of margin for the rounding of
+// its edges: 1 inside, 0 outside, -1 on the margin.
+constexpr float kSampleButtonLeft = 0.8f, kSampleButtonTop = 0.03f, kSampleButtonWidth = 0.16f,
+                kSampleButtonHeight = 0.08f;
+int openGLStartupButtonPart(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const float left = kSampleButtonLeft * width, top = kSampleButtonTop * height;
+    const float right = left + kSampleButtonWidth * width, bottom = top + kSampleButtonHeight * height;
+    const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+    if (px >= left + 1.0f && px < right - 1.0f && py >= top + 1.0f && py < bottom - 1.0f) {
+        return 1;
+    }
+    if (px >= left - 1.0f && px < right + 1.0f && py >= top - 1.0f && py < bottom + 1.0f) {
+        return -1;
+    }
+    return 0;
+}
+
 // 1 for a row of sky, 0 for a row of ground, -1 for a row near the edge or the ground's sides; y
 // counts from the top of the frame.
 int openGLStartupRowKind(int32_t y, int32_t height) {
@@ -245,6 +262,22 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_GT(shot.height, 0);
     int32_t wrongPixels = 0;
     int32_t groundPixels = 0;
+    // The script's GUI button is drawn over the frame: magenta.
+    int32_t buttonPixels = 0;
+    int32_t wrongButtonPixels = 0;
+    for (int32_t y = 0; y < shot.height; ++y) {
+        const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
+        for (int32_t x = 0; x < shot.width; ++x) {
+            const int part = openGLStartupButtonPart(x, shot.height - 1 - y, shot.width, shot.height);
+            const uint8_t* p = row + static_cast<size_t>(x) * 4;
+            if (part == 1) {
+                ++buttonPixels;
+                wrongButtonPixels += (p[0] >= 250 && p[1] <= 5 && p[2] >= 250) ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(buttonPixels, 0) << shot.width << " x " << shot.height;
+    EXPECT_EQ(wrongButtonPixels, 0) << shot.width << " x " << shot.height;
     for (int32_t y = 0; y < shot.height; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
         // The read-back image holds the frame's bottom row first.
@@ -253,7 +286,8 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
             continue;
         }
         for (int32_t x = 0; x < shot.width; ++x) {
-            if (openGLStartupIsText(x, shot.height - 1 - y, shot.width, shot.height)) {
+            if (openGLStartupIsText(x, shot.height - 1 - y, shot.width, shot.height) ||
+                openGLStartupButtonPart(x, shot.height - 1 - y, shot.width, shot.height) != 0) {
                 continue;
             }
             const uint8_t* p = row + static_cast<size_t>(x) * 4;

@@ -7,11 +7,11 @@
 #include "platform/ShellBindingTable.h"
 
 #include "host/SystemInfo.h"
-#include "input/ImmediateGuiState.h"
 #include "input/InputEvent.h"
 #include "input/InputEventQueue.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/ClipboardBindings.h"
+#include "ui/gui/ImmediateGuiState.h"
 
 #include "../ScriptComponentTestWorld.h"
 
@@ -31,7 +31,7 @@ protected:
     }
 
     void TearDown() override {
-        setImmediateGuiState(nullptr);
+        destroyImmediateGui();
         destroyInputEventQueue();
         ScriptComponentTestWorld::TearDown();
     }
@@ -84,16 +84,20 @@ TEST_F(InputEventBindingsTest, TheNextQueuedEventMovesIntoTheScriptsEventAndAnEm
 
 TEST_F(InputEventBindingsTest, TypesReadAsTheGuiAndEachControlSeeThem) {
     EXPECT_EQ(types(kInputEventMouseDown), "0 0 0") << "without a GUI every type stays";
-    ImmediateGuiState state;
-    setImmediateGuiState(&state);
-    state.hotControl = 2;
-    EXPECT_EQ(types(kInputEventMouseDrag), "3 11 3") << "pointer events reach the hot control only";
-    state.hotControl = 0;
+    createImmediateGui();
+    ImmediateGuiState& state = *getImmediateGuiState();
+    EXPECT_EQ(types(kInputEventMouseDown), "11 11 11") << "a press outside every clip region is hidden";
+    state.clips.pointerInside = 1;
+    EXPECT_EQ(types(kInputEventMouseDown), "0 0 0");
+    state.clips.pointerInside = 0;
+    state.activeControls->activeControl = 2;
+    EXPECT_EQ(types(kInputEventMouseDrag), "3 11 3") << "pointer events reach the active control only";
     state.focusedControl = 1;
-    EXPECT_EQ(types(kInputEventKeyDown), "4 4 11") << "key events reach the focused control only";
-    state.mouseUsable = false;
-    EXPECT_EQ(types(kInputEventMouseUp), "11 11 11");
-    state.enabled = false;
+    EXPECT_EQ(types(kInputEventKeyDown), "4 4 4") << "key events reach the active and the focused control";
+    state.focusedControl = 0;
+    EXPECT_EQ(types(kInputEventKeyDown), "4 11 4");
+    state.activeControls->activeControl = 0;
+    state.enabled = 0;
     EXPECT_EQ(types(kInputEventScrollWheel), "11 11 11");
     EXPECT_EQ(types(kInputEventRepaint), "7 7 7");
     EXPECT_EQ(types(kInputEventUsed), "12 12 12");
