@@ -7,6 +7,7 @@
 #include "core/log/Log.h"
 #include "input/InputDeviceManager.h"
 #include "input/InputManager.h"
+#include "math/Quaternion.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptQueries.h"
 #include "scripting/bindings/BindingFramework.h"
