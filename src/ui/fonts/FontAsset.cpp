@@ -72,8 +72,7 @@ bool FaceKey::operator<(const FaceKey& other) const {
 
 FontAsset::FontAsset(MemoryLabel label, ObjectCreationMode mode) : NamedAsset(label, mode) {
     directGlyphs.resize(kDirectGlyphCount, GlyphRecord{});
-    freeCorners.insert(AtlasCorner{0, 0});
-    cornerCursor = freeCorners.begin();
+    freeCorners.pushBack(AtlasCorner{0, 0});
 }
 
 FontAsset::~FontAsset() {
