@@ -203,6 +203,25 @@ float FontAsset::glyphAdvance(uint32_t code, int32_t size, int32_t style) const 
     return record != nullptr ? record->advance * advanceScale : 0.0f;
 }
 
+float FontAsset::lookupGlyphAndAdvance(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv,
+                                       uint8_t& flip) const {
+    // A stored font asked for a size or style of its own reports that once for each of the two look-ups.
+    if (!isDynamic() && ((size != 0 && size != fontSize) || style != 0)) {
+        lookupGlyph(code, size, style, vertex, uv, flip);
+        return glyphAdvance(code, size, style);
+    }
+    if (const GlyphRecord* record = findGlyphRecord(code, size, style, false)) {
+        vertex = record->vertex;
+        uv = record->uv;
+        flip = record->flipped;
+        return record->advance * advanceScale;
+    }
+    vertex = Rect{0.0f, 0.0f, 0.0f, 0.0f};
+    uv = Rect{0.0f, 0.0f, 0.0f, 0.0f};
+    flip = 0;
+    return 0.0f;
+}
+
 float FontAsset::lineSpacingForSize(int32_t size) const {
     if (size != 0 && fontSize != 0) {
         return lineSpacing * static_cast<float>(size) / static_cast<float>(fontSize);

@@ -155,6 +155,9 @@ public:
     // Dynamic fonts: code >= 32 without looking at records; others: hasGlyphRecord.
     bool hasGlyph(uint32_t code, int32_t size, int32_t style) const;
     float glyphAdvance(uint32_t code, int32_t size, int32_t style) const;
+    // lookupGlyph and glyphAdvance of one character in one look-up; the advance.
+    float lookupGlyphAndAdvance(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv,
+                                uint8_t& flip) const;
     float lineSpacingForSize(int32_t size) const;
     // fontSize x height / lineSpacing; 0 when the line spacing is 0.
     float sizeForLineHeight(float height) const;
