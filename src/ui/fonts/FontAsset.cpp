@@ -188,6 +188,11 @@ void FontAsset::lookupGlyph(uint32_t code, int32_t size, int32_t style, Rect& ve
 }
 
 bool FontAsset::hasGlyphRecord(uint32_t code, int32_t size, int32_t style) const {
+    // A direct slot without an advance is empty: the sorted records may still hold the glyph.
+    if (const GlyphRecord* slot = findDirectSlot(code, size, style);
+        slot != nullptr && slot->advance != 0.0f) {
+        return true;
+    }
     return findGlyphRecord(code, size, style, true) != nullptr;
 }
 
@@ -210,7 +215,11 @@ float FontAsset::lookupGlyphAndAdvance(uint32_t code, int32_t size, int32_t styl
         lookupGlyph(code, size, style, vertex, uv, flip);
         return glyphAdvance(code, size, style);
     }
-    if (const GlyphRecord* record = findGlyphRecord(code, size, style, false)) {
+    const GlyphRecord* record = findDirectSlot(code, size, style);
+    if (record == nullptr) {
+        record = findGlyphRecord(code, size, style, false);
+    }
+    if (record != nullptr) {
         vertex = record->vertex;
         uv = record->uv;
         flip = record->flipped;

@@ -238,6 +238,18 @@ public:
     int32_t pixellessPlacedRects = 0;
 
 private:
+    // The direct-table slot of a request at the font's own size without a style, for a font whose codes
+    // are not case-folded: findGlyphRecord's answer to it, without the checks other requests need; null
+    // for any other request.
+    const GlyphRecord* findDirectSlot(uint32_t code, int32_t size, int32_t style) const {
+        if (style != 0 || (size != 0 && size != fontSize) || codeMapping == kCodeMappingFoldToUpper ||
+            codeMapping == kCodeMappingFoldToLower ||
+            directGlyphs.size() != static_cast<size_t>(kDirectGlyphCount)) {
+            return nullptr;
+        }
+        const uint32_t index = code - static_cast<uint32_t>(firstCodeOffset);
+        return index < static_cast<uint32_t>(kDirectGlyphCount) ? &directGlyphs[index] : nullptr;
+    }
     void addPlacedRect(const AtlasRect& rect);
     void buildOccupancy();
     bool occupancyCovers(const AtlasRect& rect) const;
