@@ -328,6 +328,14 @@ TEST_F(PreparedTextCacheTest, KeysAnchorsAndEviction) {
     EXPECT_NE(acquirePreparedText(other, font, 9, kPreparedTextAnchorAlignment, 0.0f, 4.0f, 1.0f, true, true,
                                   ~0u, 0, 0),
               nullptr);
+    // Anchors and alignments out of their ranges are the upper left and the left.
+    PreparedText* outside = acquirePreparedText(other, font, 12, 7, 0.0f, 4.0f, 1.0f, true, true, ~0u, 0, 0);
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->anchor, 0);
+    EXPECT_EQ(outside->alignment, 0);
+    EXPECT_EQ(acquirePreparedText(other, font, -3, kPreparedTextAnchorAlignment, 0.0f, 4.0f, 1.0f, true, true,
+                                  ~0u, 0, 0),
+              outside);
     // A record used every frame stays; the others go at the start of the sixth frame without use.
     for (int frame = 0; frame < kPreparedTextMaxAge; ++frame) {
         advanceGlyphFrameStamp();
