@@ -3,7 +3,8 @@
 // - a screen text element shows a line of rich text whose every pixel is the coverage of FreeType's own
 //   rendering of its glyphs (the test rasterises them itself with FreeType), placed by the layout's quads,
 //   within one grey level, in the colours of its colour tags; its bold and italic tags in a face with no
-//   bold or italic file show FreeType's rendering through the synthetic styles' transform;
+//   bold or italic file show FreeType's rendering through the synthetic styles' transform; centred lines
+//   stand where FreeType's advances and the font's line spacing put them;
 // - a screen texture element draws nine-sliced: its border rows and columns show the texture's borders
 //   at their pixel size, the centre is stretched;
 // - the layer's hit test finds the element with the greatest local z under a point, skips layer 2 and
@@ -78,6 +79,8 @@ void screenGuiPixelRegisterHandlers() {
 // transform (x scale, shear) that makes a synthetic bold or italic.
 struct ReferenceGlyph {
     int32_t width = 0, rows = 0, left = 0, top = 0, pitch = 0;
+    // The unhinted advance in whole pixels.
+    float advance = 0.0f;
     std::vector<uint8_t> pixels;
 };
 
@@ -97,6 +100,7 @@ ReferenceGlyph referenceGlyph(char16_t code, const char* path = kScreenGuiPixelF
     out.rows = static_cast<int32_t>(bitmap.rows);
     out.left = face->glyph->bitmap_left;
     out.top = face->glyph->bitmap_top;
+    out.advance = std::floor(static_cast<float>(face->glyph->metrics.horiAdvance) / 64.0f + 0.5f);
     for (int32_t y = 0; y < out.rows; ++y) {
         for (int32_t x = 0; x < out.width; ++x) {
             out.pixels.push_back(bitmap.buffer[y * bitmap.pitch + x]);
@@ -286,6 +290,60 @@ TEST_F(ScreenGuiPixelTest, SyntheticBoldAndItalicShowFreeTypesTransformedCoverag
             const Rgba got = pixelAt(pixels, x, y);
             const int coverage = want[static_cast<size_t>(y * kWidth + x)];
             ASSERT_LE(std::abs(int(got.g) - coverage), 1) << "pixel " << x << ", " << y;
+            lit += coverage > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 60);
+}
+
+// Two lines centred on each other, the second one and a half line spacings down: every glyph stands where
+// FreeType's advances and the font's line spacing put it, in FreeType's coverage.
+TEST_F(ScreenGuiPixelTest, CentredLinesStandWhereFreeTypesMetricsPutThem) {
+    FontAsset* font = makeFont();
+    Camera* camera = makeGuiCamera();
+    auto* text = makeElement<ScreenTextElement>({0.25f, 0.75f, 0.0f});
+    text->font.instanceId = font->getInstanceId();
+    text->text = String("HdHo\nWd");
+    text->alignment = 1;
+    text->lineSpacing = 1.5f;
+    const std::vector<Rgba> pixels = renderCamera(*camera);
+
+    const std::u16string lines[] = {u"HdHo", u"Wd"};
+    float widths[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        for (char16_t code : lines[i]) {
+            widths[i] += referenceGlyph(code).advance;
+        }
+    }
+    const float block = std::max(widths[0], widths[1]);
+    const int32_t step = static_cast<int32_t>(std::floor(font->lineSpacing * 1.5f + 0.5f));
+    const int32_t originX = static_cast<int32_t>(std::floor(kWidth * 0.25f + 0.5f));
+    const int32_t originY = static_cast<int32_t>(std::floor(kHeight * 0.75f + 0.5f));
+    std::vector<int> want(static_cast<size_t>(kWidth * kHeight), 0);
+    for (int i = 0; i < 2; ++i) {
+        // Each line centred on the origin, the block shifted back by half its width.
+        float pen = std::floor(-widths[i] * 0.5f + 0.5f) + std::floor(block * 0.5f + 0.5f);
+        for (char16_t code : lines[i]) {
+            const ReferenceGlyph glyph = referenceGlyph(code);
+            const int32_t topEdge = originY - i * step - static_cast<int32_t>(font->ascent) + glyph.top;
+            for (int32_t r = 0; r < glyph.rows; ++r) {
+                for (int32_t c = 0; c < glyph.width; ++c) {
+                    const int32_t x = originX + static_cast<int32_t>(pen) + glyph.left + c;
+                    const int32_t y = topEdge - r - 1;
+                    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) {
+                        want[static_cast<size_t>(y * kWidth + x)] =
+                            glyph.pixels[static_cast<size_t>(r * glyph.width + c)];
+                    }
+                }
+            }
+            pen += glyph.advance;
+        }
+    }
+    int lit = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const int coverage = want[static_cast<size_t>(y * kWidth + x)];
+            ASSERT_LE(std::abs(int(pixelAt(pixels, x, y).g) - coverage), 1) << "pixel " << x << ", " << y;
             lit += coverage > 128 ? 1 : 0;
         }
     }
