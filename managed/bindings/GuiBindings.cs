@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
@@ -135,5 +136,105 @@ namespace VireoEngine
         public ScreenGuiElement HitTest(Vector2 screenPosition) { return HitTestByRef(ref screenPosition); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern ScreenGuiElement HitTestByRef(ref Vector2 screenPosition);
+    }
+
+    // One vertex of a laid-out text: y up, its colour as bytes.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct TextVertex
+    {
+        public Vector3 Position;
+        public Vector3 Normal;
+        public Color32 Color;
+        public Vector2 Uv0;
+        public Vector2 Uv1;
+        public Vector4 Tangent;
+    }
+
+    // The caret before one character of a laid-out text and the character's advance.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct TextCharacter
+    {
+        public Vector2 CaretPosition;
+        public float Advance;
+    }
+
+    // One line of a laid-out text: its first character and its height in pixels.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct TextLine
+    {
+        public int FirstCharacter;
+        public int Height;
+    }
+
+    // Lays a text out once in a box and keeps the result: four vertices a character, a caret a character
+    // and one after the last, and the lines. The counts and arrays are empty until a populate succeeds.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class TextGenerator
+    {
+        // The layout record's address, written by the engine.
+#pragma warning disable 0649
+        internal IntPtr nativeState;
+#pragma warning restore 0649
+
+        public TextGenerator()
+        {
+            Init();
+        }
+
+        ~TextGenerator()
+        {
+            Destroy();
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Destroy();
+
+        // Lays text out in a box of extents (scaled by scaleFactor, 0 or less counting as 1) placed by its
+        // pivot, the text at the anchor (0 upper left .. 8 lower right); with fitSize, at the largest size
+        // from minSize to maxSize that fits. An overflow mode of 1 lets that side run on; fitExtents then
+        // gives that side the text's size. False without a font.
+        public bool Populate(string text, Font font, Color color, int fontSize, float scaleFactor,
+                             float lineSpacing, int fontStyle, bool richText, bool fitSize, int minSize,
+                             int maxSize, int verticalOverflow, int horizontalOverflow, bool fitExtents,
+                             int anchor, Vector2 extents, Vector2 pivot, bool allowOverflow)
+        {
+            return PopulateByRef(text, font, ref color, fontSize, scaleFactor, lineSpacing, fontStyle, richText,
+                                 fitSize, minSize, maxSize, verticalOverflow, horizontalOverflow, fitExtents,
+                                 anchor, ref extents, ref pivot, allowOverflow);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool PopulateByRef(string text, Font font, ref Color color, int fontSize, float scaleFactor,
+                                  float lineSpacing, int fontStyle, bool richText, bool fitSize, int minSize,
+                                  int maxSize, int verticalOverflow, int horizontalOverflow, bool fitExtents,
+                                  int anchor, ref Vector2 extents, ref Vector2 pivot, bool allowOverflow);
+
+        // (0, 0, width, height) of the box the last layout used.
+        public Rect Rect { get { Rect value; ReadRectByRef(out value); return value; } }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadRectByRef(out Rect value);
+
+        public extern int VertexCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int CharacterCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int LineCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // The size of the last layout's final pass, whether it succeeded or not.
+        public extern int FontSizeUsedForBestFit { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // The records as they stand, whether the last layout succeeded or not; items past them are kept.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void FillVertices(List<TextVertex> vertices);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void FillCharacters(List<TextCharacter> characters);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void FillLines(List<TextLine> lines);
+
+        // New arrays of the last layout's records (empty unless it succeeded).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern TextVertex[] GetVerticesArray();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern TextCharacter[] GetCharactersArray();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern TextLine[] GetLinesArray();
     }
 }

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using VireoEngine;
 
 namespace VireoEngineTests
@@ -135,6 +136,53 @@ namespace VireoEngineTests
         {
             Font font = new Font("made");
             return font.Name + " " + font.Dynamic;
+        }
+
+        // A text laid out by a script's generator: its counts, arrays and lists, a populate without a font
+        // (counts and arrays empty, lists filled as the records stand), and a null list.
+        public static string TextGeneratorLayout(Font font)
+        {
+            TextGenerator generator = new TextGenerator();
+            Color white; white.R = 1; white.G = 1; white.B = 1; white.A = 1;
+            Vector2 extents; extents.X = 200; extents.Y = 50;
+            Vector2 pivot; pivot.X = 0; pivot.Y = 1;
+            bool ok = generator.Populate("Hi there", font, white, 0, 1, 1, 0, true, false, 0, 0, 0, 0, false, 0,
+                                         extents, pivot, false);
+            TextVertex[] vertices = generator.GetVerticesArray();
+            TextCharacter[] characters = generator.GetCharactersArray();
+            TextLine[] lines = generator.GetLinesArray();
+            List<TextCharacter> characterList = new List<TextCharacter>();
+            for (int i = 0; i < 20; ++i)
+                characterList.Add(new TextCharacter());
+            generator.FillCharacters(characterList);
+            List<TextLine> lineList = new List<TextLine>();
+            generator.FillLines(lineList);
+            List<TextVertex> vertexList = new List<TextVertex>();
+            generator.FillVertices(vertexList);
+            Rect box = generator.Rect;
+            string text = ok + " " + generator.VertexCount + " " + vertices.Length + " " + vertexList.Count + " " +
+                          generator.CharacterCount + " " + characters.Length + " " + characterList.Count + " " +
+                          generator.LineCount + " " + lines.Length + " " + lineList.Count + " " + lines[0].Height +
+                          " " + (box.Width > 200 && box.Width < 200.01f) + " " + characters[3].CaretPosition.X + " " +
+                          characters[3].CaretPosition.Y + " " + characters[3].Advance + " " + vertices[4].Position.X +
+                          " " + vertices[4].Position.Y + " " + vertices[4].Color.A + " " +
+                          (vertexList[4].Uv0.X == vertices[4].Uv0.X) + " " + generator.FontSizeUsedForBestFit;
+            bool none = generator.Populate("abc", null, white, 16, 1, 1, 0, true, false, 0, 0, 0, 0, false, 0,
+                                           extents, pivot, false);
+            List<TextVertex> after = new List<TextVertex>();
+            generator.FillVertices(after);
+            text += " " + none + " " + generator.VertexCount + " " + generator.GetVerticesArray().Length + " " +
+                    after.Count;
+            try
+            {
+                generator.FillLines(null);
+                text += " no exception";
+            }
+            catch (ArgumentException)
+            {
+                text += " argument raised";
+            }
+            return text;
         }
     }
 }

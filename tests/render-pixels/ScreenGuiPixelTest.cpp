@@ -2,7 +2,9 @@
 // GUI layer:
 // - a screen text element shows a line of rich text whose every pixel is the coverage of FreeType's own
 //   rendering of its glyphs (the test rasterises them itself with FreeType), placed by the layout's quads,
-//   within one grey level, in the colours of its colour tags;
+//   within one grey level, in the colours of its colour tags; its bold and italic tags in a face with no
+//   bold or italic file show FreeType's rendering through the synthetic styles' transform; centred lines
+//   stand where FreeType's advances and the font's line spacing put them;
 // - a screen texture element draws nine-sliced: its border rows and columns show the texture's borders
 //   at their pixel size, the centre is stretched;
 // - the layer's hit test finds the element with the greatest local z under a point, skips layer 2 and
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -37,6 +40,10 @@ namespace vireo {
 namespace {
 
 constexpr char kScreenGuiPixelFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// A family with a regular face only: its bold and italic are made by FreeType's transform of the outline.
+constexpr char kScreenGuiPixelMathFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf";
+constexpr FT_Fixed kScreenGuiPixelBoldScale = 0x14000;
+constexpr FT_Fixed kScreenGuiPixelItalicShear = 0x4000;
 constexpr int32_t kScreenGuiPixelFontSize = 16;
 // White text coverage: the vertex colour, the atlas's coverage as alpha, blended over what is there.
 constexpr char kScreenGuiTextShader[] = R"(shader "Test/Text" {
@@ -68,18 +75,24 @@ void screenGuiPixelRegisterHandlers() {
     registerWorldTextMessageHandlers();
 }
 
-// FreeType's unhinted 8-bit rendering of one glyph and its metrics at the test's size.
+// FreeType's unhinted 8-bit rendering of one glyph and its metrics at the test's size, through the
+// transform (x scale, shear) that makes a synthetic bold or italic.
 struct ReferenceGlyph {
     int32_t width = 0, rows = 0, left = 0, top = 0, pitch = 0;
+    // The unhinted advance in whole pixels.
+    float advance = 0.0f;
     std::vector<uint8_t> pixels;
 };
 
-ReferenceGlyph referenceGlyph(char16_t code) {
+ReferenceGlyph referenceGlyph(char16_t code, const char* path = kScreenGuiPixelFontPath,
+                              FT_Fixed xx = 0x10000, FT_Fixed xy = 0) {
     ReferenceGlyph out;
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     FT_Init_FreeType(&library);
-    FT_New_Face(library, kScreenGuiPixelFontPath, 0, &face);
+    FT_New_Face(library, path, 0, &face);
+    FT_Matrix matrix{xx, xy, 0, 0x10000};
+    FT_Set_Transform(face, &matrix, nullptr);
     FT_Set_Char_Size(face, 0, kScreenGuiPixelFontSize * 64, 72, 72);
     FT_Load_Char(face, code, FT_LOAD_NO_HINTING | FT_LOAD_RENDER);
     const FT_Bitmap& bitmap = face->glyph->bitmap;
@@ -87,6 +100,7 @@ ReferenceGlyph referenceGlyph(char16_t code) {
     out.rows = static_cast<int32_t>(bitmap.rows);
     out.left = face->glyph->bitmap_left;
     out.top = face->glyph->bitmap_top;
+    out.advance = std::floor(static_cast<float>(face->glyph->metrics.horiAdvance) / 64.0f + 0.5f);
     for (int32_t y = 0; y < out.rows; ++y) {
         for (int32_t x = 0; x < out.width; ++x) {
             out.pixels.push_back(bitmap.buffer[y * bitmap.pitch + x]);
@@ -140,20 +154,20 @@ protected:
         entity->attachComponent(element);
         return element;
     }
-    FontAsset* makeFont() {
+    FontAsset* makeFont(const char* path = kScreenGuiPixelFontPath, const char* faceName = "DejaVu Sans") {
         auto* font = makeObject<FontAsset>();
         font->codeMapping = kCodeMappingDynamic;
         font->fontSize = kScreenGuiPixelFontSize;
-        std::ifstream file(kScreenGuiPixelFontPath, std::ios::binary);
+        std::ifstream file(path, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                          std::istreambuf_iterator<char>());
         font->faceData.resize(bytes.size(), 0);
         std::copy(bytes.begin(), bytes.end(), font->faceData.begin());
-        font->faceNames.pushBack(String("DejaVu Sans"));
+        font->faceNames.pushBack(String(faceName));
         FT_Library library = nullptr;
         FT_Face face = nullptr;
         FT_Init_FreeType(&library);
-        FT_New_Face(library, kScreenGuiPixelFontPath, 0, &face);
+        FT_New_Face(library, path, 0, &face);
         FT_Set_Char_Size(face, 0, kScreenGuiPixelFontSize * 64, 72, 72);
         font->ascent = static_cast<float>(face->size->metrics.ascender) / 64.0f;
         font->lineSpacing = static_cast<float>(face->size->metrics.height) / 64.0f;
@@ -226,6 +240,114 @@ TEST_F(ScreenGuiPixelTest, RichTextLineShowsFreeTypesCoverageInItsTagColours) {
         }
     }
     EXPECT_GT(lit, 30);
+}
+
+// Bold and italic tags in a face without bold or italic files: the synthetic styles' pixels are FreeType's
+// rendering through the emboldening scale and the italic shear, each glyph at the pen of the advances
+// before it.
+TEST_F(ScreenGuiPixelTest, SyntheticBoldAndItalicShowFreeTypesTransformedCoverage) {
+    FontAsset* font = makeFont(kScreenGuiPixelMathFontPath, "DejaVu Math TeX Gyre");
+    Camera* camera = makeGuiCamera();
+    auto* text = makeElement<ScreenTextElement>({0.0625f, 0.75f, 0.0f});
+    text->font.instanceId = font->getInstanceId();
+    text->text = String("H<b>H</b><i>H</i><b><i>d</i></b>");
+    const std::vector<Rgba> pixels = renderCamera(*camera);
+
+    struct StyledCode {
+        char16_t code;
+        int32_t style;
+    };
+    const StyledCode line[] = {{u'H', 0},
+                               {u'H', kGlyphStyleBold},
+                               {u'H', kGlyphStyleItalic},
+                               {u'd', kGlyphStyleBold | kGlyphStyleItalic}};
+    const int32_t originX = static_cast<int32_t>(std::floor(kWidth * 0.0625f + 0.5f));
+    const int32_t originY = static_cast<int32_t>(std::floor(kHeight * 0.75f + 0.5f));
+    std::vector<int> want(static_cast<size_t>(kWidth * kHeight), 0);
+    float pen = 0.0f;
+    for (const StyledCode& styled : line) {
+        const FT_Fixed xx = (styled.style & kGlyphStyleBold) != 0 ? kScreenGuiPixelBoldScale : 0x10000;
+        const FT_Fixed xy = (styled.style & kGlyphStyleItalic) != 0 ? kScreenGuiPixelItalicShear : 0;
+        const ReferenceGlyph glyph = referenceGlyph(styled.code, kScreenGuiPixelMathFontPath, xx, xy);
+        const int32_t topEdge = originY - static_cast<int32_t>(font->ascent) + glyph.top;
+        for (int32_t r = 0; r < glyph.rows; ++r) {
+            for (int32_t c = 0; c < glyph.width; ++c) {
+                const int32_t x = originX + static_cast<int32_t>(pen) + glyph.left + c;
+                const int32_t y = topEdge - r - 1;
+                if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) {
+                    // Where slanted glyphs overlap, the later one is blended over the earlier.
+                    int& slot = want[static_cast<size_t>(y * kWidth + x)];
+                    const int alpha = glyph.pixels[static_cast<size_t>(r * glyph.width + c)];
+                    slot = alpha + (slot * (255 - alpha) + 127) / 255;
+                }
+            }
+        }
+        pen += font->glyphAdvance(styled.code, 0, styled.style);
+    }
+    int lit = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const Rgba got = pixelAt(pixels, x, y);
+            const int coverage = want[static_cast<size_t>(y * kWidth + x)];
+            ASSERT_LE(std::abs(int(got.g) - coverage), 1) << "pixel " << x << ", " << y;
+            lit += coverage > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 60);
+}
+
+// Two lines centred on each other, the second one and a half line spacings down: every glyph stands where
+// FreeType's advances and the font's line spacing put it, in FreeType's coverage.
+TEST_F(ScreenGuiPixelTest, CentredLinesStandWhereFreeTypesMetricsPutThem) {
+    FontAsset* font = makeFont();
+    Camera* camera = makeGuiCamera();
+    auto* text = makeElement<ScreenTextElement>({0.25f, 0.75f, 0.0f});
+    text->font.instanceId = font->getInstanceId();
+    text->text = String("HdHo\nWd");
+    text->alignment = 1;
+    text->lineSpacing = 1.5f;
+    const std::vector<Rgba> pixels = renderCamera(*camera);
+
+    const std::u16string lines[] = {u"HdHo", u"Wd"};
+    float widths[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        for (char16_t code : lines[i]) {
+            widths[i] += referenceGlyph(code).advance;
+        }
+    }
+    const float block = std::max(widths[0], widths[1]);
+    const int32_t step = static_cast<int32_t>(std::floor(font->lineSpacing * 1.5f + 0.5f));
+    const int32_t originX = static_cast<int32_t>(std::floor(kWidth * 0.25f + 0.5f));
+    const int32_t originY = static_cast<int32_t>(std::floor(kHeight * 0.75f + 0.5f));
+    std::vector<int> want(static_cast<size_t>(kWidth * kHeight), 0);
+    for (int i = 0; i < 2; ++i) {
+        // Each line centred on the origin, the block shifted back by half its width.
+        float pen = std::floor(-widths[i] * 0.5f + 0.5f) + std::floor(block * 0.5f + 0.5f);
+        for (char16_t code : lines[i]) {
+            const ReferenceGlyph glyph = referenceGlyph(code);
+            const int32_t topEdge = originY - i * step - static_cast<int32_t>(font->ascent) + glyph.top;
+            for (int32_t r = 0; r < glyph.rows; ++r) {
+                for (int32_t c = 0; c < glyph.width; ++c) {
+                    const int32_t x = originX + static_cast<int32_t>(pen) + glyph.left + c;
+                    const int32_t y = topEdge - r - 1;
+                    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) {
+                        want[static_cast<size_t>(y * kWidth + x)] =
+                            glyph.pixels[static_cast<size_t>(r * glyph.width + c)];
+                    }
+                }
+            }
+            pen += glyph.advance;
+        }
+    }
+    int lit = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const int coverage = want[static_cast<size_t>(y * kWidth + x)];
+            ASSERT_LE(std::abs(int(pixelAt(pixels, x, y).g) - coverage), 1) << "pixel " << x << ", " << y;
+            lit += coverage > 128 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 60);
 }
 
 TEST_F(ScreenGuiPixelTest, TextureElementDrawsNineSlicedBorders) {

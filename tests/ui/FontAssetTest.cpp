@@ -19,6 +19,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace vireo {
 
@@ -106,6 +108,70 @@ int g_textureChangedCalls = 0;
 void countTextureChanged(FontAsset&) {
     ++g_textureChangedCalls;
 }
+
+// The packing rules written plainly: free corners in a set, a search from the corner after the last one
+// used and then from the first, the place moved left and then up a pixel at a time while it overlaps no
+// placed rectangle, and a fresh cell when no corner of this one has room.
+struct PlainAtlasPacker {
+    explicit PlainAtlasPacker(int32_t side, int32_t count) : cell(side), cells(count) { resetCell(); }
+    void resetCell() {
+        placed.clear();
+        corners.clear();
+        cursor = corners.insert(AtlasCorner{0, 0}).first;
+    }
+    bool fits(const AtlasRect& rect) const {
+        if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > cell || rect.y + rect.height > cell) {
+            return false;
+        }
+        for (const AtlasRect& r : placed) {
+            if (r.x + r.width > rect.x && r.y + r.height > rect.y && r.x < rect.x + rect.width &&
+                r.y < rect.y + rect.height) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool place(AtlasRect& rect) {
+        for (;;) {
+            auto corner = corners.end();
+            for (auto it = cursor; it != corners.end() && corner == corners.end(); ++it) {
+                corner = fits(AtlasRect{it->x, it->y, rect.width, rect.height}) ? it : corner;
+            }
+            for (auto it = corners.begin();
+                 cursor != corners.begin() && it != corners.end() && corner == corners.end(); ++it) {
+                corner = fits(AtlasRect{it->x, it->y, rect.width, rect.height}) ? it : corner;
+            }
+            if (corner != corners.end()) {
+                rect.x = corner->x;
+                rect.y = corner->y;
+                while (rect.x > 0 && fits(AtlasRect{rect.x - 1, rect.y, rect.width, rect.height})) {
+                    --rect.x;
+                }
+                while (rect.y > 0 && fits(AtlasRect{rect.x, rect.y - 1, rect.width, rect.height})) {
+                    --rect.y;
+                }
+                placed.push_back(rect);
+                const auto after = std::next(corner);
+                corners.erase(corner);
+                corners.insert(AtlasCorner{rect.x + rect.width, rect.y});
+                corners.insert(AtlasCorner{rect.x, rect.y + rect.height});
+                cursor = after;
+                return true;
+            }
+            if (cellIndex + 1 >= cells) {
+                return false;
+            }
+            ++cellIndex;
+            resetCell();
+        }
+    }
+    int32_t cell;
+    int32_t cells;
+    int32_t cellIndex = 0;
+    std::vector<AtlasRect> placed;
+    std::set<AtlasCorner> corners;
+    std::set<AtlasCorner>::iterator cursor;
+};
 
 } // namespace
 
@@ -331,6 +397,38 @@ TEST_F(GlyphAtlasTest, FirstGlyphSitsAtTheCellOriginAndLeavesTwoCorners) {
     EXPECT_EQ(font->freeCorners.count(AtlasCorner{0, placed.height}), 1u);
     // The cell of a 16-pixel font is the power of two at or above 8 x 16.
     EXPECT_EQ(font->cellSize, 128u);
+}
+
+// Rectangles of many sizes (with and without pixels, as spaces without spacing are) go where the plain
+// rules put them, cell after cell.
+TEST_F(GlyphAtlasTest, PlacesAreThoseOfThePlainPackingRules) {
+    for (const bool withEmpty : {false, true}) {
+        FontAsset* font = makeFontObject();
+        font->codeMapping = kCodeMappingDynamic;
+        font->atlasWidth = 256;
+        font->atlasHeight = 256;
+        font->cellSize = 64;
+        font->cellIndex = 0;
+        font->resetAtlasPacking();
+        PlainAtlasPacker plain(64, 16);
+        uint32_t seed = withEmpty ? 7u : 3u;
+        for (int32_t n = 0; n < 600; ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            const int32_t low = withEmpty ? 0 : 1;
+            AtlasRect expected{0, 0, low + static_cast<int32_t>((seed >> 8) % 18),
+                               low + static_cast<int32_t>((seed >> 20) % 18)};
+            AtlasRect actual = expected;
+            const bool placed = plain.place(expected);
+            ASSERT_EQ(font->findAtlasPlace(actual), placed) << n;
+            if (!placed) {
+                break;
+            }
+            ASSERT_EQ(static_cast<int32_t>(font->cellIndex), plain.cellIndex) << n;
+            ASSERT_EQ(actual.x, expected.x) << n;
+            ASSERT_EQ(actual.y, expected.y) << n;
+        }
+        EXPECT_GT(plain.cellIndex, 2);
+    }
 }
 
 TEST_F(GlyphAtlasTest, WideGlyphIsStoredRotatedWithItsQuadUnchanged) {

@@ -1,7 +1,8 @@
 // Text layout and the prepared-text cache: pen positions against advances the test computes from
 // FreeType's metrics (wrapping at a width, alignment, kerning, line spacing, tabs, markup sizes), caret
 // positions at line ends and after wraps, the early stop, degenerate fonts (no size, no line spacing, no
-// tab width), and the cache's keys, anchors and eviction.
+// tab width), the mesh against the mesh's own setters and bounds, and the cache's keys, anchors and
+// eviction.
 
 #include "FontTestWorld.h"
 #include "support/ReportCapture.h"
@@ -11,7 +12,9 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace vireo {
 
@@ -66,6 +69,64 @@ void runLayout(Layout& out, FontAsset* font, const std::u16string& text, TextLay
 
 Vector2 caret(const Layout& layout, int32_t index) {
     return layout.engine.getCaretPositions()[static_cast<size_t>(index)];
+}
+
+// The layout's mesh against one made through the mesh's own setters from the same vertices and indices,
+// its sub-mesh bounds computed by the mesh: the same channels and the same bounds to the bit, for rich
+// text over two materials and for a stored font whose glyph quad is not a number (where the order in which
+// the bounds take their points matters).
+void expectMeshMatchesSetters(const Layout& layout) {
+    Mesh* uploaded = createRuntimeMesh(kMemLabelFont, kAwakeFieldsCopied);
+    Mesh* reference = createRuntimeMesh(kMemLabelFont, kAwakeFieldsCopied);
+    layout.engine.uploadMesh(*uploaded);
+    const uint32_t count = static_cast<uint32_t>(layout.engine.getVertexCount());
+    std::vector<Vector3> positions;
+    std::vector<uint32_t> colors;
+    std::vector<Vector2> uvs;
+    for (uint32_t k = 0; k < count; ++k) {
+        positions.push_back(layout.vertices[k].position);
+        colors.push_back(layout.vertices[k].color);
+        uvs.push_back(layout.vertices[k].uv0);
+    }
+    reference->resizeVerticesWithDefaults(count, (1u << kVertexChannelPosition) |
+                                                     (1u << kVertexChannelColor) |
+                                                     (1u << kVertexChannelTexCoord0));
+    reference->setVertices(positions.data(), count);
+    reference->setColors32(colors.data(), count);
+    reference->setUVs(0, uvs.data(), count);
+    reference->setSubMeshCount(layout.engine.getSubMeshCount(), false);
+    for (int32_t m = 0; m < layout.engine.getSubMeshCount(); ++m) {
+        const DynamicArray<uint16_t>& list = layout.engine.getIndices(m);
+        reference->setIndices(list.empty() ? nullptr : list.data(), static_cast<uint32_t>(list.size()), m,
+                              kMeshTopologyTriangles, kIndices16Bit);
+    }
+    ASSERT_EQ(uploaded->getVertexCount(), reference->getVertexCount());
+    for (int channel : {kVertexChannelPosition, kVertexChannelColor, kVertexChannelTexCoord0}) {
+        const StridedChannel a = uploaded->getChannelBegin(channel);
+        const StridedChannel b = reference->getChannelBegin(channel);
+        const size_t bytes =
+            channel == kVertexChannelPosition ? 12 : (channel == kVertexChannelColor ? 4 : 8);
+        for (uint32_t k = 0; k < count; ++k) {
+            ASSERT_EQ(std::memcmp(a.pointer + k * a.stride, b.pointer + k * b.stride, bytes), 0)
+                << channel << k;
+        }
+    }
+    EXPECT_EQ(uploaded->coloursSwizzled, reference->coloursSwizzled);
+    ASSERT_EQ(uploaded->getSubMeshCount(), reference->getSubMeshCount());
+    for (int32_t m = 0; m < uploaded->getSubMeshCount(); ++m) {
+        const SubMesh& a = uploaded->subMeshes[static_cast<size_t>(m)];
+        const SubMesh& b = reference->subMeshes[static_cast<size_t>(m)];
+        EXPECT_EQ(a.indexCount, b.indexCount) << m;
+        EXPECT_EQ(a.firstVertex, b.firstVertex) << m;
+        EXPECT_EQ(a.vertexCount, b.vertexCount) << m;
+        EXPECT_EQ(std::memcmp(&a.localBounds, &b.localBounds, sizeof(CenterExtentBox)), 0) << m;
+    }
+    EXPECT_EQ(uploaded->getIndexCount(), reference->getIndexCount());
+    EXPECT_EQ(std::memcmp(uploaded->indexBuffer.data(), reference->indexBuffer.data(),
+                          uploaded->indexBuffer.size()),
+              0);
+    destroyObject(uploaded);
+    destroyObject(reference);
 }
 
 } // namespace
@@ -201,6 +262,31 @@ TEST_F(TextLayoutTest, StopForWantOfHeightKeepsEveryIndexInsideTheVertices) {
     EXPECT_LT(layout.engine.getWrittenCaretCount(), 34);
 }
 
+TEST_F(TextLayoutTest, TheUploadedMeshIsWhatTheMeshsOwnSettersAndBoundsMake) {
+    FontAsset* font = makeDynamicFont(16);
+    TextLayoutSettings settings;
+    settings.availableWidth = 90.0f;
+    Layout rich;
+    runLayout(rich, font, u"one <material=1>two</material> three <size=30>four</size>", settings);
+    ASSERT_EQ(rich.engine.getSubMeshCount(), 2);
+    expectMeshMatchesSetters(rich);
+
+    FontAsset* stored = makeFontObject();
+    stored->lineSpacing = 10.0f;
+    for (uint32_t code : {'A', 'B'}) {
+        GlyphRecord record;
+        record.index = static_cast<int32_t>(code);
+        record.vertex = Rect{code == 'B' ? std::nanf("") : 1.0f, -1.0f, 5.0f, -8.0f};
+        record.uv = Rect{0.0f, 0.0f, 0.5f, 0.5f};
+        record.advance = 6.0f;
+        stored->glyphRecords.pushBack(record);
+    }
+    stored->rebuildGlyphTables();
+    Layout odd;
+    runLayout(odd, stored, u"AABAA AAA", TextLayoutSettings{});
+    expectMeshMatchesSetters(odd);
+}
+
 TEST_F(TextLayoutTest, DegenerateFontsLayOutWithoutDividingByZero) {
     FontAsset* font = makeDynamicFont(0);
     font->lineSpacing = 0.0f;
@@ -242,6 +328,14 @@ TEST_F(PreparedTextCacheTest, KeysAnchorsAndEviction) {
     EXPECT_NE(acquirePreparedText(other, font, 9, kPreparedTextAnchorAlignment, 0.0f, 4.0f, 1.0f, true, true,
                                   ~0u, 0, 0),
               nullptr);
+    // Anchors and alignments out of their ranges are the upper left and the left.
+    PreparedText* outside = acquirePreparedText(other, font, 12, 7, 0.0f, 4.0f, 1.0f, true, true, ~0u, 0, 0);
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->anchor, 0);
+    EXPECT_EQ(outside->alignment, 0);
+    EXPECT_EQ(acquirePreparedText(other, font, -3, kPreparedTextAnchorAlignment, 0.0f, 4.0f, 1.0f, true, true,
+                                  ~0u, 0, 0),
+              outside);
     // A record used every frame stays; the others go at the start of the sixth frame without use.
     for (int frame = 0; frame < kPreparedTextMaxAge; ++frame) {
         advanceGlyphFrameStamp();

@@ -1,7 +1,8 @@
 // World text: the text laid out into the component's own mesh (a glyph scale of 2 doubles the glyphs and
 // the anchor offset; centre alignment keeps a one-line block in place), the mesh handed to a
 // renderer that is added after the text (the component-added message), an unchanged text that rebuilds
-// nothing, and the stored form's round trip with its font reference.
+// nothing, a text without any font (not even the default) that leaves its mesh empty, and the stored
+// form's round trip with its font reference.
 
 #include "FontTestWorld.h"
 #include "gfx/mesh/MeshRenderers.h"
@@ -127,6 +128,27 @@ TEST_F(WorldTextTest, ARendererAddedAfterTheTextReceivesItsMesh) {
     entity->attachComponent(renderer);
     ASSERT_NE(text->getMesh(), nullptr);
     EXPECT_EQ(renderer->getMeshReference().instanceId, text->getMesh()->getInstanceId());
+}
+
+// The test world has no built-in resources, so no default font: a text without its own font lays out
+// nothing (its mesh stays empty and the renderer still gets it), and the cache asked without a font answers
+// null instead of using one.
+TEST_F(WorldTextTest, WithoutAFontOrTheBuiltInDefaultTheMeshStaysEmpty) {
+    ASSERT_EQ(getDefaultFont(), nullptr);
+    Entity* entity = makeActiveEntity();
+    UnskinnedRenderer* renderer = makeRenderer();
+    entity->attachComponent(renderer);
+    WorldTextComponent* text = makeText(nullptr);
+    entity->attachComponent(text);
+    text->setText("Nobody reads this");
+    EXPECT_EQ(text->getFont(), nullptr);
+    Mesh* mesh = text->getMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getVertexCount(), 0u);
+    EXPECT_EQ(renderer->getMeshReference().instanceId, mesh->getInstanceId());
+    Utf16Text record = Utf16Text::fromUtf8("label");
+    EXPECT_EQ(acquirePreparedText(record, nullptr, 0, 0, 0.0f, 4.0f, 1.0f, true, true, ~0u, 0, 0), nullptr);
+    record.release();
 }
 
 TEST_F(WorldTextTest, StoredFormRoundTrips) {

@@ -1,6 +1,8 @@
 // The GUI unit's rows. Fonts: a font made by a script (named, reset and awakened, then bound to the
 // script's object), its material, its character records as 52-byte script records, one character's look-up,
-// the request of a text's characters and the face names of a dynamic font. Screen elements: the element
+// the request of a text's characters and the face names of a dynamic font. The text generator: a script's
+// text laid out once into a record its handle owns, and its vertices, characters and lines read into new
+// arrays or scripts' lists. Screen elements: the element
 // base's hit test and screen rectangle against a camera's pixel rectangle (the screen's without a camera),
 // the texture element's inset, texture, colour and border, the text element's settings (stored without a
 // notification: the element lays out again when it is drawn), and the layer's hit test.
@@ -16,7 +18,9 @@
 #include "math/Vector.h"
 #include "render/Camera.h"
 #include "resources/BuiltinResources.h"
+#include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
+#include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptWrappedRecords.h"
 #include "scripting/ScriptWrappers.h"
@@ -27,9 +31,12 @@
 #include "ui/gui/Utf16Text.h"
 #include "ui/screen/ScreenElements.h"
 #include "ui/screen/ScreenGui.h"
+#include "ui/text/ScriptTextLayout.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace vireo {
 
@@ -181,6 +188,165 @@ uint8_t fontBindingDynamic(ManagedObject* self) {
 
 int32_t fontBindingFontSize(ManagedObject* self) {
     return fontBindingSelf(self)->fontSize;
+}
+
+// ---- the text generator ----
+
+// A managed text generator's first field holds the layout record it owns: its constructor makes it and its
+// finalizer frees it.
+constexpr char kTextGeneratorGoneText[] = "The text generator has been released or was never made";
+constexpr char kTextGeneratorNullListText[] = "The list to fill is null";
+constexpr char kTextGeneratorNotListText[] = "The list to fill is not a generic list";
+constexpr char kTextGeneratorListItems[] = "_items";
+constexpr char kTextGeneratorListCount[] = "_size";
+constexpr char kTextGeneratorListVersion[] = "_version";
+// The script classes of the three record kinds.
+constexpr char kTextGeneratorVertexClass[] = "TextVertex";
+constexpr char kTextGeneratorCharacterClass[] = "TextCharacter";
+constexpr char kTextGeneratorLineClass[] = "TextLine";
+
+ScriptTextLayout& textGeneratorBindingState(ManagedObject* self) {
+    ScriptTextLayout* state = getWrappedRecord<ScriptTextLayout>(self);
+    if (state == nullptr) {
+        raiseNullReferenceErrorWithMessage(kTextGeneratorGoneText);
+    }
+    return *state;
+}
+
+void textGeneratorBindingDestroy(ManagedObject* self) {
+    ScriptTextLayout* state = self != nullptr ? getWrappedRecord<ScriptTextLayout>(self) : nullptr;
+    if (state == nullptr) {
+        return;
+    }
+    setWrappedRecord<ScriptTextLayout>(self, nullptr);
+    VIREO_DELETE(state, kMemLabelFont);
+}
+
+void textGeneratorBindingInit(ManagedObject* self) {
+    setWrappedRecord(self, VIREO_NEW(ScriptTextLayout, kMemLabelFont));
+}
+
+void textGeneratorBindingRect(ManagedObject* self, Rect* out) {
+    const ScriptTextLayout& state = textGeneratorBindingState(self);
+    *out = Rect{0.0f, 0.0f, state.width, state.height};
+}
+
+// A new array of the record class holding count records copied from records.
+ManagedArray* textGeneratorBindingArray(const char* className, const void* records, size_t recordSize,
+                                        size_t count) {
+    ManagedClass* recordClass = guiBindingEngineClass(className);
+    ManagedArray* array = recordClass != nullptr
+                              ? newManagedArray(recordClass, static_cast<int32_t>(recordSize), count)
+                              : nullptr;
+    if (array != nullptr && count != 0) {
+        std::memcpy(managedArrayElementAddress(array, 0, recordSize), records, recordSize * count);
+    }
+    return array;
+}
+
+// The list's items become the records (a new items array of exactly their count when the list's is
+// shorter; items after them keep what they held), its count their count and its version one more.
+void textGeneratorBindingFillList(ManagedObject* list, const char* className, const void* records,
+                                  size_t recordSize, size_t count) {
+    ManagedClass* listClass = managedObjectClass(list);
+    ManagedField* itemsField = findManagedField(listClass, kTextGeneratorListItems);
+    ManagedField* countField = findManagedField(listClass, kTextGeneratorListCount);
+    ManagedField* versionField = findManagedField(listClass, kTextGeneratorListVersion);
+    if (itemsField == nullptr || countField == nullptr || versionField == nullptr) {
+        raiseArgumentError(kTextGeneratorNotListText);
+    }
+    char* fields = reinterpret_cast<char*>(list);
+    ManagedArray* items = nullptr;
+    std::memcpy(&items, fields + managedFieldOffset(itemsField), sizeof(items));
+    if (items == nullptr || managedArrayLength(items) < count) {
+        items = textGeneratorBindingArray(className, records, recordSize, count);
+        if (items == nullptr) {
+            return;
+        }
+        getManagedRuntimeApi().writeBarrierSetField(list, fields + managedFieldOffset(itemsField),
+                                                    reinterpret_cast<ManagedObject*>(items));
+    } else if (count != 0) {
+        std::memcpy(managedArrayElementAddress(items, 0, recordSize), records, recordSize * count);
+    }
+    const int32_t size = static_cast<int32_t>(count);
+    std::memcpy(fields + managedFieldOffset(countField), &size, sizeof(size));
+    int32_t version = 0;
+    std::memcpy(&version, fields + managedFieldOffset(versionField), sizeof(version));
+    ++version;
+    std::memcpy(fields + managedFieldOffset(versionField), &version, sizeof(version));
+}
+
+// The list's argument is checked before the generator.
+template <typename Record, DynamicArray<Record> ScriptTextLayout::*Records, const char* ClassName>
+void textGeneratorBindingFill(ManagedObject* self, ManagedObject* list) {
+    if (list == nullptr) {
+        raiseArgumentError(kTextGeneratorNullListText);
+    }
+    const DynamicArray<Record>& records = textGeneratorBindingState(self).*Records;
+    textGeneratorBindingFillList(list, ClassName, records.data(), sizeof(Record), records.size());
+}
+
+// The records of a valid layout (the vertices up to the count written), else none.
+template <typename Record, DynamicArray<Record> ScriptTextLayout::*Records, const char* ClassName>
+ManagedArray* textGeneratorBindingRecords(ManagedObject* self) {
+    const ScriptTextLayout& state = textGeneratorBindingState(self);
+    const DynamicArray<Record>& records = state.*Records;
+    size_t count = state.populated != 0 ? records.size() : 0;
+    if constexpr (std::is_same_v<Record, TextVertex>) {
+        count = state.populated != 0
+                    ? std::min(records.size(), static_cast<size_t>(std::max(state.vertexCount, 0)))
+                    : 0;
+    }
+    return textGeneratorBindingArray(ClassName, records.data(), sizeof(Record), count);
+}
+
+int32_t textGeneratorBindingVertexCount(ManagedObject* self) {
+    const ScriptTextLayout& state = textGeneratorBindingState(self);
+    return state.populated != 0 ? state.vertexCount : 0;
+}
+
+template <typename Record, DynamicArray<Record> ScriptTextLayout::*Records>
+int32_t textGeneratorBindingCount(ManagedObject* self) {
+    const ScriptTextLayout& state = textGeneratorBindingState(self);
+    return state.populated != 0 ? static_cast<int32_t>((state.*Records).size()) : 0;
+}
+
+int32_t textGeneratorBindingFontSizeUsed(ManagedObject* self) {
+    return textGeneratorBindingState(self).fontSizeUsed;
+}
+
+// Extents and pivot come by reference, as every structure argument of these rows does.
+uint8_t textGeneratorBindingPopulate(ManagedObject* self, ManagedString* text, ManagedObject* font,
+                                     const ColorRGBA* color, int32_t fontSize, float scaleFactor,
+                                     float lineSpacing, int32_t style, uint32_t richText, uint32_t fitSize,
+                                     int32_t smallestSize, int32_t largestSize, int32_t verticalOverflow,
+                                     int32_t horizontalOverflow, uint32_t fitExtents, int32_t anchor,
+                                     const Vector2* extents, const Vector2* pivot, uint32_t allowOverflow) {
+    String utf8;
+    managedStringToString(utf8, text);
+    const uint32_t packed = ColorRGBA32::fromColor(*color).toWord();
+    const auto* resolved = static_cast<const FontAsset*>(resolveBindingArgument(font, FontAsset::kClassId));
+    ScriptTextLayout& state = textGeneratorBindingState(self);
+    ScriptTextSettings settings;
+    settings.color = packed;
+    settings.fontSize = fontSize;
+    settings.scaleFactor = scaleFactor;
+    settings.lineSpacing = lineSpacing;
+    settings.style = style;
+    settings.markupEnabled = bindingBoolArgument(richText);
+    settings.fitSize = bindingBoolArgument(fitSize);
+    settings.smallestSize = smallestSize;
+    settings.largestSize = largestSize;
+    settings.verticalOverflow = verticalOverflow;
+    settings.horizontalOverflow = horizontalOverflow;
+    settings.fitExtents = bindingBoolArgument(fitExtents);
+    settings.anchor = anchor;
+    settings.extents = *extents;
+    settings.pivot = *pivot;
+    settings.deviceColorOrder = false;
+    settings.allowOverflow = bindingBoolArgument(allowOverflow);
+    layoutTextForScript(state, utf8.c_str(), resolved, settings);
+    return bindingBoolResult(state.populated != 0);
 }
 
 // ---- screen elements ----
@@ -446,6 +612,34 @@ const BindingEntry kGuiBindingRows[] = {
     VIREO_GUI_BINDING("ScreenTextElement::set_RichText", textElementBindingSetRichText),
     VIREO_GUI_BINDING("ScreenTextElement::ReadColorByRef", textElementBindingColor),
     VIREO_GUI_BINDING("ScreenTextElement::WriteColorByRef", textElementBindingSetColor),
+    VIREO_GUI_BINDING("TextGenerator::Destroy", textGeneratorBindingDestroy),
+    VIREO_GUI_BINDING("TextGenerator::Init", textGeneratorBindingInit),
+    VIREO_GUI_BINDING("TextGenerator::ReadRectByRef", textGeneratorBindingRect),
+    VIREO_GUI_BINDING("TextGenerator::get_VertexCount", textGeneratorBindingVertexCount),
+    VIREO_GUI_BINDING(
+        "TextGenerator::FillVertices",
+        textGeneratorBindingFill<TextVertex, &ScriptTextLayout::vertices, kTextGeneratorVertexClass>),
+    VIREO_GUI_BINDING(
+        "TextGenerator::GetVerticesArray",
+        textGeneratorBindingRecords<TextVertex, &ScriptTextLayout::vertices, kTextGeneratorVertexClass>),
+    VIREO_GUI_BINDING("TextGenerator::get_CharacterCount",
+                      textGeneratorBindingCount<ScriptTextCharacter, &ScriptTextLayout::characters>),
+    VIREO_GUI_BINDING("TextGenerator::FillCharacters",
+                      textGeneratorBindingFill<ScriptTextCharacter, &ScriptTextLayout::characters,
+                                               kTextGeneratorCharacterClass>),
+    VIREO_GUI_BINDING("TextGenerator::GetCharactersArray",
+                      textGeneratorBindingRecords<ScriptTextCharacter, &ScriptTextLayout::characters,
+                                                  kTextGeneratorCharacterClass>),
+    VIREO_GUI_BINDING("TextGenerator::get_LineCount",
+                      textGeneratorBindingCount<ScriptTextLine, &ScriptTextLayout::lines>),
+    VIREO_GUI_BINDING(
+        "TextGenerator::FillLines",
+        textGeneratorBindingFill<ScriptTextLine, &ScriptTextLayout::lines, kTextGeneratorLineClass>),
+    VIREO_GUI_BINDING(
+        "TextGenerator::GetLinesArray",
+        textGeneratorBindingRecords<ScriptTextLine, &ScriptTextLayout::lines, kTextGeneratorLineClass>),
+    VIREO_GUI_BINDING("TextGenerator::get_FontSizeUsedForBestFit", textGeneratorBindingFontSizeUsed),
+    VIREO_GUI_BINDING("TextGenerator::PopulateByRef", textGeneratorBindingPopulate),
     VIREO_GUI_BINDING("ScreenGuiLayer::HitTestByRef", layerBindingHitTest),
     VIREO_GUI_BINDING("Font::set_FontNames", fontBindingSetFaceNames),
 };

@@ -72,8 +72,7 @@ bool FaceKey::operator<(const FaceKey& other) const {
 
 FontAsset::FontAsset(MemoryLabel label, ObjectCreationMode mode) : NamedAsset(label, mode) {
     directGlyphs.resize(kDirectGlyphCount, GlyphRecord{});
-    freeCorners.insert(AtlasCorner{0, 0});
-    cornerCursor = freeCorners.begin();
+    freeCorners.pushBack(AtlasCorner{0, 0});
 }
 
 FontAsset::~FontAsset() {
@@ -189,6 +188,11 @@ void FontAsset::lookupGlyph(uint32_t code, int32_t size, int32_t style, Rect& ve
 }
 
 bool FontAsset::hasGlyphRecord(uint32_t code, int32_t size, int32_t style) const {
+    // A direct slot without an advance is empty: the sorted records may still hold the glyph.
+    if (const GlyphRecord* slot = findDirectSlot(code, size, style);
+        slot != nullptr && slot->advance != 0.0f) {
+        return true;
+    }
     return findGlyphRecord(code, size, style, true) != nullptr;
 }
 
@@ -202,6 +206,29 @@ bool FontAsset::hasGlyph(uint32_t code, int32_t size, int32_t style) const {
 float FontAsset::glyphAdvance(uint32_t code, int32_t size, int32_t style) const {
     const GlyphRecord* record = findGlyphRecord(code, size, style, false);
     return record != nullptr ? record->advance * advanceScale : 0.0f;
+}
+
+float FontAsset::lookupGlyphAndAdvance(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv,
+                                       uint8_t& flip) const {
+    // A stored font asked for a size or style of its own reports that once for each of the two look-ups.
+    if (!isDynamic() && ((size != 0 && size != fontSize) || style != 0)) {
+        lookupGlyph(code, size, style, vertex, uv, flip);
+        return glyphAdvance(code, size, style);
+    }
+    const GlyphRecord* record = findDirectSlot(code, size, style);
+    if (record == nullptr) {
+        record = findGlyphRecord(code, size, style, false);
+    }
+    if (record != nullptr) {
+        vertex = record->vertex;
+        uv = record->uv;
+        flip = record->flipped;
+        return record->advance * advanceScale;
+    }
+    vertex = Rect{0.0f, 0.0f, 0.0f, 0.0f};
+    uv = Rect{0.0f, 0.0f, 0.0f, 0.0f};
+    flip = 0;
+    return 0.0f;
 }
 
 float FontAsset::lineSpacingForSize(int32_t size) const {

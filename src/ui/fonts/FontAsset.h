@@ -111,8 +111,20 @@ struct AtlasCorner {
         const int64_t b = static_cast<int64_t>(other.x) + other.y;
         return a != b ? a < b : x < other.x;
     }
+    bool operator==(const AtlasCorner& other) const { return x == other.x && y == other.y; }
 };
-using AtlasCornerSet = TreeSet<AtlasCorner, kMemLabelFont>;
+
+// The free corners of a cell: distinct, in AtlasCorner order.
+class AtlasCornerList : public DynamicArray<AtlasCorner> {
+public:
+    AtlasCornerList() : DynamicArray<AtlasCorner>(kMemLabelFont) {}
+    // The index of the first corner not before corner.
+    size_t lowerBound(const AtlasCorner& corner) const;
+    // 1 when the corner is in the list, else 0.
+    size_t count(const AtlasCorner& corner) const;
+    // Adds the corner in its place unless it is there already; the index it took, or size_t(-1).
+    size_t insertUnique(const AtlasCorner& corner);
+};
 
 class FontAsset : public NamedAsset {
 public:
@@ -143,6 +155,9 @@ public:
     // Dynamic fonts: code >= 32 without looking at records; others: hasGlyphRecord.
     bool hasGlyph(uint32_t code, int32_t size, int32_t style) const;
     float glyphAdvance(uint32_t code, int32_t size, int32_t style) const;
+    // lookupGlyph and glyphAdvance of one character in one look-up; the advance.
+    float lookupGlyphAndAdvance(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv,
+                                uint8_t& flip) const;
     float lineSpacingForSize(int32_t size) const;
     // fontSize x height / lineSpacing; 0 when the line spacing is 0.
     float sizeForLineHeight(float height) const;
@@ -165,6 +180,10 @@ public:
     void growAtlas(int32_t largestSize);
     void resetAtlasPacking();
     bool rectFitsInCell(const AtlasRect& rect) const;
+    // The place of a rectangle of the size of place that fits the current cell (the first free corner from
+    // the cursor, else from the first, else the next cell), then moved left and up while it fits; false
+    // when no cell has room.
+    bool findAtlasPlace(AtlasRect& place);
     void addGlyphRecord(const Rect& uv, const Rect& vertex, float advance, uint32_t code, uint8_t flipped,
                         int32_t size, int32_t style);
 
@@ -205,10 +224,38 @@ public:
     uint32_t cellSize = 1;
     uint32_t cellIndex = 0;
     DynamicArray<AtlasRect> placedRects{kMemLabelFont};
-    AtlasCornerSet freeCorners;
-    AtlasCornerSet::iterator cornerCursor;
+    // The free corners of the cell, distinct and in AtlasCorner order; a search for a place starts at the
+    // cursor, the index of the corner that followed the one used last (the list's size: at the end).
+    AtlasCornerList freeCorners;
+    size_t cornerCursor = 0;
+    // The pixels of the cell that placed rectangles cover, one bit each, in rows of occupancyRowWords
+    // words, for a cell of side occupancySide (0: to be built from placedRects when next asked).
+    DynamicArray<uint64_t> occupancy{kMemLabelFont};
+    uint32_t occupancySide = 0;
+    uint32_t occupancyRowWords = 0;
+    // Placed rectangles the bits cannot show (those without pixels, which the overlap test still counts):
+    // while there are any, the tests go over placedRects.
+    int32_t pixellessPlacedRects = 0;
 
 private:
+    // The direct-table slot of a request at the font's own size without a style, for a font whose codes
+    // are not case-folded: findGlyphRecord's answer to it, without the checks other requests need; null
+    // for any other request.
+    const GlyphRecord* findDirectSlot(uint32_t code, int32_t size, int32_t style) const {
+        if (style != 0 || (size != 0 && size != fontSize) || codeMapping == kCodeMappingFoldToUpper ||
+            codeMapping == kCodeMappingFoldToLower ||
+            directGlyphs.size() != static_cast<size_t>(kDirectGlyphCount)) {
+            return nullptr;
+        }
+        const uint32_t index = code - static_cast<uint32_t>(firstCodeOffset);
+        return index < static_cast<uint32_t>(kDirectGlyphCount) ? &directGlyphs[index] : nullptr;
+    }
+    void addPlacedRect(const AtlasRect& rect);
+    void buildOccupancy();
+    bool occupancyCovers(const AtlasRect& rect) const;
+    int32_t slideLeft(const AtlasRect& place) const;
+    int32_t slideUp(const AtlasRect& place) const;
+
     // The matching record of a request, or null (with the request's size and style checked for stored
     // fonts); directOnlyWithAdvance: a direct slot counts only with a non-zero advance.
     const GlyphRecord* findGlyphRecord(uint32_t code, int32_t size, int32_t style,

@@ -390,21 +390,25 @@ FT_FaceRec_* findFace(FaceCache& cache, const DynamicArray<ObjectReference>& fal
 }
 
 FT_FaceRec_* findFaceWithGlyph(FaceCache& cache, const DynamicArray<ObjectReference>& fallbacks,
-                               const FaceKey& key, uint32_t code) {
+                               const FaceKey& key, uint32_t code, uint32_t* glyphIndex) {
     FT_Face face = findFace(cache, fallbacks, key);
-    if (face != nullptr && FT_Get_Char_Index(face, code) != 0) {
+    const FT_UInt glyph = face != nullptr ? FT_Get_Char_Index(face, code) : 0;
+    if (glyph != 0) {
+        if (glyphIndex != nullptr) {
+            *glyphIndex = glyph;
+        }
         return face;
     }
     if (key.style != 0) {
-        return findFaceWithGlyph(cache, fallbacks, FaceKey{key.name, 0}, code);
+        return findFaceWithGlyph(cache, fallbacks, FaceKey{key.name, 0}, code, glyphIndex);
     }
     return nullptr;
 }
 
 FT_FaceRec_* selectFace(FaceCache& cache, const DynamicArray<ObjectReference>& fallbacks,
-                        const StringVector& names, int32_t style, uint32_t code) {
+                        const StringVector& names, int32_t style, uint32_t code, uint32_t* glyphIndex) {
     for (const String& name : names) {
-        if (FT_Face face = findFaceWithGlyph(cache, fallbacks, FaceKey{name, style}, code)) {
+        if (FT_Face face = findFaceWithGlyph(cache, fallbacks, FaceKey{name, style}, code, glyphIndex)) {
             return face;
         }
         String stripped = name;
@@ -415,12 +419,13 @@ FT_FaceRec_* selectFace(FaceCache& cache, const DynamicArray<ObjectReference>& f
         if (fontStripMarker(stripped, kItalicFaceMarker)) {
             strippedStyle |= kGlyphStyleItalic;
         }
-        if (FT_Face face = findFaceWithGlyph(cache, fallbacks, FaceKey{stripped, strippedStyle}, code)) {
+        if (FT_Face face =
+                findFaceWithGlyph(cache, fallbacks, FaceKey{stripped, strippedStyle}, code, glyphIndex)) {
             return face;
         }
     }
     for (const String& name : getDefaultFallbackFaceNames()) {
-        if (FT_Face face = findFaceWithGlyph(cache, fallbacks, FaceKey{name, style}, code)) {
+        if (FT_Face face = findFaceWithGlyph(cache, fallbacks, FaceKey{name, style}, code, glyphIndex)) {
             return face;
         }
     }
@@ -468,8 +473,9 @@ void FontAsset::loadEmbeddedFaces() {
 namespace {
 
 // The selected face for a glyph: this font's, else the built-in font's cache with this font's names.
-FT_Face fontFaceForGlyph(FontAsset& font, uint32_t code, int32_t style) {
-    if (FT_Face face = selectFace(font.faceCache, font.fallbackFonts, font.faceNames, style, code)) {
+FT_Face fontFaceForGlyph(FontAsset& font, uint32_t code, int32_t style, uint32_t& glyphIndex) {
+    if (FT_Face face =
+            selectFace(font.faceCache, font.fallbackFonts, font.faceNames, style, code, &glyphIndex)) {
         return face;
     }
     const BuiltinResourceIndex* index = getBuiltinResourceIndex();
@@ -478,7 +484,23 @@ FT_Face fontFaceForGlyph(FontAsset& font, uint32_t code, int32_t style) {
         return nullptr;
     }
     auto* fallback = static_cast<FontAsset*>(builtin);
-    return selectFace(fallback->faceCache, fallback->fallbackFonts, font.faceNames, style, code);
+    return selectFace(fallback->faceCache, fallback->fallbackFonts, font.faceNames, style, code, &glyphIndex);
+}
+
+// Sets the face's character height (26.6 points at 72 dpi). The face's client field remembers the height
+// last set (plus 1; 0 for none), so that glyph after glyph of one size does not ask FreeType to scale the
+// face again: nothing else sets a face's size.
+bool fontSetCharHeight(FT_Face face, int64_t height) {
+    const uintptr_t remembered = static_cast<uintptr_t>(height) + 1;
+    if (reinterpret_cast<uintptr_t>(face->generic.data) == remembered) {
+        return true;
+    }
+    face->generic.data = nullptr;
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(height), 72, 72) != 0) {
+        return false;
+    }
+    face->generic.data = reinterpret_cast<void*>(remembered);
+    return true;
 }
 
 // The slot's bitmap as 8-bit grey, converting other pixel modes into the process's conversion bitmap.
@@ -517,7 +539,9 @@ const uint8_t* FontAsset::rasterizeGlyph(uint32_t code, int32_t size, int32_t st
     if (size == 0) {
         size = fontSize;
     }
-    FT_Face face = g_fontLibrary != nullptr ? fontFaceForGlyph(*this, code, style) : nullptr;
+    // The face chosen has the glyph: its index comes with it.
+    uint32_t glyph = 0;
+    FT_Face face = g_fontLibrary != nullptr ? fontFaceForGlyph(*this, code, style, glyph) : nullptr;
     // A size of 0 or less has no glyphs: FreeType would refuse it or rasterise nothing.
     if (face == nullptr || size <= 0) {
         return nullptr;
@@ -530,10 +554,9 @@ const uint8_t* FontAsset::rasterizeGlyph(uint32_t code, int32_t size, int32_t st
     matrix.yy = 0x10000;
     FT_Set_Transform(face, &matrix, nullptr);
     const int64_t height = static_cast<int64_t>(size) * kCharSizeScale;
-    if (height > 0x7FFFFFFF || FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(height), 72, 72) != 0) {
+    if (height > 0x7FFFFFFF || !fontSetCharHeight(face, height)) {
         return nullptr;
     }
-    const FT_UInt glyph = FT_Get_Char_Index(face, code);
     if (glyph == 0) {
         return nullptr;
     }

@@ -50,11 +50,13 @@ const StringVector& getDefaultFallbackFaceNames();
 // The FreeType load flags of a raster mode; an unknown mode is reported and loads unhinted.
 int32_t glyphLoadFlagsForMode(int32_t mode);
 
-// Face choice over a given cache and fallback-font list, so that it can run with another font's cache.
+// Face choice over a given cache and fallback-font list, so that it can run with another font's cache. The
+// face chosen has a glyph for code, whose index goes to glyphIndex when given.
 FT_FaceRec_* selectFace(FaceCache& cache, const DynamicArray<ObjectReference>& fallbacks,
-                        const StringVector& names, int32_t style, uint32_t code);
+                        const StringVector& names, int32_t style, uint32_t code,
+                        uint32_t* glyphIndex = nullptr);
 FT_FaceRec_* findFaceWithGlyph(FaceCache& cache, const DynamicArray<ObjectReference>& fallbacks,
-                               const FaceKey& key, uint32_t code);
+                               const FaceKey& key, uint32_t code, uint32_t* glyphIndex = nullptr);
 FT_FaceRec_* findFace(FaceCache& cache, const DynamicArray<ObjectReference>& fallbacks, const FaceKey& key);
 
 // The system font index: (family, style) to (file, face index), built from the system's font files on the

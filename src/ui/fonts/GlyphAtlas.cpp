@@ -205,55 +205,40 @@ bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size
 
 namespace {
 
-// The glyph's pixels as a tightly packed w x h bitmap, rotated when wider than tall (flipped then 1).
+// The glyph's pixels as FreeType left them (rows of pitch bytes, w x h), stored rotated when wider than tall:
+// flipped then 1, and the atlas holds an h x w bitmap in which source (x, y) is at (h - 1 - y, w - 1 - x).
 struct AtlasGlyphBitmap {
-    const uint8_t* pixels = nullptr;
-    uint8_t* owned = nullptr;
+    const uint8_t* source = nullptr;
+    size_t pitch = 0;
+    int32_t sourceWidth = 0;
+    int32_t sourceHeight = 0;
+    // The size as stored.
     int32_t width = 0;
     int32_t height = 0;
     uint8_t flipped = 0;
 
-    ~AtlasGlyphBitmap() { VIREO_FREE(kMemLabelFont, owned); }
-};
+    AtlasGlyphBitmap(const uint8_t* pixels, int32_t w, int32_t h, int32_t rowBytes)
+        : source(w != 0 && h != 0 ? pixels : nullptr), pitch(static_cast<size_t>(rowBytes)), sourceWidth(w),
+          sourceHeight(h), width(w), height(h) {
+        if (source != nullptr && w > h) {
+            width = h;
+            height = w;
+            flipped = 1;
+        }
+    }
 
-bool atlasPackBitmap(const uint8_t* source, int32_t w, int32_t h, int32_t pitch, AtlasGlyphBitmap& out) {
-    out.width = w;
-    out.height = h;
-    out.pixels = source;
-    if (source == nullptr || w == 0 || h == 0) {
-        out.pixels = nullptr;
-        return true;
+    // Row y of the stored bitmap into out (width bytes).
+    void copyRow(int32_t y, uint8_t* out) const {
+        if (flipped == 0) {
+            std::memcpy(out, source + static_cast<size_t>(y) * pitch, static_cast<size_t>(width));
+            return;
+        }
+        const uint8_t* column = source + static_cast<size_t>(sourceWidth - 1 - y);
+        for (int32_t x = 0; x < width; ++x) {
+            out[x] = column[static_cast<size_t>(sourceHeight - 1 - x) * pitch];
+        }
     }
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h);
-    if (w > h) {
-        out.owned = static_cast<uint8_t*>(VIREO_MALLOC(kMemLabelFont, bytes));
-        if (out.owned == nullptr) {
-            return false;
-        }
-        // Source (x, y) goes to (h - 1 - y, w - 1 - x) of a bitmap h wide and w high.
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x) {
-                out.owned[static_cast<size_t>(w - 1 - x) * static_cast<size_t>(h) +
-                          static_cast<size_t>(h - 1 - y)] = source[static_cast<size_t>(y) * pitch + x];
-            }
-        }
-        out.width = h;
-        out.height = w;
-        out.flipped = 1;
-        out.pixels = out.owned;
-    } else if (pitch > w) {
-        out.owned = static_cast<uint8_t*>(VIREO_MALLOC(kMemLabelFont, bytes));
-        if (out.owned == nullptr) {
-            return false;
-        }
-        for (int32_t y = 0; y < h; ++y) {
-            std::memcpy(out.owned + static_cast<size_t>(y) * w, source + static_cast<size_t>(y) * pitch,
-                        static_cast<size_t>(w));
-        }
-        out.pixels = out.owned;
-    }
-    return true;
-}
+};
 
 } // namespace
 
@@ -275,10 +260,7 @@ bool FontAsset::rasterizeAndPackGlyph(uint32_t code, int32_t size, int32_t style
         w = 0;
         h = 0;
     }
-    AtlasGlyphBitmap bitmap;
-    if (!atlasPackBitmap(coverage, w, h, pitch, bitmap)) {
-        return false;
-    }
+    const AtlasGlyphBitmap bitmap(coverage, w, h, pitch);
     const int32_t g = glyphPadding;
     const Rect padded{vertex.x - g, vertex.y + g, vertex.width + 2 * g, vertex.height - 2 * g};
     AtlasRect place{0, 0, bitmap.width + glyphSpacing + 2 * g, bitmap.height + glyphSpacing + 2 * g};
@@ -287,56 +269,15 @@ bool FontAsset::rasterizeAndPackGlyph(uint32_t code, int32_t size, int32_t style
         place.width < 0 || place.height < 0) {
         return false;
     }
-    AtlasCornerSet::iterator corner = freeCorners.end();
-    for (;;) {
-        const AtlasCornerSet::iterator start = cornerCursor;
-        for (auto it = start; it != freeCorners.end(); ++it) {
-            if (rectFitsInCell(AtlasRect{it->x, it->y, place.width, place.height})) {
-                corner = it;
-                break;
-            }
-        }
-        if (corner == freeCorners.end() && start != freeCorners.begin()) {
-            for (auto it = freeCorners.begin(); it != freeCorners.end(); ++it) {
-                if (rectFitsInCell(AtlasRect{it->x, it->y, place.width, place.height})) {
-                    corner = it;
-                    break;
-                }
-            }
-        }
-        if (corner != freeCorners.end()) {
-            break;
-        }
-        const uint64_t cells =
-            static_cast<uint64_t>(atlasHeight / cellSize) * static_cast<uint64_t>(atlasWidth / cellSize);
-        if (static_cast<uint64_t>(cellIndex) + 1 >= cells) {
-            return false;
-        }
-        ++cellIndex;
-        resetAtlasPacking();
+    if (!findAtlasPlace(place)) {
+        return false;
     }
-    place.x = corner->x;
-    place.y = corner->y;
-    while (place.x > 0 && rectFitsInCell(AtlasRect{place.x - 1, place.y, place.width, place.height})) {
-        --place.x;
-    }
-    while (place.y > 0 && rectFitsInCell(AtlasRect{place.x, place.y - 1, place.width, place.height})) {
-        --place.y;
-    }
-    placedRects.pushBack(place);
-    // Set iterators stay valid across erase and insert of other elements: the search resumes after the
-    // corner used.
-    const auto after = std::next(corner);
-    freeCorners.erase(corner);
-    freeCorners.insert(AtlasCorner{place.x + place.width, place.y});
-    freeCorners.insert(AtlasCorner{place.x, place.y + place.height});
-    cornerCursor = after;
 
     const uint64_t q = static_cast<uint64_t>(cellSize) * cellIndex;
     const int32_t atlasX = static_cast<int32_t>(q % atlasWidth) + place.x;
     const int32_t atlasY = static_cast<int32_t>(cellSize * (q / atlasWidth)) + place.y;
     Texture2D* texture = getAtlasTexture();
-    if (bitmap.pixels != nullptr && texture != nullptr && texture->getPixelData() != nullptr &&
+    if (bitmap.source != nullptr && texture != nullptr && texture->getPixelData() != nullptr &&
         texture->width == static_cast<int32_t>(atlasWidth) &&
         texture->height == static_cast<int32_t>(atlasHeight)) {
         uint8_t* destination = texture->getImageData(0);
@@ -346,9 +287,7 @@ bool FontAsset::rasterizeAndPackGlyph(uint32_t code, int32_t size, int32_t style
             if (row < 0 || row >= atlasHeight || column < 0 || column + bitmap.width > atlasWidth) {
                 continue;
             }
-            std::memcpy(destination + row * atlasWidth + column,
-                        bitmap.pixels + static_cast<size_t>(y) * bitmap.width,
-                        static_cast<size_t>(bitmap.width));
+            bitmap.copyRow(y, destination + row * atlasWidth + column);
         }
     }
     const float W = static_cast<float>(atlasWidth);
@@ -359,19 +298,275 @@ bool FontAsset::rasterizeAndPackGlyph(uint32_t code, int32_t size, int32_t style
     return true;
 }
 
+// ---- places in a cell ----
+
+namespace {
+
+// The bits [first, end) of one word set.
+uint64_t atlasBitRange(uint32_t first, uint32_t end) {
+    const uint64_t upTo = end >= 64 ? ~0ull : (1ull << end) - 1;
+    return upTo & ~((1ull << first) - 1);
+}
+
+// Whether any bit of columns [first, end) is set on rows [top, bottom) of bits (rows of rowWords words).
+bool atlasBitsAny(const uint64_t* bits, uint32_t rowWords, uint32_t first, uint32_t end, int32_t top,
+                  int32_t bottom) {
+    for (uint32_t word = first / 64; word * 64 < end; ++word) {
+        const uint64_t mask =
+            atlasBitRange(std::max(first, word * 64) - word * 64, std::min(end, word * 64 + 64) - word * 64);
+        const uint64_t* at = bits + static_cast<size_t>(top) * rowWords + word;
+        for (int32_t y = top; y < bottom; ++y, at += rowWords) {
+            if ((*at & mask) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The last row above bottom with a bit set in columns [first, end), plus 1; 0 when there is none.
+int32_t atlasBitsLastRowAbove(const uint64_t* bits, uint32_t rowWords, uint32_t first, uint32_t end,
+                              int32_t bottom) {
+    const uint32_t firstWord = first / 64;
+    const uint32_t lastWord = (end - 1) / 64;
+    if (firstWord == lastWord) {
+        const uint64_t mask = atlasBitRange(first - firstWord * 64, end - firstWord * 64);
+        for (int32_t y = bottom; y-- > 0;) {
+            if ((bits[static_cast<size_t>(y) * rowWords + firstWord] & mask) != 0) {
+                return y + 1;
+            }
+        }
+        return 0;
+    }
+    for (int32_t y = bottom; y-- > 0;) {
+        if (atlasBitsAny(bits, rowWords, first, end, y, y + 1)) {
+            return y + 1;
+        }
+    }
+    return 0;
+}
+
+// The highest column below end with a bit set on rows [top, bottom), plus 1; 0 when there is none.
+uint32_t atlasBitsLastColumnBelow(const uint64_t* bits, uint32_t rowWords, uint32_t end, int32_t top,
+                                  int32_t bottom) {
+    for (uint32_t word = (end + 63) / 64; word-- > 0;) {
+        const uint64_t mask = atlasBitRange(0, std::min(end, word * 64 + 64) - word * 64);
+        uint64_t any = 0;
+        const uint64_t* at = bits + static_cast<size_t>(top) * rowWords + word;
+        for (int32_t y = top; y < bottom; ++y, at += rowWords) {
+            any |= *at;
+        }
+        any &= mask;
+        if (any != 0) {
+            return word * 64 + 64 - static_cast<uint32_t>(__builtin_clzll(any));
+        }
+    }
+    return 0;
+}
+
+bool atlasRectsOverlap(const AtlasRect& r, const AtlasRect& rect) {
+    return r.x + r.width > rect.x && r.y + r.height > rect.y && r.x < rect.x + rect.width &&
+           r.y < rect.y + rect.height;
+}
+
+bool atlasRectHasPixels(const AtlasRect& rect) {
+    return rect.width > 0 && rect.height > 0;
+}
+
+} // namespace
+
+// The pixel bits answer the overlap test exactly when both rectangles have pixels: rectangles of pixels
+// overlap when they share a pixel. A rectangle without pixels (a space glyph without spacing) still
+// overlaps by the test's inequalities, so those cases take the test over the placed rectangles.
 bool FontAsset::rectFitsInCell(const AtlasRect& rect) const {
     const int64_t cell = static_cast<int64_t>(cellSize);
     if (rect.x < 0 || rect.y < 0 || static_cast<int64_t>(rect.x) + rect.width > cell ||
         static_cast<int64_t>(rect.y) + rect.height > cell) {
         return false;
     }
+    if (atlasRectHasPixels(rect) && pixellessPlacedRects == 0 && occupancySide == cellSize) {
+        return !occupancyCovers(rect);
+    }
     for (const AtlasRect& r : placedRects) {
-        if (r.x + r.width > rect.x && r.y + r.height > rect.y && r.x < rect.x + rect.width &&
-            r.y < rect.y + rect.height) {
+        if (atlasRectsOverlap(r, rect)) {
             return false;
         }
     }
     return true;
+}
+
+bool FontAsset::occupancyCovers(const AtlasRect& rect) const {
+    const uint32_t first = static_cast<uint32_t>(rect.x);
+    return atlasBitsAny(occupancy.data(), occupancyRowWords, first, first + static_cast<uint32_t>(rect.width),
+                        rect.y, rect.y + rect.height);
+}
+
+void FontAsset::buildOccupancy() {
+    occupancySide = cellSize;
+    occupancyRowWords = (cellSize + 63) / 64;
+    occupancy.clear();
+    occupancy.resize(static_cast<size_t>(occupancyRowWords) * cellSize, 0);
+    pixellessPlacedRects = 0;
+    const DynamicArray<AtlasRect> placed = placedRects;
+    placedRects.clear();
+    for (const AtlasRect& rect : placed) {
+        addPlacedRect(rect);
+    }
+}
+
+void FontAsset::addPlacedRect(const AtlasRect& rect) {
+    placedRects.pushBack(rect);
+    if (occupancySide != cellSize) {
+        return;
+    }
+    if (!atlasRectHasPixels(rect) || rect.x < 0 || rect.y < 0 ||
+        static_cast<int64_t>(rect.x) + rect.width > static_cast<int64_t>(occupancySide) ||
+        static_cast<int64_t>(rect.y) + rect.height > static_cast<int64_t>(occupancySide)) {
+        ++pixellessPlacedRects;
+        return;
+    }
+    const uint32_t first = static_cast<uint32_t>(rect.x);
+    const uint32_t end = first + static_cast<uint32_t>(rect.width);
+    for (uint32_t word = first / 64; word * 64 < end; ++word) {
+        const uint64_t mask =
+            atlasBitRange(std::max(first, word * 64) - word * 64, std::min(end, word * 64 + 64) - word * 64);
+        uint64_t* at = occupancy.data() + static_cast<size_t>(rect.y) * occupancyRowWords + word;
+        for (int32_t y = rect.y; y < rect.y + rect.height; ++y, at += occupancyRowWords) {
+            *at |= mask;
+        }
+    }
+}
+
+// A rectangle that fits at place moves left one pixel at a time while it still fits. Since it fits where
+// it is, each placed rectangle on its rows lies wholly to its left or right; moving left, it stops one
+// pixel right of the largest x' below place.x at which a rectangle on its left overlaps it
+// (r.x - width < x' < r.x + r.width), or at 0. With pixels only, that is right of the last covered pixel
+// left of it on its rows.
+int32_t FontAsset::slideLeft(const AtlasRect& place) const {
+    int64_t stop = 0;
+    if (atlasRectHasPixels(place) && pixellessPlacedRects == 0 && occupancySide == cellSize) {
+        return static_cast<int32_t>(atlasBitsLastColumnBelow(occupancy.data(), occupancyRowWords,
+                                                             static_cast<uint32_t>(place.x), place.y,
+                                                             place.y + place.height));
+    }
+    for (const AtlasRect& r : placedRects) {
+        if (!(r.y + r.height > place.y && r.y < place.y + place.height)) {
+            continue;
+        }
+        const int64_t highest =
+            std::min<int64_t>(static_cast<int64_t>(place.x) - 1, static_cast<int64_t>(r.x) + r.width - 1);
+        const int64_t lowest = static_cast<int64_t>(r.x) - place.width + 1;
+        if (highest >= lowest && highest >= 0) {
+            stop = std::max(stop, highest + 1);
+        }
+    }
+    return static_cast<int32_t>(std::min<int64_t>(stop, place.x));
+}
+
+// The same walk upwards, over the placed rectangles on the columns of place.
+int32_t FontAsset::slideUp(const AtlasRect& place) const {
+    if (atlasRectHasPixels(place) && pixellessPlacedRects == 0 && occupancySide == cellSize) {
+        return atlasBitsLastRowAbove(occupancy.data(), occupancyRowWords, static_cast<uint32_t>(place.x),
+                                     static_cast<uint32_t>(place.x + place.width), place.y);
+    }
+    int64_t stop = 0;
+    for (const AtlasRect& r : placedRects) {
+        if (!(r.x + r.width > place.x && r.x < place.x + place.width)) {
+            continue;
+        }
+        const int64_t highest =
+            std::min<int64_t>(static_cast<int64_t>(place.y) - 1, static_cast<int64_t>(r.y) + r.height - 1);
+        const int64_t lowest = static_cast<int64_t>(r.y) - place.height + 1;
+        if (highest >= lowest && highest >= 0) {
+            stop = std::max(stop, highest + 1);
+        }
+    }
+    return static_cast<int32_t>(std::min<int64_t>(stop, place.y));
+}
+
+namespace {
+
+// A corner's place in AtlasCorner order as one number: x + y, then x (both at least 0 and below 2^31).
+uint64_t atlasCornerKey(const AtlasCorner& corner) {
+    const uint64_t sum = static_cast<uint64_t>(static_cast<int64_t>(corner.x) + corner.y);
+    return (sum << 32) | static_cast<uint32_t>(corner.x);
+}
+
+} // namespace
+
+// A binary search without branches on the comparisons: the corners' order is too irregular to predict.
+size_t AtlasCornerList::lowerBound(const AtlasCorner& corner) const {
+    size_t length = size();
+    if (length == 0) {
+        return 0;
+    }
+    const uint64_t key = atlasCornerKey(corner);
+    const AtlasCorner* base = data();
+    while (length > 1) {
+        const size_t half = length / 2;
+        base += atlasCornerKey(base[half - 1]) < key ? half : 0;
+        length -= half;
+    }
+    return static_cast<size_t>(base - data()) + (atlasCornerKey(*base) < key ? 1 : 0);
+}
+
+size_t AtlasCornerList::count(const AtlasCorner& corner) const {
+    const size_t at = lowerBound(corner);
+    return at < size() && (*this)[at] == corner ? 1 : 0;
+}
+
+size_t AtlasCornerList::insertUnique(const AtlasCorner& corner) {
+    const size_t at = lowerBound(corner);
+    if (at < size() && (*this)[at] == corner) {
+        return static_cast<size_t>(-1);
+    }
+    insert(at, corner);
+    return at;
+}
+
+bool FontAsset::findAtlasPlace(AtlasRect& place) {
+    for (;;) {
+        if (occupancySide != cellSize) {
+            buildOccupancy();
+        }
+        const size_t start = std::min(cornerCursor, freeCorners.size());
+        size_t found = freeCorners.size();
+        for (size_t k = start; k < freeCorners.size() && found == freeCorners.size(); ++k) {
+            if (rectFitsInCell(AtlasRect{freeCorners[k].x, freeCorners[k].y, place.width, place.height})) {
+                found = k;
+            }
+        }
+        for (size_t k = 0; start != 0 && k < freeCorners.size() && found == freeCorners.size(); ++k) {
+            if (rectFitsInCell(AtlasRect{freeCorners[k].x, freeCorners[k].y, place.width, place.height})) {
+                found = k;
+            }
+        }
+        if (found != freeCorners.size()) {
+            place.x = freeCorners[found].x;
+            place.y = freeCorners[found].y;
+            place.x = slideLeft(place);
+            place.y = slideUp(place);
+            addPlacedRect(place);
+            // The search resumes at the corner after the one used; a corner added before it moves it on.
+            freeCorners.erase(found);
+            cornerCursor = found;
+            for (const AtlasCorner& added : {AtlasCorner{place.x + place.width, place.y},
+                                             AtlasCorner{place.x, place.y + place.height}}) {
+                const size_t at = freeCorners.insertUnique(added);
+                if (at != static_cast<size_t>(-1) && at <= cornerCursor) {
+                    ++cornerCursor;
+                }
+            }
+            return true;
+        }
+        const uint64_t cells =
+            static_cast<uint64_t>(atlasHeight / cellSize) * static_cast<uint64_t>(atlasWidth / cellSize);
+        if (static_cast<uint64_t>(cellIndex) + 1 >= cells) {
+            return false;
+        }
+        ++cellIndex;
+        resetAtlasPacking();
+    }
 }
 
 void FontAsset::addGlyphRecord(const Rect& uv, const Rect& vertex, float advance, uint32_t code,
@@ -399,7 +594,11 @@ void FontAsset::addGlyphRecord(const Rect& uv, const Rect& vertex, float advance
 void FontAsset::resetAtlasPacking() {
     placedRects.clear();
     freeCorners.clear();
-    cornerCursor = freeCorners.insert(AtlasCorner{0, 0}).first;
+    freeCorners.pushBack(AtlasCorner{0, 0});
+    cornerCursor = 0;
+    // Built again, for the cell's side then, when a place is next looked for.
+    occupancySide = 0;
+    pixellessPlacedRects = 0;
 }
 
 void FontAsset::growAtlas(int32_t largestSize) {

@@ -189,12 +189,12 @@ void PreparedText::build(FontAsset& usedFont) {
         engine.uploadMesh(*mesh);
     }
     // Only the positions the layout wrote are kept, so none is read that was never set.
-    caretPositions.clear();
     const DynamicArray<Vector2>& carets = engine.getCaretPositions();
     const int32_t written =
-        std::min<int32_t>(engine.getWrittenCaretCount(), static_cast<int32_t>(carets.size()));
-    for (int32_t i = 0; i < written; ++i) {
-        caretPositions.pushBack(carets[static_cast<size_t>(i)]);
+        std::max(std::min<int32_t>(engine.getWrittenCaretCount(), static_cast<int32_t>(carets.size())), 0);
+    caretPositions.resizeUninitialized(static_cast<size_t>(written));
+    if (written > 0) {
+        std::memcpy(caretPositions.data(), carets.data(), sizeof(Vector2) * static_cast<size_t>(written));
     }
 }
 

@@ -8,9 +8,12 @@
 #include "ui/fonts/FontAsset.h"
 #include "ui/text/RichTextMarkup.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vireo {
 
@@ -22,6 +25,30 @@ constexpr uint16_t kTextReferenceUnits[] = {'X'};
 // A glyph or kerning value that is not finite would poison every position after it.
 float layoutFinite(float value) {
     return std::isfinite(value) ? value : 0.0f;
+}
+
+// A new vertex's colour.
+constexpr uint32_t kTextVertexDefaultColor = 0xFFFFFFFFu;
+
+// A whole vertex, a new vertex's fields but for its position, first texture coordinates and colour,
+// written field by field: a vertex built in a temporary and copied would be read back in wider words
+// than it was written in.
+void layoutWriteVertex(TextVertex& vertex, float x, float y, float z, float u, float v, uint32_t color) {
+    vertex.position.x = x;
+    vertex.position.y = y;
+    vertex.position.z = z;
+    vertex.normal.x = 0.0f;
+    vertex.normal.y = 0.0f;
+    vertex.normal.z = kTextVertexNormalSign;
+    vertex.color = color;
+    vertex.uv0.x = u;
+    vertex.uv0.y = v;
+    vertex.uv1.x = 0.0f;
+    vertex.uv1.y = 0.0f;
+    vertex.tangent.x = 1.0f;
+    vertex.tangent.y = 0.0f;
+    vertex.tangent.z = 0.0f;
+    vertex.tangent.w = kTextVertexNormalSign;
 }
 
 int32_t layoutRoundSize(float value) {
@@ -71,15 +98,22 @@ void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& 
     fits = true;
     writtenCarets = 0;
     vertexCount = 0;
+    lastLineHeightKnown = false;
 }
 
 float TextLayoutEngine::snap(float value) const {
     return settings.snapToPixels ? std::floor(value + kTextRounding) : value;
 }
 
-float TextLayoutEngine::lineHeightFor(int32_t size) const {
+float TextLayoutEngine::lineHeightFor(int32_t size) {
+    if (lastLineHeightKnown && size == lastLineHeightSize) {
+        return lastLineHeight;
+    }
     const float height = settings.font->lineSpacingForSize(size) * settings.lineSpacingFactor;
-    return settings.snapToPixels ? snap(layoutFinite(height)) : layoutFinite(height);
+    lastLineHeight = settings.snapToPixels ? snap(layoutFinite(height)) : layoutFinite(height);
+    lastLineHeightSize = size;
+    lastLineHeightKnown = true;
+    return lastLineHeight;
 }
 
 bool TextLayoutEngine::prepare() {
@@ -134,11 +168,27 @@ bool TextLayoutEngine::prepare() {
     advances.resize(slots, 0.0f);
     characterLineHeights.clear();
     characterLineHeights.resize(slots, baseLineHeight);
+    // Every vertex the layout reaches it writes whole; the rest are made new vertices when it ends (or
+    // here, when no layout is to follow).
     vertices->clear();
-    vertices->resize(slots * 4, TextVertex{});
+    vertices->resizeUninitialized(slots * 4);
+    vertexWriteEnd = 0;
+    // Most characters are glyphs of the base material: its list is sized once.
+    indices[0].reserve(static_cast<size_t>(placedLength) * 6);
     lines.clear();
     fits = settings.availableHeight >= baseLineHeight;
+    if (!fits) {
+        fillUnwrittenVertices();
+    }
     return fits;
+}
+
+void TextLayoutEngine::fillUnwrittenVertices() {
+    const TextVertex fresh{};
+    for (size_t k = static_cast<size_t>(vertexWriteEnd); k < vertices->size(); ++k) {
+        (*vertices)[k] = fresh;
+    }
+    vertexWriteEnd = static_cast<int32_t>(vertices->size());
 }
 
 uint16_t TextLayoutEngine::characterAt(int32_t index) const {
@@ -146,17 +196,19 @@ uint16_t TextLayoutEngine::characterAt(int32_t index) const {
 }
 
 uint32_t TextLayoutEngine::deviceColor(uint32_t color) const {
-    if (settings.deviceColorOrder && getGraphicsCaps().swapsVertexColorRedBlue != 0) {
+    if (swapColors) {
         return (color & 0xFF00FF00u) | ((color & 0xFFu) << 16) | ((color >> 16) & 0xFFu);
     }
     return color;
 }
 
 void TextLayoutEngine::writeEmptyQuad(int32_t i) {
+    TextVertex* quad = vertices->data() + static_cast<size_t>(4 * i);
     for (int32_t k = 0; k < 4; ++k) {
-        (*vertices)[static_cast<size_t>(4 * i + k)].position = pen;
+        layoutWriteVertex(quad[k], pen.x, pen.y, pen.z, 0.0f, 0.0f, kTextVertexDefaultColor);
     }
     vertexCount = std::max(vertexCount, 4 * i + 4);
+    vertexWriteEnd = std::max(vertexWriteEnd, 4 * i + 4);
 }
 
 void TextLayoutEngine::moveCharacters(int32_t first, int32_t last, float dx, float dy) {
@@ -222,6 +274,21 @@ void TextLayoutEngine::dropCharacterIndices(int32_t i) {
     }
 }
 
+// Two triangles over quad's four vertices in the list of material.
+void TextLayoutEngine::pushQuadIndices(int32_t material, int32_t quad) {
+    DynamicArray<uint16_t>& list = indices[std::clamp(material, 0, kTextMaterialCount - 1)];
+    const size_t at = list.size();
+    list.resizeUninitialized(at + 6, true);
+    uint16_t* out = list.data() + at;
+    const uint16_t base = static_cast<uint16_t>(4 * quad);
+    out[0] = static_cast<uint16_t>(base + 1);
+    out[1] = static_cast<uint16_t>(base + 2);
+    out[2] = base;
+    out[3] = static_cast<uint16_t>(base + 2);
+    out[4] = static_cast<uint16_t>(base + 3);
+    out[5] = base;
+}
+
 void TextLayoutEngine::placeQuadRun(const TextFormatRun& run, int32_t i) {
     const FontAsset& font = *settings.font;
     const int32_t k = i - 1;
@@ -250,13 +317,7 @@ void TextLayoutEngine::placeQuadRun(const TextFormatRun& run, int32_t i) {
         vertex.uv0 = uvs[v];
         vertex.color = color;
     }
-    DynamicArray<uint16_t>& list = indices[std::clamp(stack->top().material, 0, kTextMaterialCount - 1)];
-    const uint16_t base = static_cast<uint16_t>(4 * k);
-    const uint16_t quad[6] = {static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), base,
-                              static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3), base};
-    for (uint16_t index : quad) {
-        list.pushBack(index);
-    }
+    pushQuadIndices(stack->top().material, k);
     pen.x += settings.snapToPixels ? snap(w) : w;
     lineWidth = pen.x;
     if (w > lineHeight) {
@@ -423,8 +484,7 @@ bool TextLayoutEngine::placeCharacter(uint32_t c, int32_t i) {
     Rect v{};
     Rect uv{};
     uint8_t flipped = 0;
-    font.lookupGlyph(c, size, style, v, uv, flipped);
-    float advance = layoutFinite(font.glyphAdvance(c, size, style));
+    float advance = layoutFinite(font.lookupGlyphAndAdvance(c, size, style, v, uv, flipped));
     if (settings.snapToPixels) {
         advance = snap(advance);
         v = Rect{snap(v.x), snap(v.y), snap(v.width), snap(v.height)};
@@ -449,30 +509,25 @@ bool TextLayoutEngine::placeCharacter(uint32_t c, int32_t i) {
             pen.x += offset;
         }
     }
-    const Vector3 corners[4] = {{pen.x + v.x, pen.y - v.y, pen.z},
-                                {pen.x + v.x + v.width, pen.y - v.y, pen.z},
-                                {pen.x + v.x + v.width, pen.y - (v.y + v.height), pen.z},
-                                {pen.x + v.x, pen.y - (v.y + v.height), pen.z}};
-    Vector2 uvs[4] = {
-        {uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
-    if (flipped != 0) {
-        std::swap(uvs[0], uvs[2]);
-    }
+    const float left = pen.x + v.x;
+    const float right = left + v.width;
+    const float top = pen.y - v.y;
+    const float bottom = pen.y - (v.y + v.height);
+    const float uvLeft = uv.x;
+    const float uvRight = uv.x + uv.width;
+    const float uvTop = uv.y + uv.height;
+    const float uvBottom = uv.y;
+    TextVertex* quad = vertices->data() + static_cast<size_t>(4 * i);
     const uint32_t color = deviceColor(stack->top().color);
-    for (int32_t k = 0; k < 4; ++k) {
-        TextVertex& vertex = (*vertices)[static_cast<size_t>(4 * i + k)];
-        vertex.position = corners[k];
-        vertex.uv0 = uvs[k];
-        vertex.color = color;
-    }
+    layoutWriteVertex(quad[0], left, top, pen.z, flipped != 0 ? uvRight : uvLeft,
+                      flipped != 0 ? uvBottom : uvTop, color);
+    layoutWriteVertex(quad[1], right, top, pen.z, uvRight, uvTop, color);
+    layoutWriteVertex(quad[2], right, bottom, pen.z, flipped != 0 ? uvLeft : uvRight,
+                      flipped != 0 ? uvTop : uvBottom, color);
+    layoutWriteVertex(quad[3], left, bottom, pen.z, uvLeft, uvBottom, color);
+    vertexWriteEnd = std::max(vertexWriteEnd, 4 * i + 4);
     vertexCount = std::max(vertexCount, 4 * i + 4);
-    DynamicArray<uint16_t>& list = indices[std::clamp(stack->top().material, 0, kTextMaterialCount - 1)];
-    const uint16_t base = static_cast<uint16_t>(4 * i);
-    const uint16_t quad[6] = {static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), base,
-                              static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3), base};
-    for (uint16_t index : quad) {
-        list.pushBack(index);
-    }
+    pushQuadIndices(stack->top().material, i);
     lineHeight = std::max(lineHeight, characterLineHeights[static_cast<size_t>(i)]);
     if (settings.availableWidth > 0.0f && pen.x + advance > settings.availableWidth) {
         if (!wrapBefore(i, advance)) {
@@ -492,6 +547,13 @@ bool TextLayoutEngine::layout() {
     if (settings.font == nullptr || stack == nullptr || vertices == nullptr) {
         return false;
     }
+    swapColors = settings.deviceColorOrder && getGraphicsCaps().swapsVertexColorRedBlue != 0;
+    const bool result = placeCharacters();
+    fillUnwrittenVertices();
+    return result;
+}
+
+bool TextLayoutEngine::placeCharacters() {
     for (int32_t i = 0; i <= placedLength; ++i) {
         applyFormatRuns(i);
         const uint16_t c = characterAt(i);
@@ -534,34 +596,147 @@ Rect TextLayoutEngine::bounds() const {
     return result;
 }
 
+// What setVertices, setColors32 and setUVs do with the same arrays, in one pass over the vertices: the
+// channels written, the mesh marked changed, the colours in the device's order.
+void TextLayoutEngine::writeMeshVertices(Mesh& mesh, uint32_t count) const {
+    if (mesh.streamLayout != 0) {
+        DynamicArray<Vector3> positions(kMemLabelTemp);
+        DynamicArray<uint32_t> colors(kMemLabelTemp);
+        DynamicArray<Vector2> uvs(kMemLabelTemp);
+        positions.reserve(count);
+        colors.reserve(count);
+        uvs.reserve(count);
+        for (uint32_t k = 0; k < count; ++k) {
+            positions.pushBack((*vertices)[k].position);
+            colors.pushBack((*vertices)[k].color);
+            uvs.pushBack((*vertices)[k].uv0);
+        }
+        mesh.setVertices(positions.data(), count);
+        mesh.setColors32(colors.data(), count);
+        mesh.setUVs(0, uvs.data(), count);
+        return;
+    }
+    mesh.waitOnFence();
+    const StridedChannel positions = mesh.getChannelBegin(kVertexChannelPosition);
+    const StridedChannel colors = mesh.getChannelBegin(kVertexChannelColor);
+    const StridedChannel uvs = mesh.getChannelBegin(kVertexChannelTexCoord0);
+    if (positions.pointer == nullptr || colors.pointer == nullptr || uvs.pointer == nullptr) {
+        return;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        const TextVertex& vertex = (*vertices)[k];
+        std::memcpy(positions.pointer + static_cast<size_t>(k) * positions.stride, &vertex.position, 12);
+        std::memcpy(colors.pointer + static_cast<size_t>(k) * colors.stride, &vertex.color, 4);
+        std::memcpy(uvs.pointer + static_cast<size_t>(k) * uvs.stride, &vertex.uv0, 8);
+    }
+    mesh.markModified(true, false);
+    mesh.coloursSwizzled = 0;
+    mesh.syncColorByteOrder();
+}
+
+namespace {
+
+// One step of the mesh's bounds: MINPS and MAXPS give the second operand on ties and NaNs, as the mesh's
+// a < b ? a : b and a > b ? a : b do, lane by lane.
+void layoutBoundsStep(__m128& low, __m128& high, const TextVertex& vertex) {
+    const __m128 p = _mm_loadu_ps(&vertex.position.x);
+    low = _mm_min_ps(low, p);
+    high = _mm_max_ps(high, p);
+}
+
+// The box of the positions the list points at (those below count), taken in the list's order as the mesh
+// takes them; false when it points at none. Without NaNs those steps are associative (ties keep the later
+// value, whichever way they are grouped), so four stretches of the list are taken side by side and then
+// joined in order; a NaN makes the order matter, and the list is then taken in one run.
+bool layoutIndexedBounds(const TextVertex* vertices, const uint16_t* list, size_t n, uint32_t count,
+                         Vector3& minimum, Vector3& maximum) {
+    const __m128 empty = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 emptyHigh = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    __m128 low[4] = {empty, empty, empty, empty};
+    __m128 high[4] = {emptyHigh, emptyHigh, emptyHigh, emptyHigh};
+    __m128 unordered = _mm_setzero_ps();
+    bool any = false;
+    const size_t quarter = n / 4;
+    for (size_t i = 0; i < quarter; ++i) {
+        for (size_t c = 0; c < 4; ++c) {
+            const uint16_t index = list[c * quarter + i];
+            if (index < count) {
+                const __m128 p = _mm_loadu_ps(&vertices[index].position.x);
+                unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(p, p));
+                layoutBoundsStep(low[c], high[c], vertices[index]);
+                any = true;
+            }
+        }
+    }
+    for (size_t i = 4 * quarter; i < n; ++i) {
+        if (list[i] < count) {
+            const __m128 p = _mm_loadu_ps(&vertices[list[i]].position.x);
+            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(p, p));
+            layoutBoundsStep(low[3], high[3], vertices[list[i]]);
+            any = true;
+        }
+    }
+    __m128 lowest = low[0];
+    __m128 highest = high[0];
+    if ((_mm_movemask_ps(unordered) & 7) != 0) {
+        lowest = empty;
+        highest = emptyHigh;
+        for (size_t i = 0; i < n; ++i) {
+            if (list[i] < count) {
+                layoutBoundsStep(lowest, highest, vertices[list[i]]);
+            }
+        }
+    } else {
+        for (size_t c = 1; c < 4; ++c) {
+            lowest = _mm_min_ps(lowest, low[c]);
+            highest = _mm_max_ps(highest, high[c]);
+        }
+    }
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, lowest);
+    _mm_store_ps(highs, highest);
+    minimum = Vector3{lows[0], lows[1], lows[2]};
+    maximum = Vector3{highs[0], highs[1], highs[2]};
+    return any;
+}
+
+} // namespace
+
+// The sub-meshes' bounds as the mesh computes them from their indices, over the layout's own positions (the
+// same values).
+void TextLayoutEngine::writeSubMeshBounds(Mesh& mesh) const {
+    const uint32_t count = mesh.getVertexCount();
+    for (int32_t m = 0; m < subMeshCount && m < mesh.getSubMeshCount(); ++m) {
+        const DynamicArray<uint16_t>& list = indices[m];
+        MinMaxBox box;
+        box.setEmpty();
+        const bool any =
+            layoutIndexedBounds(vertices->data(), list.data(), list.size(), count, box.min, box.max);
+        SubMesh& sub = mesh.subMeshes[static_cast<size_t>(m)];
+        if (sub.indexCount != 0 && any) {
+            sub.localBounds.fromMinMax(box);
+        } else {
+            sub.localBounds = CenterExtentBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+        }
+    }
+}
+
 void TextLayoutEngine::uploadMesh(Mesh& mesh) const {
     const uint32_t count =
         static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(vertexCount), vertices->size()));
     mesh.resizeVerticesWithDefaults(count, (1u << kVertexChannelPosition) | (1u << kVertexChannelColor) |
                                                (1u << kVertexChannelTexCoord0));
-    DynamicArray<Vector3> positions(kMemLabelTemp);
-    DynamicArray<uint32_t> colors(kMemLabelTemp);
-    DynamicArray<Vector2> uvs(kMemLabelTemp);
-    positions.reserve(count);
-    colors.reserve(count);
-    uvs.reserve(count);
-    for (uint32_t k = 0; k < count; ++k) {
-        const TextVertex& vertex = (*vertices)[k];
-        positions.pushBack(vertex.position);
-        colors.pushBack(vertex.color);
-        uvs.pushBack(vertex.uv0);
-    }
     if (count > 0) {
-        mesh.setVertices(positions.data(), count);
-        mesh.setColors32(colors.data(), count);
-        mesh.setUVs(0, uvs.data(), count);
+        writeMeshVertices(mesh, count);
     }
     mesh.setSubMeshCount(subMeshCount, false);
     for (int32_t m = 0; m < subMeshCount; ++m) {
         const DynamicArray<uint16_t>& list = indices[m];
         mesh.setIndices(list.empty() ? nullptr : list.data(), static_cast<uint32_t>(list.size()), m,
-                        kMeshTopologyTriangles, kIndices16Bit);
+                        kMeshTopologyTriangles, kIndices16Bit | kIndicesSkipBounds);
     }
+    writeSubMeshBounds(mesh);
     const Rect box = bounds();
     const Vector3 minimum{box.x, box.y, 0.0f};
     const Vector3 maximum{box.x + box.width, box.y + box.height, 0.0f};

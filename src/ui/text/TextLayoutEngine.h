@@ -113,12 +113,17 @@ private:
     bool placeTab(int32_t i);
     bool breakLine(int32_t i);
     bool wrapBefore(int32_t i, float advance);
+    bool placeCharacters();
     void writeEmptyQuad(int32_t i);
+    void fillUnwrittenVertices();
     void alignLine(float width, int32_t first, int32_t count);
     void moveCharacters(int32_t first, int32_t last, float dx, float dy);
     void pushLine(int32_t first, float height);
     float lineBaselineShift(float height) const;
-    float lineHeightFor(int32_t size) const;
+    float lineHeightFor(int32_t size);
+    void pushQuadIndices(int32_t material, int32_t quad);
+    void writeMeshVertices(Mesh& mesh, uint32_t count) const;
+    void writeSubMeshBounds(Mesh& mesh) const;
     float maxLineHeight(int32_t first, int32_t last) const;
     uint32_t deviceColor(uint32_t color) const;
     void dropCharacterIndices(int32_t i);
@@ -138,6 +143,8 @@ private:
     DynamicArray<float> characterLineHeights;
     int32_t writtenCarets = 0;
     int32_t vertexCount = 0;
+    // The vertices before this one have been written (the others are new vertices once the layout ends).
+    int32_t vertexWriteEnd = 0;
 
     Vector3 pen{0.0f, 0.0f, 0.0f};
     int32_t lineStart = 0;
@@ -156,6 +163,12 @@ private:
     int32_t subMeshCount = 1;
     int32_t placedLength = 0;
     bool fits = true;
+    // Vertex colours go to the device with red and blue swapped (asked for, and the device takes them so).
+    bool swapColors = false;
+    // The line height of the size asked for last, as most characters ask for the size before them.
+    int32_t lastLineHeightSize = 0;
+    float lastLineHeight = 0.0f;
+    bool lastLineHeightKnown = false;
 };
 
 } // namespace vireo

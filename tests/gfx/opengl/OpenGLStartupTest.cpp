@@ -135,6 +135,18 @@ int openGLStartupButtonPart(int32_t x, int32_t y, int32_t width, int32_t height)
     return 0;
 }
 
+// 0 where the pixel shows the gold of the screen text's coloured word (#ffcc33), 1 where it shows the cyan
+// of the world text (120, 230, 255), -1 otherwise: neither colour is one of the sky's.
+int openGLStartupTextKind(const uint8_t* p) {
+    if (p[0] > 220 && p[1] > 170 && p[1] < 230 && p[2] < 120) {
+        return 0;
+    }
+    if (p[0] < 170 && p[1] > 210 && p[2] > 230) {
+        return 1;
+    }
+    return -1;
+}
+
 // 1 for a row of sky, 0 for a row of ground, -1 for a row near the edge or the ground's sides; y
 // counts from the top of the frame.
 int openGLStartupRowKind(int32_t y, int32_t height) {
@@ -278,6 +290,7 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     }
     EXPECT_GT(buttonPixels, 0) << shot.width << " x " << shot.height;
     EXPECT_EQ(wrongButtonPixels, 0) << shot.width << " x " << shot.height;
+    int32_t textPixels[2] = {};
     for (int32_t y = 0; y < shot.height; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
         // The read-back image holds the frame's bottom row first.
@@ -286,8 +299,13 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
             continue;
         }
         for (int32_t x = 0; x < shot.width; ++x) {
-            if (openGLStartupIsText(x, shot.height - 1 - y, shot.width, shot.height) ||
-                openGLStartupButtonPart(x, shot.height - 1 - y, shot.width, shot.height) != 0) {
+            const bool inText = openGLStartupIsText(x, shot.height - 1 - y, shot.width, shot.height);
+            if (inText) {
+                const int textKind = openGLStartupTextKind(row + static_cast<size_t>(x) * 4);
+                textPixels[0] += textKind == 0 ? 1 : 0;
+                textPixels[1] += textKind == 1 ? 1 : 0;
+            }
+            if (inText || openGLStartupButtonPart(x, shot.height - 1 - y, shot.width, shot.height) != 0) {
                 continue;
             }
             const uint8_t* p = row + static_cast<size_t>(x) * 4;
@@ -300,6 +318,9 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     }
     EXPECT_EQ(wrongPixels, 0) << shot.width << " x " << shot.height;
     EXPECT_GT(groundPixels, 0) << shot.width << " x " << shot.height;
+    // Both texts are drawn: the screen text's gold word and the world text's cyan letters.
+    EXPECT_GT(textPixels[0], 50) << shot.width << " x " << shot.height;
+    EXPECT_GT(textPixels[1], 50) << shot.width << " x " << shot.height;
     shot.releaseStorage();
 
     const std::vector<std::string> drawCounts = openGLStartupDrawCountLines(log);

@@ -2,8 +2,9 @@
 // left and bottom edges inside, the right and top outside), the layer's hit test (the greatest depth,
 // layer 2 never, null outside the camera), the texture element's inset, colour, texture and border (a null
 // border raises before anything is copied), the text element's settings (65535 stored as -1, colours
-// clamped to bytes), its material as an instance it owns, and the font's names, characters, records and a
-// font made by a script.
+// clamped to bytes), its material as an instance it owns, the font's names, characters, records and a
+// font made by a script, and a text laid out by a script's text generator (against the same layout made
+// natively).
 #include "RenderBindingsTestWorld.h"
 
 #include "gfx/mesh/Mesh.h"
@@ -13,6 +14,7 @@
 #include "ui/fonts/FontFaces.h"
 #include "ui/screen/ScreenElements.h"
 #include "ui/text/PreparedText.h"
+#include "ui/text/ScriptTextLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,33 @@ TEST_F(GuiBindingsTest, AFontsNamesCharactersAndRecords) {
     ASSERT_EQ(stored->glyphRecords.size(), 2u);
     EXPECT_EQ(stored->glyphRecords[1].frameStamp, 0);
     EXPECT_EQ(run("MadeFont", {}), "made False");
+}
+
+TEST_F(GuiBindingsTest, AScriptsTextGeneratorLaysATextOutAsTheNativeLayoutDoes) {
+    FontAsset* font = makeDynamicFont();
+    font->ascent = 15.0f;
+    font->lineSpacing = 19.0f;
+    ScriptTextSettings settings;
+    settings.extents = Vector2{200.0f, 50.0f};
+    settings.pivot = Vector2{0.0f, 1.0f};
+    ScriptTextLayout expected;
+    layoutTextForScript(expected, "Hi there", font, settings);
+    ASSERT_EQ(expected.populated, 1);
+    ASSERT_EQ(expected.lines.size(), 1u);
+    auto number = [](float value) {
+        const std::string text = std::to_string(static_cast<int64_t>(value));
+        EXPECT_EQ(static_cast<float>(static_cast<int64_t>(value)), value);
+        return text;
+    };
+    const std::string vertices = std::to_string(expected.vertexCount);
+    const std::string characters = std::to_string(expected.characters.size());
+    EXPECT_EQ(run("TextGeneratorLayout", {bindingWrapperResult(font)}),
+              "True " + vertices + " " + vertices + " " + vertices + " " + characters + " " + characters +
+                  " " + characters + " 1 1 1 " + std::to_string(expected.lines[0].height) + " True " +
+                  number(expected.characters[3].caretX) + " " + number(expected.characters[3].caretY) + " " +
+                  number(expected.characters[3].advance) + " " + number(expected.vertices[4].position.x) +
+                  " " + number(expected.vertices[4].position.y) + " 255 True 0 False 0 0 " + vertices +
+                  " argument raised");
 }
 
 } // namespace vireo
