@@ -8,13 +8,21 @@
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/shaders/Material.h"
+#include "gfx/shaders/Shader.h"
 #include "gfx/textures/TextureClasses.h"
+#include "render/Camera.h"
+#include "render/CameraRendering.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "support/EntityTestWorld.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/TerrainModule.h"
 #include "terrain/render/TerrainModuleService.h"
+#include "world/EnableableComponent.h"
+#include "world/TimeManager.h"
 #include "world/entities/ComponentMessages.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +68,11 @@ protected:
         setGraphicsDevice(device);
         startEntityTestWorld(
             [] {
+                registerTimeManagerClass();
+                registerEnableableComponentClass();
+                registerCameraClassRecord();
+                registerShaderClass();
+                registerMaterialClass();
                 registerTextureClasses();
                 registerTerrainDataAssetClass();
                 addClassRecord(TerrainUserProbe::kClassId, Component::kClassId, TerrainUserProbe::kClassName,
@@ -67,15 +80,30 @@ protected:
                                false);
             },
             [] {
+                registerCameraMessagesAndRenames();
                 registerMessageHandler(TerrainUserProbe::kClassId, kTerrainChangedMessage,
                                        &TerrainUserProbe::handle, kMessageParameterInt);
             });
+        startRenderLoop();
+        getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, 800.0f, 600.0f};
+        time = static_cast<TimeManager*>(
+            produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        setManagerInTable(kManagerSlotTime, time);
         installTerrainModuleService();
         TerrainUserProbe::received().clear();
         TerrainUserProbe::onMessage() = nullptr;
     }
     void TearDown() override {
-        stopEntityTestWorld(nullptr);
+        // A terrain data being destroyed tells its users' entities: it goes while they are whole.
+        DynamicArray<Object*> assets;
+        findObjectsOfClass(TerrainDataAsset::kClassId, &assets, false);
+        for (Object* asset : assets) {
+            deleteObject(asset);
+        }
+        stopEntityTestWorld([] {
+            stopRenderLoop();
+            setManagerInTable(kManagerSlotTime, nullptr);
+        });
         uninstallTerrainModuleService();
         resetTextureProcessState();
         destroyGraphicsDevice();
@@ -128,7 +156,22 @@ protected:
         return probe;
     }
 
+    // A camera at position looking along world -z, with the given culling mask, made the one being
+    // rendered.
+    static Camera* makeCurrentCamera(const Vector3& position, uint32_t cullingMask = 0xffffffffu) {
+        Entity* entity = makeEntity(position);
+        static_cast<Transform*>(entity->getTransform())->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
+        auto* camera =
+            static_cast<Camera*>(produceObject(Camera::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        camera->reset();
+        entity->attachComponent(camera);
+        camera->visibleLayers = cullingMask;
+        getQueuedRenderableRegistry()->setCurrentCamera(camera);
+        return camera;
+    }
+
     RecordingGraphicsDevice* device = nullptr;
+    TimeManager* time = nullptr;
 };
 
 } // namespace vireo
