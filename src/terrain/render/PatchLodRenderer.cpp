@@ -65,6 +65,9 @@ void PatchLodRenderer::setNeighbours(PatchLodRenderer* negX, PatchLodRenderer* p
     neighbourPosZ = posZ;
     neighbourPosX = posX;
     neighbourNegZ = negZ;
+    if (negX != nullptr || posZ != nullptr || posX != nullptr || negZ != nullptr) {
+        choiceValid = false;
+    }
 }
 
 void PatchLodRenderer::forgetNeighbour(const PatchLodRenderer* other) {
@@ -214,6 +217,7 @@ void PatchLodRenderer::buildNodes() {
 }
 
 void PatchLodRenderer::reloadNodeErrors() {
+    choiceValid = false;
     const TerrainDataAsset* data = resolveTerrainData();
     if (data == nullptr) {
         return;
@@ -224,6 +228,7 @@ void PatchLodRenderer::reloadNodeErrors() {
 }
 
 void PatchLodRenderer::reloadNodeBounds() {
+    choiceValid = false;
     const TerrainDataAsset* data = resolveTerrainData();
     if (data == nullptr) {
         return;
@@ -244,6 +249,8 @@ void PatchLodRenderer::resetNodes() {
 }
 
 void PatchLodRenderer::rebuild() {
+    choiceValid = false;
+    choiceReused = false;
     resetNodes();
     if (layerMaterials != nullptr) {
         layerMaterials->clear();
@@ -288,6 +295,25 @@ void PatchLodRenderer::beginCamera(Camera* cameraValue, int32_t maxLod, float pi
 
 void PatchLodRenderer::chooseNodes(const PatchLodView& view, int32_t maxLod, float pixelError,
                                    float baseDistance) {
+    // A still camera over an unchanged terrain without neighbours keeps last frame's choice: the crack
+    // fixes of neighbouring terrains may have split nodes, so a linked renderer always chooses again.
+    const bool linked = neighbourNegX != nullptr || neighbourPosX != nullptr || neighbourNegZ != nullptr ||
+                        neighbourPosZ != nullptr;
+    const bool sameView = view.position.x == lastView.position.x && view.position.y == lastView.position.y &&
+                          view.position.z == lastView.position.z && view.nearClip == lastView.nearClip &&
+                          view.fieldOfView == lastView.fieldOfView &&
+                          view.pixelHeight == lastView.pixelHeight;
+    if (choiceValid && !linked && sameView && maxLod == lastMaxLod && pixelError == lastPixelError &&
+        baseDistance == lastBaseDistance) {
+        choiceReused = true;
+        return;
+    }
+    choiceReused = false;
+    choiceValid = !linked;
+    lastView = view;
+    lastMaxLod = maxLod;
+    lastPixelError = pixelError;
+    lastBaseDistance = baseDistance;
     maxLodClamped = maxLod < 0 ? 0 : std::min(maxLod, levels);
     const float theta = view.fieldOfView * 0.5f * (3.14159265358979f / 180.0f);
     const float t = std::tan(theta);
@@ -374,6 +400,9 @@ void PatchLodRenderer::fixCracks(PatchLodNode& node) {
 }
 
 void PatchLodRenderer::fixCracksFromRoot() {
+    if (choiceReused) {
+        return;
+    }
     if (PatchLodNode* top = root()) {
         fixCracks(*top);
     }
@@ -421,7 +450,9 @@ void PatchLodRenderer::prepareNodeMesh(PatchLodNode& node) {
 
 void PatchLodRenderer::updateNodeMeshes(PatchLodNode& node, bool submit) {
     if (node.state == kPatchDrawn) {
-        const int32_t mask = edgeMask(node);
+        // A kept choice keeps every neighbour's state, so the edges stay as they were.
+        const int32_t mask =
+            choiceReused && node.previousState == kPatchDrawn ? node.edgeMask : edgeMask(node);
         if (node.previousState != kPatchDrawn) {
             prepareNodeMesh(node);
             node.edgeMask = mask;

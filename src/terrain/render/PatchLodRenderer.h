@@ -137,6 +137,14 @@ public:
     int32_t drawnNodeCount = 0;
     int32_t vertexRefillCount = 0;
     int32_t indexRefillCount = 0;
+    // The inputs of the last choice, and whether it still holds (nothing reloaded or rebuilt since) and was
+    // kept this frame.
+    PatchLodView lastView;
+    int32_t lastMaxLod = 0;
+    float lastPixelError = 0.0f;
+    float lastBaseDistance = 0.0f;
+    bool choiceValid = false;
+    bool choiceReused = false;
 
 private:
     void buildNodes();
