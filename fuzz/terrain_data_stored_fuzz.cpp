@@ -14,6 +14,7 @@
 #include "gfx/device/NullGraphicsDevice.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
+#include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TextureClasses.h"
 #include "serialize/TransferFlags.h"
 #include "terrain/TerrainDataAsset.h"
@@ -194,5 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terrainFuzzUse(*asset);
     terrainFuzzWake(*asset);
     destroyObject(asset);
+    // The weight textures are assets of their own: they go with the input.
+    DynamicArray<Object*> textures;
+    findObjectsOfClass(Texture2D::kClassId, &textures, false);
+    for (Object* texture : textures) {
+        destroyObject(texture);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/VertexBuffer.h"
 #include "gfx/device/VertexChannels.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "math/VertexInputBindings.h"
 #include "render/Camera.h"
 #include "render/lighting/RendererScene.h"
@@ -183,8 +184,9 @@ void TerrainPatchDrawItem::drawSubMesh(int32_t) {
         }
     }
     const PatchDrawRange& range = node.drawRange;
-    node.vertexBuffer->draw(VertexInputBindings(), range.firstIndexByte, range.indexCount,
-                            static_cast<int32_t>(range.topology), range.firstVertex, range.vertexCount);
+    node.vertexBuffer->draw(makeDefaultMeshBindings(kPatchVertexChannelMask), range.firstIndexByte,
+                            range.indexCount, static_cast<int32_t>(range.topology), range.firstVertex,
+                            range.vertexCount);
 }
 
 } // namespace vireo
