@@ -201,10 +201,11 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      "Installed the start-up data and its first scene: 31 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
-                                     // vertices) and the cube (12 over 24), each in its base pass and in
-                                     // one additive pass for the point light, and the sky's cube (12 over
-                                     // 24); the null device renders no shadow map.
-                                     "Frame draws: 5 draw calls, 0 batched, 436 primitives, 314 vertices",
+                                     // vertices), the cube (12 over 24) and the script's terrain (one patch
+                                     // of 512 over 289), each in its base pass and in one additive pass for
+                                     // the point light, and the sky's cube (12 over 24); the null device
+                                     // renders no shadow map.
+                                     "Frame draws: 7 draw calls, 0 batched, 1460 primitives, 892 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

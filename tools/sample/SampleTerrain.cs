@@ -1,29 +1,26 @@
 using VireoEngine;
 
-// The sample game's terrain: a small field of rolling hills behind the ground, made and shaped by script
-// when the game starts: a 33 x 33 height grid over 24 x 10 units, 3 units high at most, drawn with the
-// ground's material.
+// The sample game's terrain: a small field of low hills on the ground to the player's left, made and shaped
+// by script when the game starts: a 33 x 33 height grid over 5 x 6 units, 0.7 units high at most (low
+// enough to stay below the ground's far edge in the camera's view), drawn with the ground's material.
 public static class SampleTerrain
 {
     public static void Build()
     {
         TerrainData data = new TerrainData();
         data.SetResolution(33);
-        data.Size = new Vector3 { X = 24.0f, Y = 3.0f, Z = 10.0f };
+        data.Size = new Vector3 { X = 5.0f, Y = 0.7f, Z = 6.0f };
         float[,] heights = new float[33, 33];
         for (int j = 0; j < 33; ++j)
         {
             for (int i = 0; i < 33; ++i)
             {
-                // Rising away from the camera, with hills across.
-                float rise = j / 32.0f;
-                heights[j, i] = rise * (0.55f + 0.45f * (float)System.Math.Sin(i * 0.45f) *
-                                                  (float)System.Math.Cos(j * 0.3f));
+                heights[j, i] = 0.5f + 0.5f * (float)System.Math.Sin(i * 0.4f) * (float)System.Math.Cos(j * 0.35f);
             }
         }
         data.SetHeights(0, 0, 33, 33, heights);
         Entity entity = new Entity("Terrain");
-        entity.Transform.Position = new Vector3 { X = -12.0f, Y = -0.05f, Z = 8.0f };
+        entity.Transform.Position = new Vector3 { X = -7.5f, Y = -0.05f, Z = -3.0f };
         Terrain terrain = entity.AddComponent<Terrain>();
         if (terrain == null)
         {

@@ -81,12 +81,16 @@ void TerrainLayerMaterialSet::findShaders(Material* templateValue) {
     if (addPassShader == nullptr) {
         addPassShader = findShaderByNameForMaterials(kTerrainBuiltinAddPassShader);
     }
+    // A template's shader that names no add-pass shader falls back without a report: terrains of up to
+    // four layers never draw an add pass. A terrain without any first-pass shader is reported.
     if (firstPassShader == nullptr || addPassShader == nullptr) {
         Shader* fallback = findShaderByNameForMaterials(kTerrainFallbackShader);
+        if (firstPassShader == nullptr) {
+            VIREO_REPORT("The terrain's layer shaders were not found; the fallback shader draws the layers",
+                         kDiagnosticError, owner.instanceId);
+        }
         firstPassShader = firstPassShader != nullptr ? firstPassShader : fallback;
         addPassShader = addPassShader != nullptr ? addPassShader : fallback;
-        VIREO_REPORT("The terrain's layer shaders were not found; the fallback shader draws the layers",
-                     kDiagnosticError, owner.instanceId);
     }
     if (baseShader == nullptr) {
         baseShader = firstPassShader;
@@ -125,7 +129,13 @@ Material* const* TerrainLayerMaterialSet::getPassMaterials(Material* templateVal
         if (i % kLayersPerPass == 0) {
             lastPass = pass;
             if (material == nullptr) {
-                material = terrainMakeMaterial(pass == 0 ? firstPassShader : addPassShader);
+                Shader* shader = pass == 0 ? firstPassShader : addPassShader;
+                if (shader == nullptr) {
+                    VIREO_REPORT("The terrain's layer pass shader was not found; its layers are not drawn",
+                                 kDiagnosticError, owner.instanceId);
+                    break;
+                }
+                material = terrainMakeMaterial(shader);
                 if (material == nullptr) {
                     break;
                 }
