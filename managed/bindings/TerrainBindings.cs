@@ -386,4 +386,71 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void WriteTint(ref Color value);
     }
+
+    // The terrain's wind helper on a renderer's entity: writes the force zones' wind into the renderer.
+    public sealed partial class Wind : Component
+    {
+        // Kept for stored scenes; it has no effect and always reads null.
+        public extern Object Source
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
+
+    // A force zone: directional (mode 0, along the entity's +z) or spherical (fading out at the radius),
+    // its strength pulsing.
+    public sealed partial class TunableComponent : EnableableComponent
+    {
+        public extern int Mode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float Radius
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float Strength
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // The strength the wind's fourth component carries.
+        public extern float ScalarStrength
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float PulseMagnitude
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float PulseFrequency
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
 }

@@ -111,6 +111,26 @@ namespace VireoEngineTests
             return text.ToString();
         }
 
+        // Each tunable field set then read: "mode radius strength scalar magnitude frequency".
+        public static string Tune(TunableComponent zone)
+        {
+            zone.Mode = 7;
+            zone.Radius = -2.5f;
+            zone.Strength = 3.0f;
+            zone.ScalarStrength = 0.25f;
+            zone.PulseMagnitude = 9.0f;
+            zone.PulseFrequency = 0.5f;
+            return zone.Mode + " " + zone.Radius + " " + zone.Strength + " " + zone.ScalarStrength + " " +
+                   zone.PulseMagnitude + " " + zone.PulseFrequency;
+        }
+
+        // The helper's property reads null whatever was written: "null" or "set".
+        public static string HelperSource(Wind wind, VireoEngine.Object value)
+        {
+            wind.Source = value;
+            return wind.Source == null ? "null" : "set";
+        }
+
         // The terrain's height under (x, z), rounded to 3 places.
         public static string Sample(Terrain terrain, float x, float z)
         {

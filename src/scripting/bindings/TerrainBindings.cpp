@@ -13,6 +13,7 @@
 #include "gfx/textures/Texture2D.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "math/TerrainModuleInterface.h"
+#include "render/TunableForce.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
@@ -22,6 +23,7 @@
 #include "scripting/bindings/BindingFramework.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/TerrainMemory.h"
+#include "terrain/TerrainModule.h"
 #include "terrain/render/TerrainRuntime.h"
 #include "world/components/ScriptComponentServices.h"
 #include "world/entities/Entity.h"
@@ -433,6 +435,27 @@ void terrainDataBindingMarkBaseTexture(ManagedObject* self, uint32_t value) {
     terrainDataSelf(self)->textureLayers.baseTextureDirty = bindingBoolArgument(value) ? 1 : 0;
 }
 
+// ---- the terrain helper component's object property, which has no storage ----
+
+ManagedObject* terrainHelperBindingSource(ManagedObject* self) {
+    (void)resolveBindingReceiver<TerrainHelperComponent>(self);
+    return nullptr;
+}
+
+void terrainHelperBindingSetSource(ManagedObject* self, ManagedObject*) {
+    (void)resolveBindingReceiver<TerrainHelperComponent>(self);
+}
+
+// ---- tunable components: six fields copied as raw 32-bit values ----
+
+template <auto Field> struct TunableField;
+template <typename T, T TunableComponent::*Field> struct TunableField<Field> {
+    static T get(ManagedObject* self) { return resolveBindingReceiver<TunableComponent>(self)->*Field; }
+    static void set(ManagedObject* self, T value) {
+        resolveBindingReceiver<TunableComponent>(self)->*Field = value;
+    }
+};
+
 #define VIREO_TERRAIN_BINDING(name, function)                                                                \
     { name, reinterpret_cast<const void*>(&function) }
 
@@ -560,6 +583,34 @@ const BindingEntry kTerrainBindingRows[] = {
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::RebuildBaseTexture",
                           terrainDataBindingRebuildBaseTexture),
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::MarkBaseTexture", terrainDataBindingMarkBaseTexture),
+
+    VIREO_TERRAIN_BINDING("VireoEngine.Wind::get_Source", terrainHelperBindingSource),
+    VIREO_TERRAIN_BINDING("VireoEngine.Wind::set_Source", terrainHelperBindingSetSource),
+
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::get_Mode",
+                          TunableField<&TunableComponent::mode>::get),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::set_Mode",
+                          TunableField<&TunableComponent::mode>::set),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::get_Radius",
+                          TunableField<&TunableComponent::radius>::get),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::set_Radius",
+                          TunableField<&TunableComponent::radius>::set),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::get_Strength",
+                          TunableField<&TunableComponent::directionalStrength>::get),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::set_Strength",
+                          TunableField<&TunableComponent::directionalStrength>::set),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::get_ScalarStrength",
+                          TunableField<&TunableComponent::scalarStrength>::get),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::set_ScalarStrength",
+                          TunableField<&TunableComponent::scalarStrength>::set),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::get_PulseMagnitude",
+                          TunableField<&TunableComponent::waveAmplitude>::get),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::set_PulseMagnitude",
+                          TunableField<&TunableComponent::waveAmplitude>::set),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::get_PulseFrequency",
+                          TunableField<&TunableComponent::waveRate>::get),
+    VIREO_TERRAIN_BINDING("VireoEngine.TunableComponent::set_PulseFrequency",
+                          TunableField<&TunableComponent::waveRate>::set),
 };
 
 #undef VIREO_TERRAIN_BINDING

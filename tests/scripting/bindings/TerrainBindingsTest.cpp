@@ -10,12 +10,15 @@
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/TextureClasses.h"
+#include "render/TunableForce.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "terrain/TerrainDataAsset.h"
+#include "terrain/TerrainModule.h"
 #include "terrain/render/TerrainModuleService.h"
 #include "terrain/render/TerrainRuntime.h"
+#include "world/EnableableComponent.h"
 #include "world/components/ObjectDestruction.h"
 
 #include "scripting/ScriptComponentTestWorld.h"
@@ -35,6 +38,9 @@ void terrainBindingsTestRegisterClasses() {
     registerMaterialClass();
     registerTextureClasses();
     registerTerrainDataAssetClass();
+    registerEnableableComponentClass();
+    registerTunableComponentClassCallbacks();
+    registerTerrainHelperComponentClass();
 }
 
 } // namespace
@@ -117,6 +123,24 @@ TEST_F(TerrainBindingsTest, ARefusedSizeKeepsTheOldOneAndADestroyedDataRaises) {
     EXPECT_EQ(probe("Resize", arguments, 2), "40 1.25");
     destroyObject(data);
     EXPECT_EQ(probe("UseDestroyed", arguments, 1), "null");
+}
+
+TEST_F(TerrainBindingsTest, TunableFieldsAreCopiedAsGivenAndTheHelpersPropertyHasNoStorage) {
+    Entity* entity = makeEntity(true);
+    auto* zone = static_cast<TunableComponent*>(
+        produceObject(TunableComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    entity->attachComponent(zone);
+    void* arguments[] = {bindingWrapperResult(zone)};
+    EXPECT_EQ(probe("Tune", arguments, 1), "7 -2.5 3 0.25 9 0.5");
+    EXPECT_EQ(zone->mode, 7);
+    EXPECT_EQ(zone->radius, -2.5f);
+    EXPECT_EQ(zone->scalarStrength, 0.25f);
+    EXPECT_EQ(zone->waveRate, 0.5f);
+    auto* wind = static_cast<TerrainHelperComponent*>(
+        produceObject(TerrainHelperComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    entity->attachComponent(wind);
+    void* helper[] = {bindingWrapperResult(wind), bindingWrapperResult(entity)};
+    EXPECT_EQ(probe("HelperSource", helper, 2), "null");
 }
 
 TEST_F(TerrainBindingsTest, ATerrainComponentRegistersItsRecordWhileActive) {
