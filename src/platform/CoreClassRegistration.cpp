@@ -44,6 +44,7 @@
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptManager.h"
 #include "scripting/TextAsset.h"
+#include "terrain/TerrainModule.h"
 #include "ui/LineComponent.h"
 #include "ui/SpriteComponent.h"
 #include "ui/UiAnchoredRect.h"
@@ -226,6 +227,7 @@ void registerAllCoreClasses() {
     registerSkinningRendererClassCallbacks();
     registerDetailLevelGroupClassCallbacks();
     registerParticleSystemCallbacks();
+    registerTerrainModuleClasses();
     registerTunableComponentClassCallbacks();
     // The graphics device runs processor skinning jobs through the mesh code's kernels.
     installSkinningJobRoutine();

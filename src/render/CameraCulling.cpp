@@ -8,6 +8,7 @@
 #include "gfx/shaders/Material.h"
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "math/TerrainModuleInterface.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
 #include "render/Renderer.h"
@@ -720,7 +721,10 @@ bool Camera::cullInternal(const CullRequest& request, VisibleSet& set) {
         return false;
     }
     isCulling = true;
-    // No terrain module is installed that would prepare for the culling mask.
+    // The terrain module chooses its patches for this camera and queues their draws.
+    if (TerrainModuleInterface* terrain = getTerrainModuleInterface()) {
+        terrain->renderTerrainsForCamera(visibleLayers);
+    }
     refreshRendererScene();
     prepareCullingContext(request, getEffectiveRenderPath(), set);
     if (request.overrideShaderId != 0) {

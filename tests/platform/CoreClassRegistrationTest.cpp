@@ -46,6 +46,8 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {207, 130, "Motion", true},
         {74, 207, "AnimationClip", false},
         {198, 2, "ParticleSystemComponent", false},
+        {156, 130, "TerrainData", false},
+        {193, 2, "Wind", false},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.id);

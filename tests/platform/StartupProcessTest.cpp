@@ -232,12 +232,13 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      "Installed the start-up data and its first scene: 43 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
-                                     // vertices) and the cube (12 over 24), each in its base pass and in
-                                     // one additive pass for the point light, and the sky's cube (12 over
-                                     // 24); the world text's mesh (22 over 48: 12 characters, 11 drawn)
-                                     // and the screen text's line (50 over 336: 84 units with its markup,
-                                     // 25 glyphs drawn); the null device renders no shadow map.
-                                     "Frame draws: 7 draw calls, 0 batched, 508 primitives, 698 vertices",
+                                     // vertices), the cube (12 over 24) and the script's terrain (one patch
+                                     // of 512 over 289), each in its base pass and in one additive pass for
+                                     // the point light, and the sky's cube (12 over 24); the world text's
+                                     // mesh (22 over 48: 12 characters, 11 drawn) and the screen text's line
+                                     // (50 over 336: 84 units with its markup, 25 glyphs drawn); the null
+                                     // device renders no shadow map.
+                                     "Frame draws: 9 draw calls, 0 batched, 1532 primitives, 1276 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

@@ -27,6 +27,7 @@ public class Spinner : ScriptComponent
 
     void OnStart()
     {
+        SampleTerrain.Build();
         Entity cameraEntity = Entity.Find(cameraName);
         if (cameraEntity != null)
         {

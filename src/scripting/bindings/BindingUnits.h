@@ -49,6 +49,7 @@ void registerGuiBindings();               // GuiBindings.cpp: fonts, the screen 
 void registerPhysics2DContactBindings();  // Physics2DContactBindings.cpp: the script form of 2D contacts
 void registerImmediateGuiBindings();      // ImmediateGuiBindings.cpp: the immediate-mode GUI's state
 void registerGuiStyleBindings();          // GuiStyleBindings.cpp: control styles
+void registerTerrainBindings();           // TerrainBindings.cpp: terrain components and terrain data
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -93,6 +94,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerPhysics2DContactBindings,
     registerImmediateGuiBindings,
     registerGuiStyleBindings,
+    registerTerrainBindings,
 };
 
 } // namespace vireo

@@ -1,0 +1,144 @@
+using System;
+using System.Text;
+using VireoEngine;
+
+namespace VireoEngineTests
+{
+    // Makes and edits terrain data and drives terrain components from a script.
+    public static class TerrainBindingProbes
+    {
+        // A new terrain data's grid: "width height".
+        public static string NewGrid()
+        {
+            TerrainData data = new TerrainData();
+            return data.GridWidth + " " + data.GridHeight;
+        }
+
+        public static TerrainData MakeData()
+        {
+            return new TerrainData();
+        }
+
+        // A 65 x 65 grid of 64 x 8 x 64 units; a 3 x 2 block written at (x, y) (rows of 0.25, 0.5, 0.75),
+        // then the 2 x 2 block at (1, 1) read back: "a b c d".
+        public static string WriteAndRead(TerrainData data, int x, int y)
+        {
+            data.SetResolution(65);
+            Vector3 size;
+            size.X = 64.0f;
+            size.Y = 8.0f;
+            size.Z = 64.0f;
+            data.Size = size;
+            float[,] block = new float[2, 3];
+            for (int j = 0; j < 2; ++j)
+            {
+                for (int i = 0; i < 3; ++i)
+                {
+                    block[j, i] = 0.25f * (i + 1);
+                }
+            }
+            data.SetHeights(x, y, 3, 2, block);
+            float[,] read = data.GetHeights(1, 1, 2, 2);
+            return Math.Round(read[0, 0], 3) + " " + Math.Round(read[0, 1], 3) + " " + Math.Round(read[1, 0], 3) +
+                   " " + Math.Round(read[1, 1], 3);
+        }
+
+        // The rows and columns read from the region, or "argument" when it is refused.
+        public static string ReadRegion(TerrainData data, int x, int y, int countX, int countY)
+        {
+            try
+            {
+                float[,] read = data.GetHeights(x, y, countX, countY);
+                return read.GetLength(0) + "x" + read.GetLength(1);
+            }
+            catch (ArgumentException)
+            {
+                return "argument";
+            }
+        }
+
+        // A write with too short an array: "argument" when refused.
+        public static string WriteShort(TerrainData data)
+        {
+            try
+            {
+                data.SetHeights(0, 0, 4, 4, new float[2, 2]);
+                return "written";
+            }
+            catch (ArgumentException)
+            {
+                return "argument";
+            }
+        }
+
+        // "size.x scale.x" after setting a size of (sx, 10, 20); a refused size keeps the old one.
+        public static string Resize(TerrainData data, float sx)
+        {
+            Vector3 size;
+            size.X = sx;
+            size.Y = 10.0f;
+            size.Z = 20.0f;
+            data.Size = size;
+            return data.Size.X + " " + data.Scale.X;
+        }
+
+        // Calls on a destroyed terrain data raise the null-reference exception.
+        public static string UseDestroyed(TerrainData data)
+        {
+            try
+            {
+                return data.GridWidth.ToString();
+            }
+            catch (NullReferenceException)
+            {
+                return "null";
+            }
+        }
+
+        // Sets the terrain's data and settings, then: "same-data current pixelError maxLod castShadows density".
+        public static string SetUp(Terrain terrain, TerrainData data)
+        {
+            terrain.Data = data;
+            terrain.PixelError = 2.5f;
+            terrain.MaxLodLevel = 1;
+            terrain.CastShadows = false;
+            terrain.DetailDensity = 3.0f;
+            StringBuilder text = new StringBuilder();
+            text.Append(terrain.Data == data).Append(" ").Append(Terrain.Current == terrain).Append(" ")
+                .Append(terrain.PixelError).Append(" ").Append(terrain.MaxLodLevel).Append(" ")
+                .Append(terrain.CastShadows).Append(" ").Append(terrain.DetailDensity).Append(" ")
+                .Append(Terrain.RegisteredTerrains.Length);
+            return text.ToString();
+        }
+
+        // Each tunable field set then read: "mode radius strength scalar magnitude frequency".
+        public static string Tune(TunableComponent zone)
+        {
+            zone.Mode = 7;
+            zone.Radius = -2.5f;
+            zone.Strength = 3.0f;
+            zone.ScalarStrength = 0.25f;
+            zone.PulseMagnitude = 9.0f;
+            zone.PulseFrequency = 0.5f;
+            return zone.Mode + " " + zone.Radius + " " + zone.Strength + " " + zone.ScalarStrength + " " +
+                   zone.PulseMagnitude + " " + zone.PulseFrequency;
+        }
+
+        // The helper's property reads null whatever was written: "null" or "set".
+        public static string HelperSource(Wind wind, VireoEngine.Object value)
+        {
+            wind.Source = value;
+            return wind.Source == null ? "null" : "set";
+        }
+
+        // The terrain's height under (x, z), rounded to 3 places.
+        public static string Sample(Terrain terrain, float x, float z)
+        {
+            Vector3 point;
+            point.X = x;
+            point.Y = 0.0f;
+            point.Z = z;
+            return Math.Round(terrain.SampleHeight(point), 3).ToString();
+        }
+    }
+}

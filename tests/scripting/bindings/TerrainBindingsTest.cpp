@@ -1,0 +1,190 @@
+// The terrain bindings through the real managed runtime: a script's new terrain data has a 33 x 33 grid;
+// heights written from a script land in the grid (a region reaching before the grid clipped, a short array
+// refused) and read back over the full-scale count, with regions outside the grid refused; a refused size
+// keeps the old one; a destroyed terrain data raises the null-reference error. A terrain component of the
+// engine's class makes its record when created, registers it while active (as the current terrain, a user
+// of its data, told of the data's changes) and leaves the registry when it is destroyed.
+#include "platform/ShellBindingTable.h"
+
+#include "core/objects/InstanceIds.h"
+#include "gfx/shaders/Material.h"
+#include "gfx/shaders/Shader.h"
+#include "gfx/textures/TextureClasses.h"
+#include "render/TunableForce.h"
+#include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptWrappers.h"
+#include "scripting/bindings/BindingFramework.h"
+#include "terrain/TerrainDataAsset.h"
+#include "terrain/TerrainModule.h"
+#include "terrain/render/TerrainModuleService.h"
+#include "terrain/render/TerrainRuntime.h"
+#include "world/EnableableComponent.h"
+#include "world/components/ObjectDestruction.h"
+
+#include "scripting/ScriptComponentTestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+void terrainBindingsTestRegisterClasses() {
+    registerScriptAssetClass();
+    registerShaderClass();
+    registerMaterialClass();
+    registerTextureClasses();
+    registerTerrainDataAssetClass();
+    registerEnableableComponentClass();
+    registerTunableComponentClassCallbacks();
+    registerTerrainHelperComponentClass();
+}
+
+} // namespace
+
+class TerrainBindingsTest : public ScriptComponentTestWorld {
+protected:
+    void SetUp() override {
+        registerScriptAssets = terrainBindingsTestRegisterClasses;
+        ScriptComponentTestWorld::SetUp();
+        registerScriptAssets = registerScriptAssetClass;
+        installShellBindingServices();
+        registerAllScriptBindings();
+        installTerrainModuleService();
+    }
+    void TearDown() override {
+        ScriptComponentTestWorld::TearDown();
+        uninstallTerrainModuleService();
+    }
+
+    static std::string probe(const char* method, void** arguments, int32_t count) {
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("TerrainBindingProbes", method, count), arguments));
+    }
+    static TerrainDataAsset* scriptData() {
+        ManagedObject* made =
+            scriptingTestInvoke(scriptingTestMethod("TerrainBindingProbes", "MakeData", 0), nullptr);
+        return static_cast<TerrainDataAsset*>(
+            findScriptWrapperNative(asScriptWrapper(made), TerrainDataAsset::kClassId));
+    }
+};
+
+TEST_F(TerrainBindingsTest, AScriptsNewTerrainDataHasA33By33Grid) {
+    EXPECT_EQ(probe("NewGrid", nullptr, 0), "33 33");
+}
+
+TEST_F(TerrainBindingsTest, HeightsWrittenFromAScriptLandInTheGridClippedToIt) {
+    TerrainDataAsset* data = scriptData();
+    ASSERT_NE(data, nullptr);
+    int32_t x = 0;
+    int32_t y = 0;
+    void* arguments[] = {bindingWrapperResult(data), &x, &y};
+    EXPECT_EQ(probe("WriteAndRead", arguments, 3), "0.5 0.75 0 0");
+    EXPECT_EQ(data->heightGrid.heights[2 * 65 + 1], 24575);
+    // From x = -2 only the block's last column lies inside, at x = 0: nothing is written before the grid.
+    data->heightGrid.setResolution(65);
+    x = -2;
+    EXPECT_EQ(probe("WriteAndRead", arguments, 3), "0 0 0 0");
+    EXPECT_EQ(data->heightGrid.heights[0 * 65 + 1], 24575);
+    EXPECT_EQ(data->heightGrid.heights[1 * 65 + 1], 0);
+    EXPECT_EQ(probe("WriteShort", arguments, 1), "argument");
+}
+
+TEST_F(TerrainBindingsTest, HeightRegionsOutsideTheGridAreRefused) {
+    TerrainDataAsset* data = scriptData();
+    ASSERT_NE(data, nullptr);
+    struct Case {
+        int32_t x, y, countX, countY;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, "0x0"},       {32, 32, 1, 1, "1x1"},     {0, 0, 33, 33, "33x33"},
+        {1, 0, 33, 1, "argument"}, {0, 0, 1, 34, "argument"}, {-1, 0, 1, 1, "argument"},
+        {0, 0, -1, 1, "argument"},
+    };
+    for (const Case& c : cases) {
+        Case copy = c;
+        void* arguments[] = {bindingWrapperResult(data), &copy.x, &copy.y, &copy.countX, &copy.countY};
+        EXPECT_EQ(probe("ReadRegion", arguments, 5), c.expected)
+            << c.x << " " << c.y << " " << c.countX << " " << c.countY;
+    }
+}
+
+TEST_F(TerrainBindingsTest, ARefusedSizeKeepsTheOldOneAndADestroyedDataRaises) {
+    TerrainDataAsset* data = scriptData();
+    ASSERT_NE(data, nullptr);
+    float sx = 40.0f;
+    void* arguments[] = {bindingWrapperResult(data), &sx};
+    EXPECT_EQ(probe("Resize", arguments, 2), "40 1.25");
+    sx = 0.0f;
+    EXPECT_EQ(probe("Resize", arguments, 2), "40 1.25");
+    destroyObject(data);
+    EXPECT_EQ(probe("UseDestroyed", arguments, 1), "null");
+}
+
+TEST_F(TerrainBindingsTest, TunableFieldsAreCopiedAsGivenAndTheHelpersPropertyHasNoStorage) {
+    Entity* entity = makeEntity(true);
+    auto* zone = static_cast<TunableComponent*>(
+        produceObject(TunableComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    entity->attachComponent(zone);
+    void* arguments[] = {bindingWrapperResult(zone)};
+    EXPECT_EQ(probe("Tune", arguments, 1), "7 -2.5 3 0.25 9 0.5");
+    EXPECT_EQ(zone->mode, 7);
+    EXPECT_EQ(zone->radius, -2.5f);
+    EXPECT_EQ(zone->scalarStrength, 0.25f);
+    EXPECT_EQ(zone->waveRate, 0.5f);
+    auto* wind = static_cast<TerrainHelperComponent*>(
+        produceObject(TerrainHelperComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    entity->attachComponent(wind);
+    void* helper[] = {bindingWrapperResult(wind), bindingWrapperResult(entity)};
+    EXPECT_EQ(probe("HelperSource", helper, 2), "null");
+}
+
+TEST_F(TerrainBindingsTest, ATerrainComponentRegistersItsRecordWhileActive) {
+    TerrainModuleService& service = *getTerrainModuleService();
+    ManagedClass* terrainClass =
+        scripts->findClass("Terrain", kEngineScriptNamespace, kEngineScriptAssemblyName);
+    ASSERT_NE(terrainClass, nullptr);
+    Entity* entity = makeEntity(false);
+    auto* component = static_cast<ScriptComponent*>(
+        produceObject(ScriptComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    component->setScriptByClass(terrainClass, nullptr);
+    entity->attachComponent(component);
+    EXPECT_TRUE(service.getTerrains().empty());
+    entity->activate();
+    ASSERT_EQ(service.getTerrains().size(), 1u);
+    TerrainRuntime* record = service.getTerrains()[0];
+    EXPECT_EQ(record->entity, entity);
+
+    TerrainDataAsset* data = scriptData();
+    ASSERT_NE(data, nullptr);
+    void* arguments[] = {bindingWrapperResult(component), bindingWrapperResult(data)};
+    EXPECT_EQ(probe("SetUp", arguments, 2), "True True 2.5 1 False 1 1");
+    EXPECT_EQ(record->terrainData.instanceId, data->getInstanceId());
+    EXPECT_TRUE(data->hasUser(entity));
+
+    // Heights edited: the data's change message reaches the record through the component.
+    data->heightGrid.setSize({32.0f, 10.0f, 32.0f});
+    std::vector<float> half(33 * 33, 0.5f);
+    record->pendingChanges = 0;
+    data->heightGrid.setHeights(0, 0, 33, 33, half.data(), false);
+    EXPECT_EQ(record->pendingChanges, kTerrainHeightsChanged);
+    float px = 10.0f;
+    float pz = 5.0f;
+    void* sample[] = {bindingWrapperResult(component), &px, &pz};
+    EXPECT_EQ(probe("Sample", sample, 3), "5");
+
+    entity->deactivate(0);
+    EXPECT_TRUE(service.getTerrains().empty());
+    EXPECT_FALSE(data->hasUser(entity));
+    entity->activate();
+    ASSERT_EQ(service.getTerrains().size(), 1u);
+    destroyObjectImmediately(component, true);
+    EXPECT_TRUE(service.getTerrains().empty());
+    EXPECT_EQ(service.getCurrentTerrain(), nullptr);
+}
+
+} // namespace vireo

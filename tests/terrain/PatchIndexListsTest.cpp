@@ -1,0 +1,120 @@
+#include "terrain/render/PatchIndexLists.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+struct Point {
+    int32_t u;
+    int32_t v;
+};
+
+Point pointOf(uint32_t index) {
+    return {static_cast<int32_t>(index % kPatchVertexSide), static_cast<int32_t>(index / kPatchVertexSide)};
+}
+
+// Twice the signed area of a triangle in vertex steps (positive: counter-clockwise with u right, v up).
+int64_t twiceSignedArea(Point a, Point b, Point c) {
+    return int64_t{b.u - a.u} * (c.v - a.v) - int64_t{c.u - a.u} * (b.v - a.v);
+}
+
+int32_t fullEdgeCount(int32_t mask) {
+    int32_t n = 0;
+    for (int32_t bit = 0; bit < 4; ++bit) {
+        n += (mask >> bit) & 1;
+    }
+    return n;
+}
+
+} // namespace
+
+class PatchIndexListsTest : public testing::Test {
+protected:
+    void TearDown() override { releasePatchIndexCache(); }
+};
+
+// Every list covers the whole patch once, counter-clockwise, with valid indices; a stitched edge has half
+// the triangles along it; a stitched edge uses only every other vertex along it (the coarser neighbour's).
+TEST_F(PatchIndexListsTest, EveryMaskCoversThePatchOnceWithoutCracks) {
+    static constexpr uint32_t kEdgeBits[4] = {kPatchEdgeRow0, kPatchEdgeRow16, kPatchEdgeColumn16,
+                                              kPatchEdgeColumn0};
+    for (int32_t mask = 0; mask < kPatchEdgeMaskCount; ++mask) {
+        SCOPED_TRACE(mask);
+        std::vector<uint32_t> indices(kPatchMaxIndices);
+        const int32_t count = buildPatchIndices(mask, indices.data());
+        ASSERT_EQ(count % 3, 0);
+        EXPECT_EQ(count / 3, 480 + 8 * fullEdgeCount(mask));
+        int64_t area = 0;
+        // Cells covered, in quarter cells, to find overlaps: each cell's four corner-adjacent quarters.
+        for (int32_t t = 0; t < count; t += 3) {
+            for (int32_t k = 0; k < 3; ++k) {
+                ASSERT_LT(indices[static_cast<size_t>(t + k)], static_cast<uint32_t>(kPatchVertexCount));
+            }
+            const int64_t twice = twiceSignedArea(pointOf(indices[static_cast<size_t>(t)]),
+                                                  pointOf(indices[static_cast<size_t>(t + 1)]),
+                                                  pointOf(indices[static_cast<size_t>(t + 2)]));
+            ASSERT_GT(twice, 0) << "triangle " << t / 3 << " is degenerate or clockwise";
+            area += twice;
+        }
+        // Positive triangles whose areas sum to the patch's cover it without overlap or hole.
+        EXPECT_EQ(area, 2 * 16 * 16);
+        for (int32_t edge = 0; edge < 4; ++edge) {
+            if ((mask & kEdgeBits[edge]) != 0) {
+                continue;
+            }
+            // The odd vertices along a stitched edge are never used.
+            for (int32_t step = 1; step < 16; step += 2) {
+                Point p{};
+                switch (edge) {
+                case 0:
+                    p = {step, 0};
+                    break;
+                case 1:
+                    p = {step, 16};
+                    break;
+                case 2:
+                    p = {16, step};
+                    break;
+                default:
+                    p = {0, step};
+                    break;
+                }
+                const auto vertex = static_cast<uint32_t>(p.u + p.v * kPatchVertexSide);
+                for (int32_t k = 0; k < count; ++k) {
+                    EXPECT_NE(indices[static_cast<size_t>(k)], vertex)
+                        << "edge " << edge << " vertex " << step;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PatchIndexListsTest, TheCacheBuildsEachListOnceAndMasksWrap) {
+    int32_t count = 0;
+    const uint16_t* first = getPatchIndices(5, count);
+    ASSERT_NE(first, nullptr);
+    std::vector<uint32_t> built(kPatchMaxIndices);
+    ASSERT_EQ(count, buildPatchIndices(5, built.data()));
+    for (int32_t k = 0; k < count; ++k) {
+        EXPECT_EQ(first[k], built[static_cast<size_t>(k)]);
+    }
+    int32_t again = 0;
+    EXPECT_EQ(getPatchIndices(5, again), first);
+    EXPECT_EQ(again, count);
+    // Only the four low bits choose a list.
+    int32_t wrapped = 0;
+    EXPECT_EQ(getPatchIndices(16, wrapped), getPatchIndices(0, count));
+    EXPECT_EQ(wrapped, count);
+    releasePatchIndexCache();
+    // After a release the lists are made again on use.
+    EXPECT_NE(getPatchIndices(15, count), nullptr);
+    EXPECT_EQ(count, 512 * 3);
+}
+
+} // namespace vireo
