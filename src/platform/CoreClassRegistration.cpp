@@ -21,6 +21,7 @@
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "platform/CaptureDeviceTexture.h"
+#include "platform/FrameFunction.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
@@ -45,6 +46,7 @@
 #include "ui/SpriteComponent.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/WorldTextComponent.h"
+#include "ui/canvas/UiModule.h"
 #include "ui/fonts/FontAsset.h"
 #include "ui/screen/ScreenElements.h"
 #include "world/DelayedCallManager.h"
@@ -141,7 +143,7 @@ void coreRegistrationNavigationModule(void*) {
                            nullptr, nullptr);
 }
 void coreRegistrationUiModule(void*) {
-    registerClassCallbacks(UiAnchoredRect::kClassId, registerUiAnchoredRectClass, nullptr, nullptr, nullptr);
+    registerUiModule(setFrameHook);
 }
 
 } // namespace

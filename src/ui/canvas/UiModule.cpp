@@ -1,0 +1,88 @@
+#include "ui/canvas/UiModule.h"
+
+#include "core/objects/ClassRegistry.h"
+#include "ui/UiAnchoredRect.h"
+#include "ui/canvas/UiCanvas.h"
+#include "ui/canvas/UiGeometryRenderer.h"
+#include "ui/canvas/UiGroup.h"
+
+namespace vireo {
+
+void registerUiCanvasMessageHandlers();
+
+namespace {
+
+UiFrameHookInstaller g_uiFrameHookInstaller = nullptr;
+UiCanvasScriptEvent g_uiCanvasScriptEvent = nullptr;
+
+void uiModuleInitializeCanvasClass() {
+    initializeUiCanvasClass();
+}
+
+} // namespace
+
+void setUiCanvasScriptEvent(UiCanvasScriptEvent event) {
+    g_uiCanvasScriptEvent = event;
+}
+
+void initializeUiCanvasClass() {
+    registerUiCanvasMessageHandlers();
+    createUiCanvasManager();
+    if (g_uiFrameHookInstaller != nullptr) {
+        g_uiFrameHookInstaller(kUiFrameHookRefitCanvases, uiFrameRefitCanvases);
+        g_uiFrameHookInstaller(kUiFrameHookPlaceCameraCanvases, uiFramePlaceCameraCanvases);
+        g_uiFrameHookInstaller(kUiFrameHookCanvasScriptEvent, uiFrameCanvasScriptEvent);
+        g_uiFrameHookInstaller(kUiFrameHookQueueWorldCanvases, uiFrameQueueWorldCanvases);
+        g_uiFrameHookInstaller(kUiFrameHookQueueCameraCanvases, uiFrameQueueCameraCanvases);
+        g_uiFrameHookInstaller(kUiFrameHookDrawOverlayCanvases, uiFrameDrawOverlayCanvases);
+    }
+}
+
+void registerUiModule(UiFrameHookInstaller installer) {
+    g_uiFrameHookInstaller = installer;
+    registerClassCallbacks(UiGeometryRenderer::kClassId, registerUiGeometryRendererClass,
+                           initializeUiGeometryRendererClass, nullptr, nullptr);
+    registerClassCallbacks(UiGroup::kClassId, registerUiGroupClass, initializeUiGroupClass, nullptr, nullptr);
+    registerClassCallbacks(UiAnchoredRect::kClassId, registerUiAnchoredRectClass,
+                           initializeUiAnchoredRectClass, nullptr, nullptr);
+    registerClassCallbacks(UiCanvas::kClassId, registerUiCanvasClass, uiModuleInitializeCanvasClass, nullptr,
+                           destroyUiCanvasManager);
+}
+
+void uiFrameRefitCanvases() {
+    if (UiCanvasManager* manager = getUiCanvasManager()) {
+        manager->refitCanvases();
+    }
+}
+
+void uiFramePlaceCameraCanvases() {
+    if (UiCanvasManager* manager = getUiCanvasManager()) {
+        manager->placeCameraCanvases();
+    }
+}
+
+void uiFrameCanvasScriptEvent() {
+    if (g_uiCanvasScriptEvent != nullptr) {
+        g_uiCanvasScriptEvent();
+    }
+}
+
+void uiFrameQueueWorldCanvases() {
+    if (UiCanvasManager* manager = getUiCanvasManager()) {
+        manager->queueWorldCanvases();
+    }
+}
+
+void uiFrameQueueCameraCanvases() {
+    if (UiCanvasManager* manager = getUiCanvasManager()) {
+        manager->queueCameraCanvases();
+    }
+}
+
+void uiFrameDrawOverlayCanvases() {
+    if (UiCanvasManager* manager = getUiCanvasManager()) {
+        manager->drawOverlayCanvases();
+    }
+}
+
+} // namespace vireo
