@@ -44,6 +44,7 @@
 #include "scripting/TextAsset.h"
 #include "ui/LineComponent.h"
 #include "ui/SpriteComponent.h"
+#include "ui/TrailComponent.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/WorldTextComponent.h"
 #include "ui/canvas/UiModule.h"
@@ -200,6 +201,7 @@ void registerAllCoreClasses() {
     registerSpriteAndMarkerClasses();
     registerSpriteComponentCallbacks();
     registerLineComponentCallbacks();
+    registerTrailComponentCallbacks();
     registerWorldTextComponentCallbacks();
     registerFontAssetCallbacks();
     registerScreenElementCallbacks();

@@ -93,6 +93,12 @@ UiCanvas::~UiCanvas() {
     releaseChunkOutputs(chunkOutputs);
     if (UiCanvasManager* manager = getUiCanvasManager()) {
         manager->removeCanvas(this);
+        // Nested canvases with their own ordering are listed by the manager, not by this canvas.
+        for (UiCanvas* listed : manager->canvases) {
+            if (listed->parentCanvas == this) {
+                listed->parentCanvas = nullptr;
+            }
+        }
     }
     if (parentCanvas != nullptr) {
         parentCanvas->removeChildCanvas(this);

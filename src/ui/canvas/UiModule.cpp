@@ -1,6 +1,7 @@
 #include "ui/canvas/UiModule.h"
 
 #include "core/objects/ClassRegistry.h"
+#include "render/Camera.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/canvas/UiCanvas.h"
 #include "ui/canvas/UiGeometryRenderer.h"
@@ -28,6 +29,8 @@ void setUiCanvasScriptEvent(UiCanvasScriptEvent event) {
 void initializeUiCanvasClass() {
     registerUiCanvasMessageHandlers();
     createUiCanvasManager();
+    // A camera's own render places the camera canvases and runs the script event first, as the frame does.
+    setCameraPreRenderHooks(uiFramePlaceCameraCanvases, uiFrameCanvasScriptEvent);
     if (g_uiFrameHookInstaller != nullptr) {
         g_uiFrameHookInstaller(kUiFrameHookRefitCanvases, uiFrameRefitCanvases);
         g_uiFrameHookInstaller(kUiFrameHookPlaceCameraCanvases, uiFramePlaceCameraCanvases);
