@@ -11,6 +11,8 @@
 #include "support/ReportCapture.h"
 #include "ui/canvas/UiBatchBuilder.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,10 @@ struct UiTestEntries {
             entries[i].vertices = geometry[i].data();
         }
     }
-    std::vector<int32_t> depths() const {
+    std::vector<int32_t> depths(bool byScan = false) const {
         std::vector<UiSortKey> keys(entries.size());
-        assignBatchDepths(entries.data(), static_cast<int32_t>(entries.size()), keys.data());
+        (byScan ? assignBatchDepthsByScan
+                : assignBatchDepths)(entries.data(), static_cast<int32_t>(entries.size()), keys.data());
         std::vector<int32_t> out;
         for (const UiSortKey& key : keys) {
             out.push_back(key.depth);
@@ -107,6 +110,67 @@ TEST_F(UiBatchingTest, OverlapsGiveDepthsThatKeepTheHierarchyOrder) {
     UiTestEntries empty;
     empty.add({0, 0, 10, 10}, kMaterialA, 0, 0);
     EXPECT_EQ(empty.depths(), std::vector<int32_t>{-1});
+}
+
+// The grid search finds the depths of the plain search of every earlier entry: scattered rectangles of
+// every size (large ones over many cells, tiny and edge-touching ones), three materials, some dropped,
+// some with a NaN or infinite corner, and everything on top of everything.
+TEST_F(UiBatchingTest, TheGridSearchKeepsThePlainSearchsDepths) {
+    uint32_t seed = 7u;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int32_t round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        UiTestEntries entries;
+        const int32_t count = 50 + static_cast<int32_t>(next(400));
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t kind = next(20);
+            Rect r{static_cast<float>(next(1000)), static_cast<float>(next(700)),
+                   static_cast<float>(next(60)), static_cast<float>(next(60))};
+            if (kind == 0) {
+                r.width = 800.0f, r.height = 500.0f;
+            } else if (kind == 1 && round % 2 == 1) {
+                r.x = std::numeric_limits<float>::quiet_NaN();
+            } else if (kind == 2 && round % 2 == 1) {
+                r.width = std::numeric_limits<float>::infinity();
+            } else if (kind == 3) {
+                r.width = 0.0f, r.height = 0.0f;
+            }
+            const int32_t material = kind == 4 ? 0 : kMaterialA + static_cast<int32_t>(next(3));
+            entries.add(r, material, static_cast<int32_t>(next(2)));
+        }
+        // NaN rectangles overlap everything in both searches; the plain search's joint rectangles of 16
+        // are only a prefilter, which a NaN member spoils: compare the NaN rounds with a full search.
+        if (round % 2 == 1) {
+            std::vector<int32_t> full(entries.entries.size(), 0);
+            for (size_t s = 0; s < full.size(); ++s) {
+                const UiBatchEntry& e = entries.entries[s];
+                if (e.material == 0) {
+                    full[s] = -1;
+                    continue;
+                }
+                for (size_t j = 0; j < s; ++j) {
+                    const UiBatchEntry& o = entries.entries[j];
+                    if (full[j] < 0 || !uiRectanglesOverlap(o.canvasRect, e.canvasRect)) {
+                        continue;
+                    }
+                    const bool same = o.material == e.material && o.texture == e.texture;
+                    full[s] = std::max(full[s], same ? full[j] : full[j] + 1);
+                }
+            }
+            EXPECT_EQ(entries.depths(), full);
+        } else {
+            EXPECT_EQ(entries.depths(), entries.depths(true));
+        }
+    }
+    UiTestEntries stacked;
+    for (int32_t i = 0; i < 300; ++i) {
+        stacked.add({0, 0, 20, 20}, i % 3 == 0 ? kMaterialA : kMaterialB, 0);
+    }
+    EXPECT_EQ(stacked.depths(), stacked.depths(true));
+    EXPECT_EQ(stacked.depths().back(), 199);
 }
 
 TEST_F(UiBatchingTest, RunsGoIntoChunksOfAtMost65535Vertices) {

@@ -67,35 +67,36 @@ bool uiBatchKeyLess(const UiSortKey& a, const UiSortKey& b) {
 }
 
 // The entries of every kept key, in key order.
-UiScratchArray<UiBatchEntry> uiBatchOrderEntries(const UiBatchEntry* entries, int32_t count) {
+UiScratchArray<const UiBatchEntry*> uiBatchOrderEntries(const UiBatchEntry* entries, int32_t count) {
     UiScratchArray<UiSortKey> keys(static_cast<size_t>(count));
     assignBatchDepths(entries, count, keys.data());
-    std::sort(keys.begin(), keys.end(), uiBatchKeyLess);
-    UiScratchArray<UiBatchEntry> ordered;
+    std::sort(keys.begin(), keys.end(),
+              [](const UiSortKey& x, const UiSortKey& y) { return uiBatchKeyLess(x, y); });
+    UiScratchArray<const UiBatchEntry*> ordered;
     ordered.reserve(static_cast<size_t>(count));
     for (const UiSortKey& key : keys) {
         if (key.depth >= 0) {
-            ordered.push_back(entries[key.entryIndex]);
+            ordered.push_back(&entries[key.entryIndex]);
         }
     }
     return ordered;
 }
 
-UiScratchArray<UiBatchRun> uiBatchSplitIntoRuns(const UiScratchArray<UiBatchEntry>& ordered) {
+UiScratchArray<UiBatchRun> uiBatchSplitIntoRuns(const UiScratchArray<const UiBatchEntry*>& ordered) {
     UiScratchArray<UiBatchRun> runs;
     size_t i = 0;
     while (i < ordered.size()) {
         UiBatchRun run;
         run.first = &ordered[i];
-        if (ordered[i].nestedCanvas != 0) {
+        if (ordered[i]->nestedCanvas != 0) {
             run.geometry = 0;
             run.entryCount = 1;
             ++i;
         } else {
-            const UiBatchEntry& head = ordered[i];
-            while (i < ordered.size() && ordered[i].nestedCanvas == 0 &&
-                   ordered[i].material == head.material && ordered[i].texture == head.texture) {
-                run.vertexCount += uiEntryQuadVertexCount(ordered[i]);
+            const UiBatchEntry& head = *ordered[i];
+            while (i < ordered.size() && ordered[i]->nestedCanvas == 0 &&
+                   ordered[i]->material == head.material && ordered[i]->texture == head.texture) {
+                run.vertexCount += uiEntryQuadVertexCount(*ordered[i]);
                 ++run.entryCount;
                 ++i;
             }
@@ -131,7 +132,7 @@ void uiBatchWriteRunVertices(int32_t w, Mesh& mesh, const UiBatchRun& run, float
     const ColorRGBA t = uiBatchToActiveSpace(ColorRGBA{1.0f, 1.0f, 1.0f, canvasTintAlpha});
     auto* out = reinterpret_cast<UiVertex*>(mesh.vertexData.data);
     for (int32_t e = 0; e < run.entryCount; ++e) {
-        const UiBatchEntry& entry = run.first[e];
+        const UiBatchEntry& entry = *run.first[e];
         const int32_t n = uiEntryQuadVertexCount(entry);
         if (n <= 0) {
             continue;
@@ -234,9 +235,9 @@ void uiBatchFillChunkOutput(UiChunkOutput& chunk, const UiBatchRun* runs, int32_
         if (runs[i].geometry == 0) {
             continue;
         }
-        chunk.materials[at] = runs[i].first->material;
-        if (runs[i].first->texture != 0) {
-            chunk.propertyBlocks[at] = uiBatchMakeTextureBlock(runs[i].first->texture);
+        chunk.materials[at] = (*runs[i].first)->material;
+        if ((*runs[i].first)->texture != 0) {
+            chunk.propertyBlocks[at] = uiBatchMakeTextureBlock((*runs[i].first)->texture);
         }
     }
 }
@@ -257,7 +258,156 @@ bool uiRectanglesOverlap(const Rect& a, const Rect& b) {
     return !(a.x > b.x + b.width || b.x > a.x + a.width || a.y > b.y + b.height || b.y > a.y + a.height);
 }
 
+namespace {
+
+// The depth entry s takes from an earlier entry j it overlaps: the same batch shares its depth, another
+// goes above it.
+inline int32_t uiDepthAbove(const UiBatchEntry* entries, const UiSortKey* keys, int32_t j, int32_t s) {
+    const bool sameBatch =
+        entries[j].material == entries[s].material && entries[j].texture == entries[s].texture;
+    return sameBatch ? keys[j].depth : keys[j].depth + 1;
+}
+
+// A uniform grid over the kept rectangles: each rectangle of at most kUiGridMaxCells cells is listed in
+// every cell it touches (its edges included, as the overlap test includes them), larger and non-finite
+// ones in a list that every entry checks. Two overlapping rectangles share the cell of a common point, so
+// searching the cells finds every overlap the full scan finds.
+struct UiDepthGrid {
+    static constexpr int32_t kMaxSide = 64;
+    static constexpr int32_t kMaxCells = 16;
+
+    UiDepthGrid(const UiBatchEntry* entries, int32_t count, const UiSortKey* keys) {
+        float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+        bool any = false;
+        for (int32_t s = 0; s < count; ++s) {
+            const Rect& r = entries[s].canvasRect;
+            if (keys[s].depth < 0 || !uiRectIsFinite(r)) {
+                continue;
+            }
+            if (!any) {
+                minX = r.x, minY = r.y, maxX = r.x + r.width, maxY = r.y + r.height;
+                any = true;
+            } else {
+                minX = std::min(minX, r.x), minY = std::min(minY, r.y);
+                maxX = std::max(maxX, r.x + r.width), maxY = std::max(maxY, r.y + r.height);
+            }
+        }
+        side = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<float>(count))), 1, kMaxSide);
+        originX = minX;
+        originY = minY;
+        cellW = any && maxX > minX ? (maxX - minX) / static_cast<float>(side) : 1.0f;
+        cellH = any && maxY > minY ? (maxY - minY) / static_cast<float>(side) : 1.0f;
+        heads.assign(static_cast<size_t>(side * side), -1);
+    }
+    static bool uiRectIsFinite(const Rect& r) {
+        return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+               std::isfinite(r.height) && std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
+    }
+    int32_t cellOf(float value, float origin, float size) const {
+        const float at = std::floor((value - origin) / size);
+        return static_cast<int32_t>(std::clamp(at, 0.0f, static_cast<float>(side - 1)));
+    }
+    // The cell range of r; false when r goes to the large list.
+    bool cellsOf(const Rect& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
+        if (!uiRectIsFinite(r)) {
+            return false;
+        }
+        x0 = cellOf(r.x, originX, cellW);
+        x1 = cellOf(r.x + r.width, originX, cellW);
+        y0 = cellOf(r.y, originY, cellH);
+        y1 = cellOf(r.y + r.height, originY, cellH);
+        return (x1 - x0 + 1) * (y1 - y0 + 1) <= kMaxCells;
+    }
+    // Lists entry s in the cells of its range (from cellsOf), or in the large list when not small.
+    void insert(int32_t s, bool small, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (!small) {
+            large.push_back(s);
+            return;
+        }
+        for (int32_t y = y0; y <= y1; ++y) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                int32_t& head = heads[static_cast<size_t>(y * side + x)];
+                nodes.push_back(UiGridNode{s, head});
+                head = static_cast<int32_t>(nodes.size()) - 1;
+            }
+        }
+    }
+
+    struct UiGridNode {
+        int32_t entry;
+        int32_t next;
+    };
+    int32_t side = 1;
+    float originX = 0.0f;
+    float originY = 0.0f;
+    float cellW = 1.0f;
+    float cellH = 1.0f;
+    UiScratchArray<int32_t> heads;
+    UiScratchArray<UiGridNode> nodes;
+    UiScratchArray<int32_t> large;
+};
+
+} // namespace
+
 void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* keys) {
+    for (int32_t s = 0; s < count; ++s) {
+        const UiBatchEntry& entry = entries[s];
+        keys[s] =
+            UiSortKey{uiBatchIsDropped(entry) ? -1 : 0, s, entry.linkIndex, entry.material, entry.texture};
+    }
+    UiDepthGrid grid(entries, count, keys);
+    // The last entry that looked at j (each earlier entry counts once however many cells they share).
+    UiScratchArray<int32_t> seenBy(static_cast<size_t>(count), -1);
+    // No entry can take more than the greatest depth so far plus one: the search of an entry stops there
+    // (the newest entries are searched first, which finds it at once when everything overlaps).
+    int32_t deepest = -1;
+    for (int32_t s = 0; s < count; ++s) {
+        if (keys[s].depth < 0) {
+            continue;
+        }
+        const Rect& r = entries[s].canvasRect;
+        const int32_t ceiling = deepest + 1;
+        int32_t depth = 0;
+        const auto consider = [&](int32_t j) {
+            if (uiRectanglesOverlap(entries[j].canvasRect, r)) {
+                depth = std::max(depth, uiDepthAbove(entries, keys, j, s));
+            }
+            return depth >= ceiling;
+        };
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const bool small = grid.cellsOf(r, x0, y0, x1, y1);
+        if (small) {
+            bool done = false;
+            for (size_t k = grid.large.size(); k-- > 0 && !done;) {
+                done = consider(grid.large[k]);
+            }
+            for (int32_t y = y0; y <= y1 && !done; ++y) {
+                for (int32_t x = x0; x <= x1 && !done; ++x) {
+                    for (int32_t n = grid.heads[static_cast<size_t>(y * grid.side + x)]; n >= 0 && !done;
+                         n = grid.nodes[static_cast<size_t>(n)].next) {
+                        const int32_t j = grid.nodes[static_cast<size_t>(n)].entry;
+                        if (seenBy[static_cast<size_t>(j)] != s) {
+                            seenBy[static_cast<size_t>(j)] = s;
+                            done = consider(j);
+                        }
+                    }
+                }
+            }
+        } else {
+            // A large or non-finite rectangle is tested against every earlier kept entry.
+            for (int32_t j = s - 1; j >= 0; --j) {
+                if (keys[j].depth >= 0 && consider(j)) {
+                    break;
+                }
+            }
+        }
+        keys[s].depth = depth;
+        deepest = std::max(deepest, depth);
+        grid.insert(s, small, x0, y0, x1, y1);
+    }
+}
+
+void assignBatchDepthsByScan(const UiBatchEntry* entries, int32_t count, UiSortKey* keys) {
     const int32_t groupCount = (count + kUiDepthGroupSize - 1) / kUiDepthGroupSize;
     UiScratchArray<Rect> groupRects(static_cast<size_t>(groupCount));
     UiScratchArray<Rect> rects(static_cast<size_t>(count));
@@ -292,37 +442,69 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
     }
 }
 
+namespace {
+
+// Byte channels as floats of 0 to 1, as they are (gamma) and in linear space (the gamma curve of each),
+// made once.
+const float* uiByteChannelTable(bool linear) {
+    static const auto tables = [] {
+        std::vector<float> values(512);
+        for (int32_t i = 0; i < 256; ++i) {
+            values[static_cast<size_t>(i)] = static_cast<float>(i) / kUiByteMax;
+            values[static_cast<size_t>(256 + i)] = gammaToLinearChannel(static_cast<float>(i) / kUiByteMax);
+        }
+        return values;
+    }();
+    return tables.data() + (linear ? 256 : 0);
+}
+
+} // namespace
+
 void transformUiVertices(const UiVertex* in, UiVertex* out, int32_t count, const Matrix4x4& m,
                          const ColorRGBA& tint, MinMaxBox& bounds) {
     const bool linear = getActiveColorSpace() == 1;
     const bool bgra = getGraphicsCaps().swapsVertexColorRedBlue != 0;
     const float columnLength = std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]);
     const float normalScale = columnLength > kUiTinyLength ? 1.0f / columnLength : 1.0f;
+    const float* a = m.m;
+    // The matrix's direction columns scaled for the normal and tangent.
+    const float d[9] = {a[0] * normalScale, a[1] * normalScale, a[2] * normalScale,
+                        a[4] * normalScale, a[5] * normalScale, a[6] * normalScale,
+                        a[8] * normalScale, a[9] * normalScale, a[10] * normalScale};
+    const float* rgbTable = uiByteChannelTable(linear);
+    const float* alphaTable = uiByteChannelTable(false);
+    const float tints[3] = {tint.r, tint.g, tint.b};
+    Vector3 low = bounds.min;
+    Vector3 high = bounds.max;
     for (int32_t i = 0; i < count; ++i) {
         const UiVertex& v = in[i];
         UiVertex& o = out[i];
-        o.position = m.multiplyPoint3(v.position);
-        const Vector3 n = m.multiplyVector3(v.normal);
-        o.normal = Vector3{n.x * normalScale, n.y * normalScale, n.z * normalScale};
-        const Vector3 t = m.multiplyVector3(Vector3{v.tangent.x, v.tangent.y, v.tangent.z});
-        o.tangent = Vector4{t.x * normalScale, t.y * normalScale, t.z * normalScale, v.tangent.w};
-        float channel[4] = {v.color[0] / kUiByteMax, v.color[1] / kUiByteMax, v.color[2] / kUiByteMax,
-                            v.color[3] / kUiByteMax};
-        if (linear) {
-            for (int k = 0; k < 3; ++k) {
-                channel[k] = gammaToLinearChannel(channel[k]);
-            }
+        const Vector3 p = v.position;
+        o.position = Vector3{a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12],
+                             a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
+                             a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
+        const Vector3 n = v.normal;
+        o.normal = Vector3{d[0] * n.x + d[3] * n.y + d[6] * n.z, d[1] * n.x + d[4] * n.y + d[7] * n.z,
+                           d[2] * n.x + d[5] * n.y + d[8] * n.z};
+        const Vector4 t = v.tangent;
+        o.tangent = Vector4{d[0] * t.x + d[3] * t.y + d[6] * t.z, d[1] * t.x + d[4] * t.y + d[7] * t.z,
+                            d[2] * t.x + d[5] * t.y + d[8] * t.z, t.w};
+        uint8_t rgb[3];
+        for (int k = 0; k < 3; ++k) {
+            rgb[k] = unitFloatToByte(rgbTable[v.color[k]] * tints[k]);
         }
-        const uint8_t r = unitFloatToByte(channel[0] * tint.r);
-        const uint8_t g = unitFloatToByte(channel[1] * tint.g);
-        const uint8_t b = unitFloatToByte(channel[2] * tint.b);
-        o.color[0] = bgra ? b : r;
-        o.color[1] = g;
-        o.color[2] = bgra ? r : b;
-        o.color[3] = unitFloatToByte(channel[3] * tint.a);
+        o.color[0] = bgra ? rgb[2] : rgb[0];
+        o.color[1] = rgb[1];
+        o.color[2] = bgra ? rgb[0] : rgb[2];
+        o.color[3] = unitFloatToByte(alphaTable[v.color[3]] * tint.a);
         o.uv0 = v.uv0;
         o.uv1 = v.uv1;
-        bounds.encapsulate(o.position);
+        componentMin3(low, low, o.position);
+        componentMax3(high, high, o.position);
+    }
+    if (count > 0) {
+        bounds.min = low;
+        bounds.max = high;
     }
 }
 
@@ -354,7 +536,7 @@ void releaseChunkOutputs(UiChunkOutputMap& outputs) {
 void buildCanvasBatches(const UiBatchEntry* entries, int32_t count, float canvasAlpha,
                         UiChunkOutputMap& outputs) {
     clearChunkOutputs(outputs);
-    const UiScratchArray<UiBatchEntry> ordered = uiBatchOrderEntries(entries, std::max(count, 0));
+    const UiScratchArray<const UiBatchEntry*> ordered = uiBatchOrderEntries(entries, std::max(count, 0));
     const UiScratchArray<UiBatchRun> runs = uiBatchSplitIntoRuns(ordered);
     uiBatchEnsureChunk(outputs, 0);
     int64_t h = 0;

@@ -41,7 +41,8 @@ struct UiSortKey {
 // Consecutive ordered entries of one material and texture, or a nested-canvas marker (geometry 0).
 struct UiBatchRun {
     int32_t vertexCount = 0;
-    const UiBatchEntry* first = nullptr;
+    // The run's entries: entryCount consecutive pointers of the ordered build.
+    const UiBatchEntry* const* first = nullptr;
     int32_t entryCount = 0;
     uint8_t geometry = 1;
 };
@@ -81,8 +82,13 @@ void clearChunkOutputs(UiChunkOutputMap& outputs);
 // Frees everything, map entries included (the canvas's destructor).
 void releaseChunkOutputs(UiChunkOutputMap& outputs);
 
-// The depth of every entry (hierarchy order in, one key per entry out).
+// The depth of every entry (hierarchy order in, one key per entry out): the greatest over the earlier
+// entries its canvas rectangle overlaps of theirs (same material and texture) or theirs plus one (other),
+// 0 over none; -1 for an entry that is dropped. Overlaps are found through a grid over the rectangles.
 void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* keys);
+// The same depths by the plain search of every earlier entry, 16 at a time behind their joint rectangle
+// (the grid's reference in the tests).
+void assignBatchDepthsByScan(const UiBatchEntry* entries, int32_t count, UiSortKey* keys);
 // True when the rectangles overlap; touching edges count.
 bool uiRectanglesOverlap(const Rect& a, const Rect& b);
 

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
+#include <vector>
 
 namespace vireo {
 
@@ -168,8 +168,9 @@ void renumberUiRenderers(UiCanvas& canvas, int32_t& counter);
 // The nearest canvas on the entity or above whose entity is active, searching from start; null for none.
 UiCanvas* findUiCanvasInParents(Transform* start);
 
-using UiRendererSet = std::set<UiGeometryRenderer*, std::less<UiGeometryRenderer*>,
-                               LabeledAllocator<UiGeometryRenderer*, kMemLabelUiCanvas>>;
+// A canvas's waiting renderers, each once (a renderer records the canvas whose list holds it).
+using UiRendererSet =
+    std::vector<UiGeometryRenderer*, LabeledAllocator<UiGeometryRenderer*, kMemLabelUiCanvas>>;
 using UiPendingMap = std::map<UiCanvas*, UiRendererSet, std::less<UiCanvas*>,
                               LabeledAllocator<std::pair<UiCanvas* const, UiRendererSet>, kMemLabelUiCanvas>>;
 

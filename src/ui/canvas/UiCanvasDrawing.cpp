@@ -407,6 +407,13 @@ void createUiCanvasManager() {
 
 void destroyUiCanvasManager() {
     if (g_uiCanvasManager != nullptr) {
+        // The renderers still waiting outlive the lists.
+        for (auto& [canvas, renderers] : g_uiCanvasManager->pending) {
+            (void)canvas;
+            for (UiGeometryRenderer* renderer : renderers) {
+                renderer->pendingCanvas = nullptr;
+            }
+        }
         VIREO_DELETE(g_uiCanvasManager, kMemLabelUiCanvas);
         g_uiCanvasManager = nullptr;
     }
@@ -431,7 +438,13 @@ void UiCanvasManager::removeCanvas(UiCanvas* canvas) {
             break;
         }
     }
-    pending.erase(canvas);
+    auto found = pending.find(canvas);
+    if (found != pending.end()) {
+        for (UiGeometryRenderer* renderer : found->second) {
+            renderer->pendingCanvas = nullptr;
+        }
+        pending.erase(found);
+    }
 }
 
 void UiCanvasManager::sortCanvases() {
@@ -465,18 +478,28 @@ int32_t UiCanvasManager::indexOfCanvas(const UiCanvas* canvas) const {
 }
 
 void UiCanvasManager::addPendingRenderer(UiCanvas* canvas, UiGeometryRenderer* renderer) {
-    if (canvas != nullptr) {
-        pending[canvas].insert(renderer);
+    if (canvas == nullptr || renderer->pendingCanvas == canvas) {
+        return;
     }
+    if (renderer->pendingCanvas != nullptr) {
+        removePendingRenderer(renderer->pendingCanvas, renderer);
+    }
+    pending[canvas].push_back(renderer);
+    renderer->pendingCanvas = canvas;
 }
 
 void UiCanvasManager::removePendingRenderer(UiCanvas* canvas, UiGeometryRenderer* renderer) {
-    if (canvas == nullptr) {
+    if (canvas == nullptr || renderer->pendingCanvas != canvas) {
         return;
     }
+    renderer->pendingCanvas = nullptr;
     auto found = pending.find(canvas);
     if (found != pending.end()) {
-        found->second.erase(renderer);
+        UiRendererSet& list = found->second;
+        const auto at = std::find(list.begin(), list.end(), renderer);
+        if (at != list.end()) {
+            list.erase(at);
+        }
     }
 }
 
@@ -488,6 +511,9 @@ void UiCanvasManager::flushPendingRenderers(UiCanvas* canvas) {
     // A change applied here may register other renderers: take the set first.
     UiRendererSet renderers;
     renderers.swap(found->second);
+    for (UiGeometryRenderer* renderer : renderers) {
+        renderer->pendingCanvas = nullptr;
+    }
     for (UiGeometryRenderer* renderer : renderers) {
         renderer->applyPendingChanges();
     }

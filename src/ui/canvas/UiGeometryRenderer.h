@@ -85,6 +85,8 @@ public:
     uint16_t dirtyFlags = 0;
     uint8_t isMask = 0;
     UiCanvas* canvas = nullptr;
+    // The canvas whose pending list holds this renderer (null when it waits in none).
+    UiCanvas* pendingCanvas = nullptr;
     uint8_t canvasMoved = 0;
     UiBatchSlot mainSlot;
     UiBatchSlot closeSlot;
