@@ -45,6 +45,7 @@ void registerCameraBindings();            // CameraBindings.cpp
 void registerRenderingBindings();         // RenderingBindings.cpp
 void registerWorldTextBindings();         // WorldTextBindings.cpp: world-space text, the line renderer
 void registerGuiBindings();               // GuiBindings.cpp: fonts, the screen GUI elements
+void registerTrailBindings();             // TrailBindings.cpp: the trail renderer's settings
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -85,6 +86,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerRenderingBindings,
     registerWorldTextBindings,
     registerGuiBindings,
+    registerTrailBindings,
 };
 
 } // namespace vireo
