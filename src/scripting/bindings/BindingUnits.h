@@ -46,6 +46,7 @@ void registerRenderingBindings();         // RenderingBindings.cpp
 void registerWorldTextBindings();         // WorldTextBindings.cpp: world-space text, the line renderer
 void registerGuiBindings();               // GuiBindings.cpp: fonts, the screen GUI elements
 void registerTrailBindings();             // TrailBindings.cpp: the trail renderer's settings
+void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -87,6 +88,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerWorldTextBindings,
     registerGuiBindings,
     registerTrailBindings,
+    registerUiBindings,
 };
 
 } // namespace vireo

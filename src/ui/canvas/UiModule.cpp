@@ -1,6 +1,8 @@
 #include "ui/canvas/UiModule.h"
 
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/ObjectReference.h"
+#include "gfx/shaders/Material.h"
 #include "render/Camera.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/canvas/UiCanvas.h"
@@ -86,6 +88,40 @@ void uiFrameDrawOverlayCanvases() {
     if (UiCanvasManager* manager = getUiCanvasManager()) {
         manager->drawOverlayCanvases();
     }
+}
+
+namespace {
+
+constexpr uint32_t kUiMaterialInheritedFlags = 13;
+
+Material* keptUiMaterial(int32_t& keptId, const char* shaderName, const char* materialName) {
+    if (auto* kept = static_cast<Material*>(ObjectReference::resolveChecked(keptId, Material::kClassId))) {
+        return kept;
+    }
+    keptId = 0;
+    Shader* shader = findShaderByNameForMaterials(shaderName);
+    if (shader == nullptr) {
+        return nullptr;
+    }
+    Material* material = Material::createForShader(shader, kUiMaterialInheritedFlags);
+    if (material != nullptr) {
+        material->setName(materialName);
+        keptId = material->getInstanceId();
+    }
+    return material;
+}
+
+int32_t g_uiDefaultMaterialId = 0;
+int32_t g_uiAlternateMaterialId = 0;
+
+} // namespace
+
+Material* getUiDefaultMaterial() {
+    return keptUiMaterial(g_uiDefaultMaterialId, kUiDefaultShaderName, "Default UI Material");
+}
+
+Material* getUiAlternateMaterial() {
+    return keptUiMaterial(g_uiAlternateMaterialId, kUiAlternateShaderName, "Alternate UI Material");
 }
 
 } // namespace vireo

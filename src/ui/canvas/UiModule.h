@@ -25,6 +25,15 @@ void setUiCanvasScriptEvent(UiCanvasScriptEvent event);
 // class's init step installs the frame passes through installer (none when null).
 void registerUiModule(UiFrameHookInstaller installer);
 
+// The UI's two process-wide materials: on the first call (or after the kept one was destroyed) a material
+// with inherited flags 13 is made for the shader of the fixed name, named and kept; null when no shader of
+// that name is found.
+inline constexpr char kUiDefaultShaderName[] = "UI/Default";
+inline constexpr char kUiAlternateShaderName[] = "UI/Default Font";
+class Material;
+Material* getUiDefaultMaterial();
+Material* getUiAlternateMaterial();
+
 // The frame passes themselves (nothing before the canvas manager exists).
 void uiFrameRefitCanvases();
 void uiFramePlaceCameraCanvases();
