@@ -2,14 +2,20 @@
 
 #include "core/containers/NumericHelpers.h"
 #include "core/memory/MemoryManager.h"
+#include "core/names/NameId.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/textures/Sprite.h"
+#include "gfx/textures/Texture.h"
 #include "math/BatchGeometry.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "resources/BuiltinResources.h"
+#include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/ValueTypeTransfers.h"
 #include "ui/ScreenTextureDrawing.h"
 
 #include <cstring>
@@ -27,13 +33,85 @@ Object* SpriteComponent::create(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(SpriteComponent, label, label, mode);
 }
 
+namespace {
+
+// The material kept after the first look-up (found again when it is gone).
+int32_t g_defaultSpriteMaterialId = 0;
+constexpr int32_t kSpriteMaterialClassId = 21;
+
+int32_t defaultSpriteMaterialId() {
+    if (g_defaultSpriteMaterialId != 0 &&
+        ObjectReference::resolveChecked(g_defaultSpriteMaterialId, kSpriteMaterialClassId) != nullptr) {
+        return g_defaultSpriteMaterialId;
+    }
+    const BuiltinResourceIndex* index = getBuiltinResourceIndex();
+    Object* found =
+        index != nullptr ? index->find(kSpriteMaterialClassId, kDefaultSpriteMaterialName) : nullptr;
+    g_defaultSpriteMaterialId = found != nullptr ? found->getInstanceId() : 0;
+    return g_defaultSpriteMaterialId;
+}
+
+} // namespace
+
+void SpriteComponent::reset() {
+    Renderer::reset();
+    setMaterialCount(1);
+    setMaterialAt(ObjectReference{defaultSpriteMaterialId()}, 0);
+}
+
+void SpriteComponent::awake(int32_t mode) {
+    Renderer::awake(mode);
+    markBoundsDirty();
+    refreshPropertyBlock();
+}
+
 void SpriteComponent::setSprite(int32_t spriteInstanceId) {
     if (sprite.instanceId == spriteInstanceId) {
         return;
     }
     sprite.instanceId = spriteInstanceId;
     markBoundsDirty();
+    refreshPropertyBlock();
 }
+
+void SpriteComponent::refreshPropertyBlock() {
+    const Sprite* drawn = getSprite();
+    if (drawn == nullptr) {
+        return;
+    }
+    const auto* texture = static_cast<const Texture*>(
+        ObjectReference::resolveChecked(drawn->renderData.texture.instanceId, Texture::kClassId));
+    setSpriteTextureProperties(getOrCreatePropertyBlock(), texture);
+    updatePropertyBlockHash();
+}
+
+void setSpriteTextureProperties(MaterialPropertyBlock& block, const Texture* texture) {
+    static const int32_t mainTexture = NameId(kSpriteMainTextureName).id;
+    static const int32_t texelSize = NameId(kSpriteTexelSizeName).id;
+    float size[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t id = 0;
+    if (texture != nullptr) {
+        const auto w = static_cast<float>(texture->getDataWidth());
+        const auto h = static_cast<float>(texture->getDataHeight());
+        size[0] = w > 0.0f ? 1.0f / w : 0.0f;
+        size[1] = h > 0.0f ? 1.0f / h : 0.0f;
+        size[2] = w;
+        size[3] = h;
+        id = static_cast<uint32_t>(texture->textureId);
+    }
+    block.setFlaggedValue(mainTexture, 2, id);
+    block.setVector(texelSize, size);
+}
+
+template <typename Kind> void SpriteComponent::transfer(Kind& kind) {
+    Component::transfer(kind);
+    transferRendererFields(kind);
+    transferObjectReferenceField(kind, sprite, "sprite", "Link<Sprite>");
+    transferValueField(kind, color, "color", 0);
+    kind.align();
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(SpriteComponent, SpriteComponent::kClassName);
 
 Sprite* SpriteComponent::getSprite() const {
     return resolveStored<Sprite>(sprite, this, "sprite");
