@@ -17,6 +17,7 @@
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
 #include "ui/ScreenTextureDrawing.h"
+#include "world/AnimationBindingRegistry.h"
 
 #include <cstring>
 
@@ -253,9 +254,89 @@ void registerSpriteComponentClass() {
     setRendererBatchDraw(kRendererKindSprite, drawSpriteRendererBatch);
 }
 
+namespace {
+
+SpriteComponent* spriteBindingTarget(Object* object) {
+    if (object == nullptr || !isDerivedFrom(object->getClassIdBits(), SpriteComponent::kClassId)) {
+        return nullptr;
+    }
+    return static_cast<SpriteComponent*>(object);
+}
+
+class SpriteAnimationBinding final : public AnimationBindingHandler {
+public:
+    bool parseAttributeName(const char* name, bool isReference, uint32_t& attribute) override {
+        if (!isReference || name == nullptr || std::strcmp(name, kSpriteAnimationAttributeName) != 0) {
+            return false;
+        }
+        attribute = 0;
+        return true;
+    }
+    int32_t bindAttribute(Object& object, uint32_t attribute, int32_t& outIndex) override {
+        if (spriteBindingTarget(&object) == nullptr || attribute != 0) {
+            return -1;
+        }
+        outIndex = 0;
+        return Sprite::kClassId;
+    }
+    float getValue(const AnimationBoundAttribute& binding) override {
+        const SpriteComponent* target = spriteBindingTarget(binding.target);
+        const int32_t id = target != nullptr ? target->sprite.instanceId : 0;
+        float value = 0.0f;
+        std::memcpy(&value, &id, sizeof(value));
+        return value;
+    }
+    void setValue(const AnimationBoundAttribute& binding, float value) override {
+        if (SpriteComponent* target = spriteBindingTarget(binding.target)) {
+            int32_t id = 0;
+            std::memcpy(&id, &value, sizeof(id));
+            target->setSprite(id);
+        }
+    }
+    String getAttributeName(Object& object, int32_t index) override {
+        return spriteBindingTarget(&object) != nullptr && index == 0 ? String(kSpriteAnimationAttributeName)
+                                                                     : String();
+    }
+    String getAttributeNameFromIndexPath(Object& object, const char* path) override {
+        (void)object;
+        (void)path;
+        return String();
+    }
+};
+
+SpriteAnimationBinding* g_spriteAnimationBinding = nullptr;
+
+void spriteComponentInit() {
+    registerSpriteAnimationBinding();
+}
+
+void spriteComponentCleanup() {
+    unregisterSpriteAnimationBinding();
+    g_defaultSpriteMaterialId = 0;
+}
+
+} // namespace
+
+void registerSpriteAnimationBinding() {
+    if (g_spriteAnimationBinding == nullptr) {
+        g_spriteAnimationBinding = VIREO_NEW(SpriteAnimationBinding, kMemLabelObject);
+    }
+    getAnimationBindingRegistry().registerCustomBinding(
+        SpriteComponent::kClassId, kSpriteAnimationBindingKind, g_spriteAnimationBinding);
+}
+
+void unregisterSpriteAnimationBinding() {
+    getAnimationBindingRegistry().registerCustomBinding(SpriteComponent::kClassId,
+                                                        kSpriteAnimationBindingKind, nullptr);
+    if (g_spriteAnimationBinding != nullptr) {
+        VIREO_DELETE(g_spriteAnimationBinding, kMemLabelObject);
+        g_spriteAnimationBinding = nullptr;
+    }
+}
+
 void registerSpriteComponentCallbacks() {
-    registerClassCallbacks(SpriteComponent::kClassId, registerSpriteComponentClass, nullptr, nullptr,
-                           nullptr);
+    registerClassCallbacks(SpriteComponent::kClassId, registerSpriteComponentClass, spriteComponentInit,
+                           nullptr, spriteComponentCleanup);
 }
 
 } // namespace vireo

@@ -4,7 +4,7 @@
 // buffer, alone or with a run of sprite renderers of one pass in one draw. Its texture reaches the shader
 // through the renderer's property block (rewritten at awake and whenever the sprite changes), so sprites of
 // many textures share one material. Stored form after the renderer's: sprite (reference), color (four
-// floats), aligned to 4 (the animation binding is not built yet).
+// floats), aligned to 4. Animation curves of object references drive the sprite through a custom binding.
 
 #include "core/objects/ObjectReference.h"
 #include "math/Color.h"
@@ -79,6 +79,15 @@ uint32_t spriteColorToDevice(const ColorRGBA& color);
 // the records' matrices, in runs of at most kSpriteBatchMaxIndices indices, one draw each, with the first
 // renderer's property block. The render batch's batched draw of sprite renderers.
 void drawSpriteRendererBatch(const BatchRecord* records, int32_t count, const VertexInputBindings& pass);
+
+// The custom animation binding of the sprite field: kind 23, the attribute name "sprite" of an
+// object-reference curve, answering class 213 for the value, which carries the sprite's instance id in the
+// float's bits; writes go through setSprite.
+inline constexpr int32_t kSpriteAnimationBindingKind = 23;
+inline constexpr char kSpriteAnimationAttributeName[] = "sprite";
+// Made and registered by the class's init step, unregistered and freed by its clean-up.
+void registerSpriteAnimationBinding();
+void unregisterSpriteAnimationBinding();
 
 // Registers class 212 (the renderer base first when it is missing) and its batched draw.
 void registerSpriteComponentClass();

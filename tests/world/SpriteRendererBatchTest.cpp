@@ -12,6 +12,7 @@
 #include "support/ObjectStreams.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "ui/SpriteComponent.h"
+#include "world/AnimationBindingRegistry.h"
 #include "world/EnableableComponent.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,33 @@ TEST_F(SpriteRendererBatchTest, TheStoredFormKeepsTheSpriteAndTheTint) {
     EXPECT_EQ(read->sprite.instanceId, renderer->sprite.instanceId);
     EXPECT_FLOAT_EQ(read->color.g, 0.5f);
     EXPECT_FLOAT_EQ(read->color.b, 0.75f);
+}
+
+// The custom animation binding drives the sprite field from object-reference curves of its name only,
+// carrying the instance id in the value's bits and writing through setSprite (the property block follows).
+TEST_F(SpriteRendererBatchTest, AnAnimationCurveOfReferencesDrivesTheSprite) {
+    registerSpriteAnimationBinding();
+    AnimationBindingHandler* handler = getAnimationBindingRegistry().findCustomBinding(
+        SpriteComponent::kClassId, kSpriteAnimationBindingKind);
+    ASSERT_NE(handler, nullptr);
+    uint32_t attribute = 7;
+    EXPECT_FALSE(handler->parseAttributeName("sprite", false, attribute)) << "a float curve";
+    EXPECT_FALSE(handler->parseAttributeName("color", true, attribute));
+    ASSERT_TRUE(handler->parseAttributeName("sprite", true, attribute));
+    SpriteComponent* renderer = makeRenderer({1, 1, 1, 1});
+    SpriteComponent* other = makeRenderer({1, 1, 1, 1});
+    int32_t index = -1;
+    EXPECT_EQ(handler->bindAttribute(*renderer, attribute, index), Sprite::kClassId);
+    EXPECT_EQ(index, 0);
+    const AnimationBoundAttribute binding{renderer, index};
+    const AnimationBoundAttribute source{other, index};
+    handler->setValue(binding, handler->getValue(source));
+    EXPECT_EQ(renderer->sprite.instanceId, other->sprite.instanceId);
+    EXPECT_EQ(handler->getAttributeName(*renderer, 0), String("sprite"));
+    unregisterSpriteAnimationBinding();
+    EXPECT_EQ(getAnimationBindingRegistry().findCustomBinding(SpriteComponent::kClassId,
+                                                              kSpriteAnimationBindingKind),
+              nullptr);
 }
 
 } // namespace vireo
