@@ -3,12 +3,15 @@
 // order) cover each other in hierarchy order at the pixels their rectangles give; a line of two points
 // straight ahead of the camera covers the band its width gives at the projection of its ends, its colour
 // running from the start colour to the end colour; a trail narrows from the object to its oldest point
-// through its five colours. Pixels within a pixel and a half of an edge are not compared.
+// through its five colours; two tinted sprites draw in their sorting order, not their distance. Pixels
+// within a pixel and a half of an edge are not compared.
 #include "render-pixels/RenderPixelWorld.h"
 
 #include "gfx/mesh/Mesh.h"
+#include "gfx/textures/Sprite.h"
 #include "gfx/textures/Texture2D.h"
 #include "ui/LineComponent.h"
+#include "ui/SpriteComponent.h"
 #include "ui/TrailComponent.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/canvas/UiCanvas.h"
@@ -46,6 +49,8 @@ void uiPixelRegisterClasses() {
     registerMeshClass();
     registerLineComponentClass();
     registerTrailComponentClass();
+    registerSpriteClass();
+    registerSpriteComponentClass();
     registerUiModule(nullptr);
 }
 
@@ -289,6 +294,46 @@ TEST_F(UiCanvasPixelTest, ATrailNarrowsFromTheObjectThroughItsFiveColours) {
         }
     }
     EXPECT_GT(inside, 40);
+}
+
+// Two sprites of a white texture tinted red and blue: the red one is nearer but has the higher sorting
+// order, so it is drawn last and covers the blue one where they overlap (by distance alone, the nearer red
+// sprite would be drawn first and the blue one over it, the pass testing no depth).
+TEST_F(UiCanvasPixelTest, SpritesDrawWithTheirTintInTheirSortingOrder) {
+    Camera* camera = makeBlackCamera();
+    auto* texture = makeObject<Texture2D>(Texture2D::kClassId);
+    ASSERT_TRUE(texture->initTexture(4, 4, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+    std::vector<ColorRGBA32> white(16, ColorRGBA32{255, 255, 255, 255});
+    texture->setPixels32(0, white.data(), 16);
+    texture->upload();
+    auto* sprite = makeObject<Sprite>(Sprite::kClassId);
+    // 4 pixels at 4 pixels per unit: one unit square about its centre.
+    ASSERT_TRUE(sprite->initialize(texture, Rect{0, 0, 4, 4}, Vector2{0.5f, 0.5f}, 4.0f, 0, kSpriteMeshQuad,
+                                   Vector4{0, 0, 0, 0}));
+    Material* material = world.materialFor(shader);
+    const auto addSprite = [&](const char* name, const Vector3& at, const ColorRGBA& tint, int16_t order) {
+        Entity* entity = makeEntity(name, at);
+        auto* renderer = makeObject<SpriteComponent>(SpriteComponent::kClassId);
+        entity->attachComponent(renderer);
+        renderer->setMaterialCount(1);
+        renderer->setMaterial(material, 0);
+        renderer->setSprite(sprite->getInstanceId());
+        renderer->color = tint;
+        renderer->setSortingOrder(order);
+    };
+    addSprite("red", Vector3{0.0f, 0.0f, -4.0f}, ColorRGBA{1.0f, 0.0f, 0.0f, 1.0f}, 1);
+    addSprite("blue", Vector3{0.6f, 0.0f, -5.0f}, ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f}, 0);
+    const std::vector<Rgba> pixels = renderCamera(*camera);
+    const int y = static_cast<int>(pixelY(0.0f, 4.0f));
+    // Inside both (the red one's right half as world x runs to the left of the screen).
+    const Rgba both = pixelAt(pixels, static_cast<int>(pixelX(0.28f, 4.0f)), y);
+    EXPECT_TRUE(uiPixelNear(both, 255, 0, 0)) << int(both.r) << " " << int(both.g) << " " << int(both.b);
+    // The blue one alone, past the red one's edge.
+    const Rgba blue = pixelAt(pixels, static_cast<int>(pixelX(0.9f, 5.0f)), y);
+    EXPECT_TRUE(uiPixelNear(blue, 0, 0, 255)) << int(blue.r) << " " << int(blue.g) << " " << int(blue.b);
+    // Beside both: the black clear.
+    const Rgba outside = pixelAt(pixels, static_cast<int>(pixelX(-1.0f, 4.0f)), y);
+    EXPECT_TRUE(uiPixelNear(outside, 0, 0, 0));
 }
 
 } // namespace vireo
