@@ -49,6 +49,18 @@ namespace VireoEngine
         extern void SetPositionByRef(int index, ref Vector3 position);
     }
 
+    // A fading ribbon behind a moving entity: points recorded as it moves, dropped after Time seconds,
+    // drawn camera-facing from StartWidth at the newest point to EndWidth at the oldest.
+    public sealed partial class TrailComponent : Renderer
+    {
+        // The lifetime of a recorded point in seconds.
+        public extern float Time { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float StartWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float EndWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // True: the entity is destroyed once the trail has had points and has none left.
+        public extern bool Autodestruct { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
     // A text in the entity's space, drawn by the entity's renderer as a mesh that every change of a
     // setting rebuilds (setting an unchanged value rebuilds nothing).
     public sealed partial class WorldTextComponent : Component

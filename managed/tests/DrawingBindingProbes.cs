@@ -129,6 +129,18 @@ namespace VireoEngineTests
             return line.IsVisible.ToString();
         }
 
+        // The trail's four settings written and read back.
+        public static string Trail(TrailComponent trail)
+        {
+            string before = trail.Time + " " + trail.Autodestruct;
+            trail.Time = 2.5f;
+            trail.StartWidth = 3.0f;
+            trail.EndWidth = 0.25f;
+            trail.Autodestruct = true;
+            return before + " " + trail.Time + " " + trail.StartWidth + " " + trail.EndWidth + " " +
+                   trail.Autodestruct;
+        }
+
         public static string RuntimeSwitch()
         {
             return RuntimeOptions.Switch3.ToString();

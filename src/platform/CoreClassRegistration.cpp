@@ -47,8 +47,10 @@
 #include "terrain/TerrainModule.h"
 #include "ui/LineComponent.h"
 #include "ui/SpriteComponent.h"
+#include "ui/TrailComponent.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/WorldTextComponent.h"
+#include "ui/canvas/UiModule.h"
 #include "ui/fonts/FontAsset.h"
 #include "ui/screen/ScreenElements.h"
 #include "world/AnimationBindingRegistry.h"
@@ -159,7 +161,7 @@ void coreRegistrationNavigationModule(void*) {
                            nullptr, nullptr);
 }
 void coreRegistrationUiModule(void*) {
-    registerClassCallbacks(UiAnchoredRect::kClassId, registerUiAnchoredRectClass, nullptr, nullptr, nullptr);
+    registerUiModule(setFrameHook);
 }
 
 } // namespace
@@ -216,6 +218,7 @@ void registerAllCoreClasses() {
     registerSpriteAndMarkerClasses();
     registerSpriteComponentCallbacks();
     registerLineComponentCallbacks();
+    registerTrailComponentCallbacks();
     registerWorldTextComponentCallbacks();
     registerFontAssetCallbacks();
     registerScreenElementCallbacks();

@@ -179,7 +179,8 @@ public:
     bool isVisible() const { return visible != 0; }
     // Registers (when enabled, visible and the owner active) and refreshes the entry, or leaves the scene;
     // returns the handle or -1.
-    int32_t updateSceneRegistration();
+    // Virtual so that renderers that live by the list visits (trails) run their per-frame step here.
+    virtual int32_t updateSceneRegistration();
     // Writes bounds, queued byte, visibility-receiver byte, layer and group words of the entry.
     void updateSceneEntry();
     void removeFromScene();

@@ -1,8 +1,9 @@
 #pragma once
-// LineComponent (class 120): the renderer of a user-given polyline drawn as a camera-facing ribbon, two
-// vertices per point, from a width and a colour at each end. This is its least form: it keeps the points,
-// the widths and colours of its strip parameters and the world-space switch, and knows whether it is
-// drawable; building and drawing the ribbon, its bounds and its stored form are not built yet.
+// The camera-facing strip builder, which turns a polyline into a ribbon of two vertices per point facing the
+// camera, and LineComponent (class 120), the renderer of a user-given polyline drawn with it from a width
+// and a colour at each end. The ribbon is built in camera space at every draw, straight into the device's
+// streaming buffer, and drawn as one triangle strip; the trail renderer uses the same builder with a
+// five-colour table.
 
 #include "core/containers/DynamicArray.h"
 #include "math/Color.h"
@@ -14,13 +15,14 @@
 
 namespace vireo {
 
-struct CenterExtentBox;
+struct MinMaxBox;
+class MaterialPropertyBlock;
 
 // The input of the strip builder; each strip renderer keeps one.
 struct StripParameters {
     // Where the builder writes its vertices and which box it grows (set per draw).
     void* vertexOutput = nullptr;
-    CenterExtentBox* boundsOutput = nullptr;
+    MinMaxBox* boundsOutput = nullptr;
     // Packed colours that give the strip's colours when set (the trail's); else the two colours below.
     const uint32_t* colorTable = nullptr;
     // Packed colours (bytes R, G, B, A) at the first and the last point.
@@ -36,6 +38,37 @@ struct StripParameters {
 // Both end colours after reset: opaque white.
 inline constexpr uint32_t kLineDefaultColor = 0xFFFFFFFFu;
 
+// One vertex of a strip: camera-space position, packed colour in the device's byte order, (u, v).
+struct StripVertex {
+    Vector3 position;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(StripVertex) == 24, "a strip vertex is 24 bytes");
+// Position, colour and first texture coordinate; drawn as a triangle strip.
+inline constexpr uint32_t kStripChannelMask = 13;
+inline constexpr uint32_t kStripTopology = 1;
+// Spreads t over the four intervals of a five-entry colour table in 16.16 fixed point.
+inline constexpr float kStripColorTableScale = 4.0f * 65536.0f;
+inline constexpr int32_t kStripColorTableLast = 4;
+// Point sets below this many bytes are copied on the stack.
+inline constexpr size_t kStripStackBytes = 2000;
+
+// The unit vector, or (0, 0) for a zero vector.
+Vector2 normalizeVector2OrZero(const Vector2& v);
+// The x and y of p x d, normalised in 2D and scaled to h; (0, 0) when that has no length.
+Vector2 computeStripSideOffset(const Vector3& p, const Vector3& d, float h);
+// Writes 2 x count vertices to parameters.vertexOutput (count >= 2), growing parameters.boundsOutput by the
+// points before they are carried into camera space.
+void buildCameraFacingStrip(const StripParameters& parameters, const Vector3* points, int32_t count);
+// Builds the strip for the render loop's current camera into a chunk of the device's streaming buffer and
+// draws it in camera space; false (nothing drawn) with fewer than two points, without a camera or when the
+// buffer refuses the chunk.
+bool drawCameraFacingStrip(StripParameters& parameters, const Vector3* points, int32_t count,
+                           MinMaxBox& bounds, const MaterialPropertyBlock* propertyBlock);
+// The colour at t of the five-entry table: a two-lane byte blend, the last entry at t = 1.
+uint32_t blendStripColorTable(const uint32_t* table, float t);
+
 class LineComponent : public Renderer {
 public:
     static constexpr int32_t kClassId = 120;
@@ -49,8 +82,11 @@ public:
     void reset() override;
     // The renderer's awake; drawable with more than one point; bounds dirty unless bit 0 of the mode is set.
     void awake(int32_t mode) override;
-    // Draws nothing until the ribbon builder exists.
-    void drawSubMesh(int32_t subMeshIndex) override { (void)subMeshIndex; }
+    // Builds the ribbon for the current camera and draws it as one strip.
+    void drawSubMesh(int32_t subMeshIndex) override;
+    // The box of the points: the world bounds with world-space points (the local ones taken back into the
+    // transform), else the local bounds carried out by the world matrix. The width is not added.
+    void updateWorldBounds() override;
 
     // A negative count is reported and taken as 0; new points are (0, 0, 0). Drawable with more than one
     // point; the bounds become dirty.

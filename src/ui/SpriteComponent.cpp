@@ -2,15 +2,22 @@
 
 #include "core/containers/NumericHelpers.h"
 #include "core/memory/MemoryManager.h"
+#include "core/names/NameId.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/textures/Sprite.h"
+#include "gfx/textures/Texture.h"
 #include "math/BatchGeometry.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "resources/BuiltinResources.h"
+#include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/ValueTypeTransfers.h"
 #include "ui/ScreenTextureDrawing.h"
+#include "world/AnimationBindingRegistry.h"
 
 #include <cstring>
 
@@ -27,13 +34,85 @@ Object* SpriteComponent::create(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(SpriteComponent, label, label, mode);
 }
 
+namespace {
+
+// The material kept after the first look-up (found again when it is gone).
+int32_t g_defaultSpriteMaterialId = 0;
+constexpr int32_t kSpriteMaterialClassId = 21;
+
+int32_t defaultSpriteMaterialId() {
+    if (g_defaultSpriteMaterialId != 0 &&
+        ObjectReference::resolveChecked(g_defaultSpriteMaterialId, kSpriteMaterialClassId) != nullptr) {
+        return g_defaultSpriteMaterialId;
+    }
+    const BuiltinResourceIndex* index = getBuiltinResourceIndex();
+    Object* found =
+        index != nullptr ? index->find(kSpriteMaterialClassId, kDefaultSpriteMaterialName) : nullptr;
+    g_defaultSpriteMaterialId = found != nullptr ? found->getInstanceId() : 0;
+    return g_defaultSpriteMaterialId;
+}
+
+} // namespace
+
+void SpriteComponent::reset() {
+    Renderer::reset();
+    setMaterialCount(1);
+    setMaterialAt(ObjectReference{defaultSpriteMaterialId()}, 0);
+}
+
+void SpriteComponent::awake(int32_t mode) {
+    Renderer::awake(mode);
+    markBoundsDirty();
+    refreshPropertyBlock();
+}
+
 void SpriteComponent::setSprite(int32_t spriteInstanceId) {
     if (sprite.instanceId == spriteInstanceId) {
         return;
     }
     sprite.instanceId = spriteInstanceId;
     markBoundsDirty();
+    refreshPropertyBlock();
 }
+
+void SpriteComponent::refreshPropertyBlock() {
+    const Sprite* drawn = getSprite();
+    if (drawn == nullptr) {
+        return;
+    }
+    const auto* texture = static_cast<const Texture*>(
+        ObjectReference::resolveChecked(drawn->renderData.texture.instanceId, Texture::kClassId));
+    setSpriteTextureProperties(getOrCreatePropertyBlock(), texture);
+    updatePropertyBlockHash();
+}
+
+void setSpriteTextureProperties(MaterialPropertyBlock& block, const Texture* texture) {
+    static const int32_t mainTexture = NameId(kSpriteMainTextureName).id;
+    static const int32_t texelSize = NameId(kSpriteTexelSizeName).id;
+    float size[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t id = 0;
+    if (texture != nullptr) {
+        const auto w = static_cast<float>(texture->getDataWidth());
+        const auto h = static_cast<float>(texture->getDataHeight());
+        size[0] = w > 0.0f ? 1.0f / w : 0.0f;
+        size[1] = h > 0.0f ? 1.0f / h : 0.0f;
+        size[2] = w;
+        size[3] = h;
+        id = static_cast<uint32_t>(texture->textureId);
+    }
+    block.setFlaggedValue(mainTexture, 2, id);
+    block.setVector(texelSize, size);
+}
+
+template <typename Kind> void SpriteComponent::transfer(Kind& kind) {
+    Component::transfer(kind);
+    transferRendererFields(kind);
+    transferObjectReferenceField(kind, sprite, "sprite", "Link<Sprite>");
+    transferValueField(kind, color, "color", 0);
+    kind.align();
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(SpriteComponent, SpriteComponent::kClassName);
 
 Sprite* SpriteComponent::getSprite() const {
     return resolveStored<Sprite>(sprite, this, "sprite");
@@ -175,9 +254,89 @@ void registerSpriteComponentClass() {
     setRendererBatchDraw(kRendererKindSprite, drawSpriteRendererBatch);
 }
 
+namespace {
+
+SpriteComponent* spriteBindingTarget(Object* object) {
+    if (object == nullptr || !isDerivedFrom(object->getClassIdBits(), SpriteComponent::kClassId)) {
+        return nullptr;
+    }
+    return static_cast<SpriteComponent*>(object);
+}
+
+class SpriteAnimationBinding final : public AnimationBindingHandler {
+public:
+    bool parseAttributeName(const char* name, bool isReference, uint32_t& attribute) override {
+        if (!isReference || name == nullptr || std::strcmp(name, kSpriteAnimationAttributeName) != 0) {
+            return false;
+        }
+        attribute = 0;
+        return true;
+    }
+    int32_t bindAttribute(Object& object, uint32_t attribute, int32_t& outIndex) override {
+        if (spriteBindingTarget(&object) == nullptr || attribute != 0) {
+            return -1;
+        }
+        outIndex = 0;
+        return Sprite::kClassId;
+    }
+    float getValue(const AnimationBoundAttribute& binding) override {
+        const SpriteComponent* target = spriteBindingTarget(binding.target);
+        const int32_t id = target != nullptr ? target->sprite.instanceId : 0;
+        float value = 0.0f;
+        std::memcpy(&value, &id, sizeof(value));
+        return value;
+    }
+    void setValue(const AnimationBoundAttribute& binding, float value) override {
+        if (SpriteComponent* target = spriteBindingTarget(binding.target)) {
+            int32_t id = 0;
+            std::memcpy(&id, &value, sizeof(id));
+            target->setSprite(id);
+        }
+    }
+    String getAttributeName(Object& object, int32_t index) override {
+        return spriteBindingTarget(&object) != nullptr && index == 0 ? String(kSpriteAnimationAttributeName)
+                                                                     : String();
+    }
+    String getAttributeNameFromIndexPath(Object& object, const char* path) override {
+        (void)object;
+        (void)path;
+        return String();
+    }
+};
+
+SpriteAnimationBinding* g_spriteAnimationBinding = nullptr;
+
+void spriteComponentInit() {
+    registerSpriteAnimationBinding();
+}
+
+void spriteComponentCleanup() {
+    unregisterSpriteAnimationBinding();
+    g_defaultSpriteMaterialId = 0;
+}
+
+} // namespace
+
+void registerSpriteAnimationBinding() {
+    if (g_spriteAnimationBinding == nullptr) {
+        g_spriteAnimationBinding = VIREO_NEW(SpriteAnimationBinding, kMemLabelObject);
+    }
+    getAnimationBindingRegistry().registerCustomBinding(
+        SpriteComponent::kClassId, kSpriteAnimationBindingKind, g_spriteAnimationBinding);
+}
+
+void unregisterSpriteAnimationBinding() {
+    getAnimationBindingRegistry().registerCustomBinding(SpriteComponent::kClassId,
+                                                        kSpriteAnimationBindingKind, nullptr);
+    if (g_spriteAnimationBinding != nullptr) {
+        VIREO_DELETE(g_spriteAnimationBinding, kMemLabelObject);
+        g_spriteAnimationBinding = nullptr;
+    }
+}
+
 void registerSpriteComponentCallbacks() {
-    registerClassCallbacks(SpriteComponent::kClassId, registerSpriteComponentClass, nullptr, nullptr,
-                           nullptr);
+    registerClassCallbacks(SpriteComponent::kClassId, registerSpriteComponentClass, spriteComponentInit,
+                           nullptr, spriteComponentCleanup);
 }
 
 } // namespace vireo

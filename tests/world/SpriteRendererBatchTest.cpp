@@ -1,13 +1,18 @@
 // Sprite renderers drawn through the streaming buffer: one alone in the device's world matrix, and runs of
 // them in one draw each, carried into world space by their records' matrices, with their tints, split where
 // a run would pass the batch's index cap; the render batch hands runs of sprite renderers to that draw.
+#include "core/names/NameId.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/textures/Sprite.h"
+#include "gfx/textures/Texture2D.h"
 #include "render/RenderBatch.h"
 #include "support/EntityTestWorld.h"
+#include "support/ObjectStreams.h"
 #include "support/RecordingGraphicsDevice.h"
 #include "ui/SpriteComponent.h"
+#include "world/AnimationBindingRegistry.h"
 #include "world/EnableableComponent.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +28,7 @@ void spriteBatchTestRegisterClasses() {
     registerEnableableComponentClass();
     registerRendererClass();
     registerSpriteClass();
+    registerTexture2DClass();
     registerSpriteComponentClass();
 }
 
@@ -161,6 +167,78 @@ TEST_F(SpriteRendererBatchTest, ASpriteAloneIsDrawnInTheDevicesWorldMatrixAndThe
     EXPECT_NE(batch.add(two, 0, &pass, at(two, 5.0f).worldMatrix, 0), nullptr);
     batch.flush();
     EXPECT_EQ(drawnVertexCounts(), (std::vector<uint32_t>{8}));
+}
+
+// The sprite's texture reaches the shader through the renderer's property block: its device texture and
+// texel size, rewritten when the sprite changes; a sprite of no texture gives zeros.
+TEST_F(SpriteRendererBatchTest, TheSpritesTextureGoesIntoThePropertyBlock) {
+    auto* texture =
+        static_cast<Texture2D*>(produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    ASSERT_TRUE(texture->initTexture(32, 16, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+    auto* sprite =
+        static_cast<Sprite*>(produceObject(Sprite::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    ASSERT_TRUE(sprite->initialize(texture, Rect{0, 0, 8, 8}, Vector2{0.5f, 0.5f}, 100.0f, 0, kSpriteMeshQuad,
+                                   Vector4{0, 0, 0, 0}));
+    SpriteComponent* renderer = makeRenderer({1, 1, 1, 1});
+    ASSERT_NE(renderer->propertyBlock, nullptr) << "a sprite without a texture writes zeros";
+    ASSERT_NE(renderer->propertyBlock->findTexture(NameId(kSpriteMainTextureName).id), nullptr);
+    EXPECT_EQ(*renderer->propertyBlock->findTexture(NameId(kSpriteMainTextureName).id), 0u);
+    renderer->setSprite(sprite->getInstanceId());
+    ASSERT_NE(renderer->propertyBlock, nullptr);
+    const uint32_t* main = renderer->propertyBlock->findTexture(NameId(kSpriteMainTextureName).id);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(*main, static_cast<uint32_t>(texture->textureId));
+    const float* texel = renderer->propertyBlock->findVector(NameId(kSpriteTexelSizeName).id);
+    ASSERT_NE(texel, nullptr);
+    EXPECT_FLOAT_EQ(texel[0], 1.0f / 32.0f);
+    EXPECT_FLOAT_EQ(texel[1], 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(texel[2], 32.0f);
+    EXPECT_FLOAT_EQ(texel[3], 16.0f);
+    EXPECT_NE(renderer->propertyBlockHash, 0u);
+    MaterialPropertyBlock empty;
+    setSpriteTextureProperties(empty, nullptr);
+    ASSERT_NE(empty.findVector(NameId(kSpriteTexelSizeName).id), nullptr);
+    EXPECT_FLOAT_EQ(empty.findVector(NameId(kSpriteTexelSizeName).id)[2], 0.0f);
+}
+
+// The stored form: the sprite reference and the tint after the renderer's fields.
+TEST_F(SpriteRendererBatchTest, TheStoredFormKeepsTheSpriteAndTheTint) {
+    SpriteComponent* renderer = makeRenderer({0.25f, 0.5f, 0.75f, 1.0f});
+    DynamicArray<uint8_t> bytes = writeObjectStream(*renderer, 0);
+    EXPECT_EQ(bytes.size() % 4, 0u);
+    auto* read = static_cast<SpriteComponent*>(
+        produceObject(SpriteComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    ASSERT_TRUE(readObjectStream(*read, bytes));
+    EXPECT_EQ(read->sprite.instanceId, renderer->sprite.instanceId);
+    EXPECT_FLOAT_EQ(read->color.g, 0.5f);
+    EXPECT_FLOAT_EQ(read->color.b, 0.75f);
+}
+
+// The custom animation binding drives the sprite field from object-reference curves of its name only,
+// carrying the instance id in the value's bits and writing through setSprite (the property block follows).
+TEST_F(SpriteRendererBatchTest, AnAnimationCurveOfReferencesDrivesTheSprite) {
+    registerSpriteAnimationBinding();
+    AnimationBindingHandler* handler = getAnimationBindingRegistry().findCustomBinding(
+        SpriteComponent::kClassId, kSpriteAnimationBindingKind);
+    ASSERT_NE(handler, nullptr);
+    uint32_t attribute = 7;
+    EXPECT_FALSE(handler->parseAttributeName("sprite", false, attribute)) << "a float curve";
+    EXPECT_FALSE(handler->parseAttributeName("color", true, attribute));
+    ASSERT_TRUE(handler->parseAttributeName("sprite", true, attribute));
+    SpriteComponent* renderer = makeRenderer({1, 1, 1, 1});
+    SpriteComponent* other = makeRenderer({1, 1, 1, 1});
+    int32_t index = -1;
+    EXPECT_EQ(handler->bindAttribute(*renderer, attribute, index), Sprite::kClassId);
+    EXPECT_EQ(index, 0);
+    const AnimationBoundAttribute binding{renderer, index};
+    const AnimationBoundAttribute source{other, index};
+    handler->setValue(binding, handler->getValue(source));
+    EXPECT_EQ(renderer->sprite.instanceId, other->sprite.instanceId);
+    EXPECT_EQ(handler->getAttributeName(*renderer, 0), String("sprite"));
+    unregisterSpriteAnimationBinding();
+    EXPECT_EQ(getAnimationBindingRegistry().findCustomBinding(SpriteComponent::kClassId,
+                                                              kSpriteAnimationBindingKind),
+              nullptr);
 }
 
 } // namespace vireo

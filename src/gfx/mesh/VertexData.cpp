@@ -170,11 +170,38 @@ void VertexData::setLayout(uint32_t count, uint32_t mask, const uint32_t streamM
     dataSize = offset;
 }
 
-void VertexData::resize(uint32_t count, uint32_t mask, const uint32_t streamMasks[4],
-                        const uint8_t formats[12]) {
+namespace {
+
+// The six channels and the mask, offset and stride of the four streams are equal.
+bool vertexLayoutsEqual(const VertexData& a, const VertexData& b) {
+    if (std::memcmp(a.channels, b.channels, sizeof(a.channels)) != 0) {
+        return false;
+    }
+    for (int s = 0; s < kVertexStreamCount; ++s) {
+        if (a.streams[s].channelMask != b.streams[s].channelMask ||
+            a.streams[s].offset != b.streams[s].offset || a.streams[s].stride != b.streams[s].stride) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void VertexData::reformat(uint32_t count, uint32_t mask, const uint32_t streamMasks[4],
+                          const uint8_t formats[12]) {
     VertexData old;
     swap(old);
     setLayout(count, mask, streamMasks, formats);
+    if (old.data != nullptr && vertexLayoutsEqual(*this, old)) {
+        // The same layout: the bytes carry over; only those past the old size are new (none when the
+        // block shrinks).
+        data = allocateVertexBlock(dataSize);
+        if (data != nullptr) {
+            std::memcpy(data, old.data, std::min(old.dataSize, dataSize));
+        }
+        return;
+    }
     data = allocateVertexBlock(dataSize);
     if (data == nullptr || old.data == nullptr) {
         return;
@@ -195,11 +222,16 @@ void VertexData::copyChannelsFrom(uint32_t count, uint32_t mask, const VertexDat
         const VertexChannelDesc& to = channels[c];
         const StridedChannel source = old.getChannelBegin(c);
         const StridedChannel destination = getChannelBegin(c);
-        if (from.format == to.format && from.dimension == to.dimension) {
-            const uint32_t bytes = to.dimension * getVertexFormatComponentSize(to.format);
+        if (from.format == to.format) {
+            // The smaller dimension's components: the source's bytes never run into the destination's next
+            // channel, and components the source lacks are zero.
+            const uint32_t size = getVertexFormatComponentSize(to.format);
+            const uint32_t bytes = std::min(from.dimension, to.dimension) * size;
+            const uint32_t room = to.dimension * size;
             for (uint32_t v = 0; v < kept; ++v) {
-                std::memcpy(destination.pointer + v * destination.stride, source.pointer + v * source.stride,
-                            bytes);
+                uint8_t* out = destination.pointer + v * destination.stride;
+                std::memcpy(out, source.pointer + v * source.stride, bytes);
+                std::memset(out + bytes, 0, room - bytes);
             }
             continue;
         }

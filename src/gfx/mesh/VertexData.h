@@ -60,9 +60,16 @@ struct VertexData {
     void setLayout(uint32_t count, uint32_t mask, const uint32_t streamMasks[4], const uint8_t formats[12]);
     // Lays out anew and keeps the channels present before and after for min(old, new) vertices (converted
     // to 32-bit floats from half floats and 8-bit normalised sources; other format changes are reported).
-    void resize(uint32_t count, uint32_t mask, const uint32_t streamMasks[4], const uint8_t formats[12]);
+    // An unchanged layout keeps its bytes in a block of the new size, the bytes past the old size zero.
+    void reformat(uint32_t count, uint32_t mask, const uint32_t streamMasks[4], const uint8_t formats[12]);
+    // The same as reformat (the name the meshes use).
+    void resize(uint32_t count, uint32_t mask, const uint32_t streamMasks[4], const uint8_t formats[12]) {
+        reformat(count, mask, streamMasks, formats);
+    }
     // Copies the masked channels of the first count vertices from source (converted to 32-bit floats from
-    // half floats and 8-bit sources; other format changes are reported and leave the channel as it is).
+    // half floats and 8-bit sources; other format changes are reported and leave the channel as it is). A
+    // channel of the same format and another dimension copies the smaller dimension's components and
+    // zeroes the rest of the destination's (never past its own channel).
     void copyChannelsFrom(uint32_t count, uint32_t mask, const VertexData& source);
     void channelFormats(uint8_t out[12]) const;
     void streamMasks(uint32_t out[4]) const;

@@ -50,6 +50,8 @@ void registerPhysics2DContactBindings();  // Physics2DContactBindings.cpp: the s
 void registerImmediateGuiBindings();      // ImmediateGuiBindings.cpp: the immediate-mode GUI's state
 void registerGuiStyleBindings();          // GuiStyleBindings.cpp: control styles
 void registerTerrainBindings();           // TerrainBindings.cpp: terrain components and terrain data
+void registerTrailBindings();             // TrailBindings.cpp: the trail renderer's settings
+void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -95,6 +97,8 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerImmediateGuiBindings,
     registerGuiStyleBindings,
     registerTerrainBindings,
+    registerTrailBindings,
+    registerUiBindings,
 };
 
 } // namespace vireo

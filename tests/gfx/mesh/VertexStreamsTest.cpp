@@ -274,4 +274,94 @@ TEST(VertexStoredFormTest, CopyingChannelsTakesOnlyTheMaskedOnes) {
     EXPECT_EQ(target.vertexCount, 2u);
 }
 
+// Reformatting to the layout a block already has keeps its bytes: more vertices are zero, fewer keep the
+// first ones (the bytes "from the old size to the new end" are none when the block shrinks).
+TEST(VertexDataTest, ReformattingToTheSameLayoutKeepsTheBytesWhetherItGrowsOrShrinks) {
+    VertexData data;
+    data.reformat(4, kChannelMaskPosition, kDefaultVertexStreamMasks, kDefaultVertexFormats);
+    for (uint32_t v = 0; v < 4; ++v) {
+        const float p[3] = {static_cast<float>(v) + 1.0f, 2.0f, 3.0f};
+        std::memcpy(data.data + v * 12, p, 12);
+    }
+    data.reformat(6, kChannelMaskPosition, kDefaultVertexStreamMasks, kDefaultVertexFormats);
+    ASSERT_EQ(data.dataSize, 72u);
+    EXPECT_EQ(vertexStreamsTestLoad(data.data + 3 * 12).x, 4.0f);
+    EXPECT_EQ(vertexStreamsTestLoad(data.data + 4 * 12).x, 0.0f);
+    EXPECT_EQ(vertexStreamsTestLoad(data.data + 5 * 12).z, 0.0f);
+    data.reformat(2, kChannelMaskPosition, kDefaultVertexStreamMasks, kDefaultVertexFormats);
+    ASSERT_EQ(data.dataSize, 24u);
+    EXPECT_EQ(vertexStreamsTestLoad(data.data + 12).x, 2.0f);
+    // The block's slack past the data stays zero.
+    for (uint32_t i = data.dataSize; i < data.dataSize + 16; ++i) {
+        EXPECT_EQ(data.data[i], 0) << i;
+    }
+}
+
+// A same-format copy into a channel of a smaller dimension copies only the components it has room for:
+// the channel after it in the stream keeps its bytes; into a larger one, the missing components are zero.
+TEST(VertexDataTest, ASameFormatCopyStaysInsideItsChannel) {
+    const uint32_t oneStream[4] = {0x3F, 0, 0, 0};
+    // Channels 3 and 4 (two coordinate sets) as half floats: dimension 3 and 2 in the source, 2 and 2 in
+    // the target.
+    const uint8_t wide[12] = {0, 0, 0, 0, 0, 0, 1, 3, 1, 2, 0, 0};
+    const uint8_t narrow[12] = {0, 0, 0, 0, 0, 0, 1, 2, 1, 2, 0, 0};
+    VertexData source;
+    source.reformat(2, kChannelMaskUV0 | kChannelMaskUV1, oneStream, wide);
+    std::memset(source.data, 0x11, source.dataSize);
+    VertexData target;
+    target.reformat(2, kChannelMaskUV0 | kChannelMaskUV1, oneStream, narrow);
+    ASSERT_EQ(target.streams[0].stride, 8);
+    ReportCapture reports;
+    target.copyChannelsFrom(2, kChannelMaskUV0, source);
+    EXPECT_EQ(reports.count(), 0u);
+    for (uint32_t v = 0; v < 2; ++v) {
+        const uint8_t* vertex = target.data + v * 8;
+        for (int b = 0; b < 4; ++b) {
+            EXPECT_EQ(vertex[b], 0x11) << v << " " << b;
+        }
+        for (int b = 4; b < 8; ++b) {
+            EXPECT_EQ(vertex[b], 0) << "the next channel of vertex " << v << " byte " << b;
+        }
+    }
+    // Back into the wider layout: the third component of channel 3 is zero.
+    VertexData back;
+    back.reformat(2, kChannelMaskUV0 | kChannelMaskUV1, oneStream, wide);
+    std::memset(back.data, 0x22, back.dataSize);
+    back.copyChannelsFrom(2, kChannelMaskUV0, target);
+    const StridedChannel uv = back.getChannelBegin(kVertexChannelTexCoord0);
+    EXPECT_EQ(uv.pointer[0], 0x11);
+    EXPECT_EQ(uv.pointer[4], 0);
+    EXPECT_EQ(uv.pointer[5], 0);
+    EXPECT_EQ(uv.pointer[6], 0x22) << "channel 4 keeps its bytes";
+}
+
+// Stored tables naming a component format above 3 (no size), or a count whose stride times count wraps 32
+// bits, are refused with a report rather than laid out.
+TEST(VertexStoredFormTest, AnUnknownFormatOrAWrappingSizeIsRefused) {
+    VertexData original;
+    original.reformat(2, kChannelMaskPosition, kDefaultVertexStreamMasks, kDefaultVertexFormats);
+    {
+        VertexData damaged(original);
+        damaged.channels[kVertexChannelPosition].format = 4;
+        DynamicArray<uint8_t> bytes = writeVertexStream(damaged, 0);
+        VertexData read;
+        ReportCapture reports;
+        readVertexStream(read, bytes, 0);
+        EXPECT_EQ(reports.count(), 1u);
+        EXPECT_EQ(read.data, nullptr);
+        EXPECT_EQ(read.vertexCount, 0u);
+    }
+    {
+        // 12 bytes times 0x15555556 vertices wraps to 8 bytes in 32 bits.
+        VertexData damaged(original);
+        damaged.vertexCount = 0x15555556u;
+        DynamicArray<uint8_t> bytes = writeVertexStream(damaged, 0);
+        VertexData read;
+        ReportCapture reports;
+        readVertexStream(read, bytes, 0);
+        EXPECT_EQ(reports.count(), 1u);
+        EXPECT_EQ(read.data, nullptr);
+    }
+}
+
 } // namespace vireo

@@ -17,6 +17,7 @@
 #include "scripting/bindings/ShellBindingServices.h"
 #include "ui/LineComponent.h"
 #include "ui/ScreenTextureDrawing.h"
+#include "ui/TrailComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ void drawingBindingsTestRegisterClasses() {
     registerMeshClass();
     registerRuntimeOptionsClass();
     registerLineComponentClass();
+    registerTrailComponentClass();
 }
 
 } // namespace
@@ -244,6 +246,18 @@ TEST_F(DrawingBindingsTest, ALineTakesItsWidthsColoursAndPointsAndIsDrawnOnlyWit
     EXPECT_EQ(probeDrawing("NegativeLine", arguments, 1), "False");
     EXPECT_EQ(capture.reports().size(), 2u);
     EXPECT_TRUE(line->positions.empty());
+}
+
+// The trail's rows 76 to 83: the point lifetime, both widths and the auto-destruct flag, plain fields.
+TEST_F(DrawingBindingsTest, ATrailsLifetimeWidthsAndAutoDestructAreItsOwnFields) {
+    auto* trail = makeComponent<TrailComponent>();
+    trail->time = 1.0f;
+    void* arguments[] = {bindingWrapperResult(trail)};
+    EXPECT_EQ(probeDrawing("Trail", arguments, 1), "1 False 2.5 3 0.25 True");
+    EXPECT_FLOAT_EQ(trail->time, 2.5f);
+    EXPECT_FLOAT_EQ(trail->parameters.startWidth, 3.0f);
+    EXPECT_FLOAT_EQ(trail->parameters.endWidth, 0.25f);
+    EXPECT_EQ(trail->autodestruct, 1);
 }
 
 } // namespace vireo

@@ -1,0 +1,289 @@
+// UI canvas: rebuilding 1,000 one-quad UI geometry renderers of two textures on a screen-overlay canvas with
+// every colour changed (the colours set, the pending changes applied, the batch depths assigned, the
+// batches and their chunk mesh built) against Dear ImGui building its draw list for the same 1,000 quads in
+// the same colours with the same two textures (one draw-list channel per texture, merged: two draw
+// commands, as our two batches) - counter "ratio" = ImGui seconds / ours, the aim at least 1 / 1.5; and a
+// frame with no change against the full rebuild - counter "noChange" = no-change seconds / rebuild seconds,
+// the aim at most 0.05. Both sides in the same loop; the quads do not overlap (a grid), so each texture is
+// one batch. A second case lays the quads on top of each other (the batch-depth search's worst case: 1,000
+// batches), against ImGui's draw list of the quads in their order (1,000 commands).
+#include "ui/canvas/UiCanvas.h"
+#include "core/objects/ClassRegistry.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/NullGraphicsDevice.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/shaders/Material.h"
+#include "gfx/shaders/ParsedShader.h"
+#include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/Shader.h"
+#include "gfx/textures/Sprite.h"
+#include "gfx/textures/Texture2D.h"
+#include "gfx/textures/TextureClasses.h"
+#include "render/Camera.h"
+#include "support/EntityTestWorld.h"
+#include "support/ShaderSourceCompile.h"
+#include "ui/SpriteComponent.h"
+#include "ui/UiAnchoredRect.h"
+#include "ui/canvas/UiGeometryRenderer.h"
+#include "ui/canvas/UiModule.h"
+#include "world/entities/Entity.h"
+
+#if VIREO_BENCH_IMGUI
+#include <imgui.h>
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+constexpr int32_t kUiBenchElements = 1000;
+constexpr int32_t kUiBenchColumns = 40;
+constexpr float kUiBenchSpacing = 30.0f;
+constexpr float kUiBenchSize = 20.0f;
+constexpr char kUiBenchShader[] = "shader \"UiBench\" { alternative { pass { } } }\n";
+
+using UiBenchClock = std::chrono::steady_clock;
+
+ParsedShader* g_uiBenchParsed = nullptr;
+
+ParsedShader* uiBenchParsedForm(const Shader&) {
+    return g_uiBenchParsed;
+}
+
+void uiBenchRegisterClasses() {
+    registerShaderClass();
+    registerMaterialClass();
+    registerEnableableComponentClass();
+    registerTextureClasses();
+    registerMeshClass();
+    registerSpriteAndMarkerClasses();
+    registerSpriteComponentClass();
+    registerCameraClass();
+    registerUiModule(nullptr);
+}
+
+// The corner of quad i: a grid with gaps, or every quad at the origin when they overlap.
+void uiBenchCorner(int32_t i, bool overlapping, float& x, float& y) {
+    x = overlapping ? 0.0f : static_cast<float>(i % kUiBenchColumns) * kUiBenchSpacing;
+    y = overlapping ? 0.0f : static_cast<float>(i / kUiBenchColumns) * kUiBenchSpacing;
+}
+
+// The colour of quad i in frame f, changing every frame.
+ColorRGBA uiBenchColor(int32_t i, int64_t f) {
+    const uint32_t v = static_cast<uint32_t>(i * 2654435761u + static_cast<uint32_t>(f) * 40503u);
+    return ColorRGBA{static_cast<float>(v & 255u) / 255.0f, static_cast<float>((v >> 8) & 255u) / 255.0f,
+                     static_cast<float>((v >> 16) & 255u) / 255.0f, 1.0f};
+}
+
+// The object world with the UI module, a null device with a 1280 x 720 screen, a screen-overlay canvas
+// and 1,000 one-quad renderers under it, alternating two textures over one material.
+struct UiBenchWorld {
+    explicit UiBenchWorld(bool overlapping) : compile(kUiBenchShader) {
+        if (compile.parsed == nullptr) {
+            std::fprintf(stderr, "the benchmark's shader did not compile: %s\n",
+                         compile.describeMessages().c_str());
+            std::abort();
+        }
+        getGraphicsCaps().reset();
+        device = createNullGraphicsDevice();
+        setGraphicsDevice(device);
+        device->setCurrentScreenSize(1280, 720);
+        startEntityTestWorld(&uiBenchRegisterClasses, &runClassInitCallbacks);
+        initializeShaderSystem();
+        g_uiBenchParsed = compile.parsed;
+        setShaderParsedFormSource(uiBenchParsedForm);
+        auto* shader = make<Shader>(Shader::kClassId);
+        material = Material::createForShader(shader, 0);
+        textures[0] = make<Texture2D>(Texture2D::kClassId);
+        textures[1] = make<Texture2D>(Texture2D::kClassId);
+        Entity* root = makeEntity(nullptr);
+        canvas = make<UiCanvas>(UiCanvas::kClassId);
+        root->attachComponent(canvas);
+        canvas->spaceMode = kScreenOverlay;
+        root->activate();
+        getUiCanvasManager()->refitCanvases();
+        for (int32_t i = 0; i < kUiBenchElements; ++i) {
+            Entity* element = makeEntity(root);
+            auto* renderer = make<UiGeometryRenderer>(UiGeometryRenderer::kClassId);
+            element->attachComponent(renderer);
+            element->activate();
+            float x = 0.0f;
+            float y = 0.0f;
+            uiBenchCorner(i, overlapping, x, y);
+            UiVertex quad[4];
+            makeQuad(quad, x, y);
+            renderer->setVertices(quad, 4);
+            renderer->setMaterial(material, textures[i % 2]);
+            renderers.push_back(renderer);
+        }
+        canvas->prepareForDrawing();
+    }
+    ~UiBenchWorld() {
+        stopEntityTestWorld(&runClassCleanupCallbacks);
+        destroyUiCanvasManager();
+        setShaderParsedFormSource(nullptr);
+        setGraphicsDevice(nullptr);
+        delete device;
+        getGraphicsCaps().reset();
+    }
+    template <typename T> static T* make(int32_t classId) {
+        auto* object = static_cast<T*>(produceObject(classId, 0, kMemLabelObject, kCreateRegistered));
+        object->reset();
+        return object;
+    }
+    Entity* makeEntity(Entity* parent) {
+        auto* entity = make<Entity>(Entity::kClassId);
+        auto* rect = make<UiAnchoredRect>(UiAnchoredRect::kClassId);
+        entity->attachComponent(rect);
+        if (parent != nullptr) {
+            rect->setParent(static_cast<Transform*>(parent->getTransform()));
+        }
+        return entity;
+    }
+    static void makeQuad(UiVertex out[4], float x, float y) {
+        const float corners[4][2] = {
+            {x, y}, {x, y + kUiBenchSize}, {x + kUiBenchSize, y + kUiBenchSize}, {x + kUiBenchSize, y}};
+        for (int i = 0; i < 4; ++i) {
+            out[i] = UiVertex{};
+            out[i].position = Vector3{corners[i][0], corners[i][1], 0.0f};
+            out[i].normal = Vector3{0.0f, 0.0f, -1.0f};
+            for (uint8_t& c : out[i].color) {
+                c = 255;
+            }
+            out[i].uv0 = Vector2{i >= 2 ? 1.0f : 0.0f, (i == 1 || i == 2) ? 1.0f : 0.0f};
+            out[i].tangent = Vector4{1.0f, 0.0f, 0.0f, -1.0f};
+        }
+    }
+    // Every renderer's colour changed and the canvas made ready to draw: returns the batch count.
+    int32_t rebuild(int64_t frame) {
+        for (int32_t i = 0; i < kUiBenchElements; ++i) {
+            renderers[static_cast<size_t>(i)]->setColor(uiBenchColor(i, frame));
+        }
+        int32_t batches = 0;
+        canvas->prepareForDrawing(&batches);
+        return batches;
+    }
+
+    ShaderSourceCompile compile;
+    GraphicsDevice* device = nullptr;
+    Material* material = nullptr;
+    Texture2D* textures[2] = {nullptr, nullptr};
+    UiCanvas* canvas = nullptr;
+    std::vector<UiGeometryRenderer*> renderers;
+};
+
+#if VIREO_BENCH_IMGUI
+// Dear ImGui's side: a context (its font atlas built, a frame begun so that its draw-list data is set up)
+// and a draw list with a splitter of one channel per texture.
+struct ImGuiUiBench {
+    ImGuiUiBench() {
+        context = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1280.0f, 720.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+        ImGui::NewFrame();
+        list = new ImDrawList(ImGui::GetDrawListSharedData());
+    }
+    ~ImGuiUiBench() {
+        splitter.ClearFreeMemory();
+        delete list;
+        ImGui::EndFrame();
+        ImGui::DestroyContext(context);
+    }
+    // The 1,000 quads in frame f's colours: returns the draw command count.
+    int build(bool overlapping, int64_t f) {
+        list->_ResetForNewFrame();
+        list->PushClipRectFullScreen();
+        // Quads on top of each other draw in their order (a command at each change of texture); apart,
+        // one channel per texture merges into two commands.
+        if (!overlapping) {
+            splitter.Split(list, 2);
+        }
+        for (int32_t i = 0; i < kUiBenchElements; ++i) {
+            float x = 0.0f;
+            float y = 0.0f;
+            uiBenchCorner(i, overlapping, x, y);
+            const ColorRGBA color = uiBenchColor(i, f);
+            if (!overlapping) {
+                splitter.SetCurrentChannel(list, i % 2);
+            }
+            list->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(i % 2 + 1)), ImVec2(x, y),
+                           ImVec2(x + kUiBenchSize, y + kUiBenchSize), ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f),
+                           ImGui::ColorConvertFloat4ToU32(ImVec4(color.r, color.g, color.b, color.a)));
+        }
+        if (!overlapping) {
+            splitter.Merge(list);
+        }
+        return list->CmdBuffer.Size;
+    }
+    ImGuiContext* context = nullptr;
+    ImDrawList* list = nullptr;
+    ImDrawListSplitter splitter;
+};
+#endif
+
+void uiBenchRebuild(benchmark::State& state, bool overlapping) {
+    UiBenchWorld world(overlapping);
+#if VIREO_BENCH_IMGUI
+    ImGuiUiBench imgui;
+    double referenceSeconds = 0.0;
+    int commands = 0;
+#endif
+    double ourSeconds = 0.0;
+    double noChangeSeconds = 0.0;
+    int32_t batches = 0;
+    int64_t frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        const auto ours = UiBenchClock::now();
+        batches = world.rebuild(frame);
+        ourSeconds += std::chrono::duration<double>(UiBenchClock::now() - ours).count();
+        state.PauseTiming();
+        // A frame with no change.
+        const auto still = UiBenchClock::now();
+        benchmark::DoNotOptimize(world.canvas->prepareForDrawing());
+        noChangeSeconds += std::chrono::duration<double>(UiBenchClock::now() - still).count();
+#if VIREO_BENCH_IMGUI
+        const auto start = UiBenchClock::now();
+        commands = imgui.build(overlapping, frame);
+        referenceSeconds += std::chrono::duration<double>(UiBenchClock::now() - start).count();
+#endif
+        state.ResumeTiming();
+    }
+    state.counters["batches"] = static_cast<double>(batches);
+    state.counters["noChange"] = ourSeconds > 0.0 ? noChangeSeconds / ourSeconds : 0.0;
+#if VIREO_BENCH_IMGUI
+    state.counters["imguiCommands"] = static_cast<double>(commands);
+    state.counters["ratio"] = ourSeconds > 0.0 ? referenceSeconds / ourSeconds : 0.0;
+#endif
+}
+
+void BM_UiRebuildThousandQuadsOfTwoTextures(benchmark::State& state) {
+    uiBenchRebuild(state, false);
+}
+
+// Every quad on top of the others: the batch-depth search's worst case (each quad's depth follows the one
+// below it), against the same draw list of overlapping quads.
+void BM_UiRebuildThousandOverlappingQuads(benchmark::State& state) {
+    uiBenchRebuild(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_UiRebuildThousandQuadsOfTwoTextures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiRebuildThousandOverlappingQuads)->Unit(benchmark::kMicrosecond);
+
+} // namespace vireo
+
+BENCHMARK_MAIN();

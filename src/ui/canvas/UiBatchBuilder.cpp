@@ -1,0 +1,564 @@
+#include "ui/canvas/UiBatchBuilder.h"
+
+#include "core/containers/NumericHelpers.h"
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/names/NameId.h"
+#include "core/objects/ClassRegistry.h"
+#include "core/objects/InstanceIds.h"
+#include "core/objects/ObjectReference.h"
+#include "core/strings/StringHelpers.h"
+#include "gfx/device/GraphicsCaps.h"
+#include "gfx/device/MaterialPropertyBlock.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/textures/Texture.h"
+#include "math/Bounds.h"
+#include "math/Color.h"
+#include "math/ModuleInterfaceSlots.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+// Entries are grouped by this many for the overlap pre-test of the depth assignment.
+constexpr int32_t kUiDepthGroupSize = 16;
+// The inherited flags of the chunk meshes: made at run time, never stored.
+constexpr uint32_t kUiChunkMeshInheritedFlags = 13;
+// The sub-mesh box of a run without vertices.
+constexpr CenterExtentBox kUiDefaultSubMeshBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+template <typename T> using UiScratchArray = std::vector<T, LabeledAllocator<T, kMemLabelUiCanvas>>;
+
+// Reserve-only 16-bit indices without a bounds pass.
+constexpr uint32_t kUiChunkIndexFlags = kIndices16Bit | kIndicesReserveOnly | kIndicesSkipBounds;
+
+int32_t uiBatchMainTextureNameId() {
+    static const int32_t id = NameId(kUiMainTextureProperty).id;
+    return id;
+}
+
+Rect uiBatchUnion(const Rect& a, const Rect& b) {
+    const float x0 = std::min(a.x, b.x);
+    const float y0 = std::min(a.y, b.y);
+    const float x1 = std::max(a.x + a.width, b.x + b.width);
+    const float y1 = std::max(a.y + a.height, b.y + b.height);
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+bool uiBatchIsDropped(const UiBatchEntry& entry) {
+    return entry.nestedCanvas == 0 && (uiEntryQuadVertexCount(entry) == 0 || entry.material == 0);
+}
+
+bool uiBatchKeyLess(const UiSortKey& a, const UiSortKey& b) {
+    if (a.depth != b.depth) {
+        return a.depth < b.depth;
+    }
+    if (a.material != b.material) {
+        return a.material < b.material;
+    }
+    if (a.texture != b.texture) {
+        return a.texture < b.texture;
+    }
+    return a.linkIndex < b.linkIndex;
+}
+
+// The entries of every kept key, in key order.
+UiScratchArray<const UiBatchEntry*> uiBatchOrderEntries(const UiBatchEntry* entries, int32_t count) {
+    UiScratchArray<UiSortKey> keys(static_cast<size_t>(count));
+    assignBatchDepths(entries, count, keys.data());
+    std::sort(keys.begin(), keys.end(),
+              [](const UiSortKey& x, const UiSortKey& y) { return uiBatchKeyLess(x, y); });
+    UiScratchArray<const UiBatchEntry*> ordered;
+    ordered.reserve(static_cast<size_t>(count));
+    for (const UiSortKey& key : keys) {
+        if (key.depth >= 0) {
+            ordered.push_back(&entries[key.entryIndex]);
+        }
+    }
+    return ordered;
+}
+
+UiScratchArray<UiBatchRun> uiBatchSplitIntoRuns(const UiScratchArray<const UiBatchEntry*>& ordered) {
+    UiScratchArray<UiBatchRun> runs;
+    size_t i = 0;
+    while (i < ordered.size()) {
+        UiBatchRun run;
+        run.first = &ordered[i];
+        if (ordered[i]->nestedCanvas != 0) {
+            run.geometry = 0;
+            run.entryCount = 1;
+            ++i;
+        } else {
+            const UiBatchEntry& head = *ordered[i];
+            while (i < ordered.size() && ordered[i]->nestedCanvas == 0 &&
+                   ordered[i]->material == head.material && ordered[i]->texture == head.texture) {
+                run.vertexCount += uiEntryQuadVertexCount(*ordered[i]);
+                ++run.entryCount;
+                ++i;
+            }
+        }
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+// The chunk's output, with a fresh run-time mesh when it has none.
+UiChunkOutput& uiBatchEnsureChunk(UiChunkOutputMap& outputs, int32_t index) {
+    UiChunkOutput& output = outputs[index];
+    if (output.mesh == nullptr) {
+        output.mesh = createRuntimeMesh(kMemLabelRuntimeMesh, kAwakeFieldsCopied);
+        if (output.mesh != nullptr) {
+            output.meshInstanceId = output.mesh->getInstanceId();
+            output.mesh->setInheritedFlags(kUiChunkMeshInheritedFlags);
+            output.mesh->setName(kUiChunkMeshName);
+        }
+    }
+    return output;
+}
+
+ColorRGBA uiBatchToActiveSpace(const ColorRGBA& c) {
+    if (getActiveColorSpace() != 1) {
+        return c;
+    }
+    return ColorRGBA{gammaToLinearChannel(c.r), gammaToLinearChannel(c.g), gammaToLinearChannel(c.b), c.a};
+}
+
+void uiBatchWriteRunVertices(int32_t w, Mesh& mesh, const UiBatchRun& run, float canvasTintAlpha,
+                             MinMaxBox& bounds) {
+    const ColorRGBA t = uiBatchToActiveSpace(ColorRGBA{1.0f, 1.0f, 1.0f, canvasTintAlpha});
+    auto* out = reinterpret_cast<UiVertex*>(mesh.vertexData.data);
+    for (int32_t e = 0; e < run.entryCount; ++e) {
+        const UiBatchEntry& entry = *run.first[e];
+        const int32_t n = uiEntryQuadVertexCount(entry);
+        if (n <= 0) {
+            continue;
+        }
+        const ColorRGBA c = uiBatchToActiveSpace(entry.color);
+        const ColorRGBA tint{t.r * c.r, t.g * c.g, t.b * c.b, t.a * c.a * entry.alpha};
+        transformUiVertices(entry.vertices, out + w, n, entry.toCanvas, tint, bounds);
+        w += n;
+    }
+}
+
+// Writes the runs' vertices and indices into the mesh; false (reported, the mesh untouched) past the
+// vertex limit.
+bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, float canvasAlpha) {
+    int64_t total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        total += runs[i].vertexCount;
+    }
+    if (total > kUiChunkVertexLimit) {
+        VIREO_REPORT_ERROR(formatTempString("UI canvas: a batch of %lld vertices exceeds the %d vertices one "
+                                            "mesh can index; it is not drawn",
+                                            static_cast<long long>(total), kUiChunkVertexLimit)
+                               .c_str());
+        return false;
+    }
+    const auto t = static_cast<uint32_t>(total);
+    mesh.resizeVertices(t, kChannelMaskAll, kDefaultVertexStreamMasks, kDefaultVertexFormats);
+    mesh.setSubMeshCount(count, false);
+    for (int32_t i = 0; i < count; ++i) {
+        mesh.setSubMeshIndicesRaw(i, static_cast<uint32_t>(runs[i].vertexCount / 4) * 6, nullptr,
+                                  kMeshTopologyTriangles, kUiChunkIndexFlags);
+    }
+    // The canvas tint byte: alpha times the byte maximum, rounded.
+    const float tintByte = std::floor(canvasAlpha * kUiByteMax + kUiRoundingHalf);
+    const float tintAlpha = std::clamp(tintByte, 0.0f, kUiByteMax) / kUiByteMax;
+    MinMaxBox overall;
+    overall.setEmpty();
+    int32_t w = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (runs[i].geometry == 0) {
+            continue;
+        }
+        MinMaxBox runBounds;
+        runBounds.setEmpty();
+        uiBatchWriteRunVertices(w, mesh, runs[i], tintAlpha, runBounds);
+        SubMesh& sub = mesh.subMeshes[static_cast<size_t>(i)];
+        if (runBounds.isValid()) {
+            sub.localBounds.fromMinMax(runBounds);
+            overall.encapsulate(runBounds.min);
+            overall.encapsulate(runBounds.max);
+        } else {
+            sub.localBounds = kUiDefaultSubMeshBox;
+        }
+        w += runs[i].vertexCount;
+    }
+    // Every run holds whole quads, so quad q of the buffer is quad q of its own run.
+    auto* indices = const_cast<uint16_t*>(mesh.getSubMeshIndexData(0));
+    for (uint32_t v = 0; indices != nullptr && v + 4 <= t; v += 4) {
+        const uint16_t quad[6] = {static_cast<uint16_t>(v),     static_cast<uint16_t>(v + 1),
+                                  static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 2),
+                                  static_cast<uint16_t>(v + 3), static_cast<uint16_t>(v)};
+        std::memcpy(indices, quad, sizeof(quad));
+        indices += 6;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        mesh.updateSubMeshVertexRange(i);
+    }
+    CenterExtentBox box = kUiDefaultSubMeshBox;
+    if (overall.isValid()) {
+        box.fromMinMax(overall);
+    }
+    mesh.setLocalBoundsRaw(box);
+    mesh.markModified(true, true);
+    return true;
+}
+
+MaterialPropertyBlock* uiBatchMakeTextureBlock(int32_t textureId) {
+    Object* object = ObjectReference::resolve(textureId);
+    if (object == nullptr || !isDerivedFrom(object->getClassId(), Texture::kClassId)) {
+        return nullptr;
+    }
+    const auto* texture = static_cast<Texture*>(object);
+    auto* block = VIREO_NEW(MaterialPropertyBlock, kMemLabelUiCanvas);
+    block->addFlaggedValue(uiBatchMainTextureNameId(), static_cast<uint8_t>(texture->getDimension()),
+                           static_cast<uint32_t>(texture->textureId));
+    return block;
+}
+
+void uiBatchFillChunkOutput(UiChunkOutput& chunk, const UiBatchRun* runs, int32_t count, float canvasAlpha) {
+    // A chunk whose mesh could not be filled keeps no batches: nothing may draw its missing sub-meshes.
+    if (chunk.mesh == nullptr || !uiBatchFillChunkMesh(*chunk.mesh, runs, count, canvasAlpha)) {
+        return;
+    }
+    chunk.materials.resize(static_cast<size_t>(count), 0);
+    chunk.propertyBlocks.resize(static_cast<size_t>(count), nullptr);
+    chunk.nestedFlags.resize(static_cast<size_t>(count), 0);
+    for (int32_t i = 0; i < count; ++i) {
+        const auto at = static_cast<size_t>(i);
+        chunk.nestedFlags[at] = runs[i].geometry == 0 ? 1 : 0;
+        if (runs[i].geometry == 0) {
+            continue;
+        }
+        chunk.materials[at] = (*runs[i].first)->material;
+        if ((*runs[i].first)->texture != 0) {
+            chunk.propertyBlocks[at] = uiBatchMakeTextureBlock((*runs[i].first)->texture);
+        }
+    }
+}
+
+} // namespace
+
+UiChunkOutput::UiChunkOutput()
+    : materials(kMemLabelUiCanvas), propertyBlocks(kMemLabelUiCanvas), nestedFlags(kMemLabelUiCanvas) {}
+
+int32_t uiEntryQuadVertexCount(const UiBatchEntry& entry) {
+    if (entry.vertices == nullptr || entry.vertexCount <= 0) {
+        return 0;
+    }
+    return entry.vertexCount - entry.vertexCount % 4;
+}
+
+bool uiRectanglesOverlap(const Rect& a, const Rect& b) {
+    return !(a.x > b.x + b.width || b.x > a.x + a.width || a.y > b.y + b.height || b.y > a.y + a.height);
+}
+
+namespace {
+
+// The depth entry s takes from an earlier entry j it overlaps: the same batch shares its depth, another
+// goes above it.
+inline int32_t uiDepthAbove(const UiBatchEntry* entries, const UiSortKey* keys, int32_t j, int32_t s) {
+    const bool sameBatch =
+        entries[j].material == entries[s].material && entries[j].texture == entries[s].texture;
+    return sameBatch ? keys[j].depth : keys[j].depth + 1;
+}
+
+// A uniform grid over the kept rectangles: each rectangle of at most kUiGridMaxCells cells is listed in
+// every cell it touches (its edges included, as the overlap test includes them), larger and non-finite
+// ones in a list that every entry checks. Two overlapping rectangles share the cell of a common point, so
+// searching the cells finds every overlap the full scan finds.
+struct UiDepthGrid {
+    static constexpr int32_t kMaxSide = 64;
+    static constexpr int32_t kMaxCells = 16;
+
+    UiDepthGrid(const UiBatchEntry* entries, int32_t count, const UiSortKey* keys) {
+        float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+        bool any = false;
+        for (int32_t s = 0; s < count; ++s) {
+            const Rect& r = entries[s].canvasRect;
+            if (keys[s].depth < 0 || !uiRectIsFinite(r)) {
+                continue;
+            }
+            if (!any) {
+                minX = r.x, minY = r.y, maxX = r.x + r.width, maxY = r.y + r.height;
+                any = true;
+            } else {
+                minX = std::min(minX, r.x), minY = std::min(minY, r.y);
+                maxX = std::max(maxX, r.x + r.width), maxY = std::max(maxY, r.y + r.height);
+            }
+        }
+        side = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<float>(count))), 1, kMaxSide);
+        originX = minX;
+        originY = minY;
+        cellW = any && maxX > minX ? (maxX - minX) / static_cast<float>(side) : 1.0f;
+        cellH = any && maxY > minY ? (maxY - minY) / static_cast<float>(side) : 1.0f;
+        heads.assign(static_cast<size_t>(side * side), -1);
+    }
+    static bool uiRectIsFinite(const Rect& r) {
+        return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
+               std::isfinite(r.height) && std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
+    }
+    int32_t cellOf(float value, float origin, float size) const {
+        const float at = std::floor((value - origin) / size);
+        return static_cast<int32_t>(std::clamp(at, 0.0f, static_cast<float>(side - 1)));
+    }
+    // The cell range of r; false when r goes to the large list.
+    bool cellsOf(const Rect& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
+        if (!uiRectIsFinite(r)) {
+            return false;
+        }
+        x0 = cellOf(r.x, originX, cellW);
+        x1 = cellOf(r.x + r.width, originX, cellW);
+        y0 = cellOf(r.y, originY, cellH);
+        y1 = cellOf(r.y + r.height, originY, cellH);
+        return (x1 - x0 + 1) * (y1 - y0 + 1) <= kMaxCells;
+    }
+    // Lists entry s in the cells of its range (from cellsOf), or in the large list when not small.
+    void insert(int32_t s, bool small, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        if (!small) {
+            large.push_back(s);
+            return;
+        }
+        for (int32_t y = y0; y <= y1; ++y) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                int32_t& head = heads[static_cast<size_t>(y * side + x)];
+                nodes.push_back(UiGridNode{s, head});
+                head = static_cast<int32_t>(nodes.size()) - 1;
+            }
+        }
+    }
+
+    struct UiGridNode {
+        int32_t entry;
+        int32_t next;
+    };
+    int32_t side = 1;
+    float originX = 0.0f;
+    float originY = 0.0f;
+    float cellW = 1.0f;
+    float cellH = 1.0f;
+    UiScratchArray<int32_t> heads;
+    UiScratchArray<UiGridNode> nodes;
+    UiScratchArray<int32_t> large;
+};
+
+} // namespace
+
+void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* keys) {
+    for (int32_t s = 0; s < count; ++s) {
+        const UiBatchEntry& entry = entries[s];
+        keys[s] =
+            UiSortKey{uiBatchIsDropped(entry) ? -1 : 0, s, entry.linkIndex, entry.material, entry.texture};
+    }
+    UiDepthGrid grid(entries, count, keys);
+    // The last entry that looked at j (each earlier entry counts once however many cells they share).
+    UiScratchArray<int32_t> seenBy(static_cast<size_t>(count), -1);
+    // No entry can take more than the greatest depth so far plus one: the search of an entry stops there
+    // (the newest entries are searched first, which finds it at once when everything overlaps).
+    int32_t deepest = -1;
+    for (int32_t s = 0; s < count; ++s) {
+        if (keys[s].depth < 0) {
+            continue;
+        }
+        const Rect& r = entries[s].canvasRect;
+        const int32_t ceiling = deepest + 1;
+        int32_t depth = 0;
+        const auto consider = [&](int32_t j) {
+            if (uiRectanglesOverlap(entries[j].canvasRect, r)) {
+                depth = std::max(depth, uiDepthAbove(entries, keys, j, s));
+            }
+            return depth >= ceiling;
+        };
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const bool small = grid.cellsOf(r, x0, y0, x1, y1);
+        if (small) {
+            bool done = false;
+            for (size_t k = grid.large.size(); k-- > 0 && !done;) {
+                done = consider(grid.large[k]);
+            }
+            for (int32_t y = y0; y <= y1 && !done; ++y) {
+                for (int32_t x = x0; x <= x1 && !done; ++x) {
+                    for (int32_t n = grid.heads[static_cast<size_t>(y * grid.side + x)]; n >= 0 && !done;
+                         n = grid.nodes[static_cast<size_t>(n)].next) {
+                        const int32_t j = grid.nodes[static_cast<size_t>(n)].entry;
+                        if (seenBy[static_cast<size_t>(j)] != s) {
+                            seenBy[static_cast<size_t>(j)] = s;
+                            done = consider(j);
+                        }
+                    }
+                }
+            }
+        } else {
+            // A large or non-finite rectangle is tested against every earlier kept entry.
+            for (int32_t j = s - 1; j >= 0; --j) {
+                if (keys[j].depth >= 0 && consider(j)) {
+                    break;
+                }
+            }
+        }
+        keys[s].depth = depth;
+        deepest = std::max(deepest, depth);
+        grid.insert(s, small, x0, y0, x1, y1);
+    }
+}
+
+void assignBatchDepthsByScan(const UiBatchEntry* entries, int32_t count, UiSortKey* keys) {
+    const int32_t groupCount = (count + kUiDepthGroupSize - 1) / kUiDepthGroupSize;
+    UiScratchArray<Rect> groupRects(static_cast<size_t>(groupCount));
+    UiScratchArray<Rect> rects(static_cast<size_t>(count));
+    for (int32_t s = 0; s < count; ++s) {
+        const UiBatchEntry& entry = entries[s];
+        keys[s] = UiSortKey{0, s, entry.linkIndex, entry.material, entry.texture};
+        const Rect& r = entry.canvasRect;
+        const int32_t group = s / kUiDepthGroupSize;
+        groupRects[static_cast<size_t>(group)] =
+            s % kUiDepthGroupSize == 0 ? r : uiBatchUnion(groupRects[static_cast<size_t>(group)], r);
+        if (uiBatchIsDropped(entry)) {
+            keys[s].depth = -1;
+            continue;
+        }
+        rects[static_cast<size_t>(s)] = r;
+        int32_t depth = 0;
+        for (int32_t g = 0; g <= group; ++g) {
+            if (!uiRectanglesOverlap(r, groupRects[static_cast<size_t>(g)])) {
+                continue;
+            }
+            const int32_t end = std::min(s, (g + 1) * kUiDepthGroupSize);
+            for (int32_t j = g * kUiDepthGroupSize; j < end; ++j) {
+                if (keys[j].depth < 0 || !uiRectanglesOverlap(rects[static_cast<size_t>(j)], r)) {
+                    continue;
+                }
+                const bool sameBatch =
+                    entries[j].material == entry.material && entries[j].texture == entry.texture;
+                depth = std::max(depth, sameBatch ? keys[j].depth : keys[j].depth + 1);
+            }
+        }
+        keys[s].depth = depth;
+    }
+}
+
+namespace {
+
+// Byte channels as floats of 0 to 1, as they are (gamma) and in linear space (the gamma curve of each),
+// made once.
+const float* uiByteChannelTable(bool linear) {
+    static const auto tables = [] {
+        std::vector<float> values(512);
+        for (int32_t i = 0; i < 256; ++i) {
+            values[static_cast<size_t>(i)] = static_cast<float>(i) / kUiByteMax;
+            values[static_cast<size_t>(256 + i)] = gammaToLinearChannel(static_cast<float>(i) / kUiByteMax);
+        }
+        return values;
+    }();
+    return tables.data() + (linear ? 256 : 0);
+}
+
+} // namespace
+
+void transformUiVertices(const UiVertex* in, UiVertex* out, int32_t count, const Matrix4x4& m,
+                         const ColorRGBA& tint, MinMaxBox& bounds) {
+    const bool linear = getActiveColorSpace() == 1;
+    const bool bgra = getGraphicsCaps().swapsVertexColorRedBlue != 0;
+    const float columnLength = std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]);
+    const float normalScale = columnLength > kUiTinyLength ? 1.0f / columnLength : 1.0f;
+    const float* a = m.m;
+    // The matrix's direction columns scaled for the normal and tangent.
+    const float d[9] = {a[0] * normalScale, a[1] * normalScale, a[2] * normalScale,
+                        a[4] * normalScale, a[5] * normalScale, a[6] * normalScale,
+                        a[8] * normalScale, a[9] * normalScale, a[10] * normalScale};
+    const float* rgbTable = uiByteChannelTable(linear);
+    const float* alphaTable = uiByteChannelTable(false);
+    const float tints[3] = {tint.r, tint.g, tint.b};
+    Vector3 low = bounds.min;
+    Vector3 high = bounds.max;
+    for (int32_t i = 0; i < count; ++i) {
+        const UiVertex& v = in[i];
+        UiVertex& o = out[i];
+        const Vector3 p = v.position;
+        o.position = Vector3{a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12],
+                             a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
+                             a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
+        const Vector3 n = v.normal;
+        o.normal = Vector3{d[0] * n.x + d[3] * n.y + d[6] * n.z, d[1] * n.x + d[4] * n.y + d[7] * n.z,
+                           d[2] * n.x + d[5] * n.y + d[8] * n.z};
+        const Vector4 t = v.tangent;
+        o.tangent = Vector4{d[0] * t.x + d[3] * t.y + d[6] * t.z, d[1] * t.x + d[4] * t.y + d[7] * t.z,
+                            d[2] * t.x + d[5] * t.y + d[8] * t.z, t.w};
+        uint8_t rgb[3];
+        for (int k = 0; k < 3; ++k) {
+            rgb[k] = unitFloatToByte(rgbTable[v.color[k]] * tints[k]);
+        }
+        o.color[0] = bgra ? rgb[2] : rgb[0];
+        o.color[1] = rgb[1];
+        o.color[2] = bgra ? rgb[0] : rgb[2];
+        o.color[3] = unitFloatToByte(alphaTable[v.color[3]] * tint.a);
+        o.uv0 = v.uv0;
+        o.uv1 = v.uv1;
+        componentMin3(low, low, o.position);
+        componentMax3(high, high, o.position);
+    }
+    if (count > 0) {
+        bounds.min = low;
+        bounds.max = high;
+    }
+}
+
+void clearChunkOutputs(UiChunkOutputMap& outputs) {
+    for (auto& [index, chunk] : outputs) {
+        (void)index;
+        if (chunk.mesh != nullptr && findObjectByInstanceId(chunk.meshInstanceId) == chunk.mesh) {
+            destroyObject(chunk.mesh);
+        }
+        chunk.mesh = nullptr;
+        chunk.meshInstanceId = 0;
+        for (MaterialPropertyBlock* block : chunk.propertyBlocks) {
+            if (block != nullptr) {
+                VIREO_DELETE(block, kMemLabelUiCanvas);
+            }
+        }
+        chunk.propertyBlocks.clear();
+        chunk.materials.clear();
+        // A chunk that this build does not reach must not keep markers for batches it no longer has.
+        chunk.nestedFlags.clear();
+    }
+}
+
+void releaseChunkOutputs(UiChunkOutputMap& outputs) {
+    clearChunkOutputs(outputs);
+    outputs.clear();
+}
+
+void buildCanvasBatches(const UiBatchEntry* entries, int32_t count, float canvasAlpha,
+                        UiChunkOutputMap& outputs) {
+    clearChunkOutputs(outputs);
+    const UiScratchArray<const UiBatchEntry*> ordered = uiBatchOrderEntries(entries, std::max(count, 0));
+    const UiScratchArray<UiBatchRun> runs = uiBatchSplitIntoRuns(ordered);
+    uiBatchEnsureChunk(outputs, 0);
+    int64_t h = 0;
+    size_t e = 0;
+    int32_t f = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        h += runs[i].vertexCount;
+        if (h > kUiChunkVertexLimit) {
+            if (i > e) {
+                uiBatchFillChunkOutput(uiBatchEnsureChunk(outputs, f), runs.data() + e,
+                                       static_cast<int32_t>(i - e), canvasAlpha);
+            }
+            ++f;
+            uiBatchEnsureChunk(outputs, f);
+            h = runs[i].vertexCount;
+            e = i;
+        }
+    }
+    if (!runs.empty()) {
+        uiBatchFillChunkOutput(uiBatchEnsureChunk(outputs, f), runs.data() + e,
+                               static_cast<int32_t>(runs.size() - e), canvasAlpha);
+    }
+}
+
+} // namespace vireo

@@ -1,0 +1,99 @@
+#pragma once
+// UI batch building: a canvas's entry list turned into as few draws as the overlaps allow. Every entry
+// gets a depth so that overlapping entries keep their hierarchy order unless they can share a draw; the
+// entries are sorted by depth, material and texture, cut into runs of one material and texture, and written
+// into run-time meshes of at most 65535 vertices each, one sub-mesh per run, every vertex carried into
+// canvas space and tinted on the way.
+
+#include "core/containers/DynamicArray.h"
+#include "core/memory/LabeledAllocator.h"
+#include "ui/canvas/UiBatchList.h"
+
+#include <cstdint>
+#include <map>
+
+namespace vireo {
+
+class MaterialPropertyBlock;
+class Mesh;
+struct MinMaxBox;
+
+// The most vertices one chunk mesh holds (16-bit indices).
+inline constexpr int32_t kUiChunkVertexLimit = 0xFFFF;
+// The byte maximum and the rounding-half constant of colour scaling.
+inline constexpr float kUiByteMax = 255.0f;
+inline constexpr float kUiRoundingHalf = 0.5f;
+// The first-column length below which the normal matrix is not rescaled.
+inline constexpr float kUiTinyLength = 1e-5f;
+// The main texture property of a batch's property block, and the name of the chunk meshes.
+inline constexpr char kUiMainTextureProperty[] = "_MainTex";
+inline constexpr char kUiChunkMeshName[] = "UI chunk";
+
+// One entry's sort key; depth -1 drops the entry.
+struct UiSortKey {
+    int32_t depth;
+    int32_t entryIndex;
+    int32_t linkIndex;
+    int32_t material;
+    int32_t texture;
+};
+
+// Consecutive ordered entries of one material and texture, or a nested-canvas marker (geometry 0).
+struct UiBatchRun {
+    int32_t vertexCount = 0;
+    // The run's entries: entryCount consecutive pointers of the ordered build.
+    const UiBatchEntry* const* first = nullptr;
+    int32_t entryCount = 0;
+    uint8_t geometry = 1;
+};
+
+// What one chunk of a build produced: one material, property block and nested flag per batch, and the
+// chunk's mesh with one sub-mesh per batch.
+struct UiChunkOutput {
+    UiChunkOutput();
+    UiChunkOutput(const UiChunkOutput&) = delete;
+    UiChunkOutput& operator=(const UiChunkOutput&) = delete;
+    UiChunkOutput(UiChunkOutput&&) = delete;
+
+    int32_t batchCount() const { return static_cast<int32_t>(nestedFlags.size()); }
+
+    DynamicArray<int32_t> materials;
+    DynamicArray<MaterialPropertyBlock*> propertyBlocks;
+    Mesh* mesh = nullptr;
+    // The mesh's instance id: the mesh is destroyed only while that id still names it.
+    int32_t meshInstanceId = 0;
+    DynamicArray<uint8_t> nestedFlags;
+};
+
+using UiChunkOutputMap =
+    std::map<int32_t, UiChunkOutput, std::less<int32_t>,
+             LabeledAllocator<std::pair<const int32_t, UiChunkOutput>, kMemLabelUiCanvas>>;
+
+// The vertices an entry contributes: its whole quads only (a count that is not a multiple of 4 loses its
+// partial quad, a negative count counts as none), so that every index stays inside the entry's vertices.
+int32_t uiEntryQuadVertexCount(const UiBatchEntry& entry);
+
+// Rebuilds the chunk outputs from count entries (count 0 for a fully transparent canvas).
+void buildCanvasBatches(const UiBatchEntry* entries, int32_t count, float canvasAlpha,
+                        UiChunkOutputMap& outputs);
+// Destroys every chunk's mesh and property blocks and empties its materials; the map entries and their
+// nested flags stay.
+void clearChunkOutputs(UiChunkOutputMap& outputs);
+// Frees everything, map entries included (the canvas's destructor).
+void releaseChunkOutputs(UiChunkOutputMap& outputs);
+
+// The depth of every entry (hierarchy order in, one key per entry out): the greatest over the earlier
+// entries its canvas rectangle overlaps of theirs (same material and texture) or theirs plus one (other),
+// 0 over none; -1 for an entry that is dropped. Overlaps are found through a grid over the rectangles.
+void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* keys);
+// The same depths by the plain search of every earlier entry, 16 at a time behind their joint rectangle
+// (the grid's reference in the tests).
+void assignBatchDepthsByScan(const UiBatchEntry* entries, int32_t count, UiSortKey* keys);
+// True when the rectangles overlap; touching edges count.
+bool uiRectanglesOverlap(const Rect& a, const Rect& b);
+
+// Carries count vertices into canvas space through m and tints their colours by tint, growing bounds.
+void transformUiVertices(const UiVertex* in, UiVertex* out, int32_t count, const Matrix4x4& m,
+                         const ColorRGBA& tint, MinMaxBox& bounds);
+
+} // namespace vireo

@@ -1,0 +1,211 @@
+// Camera-facing strips, the line renderer and the trail renderer without a device: the strip builder's
+// vertices (two per point, t and v, the side offset of a segment and of one pointing at the camera, the
+// width narrowing to a point, the colour table read no further than its last entry); the line's refusal
+// of a negative count and a bad index, and its bounds; the trail's strict lifetime and distance tests, its
+// fading default colours, and a self-destroying trail that schedules its entity's destruction once.
+
+#include "core/objects/ClassRegistry.h"
+#include "math/Bounds.h"
+#include "support/EntityTestWorld.h"
+#include "support/ReportCapture.h"
+#include "ui/LineComponent.h"
+#include "ui/TrailComponent.h"
+#include "world/DelayedCallManager.h"
+#include "world/TimeManager.h"
+#include "world/entities/ManagerTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+void stripTestRegisterClasses() {
+    registerTimeManagerClass();
+    registerDelayedCallManagerClass();
+    registerRendererClass();
+    registerLineComponentClass();
+    registerTrailComponentCallbacks();
+}
+
+std::vector<StripVertex> stripBuild(const std::vector<Vector3>& points, float startWidth, float endWidth,
+                                    const uint32_t* table = nullptr) {
+    std::vector<StripVertex> out(points.size() * 2);
+    StripParameters parameters;
+    parameters.vertexOutput = out.data();
+    parameters.colorTable = table;
+    parameters.startColor = 0xFF0000FFu;
+    parameters.endColor = 0xFFFF0000u;
+    parameters.startWidth = startWidth;
+    parameters.endWidth = endWidth;
+    parameters.worldToCamera.setIdentity();
+    MinMaxBox bounds;
+    bounds.setEmpty();
+    parameters.boundsOutput = &bounds;
+    buildCameraFacingStrip(parameters, points.data(), static_cast<int32_t>(points.size()));
+    return out;
+}
+
+} // namespace
+
+class StripRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startEntityTestWorld(&stripTestRegisterClasses, &runClassInitCallbacks);
+        time = static_cast<TimeManager*>(
+            produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        calls = static_cast<DelayedCallManager*>(
+            produceObject(DelayedCallManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        setManagerInTable(kManagerSlotTime, time);
+        setManagerInTable(kManagerSlotDelayedCalls, calls);
+    }
+    void TearDown() override {
+        setManagerInTable(kManagerSlotTime, nullptr);
+        setManagerInTable(kManagerSlotDelayedCalls, nullptr);
+        stopEntityTestWorld(&runClassCleanupCallbacks);
+    }
+    template <typename T> static T* make(int32_t classId) {
+        auto* object = static_cast<T*>(produceObject(classId, 0, kMemLabelObject, kCreateRegistered));
+        object->reset();
+        return object;
+    }
+    static Entity* makeEntity() {
+        auto* entity = make<Entity>(Entity::kClassId);
+        entity->attachComponent(make<Transform>(Transform::kClassId));
+        return entity;
+    }
+    static Transform* transformOf(Entity* entity) { return static_cast<Transform*>(entity->getTransform()); }
+
+    TimeManager* time = nullptr;
+    DelayedCallManager* calls = nullptr;
+};
+
+TEST_F(StripRendererTest, TwoPointsGiveFourVerticesFacingTheCamera) {
+    const std::vector<StripVertex> v = stripBuild({{-1, 0, -5}, {1, 0, -5}}, 1.0f, 1.0f);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].u, 0.0f);
+    EXPECT_EQ(v[2].u, 1.0f);
+    EXPECT_EQ(v[0].v, 1.0f);
+    EXPECT_EQ(v[1].v, 0.0f);
+    // The offset lies in the camera's x-y plane, across the segment, half the width each side.
+    EXPECT_FLOAT_EQ(v[1].position.y - v[0].position.y, v[3].position.y - v[2].position.y);
+    EXPECT_FLOAT_EQ(std::fabs(v[1].position.y - v[0].position.y), 1.0f);
+    EXPECT_EQ(v[0].position.z, -5.0f);
+    // A segment pointing straight at the camera has no side: a zero-width pair.
+    const std::vector<StripVertex> head = stripBuild({{0, 0, -1}, {0, 0, -5}}, 1.0f, 1.0f);
+    EXPECT_EQ(head[0].position.x, head[1].position.x);
+    EXPECT_EQ(head[0].position.y, head[1].position.y);
+    // Widths 1 and 0: the ribbon narrows to a point.
+    const std::vector<StripVertex> narrow = stripBuild({{-1, 0, -5}, {0, 0, -5}, {1, 0, -5}}, 1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(std::fabs(narrow[3].position.y - narrow[2].position.y), 0.5f);
+    EXPECT_EQ(narrow[4].position.y, narrow[5].position.y);
+}
+
+TEST_F(StripRendererTest, TheColourTableIsReadNoFurtherThanItsLastEntry) {
+    // Exactly five entries on the heap, so that a read past them is caught.
+    std::unique_ptr<uint32_t[]> table(new uint32_t[kTrailColorCount]);
+    for (int32_t i = 0; i < kTrailColorCount; ++i) {
+        table[static_cast<size_t>(i)] = 0x01010101u * static_cast<uint32_t>(i * 40);
+    }
+    EXPECT_EQ(blendStripColorTable(table.get(), 1.0f), table[4]);
+    EXPECT_EQ(blendStripColorTable(table.get(), 0.0f), table[0]);
+    EXPECT_EQ(blendStripColorTable(table.get(), 0.5f), table[2]);
+    // Half-way between entries 0 and 1: every byte half-way too.
+    uint8_t bytes[4];
+    const uint32_t mid = blendStripColorTable(table.get(), 0.125f);
+    std::memcpy(bytes, &mid, 4);
+    EXPECT_EQ(bytes[0], 20);
+    EXPECT_EQ(bytes[3], 20);
+    const std::vector<StripVertex> v = stripBuild({{-1, 0, -5}, {1, 0, -5}}, 1.0f, 1.0f, table.get());
+    EXPECT_EQ(v[2].color, table[4]);
+}
+
+TEST_F(StripRendererTest, ALineRefusesANegativeCountAndABadIndex) {
+    Entity* entity = makeEntity();
+    auto* line = make<LineComponent>(LineComponent::kClassId);
+    entity->attachComponent(line);
+    entity->activate();
+    ReportCapture reports;
+    line->setVertexCount(-4);
+    EXPECT_EQ(line->positions.size(), 0u);
+    EXPECT_FALSE(line->isVisible());
+    line->setPosition(0, Vector3{1, 2, 3});
+    EXPECT_EQ(reports.count(), 2u);
+    line->setVertexCount(2);
+    EXPECT_TRUE(line->isVisible());
+    line->setPosition(0, Vector3{-1, 0, 2});
+    line->setPosition(1, Vector3{3, 4, 2});
+    const CenterExtentBox& bounds = line->getWorldBounds();
+    EXPECT_FLOAT_EQ(bounds.center.x, 1.0f);
+    EXPECT_FLOAT_EQ(bounds.extent.y, 2.0f);
+}
+
+TEST_F(StripRendererTest, TrailPointsLiveTheirTimeAndNeedTheirDistance) {
+    Entity* entity = makeEntity();
+    auto* trail = make<TrailComponent>(TrailComponent::kClassId);
+    entity->attachComponent(trail);
+    entity->activate();
+    uint8_t last[4];
+    std::memcpy(last, &trail->colors[kTrailColorCount - 1], 4);
+    EXPECT_EQ(last[0], 255);
+    EXPECT_EQ(last[3], 0);
+    trail->time = 2.0f;
+    trail->minVertexDistance = 1.0f;
+    time->activeClock.time = 0.0;
+    trail->update();
+    ASSERT_EQ(trail->points.size(), 1u);
+    // Exactly the minimum distance adds nothing; beyond it a point is recorded.
+    transformOf(entity)->setLocalPosition(Vector3{1.0f, 0.0f, 0.0f});
+    trail->update();
+    EXPECT_EQ(trail->points.size(), 1u);
+    transformOf(entity)->setLocalPosition(Vector3{1.5f, 0.0f, 0.0f});
+    time->activeClock.time = 1.0;
+    trail->update();
+    EXPECT_EQ(trail->points.size(), 2u);
+    // A point exactly its time old survives; older ones go, oldest first.
+    time->activeClock.time = 2.0;
+    trail->update();
+    EXPECT_EQ(trail->points.size(), 2u);
+    time->activeClock.time = 2.5;
+    trail->update();
+    ASSERT_EQ(trail->points.size(), 1u);
+    EXPECT_EQ(trail->points[0].x, 1.5f);
+}
+
+TEST_F(StripRendererTest, ASelfDestroyingTrailSchedulesItsEntityOnce) {
+    Entity* entity = makeEntity();
+    auto* trail = make<TrailComponent>(TrailComponent::kClassId);
+    entity->attachComponent(trail);
+    entity->activate();
+    trail->autodestruct = 1;
+    trail->time = 1.0f;
+    trail->minVertexDistance = 0.0f;
+    trail->update();
+    transformOf(entity)->setLocalPosition(Vector3{1.0f, 0.0f, 0.0f});
+    trail->update();
+    ASSERT_EQ(trail->points.size(), 2u);
+    EXPECT_EQ(calls->getCallCount(), 0u);
+    time->activeClock.time = 5.0;
+    for (int frame = 0; frame < 4; ++frame) {
+        trail->update();
+    }
+    EXPECT_EQ(calls->getCallCount(), 1u);
+}
+
+TEST_F(StripRendererTest, ATrailThatNeverHeldTwoPointsKeepsItsEntity) {
+    Entity* entity = makeEntity();
+    auto* trail = make<TrailComponent>(TrailComponent::kClassId);
+    entity->attachComponent(trail);
+    entity->activate();
+    trail->autodestruct = 1;
+    for (int frame = 0; frame < 3; ++frame) {
+        trail->update();
+    }
+    EXPECT_EQ(calls->getCallCount(), 0u);
+}
+
+} // namespace vireo

@@ -1,0 +1,316 @@
+// UI batching: the depths of overlapping entries (shared batches, pushes above other materials, touching
+// rectangles, dropped entries), the chunk limit of 65535 vertices (one report, that run not drawn, and no
+// batches kept over a chunk whose mesh could not be filled), quads only (vertex counts that are not a
+// multiple of 4 and negative counts), a canvas of alpha 0; and through the canvas: 1000 elements of one
+// material and two textures drawn in two device draws, a change of one element rebuilding only from the
+// pending renderer while a frame without change rebuilds nothing, moving the canvas without re-batching,
+// masks closing before an outside renderer, and the renderers' draw indices.
+
+#include "UiCanvasWorld.h"
+
+#include "support/ReportCapture.h"
+#include "ui/canvas/UiBatchBuilder.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+// An entry of one quad at the rectangle, with its own four vertices.
+struct UiTestEntries {
+    std::vector<UiBatchEntry> entries;
+    std::vector<std::vector<UiVertex>> geometry;
+
+    void add(const Rect& r, int32_t material, int32_t texture, int32_t vertexCount = 4) {
+        UiBatchEntry entry = UiBatchEntry::fresh();
+        entry.material = material;
+        entry.texture = texture;
+        entry.linkIndex = static_cast<int32_t>(entries.size());
+        entry.canvasRect = r;
+        std::vector<UiVertex> quad(static_cast<size_t>(std::max(vertexCount, 4)));
+        for (size_t q = 0; q + 4 <= quad.size(); q += 4) {
+            makeUiQuad(&quad[q], r.x, r.y, r.width, r.height);
+        }
+        geometry.push_back(std::move(quad));
+        entry.vertexCount = vertexCount;
+        entries.push_back(entry);
+        // The vectors move when they grow: point every entry at its geometry again.
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i].vertices = geometry[i].data();
+        }
+    }
+    std::vector<int32_t> depths(bool byScan = false) const {
+        std::vector<UiSortKey> keys(entries.size());
+        (byScan ? assignBatchDepthsByScan
+                : assignBatchDepths)(entries.data(), static_cast<int32_t>(entries.size()), keys.data());
+        std::vector<int32_t> out;
+        for (const UiSortKey& key : keys) {
+            out.push_back(key.depth);
+        }
+        return out;
+    }
+};
+
+int32_t uiTestBatchCount(const UiChunkOutputMap& outputs) {
+    int32_t total = 0;
+    for (const auto& [index, chunk] : outputs) {
+        total += chunk.batchCount();
+    }
+    return total;
+}
+
+int32_t uiTestDrawCount(const RecordingGraphicsDevice& device) {
+    int32_t draws = 0;
+    for (const std::string& name : device.getRecordedNames()) {
+        if (name.rfind("draw", 0) == 0) {
+            ++draws;
+        }
+    }
+    return draws;
+}
+
+constexpr int32_t kMaterialA = 11;
+constexpr int32_t kMaterialB = 12;
+
+} // namespace
+
+class UiBatchingTest : public UiCanvasWorld {};
+
+TEST_F(UiBatchingTest, OverlapsGiveDepthsThatKeepTheHierarchyOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Rect, int32_t>> quads;
+        std::vector<int32_t> depths;
+    };
+    const Case cases[] = {
+        {"one material overlapping shares a depth",
+         {{{0, 0, 10, 10}, kMaterialA}, {{5, 5, 10, 10}, kMaterialA}},
+         {0, 0}},
+        {"another material between pushes the third up",
+         {{{0, 0, 10, 10}, kMaterialA}, {{5, 5, 10, 10}, kMaterialB}, {{8, 8, 10, 10}, kMaterialA}},
+         {0, 1, 2}},
+        {"the third apart from the second stays with the first",
+         {{{0, 0, 10, 10}, kMaterialA}, {{8, 8, 10, 10}, kMaterialB}, {{0, 0, 4, 4}, kMaterialA}},
+         {0, 1, 0}},
+        {"touching edges overlap", {{{0, 0, 10, 10}, kMaterialA}, {{10, 0, 10, 10}, kMaterialB}}, {0, 1}},
+        {"no material is dropped", {{{0, 0, 10, 10}, 0}, {{0, 0, 10, 10}, kMaterialB}}, {-1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiTestEntries entries;
+        for (const auto& [rect, material] : c.quads) {
+            entries.add(rect, material, 0);
+        }
+        EXPECT_EQ(entries.depths(), c.depths);
+    }
+    UiTestEntries empty;
+    empty.add({0, 0, 10, 10}, kMaterialA, 0, 0);
+    EXPECT_EQ(empty.depths(), std::vector<int32_t>{-1});
+}
+
+// The grid search finds the depths of the plain search of every earlier entry: scattered rectangles of
+// every size (large ones over many cells, tiny and edge-touching ones), three materials, some dropped,
+// some with a NaN or infinite corner, and everything on top of everything.
+TEST_F(UiBatchingTest, TheGridSearchKeepsThePlainSearchsDepths) {
+    uint32_t seed = 7u;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int32_t round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        UiTestEntries entries;
+        const int32_t count = 50 + static_cast<int32_t>(next(400));
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t kind = next(20);
+            Rect r{static_cast<float>(next(1000)), static_cast<float>(next(700)),
+                   static_cast<float>(next(60)), static_cast<float>(next(60))};
+            if (kind == 0) {
+                r.width = 800.0f, r.height = 500.0f;
+            } else if (kind == 1 && round % 2 == 1) {
+                r.x = std::numeric_limits<float>::quiet_NaN();
+            } else if (kind == 2 && round % 2 == 1) {
+                r.width = std::numeric_limits<float>::infinity();
+            } else if (kind == 3) {
+                r.width = 0.0f, r.height = 0.0f;
+            }
+            const int32_t material = kind == 4 ? 0 : kMaterialA + static_cast<int32_t>(next(3));
+            entries.add(r, material, static_cast<int32_t>(next(2)));
+        }
+        // NaN rectangles overlap everything in both searches; the plain search's joint rectangles of 16
+        // are only a prefilter, which a NaN member spoils: compare the NaN rounds with a full search.
+        if (round % 2 == 1) {
+            std::vector<int32_t> full(entries.entries.size(), 0);
+            for (size_t s = 0; s < full.size(); ++s) {
+                const UiBatchEntry& e = entries.entries[s];
+                if (e.material == 0) {
+                    full[s] = -1;
+                    continue;
+                }
+                for (size_t j = 0; j < s; ++j) {
+                    const UiBatchEntry& o = entries.entries[j];
+                    if (full[j] < 0 || !uiRectanglesOverlap(o.canvasRect, e.canvasRect)) {
+                        continue;
+                    }
+                    const bool same = o.material == e.material && o.texture == e.texture;
+                    full[s] = std::max(full[s], same ? full[j] : full[j] + 1);
+                }
+            }
+            EXPECT_EQ(entries.depths(), full);
+        } else {
+            EXPECT_EQ(entries.depths(), entries.depths(true));
+        }
+    }
+    UiTestEntries stacked;
+    for (int32_t i = 0; i < 300; ++i) {
+        stacked.add({0, 0, 20, 20}, i % 3 == 0 ? kMaterialA : kMaterialB, 0);
+    }
+    EXPECT_EQ(stacked.depths(), stacked.depths(true));
+    EXPECT_EQ(stacked.depths().back(), 199);
+}
+
+TEST_F(UiBatchingTest, RunsGoIntoChunksOfAtMost65535Vertices) {
+    UiTestEntries entries;
+    // 20000 quads of one run: 80000 vertices, more than one mesh can index.
+    entries.add({0, 0, 1, 1}, kMaterialA, 0, 80000);
+    entries.add({100, 0, 1, 1}, kMaterialB, 0);
+    UiChunkOutputMap outputs;
+    {
+        ReportCapture reports;
+        buildCanvasBatches(entries.entries.data(), 2, 1.0f, outputs);
+        EXPECT_EQ(reports.count(), 1u);
+    }
+    // The first run is too large: an empty chunk precedes it, its own chunk keeps no batch over its empty
+    // mesh, and the run after it draws from a chunk of its own.
+    ASSERT_EQ(outputs.size(), 3u);
+    EXPECT_EQ(outputs[0].batchCount(), 0);
+    EXPECT_EQ(outputs[1].batchCount(), 0);
+    ASSERT_NE(outputs[1].mesh, nullptr);
+    EXPECT_EQ(outputs[1].mesh->getVertexCount(), 0u);
+    EXPECT_EQ(outputs[2].batchCount(), 1);
+    ASSERT_NE(outputs[2].mesh, nullptr);
+    EXPECT_EQ(outputs[2].mesh->getVertexCount(), 4u);
+    // A canvas of alpha 0 builds nothing: the earlier chunks lose their meshes, chunk 0 has a fresh empty
+    // one.
+    buildCanvasBatches(entries.entries.data(), 0, 0.0f, outputs);
+    EXPECT_EQ(uiTestBatchCount(outputs), 0);
+    EXPECT_EQ(outputs[1].mesh, nullptr);
+    EXPECT_EQ(outputs[2].mesh, nullptr);
+    ASSERT_NE(outputs[0].mesh, nullptr);
+    EXPECT_EQ(outputs[0].mesh->getVertexCount(), 0u);
+    releaseChunkOutputs(outputs);
+}
+
+TEST_F(UiBatchingTest, OnlyWholeQuadsReachTheIndices) {
+    UiTestEntries entries;
+    entries.add({0, 0, 10, 10}, kMaterialA, 0, 6);
+    entries.add({20, 0, 10, 10}, kMaterialA, 0, -3);
+    entries.add({40, 0, 10, 10}, kMaterialA, 0, 4);
+    UiChunkOutputMap outputs;
+    buildCanvasBatches(entries.entries.data(), 3, 1.0f, outputs);
+    Mesh* mesh = outputs[0].mesh;
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getVertexCount(), 8u);
+    ASSERT_EQ(mesh->getSubMeshCount(), 1);
+    EXPECT_EQ(mesh->getIndexCount(), 12u);
+    const uint16_t* indices = mesh->getSubMeshIndexData(0);
+    for (uint32_t i = 0; i < mesh->getIndexCount(); ++i) {
+        EXPECT_LT(indices[i], 8u);
+    }
+    releaseChunkOutputs(outputs);
+}
+
+TEST_F(UiBatchingTest, AThousandElementsOfTwoTexturesDrawInTwoDraws) {
+    Material* material = makeMaterial();
+    ASSERT_NE(material, nullptr);
+    auto* textureA = make<Texture2D>(Texture2D::kClassId);
+    auto* textureB = make<Texture2D>(Texture2D::kClassId);
+    Entity* canvasEntity = nullptr;
+    UiCanvas* canvas = makeRootCanvas(kScreenOverlay, &canvasEntity);
+    std::vector<UiGeometryRenderer*> renderers;
+    for (int32_t i = 0; i < 1000; ++i) {
+        Entity* element = makeEntity(canvasEntity);
+        auto* renderer = add<UiGeometryRenderer>(element, UiGeometryRenderer::kClassId);
+        element->activate();
+        // A grid of quads with gaps between them: nothing overlaps, so each texture is one batch.
+        UiVertex quad[4];
+        makeUiQuad(quad, static_cast<float>((i % 40) * 30), static_cast<float>((i / 40) * 30), 20.0f, 20.0f);
+        renderer->setVertices(quad, 4);
+        renderer->setMaterial(material, i % 2 == 0 ? textureA : textureB);
+        renderers.push_back(renderer);
+    }
+    device->clearRecordedCalls();
+    getUiCanvasManager()->drawOverlayCanvases();
+    EXPECT_EQ(canvas->countBatches(), 2);
+    EXPECT_EQ(uiTestDrawCount(*device), 2);
+    Mesh* built = canvas->chunkOutputs[0].mesh;
+    // A frame without change rebuilds nothing.
+    getUiCanvasManager()->drawOverlayCanvases();
+    EXPECT_EQ(canvas->chunkOutputs[0].mesh, built);
+    // A change of one element is applied from its canvas's pending set alone.
+    renderers[7]->setColor(ColorRGBA{1.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(getUiCanvasManager()->pending[canvas].size(), 1u);
+    getUiCanvasManager()->drawOverlayCanvases();
+    EXPECT_TRUE(getUiCanvasManager()->pending[canvas].empty());
+    EXPECT_EQ(canvas->countBatches(), 2);
+    // Moving the canvas changes the matrices of the renderers but no batch is rebuilt.
+    built = canvas->chunkOutputs[0].mesh;
+    canvas->setSpaceMode(kWorldSpace);
+    canvas->prepareForDrawing();
+    built = canvas->chunkOutputs[0].mesh;
+    transformOf(canvasEntity)->setLocalPosition(Vector3{3.0f, 4.0f, 0.0f});
+    canvas->prepareForDrawing();
+    EXPECT_EQ(canvas->chunkOutputs[0].mesh, built);
+}
+
+TEST_F(UiBatchingTest, MasksCloseBeforeAnOutsideRendererAndDrawIndicesFollowTheOrder) {
+    Material* material = makeMaterial();
+    ASSERT_NE(material, nullptr);
+    Entity* canvasEntity = nullptr;
+    UiCanvas* canvas = makeRootCanvas(kScreenOverlay, &canvasEntity);
+    Entity* maskEntity = makeEntity(canvasEntity);
+    Entity* inside = makeEntity(maskEntity);
+    Entity* outside = makeEntity(canvasEntity);
+    auto* mask = add<UiGeometryRenderer>(maskEntity, UiGeometryRenderer::kClassId);
+    auto* in = add<UiGeometryRenderer>(inside, UiGeometryRenderer::kClassId);
+    auto* out = add<UiGeometryRenderer>(outside, UiGeometryRenderer::kClassId);
+    for (Entity* entity : {maskEntity, inside, outside}) {
+        entity->activate();
+    }
+    mask->setMaterial(material, nullptr);
+    mask->setIsMask(true);
+    EXPECT_NE(mask->maskOpenMaterial, 0);
+    EXPECT_NE(mask->maskCloseMaterial, 0);
+    canvas->prepareForDrawing();
+    // Entries: mask opening, inside, mask closing, outside.
+    ASSERT_EQ(canvas->batchList.entries.size(), 4u);
+    EXPECT_EQ(mask->getEntryIndex(), 0);
+    EXPECT_EQ(in->getEntryIndex(), 1);
+    EXPECT_EQ(mask->closeSlot.entryIndex, 2);
+    EXPECT_EQ(out->getEntryIndex(), 3);
+    EXPECT_EQ(canvas->batchList.entries[2].maskKind, kUiMaskClosing);
+    EXPECT_EQ(canvas->batchList.entries[2].linkIndex, 0);
+    EXPECT_EQ(in->getDrawIndex(), 1);
+    EXPECT_EQ(out->getDrawIndex(), 3);
+    const int32_t opening = mask->maskOpenMaterial;
+    mask->setIsMask(false);
+    EXPECT_EQ(ObjectReference::resolve(opening), nullptr);
+    auto* lone = make<UiGeometryRenderer>(UiGeometryRenderer::kClassId);
+    EXPECT_EQ(lone->getDrawIndex(), -1);
+}
+
+TEST_F(UiBatchingTest, ANegativeVertexCountGivesNoVertices) {
+    auto* renderer = make<UiGeometryRenderer>(UiGeometryRenderer::kClassId);
+    UiVertex quad[4];
+    makeUiQuad(quad, 0, 0, 1, 1);
+    renderer->setVertices(quad, 4);
+    renderer->setVertices(quad, -8);
+    EXPECT_EQ(renderer->vertexCount, 0);
+    EXPECT_EQ(renderer->vertices, nullptr);
+}
+
+} // namespace vireo
