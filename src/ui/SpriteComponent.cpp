@@ -321,13 +321,16 @@ void registerSpriteAnimationBinding() {
     if (g_spriteAnimationBinding == nullptr) {
         g_spriteAnimationBinding = VIREO_NEW(SpriteAnimationBinding, kMemLabelObject);
     }
-    getAnimationBindingRegistry().registerCustomBinding(
-        SpriteComponent::kClassId, kSpriteAnimationBindingKind, g_spriteAnimationBinding);
+    if (AnimationBindingRegistry* registry = getAnimationBindingRegistry()) {
+        registry->registerCustomBinding(SpriteComponent::kClassId, kSpriteAnimationBindingKind,
+                                        g_spriteAnimationBinding);
+    }
 }
 
 void unregisterSpriteAnimationBinding() {
-    getAnimationBindingRegistry().registerCustomBinding(SpriteComponent::kClassId,
-                                                        kSpriteAnimationBindingKind, nullptr);
+    if (AnimationBindingRegistry* registry = getAnimationBindingRegistry()) {
+        registry->registerCustomBinding(SpriteComponent::kClassId, kSpriteAnimationBindingKind, nullptr);
+    }
     if (g_spriteAnimationBinding != nullptr) {
         VIREO_DELETE(g_spriteAnimationBinding, kMemLabelObject);
         g_spriteAnimationBinding = nullptr;

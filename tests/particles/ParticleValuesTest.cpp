@@ -14,7 +14,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace vireo {
@@ -177,6 +179,153 @@ TEST(RangeCurveTest, ModesEvaluateByTheirRuleThroughCurvesOrFastForms) {
     }
 }
 
+namespace {
+
+// The extremes over t in [0, 1] of the first integral of the record's value for r = 0 and r = 1 (the
+// integral is linear in r), by the trapezoid rule over fine steps, and of the double integral at the 20
+// times the engine samples it.
+struct ReferenceIntegralRanges {
+    float low = 0.0f, high = 0.0f, doubleLow = 0.0f, doubleHigh = 0.0f;
+};
+
+ReferenceIntegralRanges referenceIntegralRanges(RangeCurve& record) {
+    constexpr int kSteps = 38000; // a multiple of 19, so that the sample times fall on steps
+    ReferenceIntegralRanges out;
+    for (const float r : {0.0f, 1.0f}) {
+        double integral = 0.0;
+        double doubleIntegral = 0.0;
+        double previous = record.evaluate(0.0f, r);
+        for (int i = 1; i <= kSteps; ++i) {
+            const double t = static_cast<double>(i) / kSteps;
+            const double value = record.evaluate(static_cast<float>(t), r);
+            const double before = integral;
+            integral += (previous + value) * 0.5 / kSteps;
+            doubleIntegral += (before + integral) * 0.5 / kSteps;
+            previous = value;
+            out.low = std::fmin(out.low, static_cast<float>(integral));
+            out.high = std::fmax(out.high, static_cast<float>(integral));
+            if (i % (kSteps / 19) == 0) {
+                out.doubleLow = std::fmin(out.doubleLow, static_cast<float>(doubleIntegral));
+                out.doubleHigh = std::fmax(out.doubleHigh, static_cast<float>(doubleIntegral));
+            }
+        }
+    }
+    return out;
+}
+
+void setKeys(KeyframeCurve& curve, std::initializer_list<std::pair<float, float>> keys) {
+    curve.keys.clear();
+    for (const auto& [time, value] : keys) {
+        curve.keys.pushBack(Keyframe(time, value));
+    }
+    curve.invalidateCache();
+}
+
+} // namespace
+
+// The integral ranges that bounds use: through the fast forms, through the general forms, and for the
+// modes whose values are constant, each against the record's own values integrated by the test.
+TEST(RangeCurveTest, IntegralRangesHoldEveryValueTheRecordCanTakeIntegratedOverItsLife) {
+    struct Case {
+        const char* name;
+        int16_t mode;
+        float scalar;
+        std::initializer_list<std::pair<float, float>> maxKeys;
+        std::initializer_list<std::pair<float, float>> minKeys;
+        int fastForms; // the fast forms' validity the record must have
+    };
+    const Case cases[] = {
+        {"one curve crossing zero", kRangeCurve, 1.0f, {{0.0f, -1.0f}, {1.0f, 1.0f}}, {{0.0f, 0.0f}}, 1},
+        {"between a rise and a constant",
+         kRangeRandomBetweenCurves,
+         2.0f,
+         {{0.0f, 0.0f}, {1.0f, 1.0f}},
+         {{0.0f, -1.0f}, {1.0f, -1.0f}},
+         1},
+        {"four keys",
+         kRangeCurve,
+         1.5f,
+         {{0.0f, 0.0f}, {0.3f, 1.0f}, {0.6f, -1.0f}, {1.0f, 0.5f}},
+         {{0.0f, 0.0f}},
+         0},
+        {"between three keys and four",
+         kRangeRandomBetweenCurves,
+         -1.0f,
+         {{0.0f, 2.0f}, {0.5f, -2.0f}, {1.0f, 1.0f}},
+         {{0.2f, 1.0f}, {0.4f, -3.0f}, {0.9f, 0.0f}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RangeCurve record;
+        record.mode = c.mode;
+        record.scalar = c.scalar;
+        setKeys(record.maxCurve, c.maxKeys);
+        setKeys(record.minCurve, c.minKeys);
+        record.rebuildFastForms();
+        ASSERT_EQ(record.fastFormsValid, c.fastForms);
+        const ReferenceIntegralRanges reference = referenceIntegralRanges(record);
+        float low = 0.0f, high = 0.0f;
+        record.integralRange(low, high);
+        EXPECT_NEAR(low, reference.low, 1e-3f);
+        EXPECT_NEAR(high, reference.high, 1e-3f);
+        record.doubleIntegralRange(low, high);
+        EXPECT_NEAR(low, reference.doubleLow, 1e-3f);
+        EXPECT_NEAR(high, reference.doubleHigh, 1e-3f);
+    }
+    // Constant values: v t and v t^2 / 2 from 0 to each constant.
+    RangeCurve constant;
+    constant.mode = kRangeConstant;
+    constant.scalar = -2.0f;
+    float low = 1.0f, high = 1.0f;
+    constant.integralRange(low, high);
+    EXPECT_EQ(low, -2.0f);
+    EXPECT_EQ(high, 0.0f);
+    constant.doubleIntegralRange(low, high);
+    EXPECT_EQ(low, -1.0f);
+    EXPECT_EQ(high, 0.0f);
+    // Between two constants: the curves' first keys, however the curves go on.
+    RangeCurve constants;
+    constants.mode = kRangeRandomBetweenConstants;
+    constants.scalar = 2.0f;
+    setKeys(constants.minCurve, {{0.0f, 1.0f}, {1.0f, -5.0f}});
+    setKeys(constants.maxCurve, {{0.0f, 3.0f}, {1.0f, 9.0f}});
+    constants.rebuildFastForms();
+    constants.integralRange(low, high);
+    EXPECT_EQ(low, 0.0f);
+    EXPECT_EQ(high, 6.0f);
+    constants.doubleIntegralRange(low, high);
+    EXPECT_EQ(low, 0.0f);
+    EXPECT_EQ(high, 3.0f);
+}
+
+TEST(RangeCurveTest, ACurveOfMorePiecesThanAFormHoldsGetsTheBoundOfItsValueRange) {
+    RangeCurve record;
+    record.mode = kRangeCurve;
+    record.maxCurve.keys.clear();
+    for (int i = 0; i < 10; ++i) {
+        record.maxCurve.keys.pushBack(
+            Keyframe(0.05f + 0.1f * static_cast<float>(i), i % 2 == 0 ? 1.0f : -0.5f));
+    }
+    record.maxCurve.invalidateCache();
+    record.rebuildFastForms();
+    PiecewiseCubicCurve forms[2];
+    EXPECT_FALSE(record.buildPolynomials(forms));
+    EXPECT_EQ(forms[0].pieceCount, 0);
+    const ReferenceIntegralRanges reference = referenceIntegralRanges(record);
+    float valueLow = 0.0f, valueHigh = 0.0f;
+    record.valueRange(valueLow, valueHigh);
+    float low = 0.0f, high = 0.0f;
+    record.integralRange(low, high);
+    EXPECT_EQ(low, std::fmin(0.0f, valueLow));
+    EXPECT_EQ(high, std::fmax(0.0f, valueHigh));
+    EXPECT_LE(low, reference.low);
+    EXPECT_GE(high, reference.high);
+    record.doubleIntegralRange(low, high);
+    EXPECT_LE(low, reference.doubleLow);
+    EXPECT_GE(high, reference.doubleHigh);
+}
+
 TEST(RangeCurveTest, ThreeKeysSplitAtTheMiddleKeyAndFourKeysHaveNoFastForm) {
     RangeCurve curve;
     curve.mode = kRangeCurve;
@@ -187,7 +336,7 @@ TEST(RangeCurveTest, ThreeKeysSplitAtTheMiddleKeyAndFourKeysHaveNoFastForm) {
     curve.maxCurve.invalidateCache();
     curve.rebuildFastForms();
     ASSERT_EQ(curve.fastFormsValid, 1);
-    EXPECT_EQ(curve.fastMax.split, 0.25f);
+    EXPECT_EQ(curve.fastMax.splitTime, 0.25f);
     for (float t : {0.0f, 0.1f, 0.25f, 0.26f, 0.6f, 1.0f}) {
         EXPECT_NEAR(curve.evaluate(t, 1.0f), curve.evaluateCurves(t, 1.0f), 1e-5f) << t;
     }

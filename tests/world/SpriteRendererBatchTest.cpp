@@ -217,8 +217,9 @@ TEST_F(SpriteRendererBatchTest, TheStoredFormKeepsTheSpriteAndTheTint) {
 // The custom animation binding drives the sprite field from object-reference curves of its name only,
 // carrying the instance id in the value's bits and writing through setSprite (the property block follows).
 TEST_F(SpriteRendererBatchTest, AnAnimationCurveOfReferencesDrivesTheSprite) {
+    createAnimationBindingRegistry();
     registerSpriteAnimationBinding();
-    AnimationBindingHandler* handler = getAnimationBindingRegistry().findCustomBinding(
+    AnimationBindingHandler* handler = getAnimationBindingRegistry()->findCustomBinding(
         SpriteComponent::kClassId, kSpriteAnimationBindingKind);
     ASSERT_NE(handler, nullptr);
     uint32_t attribute = 7;
@@ -236,9 +237,10 @@ TEST_F(SpriteRendererBatchTest, AnAnimationCurveOfReferencesDrivesTheSprite) {
     EXPECT_EQ(renderer->sprite.instanceId, other->sprite.instanceId);
     EXPECT_EQ(handler->getAttributeName(*renderer, 0), String("sprite"));
     unregisterSpriteAnimationBinding();
-    EXPECT_EQ(getAnimationBindingRegistry().findCustomBinding(SpriteComponent::kClassId,
-                                                              kSpriteAnimationBindingKind),
+    EXPECT_EQ(getAnimationBindingRegistry()->findCustomBinding(SpriteComponent::kClassId,
+                                                               kSpriteAnimationBindingKind),
               nullptr);
+    destroyAnimationBindingRegistry();
 }
 
 } // namespace vireo

@@ -11,8 +11,6 @@ namespace vireo {
 
 namespace {
 
-// How far the first key may lie from time 0 and the last from time 1 for a curve to get a fast form.
-constexpr float kRangeFastFormTimeTolerance = 1.0e-4f;
 // The multiplier of the seeding rule.
 constexpr uint32_t kRangeSeedMultiplier = 0x6C078965u;
 
@@ -24,50 +22,9 @@ void rangeSetDefaultCurve(KeyframeCurve& curve, float value) {
     curve.invalidateCache();
 }
 
-bool rangeCurveQualifies(const KeyframeCurve& curve) {
-    const int n = curve.keyCount();
-    if (n > 3) {
-        return false;
-    }
-    if (n < 2) {
-        return true;
-    }
-    return std::fabs(curve.key(0).time) <= kRangeFastFormTimeTolerance &&
-           std::fabs(curve.key(n - 1).time - 1.0f) <= kRangeFastFormTimeTolerance;
-}
-
 // The fast form of one curve times s; false (form untouched) when the curve does not qualify.
-bool rangeBuildFastForm(TwoSegmentPolynomial& form, const KeyframeCurve& curve, float s) {
-    if (!rangeCurveQualifies(curve)) {
-        return false;
-    }
-    form = TwoSegmentPolynomial();
-    const int n = curve.keyCount();
-    if (n == 1) {
-        form.segment0[3] = curve.key(0).value;
-        form.segment1[3] = curve.key(0).value;
-    } else if (n >= 2) {
-        for (int i = 0; i < 2; ++i) {
-            float* segment = i == 0 ? form.segment0 : form.segment1;
-            if (i + 1 < n) {
-                CurveCache<float> cache;
-                curve.computeCacheSegment(cache, i, i + 1, 0.0f);
-                for (int c = 0; c < 4; ++c) {
-                    segment[c] = cache.coefficients[c];
-                }
-            } else {
-                for (int c = 0; c < 4; ++c) {
-                    segment[c] = form.segment0[c];
-                }
-            }
-        }
-        form.split = n == 3 ? curve.key(1).time : 1.0f;
-    }
-    for (int c = 0; c < 4; ++c) {
-        form.segment0[c] *= s;
-        form.segment1[c] *= s;
-    }
-    return true;
+bool rangeBuildFastForm(TwoPieceCubicCurve& form, const KeyframeCurve& curve, float s) {
+    return form.buildFrom(curve, s);
 }
 
 // Widens (low, high) by every value the curve takes between and at its keys.
@@ -125,16 +82,6 @@ uint32_t rangeXorshiftOutput(uint32_t& x, uint32_t& y, uint32_t& z, uint32_t& w)
 
 } // namespace
 
-// ---- TwoSegmentPolynomial ----
-
-float TwoSegmentPolynomial::evaluate(float t) const {
-    if (split < t) {
-        const float u = t - split;
-        return ((segment1[0] * u + segment1[1]) * u + segment1[2]) * u + segment1[3];
-    }
-    return ((segment0[0] * t + segment0[1]) * t + segment0[2]) * t + segment0[3];
-}
-
 // ---- RangeCurve ----
 
 RangeCurve::RangeCurve() : maxCurve(kParticleCurveKeyLabel), minCurve(kParticleCurveKeyLabel) {
@@ -167,11 +114,11 @@ float RangeCurve::evaluateCurves(float t, float r) {
 }
 
 bool RangeCurve::canUseFastForms() const {
-    if (!rangeCurveQualifies(maxCurve)) {
+    if (!TwoPieceCubicCurve::canRepresent(maxCurve)) {
         return false;
     }
     const bool twoCurves = mode == kRangeRandomBetweenCurves || mode == kRangeRandomBetweenConstants;
-    return !twoCurves || rangeCurveQualifies(minCurve);
+    return !twoCurves || TwoPieceCubicCurve::canRepresent(minCurve);
 }
 
 bool RangeCurve::buildFastForms() {
@@ -201,6 +148,105 @@ float RangeCurve::maxValue() const {
     valueRange(low, high);
     const float top = std::fmax(low, high);
     return std::isfinite(top) ? top : 0.0f;
+}
+
+bool RangeCurve::buildPolynomials(PiecewiseCubicCurve forms[2]) const {
+    const bool twoCurves = mode == kRangeRandomBetweenCurves || mode == kRangeRandomBetweenConstants;
+    bool built = true;
+    for (int i = 0; i < 2; ++i) {
+        forms[i] = PiecewiseCubicCurve{};
+        if (!forms[i].buildFrom(i == 1 && twoCurves ? minCurve : maxCurve, scalar)) {
+            forms[i] = PiecewiseCubicCurve{};
+            built = false;
+        }
+    }
+    return built;
+}
+
+namespace {
+
+// The integral range of values constant over [0, 1]: from 0 to each value times the factor (1 for the
+// first integral, one half for the second).
+void rangeConstantIntegrals(const float* values, int count, float factor, float& low, float& high) {
+    low = 0.0f;
+    high = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        low = std::fmin(low, values[i] * factor);
+        high = std::fmax(high, values[i] * factor);
+    }
+}
+
+// The constants of a record whose value does not change with time (modes 0 and 3); false for curves.
+bool rangeConstantValues(const RangeCurve& record, float values[2], int& count) {
+    if (record.mode == kRangeConstant) {
+        values[0] = record.scalar;
+        count = 1;
+        return true;
+    }
+    if (record.mode == kRangeRandomBetweenConstants) {
+        values[0] = (record.minCurve.keyCount() > 0 ? record.minCurve.key(0).value : 0.0f) * record.scalar;
+        values[1] = (record.maxCurve.keyCount() > 0 ? record.maxCurve.key(0).value : 0.0f) * record.scalar;
+        count = 2;
+        return true;
+    }
+    return false;
+}
+
+// The integral range of the record's curves, integrated once or twice.
+void rangeCurveIntegrals(const RangeCurve& record, bool twice, float& low, float& high) {
+    float constants[2];
+    int constantCount = 0;
+    const float factor = twice ? 0.5f : 1.0f;
+    if (rangeConstantValues(record, constants, constantCount)) {
+        rangeConstantIntegrals(constants, constantCount, factor, low, high);
+        return;
+    }
+    CurveRange ranges[2];
+    if (record.fastFormsValid != 0) {
+        TwoPieceCubicCurve forms[2] = {record.fastMax, record.fastMin};
+        for (int i = 0; i < 2; ++i) {
+            if (twice) {
+                forms[i].integrateTwice();
+                ranges[i] = forms[i].sampleDoubleIntegralRange();
+            } else {
+                forms[i].integrate();
+                ranges[i] = forms[i].findIntegralRange();
+            }
+        }
+    } else {
+        PiecewiseCubicCurve forms[2];
+        if (!record.buildPolynomials(forms)) {
+            // No form holds the curve: the integrals stay between 0 and the value range's ends.
+            float valueLow = 0.0f;
+            float valueHigh = 0.0f;
+            record.valueRange(valueLow, valueHigh);
+            const float ends[2] = {std::isfinite(valueLow) ? valueLow : 0.0f,
+                                   std::isfinite(valueHigh) ? valueHigh : 0.0f};
+            rangeConstantIntegrals(ends, 2, factor, low, high);
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (twice) {
+                forms[i].integrateTwice();
+                ranges[i] = forms[i].sampleDoubleIntegralRange();
+            } else {
+                forms[i].integrate();
+                ranges[i] = forms[i].findIntegralRange();
+            }
+        }
+    }
+    low = std::fmin(ranges[0].minimum, ranges[1].minimum);
+    high = std::fmax(ranges[0].maximum, ranges[1].maximum);
+}
+
+} // namespace
+
+void RangeCurve::integralRange(float& low, float& high) const {
+    rangeCurveIntegrals(*this, false, low, high);
+}
+
+void RangeCurve::doubleIntegralRange(float& low, float& high) const {
+    rangeCurveIntegrals(*this, true, low, high);
 }
 
 template <typename Kind> void RangeCurve::transfer(Kind& kind) {

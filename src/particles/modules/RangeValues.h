@@ -14,6 +14,7 @@
 #include "math/ColorGradient.h"
 #include "math/Vector.h"
 #include "particles/ParticleTransfer.h"
+#include "ui/curves/PiecewiseCubicCurve.h"
 
 #include <cstdint>
 
@@ -27,17 +28,6 @@ inline constexpr char kRangeGradientTypeName[] = "RangeGradient";
 
 // The per-particle unit scale: 23 random bits onto [0, 1).
 inline constexpr float kParticleRandomUnitScale = 1.0f / 8388608.0f;
-
-// A cubic of two segments: segment 0 at t, segment 1 at u = t - split when split < t; coefficients highest
-// power first. The last word is the first integral's value at the split (integrated forms only).
-struct TwoSegmentPolynomial {
-    float segment0[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float segment1[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    float split = 1.0f;
-    float integralAtSplit = 0.0f;
-
-    float evaluate(float t) const;
-};
 
 enum RangeCurveMode : int16_t {
     kRangeConstant = 0,
@@ -66,11 +56,21 @@ struct RangeCurve {
     void valueRange(float& low, float& high) const;
     // The largest value the record can take, whatever the order of valueRange's pair.
     float maxValue() const;
+    // Fills both general forms from the curves times the scalar: the max curve, then the min curve in
+    // modes 2 and 3 (else the max curve again). False when a curve needs more pieces than a form holds;
+    // that form is left the zero curve.
+    bool buildPolynomials(PiecewiseCubicCurve forms[2]) const;
+    // The lowest and highest first (double) time integral over [0, 1] of every value the record can take:
+    // a constant v gives v t and v t^2 / 2, so modes 0 and 3 take their constants; curves go through the
+    // fast forms when valid, else the general forms. A curve no form holds gives the bound its value
+    // range allows (0 to the range's ends, halved for the double integral).
+    void integralRange(float& low, float& high) const;
+    void doubleIntegralRange(float& low, float& high) const;
 
     template <typename Kind> void transfer(Kind& kind);
 
-    TwoSegmentPolynomial fastMax;
-    TwoSegmentPolynomial fastMin;
+    TwoPieceCubicCurve fastMax;
+    TwoPieceCubicCurve fastMin;
     float scalar = 1.0f;
     int16_t mode = kRangeConstant;
     uint8_t fastFormsValid = 0;
