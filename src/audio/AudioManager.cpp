@@ -180,7 +180,6 @@ bool AudioManager::createEngine() {
         !createChannelGroups()) {
         return false;
     }
-    activeSpeakerMode = requestedSpeakerMode;
     return true;
 }
 
@@ -369,8 +368,10 @@ void AudioManager::setVolume(float value) {
 
 int32_t AudioManager::getOutputRate() {
     int32_t rate = 0;
-    if (system == nullptr || AudioEngineSystem::getOutputFormat(system, &rate, nullptr, nullptr, nullptr,
-                                                                nullptr, nullptr) != kAudioResultOk) {
+    // A closed engine keeps its stored format but mixes nothing: no rate.
+    if (system == nullptr || !engineOpen ||
+        AudioEngineSystem::getOutputFormat(system, &rate, nullptr, nullptr, nullptr, nullptr, nullptr) !=
+            kAudioResultOk) {
         return 0;
     }
     return rate;
