@@ -101,6 +101,7 @@ void ReverbZoneComponent::setPreset(int32_t value) {
     }
     preset = value;
     applyPreset();
+    pushToEngine();
 }
 
 void ReverbZoneComponent::validateRanges() {
