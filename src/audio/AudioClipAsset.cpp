@@ -205,7 +205,8 @@ AudioClipAsset::~AudioClipAsset() {
 }
 
 void AudioClipAsset::awake(int32_t mode) {
-    constexpr int32_t kAwakeSkipSoundBit = 2;
+    // Bit 2 (a field copy or a run-time creation): the caller sets the data and loads it itself.
+    constexpr int32_t kAwakeSkipSoundBit = 1 << 2;
     if ((mode & kAwakeSkipSoundBit) == 0) {
         loadSound();
     }
