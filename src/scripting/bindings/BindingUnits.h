@@ -44,6 +44,7 @@ void registerSmallBindings();             // EnableableComponentBindings.cpp: en
 void registerCameraBindings();            // CameraBindings.cpp
 void registerRenderingBindings();         // RenderingBindings.cpp
 void registerWorldTextBindings();         // WorldTextBindings.cpp: world-space text, the line renderer
+void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -83,6 +84,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerCameraBindings,
     registerRenderingBindings,
     registerWorldTextBindings,
+    registerAudioBindings,
 };
 
 } // namespace vireo
