@@ -54,6 +54,33 @@ namespace VireoEngineTests
             }
         }
 
+        // "block-length-low block-length-high zone-reflections-delay zone-reverb-delay room-level echo-delay
+        // update-mode spread".
+        public static string Settings(ReverbZone zone, EchoFilter echo, AudioSource source)
+        {
+            StringBuilder text = new StringBuilder();
+            int length, count;
+            AudioSettings.SetDspBufferSize(10, 4);
+            AudioSettings.GetDspBufferSize(out length, out count);
+            text.Append(length);
+            AudioSettings.SetDspBufferSize(10000, 4);
+            AudioSettings.GetDspBufferSize(out length, out count);
+            text.Append(" ").Append(length);
+            zone.ReflectionsDelay = 0.25f;
+            text.Append(" ").Append(zone.ReflectionsDelay);
+            zone.ReverbDelay = 0.05f;
+            text.Append(" ").Append(zone.ReverbDelay);
+            zone.RoomLevel = 500;
+            text.Append(" ").Append(zone.RoomLevel);
+            echo.Delay = 250.9f;
+            text.Append(" ").Append(echo.Delay);
+            source.UpdateMode = 7;
+            text.Append(" ").Append(source.UpdateMode);
+            source.SpeakerSpread = 90.0f;
+            text.Append(" ").Append(Math.Round(source.SpeakerSpread, 3));
+            return text.ToString();
+        }
+
         // SetData's argument errors: "offset -1, offset at the end, empty array".
         public static string SetDataErrors(AudioClip clip)
         {

@@ -13,12 +13,15 @@
 #include "audio/AudioSourceComponent.h"
 #include "audio/ReverbZoneComponent.h"
 #include "core/log/Log.h"
+#include "core/objects/ObjectReference.h"
+#include "core/strings/StringUtilities.h"
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -28,6 +31,8 @@ namespace {
 
 inline constexpr char kAudioClipOffsetErrorText[] = "AudioClip.SetData: the offset lies outside the clip";
 inline constexpr char kAudioClipEmptyArrayErrorText[] = "AudioClip.SetData: the sample array is empty";
+inline constexpr int32_t kAudioBindingMinBlock = 64;
+inline constexpr int32_t kAudioBindingMaxBlock = 4096;
 
 float* audioBindingFloats(ManagedArray* array) {
     return reinterpret_cast<float*>(managedArrayElementAddress(array, 0, sizeof(float)));
@@ -118,6 +123,115 @@ int32_t audioBindingOutputSpectrum(ManagedArray* spectrum, int32_t channel, int3
     return AudioEngineChannelGroup::analyseSpectrum(group, audioBindingFloats(spectrum),
                                                     static_cast<int32_t>(managedArrayLength(spectrum)),
                                                     channel, window);
+}
+
+// The mixer's block length and count: the engine is closed and started again around the change.
+void audioBindingDspBufferSize(int32_t* length, int32_t* count) {
+    AudioManager* manager = getAudioManager();
+    uint32_t blockLength = 0;
+    *length = 0;
+    *count = 0;
+    if (manager == nullptr || manager->system == nullptr) {
+        return;
+    }
+    const AudioEngineResult result = AudioEngineSystem::getMixBlock(manager->system, &blockLength, count);
+    *length = static_cast<int32_t>(blockLength);
+    if (result != kAudioResultOk) {
+        reportAudioFailure("Reading the audio buffer size", result);
+    }
+}
+
+void audioBindingSetDspBufferSize(int32_t length, int32_t count) {
+    AudioManager* manager = getAudioManager();
+    if (manager == nullptr || manager->system == nullptr) {
+        return;
+    }
+    const int32_t clamped = std::clamp(length, kAudioBindingMinBlock, kAudioBindingMaxBlock);
+    manager->closeEngine();
+    const AudioEngineResult result =
+        AudioEngineSystem::setMixBlock(manager->system, static_cast<uint32_t>(clamped), count);
+    if (result != kAudioResultOk) {
+        String message;
+        formatString(message, "The audio buffer size %d x %d was refused: %s", clamped, count,
+                     audioResultText(result));
+        VIREO_REPORT(message.c_str(), kDiagnosticError, 0);
+    }
+    manager->reinitialize();
+}
+
+// Settings this platform does not have: every use reports and changes nothing.
+template <int Which> int32_t audioBindingUnsupportedGet() {
+    static constexpr const char* kTexts[] = {"AudioSettings.UnsupportedA is not supported here",
+                                             "AudioSettings.UnsupportedB is not supported here",
+                                             "AudioSettings.UnsupportedC is not supported here"};
+    VIREO_REPORT_ERROR(kTexts[Which]);
+    return 0;
+}
+
+template <int Which> void audioBindingUnsupportedSet(int32_t) {
+    audioBindingUnsupportedGet<Which>();
+}
+
+ManagedObject* audioBindingClipCreate() {
+    Object* clip = produceObject(AudioClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered);
+    if (clip == nullptr) {
+        return nullptr;
+    }
+    clip->reset();
+    return bindingWrapperResult(clip);
+}
+
+// ---- recording ----
+
+int32_t audioBindingRecordDevice(ManagedString* name) {
+    AudioManager* manager = getAudioManager();
+    if (manager == nullptr) {
+        return -1;
+    }
+    String text;
+    managedStringToString(text, name);
+    return manager->findRecordDevice(text);
+}
+
+ManagedObject* recordingBindingStart(ManagedString* name, uint32_t loop, int32_t seconds, int32_t frequency) {
+    AudioManager* manager = getAudioManager();
+    if (manager == nullptr) {
+        return nullptr;
+    }
+    const int32_t id = manager->startRecording(audioBindingRecordDevice(name), bindingBoolArgument(loop),
+                                               seconds, frequency);
+    return id != 0 ? bindingWrapperResult(ObjectReference::resolve(id)) : nullptr;
+}
+
+void recordingBindingStop(ManagedString* name) {
+    if (AudioManager* manager = getAudioManager()) {
+        manager->stopRecording(audioBindingRecordDevice(name));
+    }
+}
+
+uint8_t recordingBindingIsActive(ManagedString* name) {
+    AudioManager* manager = getAudioManager();
+    return bindingBoolResult(manager != nullptr && manager->isRecording(audioBindingRecordDevice(name)));
+}
+
+int32_t recordingBindingPosition(ManagedString* name) {
+    AudioManager* manager = getAudioManager();
+    return manager != nullptr
+               ? static_cast<int32_t>(manager->getRecordPosition(audioBindingRecordDevice(name)))
+               : 0;
+}
+
+void recordingBindingDeviceCaps(ManagedString* name, int32_t* minimum, int32_t* maximum) {
+    *minimum = 0;
+    *maximum = 0;
+    if (AudioManager* manager = getAudioManager()) {
+        manager->getRecordDeviceCaps(audioBindingRecordDevice(name), minimum, maximum);
+    }
+}
+
+ManagedArray* recordingBindingDeviceNames() {
+    AudioManager* manager = getAudioManager();
+    return stringVectorToManagedArray(manager != nullptr ? manager->getRecordDeviceNames() : StringVector());
 }
 
 // ---- clips ----
@@ -361,6 +475,28 @@ void reverbZoneBindingSetPreset(ManagedObject* self, int32_t value) {
     reverbZoneSelf(self)->setPreset(value);
 }
 
+// The zone's other settings: stored, clamped with the rest and handed to the engine.
+template <typename T, T ReverbZoneComponent::*Field> T reverbZoneBindingGet(ManagedObject* self) {
+    return reverbZoneSelf(self)->*Field;
+}
+
+template <typename T, T ReverbZoneComponent::*Field> void reverbZoneBindingSet(ManagedObject* self, T value) {
+    reverbZoneSelf(self)->setProperty(Field, value);
+}
+
+// Both delays read as whole numbers; the reflections delay is also stored as one.
+float reverbZoneBindingReflectionsDelay(ManagedObject* self) {
+    return std::trunc(reverbZoneSelf(self)->reflectionsDelay);
+}
+
+void reverbZoneBindingSetReflectionsDelay(ManagedObject* self, float value) {
+    reverbZoneSelf(self)->setProperty(&ReverbZoneComponent::reflectionsDelay, std::trunc(value));
+}
+
+float reverbZoneBindingReverbDelay(ManagedObject* self) {
+    return std::trunc(reverbZoneSelf(self)->reverbDelay);
+}
+
 // ---- filters ----
 
 template <typename Filter, float Filter::*Field> float filterBindingGet(ManagedObject* self) {
@@ -375,6 +511,34 @@ template <typename Filter, float Filter::*Field> void filterBindingSet(ManagedOb
 }
 
 // A row: the managed name and the thunk (a template's arguments may hold commas).
+template <int32_t Index> float chorusBindingGet(ManagedObject* self) {
+    return resolveBindingReceiver<ChorusFilterComponent>(self)->parameters[Index];
+}
+
+template <int32_t Index> void chorusBindingSet(ManagedObject* self, float value) {
+    ChorusFilterComponent* filter = resolveBindingReceiver<ChorusFilterComponent>(self);
+    filter->parameters[Index] = value;
+    filter->applyParameters();
+}
+
+float echoBindingDelay(ManagedObject* self) {
+    return static_cast<float>(resolveBindingReceiver<EchoFilterComponent>(self)->delay);
+}
+
+void echoBindingSetDelay(ManagedObject* self, float value) {
+    EchoFilterComponent* filter = resolveBindingReceiver<EchoFilterComponent>(self);
+    filter->delay = static_cast<uint32_t>(static_cast<int64_t>(value));
+    filter->applyParameters();
+}
+
+int32_t reverbFilterBindingPreset(ManagedObject* self) {
+    return resolveBindingReceiver<ReverbFilterComponent>(self)->preset;
+}
+
+void reverbFilterBindingSetPreset(ManagedObject* self, int32_t value) {
+    resolveBindingReceiver<ReverbFilterComponent>(self)->setPreset(value);
+}
+
 #define VIREO_AUDIO_BINDING(name, ...)                                                                       \
     { name, reinterpret_cast<const void*>(&__VA_ARGS__) }
 
@@ -507,6 +671,108 @@ const BindingEntry kAudioBindingRows[] = {
                         filterBindingGet<HighPassFilterComponent, &HighPassFilterComponent::resonance>),
     VIREO_AUDIO_BINDING("VireoEngine.HighPassFilter::set_Resonance",
                         filterBindingSet<HighPassFilterComponent, &HighPassFilterComponent::resonance>),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioSettings::GetDspBufferSize", audioBindingDspBufferSize),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioSettings::SetDspBufferSize", audioBindingSetDspBufferSize),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioSettings::get_UnsupportedA", audioBindingUnsupportedGet<0>),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioSettings::set_UnsupportedA", audioBindingUnsupportedSet<0>),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioSettings::get_UnsupportedB", audioBindingUnsupportedGet<1>),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioSettings::set_UnsupportedB", audioBindingUnsupportedSet<1>),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioSettings::get_UnsupportedC", audioBindingUnsupportedGet<2>),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioSettings::set_UnsupportedC", audioBindingUnsupportedSet<2>),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioClip::CreateNative", audioBindingClipCreate),
+    VIREO_AUDIO_BINDING("VireoEngine.Recording::Start", recordingBindingStart),
+    VIREO_AUDIO_BINDING("VireoEngine.Recording::Stop", recordingBindingStop),
+    VIREO_AUDIO_BINDING("VireoEngine.Recording::IsRecording", recordingBindingIsActive),
+    VIREO_AUDIO_BINDING("VireoEngine.Recording::GetPosition", recordingBindingPosition),
+    VIREO_AUDIO_BINDING("VireoEngine.Recording::GetDeviceCaps", recordingBindingDeviceCaps),
+    VIREO_AUDIO_BINDING("VireoEngine.Recording::get_Devices", recordingBindingDeviceNames),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_RoomLevel",
+                        reverbZoneBindingGet<int32_t, &ReverbZoneComponent::roomLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_RoomLevel",
+                        reverbZoneBindingSet<int32_t, &ReverbZoneComponent::roomLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_RoomHighLevel",
+                        reverbZoneBindingGet<int32_t, &ReverbZoneComponent::roomHighLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_RoomHighLevel",
+                        reverbZoneBindingSet<int32_t, &ReverbZoneComponent::roomHighLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_RoomLowLevel",
+                        reverbZoneBindingGet<int32_t, &ReverbZoneComponent::roomLowLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_RoomLowLevel",
+                        reverbZoneBindingSet<int32_t, &ReverbZoneComponent::roomLowLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_ReflectionsLevel",
+                        reverbZoneBindingGet<int32_t, &ReverbZoneComponent::reflectionsLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_ReflectionsLevel",
+                        reverbZoneBindingSet<int32_t, &ReverbZoneComponent::reflectionsLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_ReverbLevel",
+                        reverbZoneBindingGet<int32_t, &ReverbZoneComponent::reverbLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_ReverbLevel",
+                        reverbZoneBindingSet<int32_t, &ReverbZoneComponent::reverbLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_DecayTime",
+                        reverbZoneBindingGet<float, &ReverbZoneComponent::decayTime>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_DecayTime",
+                        reverbZoneBindingSet<float, &ReverbZoneComponent::decayTime>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_DecayHighRatio",
+                        reverbZoneBindingGet<float, &ReverbZoneComponent::decayHighRatio>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_DecayHighRatio",
+                        reverbZoneBindingSet<float, &ReverbZoneComponent::decayHighRatio>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_HighReference",
+                        reverbZoneBindingGet<float, &ReverbZoneComponent::highReference>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_HighReference",
+                        reverbZoneBindingSet<float, &ReverbZoneComponent::highReference>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_LowReference",
+                        reverbZoneBindingGet<float, &ReverbZoneComponent::lowReference>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_LowReference",
+                        reverbZoneBindingSet<float, &ReverbZoneComponent::lowReference>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_RoomRolloff",
+                        reverbZoneBindingGet<float, &ReverbZoneComponent::roomRolloff>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_RoomRolloff",
+                        reverbZoneBindingSet<float, &ReverbZoneComponent::roomRolloff>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_Diffusion",
+                        reverbZoneBindingGet<float, &ReverbZoneComponent::diffusion>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_Diffusion",
+                        reverbZoneBindingSet<float, &ReverbZoneComponent::diffusion>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_Density",
+                        reverbZoneBindingGet<float, &ReverbZoneComponent::density>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_Density",
+                        reverbZoneBindingSet<float, &ReverbZoneComponent::density>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_ReflectionsDelay", reverbZoneBindingReflectionsDelay),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_ReflectionsDelay", reverbZoneBindingSetReflectionsDelay),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::get_ReverbDelay", reverbZoneBindingReverbDelay),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbZone::set_ReverbDelay",
+                        reverbZoneBindingSet<float, &ReverbZoneComponent::reverbDelay>),
+    VIREO_AUDIO_BINDING("VireoEngine.DistortionFilter::get_Level",
+                        filterBindingGet<DistortionFilterComponent, &DistortionFilterComponent::level>),
+    VIREO_AUDIO_BINDING("VireoEngine.DistortionFilter::set_Level",
+                        filterBindingSet<DistortionFilterComponent, &DistortionFilterComponent::level>),
+    VIREO_AUDIO_BINDING("VireoEngine.EchoFilter::get_Delay", echoBindingDelay),
+    VIREO_AUDIO_BINDING("VireoEngine.EchoFilter::set_Delay", echoBindingSetDelay),
+    VIREO_AUDIO_BINDING("VireoEngine.EchoFilter::get_Parameter1",
+                        filterBindingGet<EchoFilterComponent, &EchoFilterComponent::echoParameter1>),
+    VIREO_AUDIO_BINDING("VireoEngine.EchoFilter::set_Parameter1",
+                        filterBindingSet<EchoFilterComponent, &EchoFilterComponent::echoParameter1>),
+    VIREO_AUDIO_BINDING("VireoEngine.EchoFilter::get_Parameter3",
+                        filterBindingGet<EchoFilterComponent, &EchoFilterComponent::echoParameter3>),
+    VIREO_AUDIO_BINDING("VireoEngine.EchoFilter::set_Parameter3",
+                        filterBindingSet<EchoFilterComponent, &EchoFilterComponent::echoParameter3>),
+    VIREO_AUDIO_BINDING("VireoEngine.EchoFilter::get_Parameter4",
+                        filterBindingGet<EchoFilterComponent, &EchoFilterComponent::echoParameter4>),
+    VIREO_AUDIO_BINDING("VireoEngine.EchoFilter::set_Parameter4",
+                        filterBindingSet<EchoFilterComponent, &EchoFilterComponent::echoParameter4>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::get_Parameter0", chorusBindingGet<0>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::set_Parameter0", chorusBindingSet<0>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::get_Parameter1", chorusBindingGet<1>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::set_Parameter1", chorusBindingSet<1>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::get_Parameter2", chorusBindingGet<2>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::set_Parameter2", chorusBindingSet<2>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::get_Parameter3", chorusBindingGet<3>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::set_Parameter3", chorusBindingSet<3>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::get_Parameter4", chorusBindingGet<4>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::set_Parameter4", chorusBindingSet<4>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::get_Parameter5", chorusBindingGet<5>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::set_Parameter5", chorusBindingSet<5>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::get_Parameter6", chorusBindingGet<6>),
+    VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::set_Parameter6", chorusBindingSet<6>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Preset", reverbFilterBindingPreset),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Preset", reverbFilterBindingSetPreset),
 };
 
 #undef VIREO_AUDIO_BINDING

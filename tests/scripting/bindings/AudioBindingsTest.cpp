@@ -5,10 +5,12 @@
 #include "../../audio-engine/WavAnalysis.h"
 
 #include "audio/AudioClipAsset.h"
+#include "audio/AudioFilterComponents.h"
 #include "audio/AudioListenerComponent.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioModule.h"
 #include "audio/AudioSourceComponent.h"
+#include "audio/ReverbZoneComponent.h"
 #include "core/cmdline/CommandLine.h"
 #include "scripting/bindings/BindingFramework.h"
 
@@ -173,6 +175,22 @@ TEST_F(AudioBindingsTest, ADeadSourceRaisesAndSetDataRaisesItsArgumentErrors) {
     AudioClipAsset* clip = makeClip(400.0);
     void* clipArgument[] = {bindingWrapperResult(clip)};
     EXPECT_EQ(audioProbe("SetDataErrors", clipArgument, 1), "argument argument argument");
+}
+
+TEST_F(AudioBindingsTest, SettingsAreClampedConvertedOrStoredAsTheirThunksSay) {
+    Entity* entity = makeEntity();
+    auto* zone = addComponent<ReverbZoneComponent>(entity);
+    auto* echo = addComponent<EchoFilterComponent>(entity);
+    auto* source = addComponent<AudioSourceComponent>(entity);
+    void* probeArguments[] = {bindingWrapperResult(zone), bindingWrapperResult(echo),
+                              bindingWrapperResult(source)};
+    // The block length is kept within 64..4096 (the engine restarts with it); the zone's reflections delay
+    // passes through a whole number both ways, its reverb delay only when read; the room level is clamped
+    // to 0; the echo's delay is truncated; the update mode is stored as given; the spread reads back.
+    EXPECT_EQ(audioProbe("Settings", probeArguments, 3), "64 4096 0 0 0 250 7 90");
+    EXPECT_EQ(zone->reverbDelay, 0.05f);
+    EXPECT_EQ(echo->delay, 250u);
+    EXPECT_TRUE(manager->engineOpen);
 }
 
 } // namespace vireo
