@@ -15,6 +15,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
+#include "core/startup/StartupCallbacks.h"
 #include "core/strings/StringUtilities.h"
 #include "scripting/ScriptComponent.h"
 #include "serialize/StreamWriter.h"
@@ -106,6 +107,22 @@ template <typename T> void audioManagerForEachLive(int32_t classId, void (*visit
 }
 
 } // namespace
+
+namespace {
+
+// A process that ends without the frame loop's quit (a start-up that fails after the managers were made)
+// still stops the engine's mixer thread before the memory it allocates from goes away.
+constexpr int32_t kAudioManagerCleanupOrderKey = 100;
+
+void audioManagerProcessCleanup() {
+    if (AudioManager* manager = getAudioManager()) {
+        manager->closeEngine();
+    }
+}
+
+} // namespace
+
+VIREO_REGISTER_STARTUP_CALLBACK(nullptr, audioManagerProcessCleanup, kAudioManagerCleanupOrderKey);
 
 AudioManager* getAudioManager() {
     return static_cast<AudioManager*>(getManagerFromTable(kManagerSlotAudio));
