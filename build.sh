@@ -214,8 +214,10 @@ case "$cmd" in
                 -nographic | -gfx-opengl | -gfx-direct3d9 | -gfx-direct3d11 | -gfx-opengl-es2 | -gfx-opengl-es3) renderer=() ;;
             esac
         done
-        log "running the program in batch mode (log in $out/vireo.log, output in $out/run.log)"
-        VIREO_LOG_FILE="" "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$out/vireo.log" "${frames[@]}" "$@" 2>&1 |
+        # No sound card is needed: the mix goes into a WAV file beside the log.
+        log "running the program in batch mode (log in $out/vireo.log, output in $out/run.log, sound in $out/vireo-audio.wav)"
+        VIREO_LOG_FILE="" "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$out/vireo.log" \
+            -audio-output-file "$out/vireo-audio.wav" "${frames[@]}" "$@" 2>&1 |
             tee "$out/run.log"
         status="${PIPESTATUS[0]}"
         log "the program exited with code $status"

@@ -7,6 +7,9 @@
 //
 //   vireo_sample_builder <data folder>
 
+#include "audio/AudioClipAsset.h"
+#include "audio/AudioListenerComponent.h"
+#include "audio/AudioSourceComponent.h"
 #include "core/containers/DynamicArray.h"
 #include "core/names/NameId.h"
 #include "core/objects/ClassRegistry.h"
@@ -60,6 +63,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -474,6 +478,32 @@ bool sampleBuilderStartRuntime(const std::string& folder) {
     return true;
 }
 
+// The scene's sound: a looping 440 Hz tone (one second of 16-bit mono at 48000 Hz) played by a source on
+// the player and heard by a listener on the camera.
+void sampleBuilderAudio(Entity* player, Entity* cameraEntity, SampleBuilderPackage& package,
+                        int32_t& nextLocalId) {
+    constexpr int32_t kRate = 48000;
+    std::vector<int16_t> samples(kRate);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] =
+            static_cast<int16_t>(8000.0 * std::sin(2.0 * 3.14159265358979 * 440.0 * double(i) / kRate));
+    }
+    auto* clip = static_cast<AudioClipAsset*>(sampleBuilderMake(AudioClipAsset::kClassId));
+    clip->setName("Tone");
+    clip->setPcmData(kRate, static_cast<uint32_t>(samples.size() * sizeof(int16_t)), 1, 16, samples.data());
+    clip->is3D = true;
+    package.add(nextLocalId++, clip);
+    auto* source = static_cast<AudioSourceComponent*>(sampleBuilderMake(AudioSourceComponent::kClassId));
+    source->setClip(clip);
+    source->looping = true;
+    source->startOnEnable = true;
+    player->attachComponent(source);
+    package.add(nextLocalId++, source);
+    Object* listener = sampleBuilderMake(AudioListenerComponent::kClassId);
+    cameraEntity->attachComponent(static_cast<Component*>(listener));
+    package.add(nextLocalId++, listener);
+}
+
 int runSampleBuilder(const std::string& folder) {
     initializeProcessEarly();
     registerAllCoreClasses();
@@ -592,6 +622,7 @@ int runSampleBuilder(const std::string& folder) {
     spinner->setScript(ObjectReference{spinnerScript->getInstanceId()}, nullptr);
     director->attachComponent(spinner);
     startup.add(nextLocalId++, spinner);
+    sampleBuilderAudio(player, cameraEntity, startup, nextLocalId);
     // The ready-made meshes, of which the script's cube takes one.
     SampleBuilderPackage builtin;
     sampleBuilderBuiltinMeshes(builtin);

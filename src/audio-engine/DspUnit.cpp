@@ -792,20 +792,32 @@ AudioEngineResult DspUnit::spliceNow(DspUnit* unit, int32_t index, bool lock) {
 }
 
 AudioEngineResult DspUnit::removeNow(bool lock) {
-    if (flags & kDspFlagInserted) {
+    // The mixer thread marks the units it reads in the same flag word (under the DSP lock): without the
+    // caller's locks the word is read and changed under that lock here too.
+    AudioCriticalSection* flagLock = lock && system ? system->dspLock : nullptr;
+    const auto clearFlags = [&](uint32_t bits) {
+        AudioLockScope scope(flagLock);
+        flags &= ~bits;
+    };
+    bool inserted = false;
+    {
+        AudioLockScope scope(flagLock);
+        inserted = (flags & kDspFlagInserted) != 0;
+    }
+    if (inserted) {
         if (inputCount == 1 && outputCount == 1) {
-            flags &= ~kDspFlagRunning;
+            clearFlags(kDspFlagRunning);
             DspUnit* input = unitLinkOfInput(inputs.next)->inputUnit;
             DspUnit* output = static_cast<DspLink*>(outputs.next->owner)->outputUnit;
             detachAllNow(true, true, lock);
             AudioEngineResult result = output->attachInputNow(input, false, nullptr, nullptr, lock);
             if (result == kAudioResultOk)
-                flags &= ~kDspFlagInserted;
+                clearFlags(kDspFlagInserted);
             return result;
         }
         if (inputCount == 0 && outputCount == 0)
             return kAudioResultOk;
-        flags &= ~kDspFlagInserted;
+        clearFlags(kDspFlagInserted);
     }
     return detachAllNow(true, false, lock);
 }

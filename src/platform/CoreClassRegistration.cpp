@@ -1,7 +1,7 @@
 #include "platform/CoreClassRegistration.h"
 
 #include "animation/clips/AnimationClipAsset.h"
-#include "audio/AudioManager.h"
+#include "audio/AudioModule.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
 #include "gfx/mesh/Mesh.h"
@@ -138,9 +138,6 @@ void registerAnimationBindingHooks() {
 }
 
 // The optional modules' initialise functions: each registers its own classes.
-void coreRegistrationAudioModule(void*) {
-    registerClassCallbacks(AudioManager::kClassId, registerAudioManagerClass, nullptr, nullptr, nullptr);
-}
 void coreRegistrationPhysicsModule(void*) {
     registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, nullptr, nullptr, nullptr);
 }
@@ -169,7 +166,7 @@ void coreRegistrationUiModule(void*) {
 void registerEngineModules() {
     registerModule(coreRegistrationPhysicsModule, nullptr);
     registerModule(coreRegistrationPlanarPhysicsModule, nullptr);
-    registerModule(coreRegistrationAudioModule, nullptr);
+    registerAudioModule();
     registerModule(coreRegistrationNavigationModule, nullptr);
     registerModule(coreRegistrationUiModule, nullptr);
 }

@@ -1,5 +1,7 @@
 #include "platform/ProgramServices.h"
 
+#include "audio/AudioManager.h"
+#include "audio/AudioModuleInterface.h"
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/ScriptObjectHooks.h"
@@ -24,6 +26,7 @@
 #include "input/InputManager.h"
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
+#include "math/ModuleInterfaceSlots.h"
 #include "particles/ParticleUpdate.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/AssetCollection.h"
@@ -368,6 +371,31 @@ void programSkinVisibleRenderers() {
     }
 }
 
+// The audio module's hooks in the frame loop: pause, the fixed-step and per-frame updates and, at quit,
+// the engine's close (which also finishes a WAV file written in place of a sound device).
+void installProgramAudioServices(ShellServices& services) {
+    services.setAudioPaused = [](bool paused) {
+        if (AudioModuleInterface* audio = getAudioModuleInterface()) {
+            audio->pause(paused);
+        }
+    };
+    services.audioFixedUpdate = [] {
+        if (AudioModuleInterface* audio = getAudioModuleInterface()) {
+            audio->fixedUpdate();
+        }
+    };
+    services.audioUpdate = [] {
+        if (AudioModuleInterface* audio = getAudioModuleInterface()) {
+            audio->frameUpdate();
+        }
+    };
+    services.audioShutdown = [] {
+        if (AudioManager* manager = getAudioManager()) {
+            manager->closeEngine();
+        }
+    };
+}
+
 } // namespace
 
 void installProgramServices() {
@@ -396,6 +424,7 @@ void installProgramServices() {
     installSplashServices(services);
     installCursorServices(services);
     installProgramGuiServices(services);
+    installProgramAudioServices(services);
     g_programFrameStatsLogged = false;
     g_lastProgramFrameStats = FrameStats();
     setShellServices(&services);

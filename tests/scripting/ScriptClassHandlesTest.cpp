@@ -24,7 +24,7 @@ void classHandlesTestRegisterAll() {
     classHandlesTestRegister(1, kObjectClassId, "Entity");
     classHandlesTestRegister(4, 2, "Transform");
     classHandlesTestRegister(8, 2, "EnableableComponent");
-    classHandlesTestRegister(kClassHandlesTestListenerId, 8, "AudioListener");
+    classHandlesTestRegister(kClassHandlesTestListenerId, 8, "AudioBehaviour");
     classHandlesTestRegister(kScriptComponentClassId, 8, "ScriptComponent");
 }
 

@@ -52,6 +52,7 @@ void registerGuiStyleBindings();          // GuiStyleBindings.cpp: control style
 void registerTerrainBindings();           // TerrainBindings.cpp: terrain components and terrain data
 void registerTrailBindings();             // TrailBindings.cpp: the trail renderer's settings
 void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
+void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -99,6 +100,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerTerrainBindings,
     registerTrailBindings,
     registerUiBindings,
+    registerAudioBindings,
 };
 
 } // namespace vireo

@@ -1,0 +1,133 @@
+using System;
+using System.Text;
+using VireoEngine;
+
+namespace VireoEngineTests
+{
+    // Drives an audio source from a script: play, pause, seek and stop, with its volume and pitch.
+    public static class AudioBindingProbes
+    {
+        // "playing paused-playing time-after-seek stopped-playing volume pitch clip-samples".
+        public static string Playback(AudioSource source, AudioClip clip)
+        {
+            StringBuilder text = new StringBuilder();
+            source.Clip = clip;
+            source.Looping = true;
+            source.Volume = 0.5f;
+            source.Pitch = 2.0f;
+            source.Play();
+            text.Append(source.IsPlaying);
+            source.Pause();
+            text.Append(" ").Append(source.IsPlaying);
+            source.TimeSamples = 12000;
+            text.Append(" ").Append(source.TimeSamples);
+            source.Play();
+            text.Append(" ").Append(source.IsPlaying);
+            source.Volume = 7.0f;
+            text.Append(" ").Append(source.Volume);
+            text.Append(" ").Append(source.Pitch);
+            text.Append(" ").Append(source.Clip.SampleCount);
+            return text.ToString();
+        }
+
+        public static void Stop(AudioSource source)
+        {
+            source.Stop();
+        }
+
+        public static string IsPlaying(AudioSource source)
+        {
+            return source.IsPlaying.ToString();
+        }
+
+        // A dead source raises the null-reference error.
+        public static string DeadSource(AudioSource source)
+        {
+            try
+            {
+                source.Volume = 0.25f;
+                return "no error";
+            }
+            catch (NullReferenceException)
+            {
+                return "null reference";
+            }
+        }
+
+        // "block-length-low block-length-high zone-reflections-delay zone-reverb-delay room-level echo-delay
+        // update-mode spread".
+        public static string Settings(ReverbZone zone, EchoFilter echo, AudioSource source)
+        {
+            StringBuilder text = new StringBuilder();
+            int length, count;
+            AudioSettings.SetDspBufferSize(10, 4);
+            AudioSettings.GetDspBufferSize(out length, out count);
+            text.Append(length);
+            AudioSettings.SetDspBufferSize(10000, 4);
+            AudioSettings.GetDspBufferSize(out length, out count);
+            text.Append(" ").Append(length);
+            zone.ReflectionsDelay = 0.25f;
+            text.Append(" ").Append(zone.ReflectionsDelay);
+            zone.ReverbDelay = 0.05f;
+            text.Append(" ").Append(zone.ReverbDelay);
+            zone.RoomLevel = 500;
+            text.Append(" ").Append(zone.RoomLevel);
+            echo.Delay = 250.9f;
+            text.Append(" ").Append(echo.Delay);
+            source.UpdateMode = 7;
+            text.Append(" ").Append(source.UpdateMode);
+            source.SpeakerSpread = 90.0f;
+            text.Append(" ").Append(Math.Round(source.SpeakerSpread, 3));
+            return text.ToString();
+        }
+
+        // SetData's argument errors: "offset -1, offset at the end, empty array".
+        public static string SetDataErrors(AudioClip clip)
+        {
+            StringBuilder text = new StringBuilder();
+            int[] offsets = { -1, clip.SampleCount };
+            foreach (int offset in offsets)
+            {
+                try
+                {
+                    clip.SetData(new float[4], offset);
+                    text.Append("none ");
+                }
+                catch (ArgumentException)
+                {
+                    text.Append("argument ");
+                }
+            }
+            try
+            {
+                clip.SetData(new float[0], 0);
+                text.Append("none");
+            }
+            catch (ArgumentException)
+            {
+                text.Append("argument");
+            }
+            return text.ToString();
+        }
+    }
+
+    // An audio filter in a script: every block of samples that passes is scaled by a quarter.
+    public class QuarterVolumeFilter : ScriptComponent
+    {
+        public static int Blocks;
+
+        void OnAudioSamples(float[] samples, int channels)
+        {
+            for (int i = 0; i < samples.Length; ++i)
+            {
+                samples[i] *= 0.25f;
+            }
+            ++Blocks;
+        }
+
+        public static string BlockCount()
+        {
+            return Blocks.ToString();
+        }
+    }
+}

@@ -1,0 +1,683 @@
+#include "audio/AudioClipAsset.h"
+
+#include "audio-engine/AudioEngineChannel.h"
+#include "audio-engine/AudioEngineSound.h"
+#include "audio/AudioManager.h"
+#include "audio/AudioSourceComponent.h"
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "core/objects/ClassRegistry.h"
+#include "core/strings/StringUtilities.h"
+#include "serialize/ConvertingReader.h"
+#include "serialize/ReferenceRemapper.h"
+#include "serialize/StreamReader.h"
+#include "serialize/StreamWriter.h"
+#include "serialize/TypeTree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace vireo {
+
+namespace {
+
+constexpr MemoryLabel kMemLabelClipData = kMemLabelAudioSamples;
+
+void clipWriteLe16(uint8_t* out, uint32_t value) {
+    out[0] = static_cast<uint8_t>(value);
+    out[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void clipWriteLe32(uint8_t* out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+int32_t clipSampleBytes(int32_t format) {
+    return audioSampleFormatBits(format) / 8;
+}
+
+// One float into the sample format at out, the product with the width's full scale truncated to zero.
+void clipStoreSample(int32_t format, float value, uint8_t* out) {
+    switch (format) {
+    case kSampleFormatPcm8:
+        *reinterpret_cast<int8_t*>(out) = static_cast<int8_t>(value * kPcm8FullScale);
+        break;
+    case kSampleFormatPcm16: {
+        const int16_t sample = static_cast<int16_t>(value * kPcm16FullScale);
+        std::memcpy(out, &sample, 2);
+        break;
+    }
+    case kSampleFormatPcm24: {
+        const int32_t sample = static_cast<int32_t>(value * kPcm24FullScale);
+        out[0] = static_cast<uint8_t>(sample);
+        out[1] = static_cast<uint8_t>(sample >> 8);
+        out[2] = static_cast<uint8_t>(sample >> 16);
+        break;
+    }
+    case kSampleFormatPcm32: {
+        const int32_t sample = static_cast<int32_t>(static_cast<double>(value) * kPcm32FullScale);
+        std::memcpy(out, &sample, 4);
+        break;
+    }
+    default:
+        std::memcpy(out, &value, 4);
+        break;
+    }
+}
+
+float clipLoadSample(int32_t format, const uint8_t* in) {
+    switch (format) {
+    case kSampleFormatPcm8:
+        return static_cast<float>(*reinterpret_cast<const int8_t*>(in)) / kPcm8FullScale;
+    case kSampleFormatPcm16: {
+        int16_t sample;
+        std::memcpy(&sample, in, 2);
+        return static_cast<float>(sample) / kPcm16FullScale;
+    }
+    case kSampleFormatPcm24: {
+        const uint32_t bits = static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
+                              (static_cast<uint32_t>(in[2]) << 16);
+        const int32_t sample = static_cast<int32_t>(bits << 8) >> 8;
+        return static_cast<float>(sample) / kPcm24FullScale;
+    }
+    case kSampleFormatPcm32: {
+        int32_t sample;
+        std::memcpy(&sample, in, 4);
+        return static_cast<float>(static_cast<double>(sample) / kPcm32FullScale);
+    }
+    default: {
+        float sample;
+        std::memcpy(&sample, in, 4);
+        return sample;
+    }
+    }
+}
+
+// The data as a length-prefixed block (aligned after); a reader checks the length against what is present.
+template <typename Kind> void clipTransferData(Kind& kind, DynamicArray<uint8_t>& bytes) {
+    if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
+        (void)kind;
+        (void)bytes;
+    } else {
+        uint32_t count = static_cast<uint32_t>(bytes.size());
+        kind.transferDataBlockSize(count, "data");
+        if constexpr (Kind::kIsReading) {
+            bytes.resizeUninitialized(count);
+        }
+        kind.transferDataBlockBytes(count, bytes.data());
+    }
+}
+
+} // namespace
+
+// ---- the two small formats ----
+
+void buildWavHeader(uint8_t* out, uint32_t byteLength, int32_t channels, int32_t rate, int32_t bits) {
+    const uint32_t blockAlign = static_cast<uint32_t>(channels * bits / 8);
+    std::memcpy(out, "RIFF", 4);
+    clipWriteLe32(out + 4, byteLength + 36);
+    std::memcpy(out + 8, "WAVE", 4);
+    std::memcpy(out + 12, "fmt ", 4);
+    clipWriteLe32(out + 16, 16);
+    clipWriteLe16(out + 20, 1);
+    clipWriteLe16(out + 22, static_cast<uint32_t>(channels));
+    clipWriteLe32(out + 24, static_cast<uint32_t>(rate));
+    clipWriteLe32(out + 28, static_cast<uint32_t>(rate) * blockAlign);
+    clipWriteLe16(out + 32, blockAlign);
+    clipWriteLe16(out + 34, static_cast<uint32_t>(bits));
+    std::memcpy(out + 36, "data", 4);
+    clipWriteLe32(out + 40, byteLength);
+}
+
+bool probeOggVorbis(const uint8_t* bytes, uint32_t length, int32_t* channels) {
+    constexpr uint8_t kBeginOfStream = 0x02;
+    constexpr uint8_t kContinuedPacket = 0x01;
+    constexpr uint8_t kEndOfStream = 0x04;
+    constexpr uint8_t kIdentificationPacket = 1;
+    *channels = 0;
+    if (bytes == nullptr || length < kOggProbeMinimumBytes || std::memcmp(bytes, "OggS", 4) != 0 ||
+        bytes[4] != 0) {
+        return false;
+    }
+    const uint8_t headerType = bytes[5];
+    if ((headerType & kBeginOfStream) == 0 || (headerType & (kContinuedPacket | kEndOfStream)) != 0 ||
+        bytes[28] != kIdentificationPacket || std::memcmp(bytes + 29, "vorbis", 6) != 0) {
+        return false;
+    }
+    *channels = bytes[39];
+    return true;
+}
+
+int32_t soundTypeFromExtension(const String& extension) {
+    String lower;
+    const char* text = extension.c_str();
+    if (*text == '.') {
+        ++text;
+    }
+    for (; *text != '\0'; ++text) {
+        const char c = *text;
+        lower.append(1, (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c);
+    }
+    struct ExtensionType {
+        const char* text;
+        int32_t type;
+    };
+    // Exact three-letter names, then whole names.
+    static constexpr ExtensionType kThreeLetter[] = {{"ogg", kSoundTypeOggVorbis},
+                                                     {"mp3", kSoundTypeRefused},
+                                                     {"mp2", kSoundTypeRefused},
+                                                     {"wav", kSoundTypeWav}};
+    static constexpr ExtensionType kWhole[] = {{"it", kSoundTypeImpulseModule},
+                                               {"xm", kSoundTypeExtendedModule},
+                                               {"s3m", kSoundTypeScreamModule},
+                                               {"mod", kSoundTypeModModule}};
+    if (lower.size() == 3) {
+        for (const ExtensionType& entry : kThreeLetter) {
+            if (std::strcmp(lower.c_str(), entry.text) == 0) {
+                return entry.type;
+            }
+        }
+    }
+    for (const ExtensionType& entry : kWhole) {
+        if (std::strcmp(lower.c_str(), entry.text) == 0) {
+            return entry.type;
+        }
+    }
+    return kSoundTypeUnknown;
+}
+
+bool isSupportedAudioExtension(const char* extension) {
+    const int32_t type = soundTypeFromExtension(String(extension != nullptr ? extension : ""));
+    return type != kSoundTypeUnknown && type != kSoundTypeRefused;
+}
+
+// ---- life cycle ----
+
+AudioClipAsset::AudioClipAsset(MemoryLabel label, ObjectCreationMode mode)
+    : NamedAsset(label, mode), data(kMemLabelClipData), pcmQueue(kMemLabelAudioComponents),
+      instances(kMemLabelAudioComponents) {}
+
+AudioClipAsset::~AudioClipAsset() {
+    releaseSounds();
+}
+
+void AudioClipAsset::awake(int32_t mode) {
+    // Bit 2 (a field copy or a run-time creation): the caller sets the data and loads it itself.
+    constexpr int32_t kAwakeSkipSoundBit = 1 << 2;
+    if ((mode & kAwakeSkipSoundBit) == 0) {
+        loadSound();
+    }
+}
+
+bool AudioClipAsset::isStream() const {
+    return (getCreationMode() & kSoundModeStream) != 0;
+}
+
+uint32_t AudioClipAsset::getCreationMode() const {
+    uint32_t mode = kClipModeBase | (is3D ? kSoundMode3d : kSoundMode2d);
+    if (externalSource) {
+        return mode | kSoundModeStream;
+    }
+    if (isScriptGenerated) {
+        return mode | kSoundModeHostDefined | (scriptStream ? kSoundModeStream : 0u);
+    }
+    if (!externalPath.empty()) {
+        return mode | kSoundModeStream;
+    }
+    mode |= kSoundModeMemoryBlock;
+    if (loadType == kClipLoadCompressed || loadType == kClipLoadStream) {
+        switch (soundType) {
+        case 2:
+        case kSoundTypeImpulseModule:
+        case kSoundTypeModModule:
+        case kSoundTypeRefused:
+        case kSoundTypeScreamModule:
+        case kSoundTypeWav:
+        case kSoundTypeExtendedModule:
+        case 22:
+            mode |= kClipModeCompressedSample;
+            break;
+        default:
+            mode |= kSoundModeStream;
+            break;
+        }
+    }
+    switch (soundType) {
+    case kSoundTypeImpulseModule:
+    case kSoundTypeModModule:
+    case kSoundTypeRefused:
+    case kSoundTypeScreamModule:
+    case kSoundTypeExtendedModule:
+        mode |= kClipModeTrackerModule;
+        break;
+    default:
+        break;
+    }
+    return mode;
+}
+
+void AudioClipAsset::fillCreateInfo(AudioSoundCreateInfo& info) const {
+    info.length = static_cast<uint32_t>(data.size());
+    info.channels = channels;
+    info.defaultFrequency = frequency;
+    info.format = format;
+    info.codecType = soundType;
+    info.userData = const_cast<AudioClipAsset*>(this);
+    if (isScriptGenerated) {
+        info.length = static_cast<uint32_t>(channels * scriptLengthSamples * 4);
+    }
+    if (!externalPath.empty()) {
+        info.length = static_cast<uint32_t>(externalSize);
+        info.fileOffset = static_cast<uint32_t>(externalOffset);
+    }
+}
+
+AudioEngineSound* AudioClipAsset::createEngineSound() {
+    AudioManager* manager = getAudioManager();
+    if (manager == nullptr || externalSource) {
+        return nullptr;
+    }
+    AudioSoundCreateInfo info;
+    fillCreateInfo(info);
+    const uint32_t mode = getCreationMode();
+    AudioEngineSound* created = nullptr;
+    if (isScriptGenerated) {
+        created = manager->createSound(getName(), info, mode);
+    } else if (!externalPath.empty()) {
+        created = manager->createSound(externalPath.c_str(), info, mode);
+    } else {
+        if (data.empty()) {
+            return nullptr;
+        }
+        created = manager->createSound(data.data(), info, mode);
+        if (created == nullptr) {
+            // Damaged or unsupported data: the clip stays silent, and says why.
+            String message;
+            formatString(message, "The audio clip '%s' could not be loaded: %s", getName(),
+                         manager->lastErrorText.c_str());
+            VIREO_REPORT(message.c_str(), kDiagnosticError, getInstanceId());
+        } else if ((mode & kSoundModeStream) == 0) {
+            data.clear();
+            data.shrinkToFit();
+        }
+    }
+    return created;
+}
+
+bool AudioClipAsset::loadSound() {
+    releaseSounds();
+    sound = createEngineSound();
+    if (sound == nullptr) {
+        loadState = kClipNotLoaded;
+        return false;
+    }
+    loadState = kClipLoaded;
+    if (isStream() && !streamNotPooled && !streamWhileDownloading) {
+        instances.pushBack(AudioClipInstance{sound, 0});
+    }
+    refreshFormat();
+    return true;
+}
+
+void AudioClipAsset::releaseSounds() {
+    // The sound made at load may stand outside the pool (a clip not pooled): it is released with the rest.
+    bool soundPooled = false;
+    for (const AudioClipInstance& instance : instances) {
+        if (instance.channel != 0) {
+            AudioEngineChannel::stop(instance.channel);
+        }
+        soundPooled = soundPooled || instance.sound == sound;
+        AudioEngineSound::release(instance.sound);
+    }
+    if (sound != nullptr && !soundPooled) {
+        AudioEngineSound::release(sound);
+    }
+    instances.clear();
+    sound = nullptr;
+}
+
+void AudioClipAsset::reload() {
+    if (!data.empty() || isScriptGenerated || !externalPath.empty()) {
+        loadSound();
+    }
+}
+
+bool AudioClipAsset::pollReady() {
+    if (movie == nullptr || loadState == kClipLoaded) {
+        return true;
+    }
+    if (!loadSound()) {
+        loadState = kClipNotLoaded;
+        return false;
+    }
+    loadState = kClipLoaded;
+    return true;
+}
+
+void AudioClipAsset::refreshFormat() {
+    if (sound == nullptr) {
+        return;
+    }
+    int32_t type = 0;
+    int32_t sampleFormat = 0;
+    int32_t channelCount = 0;
+    int32_t bits = 0;
+    if (AudioEngineSound::describeFormat(sound, &type, &sampleFormat, &channelCount, &bits) ==
+        kAudioResultOk) {
+        if (soundType == kSoundTypeUnknown) {
+            soundType = type;
+        }
+        if (format == 0) {
+            format = sampleFormat;
+        }
+        channels = channelCount;
+        bitsPerSample = bits;
+    }
+    float defaultFrequency = 0.0f;
+    if (AudioEngineSound::getPlaybackDefaults(sound, &defaultFrequency, nullptr, nullptr, nullptr) ==
+        kAudioResultOk) {
+        frequency = static_cast<int32_t>(defaultFrequency);
+    }
+    uint32_t mode = 0;
+    if (AudioEngineSound::getMode(sound, &mode) == kAudioResultOk) {
+        is3D = (mode & kSoundMode3d) != 0;
+    }
+}
+
+// ---- channels ----
+
+AudioEngineChannelHandle AudioClipAsset::launchSound(AudioEngineSound* played) {
+    AudioManager* manager = getAudioManager();
+    // The engine's reader takes its loop from the sound when the channel starts: the loop the source
+    // asks for is set on the sound first.
+    setSoundModeBits(played, kChannelLoopBits, launchLooping ? kChannelModeLoopOn : kChannelModeLoopOff);
+    return manager != nullptr ? manager->playSound(played, true) : 0;
+}
+
+AudioEngineChannelHandle AudioClipAsset::createChannel(AudioSourceComponent* source) {
+    AudioManager* manager = getAudioManager();
+    launchLooping = source != nullptr && source->looping;
+    if (manager == nullptr || sound == nullptr) {
+        return 0;
+    }
+    AudioEngineChannelHandle handle = 0;
+    if (!isStream()) {
+        handle = launchSound(sound);
+    } else if (streamWhileDownloading) {
+        AudioEngineSound::release(sound);
+        sound = createEngineSound();
+        handle = sound != nullptr ? launchSound(sound) : 0;
+    } else {
+        handle = getFreeInstanceChannel();
+    }
+    if (handle != 0) {
+        setChannelPositional(handle, is3D);
+    }
+    return handle;
+}
+
+AudioEngineChannelHandle AudioClipAsset::getFreeInstanceChannel() {
+    for (AudioClipInstance& instance : instances) {
+        sound = instance.sound;
+        uint8_t playing = 0;
+        uint8_t channelPaused = 0;
+        if (instance.channel != 0 &&
+            AudioEngineChannel::isPlaying(instance.channel, &playing) == kAudioResultOk &&
+            AudioEngineChannel::getPaused(instance.channel, &channelPaused) == kAudioResultOk &&
+            (playing != 0 || channelPaused != 0)) {
+            continue;
+        }
+        if (instance.channel != 0) {
+            if (AudioSourceComponent* owner = findSourceOfChannel(instance.channel)) {
+                owner->onChannelEnded(instance.channel);
+            }
+        }
+        instance.channel = launchSound(instance.sound);
+        if (instance.channel != 0) {
+            return instance.channel;
+        }
+    }
+    // Every pooled sound plays: a new one joins the pool. A sound made at load that stayed outside the
+    // pool (a clip not pooled) is released first, or it would be lost once sound points elsewhere.
+    if (sound != nullptr && std::none_of(instances.begin(), instances.end(),
+                                         [this](const AudioClipInstance& i) { return i.sound == sound; })) {
+        AudioEngineSound::release(sound);
+        sound = nullptr;
+    }
+    AudioEngineSound* created = createEngineSound();
+    if (created == nullptr) {
+        return 0;
+    }
+    sound = created;
+    const AudioEngineChannelHandle handle = launchSound(created);
+    instances.pushBack(AudioClipInstance{created, handle});
+    return handle;
+}
+
+void AudioClipAsset::set3D(bool value) {
+    is3D = value;
+    if (sound != nullptr) {
+        setSoundModeBits(sound, kChannelDimensionBits | kSoundModeAttenuationBits,
+                         value ? kChannelMode3d | kSoundModeCustomAttenuation : kChannelMode2d);
+    }
+    for (const AudioClipInstance& instance : instances) {
+        if (instance.channel != 0) {
+            setChannelPositional(instance.channel, value);
+        }
+    }
+}
+
+uint32_t AudioClipAsset::getLengthSamples() {
+    uint32_t length = 0;
+    if (sound == nullptr ||
+        AudioEngineSound::getLength(sound, &length, kPositionUnitSamples) != kAudioResultOk) {
+        return 0;
+    }
+    return length;
+}
+
+float AudioClipAsset::getLengthSeconds() {
+    uint32_t length = 0;
+    if (sound == nullptr ||
+        AudioEngineSound::getLength(sound, &length, kPositionUnitMilliseconds) != kAudioResultOk) {
+        return 0.0f;
+    }
+    return static_cast<float>(length) / 1000.0f;
+}
+
+// ---- samples as floats ----
+
+uint32_t AudioClipAsset::bytesPerFrame() const {
+    return static_cast<uint32_t>(bitsPerSample / 8 * channels);
+}
+
+bool AudioClipAsset::lockFrames(uint32_t offset, uint32_t count, void** first, void** second,
+                                uint32_t* firstBytes, uint32_t* secondBytes) {
+    const uint32_t frameBytes = bytesPerFrame();
+    const AudioEngineResult result = AudioEngineSound::lockData(
+        sound, offset * frameBytes, count * frameBytes, first, second, firstBytes, secondBytes);
+    if (result != kAudioResultOk) {
+        reportAudioFailure("Locking the audio clip's samples", result, getInstanceId());
+        return false;
+    }
+    return true;
+}
+
+void AudioClipAsset::setData(const float* values, uint32_t count, uint32_t offset) {
+    if (sound == nullptr) {
+        return;
+    }
+    if (isStream()) {
+        VIREO_REPORT("The samples of a streamed audio clip cannot be written", kDiagnosticError,
+                     getInstanceId());
+        return;
+    }
+    const uint32_t length = getLengthSamples();
+    if (offset >= length) {
+        VIREO_REPORT("The write starts past the end of the audio clip", kDiagnosticError, getInstanceId());
+        return;
+    }
+    if (count > length - offset) {
+        String message;
+        formatString(message, "The write is %u frames longer than the audio clip; it is cut",
+                     count - (length - offset));
+        VIREO_REPORT(message.c_str(), kDiagnosticWarning, getInstanceId());
+        count = length - offset;
+    }
+    void* pieces[2] = {nullptr, nullptr};
+    uint32_t pieceBytes[2] = {0, 0};
+    if (count == 0 || !lockFrames(offset, count, &pieces[0], &pieces[1], &pieceBytes[0], &pieceBytes[1])) {
+        return;
+    }
+    const int32_t sampleBytes = clipSampleBytes(format);
+    const uint32_t total = count * static_cast<uint32_t>(channels);
+    uint32_t next = 0;
+    for (int piece = 0; piece < 2 && sampleBytes > 0; ++piece) {
+        auto* out = static_cast<uint8_t*>(pieces[piece]);
+        for (uint32_t b = 0; out != nullptr && b + sampleBytes <= pieceBytes[piece] && next < total;
+             b += sampleBytes) {
+            clipStoreSample(format, values[next++], out + b);
+        }
+    }
+    AudioEngineSound::unlockData(sound, pieces[0], pieces[1], pieceBytes[0], pieceBytes[1]);
+}
+
+void AudioClipAsset::getData(float* out, uint32_t count, uint32_t offset) {
+    if (sound == nullptr) {
+        return;
+    }
+    if (isStream()) {
+        VIREO_REPORT("The samples of a streamed audio clip cannot be read", kDiagnosticError,
+                     getInstanceId());
+        return;
+    }
+    // The offset is checked as well as the count: a read never leaves the sound.
+    const uint32_t length = getLengthSamples();
+    if (offset >= length) {
+        VIREO_REPORT("The read starts past the end of the audio clip", kDiagnosticError, getInstanceId());
+        return;
+    }
+    if (count > length - offset) {
+        String message;
+        formatString(message, "The read asks for more than the audio clip's %u frames; it is cut", length);
+        VIREO_REPORT(message.c_str(), kDiagnosticWarning, getInstanceId());
+        count = length - offset;
+    }
+    if (format < kSampleFormatPcm8 || format > kSampleFormatFloat) {
+        VIREO_REPORT("The audio clip's sample format cannot be read as floats", kDiagnosticError,
+                     getInstanceId());
+        return;
+    }
+    void* pieces[2] = {nullptr, nullptr};
+    uint32_t pieceBytes[2] = {0, 0};
+    if (count == 0 || !lockFrames(offset, count, &pieces[0], &pieces[1], &pieceBytes[0], &pieceBytes[1])) {
+        return;
+    }
+    const uint32_t sampleBytes = static_cast<uint32_t>(clipSampleBytes(format));
+    const uint32_t total = count * static_cast<uint32_t>(channels);
+    const uint32_t lockedSamples = (pieceBytes[0] + pieceBytes[1]) / sampleBytes;
+    if (lockedSamples > total) {
+        String message;
+        formatString(message, "The locked region holds %u samples more than asked for",
+                     lockedSamples - total);
+        VIREO_REPORT(message.c_str(), kDiagnosticWarning, getInstanceId());
+    } else {
+        uint32_t next = 0;
+        for (int piece = 0; piece < 2; ++piece) {
+            const auto* in = static_cast<const uint8_t*>(pieces[piece]);
+            for (uint32_t b = 0; in != nullptr && b + sampleBytes <= pieceBytes[piece]; b += sampleBytes) {
+                out[next++] = clipLoadSample(format, in + b);
+            }
+        }
+    }
+    AudioEngineSound::unlockData(sound, pieces[0], pieces[1], pieceBytes[0], pieceBytes[1]);
+}
+
+// ---- data set by code ----
+
+bool AudioClipAsset::setFromMemory(const void* bytes, uint32_t length, bool threeD, bool notPooled,
+                                   int32_t load, bool external, int32_t type, int32_t sampleFormat) {
+    is3D = threeD;
+    streamNotPooled = notPooled;
+    loadType = load;
+    externalSource = external;
+    soundType = type;
+    format = sampleFormat;
+    data.resizeUninitialized(length);
+    if (length != 0) {
+        std::memcpy(data.data(), bytes, length);
+    }
+    return loadSound();
+}
+
+void AudioClipAsset::setPcmData(int32_t rate, uint32_t byteLength, int32_t channelCount, int32_t bits,
+                                const void* samples) {
+    DynamicArray<uint8_t> image(kMemLabelClipData);
+    image.resizeUninitialized(kWavHeaderBytes + byteLength);
+    buildWavHeader(image.data(), byteLength, channelCount, rate, bits);
+    if (byteLength != 0) {
+        std::memcpy(image.data() + kWavHeaderBytes, samples, byteLength);
+    }
+    data = std::move(image);
+    channels = channelCount;
+    frequency = rate;
+    format = kSampleFormatPcm16;
+    soundType = kSoundTypeWav;
+}
+
+void AudioClipAsset::attachRecordSound(AudioEngineSound* recordSound) {
+    releaseSounds();
+    sound = recordSound;
+    loadState = kClipLoaded;
+    refreshFormat();
+    AudioEngineSound::setUserData(sound, this);
+}
+
+// ---- stored form ----
+
+template <typename Kind> void AudioClipAsset::transfer(Kind& kind) {
+    NamedAsset::transfer(kind);
+    kind.setVersion(kTransferVersion);
+    int32_t target = -1;
+    if constexpr (std::is_same_v<Kind, StreamWriter>) {
+        target = kind.targetPlatform;
+    }
+    if (target == kAudioReducedTargetA || target == kAudioReducedTargetB) {
+        if constexpr (std::is_same_v<Kind, StreamWriter>) {
+            int32_t frames = static_cast<int32_t>(getLengthSamples());
+            kind.transfer(frames, "frames");
+            kind.transfer(is3D, "is3D");
+            if (target == kAudioReducedTargetB) {
+                kind.align();
+            }
+            clipTransferData(kind, data);
+        }
+        return;
+    }
+    kind.transfer(format, "format");
+    kind.transfer(soundType, "soundType");
+    kind.transfer(is3D, "is3D");
+    kind.transfer(streamNotPooled, "streamNotPooled");
+    kind.align();
+    kind.transfer(loadType, "loadType");
+    clipTransferData(kind, data);
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(AudioClipAsset, AudioClipAsset::kClassName);
+
+Object* createAudioClipObject(MemoryLabel label, ObjectCreationMode mode) {
+    return VIREO_NEW(AudioClipAsset, label, label, mode);
+}
+
+void registerAudioClipClass() {
+    if (findClassRecord(NamedAsset::kClassId) == nullptr) {
+        registerNamedAssetClass();
+    }
+    addClassRecord(AudioClipAsset::kClassId, NamedAsset::kClassId, AudioClipAsset::kClassName,
+                   static_cast<int32_t>(sizeof(AudioClipAsset)), createAudioClipObject, false);
+}
+
+} // namespace vireo
