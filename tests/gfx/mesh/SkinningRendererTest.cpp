@@ -556,8 +556,7 @@ TEST_F(SkinningRendererTest, BlendShapeAttributesBindByChannelNameHash) {
         handler->getAttributeNameFromIndexPath(*character.renderer, makeBlendShapeIndexPath(1).c_str())
             .c_str(),
         "blendShape.blink");
-    EXPECT_STREQ(
-        handler->getAttributeNameFromIndexPath(*character.renderer, "weights[1]").c_str(), "");
+    EXPECT_STREQ(handler->getAttributeNameFromIndexPath(*character.renderer, "weights[1]").c_str(), "");
     unregisterBlendShapeBinding();
     EXPECT_EQ(
         getAnimationBindingRegistry()->findCustomBinding(SkinningRenderer::kClassId, kBlendShapeBindingKind),
