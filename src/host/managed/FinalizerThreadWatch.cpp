@@ -200,8 +200,6 @@ void runPendingFinalizersOnFinalizerThread() {
 }
 
 void settleFinalizerThreadBeforeCollection() {
-    if (getenv("VIREO_OLD_WAIT"))
-        return;
     finalizerWatchSettleBy(finalizerWatchAfter(finalizerWatchNow(), kFinalizerWaitNanoseconds));
 }
 
