@@ -6,6 +6,7 @@
 // resolves references itself so that the engine's path check can refuse an assembly), the engine's
 // native-library callbacks, and each thread's pending loader error.
 
+#include "host/managed/FinalizerThreadWatch.h"
 #include "host/managed/ManagedRuntimeEntryPoints.h"
 
 #include <mono/jit/jit.h>
@@ -318,6 +319,13 @@ void chooseThreadSuspendPolicy() {
     setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
 }
 
+// Every collection the library starts waits for the finalizer thread to be out of its way first
+// (FinalizerThreadWatch.h).
+void collectOnceFinalizerThreadSettled(int generation) {
+    settleFinalizerThreadBeforeCollection();
+    mono_gc_collect(generation);
+}
+
 } // namespace
 
 // ---- Start-up, loading and shut-down ----
@@ -420,10 +428,14 @@ VIREO_MANAGED_EXPORT ManagedDomain* VIREO_MANAGED_FUNCTION(initializeRootDomain)
         mono_set_defaults(0, s.optimizations);
     }
     chooseThreadSuspendPolicy();
+    installFinalizerThreadWatch();
     s.rootDomain = mono_jit_init_version(domainName, runtimeVersion);
     if (s.rootDomain == nullptr) {
         return nullptr;
     }
+    // The finalizer thread that the runtime has just started takes the collector's lock on its way to its
+    // first wait: the collections that loading starts come after that.
+    waitForFinalizerThreadFirstIdle();
     pinLoadedLibraries();
     if (!s.arguments.empty()) {
         mono_runtime_set_main_args(static_cast<int>(s.arguments.size()), s.argumentPointers.data());
@@ -623,6 +635,8 @@ VIREO_MANAGED_EXPORT ManagedDomain* VIREO_MANAGED_FUNCTION(getRootDomain)() {
 
 VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(cleanupDomain)(ManagedDomain* domain) {
     if (domain != nullptr) {
+        // The clean-up starts with a collection.
+        settleFinalizerThreadBeforeCollection();
         mono_jit_cleanup(as<MonoDomain>(domain));
         state().rootDomain = nullptr;
     }
@@ -631,19 +645,11 @@ VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(cleanupDomain)(ManagedDomain* d
 // Quit, in four steps before the root domain is cleaned up: a full collection, the pending finalizers,
 // the shutting-down mark, and the release of the native-library callbacks.
 VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(shutdownFirst)() {
-    mono_gc_collect(mono_gc_max_generation());
+    collectOnceFinalizerThreadSettled(mono_gc_max_generation());
 }
 
-// The pending finalizers run on the runtime's own finalizer thread: it is woken and waited for (at most
-// two seconds). Running them on the calling thread as well would race that thread, which the collector
-// does not allow.
-static void runPendingFinalizersOnFinalizerThread() {
-    mono_gc_finalize_notify();
-    for (int waited = 0; waited < 2000 && mono_gc_pending_finalizers(); ++waited) {
-        usleep(1000);
-    }
-}
-
+// The pending finalizers run on the runtime's own finalizer thread, waited for until it is back in its
+// idle wait, at most two seconds (FinalizerThreadWatch.h).
 VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(shutdownSecond)() {
     runPendingFinalizersOnFinalizerThread();
 }
@@ -684,7 +690,7 @@ VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(setAssemblyLoadCheck)(ManagedAs
 // loader error dropped.
 VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(prepareReloadFirst)(int32_t value) {
     (void)value;
-    mono_gc_collect(mono_gc_max_generation());
+    collectOnceFinalizerThreadSettled(mono_gc_max_generation());
 }
 
 VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(prepareReloadSecond)(int32_t value) {
@@ -1201,7 +1207,9 @@ VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(walkFromRoots)(ManagedObjectWal
     if (walk == nullptr) {
         return;
     }
-    mono_gc_collect(mono_gc_max_generation());
+    collectOnceFinalizerThreadSettled(mono_gc_max_generation());
+    // The collection may have woken the finalizer thread, and the walk stops the world again.
+    settleFinalizerThreadBeforeCollection();
     mono_gc_walk_heap(0, collectWalkObject, walk);
     deliverWalkObjects(walk);
 }
@@ -1358,7 +1366,7 @@ VIREO_MANAGED_EXPORT ManagedProperty* VIREO_MANAGED_FUNCTION(nextProperty)(Manag
 }
 
 VIREO_MANAGED_EXPORT void VIREO_MANAGED_FUNCTION(collectGarbage)(int32_t generation) {
-    mono_gc_collect(generation);
+    collectOnceFinalizerThreadSettled(generation);
 }
 
 VIREO_MANAGED_EXPORT int32_t VIREO_MANAGED_FUNCTION(getMaxGcGeneration)() {
