@@ -2,7 +2,10 @@
 //   - the fixed step of 2,000 boxes falling onto a ground at 50 Hz, the engine's step (Box2D's step, the
 //     pose write-back and the contact delivery) against a bare b2World::Step of the same world;
 //   - segment queries over 10,000 static colliders, the engine's querySegmentHits against a bare
-//     b2World::RayCast whose callback collects every hit once per fixture and sorts them by fraction.
+//     b2World::RayCast whose callback collects every hit (Box2D reports each box fixture once) and sorts
+//     them by fraction.
+// Each component is attached once, as the engine's loading does, so that both worlds build their fixtures,
+// and so their broad-phase trees, in the same order.
 // Both sides do the same work and give the same results (checked before timing); each prints its ratio.
 
 #include "physics2d/PlanarPhysicsSettings.h"
@@ -88,7 +91,6 @@ struct BenchPlanarWorld {
         auto* component = static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));
         component->reset();
         entity->attachComponent(component);
-        component->awake(kAwakeDefault);
         return component;
     }
     TimeManager* time = nullptr;
@@ -159,20 +161,39 @@ void BM_PlanarStep2000Boxes(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanarStep2000Boxes)->Unit(benchmark::kMillisecond)->Iterations(300);
 
+// Box2D alone: every hit's fixture, point, normal and fraction, in the order Box2D reports them (each
+// fixture of a box once), sorted by fraction afterwards as the engine's list is.
+struct BenchRayHit {
+    b2Fixture* fixture;
+    b2Vec2 point;
+    b2Vec2 normal;
+    float fraction;
+};
+
 class BenchRayCollector : public b2RayCastCallback {
 public:
-    float ReportFixture(b2Fixture* fixture, const b2Vec2&, const b2Vec2&, float fraction) override {
-        for (auto& hit : hits) {
-            if (hit.first == fixture) {
-                hit.second = std::min(hit.second, fraction);
-                return 1.0f;
-            }
-        }
-        hits.emplace_back(fixture, fraction);
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override {
+        hits.push_back({fixture, point, normal, fraction});
         return 1.0f;
     }
-    std::vector<std::pair<b2Fixture*, float>> hits;
+    std::vector<BenchRayHit> hits;
 };
+
+// The two lists hold the same hits in the same order.
+bool benchSameHits(const DynamicArray<PlanarRaycastHit>& engine, const std::vector<BenchRayHit>& bare) {
+    if (engine.size() != bare.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < engine.size(); ++i) {
+        if (engine[i].fraction != bare[i].fraction || engine[i].point.x != bare[i].point.x ||
+            engine[i].point.y != bare[i].point.y || engine[i].normal.x != bare[i].normal.x ||
+            engine[i].normal.y != bare[i].normal.y) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void BM_PlanarSegmentQueries10000Colliders(benchmark::State& state) {
     BenchPlanarWorld engine;
@@ -204,9 +225,9 @@ void BM_PlanarSegmentQueries10000Colliders(benchmark::State& state) {
         collector.hits.clear();
         bare.RayCast(&collector, start, end);
         std::sort(collector.hits.begin(), collector.hits.end(),
-                  [](const auto& p, const auto& q) { return p.second < q.second; });
+                  [](const BenchRayHit& p, const BenchRayHit& q) { return p.fraction < q.fraction; });
         const double c = benchNow();
-        if (hits.size() != collector.hits.size()) {
+        if (!benchSameHits(hits, collector.hits)) {
             state.SkipWithError("the engine's segment query and Box2D's ray cast disagree");
             break;
         }

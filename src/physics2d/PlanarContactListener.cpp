@@ -29,10 +29,11 @@ bool contactBodyAwake(const PlanarRigidBody* body) {
     return body != nullptr && !body->isSleeping();
 }
 
-// The velocity of the Box2D body that carries a side at a world point.
-b2Vec2 contactVelocityAt(const PlanarRigidBody* rigidBody, const b2Fixture* fixture, const b2Vec2& point) {
-    const b2Body* body =
-        rigidBody != nullptr && rigidBody->getBody() != nullptr ? rigidBody->getBody() : fixture->GetBody();
+// The velocity at a world point of the Box2D body that carries a fixture. For a side with a rigid body that
+// is the rigid body's own Box2D body (its colliders' fixtures live on it), read here without touching the
+// component.
+b2Vec2 contactVelocityAt(const b2Fixture* fixture, const b2Vec2& point) {
+    const b2Body* body = fixture->GetBody();
     return body->GetLinearVelocity() + b2Cross(body->GetAngularVelocity(), point - body->GetWorldCenter());
 }
 
@@ -149,13 +150,14 @@ void PlanarContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldMa
     if (manifold->pointCount > 0) {
         const b2Fixture* fixtureOfA = swapped ? contact->GetFixtureB() : contact->GetFixtureA();
         const b2Fixture* fixtureOfB = swapped ? contact->GetFixtureA() : contact->GetFixtureB();
-        const b2Vec2 relative = contactVelocityAt(record.bodyB, fixtureOfB, world.points[0]) -
-                                contactVelocityAt(record.bodyA, fixtureOfA, world.points[0]);
+        const b2Vec2 relative =
+            contactVelocityAt(fixtureOfB, world.points[0]) - contactVelocityAt(fixtureOfA, world.points[0]);
         record.relativeVelocity = {relative.x, relative.y};
     }
 }
 
 void PlanarContactListener::dispatch() {
+    events.reserve(pairs.size());
     for (auto it = pairs.begin(); it != pairs.end(); ++it) {
         PlanarContactRecord& record = it->second;
         if (record.state == kPlanarContactSuspended) {
@@ -181,7 +183,9 @@ void PlanarContactListener::dispatch() {
     for (size_t i = 0; i < events.size(); ++i) {
         deliverEvent(events[i]);
     }
-    events.freeStorage();
+    // The list keeps its storage: the next step has about as many events, and regrowing it every step
+    // copied each event several times.
+    events.clear();
 }
 
 void PlanarContactListener::deliverEvent(PlanarContactRecord& event) {

@@ -1,7 +1,8 @@
 // Contact and trigger reporting: enter, stay and exit messages after each step in their order, none while
 // every body of a pair sleeps (also on a ground without a body), one message per entity for a collider on
-// its body's entity, trigger messages carrying the other collider, disabled and rebuilt colliders, and
-// invalidated events stopping their delivery.
+// its body's entity, trigger messages carrying the other collider, disabled and rebuilt colliders,
+// invalidated events stopping their delivery, and the relative velocity of a record with and without a body
+// on the other side.
 
 #include "PlanarTestWorld.h"
 
@@ -154,6 +155,38 @@ TEST_F(PlanarContactsTest, AnInvalidatedEventStopsItsDeliveryOnlyWhenTheSettings
         EXPECT_EQ(countOf(kPlanarCollisionEnterMessage), stop ? 1 : 2) << stop;
         destroyEntityHierarchy(a);
         destroyEntityHierarchy(b);
+    }
+}
+
+TEST_F(PlanarContactsTest, TheRelativeVelocityIsTheOtherSideMinusThisSideAtTheFirstStep) {
+    // A box moving right meets one moving left (a body on each side) or a still box without a body (the
+    // ground's side): the first step's record holds the velocities Box2D had before it solved.
+    struct Case {
+        bool otherHasBody;
+        float otherVelocity;
+        float expected;
+    };
+    for (const Case& c : {Case{true, -1.0f, 3.0f}, Case{false, 0.0f, 2.0f}}) {
+        SCOPED_TRACE(c.otherHasBody);
+        settings->setGravity({0.0f, 0.0f});
+        Entity* mover = makeEntity({0.0f, 10.0f * static_cast<float>(c.otherHasBody), 0.0f});
+        PlanarRigidBody* moverBody = add<PlanarRigidBody>(mover);
+        PlanarColliderBase* moverCollider = add<PlanarBoxCollider>(mover);
+        moverBody->setVelocity({2.0f, 0.0f});
+        Entity* other = makeEntity({0.99f, 10.0f * static_cast<float>(c.otherHasBody), 0.0f});
+        if (c.otherHasBody) {
+            add<PlanarRigidBody>(other)->setVelocity({c.otherVelocity, 0.0f});
+        }
+        PlanarColliderBase* otherCollider = add<PlanarBoxCollider>(other);
+        step();
+        const PlanarContactRecord* record =
+            getPlanarContactListener()->findPair(moverCollider, otherCollider);
+        ASSERT_NE(record, nullptr);
+        ASSERT_GT(record->pointCount, 0);
+        // v(B) - v(A): the mover closes in from the left.
+        const float sign = record->colliderA == moverCollider ? -1.0f : 1.0f;
+        EXPECT_EQ(record->relativeVelocity.x, sign * c.expected);
+        EXPECT_EQ(record->relativeVelocity.y, 0.0f);
     }
 }
 
