@@ -518,20 +518,23 @@ ManagedArray* terrainDataBindingTextureLayers(ManagedObject* self) {
     return array;
 }
 
-// Every element is converted before the terrain data is touched: a null element raises, naming its index,
+// Every element is checked before anything is made or touched: a null element raises, naming its index,
 // and changes nothing; a null array stands for no layers.
 void terrainDataBindingSetTextureLayers(ManagedObject* self, ManagedArray* values) {
     const uint32_t count = values != nullptr ? managedArrayLength(values) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (getManagedArrayElementRef(values, i) == nullptr) {
+            raiseNullReferenceErrorWithMessage("TerrainData.TextureLayers: the layer at index %u is null", i);
+        }
+    }
+    TerrainDataAsset* data = terrainDataSelf(self);
     DynamicArray<TerrainTextureLayer> layers(kMemLabelTemp);
     layers.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-        ManagedObject* element = getManagedArrayElementRef(values, i);
-        if (element == nullptr) {
-            raiseNullReferenceErrorWithMessage("TerrainData.TextureLayers: the layer at index %u is null", i);
-        }
-        terrainLayerFromScriptData(*terrainLayerScriptFields(element), layers[i]);
+        terrainLayerFromScriptData(*terrainLayerScriptFields(getManagedArrayElementRef(values, i)),
+                                   layers[i]);
     }
-    terrainDataSelf(self)->textureLayers.setLayers(layers);
+    data->textureLayers.setLayers(layers);
 }
 
 uint8_t terrainDataBindingHasInstances(ManagedObject* self) {
