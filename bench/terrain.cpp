@@ -95,23 +95,30 @@ public:
         renderer->chooseNodes(view, 0, kTerrainBenchPixelError, 1000.0f);
         renderer->fixCracksFromRoot();
         renderer->updateMeshes();
-        int64_t triangles = 0;
-        for (PatchLodNode& node : renderer->nodes) {
-            if (node.state != kPatchDrawn) {
-                continue;
-            }
-            if ((node.flags & kPatchRebuildVertices) != 0) {
-                fillPatchVertices(data->heightGrid, node.x, node.z, node.level, renderer.get(),
-                                  vertices.data());
-                benchmark::DoNotOptimize(vertices.data());
-            }
-            int32_t count = 0;
-            const uint16_t* indices = getPatchIndices(node.edgeMask, count);
-            benchmark::DoNotOptimize(indices);
-            node.flags = static_cast<uint8_t>(node.flags & ~(kPatchRebuildVertices | kPatchRebuildIndices));
-            triangles += count / 3;
+        const PatchLodNode* root = renderer->root();
+        return root != nullptr ? drawNode(root->x, root->z, root->level) : 0;
+    }
+
+    // What the draws of the nodes under (x, z, level) do, reached as the queue reaches them (through the
+    // split nodes down to the drawn ones): new vertices where marked, the index list of the edge mask.
+    int64_t drawNode(int32_t x, int32_t z, int32_t level) {
+        PatchLodNode& node = renderer->nodes[static_cast<size_t>(renderer->nodeIndex(x, z, level))];
+        if (node.state == kPatchSplit && level > 0) {
+            return drawNode(2 * x, 2 * z, level - 1) + drawNode(2 * x + 1, 2 * z, level - 1) +
+                   drawNode(2 * x, 2 * z + 1, level - 1) + drawNode(2 * x + 1, 2 * z + 1, level - 1);
         }
-        return triangles;
+        if (node.state != kPatchDrawn) {
+            return 0;
+        }
+        if ((node.flags & kPatchRebuildVertices) != 0) {
+            fillPatchVertices(data->heightGrid, node.x, node.z, node.level, renderer.get(), vertices.data());
+            benchmark::DoNotOptimize(vertices.data());
+        }
+        int32_t count = 0;
+        const uint16_t* indices = getPatchIndices(node.edgeMask, count);
+        benchmark::DoNotOptimize(indices);
+        node.flags = static_cast<uint8_t>(node.flags & ~(kPatchRebuildVertices | kPatchRebuildIndices));
+        return count / 3;
     }
 
     TerrainDataAsset* data = nullptr;

@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace VireoEngine
 {
@@ -24,6 +25,10 @@ namespace VireoEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
+
+        // Loads the script component the object stands for when it is not loaded yet.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void LoadScriptComponent(Object component);
 
         IntPtr Record
         {
@@ -338,6 +343,25 @@ namespace VireoEngine
             get;
         }
 
+        // The layers in order; setting them replaces every layer (null: none), matching the weight textures.
+        public extern TerrainTextureLayer[] TextureLayers
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool HasInstances
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // A copy of the placed instances.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern TerrainInstance[] GetInstances();
+
         // Texture k holds the weights of layers 4k to 4k + 3.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Texture2D GetWeightTexture(int index);
@@ -452,5 +476,30 @@ namespace VireoEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
+    }
+
+    // One texture layer of a terrain: its texture and second texture, and the world size and shift of the
+    // texture's repetition.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class TerrainTextureLayer
+    {
+        public Texture2D Texture;
+        public Texture2D SecondTexture;
+        public Vector2 TileSize;
+        public Vector2 TileOffset;
+    }
+
+    // A placed object of a terrain: its position over the grid (0 to 1 across, height over the grid's),
+    // scales, colours, prototype, and the squared camera distance of the last sort.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct TerrainInstance
+    {
+        public Vector3 Position;
+        public float HorizontalScale;
+        public float VerticalScale;
+        public Color32 PrimaryColor;
+        public Color32 SecondaryColor;
+        public int PrototypeIndex;
+        public float CameraDistanceSq;
     }
 }

@@ -140,5 +140,72 @@ namespace VireoEngineTests
             point.Z = z;
             return Math.Round(terrain.SampleHeight(point), 3).ToString();
         }
+
+        // Two layers set from a script and read back: "count weightTextures | first's texture is t, second's
+        // second texture is t, first's tile size and offset, second's tile size".
+        public static string LayersRoundTrip(TerrainData data, Texture2D texture)
+        {
+            TerrainTextureLayer first = new TerrainTextureLayer();
+            first.Texture = texture;
+            first.TileSize.X = 8.0f;
+            first.TileSize.Y = 9.0f;
+            first.TileOffset.X = 1.0f;
+            first.TileOffset.Y = 2.0f;
+            TerrainTextureLayer second = new TerrainTextureLayer();
+            second.SecondTexture = texture;
+            second.TileSize.X = 16.0f;
+            second.TileSize.Y = 16.0f;
+            data.TextureLayers = new TerrainTextureLayer[] { first, second };
+            TerrainTextureLayer[] read = data.TextureLayers;
+            StringBuilder text = new StringBuilder();
+            text.Append(read.Length).Append(" ").Append(data.WeightTextureCount).Append(" | ")
+                .Append(read[0].Texture == texture).Append(" ").Append(read[0].SecondTexture == null).Append(" ")
+                .Append(read[1].Texture == null).Append(" ").Append(read[1].SecondTexture == texture).Append(" ")
+                .Append(read[0].TileSize.X).Append(" ").Append(read[0].TileSize.Y).Append(" ")
+                .Append(read[0].TileOffset.X).Append(" ").Append(read[0].TileOffset.Y).Append(" ")
+                .Append(read[1].TileSize.X);
+            return text.ToString();
+        }
+
+        // Layers with a null element at index 1: "null <message names index 1> <layer count after>"; then a
+        // null array: "<layer count after>".
+        public static string LayersWithNulls(TerrainData data)
+        {
+            StringBuilder text = new StringBuilder();
+            try
+            {
+                data.TextureLayers = new TerrainTextureLayer[] { new TerrainTextureLayer(), null };
+                text.Append("set");
+            }
+            catch (NullReferenceException e)
+            {
+                text.Append("null ").Append(e.Message.Contains("index 1")).Append(" ").Append(data.LayerCount);
+            }
+            data.TextureLayers = null;
+            text.Append(" | ").Append(data.LayerCount).Append(" ").Append(data.TextureLayers.Length);
+            return text.ToString();
+        }
+
+        // "has count | position.z horizontal primary.g prototype" of the first instance, or "has count".
+        public static string Instances(TerrainData data)
+        {
+            TerrainInstance[] instances = data.GetInstances();
+            StringBuilder text = new StringBuilder();
+            text.Append(data.HasInstances).Append(" ").Append(instances.Length);
+            if (instances.Length > 0)
+            {
+                text.Append(" | ").Append(instances[0].Position.Z).Append(" ").Append(instances[0].HorizontalScale)
+                    .Append(" ").Append(instances[0].PrimaryColor.G).Append(" ").Append(instances[0].PrototypeIndex);
+            }
+            return text.ToString();
+        }
+
+        // Loads the object as a script component, then as nothing: "loaded".
+        public static string LoadComponent(VireoEngine.Object component)
+        {
+            Terrain.LoadScriptComponent(component);
+            Terrain.LoadScriptComponent(null);
+            return "loaded";
+        }
     }
 }

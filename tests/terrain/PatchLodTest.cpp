@@ -1,3 +1,7 @@
+// The patch tree of one terrain and camera: the drawn levels for a table of camera heights, the maximum
+// level and the pixel error bounding the choice, cracks closed by splitting the coarser side (also across
+// a neighbouring terrain's border, and without climbing above the root of a neighbour that chose nothing),
+// and a moving camera refilling only the patches that changed.
 #include "terrain/render/PatchLodRenderer.h"
 
 #include "TerrainTestWorld.h"
@@ -202,6 +206,24 @@ TEST_F(PatchLodTest, CracksAreClosedAcrossTheBorderOfANeighbouringTerrain) {
             << describe(leftLevels) << "\n"
             << describe(rightLevels);
     }
+}
+
+// A neighbour that chose nothing this frame (out of view) has every node unused, its root too: closing the
+// cracks along its border climbs its tree to the root, which has no parent to split, and leaves it as it
+// was.
+TEST_F(PatchLodTest, ClosingCracksStopsAtTheRootOfANeighbourThatChoseNothing) {
+    PatchLodRenderer& left = makeRenderer();
+    PatchLodRenderer& right = makeRenderer({128.0f, 0.0f, 0.0f});
+    left.setNeighbours(nullptr, nullptr, &right, nullptr);
+    right.setNeighbours(&left, nullptr, nullptr, nullptr);
+    left.chooseNodes(viewAt({127.0f, 5.0f, 0.0f}), 0, 1.0f, 0.0f);
+    const LevelMap chosen = drawnLevels(left);
+    ASSERT_EQ(chosen[0][kCells - 1], 0) << describe(chosen);
+    left.fixCracksFromRoot();
+    for (const PatchLodNode& node : right.nodes) {
+        EXPECT_EQ(node.state, kPatchUnused) << node.x << ", " << node.z << ", " << node.level;
+    }
+    expectNoCracks(drawnLevels(left));
 }
 
 TEST_F(PatchLodTest, MovingTheCameraRefillsOnlyThePatchesThatChanged) {

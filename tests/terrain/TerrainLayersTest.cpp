@@ -1,20 +1,26 @@
 // The texture layers: weight regions written and read back four layers a texture (regions outside the
 // weight textures refused with a report, nothing changed); the base texture blending the layers' colours
 // by their weights, each channel saturating on its own (no carry into the next), with a tile size of 0
-// and a layer texture smaller than a tile drawn without infinities; and the layer materials of 129 layers
-// capped at 32 passes.
+// and a layer texture smaller than a tile drawn without infinities; the layer materials of 129 layers
+// capped at 32 passes; and patches beyond the base distance drawn once with the base texture, near ones in
+// their layer passes, a patch switching as the camera moves away.
 #include "TerrainTestWorld.h"
 
+#include "core/names/NameId.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/Texture2D.h"
 #include "support/ReportCapture.h"
+#include "terrain/render/PatchLodRenderer.h"
 #include "terrain/render/TerrainLayerMaterialSet.h"
+#include "terrain/render/TerrainPatchDrawItem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace vireo {
@@ -40,6 +46,32 @@ DynamicArray<TerrainTextureLayer> layersOf(const std::vector<Texture2D*>& textur
         layers.pushBack(layer);
     }
     return layers;
+}
+
+// A template shader that names its add-pass and base shaders, as the terrain's own material does, with the
+// base-texture property that the materials copied from it keep.
+Material* terrainTemplateMaterial() {
+    static constexpr char kAddSource[] =
+        R"(shader "Test/Terrain Add" { alternative { tags { SplatCount = "4" } pass { } } })";
+    static constexpr char kBaseSource[] =
+        R"(shader "Test/Terrain Base" { properties { _MainTex ("Base", 2d) = "white" } alternative { pass { } } })";
+    static constexpr char kFirstSource[] =
+        R"(shader "Test/Terrain First" { properties { _MainTex ("Base", 2d) = "white" } depends "AddPassShader" = "Test/Terrain Add" depends "BaseMapShader" = "Test/Terrain Base" alternative { tags { SplatCount = "4" } pass { } } })";
+    auto makeShader = [](const char* source) {
+        auto* shader =
+            static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        shader->parseSource(source, std::strlen(source));
+        return shader;
+    };
+    Shader* add = makeShader(kAddSource);
+    Shader* base = makeShader(kBaseSource);
+    Shader* first = makeShader(kFirstSource);
+    // As a stored shader does: its names resolve against its dependency list.
+    first->dependencies.pushBack(add->getInstanceId());
+    first->dependencies.pushBack(base->getInstanceId());
+    first->resolveFromList = 1;
+    EXPECT_EQ(first->findDependency(String("BaseMapShader")), base);
+    return Material::createForShader(first, 0);
 }
 
 } // namespace
@@ -157,6 +189,97 @@ TEST_F(TerrainLayersTest, The129LayersOfATerrainDrawInAtMost32Passes) {
         EXPECT_NE(materials[i], nullptr) << i;
     }
     set.clear();
+}
+
+// A 129 x 129 terrain of 128 units with six layers (two passes), its patch errors set per level so that the
+// choice draws fine patches by the camera and coarse ones away from it. Each queued item's material is
+// checked against the node's own distance from the camera: within the base distance one item per layer
+// pass, beyond it one item with the base material, which shows the blended base texture.
+TEST_F(TerrainLayersTest, PatchesBeyondTheBaseDistanceDrawOnceWithTheBaseTexture) {
+    TerrainDataAsset* data = makeTerrainData(129, {128.0f, 10.0f, 128.0f});
+    TerrainTextureLayers& layers = data->textureLayers;
+    layers.weightTextureResolution = 16;
+    layers.baseTextureResolution = 16;
+    layers.setLayers(layersOf(std::vector<Texture2D*>(6, solidTexture({90, 160, 30, 255})), 8.0f));
+    Texture2D* baseTexture = layers.getBaseTexture();
+    ASSERT_NE(baseTexture, nullptr);
+    Material* templateMaterial = terrainTemplateMaterial();
+    PatchLodRenderer renderer(data->getInstanceId(), {0.0f, 0.0f, 0.0f}, -1);
+    for (PatchLodNode& node : renderer.nodes) {
+        node.geometricError = 0.2f * static_cast<float>(1 << node.level);
+    }
+    constexpr float kBaseDistance = 40.0f;
+    PatchLodView view;
+    view.nearClip = 0.5f;
+    view.fieldOfView = 90.0f;
+    view.pixelHeight = 200.0f;
+
+    struct Frame {
+        Vector3 camera;
+        // The finest patch at the origin corner: whether it is drawn near, and so in the layer passes.
+        bool cornerNear;
+    };
+    const Frame frames[] = {{{0.0f, 5.0f, 0.0f}, true}, {{128.0f, 5.0f, 128.0f}, false}};
+    Camera* camera = makeCurrentCamera({0.0f, 5.0f, 0.0f});
+    const int32_t baseName = NameId(kTerrainBaseTextureProperty).id;
+    Material* firstBaseMaterial = nullptr;
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.camera.x);
+        camera->getQueuedDraws().clear();
+        view.position = frame.camera;
+        renderer.chooseNodes(view, 0, 1.0f, kBaseDistance);
+        renderer.fixCracksFromRoot();
+        renderer.render(camera, 0, true, templateMaterial);
+        ASSERT_EQ(renderer.passMaterialCount, 2);
+        ASSERT_NE(renderer.baseMaterial, nullptr);
+        EXPECT_EQ(renderer.baseMaterial->getTexture(baseName), baseTexture);
+        // The set keeps its base material from frame to frame.
+        firstBaseMaterial = firstBaseMaterial != nullptr ? firstBaseMaterial : renderer.baseMaterial;
+        EXPECT_EQ(renderer.baseMaterial, firstBaseMaterial);
+
+        // The items of each node, in queue order.
+        std::map<const PatchLodNode*, std::vector<Material*>> drawnWith;
+        const RendererDrawList& list = camera->getQueuedDraws();
+        for (size_t k = 0; k < list.size(); ++k) {
+            const auto* item = static_cast<const TerrainPatchDrawItem*>(list.renderers[k]);
+            drawnWith[item->patchNode].push_back(item->material);
+        }
+        int32_t near = 0;
+        int32_t far = 0;
+        for (const auto& [node, materials] : drawnWith) {
+            // The node's distance from the camera, over its square of the flat ground.
+            const float side = 16.0f * static_cast<float>(1 << node->level);
+            const float dx = std::max({static_cast<float>(node->x) * side - frame.camera.x, 0.0f,
+                                       frame.camera.x - static_cast<float>(node->x + 1) * side});
+            const float dz = std::max({static_cast<float>(node->z) * side - frame.camera.z, 0.0f,
+                                       frame.camera.z - static_cast<float>(node->z + 1) * side});
+            const float sqrDistance = dx * dx + frame.camera.y * frame.camera.y + dz * dz;
+            ASSERT_EQ(node->state, kPatchDrawn);
+            if (sqrDistance < kBaseDistance * kBaseDistance) {
+                ++near;
+                EXPECT_EQ(materials,
+                          (std::vector<Material*>{renderer.passMaterials[0], renderer.passMaterials[1]}))
+                    << node->x << ", " << node->z << ", " << node->level;
+            } else {
+                ++far;
+                EXPECT_EQ(materials, std::vector<Material*>{renderer.baseMaterial})
+                    << node->x << ", " << node->z << ", " << node->level;
+            }
+        }
+        EXPECT_GT(near, 0);
+        EXPECT_GT(far, 0);
+        // The drawn patch over the origin's corner: layer passes from near by, the base texture from the
+        // far corner.
+        const PatchLodNode* corner = nullptr;
+        for (int32_t level = 0; level <= renderer.levels && corner == nullptr; ++level) {
+            const PatchLodNode* node = renderer.findNode(0, 0, level);
+            corner = node->state == kPatchDrawn ? node : nullptr;
+        }
+        ASSERT_NE(corner, nullptr);
+        EXPECT_EQ(drawnWith[corner].size(), frame.cornerNear ? 2u : 1u);
+        EXPECT_EQ((corner->flags & kPatchNear) != 0, frame.cornerNear);
+    }
+    camera->getQueuedDraws().clear();
 }
 
 } // namespace vireo

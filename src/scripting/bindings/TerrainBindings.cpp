@@ -3,8 +3,10 @@
 // while enabled, passes it the terrain data's change messages and destroys it with itself. The record
 // calls take that handle unchecked, as the component only passes its own live record. The terrain data
 // calls take the managed terrain data object, resolved as class 156 (a null or dead one raises the
-// null-reference exception): its grid, heights, sway and tint values, layers, weights and base texture.
-// Height regions cross as two-dimensional float arrays of rows of samples, 0 to 1 of the grid's height.
+// null-reference exception): its grid, heights, sway and tint values, layers, weights and base texture,
+// and a copy of its placed instances. Height regions cross as two-dimensional float arrays of rows of
+// samples, 0 to 1 of the grid's height. Texture layers cross as arrays of objects of the engine's layer
+// class, instances as arrays of the 36-byte instance structure.
 
 #include "scripting/bindings/TerrainBindings.h"
 
@@ -36,6 +38,8 @@ namespace vireo {
 namespace {
 
 inline constexpr char kTerrainScriptClassName[] = "Terrain";
+inline constexpr char kTerrainLayerScriptClassName[] = "TerrainTextureLayer";
+inline constexpr char kTerrainInstanceScriptClassName[] = "TerrainInstance";
 
 // ---- the terrain component's record ----
 
@@ -117,6 +121,19 @@ ManagedArray* terrainBindingAllTerrains() {
         std::memcpy(managedArrayElementAddress(array, k, sizeof(void*)), &element, sizeof(void*));
     }
     return array;
+}
+
+// A script component that is still to be loaded is loaded now; one already at hand, or an invalid object,
+// is left as it is.
+void terrainBindingLoadScriptComponent(ManagedObject* object) {
+    ScriptWrapper* wrapper = object != nullptr ? asScriptWrapper(object) : nullptr;
+    if (wrapper == nullptr || wrapper->cachedObject != nullptr) {
+        return;
+    }
+    const int32_t id = getScriptWrapperInstanceId(wrapper);
+    if (id != 0) {
+        (void)ObjectReference::resolveChecked(id, kScriptComponentClassId);
+    }
 }
 
 // ---- record settings ----
@@ -435,6 +452,109 @@ void terrainDataBindingMarkBaseTexture(ManagedObject* self, uint32_t value) {
     terrainDataSelf(self)->textureLayers.baseTextureDirty = bindingBoolArgument(value) ? 1 : 0;
 }
 
+// ---- texture layers and instances as scripts exchange them ----
+
+// The fields of a managed texture layer, after the object header: the wrappers of the two textures, then
+// the tile size and offset.
+struct TerrainTextureLayerScriptData {
+    ManagedObject* texture;
+    ManagedObject* secondTexture;
+    Vector2 tileSize;
+    Vector2 tileOffset;
+};
+
+TerrainTextureLayerScriptData* terrainLayerScriptFields(ManagedObject* object) {
+    return reinterpret_cast<TerrainTextureLayerScriptData*>(reinterpret_cast<char*>(object) +
+                                                            kManagedObjectHeaderSize);
+}
+
+ManagedObject* terrainLayerTextureWrapper(const ObjectReference& texture) {
+    return texture.instanceId != 0 ? bindingWrapperResult(texture.resolveChecked(Texture2D::kClassId))
+                                   : nullptr;
+}
+
+// A texture wrapper as the layer keeps it: the id of a live 2D texture, else 0.
+int32_t terrainLayerTextureId(ManagedObject* wrapper) {
+    Object* texture = resolveBindingArgument(wrapper, Texture2D::kClassId);
+    return texture != nullptr && isDerivedFrom(texture->getClassIdBits(), Texture2D::kClassId)
+               ? texture->getInstanceId()
+               : 0;
+}
+
+void terrainLayerToScriptData(const TerrainTextureLayer& layer, TerrainTextureLayerScriptData& out) {
+    out.texture = terrainLayerTextureWrapper(layer.texture);
+    out.secondTexture = terrainLayerTextureWrapper(layer.secondTexture);
+    out.tileSize = layer.tileSize;
+    out.tileOffset = layer.tileOffset;
+}
+
+void terrainLayerFromScriptData(const TerrainTextureLayerScriptData& data, TerrainTextureLayer& out) {
+    out.texture.instanceId = terrainLayerTextureId(data.texture);
+    out.secondTexture.instanceId = terrainLayerTextureId(data.secondTexture);
+    out.tileSize = data.tileSize;
+    out.tileOffset = data.tileOffset;
+}
+
+ManagedClass* terrainEngineClass(const char* name) {
+    return findCachedClass(name, kEngineScriptAssemblyName, kEngineScriptNamespace);
+}
+
+ManagedArray* terrainDataBindingTextureLayers(ManagedObject* self) {
+    const DynamicArray<TerrainTextureLayer>& layers = terrainDataSelf(self)->textureLayers.layers;
+    ManagedClass* layerClass = terrainEngineClass(kTerrainLayerScriptClassName);
+    ManagedArray* array =
+        layerClass != nullptr ? newManagedArray(layerClass, sizeof(void*), layers.size()) : nullptr;
+    for (size_t i = 0; array != nullptr && i < layers.size(); ++i) {
+        // The wrappers are made before the element, which then only takes their values.
+        TerrainTextureLayerScriptData data{};
+        terrainLayerToScriptData(layers[i], data);
+        ManagedObject* element = newManagedObject(layerClass);
+        if (element == nullptr) {
+            continue;
+        }
+        *terrainLayerScriptFields(element) = data;
+        setManagedArrayElementRef(array, i, element);
+    }
+    return array;
+}
+
+// Every element is checked before anything is made or touched: a null element raises, naming its index,
+// and changes nothing; a null array stands for no layers.
+void terrainDataBindingSetTextureLayers(ManagedObject* self, ManagedArray* values) {
+    const uint32_t count = values != nullptr ? managedArrayLength(values) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (getManagedArrayElementRef(values, i) == nullptr) {
+            raiseNullReferenceErrorWithMessage("TerrainData.TextureLayers: the layer at index %u is null", i);
+        }
+    }
+    TerrainDataAsset* data = terrainDataSelf(self);
+    DynamicArray<TerrainTextureLayer> layers(kMemLabelTemp);
+    layers.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        terrainLayerFromScriptData(*terrainLayerScriptFields(getManagedArrayElementRef(values, i)),
+                                   layers[i]);
+    }
+    data->textureLayers.setLayers(layers);
+}
+
+uint8_t terrainDataBindingHasInstances(ManagedObject* self) {
+    return bindingBoolResult(!terrainDataSelf(self)->instanceSet.instances.empty());
+}
+
+// A copy of every instance's 36 bytes, the camera distance of the last sort among them.
+ManagedArray* terrainDataBindingInstances(ManagedObject* self) {
+    const DynamicArray<TerrainInstance>& instances = terrainDataSelf(self)->instanceSet.instances;
+    ManagedClass* instanceClass = terrainEngineClass(kTerrainInstanceScriptClassName);
+    ManagedArray* array = instanceClass != nullptr
+                              ? newManagedArray(instanceClass, sizeof(TerrainInstance), instances.size())
+                              : nullptr;
+    if (array != nullptr && !instances.empty()) {
+        std::memcpy(managedArrayElementAddress(array, 0, sizeof(TerrainInstance)), instances.data(),
+                    instances.size() * sizeof(TerrainInstance));
+    }
+    return array;
+}
+
 // ---- the terrain helper component's object property, which has no storage ----
 
 ManagedObject* terrainHelperBindingSource(ManagedObject* self) {
@@ -466,6 +586,7 @@ const BindingEntry kTerrainBindingRows[] = {
     VIREO_TERRAIN_BINDING("VireoEngine.Terrain::UnregisterRecord", terrainBindingUnregister),
     VIREO_TERRAIN_BINDING("VireoEngine.Terrain::get_Current", terrainBindingCurrentTerrain),
     VIREO_TERRAIN_BINDING("VireoEngine.Terrain::get_RegisteredTerrains", terrainBindingAllTerrains),
+    VIREO_TERRAIN_BINDING("VireoEngine.Terrain::LoadScriptComponent", terrainBindingLoadScriptComponent),
     VIREO_TERRAIN_BINDING("VireoEngine.Terrain::GetDrawFlags",
                           TerrainRecordField<&TerrainRuntime::drawFlags>::get),
     VIREO_TERRAIN_BINDING("VireoEngine.Terrain::SetDrawFlags",
@@ -567,6 +688,10 @@ const BindingEntry kTerrainBindingRows[] = {
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::ReadTint", terrainDataBindingTint),
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::WriteTint", terrainDataBindingSetTint),
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::get_LayerCount", terrainDataBindingLayerCount),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::get_TextureLayers", terrainDataBindingTextureLayers),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::set_TextureLayers", terrainDataBindingSetTextureLayers),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::get_HasInstances", terrainDataBindingHasInstances),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::GetInstances", terrainDataBindingInstances),
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::get_WeightTextureCount",
                           terrainDataBindingWeightTextureCount),
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::GetWeightTexture", terrainDataBindingWeightTexture),

@@ -1,14 +1,19 @@
 // The terrain bindings through the real managed runtime: a script's new terrain data has a 33 x 33 grid;
 // heights written from a script land in the grid (a region reaching before the grid clipped, a short array
 // refused) and read back over the full-scale count, with regions outside the grid refused; a refused size
-// keeps the old one; a destroyed terrain data raises the null-reference error. A terrain component of the
-// engine's class makes its record when created, registers it while active (as the current terrain, a user
-// of its data, told of the data's changes) and leaves the registry when it is destroyed.
+// keeps the old one; a destroyed terrain data raises the null-reference error. Texture layers set from a
+// script come back with their textures and tiling (a null element raises naming its index and changes
+// nothing, a null array removes every layer); the placed instances read as a copy. A terrain component of
+// the engine's class makes its record when created, registers it while active (as the current terrain, a
+// user of its data, told of the data's changes) and leaves the registry when it is destroyed; loading a
+// script component leaves one already at hand as it is.
 #include "platform/ShellBindingTable.h"
 
 #include "core/objects/InstanceIds.h"
+#include "gfx/images/TextureFormat.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
+#include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TextureClasses.h"
 #include "render/TunableForce.h"
 #include "scripting/ScriptClassHandles.h"
@@ -125,6 +130,39 @@ TEST_F(TerrainBindingsTest, ARefusedSizeKeepsTheOldOneAndADestroyedDataRaises) {
     EXPECT_EQ(probe("UseDestroyed", arguments, 1), "null");
 }
 
+TEST_F(TerrainBindingsTest, TextureLayersSetFromAScriptComeBackAndNullsAreHandled) {
+    TerrainDataAsset* data = scriptData();
+    ASSERT_NE(data, nullptr);
+    data->textureLayers.weightTextureResolution = 16;
+    data->textureLayers.baseTextureResolution = 16;
+    Texture2D* texture = createRuntimeTexture2D(kMemLabelTexture);
+    ASSERT_TRUE(texture->initTexture(4, 4, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+    void* arguments[] = {bindingWrapperResult(data), bindingWrapperResult(texture)};
+    EXPECT_EQ(probe("LayersRoundTrip", arguments, 2), "2 1 | True True True True 8 9 1 2 16");
+    ASSERT_EQ(data->textureLayers.layers.size(), 2u);
+    EXPECT_EQ(data->textureLayers.layers[0].texture.instanceId, texture->getInstanceId());
+    EXPECT_EQ(data->textureLayers.layers[0].secondTexture.instanceId, 0);
+    EXPECT_EQ(data->textureLayers.layers[1].secondTexture.instanceId, texture->getInstanceId());
+    // The null element leaves both layers; the null array then removes them.
+    EXPECT_EQ(probe("LayersWithNulls", arguments, 1), "null True 2 | 0 0");
+    EXPECT_TRUE(data->textureLayers.layers.empty());
+}
+
+TEST_F(TerrainBindingsTest, PlacedInstancesReadAsACopy) {
+    TerrainDataAsset* data = scriptData();
+    ASSERT_NE(data, nullptr);
+    void* arguments[] = {bindingWrapperResult(data)};
+    EXPECT_EQ(probe("Instances", arguments, 1), "False 0");
+    TerrainInstance instance;
+    instance.position = {0.25f, 0.5f, 0.75f};
+    instance.horizontalScale = 1.5f;
+    instance.primaryColor = {10, 20, 30, 40};
+    instance.prototypeIndex = 3;
+    data->instanceSet.instances.pushBack(instance);
+    data->instanceSet.instances.pushBack(TerrainInstance{});
+    EXPECT_EQ(probe("Instances", arguments, 1), "True 2 | 0.75 1.5 20 3");
+}
+
 TEST_F(TerrainBindingsTest, TunableFieldsAreCopiedAsGivenAndTheHelpersPropertyHasNoStorage) {
     Entity* entity = makeEntity(true);
     auto* zone = static_cast<TunableComponent*>(
@@ -176,6 +214,10 @@ TEST_F(TerrainBindingsTest, ATerrainComponentRegistersItsRecordWhileActive) {
     float pz = 5.0f;
     void* sample[] = {bindingWrapperResult(component), &px, &pz};
     EXPECT_EQ(probe("Sample", sample, 3), "5");
+
+    void* load[] = {bindingWrapperResult(component)};
+    EXPECT_EQ(probe("LoadComponent", load, 1), "loaded");
+    EXPECT_EQ(service.getTerrains().size(), 1u);
 
     entity->deactivate(0);
     EXPECT_TRUE(service.getTerrains().empty());
