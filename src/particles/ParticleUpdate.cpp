@@ -2,6 +2,7 @@
 
 #include "core/jobs/JobQueue.h"
 #include "particles/ParticleSystemComponent.h"
+#include "render/Renderer.h"
 #include "world/TimeManager.h"
 #include "world/entities/Entity.h"
 
@@ -376,9 +377,16 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
 
 void ParticleSystemComponent::finalizeUpdate(bool withChildren) {
     (void)withChildren;
-    // Sub-emitter requests, the collision and force-zone end-of-frame steps and the renderer's bounds
-    // follow when those parts exist.
+    // Sub-emitter requests and the collision and force-zone end-of-frame steps follow when those parts
+    // exist.
     mergeSecondaryStore();
+    // The renderer takes the new bounds the next time the scene asks for them.
+    if (Entity* entity = getEntity()) {
+        if (auto* renderer =
+                static_cast<Renderer*>(entity->findComponentByClassId(kParticleRenderComponentClassId))) {
+            renderer->markBoundsDirty();
+        }
+    }
 }
 
 } // namespace vireo
