@@ -179,11 +179,23 @@ void computeRenderValues(ParticleSystemComponent& system, const ParticleStore& s
         values.colors[i] = store.colors[i];
         values.sizes[i] = store.sizes[i];
     }
+    // The modules see the gathered particles at the same indices as the render values.
+    if (system.colorByAgeModule->enabled) {
+        system.colorByAgeModule->apply(store, values.colors.data(), begin, end);
+    }
+    if (system.colorFromSpeedModule->enabled) {
+        system.colorFromSpeedModule->apply(store, values.colors.data(), begin, end);
+    }
+    if (system.sizeByAgeModule->enabled) {
+        system.sizeByAgeModule->apply(store, values.sizes.data(), begin, end);
+    }
+    if (system.sizeFromSpeedModule->enabled) {
+        system.sizeFromSpeedModule->apply(store, values.sizes.data(), begin, end);
+    }
     for (size_t i = begin; i < end; ++i) {
         values.colors[i] = toDeviceColorOrder(values.colors[i]);
     }
     // The tile animation writes frame positions once it is built; until then the sheet's first frame.
-    (void)system;
     if (!values.frames.empty()) {
         std::fill(values.frames.begin() + begin, values.frames.begin() + end, 0.0f);
     }

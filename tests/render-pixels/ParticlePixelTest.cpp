@@ -1,6 +1,7 @@
 // Particle drawing on desktop OpenGL on Mesa, by a camera at the origin looking down world -z that clears
 // to black, compared with rectangles the test computes from the camera's projection and the vertex rules:
-// billboards are squares of their size about their centre; a size beyond maxScreenSize's limit (the far
+// billboards are squares of their size about their centre; colour and size by age tint and scale the drawn
+// square; a size beyond maxScreenSize's limit (the far
 // plane's width times maxScreenSize, scaled by depth over the far distance) is drawn at the limit; a
 // stretched particle runs from its centre back along its motion for size times lengthScale, size wide;
 // an upright quad (vertical mode) turned by the fixed offset angle is an axis-aligned square whose
@@ -234,6 +235,21 @@ TEST_F(ParticlePixelTest, AnUprightQuadFacesTheCameraWithHalfItsSizeAsHalfDiagon
     renderer->renderMode = kRenderVertical;
     const float h = 2.0f / std::sqrt(2.0f);
     expectRectangles(renderCamera(), {{-h, h, -h, h, {255, 0, 0}}});
+}
+
+TEST_F(ParticlePixelTest, ColourAndSizeByAgeChangeTheDrawnSquareButNotTheParticle) {
+    ParticleRenderComponent* renderer =
+        makeSystem({particle({0.0f, 0.0f, -kParticlePixelDepth}, 2.0f, 0xFFFFFFFFu, 2.0f)}, additive);
+    ParticleSystemComponent* system = renderer->getParticleSystem();
+    system->colorByAgeModule->enabled = true;
+    system->colorByAgeModule->color.mode = kGradientColor;
+    system->colorByAgeModule->color.maxColor = ColorRGBA32{255, 128, 0, 255};
+    system->sizeByAgeModule->enabled = true;
+    system->sizeByAgeModule->size.scalar = 0.5f;
+    // White times (c + 1) / 256 keeps 255 and 0 and gives 128 for 128; the size halves.
+    expectRectangles(renderCamera(), {{-0.5f, 0.5f, -0.5f, 0.5f, {255, 128, 0}}});
+    EXPECT_FLOAT_EQ(system->particles.sizes[0], 2.0f);
+    EXPECT_EQ(system->particles.colors[0], 0xFFFFFFFFu);
 }
 
 struct ParticleSortCase {
