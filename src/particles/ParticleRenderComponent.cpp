@@ -74,6 +74,20 @@ void ParticleRenderComponent::onEntityChanged() {
     updateSceneRegistration();
 }
 
+void ParticleRenderComponent::onEnterView() {
+    Renderer::onEnterView();
+    if (ParticleSystemComponent* system = getParticleSystem()) {
+        system->onBecameVisible();
+    }
+}
+
+void ParticleRenderComponent::onLeaveView() {
+    Renderer::onLeaveView();
+    if (ParticleSystemComponent* system = getParticleSystem()) {
+        system->onBecameInvisible();
+    }
+}
+
 template <typename Kind> void ParticleRenderComponent::transfer(Kind& kind) {
     Component::transfer(kind);
     transferRendererFields(kind);

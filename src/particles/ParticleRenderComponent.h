@@ -44,6 +44,11 @@ public:
     void awake(int32_t mode) override;
     void onEntityChanged();
 
+    // The renderer's visibility steps, then the entity's particle system is told (a procedural system is
+    // dropped while unseen and catches up when seen again).
+    void onEnterView() override;
+    void onLeaveView() override;
+
     // localBounds from the systems' bounds (combineRenderBounds), then the world box through the transform.
     void updateWorldBounds() override;
     void drawSubMesh(int32_t subMeshIndex) override;

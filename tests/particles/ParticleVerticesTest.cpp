@@ -1,7 +1,8 @@
 // Particle vertex generation and the render component's CPU side: billboard corners, normals and texture
 // coordinates, the frame rectangles of a texture sheet, stretched quads at rest and in motion, the size
 // limit line, the sort orders (with the render values moved alongside, and keys that do not fit), the
-// render component's validation, and which systems of a hierarchy a renderer draws.
+// render component's validation, the visibility hand-off to the system, and which systems of a hierarchy
+// a renderer draws.
 #include "particles/ParticleVertices.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleStore.h"
@@ -225,6 +226,31 @@ TEST_F(ParticleRendererTest, ValidationClampsTheScreenSizeAndTheNormalBalance) {
     }
     EXPECT_EQ(renderer->getParticleSystem(), system);
     EXPECT_TRUE(renderer->isVisible());
+}
+
+TEST_F(ParticleRendererTest, LeavingAndEnteringTheViewDropsAndResumesAProceduralSystem) {
+    Entity* entity = makeEntity();
+    ParticleSystemComponent* system = makeSystem(entity, [](ParticleSystemComponent& s) {
+        s.emissionModule.rate.scalar = 20.0f;
+        s.startValuesModule.startLifetime.scalar = 1.0f;
+    });
+    auto* renderer = static_cast<ParticleRenderComponent*>(
+        produceObject(ParticleRenderComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    renderer->reset();
+    entity->attachComponent(renderer);
+    ASSERT_TRUE(system->isProcedural());
+    for (int f = 0; f < 10; ++f) {
+        frame();
+    }
+    ASSERT_FALSE(system->particles.empty());
+    renderer->onLeaveView();
+    EXPECT_EQ(system->state->culled, 1);
+    EXPECT_TRUE(system->particles.empty());
+    EXPECT_EQ(system->liveIndex, -1);
+    renderer->onEnterView();
+    EXPECT_EQ(system->state->culled, 0);
+    EXPECT_NE(system->liveIndex, -1);
+    system->stopAndClear();
 }
 
 TEST_F(ParticleRendererTest, AChildSystemWithItsOwnRendererIsDrawnOnlyByIt) {
