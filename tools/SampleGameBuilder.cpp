@@ -26,6 +26,8 @@
 #include "gfx/textures/SplashPictures.h"
 #include "gfx/textures/Texture2D.h"
 #include "input/InputManager.h"
+#include "particles/ParticleRenderComponent.h"
+#include "particles/ParticleSystemComponent.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/CoreClassRegistration.h"
 #include "platform/EngineStages.h"
@@ -504,6 +506,57 @@ void sampleBuilderAudio(Entity* player, Entity* cameraEntity, SampleBuilderPacka
     package.add(nextLocalId++, listener);
 }
 
+// Sparks from a small fountain beside the player: a cone of short-lived orange particles shot upwards,
+// added over the scene (the ground hides those that fall below it). Low and short, so that they stay
+// below the horizon the screenshot test compares with the sky.
+void sampleBuilderFountain(SampleBuilderPackage& package, int32_t& nextLocalId) {
+    static constexpr char kSparkShaderSource[] = R"(shader "Vireo/Sample Sparks" {
+    properties {
+        _MainTex ("Texture", 2d) = "white"
+    }
+    alternative {
+        pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
+            cull off depthwrite off lighting off fog { mode disabled } blend one one
+            stage _MainTex { combine texture * primary }
+        }
+    }
+})";
+    auto* shader = static_cast<Shader*>(sampleBuilderMake(Shader::kClassId));
+    shader->setName("Vireo/Sample Sparks");
+    shader->setSource(String(kSparkShaderSource));
+    auto* material = static_cast<Material*>(sampleBuilderMake(Material::kClassId));
+    material->setName("sparks");
+    material->setShader(shader);
+    package.add(nextLocalId++, shader);
+    package.add(nextLocalId++, material);
+    Entity* fountain =
+        sampleBuilderEntity("Fountain", Vector3{-2.0f, 0.0f, -1.0f}, nullptr, package, nextLocalId);
+    // The cone emits along its +z axis: turned to point up.
+    static_cast<Transform*>(fountain->getTransform())->setLocalAnglesDegrees(Vector3{-90.0f, 0.0f, 0.0f});
+    auto* system =
+        static_cast<ParticleSystemComponent*>(sampleBuilderMake(ParticleSystemComponent::kClassId));
+    system->settings->simulateInLocalSpace = false;
+    system->settings->randomSeed = 5;
+    system->emissionModule.rate.scalar = 60.0f;
+    system->shapeModule.radius = 0.1f;
+    system->shapeModule.angle = 20.0f;
+    StartValuesModule& start = system->startValuesModule;
+    start.startLifetime.scalar = 0.6f;
+    start.startSpeed.scalar = 2.0f;
+    start.startSize.scalar = 0.12f;
+    start.startColor.maxColor = ColorRGBA32{255, 150, 40, 255};
+    start.gravityScale = 0.5f;
+    fountain->attachComponent(system);
+    package.add(nextLocalId++, system);
+    auto* renderer =
+        static_cast<ParticleRenderComponent*>(sampleBuilderMake(ParticleRenderComponent::kClassId));
+    renderer->setMaterialCount(1);
+    renderer->setMaterial(material, 0);
+    fountain->attachComponent(renderer);
+    package.add(nextLocalId++, renderer);
+}
+
 int runSampleBuilder(const std::string& folder) {
     initializeProcessEarly();
     registerAllCoreClasses();
@@ -623,6 +676,7 @@ int runSampleBuilder(const std::string& folder) {
     director->attachComponent(spinner);
     startup.add(nextLocalId++, spinner);
     sampleBuilderAudio(player, cameraEntity, startup, nextLocalId);
+    sampleBuilderFountain(startup, nextLocalId);
     // The ready-made meshes, of which the script's cube takes one.
     SampleBuilderPackage builtin;
     sampleBuilderBuiltinMeshes(builtin);

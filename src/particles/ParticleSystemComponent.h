@@ -17,8 +17,10 @@
 #include "particles/ParticleStore.h"
 #include "particles/ParticleSystemSettings.h"
 #include "particles/ParticleSystemState.h"
+#include "particles/modules/AppearanceModules.h"
 #include "particles/modules/EmissionModule.h"
 #include "particles/modules/LeastFormModules.h"
+#include "particles/modules/MotionModules.h"
 #include "particles/modules/ShapeModule.h"
 #include "particles/modules/StartValuesModule.h"
 #include "world/entities/Component.h"
@@ -82,6 +84,8 @@ public:
 
     // ---- the per-frame update (ParticleUpdate.cpp) ----
     void prepareUpdate(float dt, bool fixedStep);
+    // Angular velocities on both stores while a rotation module is enabled.
+    void prepareModuleArrays();
     void simulateFrame(ParticleStore& store, float dt, bool fixedStep, bool deferred, int32_t budget);
     void stepSimulation(ParticleStore& store, float step, bool deferred);
     void updateModules(ParticleStore& store, size_t begin, size_t end, float dt);

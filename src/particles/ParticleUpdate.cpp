@@ -2,6 +2,7 @@
 
 #include "core/jobs/JobQueue.h"
 #include "particles/ParticleSystemComponent.h"
+#include "render/Renderer.h"
 #include "world/TimeManager.h"
 #include "world/entities/Entity.h"
 
@@ -186,8 +187,20 @@ void ParticleSystemComponent::prepareUpdate(float dt, bool fixedStep) {
         }
     }
     mergeSecondaryStore();
+    prepareModuleArrays();
     // Taken here, on the main thread: the job must not reach the physics module.
     s.gravity = startValuesModule.gravityVector(*settings, s);
+}
+
+void ParticleSystemComponent::prepareModuleArrays() {
+    if ((rotationByAgeModule->enabled || rotationFromSpeedModule->enabled) &&
+        particles.hasAngularVelocities == 0) {
+        particles.enableAngularVelocities();
+    }
+    if ((rotationByAgeModule->enabled || rotationFromSpeedModule->enabled) &&
+        pendingParticles.hasAngularVelocities == 0) {
+        pendingParticles.enableAngularVelocities();
+    }
 }
 
 void ParticleSystemComponent::simulateFrame(ParticleStore& store, float dt, bool fixedStep, bool deferred,
@@ -302,8 +315,18 @@ void ParticleSystemComponent::stepSimulation(ParticleStore& store, float step, b
 }
 
 void ParticleSystemComponent::updateModules(ParticleStore& store, size_t begin, size_t end, float dt) {
-    // The start values' step always runs; the other modules of the step are not built yet.
+    // The start values' step always runs; the force modules and the speed limit follow the velocity once
+    // they are built, so rotation from speed sees the animated velocity of this step.
     startValuesModule.stepReset(*state, store, begin, end, dt);
+    if (rotationByAgeModule->enabled) {
+        rotationByAgeModule->update(store, begin, end);
+    }
+    if (velocityByAgeModule->enabled) {
+        velocityByAgeModule->update(*settings, *state, store, begin, end);
+    }
+    if (rotationFromSpeedModule->enabled) {
+        rotationFromSpeedModule->update(store, begin, end);
+    }
 }
 
 void ParticleSystemComponent::ageAndIntegrate(ParticleStore& store, size_t begin, float dt) {
@@ -350,6 +373,13 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
             box.encapsulate(kParticleEmissionDirection * u0);
             box.encapsulate(kParticleEmissionDirection * u1);
         }
+        if (velocityByAgeModule->enabled) {
+            // Every displacement the velocity curves can add widens the box by the same amount.
+            MinMaxBox moved;
+            velocityByAgeModule->computeBounds(moved, s.localToWorld, lifeMax);
+            box.min = box.min + moved.min;
+            box.max = box.max + moved.max;
+        }
         const Vector3 fall = s.gravity * (0.5f * lifeMax * lifeMax);
         float* minimum[3] = {&box.min.x, &box.min.y, &box.min.z};
         float* maximum[3] = {&box.max.x, &box.max.y, &box.max.z};
@@ -368,6 +398,12 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
         }
     }
     float margin = startValuesModule.startSize.maxValue() * kParticleBoundsSizeFactor;
+    if (sizeByAgeModule->enabled) {
+        margin *= sizeByAgeModule->size.maxValue();
+    }
+    if (sizeFromSpeedModule->enabled) {
+        margin *= sizeFromSpeedModule->size.maxValue();
+    }
     margin = std::fmax(margin, s.maxParticleSize);
     const Vector3 m{margin, margin, margin};
     s.bounds.min = box.min - m;
@@ -376,9 +412,16 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
 
 void ParticleSystemComponent::finalizeUpdate(bool withChildren) {
     (void)withChildren;
-    // Sub-emitter requests, the collision and force-zone end-of-frame steps and the renderer's bounds
-    // follow when those parts exist.
+    // Sub-emitter requests and the collision and force-zone end-of-frame steps follow when those parts
+    // exist.
     mergeSecondaryStore();
+    // The renderer takes the new bounds the next time the scene asks for them.
+    if (Entity* entity = getEntity()) {
+        if (auto* renderer =
+                static_cast<Renderer*>(entity->findComponentByClassId(kParticleRenderComponentClassId))) {
+            renderer->markBoundsDirty();
+        }
+    }
 }
 
 } // namespace vireo

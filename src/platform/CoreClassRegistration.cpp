@@ -17,6 +17,7 @@
 #include "input/InputManager.h"
 #include "navigation/NavigationManagers.h"
 #include "network/NetworkManagers.h"
+#include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
@@ -227,6 +228,7 @@ void registerAllCoreClasses() {
     registerSkinningRendererClassCallbacks();
     registerDetailLevelGroupClassCallbacks();
     registerParticleSystemCallbacks();
+    registerParticleRenderComponentCallbacks();
     registerTerrainModuleClasses();
     registerTunableComponentClassCallbacks();
     // The graphics device runs processor skinning jobs through the mesh code's kernels.

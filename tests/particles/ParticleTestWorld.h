@@ -9,6 +9,7 @@
 #include "gfx/mesh/Mesh.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "math/PhysicsModuleInterface.h"
+#include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/ParticleUpdate.h"
 #include "support/EntityTestWorld.h"
@@ -49,6 +50,7 @@ protected:
                 static const bool recorded = [] {
                     registerMeshClass();
                     registerParticleSystemCallbacks();
+                    registerParticleRenderComponentCallbacks();
                     return true;
                 }();
                 (void)recorded;

@@ -46,6 +46,7 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {207, 130, "Motion", true},
         {74, 207, "AnimationClip", false},
         {198, 2, "ParticleSystemComponent", false},
+        {199, 25, "ParticleRenderComponent", false},
         {156, 130, "TerrainData", false},
         {193, 2, "Wind", false},
     };

@@ -229,7 +229,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 46 objects",
+                                     "Installed the start-up data and its first scene: 52 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -237,8 +237,10 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // the point light, and the sky's cube (12 over 24); the world text's
                                      // mesh (22 over 48: 12 characters, 11 drawn) and the screen text's line
                                      // (50 over 336: 84 units with its markup, 25 glyphs drawn); the null
-                                     // device renders no shadow map.
-                                     "Frame draws: 9 draw calls, 0 batched, 1532 primitives, 1276 vertices",
+                                     // device renders no shadow map. The fountain's sparks are one more
+                                     // draw: one quad (2 triangles over 4 vertices) in the first frame, two
+                                     // more in each frame after it (60 a second at 30 frames a second).
+                                     "Frame draws: 10 draw calls, 0 batched, 1534 primitives, 1280 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

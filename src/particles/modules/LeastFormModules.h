@@ -14,17 +14,10 @@ namespace vireo {
         template <typename Kind> void transfer(Kind& kind) { transferBase(kind); }                           \
     }
 
-VIREO_LEAST_FORM_PARTICLE_MODULE(SizeByAgeModule);
-VIREO_LEAST_FORM_PARTICLE_MODULE(RotationByAgeModule);
-VIREO_LEAST_FORM_PARTICLE_MODULE(ColorByAgeModule);
 VIREO_LEAST_FORM_PARTICLE_MODULE(TileAnimationModule);
-VIREO_LEAST_FORM_PARTICLE_MODULE(VelocityByAgeModule);
 VIREO_LEAST_FORM_PARTICLE_MODULE(ForceByAgeModule);
 VIREO_LEAST_FORM_PARTICLE_MODULE(ForceZoneModule);
 VIREO_LEAST_FORM_PARTICLE_MODULE(SpeedLimitModule);
-VIREO_LEAST_FORM_PARTICLE_MODULE(SizeFromSpeedModule);
-VIREO_LEAST_FORM_PARTICLE_MODULE(RotationFromSpeedModule);
-VIREO_LEAST_FORM_PARTICLE_MODULE(ColorFromSpeedModule);
 VIREO_LEAST_FORM_PARTICLE_MODULE(CollisionModule);
 VIREO_LEAST_FORM_PARTICLE_MODULE(SubEmitterLinksModule);
 

@@ -1,0 +1,144 @@
+#include "particles/modules/MotionModules.h"
+
+#include "particles/ParticleStore.h"
+#include "particles/ParticleSystemSettings.h"
+#include "particles/ParticleSystemState.h"
+#include "particles/modules/AppearanceModules.h"
+#include "serialize/ValueTypeTransfers.h"
+
+#include <cmath>
+
+namespace vireo {
+
+void raiseSpeedRangeEnd(Vector2& range) {
+    const float lowest = range.x + kMinSpeedSpan;
+    if (!(range.y > lowest)) {
+        range.y = lowest;
+    }
+}
+
+bool spaceConversionMatrix(Matrix4x4& out, bool simulationInWorld, bool moduleInWorld,
+                           const Matrix4x4& localToWorld) {
+    if (simulationInWorld == moduleInWorld) {
+        out.setIdentity();
+        return false;
+    }
+    if (simulationInWorld) {
+        out = localToWorld;
+    } else {
+        invertAffineMatrix4x4(localToWorld, out);
+    }
+    return true;
+}
+
+// ---- rotation ----
+
+void RotationByAgeModule::update(ParticleStore& store, size_t first, size_t end) {
+    if (store.hasAngularVelocities == 0) {
+        return;
+    }
+    for (size_t i = first; i < end; ++i) {
+        // This module adds its offset to the seed: a salt of minus the offset.
+        const float r = particleRandom(store.randomSeeds[i], 0u - kRotationByAgeRandomOffset);
+        store.angularVelocities[i] += particleCurveValue(angularVelocity, particleNormalizedAge(store, i), r);
+    }
+}
+
+void RotationFromSpeedModule::update(ParticleStore& store, size_t first, size_t end) {
+    if (store.hasAngularVelocities == 0) {
+        return;
+    }
+    float scale = 0.0f;
+    float offset = 0.0f;
+    speedRangeToScaleOffset(scale, offset, speedRange);
+    for (size_t i = first; i < end; ++i) {
+        const float r = particleRandom(store.randomSeeds[i], kRotationFromSpeedRandomOffset);
+        store.angularVelocities[i] +=
+            particleCurveValue(angularVelocity, particleNormalizedSpeed(store, i, scale, offset), r);
+    }
+}
+
+// ---- velocity ----
+
+void VelocityByAgeModule::update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
+                                 ParticleStore& store, size_t first, size_t end) {
+    Matrix4x4 m;
+    const bool convert =
+        spaceConversionMatrix(m, !settings.simulateInLocalSpace, inWorldSpace != 0, state.localToWorld);
+    for (size_t i = first; i < end; ++i) {
+        float r[3];
+        randomTripleFromSeed(r, store.randomSeeds[i] - kVelocityByAgeRandomOffset);
+        const float t = particleNormalizedAge(store, i);
+        Vector3 v{particleCurveValue(x, t, r[0]), particleCurveValue(y, t, r[1]),
+                  particleCurveValue(z, t, r[2])};
+        if (convert) {
+            v = m.multiplyVector3(v);
+        }
+        store.animatedVelocities[i] = store.animatedVelocities[i] + v;
+    }
+}
+
+void VelocityByAgeModule::computeBounds(MinMaxBox& box, const Matrix4x4& positionRotation,
+                                        float lifetime) const {
+    float low[3];
+    float high[3];
+    const RangeCurve* curves[3] = {&x, &y, &z};
+    for (int axis = 0; axis < 3; ++axis) {
+        curves[axis]->integralRange(low[axis], high[axis]);
+        low[axis] *= lifetime;
+        high[axis] *= lifetime;
+    }
+    box.min = Vector3{low[0], low[1], low[2]};
+    box.max = Vector3{high[0], high[1], high[2]};
+    if (inWorldSpace != 0) {
+        CenterExtentBox world;
+        world.fromMinMax(box);
+        Matrix4x4 toLocal;
+        invertAffineMatrix4x4(positionRotation, toLocal);
+        CenterExtentBox local;
+        transformBoxCorners(world, toLocal, local);
+        box.min = local.center - local.extent;
+        box.max = local.center + local.extent;
+    }
+}
+
+// ---- stored layouts ----
+
+template <typename Kind> void RotationByAgeModule::transfer(Kind& kind) {
+    transferBase(kind);
+    transferRangeCurveField(kind, angularVelocity, "angularVelocity");
+}
+
+template <typename Kind> void RotationFromSpeedModule::transfer(Kind& kind) {
+    transferBase(kind);
+    transferRangeCurveField(kind, angularVelocity, "angularVelocity");
+    transferValueField(kind, speedRange, "speedRange");
+    if constexpr (Kind::kIsReading) {
+        validate();
+    }
+}
+
+template <typename Kind> void VelocityByAgeModule::transfer(Kind& kind) {
+    transferBase(kind);
+    transferRangeCurveField(kind, x, "x");
+    transferRangeCurveField(kind, y, "y");
+    transferRangeCurveField(kind, z, "z");
+    kind.transfer(inWorldSpace, "inWorldSpace");
+    kind.align();
+}
+
+#define VIREO_MOTION_MODULE_TRANSFERS(Module)                                                                \
+    template void Module::transfer<TypeTreeBuilder>(TypeTreeBuilder&);                                       \
+    template void Module::transfer<StreamReader>(StreamReader&);                                             \
+    template void Module::transfer<SwappedStreamReader>(SwappedStreamReader&);                               \
+    template void Module::transfer<StreamWriter>(StreamWriter&);                                             \
+    template void Module::transfer<ConvertingReader>(ConvertingReader&);                                     \
+    template void Module::transfer<ReferenceRemapper>(ReferenceRemapper&)
+
+VIREO_MOTION_MODULE_TRANSFERS(RotationByAgeModule);
+VIREO_MOTION_MODULE_TRANSFERS(RotationFromSpeedModule);
+VIREO_MOTION_MODULE_TRANSFERS(VelocityByAgeModule);
+
+#undef VIREO_MOTION_MODULE_TRANSFERS
+
+} // namespace vireo

@@ -1,0 +1,165 @@
+// The step modules over age and speed: rotation by age and from speed adding to the per-step angular
+// velocity (nothing without the array), velocity by age adding animated velocity that moves particles
+// without changing their own velocity, in the system's space or converted from world space, and the
+// speed-range fix-up; each checked after N frames against the test's own integration.
+#include "particles/ParticleStore.h"
+#include "particles/ParticleTestWorld.h"
+#include "particles/modules/AppearanceModules.h"
+#include "particles/modules/MotionModules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vireo {
+
+namespace {
+
+constexpr float kMotionTolerance = 1e-4f;
+constexpr int kMotionFrames = 10;
+
+void motionAdd(ParticleStore& store, const Vector3& velocity) {
+    ParticleRecord r{};
+    r.velocity = velocity;
+    r.size = 1.0f;
+    r.color = 0xFFFFFFFFu;
+    r.randomSeed = 99u + static_cast<uint32_t>(store.size());
+    r.startLifetime = 100.0f;
+    r.lifetime = 100.0f;
+    store.appendParticle(r);
+}
+
+// A linear curve from 0 at u = 0 to 1 at u = 1.
+void motionLinearCurve(RangeCurve& curve) {
+    curve.mode = kRangeCurve;
+    curve.maxCurve.keys.clear();
+    Keyframe a(0.0f, 0.0f);
+    Keyframe b(1.0f, 1.0f);
+    a.inSlope = a.outSlope = b.inSlope = b.outSlope = 1.0f;
+    curve.maxCurve.keys.pushBack(a);
+    curve.maxCurve.keys.pushBack(b);
+    curve.maxCurve.invalidateCache();
+    curve.rebuildFastForms();
+}
+
+} // namespace
+
+TEST(ParticleMotionTest, RotationModulesAddToTheAngularVelocityOnlyWhereTheArrayExists) {
+    ParticleStore store;
+    motionAdd(store, {0.0f, 5.0f, 0.0f});
+    motionAdd(store, {0.0f, 20.0f, 0.0f});
+    motionAdd(store, {0.0f, 0.0f, 0.0f});
+    RotationByAgeModule byAge;
+    byAge.angularVelocity.scalar = 2.0f;
+    byAge.update(store, 0, store.size());
+    EXPECT_EQ(store.hasAngularVelocities, 0);
+    store.enableAngularVelocities();
+    RotationFromSpeedModule fromSpeed;
+    motionLinearCurve(fromSpeed.angularVelocity);
+    fromSpeed.speedRange = {0.0f, 10.0f};
+    fromSpeed.update(store, 0, store.size());
+    const float wanted[] = {0.5f, 1.0f, 0.0f};
+    for (size_t i = 0; i < store.size(); ++i) {
+        EXPECT_NEAR(store.angularVelocities[i], wanted[i], kMotionTolerance) << i;
+    }
+    byAge.update(store, 0, store.size());
+    for (size_t i = 0; i < store.size(); ++i) {
+        EXPECT_NEAR(store.angularVelocities[i], wanted[i] + 2.0f, kMotionTolerance) << i;
+    }
+}
+
+TEST(ParticleMotionTest, StoredSpeedRangesKeepASpanAtTheirUpperEnd) {
+    const Vector2 cases[][2] = {{{3.0f, 3.0f}, {3.0f, 3.0f + kMinSpeedSpan}},
+                                {{3.0f, 1.0f}, {3.0f, 3.0f + kMinSpeedSpan}},
+                                {{0.0f, 1.0f}, {0.0f, 1.0f}}};
+    for (const auto& c : cases) {
+        Vector2 range = c[0];
+        raiseSpeedRangeEnd(range);
+        EXPECT_FLOAT_EQ(range.x, c[1].x);
+        EXPECT_FLOAT_EQ(range.y, c[1].y);
+    }
+}
+
+class ParticleMotionModulesTest : public ParticleTestWorld {
+protected:
+    // A playing system that emits nothing, with the records' particles, in local or world space.
+    ParticleSystemComponent* quietSystem(bool worldSpace, const Vector3& position = {0.0f, 0.0f, 0.0f},
+                                         const Quaternion& rotation = {0.0f, 0.0f, 0.0f, 1.0f}) {
+        Entity* entity = makeEntity(position);
+        static_cast<Transform*>(entity->getTransform())->setLocalRotation(rotation);
+        ParticleSystemComponent* system = makeSystem(entity, [&](ParticleSystemComponent& s) {
+            s.emissionModule.enabled = false;
+            s.shapeModule.enabled = false;
+            s.settings->simulateInLocalSpace = !worldSpace;
+            s.startValuesModule.startLifetime.scalar = 100.0f;
+        });
+        EXPECT_TRUE(system->state->playing);
+        return system;
+    }
+    void TearDown() override {
+        for (ParticleSystemComponent* system : made) {
+            system->clear(false);
+        }
+        ParticleTestWorld::TearDown();
+    }
+    DynamicArray<ParticleSystemComponent*> made;
+};
+
+TEST_F(ParticleMotionModulesTest, RotationByAgeTurnsParticlesByItsRateEveryStep) {
+    ParticleSystemComponent* system = quietSystem(false);
+    made.pushBack(system);
+    system->rotationByAgeModule->enabled = true;
+    system->rotationByAgeModule->angularVelocity.scalar = 2.0f;
+    motionAdd(system->particles, {0.0f, 0.0f, 0.0f});
+    for (int f = 0; f < kMotionFrames; ++f) {
+        frame();
+    }
+    ASSERT_EQ(system->particles.size(), 1u);
+    EXPECT_NEAR(system->particles.rotations[0], 2.0f * kStep * kMotionFrames, kMotionTolerance);
+}
+
+struct VelocityCase {
+    bool moduleInWorld;
+    bool simulationInWorld;
+    // The emitter turns a quarter about y: local +x is world -z.
+    Vector3 added; // the animated velocity in the simulation's space
+};
+
+class ParticleVelocityTest : public ParticleMotionModulesTest,
+                             public testing::WithParamInterface<VelocityCase> {};
+
+TEST_P(ParticleVelocityTest, VelocityByAgeMovesParticlesWithoutChangingTheirVelocity) {
+    const VelocityCase& c = GetParam();
+    const float s = std::sqrt(0.5f);
+    ParticleSystemComponent* system =
+        quietSystem(c.simulationInWorld, {0.0f, 0.0f, 0.0f}, {0.0f, s, 0.0f, s});
+    made.pushBack(system);
+    VelocityByAgeModule& module = *system->velocityByAgeModule;
+    module.enabled = true;
+    module.inWorldSpace = c.moduleInWorld ? 1 : 0;
+    module.x.scalar = 1.0f;
+    module.y.scalar = 2.0f;
+    module.z.scalar = 0.0f;
+    const Vector3 own{0.0f, 0.0f, 0.5f};
+    motionAdd(system->particles, own);
+    for (int f = 0; f < kMotionFrames; ++f) {
+        frame();
+    }
+    ASSERT_EQ(system->particles.size(), 1u);
+    const Vector3 want = (own + c.added) * (kStep * kMotionFrames);
+    EXPECT_NEAR(system->particles.positions[0].x, want.x, kMotionTolerance);
+    EXPECT_NEAR(system->particles.positions[0].y, want.y, kMotionTolerance);
+    EXPECT_NEAR(system->particles.positions[0].z, want.z, kMotionTolerance);
+    EXPECT_NEAR(system->particles.velocities[0].z, own.z, kMotionTolerance);
+    EXPECT_NEAR(system->particles.animatedVelocities[0].x, c.added.x, kMotionTolerance);
+    EXPECT_NEAR(system->particles.animatedVelocities[0].z, c.added.z, kMotionTolerance);
+}
+
+// A quarter turn about y takes local +x to world -z (and world +x to local +z).
+INSTANTIATE_TEST_SUITE_P(Spaces, ParticleVelocityTest,
+                         testing::Values(VelocityCase{false, false, {1.0f, 2.0f, 0.0f}},
+                                         VelocityCase{true, true, {1.0f, 2.0f, 0.0f}},
+                                         VelocityCase{false, true, {0.0f, 2.0f, -1.0f}},
+                                         VelocityCase{true, false, {0.0f, 2.0f, 1.0f}}));
+
+} // namespace vireo

@@ -1,0 +1,290 @@
+// Particle drawing on desktop OpenGL on Mesa, by a camera at the origin looking down world -z that clears
+// to black, compared with rectangles the test computes from the camera's projection and the vertex rules:
+// billboards are squares of their size about their centre; colour and size by age tint and scale the drawn
+// square; a size beyond maxScreenSize's limit (the far
+// plane's width times maxScreenSize, scaled by depth over the far distance) is drawn at the limit; a
+// stretched particle runs from its centre back along its motion for size times lengthScale, size wide;
+// an upright quad (vertical mode) turned by the fixed offset angle is an axis-aligned square whose
+// half-diagonal is half the size. With an opaque material the particle drawn last covers the others, so
+// the sort orders show in the colour where particles overlap. Pixels within a pixel and a half of an edge
+// are not compared.
+#include "render-pixels/RenderPixelWorld.h"
+
+#include "gfx/shaders/Material.h"
+#include "gfx/shaders/Shader.h"
+#include "particles/ParticleRenderComponent.h"
+#include "particles/ParticleSystemComponent.h"
+#include "world/TimeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+void particlePixelRegisterClasses() {
+    renderPixelRegisterClasses();
+    registerTimeManagerClass();
+    registerParticleSystemClass();
+    registerParticleRenderComponentClass();
+}
+
+void particlePixelRegisterHandlers() {
+    renderPixelRegisterHandlers();
+    registerParticleSystemMessageHandlers();
+}
+
+constexpr char kParticlePixelAdditiveShader[] = R"(shader "Test/Particles Added" {
+    properties {
+        _MainTex ("Texture", 2d) = "white"
+    }
+    alternative {
+        pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
+            cull off depthtest always depthwrite off lighting off fog { mode disabled } blend one one
+            stage _MainTex { combine texture * primary }
+        }
+    }
+})";
+
+constexpr char kParticlePixelOpaqueShader[] = R"(shader "Test/Particles Opaque" {
+    properties {
+        _MainTex ("Texture", 2d) = "white"
+    }
+    alternative {
+        pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
+            cull off depthtest always depthwrite off lighting off fog { mode disabled }
+            stage _MainTex { combine texture * primary }
+        }
+    }
+})";
+
+constexpr float kParticlePixelEdgeMargin = 1.5f;
+constexpr float kParticlePixelDepth = 6.0f;
+
+// A world rectangle at depth kParticlePixelDepth in front of the camera (x to the camera's right).
+struct ParticlePixelRect {
+    float left, right, bottom, top;
+    uint8_t colour[3];
+};
+
+} // namespace
+
+class ParticlePixelTest : public RenderPixelWorld {
+protected:
+    ParticlePixelTest() {
+        registerClasses = particlePixelRegisterClasses;
+        registerHandlers = particlePixelRegisterHandlers;
+    }
+    void SetUp() override {
+        RenderPixelWorld::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        setGameRunning(false);
+        additive =
+            world.materialFor(world.shaderFromSource(kParticlePixelAdditiveShader, device->rendererType));
+        opaque = world.materialFor(world.shaderFromSource(kParticlePixelOpaqueShader, device->rendererType));
+        ASSERT_NE(additive, nullptr);
+        ASSERT_NE(opaque, nullptr);
+        camera = makeCamera();
+        camera->setClearMode(kClearToColor);
+        camera->setBackgroundColor({0.0f, 0.0f, 0.0f, 1.0f});
+    }
+    void TearDown() override {
+        setGameRunning(true);
+        RenderPixelWorld::TearDown();
+    }
+
+    // A world-space system at the origin holding the records, drawn by a renderer with the material.
+    ParticleRenderComponent* makeSystem(const std::vector<ParticleRecord>& records, Material* material) {
+        Entity* entity = makeEntity("particles", {0.0f, 0.0f, 0.0f});
+        auto* system = static_cast<ParticleSystemComponent*>(
+            produceObject(ParticleSystemComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        system->reset();
+        system->settings->simulateInLocalSpace = false;
+        system->settings->autoPlay = false;
+        entity->attachComponent(system);
+        auto* renderer = static_cast<ParticleRenderComponent*>(
+            produceObject(ParticleRenderComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        renderer->reset();
+        renderer->setMaterialCount(1);
+        renderer->setMaterial(material, 0);
+        entity->attachComponent(renderer);
+        system->setParticles(records.data(), records.size());
+        renderer->markBoundsDirty();
+        return renderer;
+    }
+
+    static ParticleRecord particle(const Vector3& position, float size, uint32_t colour, float age = 0.0f) {
+        ParticleRecord r{};
+        r.position = position;
+        r.rotationAxis = {0.0f, 0.0f, 1.0f};
+        r.size = size;
+        r.color = colour;
+        r.startLifetime = 10.0f;
+        r.lifetime = 10.0f - age;
+        return r;
+    }
+
+    std::vector<Rgba> renderCamera() {
+        device->clear(kClearColor | kClearDepth, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
+        camera->render(kCameraRenderActivateTarget, nullptr, nullptr);
+        device->finishRendering();
+        return readBack();
+    }
+
+    // World x and y at the particle depth to pixel coordinates. The camera looks down -z after half a turn
+    // about y, so world +x is the camera's left.
+    static float pixelX(float worldX) {
+        const float t = std::tan(kCameraDefaultFieldOfView * 0.5f * 3.14159265f / 180.0f);
+        const float aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
+        return kWidth * 0.5f - worldX / (kParticlePixelDepth * t * aspect) * kWidth * 0.5f;
+    }
+    static float pixelY(float worldY) {
+        const float t = std::tan(kCameraDefaultFieldOfView * 0.5f * 3.14159265f / 180.0f);
+        return kHeight * 0.5f + worldY / (kParticlePixelDepth * t) * kHeight * 0.5f;
+    }
+
+    // Every pixel well inside a rectangle shows its colour (the later rectangle where they overlap), every
+    // pixel well outside all of them is black; each rectangle covers some pixels.
+    void expectRectangles(const std::vector<Rgba>& pixels, const std::vector<ParticlePixelRect>& rects) {
+        std::vector<int> covered(rects.size(), 0);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                int inside = -1;
+                bool nearEdge = false;
+                for (size_t k = 0; k < rects.size(); ++k) {
+                    const float x0 = std::fmin(pixelX(rects[k].left), pixelX(rects[k].right));
+                    const float x1 = std::fmax(pixelX(rects[k].left), pixelX(rects[k].right));
+                    const float y0 = pixelY(rects[k].bottom);
+                    const float y1 = pixelY(rects[k].top);
+                    const float px = x + 0.5f;
+                    const float py = y + 0.5f;
+                    const float outside = std::fmax(std::fmax(x0 - px, px - x1), std::fmax(y0 - py, py - y1));
+                    nearEdge = nearEdge || std::fabs(outside) < kParticlePixelEdgeMargin;
+                    if (outside < 0.0f) {
+                        inside = static_cast<int>(k);
+                    }
+                }
+                if (nearEdge) {
+                    continue;
+                }
+                const Rgba got = pixelAt(pixels, x, y);
+                const uint8_t have[3] = {got.r, got.g, got.b};
+                for (int c = 0; c < 3; ++c) {
+                    const int want = inside >= 0 ? rects[static_cast<size_t>(inside)].colour[c] : 0;
+                    ASSERT_LE(std::abs(int(have[c]) - want), 1)
+                        << "pixel " << x << ", " << y << " channel " << c;
+                }
+                if (inside >= 0) {
+                    ++covered[static_cast<size_t>(inside)];
+                }
+            }
+        }
+        for (size_t k = 0; k < rects.size(); ++k) {
+            EXPECT_GT(covered[k], 4) << "rectangle " << k;
+        }
+    }
+
+    Material* additive = nullptr;
+    Material* opaque = nullptr;
+    Camera* camera = nullptr;
+};
+
+// Colours as stored: red in the lowest byte, alpha in the highest.
+constexpr uint32_t kParticleRed = 0xFF0000FFu;
+constexpr uint32_t kParticleGreen = 0xFF00FF00u;
+constexpr uint32_t kParticleBlue = 0xFFFF0000u;
+
+TEST_F(ParticlePixelTest, BillboardsAreSquaresOfTheirSizeAboutTheirCentres) {
+    const float z = -kParticlePixelDepth;
+    makeSystem(
+        {particle({1.5f, 0.0f, z}, 1.0f, kParticleRed), particle({-1.5f, 0.5f, z}, 2.0f, kParticleGreen)},
+        additive);
+    expectRectangles(renderCamera(),
+                     {{1.0f, 2.0f, -0.5f, 0.5f, {255, 0, 0}}, {-2.5f, -0.5f, -0.5f, 1.5f, {0, 255, 0}}});
+}
+
+TEST_F(ParticlePixelTest, AParticleLargerThanTheScreenLimitIsDrawnAtTheLimit) {
+    ParticleRenderComponent* renderer =
+        makeSystem({particle({0.0f, 0.0f, -kParticlePixelDepth}, 3.0f, kParticleBlue)}, additive);
+    renderer->maxScreenSize = 0.2f;
+    // The limit at a depth: that depth over the far distance of the far plane's width, times the setting.
+    const float limit = kParticlePixelDepth * camera->getFarPlaneWidth() / camera->farClip * 0.2f;
+    ASSERT_LT(limit, 3.0f);
+    const float h = 0.5f * limit;
+    expectRectangles(renderCamera(), {{-h, h, -h, h, {0, 0, 255}}});
+}
+
+TEST_F(ParticlePixelTest, AStretchedParticleRunsBackAlongItsMotion) {
+    ParticleRecord moving = particle({1.0f, 0.0f, -kParticlePixelDepth}, 1.0f, kParticleGreen);
+    moving.velocity = {3.0f, 0.0f, 0.0f};
+    ParticleRenderComponent* renderer = makeSystem({moving}, additive);
+    renderer->renderMode = kRenderStretched;
+    renderer->lengthScale = 2.0f;
+    // From the centre back by size x lengthScale = 2 along -x, size 1 wide.
+    expectRectangles(renderCamera(), {{-1.0f, 1.0f, -0.5f, 0.5f, {0, 255, 0}}});
+}
+
+TEST_F(ParticlePixelTest, AnUprightQuadFacesTheCameraWithHalfItsSizeAsHalfDiagonal) {
+    ParticleRenderComponent* renderer =
+        makeSystem({particle({0.0f, 0.0f, -kParticlePixelDepth}, 4.0f, kParticleRed)}, additive);
+    renderer->renderMode = kRenderVertical;
+    const float h = 2.0f / std::sqrt(2.0f);
+    expectRectangles(renderCamera(), {{-h, h, -h, h, {255, 0, 0}}});
+}
+
+TEST_F(ParticlePixelTest, ColourAndSizeByAgeChangeTheDrawnSquareButNotTheParticle) {
+    ParticleRenderComponent* renderer =
+        makeSystem({particle({0.0f, 0.0f, -kParticlePixelDepth}, 2.0f, 0xFFFFFFFFu, 2.0f)}, additive);
+    ParticleSystemComponent* system = renderer->getParticleSystem();
+    system->colorByAgeModule->enabled = true;
+    system->colorByAgeModule->color.mode = kGradientColor;
+    system->colorByAgeModule->color.maxColor = ColorRGBA32{255, 128, 0, 255};
+    system->sizeByAgeModule->enabled = true;
+    system->sizeByAgeModule->size.scalar = 0.5f;
+    // White times (c + 1) / 256 keeps 255 and 0 and gives 128 for 128; the size halves.
+    expectRectangles(renderCamera(), {{-0.5f, 0.5f, -0.5f, 0.5f, {255, 128, 0}}});
+    EXPECT_FLOAT_EQ(system->particles.sizes[0], 2.0f);
+    EXPECT_EQ(system->particles.colors[0], 0xFFFFFFFFu);
+}
+
+struct ParticleSortCase {
+    int32_t sortMode;
+    // Which of the two particles (0 the near young one, 1 the far old one) is drawn last.
+    int drawnLast;
+};
+
+class ParticleSortPixelTest : public ParticlePixelTest,
+                              public testing::WithParamInterface<ParticleSortCase> {};
+
+TEST_P(ParticleSortPixelTest, TheParticleDrawnLastCoversTheOverlap) {
+    // The near young particle is first in the store, the far old one second.
+    const float z = -kParticlePixelDepth;
+    ParticleRenderComponent* renderer =
+        makeSystem({particle({0.0f, 0.0f, z + 1.0f}, 1.0f, kParticleGreen, 1.0f),
+                    particle({0.0f, 0.0f, z}, 2.0f, kParticleRed, 5.0f)},
+                   opaque);
+    renderer->sortMode = GetParam().sortMode;
+    const std::vector<Rgba> pixels = renderCamera();
+    const Rgba centre = pixelAt(pixels, kWidth / 2, kHeight / 2);
+    if (GetParam().drawnLast == 0) {
+        EXPECT_EQ(centre.g, 255);
+        EXPECT_EQ(centre.r, 0);
+    } else {
+        EXPECT_EQ(centre.r, 255);
+        EXPECT_EQ(centre.g, 0);
+    }
+}
+
+// No sorting keeps the store's order; by depth the farthest goes first; by age the youngest first; the
+// reverse age order the oldest first.
+INSTANTIATE_TEST_SUITE_P(Orders, ParticleSortPixelTest,
+                         testing::Values(ParticleSortCase{kSortNone, 1}, ParticleSortCase{kSortByDepth, 0},
+                                         ParticleSortCase{kSortByAge, 1},
+                                         ParticleSortCase{kSortByAgeReverse, 0}));
+
+} // namespace vireo
