@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace vireo {
 
@@ -1427,12 +1428,13 @@ AudioEngineResult AudioEngineChannel::setDopplerAmount(AudioEngineChannelHandle 
 void AudioEngineChannel::resetReverbSends() {
     if (!system || !system->reverbs)
         return;
-    AudioEngineReverb& reverb = system->reverbs->systemReverb;
-    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
-        void* object = nullptr;
-        // A connection still listed belongs to a voice of the previous play, which takes it down itself.
-        if (reverb.getChannelSend(slot, index, nullptr, &object) == kAudioResultOk && !object)
-            reverb.resetChannelSend(slot, index);
+    for (AudioEngineReverb* reverb : {&system->reverbs->systemReverb, &system->reverbs->zoneReverb}) {
+        for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+            void* object = nullptr;
+            // A connection still listed belongs to a voice of the previous play, which takes it down itself.
+            if (reverb->getChannelSend(slot, index, nullptr, &object) == kAudioResultOk && !object)
+                reverb->resetChannelSend(slot, index);
+        }
     }
 }
 

@@ -583,6 +583,7 @@ const AudioOutputDescription kSilentClockDescription = {"Silent output (real tim
                                                         nullptr,
                                                         nullptr,
                                                         nullptr};
+// The file takes the place of a sound device's output only: recording still comes from the sound devices.
 const AudioOutputDescription kWavWriterDescription = {"WAV file writer",
                                                       0x10100,
                                                       0,
@@ -599,11 +600,15 @@ const AudioOutputDescription kWavWriterDescription = {"WAV file writer",
                                                       kOutputTypeWavWriter,
                                                       wavWriterStart,
                                                       wavWriterStop,
+                                                      hostInputCount,
+                                                      hostInputDescribe,
                                                       nullptr,
+                                                      hostCaptureStart,
+                                                      hostCaptureStop,
                                                       nullptr,
-                                                      nullptr,
-                                                      nullptr,
-                                                      nullptr};
+                                                      hostCapturePosition,
+                                                      hostCaptureLock,
+                                                      hostCaptureUnlock};
 const AudioOutputDescription kDirectSoundDescription = {"Sound device output",
                                                         0x10100,
                                                         0,

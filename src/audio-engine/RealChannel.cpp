@@ -47,6 +47,34 @@ AudioEngineReverb* systemReverbOf(const AudioEngineSystem* system) {
     return system && system->reverbs ? &system->reverbs->systemReverb : nullptr;
 }
 
+// The reverb instances a software voice sends into: the system reverb's four, then the zone reverb (its
+// slot 0), which plays the blend of the reverb zones around the listener.
+constexpr int32_t kVoiceReverbTargetCount = kReverbSlotCount + 1;
+constexpr int32_t kVoiceReverbTargetZone = kReverbSlotCount;
+
+struct VoiceReverbTarget {
+    AudioEngineReverb* reverb = nullptr;
+    int32_t slot = 0;
+};
+
+VoiceReverbTarget voiceReverbTarget(const AudioEngineSystem* system, int32_t target) {
+    if (!system || !system->reverbs)
+        return {};
+    if (target == kVoiceReverbTargetZone)
+        return {&system->reverbs->zoneReverb, 0};
+    return {&system->reverbs->systemReverb, target};
+}
+
+// Replaces the send level (the first word) of a channel's send into one instance; an instance without a
+// table is left alone.
+void voiceTakeSendLevel(AudioEngineReverb& reverb, int32_t slot, int32_t channel, uint32_t level) {
+    AudioReverbSendRecord current{};
+    if (reverb.getChannelSend(slot, channel, &current, nullptr) == kAudioResultOk) {
+        current.words[0] = level;
+        reverb.setChannelSend(slot, channel, &current, nullptr);
+    }
+}
+
 // The engine's millibel-to-gain conversion.
 float millibelGain(int32_t millibels) {
     return std::pow(10.0f, float(millibels) / 2000.0f);
@@ -69,13 +97,11 @@ AudioEngineResult RealChannel::setReverbSends(const AudioReverbSendRecord* recor
                 return result;
             continue;
         }
-        // The other instances take the send level only; an instance without a table is left alone.
-        AudioReverbSendRecord current{};
-        if (reverb->getChannelSend(slot, parentChannel->index, &current, nullptr) == kAudioResultOk) {
-            current.words[0] = record->words[0];
-            reverb->setChannelSend(slot, parentChannel->index, &current, nullptr);
-        }
+        // The other instances take the send level only.
+        voiceTakeSendLevel(*reverb, slot, parentChannel->index, record->words[0]);
     }
+    // So does the zone reverb: a send turned off (a source that skips the reverb zones) reaches no zone.
+    voiceTakeSendLevel(system->reverbs->zoneReverb, 0, parentChannel->index, record->words[0]);
     return kAudioResultOk;
 }
 
@@ -1103,13 +1129,13 @@ AudioEngineResult SoftwareChannel::updateDistanceFilter() {
     return DspUnit::setPassThrough(distanceFilterUnit, false);
 }
 
-DspLink* SoftwareChannel::reverbSendLink(int32_t slot, uint32_t* flags) const {
-    const AudioEngineReverb* reverb = systemReverbOf(system);
-    if (!reverb || !parentChannel || !(reverbSendSlots & (1u << uint32_t(slot))))
+DspLink* SoftwareChannel::reverbSendLink(int32_t target, uint32_t* flags) const {
+    const VoiceReverbTarget to = voiceReverbTarget(system, target);
+    if (!to.reverb || !parentChannel || !(reverbSendSlots & (1u << uint32_t(target))))
         return nullptr;
     AudioReverbSendRecord record{};
     void* object = nullptr;
-    if (reverb->getChannelSend(slot, parentChannel->index, &record, &object) != kAudioResultOk)
+    if (to.reverb->getChannelSend(to.slot, parentChannel->index, &record, &object) != kAudioResultOk)
         return nullptr;
     if (flags)
         *flags = record.flags & ~0xF0u;
@@ -1117,18 +1143,18 @@ DspLink* SoftwareChannel::reverbSendLink(int32_t slot, uint32_t* flags) const {
 }
 
 AudioEngineResult SoftwareChannel::connectReverbSends() {
-    AudioEngineReverb* reverb = systemReverbOf(system);
-    if (!reverb || !parentChannel || !started || !reverbSource)
+    if (!system || !system->reverbs || !parentChannel || !started || !reverbSource)
         return kAudioResultOk;
-    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
-        DspUnit* target = reverb->slots[slot].unit;
-        const uint32_t bit = 1u << uint32_t(slot);
+    for (int32_t target = 0; target < kVoiceReverbTargetCount; ++target) {
+        const VoiceReverbTarget to = voiceReverbTarget(system, target);
+        DspUnit* unit = to.reverb->slots[to.slot].unit;
         void* object = nullptr;
-        if (!target ||
-            reverb->getChannelSend(slot, parentChannel->index, nullptr, &object) != kAudioResultOk || object)
+        if (!unit ||
+            to.reverb->getChannelSend(to.slot, parentChannel->index, nullptr, &object) != kAudioResultOk ||
+            object)
             continue;
         DspLink* link = nullptr;
-        AudioEngineResult result = target->queueAttachInput(reverbSource, false, nullptr, &link);
+        AudioEngineResult result = unit->queueAttachInput(reverbSource, false, nullptr, &link);
         if (result != kAudioResultOk)
             return result;
         {
@@ -1136,8 +1162,8 @@ AudioEngineResult SoftwareChannel::connectReverbSends() {
             AudioLockScope scope(system->dspLock);
             link->gain = 0.0f;
         }
-        reverb->setChannelSend(slot, parentChannel->index, nullptr, link);
-        reverbSendSlots |= bit;
+        to.reverb->setChannelSend(to.slot, parentChannel->index, nullptr, link);
+        reverbSendSlots |= 1u << uint32_t(target);
     }
     shareMatrixWithSends();
     return updateReverbSends(lastVolume);
@@ -1147,51 +1173,64 @@ void SoftwareChannel::shareMatrixWithSends() {
     AudioLockScope scope(system->dspLock);
     if (!mixConnection || !mixConnection->levelsSet)
         return;
-    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
+    for (int32_t target = 0; target < kVoiceReverbTargetCount; ++target) {
         uint32_t sendFlags = 0;
-        DspLink* send = reverbSendLink(slot, &sendFlags);
+        DspLink* send = reverbSendLink(target, &sendFlags);
         for (int32_t row = 0; send && sendFlags == 0 && row < mixConnection->outputChannels; ++row)
             send->setRowLevels(row, mixConnection->targetLevels[row], mixConnection->inputChannels);
     }
 }
 
 void SoftwareChannel::disconnectReverbSends() {
-    AudioEngineReverb* reverb = systemReverbOf(system);
-    for (int32_t slot = 0; reverb && slot < kReverbSlotCount; ++slot) {
-        if (DspLink* link = reverbSendLink(slot, nullptr)) {
-            reverb->slots[slot].unit->queueDetachInput(reverbSource, link);
-            reverb->clearChannelSendObject(slot, parentChannel->index);
+    for (int32_t target = 0; target < kVoiceReverbTargetCount; ++target) {
+        if (DspLink* link = reverbSendLink(target, nullptr)) {
+            const VoiceReverbTarget to = voiceReverbTarget(system, target);
+            to.reverb->slots[to.slot].unit->queueDetachInput(reverbSource, link);
+            to.reverb->clearChannelSendObject(to.slot, parentChannel->index);
         }
     }
     reverbSendSlots = 0;
 }
 
-AudioEngineResult SoftwareChannel::updateReverbSends(float value) {
-    AudioEngineReverb* reverb = systemReverbOf(system);
-    if (!reverb || !parentChannel || !reverbSendSlots)
-        return kAudioResultOk;
+float SoftwareChannel::reverbSendLevel(int32_t target, const AudioReverbSendRecord& record,
+                                       float value) const {
     AudioEngineChannelGroup* group = currentGroup();
     const float groupVolume = group ? group->effectiveVolume : 1.0f;
     const float reverbPath = (1.0f - occlusionReverb) * (group ? group->reverbGain : 1.0f);
     const float channelVolume = parentChannel->fadeLevel * parentChannel->levelScale;
     const bool positional = (mode & kSoundMode3d) != 0;
     const float share = positional ? parentChannel->positionalShare : 0.0f;
-    for (int32_t slot = 0; slot < kReverbSlotCount; ++slot) {
-        AudioReverbSendRecord record{};
-        void* object = nullptr;
-        if (!(reverbSendSlots & (1u << uint32_t(slot))) ||
-            reverb->getChannelSend(slot, parentChannel->index, &record, &object) != kAudioResultOk || !object)
-            continue;
-        const float roomGain = millibelGain(int32_t(record.words[0]));
-        // A send flagged apart from the channel keeps its own level; 0 follows the channel's levels.
-        const bool follows = (record.flags & ~0xF0u) == 0;
-        const float flat = roomGain * groupVolume * channelVolume * value;
-        float positionalPart = roomGain;
+    const float roomGain = millibelGain(int32_t(record.words[0]));
+    // A send flagged apart from the channel keeps its own level; 0 follows the channel's levels.
+    const bool follows = (record.flags & ~0xF0u) == 0;
+    const float flat = roomGain * groupVolume * channelVolume * value;
+    // The zone reverb has no positional part for a 2D sound, and while it is on the system's instances
+    // leave the positional part of a 3D sound to it.
+    const bool zoneOn = system->reverbs && system->reverbs->zoneReverbActive;
+    const bool takesPositional = target == kVoiceReverbTargetZone ? positional : !(positional && zoneOn);
+    float positionalPart = 0.0f;
+    if (takesPositional) {
+        positionalPart = roomGain;
         if (follows)
             positionalPart *=
                 positional ? reverbPath * channelVolume * parentChannel->distanceGain * groupVolume * value
                            : groupVolume * value;
-        const float level = positionalPart + (flat - positionalPart) * (1.0f - share);
+    }
+    return positionalPart + (flat - positionalPart) * (1.0f - share);
+}
+
+AudioEngineResult SoftwareChannel::updateReverbSends(float value) {
+    if (!system || !system->reverbs || !parentChannel || !reverbSendSlots)
+        return kAudioResultOk;
+    for (int32_t target = 0; target < kVoiceReverbTargetCount; ++target) {
+        const VoiceReverbTarget to = voiceReverbTarget(system, target);
+        AudioReverbSendRecord record{};
+        void* object = nullptr;
+        if (!(reverbSendSlots & (1u << uint32_t(target))) ||
+            to.reverb->getChannelSend(to.slot, parentChannel->index, &record, &object) != kAudioResultOk ||
+            !object)
+            continue;
+        const float level = reverbSendLevel(target, record, value);
         AudioLockScope scope(system->dspLock);
         AudioEngineResult result = static_cast<DspLink*>(object)->setGain(level);
         if (result != kAudioResultOk)
@@ -1278,9 +1317,9 @@ AudioEngineResult SoftwareChannel::setSpeakerMix(const float* levels) {
         return result;
     AudioLockScope scope(system->dspLock);
     result = mixConnection->setLevels(matrix, columns);
-    for (int32_t slot = 0; slot < kReverbSlotCount && result == kAudioResultOk; ++slot) {
+    for (int32_t target = 0; target < kVoiceReverbTargetCount && result == kAudioResultOk; ++target) {
         uint32_t sendFlags = 0;
-        if (DspLink* send = reverbSendLink(slot, &sendFlags); send && sendFlags == 0)
+        if (DspLink* send = reverbSendLink(target, &sendFlags); send && sendFlags == 0)
             result = send->setLevels(matrix, columns);
     }
     return result;
@@ -1291,9 +1330,9 @@ AudioEngineResult SoftwareChannel::setInputLevels(int32_t speaker, const float* 
     if (!mixConnection)
         return kAudioResultOk;
     AudioEngineResult result = mixConnection->setRowLevels(speaker, levels, count);
-    for (int32_t slot = 0; slot < kReverbSlotCount && result == kAudioResultOk; ++slot) {
+    for (int32_t target = 0; target < kVoiceReverbTargetCount && result == kAudioResultOk; ++target) {
         uint32_t sendFlags = 0;
-        if (DspLink* send = reverbSendLink(slot, &sendFlags); send && sendFlags == 0)
+        if (DspLink* send = reverbSendLink(target, &sendFlags); send && sendFlags == 0)
             result = send->setRowLevels(speaker, levels, count);
     }
     return result;

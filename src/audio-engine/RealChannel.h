@@ -154,7 +154,8 @@ public:
     virtual AudioEngineResult setReverbSends(const AudioReverbSendRecord* record);
     // Reads the owner's send of the first instance the record's flags select (instance 0 when none).
     virtual AudioEngineResult getReverbSends(AudioReverbSendRecord* record);
-    // Connects the voice's sound to every reverb instance that has a unit and no send of the owner yet.
+    // Connects the voice's sound to every reverb instance that has a unit and no send of the owner yet (the
+    // system reverb's and the zone reverb's).
     virtual AudioEngineResult connectReverbSends() { return kAudioResultOk; }
     // True while the voice may not be claimed (it still sounds).
     virtual bool stillSounding() { return false; }
@@ -353,8 +354,11 @@ private:
     int32_t filterChain(DspUnit** out) const;
     // The sends that follow the channel take the direct path's speaker matrix.
     void shareMatrixWithSends();
-    // The send connection of an instance this voice made (null when none); the DSP lock is not needed.
-    DspLink* reverbSendLink(int32_t slot, uint32_t* flags) const;
+    // The send connection of an instance this voice made (null when none); the DSP lock is not needed. The
+    // targets are the system reverb's instances 0..3, then the zone reverb.
+    DspLink* reverbSendLink(int32_t target, uint32_t* flags) const;
+    // The level of the send into a target for the send record and the volume.
+    float reverbSendLevel(int32_t target, const AudioReverbSendRecord& record, float volume) const;
     float directGain(float volume) const;
 };
 

@@ -5,6 +5,7 @@
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/AudioOutput.h"
 #include "audio/AudioClipAsset.h"
 #include "audio/AudioFilterBase.h"
 #include "audio/AudioListenerComponent.h"
@@ -75,9 +76,16 @@ void audioManagerFree(void* block, uint32_t memoryType, void*) {
     freeLabeled(block, audioManagerLabelOfType(memoryType));
 }
 
+// Only an output that plays on a sound device follows the device list: moving the WAV file's output
+// would start the file anew, and what it held would be lost.
+bool audioManagerOutputFollowsDevices(const AudioEngineSystem* system) {
+    const int32_t type = system->output != nullptr ? system->output->description.outputType : 0;
+    return type != kOutputTypeWavWriter && type != kOutputTypeSilentClock && type != kOutputTypeSilentUpdate;
+}
+
 AudioEngineResult audioManagerSystemCallback(AudioEngineSystem* system, int32_t kind, const void*,
                                              uintptr_t) {
-    if (kind != kAudioSystemCallbackDeviceListChanged) {
+    if (kind != kAudioSystemCallbackDeviceListChanged || !audioManagerOutputFollowsDevices(system)) {
         return kAudioResultOk;
     }
     int32_t count = 0;

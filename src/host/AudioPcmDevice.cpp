@@ -12,6 +12,8 @@ struct AudioPcmStream {
     snd_pcm_t* pcm;
     uint32_t frameBytes;
     bool capture = false;
+    // The device's buffer: no single read asks for more (some plugins fail such a read outright).
+    uint32_t bufferFrames = 0;
 };
 
 namespace {
@@ -202,7 +204,14 @@ AudioPcmStream* openAudioPcmCapture(int32_t index, AudioPcmSampleKind kind, uint
         snd_pcm_close(pcm);
         return nullptr;
     }
-    AudioPcmStream* stream = new (std::nothrow) AudioPcmStream{pcm, channels * kSampleBytes[k], true};
+    snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
+    if (snd_pcm_get_params(pcm, &bufferFrames, &periodFrames) < 0 || bufferFrames == 0) {
+        std::fprintf(stderr, "audio capture: %s reports no buffer\n", deviceName);
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
+    AudioPcmStream* stream =
+        new (std::nothrow) AudioPcmStream{pcm, channels * kSampleBytes[k], true, uint32_t(bufferFrames)};
     if (!stream)
         snd_pcm_close(pcm);
     return stream;
@@ -212,8 +221,10 @@ int32_t readAudioPcm(AudioPcmStream* stream, void* frames, uint32_t frameCount) 
     char* bytes = static_cast<char*>(frames);
     uint32_t done = 0;
     while (done < frameCount) {
-        snd_pcm_sframes_t got =
-            snd_pcm_readi(stream->pcm, bytes + size_t(done) * stream->frameBytes, frameCount - done);
+        uint32_t asked = frameCount - done;
+        if (stream->bufferFrames > 0 && asked > stream->bufferFrames)
+            asked = stream->bufferFrames;
+        snd_pcm_sframes_t got = snd_pcm_readi(stream->pcm, bytes + size_t(done) * stream->frameBytes, asked);
         if (got == -EAGAIN)
             break;
         if (got < 0) {

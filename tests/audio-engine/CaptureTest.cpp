@@ -7,7 +7,7 @@
 
 #include "AudioEngineTestSystem.h"
 
-#include "support/OutsideAudioMedia.h"
+#include "support/TestAlsaCapture.h"
 
 #include "audio-engine/AudioOutput.h"
 #include "audio-engine/AudioPluginRegistry.h"
@@ -27,6 +27,7 @@ namespace vireo {
 namespace {
 
 using test::AudioTestSystem;
+using test::TestAlsaCapture;
 
 TEST(CaptureTest, WithoutARecordingDeviceTheQueriesAnswerNoneAndBadIndexes) {
     AudioEngineSystem* system = nullptr;
@@ -160,47 +161,6 @@ TEST(CaptureTest, ACaptureAtAnotherRateResamplesAndEachDeviceHasOneCapture) {
 }
 
 // ---- captured data ----
-
-// An ALSA configuration of the test's own, in force while the object lives: one capture PCM that reads
-// the bytes of a file of the test's samples (ALSA's file plugin over the null plugin, which delivers the
-// file's bytes as captured frames and silence after them, as fast as they are read).
-class TestAlsaCapture {
-public:
-    static constexpr const char* kDeviceName = "Vireo test capture";
-
-    // stereoOnly puts the file's PCM behind a two-channel multi plugin, which refuses any other count.
-    explicit TestAlsaCapture(const std::vector<uint8_t>& captured, bool stereoOnly = false) {
-        media.write("captured.raw", captured);
-        const std::string filePcm = "{ type file slave.pcm { type null } file \"" + media.path("played.raw") +
-                                    "\" infile \"" + media.path("captured.raw") + "\" format \"raw\" }";
-        const std::string body =
-            stereoOnly
-                ? "    type multi\n    slaves.a.pcm " + filePcm +
-                      "\n    slaves.a.channels 2\n"
-                      "    bindings.0 { slave a channel 0 }\n    bindings.1 { slave a channel 1 }\n"
-                : "    type file\n    slave.pcm { type null }\n    file \"" + media.path("played.raw") +
-                      "\"\n    infile \"" + media.path("captured.raw") + "\"\n    format \"raw\"\n";
-        std::string config = "pcm.vireo_test_capture {\n" + body + "    hint { show on description \"" +
-                             kDeviceName + "\" }\n}\n";
-        media.write("asound.conf", std::vector<uint8_t>(config.begin(), config.end()));
-        if (const char* old = std::getenv("ALSA_CONFIG_PATH"))
-            previous = old, hadPrevious = true;
-        setenv("ALSA_CONFIG_PATH", media.path("asound.conf").c_str(), 1);
-    }
-    ~TestAlsaCapture() {
-        if (hadPrevious)
-            setenv("ALSA_CONFIG_PATH", previous.c_str(), 1);
-        else
-            unsetenv("ALSA_CONFIG_PATH");
-    }
-    TestAlsaCapture(const TestAlsaCapture&) = delete;
-    TestAlsaCapture& operator=(const TestAlsaCapture&) = delete;
-
-private:
-    test::OutsideAudioMedia media;
-    std::string previous;
-    bool hadPrevious = false;
-};
 
 // An update-driven silent output (each update mixes one block on the test's clock) that records through
 // the recording side of the sound-device output.

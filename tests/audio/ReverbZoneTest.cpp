@@ -1,6 +1,8 @@
 // The reverb zone hands the engine its sphere and its settings: with the listener inside the zone the
 // engine's zone reverb takes the zone's preset, between the inner and outer distance a blend with the
-// ambient (no reverb), and outside the ambient alone. Its settings are kept inside their ranges.
+// ambient (no reverb), and outside the ambient alone. Its settings are kept inside their ranges. Heard in
+// the WAV writer's file (measured by sox): a burst played inside the zone leaves a wet tail, one played
+// outside it or by a source that skips the zones leaves none.
 #include "AudioTestWorld.h"
 
 #include "audio-engine/AudioEngineSystem.h"
@@ -17,6 +19,26 @@ protected:
         EXPECT_EQ(manager->system->reverbs->zoneReverb.getSettings(&out), kAudioResultOk);
         return out;
     }
+
+    // Plays the burst of the source once, moved with the listener to where (the source a unit in front),
+    // and keeps the first frame of the mix once the burst and its stop ramp have gone: the reverb's tail
+    // alone follows.
+    void playBurstAt(AudioSourceComponent* source, AudioListenerComponent* listener, const Vector3& where) {
+        moveTo(listener, where);
+        moveTo(source, {where.x, where.y, where.z + 1.0f});
+        frames(kSettleBlocks);
+        source->play(0.0);
+        const uint32_t start = frames(kTailBlocks);
+        tailStarts.push_back(start + kTailOffsetFrames);
+    }
+
+    // Blocks mixed for the zones to follow the listener, the blocks of one burst and its tail, and the
+    // window of the tail (the 0.1 s burst ends 4800 frames after its start).
+    static constexpr int32_t kSettleBlocks = 2;
+    static constexpr int32_t kTailBlocks = 32;
+    static constexpr uint32_t kTailOffsetFrames = 12000;
+    static constexpr uint32_t kTailWindowFrames = 16384;
+    std::vector<uint32_t> tailStarts;
 };
 
 TEST_F(ReverbZoneTest, TheEnginesZoneReverbFollowsTheListenerInAndOutOfTheZone) {
@@ -50,6 +72,34 @@ TEST_F(ReverbZoneTest, TheEnginesZoneReverbFollowsTheListenerInAndOutOfTheZone) 
     zone->setEnabled(false);
     frames(2);
     EXPECT_EQ(zoneReverbSettings().room, -10000);
+}
+
+TEST_F(ReverbZoneTest, ABurstInsideTheZoneLeavesAWetTailAndOutsideNone) {
+    startAudio();
+    AudioListenerComponent* listener = addListener();
+    auto* zone = addComponent<ReverbZoneComponent>(makeEntity({0.0f, 0.0f, 0.0f}));
+    zone->setPreset(10);
+    AudioClipAsset* burst = makeClip(sineWavImage(440.0, 0.5, 0.1), kSoundTypeWav, true);
+    auto* source = addComponent<AudioSourceComponent>(makeEntity());
+    source->setStartOnEnable(false);
+    source->setDopplerAmount(0.0f);
+    source->setClip(burst);
+    // Outside the zone first, then inside skipping the zones: neither leaves a tail to carry over.
+    playBurstAt(source, listener, {100.0f, 0.0f, 0.0f});
+    source->setSkipReverbZones(true);
+    playBurstAt(source, listener, {0.0f, 0.0f, 0.0f});
+    source->setSkipReverbZones(false);
+    playBurstAt(source, listener, {0.0f, 0.0f, 0.0f});
+    finish();
+
+    ASSERT_EQ(tailStarts.size(), 3u);
+    const double outside = soxStat(outputPath, tailStarts[0], kTailWindowFrames, 1).rms;
+    const double skipping = soxStat(outputPath, tailStarts[1], kTailWindowFrames, 1).rms;
+    const double inside = soxStat(outputPath, tailStarts[2], kTailWindowFrames, 1).rms;
+    ASSERT_GE(outside, 0.0);
+    EXPECT_GT(inside, 0.005) << "the zone's reverb is heard after the burst";
+    EXPECT_LT(outside, inside * 0.01);
+    EXPECT_LT(skipping, inside * 0.01);
 }
 
 TEST_F(ReverbZoneTest, SettingsAreKeptInsideTheirRanges) {

@@ -202,8 +202,7 @@ AudioEngineResult reverbSetOn(AudioEngineSystem* system, AudioEngineReverb& reve
             return result;
         reverb.wetLevel = 1.0f;
         DspUnit::setRunning(target.unit, true);
-        if (systemReverb)
-            reverbGiveRecordsSends(system, reverb, slot);
+        reverbGiveRecordsSends(system, reverb, slot);
     }
     return reverb.setSettings(&settings);
 }

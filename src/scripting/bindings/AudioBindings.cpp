@@ -20,6 +20,7 @@
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
+#include "scripting/bindings/ContentRequests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -781,6 +782,8 @@ const BindingEntry kAudioBindingRows[] = {
 
 void registerAudioBindings() {
     registerBindingRows<kAudioBindingRows>();
+    // Recording is offered once the game has been granted the microphone's content group.
+    setAudioRecordingPermissionQuery([] { return getContentLoadState().isLoaded(kAudioRecordingLoadBit); });
 }
 
 } // namespace vireo
