@@ -95,7 +95,8 @@ void setGuiScreenSizeQuery(void (*query)(int32_t& width, int32_t& height));
 // coordinates from eye positions (the GUI draws with the region's local coordinates as eye space) and takes
 // its texture matrix from kGuiClipMatrixName, the clip matrix, so a GUI shader's stage that multiplies by
 // it cuts its drawing to the clip rect. Made once; made again when the texture object is gone, and
-// published again when the global sheet no longer holds it. Nothing without the shader system's classes.
+// published again when the global sheet no longer holds it. Nothing while no texture class is registered;
+// reported when the texture cannot be made.
 void ensureGuiClipTexture();
 // The clip texture's pixel: 255 inside, 0 on the one-pixel border.
 uint8_t fillClipTexturePixel(int32_t x, int32_t y, int32_t width, int32_t height);
