@@ -40,6 +40,7 @@
 #include "render/lighting/SceneRenderSettings.h"
 #include "render/lighting/VisibilitySceneData.h"
 #include "render/sprites/SpriteDrawing.h"
+#include "resources/BuiltinResources.h"
 #include "resources/PreloadList.h"
 #include "resources/RuntimeOptions.h"
 #include "resources/settings/ApplicationSettings.h"
@@ -301,8 +302,16 @@ inline constexpr char kSampleTextShaderSource[] = R"(shader "Vireo/Sample Text" 
     }
 })";
 
-FontAsset* sampleBuilderFont(SampleBuilderPackage& package, int32_t& nextLocalId,
-                             DynamicArray<Shader*>& shaders) {
+// A font over the DejaVu Sans face of a size, its atlas and its text material over a shader of the sample's
+// text source, each under the name given.
+struct SampleFontParts {
+    Shader* shader;
+    Texture2D* atlas;
+    Material* material;
+    FontAsset* font;
+};
+SampleFontParts sampleBuilderMakeFont(const char* name, const char* atlasName, const char* materialName,
+                                      const char* shaderName, int32_t size) {
     std::ifstream file(kSampleFontPath, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                      std::istreambuf_iterator<char>());
@@ -310,14 +319,14 @@ FontAsset* sampleBuilderFont(SampleBuilderPackage& package, int32_t& nextLocalId
     FT_Face face = nullptr;
     if (bytes.empty() || FT_Init_FreeType(&library) != 0 ||
         FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0 ||
-        FT_Set_Char_Size(face, 0, kSampleFontSize * 64, 72, 72) != 0) {
+        FT_Set_Char_Size(face, 0, size * 64, 72, 72) != 0) {
         std::fprintf(stderr, "vireo_sample_builder: the font '%s' cannot be read\n", kSampleFontPath);
         std::exit(1);
     }
     auto* font = static_cast<FontAsset*>(sampleBuilderMake(FontAsset::kClassId));
-    font->setName("DejaVu Sans");
+    font->setName(name);
     font->codeMapping = kCodeMappingDynamic;
-    font->fontSize = kSampleFontSize;
+    font->fontSize = size;
     font->ascent = static_cast<float>(face->size->metrics.ascender) / 64.0f;
     font->lineSpacing = static_cast<float>(face->size->metrics.height) / 64.0f;
     FT_Done_Face(face);
@@ -326,24 +335,44 @@ FontAsset* sampleBuilderFont(SampleBuilderPackage& package, int32_t& nextLocalId
     std::copy(bytes.begin(), bytes.end(), font->faceData.begin());
     font->faceNames.pushBack(String("DejaVu Sans"));
     auto* atlas = static_cast<Texture2D*>(sampleBuilderMake(Texture2D::kClassId));
-    atlas->setName("DejaVu Sans atlas");
+    atlas->setName(atlasName);
     font->atlasTexture.instanceId = atlas->getInstanceId();
     auto* shader = static_cast<Shader*>(sampleBuilderMake(Shader::kClassId));
-    shader->setName("Vireo/Sample Text");
+    shader->setName(shaderName);
     shader->setSource(String(kSampleTextShaderSource));
     auto* material = static_cast<Material*>(sampleBuilderMake(Material::kClassId));
-    material->setName("DejaVu Sans text");
+    material->setName(materialName);
     material->setShader(shader);
     material->setTexture(NameId("_MainTex").id, atlas);
     font->material.instanceId = material->getInstanceId();
     // The font sets up its atlas as a loaded font does, so that the stored texture has its size.
     font->awake(kAwakeFieldsCopied);
-    package.add(nextLocalId++, shader);
-    package.add(nextLocalId++, atlas);
-    package.add(nextLocalId++, material);
-    package.add(nextLocalId++, font);
-    shaders.pushBack(shader);
-    return font;
+    return SampleFontParts{shader, atlas, material, font};
+}
+
+FontAsset* sampleBuilderFont(SampleBuilderPackage& package, int32_t& nextLocalId,
+                             DynamicArray<Shader*>& shaders) {
+    const SampleFontParts parts = sampleBuilderMakeFont(
+        "DejaVu Sans", "DejaVu Sans atlas", "DejaVu Sans text", "Vireo/Sample Text", kSampleFontSize);
+    package.add(nextLocalId++, parts.shader);
+    package.add(nextLocalId++, parts.atlas);
+    package.add(nextLocalId++, parts.material);
+    package.add(nextLocalId++, parts.font);
+    shaders.pushBack(parts.shader);
+    return parts.font;
+}
+
+// The built-in GUI font, which the immediate-mode GUI's styles use when they name none: the same face at a
+// smaller size, its material, atlas and text shader at their local ids in the built-in resource table.
+inline constexpr int32_t kSampleGuiFontSize = 16;
+void sampleBuilderGuiFont(SampleBuilderPackage& builtin) {
+    const SampleFontParts parts =
+        sampleBuilderMakeFont(kBuiltinFontResourceName, kBuiltinFontResourceName, kBuiltinFontResourceName,
+                              "shaders/text", kSampleGuiFontSize);
+    builtin.add(10100, parts.material);
+    builtin.add(10101, parts.shader);
+    builtin.add(10102, parts.font);
+    builtin.add(10103, parts.atlas);
 }
 
 // A line of rich text on the screen, in the top-left corner.
@@ -679,6 +708,8 @@ int runSampleBuilder(const std::string& folder) {
     sampleBuilderFountain(startup, nextLocalId);
     // The ready-made meshes, of which the script's cube takes one.
     SampleBuilderPackage builtin;
+    // The package lists its objects by ascending local id: the font's first.
+    sampleBuilderGuiFont(builtin);
     sampleBuilderBuiltinMeshes(builtin);
     sampleBuilderSplashPictures(builtin);
 

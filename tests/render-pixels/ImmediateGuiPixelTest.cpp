@@ -3,14 +3,20 @@
 //   the centre stretched;
 // - an image as content is placed by the style's alignment and never scaled up, and the image-only and
 //   image-left-of-text placements put an image without text at the same place;
-// - inside nested regions a box at the local origin lands at the regions' summed corners less the scroll;
+// - inside nested regions a box at the local origin lands at the regions' summed corners less the scroll,
+//   cut at the inner region's corner;
 // - under a GUI matrix that scales by two the same box covers twice the pixels, its borders too;
 // - a selection lights the selected characters' span (from the first one's caret point to the last one's,
-//   plus the gap) over one line in the highlight colour, and a caret is a one-pixel column of a line.
+//   plus the gap) over one line in the highlight colour, and a caret is a one-pixel column of a line;
+// - under a rotated and scaled GUI matrix, boxes drawn far past nested regions light only the pixels whose
+//   points (through the inverse matrix) lie in their region, and nothing outside;
+// - text is drawn in the style's text colour inside its line, and is cut at a region's edge;
+// - an image above text sits centred over it with the text below, and text-only content leaves the image out.
 
 #include "render-pixels/RenderPixelWorld.h"
 
 #include "gfx/images/TextureFormat.h"
+#include "gfx/mesh/Mesh.h"
 #include "gfx/textures/BuiltinTextures.h"
 #include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TextureSettings.h"
@@ -41,6 +47,8 @@ void immediateGuiPixelRegisterClasses() {
     renderPixelRegisterClasses();
     registerTexture2DClass();
     registerFontAssetClass();
+    // Prepared texts keep their glyphs in a mesh.
+    registerMeshClass();
 }
 
 } // namespace
@@ -106,6 +114,22 @@ protected:
         return texture;
     }
 
+    // 4 x 4 of one colour.
+    Texture2D* makeSolidTexture(const ColorRGBA& colour) {
+        auto* texture = static_cast<Texture2D*>(
+            produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        texture->reset();
+        EXPECT_TRUE(texture->initTexture(4, 4, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 4; ++x) {
+                texture->setPixel(0, x, y, colour);
+            }
+        }
+        texture->apply(false, false);
+        texture->setFilterMode(kTextureFilterPoint);
+        return texture;
+    }
+
     // Runs draw inside a repaint event of the GUI over a black screen and reads the pixels back.
     std::vector<Rgba> repaint(const std::function<void(ImmediateGuiState&)>& draw) {
         device->clear(kClearColor | kClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
@@ -125,12 +149,14 @@ protected:
         return pixelAt(pixels, x, kHeight - 1 - y);
     }
 
-    // The nine-sliced look of a box of (left, top, width, height) pixels with borders of border pixels.
+    // The nine-sliced look of a box of (left, top, width, height) pixels with borders of border pixels, cut
+    // where a clip region starts at (clipLeft, clipTop).
     void expectSlicedBox(const std::vector<Rgba>& pixels, int left, int top, int width, int height,
-                         int border) {
+                         int border, int clipLeft = 0, int clipTop = 0) {
         for (int32_t y = 0; y < kHeight; ++y) {
             for (int32_t x = 0; x < kWidth; ++x) {
-                const bool inside = x >= left && x < left + width && y >= top && y < top + height;
+                const bool inside = x >= left && x < left + width && y >= top && y < top + height &&
+                                    x >= clipLeft && y >= clipTop;
                 const bool edgeX = x < left + border || x >= left + width - border;
                 const bool edgeY = y < top + border || y >= top + height - border;
                 Rgba want{0, 0, 0, 255};
@@ -143,6 +169,19 @@ protected:
             }
         }
     }
+
+    // Pixels whose centre lies within kClipMargin of a clip edge (in region coordinates) may go either way.
+    static constexpr float kClipMargin = 1.0f;
+    // 1 when the point lies in the rect by more than the margin, 0 when outside it by more, -1 between.
+    static int clipSide(const Rect& rect, const Vector2& p) {
+        const auto inside = [&](float grow) {
+            return p.x >= rect.x - grow && p.x < rect.x + rect.width + grow && p.y >= rect.y - grow &&
+                   p.y < rect.y + rect.height + grow;
+        };
+        return inside(-kClipMargin) ? 1 : (inside(kClipMargin) ? -1 : 0);
+    }
+
+    static bool isLit(const Rgba& p) { return p.r > 8 || p.g > 8 || p.b > 8; }
 
     static void expectNear(const Rgba& got, const Rgba& want, int x, int y) {
         ASSERT_LE(std::abs(int(got.r) - int(want.r)), 1) << x << ", " << y;
@@ -237,7 +276,8 @@ TEST_F(ImmediateGuiPixelTest, NestedRegionsMoveTheDrawingByTheirCornersAndScroll
         state.clips.pop(event);
         state.clips.pop(event);
     });
-    expectSlicedBox(pixels, 10, 8, 40, 30, 2);
+    // The scroll moves the box 2 pixels past the inner region's corner (12, 10), which cuts it there.
+    expectSlicedBox(pixels, 10, 8, 40, 30, 2, 12, 10);
 }
 
 TEST_F(ImmediateGuiPixelTest, ASelectionLightsItsSpanOverALineAndACaretIsOneColumn) {
@@ -283,6 +323,184 @@ TEST_F(ImmediateGuiPixelTest, ASelectionLightsItsSpanOverALineAndACaretIsOneColu
             expectNear(guiPixel(pixels, x, y), inside ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 0, 255}, x, y);
         }
     }
+    content.text.release();
+}
+
+TEST_F(ImmediateGuiPixelTest, NothingIsDrawnOutsideNestedClipsUnderARotatedAndScaledMatrix) {
+    Texture2D* red = makeSolidTexture(ColorRGBA{1, 0, 0, 1});
+    Texture2D* blue = makeSolidTexture(ColorRGBA{0, 0, 1, 1});
+    ControlStyle outerStyle;
+    outerStyle.states[kStyleIdle].background.instanceId = red->getInstanceId();
+    ControlStyle innerStyle;
+    innerStyle.states[kStyleIdle].background.instanceId = blue->getInstanceId();
+    ControlContent content;
+    // 20 degrees about z, scaled by (1.25, 1.1), moved 14 pixels right.
+    const float half = 10.0f * 3.14159265f / 180.0f;
+    Matrix4x4 matrix;
+    matrix.setTranslationRotationScale(Vector3{14.0f, 0.0f, 0.0f},
+                                       Quaternion{0.0f, 0.0f, std::sin(half), std::cos(half)},
+                                       Vector3{1.25f, 1.1f, 1.0f});
+    Matrix4x4 inverse;
+    ASSERT_TRUE(invertMatrix4x4(matrix, inverse));
+    // The outer region (4, 2, 28, 22); the inner one starts at (12, 7) and reaches past the outer's right
+    // and bottom edges, so it is cut to (12, 7, 20, 17).
+    const Rect outer{4.0f, 2.0f, 28.0f, 22.0f};
+    const Rect inner{12.0f, 7.0f, 20.0f, 17.0f};
+    Rect innerClipped{};
+    const std::vector<Rgba> pixels = repaint([&](ImmediateGuiState& state) {
+        InputEvent& event = *state.currentEvent;
+        state.clips.setGuiMatrix(event, matrix);
+        state.clips.push(event, outer, Vector2{0.0f, 0.0f}, Vector2{0.0f, 0.0f}, false);
+        outerStyle.draw(state, Rect{-60.0f, -60.0f, 300.0f, 300.0f}, content, false, false, false, false);
+        state.clips.push(event, Rect{8.0f, 5.0f, 40.0f, 40.0f}, Vector2{-3.0f, -2.0f}, Vector2{0.0f, 0.0f},
+                         false);
+        innerClipped = state.clips.innermostClippedRect();
+        innerStyle.draw(state, Rect{-60.0f, -60.0f, 300.0f, 300.0f}, content, false, false, false, false);
+        state.clips.pop(event);
+        state.clips.pop(event);
+    });
+    ASSERT_EQ(innerClipped.x, inner.x);
+    ASSERT_EQ(innerClipped.y, inner.y);
+    ASSERT_EQ(innerClipped.width, inner.width);
+    ASSERT_EQ(innerClipped.height, inner.height);
+    int32_t bluePixels = 0;
+    int32_t redPixels = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            Vector3 local;
+            inverse.perspectiveMultiplyPoint(
+                Vector3{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, 0.0f}, local);
+            const Vector2 point{local.x, local.y};
+            const int inInner = clipSide(inner, point);
+            const int inOuter = clipSide(outer, point);
+            if (inInner == -1 || inOuter == -1) {
+                continue;
+            }
+            const Rgba want = inInner == 1   ? Rgba{0, 0, 255, 255}
+                              : inOuter == 1 ? Rgba{255, 0, 0, 255}
+                                             : Rgba{0, 0, 0, 255};
+            bluePixels += inInner == 1 ? 1 : 0;
+            redPixels += inInner == 0 && inOuter == 1 ? 1 : 0;
+            expectNear(guiPixel(pixels, x, y), want, x, y);
+        }
+    }
+    EXPECT_GT(bluePixels, 200);
+    EXPECT_GT(redPixels, 200);
+}
+
+TEST_F(ImmediateGuiPixelTest, TextIsDrawnInItsColourInsideItsLineAndCutAtARegionEdge) {
+    FontAsset* font = makeFont();
+    ControlStyle style;
+    style.font.instanceId = font->getInstanceId();
+    style.states[kStyleIdle].textColour = ColorRGBA{0.0f, 1.0f, 0.0f, 1.0f};
+    ControlContent content;
+    content.text = Utf16Text::fromUtf8("HHHH");
+    const Rect rect{4.0f, 6.0f, 58.0f, 30.0f};
+    float line = 0.0f;
+    std::vector<Rgba> pixels = repaint([&](ImmediateGuiState& state) {
+        line = style.lineSpacing();
+        style.draw(state, rect, content, false, false, false, false);
+    });
+    ASSERT_GT(line, 4.0f);
+    // Upper-left alignment: the glyphs lie in the line from the rect's corner, in pure green over black.
+    int32_t ink = 0;
+    int32_t rightmost = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const Rgba p = guiPixel(pixels, x, y);
+            if (!isLit(p)) {
+                continue;
+            }
+            ++ink;
+            rightmost = std::max(rightmost, x);
+            EXPECT_TRUE(x >= 4 && x < 62 && y >= 6 && y < 6 + static_cast<int>(std::ceil(line)))
+                << x << ", " << y;
+            EXPECT_LE(p.r, 1) << x << ", " << y;
+            EXPECT_LE(p.b, 1) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(ink, 60);
+    // An H's stems are fully covered: some pixels are the text colour itself.
+    int32_t full = 0;
+    for (const Rgba& p : pixels) {
+        full += p.g >= 250 ? 1 : 0;
+    }
+    EXPECT_GT(full, 20);
+    ASSERT_GT(rightmost, 30) << "the text runs past the region edge below";
+
+    // The same text in a region 24 pixels wide: nothing right of its edge.
+    pixels = repaint([&](ImmediateGuiState& state) {
+        InputEvent& event = *state.currentEvent;
+        state.clips.push(event, Rect{0.0f, 0.0f, 24.0f, 48.0f}, Vector2{0.0f, 0.0f}, Vector2{0.0f, 0.0f},
+                         false);
+        style.draw(state, rect, content, false, false, false, false);
+        state.clips.pop(event);
+    });
+    int32_t kept = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            if (!isLit(guiPixel(pixels, x, y))) {
+                continue;
+            }
+            ++kept;
+            EXPECT_LT(x, 24) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(kept, 20);
+    content.text.release();
+}
+
+TEST_F(ImmediateGuiPixelTest, AnImageAboveTextIsCentredOverItAndTextOnlyLeavesTheImageOut) {
+    FontAsset* font = makeFont();
+    Texture2D* texture = makeSolidTexture(ColorRGBA{0.0f, 0.0f, 1.0f, 1.0f});
+    ControlStyle style;
+    style.font.instanceId = font->getInstanceId();
+    style.states[kStyleIdle].textColour = ColorRGBA{0.0f, 1.0f, 0.0f, 1.0f};
+    style.alignment = 1; // the upper centre
+    style.imagePlacement = kImageAboveText;
+    ControlContent content;
+    content.text = Utf16Text::fromUtf8("HH");
+    content.image = texture->getInstanceId();
+    const Rect rect{4.0f, 2.0f, 56.0f, 44.0f};
+    std::vector<Rgba> pixels = repaint(
+        [&](ImmediateGuiState& state) { style.draw(state, rect, content, false, false, false, false); });
+    // The 4 x 4 image at the rect's top, centred in its width (32), with the text below it.
+    int32_t imageLeft = kWidth, imageRight = -1, imageTop = kHeight, imageBottom = -1;
+    int32_t textTop = kHeight, textLeft = kWidth, textRight = -1;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const Rgba p = guiPixel(pixels, x, y);
+            if (p.b > 8) {
+                expectNear(p, Rgba{0, 0, 255, 255}, x, y);
+                imageLeft = std::min(imageLeft, x);
+                imageRight = std::max(imageRight, x);
+                imageTop = std::min(imageTop, y);
+                imageBottom = std::max(imageBottom, y);
+            } else if (isLit(p)) {
+                textTop = std::min(textTop, y);
+                textLeft = std::min(textLeft, x);
+                textRight = std::max(textRight, x);
+            }
+        }
+    }
+    EXPECT_EQ(imageRight - imageLeft, 3) << "drawn at its own size";
+    EXPECT_EQ(imageBottom - imageTop, 3) << "drawn at its own size";
+    EXPECT_EQ(imageTop, 2);
+    EXPECT_LE(std::abs(imageLeft + 2 - 32), 1) << imageLeft;
+    ASSERT_LE(textLeft, textRight) << "the text is drawn";
+    EXPECT_GT(textTop, imageBottom) << "the text lies below the image";
+    // Centred too: its ink is balanced about the rect's centre within a glyph's side bearing.
+    EXPECT_LE(std::abs((textLeft + textRight + 1) / 2 - 32), 2) << textLeft << " .. " << textRight;
+
+    style.imagePlacement = kTextOnly;
+    pixels = repaint(
+        [&](ImmediateGuiState& state) { style.draw(state, rect, content, false, false, false, false); });
+    int32_t ink = 0;
+    for (const Rgba& p : pixels) {
+        EXPECT_LE(p.b, 1);
+        ink += isLit(p) ? 1 : 0;
+    }
+    EXPECT_GT(ink, 20);
     content.text.release();
 }
 

@@ -75,6 +75,7 @@ public class Spinner : ScriptComponent
 
     // The button's place as fractions of the window (left, top, width, height) and its colour.
     public const float ButtonLeft = 0.8f, ButtonTop = 0.03f, ButtonWidth = 0.16f, ButtonHeight = 0.08f;
+    public const string ButtonLabel = "Press";
     public static readonly Color ButtonColor = new Color { R = 1.0f, G = 0.0f, B = 1.0f, A = 1.0f };
     ControlStyle buttonStyle;
     int buttonPresses;
@@ -100,12 +101,14 @@ public class Spinner : ScriptComponent
             background.Apply();
             buttonStyle = new ControlStyle();
             buttonStyle.GetState(StyleStateIndex.Normal).Background = background;
+            // The label in the button's middle, in the built-in GUI font.
+            buttonStyle.Alignment = 4;
         }
         float width = Screen.WindowWidth;
         float height = Screen.WindowHeight;
         Rect rect = new Rect { X = width * ButtonLeft, Y = height * ButtonTop, Width = width * ButtonWidth,
                                Height = height * ButtonHeight };
-        if (Gui.Button(rect, "", buttonStyle))
+        if (Gui.Button(rect, ButtonLabel, buttonStyle))
         {
             buttonPresses++;
             ScriptLog.Info("Spinner: the button was pressed (" + buttonPresses + ")");

@@ -3,10 +3,17 @@
 #include "ui/gui/ClipRegionStack.h"
 
 #include "core/log/Log.h"
+#include "core/names/NameId.h"
+#include "core/objects/ClassRegistry.h"
+#include "core/objects/ObjectReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/images/TextureFormat.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
+#include "gfx/textures/Texture2D.h"
+#include "gfx/textures/TextureSettings.h"
 #include "input/InputEvent.h"
 #include "math/Quaternion.h"
 #include "render/CameraRendering.h"
@@ -25,6 +32,9 @@ Matrix4x4 g_guiClipMatrix = [] {
     return m;
 }();
 void (*g_guiScreenSizeQuery)(int32_t&, int32_t&) = nullptr;
+int32_t g_guiClipTextureId = 0;
+// The clip texture's inherited object flags (hidden, not saved).
+constexpr uint32_t kGuiClipTextureFlags = 13;
 
 Vector2 clipTransformPoint(const Matrix4x4& matrix, const Vector2& point) {
     Vector3 out;
@@ -269,6 +279,80 @@ void setGuiClipShaderState(const Rect& rect) {
     m.at(2, 3) = 1.0f;
     m.at(3, 3) = 1.0f;
     g_guiClipMatrix = m;
+    // The clip texture's binding reads its matrix, and GUI programs their clip rect, from the global sheet.
+    static const int32_t matrixName = NameId(kGuiClipMatrixName).id;
+    static const int32_t rectName = NameId(kGuiClipRectName).id;
+    PropertySheet& global = getGlobalPropertySheet();
+    global.setMatrix(matrixName, 16, m.m);
+    global.setVectorComponents(rectName, rect.x, rect.y, rect.width, rect.height);
+}
+
+uint8_t fillClipTexturePixel(int32_t x, int32_t y, int32_t width, int32_t height) {
+    return x == 0 || y == 0 || x == width - 1 || y == height - 1 ? 0 : 255;
+}
+
+namespace {
+
+Texture2D* clipMakeTexture() {
+    auto* texture =
+        static_cast<Texture2D*>(produceObject(Texture2D::kClassId, 0, kMemLabelTexture, kCreateRegistered));
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    texture->storeInheritedFlags(kGuiClipTextureFlags);
+    if (!texture->initTexture(kGuiClipTextureSize, kGuiClipTextureSize, kTextureFormatA8, 0, 1, nullptr)) {
+        deleteObject(texture);
+        return nullptr;
+    }
+    uint8_t* pixels = texture->getImageData(0);
+    for (int32_t y = 0; y < kGuiClipTextureSize; ++y) {
+        for (int32_t x = 0; x < kGuiClipTextureSize; ++x) {
+            pixels[y * kGuiClipTextureSize + x] =
+                fillClipTexturePixel(x, y, kGuiClipTextureSize, kGuiClipTextureSize);
+        }
+    }
+    texture->upload();
+    texture->setFilterMode(kTextureFilterPoint);
+    texture->setWrapMode(kTextureWrapClamp);
+    return texture;
+}
+
+} // namespace
+
+void ensureGuiClipTexture() {
+    if (findClassRecord(Texture2D::kClassId) == nullptr) {
+        return;
+    }
+    auto* texture =
+        static_cast<Texture2D*>(ObjectReference::resolveChecked(g_guiClipTextureId, Texture2D::kClassId));
+    if (texture == nullptr) {
+        texture = clipMakeTexture();
+        g_guiClipTextureId = texture != nullptr ? texture->getInstanceId() : 0;
+        if (texture == nullptr) {
+            VIREO_REPORT_ERROR("The GUI's clip texture cannot be made");
+            return;
+        }
+    }
+    static const int32_t textureName = NameId(kGuiClipTextureName).id;
+    PropertySheet& global = getGlobalPropertySheet();
+    const TextureBinding* published = global.findTextureBinding(textureName);
+    if (published != nullptr && published->textureId == texture->textureId) {
+        return;
+    }
+    TextureBinding* binding =
+        global.setTexture(textureName, texture->textureId, texture->getDimension(),
+                          static_cast<float>(kGuiClipTextureSize), static_cast<float>(kGuiClipTextureSize));
+    if (binding == nullptr) {
+        return;
+    }
+    binding->matrixProperty = NameId(kGuiClipMatrixName).id;
+    binding->matrixIsIdentity = 0;
+    binding->setTexGenMode(kGuiClipTexGenEyeLinear);
+    // Until a region is applied the matrix maps nothing inside the texture.
+    int32_t held = 0;
+    if (global.findMatrix(binding->matrixProperty, held) == nullptr) {
+        setGuiClipShaderState(Rect{0.0f, 0.0f, 0.0f, 0.0f});
+    }
 }
 
 void setGuiPixelProjection(float left, float right, float top, float bottom, const Matrix4x4& matrix) {

@@ -90,6 +90,20 @@ void setGuiPixelProjection(float left, float right, float top, float bottom, con
 void getGuiTargetSize(int32_t& width, int32_t& height);
 void setGuiScreenSizeQuery(void (*query)(int32_t& width, int32_t& height));
 
+// The clip texture: 16 x 16 alpha, opaque inside and clear on its one-pixel border, clamped and point
+// sampled, published in the global property sheet under kGuiClipTextureName. Its binding generates
+// coordinates from eye positions (the GUI draws with the region's local coordinates as eye space) and takes
+// its texture matrix from kGuiClipMatrixName, the clip matrix, so a GUI shader's stage that multiplies by
+// it cuts its drawing to the clip rect. Made once; made again when the texture object is gone, and
+// published again when the global sheet no longer holds it. Nothing while no texture class is registered;
+// reported when the texture cannot be made.
+void ensureGuiClipTexture();
+// The clip texture's pixel: 255 inside, 0 on the one-pixel border.
+uint8_t fillClipTexturePixel(int32_t x, int32_t y, int32_t width, int32_t height);
+inline constexpr int32_t kGuiClipTextureSize = 16;
+// The coordinate generation of the clip texture's binding: from eye-space positions.
+inline constexpr int32_t kGuiClipTexGenEyeLinear = 3;
+
 // The property names of the clip texture and its texture matrix, and the value name of the clip rect.
 inline constexpr char kGuiClipTextureName[] = "_GuiClipTexture";
 inline constexpr char kGuiClipMatrixName[] = "_GuiClipTextureMatrix";

@@ -36,8 +36,28 @@ constexpr uint32_t kGuiMaterialFlags = 13;
 // The class id of the built-in skin's script component.
 constexpr int32_t kGuiSkinClassId = 114;
 
-// The text shader the GUI falls back to without a built-in one: vertex colour, the atlas coverage as
-// alpha, blended over what is there.
+// The shaders the GUI falls back to without built-in ones. Both start with a stage over the clip texture
+// (its coordinates generated, its alpha 1 inside the current clip rect and 0 outside) that takes the vertex
+// colour with its alpha cut by the clip; the texture stage after it multiplies its alpha in, so blending
+// leaves what lies outside the clip untouched. The clip stage comes first because a later stage's colour
+// can only name the stage before it by its alpha ("previous" is the previous alpha in a colour argument);
+// the texture stage takes the vertex texture coordinates, which go to every stage of a material's own
+// texture. The texture shader tints its texture with the vertex colour; the text shader takes the vertex
+// colour with the atlas coverage as alpha.
+constexpr char kGuiTextureShaderSource[] = R"(shader "Hidden/GUI Texture Clip" {
+    properties {
+        _MainTex ("Texture", 2d) = "white"
+    }
+    alternative {
+        pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
+            cull off depthtest always depthwrite off lighting off blend srcalpha oneminussrcalpha
+            stage _GuiClipTexture { combine primary, texture * primary }
+            stage _MainTex { combine texture * primary, texture * previous }
+        }
+    }
+})";
+
 constexpr char kGuiTextShaderSource[] = R"(shader "Hidden/GUI Text" {
     properties {
         _MainTex ("Font", 2d) = "white"
@@ -47,11 +67,13 @@ constexpr char kGuiTextShaderSource[] = R"(shader "Hidden/GUI Text" {
         pass {
             bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
             cull off depthtest always depthwrite off lighting off blend srcalpha oneminussrcalpha
-            stage _MainTex { combine primary, texture * primary }
+            stage _GuiClipTexture { combine primary, texture * primary }
+            stage _MainTex { combine primary, texture * previous }
         }
     }
 })";
 
+int32_t g_guiTextureMaterialId = 0;
 int32_t g_guiTextMaterialId = 0;
 int32_t g_guiScriptMaterialId = 0;
 int32_t g_defaultGuiFontId = 0;
@@ -86,6 +108,9 @@ Material* guiCachedMaterial(int32_t& id, const char* name, const char* fallbackS
     Shader* shader = guiFindOrMakeShader(name, fallbackSource);
     Material* material = shader != nullptr ? Material::createForShader(shader, kGuiMaterialFlags) : nullptr;
     id = material != nullptr ? material->getInstanceId() : 0;
+    if (material != nullptr) {
+        ensureGuiClipTexture();
+    }
     return material;
 }
 
@@ -142,7 +167,7 @@ Vector2 guiCaretPointUnshifted(const ControlStyle& style, const ImmediateGuiStat
 // ---- resources ----
 
 Material* getGuiTextureMaterial() {
-    return getScreenTextureMaterial();
+    return guiCachedMaterial(g_guiTextureMaterialId, kGuiTextureShaderName, kGuiTextureShaderSource);
 }
 
 Material* getGuiTextMaterial() {

@@ -53,7 +53,7 @@ ColorRGBA multiplyGuiColours(const ColorRGBA& a, const ColorRGBA& b);
 
 // ---- built-in resources ----
 
-inline constexpr char kGuiTextureShaderName[] = "shaders/internal-gui-texture";
+inline constexpr char kGuiTextureShaderName[] = "shaders/internal-gui-texture-clip";
 inline constexpr char kGuiTextShaderName[] = "shaders/internal-gui-text";
 inline constexpr char kGuiScriptShaderName[] = "shaders/internal-gui-script";
 inline constexpr char kGuiSkinObjectName[] = "gui/builtin-skin";

@@ -274,9 +274,10 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_GT(shot.height, 0);
     int32_t wrongPixels = 0;
     int32_t groundPixels = 0;
-    // The script's GUI button is drawn over the frame: magenta.
+    // The script's GUI button is drawn over the frame: magenta, with its black label blended over it.
     int32_t buttonPixels = 0;
     int32_t wrongButtonPixels = 0;
+    int32_t labelPixels = 0;
     for (int32_t y = 0; y < shot.height; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
         for (int32_t x = 0; x < shot.width; ++x) {
@@ -284,12 +285,16 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
             const uint8_t* p = row + static_cast<size_t>(x) * 4;
             if (part == 1) {
                 ++buttonPixels;
-                wrongButtonPixels += (p[0] >= 250 && p[1] <= 5 && p[2] >= 250) ? 0 : 1;
+                const bool magentaShade = p[1] <= 5 && std::abs(int(p[0]) - int(p[2])) <= 3;
+                wrongButtonPixels += magentaShade ? 0 : 1;
+                labelPixels += magentaShade && p[0] < 128 ? 1 : 0;
             }
         }
     }
     EXPECT_GT(buttonPixels, 0) << shot.width << " x " << shot.height;
     EXPECT_EQ(wrongButtonPixels, 0) << shot.width << " x " << shot.height;
+    EXPECT_GT(labelPixels, 20) << "the button's label is drawn in the built-in GUI font";
+    EXPECT_EQ(log.find("The resource fonts/gui could not be loaded"), std::string::npos) << log;
     int32_t textPixels[2] = {};
     for (int32_t y = 0; y < shot.height; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
