@@ -85,7 +85,6 @@ protected:
     }
     void TearDown() override {
         stopEntityTestWorld();
-        setScriptWebRequestWaiter(ScriptWebRequestWaiter());
         setScriptObjectHooks(nullptr);
         runtime->holder->classIdTable().clear();
         runtime->holder->managedClassMap().clear();

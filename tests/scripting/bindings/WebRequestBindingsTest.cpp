@@ -118,7 +118,6 @@ protected:
         }
         ScriptComponentTestWorld::TearDown();
         drainQueuedWebRequestReleases();
-        setScriptWebRequestWaiter(ScriptWebRequestWaiter());
         setArchiveCacheServices(ArchiveCacheServices());
         clearCacheFolderList();
         destroyDiskCache();
