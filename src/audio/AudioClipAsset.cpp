@@ -111,6 +111,57 @@ template <typename Kind> void clipTransferData(Kind& kind, DynamicArray<uint8_t>
     }
 }
 
+// The older stored forms (versions 1 and 2) kept an index of six sample layouts: five of 16-bit PCM
+// (indexes 1 and 2 mono, the rest stereo) and one of Ogg Vorbis.
+constexpr int32_t kOldClipLayoutCount = 6;
+constexpr int32_t kOldClipOggLayout = 5;
+constexpr int32_t kOldClipFormats[kOldClipLayoutCount] = {kSampleFormatPcm16, kSampleFormatPcm16,
+                                                          kSampleFormatPcm16, kSampleFormatPcm16,
+                                                          kSampleFormatPcm16, kSampleFormatPcm16};
+constexpr int32_t kOldClipSoundTypes[kOldClipLayoutCount] = {kSoundTypeRawPcm, kSoundTypeRawPcm,
+                                                             kSoundTypeRawPcm, kSoundTypeRawPcm,
+                                                             kSoundTypeRawPcm, kSoundTypeOggVorbis};
+// Field names of the older forms: the layout index, the rate of version 1 and of version 2, and the flag
+// that asked for decoding at load (its negation is the load type).
+constexpr char kOldClipLayoutField[] = "format";
+constexpr char kOldClipRateFieldV1[] = "rate";
+constexpr char kOldClipRateFieldV2[] = "sampleRate";
+constexpr char kOldClipDecodeField[] = "decodeAtLoad";
+
+// A streamed clip whose bytes stay in the package's streamed side file: the stream holds their size and
+// offset there, and the clip keeps the file's path to stream from. False when the package has no such
+// file (the bytes are then in the stream as usual).
+template <typename Kind> bool clipReadExternalData(Kind& kind, AudioClipAsset& clip) {
+    kind.setExternalDataMode();
+    if (!kind.offersExternalSource()) {
+        return false;
+    }
+    int32_t size = 0;
+    int32_t offset = 0;
+    kind.transfer(size, "size");
+    kind.transfer(offset, "offset");
+    StreamingReference reference;
+    const bool taken = size >= 0 && offset >= 0 && !kind.cursor.hasFailed() &&
+                       kind.cursor.makeStreamingReference(static_cast<uint32_t>(offset),
+                                                          static_cast<uint32_t>(size), reference);
+    kind.cursor.currentSideData = nullptr;
+    clip.data.clear();
+    if (!taken) {
+        String message;
+        formatString(message, "The audio clip '%s' names streamed data of %d bytes at %d: it is not read",
+                     clip.getName(), size, offset);
+        VIREO_REPORT_ERROR(message.c_str());
+        clip.externalPath = String();
+        clip.externalOffset = 0;
+        clip.externalSize = 0;
+        return true;
+    }
+    clip.externalPath = reference.path;
+    clip.externalOffset = offset;
+    clip.externalSize = size;
+    return true;
+}
+
 } // namespace
 
 // ---- the two small formats ----
@@ -293,16 +344,17 @@ AudioEngineSound* AudioClipAsset::createEngineSound() {
             return nullptr;
         }
         created = manager->createSound(data.data(), info, mode);
-        if (created == nullptr) {
-            // Damaged or unsupported data: the clip stays silent, and says why.
-            String message;
-            formatString(message, "The audio clip '%s' could not be loaded: %s", getName(),
-                         manager->lastErrorText.c_str());
-            VIREO_REPORT(message.c_str(), kDiagnosticError, getInstanceId());
-        } else if ((mode & kSoundModeStream) == 0) {
+        if (created != nullptr && (mode & kSoundModeStream) == 0) {
             data.clear();
             data.shrinkToFit();
         }
+    }
+    if (created == nullptr) {
+        // Damaged, unsupported or missing data: the clip stays silent, and says why.
+        String message;
+        formatString(message, "The audio clip '%s' could not be loaded: %s", getName(),
+                     manager->lastErrorText.c_str());
+        VIREO_REPORT(message.c_str(), kDiagnosticError, getInstanceId());
     }
     return created;
 }
@@ -657,13 +709,72 @@ template <typename Kind> void AudioClipAsset::transfer(Kind& kind) {
         }
         return;
     }
+    if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (kind.isVersionAtMost(kVersionWithoutLoadType)) {
+            readOlderStoredForm(kind);
+            return;
+        }
+    }
     kind.transfer(format, "format");
     kind.transfer(soundType, "soundType");
     kind.transfer(is3D, "is3D");
     kind.transfer(streamNotPooled, "streamNotPooled");
     kind.align();
     kind.transfer(loadType, "loadType");
+    if constexpr (std::is_same_v<Kind, StreamReader> || std::is_same_v<Kind, SwappedStreamReader>) {
+        if (loadType == kClipLoadStream && clipReadExternalData(kind, *this)) {
+            return;
+        }
+    }
     clipTransferData(kind, data);
+}
+
+void AudioClipAsset::readOlderStoredForm(ConvertingReader& kind) {
+    bool decodeAtLoad = true;
+    if (!kind.isVersionAtMost(kVersionWithLayoutIndex)) {
+        kind.transfer(soundType, "soundType");
+        kind.transfer(is3D, "is3D");
+        clipTransferData(kind, data);
+        kind.transfer(decodeAtLoad, kOldClipDecodeField);
+        loadType = decodeAtLoad ? kClipLoadDecompress : kClipLoadCompressed;
+        return;
+    }
+    int32_t layout = 0;
+    kind.transfer(layout, kOldClipLayoutField);
+    kind.transfer(frequency, kind.isVersion(1) ? kOldClipRateFieldV1 : kOldClipRateFieldV2);
+    clipTransferData(kind, data);
+    kind.transfer(decodeAtLoad, kOldClipDecodeField);
+    loadType = decodeAtLoad ? kClipLoadDecompress : kClipLoadCompressed;
+    if (layout < 0 || layout >= kOldClipLayoutCount) {
+        String message;
+        formatString(message, "The audio clip '%s' has the unknown stored sample layout %d: it stays silent",
+                     getName(), layout);
+        VIREO_REPORT_ERROR(message.c_str());
+        data.clear();
+        format = 0;
+        soundType = kSoundTypeUnknown;
+        return;
+    }
+    format = kOldClipFormats[layout];
+    soundType = kOldClipSoundTypes[layout];
+    if (kind.swapsBytes() && soundType != kSoundTypeOggVorbis && format == kSampleFormatPcm16) {
+        for (size_t i = 0; i + 1 < data.size(); i += 2) {
+            std::swap(data[i], data[i + 1]);
+        }
+    }
+    int32_t probed = 0;
+    if (layout == 1 || layout == 2) {
+        channels = 1;
+    } else if (layout == kOldClipOggLayout &&
+               probeOggVorbis(data.data(), static_cast<uint32_t>(data.size()), &probed)) {
+        channels = probed;
+    } else {
+        channels = 2;
+    }
+    is3D = channels == 1;
+    if (layout != kOldClipOggLayout) {
+        setPcmData(frequency, static_cast<uint32_t>(data.size()), channels, 16, data.data());
+    }
 }
 
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(AudioClipAsset, AudioClipAsset::kClassName);

@@ -24,6 +24,7 @@ namespace vireo {
 
 class AudioEngineSound;
 class AudioSourceComponent;
+class ConvertingReader;
 struct AudioSoundCreateInfo;
 
 // Sound type codes of the engine's codecs that clips choose creation modes by.
@@ -144,6 +145,11 @@ private:
     bool lockFrames(uint32_t offset, uint32_t count, void** first, void** second, uint32_t* firstBytes,
                     uint32_t* secondBytes);
     uint32_t bytesPerFrame() const;
+    // The forms of versions 1 to 3, converted to the current fields (older PCM wrapped as RIFF/WAVE).
+    void readOlderStoredForm(ConvertingReader& kind);
+
+    static constexpr int32_t kVersionWithoutLoadType = 3;
+    static constexpr int32_t kVersionWithLayoutIndex = 2;
 };
 
 // A sound type by a file extension (with or without its dot, any case); 0 when unknown.

@@ -93,6 +93,14 @@ public:
         readArrayElements(array, count);
     }
 
+    // External-data mode: the next bulk field's bytes stay in the package's streamed side file (its third
+    // record), and the stream holds their size and offset there instead. The reader offers that file only
+    // when the package has one; the field that takes it clears the mode (StreamReadCursor's current record).
+    void setExternalDataMode() { cursor.currentSideData = cursor.sideData[kStreamedSideDataRecord]; }
+    bool offersExternalSource() const { return cursor.currentSideData != nullptr; }
+
+    static constexpr int kStreamedSideDataRecord = 2;
+
     uint32_t flags;
     StreamReadCursor cursor;
     // One-shot resident-reference mode: the next string or vector read finds (count, offset) in the stream

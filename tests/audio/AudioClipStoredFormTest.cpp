@@ -1,0 +1,315 @@
+// The audio clip's stored forms beyond the current in-stream one: a streamed clip whose bytes stay in the
+// package's streamed side file (read back as a path, offset and size, and played from there), and the
+// older forms of versions 1 to 3 converted to the current fields (older PCM wrapped as RIFF/WAVE, 16-bit
+// samples of the other byte order swapped, the Ogg layout probed for its channels).
+#include "AudioTestWorld.h"
+
+#include "../support/ObjectStreams.h"
+#include "../support/ReportCapture.h"
+
+#include "serialize/PagedSources.h"
+
+#include <fstream>
+
+namespace vireo::test {
+namespace {
+
+class AudioClipStoredFormTest : public AudioTestWorld {
+protected:
+    static AudioClipAsset* newClip() {
+        auto* clip = static_cast<AudioClipAsset*>(
+            produceObject(AudioClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        clip->reset();
+        return clip;
+    }
+
+    // The stored bytes of a streamed clip of no bytes, its empty data block's count replaced by the size and
+    // offset of its bytes in the streamed side file.
+    static DynamicArray<uint8_t> streamedClipStream(int32_t size, int32_t offset) {
+        AudioClipAsset* stored = newClip();
+        stored->loadType = kClipLoadStream;
+        stored->soundType = kSoundTypeWav;
+        stored->format = kSampleFormatPcm16;
+        stored->is3D = false;
+        DynamicArray<uint8_t> bytes = writeObjectStream(*stored, 0);
+        destroyObject(stored);
+        bytes.resize(bytes.size() - 4);
+        for (int32_t value : {size, offset}) {
+            uint8_t word[4];
+            std::memcpy(word, &value, 4);
+            for (uint8_t b : word) {
+                bytes.pushBack(b);
+            }
+        }
+        return bytes;
+    }
+
+    // Reads bytes into clip as a package with a streamed side file at sidePath reads them.
+    static bool readWithStreamedSideFile(AudioClipAsset& clip, DynamicArray<uint8_t>& bytes,
+                                         const std::string& sidePath) {
+        ResourceSideData side(String(sidePath.c_str()), true);
+        ByteArrayPagedInput source(&bytes);
+        StreamReader reader(0);
+        reader.cursor.setSideData(nullptr, nullptr, &side);
+        reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
+        clip.transferStreamRead(reader);
+        const bool whole = !reader.cursor.hasFailed() && reader.cursor.remainingBytes() == 0;
+        reader.cursor.close();
+        return whole;
+    }
+
+    std::string sideFilePath() const { return outputPath + ".stream"; }
+    void writeSideFile(const std::vector<uint8_t>& bytes) const {
+        std::ofstream out(sideFilePath(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    void TearDown() override {
+        AudioTestWorld::TearDown();
+        std::remove(sideFilePath().c_str());
+    }
+};
+
+TEST_F(AudioClipStoredFormTest, AStreamedClipPlaysItsBytesFromThePackagesStreamedSideFile) {
+    // Other data first, so that the clip's bytes lie at an offset inside the file.
+    std::vector<uint8_t> side(1000, 0x5a);
+    const std::vector<uint8_t> tone = sineWavImage(440.0, 0.5, 1.0);
+    side.insert(side.end(), tone.begin(), tone.end());
+    writeSideFile(side);
+
+    DynamicArray<uint8_t> bytes = streamedClipStream(static_cast<int32_t>(tone.size()), 1000);
+    AudioClipAsset* clip = newClip();
+    ASSERT_TRUE(readWithStreamedSideFile(*clip, bytes, sideFilePath()));
+    EXPECT_EQ(std::string(clip->externalPath.c_str()), sideFilePath());
+    EXPECT_EQ(clip->externalOffset, 1000);
+    EXPECT_EQ(clip->externalSize, static_cast<int32_t>(tone.size()));
+    EXPECT_TRUE(clip->data.empty());
+
+    startAudio();
+    addListener();
+    clip->awake(0);
+    ASSERT_NE(clip->sound, nullptr);
+    EXPECT_TRUE(clip->isStream());
+    EXPECT_EQ(clip->frequency, kAudioTestRate);
+    playingSource(clip, {0.0f, 0.0f, 1.0f});
+    frames(4);
+    const uint32_t phase = frames(24);
+    finish();
+    const WaveMeasure measured = waveMeasure(outputPath, phase, 9600, 0, 440.0, 400, 480);
+    EXPECT_NEAR(measured.peakFrequency, 440.0, 1.0);
+    EXPECT_GT(measured.amplitude, 0.2);
+}
+
+TEST_F(AudioClipStoredFormTest, WithoutAStreamedSideFileAStreamedClipKeepsItsBytesInTheStream) {
+    AudioClipAsset* stored = newClip();
+    const std::vector<uint8_t> tone = sineWavImage(440.0, 0.5, 0.1);
+    stored->data.resize(tone.size());
+    std::memcpy(stored->data.data(), tone.data(), tone.size());
+    stored->loadType = kClipLoadStream;
+    stored->soundType = kSoundTypeWav;
+    DynamicArray<uint8_t> bytes = writeObjectStream(*stored, 0);
+    AudioClipAsset* copy = newClip();
+    ASSERT_TRUE(readObjectStream(*copy, bytes));
+    EXPECT_TRUE(copy->externalPath.empty());
+    ASSERT_EQ(copy->data.size(), tone.size());
+    EXPECT_EQ(std::memcmp(copy->data.data(), tone.data(), tone.size()), 0);
+}
+
+TEST_F(AudioClipStoredFormTest, StreamedDataOfANegativeRangeOrPastItsFileIsReportedAndTheClipIsSilent) {
+    writeSideFile(sineWavImage(440.0, 0.5, 0.1));
+    startAudio();
+    struct Case {
+        int32_t size;
+        int32_t offset;
+        const char* report;
+    };
+    for (const Case& c : {Case{-4, 0, "names streamed data"}, Case{100, -1, "names streamed data"},
+                          Case{100, 1 << 30, "could not be loaded"}}) {
+        SCOPED_TRACE(c.offset);
+        ReportCapture reports;
+        DynamicArray<uint8_t> bytes = streamedClipStream(c.size, c.offset);
+        AudioClipAsset* clip = newClip();
+        EXPECT_TRUE(readWithStreamedSideFile(*clip, bytes, sideFilePath()));
+        clip->awake(0);
+        EXPECT_EQ(clip->sound, nullptr);
+        EXPECT_EQ(clip->loadState, kClipNotLoaded);
+        EXPECT_TRUE(reports.contains(c.report));
+    }
+}
+
+// The bytes of an older stored clip, in the stored tree's order and the chosen byte order.
+struct OlderClipBytes {
+    explicit OlderClipBytes(bool bigEndian) : swapped(bigEndian) {}
+    void word(int32_t value) {
+        uint8_t out[4];
+        std::memcpy(out, &value, 4);
+        if (swapped) {
+            std::swap(out[0], out[3]);
+            std::swap(out[1], out[2]);
+        }
+        for (uint8_t b : out) {
+            bytes.pushBack(b);
+        }
+    }
+    void byte(uint8_t value) { bytes.pushBack(value); }
+    void pad() {
+        while (bytes.size() % 4 != 0) {
+            bytes.pushBack(0);
+        }
+    }
+    void block(const std::vector<uint8_t>& data) {
+        word(static_cast<int32_t>(data.size()));
+        for (uint8_t b : data) {
+            bytes.pushBack(b);
+        }
+        pad();
+    }
+    bool swapped;
+    DynamicArray<uint8_t> bytes;
+};
+
+void readOlderClip(AudioClipAsset& clip, const TypeTree& tree, const DynamicArray<uint8_t>& bytes,
+                   bool swapped) {
+    ByteArrayPagedInput source(&bytes);
+    ConvertingReader reader;
+    const auto size = static_cast<uint32_t>(bytes.size());
+    reader.initialize(&tree, 0, size, swapped ? kTransferSwapBytes : 0).open(&source, 0, size);
+    clip.transferConvertingRead(reader);
+    reader.cursor.close();
+}
+
+// A clip of version 1 or 2: the layout index, the rate, the sample bytes and the decode-at-load flag.
+void readLayoutClip(AudioClipAsset& clip, int32_t version, int32_t layout, int32_t rate,
+                    const std::vector<uint8_t>& samples, bool decodeAtLoad, bool swapped) {
+    TypeTree tree;
+    TypeTreeBuilder builder(&tree, 0, nullptr, 0);
+    builder.beginNode(kRootFieldName, AudioClipAsset::kClassName, nullptr, 0);
+    builder.setVersion(version);
+    int32_t word = 0;
+    bool flag = false;
+    builder.transfer(word, "format");
+    builder.transfer(word, version == 1 ? "rate" : "sampleRate");
+    uint32_t count = 0;
+    builder.transferDataBlockSize(count, "data");
+    builder.transfer(flag, "decodeAtLoad");
+    builder.endNode();
+    OlderClipBytes bytes(swapped);
+    bytes.word(layout);
+    bytes.word(rate);
+    bytes.block(samples);
+    bytes.byte(decodeAtLoad ? 1 : 0);
+    readOlderClip(clip, tree, bytes.bytes, swapped);
+}
+
+uint32_t littleWord(const DynamicArray<uint8_t>& data, size_t at) {
+    return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
+           static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+}
+
+TEST_F(AudioClipStoredFormTest, OlderPcmLayoutsBecomeRiffWaveClipsOfTheirChannels) {
+    std::vector<uint8_t> samples(1000);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<uint8_t>(i * 7);
+    }
+    struct Case {
+        int32_t version;
+        int32_t layout;
+        bool swapped;
+        int32_t channels;
+    };
+    for (const Case& c : {Case{1, 1, false, 1}, Case{2, 2, false, 1}, Case{2, 0, false, 2},
+                          Case{1, 4, true, 2}, Case{2, 1, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " layout " << c.layout);
+        AudioClipAsset* clip = newClip();
+        readLayoutClip(*clip, c.version, c.layout, 22050, samples, false, c.swapped);
+        EXPECT_EQ(clip->channels, c.channels);
+        EXPECT_EQ(clip->is3D, c.channels == 1);
+        EXPECT_EQ(clip->frequency, 22050);
+        EXPECT_EQ(clip->format, kSampleFormatPcm16);
+        EXPECT_EQ(clip->soundType, kSoundTypeWav);
+        EXPECT_EQ(clip->loadType, kClipLoadCompressed);
+        ASSERT_EQ(clip->data.size(), 1044u);
+        EXPECT_EQ(std::memcmp(clip->data.data(), "RIFF", 4), 0);
+        EXPECT_EQ(littleWord(clip->data, 4), 1036u);
+        EXPECT_EQ(littleWord(clip->data, 28), static_cast<uint32_t>(22050 * 2 * c.channels));
+        EXPECT_EQ(littleWord(clip->data, 40), 1000u);
+        // Samples of the other byte order arrive in this one.
+        for (size_t i = 0; i < samples.size(); i += 2) {
+            const uint8_t low = c.swapped ? samples[i + 1] : samples[i];
+            const uint8_t high = c.swapped ? samples[i] : samples[i + 1];
+            ASSERT_EQ(clip->data[kWavHeaderBytes + i], low) << i;
+            ASSERT_EQ(clip->data[kWavHeaderBytes + i + 1], high) << i;
+        }
+    }
+}
+
+TEST_F(AudioClipStoredFormTest, TheOlderOggLayoutKeepsItsBytesAndTakesTheProbedChannels) {
+    std::vector<uint8_t> ogg(64, 0);
+    std::memcpy(ogg.data(), "OggS", 4);
+    ogg[5] = 0x02;
+    ogg[28] = 1;
+    std::memcpy(ogg.data() + 29, "vorbis", 6);
+    ogg[39] = 1;
+    for (const bool swapped : {false, true}) {
+        AudioClipAsset* clip = newClip();
+        readLayoutClip(*clip, 2, 5, 44100, ogg, true, swapped);
+        EXPECT_EQ(clip->soundType, kSoundTypeOggVorbis);
+        EXPECT_EQ(clip->channels, 1);
+        EXPECT_TRUE(clip->is3D);
+        EXPECT_EQ(clip->loadType, kClipLoadDecompress);
+        ASSERT_EQ(clip->data.size(), ogg.size());
+        EXPECT_EQ(std::memcmp(clip->data.data(), ogg.data(), ogg.size()), 0);
+    }
+    // Bytes that do not probe as Ogg Vorbis count as two channels.
+    AudioClipAsset* unknown = newClip();
+    readLayoutClip(*unknown, 2, 5, 44100, std::vector<uint8_t>(64, 1), true, false);
+    EXPECT_EQ(unknown->channels, 2);
+    EXPECT_FALSE(unknown->is3D);
+}
+
+TEST_F(AudioClipStoredFormTest, AnUnknownOlderLayoutIsReportedAndLeavesASilentClip) {
+    for (const int32_t layout : {6, -1, 1 << 20}) {
+        ReportCapture reports;
+        AudioClipAsset* clip = newClip();
+        readLayoutClip(*clip, 1, layout, 22050, std::vector<uint8_t>(100, 3), true, false);
+        EXPECT_TRUE(reports.contains("unknown stored sample layout")) << layout;
+        EXPECT_TRUE(clip->data.empty());
+        startAudio();
+        clip->awake(0);
+        EXPECT_EQ(clip->sound, nullptr);
+    }
+}
+
+TEST_F(AudioClipStoredFormTest, VersionThreeReadsItsTypeAndDataAndNegatesItsDecodeFlag) {
+    const std::vector<uint8_t> tone = sineWavImage(440.0, 0.5, 0.05);
+    for (const bool decodeAtLoad : {true, false}) {
+        TypeTree tree;
+        TypeTreeBuilder builder(&tree, 0, nullptr, 0);
+        builder.beginNode(kRootFieldName, AudioClipAsset::kClassName, nullptr, 0);
+        builder.setVersion(3);
+        int32_t word = 0;
+        bool flag = false;
+        builder.transfer(word, "soundType");
+        builder.transfer(flag, "is3D");
+        builder.align();
+        uint32_t count = 0;
+        builder.transferDataBlockSize(count, "data");
+        builder.transfer(flag, "decodeAtLoad");
+        builder.endNode();
+        OlderClipBytes bytes(false);
+        bytes.word(kSoundTypeWav);
+        bytes.byte(0);
+        bytes.pad();
+        bytes.block(tone);
+        bytes.byte(decodeAtLoad ? 1 : 0);
+        AudioClipAsset* clip = newClip();
+        readOlderClip(*clip, tree, bytes.bytes, false);
+        EXPECT_EQ(clip->soundType, kSoundTypeWav);
+        EXPECT_FALSE(clip->is3D);
+        EXPECT_EQ(clip->loadType, decodeAtLoad ? kClipLoadDecompress : kClipLoadCompressed);
+        ASSERT_EQ(clip->data.size(), tone.size());
+        EXPECT_EQ(std::memcmp(clip->data.data(), tone.data(), tone.size()), 0);
+    }
+}
+
+} // namespace
+} // namespace vireo::test
