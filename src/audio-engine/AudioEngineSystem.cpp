@@ -973,6 +973,12 @@ AudioEngineResult AudioEngineSystem::createSound(const void* nameOrData, uint32_
         return openSound(nameOrData, mode, info, out);
     if (!info || info->size < 24 || info->channels < 1 || info->length == 0)
         return kAudioResultInvalidParameter;
+    // A host-defined sound the host fills as it is read (a stream, or a sample with a read callback) opens
+    // through the user-data codec, whose reads the host's callback fills; other host-defined sounds are
+    // samples the host writes through locks.
+    if ((mode & kSoundModeHostDefined) && info->subsoundCount <= 0 &&
+        ((mode & kSoundModeStream) || info->readCallback))
+        return openSound(nameOrData, mode & ~kSoundModeRawData, info, out);
     // A parent of child slots holds no samples of its own.
     const bool parentOfSlots = (mode & kSoundModeHostDefined) && info->subsoundCount > 0;
     AudioEngineSound* sound = parentOfSlots ? VIREO_AUDIO_NEW(AudioEngineSound) : audioNewOpenedSound(mode);

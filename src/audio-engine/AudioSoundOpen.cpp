@@ -93,7 +93,14 @@ AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrDat
     AudioEngineFile* file = nullptr;
     AudioFileCallbacks callbacks;
     const AudioFileCallbacks* fallback = nullptr;
-    if (mode & kSoundModeMemoryBlock) {
+    if (mode & kSoundModeHostDefined) {
+        // No file: the user-data codec reads nothing, and the host fills what is read.
+        static const uint8_t kNoBytes = 0;
+        auto* none = VIREO_AUDIO_NEW(AudioMemoryFile);
+        if (none)
+            none->setBlock(&kNoBytes, 0);
+        file = none;
+    } else if (mode & kSoundModeMemoryBlock) {
         if (!info || info->length == 0)
             return kAudioResultInvalidParameter;
         auto* memory = VIREO_AUDIO_NEW(AudioMemoryFile);
@@ -112,7 +119,7 @@ AudioEngineResult openSoundFile(AudioEngineSystem* system, const void* nameOrDat
     file->initialize(system, 0);
     AudioEngineResult result = file->open(static_cast<const char*>(nameOrData), 0, false, nullptr, 0);
     // The codecs' many small reads of a file or a connection come from a read buffer, not the source.
-    if (result == kAudioResultOk && !(mode & kSoundModeMemoryBlock)) {
+    if (result == kAudioResultOk && !(mode & (kSoundModeMemoryBlock | kSoundModeHostDefined))) {
         result = file->useReadBuffer(kSoundFileBlockBytes);
         if (result != kAudioResultOk)
             file->close();
@@ -220,9 +227,15 @@ AudioEngineResult decodeAll(AudioEngineSound* sound, const WaveFormat& format, u
             block = grown;
             capacity *= 2;
         }
+        // A known length ends the reading (what lies past it is cut below anyway): a codec that never
+        // reaches an end, as the user-data codec, is read for the length alone.
+        const bool known = format.lengthPcm != kPcmLengthUnknown && expected != 0;
+        if (known && filled >= expected)
+            break;
+        const uint32_t ask = known ? uint32_t(std::min<uint64_t>(kPiece, expected - filled)) : kPiece;
         uint32_t got = 0;
-        result = sound->readDecoded(block + filled, kPiece, &got);
-        filled += std::min(got, kPiece);
+        result = sound->readDecoded(block + filled, ask, &got);
+        filled += std::min(got, ask);
         if (result == kAudioResultEndOfFile) {
             result = kAudioResultOk;
             break;
@@ -708,7 +721,7 @@ AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t 
         auto* request = result == kAudioResultOk ? VIREO_AUDIO_NEW(AudioLoadRequest) : nullptr;
         if (result == kAudioResultOk && !request)
             result = kAudioResultOutOfMemory;
-        if (request && !(mode & kSoundModeMemoryBlock)) {
+        if (request && !(mode & kSoundModeMemoryBlock) && nameOrData) {
             const char* name = static_cast<const char*>(nameOrData);
             size_t length = std::strlen(name);
             request->name = static_cast<char*>(VIREO_AUDIO_ALLOC(length + 1, 0));

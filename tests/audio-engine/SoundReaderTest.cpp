@@ -442,5 +442,54 @@ TEST(SoundReaderTest, AStreamToldToPlayAnotherSubsoundTakesItsLengthAndReadsItFr
     EXPECT_EQ(AudioEngineSound::release(sound), kAudioResultOk);
 }
 
+// The host's filler of a host-defined sound: every float it is handed is its running index / 1000.
+std::atomic<uint32_t> g_hostFilled{0};
+AudioEngineResult readerHostFill(AudioEngineSound*, const void* data, uint32_t bytes) {
+    auto* out = static_cast<float*>(const_cast<void*>(data));
+    for (uint32_t i = 0; i < bytes / 4; ++i)
+        out[i] = float(g_hostFilled.fetch_add(1) % 1000) / 1000.0f;
+    return kAudioResultOk;
+}
+
+TEST(SoundReaderTest, AHostDefinedSoundWithAReadCallbackHoldsWhatTheHostWritesAsSampleAndStream) {
+    test::AudioTestSystem test;
+    ASSERT_EQ(test.initResult, kAudioResultOk);
+    AudioSoundCreateInfo info;
+    info.channels = 1;
+    info.defaultFrequency = 48000;
+    info.format = kSampleFormatFloat;
+    info.length = 48000 * 4;
+    info.readCallback = readerHostFill;
+    for (const uint32_t stream : {0u, uint32_t(kSoundModeStream)}) {
+        SCOPED_TRACE(stream ? "stream" : "sample");
+        g_hostFilled = 0;
+        AudioEngineSound* sound = nullptr;
+        ASSERT_EQ(AudioEngineSystem::createSound(test.system, "made by the host",
+                                                 kSoundModeHostDefined | stream, &info, &sound),
+                  kAudioResultOk);
+        uint32_t length = 0;
+        ASSERT_EQ(AudioEngineSound::getLength(sound, &length, kPositionUnitSamples), kAudioResultOk);
+        EXPECT_EQ(length, 48000u);
+        // The host was asked for the frames, and they are what the sound holds.
+        EXPECT_GT(g_hostFilled.load(), 0u);
+        const float* frames =
+            stream ? static_cast<const float*>(static_cast<AudioSoundStream*>(sound->stream)->ring->data)
+                   : static_cast<const float*>(sound->data);
+        ASSERT_NE(frames, nullptr);
+        EXPECT_FLOAT_EQ(frames[0], 0.0f);
+        EXPECT_FLOAT_EQ(frames[123], 0.123f);
+        EXPECT_NE(test.play(sound), 0u);
+        EXPECT_EQ(test.lastResult, kAudioResultOk);
+        EXPECT_EQ(AudioEngineSound::release(sound), kAudioResultOk);
+    }
+    // Without a callback a host-defined sample is still one the host writes through locks.
+    info.readCallback = nullptr;
+    AudioEngineSound* locked = nullptr;
+    ASSERT_EQ(AudioEngineSystem::createSound(test.system, nullptr, kSoundModeHostDefined, &info, &locked),
+              kAudioResultOk);
+    EXPECT_NE(dynamic_cast<SampleSound*>(locked), nullptr);
+    EXPECT_EQ(AudioEngineSound::release(locked), kAudioResultOk);
+}
+
 } // namespace
 } // namespace vireo
