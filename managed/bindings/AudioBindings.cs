@@ -171,6 +171,43 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern bool SetData(float[] samples, int offset);
 
+        // Fills the array with the next samples of a clip the script makes, interleaved.
+        public delegate void SampleReader(float[] samples);
+        // Hears where the engine moves a clip the script makes to, in frames.
+        public delegate void SamplePositionSetter(int position);
+
+        // A clip whose samples the script makes as the engine plays it: lengthSamples frames of channels
+        // interleaved channels at frequency; a stream asks for them block by block as it plays, another clip
+        // once when it is made.
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool threeD,
+                                       bool stream, SampleReader reader, SamplePositionSetter positionSetter = null)
+        {
+            AudioClip clip = CreateNative();
+            clip.sampleReader = reader;
+            clip.positionSetter = positionSetter;
+            clip.InitFromScript(name, lengthSamples, channels, frequency, threeD, stream);
+            return clip;
+        }
+
+        SampleReader sampleReader;
+        SamplePositionSetter positionSetter;
+
+        // Called by the engine for a clip the script makes.
+        void ReadScriptSamples(float[] samples)
+        {
+            if (sampleReader != null)
+                sampleReader(samples);
+        }
+
+        void SetScriptSamplePosition(int position)
+        {
+            if (positionSetter != null)
+                positionSetter(position);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InitFromScript(string name, int lengthSamples, int channels, int frequency, bool threeD,
+                                   bool stream);
     }
 
     // The ear of the scene.

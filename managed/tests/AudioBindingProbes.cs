@@ -30,6 +30,37 @@ namespace VireoEngineTests
             return text.ToString();
         }
 
+        static int toneFrame;
+        static string toneSeeks = "";
+
+        // A clip of a 500 Hz sine the script makes, played looping by the source: "channels frequency
+        // samples".
+        public static string PlayScriptTone(AudioSource source, bool stream)
+        {
+            toneFrame = 0;
+            toneSeeks = "";
+            AudioClip clip = AudioClip.Create("script tone", 48000, 1, 48000, false, stream,
+                samples =>
+                {
+                    for (int i = 0; i < samples.Length; ++i, ++toneFrame)
+                        samples[i] = 0.5f * (float)System.Math.Sin(2.0 * System.Math.PI * 500.0 * toneFrame / 48000.0);
+                },
+                position =>
+                {
+                    toneSeeks += position + ";";
+                    toneFrame = position;
+                });
+            source.Clip = clip;
+            source.Looping = true;
+            source.Play();
+            return clip.Channels + " " + clip.Frequency + " " + clip.SampleCount;
+        }
+
+        public static string ScriptToneSeeks()
+        {
+            return toneSeeks;
+        }
+
         public static void Stop(AudioSource source)
         {
             source.Stop();

@@ -588,7 +588,7 @@ AudioEngineResult AudioEngineSystem::init(int32_t maxChannels, uint32_t flags, v
             return fail(kAudioResultOutOfMemory);
     if (!(flags & kSystemInitNoStreamThread)) {
         result = streamThread.start(kSystemStreamThreadName, nullptr, nullptr, kAudioThreadPriorityHighest, 0,
-                                    0x10000, false, kStreamThreadPeriodMs, this);
+                                    kAudioCallbackThreadStackBytes, false, kStreamThreadPeriodMs, this);
         if (result != kAudioResultOk)
             return fail(result);
     }

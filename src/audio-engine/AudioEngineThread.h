@@ -12,6 +12,11 @@ namespace vireo {
 class AudioEngineSystem;
 using AudioThreadBody = void (*)(void* userData);
 
+// The stack of the threads that mix and fill streams. They run the host's callbacks (scripted filters,
+// samples a script makes), which call into the managed runtime: its stack checks need far more than the
+// mixing itself, and a smaller stack aborts the process in the first such call.
+inline constexpr uint32_t kAudioCallbackThreadStackBytes = 1u << 20;
+
 class AudioEngineThread {
 public:
     AudioEngineThread() = default;

@@ -471,8 +471,8 @@ AudioEngineResult PolledOutput::startOutput() {
     uint32_t blockMs = system->mixBlockLength * 1000u / uint32_t(system->outputRate);
     int32_t period = int32_t(blockMs / 3);
     period = period < 1 ? 1 : (period > 10 ? 10 : period);
-    return m_thread.start("Audio engine mixer", nullptr, nullptr, kAudioThreadPriorityTimeCritical, 0, 0xC000,
-                          false, period, system);
+    return m_thread.start("Audio engine mixer", nullptr, nullptr, kAudioThreadPriorityTimeCritical, 0,
+                          kAudioCallbackThreadStackBytes, false, period, system);
 }
 
 AudioEngineResult PolledOutput::stopOutput() {

@@ -754,13 +754,14 @@ AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t 
         loader->enqueue(request);
         return kAudioResultOk;
     }
+    // The host's read callbacks during the opening (a sample's decode) already find their user data.
+    if (info)
+        sound->userData = info->userData;
     AudioEngineResult result = openSoundInto(nameOrData, mode, info, sound);
     if (result != kAudioResultOk) {
         audioDelete(sound);
         return result;
     }
-    if (info)
-        sound->userData = info->userData;
     {
         AudioLockScope scope(audioEngineGlobals().soundSetLock);
         sound->joinSoundSet(info && info->soundSet ? info->soundSet : rootSoundSet);

@@ -518,7 +518,8 @@ AudioEngineResult hostDeviceStart(OutputDriverState* state) {
     if (!fields->thread)
         return kAudioResultOutOfMemory;
     return fields->thread->start("Audio device output", hostDeviceMixBody, fields,
-                                 kAudioThreadPriorityTimeCritical, 0, 0xC000, false, 0, state->system);
+                                 kAudioThreadPriorityTimeCritical, 0, kAudioCallbackThreadStackBytes, false,
+                                 0, state->system);
 }
 
 AudioEngineResult hostDeviceStop(OutputDriverState* state) {

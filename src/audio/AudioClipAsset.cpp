@@ -2,12 +2,17 @@
 
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineSound.h"
+#include "audio/AudioFilterBase.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioSourceComponent.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringUtilities.h"
+#include "core/threads/ThreadId.h"
+#include "scripting/ManagedInvocation.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ScriptWrappers.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/ReferenceRemapper.h"
 #include "serialize/StreamReader.h"
@@ -160,6 +165,79 @@ template <typename Kind> bool clipReadExternalData(Kind& kind, AudioClipAsset& c
     clip.externalOffset = offset;
     clip.externalSize = size;
     return true;
+}
+
+// The methods of the engine's managed clip class that the engine calls for a script-made clip: the reader
+// is handed a float array to fill, the position method the frame a seek goes to.
+constexpr char kClipScriptReaderMethod[] = "ReadScriptSamples";
+constexpr char kClipScriptPositionMethod[] = "SetScriptSamplePosition";
+constexpr char kClipScriptExceptionPrefix[] = "Audio clip samples: ";
+
+AudioClipAsset* clipOfSound(AudioEngineSound* sound) {
+    void* user = nullptr;
+    return sound != nullptr && AudioEngineSound::getUserData(sound, &user) == kAudioResultOk
+               ? static_cast<AudioClipAsset*>(user)
+               : nullptr;
+}
+
+// Runs the clip's script method with one argument, on the clip's domain when called off the main thread.
+template <typename AddArgument>
+void clipRunScriptMethod(AudioClipAsset& clip, const ScriptMethodHandle& method, AddArgument addArgument) {
+    ScriptWrapper* wrapper = clip.getScriptWrapper();
+    if (method.isEmpty() || wrapper == nullptr) {
+        return;
+    }
+    const bool attached = !isMainThread() && attachThreadToRuntime(clip.scriptDomain) != 0;
+    ScriptInvocationWithArguments invocation(method);
+    invocation.target = asManagedObject(wrapper);
+    addArgument(invocation.arguments);
+    ManagedObject* exception = nullptr;
+    invocation.run(&exception);
+    if (exception != nullptr) {
+        logManagedException(exception, clip.getInstanceId(), kClipScriptExceptionPrefix);
+    }
+    if (attached) {
+        detachThreadFromRuntime();
+    }
+}
+
+// The engine's read of a script-made clip: the script fills the manager's clip array, presented with as
+// many floats as the engine asks for, and the floats become the block read. A failing script leaves the
+// block as the engine gave it.
+AudioEngineResult clipScriptReadCallback(AudioEngineSound* sound, const void* data, uint32_t bytes) {
+    AudioClipAsset* clip = clipOfSound(sound);
+    AudioManager* manager = getAudioManager();
+    ScriptSampleBuffer* buffer = manager != nullptr ? manager->scriptSampleBuffer : nullptr;
+    if (clip == nullptr || buffer == nullptr) {
+        return kAudioResultOk;
+    }
+    auto* out = static_cast<float*>(const_cast<void*>(data));
+    // Blocks longer than the shared array are filled a piece at a time.
+    for (uint32_t done = 0; done < bytes / 4;) {
+        const uint32_t count =
+            std::min<uint32_t>(bytes / 4 - done, static_cast<uint32_t>(buffer->clipArrayLength));
+        ManagedArray* array = buffer->clipView(static_cast<int32_t>(count));
+        if (array == nullptr || count == 0) {
+            break;
+        }
+        auto* elements = reinterpret_cast<float*>(managedArrayElementAddress(array, 0, sizeof(float)));
+        std::memset(elements, 0, count * sizeof(float));
+        clipRunScriptMethod(*clip, clip->pcmReaderMethod, [array](ScriptArgumentList& arguments) {
+            arguments.addManagedObject(reinterpret_cast<ManagedObject*>(array));
+        });
+        std::memcpy(out + done, elements, count * sizeof(float));
+        done += count;
+    }
+    return kAudioResultOk;
+}
+
+AudioEngineResult clipScriptPositionCallback(AudioEngineSound* sound, int32_t, uint32_t position, uint32_t) {
+    if (AudioClipAsset* clip = clipOfSound(sound)) {
+        clipRunScriptMethod(*clip, clip->positionMethod, [position](ScriptArgumentList& arguments) {
+            arguments.addInt(static_cast<int32_t>(position));
+        });
+    }
+    return kAudioResultOk;
 }
 
 } // namespace
@@ -319,6 +397,8 @@ void AudioClipAsset::fillCreateInfo(AudioSoundCreateInfo& info) const {
     info.userData = const_cast<AudioClipAsset*>(this);
     if (isScriptGenerated) {
         info.length = static_cast<uint32_t>(channels * scriptLengthSamples * 4);
+        info.readCallback = clipScriptReadCallback;
+        info.seekCallback = clipScriptPositionCallback;
     }
     if (!externalPath.empty()) {
         info.length = static_cast<uint32_t>(externalSize);
@@ -680,8 +760,48 @@ void AudioClipAsset::setPcmData(int32_t rate, uint32_t byteLength, int32_t chann
     soundType = kSoundTypeWav;
 }
 
+bool AudioClipAsset::createFromScript(const char* clipName, int32_t lengthFrames, int32_t channelCount,
+                                      int32_t rate, bool threeD, bool stream) {
+    reset();
+    releaseSounds();
+    scriptLengthSamples = lengthFrames;
+    scriptStream = stream;
+    frequency = rate;
+    channels = static_cast<int16_t>(channelCount);
+    is3D = threeD;
+    isScriptGenerated = true;
+    format = kSampleFormatFloat;
+    bitsPerSample = 32;
+    setName(clipName != nullptr ? clipName : "");
+    bindScriptCallbacks();
+    // The script is handed the manager's shared clip array, made here on the main thread.
+    if (AudioManager* manager = getAudioManager()) {
+        manager->getScriptSampleBuffer();
+    }
+    loadSound();
+    return true;
+}
+
+void AudioClipAsset::bindScriptCallbacks() {
+    pcmReaderMethod = g_emptyScriptMethodHandle;
+    positionMethod = g_emptyScriptMethodHandle;
+    // A clip no script has seen has nothing to call (and the runtime may not be loaded at all).
+    ScriptWrapper* wrapper = getScriptWrapper();
+    if (wrapper == nullptr) {
+        return;
+    }
+    scriptDomain = getRuntimeDomain();
+    ManagedClass* scriptClass = scriptObjectHelper().objectClass(asManagedObject(wrapper));
+    if (scriptClass == nullptr) {
+        return;
+    }
+    findMethodInClass(pcmReaderMethod, scriptClass, kClipScriptReaderMethod, 1, 0);
+    findMethodInClass(positionMethod, scriptClass, kClipScriptPositionMethod, 1, 0);
+}
+
 void AudioClipAsset::attachRecordSound(AudioEngineSound* recordSound) {
     releaseSounds();
+    bindScriptCallbacks();
     sound = recordSound;
     loadState = kClipLoaded;
     refreshFormat();

@@ -15,6 +15,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 #include "core/threads/Mutex.h"
+#include "scripting/ScriptMethods.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/entities/NamedAsset.h"
 
@@ -101,6 +102,12 @@ public:
     void setPcmData(int32_t rate, uint32_t byteLength, int32_t channelCount, int32_t bits,
                     const void* samples);
     void attachRecordSound(AudioEngineSound* recordSound);
+    // A clip whose samples the script makes: its reader method fills every block the engine reads (32-bit
+    // floats, interleaved), its position method hears of every seek.
+    bool createFromScript(const char* clipName, int32_t lengthFrames, int32_t channelCount, int32_t rate,
+                          bool threeD, bool stream);
+    // Captures the runtime domain and looks the two script methods up on the clip's script class.
+    void bindScriptCallbacks();
     // After the engine was re-created: loadSound when data holds bytes.
     void reload();
     // True unless a download or movie clip still lacks its sound.
@@ -130,6 +137,9 @@ public:
     bool isScriptGenerated = false;
     int32_t scriptLengthSamples = 0;
     bool scriptStream = true;
+    ManagedDomain* scriptDomain = nullptr;
+    ScriptMethodHandle pcmReaderMethod = {nullptr, false};
+    ScriptMethodHandle positionMethod = {nullptr, false};
     bool externalSource = false;
     void* movie = nullptr;
     AudioEngineSound* sound = nullptr;

@@ -291,6 +291,14 @@ uint8_t audioClipBindingSetData(ManagedObject* self, ManagedArray* samples, int3
     return bindingBoolResult(true);
 }
 
+void audioClipBindingInitFromScript(ManagedObject* self, ManagedString* name, int32_t lengthFrames,
+                                    int32_t channels, int32_t frequency, uint8_t threeD, uint8_t stream) {
+    AudioClipAsset* clip = audioClipSelf(self);
+    String clipName;
+    managedStringToString(clipName, name);
+    clip->createFromScript(clipName.c_str(), lengthFrames, channels, frequency, threeD != 0, stream != 0);
+}
+
 // ---- the listener ----
 
 int32_t audioListenerBindingUpdateMode(ManagedObject* self) {
@@ -563,6 +571,7 @@ const BindingEntry kAudioBindingRows[] = {
     VIREO_AUDIO_BINDING("VireoEngine.AudioClip::get_IsReady", audioClipBindingIsReady),
     VIREO_AUDIO_BINDING("VireoEngine.AudioClip::GetData", audioClipBindingGetData),
     VIREO_AUDIO_BINDING("VireoEngine.AudioClip::SetData", audioClipBindingSetData),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioClip::InitFromScript", audioClipBindingInitFromScript),
     VIREO_AUDIO_BINDING("VireoEngine.AudioListener::get_UpdateMode", audioListenerBindingUpdateMode),
     VIREO_AUDIO_BINDING("VireoEngine.AudioListener::set_UpdateMode", audioListenerBindingSetUpdateMode),
     VIREO_AUDIO_BINDING("VireoEngine.AudioSource::get_Volume",

@@ -165,6 +165,35 @@ TEST_F(AudioBindingsTest, AScriptsAudioFilterMethodChangesTheSamples) {
     EXPECT_NEAR(after / before, 0.25, 0.02);
 }
 
+TEST_F(AudioBindingsTest, AClipTheScriptMakesPlaysTheScriptsSamplesAsAStreamAndAsASample) {
+    addComponent<AudioListenerComponent>(makeEntity());
+    std::vector<uint32_t> phases;
+    for (const bool stream : {true, false}) {
+        SCOPED_TRACE(stream ? "stream" : "sample");
+        auto* source = addComponent<AudioSourceComponent>(makeEntity());
+        source->setStartOnEnable(false);
+        uint8_t streamArgument = stream ? 1 : 0;
+        void* arguments[] = {bindingWrapperResult(source), &streamArgument};
+        EXPECT_EQ(audioProbe("PlayScriptTone", arguments, 2), "1 48000 48000");
+        auto* clip = static_cast<AudioClipAsset*>(source->getClip());
+        ASSERT_NE(clip, nullptr);
+        EXPECT_TRUE(clip->isScriptGenerated);
+        EXPECT_EQ(clip->isStream(), stream);
+        ASSERT_NE(clip->sound, nullptr);
+        mix(4);
+        phases.push_back(mix(20));
+        source->stop(true);
+        mix(2);
+    }
+    manager->closeEngine();
+    // The engine's file holds the script's tone from both clips.
+    for (const uint32_t phase : phases) {
+        const test::WaveMeasure tone = test::waveMeasure(outputPath, phase, 9600, 0, 500.0, 400, 600);
+        EXPECT_NEAR(tone.peakFrequency, 500.0, 1.0) << phase;
+        EXPECT_GT(tone.amplitude, 0.2) << phase;
+    }
+}
+
 TEST_F(AudioBindingsTest, ADeadSourceRaisesAndSetDataRaisesItsArgumentErrors) {
     Entity* entity = makeEntity();
     auto* source = addComponent<AudioSourceComponent>(entity);
