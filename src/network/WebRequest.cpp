@@ -412,11 +412,20 @@ bool WebRequest::receiveHeaderLine(const char* line, uint32_t length) {
 
 bool WebRequest::checkStatusLine() {
     const String headerText = copyReceivedHeaders();
-    if (headerText.size() < sizeof(kWebRequestStatusPrefix) - 1 ||
-        std::memcmp(headerText.c_str(), kWebRequestStatusPrefix, sizeof(kWebRequestStatusPrefix) - 1) != 0) {
+    // Header lines accumulate across redirects: the last response's status line decides, so that a
+    // redirect to a missing page fails as the page does.
+    std::string_view status = headerText.view();
+    const std::string_view prefix(kWebRequestStatusPrefix, sizeof(kWebRequestStatusPrefix) - 1);
+    size_t start = 0;
+    for (size_t at = status.find(prefix); at != std::string_view::npos; at = status.find(prefix, at + 1)) {
+        if (at == 0 || status[at - 1] == '\n') {
+            start = at;
+        }
+    }
+    if (status.substr(start, prefix.size()) != prefix) {
         return false;
     }
-    std::string_view status = headerText.view();
+    status = status.substr(start);
     status = status.substr(0, status.find_first_of("\r\n"));
     const size_t space = status.find(' ');
     if (space == std::string_view::npos) {
@@ -583,6 +592,10 @@ ContentBundle* contentBundleFromWebRequest(AsyncOperation* request) {
 }
 
 double estimateSecondsRemaining(double done, double total, double startTime) {
+    // Nothing received yet gives no rate to estimate from.
+    if (!(done > 0.0)) {
+        return kWebRequestSecondsRemainingUnknown;
+    }
     double remaining = total - done;
     if (remaining < 0.0) {
         remaining = 0.0;

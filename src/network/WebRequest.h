@@ -47,6 +47,8 @@ inline constexpr char kWebRequestFileUrlPrefix[] = "file://";
 inline constexpr uint32_t kWebRequestErrorBufferSize = 256;
 // Seconds libcurl may take to connect.
 inline constexpr long kWebRequestConnectTimeoutSeconds = 30;
+// The time-remaining estimate before anything has arrived.
+inline constexpr double kWebRequestSecondsRemainingUnknown = -1.0;
 // The environment variable naming a proxy for every request.
 inline constexpr char kWebRequestProxyVariable[] = "VIREO_HTTP_PROXY";
 
@@ -145,7 +147,7 @@ public:
     void feedArchive(bool final);
     // One header line from libcurl; false stops the transfer.
     bool receiveHeaderLine(const char* line, uint32_t length);
-    // True when the first status line names a status of 400 or more (then the error is set).
+    // True when the last status line received names a status of 400 or more (then the error is set).
     bool checkStatusLine();
     // The progress libcurl reports; false stops the transfer.
     bool receiveProgressReport(double downloadTotal, double downloadDone, double uploadTotal,
@@ -166,7 +168,7 @@ private:
     std::atomic<float> receiveProgress{0.0f};
     std::atomic<float> sendProgress{0.0f};
     std::atomic<int32_t> expectedLength{0};
-    std::atomic<double> secondsRemaining{-1.0};
+    std::atomic<double> secondsRemaining{kWebRequestSecondsRemainingUnknown};
     double startTime = 0.0;
     uint8_t* uploadData = nullptr;
     int32_t uploadLength = -1;

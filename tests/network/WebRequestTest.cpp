@@ -4,6 +4,7 @@
 #include "network/WebRequest.h"
 
 #include "core/log/Log.h"
+#include "core/time/Clock.h"
 #include "resources/ArchiveDirectory.h"
 #include "resources/StreamedArchive.h"
 #include "support/LoopbackHttpServer.h"
@@ -125,7 +126,7 @@ TEST_F(WebRequestTest, HttpBodyHeadersAndTheMarkHeaderArriveFromTheLoopbackServe
     EXPECT_NE(server.requests()[0].headers.find("X-Vireo-Request: runtime"), std::string::npos);
 }
 
-TEST_F(WebRequestTest, OnlyTheFirstStatusLineDecidesTheError) {
+TEST_F(WebRequestTest, TheLastResponsesStatusLineDecidesTheError) {
     LoopbackHttpRoute ok;
     ok.body = "fine";
     server.setRoute("/ok", ok);
@@ -140,7 +141,7 @@ TEST_F(WebRequestTest, OnlyTheFirstStatusLineDecidesTheError) {
         {"399", "HTTP/1.0 399 Odd", nullptr, ""},
         {"400", "HTTP/1.0 400 Bad Request", nullptr, "400 Bad Request"},
         {"redirect to success", "HTTP/1.0 302 Found", "/ok", ""},
-        {"redirect to a missing page", "HTTP/1.0 302 Found", "/nowhere", ""},
+        {"redirect to a missing page", "HTTP/1.0 302 Found", "/nowhere", "404 Not Found"},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -158,6 +159,15 @@ TEST_F(WebRequestTest, OnlyTheFirstStatusLineDecidesTheError) {
         EXPECT_EQ(request->getResult(), 0);
         EXPECT_EQ(webRequestTestError(*request.request), c.error);
     }
+}
+
+// Before anything arrives there is no rate: the estimate is the unknown value, never infinite or NaN.
+TEST(WebRequestEstimateTest, TheTimeRemainingIsUnknownUntilBytesArriveThenFollowsTheRate) {
+    const double tenSecondsAgo = getRealtimeSeconds() - 10.0;
+    EXPECT_EQ(estimateSecondsRemaining(0.0, 100.0, tenSecondsAgo), kWebRequestSecondsRemainingUnknown);
+    EXPECT_EQ(estimateSecondsRemaining(0.0, 0.0, tenSecondsAgo), kWebRequestSecondsRemainingUnknown);
+    EXPECT_NEAR(estimateSecondsRemaining(50.0, 100.0, tenSecondsAgo), 10.0, 0.5);
+    EXPECT_EQ(estimateSecondsRemaining(100.0, 100.0, tenSecondsAgo), 0.0);
 }
 
 // The announced length comes from the server: a hostile one announcing 2 GB and sending four bytes must not
