@@ -10,6 +10,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringUtilities.h"
 #include "core/threads/ThreadId.h"
+#include "network/WebRequest.h"
 #include "scripting/ManagedInvocation.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptWrappers.h"
@@ -331,6 +332,7 @@ AudioClipAsset::AudioClipAsset(MemoryLabel label, ObjectCreationMode mode)
 
 AudioClipAsset::~AudioClipAsset() {
     releaseSounds();
+    releaseDownload();
 }
 
 void AudioClipAsset::awake(int32_t mode) {
@@ -408,8 +410,24 @@ void AudioClipAsset::fillCreateInfo(AudioSoundCreateInfo& info) const {
 
 AudioEngineSound* AudioClipAsset::createEngineSound() {
     AudioManager* manager = getAudioManager();
-    if (manager == nullptr || externalSource) {
+    if (manager == nullptr) {
         return nullptr;
+    }
+    if (externalSource) {
+        // A download's sound reads its body; one that does not stream while downloading waits for the end.
+        if (download == nullptr || (!streamWhileDownloading && !download->isDone())) {
+            return nullptr;
+        }
+        AudioEngineSound* created =
+            manager->createStreamFromCallbacks(download, is3D, soundType, format, frequency, channels,
+                                               streamWhileDownloading, downloadCompressed);
+        if (created == nullptr && download->isDone()) {
+            String message;
+            formatString(message, "The audio clip downloaded from '%s' could not be loaded: %s",
+                         download->getUrl(), manager->lastErrorText.c_str());
+            VIREO_REPORT(message.c_str(), kDiagnosticError, getInstanceId());
+        }
+        return created;
     }
     AudioSoundCreateInfo info;
     fillCreateInfo(info);
@@ -478,7 +496,7 @@ void AudioClipAsset::reload() {
 }
 
 bool AudioClipAsset::pollReady() {
-    if (movie == nullptr || loadState == kClipLoaded) {
+    if ((download == nullptr && movie == nullptr) || loadState == kClipLoaded) {
         return true;
     }
     if (!loadSound()) {

@@ -26,6 +26,7 @@ namespace vireo {
 class AudioEngineSound;
 class AudioSourceComponent;
 class ConvertingReader;
+class WebRequest;
 struct AudioSoundCreateInfo;
 
 // Sound type codes of the engine's codecs that clips choose creation modes by.
@@ -108,6 +109,12 @@ public:
                           bool threeD, bool stream);
     // Captures the runtime domain and looks the two script methods up on the clip's script class.
     void bindScriptCallbacks();
+    // A clip fed by a download: its sound type from the argument, else from the address's extension; false
+    // (reported) for an unknown or refused type, and for tracker modules streamed while they download.
+    bool setStreamSource(WebRequest* source, void* movieSource, bool whileDownloading, bool compressed,
+                         int32_t type);
+    // Gives the download back (its back link cleared).
+    void releaseDownload();
     // After the engine was re-created: loadSound when data holds bytes.
     void reload();
     // True unless a download or movie clip still lacks its sound.
@@ -141,6 +148,8 @@ public:
     ScriptMethodHandle pcmReaderMethod = {nullptr, false};
     ScriptMethodHandle positionMethod = {nullptr, false};
     bool externalSource = false;
+    // The download that supplies the data (a reference is held; it points back to the clip).
+    WebRequest* download = nullptr;
     void* movie = nullptr;
     AudioEngineSound* sound = nullptr;
     int32_t loadState = kClipNotLoaded;

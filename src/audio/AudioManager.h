@@ -28,6 +28,7 @@ class AudioListenerComponent;
 class AudioSourceComponent;
 class Entity;
 class ScriptSampleBuffer;
+class WebRequest;
 struct AudioSoundCreateInfo;
 
 // The engine's speaker modes: 0 the driver's own channel count, 1 mono ... 6 seven-point-one.
@@ -115,6 +116,11 @@ public:
     AudioEngineChannelHandle playSound(AudioEngineSound* sound, bool startPaused);
     // A sound from a named file or a memory block; null with the failure stored (not reported).
     AudioEngineSound* createSound(const void* nameOrData, const AudioSoundCreateInfo& info, uint32_t mode);
+    // A sound read from a download through the four download file callbacks: a stream, or a sample kept
+    // compressed or decoded; null with the failure stored.
+    AudioEngineSound* createStreamFromCallbacks(WebRequest* download, bool threeD, int32_t type,
+                                                int32_t sampleFormat, int32_t rate, int32_t channelCount,
+                                                bool stream, bool compressed);
     ScriptSampleBuffer* getScriptSampleBuffer();
     AudioListenerComponent* getActiveListener();
     // 1 when the entity or an ancestor has a RigidBody, else 2.

@@ -53,21 +53,6 @@ Object* clipFromBytes(const char* name, const void* bytes, uint32_t length, bool
     return clip;
 }
 
-// The sound type a caller's audio file type names; the clip's probe decides for 0.
-int32_t requestSoundType(int32_t audioType, const uint8_t* bytes, uint32_t length) {
-    if (audioType != kSoundTypeUnknown) {
-        return audioType;
-    }
-    int32_t channels = 0;
-    if (probeOggVorbis(bytes, length, &channels)) {
-        return kSoundTypeOggVorbis;
-    }
-    if (length >= 4 && std::memcmp(bytes, "RIFF", 4) == 0) {
-        return kSoundTypeWav;
-    }
-    return kSoundTypeOggVorbis;
-}
-
 class AudioModule final : public AudioModuleInterface {
 public:
     void pause(bool paused) override {
@@ -98,13 +83,16 @@ public:
         if (request == nullptr) {
             return nullptr;
         }
-        const uint8_t* bytes = request->data();
-        const uint32_t length = request->size();
-        const int32_t loadType = stream       ? kClipLoadStream
-                                 : compressed ? kClipLoadCompressed
-                                              : kClipLoadDecompress;
-        return clipFromBytes(nullptr, bytes, length, threeD, loadType,
-                             requestSoundType(audioType, bytes, length));
+        AudioClipAsset* clip = produceRuntimeClip();
+        if (clip == nullptr) {
+            return nullptr;
+        }
+        clip->set3D(threeD);
+        if (!clip->setStreamSource(request, nullptr, stream, compressed, audioType)) {
+            destroyObject(clip);
+            return nullptr;
+        }
+        return clip;
     }
     bool hasCapability(const char*) override { return false; }
     DspUnit* getScriptFilterUnit(ScriptFilterUnit* record) override {

@@ -127,6 +127,12 @@ public:
     uint32_t size();
     const uint8_t* dataNoWait() const { return receiveBuffer; }
     uint32_t sizeNoWait() const { return receivedSize.load(std::memory_order_acquire); }
+    // A reader of the body while it arrives (a streaming clip) holds the body's lock around each look at
+    // dataNoWait and sizeNoWait: the buffer moves as it grows.
+    void lockBody() { lock.lock(); }
+    void unlockBody() { lock.unlock(); }
+    // The object streaming from the body (set by it, cleared when it goes); null when none.
+    void* streamingReader = nullptr;
     // The room the body's buffer has; read it once the transfer has ended.
     uint32_t bufferCapacityAfterTransfer() const { return receiveCapacity; }
     String copyReceivedHeaders();
