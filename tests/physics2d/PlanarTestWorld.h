@@ -5,6 +5,8 @@
 // or circle colliders, and run fixed steps through the world.
 
 #include "core/objects/ClassRegistry.h"
+#include "gfx/textures/Sprite.h"
+#include "gfx/textures/TextureClasses.h"
 #include "physics2d/PlanarColliderBase.h"
 #include "physics2d/PlanarContactListener.h"
 #include "physics2d/PlanarEdgeCollider.h"
@@ -94,6 +96,9 @@ protected:
                 registerPlanarJointClasses();
                 registerPlanarEdgeColliderClass();
                 registerPlanarPolygonColliderClasses();
+                // The polygon collider's sprite outlines.
+                registerTextureClasses();
+                registerSpriteAndMarkerClasses();
                 registerPlanarPhysicsMaterialClass();
                 addClassRecord(
                     PlanarMessageRecorder::kClassId, Component::kClassId, "PlanarMessageRecorder",
