@@ -229,7 +229,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 52 objects",
+                                     "Installed the start-up data and its first scene: 87 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -240,7 +240,9 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // device renders no shadow map. The fountain's sparks are one more
                                      // draw: one quad (2 triangles over 4 vertices) in the first frame, two
                                      // more in each frame after it (60 a second at 30 frames a second).
-                                     "Frame draws: 10 draw calls, 0 batched, 1534 primitives, 1280 vertices",
+                                     // The 2D scene's four cubes (its boxes and its plank) are drawn like
+                                     // the player's.
+                                     "Frame draws: 18 draw calls, 0 batched, 1630 primitives, 1472 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {
