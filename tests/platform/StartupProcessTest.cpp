@@ -255,6 +255,27 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     EXPECT_EQ(startupProcessCount(log, "Start-up error"), 0) << log;
 }
 
+// The sample's 2D scene runs in the program: its script starts the hinge's motor, the world steps with the
+// frames, and after a second of game time (30 frames at the fixed 30 a second) the plank has turned by the
+// motor's 120 degrees and the boxes have fallen and come to rest in a stack on the ground collider (the
+// top one's centre near 2.5 box heights of 0.4 above the ground).
+TEST_F(StartupProcessTestFixture, TheSampleGames2DBoxesFallIntoAStackAndItsHingeTurns) {
+    buildDataFolder(dataFolder());
+    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "32"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectNoSanitizerReport(result.output);
+    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    EXPECT_EQ(startupProcessCount(log, "PlanarScene: the hinge turns at 120 degrees per second"), 1) << log;
+    const std::string report = "PlanarScene: time 1.00 hinge angle ";
+    const size_t at = log.find(report);
+    ASSERT_NE(at, std::string::npos) << log;
+    float angle = 0.0f;
+    float height = 0.0f;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + report.size(), "%f box height %f", &angle, &height), 2) << log;
+    EXPECT_NEAR(angle, 120.0f, 6.0f) << log;
+    EXPECT_NEAR(height, 1.0f, 0.08f) << log;
+}
+
 // The sample's script asks for a screenshot on its tenth frame; the writer thread leaves it in the data
 // folder before the program ends. Headless, the frame is the main window's first size and the null device
 // reads it back black.
