@@ -53,7 +53,7 @@ void registerTerrainBindings();           // TerrainBindings.cpp: terrain compon
 void registerTrailBindings();             // TrailBindings.cpp: the trail renderer's settings
 void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
-void registerPlanarPhysicsBindings();     // Physics2DBindings.cpp: 2D settings, queries, bodies, colliders, joints
+void registerPlanarPhysicsBindings();     // Physics2DBindings.cpp: the 2D world, bodies, joints
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
