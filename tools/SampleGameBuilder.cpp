@@ -28,6 +28,9 @@
 #include "input/InputManager.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
+#include "physics2d/PlanarJointKinds.h"
+#include "physics2d/PlanarRigidBody.h"
+#include "physics2d/PlanarShapeColliders.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/CoreClassRegistration.h"
 #include "platform/EngineStages.h"
@@ -139,9 +142,24 @@ public:
             writer.addExternal(external.c_str());
         }
         std::set<int32_t> typed;
+        // The script components of each script class have a layout of their own (the script's fields):
+        // each script's are filed under a type of their own, numbered down from -1.
+        std::map<int32_t, int32_t> scriptTypeIds;
         PersistentObjectProvider* previous = getPersistentObjectProvider();
         setPersistentObjectProvider(&references);
         for (const auto& [localId, object] : objects) {
+            if (object->getClassId() == ScriptComponent::kClassId) {
+                const int32_t script = static_cast<ScriptComponent*>(object)->script.instanceId;
+                const auto [type, added] =
+                    scriptTypeIds.emplace(script, -1 - static_cast<int32_t>(scriptTypeIds.size()));
+                if (added) {
+                    TypeTree tree;
+                    generateTypeTree(*object, tree, 0);
+                    writer.addType(type->second, tree);
+                }
+                writer.addLiveObject(localId, *object, kTransferRemapReferences).entry.typeId = type->second;
+                continue;
+            }
             if (typed.insert(object->getClassId()).second) {
                 writer.addClassType(*object);
             }
@@ -586,6 +604,63 @@ void sampleBuilderFountain(SampleBuilderPackage& package, int32_t& nextLocalId) 
     package.add(nextLocalId++, renderer);
 }
 
+// The 2D physics scene in front of the player, in the plane 3.5 units before it: three boxes that fall onto
+// a static ground collider (the ground plane's surface is its top) and a plank on a hinge to the world,
+// whose motor the scene's script starts. Low enough that it stays below the horizon the screenshot test
+// compares with the sky. Returns the script's asset, which lies in the scene's dependency package.
+ScriptAsset* sampleBuilderPlanarScene(SampleBuilderPackage& package, ScriptManager* scripts,
+                                      Material* material, int32_t& nextLocalId) {
+    auto* script = static_cast<ScriptAsset*>(sampleBuilderMake(ScriptAsset::kClassId));
+    script->setName("PlanarScene");
+    script->setUp(String(), String("PlanarScene"), String(), String(kSampleGameAssemblyName), false);
+    scripts->addScriptAsset(script->getInstanceId());
+    script->awake(kAwakeDefault);
+    if (script->scriptClass() == nullptr) {
+        std::fprintf(stderr, "vireo_sample_builder: the script class 'PlanarScene' cannot be found\n");
+        std::exit(1);
+    }
+    package.addExternalObject(kStartupDependencyPackageName, 3, script);
+    constexpr float kDepth = -3.5f;
+    Entity* ground =
+        sampleBuilderEntity("Planar Ground", Vector3{0.0f, -0.5f, kDepth}, nullptr, package, nextLocalId);
+    auto* groundBox = static_cast<PlanarBoxCollider*>(sampleBuilderMake(PlanarBoxCollider::kClassId));
+    groundBox->setSize(Vector2{8.0f, 1.0f});
+    ground->attachComponent(groundBox);
+    package.add(nextLocalId++, groundBox);
+    // A cube scaled to a plank or a box, with a dynamic body and a box collider of the cube's size.
+    const auto body = [&](const char* name, Vector3 position, Vector3 scale) {
+        Entity* entity = sampleBuilderEntity(name, position, nullptr, package, nextLocalId);
+        static_cast<Transform*>(entity->getTransform())->setLocalScale(scale);
+        sampleBuilderMeshOn(entity, PrimitiveMeshShape::kCube, material, package, nextLocalId);
+        auto* rigidBody = static_cast<PlanarRigidBody*>(sampleBuilderMake(PlanarRigidBody::kClassId));
+        auto* collider = static_cast<PlanarBoxCollider*>(sampleBuilderMake(PlanarBoxCollider::kClassId));
+        collider->setSize(Vector2{1.0f, 1.0f});
+        entity->attachComponent(rigidBody);
+        entity->attachComponent(collider);
+        package.add(nextLocalId++, rigidBody);
+        package.add(nextLocalId++, collider);
+        return entity;
+    };
+    const Vector3 boxScale{0.4f, 0.4f, 0.4f};
+    body("Falling Box 1", Vector3{-2.1f, 0.5f, kDepth}, boxScale);
+    body("Falling Box 2", Vector3{-1.9f, 1.1f, kDepth}, boxScale);
+    body("Falling Box 3", Vector3{-2.0f, 1.7f, kDepth}, boxScale);
+    // The plank turns about its centre, held there by the hinge's world anchor.
+    const Vector3 pivot{2.0f, 1.0f, kDepth};
+    Entity* plank = body("Hinge Plank", pivot, Vector3{1.2f, 0.15f, 0.15f});
+    auto* hinge = static_cast<PlanarHingeJoint*>(sampleBuilderMake(PlanarHingeJoint::kClassId));
+    hinge->setConnectedAnchor(Vector2{pivot.x, pivot.y});
+    plank->attachComponent(hinge);
+    package.add(nextLocalId++, hinge);
+    Entity* director =
+        sampleBuilderEntity("Planar Director", Vector3{0.0f, 0.0f, 0.0f}, nullptr, package, nextLocalId);
+    auto* component = static_cast<ScriptComponent*>(sampleBuilderMake(ScriptComponent::kClassId));
+    component->setScript(ObjectReference{script->getInstanceId()}, nullptr);
+    director->attachComponent(component);
+    package.add(nextLocalId++, component);
+    return script;
+}
+
 int runSampleBuilder(const std::string& folder) {
     initializeProcessEarly();
     registerAllCoreClasses();
@@ -706,6 +781,7 @@ int runSampleBuilder(const std::string& folder) {
     startup.add(nextLocalId++, spinner);
     sampleBuilderAudio(player, cameraEntity, startup, nextLocalId);
     sampleBuilderFountain(startup, nextLocalId);
+    ScriptAsset* planarScript = sampleBuilderPlanarScene(startup, scripts, look.material, nextLocalId);
     // The ready-made meshes, of which the script's cube takes one.
     SampleBuilderPackage builtin;
     // The package lists its objects by ascending local id: the font's first.
@@ -719,6 +795,7 @@ int runSampleBuilder(const std::string& folder) {
     preload->setName("first scene");
     shared.add(1, preload);
     shared.add(2, spinnerScript);
+    shared.add(3, planarScript);
 
     startup.markEntitiesActive();
     const std::string startupPath = folder + "/" + kStartupDataFileName;

@@ -15,8 +15,18 @@ struct TessellationContour {
     size_t strideBytes;
 };
 
-// Triangulates the contours together with the non-zero winding rule; out receives three corners per
-// triangle, counter-clockwise in a y-up frame. False (out emptied) when the tessellator failed.
-bool tessellateContours(const std::vector<TessellationContour>& contours, std::vector<Vector2>& out);
+// Which regions the contours enclose: non-zero winding, or odd winding (nested contours make holes).
+enum class TessellationWinding { NonZero, Odd };
+
+// Triangulates the contours together with the winding rule; out receives three corners per triangle,
+// counter-clockwise in a y-up frame. False (out emptied) when the tessellator failed.
+bool tessellateContours(const std::vector<TessellationContour>& contours, std::vector<Vector2>& out,
+                        TessellationWinding winding = TessellationWinding::NonZero);
+
+// The triangles of tessellateContours merged across shared edges into convex pieces of at most
+// maxVertices corners (counter-clockwise), covering exactly the same region. False (pieces emptied) when
+// the tessellator failed.
+bool tessellateConvexPieces(const std::vector<TessellationContour>& contours, TessellationWinding winding,
+                            size_t maxVertices, std::vector<std::vector<Vector2>>& pieces);
 
 } // namespace vireo

@@ -3,6 +3,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "physics2d/PlanarColliderBase.h"
+#include "physics2d/PlanarJointBase.h"
 #include "physics2d/PlanarPhysicsConstants.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
@@ -12,9 +13,11 @@
 #include "world/components/EntityQueries.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
+#include "world/entities/ManagerTable.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_joint.h>
 #include <box2d/b2_world.h>
 
 #include <algorithm>
@@ -87,6 +90,8 @@ PlanarRigidBody::~PlanarRigidBody() {
         for (PlanarColliderBase* collider : collectColliders()) {
             collider->destroyShapes(false);
         }
+        // Box2D would free the joints with the body behind their components' backs.
+        releaseJoints(true);
         if (PlanarPhysicsWorld* world = getPlanarPhysicsWorld()) {
             world->forgetContactsOfBody(*this);
         }
@@ -184,11 +189,38 @@ DynamicArray<PlanarColliderBase*> PlanarRigidBody::collectColliders() const {
     return colliders;
 }
 
+void PlanarRigidBody::releaseJoints(bool forgetReference) {
+    b2JointEdge* edge = body != nullptr ? body->GetJointList() : nullptr;
+    while (edge != nullptr) {
+        // The edge goes with its joint: step past it first.
+        b2JointEdge* next = edge->next;
+        if (PlanarJointBase* joint = planarJointOfBox2DJoint(edge->joint)) {
+            joint->destroyJoint(forgetReference);
+        }
+        edge = next;
+    }
+}
+
+void PlanarRigidBody::refreshJoints() {
+    const bool forgetReference = !isGameRunning();
+    DynamicArray<PlanarJointBase*> joints(kMemLabelPlanarPhysics);
+    for (b2JointEdge* edge = body != nullptr ? body->GetJointList() : nullptr; edge != nullptr;
+         edge = edge->next) {
+        if (PlanarJointBase* joint = planarJointOfBox2DJoint(edge->joint)) {
+            joints.pushBack(joint);
+        }
+    }
+    // Re-creating changes the joint list: the components are collected first.
+    for (PlanarJointBase* joint : joints) {
+        joint->recreateJoint(forgetReference);
+    }
+}
+
 void PlanarRigidBody::destroyBody(int32_t mode) {
-    (void)mode;
     if (body == nullptr) {
         return;
     }
+    releaseJoints(mode == kDeactivateComponentDestroyed || mode == kDeactivateEntityDestroyed);
     const bool ownerActive = isOwnerActive();
     for (PlanarColliderBase* collider : collectColliders()) {
         if (ownerActive) {
@@ -279,7 +311,12 @@ void PlanarRigidBody::onTransformChanged(uint32_t flags) {
     }
     const bool positionChanged = (flags & kTransformChangedPosition) != 0;
     const bool rotationChanged = (flags & kTransformChangedRotation) != 0;
+    const bool scaleChanged = (flags & kTransformChangedScale) != 0;
     if (!positionChanged && !rotationChanged) {
+        if (scaleChanged && !duringWriteBack) {
+            // The joints scale their anchors anew.
+            refreshJoints();
+        }
         return;
     }
     Transform* transform = getTransform();
@@ -308,6 +345,7 @@ void PlanarRigidBody::onTransformChanged(uint32_t flags) {
         if (rotationChanged) {
             finishMoveToAngle();
         }
+        refreshJoints();
     }
 }
 
@@ -732,6 +770,7 @@ void PlanarRigidBody::resetAfterInvalidPose() {
     if (body->GetType() != b2_staticBody) {
         body->SetAngularVelocity(0.0f);
     }
+    refreshJoints();
 }
 
 // ---- awake ----

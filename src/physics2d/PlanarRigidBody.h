@@ -198,7 +198,10 @@ private:
     DynamicArray<PlanarColliderBase*> collectColliders() const;
     // The transform moved away from the pose the body last saw (see onTransformChanged).
     bool transformMovedSinceSync(const Vector3& worldPosition) const;
+    // Re-creates every joint that uses the body (forgetting reference angles unless the game runs).
     void refreshJoints();
+    // Destroys the Box2D joints of every joint component that uses the body; the components stay.
+    void releaseJoints(bool forgetReference);
     void teleport(const Vector2& position, float radians);
 
     b2Body* body = nullptr;

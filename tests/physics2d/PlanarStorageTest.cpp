@@ -1,11 +1,17 @@
 // The stored forms of the 2D classes through the test package writer in both byte orders: a scene's
 // settings, material, bodies and colliders read back with their values and then simulated exactly as a
-// bare Box2D world; out-of-range stored values repaired by the consistency checks; truncated packages
+// bare Box2D world; edge points, polygon paths and the five joint kinds read back; older slider and wheel
+// data upgraded; out-of-range stored values repaired by the consistency checks; truncated packages
 // refused without a crash.
 
 #include "PlanarTestWorld.h"
 
+#include "physics2d/PlanarEdgeCollider.h"
+#include "physics2d/PlanarJointKinds.h"
+#include "physics2d/PlanarPolygonCollider.h"
 #include "resources/PackageReader.h"
+#include "serialize/TypeTree.h"
+#include "serialize/ValueTypeTransfers.h"
 #include "support/PackageWriter.h"
 #include "support/ReportCapture.h"
 #include "world/components/ObjectDestruction.h"
@@ -69,8 +75,78 @@ protected:
         component->awake(kAwakeDefault);
     }
 
+    // Reads one object of the class back from a package holding tree and data.
+    Object* readWithTree(int16_t classId, const TypeTree& tree, const DynamicArray<uint8_t>& data) {
+        PackageWriter writer(kPackageNewestFormatVersion, false);
+        writer.addType(classId, tree);
+        writer.addObject(1, classId, classId, data.data(), static_cast<uint32_t>(data.size()));
+        bytes = writer.write();
+        std::vector<const uint8_t*> blocks;
+        for (size_t at = 0; at < bytes.size(); at += kPackageMemoryPageSize) {
+            blocks.push_back(bytes.data() + at);
+        }
+        PackageFile package;
+        if (!package.openMemory(blocks.data(), static_cast<uint32_t>(bytes.size()), 0, 0, String("old"))) {
+            return nullptr;
+        }
+        Object* object = nullptr;
+        const TypeTree* stored = nullptr;
+        bool converted = true;
+        package.readObject(1, 5000, kCreateRegistered, false, stored, converted, object);
+        if (object != nullptr) {
+            object->validate();
+        }
+        return object;
+    }
+
     DynamicArray<uint8_t> bytes;
 };
+
+// The data of a wheel stored as version 1: its suspension angle replaced by an axis.
+struct OldWheelData {
+    TypeTree tree;
+    DynamicArray<uint8_t> data;
+};
+
+constexpr float kStorageMarkerAngle = 77.25f;
+
+void storageMakeOldWheel(PlanarWheelJoint& wheel, const Vector2& axis, OldWheelData& out) {
+    PlanarWheelSuspension suspension = wheel.getSuspension();
+    suspension.angle = kStorageMarkerAngle;
+    wheel.setSuspension(suspension);
+    generateTypeTree(wheel, out.tree, 0);
+    TypeTreeNode* record = findTypeTreeNodeByPath(out.tree, "suspension");
+    ASSERT_NE(record, nullptr);
+    record->version = 1;
+    TypeTreeNode* angle = findTypeTreeNodeByPath(out.tree, "suspension.angle");
+    ASSERT_NE(angle, nullptr);
+    angle->fieldName = "axis";
+    angle->typeName = kVector2TypeName;
+    angle->byteSize = 8;
+    angle->metaFlags |= kTypeNodeIsValueType;
+    for (const char* member : {"x", "y"}) {
+        TypeTreeNode* leaf = angle->appendFreshChild();
+        leaf->fieldName = member;
+        leaf->typeName = kTypeNameFloat;
+        leaf->byteSize = 4;
+    }
+    for (TypeTreeNode* node = record; node != nullptr; node = node->parent) {
+        if (node->byteSize >= 0) {
+            node->byteSize += 4;
+        }
+    }
+    const DynamicArray<uint8_t> current = writeObjectData(wheel, false);
+    size_t at = 0;
+    while (at + 4 <= current.size() && std::memcmp(current.data() + at, &kStorageMarkerAngle, 4) != 0) {
+        ++at;
+    }
+    ASSERT_LT(at + 4, current.size());
+    out.data.resize(current.size() + 4);
+    std::memcpy(out.data.data(), current.data(), at);
+    std::memcpy(out.data.data() + at, &axis.x, 4);
+    std::memcpy(out.data.data() + at + 4, &axis.y, 4);
+    std::memcpy(out.data.data() + at + 8, current.data() + at + 4, current.size() - at - 4);
+}
 
 TEST_F(PlanarStorageTest, StoredSettingsMaterialBodiesAndCollidersReadBackInEitherByteOrder) {
     for (bool bigEndian : {false, true}) {
@@ -260,6 +336,142 @@ TEST_F(PlanarStorageTest, OutOfRangeStoredValuesAreRepairedAfterLoading) {
     for (Object* object : std::vector<Object*>{body, box, circle, material, storedSettings}) {
         deleteObject(object);
     }
+}
+
+TEST_F(PlanarStorageTest, EdgePointsPolygonPathsAndEveryJointKindReadBackInEitherByteOrder) {
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        auto* edge = make<PlanarEdgeCollider>();
+        const Vector2 points[3] = {{-1.0f, 0.5f}, {0.25f, 2.0f}, {3.0f, -1.0f}};
+        edge->setPoints(points, 3);
+        auto* polygon = make<PlanarPolygonCollider>();
+        polygon->editPaths().setPathCount(2);
+        polygon->createPrimitive(6, {2.0f, 1.0f}, {0.5f, 0.0f});
+        polygon->editPaths().setPathCount(2);
+        PolygonPathList::Path hole(kMemLabelPolygonPaths);
+        hole.pushBack({0.1f, 0.1f});
+        hole.pushBack({0.2f, 0.1f});
+        hole.pushBack({0.2f, 0.3f});
+        polygon->editPaths().setPath(1, hole);
+        auto* distance = make<PlanarDistanceJoint>();
+        distance->setDistance(2.5f);
+        distance->setMaxDistanceOnly(true);
+        distance->setAnchor({0.5f, -0.25f});
+        distance->setConnectedAnchor({3.0f, 4.0f});
+        distance->setCollideConnected(true);
+        auto* spring = make<PlanarSpringJoint>();
+        spring->setFrequency(3.5f);
+        spring->setDampingRatio(0.25f);
+        auto* hinge = make<PlanarHingeJoint>();
+        hinge->setMotor({45.0f, 12.0f});
+        hinge->setLimits({-20.0f, 60.0f});
+        auto* slider = make<PlanarSliderJoint>();
+        slider->setAngle(33.0f);
+        slider->setLimits({-1.0f, 2.0f});
+        auto* wheel = make<PlanarWheelJoint>();
+        wheel->setSuspension({0.4f, 5.0f, 120.0f});
+        wheel->setMotor({-30.0f, 8.0f});
+        const std::vector<Object*> stored{edge, polygon, distance, spring, hinge, slider, wheel};
+        const std::vector<Object*> read = roundTrip(stored, bigEndian);
+        ASSERT_EQ(read.size(), stored.size());
+        for (Object* object : read) {
+            ASSERT_NE(object, nullptr);
+        }
+        auto* e = static_cast<PlanarEdgeCollider*>(read[0]);
+        ASSERT_EQ(e->getPointCount(), 3);
+        EXPECT_EQ(e->getPoints()[1].x, 0.25f);
+        EXPECT_EQ(e->getPoints()[2].y, -1.0f);
+        auto* p = static_cast<PlanarPolygonCollider*>(read[1]);
+        ASSERT_EQ(p->getPaths().getPathCount(), 2u);
+        ASSERT_EQ(p->getPaths().getPath(0).size(), 6u);
+        EXPECT_EQ(p->getPaths().getPath(0)[2].x, polygon->getPaths().getPath(0)[2].x);
+        ASSERT_EQ(p->getPaths().getPath(1).size(), 3u);
+        EXPECT_EQ(p->getPaths().getPath(1)[2].y, 0.3f);
+        auto* d = static_cast<PlanarDistanceJoint*>(read[2]);
+        EXPECT_EQ(d->getDistance(), 2.5f);
+        EXPECT_TRUE(d->getMaxDistanceOnly());
+        EXPECT_TRUE(d->getCollideConnected());
+        EXPECT_EQ(d->getAnchor().y, -0.25f);
+        EXPECT_EQ(d->getConnectedAnchor().x, 3.0f);
+        auto* sp = static_cast<PlanarSpringJoint*>(read[3]);
+        EXPECT_EQ(sp->getFrequency(), 3.5f);
+        EXPECT_EQ(sp->getDampingRatio(), 0.25f);
+        auto* h = static_cast<PlanarHingeJoint*>(read[4]);
+        EXPECT_TRUE(h->getUseMotor());
+        EXPECT_TRUE(h->getUseLimits());
+        EXPECT_EQ(h->getMotor().motorSpeed, 45.0f);
+        EXPECT_EQ(h->getMotor().maxMotorTorque, 12.0f);
+        EXPECT_EQ(h->getLimits().lower, -20.0f);
+        EXPECT_EQ(h->getLimits().upper, 60.0f);
+        auto* sl = static_cast<PlanarSliderJoint*>(read[5]);
+        EXPECT_EQ(sl->getAngle(), 33.0f);
+        EXPECT_EQ(sl->getLimits().upper, 2.0f);
+        auto* w = static_cast<PlanarWheelJoint*>(read[6]);
+        EXPECT_EQ(w->getSuspension().dampingRatio, 0.4f);
+        EXPECT_EQ(w->getSuspension().frequency, 5.0f);
+        EXPECT_EQ(w->getSuspension().angle, 120.0f);
+        EXPECT_EQ(w->getMotor().motorSpeed, -30.0f);
+        for (Object* object : read) {
+            deleteObject(object);
+        }
+        for (Object* object : stored) {
+            deleteObject(object);
+        }
+    }
+}
+
+TEST_F(PlanarStorageTest, OlderSliderAndWheelDataIsUpgraded) {
+    auto* slider = make<PlanarSliderJoint>();
+    slider->setAngle(10.0f);
+    TypeTree sliderTree;
+    generateTypeTree(*slider, sliderTree, 0);
+    sliderTree.version = 1;
+    Object* oldSlider =
+        readWithTree(PlanarSliderJoint::kClassId, sliderTree, writeObjectData(*slider, false));
+    ASSERT_NE(oldSlider, nullptr);
+    EXPECT_EQ(static_cast<PlanarSliderJoint*>(oldSlider)->getAngle(), 10.0f + kPlanarSliderAngleOffsetV1);
+    deleteObject(oldSlider);
+    deleteObject(slider);
+
+    struct AxisCase {
+        Vector2 axis;
+        float angle;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const AxisCase& c : {AxisCase{{0.0f, 1.0f}, 90.0f}, AxisCase{{-1.0f, 0.0f}, 180.0f},
+                              AxisCase{{nan, 1.0f}, kPlanarWheelDefaultSuspensionAngle}}) {
+        auto* wheel = make<PlanarWheelJoint>();
+        wheel->setSuspension({0.3f, 4.0f, 0.0f});
+        OldWheelData old;
+        storageMakeOldWheel(*wheel, c.axis, old);
+        Object* read = readWithTree(PlanarWheelJoint::kClassId, old.tree, old.data);
+        ASSERT_NE(read, nullptr);
+        const PlanarWheelSuspension& suspension = static_cast<PlanarWheelJoint*>(read)->getSuspension();
+        EXPECT_NEAR(suspension.angle, c.angle, 1e-4f);
+        EXPECT_EQ(suspension.frequency, 4.0f);
+        EXPECT_EQ(suspension.dampingRatio, 0.3f);
+        deleteObject(read);
+        deleteObject(wheel);
+    }
+}
+
+TEST_F(PlanarStorageTest, StoredPointCountsBeyondTheDataAreRefusedBeforeAllocating) {
+    auto* polygon = make<PlanarPolygonCollider>();
+    const DynamicArray<uint8_t> data = writeObjectData(*polygon, false);
+    TypeTree tree;
+    generateTypeTree(*polygon, tree, 0);
+    // The path count is the first word after the collider base's fields; make every count huge.
+    ReportCapture reports;
+    for (size_t at = 0; at + 4 <= data.size(); at += 4) {
+        DynamicArray<uint8_t> broken = data;
+        const uint32_t huge = 0x7ffffff0u;
+        std::memcpy(broken.data() + at, &huge, 4);
+        Object* read = readWithTree(PlanarPolygonCollider::kClassId, tree, broken);
+        if (read != nullptr) {
+            deleteObject(read);
+        }
+    }
+    deleteObject(polygon);
 }
 
 TEST_F(PlanarStorageTest, TruncatedPackagesAreRefusedWithoutACrash) {

@@ -5,11 +5,16 @@
 // or circle colliders, and run fixed steps through the world.
 
 #include "core/objects/ClassRegistry.h"
+#include "gfx/textures/Sprite.h"
+#include "gfx/textures/TextureClasses.h"
 #include "physics2d/PlanarColliderBase.h"
 #include "physics2d/PlanarContactListener.h"
+#include "physics2d/PlanarEdgeCollider.h"
+#include "physics2d/PlanarJointKinds.h"
 #include "physics2d/PlanarPhysicsMaterial.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
+#include "physics2d/PlanarPolygonCollider.h"
 #include "physics2d/PlanarRigidBody.h"
 #include "physics2d/PlanarShapeColliders.h"
 #include "support/EntityTestWorld.h"
@@ -41,7 +46,7 @@ struct PlanarRecordedMessage {
 // A component that records the six contact messages.
 class PlanarMessageRecorder : public Component {
 public:
-    static constexpr int32_t kClassId = 235;
+    static constexpr int32_t kClassId = 217;
     PlanarMessageRecorder(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     int32_t getClassId() const override { return kClassId; }
 
@@ -88,6 +93,12 @@ protected:
                 registerPlanarRigidBodyClass();
                 registerPlanarColliderBaseClass();
                 registerPlanarShapeColliderClasses();
+                registerPlanarJointClasses();
+                registerPlanarEdgeColliderClass();
+                registerPlanarPolygonColliderClasses();
+                // The polygon collider's sprite outlines.
+                registerTextureClasses();
+                registerSpriteAndMarkerClasses();
                 registerPlanarPhysicsMaterialClass();
                 addClassRecord(
                     PlanarMessageRecorder::kClassId, Component::kClassId, "PlanarMessageRecorder",

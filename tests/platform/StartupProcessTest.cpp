@@ -229,7 +229,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 52 objects",
+                                     "Installed the start-up data and its first scene: 87 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -240,7 +240,9 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // device renders no shadow map. The fountain's sparks are one more
                                      // draw: one quad (2 triangles over 4 vertices) in the first frame, two
                                      // more in each frame after it (60 a second at 30 frames a second).
-                                     "Frame draws: 10 draw calls, 0 batched, 1534 primitives, 1280 vertices",
+                                     // The 2D scene's four cubes (its boxes and its plank) are drawn like
+                                     // the player's.
+                                     "Frame draws: 18 draw calls, 0 batched, 1630 primitives, 1472 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {
@@ -251,6 +253,27 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
         }
     }
     EXPECT_EQ(startupProcessCount(log, "Start-up error"), 0) << log;
+}
+
+// The sample's 2D scene runs in the program: its script starts the hinge's motor, the world steps with the
+// frames, and after a second of game time (30 frames at the fixed 30 a second) the plank has turned by the
+// motor's 120 degrees and the boxes have fallen and come to rest in a stack on the ground collider (the
+// top one's centre near 2.5 box heights of 0.4 above the ground).
+TEST_F(StartupProcessTestFixture, TheSampleGames2DBoxesFallIntoAStackAndItsHingeTurns) {
+    buildDataFolder(dataFolder());
+    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "32"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectNoSanitizerReport(result.output);
+    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    EXPECT_EQ(startupProcessCount(log, "PlanarScene: the hinge turns at 120 degrees per second"), 1) << log;
+    const std::string report = "PlanarScene: time 1.00 hinge angle ";
+    const size_t at = log.find(report);
+    ASSERT_NE(at, std::string::npos) << log;
+    float angle = 0.0f;
+    float height = 0.0f;
+    ASSERT_EQ(std::sscanf(log.c_str() + at + report.size(), "%f box height %f", &angle, &height), 2) << log;
+    EXPECT_NEAR(angle, 120.0f, 6.0f) << log;
+    EXPECT_NEAR(height, 1.0f, 0.08f) << log;
 }
 
 // The sample's script asks for a screenshot on its tenth frame; the writer thread leaves it in the data

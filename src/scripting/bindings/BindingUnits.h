@@ -53,6 +53,7 @@ void registerTerrainBindings();           // TerrainBindings.cpp: terrain compon
 void registerTrailBindings();             // TrailBindings.cpp: the trail renderer's settings
 void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
+void registerPlanarPhysicsBindings();     // Physics2DBindings.cpp: the 2D world, bodies, joints
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -101,6 +102,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerTrailBindings,
     registerUiBindings,
     registerAudioBindings,
+    registerPlanarPhysicsBindings,
 };
 
 } // namespace vireo
