@@ -15,7 +15,9 @@
 #include "gfx/shaders/ShaderPassState.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Camera.h"
+#include "render/CameraRendering.h"
 #include "render/Renderer.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/canvas/UiCanvas.h"
 #include "ui/canvas/UiGeometryRenderer.h"
@@ -565,12 +567,9 @@ void UiCanvasManager::queueCanvasesForCamera(Camera* cameraObject) {
 }
 
 void UiCanvasManager::drawOverlayCanvases() {
-    GraphicsDevice* device = getGraphicsDevice();
-    if (device != nullptr) {
-        float width = 0.0f;
-        float height = 0.0f;
-        getUiScreenSize(width, height);
-        device->setViewport(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
+    // The overlay covers the render context's screen rectangle, whatever viewport the last camera left.
+    if (const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
+        setViewportFromRect(registry->windowRect);
     }
     uiDrawSetGlobalMode(kUiGlobalModeOverlay);
     for (size_t i = 0; i < canvases.size(); ++i) {
