@@ -240,6 +240,8 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // device renders no shadow map. The fountain's sparks are one more
                                      // draw: one quad (2 triangles over 4 vertices) in the first frame, two
                                      // more in each frame after it (60 a second at 30 frames a second).
+                                     // The HUD panel's overlay canvas draws after the cameras, outside
+                                     // these counts.
                                      "Frame draws: 10 draw calls, 0 batched, 1534 primitives, 1280 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;

@@ -567,9 +567,15 @@ void UiCanvasManager::queueCanvasesForCamera(Camera* cameraObject) {
 }
 
 void UiCanvasManager::drawOverlayCanvases() {
-    // The overlay covers the render context's screen rectangle, whatever viewport the last camera left.
+    // The overlay covers the render context's screen rectangle, whatever viewport the last camera left
+    // (without a render context, the whole screen).
     if (const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
         setViewportFromRect(registry->windowRect);
+    } else {
+        float width = 0.0f;
+        float height = 0.0f;
+        getUiScreenSize(width, height);
+        setViewportFromRect(Rect{0.0f, 0.0f, width, height});
     }
     uiDrawSetGlobalMode(kUiGlobalModeOverlay);
     for (size_t i = 0; i < canvases.size(); ++i) {
