@@ -3,8 +3,10 @@
 // batches kept over a chunk whose mesh could not be filled), quads only (vertex counts that are not a
 // multiple of 4 and negative counts), a canvas of alpha 0; and through the canvas: 1000 elements of one
 // material and two textures drawn in two device draws, a change of one element rebuilding only from the
-// pending renderer while a frame without change rebuilds nothing, moving the canvas without re-batching,
-// masks closing before an outside renderer, and the renderers' draw indices.
+// pending renderer while a frame without change rebuilds nothing, a change that keeps an element's batching
+// writing only its batch again (and any other change, or a new canvas alpha, building every batch),
+// moving the canvas without re-batching, masks closing before an outside renderer, and the renderers' draw
+// indices.
 
 #include "UiCanvasWorld.h"
 
@@ -12,6 +14,7 @@
 #include "ui/canvas/UiBatchBuilder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -265,6 +268,136 @@ TEST_F(UiBatchingTest, AThousandElementsOfTwoTexturesDrawInTwoDraws) {
     transformOf(canvasEntity)->setLocalPosition(Vector3{3.0f, 4.0f, 0.0f});
     canvas->prepareForDrawing();
     EXPECT_EQ(canvas->chunkOutputs[0].mesh, built);
+}
+
+namespace {
+
+// A canvas of 20 one-quad elements in a grid, alternating two textures over one material: two batches.
+struct UiTwoBatchCanvas {
+    UiCanvas* canvas = nullptr;
+    Entity* canvasEntity = nullptr;
+    std::vector<UiGeometryRenderer*> renderers;
+    Material* material = nullptr;
+    Texture2D* textures[2] = {nullptr, nullptr};
+};
+
+// The batch of chunk 0 that holds the entry, or -1.
+int32_t uiTestBatchOfEntry(const UiChunkOutput& chunk, int32_t entry) {
+    for (int32_t i = 0; i < chunk.batchCount(); ++i) {
+        const auto at = static_cast<size_t>(i);
+        for (int32_t k = chunk.batchEntryStart[at]; k < chunk.batchEntryStart[at + 1]; ++k) {
+            if (chunk.batchEntries[static_cast<size_t>(k)] == entry) {
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+std::vector<uint8_t> uiTestMeshVertexBytes(const Mesh& mesh) {
+    const uint8_t* bytes = mesh.vertexData.data;
+    return std::vector<uint8_t>(bytes, bytes + mesh.getVertexCount() * sizeof(UiVertex));
+}
+
+} // namespace
+
+// A change that leaves an element's batching as it was (its colour, or vertices of the same count and box)
+// writes only that element's batch again, in place in the same chunk mesh, with the bytes a full build
+// gives; a change of its box, material, texture or quad count, or of the canvas alpha, builds every batch
+// anew (a new chunk mesh).
+TEST_F(UiBatchingTest, AChangeOfOneElementWritesOnlyItsBatchAgain) {
+    struct Case {
+        const char* name;
+        bool onlyItsBatch;
+        void (*change)(UiTwoBatchCanvas& c, UiGeometryRenderer& r);
+    };
+    const Case cases[] = {
+        {"colour", true,
+         [](UiTwoBatchCanvas&, UiGeometryRenderer& r) {
+             r.setColor({1.0f, 0.0f, 0.0f, 0.5f});
+         }},
+        {"texture coordinates", true,
+         [](UiTwoBatchCanvas&, UiGeometryRenderer& r) {
+             UiVertex quad[4];
+             makeUiQuad(quad, 210.0f, 0.0f, 20.0f, 20.0f);
+             quad[0].uv0 = Vector2{0.25f, 0.75f};
+             r.setVertices(quad, 4);
+         }},
+        {"moved", false,
+         [](UiTwoBatchCanvas&, UiGeometryRenderer& r) {
+             UiVertex quad[4];
+             makeUiQuad(quad, 211.0f, 0.0f, 20.0f, 20.0f);
+             r.setVertices(quad, 4);
+         }},
+        {"two quads", false,
+         [](UiTwoBatchCanvas&, UiGeometryRenderer& r) {
+             UiVertex quads[8];
+             makeUiQuad(quads, 210.0f, 0.0f, 20.0f, 20.0f);
+             makeUiQuad(quads + 4, 210.0f, 0.0f, 20.0f, 20.0f);
+             r.setVertices(quads, 8);
+         }},
+        {"texture", false,
+         [](UiTwoBatchCanvas& c, UiGeometryRenderer& r) { r.setMaterial(c.material, c.textures[0]); }},
+        {"canvas alpha", false,
+         [](UiTwoBatchCanvas& c, UiGeometryRenderer& r) {
+             r.setColor({0.0f, 1.0f, 0.0f, 1.0f});
+             add<UiGroup>(c.canvasEntity, UiGroup::kClassId)->setAlpha(0.5f);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        UiTwoBatchCanvas c;
+        c.material = makeMaterial();
+        ASSERT_NE(c.material, nullptr);
+        c.textures[0] = make<Texture2D>(Texture2D::kClassId);
+        c.textures[1] = make<Texture2D>(Texture2D::kClassId);
+        c.canvas = makeRootCanvas(kScreenOverlay, &c.canvasEntity);
+        for (int32_t i = 0; i < 20; ++i) {
+            Entity* element = makeEntity(c.canvasEntity);
+            auto* renderer = add<UiGeometryRenderer>(element, UiGeometryRenderer::kClassId);
+            element->activate();
+            UiVertex quad[4];
+            makeUiQuad(quad, static_cast<float>(i * 30), 0.0f, 20.0f, 20.0f);
+            renderer->setVertices(quad, 4);
+            renderer->setMaterial(c.material, c.textures[i % 2]);
+            c.renderers.push_back(renderer);
+        }
+        c.canvas->prepareForDrawing();
+        ASSERT_EQ(c.canvas->countBatches(), 2);
+        UiChunkOutput& chunk = c.canvas->chunkOutputs[0];
+        const int32_t meshId = chunk.meshInstanceId;
+        // Element 7 (at x = 210) lies in one batch; a mark in the other batch's first vertex shows whether
+        // that batch is written again.
+        UiGeometryRenderer& changed = *c.renderers[7];
+        const int32_t batch = uiTestBatchOfEntry(chunk, changed.getEntryIndex());
+        ASSERT_GE(batch, 0);
+        const int32_t other = 1 - batch;
+        auto* vertices = reinterpret_cast<UiVertex*>(chunk.mesh->vertexData.data);
+        UiVertex& otherFirst = vertices[chunk.batchFirstVertex[static_cast<size_t>(other)]];
+        otherFirst.uv1 = Vector2{-7.0f, -7.0f};
+
+        test.change(c, changed);
+        c.canvas->prepareForDrawing();
+        UiChunkOutput& after = c.canvas->chunkOutputs[0];
+        ASSERT_EQ(c.canvas->countBatches(), 2);
+        if (!test.onlyItsBatch) {
+            EXPECT_NE(after.meshInstanceId, meshId);
+            continue;
+        }
+        ASSERT_EQ(after.meshInstanceId, meshId);
+        EXPECT_EQ(otherFirst.uv1.x, -7.0f) << "the other batch was written again";
+        // The written batch holds what a full build gives.
+        otherFirst.uv1 = Vector2{0.0f, 0.0f};
+        const std::vector<uint8_t> written = uiTestMeshVertexBytes(*after.mesh);
+        const CenterExtentBox writtenBox = after.mesh->subMeshes[static_cast<size_t>(batch)].localBounds;
+        c.canvas->batchList.entriesDirty = 1;
+        c.canvas->prepareForDrawing();
+        UiChunkOutput& rebuilt = c.canvas->chunkOutputs[0];
+        EXPECT_NE(rebuilt.meshInstanceId, meshId);
+        EXPECT_EQ(uiTestMeshVertexBytes(*rebuilt.mesh), written);
+        const CenterExtentBox rebuiltBox = rebuilt.mesh->subMeshes[static_cast<size_t>(batch)].localBounds;
+        EXPECT_EQ(std::memcmp(&rebuiltBox, &writtenBox, sizeof(CenterExtentBox)), 0);
+    }
 }
 
 TEST_F(UiBatchingTest, MasksCloseBeforeAnOutsideRendererAndDrawIndicesFollowTheOrder) {

@@ -127,12 +127,20 @@ ColorRGBA uiBatchToActiveSpace(const ColorRGBA& c) {
     return ColorRGBA{gammaToLinearChannel(c.r), gammaToLinearChannel(c.g), gammaToLinearChannel(c.b), c.a};
 }
 
-void uiBatchWriteRunVertices(int32_t w, Mesh& mesh, const UiBatchRun& run, float canvasTintAlpha,
-                             MinMaxBox& bounds) {
+// The canvas tint's alpha: the canvas alpha times the byte maximum, rounded, as a fraction again.
+float uiBatchCanvasTintAlpha(float canvasAlpha) {
+    const float tintByte = std::floor(canvasAlpha * kUiByteMax + kUiRoundingHalf);
+    return std::clamp(tintByte, 0.0f, kUiByteMax) / kUiByteMax;
+}
+
+// Writes the vertices of a batch's entries (entryAt(e) for e below entryCount) from vertex w on.
+template <typename EntryAt>
+void uiBatchWriteEntries(int32_t w, Mesh& mesh, int32_t entryCount, EntryAt entryAt, float canvasTintAlpha,
+                         MinMaxBox& bounds) {
     const ColorRGBA t = uiBatchToActiveSpace(ColorRGBA{1.0f, 1.0f, 1.0f, canvasTintAlpha});
     auto* out = reinterpret_cast<UiVertex*>(mesh.vertexData.data);
-    for (int32_t e = 0; e < run.entryCount; ++e) {
-        const UiBatchEntry& entry = *run.first[e];
+    for (int32_t e = 0; e < entryCount; ++e) {
+        const UiBatchEntry& entry = entryAt(e);
         const int32_t n = uiEntryQuadVertexCount(entry);
         if (n <= 0) {
             continue;
@@ -144,9 +152,34 @@ void uiBatchWriteRunVertices(int32_t w, Mesh& mesh, const UiBatchRun& run, float
     }
 }
 
+void uiBatchWriteRunVertices(int32_t w, Mesh& mesh, const UiBatchRun& run, float canvasTintAlpha,
+                             MinMaxBox& bounds) {
+    uiBatchWriteEntries(
+        w, mesh, run.entryCount, [&](int32_t e) -> const UiBatchEntry& { return *run.first[e]; },
+        canvasTintAlpha, bounds);
+}
+
+// The chunk mesh's box: the union of its batches' boxes, or the default box without any.
+CenterExtentBox uiBatchMeshBox(const DynamicArray<MinMaxBox>& batchBounds) {
+    MinMaxBox overall;
+    overall.setEmpty();
+    for (const MinMaxBox& box : batchBounds) {
+        if (box.isValid()) {
+            overall.encapsulate(box.min);
+            overall.encapsulate(box.max);
+        }
+    }
+    CenterExtentBox out = kUiDefaultSubMeshBox;
+    if (overall.isValid()) {
+        out.fromMinMax(overall);
+    }
+    return out;
+}
+
 // Writes the runs' vertices and indices into the mesh; false (reported, the mesh untouched) past the
 // vertex limit.
-bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, float canvasAlpha) {
+bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, float canvasAlpha,
+                          DynamicArray<MinMaxBox>& batchBounds) {
     int64_t total = 0;
     for (int32_t i = 0; i < count; ++i) {
         total += runs[i].vertexCount;
@@ -165,24 +198,20 @@ bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, flo
         mesh.setSubMeshIndicesRaw(i, static_cast<uint32_t>(runs[i].vertexCount / 4) * 6, nullptr,
                                   kMeshTopologyTriangles, kUiChunkIndexFlags);
     }
-    // The canvas tint byte: alpha times the byte maximum, rounded.
-    const float tintByte = std::floor(canvasAlpha * kUiByteMax + kUiRoundingHalf);
-    const float tintAlpha = std::clamp(tintByte, 0.0f, kUiByteMax) / kUiByteMax;
-    MinMaxBox overall;
-    overall.setEmpty();
+    const float tintAlpha = uiBatchCanvasTintAlpha(canvasAlpha);
+    MinMaxBox empty;
+    empty.setEmpty();
+    batchBounds.resize(static_cast<size_t>(count), empty);
     int32_t w = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (runs[i].geometry == 0) {
             continue;
         }
-        MinMaxBox runBounds;
-        runBounds.setEmpty();
+        MinMaxBox& runBounds = batchBounds[static_cast<size_t>(i)];
         uiBatchWriteRunVertices(w, mesh, runs[i], tintAlpha, runBounds);
         SubMesh& sub = mesh.subMeshes[static_cast<size_t>(i)];
         if (runBounds.isValid()) {
             sub.localBounds.fromMinMax(runBounds);
-            overall.encapsulate(runBounds.min);
-            overall.encapsulate(runBounds.max);
         } else {
             sub.localBounds = kUiDefaultSubMeshBox;
         }
@@ -200,11 +229,7 @@ bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, flo
     for (int32_t i = 0; i < count; ++i) {
         mesh.updateSubMeshVertexRange(i);
     }
-    CenterExtentBox box = kUiDefaultSubMeshBox;
-    if (overall.isValid()) {
-        box.fromMinMax(overall);
-    }
-    mesh.setLocalBoundsRaw(box);
+    mesh.setLocalBoundsRaw(uiBatchMeshBox(batchBounds));
     mesh.markModified(true, true);
     return true;
 }
@@ -221,11 +246,42 @@ MaterialPropertyBlock* uiBatchMakeTextureBlock(int32_t textureId) {
     return block;
 }
 
-void uiBatchFillChunkOutput(UiChunkOutput& chunk, const UiBatchRun* runs, int32_t count, float canvasAlpha) {
+// Where each batch's entries and vertices lie, for a later rewrite of one batch alone.
+void uiBatchRecordLayout(UiChunkOutput& chunk, const UiBatchEntry* entries, const UiBatchRun* runs,
+                         int32_t count) {
+    chunk.batchEntryStart.resize(static_cast<size_t>(count) + 1, 0);
+    chunk.batchFirstVertex.resize(static_cast<size_t>(count) + 1, 0);
+    int32_t entryTotal = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        entryTotal += runs[i].geometry != 0 ? runs[i].entryCount : 0;
+    }
+    chunk.batchEntries.resize(static_cast<size_t>(entryTotal), 0);
+    int32_t e = 0;
+    int32_t w = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        chunk.batchEntryStart[static_cast<size_t>(i)] = e;
+        chunk.batchFirstVertex[static_cast<size_t>(i)] = w;
+        if (runs[i].geometry == 0) {
+            continue;
+        }
+        for (int32_t k = 0; k < runs[i].entryCount; ++k) {
+            chunk.batchEntries[static_cast<size_t>(e++)] = static_cast<int32_t>(runs[i].first[k] - entries);
+        }
+        w += runs[i].vertexCount;
+    }
+    chunk.batchEntryStart[static_cast<size_t>(count)] = e;
+    chunk.batchFirstVertex[static_cast<size_t>(count)] = w;
+}
+
+void uiBatchFillChunkOutput(UiChunkOutput& chunk, const UiBatchEntry* entries, const UiBatchRun* runs,
+                            int32_t count, float canvasAlpha) {
     // A chunk whose mesh could not be filled keeps no batches: nothing may draw its missing sub-meshes.
-    if (chunk.mesh == nullptr || !uiBatchFillChunkMesh(*chunk.mesh, runs, count, canvasAlpha)) {
+    if (chunk.mesh == nullptr ||
+        !uiBatchFillChunkMesh(*chunk.mesh, runs, count, canvasAlpha, chunk.batchBounds)) {
+        chunk.batchBounds.clear();
         return;
     }
+    uiBatchRecordLayout(chunk, entries, runs, count);
     chunk.materials.resize(static_cast<size_t>(count), 0);
     chunk.propertyBlocks.resize(static_cast<size_t>(count), nullptr);
     chunk.nestedFlags.resize(static_cast<size_t>(count), 0);
@@ -245,7 +301,9 @@ void uiBatchFillChunkOutput(UiChunkOutput& chunk, const UiBatchRun* runs, int32_
 } // namespace
 
 UiChunkOutput::UiChunkOutput()
-    : materials(kMemLabelUiCanvas), propertyBlocks(kMemLabelUiCanvas), nestedFlags(kMemLabelUiCanvas) {}
+    : materials(kMemLabelUiCanvas), propertyBlocks(kMemLabelUiCanvas), nestedFlags(kMemLabelUiCanvas),
+      batchEntryStart(kMemLabelUiCanvas), batchEntries(kMemLabelUiCanvas),
+      batchFirstVertex(kMemLabelUiCanvas), batchBounds(kMemLabelUiCanvas) {}
 
 int32_t uiEntryQuadVertexCount(const UiBatchEntry& entry) {
     if (entry.vertices == nullptr || entry.vertexCount <= 0) {
@@ -525,6 +583,10 @@ void clearChunkOutputs(UiChunkOutputMap& outputs) {
         chunk.materials.clear();
         // A chunk that this build does not reach must not keep markers for batches it no longer has.
         chunk.nestedFlags.clear();
+        chunk.batchEntryStart.clear();
+        chunk.batchEntries.clear();
+        chunk.batchFirstVertex.clear();
+        chunk.batchBounds.clear();
     }
 }
 
@@ -546,7 +608,7 @@ void buildCanvasBatches(const UiBatchEntry* entries, int32_t count, float canvas
         h += runs[i].vertexCount;
         if (h > kUiChunkVertexLimit) {
             if (i > e) {
-                uiBatchFillChunkOutput(uiBatchEnsureChunk(outputs, f), runs.data() + e,
+                uiBatchFillChunkOutput(uiBatchEnsureChunk(outputs, f), entries, runs.data() + e,
                                        static_cast<int32_t>(i - e), canvasAlpha);
             }
             ++f;
@@ -556,9 +618,82 @@ void buildCanvasBatches(const UiBatchEntry* entries, int32_t count, float canvas
         }
     }
     if (!runs.empty()) {
-        uiBatchFillChunkOutput(uiBatchEnsureChunk(outputs, f), runs.data() + e,
+        uiBatchFillChunkOutput(uiBatchEnsureChunk(outputs, f), entries, runs.data() + e,
                                static_cast<int32_t>(runs.size() - e), canvasAlpha);
     }
+}
+
+namespace {
+
+// The chunk's recorded layout is whole: one start per batch and one past the last, inside its arrays and
+// its mesh.
+bool uiBatchLayoutIsWhole(const UiChunkOutput& chunk, int32_t entryCount) {
+    const size_t c = static_cast<size_t>(chunk.batchCount());
+    if (chunk.batchEntryStart.size() != c + 1 || chunk.batchFirstVertex.size() != c + 1 ||
+        chunk.batchBounds.size() != c || chunk.mesh == nullptr ||
+        findObjectByInstanceId(chunk.meshInstanceId) != chunk.mesh ||
+        static_cast<size_t>(chunk.mesh->getSubMeshCount()) != c ||
+        static_cast<size_t>(chunk.batchEntryStart[c]) != chunk.batchEntries.size() ||
+        chunk.batchFirstVertex[c] > static_cast<int32_t>(chunk.mesh->getVertexCount())) {
+        return false;
+    }
+    for (int32_t index : chunk.batchEntries) {
+        if (index < 0 || index >= entryCount) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool rewriteChangedCanvasBatches(const UiBatchEntry* entries, int32_t count, const uint8_t* changed,
+                                 float canvasAlpha, UiChunkOutputMap& outputs) {
+    const float tintAlpha = uiBatchCanvasTintAlpha(canvasAlpha);
+    for (auto& [index, chunk] : outputs) {
+        (void)index;
+        if (chunk.batchCount() == 0) {
+            continue;
+        }
+        if (!uiBatchLayoutIsWhole(chunk, count)) {
+            return false;
+        }
+        bool rewritten = false;
+        for (int32_t i = 0; i < chunk.batchCount(); ++i) {
+            const auto at = static_cast<size_t>(i);
+            const int32_t* first = chunk.batchEntries.data() + chunk.batchEntryStart[at];
+            const int32_t entryCount = chunk.batchEntryStart[at + 1] - chunk.batchEntryStart[at];
+            if (chunk.nestedFlags[at] != 0 ||
+                std::none_of(first, first + entryCount, [&](int32_t k) { return changed[k] != 0; })) {
+                continue;
+            }
+            // The batch's quads must still fill exactly its vertices.
+            int32_t vertices = 0;
+            for (int32_t k = 0; k < entryCount; ++k) {
+                vertices += uiEntryQuadVertexCount(entries[first[k]]);
+            }
+            if (vertices != chunk.batchFirstVertex[at + 1] - chunk.batchFirstVertex[at]) {
+                return false;
+            }
+            MinMaxBox& bounds = chunk.batchBounds[at];
+            bounds.setEmpty();
+            uiBatchWriteEntries(
+                chunk.batchFirstVertex[at], *chunk.mesh, entryCount,
+                [&](int32_t k) -> const UiBatchEntry& { return entries[first[k]]; }, tintAlpha, bounds);
+            SubMesh& sub = chunk.mesh->subMeshes[at];
+            if (bounds.isValid()) {
+                sub.localBounds.fromMinMax(bounds);
+            } else {
+                sub.localBounds = kUiDefaultSubMeshBox;
+            }
+            rewritten = true;
+        }
+        if (rewritten) {
+            chunk.mesh->setLocalBoundsRaw(uiBatchMeshBox(chunk.batchBounds));
+            chunk.mesh->markModified(true, false);
+        }
+    }
+    return true;
 }
 
 } // namespace vireo

@@ -239,10 +239,23 @@ bool UiCanvas::prepareForDrawing(int32_t* outBatchCount) {
     if (UiCanvasManager* manager = getUiCanvasManager()) {
         manager->flushPendingRenderers(this);
     }
+    // Entries whose batching stayed as it was have only their own batches written again, while the canvas
+    // alpha is the one the batches were built with; any other change builds every batch anew.
+    const auto entryCount = static_cast<int32_t>(batchList.entries.size());
+    if (batchList.entriesDirty == 0 && batchList.entriesChanged != 0) {
+        if (a != batchList.builtCanvasAlpha || batchList.changedEntries.size() != batchList.entries.size() ||
+            !rewriteChangedCanvasBatches(batchList.entries.data(), entryCount,
+                                         batchList.changedEntries.data(), a, chunkOutputs)) {
+            batchList.entriesDirty = 1;
+        }
+        batchList.clearChangedEntries();
+        markBoundsDirty();
+    }
     if (batchList.entriesDirty != 0) {
-        const int32_t count = a > 0.0f ? static_cast<int32_t>(batchList.entries.size()) : 0;
-        buildCanvasBatches(batchList.entries.data(), count, a, chunkOutputs);
+        buildCanvasBatches(batchList.entries.data(), a > 0.0f ? entryCount : 0, a, chunkOutputs);
         batchList.entriesDirty = 0;
+        batchList.clearChangedEntries();
+        batchList.builtCanvasAlpha = a;
         markBoundsDirty();
     }
     const int32_t batches = countBatches();
