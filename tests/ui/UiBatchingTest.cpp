@@ -1,19 +1,21 @@
 // UI batching: the depths of overlapping entries (shared batches, pushes above other materials, touching
 // rectangles, dropped entries), the chunk limit of 65535 vertices (one report, that run not drawn, and no
 // batches kept over a chunk whose mesh could not be filled), quads only (vertex counts that are not a
-// multiple of 4 and negative counts), a canvas of alpha 0; and through the canvas: 1000 elements of one
-// material and two textures drawn in two device draws, a change of one element rebuilding only from the
-// pending renderer while a frame without change rebuilds nothing, a change that keeps an element's batching
-// writing only its batch again (and any other change, or a new canvas alpha, building every batch),
-// moving the canvas without re-batching, masks closing before an outside renderer, and the renderers' draw
-// indices.
+// multiple of 4 and negative counts), a canvas of alpha 0, vertices carried by a matrix and tinted one by
+// one; and through the canvas: 1000 elements of one material and two textures drawn in two device draws, a
+// change of one element rebuilding only from the pending renderer while a frame without change rebuilds
+// nothing, a change that keeps an element's batching writing only its batch again (and any other change,
+// or a new canvas alpha, building every batch), moving the canvas without re-batching, masks closing before
+// an outside renderer, and the renderers' draw indices.
 
 #include "UiCanvasWorld.h"
 
+#include "core/containers/NumericHelpers.h"
 #include "support/ReportCapture.h"
 #include "ui/canvas/UiBatchBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -397,6 +399,55 @@ TEST_F(UiBatchingTest, AChangeOfOneElementWritesOnlyItsBatchAgain) {
         EXPECT_EQ(uiTestMeshVertexBytes(*rebuilt.mesh), written);
         const CenterExtentBox rebuiltBox = rebuilt.mesh->subMeshes[static_cast<size_t>(batch)].localBounds;
         EXPECT_EQ(std::memcmp(&rebuiltBox, &writtenBox, sizeof(CenterExtentBox)), 0);
+    }
+}
+
+// Vertices carried into canvas space: a matrix that only moves and one that turns and scales give the
+// positions, directions (the normal matrix divided by the first column's length) and tinted colours this
+// test computes itself, each vertex of its own colour (so that no vertex takes its neighbour's), and the
+// bounds of the positions.
+TEST_F(UiBatchingTest, VerticesAreCarriedByTheMatrixAndTintedOneByOne) {
+    Matrix4x4 moves;
+    moves.setTranslation(Vector3{5.0f, -3.0f, 2.0f});
+    Matrix4x4 turnsAndScales;
+    // A quarter turn about z and a scale of 2: x goes to 2y, y to -2x.
+    turnsAndScales.setAxesAndPosition(Vector3{1.0f, 2.0f, 0.0f}, Vector3{0.0f, 2.0f, 0.0f},
+                                      Vector3{-2.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 2.0f});
+    const ColorRGBA tint{0.5f, 1.0f, 0.25f, 0.5f};
+    for (const Matrix4x4* m : {&moves, &turnsAndScales}) {
+        UiVertex in[4];
+        makeUiQuad(in, 1.0f, 2.0f, 3.0f, 4.0f);
+        const uint8_t colors[4][4] = {
+            {255, 255, 255, 255}, {200, 100, 50, 255}, {200, 100, 50, 128}, {0, 10, 20, 30}};
+        for (int i = 0; i < 4; ++i) {
+            std::memcpy(in[i].color, colors[i], 4);
+        }
+        UiVertex out[4];
+        MinMaxBox bounds;
+        bounds.setEmpty();
+        transformUiVertices(in, out, 4, *m, tint, bounds);
+        const float* a = m->m;
+        const float scale = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const Vector3 p = in[i].position;
+            EXPECT_FLOAT_EQ(out[i].position.x, a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12]);
+            EXPECT_FLOAT_EQ(out[i].position.y, a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13]);
+            EXPECT_FLOAT_EQ(out[i].position.z, a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]);
+            // The normal (0, 0, -1) and the tangent (1, 0, 0, -1) through the normal matrix.
+            EXPECT_FLOAT_EQ(out[i].normal.z, -a[10] / scale);
+            EXPECT_FLOAT_EQ(out[i].tangent.x, a[0] / scale);
+            EXPECT_FLOAT_EQ(out[i].tangent.y, a[1] / scale);
+            EXPECT_EQ(out[i].tangent.w, -1.0f);
+            const float tints[4] = {tint.r, tint.g, tint.b, tint.a};
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(out[i].color[k], unitFloatToByte(colors[i][k] / 255.0f * tints[k])) << k;
+            }
+            EXPECT_EQ(out[i].uv0.x, in[i].uv0.x);
+            EXPECT_EQ(out[i].uv0.y, in[i].uv0.y);
+            EXPECT_GE(out[i].position.x, bounds.min.x);
+            EXPECT_LE(out[i].position.y, bounds.max.y);
+        }
     }
 }
 

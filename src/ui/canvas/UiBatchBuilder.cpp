@@ -518,43 +518,85 @@ const float* uiByteChannelTable(bool linear) {
 
 } // namespace
 
+namespace {
+
+// The vertex colour tinted and packed: each channel (R, G and B through the colour space's table) times its
+// tint, in the device's byte order.
+struct UiColorPacker {
+    const float* rgbTable;
+    const float* alphaTable;
+    float tints[4];
+    bool bgra;
+
+    void pack(const uint8_t in[4], uint8_t out[4]) const {
+        uint8_t rgb[3];
+        for (int k = 0; k < 3; ++k) {
+            rgb[k] = unitFloatToByte(rgbTable[in[k]] * tints[k]);
+        }
+        out[0] = bgra ? rgb[2] : rgb[0];
+        out[1] = rgb[1];
+        out[2] = bgra ? rgb[0] : rgb[2];
+        out[3] = unitFloatToByte(alphaTable[in[3]] * tints[3]);
+    }
+};
+
+// True when the matrix's 3 x 3 part is the identity: the matrix only moves.
+bool uiMatrixOnlyTranslates(const float* a) {
+    return a[0] == 1.0f && a[1] == 0.0f && a[2] == 0.0f && a[4] == 0.0f && a[5] == 1.0f && a[6] == 0.0f &&
+           a[8] == 0.0f && a[9] == 0.0f && a[10] == 1.0f;
+}
+
+} // namespace
+
 void transformUiVertices(const UiVertex* in, UiVertex* out, int32_t count, const Matrix4x4& m,
                          const ColorRGBA& tint, MinMaxBox& bounds) {
     const bool linear = getActiveColorSpace() == 1;
-    const bool bgra = getGraphicsCaps().swapsVertexColorRedBlue != 0;
+    const UiColorPacker packer{uiByteChannelTable(linear),
+                               uiByteChannelTable(false),
+                               {tint.r, tint.g, tint.b, tint.a},
+                               getGraphicsCaps().swapsVertexColorRedBlue != 0};
     const float columnLength = std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]);
     const float normalScale = columnLength > kUiTinyLength ? 1.0f / columnLength : 1.0f;
     const float* a = m.m;
+    // A matrix that only moves (the usual one of a UI element) leaves the directions as they are.
+    const bool translateOnly = uiMatrixOnlyTranslates(a);
     // The matrix's direction columns scaled for the normal and tangent.
     const float d[9] = {a[0] * normalScale, a[1] * normalScale, a[2] * normalScale,
                         a[4] * normalScale, a[5] * normalScale, a[6] * normalScale,
                         a[8] * normalScale, a[9] * normalScale, a[10] * normalScale};
-    const float* rgbTable = uiByteChannelTable(linear);
-    const float* alphaTable = uiByteChannelTable(false);
-    const float tints[3] = {tint.r, tint.g, tint.b};
     Vector3 low = bounds.min;
     Vector3 high = bounds.max;
+    // The last colour packed: the vertices of a quad mostly share theirs.
+    uint8_t lastIn[4] = {0, 0, 0, 0};
+    uint8_t lastOut[4] = {0, 0, 0, 0};
+    if (count > 0) {
+        std::memcpy(lastIn, in[0].color, 4);
+        packer.pack(lastIn, lastOut);
+    }
     for (int32_t i = 0; i < count; ++i) {
         const UiVertex& v = in[i];
         UiVertex& o = out[i];
         const Vector3 p = v.position;
-        o.position = Vector3{a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12],
-                             a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
-                             a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
-        const Vector3 n = v.normal;
-        o.normal = Vector3{d[0] * n.x + d[3] * n.y + d[6] * n.z, d[1] * n.x + d[4] * n.y + d[7] * n.z,
-                           d[2] * n.x + d[5] * n.y + d[8] * n.z};
-        const Vector4 t = v.tangent;
-        o.tangent = Vector4{d[0] * t.x + d[3] * t.y + d[6] * t.z, d[1] * t.x + d[4] * t.y + d[7] * t.z,
-                            d[2] * t.x + d[5] * t.y + d[8] * t.z, t.w};
-        uint8_t rgb[3];
-        for (int k = 0; k < 3; ++k) {
-            rgb[k] = unitFloatToByte(rgbTable[v.color[k]] * tints[k]);
+        if (translateOnly) {
+            o.position = Vector3{p.x + a[12], p.y + a[13], p.z + a[14]};
+            o.normal = v.normal;
+            o.tangent = v.tangent;
+        } else {
+            o.position = Vector3{a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12],
+                                 a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
+                                 a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
+            const Vector3 n = v.normal;
+            o.normal = Vector3{d[0] * n.x + d[3] * n.y + d[6] * n.z, d[1] * n.x + d[4] * n.y + d[7] * n.z,
+                               d[2] * n.x + d[5] * n.y + d[8] * n.z};
+            const Vector4 t = v.tangent;
+            o.tangent = Vector4{d[0] * t.x + d[3] * t.y + d[6] * t.z, d[1] * t.x + d[4] * t.y + d[7] * t.z,
+                                d[2] * t.x + d[5] * t.y + d[8] * t.z, t.w};
         }
-        o.color[0] = bgra ? rgb[2] : rgb[0];
-        o.color[1] = rgb[1];
-        o.color[2] = bgra ? rgb[0] : rgb[2];
-        o.color[3] = unitFloatToByte(alphaTable[v.color[3]] * tint.a);
+        if (std::memcmp(v.color, lastIn, 4) != 0) {
+            std::memcpy(lastIn, v.color, 4);
+            packer.pack(lastIn, lastOut);
+        }
+        std::memcpy(o.color, lastOut, 4);
         o.uv0 = v.uv0;
         o.uv1 = v.uv1;
         componentMin3(low, low, o.position);

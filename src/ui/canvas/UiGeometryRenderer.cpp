@@ -288,7 +288,8 @@ void UiGeometryRenderer::applyTo(UiBatchSlot& slot, uint16_t bits, bool closing)
     }
     UiBatchEntry& entry = list.entries[static_cast<size_t>(slot.entryIndex)];
     const UiBatchingOf before = uiBatchingOf(entry);
-    Transform* own = uiRendererTransformOf(*this);
+    // Only the matrix and the alpha read the transform.
+    Transform* own = (bits & (kUiDirtyMatrix | kUiDirtyAlpha)) != 0 ? uiRendererTransformOf(*this) : nullptr;
     if ((bits & kUiDirtyLink) != 0) {
         entry.linkIndex = closing ? (mainSlot.isLinked() ? mainSlot.entryIndex : -1) : slot.entryIndex;
     }
