@@ -33,8 +33,17 @@ constexpr uint32_t kUiChunkMeshInheritedFlags = 13;
 constexpr CenterExtentBox kUiDefaultSubMeshBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 template <typename T> using UiScratchArray = std::vector<T, LabeledAllocator<T, kMemLabelUiCanvas>>;
 
-// Reserve-only 16-bit indices without a bounds pass.
-constexpr uint32_t kUiChunkIndexFlags = kIndices16Bit | kIndicesReserveOnly | kIndicesSkipBounds;
+// The colour space and byte order vertices are written in, read once for a whole batch: the byte channel
+// tables of the vertex colours (R, G and B through the gamma curve in linear space) and the device's order.
+struct UiVertexSpace {
+    bool linear;
+    bool bgra;
+    const float* rgbTable;
+    const float* alphaTable;
+};
+UiVertexSpace uiVertexSpaceNow();
+void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
+                         const Matrix4x4& m, const ColorRGBA& tint, MinMaxBox& bounds);
 
 int32_t uiBatchMainTextureNameId() {
     static const int32_t id = NameId(kUiMainTextureProperty).id;
@@ -120,8 +129,8 @@ UiChunkOutput& uiBatchEnsureChunk(UiChunkOutputMap& outputs, int32_t index) {
     return output;
 }
 
-ColorRGBA uiBatchToActiveSpace(const ColorRGBA& c) {
-    if (getActiveColorSpace() != 1) {
+ColorRGBA uiBatchToActiveSpace(const UiVertexSpace& space, const ColorRGBA& c) {
+    if (!space.linear) {
         return c;
     }
     return ColorRGBA{gammaToLinearChannel(c.r), gammaToLinearChannel(c.g), gammaToLinearChannel(c.b), c.a};
@@ -137,7 +146,8 @@ float uiBatchCanvasTintAlpha(float canvasAlpha) {
 template <typename EntryAt>
 void uiBatchWriteEntries(int32_t w, Mesh& mesh, int32_t entryCount, EntryAt entryAt, float canvasTintAlpha,
                          MinMaxBox& bounds) {
-    const ColorRGBA t = uiBatchToActiveSpace(ColorRGBA{1.0f, 1.0f, 1.0f, canvasTintAlpha});
+    const UiVertexSpace space = uiVertexSpaceNow();
+    const ColorRGBA t = uiBatchToActiveSpace(space, ColorRGBA{1.0f, 1.0f, 1.0f, canvasTintAlpha});
     auto* out = reinterpret_cast<UiVertex*>(mesh.vertexData.data);
     for (int32_t e = 0; e < entryCount; ++e) {
         const UiBatchEntry& entry = entryAt(e);
@@ -145,9 +155,9 @@ void uiBatchWriteEntries(int32_t w, Mesh& mesh, int32_t entryCount, EntryAt entr
         if (n <= 0) {
             continue;
         }
-        const ColorRGBA c = uiBatchToActiveSpace(entry.color);
+        const ColorRGBA c = uiBatchToActiveSpace(space, entry.color);
         const ColorRGBA tint{t.r * c.r, t.g * c.g, t.b * c.b, t.a * c.a * entry.alpha};
-        transformUiVertices(entry.vertices, out + w, n, entry.toCanvas, tint, bounds);
+        uiTransformVertices(space, entry.vertices, out + w, n, entry.toCanvas, tint, bounds);
         w += n;
     }
 }
@@ -193,11 +203,11 @@ bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, flo
     }
     const auto t = static_cast<uint32_t>(total);
     mesh.resizeVertices(t, kChannelMaskAll, kDefaultVertexStreamMasks, kDefaultVertexFormats);
-    mesh.setSubMeshCount(count, false);
+    UiScratchArray<uint32_t> indexCounts(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        mesh.setSubMeshIndicesRaw(i, static_cast<uint32_t>(runs[i].vertexCount / 4) * 6, nullptr,
-                                  kMeshTopologyTriangles, kUiChunkIndexFlags);
+        indexCounts[static_cast<size_t>(i)] = static_cast<uint32_t>(runs[i].vertexCount / 4) * 6;
     }
+    mesh.reserveSubMeshIndices(indexCounts.data(), count, kMeshTopologyTriangles);
     const float tintAlpha = uiBatchCanvasTintAlpha(canvasAlpha);
     MinMaxBox empty;
     empty.setEmpty();
@@ -226,8 +236,12 @@ bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, flo
         std::memcpy(indices, quad, sizeof(quad));
         indices += 6;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        mesh.updateSubMeshVertexRange(i);
+    // Each run's indices name exactly its own vertices, from its first one on.
+    for (int32_t i = 0, first = 0; i < count; first += runs[i].vertexCount, ++i) {
+        SubMesh& sub = mesh.subMeshes[static_cast<size_t>(i)];
+        const bool drawn = sub.indexCount > 0 && runs[i].vertexCount > 0;
+        sub.firstVertex = drawn ? static_cast<uint32_t>(first) : 0;
+        sub.vertexCount = drawn ? static_cast<uint32_t>(runs[i].vertexCount) : 0;
     }
     mesh.setLocalBoundsRaw(uiBatchMeshBox(batchBounds));
     mesh.markModified(true, true);
@@ -318,11 +332,17 @@ bool uiRectanglesOverlap(const Rect& a, const Rect& b) {
 
 namespace {
 
+// What the depth search reads of an entry, packed together (the entries themselves are large).
+struct UiDepthItem {
+    Rect rect;
+    int32_t material;
+    int32_t texture;
+};
+
 // The depth entry s takes from an earlier entry j it overlaps: the same batch shares its depth, another
 // goes above it.
-inline int32_t uiDepthAbove(const UiBatchEntry* entries, const UiSortKey* keys, int32_t j, int32_t s) {
-    const bool sameBatch =
-        entries[j].material == entries[s].material && entries[j].texture == entries[s].texture;
+inline int32_t uiDepthAbove(const UiDepthItem* items, const UiSortKey* keys, int32_t j, int32_t s) {
+    const bool sameBatch = items[j].material == items[s].material && items[j].texture == items[s].texture;
     return sameBatch ? keys[j].depth : keys[j].depth + 1;
 }
 
@@ -334,11 +354,11 @@ struct UiDepthGrid {
     static constexpr int32_t kMaxSide = 64;
     static constexpr int32_t kMaxCells = 16;
 
-    UiDepthGrid(const UiBatchEntry* entries, int32_t count, const UiSortKey* keys) {
+    UiDepthGrid(const UiDepthItem* items, int32_t count, const UiSortKey* keys) {
         float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
         bool any = false;
         for (int32_t s = 0; s < count; ++s) {
-            const Rect& r = entries[s].canvasRect;
+            const Rect& r = items[s].rect;
             if (keys[s].depth < 0 || !uiRectIsFinite(r)) {
                 continue;
             }
@@ -356,6 +376,8 @@ struct UiDepthGrid {
         cellW = any && maxX > minX ? (maxX - minX) / static_cast<float>(side) : 1.0f;
         cellH = any && maxY > minY ? (maxY - minY) / static_cast<float>(side) : 1.0f;
         heads.assign(static_cast<size_t>(side * side), -1);
+        // Most rectangles touch a few cells.
+        nodes.reserve(static_cast<size_t>(count) * 4);
     }
     static bool uiRectIsFinite(const Rect& r) {
         return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
@@ -408,12 +430,15 @@ struct UiDepthGrid {
 } // namespace
 
 void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* keys) {
+    UiScratchArray<UiDepthItem> items(static_cast<size_t>(std::max(count, 0)));
     for (int32_t s = 0; s < count; ++s) {
         const UiBatchEntry& entry = entries[s];
         keys[s] =
             UiSortKey{uiBatchIsDropped(entry) ? -1 : 0, s, entry.linkIndex, entry.material, entry.texture};
+        items[static_cast<size_t>(s)] = UiDepthItem{entry.canvasRect, entry.material, entry.texture};
     }
-    UiDepthGrid grid(entries, count, keys);
+    const UiDepthItem* item = items.data();
+    UiDepthGrid grid(item, count, keys);
     // The last entry that looked at j (each earlier entry counts once however many cells they share).
     UiScratchArray<int32_t> seenBy(static_cast<size_t>(count), -1);
     // No entry can take more than the greatest depth so far plus one: the search of an entry stops there
@@ -423,12 +448,12 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
         if (keys[s].depth < 0) {
             continue;
         }
-        const Rect& r = entries[s].canvasRect;
+        const Rect& r = item[s].rect;
         const int32_t ceiling = deepest + 1;
         int32_t depth = 0;
         const auto consider = [&](int32_t j) {
-            if (uiRectanglesOverlap(entries[j].canvasRect, r)) {
-                depth = std::max(depth, uiDepthAbove(entries, keys, j, s));
+            if (uiRectanglesOverlap(item[j].rect, r)) {
+                depth = std::max(depth, uiDepthAbove(item, keys, j, s));
             }
             return depth >= ceiling;
         };
@@ -546,15 +571,16 @@ bool uiMatrixOnlyTranslates(const float* a) {
            a[8] == 0.0f && a[9] == 0.0f && a[10] == 1.0f;
 }
 
-} // namespace
-
-void transformUiVertices(const UiVertex* in, UiVertex* out, int32_t count, const Matrix4x4& m,
-                         const ColorRGBA& tint, MinMaxBox& bounds) {
+UiVertexSpace uiVertexSpaceNow() {
     const bool linear = getActiveColorSpace() == 1;
-    const UiColorPacker packer{uiByteChannelTable(linear),
-                               uiByteChannelTable(false),
-                               {tint.r, tint.g, tint.b, tint.a},
-                               getGraphicsCaps().swapsVertexColorRedBlue != 0};
+    return UiVertexSpace{linear, getGraphicsCaps().swapsVertexColorRedBlue != 0, uiByteChannelTable(linear),
+                         uiByteChannelTable(false)};
+}
+
+void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
+                         const Matrix4x4& m, const ColorRGBA& tint, MinMaxBox& bounds) {
+    const UiColorPacker packer{
+        space.rgbTable, space.alphaTable, {tint.r, tint.g, tint.b, tint.a}, space.bgra};
     const float columnLength = std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]);
     const float normalScale = columnLength > kUiTinyLength ? 1.0f / columnLength : 1.0f;
     const float* a = m.m;
@@ -606,6 +632,13 @@ void transformUiVertices(const UiVertex* in, UiVertex* out, int32_t count, const
         bounds.min = low;
         bounds.max = high;
     }
+}
+
+} // namespace
+
+void transformUiVertices(const UiVertex* in, UiVertex* out, int32_t count, const Matrix4x4& m,
+                         const ColorRGBA& tint, MinMaxBox& bounds) {
+    uiTransformVertices(uiVertexSpaceNow(), in, out, count, m, tint, bounds);
 }
 
 void clearChunkOutputs(UiChunkOutputMap& outputs) {
