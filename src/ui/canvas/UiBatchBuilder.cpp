@@ -373,8 +373,8 @@ struct UiDepthGrid {
         side = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<float>(count))), 1, kMaxSide);
         originX = minX;
         originY = minY;
-        cellW = any && maxX > minX ? (maxX - minX) / static_cast<float>(side) : 1.0f;
-        cellH = any && maxY > minY ? (maxY - minY) / static_cast<float>(side) : 1.0f;
+        cellW = any && maxX > minX ? static_cast<float>(side) / (maxX - minX) : 1.0f;
+        cellH = any && maxY > minY ? static_cast<float>(side) / (maxY - minY) : 1.0f;
         heads.assign(static_cast<size_t>(side * side), -1);
         // Most rectangles touch a few cells.
         nodes.reserve(static_cast<size_t>(count) * 4);
@@ -383,9 +383,14 @@ struct UiDepthGrid {
         return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
                std::isfinite(r.height) && std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
     }
-    int32_t cellOf(float value, float origin, float size) const {
-        const float at = std::floor((value - origin) / size);
-        return static_cast<int32_t>(std::clamp(at, 0.0f, static_cast<float>(side - 1)));
+    // The cell of a coordinate: (value - origin) / size, cut to the grid (the same monotone mapping for
+    // every rectangle, so that a point two rectangles share lies in a cell both are listed in).
+    int32_t cellOf(float value, float origin, float inverseSize) const {
+        const float at = (value - origin) * inverseSize;
+        if (!(at > 0.0f)) {
+            return 0;
+        }
+        return at >= static_cast<float>(side) ? side - 1 : std::min(static_cast<int32_t>(at), side - 1);
     }
     // The cell range of r; false when r goes to the large list.
     bool cellsOf(const Rect& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
@@ -420,6 +425,7 @@ struct UiDepthGrid {
     int32_t side = 1;
     float originX = 0.0f;
     float originY = 0.0f;
+    // Cells per unit across and up.
     float cellW = 1.0f;
     float cellH = 1.0f;
     UiScratchArray<int32_t> heads;
