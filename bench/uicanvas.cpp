@@ -1,12 +1,15 @@
-// UI canvas: rebuilding 1,000 one-quad UI geometry renderers of two textures on a screen-overlay canvas with
-// every colour changed (the colours set, the pending changes applied, the batch depths assigned, the
-// batches and their chunk mesh built) against Dear ImGui building its draw list for the same 1,000 quads in
-// the same colours with the same two textures (one draw-list channel per texture, merged: two draw
-// commands, as our two batches) - counter "ratio" = ImGui seconds / ours, the aim at least 1 / 1.5; and a
-// frame with no change against the full rebuild - counter "noChange" = no-change seconds / rebuild seconds,
-// the aim at most 0.05. Both sides in the same loop; the quads do not overlap (a grid), so each texture is
-// one batch. A second case lays the quads on top of each other (the batch-depth search's worst case: 1,000
-// batches), against ImGui's draw list of the quads in their order (1,000 commands).
+// UI canvas: 1,000 one-quad UI geometry renderers of two textures on a screen-overlay canvas with every
+// colour changed, against Dear ImGui building its draw list for the same 1,000 quads in the same colours
+// with the same two textures (one draw-list channel per texture, merged: two draw commands, as our two
+// batches), in the same loop. Ours in two ways: the full rebuild (the colours set, the pending changes
+// applied, the batching invalidated as a moved element does: the batch depths assigned, the batches and
+// their chunk mesh built) - counter "ratio" = ImGui seconds / ours, the aim at least 1 / 1.5 - and the
+// colour change alone, which keeps the batching and writes the batches again in place - counter
+// "colourRatio" = ImGui seconds / ours; and a frame with no change against the full rebuild - counter
+// "noChange" = no-change seconds / rebuild seconds, the aim at most 0.05. The quads do not overlap (a
+// grid), so each texture is one batch. A second case lays the quads on top of each other (the batch-depth
+// search's worst case: 1,000 batches), against ImGui's draw list of the quads in their order (1,000
+// commands).
 #include "ui/canvas/UiCanvas.h"
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -161,10 +164,14 @@ struct UiBenchWorld {
             out[i].tangent = Vector4{1.0f, 0.0f, 0.0f, -1.0f};
         }
     }
-    // Every renderer's colour changed and the canvas made ready to draw: returns the batch count.
-    int32_t rebuild(int64_t frame) {
+    // Every renderer's colour changed and the canvas made ready to draw, its batches built anew when full
+    // (as when an element moved) or else written again in place: returns the batch count.
+    int32_t rebuild(int64_t frame, bool full) {
         for (int32_t i = 0; i < kUiBenchElements; ++i) {
             renderers[static_cast<size_t>(i)]->setColor(uiBenchColor(i, frame));
+        }
+        if (full) {
+            canvas->batchList.entriesDirty = 1;
         }
         int32_t batches = 0;
         canvas->prepareForDrawing(&batches);
@@ -241,15 +248,21 @@ void uiBenchRebuild(benchmark::State& state, bool overlapping) {
     int commands = 0;
 #endif
     double ourSeconds = 0.0;
+    double colourSeconds = 0.0;
     double noChangeSeconds = 0.0;
     int32_t batches = 0;
     int64_t frame = 0;
     for (auto _ : state) {
         ++frame;
         const auto ours = UiBenchClock::now();
-        batches = world.rebuild(frame);
+        batches = world.rebuild(frame, true);
         ourSeconds += std::chrono::duration<double>(UiBenchClock::now() - ours).count();
         state.PauseTiming();
+        // The next frame's colours alone: the batches written again in place.
+        ++frame;
+        const auto colour = UiBenchClock::now();
+        benchmark::DoNotOptimize(world.rebuild(frame, false));
+        colourSeconds += std::chrono::duration<double>(UiBenchClock::now() - colour).count();
         // A frame with no change.
         const auto still = UiBenchClock::now();
         benchmark::DoNotOptimize(world.canvas->prepareForDrawing());
@@ -266,6 +279,7 @@ void uiBenchRebuild(benchmark::State& state, bool overlapping) {
 #if VIREO_BENCH_IMGUI
     state.counters["imguiCommands"] = static_cast<double>(commands);
     state.counters["ratio"] = ourSeconds > 0.0 ? referenceSeconds / ourSeconds : 0.0;
+    state.counters["colourRatio"] = colourSeconds > 0.0 ? referenceSeconds / colourSeconds : 0.0;
 #endif
 }
 

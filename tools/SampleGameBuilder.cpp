@@ -15,6 +15,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
+#include "core/objects/ObjectReference.h"
 #include "core/objects/PersistentObjectProvider.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/mesh/Mesh.h"
@@ -57,7 +58,11 @@
 #include "serialize/TransferFlags.h"
 #include "support/PackageWriter.h"
 #include "system/FileSystem.h"
+#include "ui/UiAnchoredRect.h"
 #include "ui/WorldTextComponent.h"
+#include "ui/canvas/UiCanvas.h"
+#include "ui/canvas/UiGeometryRenderer.h"
+#include "ui/canvas/UiModule.h"
 #include "ui/fonts/FontAsset.h"
 #include "ui/screen/ScreenElements.h"
 #include "world/TimeManager.h"
@@ -424,6 +429,102 @@ void sampleBuilderWorldText(FontAsset* font, SampleBuilderPackage& package, int3
     package.add(nextLocalId++, renderer);
 }
 
+// The UI canvas's two shaders under the names its shared materials are made for: the default one draws the
+// texture tinted by the vertex colour, the font one takes only the alpha from the (glyph atlas) texture.
+inline constexpr char kSampleUiShaderSource[] = R"(shader "UI/Default" {
+    properties {
+        _MainTex ("Texture", 2d) = "white"
+    }
+    alternative {
+        tags { order = "translucent" }
+        pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
+            cull off depthtest always depthwrite off lighting off blend srcalpha oneminussrcalpha
+            stage _MainTex { combine texture * primary }
+        }
+    }
+})";
+inline constexpr char kSampleUiFontShaderSource[] = R"(shader "UI/Default Font" {
+    properties {
+        _MainTex ("Font", 2d) = "white"
+    }
+    alternative {
+        tags { order = "translucent" }
+        pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
+            cull off depthtest always depthwrite off lighting off blend srcalpha oneminussrcalpha
+            stage _MainTex { combine primary, texture * primary }
+        }
+    }
+})";
+
+void sampleBuilderUiShaders(SampleBuilderPackage& package, int32_t& nextLocalId,
+                            DynamicArray<Shader*>& shaders) {
+    const std::pair<const char*, const char*> kUiShaders[] = {
+        {kUiDefaultShaderName, kSampleUiShaderSource},
+        {kUiAlternateShaderName, kSampleUiFontShaderSource},
+    };
+    for (const auto& [name, source] : kUiShaders) {
+        auto* shader = static_cast<Shader*>(sampleBuilderMake(Shader::kClassId));
+        shader->setName(name);
+        shader->setSource(String(source));
+        package.add(nextLocalId++, shader);
+        shaders.pushBack(shader);
+    }
+}
+
+// A UI element: an entity whose transform is an anchored rectangle spanning the fractions low to high of
+// its parent's rectangle, under the parent when one is given.
+Entity* sampleBuilderUiElement(const char* name, Vector2 low, Vector2 high, Entity* parent,
+                               SampleBuilderPackage& package, int32_t& nextLocalId) {
+    auto* entity = static_cast<Entity*>(sampleBuilderMake(Entity::kClassId));
+    entity->setName(name);
+    auto* rect = static_cast<UiAnchoredRect*>(sampleBuilderMake(UiAnchoredRect::kClassId));
+    entity->attachComponent(rect);
+    if (parent != nullptr) {
+        rect->setParent(static_cast<Transform*>(parent->getTransform()));
+    }
+    rect->setAnchorLow(low);
+    rect->setAnchorHigh(high);
+    rect->setExtraSize(Vector2{0.0f, 0.0f});
+    package.add(nextLocalId++, entity);
+    package.add(nextLocalId++, rect);
+    return entity;
+}
+
+// The HUD panel in the frame's bottom-left corner: a screen-overlay canvas over the whole screen, the
+// panel's background with a label and a sprite inside it, each with its geometry renderer. The panel's
+// script gives the renderers their quads from the rectangles when the game starts.
+void sampleBuilderUiPanel(SampleBuilderPackage& package, int32_t& nextLocalId) {
+    Entity* canvasEntity = sampleBuilderUiElement("HUD", Vector2{0.0f, 0.0f}, Vector2{1.0f, 1.0f}, nullptr,
+                                                  package, nextLocalId);
+    auto* canvas = static_cast<UiCanvas*>(sampleBuilderMake(UiCanvas::kClassId));
+    canvasEntity->attachComponent(canvas);
+    canvas->setSpaceMode(kScreenOverlay);
+    package.add(nextLocalId++, canvas);
+    struct Element {
+        const char* name;
+        Vector2 low, high;
+        bool inPanel;
+    };
+    const Element kElements[] = {
+        {"HUD Panel", {0.03f, 0.04f}, {0.43f, 0.2f}, false},
+        {"HUD Label", {0.05f, 0.2f}, {0.7f, 0.8f}, true},
+        {"HUD Sprite", {0.75f, 0.15f}, {0.95f, 0.85f}, true},
+    };
+    Entity* panel = nullptr;
+    for (const Element& element : kElements) {
+        Entity* entity = sampleBuilderUiElement(element.name, element.low, element.high,
+                                                element.inPanel ? panel : canvasEntity, package, nextLocalId);
+        auto* renderer = static_cast<UiGeometryRenderer*>(sampleBuilderMake(UiGeometryRenderer::kClassId));
+        entity->attachComponent(renderer);
+        package.add(nextLocalId++, renderer);
+        if (panel == nullptr) {
+            panel = entity;
+        }
+    }
+}
+
 // A light of a type and colour on the entity.
 Light* sampleBuilderLight(Entity* entity, int32_t type, const ColorRGBA& colour, float intensity,
                           SampleBuilderPackage& package, int32_t& nextLocalId) {
@@ -750,6 +851,7 @@ int runSampleBuilder(const std::string& folder) {
     shaders.pushBack(skyMaterial->getShaderOrDefault());
     sampleBuilderSpriteShaders(startup, nextLocalId, shaders);
     FontAsset* font = sampleBuilderFont(startup, nextLocalId, shaders);
+    sampleBuilderUiShaders(startup, nextLocalId, shaders);
     sampleBuilderShaderLookup(startup, nextLocalId++, shaders);
     // A plane of 10 x 10 units scaled to 16 x 16 under a textured cube: the player.
     Entity* ground = sampleBuilderEntity("Ground", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
@@ -772,6 +874,7 @@ int runSampleBuilder(const std::string& folder) {
     // Text on the screen and in the world.
     sampleBuilderScreenText(font, startup, nextLocalId);
     sampleBuilderWorldText(font, startup, nextLocalId);
+    sampleBuilderUiPanel(startup, nextLocalId);
     // The director's script finds the player by name and turns it.
     Entity* director =
         sampleBuilderEntity("Director", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
@@ -810,10 +913,17 @@ int runSampleBuilder(const std::string& folder) {
         std::printf("vireo_sample_builder: wrote '%s' and '%s'\n", startupPath.c_str(), sharedPath.c_str());
     }
 
+    // By instance id: an object that owns others (a canvas its batch meshes) deletes them with itself.
     DynamicArray<Object*> live;
     findObjectsOfClass(kObjectClassId, &live, false);
+    std::vector<int32_t> liveIds;
     for (Object* object : live) {
-        deleteObject(object);
+        liveIds.push_back(object->getInstanceId());
+    }
+    for (int32_t id : liveIds) {
+        if (Object* object = ObjectReference::resolve(id)) {
+            deleteObject(object);
+        }
     }
     setManagerInTable(kManagerSlotScripts, nullptr);
     destroyMessageHandlerTable();

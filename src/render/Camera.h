@@ -303,6 +303,10 @@ private:
 // Optional process-wide hooks run before an explicit render (null: none).
 using CameraPreRenderHook = void (*)();
 void setCameraPreRenderHooks(CameraPreRenderHook first, CameraPreRenderHook second);
+// The optional process-wide hook an explicit render calls with its camera after the pre-render hooks and
+// before it culls: where the UI queues the canvases that camera draws (null: none).
+using CameraCanvasQueueHook = void (*)(Camera* camera);
+void setCameraCanvasQueueHook(CameraCanvasQueueHook hook);
 
 // The faces of a cube render, and the field of view of one face (degrees).
 inline constexpr int32_t kCubeFaceCount = 6;

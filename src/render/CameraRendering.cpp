@@ -39,6 +39,7 @@ namespace {
 
 CameraShaderGlobals g_cameraShaderGlobals;
 CameraPreRenderHook g_cameraPreRenderHooks[2] = {nullptr, nullptr};
+CameraCanvasQueueHook g_cameraCanvasQueueHook = nullptr;
 Plane g_deviceFrustumPlanes[6];
 
 float cameraRenderingGammaToLinear(float x) {
@@ -102,6 +103,10 @@ void setCameraPreRenderHooks(CameraPreRenderHook first, CameraPreRenderHook seco
     g_cameraPreRenderHooks[1] = second;
 }
 
+void setCameraCanvasQueueHook(CameraCanvasQueueHook hook) {
+    g_cameraCanvasQueueHook = hook;
+}
+
 // +x, -x, +y, -y, +z, -z: the rows of each face's rotation from world space into the face's view space
 // (which looks down its -z), so that a face sees the cube direction it is named after.
 const Vector3 kCubeFaceBasisRows[kCubeFaceCount][3] = {
@@ -120,6 +125,9 @@ void Camera::render(uint32_t flags, Shader* shader, const char* tag) {
         return;
     }
     cameraRenderingRunPreRenderUpdates();
+    if (g_cameraCanvasQueueHook != nullptr) {
+        g_cameraCanvasQueueHook(this);
+    }
     DeviceStateSaver saver;
     if ((flags & kCameraRenderNoStateSave) == 0) {
         saver.save();

@@ -12,11 +12,17 @@
 #include "math/VertexInputBindings.h"
 #include "render/Camera.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
+#include "serialize/ConvertingReader.h"
+#include "serialize/ReferenceRemapper.h"
+#include "serialize/StringTransfers.h"
+#include "serialize/TypeTree.h"
+#include "serialize/ValueTypeTransfers.h"
 #include "ui/ScreenTextureDrawing.h"
 #include "world/Transform.h"
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace vireo {
 
@@ -268,6 +274,113 @@ void LineComponent::updateWorldBounds() {
     }
 }
 
+// ---- stored form ----
+
+namespace {
+
+constexpr char kLinePositionsField[] = "positions";
+constexpr char kLineParametersField[] = "parameters";
+constexpr char kLineParametersTypeName[] = "StripParameters";
+constexpr char kLineStartWidthField[] = "startWidth";
+constexpr char kLineEndWidthField[] = "endWidth";
+constexpr char kLineStartColorField[] = "startColor";
+constexpr char kLineEndColorField[] = "endColor";
+// The points and the strip parameters are stored with this node flag.
+constexpr uint32_t kLineFieldMetaFlags = 0x800;
+// A stored point: three floats.
+constexpr uint32_t kLineStoredPointBytes = 12;
+
+template <typename Kind>
+constexpr bool kLineIsStream =
+    std::is_same_v<Kind, StreamReader> || std::is_same_v<Kind, SwappedStreamReader> ||
+    std::is_same_v<Kind, StreamWriter>;
+
+// The points: a 32-bit count (checked against the bytes present before the array is sized), then x, y, z
+// of each.
+template <typename Kind> void lineTransferPositions(Kind& kind, DynamicArray<Vector3>& positions) {
+    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        kind.beginNode(kLinePositionsField, kVectorTypeName, &positions, kLineFieldMetaFlags);
+        kind.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
+        Vector3 element{0.0f, 0.0f, 0.0f};
+        transferValueField(kind, element, kArrayElementName);
+        kind.endNodeVariableSize();
+        kind.endNode();
+    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (!kind.beginFieldOrConvert(&positions, kLinePositionsField, kVectorTypeName)) {
+            return;
+        }
+        transferArrayConvertingRead(
+            kind, kVector3TypeName, true,
+            [&](uint32_t n) {
+                positions.clear();
+                positions.resize(n, Vector3{0.0f, 0.0f, 0.0f});
+            },
+            [&](uint32_t k) { transferValueConvertingRead(kind, positions[k]); },
+            [&](uint32_t k, TypeConverterFn converter) { converter(&positions[k], kind); });
+        kind.endField();
+    } else if constexpr (kLineIsStream<Kind>) {
+        uint32_t count = static_cast<uint32_t>(positions.size());
+        kind.transferElementCount(count, kLineStoredPointBytes);
+        if constexpr (Kind::kIsReading) {
+            positions.clear();
+            positions.resize(count, Vector3{0.0f, 0.0f, 0.0f});
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            transferValueField(kind, positions[i]);
+        }
+    }
+}
+
+// A packed colour (bytes R, G, B, A) as the engine's colour type.
+template <typename Kind> void lineTransferColor(Kind& kind, uint32_t& word, const char* fieldName) {
+    ColorRGBA32 color = ColorRGBA32::fromWord(word);
+    transferValueField(kind, color, fieldName, kLineFieldMetaFlags);
+    word = color.toWord();
+}
+
+template <typename Kind> void lineTransferParameterFields(Kind& kind, StripParameters& parameters) {
+    kind.transfer(parameters.startWidth, kLineStartWidthField, kLineFieldMetaFlags);
+    kind.transfer(parameters.endWidth, kLineEndWidthField, kLineFieldMetaFlags);
+    lineTransferColor(kind, parameters.startColor, kLineStartColorField);
+    lineTransferColor(kind, parameters.endColor, kLineEndColorField);
+}
+
+// The widths and colours as one record; the per-draw fields are not stored.
+template <typename Kind> void lineTransferParameters(Kind& kind, StripParameters& parameters) {
+    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        kind.beginNode(kLineParametersField, kLineParametersTypeName, &parameters, kLineFieldMetaFlags);
+        lineTransferParameterFields(kind, parameters);
+        kind.endNode();
+    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (kind.beginFieldOrConvert(&parameters, kLineParametersField, kLineParametersTypeName)) {
+            lineTransferParameterFields(kind, parameters);
+            kind.endField();
+        }
+    } else if constexpr (kLineIsStream<Kind>) {
+        lineTransferParameterFields(kind, parameters);
+    }
+}
+
+} // namespace
+
+template <typename Kind> void LineComponent::transfer(Kind& kind) {
+    Component::transfer(kind);
+    if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
+        // The points and parameters hold no references: only the renderer's are remapped.
+        kind.pushMetaFlags(kLineFieldMetaFlags);
+        transferRendererFields(kind);
+        kind.popMetaFlags();
+    } else {
+        transferRendererFields(kind);
+        lineTransferPositions(kind, positions);
+        lineTransferParameters(kind, parameters);
+        // Stored without an alignment after it.
+        kind.transfer(useWorldSpace, kLineWorldSpaceFieldName, 0);
+    }
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(LineComponent, LineComponent::kClassName);
+
 void registerLineComponentClass() {
     if (findClassRecord(Renderer::kClassId) == nullptr) {
         registerRendererClass();
@@ -276,8 +389,17 @@ void registerLineComponentClass() {
                    static_cast<int32_t>(sizeof(LineComponent)), &LineComponent::create, false);
 }
 
+namespace {
+
+void lineInitializeClass() {
+    registerRenamedField(LineComponent::kClassName, kLineWorldSpaceOldFieldName, kLineWorldSpaceFieldName);
+}
+
+} // namespace
+
 void registerLineComponentCallbacks() {
-    registerClassCallbacks(LineComponent::kClassId, registerLineComponentClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(LineComponent::kClassId, registerLineComponentClass, lineInitializeClass, nullptr,
+                           nullptr);
 }
 
 } // namespace vireo

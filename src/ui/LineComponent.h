@@ -99,6 +99,8 @@ public:
     // Stores both colours as bytes, each channel clamped to [0, 1] and rounded to 0..255.
     void setColors(const ColorRGBA& start, const ColorRGBA& end);
 
+    VIREO_DECLARE_OBJECT_TRANSFERS();
+
     // 1: the points are in world space; 0: local to the entity's transform.
     uint8_t useWorldSpace = 0;
     StripParameters parameters;
@@ -110,7 +112,10 @@ private:
 
 // Registers class 120 (the renderer base first when it is missing).
 void registerLineComponentClass();
-// The class callbacks of class 120: the registration above.
+// The stored name the world-space flag had before, read as the current one by the converting read.
+inline constexpr char kLineWorldSpaceOldFieldName[] = "worldSpace";
+inline constexpr char kLineWorldSpaceFieldName[] = "useWorldSpace";
+// The class callbacks of class 120: the registration above; the init step registers the older name.
 void registerLineComponentCallbacks();
 
 } // namespace vireo

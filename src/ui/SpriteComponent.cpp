@@ -12,12 +12,14 @@
 #include "gfx/textures/Sprite.h"
 #include "gfx/textures/Texture.h"
 #include "math/BatchGeometry.h"
+#include "math/Bounds.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "resources/BuiltinResources.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
 #include "ui/ScreenTextureDrawing.h"
 #include "world/AnimationBindingRegistry.h"
+#include "world/Transform.h"
 
 #include <cstring>
 
@@ -125,6 +127,22 @@ void SpriteComponent::updateLocalBounds() {
     }
     const Vector3 corner{kDefaultSpriteBoundsCorner, kDefaultSpriteBoundsCorner, kDefaultSpriteBoundsCorner};
     localBounds = CenterExtentBox{corner, corner};
+}
+
+void SpriteComponent::updateWorldBounds() {
+    if (transformDirty != 0) {
+        inverseUniformScale = 1.0f;
+        Transform* transform = getTransform();
+        const int32_t kind = transform != nullptr ? transform->computeLocalToWorldCached(worldMatrix) : 0;
+        if (transform == nullptr) {
+            worldMatrix.setIdentity();
+        }
+        transformKind = (kind & ~static_cast<int32_t>(kTransformScaleUniform)) | kTransformScaleNonUniform;
+    }
+    if (boundsDirty != 0) {
+        updateLocalBounds();
+    }
+    transformBox(localBounds, worldMatrix, worldBounds);
 }
 
 namespace {

@@ -42,6 +42,11 @@ public:
 
     // The sprite's box; without a sprite, centre and extent both kDefaultSpriteBoundsCorner.
     void updateLocalBounds() override;
+    // The renderer's transform step without the scale split: the full local-to-world matrix, scale factor 1
+    // and a transform kind that always reports a non-uniform scale, so that every draw (single or batched)
+    // carries the sprite by the whole matrix, a mirroring scale that flips it included; the world bounds are
+    // the local bounds carried by that matrix.
+    void updateWorldBounds() override;
     // Draws the sprite in the device's current world matrix with the pass the render loop prepared.
     void drawSubMesh(int32_t subMeshIndex) override;
 

@@ -229,7 +229,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 87 objects",
+                                     "Installed the start-up data and its first scene: 101 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -242,6 +242,8 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // more in each frame after it (60 a second at 30 frames a second).
                                      // The 2D scene's four cubes (its boxes and its plank) are drawn like
                                      // the player's.
+                                     // The HUD panel's overlay canvas draws after the cameras, outside
+                                     // these counts.
                                      "Frame draws: 18 draw calls, 0 batched, 1630 primitives, 1472 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;

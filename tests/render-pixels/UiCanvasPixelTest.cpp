@@ -3,10 +3,13 @@
 // order) cover each other in hierarchy order at the pixels their rectangles give; a line of two points
 // straight ahead of the camera covers the band its width gives at the projection of its ends, its colour
 // running from the start colour to the end colour; a trail narrows from the object to its oldest point
-// through its five colours; two tinted sprites draw in their sorting order, not their distance. Pixels
-// within a pixel and a half of an edge are not compared.
+// through its five colours; two tinted sprites draw in their sorting order, not their distance; a mirroring
+// scale flips a sprite drawn alone or batched; a camera's own render draws the world canvases in its view;
+// the overlay covers the screen rectangle whatever viewport a camera left. Pixels within a pixel and a half
+// of an edge are not compared.
 #include "render-pixels/RenderPixelWorld.h"
 
+#include "core/names/NameId.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/textures/Sprite.h"
 #include "gfx/textures/Texture2D.h"
@@ -197,6 +200,99 @@ TEST_F(UiCanvasPixelTest, OverlappingElementsCoverEachOtherInCanvasOrder) {
     EXPECT_GT(compared, 1000);
 }
 
+namespace {
+
+// A quad of the given colour over (x, y, w, h) of the element's space, on a new element under parent.
+void uiPixelAddQuad(Entity* parent, const UiPixelQuad& q, Material* material) {
+    auto* element =
+        static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    element->reset();
+    auto* rect = static_cast<UiAnchoredRect*>(
+        produceObject(UiAnchoredRect::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    rect->reset();
+    element->attachComponent(rect);
+    rect->setParent(static_cast<Transform*>(parent->getTransform()));
+    auto* renderer = static_cast<UiGeometryRenderer*>(
+        produceObject(UiGeometryRenderer::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    renderer->reset();
+    element->attachComponent(renderer);
+    element->activate();
+    UiVertex v[4] = {};
+    const Vector2 corners[4] = {{q.x, q.y}, {q.x, q.y + q.h}, {q.x + q.w, q.y + q.h}, {q.x + q.w, q.y}};
+    for (int i = 0; i < 4; ++i) {
+        v[i].position = Vector3{corners[i].x, corners[i].y, 0.0f};
+        std::memcpy(v[i].color, q.color, 3);
+        v[i].color[3] = 255;
+    }
+    renderer->setVertices(v, 4);
+    renderer->setMaterial(material, nullptr);
+}
+
+} // namespace
+
+TEST_F(UiCanvasPixelTest, ACamerasOwnRenderDrawsTheWorldCanvasesInItsView) {
+    Camera* camera = makeBlackCamera();
+    // A world canvas 5 units ahead, at 1/50 of a unit per canvas unit: its quad of 100 units spans 2.
+    Entity* canvasEntity = makeUiEntity(nullptr);
+    auto* canvasTransform = static_cast<Transform*>(canvasEntity->getTransform());
+    canvasTransform->setLocalPosition(Vector3{0.0f, 0.0f, -5.0f});
+    canvasTransform->setLocalScale(Vector3{0.02f, 0.02f, 0.02f});
+    auto* canvas = makeObject<UiCanvas>(UiCanvas::kClassId);
+    canvas->spaceMode = kWorldSpace;
+    canvasEntity->attachComponent(canvas);
+    canvasEntity->activate();
+    uiPixelAddQuad(canvasEntity, UiPixelQuad{-50.0f, -50.0f, 100.0f, 100.0f, {0, 255, 0}, 0},
+                   world.materialFor(shader));
+    // Nothing queues the canvas but the camera's render itself.
+    const std::vector<Rgba> pixels = renderCamera(*camera);
+    const float left = pixelX(1.0f, 5.0f), right = pixelX(-1.0f, 5.0f);
+    const float bottom = pixelY(-1.0f, 5.0f), top = pixelY(1.0f, 5.0f);
+    int inside = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const float px = x + 0.5f, py = y + 0.5f;
+            const float outside =
+                std::fmax(std::fmax(left - px, px - right), std::fmax(bottom - py, py - top));
+            if (std::fabs(outside) < kUiPixelEdgeMargin) {
+                continue;
+            }
+            const Rgba got = pixelAt(pixels, x, y);
+            ASSERT_TRUE(outside > 0.0f ? uiPixelNear(got, 0, 0, 0) : uiPixelNear(got, 0, 255, 0))
+                << "pixel " << x << ", " << y << ": " << int(got.r) << " " << int(got.g) << " " << int(got.b);
+            inside += outside < 0.0f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inside, 50);
+}
+
+TEST_F(UiCanvasPixelTest, TheOverlayCoversTheScreenRectangleWhateverViewportACameraLeft) {
+    Entity* canvasEntity = makeUiEntity(nullptr);
+    auto* canvas = makeObject<UiCanvas>(UiCanvas::kClassId);
+    canvas->spaceMode = kScreenOverlay;
+    canvasEntity->attachComponent(canvas);
+    canvasEntity->activate();
+    getUiCanvasManager()->refitCanvases();
+    // A quad over the whole screen (canvas space has its origin at the screen's centre).
+    uiPixelAddQuad(
+        canvasEntity,
+        UiPixelQuad{-kWidth * 0.5f, -kHeight * 0.5f, float(kWidth), float(kHeight), {0, 0, 255}, 0},
+        world.materialFor(shader));
+    RenderTargetTexture::setActive(nullptr, 0, -1, 0);
+    device->clear(kClearColor | kClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    // A camera of a corner of the screen left its viewport behind.
+    device->setViewport(0, 0, kWidth / 4, kHeight / 4);
+    getUiCanvasManager()->drawOverlayCanvases();
+    device->finishRendering();
+    const std::vector<Rgba> pixels = readBack();
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgba got = pixelAt(pixels, x, y);
+            ASSERT_TRUE(uiPixelNear(got, 0, 0, 255))
+                << "pixel " << x << ", " << y << ": " << int(got.r) << " " << int(got.g) << " " << int(got.b);
+        }
+    }
+}
+
 TEST_F(UiCanvasPixelTest, ALineCoversTheBandOfItsWidthWithItsColourGradient) {
     Camera* camera = makeBlackCamera();
     Entity* entity = makeEntity("line", {0.0f, 0.0f, 0.0f});
@@ -334,6 +430,66 @@ TEST_F(UiCanvasPixelTest, SpritesDrawWithTheirTintInTheirSortingOrder) {
     // Beside both: the black clear.
     const Rgba outside = pixelAt(pixels, static_cast<int>(pixelX(-1.0f, 4.0f)), y);
     EXPECT_TRUE(uiPixelNear(outside, 0, 0, 0));
+}
+
+// The texture itself over the vertex colour.
+constexpr char kUiPixelTextureShader[] = R"(shader "Test/UiTexture" {
+    properties {
+        _MainTex ("Texture", 2d) = "white"
+    }
+    alternative {
+        pass {
+            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
+            cull off depthtest always depthwrite off lighting off
+            stage _MainTex { combine texture * primary }
+        }
+    }
+})";
+
+// A sprite of a texture whose left half is red and right half blue, scaled by x: a mirroring scale shows
+// the blue half where the unmirrored sprite shows the red one. Drawn alone (a single draw) and then beside
+// an unmirrored one of the same sprite and material (one batched run).
+TEST_F(UiCanvasPixelTest, AMirroringScaleFlipsASpriteDrawnAloneOrBatched) {
+    Camera* camera = makeBlackCamera();
+    Shader* textured = world.shaderFromSource(kUiPixelTextureShader, device->rendererType);
+    ASSERT_NE(textured, nullptr);
+    auto* texture = makeObject<Texture2D>(Texture2D::kClassId);
+    ASSERT_TRUE(texture->initTexture(4, 4, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+    std::vector<ColorRGBA32> halves(16);
+    for (int i = 0; i < 16; ++i) {
+        halves[static_cast<size_t>(i)] =
+            i % 4 < 2 ? ColorRGBA32{255, 0, 0, 255} : ColorRGBA32{0, 0, 255, 255};
+    }
+    texture->setPixels32(0, halves.data(), 16);
+    texture->upload();
+    auto* sprite = makeObject<Sprite>(Sprite::kClassId);
+    ASSERT_TRUE(sprite->initialize(texture, Rect{0, 0, 4, 4}, Vector2{0.5f, 0.5f}, 4.0f, 0, kSpriteMeshQuad,
+                                   Vector4{0, 0, 0, 0}));
+    Material* material = world.materialFor(textured);
+    material->setTexture(NameId("_MainTex").id, texture);
+    const auto addSprite = [&](const char* name, float x, float scaleX) {
+        Entity* entity = makeEntity(name, Vector3{x, 0.0f, -4.0f});
+        static_cast<Transform*>(entity->getTransform())->setLocalScale(Vector3{scaleX, 1.0f, 1.0f});
+        auto* renderer = makeObject<SpriteComponent>(SpriteComponent::kClassId);
+        entity->attachComponent(renderer);
+        renderer->setMaterialCount(1);
+        renderer->setMaterial(material, 0);
+        renderer->setSprite(sprite->getInstanceId());
+    };
+    // The colour 0.3 units to world -x of a sprite's centre: inside the texture's left (red) half unless
+    // mirrored.
+    const auto expectLeftHalf = [&](const std::vector<Rgba>& pixels, float centreX, bool mirrored) {
+        const Rgba got = pixelAt(pixels, static_cast<int>(pixelX(centreX - 0.3f, 4.0f)),
+                                 static_cast<int>(pixelY(0.0f, 4.0f)));
+        EXPECT_TRUE(mirrored ? uiPixelNear(got, 0, 0, 255) : uiPixelNear(got, 255, 0, 0))
+            << centreX << ": " << int(got.r) << " " << int(got.g) << " " << int(got.b);
+    };
+    addSprite("mirrored", -1.0f, -1.0f);
+    expectLeftHalf(renderCamera(*camera), -1.0f, true);
+    addSprite("plain", 1.0f, 1.0f);
+    const std::vector<Rgba> both = renderCamera(*camera);
+    expectLeftHalf(both, -1.0f, true);
+    expectLeftHalf(both, 1.0f, false);
 }
 
 } // namespace vireo

@@ -1,12 +1,17 @@
 // Camera-facing strips, the line renderer and the trail renderer without a device: the strip builder's
 // vertices (two per point, t and v, the side offset of a segment and of one pointing at the camera, the
 // width narrowing to a point, the colour table read no further than its last entry); the line's refusal
-// of a negative count and a bad index, and its bounds; the trail's strict lifetime and distance tests, its
-// fading default colours, and a self-destroying trail that schedules its entity's destruction once.
+// of a negative count and a bad index, and its bounds; the line's stored form (the points, the widths and
+// colours as one record, the world-space flag last without alignment) through the stream and the converting
+// read, the flag under its older name, and a point count past the bytes present; the trail's strict lifetime
+// and distance tests, its fading default colours, and a self-destroying trail that schedules its entity's
+// destruction once.
 
 #include "core/objects/ClassRegistry.h"
 #include "math/Bounds.h"
+#include "serialize/TypeTree.h"
 #include "support/EntityTestWorld.h"
+#include "support/ObjectStreams.h"
 #include "support/ReportCapture.h"
 #include "ui/LineComponent.h"
 #include "ui/TrailComponent.h"
@@ -28,7 +33,7 @@ void stripTestRegisterClasses() {
     registerTimeManagerClass();
     registerDelayedCallManagerClass();
     registerRendererClass();
-    registerLineComponentClass();
+    registerLineComponentCallbacks();
     registerTrailComponentCallbacks();
 }
 
@@ -142,6 +147,105 @@ TEST_F(StripRendererTest, ALineRefusesANegativeCountAndABadIndex) {
     const CenterExtentBox& bounds = line->getWorldBounds();
     EXPECT_FLOAT_EQ(bounds.center.x, 1.0f);
     EXPECT_FLOAT_EQ(bounds.extent.y, 2.0f);
+}
+
+namespace {
+
+struct StripStoredLine {
+    std::vector<Vector3> points;
+    float startWidth, endWidth;
+    uint32_t startColor, endColor;
+    uint8_t useWorldSpace;
+};
+
+void stripFillLine(LineComponent& line, const StripStoredLine& want) {
+    line.setVertexCount(static_cast<int32_t>(want.points.size()));
+    for (size_t i = 0; i < want.points.size(); ++i) {
+        line.setPosition(static_cast<int32_t>(i), want.points[i]);
+    }
+    line.parameters.startWidth = want.startWidth;
+    line.parameters.endWidth = want.endWidth;
+    line.parameters.startColor = want.startColor;
+    line.parameters.endColor = want.endColor;
+    line.useWorldSpace = want.useWorldSpace;
+}
+
+void stripExpectLine(const LineComponent& line, const StripStoredLine& want) {
+    ASSERT_EQ(line.positions.size(), want.points.size());
+    for (size_t i = 0; i < want.points.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&line.positions[i], &want.points[i], sizeof(Vector3)), 0) << i;
+    }
+    EXPECT_EQ(line.parameters.startWidth, want.startWidth);
+    EXPECT_EQ(line.parameters.endWidth, want.endWidth);
+    EXPECT_EQ(line.parameters.startColor, want.startColor);
+    EXPECT_EQ(line.parameters.endColor, want.endColor);
+    EXPECT_EQ(line.useWorldSpace, want.useWorldSpace);
+}
+
+// Bytes of the stored tail: the point count and the points, the widths, the colours, the flag.
+constexpr size_t kStripStoredTailBytes(size_t points) {
+    return 4 + points * 12 + 4 + 4 + 4 + 4 + 1;
+}
+
+} // namespace
+
+TEST_F(StripRendererTest, TheLineStoresItsPointsWidthsColoursAndFlagInOrder) {
+    const StripStoredLine want{{{1.0f, 2.0f, 3.0f}, {-4.0f, 5.5f, 0.25f}, {7.0f, -8.0f, 9.0f}},
+                               0.5f,
+                               2.0f,
+                               0x11223344u,
+                               0xA0B0C0D0u,
+                               0};
+    auto* line = make<LineComponent>(LineComponent::kClassId);
+    makeEntity()->attachComponent(line);
+    stripFillLine(*line, want);
+    DynamicArray<uint8_t> bytes = writeObjectStream(*line, 0);
+    ASSERT_GE(bytes.size(), kStripStoredTailBytes(3));
+    // The tail, as the stream holds it: no alignment after the flag.
+    const uint8_t* tail = bytes.data() + bytes.size() - kStripStoredTailBytes(3);
+    uint32_t count = 0;
+    std::memcpy(&count, tail, 4);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(std::memcmp(tail + 4, want.points.data(), 36), 0);
+    const float widths[2] = {want.startWidth, want.endWidth};
+    EXPECT_EQ(std::memcmp(tail + 40, widths, 8), 0);
+    const uint8_t colors[8] = {0x44, 0x33, 0x22, 0x11, 0xD0, 0xC0, 0xB0, 0xA0};
+    EXPECT_EQ(std::memcmp(tail + 48, colors, 8), 0);
+    EXPECT_EQ(tail[56], 0);
+
+    auto* streamed = make<LineComponent>(LineComponent::kClassId);
+    ASSERT_TRUE(readObjectStream(*streamed, bytes));
+    stripExpectLine(*streamed, want);
+
+    TypeTreeNode tree;
+    generateTypeTree(*line, tree, 0);
+    ASSERT_NE(findTypeTreeNodeByPath(tree, "parameters.startColor"), nullptr);
+    auto* converted = make<LineComponent>(LineComponent::kClassId);
+    readObjectConverting(*converted, tree, bytes);
+    stripExpectLine(*converted, want);
+
+    // Stored under the flag's older name, the converting read still finds it (reset gives 1).
+    TypeTreeNode* flag = findTypeTreeNodeByPath(tree, kLineWorldSpaceFieldName);
+    ASSERT_NE(flag, nullptr);
+    flag->fieldName = kLineWorldSpaceOldFieldName;
+    auto* renamed = make<LineComponent>(LineComponent::kClassId);
+    ASSERT_EQ(renamed->useWorldSpace, 1);
+    readObjectConverting(*renamed, tree, bytes);
+    stripExpectLine(*renamed, want);
+}
+
+TEST_F(StripRendererTest, AStoredPointCountPastTheBytesPresentReadsNoPoints) {
+    auto* line = make<LineComponent>(LineComponent::kClassId);
+    makeEntity()->attachComponent(line);
+    stripFillLine(*line, StripStoredLine{{{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}}, 1.0f, 1.0f, 0u, 0u, 1});
+    DynamicArray<uint8_t> bytes = writeObjectStream(*line, 0);
+    const uint32_t huge = 0x10000000u;
+    std::memcpy(bytes.data() + bytes.size() - kStripStoredTailBytes(2), &huge, 4);
+    auto* read = make<LineComponent>(LineComponent::kClassId);
+    ReportCapture reports;
+    readObjectStream(*read, bytes);
+    EXPECT_TRUE(read->positions.empty());
+    EXPECT_GE(reports.count(), 1u);
 }
 
 TEST_F(StripRendererTest, TrailPointsLiveTheirTimeAndNeedTheirDistance) {

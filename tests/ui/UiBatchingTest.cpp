@@ -1,17 +1,22 @@
 // UI batching: the depths of overlapping entries (shared batches, pushes above other materials, touching
 // rectangles, dropped entries), the chunk limit of 65535 vertices (one report, that run not drawn, and no
 // batches kept over a chunk whose mesh could not be filled), quads only (vertex counts that are not a
-// multiple of 4 and negative counts), a canvas of alpha 0; and through the canvas: 1000 elements of one
-// material and two textures drawn in two device draws, a change of one element rebuilding only from the
-// pending renderer while a frame without change rebuilds nothing, moving the canvas without re-batching,
-// masks closing before an outside renderer, and the renderers' draw indices.
+// multiple of 4 and negative counts), a canvas of alpha 0, vertices carried by a matrix and tinted one by
+// one; and through the canvas: 1000 elements of one material and two textures drawn in two device draws, a
+// change of one element rebuilding only from the pending renderer while a frame without change rebuilds
+// nothing, a change that keeps an element's batching writing only its batch again (and any other change,
+// or a new canvas alpha, building every batch), moving the canvas without re-batching, masks closing before
+// an outside renderer, and the renderers' draw indices.
 
 #include "UiCanvasWorld.h"
 
+#include "core/containers/NumericHelpers.h"
 #include "support/ReportCapture.h"
 #include "ui/canvas/UiBatchBuilder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -265,6 +270,185 @@ TEST_F(UiBatchingTest, AThousandElementsOfTwoTexturesDrawInTwoDraws) {
     transformOf(canvasEntity)->setLocalPosition(Vector3{3.0f, 4.0f, 0.0f});
     canvas->prepareForDrawing();
     EXPECT_EQ(canvas->chunkOutputs[0].mesh, built);
+}
+
+namespace {
+
+// A canvas of 20 one-quad elements in a grid, alternating two textures over one material: two batches.
+struct UiTwoBatchCanvas {
+    UiCanvas* canvas = nullptr;
+    Entity* canvasEntity = nullptr;
+    std::vector<UiGeometryRenderer*> renderers;
+    Material* material = nullptr;
+    Texture2D* textures[2] = {nullptr, nullptr};
+};
+
+// The batch of chunk 0 that holds the entry, or -1.
+int32_t uiTestBatchOfEntry(const UiChunkOutput& chunk, int32_t entry) {
+    for (int32_t i = 0; i < chunk.batchCount(); ++i) {
+        const auto at = static_cast<size_t>(i);
+        for (int32_t k = chunk.batchEntryStart[at]; k < chunk.batchEntryStart[at + 1]; ++k) {
+            if (chunk.batchEntries[static_cast<size_t>(k)] == entry) {
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
+std::vector<uint8_t> uiTestMeshVertexBytes(const Mesh& mesh) {
+    const uint8_t* bytes = mesh.vertexData.data;
+    return std::vector<uint8_t>(bytes, bytes + mesh.getVertexCount() * sizeof(UiVertex));
+}
+
+} // namespace
+
+// A change that leaves an element's batching as it was (its colour, or vertices of the same count and box)
+// writes only that element's batch again, in place in the same chunk mesh, with the bytes a full build
+// gives; a change of its box, material, texture or quad count, or of the canvas alpha, builds every batch
+// anew (a new chunk mesh).
+TEST_F(UiBatchingTest, AChangeOfOneElementWritesOnlyItsBatchAgain) {
+    struct Case {
+        const char* name;
+        bool onlyItsBatch;
+        void (*change)(UiTwoBatchCanvas& c, UiGeometryRenderer& r);
+    };
+    const Case cases[] = {
+        {"colour", true,
+         [](UiTwoBatchCanvas&, UiGeometryRenderer& r) {
+             r.setColor({1.0f, 0.0f, 0.0f, 0.5f});
+         }},
+        {"texture coordinates", true,
+         [](UiTwoBatchCanvas&, UiGeometryRenderer& r) {
+             UiVertex quad[4];
+             makeUiQuad(quad, 210.0f, 0.0f, 20.0f, 20.0f);
+             quad[0].uv0 = Vector2{0.25f, 0.75f};
+             r.setVertices(quad, 4);
+         }},
+        {"moved", false,
+         [](UiTwoBatchCanvas&, UiGeometryRenderer& r) {
+             UiVertex quad[4];
+             makeUiQuad(quad, 211.0f, 0.0f, 20.0f, 20.0f);
+             r.setVertices(quad, 4);
+         }},
+        {"two quads", false,
+         [](UiTwoBatchCanvas&, UiGeometryRenderer& r) {
+             UiVertex quads[8];
+             makeUiQuad(quads, 210.0f, 0.0f, 20.0f, 20.0f);
+             makeUiQuad(quads + 4, 210.0f, 0.0f, 20.0f, 20.0f);
+             r.setVertices(quads, 8);
+         }},
+        {"texture", false,
+         [](UiTwoBatchCanvas& c, UiGeometryRenderer& r) { r.setMaterial(c.material, c.textures[0]); }},
+        {"canvas alpha", false,
+         [](UiTwoBatchCanvas& c, UiGeometryRenderer& r) {
+             r.setColor({0.0f, 1.0f, 0.0f, 1.0f});
+             add<UiGroup>(c.canvasEntity, UiGroup::kClassId)->setAlpha(0.5f);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        UiTwoBatchCanvas c;
+        c.material = makeMaterial();
+        ASSERT_NE(c.material, nullptr);
+        c.textures[0] = make<Texture2D>(Texture2D::kClassId);
+        c.textures[1] = make<Texture2D>(Texture2D::kClassId);
+        c.canvas = makeRootCanvas(kScreenOverlay, &c.canvasEntity);
+        for (int32_t i = 0; i < 20; ++i) {
+            Entity* element = makeEntity(c.canvasEntity);
+            auto* renderer = add<UiGeometryRenderer>(element, UiGeometryRenderer::kClassId);
+            element->activate();
+            UiVertex quad[4];
+            makeUiQuad(quad, static_cast<float>(i * 30), 0.0f, 20.0f, 20.0f);
+            renderer->setVertices(quad, 4);
+            renderer->setMaterial(c.material, c.textures[i % 2]);
+            c.renderers.push_back(renderer);
+        }
+        c.canvas->prepareForDrawing();
+        ASSERT_EQ(c.canvas->countBatches(), 2);
+        UiChunkOutput& chunk = c.canvas->chunkOutputs[0];
+        const int32_t meshId = chunk.meshInstanceId;
+        // Element 7 (at x = 210) lies in one batch; a mark in the other batch's first vertex shows whether
+        // that batch is written again.
+        UiGeometryRenderer& changed = *c.renderers[7];
+        const int32_t batch = uiTestBatchOfEntry(chunk, changed.getEntryIndex());
+        ASSERT_GE(batch, 0);
+        const int32_t other = 1 - batch;
+        auto* vertices = reinterpret_cast<UiVertex*>(chunk.mesh->vertexData.data);
+        UiVertex& otherFirst = vertices[chunk.batchFirstVertex[static_cast<size_t>(other)]];
+        otherFirst.uv1 = Vector2{-7.0f, -7.0f};
+
+        test.change(c, changed);
+        c.canvas->prepareForDrawing();
+        UiChunkOutput& after = c.canvas->chunkOutputs[0];
+        ASSERT_EQ(c.canvas->countBatches(), 2);
+        if (!test.onlyItsBatch) {
+            EXPECT_NE(after.meshInstanceId, meshId);
+            continue;
+        }
+        ASSERT_EQ(after.meshInstanceId, meshId);
+        EXPECT_EQ(otherFirst.uv1.x, -7.0f) << "the other batch was written again";
+        // The written batch holds what a full build gives.
+        otherFirst.uv1 = Vector2{0.0f, 0.0f};
+        const std::vector<uint8_t> written = uiTestMeshVertexBytes(*after.mesh);
+        const CenterExtentBox writtenBox = after.mesh->subMeshes[static_cast<size_t>(batch)].localBounds;
+        c.canvas->batchList.entriesDirty = 1;
+        c.canvas->prepareForDrawing();
+        UiChunkOutput& rebuilt = c.canvas->chunkOutputs[0];
+        EXPECT_NE(rebuilt.meshInstanceId, meshId);
+        EXPECT_EQ(uiTestMeshVertexBytes(*rebuilt.mesh), written);
+        const CenterExtentBox rebuiltBox = rebuilt.mesh->subMeshes[static_cast<size_t>(batch)].localBounds;
+        EXPECT_EQ(std::memcmp(&rebuiltBox, &writtenBox, sizeof(CenterExtentBox)), 0);
+    }
+}
+
+// Vertices carried into canvas space: a matrix that only moves and one that turns and scales give the
+// positions, directions (the normal matrix divided by the first column's length) and tinted colours this
+// test computes itself, each vertex of its own colour (so that no vertex takes its neighbour's), and the
+// bounds of the positions.
+TEST_F(UiBatchingTest, VerticesAreCarriedByTheMatrixAndTintedOneByOne) {
+    Matrix4x4 moves;
+    moves.setTranslation(Vector3{5.0f, -3.0f, 2.0f});
+    Matrix4x4 turnsAndScales;
+    // A quarter turn about z and a scale of 2: x goes to 2y, y to -2x.
+    turnsAndScales.setAxesAndPosition(Vector3{1.0f, 2.0f, 0.0f}, Vector3{0.0f, 2.0f, 0.0f},
+                                      Vector3{-2.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 2.0f});
+    const ColorRGBA tint{0.5f, 1.0f, 0.25f, 0.5f};
+    for (const Matrix4x4* m : {&moves, &turnsAndScales}) {
+        UiVertex in[4];
+        makeUiQuad(in, 1.0f, 2.0f, 3.0f, 4.0f);
+        const uint8_t colors[4][4] = {
+            {255, 255, 255, 255}, {200, 100, 50, 255}, {200, 100, 50, 128}, {0, 10, 20, 30}};
+        for (int i = 0; i < 4; ++i) {
+            std::memcpy(in[i].color, colors[i], 4);
+        }
+        UiVertex out[4];
+        MinMaxBox bounds;
+        bounds.setEmpty();
+        transformUiVertices(in, out, 4, *m, tint, bounds);
+        const float* a = m->m;
+        const float scale = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const Vector3 p = in[i].position;
+            EXPECT_FLOAT_EQ(out[i].position.x, a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12]);
+            EXPECT_FLOAT_EQ(out[i].position.y, a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13]);
+            EXPECT_FLOAT_EQ(out[i].position.z, a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]);
+            // The normal (0, 0, -1) and the tangent (1, 0, 0, -1) through the normal matrix.
+            EXPECT_FLOAT_EQ(out[i].normal.z, -a[10] / scale);
+            EXPECT_FLOAT_EQ(out[i].tangent.x, a[0] / scale);
+            EXPECT_FLOAT_EQ(out[i].tangent.y, a[1] / scale);
+            EXPECT_EQ(out[i].tangent.w, -1.0f);
+            const float tints[4] = {tint.r, tint.g, tint.b, tint.a};
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(out[i].color[k], unitFloatToByte(colors[i][k] / 255.0f * tints[k])) << k;
+            }
+            EXPECT_EQ(out[i].uv0.x, in[i].uv0.x);
+            EXPECT_EQ(out[i].uv0.y, in[i].uv0.y);
+            EXPECT_GE(out[i].position.x, bounds.min.x);
+            EXPECT_LE(out[i].position.y, bounds.max.y);
+        }
+    }
 }
 
 TEST_F(UiBatchingTest, MasksCloseBeforeAnOutsideRendererAndDrawIndicesFollowTheOrder) {

@@ -1,6 +1,7 @@
 // Sprite renderers drawn through the streaming buffer: one alone in the device's world matrix, and runs of
 // them in one draw each, carried into world space by their records' matrices, with their tints, split where
-// a run would pass the batch's index cap; the render batch hands runs of sprite renderers to that draw.
+// a run would pass the batch's index cap; the render batch hands runs of sprite renderers to that draw; the
+// transform step keeps the whole matrix and reports a non-uniform scale for any scale, a mirroring one too.
 #include "core/names/NameId.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
@@ -14,9 +15,12 @@
 #include "ui/SpriteComponent.h"
 #include "world/AnimationBindingRegistry.h"
 #include "world/EnableableComponent.h"
+#include "world/Transform.h"
+#include "world/entities/Entity.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -171,6 +175,37 @@ TEST_F(SpriteRendererBatchTest, ASpriteAloneIsDrawnInTheDevicesWorldMatrixAndThe
 
 // The sprite's texture reaches the shader through the renderer's property block: its device texture and
 // texel size, rewritten when the sprite changes; a sprite of no texture gives zeros.
+TEST_F(SpriteRendererBatchTest, TheTransformStepKeepsTheWholeMatrixAndReportsANonUniformScale) {
+    // The sprite is 4 pixels at 100 per unit: 0.04 units square about its centre.
+    const Vector3 scales[] = {
+        {1.0f, 1.0f, 1.0f}, {2.0f, 2.0f, 2.0f}, {-1.0f, 1.0f, 1.0f}, {3.0f, 0.5f, 1.0f}};
+    for (const Vector3& scale : scales) {
+        SCOPED_TRACE(testing::Message() << scale.x << " " << scale.y << " " << scale.z);
+        auto* entity =
+            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        auto* transform = static_cast<Transform*>(
+            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        transform->reset();
+        entity->attachComponent(transform);
+        transform->setLocalPosition(Vector3{1.0f, 2.0f, 3.0f});
+        transform->setLocalScale(scale);
+        SpriteComponent* renderer = makeRenderer({1, 1, 1, 1});
+        entity->attachComponent(renderer);
+        const CenterExtentBox bounds = renderer->getWorldBounds();
+        EXPECT_EQ(renderer->transformKind & kTransformScaleUniform, 0);
+        EXPECT_NE(renderer->transformKind & kTransformScaleNonUniform, 0);
+        EXPECT_EQ(renderer->inverseUniformScale, 1.0f);
+        EXPECT_FLOAT_EQ(renderer->worldMatrix.m[0], scale.x);
+        EXPECT_FLOAT_EQ(renderer->worldMatrix.m[5], scale.y);
+        EXPECT_FLOAT_EQ(renderer->worldMatrix.m[12], 1.0f);
+        EXPECT_NEAR(bounds.center.x, 1.0f, 1e-6f);
+        EXPECT_NEAR(bounds.extent.x, 0.02f * std::fabs(scale.x), 1e-6f);
+        EXPECT_NEAR(bounds.extent.y, 0.02f * std::fabs(scale.y), 1e-6f);
+        // The local bounds stay the sprite's own box.
+        EXPECT_NEAR(renderer->localBounds.extent.x, 0.02f, 1e-6f);
+    }
+}
+
 TEST_F(SpriteRendererBatchTest, TheSpritesTextureGoesIntoThePropertyBlock) {
     auto* texture =
         static_cast<Texture2D*>(produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));

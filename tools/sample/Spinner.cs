@@ -4,8 +4,8 @@ using VireoEngine;
 // camera by name, turns the player about the world's up axis by the frame's time times its speed every
 // frame, slides the camera sideways and back along a slow sine, and once a second writes the clock and the
 // angle the transform holds to the log. On its tenth frame it asks for a screenshot, written as a PNG file
-// into the data folder. Its GUI method draws a button in the frame's top right corner; a press of it is
-// written to the log.
+// into the data folder. It has the HUD panel made when it starts and kept up to date every frame. Its GUI
+// method draws a button in the frame's top right corner; a press of it is written to the log.
 public class Spinner : ScriptComponent
 {
     public const int ScreenshotFrame = 10;
@@ -28,6 +28,7 @@ public class Spinner : ScriptComponent
     void OnStart()
     {
         SampleTerrain.Build();
+        SamplePanel.Build();
         Entity cameraEntity = Entity.Find(cameraName);
         if (cameraEntity != null)
         {
@@ -51,6 +52,7 @@ public class Spinner : ScriptComponent
 
     void OnFrame()
     {
+        SamplePanel.Update();
         if (target == null)
         {
             return;

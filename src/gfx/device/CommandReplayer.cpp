@@ -284,6 +284,10 @@ uint32_t CommandReplayer::renderThreadMain(void* userData) {
     return 0;
 }
 
+bool CommandReplayer::isOnRenderThread() const {
+    return renderThread != nullptr && renderThread->getThreadId() == currentThreadId();
+}
+
 void CommandReplayer::waitForRenderWorker() {
     signalSemaphore.wait();
 }

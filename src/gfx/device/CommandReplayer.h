@@ -43,6 +43,8 @@ public:
     GraphicsDevice* adoptRealDevice(GraphicsDevice* device, bool startThread);
     GraphicsDevice* getRealDevice() const { return realDevice; }
     bool hasRenderThread() const { return renderThread != nullptr; }
+    // True on the render thread itself (which holds the back end while it replays).
+    bool isOnRenderThread() const;
 
     // Reads and runs exactly one command of the ring.
     ReplayStatus executeCommand(ThreadedStreamBuffer& ring);

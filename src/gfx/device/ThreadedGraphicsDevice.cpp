@@ -1035,7 +1035,9 @@ void ThreadedGraphicsDevice::waitOnCpuFence(int32_t fence) {
 }
 
 void ThreadedGraphicsDevice::acquireThreadOwnership() {
-    if (!threaded || worker == nullptr || !worker->hasRenderThread()) {
+    // The render thread already holds the back end while it replays (a back end call that takes the device
+    // through the front end lands here): handing it over to itself would wait for its own reply.
+    if (!threaded || worker == nullptr || !worker->hasRenderThread() || worker->isOnRenderThread()) {
         return;
     }
     ownershipDepth += 1;
@@ -1053,7 +1055,8 @@ void ThreadedGraphicsDevice::acquireThreadOwnership() {
 }
 
 void ThreadedGraphicsDevice::releaseThreadOwnership() {
-    if (!threaded || worker == nullptr || !worker->hasRenderThread() || ownershipDepth == 0) {
+    if (!threaded || worker == nullptr || !worker->hasRenderThread() || worker->isOnRenderThread() ||
+        ownershipDepth == 0) {
         return;
     }
     ownershipDepth -= 1;

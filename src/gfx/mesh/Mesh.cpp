@@ -715,6 +715,28 @@ void Mesh::setSubMeshIndicesRaw(int32_t s, uint32_t count, const void* indices, 
     }
 }
 
+void Mesh::reserveSubMeshIndices(const uint32_t* indexCounts, int32_t count, int32_t topology) {
+    setSubMeshCount(0, false);
+    if (count <= 0) {
+        return;
+    }
+    size_t total = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        total += 2ull * indexCounts[i];
+    }
+    indexBuffer.resize(total, 0);
+    subMeshes.resize(static_cast<size_t>(count));
+    size_t first = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        SubMesh& sub = subMeshes[static_cast<size_t>(i)];
+        sub = SubMesh();
+        sub.firstByte = static_cast<uint32_t>(first);
+        sub.indexCount = indexCounts[i];
+        sub.topology = topology;
+        first += 2ull * indexCounts[i];
+    }
+}
+
 void Mesh::setSubMeshCount(int32_t count, bool recalculateBoundsOnGrow) {
     waitOnFence();
     if (count <= 0) {

@@ -159,6 +159,10 @@ public:
     void setSubMeshIndicesRaw(int32_t subMeshIndex, uint32_t count, const void* indices, int32_t topology,
                               uint32_t flags);
     void setSubMeshCount(int32_t count, bool recalculateBoundsOnGrow);
+    // Sets count sub-meshes of the topology at once, sub-mesh i reserving indexCounts[i] 16-bit indices
+    // (zeros), one after another in the index buffer: what setSubMeshCount and setSubMeshIndicesRaw with
+    // reserve-only flags for each in turn give, in one pass over the buffer.
+    void reserveSubMeshIndices(const uint32_t* indexCounts, int32_t count, int32_t topology);
     int32_t getSubMeshCount() const { return static_cast<int32_t>(subMeshes.size()); }
     int32_t countSubMeshes() const { return getSubMeshCount(); }
     uint32_t getIndexCount() const { return static_cast<uint32_t>(indexBuffer.size() / 2); }

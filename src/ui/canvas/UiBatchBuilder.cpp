@@ -33,8 +33,17 @@ constexpr uint32_t kUiChunkMeshInheritedFlags = 13;
 constexpr CenterExtentBox kUiDefaultSubMeshBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 template <typename T> using UiScratchArray = std::vector<T, LabeledAllocator<T, kMemLabelUiCanvas>>;
 
-// Reserve-only 16-bit indices without a bounds pass.
-constexpr uint32_t kUiChunkIndexFlags = kIndices16Bit | kIndicesReserveOnly | kIndicesSkipBounds;
+// The colour space and byte order vertices are written in, read once for a whole batch: the byte channel
+// tables of the vertex colours (R, G and B through the gamma curve in linear space) and the device's order.
+struct UiVertexSpace {
+    bool linear;
+    bool bgra;
+    const float* rgbTable;
+    const float* alphaTable;
+};
+UiVertexSpace uiVertexSpaceNow();
+void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
+                         const Matrix4x4& m, const ColorRGBA& tint, MinMaxBox& bounds);
 
 int32_t uiBatchMainTextureNameId() {
     static const int32_t id = NameId(kUiMainTextureProperty).id;
@@ -120,33 +129,67 @@ UiChunkOutput& uiBatchEnsureChunk(UiChunkOutputMap& outputs, int32_t index) {
     return output;
 }
 
-ColorRGBA uiBatchToActiveSpace(const ColorRGBA& c) {
-    if (getActiveColorSpace() != 1) {
+ColorRGBA uiBatchToActiveSpace(const UiVertexSpace& space, const ColorRGBA& c) {
+    if (!space.linear) {
         return c;
     }
     return ColorRGBA{gammaToLinearChannel(c.r), gammaToLinearChannel(c.g), gammaToLinearChannel(c.b), c.a};
 }
 
-void uiBatchWriteRunVertices(int32_t w, Mesh& mesh, const UiBatchRun& run, float canvasTintAlpha,
-                             MinMaxBox& bounds) {
-    const ColorRGBA t = uiBatchToActiveSpace(ColorRGBA{1.0f, 1.0f, 1.0f, canvasTintAlpha});
+// The canvas tint's alpha: the canvas alpha times the byte maximum, rounded, as a fraction again.
+float uiBatchCanvasTintAlpha(float canvasAlpha) {
+    const float tintByte = std::floor(canvasAlpha * kUiByteMax + kUiRoundingHalf);
+    return std::clamp(tintByte, 0.0f, kUiByteMax) / kUiByteMax;
+}
+
+// Writes the vertices of a batch's entries (entryAt(e) for e below entryCount) from vertex w on.
+template <typename EntryAt>
+void uiBatchWriteEntries(int32_t w, Mesh& mesh, int32_t entryCount, EntryAt entryAt, float canvasTintAlpha,
+                         MinMaxBox& bounds) {
+    const UiVertexSpace space = uiVertexSpaceNow();
+    const ColorRGBA t = uiBatchToActiveSpace(space, ColorRGBA{1.0f, 1.0f, 1.0f, canvasTintAlpha});
     auto* out = reinterpret_cast<UiVertex*>(mesh.vertexData.data);
-    for (int32_t e = 0; e < run.entryCount; ++e) {
-        const UiBatchEntry& entry = *run.first[e];
+    for (int32_t e = 0; e < entryCount; ++e) {
+        const UiBatchEntry& entry = entryAt(e);
         const int32_t n = uiEntryQuadVertexCount(entry);
         if (n <= 0) {
             continue;
         }
-        const ColorRGBA c = uiBatchToActiveSpace(entry.color);
+        const ColorRGBA c = uiBatchToActiveSpace(space, entry.color);
         const ColorRGBA tint{t.r * c.r, t.g * c.g, t.b * c.b, t.a * c.a * entry.alpha};
-        transformUiVertices(entry.vertices, out + w, n, entry.toCanvas, tint, bounds);
+        uiTransformVertices(space, entry.vertices, out + w, n, entry.toCanvas, tint, bounds);
         w += n;
     }
 }
 
+void uiBatchWriteRunVertices(int32_t w, Mesh& mesh, const UiBatchRun& run, float canvasTintAlpha,
+                             MinMaxBox& bounds) {
+    uiBatchWriteEntries(
+        w, mesh, run.entryCount, [&](int32_t e) -> const UiBatchEntry& { return *run.first[e]; },
+        canvasTintAlpha, bounds);
+}
+
+// The chunk mesh's box: the union of its batches' boxes, or the default box without any.
+CenterExtentBox uiBatchMeshBox(const DynamicArray<MinMaxBox>& batchBounds) {
+    MinMaxBox overall;
+    overall.setEmpty();
+    for (const MinMaxBox& box : batchBounds) {
+        if (box.isValid()) {
+            overall.encapsulate(box.min);
+            overall.encapsulate(box.max);
+        }
+    }
+    CenterExtentBox out = kUiDefaultSubMeshBox;
+    if (overall.isValid()) {
+        out.fromMinMax(overall);
+    }
+    return out;
+}
+
 // Writes the runs' vertices and indices into the mesh; false (reported, the mesh untouched) past the
 // vertex limit.
-bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, float canvasAlpha) {
+bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, float canvasAlpha,
+                          DynamicArray<MinMaxBox>& batchBounds) {
     int64_t total = 0;
     for (int32_t i = 0; i < count; ++i) {
         total += runs[i].vertexCount;
@@ -160,29 +203,25 @@ bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, flo
     }
     const auto t = static_cast<uint32_t>(total);
     mesh.resizeVertices(t, kChannelMaskAll, kDefaultVertexStreamMasks, kDefaultVertexFormats);
-    mesh.setSubMeshCount(count, false);
+    UiScratchArray<uint32_t> indexCounts(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        mesh.setSubMeshIndicesRaw(i, static_cast<uint32_t>(runs[i].vertexCount / 4) * 6, nullptr,
-                                  kMeshTopologyTriangles, kUiChunkIndexFlags);
+        indexCounts[static_cast<size_t>(i)] = static_cast<uint32_t>(runs[i].vertexCount / 4) * 6;
     }
-    // The canvas tint byte: alpha times the byte maximum, rounded.
-    const float tintByte = std::floor(canvasAlpha * kUiByteMax + kUiRoundingHalf);
-    const float tintAlpha = std::clamp(tintByte, 0.0f, kUiByteMax) / kUiByteMax;
-    MinMaxBox overall;
-    overall.setEmpty();
+    mesh.reserveSubMeshIndices(indexCounts.data(), count, kMeshTopologyTriangles);
+    const float tintAlpha = uiBatchCanvasTintAlpha(canvasAlpha);
+    MinMaxBox empty;
+    empty.setEmpty();
+    batchBounds.resize(static_cast<size_t>(count), empty);
     int32_t w = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (runs[i].geometry == 0) {
             continue;
         }
-        MinMaxBox runBounds;
-        runBounds.setEmpty();
+        MinMaxBox& runBounds = batchBounds[static_cast<size_t>(i)];
         uiBatchWriteRunVertices(w, mesh, runs[i], tintAlpha, runBounds);
         SubMesh& sub = mesh.subMeshes[static_cast<size_t>(i)];
         if (runBounds.isValid()) {
             sub.localBounds.fromMinMax(runBounds);
-            overall.encapsulate(runBounds.min);
-            overall.encapsulate(runBounds.max);
         } else {
             sub.localBounds = kUiDefaultSubMeshBox;
         }
@@ -197,14 +236,14 @@ bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, flo
         std::memcpy(indices, quad, sizeof(quad));
         indices += 6;
     }
-    for (int32_t i = 0; i < count; ++i) {
-        mesh.updateSubMeshVertexRange(i);
+    // Each run's indices name exactly its own vertices, from its first one on.
+    for (int32_t i = 0, first = 0; i < count; first += runs[i].vertexCount, ++i) {
+        SubMesh& sub = mesh.subMeshes[static_cast<size_t>(i)];
+        const bool drawn = sub.indexCount > 0 && runs[i].vertexCount > 0;
+        sub.firstVertex = drawn ? static_cast<uint32_t>(first) : 0;
+        sub.vertexCount = drawn ? static_cast<uint32_t>(runs[i].vertexCount) : 0;
     }
-    CenterExtentBox box = kUiDefaultSubMeshBox;
-    if (overall.isValid()) {
-        box.fromMinMax(overall);
-    }
-    mesh.setLocalBoundsRaw(box);
+    mesh.setLocalBoundsRaw(uiBatchMeshBox(batchBounds));
     mesh.markModified(true, true);
     return true;
 }
@@ -221,11 +260,42 @@ MaterialPropertyBlock* uiBatchMakeTextureBlock(int32_t textureId) {
     return block;
 }
 
-void uiBatchFillChunkOutput(UiChunkOutput& chunk, const UiBatchRun* runs, int32_t count, float canvasAlpha) {
+// Where each batch's entries and vertices lie, for a later rewrite of one batch alone.
+void uiBatchRecordLayout(UiChunkOutput& chunk, const UiBatchEntry* entries, const UiBatchRun* runs,
+                         int32_t count) {
+    chunk.batchEntryStart.resize(static_cast<size_t>(count) + 1, 0);
+    chunk.batchFirstVertex.resize(static_cast<size_t>(count) + 1, 0);
+    int32_t entryTotal = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        entryTotal += runs[i].geometry != 0 ? runs[i].entryCount : 0;
+    }
+    chunk.batchEntries.resize(static_cast<size_t>(entryTotal), 0);
+    int32_t e = 0;
+    int32_t w = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        chunk.batchEntryStart[static_cast<size_t>(i)] = e;
+        chunk.batchFirstVertex[static_cast<size_t>(i)] = w;
+        if (runs[i].geometry == 0) {
+            continue;
+        }
+        for (int32_t k = 0; k < runs[i].entryCount; ++k) {
+            chunk.batchEntries[static_cast<size_t>(e++)] = static_cast<int32_t>(runs[i].first[k] - entries);
+        }
+        w += runs[i].vertexCount;
+    }
+    chunk.batchEntryStart[static_cast<size_t>(count)] = e;
+    chunk.batchFirstVertex[static_cast<size_t>(count)] = w;
+}
+
+void uiBatchFillChunkOutput(UiChunkOutput& chunk, const UiBatchEntry* entries, const UiBatchRun* runs,
+                            int32_t count, float canvasAlpha) {
     // A chunk whose mesh could not be filled keeps no batches: nothing may draw its missing sub-meshes.
-    if (chunk.mesh == nullptr || !uiBatchFillChunkMesh(*chunk.mesh, runs, count, canvasAlpha)) {
+    if (chunk.mesh == nullptr ||
+        !uiBatchFillChunkMesh(*chunk.mesh, runs, count, canvasAlpha, chunk.batchBounds)) {
+        chunk.batchBounds.clear();
         return;
     }
+    uiBatchRecordLayout(chunk, entries, runs, count);
     chunk.materials.resize(static_cast<size_t>(count), 0);
     chunk.propertyBlocks.resize(static_cast<size_t>(count), nullptr);
     chunk.nestedFlags.resize(static_cast<size_t>(count), 0);
@@ -245,7 +315,9 @@ void uiBatchFillChunkOutput(UiChunkOutput& chunk, const UiBatchRun* runs, int32_
 } // namespace
 
 UiChunkOutput::UiChunkOutput()
-    : materials(kMemLabelUiCanvas), propertyBlocks(kMemLabelUiCanvas), nestedFlags(kMemLabelUiCanvas) {}
+    : materials(kMemLabelUiCanvas), propertyBlocks(kMemLabelUiCanvas), nestedFlags(kMemLabelUiCanvas),
+      batchEntryStart(kMemLabelUiCanvas), batchEntries(kMemLabelUiCanvas),
+      batchFirstVertex(kMemLabelUiCanvas), batchBounds(kMemLabelUiCanvas) {}
 
 int32_t uiEntryQuadVertexCount(const UiBatchEntry& entry) {
     if (entry.vertices == nullptr || entry.vertexCount <= 0) {
@@ -260,11 +332,17 @@ bool uiRectanglesOverlap(const Rect& a, const Rect& b) {
 
 namespace {
 
+// What the depth search reads of an entry, packed together (the entries themselves are large).
+struct UiDepthItem {
+    Rect rect;
+    int32_t material;
+    int32_t texture;
+};
+
 // The depth entry s takes from an earlier entry j it overlaps: the same batch shares its depth, another
 // goes above it.
-inline int32_t uiDepthAbove(const UiBatchEntry* entries, const UiSortKey* keys, int32_t j, int32_t s) {
-    const bool sameBatch =
-        entries[j].material == entries[s].material && entries[j].texture == entries[s].texture;
+inline int32_t uiDepthAbove(const UiDepthItem* items, const UiSortKey* keys, int32_t j, int32_t s) {
+    const bool sameBatch = items[j].material == items[s].material && items[j].texture == items[s].texture;
     return sameBatch ? keys[j].depth : keys[j].depth + 1;
 }
 
@@ -276,11 +354,11 @@ struct UiDepthGrid {
     static constexpr int32_t kMaxSide = 64;
     static constexpr int32_t kMaxCells = 16;
 
-    UiDepthGrid(const UiBatchEntry* entries, int32_t count, const UiSortKey* keys) {
+    UiDepthGrid(const UiDepthItem* items, int32_t count, const UiSortKey* keys) {
         float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
         bool any = false;
         for (int32_t s = 0; s < count; ++s) {
-            const Rect& r = entries[s].canvasRect;
+            const Rect& r = items[s].rect;
             if (keys[s].depth < 0 || !uiRectIsFinite(r)) {
                 continue;
             }
@@ -295,17 +373,24 @@ struct UiDepthGrid {
         side = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<float>(count))), 1, kMaxSide);
         originX = minX;
         originY = minY;
-        cellW = any && maxX > minX ? (maxX - minX) / static_cast<float>(side) : 1.0f;
-        cellH = any && maxY > minY ? (maxY - minY) / static_cast<float>(side) : 1.0f;
+        cellW = any && maxX > minX ? static_cast<float>(side) / (maxX - minX) : 1.0f;
+        cellH = any && maxY > minY ? static_cast<float>(side) / (maxY - minY) : 1.0f;
         heads.assign(static_cast<size_t>(side * side), -1);
+        // Most rectangles touch a few cells.
+        nodes.reserve(static_cast<size_t>(count) * 4);
     }
     static bool uiRectIsFinite(const Rect& r) {
         return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
                std::isfinite(r.height) && std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
     }
-    int32_t cellOf(float value, float origin, float size) const {
-        const float at = std::floor((value - origin) / size);
-        return static_cast<int32_t>(std::clamp(at, 0.0f, static_cast<float>(side - 1)));
+    // The cell of a coordinate: (value - origin) / size, cut to the grid (the same monotone mapping for
+    // every rectangle, so that a point two rectangles share lies in a cell both are listed in).
+    int32_t cellOf(float value, float origin, float inverseSize) const {
+        const float at = (value - origin) * inverseSize;
+        if (!(at > 0.0f)) {
+            return 0;
+        }
+        return at >= static_cast<float>(side) ? side - 1 : std::min(static_cast<int32_t>(at), side - 1);
     }
     // The cell range of r; false when r goes to the large list.
     bool cellsOf(const Rect& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
@@ -340,6 +425,7 @@ struct UiDepthGrid {
     int32_t side = 1;
     float originX = 0.0f;
     float originY = 0.0f;
+    // Cells per unit across and up.
     float cellW = 1.0f;
     float cellH = 1.0f;
     UiScratchArray<int32_t> heads;
@@ -350,12 +436,15 @@ struct UiDepthGrid {
 } // namespace
 
 void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* keys) {
+    UiScratchArray<UiDepthItem> items(static_cast<size_t>(std::max(count, 0)));
     for (int32_t s = 0; s < count; ++s) {
         const UiBatchEntry& entry = entries[s];
         keys[s] =
             UiSortKey{uiBatchIsDropped(entry) ? -1 : 0, s, entry.linkIndex, entry.material, entry.texture};
+        items[static_cast<size_t>(s)] = UiDepthItem{entry.canvasRect, entry.material, entry.texture};
     }
-    UiDepthGrid grid(entries, count, keys);
+    const UiDepthItem* item = items.data();
+    UiDepthGrid grid(item, count, keys);
     // The last entry that looked at j (each earlier entry counts once however many cells they share).
     UiScratchArray<int32_t> seenBy(static_cast<size_t>(count), -1);
     // No entry can take more than the greatest depth so far plus one: the search of an entry stops there
@@ -365,12 +454,12 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
         if (keys[s].depth < 0) {
             continue;
         }
-        const Rect& r = entries[s].canvasRect;
+        const Rect& r = item[s].rect;
         const int32_t ceiling = deepest + 1;
         int32_t depth = 0;
         const auto consider = [&](int32_t j) {
-            if (uiRectanglesOverlap(entries[j].canvasRect, r)) {
-                depth = std::max(depth, uiDepthAbove(entries, keys, j, s));
+            if (uiRectanglesOverlap(item[j].rect, r)) {
+                depth = std::max(depth, uiDepthAbove(item, keys, j, s));
             }
             return depth >= ceiling;
         };
@@ -460,43 +549,86 @@ const float* uiByteChannelTable(bool linear) {
 
 } // namespace
 
-void transformUiVertices(const UiVertex* in, UiVertex* out, int32_t count, const Matrix4x4& m,
-                         const ColorRGBA& tint, MinMaxBox& bounds) {
+namespace {
+
+// The vertex colour tinted and packed: each channel (R, G and B through the colour space's table) times its
+// tint, in the device's byte order.
+struct UiColorPacker {
+    const float* rgbTable;
+    const float* alphaTable;
+    float tints[4];
+    bool bgra;
+
+    void pack(const uint8_t in[4], uint8_t out[4]) const {
+        uint8_t rgb[3];
+        for (int k = 0; k < 3; ++k) {
+            rgb[k] = unitFloatToByte(rgbTable[in[k]] * tints[k]);
+        }
+        out[0] = bgra ? rgb[2] : rgb[0];
+        out[1] = rgb[1];
+        out[2] = bgra ? rgb[0] : rgb[2];
+        out[3] = unitFloatToByte(alphaTable[in[3]] * tints[3]);
+    }
+};
+
+// True when the matrix's 3 x 3 part is the identity: the matrix only moves.
+bool uiMatrixOnlyTranslates(const float* a) {
+    return a[0] == 1.0f && a[1] == 0.0f && a[2] == 0.0f && a[4] == 0.0f && a[5] == 1.0f && a[6] == 0.0f &&
+           a[8] == 0.0f && a[9] == 0.0f && a[10] == 1.0f;
+}
+
+UiVertexSpace uiVertexSpaceNow() {
     const bool linear = getActiveColorSpace() == 1;
-    const bool bgra = getGraphicsCaps().swapsVertexColorRedBlue != 0;
+    return UiVertexSpace{linear, getGraphicsCaps().swapsVertexColorRedBlue != 0, uiByteChannelTable(linear),
+                         uiByteChannelTable(false)};
+}
+
+void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
+                         const Matrix4x4& m, const ColorRGBA& tint, MinMaxBox& bounds) {
+    const UiColorPacker packer{
+        space.rgbTable, space.alphaTable, {tint.r, tint.g, tint.b, tint.a}, space.bgra};
     const float columnLength = std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]);
     const float normalScale = columnLength > kUiTinyLength ? 1.0f / columnLength : 1.0f;
     const float* a = m.m;
+    // A matrix that only moves (the usual one of a UI element) leaves the directions as they are.
+    const bool translateOnly = uiMatrixOnlyTranslates(a);
     // The matrix's direction columns scaled for the normal and tangent.
     const float d[9] = {a[0] * normalScale, a[1] * normalScale, a[2] * normalScale,
                         a[4] * normalScale, a[5] * normalScale, a[6] * normalScale,
                         a[8] * normalScale, a[9] * normalScale, a[10] * normalScale};
-    const float* rgbTable = uiByteChannelTable(linear);
-    const float* alphaTable = uiByteChannelTable(false);
-    const float tints[3] = {tint.r, tint.g, tint.b};
     Vector3 low = bounds.min;
     Vector3 high = bounds.max;
+    // The last colour packed: the vertices of a quad mostly share theirs.
+    uint8_t lastIn[4] = {0, 0, 0, 0};
+    uint8_t lastOut[4] = {0, 0, 0, 0};
+    if (count > 0) {
+        std::memcpy(lastIn, in[0].color, 4);
+        packer.pack(lastIn, lastOut);
+    }
     for (int32_t i = 0; i < count; ++i) {
         const UiVertex& v = in[i];
         UiVertex& o = out[i];
         const Vector3 p = v.position;
-        o.position = Vector3{a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12],
-                             a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
-                             a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
-        const Vector3 n = v.normal;
-        o.normal = Vector3{d[0] * n.x + d[3] * n.y + d[6] * n.z, d[1] * n.x + d[4] * n.y + d[7] * n.z,
-                           d[2] * n.x + d[5] * n.y + d[8] * n.z};
-        const Vector4 t = v.tangent;
-        o.tangent = Vector4{d[0] * t.x + d[3] * t.y + d[6] * t.z, d[1] * t.x + d[4] * t.y + d[7] * t.z,
-                            d[2] * t.x + d[5] * t.y + d[8] * t.z, t.w};
-        uint8_t rgb[3];
-        for (int k = 0; k < 3; ++k) {
-            rgb[k] = unitFloatToByte(rgbTable[v.color[k]] * tints[k]);
+        if (translateOnly) {
+            o.position = Vector3{p.x + a[12], p.y + a[13], p.z + a[14]};
+            o.normal = v.normal;
+            o.tangent = v.tangent;
+        } else {
+            o.position = Vector3{a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12],
+                                 a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
+                                 a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
+            const Vector3 n = v.normal;
+            o.normal = Vector3{d[0] * n.x + d[3] * n.y + d[6] * n.z, d[1] * n.x + d[4] * n.y + d[7] * n.z,
+                               d[2] * n.x + d[5] * n.y + d[8] * n.z};
+            const Vector4 t = v.tangent;
+            o.tangent = Vector4{d[0] * t.x + d[3] * t.y + d[6] * t.z, d[1] * t.x + d[4] * t.y + d[7] * t.z,
+                                d[2] * t.x + d[5] * t.y + d[8] * t.z, t.w};
         }
-        o.color[0] = bgra ? rgb[2] : rgb[0];
-        o.color[1] = rgb[1];
-        o.color[2] = bgra ? rgb[0] : rgb[2];
-        o.color[3] = unitFloatToByte(alphaTable[v.color[3]] * tint.a);
+        if (std::memcmp(v.color, lastIn, 4) != 0) {
+            std::memcpy(lastIn, v.color, 4);
+            packer.pack(lastIn, lastOut);
+        }
+        std::memcpy(o.color, lastOut, 4);
         o.uv0 = v.uv0;
         o.uv1 = v.uv1;
         componentMin3(low, low, o.position);
@@ -506,6 +638,13 @@ void transformUiVertices(const UiVertex* in, UiVertex* out, int32_t count, const
         bounds.min = low;
         bounds.max = high;
     }
+}
+
+} // namespace
+
+void transformUiVertices(const UiVertex* in, UiVertex* out, int32_t count, const Matrix4x4& m,
+                         const ColorRGBA& tint, MinMaxBox& bounds) {
+    uiTransformVertices(uiVertexSpaceNow(), in, out, count, m, tint, bounds);
 }
 
 void clearChunkOutputs(UiChunkOutputMap& outputs) {
@@ -525,6 +664,10 @@ void clearChunkOutputs(UiChunkOutputMap& outputs) {
         chunk.materials.clear();
         // A chunk that this build does not reach must not keep markers for batches it no longer has.
         chunk.nestedFlags.clear();
+        chunk.batchEntryStart.clear();
+        chunk.batchEntries.clear();
+        chunk.batchFirstVertex.clear();
+        chunk.batchBounds.clear();
     }
 }
 
@@ -546,7 +689,7 @@ void buildCanvasBatches(const UiBatchEntry* entries, int32_t count, float canvas
         h += runs[i].vertexCount;
         if (h > kUiChunkVertexLimit) {
             if (i > e) {
-                uiBatchFillChunkOutput(uiBatchEnsureChunk(outputs, f), runs.data() + e,
+                uiBatchFillChunkOutput(uiBatchEnsureChunk(outputs, f), entries, runs.data() + e,
                                        static_cast<int32_t>(i - e), canvasAlpha);
             }
             ++f;
@@ -556,9 +699,82 @@ void buildCanvasBatches(const UiBatchEntry* entries, int32_t count, float canvas
         }
     }
     if (!runs.empty()) {
-        uiBatchFillChunkOutput(uiBatchEnsureChunk(outputs, f), runs.data() + e,
+        uiBatchFillChunkOutput(uiBatchEnsureChunk(outputs, f), entries, runs.data() + e,
                                static_cast<int32_t>(runs.size() - e), canvasAlpha);
     }
+}
+
+namespace {
+
+// The chunk's recorded layout is whole: one start per batch and one past the last, inside its arrays and
+// its mesh.
+bool uiBatchLayoutIsWhole(const UiChunkOutput& chunk, int32_t entryCount) {
+    const size_t c = static_cast<size_t>(chunk.batchCount());
+    if (chunk.batchEntryStart.size() != c + 1 || chunk.batchFirstVertex.size() != c + 1 ||
+        chunk.batchBounds.size() != c || chunk.mesh == nullptr ||
+        findObjectByInstanceId(chunk.meshInstanceId) != chunk.mesh ||
+        static_cast<size_t>(chunk.mesh->getSubMeshCount()) != c ||
+        static_cast<size_t>(chunk.batchEntryStart[c]) != chunk.batchEntries.size() ||
+        chunk.batchFirstVertex[c] > static_cast<int32_t>(chunk.mesh->getVertexCount())) {
+        return false;
+    }
+    for (int32_t index : chunk.batchEntries) {
+        if (index < 0 || index >= entryCount) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool rewriteChangedCanvasBatches(const UiBatchEntry* entries, int32_t count, const uint8_t* changed,
+                                 float canvasAlpha, UiChunkOutputMap& outputs) {
+    const float tintAlpha = uiBatchCanvasTintAlpha(canvasAlpha);
+    for (auto& [index, chunk] : outputs) {
+        (void)index;
+        if (chunk.batchCount() == 0) {
+            continue;
+        }
+        if (!uiBatchLayoutIsWhole(chunk, count)) {
+            return false;
+        }
+        bool rewritten = false;
+        for (int32_t i = 0; i < chunk.batchCount(); ++i) {
+            const auto at = static_cast<size_t>(i);
+            const int32_t* first = chunk.batchEntries.data() + chunk.batchEntryStart[at];
+            const int32_t entryCount = chunk.batchEntryStart[at + 1] - chunk.batchEntryStart[at];
+            if (chunk.nestedFlags[at] != 0 ||
+                std::none_of(first, first + entryCount, [&](int32_t k) { return changed[k] != 0; })) {
+                continue;
+            }
+            // The batch's quads must still fill exactly its vertices.
+            int32_t vertices = 0;
+            for (int32_t k = 0; k < entryCount; ++k) {
+                vertices += uiEntryQuadVertexCount(entries[first[k]]);
+            }
+            if (vertices != chunk.batchFirstVertex[at + 1] - chunk.batchFirstVertex[at]) {
+                return false;
+            }
+            MinMaxBox& bounds = chunk.batchBounds[at];
+            bounds.setEmpty();
+            uiBatchWriteEntries(
+                chunk.batchFirstVertex[at], *chunk.mesh, entryCount,
+                [&](int32_t k) -> const UiBatchEntry& { return entries[first[k]]; }, tintAlpha, bounds);
+            SubMesh& sub = chunk.mesh->subMeshes[at];
+            if (bounds.isValid()) {
+                sub.localBounds.fromMinMax(bounds);
+            } else {
+                sub.localBounds = kUiDefaultSubMeshBox;
+            }
+            rewritten = true;
+        }
+        if (rewritten) {
+            chunk.mesh->setLocalBoundsRaw(uiBatchMeshBox(chunk.batchBounds));
+            chunk.mesh->markModified(true, false);
+        }
+    }
+    return true;
 }
 
 } // namespace vireo

@@ -7,6 +7,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/memory/LabeledAllocator.h"
+#include "math/Bounds.h"
 #include "ui/canvas/UiBatchList.h"
 
 #include <cstdint>
@@ -16,7 +17,6 @@ namespace vireo {
 
 class MaterialPropertyBlock;
 class Mesh;
-struct MinMaxBox;
 
 // The most vertices one chunk mesh holds (16-bit indices).
 inline constexpr int32_t kUiChunkVertexLimit = 0xFFFF;
@@ -63,6 +63,14 @@ struct UiChunkOutput {
     // The mesh's instance id: the mesh is destroyed only while that id still names it.
     int32_t meshInstanceId = 0;
     DynamicArray<uint8_t> nestedFlags;
+    // What a batch was written from, so that one batch can be written again alone: batch i holds the
+    // entries batchEntries[batchEntryStart[i]] to batchEntries[batchEntryStart[i + 1] - 1] (entry indices,
+    // in their batch order) and the mesh's vertices batchFirstVertex[i] to batchFirstVertex[i + 1] - 1;
+    // batchBounds[i] is its vertices' box (empty for none).
+    DynamicArray<int32_t> batchEntryStart;
+    DynamicArray<int32_t> batchEntries;
+    DynamicArray<int32_t> batchFirstVertex;
+    DynamicArray<MinMaxBox> batchBounds;
 };
 
 using UiChunkOutputMap =
@@ -76,6 +84,13 @@ int32_t uiEntryQuadVertexCount(const UiBatchEntry& entry);
 // Rebuilds the chunk outputs from count entries (count 0 for a fully transparent canvas).
 void buildCanvasBatches(const UiBatchEntry* entries, int32_t count, float canvasAlpha,
                         UiChunkOutputMap& outputs);
+// Writes again, in place, only the batches of the last build that hold an entry whose changed flag is set
+// (changed has count flags): their vertices, their sub-mesh boxes and the chunk mesh's box. The entries'
+// batching must be as it was at that build (the same rectangles, materials, textures, quad counts and
+// order, and the same canvas alpha): only their vertices, matrices, colours and alphas may differ. False
+// when the outputs do not match the entries (nothing is then promised of the batches: build them again).
+bool rewriteChangedCanvasBatches(const UiBatchEntry* entries, int32_t count, const uint8_t* changed,
+                                 float canvasAlpha, UiChunkOutputMap& outputs);
 // Destroys every chunk's mesh and property blocks and empties its materials; the map entries and their
 // nested flags stay.
 void clearChunkOutputs(UiChunkOutputMap& outputs);

@@ -1,5 +1,6 @@
 #include "ui/canvas/UiBatchList.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vireo {
@@ -24,7 +25,8 @@ void UiBatchSlot::reset() {
     drawIndex = -1;
 }
 
-UiBatchList::UiBatchList() : slots(kMemLabelUiCanvas), entries(kMemLabelUiCanvas) {
+UiBatchList::UiBatchList()
+    : slots(kMemLabelUiCanvas), entries(kMemLabelUiCanvas), changedEntries(kMemLabelUiCanvas) {
     canvasSpace.setIdentity();
 }
 
@@ -49,6 +51,24 @@ void UiBatchList::detachSlot(UiBatchSlot& slot, UiBatchList& list) {
     list.markAllDirty();
 }
 
+void UiBatchList::markEntryChanged(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= entries.size()) {
+        return;
+    }
+    if (changedEntries.size() != entries.size()) {
+        changedEntries.resize(entries.size(), 0);
+    }
+    changedEntries[static_cast<size_t>(index)] = 1;
+    entriesChanged = 1;
+}
+
+void UiBatchList::clearChangedEntries() {
+    if (entriesChanged != 0) {
+        std::fill(changedEntries.begin(), changedEntries.end(), static_cast<uint8_t>(0));
+    }
+    entriesChanged = 0;
+}
+
 void UiBatchList::resetSlots() {
     for (UiBatchSlot* slot : slots) {
         if (slot != nullptr && slot->list == this) {
@@ -63,6 +83,7 @@ void UiBatchList::releaseSlots() {
     resetSlots();
     slots.freeStorage();
     entries.freeStorage();
+    changedEntries.freeStorage();
 }
 
 } // namespace vireo

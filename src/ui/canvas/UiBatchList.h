@@ -95,11 +95,22 @@ public:
         orderDirty = 1;
     }
 
+    // Notes that entry index changed without a change of its batching (its rectangle, material, texture,
+    // quad count, mask kind and link as they were): the next preparation writes only its batch again.
+    void markEntryChanged(int32_t index);
+    // Forgets the entries noted as changed.
+    void clearChangedEntries();
+
     Matrix4x4 canvasSpace;
     DynamicArray<UiBatchSlot*> slots;
     DynamicArray<UiBatchEntry> entries;
     uint8_t entriesDirty = 1;
     uint8_t orderDirty = 1;
+    // Set by markEntryChanged: changedEntries (one flag per entry) has a flag set.
+    uint8_t entriesChanged = 0;
+    DynamicArray<uint8_t> changedEntries;
+    // The canvas alpha the batches were last built with (negative before the first build).
+    float builtCanvasAlpha = -1.0f;
 };
 
 } // namespace vireo

@@ -15,7 +15,9 @@
 #include "gfx/shaders/ShaderPassState.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Camera.h"
+#include "render/CameraRendering.h"
 #include "render/Renderer.h"
+#include "render/lighting/QueuedRenderableRegistry.h"
 #include "ui/UiAnchoredRect.h"
 #include "ui/canvas/UiCanvas.h"
 #include "ui/canvas/UiGeometryRenderer.h"
@@ -237,10 +239,23 @@ bool UiCanvas::prepareForDrawing(int32_t* outBatchCount) {
     if (UiCanvasManager* manager = getUiCanvasManager()) {
         manager->flushPendingRenderers(this);
     }
+    // Entries whose batching stayed as it was have only their own batches written again, while the canvas
+    // alpha is the one the batches were built with; any other change builds every batch anew.
+    const auto entryCount = static_cast<int32_t>(batchList.entries.size());
+    if (batchList.entriesDirty == 0 && batchList.entriesChanged != 0) {
+        if (a != batchList.builtCanvasAlpha || batchList.changedEntries.size() != batchList.entries.size() ||
+            !rewriteChangedCanvasBatches(batchList.entries.data(), entryCount,
+                                         batchList.changedEntries.data(), a, chunkOutputs)) {
+            batchList.entriesDirty = 1;
+        }
+        batchList.clearChangedEntries();
+        markBoundsDirty();
+    }
     if (batchList.entriesDirty != 0) {
-        const int32_t count = a > 0.0f ? static_cast<int32_t>(batchList.entries.size()) : 0;
-        buildCanvasBatches(batchList.entries.data(), count, a, chunkOutputs);
+        buildCanvasBatches(batchList.entries.data(), a > 0.0f ? entryCount : 0, a, chunkOutputs);
         batchList.entriesDirty = 0;
+        batchList.clearChangedEntries();
+        batchList.builtCanvasAlpha = a;
         markBoundsDirty();
     }
     const int32_t batches = countBatches();
@@ -565,12 +580,15 @@ void UiCanvasManager::queueCanvasesForCamera(Camera* cameraObject) {
 }
 
 void UiCanvasManager::drawOverlayCanvases() {
-    GraphicsDevice* device = getGraphicsDevice();
-    if (device != nullptr) {
+    // The overlay covers the render context's screen rectangle, whatever viewport the last camera left
+    // (without a render context, the whole screen).
+    if (const QueuedRenderableRegistry* registry = getQueuedRenderableRegistry()) {
+        setViewportFromRect(registry->windowRect);
+    } else {
         float width = 0.0f;
         float height = 0.0f;
         getUiScreenSize(width, height);
-        device->setViewport(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height));
+        setViewportFromRect(Rect{0.0f, 0.0f, width, height});
     }
     uiDrawSetGlobalMode(kUiGlobalModeOverlay);
     for (size_t i = 0; i < canvases.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "gfx/shaders/Material.h"
 #include "gfx/textures/Texture.h"
 #include "math/Bounds.h"
+#include "ui/canvas/UiBatchBuilder.h"
 #include "ui/canvas/UiCanvas.h"
 #include "ui/canvas/UiGroup.h"
 #include "world/Transform.h"
@@ -255,13 +256,40 @@ UiCanvas* UiGeometryRenderer::attachToCanvasBatch(UiCanvas* target, int32_t kind
     return canvas;
 }
 
+namespace {
+
+// What of an entry decides the batches it lands in: the depth search reads its rectangle, material,
+// texture and whether it has quads; the order its link; the runs its material, texture and quad count.
+struct UiBatchingOf {
+    int32_t material;
+    int32_t texture;
+    int32_t linkIndex;
+    int32_t quadVertices;
+    int32_t maskKind;
+    Rect canvasRect;
+    bool operator==(const UiBatchingOf& other) const {
+        return material == other.material && texture == other.texture && linkIndex == other.linkIndex &&
+               quadVertices == other.quadVertices && maskKind == other.maskKind &&
+               std::memcmp(&canvasRect, &other.canvasRect, sizeof(Rect)) == 0;
+    }
+};
+
+UiBatchingOf uiBatchingOf(const UiBatchEntry& entry) {
+    return UiBatchingOf{entry.material, entry.texture,   entry.linkIndex, uiEntryQuadVertexCount(entry),
+                        entry.maskKind, entry.canvasRect};
+}
+
+} // namespace
+
 void UiGeometryRenderer::applyTo(UiBatchSlot& slot, uint16_t bits, bool closing) {
     UiBatchList& list = *slot.list;
     if (slot.entryIndex < 0 || static_cast<size_t>(slot.entryIndex) >= list.entries.size()) {
         return;
     }
     UiBatchEntry& entry = list.entries[static_cast<size_t>(slot.entryIndex)];
-    Transform* own = uiRendererTransformOf(*this);
+    const UiBatchingOf before = uiBatchingOf(entry);
+    // Only the matrix and the alpha read the transform.
+    Transform* own = (bits & (kUiDirtyMatrix | kUiDirtyAlpha)) != 0 ? uiRendererTransformOf(*this) : nullptr;
     if ((bits & kUiDirtyLink) != 0) {
         entry.linkIndex = closing ? (mainSlot.isLinked() ? mainSlot.entryIndex : -1) : slot.entryIndex;
     }
@@ -315,7 +343,13 @@ void UiGeometryRenderer::applyTo(UiBatchSlot& slot, uint16_t bits, bool closing)
     const uint16_t rebatching =
         static_cast<uint16_t>(bits & ~kUiDirtyPlacementBits & ~kUiDirtyEvenInactive & ~kUiDirtyRebatch);
     if (rebatching != 0 || ((bits & kUiDirtyRebatch) != 0 && (bits & kUiDirtyPlacementBits) != 0)) {
-        list.entriesDirty = 1;
+        // A change that leaves the entry's batching as it was (a colour, an alpha, vertices of the same
+        // count and box) writes only its own batch again; any other builds the canvas's batches anew.
+        if (uiBatchingOf(entry) == before) {
+            list.markEntryChanged(slot.entryIndex);
+        } else {
+            list.entriesDirty = 1;
+        }
     }
 }
 

@@ -33,6 +33,7 @@ void initializeUiCanvasClass() {
     createUiCanvasManager();
     // A camera's own render places the camera canvases and runs the script event first, as the frame does.
     setCameraPreRenderHooks(uiFramePlaceCameraCanvases, uiFrameCanvasScriptEvent);
+    setCameraCanvasQueueHook(uiQueueCanvasesForCamera);
     if (g_uiFrameHookInstaller != nullptr) {
         g_uiFrameHookInstaller(kUiFrameHookRefitCanvases, uiFrameRefitCanvases);
         g_uiFrameHookInstaller(kUiFrameHookPlaceCameraCanvases, uiFramePlaceCameraCanvases);
@@ -81,6 +82,12 @@ void uiFrameQueueWorldCanvases() {
 void uiFrameQueueCameraCanvases() {
     if (UiCanvasManager* manager = getUiCanvasManager()) {
         manager->queueCameraCanvases();
+    }
+}
+
+void uiQueueCanvasesForCamera(Camera* camera) {
+    if (UiCanvasManager* manager = getUiCanvasManager()) {
+        manager->queueCanvasesForCamera(camera);
     }
 }
 

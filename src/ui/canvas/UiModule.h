@@ -41,5 +41,8 @@ void uiFrameCanvasScriptEvent();
 void uiFrameQueueWorldCanvases();
 void uiFrameQueueCameraCanvases();
 void uiFrameDrawOverlayCanvases();
+// A camera's own render: the world canvases and the camera canvases of that camera, queued for it.
+class Camera;
+void uiQueueCanvasesForCamera(Camera* camera);
 
 } // namespace vireo

@@ -1052,6 +1052,40 @@ TEST_F(ThreadedGraphicsDeviceTest,
     }
 }
 
+// A back end that, like the OpenGL devices, takes the process's device (the front end) around a surface's
+// destruction, so that the render thread asks the front end for ownership while it replays.
+struct OwnershipTakingSurfaceDevice : SurfaceDevice {
+    GraphicsDevice* frontEnd = nullptr;
+    std::vector<std::thread::id> destroyedOn;
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override {
+        frontEnd->acquireThreadOwnership();
+        SurfaceDevice::destroyRenderSurface(surface);
+        destroyedOn.push_back(std::this_thread::get_id());
+        frontEnd->releaseThreadOwnership();
+    }
+};
+
+TEST_F(ThreadedGraphicsDeviceTest, TheRenderThreadAskingForOwnershipWhileItReplaysGoesOnWithoutWaiting) {
+    auto* backEnd = VIREO_NEW(OwnershipTakingSurfaceDevice, kMemLabelGfxDevice);
+    ThreadedGraphicsDevice frontEnd(true, false, 4096, nullptr);
+    backEnd->frontEnd = &frontEnd;
+    ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
+    RenderSurfaceHandle color = nullptr;
+    frontEnd.createRenderColorSurface(color, 21, 64, 32, 1, 0, 2, 2, 0);
+    frontEnd.destroyRenderSurface(&color);
+    // Waiting for the render thread to finish: it has replayed the destruction and is free again.
+    frontEnd.finishRendering();
+    ASSERT_EQ(backEnd->destroyedOn.size(), 1u);
+    EXPECT_NE(backEnd->destroyedOn[0], std::this_thread::get_id());
+    EXPECT_EQ(backEnd->destroyed, std::vector<RenderSurfaceHandle>({&backEnd->colorRecord}));
+    // The main thread's own hand-over still works after it.
+    frontEnd.acquireThreadOwnership();
+    EXPECT_FALSE(frontEnd.isRecording());
+    frontEnd.releaseThreadOwnership();
+    frontEnd.finishRendering();
+    EXPECT_EQ(errorCount(), 0u);
+}
+
 // A back end that answers the OpenGL devices' depth-format and program-variant queries and notes, for each
 // drop of its bindings, how many recorded calls came before it and on which thread it ran.
 struct ContextBindingsDevice : RecordingGraphicsDevice {

@@ -1,7 +1,7 @@
 // Sub-meshes and indices: validated index replacement (refusals leave the mesh unchanged), raw range
-// resizing that moves the following sub-meshes, triangle extraction from lists, strips and quads, the
-// single-triangle look-up (also for triangle indices whose 3t + 3 wraps in 32 bits), sub-mesh counts,
-// primitive counts and smooth normals.
+// resizing that moves the following sub-meshes, every sub-mesh's indices reserved at once, triangle
+// extraction from lists, strips and quads, the single-triangle look-up (also for triangle indices whose 3t +
+// 3 wraps in 32 bits), sub-mesh counts, primitive counts and smooth normals.
 #include "gfx/mesh/Mesh.h"
 
 #include "support/ReportCapture.h"
@@ -77,6 +77,34 @@ TEST_F(MeshIndicesTest, SubMeshRangesStayBackToBackWhenOneGrows) {
     EXPECT_EQ(subMeshIndices(0), (std::vector<uint32_t>{1, 2, 4464}));
     EXPECT_EQ(mesh.subMeshes[1].firstByte, 6u);
     mesh.setSubMeshCount(0, false);
+    EXPECT_EQ(mesh.getSubMeshCount(), 0);
+    EXPECT_EQ(mesh.getIndexCount(), 0u);
+}
+
+// Reserving every sub-mesh's indices at once gives the sub-meshes and the zeroed buffer that the one-by-one
+// reservation gives, over whatever the mesh held before.
+TEST_F(MeshIndicesTest, ReservingAllSubMeshIndicesAtOnceMatchesReservingThemOneByOne) {
+    const uint32_t counts[4] = {6, 0, 12, 3};
+    Mesh oneByOne{kMemLabelMeshData, kCreateRegistered};
+    oneByOne.setSubMeshCount(4, false);
+    for (int32_t i = 0; i < 4; ++i) {
+        oneByOne.setSubMeshIndicesRaw(i, counts[i], nullptr, kMeshTopologyTriangles,
+                                      kIndices16Bit | kIndicesReserveOnly);
+    }
+    const uint16_t old[3] = {4, 5, 6};
+    ASSERT_TRUE(mesh.setIndices(old, 3, 0, kMeshTopologyTriangles, kIndices16Bit));
+    mesh.reserveSubMeshIndices(counts, 4, kMeshTopologyTriangles);
+    ASSERT_EQ(mesh.getSubMeshCount(), 4);
+    ASSERT_EQ(mesh.getIndexCount(), oneByOne.getIndexCount());
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mesh.subMeshes[static_cast<size_t>(i)].firstByte,
+                  oneByOne.subMeshes[static_cast<size_t>(i)].firstByte);
+        EXPECT_EQ(mesh.subMeshes[static_cast<size_t>(i)].indexCount, counts[i]);
+        EXPECT_EQ(mesh.subMeshes[static_cast<size_t>(i)].topology, kMeshTopologyTriangles);
+        EXPECT_EQ(subMeshIndices(i), std::vector<uint32_t>(counts[i], 0u));
+    }
+    mesh.reserveSubMeshIndices(counts, 0, kMeshTopologyTriangles);
     EXPECT_EQ(mesh.getSubMeshCount(), 0);
     EXPECT_EQ(mesh.getIndexCount(), 0u);
 }

@@ -6,7 +6,8 @@
 // frame and logs the draw counts of a run without it. The sample's script asks for a screenshot on its tenth
 // frame: the PNG file in the data folder holds the frame the scene draws: the sky above the far edge of the
 // lit ground (at every pixel the mix of the sky gradient's colours that the height of the pixel's ray gives),
-// whose rows the test projects from the camera's and the ground's places, and the lit ground below.
+// whose rows the test projects from the camera's and the ground's places, and the lit ground below; over it
+// the HUD panel of a screen-overlay canvas in the bottom-left corner, with its label and its sprite.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
@@ -133,6 +134,68 @@ int openGLStartupButtonPart(int32_t x, int32_t y, int32_t width, int32_t height)
         return -1;
     }
     return 0;
+}
+
+// The sample's HUD panel (a screen-overlay canvas over the frame): the panel's rectangle spans the fractions
+// 0.03 to 0.43 of the frame's width and 0.04 to 0.2 of its height from the bottom; inside it the label spans
+// 0.05 to 0.7 of the panel's width and 0.2 to 0.8 of its height, the sprite 0.75 to 0.95 and 0.15 to 0.85.
+// The panel is dark blue, the label's glyphs white, the sprite green.
+struct OpenGLStartupUiBox {
+    float left, bottom, right, top;
+};
+constexpr OpenGLStartupUiBox kSamplePanel{0.03f, 0.04f, 0.43f, 0.2f};
+constexpr OpenGLStartupUiBox kSamplePanelLabel{0.05f, 0.2f, 0.7f, 0.8f};
+constexpr OpenGLStartupUiBox kSamplePanelSprite{0.75f, 0.15f, 0.95f, 0.85f};
+constexpr uint8_t kSamplePanelColor[3] = {20, 30, 70};
+constexpr uint8_t kSamplePanelSpriteColor[3] = {40, 210, 90};
+enum OpenGLStartupPanelPart {
+    kPanelMargin = -1,
+    kPanelOutside = 0,
+    kPanelBackground,
+    kPanelLabel,
+    kPanelSprite,
+};
+
+// 1 inside the box (pixels), 0 outside, -1 within a pixel and a half of its edges.
+int openGLStartupBoxPart(float px, float py, float left, float bottom, float right, float top) {
+    const float outside = std::fmax(std::fmax(left - px, px - right), std::fmax(bottom - py, py - top));
+    if (std::fabs(outside) < 1.5f) {
+        return -1;
+    }
+    return outside < 0.0f ? 1 : 0;
+}
+
+// The part of the panel the pixel (x, y from the top) shows.
+OpenGLStartupPanelPart openGLStartupPanelPart(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const float px = static_cast<float>(x) + 0.5f;
+    const float py = static_cast<float>(height - y) - 0.5f;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float left = kSamplePanel.left * w, bottom = kSamplePanel.bottom * h;
+    const float pw = (kSamplePanel.right - kSamplePanel.left) * w,
+                ph = (kSamplePanel.top - kSamplePanel.bottom) * h;
+    const int panel = openGLStartupBoxPart(px, py, left, bottom, left + pw, bottom + ph);
+    if (panel != 1) {
+        return panel == 0 ? kPanelOutside : kPanelMargin;
+    }
+    const std::pair<const OpenGLStartupUiBox*, OpenGLStartupPanelPart> children[] = {
+        {&kSamplePanelLabel, kPanelLabel}, {&kSamplePanelSprite, kPanelSprite}};
+    for (const auto& [box, part] : children) {
+        const int in = openGLStartupBoxPart(px, py, left + box->left * pw, bottom + box->bottom * ph,
+                                            left + box->right * pw, bottom + box->top * ph);
+        if (in != 0) {
+            return in == 1 ? part : kPanelMargin;
+        }
+    }
+    return kPanelBackground;
+}
+
+bool openGLStartupNear(const uint8_t* p, const uint8_t* want) {
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(static_cast<int>(p[k]) - static_cast<int>(want[k])) > 2) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // 0 where the pixel shows the gold of the screen text's coloured word (#ffcc33), 1 where it shows the cyan
@@ -295,6 +358,34 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_EQ(wrongButtonPixels, 0) << shot.width << " x " << shot.height;
     EXPECT_GT(labelPixels, 20) << "the button's label is drawn in the built-in GUI font";
     EXPECT_EQ(log.find("The resource fonts/gui could not be loaded"), std::string::npos) << log;
+    // The HUD panel: its background and sprite in their colours, the label's glyphs white over the panel.
+    int32_t panelPixels[4] = {};
+    int32_t wrongPanelPixels = 0;
+    for (int32_t y = 0; y < shot.height; ++y) {
+        const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
+        for (int32_t x = 0; x < shot.width; ++x) {
+            const uint8_t* p = row + static_cast<size_t>(x) * 4;
+            switch (openGLStartupPanelPart(x, shot.height - 1 - y, shot.width, shot.height)) {
+            case kPanelBackground:
+                ++panelPixels[kPanelBackground];
+                wrongPanelPixels += openGLStartupNear(p, kSamplePanelColor) ? 0 : 1;
+                break;
+            case kPanelSprite:
+                ++panelPixels[kPanelSprite];
+                wrongPanelPixels += openGLStartupNear(p, kSamplePanelSpriteColor) ? 0 : 1;
+                break;
+            case kPanelLabel:
+                panelPixels[kPanelLabel] += (p[0] > 200 && p[1] > 200 && p[2] > 200) ? 1 : 0;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    EXPECT_GT(panelPixels[kPanelBackground], 1000) << shot.width << " x " << shot.height;
+    EXPECT_GT(panelPixels[kPanelSprite], 500) << shot.width << " x " << shot.height;
+    EXPECT_GT(panelPixels[kPanelLabel], 100) << shot.width << " x " << shot.height;
+    EXPECT_EQ(wrongPanelPixels, 0) << shot.width << " x " << shot.height;
     int32_t textPixels[2] = {};
     for (int32_t y = 0; y < shot.height; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
@@ -310,7 +401,8 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
                 textPixels[0] += textKind == 0 ? 1 : 0;
                 textPixels[1] += textKind == 1 ? 1 : 0;
             }
-            if (inText || openGLStartupButtonPart(x, shot.height - 1 - y, shot.width, shot.height) != 0) {
+            if (inText || openGLStartupButtonPart(x, shot.height - 1 - y, shot.width, shot.height) != 0 ||
+                openGLStartupPanelPart(x, shot.height - 1 - y, shot.width, shot.height) != kPanelOutside) {
                 continue;
             }
             const uint8_t* p = row + static_cast<size_t>(x) * 4;
