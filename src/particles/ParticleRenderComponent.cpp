@@ -209,8 +209,12 @@ void computeRenderValues(ParticleSystemComponent& system, const ParticleStore& s
     for (size_t i = begin; i < end; ++i) {
         values.colors[i] = toDeviceColorOrder(values.colors[i]);
     }
-    // The tile animation writes frame positions once it is built; until then the sheet's first frame.
-    if (!values.frames.empty()) {
+    // The frame array is made on first use (zeroed where no module wrote); a system without the module
+    // draws the sheet's first frame.
+    if (system.tileAnimationModule->enabled) {
+        values.resize(values.colors.size(), true);
+        system.tileAnimationModule->apply(store, values.frames.data(), begin, end);
+    } else if (!values.frames.empty()) {
         std::fill(values.frames.begin() + begin, values.frames.begin() + end, 0.0f);
     }
 }
@@ -292,6 +296,21 @@ void renderSizeLimit(Camera& camera, float maxScreenSize, ParticleDrawParameters
     }
 }
 
+// The sheet's tile counts from the root system's tile animation (one tile without it).
+void renderTextureSheet(const TileAnimationModule& module, bool hasFrames,
+                        ParticleDrawParameters& parameters) {
+    int32_t x = 1;
+    int32_t y = 1;
+    if (module.enabled) {
+        module.getTiles(x, y);
+    }
+    parameters.hasFrames = hasFrames ? 1 : 0;
+    parameters.tilesX = x;
+    parameters.frameCount = static_cast<float>(x) * static_cast<float>(y);
+    parameters.tileWidth = 1.0f / static_cast<float>(x);
+    parameters.tileHeight = 1.0f / static_cast<float>(y);
+}
+
 } // namespace
 
 void ParticleRenderComponent::drawSubMesh(int32_t subMeshIndex) {
@@ -331,7 +350,7 @@ void ParticleRenderComponent::buildRenderData(ParticleSystemComponent& system,
     // The fixed directions are world directions seen through the view, whatever space the particles are in.
     prepareParticleOrientation(parameters, normalDirection);
     ParticleRenderValues values;
-    values.resize(particleCount, false);
+    values.resize(particleCount, system.tileAnimationModule->enabled);
     ParticleStore gathered;
     DynamicArray<uint8_t> block(kParticleStoreArrayLabel);
     ParticleStore* drawn = &system.particles;
@@ -354,6 +373,7 @@ void ParticleRenderComponent::buildRenderData(ParticleSystemComponent& system,
         sortParticles(parameters.view, system.particles, sortMode, nullptr);
         computeRenderValues(system, system.particles, values, 0, system.particles.size());
     }
+    renderTextureSheet(*system.tileAnimationModule, !values.frames.empty(), parameters);
     if (propertyBlock != nullptr && vertexMemory == nullptr) {
         device->setMaterialPropertyBlock(propertyBlock);
     }

@@ -19,10 +19,12 @@
 #include "particles/ParticleSystemState.h"
 #include "particles/modules/AppearanceModules.h"
 #include "particles/modules/EmissionModule.h"
+#include "particles/modules/ForceModules.h"
 #include "particles/modules/LeastFormModules.h"
 #include "particles/modules/MotionModules.h"
 #include "particles/modules/ShapeModule.h"
 #include "particles/modules/StartValuesModule.h"
+#include "particles/modules/TileAnimationModule.h"
 #include "world/entities/Component.h"
 
 #include <cstdint>

@@ -188,8 +188,11 @@ void ParticleSystemComponent::prepareUpdate(float dt, bool fixedStep) {
     }
     mergeSecondaryStore();
     prepareModuleArrays();
-    // Taken here, on the main thread: the job must not reach the physics module.
+    // Taken here, on the main thread: the job must not reach the physics module or the scene's zones.
     s.gravity = startValuesModule.gravityVector(*settings, s);
+    if (forceZoneModule->enabled) {
+        ForceZoneModule::snapshotForceZones(s);
+    }
 }
 
 void ParticleSystemComponent::prepareModuleArrays() {
@@ -310,19 +313,32 @@ void ParticleSystemComponent::stepSimulation(ParticleStore& store, float step, b
                                   particles.auxiliaryCount > 0);
             pendingParticles.resize(0);
         }
+        // The next step's force-zone test needs the bounds of this step's particles.
+        if (!deferred && k + 1 < n && forceZoneModule->enabled) {
+            computeBounds(store);
+        }
     }
     s.timeBank = static_cast<float>(bankAfter);
 }
 
 void ParticleSystemComponent::updateModules(ParticleStore& store, size_t begin, size_t end, float dt) {
-    // The start values' step always runs; the force modules and the speed limit follow the velocity once
-    // they are built, so rotation from speed sees the animated velocity of this step.
+    // The start values' step always runs; rotation from speed comes last, so it sees the velocity after the
+    // forces and the speed limit of this step.
     startValuesModule.stepReset(*state, store, begin, end, dt);
     if (rotationByAgeModule->enabled) {
         rotationByAgeModule->update(store, begin, end);
     }
     if (velocityByAgeModule->enabled) {
         velocityByAgeModule->update(*settings, *state, store, begin, end);
+    }
+    if (forceByAgeModule->enabled) {
+        forceByAgeModule->update(*settings, *state, store, begin, end, dt);
+    }
+    if (forceZoneModule->enabled) {
+        forceZoneModule->apply(*settings, *state, store, begin, end, dt);
+    }
+    if (speedLimitModule->enabled) {
+        speedLimitModule->update(*settings, *state, store, begin, end);
     }
     if (rotationFromSpeedModule->enabled) {
         rotationFromSpeedModule->update(store, begin, end);
@@ -380,6 +396,12 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
             box.min = box.min + moved.min;
             box.max = box.max + moved.max;
         }
+        if (forceByAgeModule->enabled) {
+            MinMaxBox moved;
+            forceByAgeModule->displacementBounds(moved, s.localToWorld, lifeMax);
+            box.min = box.min + moved.min;
+            box.max = box.max + moved.max;
+        }
         const Vector3 fall = s.gravity * (0.5f * lifeMax * lifeMax);
         float* minimum[3] = {&box.min.x, &box.min.y, &box.min.z};
         float* maximum[3] = {&box.max.x, &box.max.y, &box.max.z};
@@ -412,8 +434,8 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
 
 void ParticleSystemComponent::finalizeUpdate(bool withChildren) {
     (void)withChildren;
-    // Sub-emitter requests and the collision and force-zone end-of-frame steps follow when those parts
-    // exist.
+    // Sub-emitter requests and the collision end-of-frame step follow when those parts exist.
+    ForceZoneModule::freeForceZones(*state);
     mergeSecondaryStore();
     // The renderer takes the new bounds the next time the scene asks for them.
     if (Entity* entity = getEntity()) {

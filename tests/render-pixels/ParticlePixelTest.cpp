@@ -6,12 +6,15 @@
 // stretched particle runs from its centre back along its motion for size times lengthScale, size wide;
 // an upright quad (vertical mode) turned by the fixed offset angle is an axis-aligned square whose
 // half-diagonal is half the size. With an opaque material the particle drawn last covers the others, so
-// the sort orders show in the colour where particles overlap. Pixels within a pixel and a half of an edge
-// are not compared.
+// the sort orders show in the colour where particles overlap. The tile animation picks each particle's
+// tile of a texture sheet (one colour a tile, sampled without filtering) by its age. Pixels within a pixel
+// and a half of an edge are not compared.
 #include "render-pixels/RenderPixelWorld.h"
 
+#include "gfx/images/TextureFormat.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
+#include "gfx/textures/Texture2D.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "world/TimeManager.h"
@@ -27,6 +30,7 @@ namespace {
 
 void particlePixelRegisterClasses() {
     renderPixelRegisterClasses();
+    registerTexture2DClass();
     registerTimeManagerClass();
     registerParticleSystemClass();
     registerParticleRenderComponentClass();
@@ -286,5 +290,54 @@ INSTANTIATE_TEST_SUITE_P(Orders, ParticleSortPixelTest,
                          testing::Values(ParticleSortCase{kSortNone, 1}, ParticleSortCase{kSortByDepth, 0},
                                          ParticleSortCase{kSortByAge, 1},
                                          ParticleSortCase{kSortByAgeReverse, 0}));
+
+TEST_F(ParticlePixelTest, TheTileAnimationDrawsTheSheetsTilePickedByEachParticlesAge) {
+    // A 2 x 2 sheet of one texel a tile, rows from the bottom of the texture up.
+    constexpr int32_t kTiles = 2;
+    const ColorRGBA32 texels[kTiles * kTiles] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    auto* sheet =
+        static_cast<Texture2D*>(produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    sheet->reset();
+    sheet->resize(kTiles, kTiles, kTextureFormatR8G8B8A8, false);
+    sheet->setPixels32(0, texels, kTiles * kTiles);
+    sheet->setFilterMode(0);
+    sheet->uploadToDevice(true);
+    Material* material =
+        world.materialFor(world.shaderFromSource(kParticlePixelAdditiveShader, device->rendererType));
+    ASSERT_NE(material, nullptr);
+    material->setTexture(NameId("_MainTex").id, sheet);
+    // Ages over a lifetime of 10 whose frame positions (age / lifetime over one cycle) fall in frames 0-3.
+    const float ages[] = {1.0f, 3.5f, 6.0f, 8.5f};
+    const float xs[] = {2.4f, 0.8f, -0.8f, -2.4f};
+    std::vector<ParticleRecord> records;
+    for (int i = 0; i < 4; ++i) {
+        records.push_back(particle({xs[i], 0.0f, -kParticlePixelDepth}, 1.0f, 0xFFFFFFFFu, ages[i]));
+    }
+    ParticleRenderComponent* renderer = makeSystem(records, material);
+    TileAnimationModule& tiles = *renderer->getParticleSystem()->tileAnimationModule;
+    tiles.enabled = true;
+    tiles.tilesX = kTiles;
+    tiles.tilesY = kTiles;
+    tiles.frameOverTime.mode = kRangeCurve;
+    tiles.frameOverTime.maxCurve.keys.clear();
+    Keyframe start(0.0f, 0.0f);
+    Keyframe end(1.0f, 1.0f);
+    start.inSlope = start.outSlope = end.inSlope = end.outSlope = 1.0f;
+    tiles.frameOverTime.maxCurve.keys.pushBack(start);
+    tiles.frameOverTime.maxCurve.keys.pushBack(end);
+    tiles.frameOverTime.maxCurve.invalidateCache();
+    tiles.frameOverTime.rebuildFastForms();
+    std::vector<ParticlePixelRect> rects;
+    for (int i = 0; i < 4; ++i) {
+        // Frame f: column f mod tilesX, row f / tilesX counted from the top of the sheet.
+        const int frame = static_cast<int>(ages[i] / 10.0f * kTiles * kTiles);
+        const int column = frame % kTiles;
+        const int rowFromBottom = kTiles - 1 - frame / kTiles;
+        const ColorRGBA32& texel = texels[rowFromBottom * kTiles + column];
+        rects.push_back({xs[i] - 0.5f, xs[i] + 0.5f, -0.5f, 0.5f, {texel.r, texel.g, texel.b}});
+    }
+    expectRectangles(renderCamera(), rects);
+}
 
 } // namespace vireo
