@@ -1,6 +1,7 @@
 #include "particles/ParticleUpdate.h"
 
 #include "core/jobs/JobQueue.h"
+#include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "render/Renderer.h"
 #include "world/TimeManager.h"
@@ -196,6 +197,14 @@ void ParticleSystemComponent::prepareUpdate(float dt, bool fixedStep) {
 }
 
 void ParticleSystemComponent::prepareModuleArrays() {
+    // Mesh copies turn about the particles' axes, so the stores the renderer draws keep them.
+    if (Entity* entity = getEntity()) {
+        auto* renderer = static_cast<ParticleRenderComponent*>(
+            entity->findComponentByClassId(kParticleRenderComponentClassId));
+        if (renderer != nullptr && renderer->renderMode == kRenderMesh) {
+            enableRotationAxesForMeshes(*this, true);
+        }
+    }
     if ((rotationByAgeModule->enabled || rotationFromSpeedModule->enabled) &&
         particles.hasAngularVelocities == 0) {
         particles.enableAngularVelocities();

@@ -7,8 +7,9 @@
 // an upright quad (vertical mode) turned by the fixed offset angle is an axis-aligned square whose
 // half-diagonal is half the size. With an opaque material the particle drawn last covers the others, so
 // the sort orders show in the colour where particles overlap. The tile animation picks each particle's
-// tile of a texture sheet (one colour a tile, sampled without filtering) by its age. Pixels within a pixel
-// and a half of an edge are not compared.
+// tile of a texture sheet (one colour a tile, sampled without filtering) by its age. Mesh particles are
+// copies of a rectangle mesh scaled by their size and turned about their axes, a child system's drawn by
+// its parent's renderer. Pixels within a pixel and a half of an edge are not compared.
 #include "render-pixels/RenderPixelWorld.h"
 
 #include "gfx/images/TextureFormat.h"
@@ -31,6 +32,7 @@ namespace {
 void particlePixelRegisterClasses() {
     renderPixelRegisterClasses();
     registerTexture2DClass();
+    registerMeshClass();
     registerTimeManagerClass();
     registerParticleSystemClass();
     registerParticleRenderComponentClass();
@@ -338,6 +340,42 @@ TEST_F(ParticlePixelTest, TheTileAnimationDrawsTheSheetsTilePickedByEachParticle
         rects.push_back({xs[i] - 0.5f, xs[i] + 0.5f, -0.5f, 0.5f, {texel.r, texel.g, texel.b}});
     }
     expectRectangles(renderCamera(), rects);
+}
+
+TEST_F(ParticlePixelTest, MeshParticlesAreCopiesOfTheMeshTurnedAboutTheirAxesWithAChildSystems) {
+    // A rectangle 1 wide and 0.5 high about the origin, in the xy plane.
+    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    const Vector3 corners[4] = {
+        {-0.5f, -0.25f, 0.0f}, {0.5f, -0.25f, 0.0f}, {0.5f, 0.25f, 0.0f}, {-0.5f, 0.25f, 0.0f}};
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->setVertices(corners, 4));
+    ASSERT_TRUE(mesh->setIndices(triangles, 6, 0, kMeshTopologyTriangles, kIndices16Bit));
+    const float z = -kParticlePixelDepth;
+    ParticleRecord flat = particle({1.5f, 0.0f, z}, 2.0f, kParticleRed);
+    ParticleRenderComponent* renderer = makeSystem({flat}, additive);
+    renderer->renderMode = kRenderMesh;
+    // Slot 0 stays empty: every particle takes the one mesh in use.
+    renderer->meshes[1].instanceId = mesh->getInstanceId();
+    renderer->cacheMeshes();
+    // The child system has no renderer of its own. Half a turn about (1, 1, 0) swaps x and y, so its copy
+    // stands 1 wide and 2 high.
+    Entity* child = makeEntity("child", {0.0f, 0.0f, 0.0f});
+    static_cast<Transform*>(child->getTransform())
+        ->setParent(static_cast<Transform*>(renderer->getEntity()->getTransform()));
+    auto* childSystem = static_cast<ParticleSystemComponent*>(
+        produceObject(ParticleSystemComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    childSystem->reset();
+    childSystem->settings->simulateInLocalSpace = false;
+    childSystem->settings->autoPlay = false;
+    child->attachComponent(childSystem);
+    ParticleRecord turned = particle({-1.5f, 0.0f, z}, 2.0f, kParticleGreen);
+    turned.rotationAxis = {1.0f, 1.0f, 0.0f};
+    turned.rotation = 3.14159265f;
+    childSystem->setParticles(&turned, 1);
+    renderer->markBoundsDirty();
+    expectRectangles(renderCamera(),
+                     {{0.5f, 2.5f, -0.5f, 0.5f, {255, 0, 0}}, {-2.0f, -1.0f, -1.0f, 1.0f, {0, 255, 0}}});
+    deleteObject(mesh);
 }
 
 } // namespace vireo
