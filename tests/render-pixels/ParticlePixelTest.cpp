@@ -9,7 +9,8 @@
 // the sort orders show in the colour where particles overlap. The tile animation picks each particle's
 // tile of a texture sheet (one colour a tile, sampled without filtering) by its age. Mesh particles are
 // copies of a rectangle mesh scaled by their size and turned about their axes, a child system's drawn by
-// its parent's renderer. Pixels within a pixel and a half of an edge are not compared.
+// its parent's renderer. Renderers sharing a material draw in one batch: one draw call for all their
+// quads. Pixels within a pixel and a half of an edge are not compared.
 #include "render-pixels/RenderPixelWorld.h"
 
 #include "gfx/images/TextureFormat.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vireo {
@@ -376,6 +378,29 @@ TEST_F(ParticlePixelTest, MeshParticlesAreCopiesOfTheMeshTurnedAboutTheirAxesWit
     expectRectangles(renderCamera(),
                      {{0.5f, 2.5f, -0.5f, 0.5f, {255, 0, 0}}, {-2.0f, -1.0f, -1.0f, 1.0f, {0, 255, 0}}});
     deleteObject(mesh);
+}
+
+TEST_F(ParticlePixelTest, RenderersSharingAMaterialDrawTheirQuadsInOneBatch) {
+    // The pass must be prepared from the shader's own parsed form for the render loop to batch its draws.
+    auto* shader =
+        static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    shader->parseSource(kParticlePixelAdditiveShader, std::strlen(kParticlePixelAdditiveShader));
+    ASSERT_TRUE(shader->isSupported());
+    Material* shared = world.materialFor(shader);
+    const float z = -kParticlePixelDepth;
+    makeSystem({particle({1.5f, 0.0f, z}, 1.0f, kParticleRed)}, shared);
+    makeSystem(
+        {particle({-1.5f, 0.5f, z}, 2.0f, kParticleGreen), particle({0.0f, -1.5f, z}, 1.0f, kParticleBlue)},
+        shared);
+    device->beginFrameStats();
+    const std::vector<Rgba> pixels = renderCamera();
+    device->endFrameStats();
+    expectRectangles(pixels, {{1.0f, 2.0f, -0.5f, 0.5f, {255, 0, 0}},
+                              {-2.5f, -0.5f, -0.5f, 1.5f, {0, 255, 0}},
+                              {-0.5f, 0.5f, -2.0f, -1.0f, {0, 0, 255}}});
+    // One lock and one draw for the three quads of both renderers.
+    EXPECT_EQ(device->getFrameStats().drawCalls, 1);
+    EXPECT_EQ(device->getFrameStats().vertices, 12);
 }
 
 } // namespace vireo
