@@ -405,8 +405,10 @@ bool ParticleSystemComponent::canSimulateProcedurally() const {
         subEmitterLinksModule->enabled || speedLimitModule->enabled) {
         return false;
     }
-    // The closed forms of the age-driven velocity, force and rotation are not built yet.
-    return !rotationByAgeModule->enabled && !velocityByAgeModule->enabled && !forceByAgeModule->enabled;
+    // The age-driven rotation, velocity and force must place particles at an age in one go.
+    return (!rotationByAgeModule->enabled || rotationByAgeModule->canPlaceClosedForm()) &&
+           (!velocityByAgeModule->enabled || velocityByAgeModule->canPlaceClosedForm()) &&
+           (!forceByAgeModule->enabled || forceByAgeModule->canPlaceClosedForm());
 }
 
 bool ParticleSystemComponent::isProcedural() const {

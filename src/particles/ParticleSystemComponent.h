@@ -103,6 +103,8 @@ public:
                                   float time, uint32_t rateCount, float remainingSteps);
     void queueEmission(float newTime, float step, uint32_t rateCount, uint32_t total);
     void emitQueued(ParticleStore& store);
+    // The age-driven modules' integrals over each particle's age, for particles placed in one go.
+    void emitQueuedClosedForms(ParticleStore& store);
     uint32_t emitForFrame(EmissionAccumulator& accumulator, uint32_t& rateCount, const Vector3& velocity,
                           float time, float end, float dt);
     uint32_t maxEmissionPerFrame(float dt, bool fixedStep);

@@ -3,8 +3,9 @@
 // after N frames against the test's own integration, its closed-form placement and displacement box; the
 // scene's force zones (directional with their pulse, spherical with the falloff, in a translated local
 // system, skipped outside the bounds) pushing particles; the speed limit's damping per speed and per
-// axis with animated velocity and its read clamps; the tile animation's frame positions, row bands and
-// read clamps, and the frames reset once the module is off.
+// axis with animated velocity and its read clamps; a deferred simulation placing particles with the
+// rotation, velocity and force over age integrated over their ages; the tile animation's frame positions, row
+// bands and read clamps, and the frames reset once the module is off.
 #include "particles/ParticleStore.h"
 #include "particles/ParticleTestWorld.h"
 #include "particles/ParticleVertices.h"
@@ -512,6 +513,68 @@ TEST_F(ParticleForceModulesTest, FramesAreWrittenWhileTheTileModuleIsOnAndZeroed
     computeRenderValues(*system, system->particles, values, 1, 2);
     EXPECT_NEAR(values.frames[0], 0.5f, kForceTolerance);
     EXPECT_EQ(values.frames[1], 0.0f);
+}
+
+// ---- placement at an age ----
+
+TEST_F(ParticleForceModulesTest, ADeferredSimulationPlacesParticlesWithTheIntegralsOfTheAgeModules) {
+    const float rate = 10.0f;
+    const float speed = 2.0f;
+    const Vector3 added{1.0f, 0.0f, 0.5f};
+    const Vector3 force{0.0f, -4.0f, 0.0f};
+    const float spin = 3.0f;
+    ParticleSystemComponent* system = makeSystem(makeEntity(), [&](ParticleSystemComponent& s) {
+        s.shapeModule.enabled = false;
+        s.settings->simulateInLocalSpace = true;
+        s.settings->looping = true;
+        s.emissionModule.rate.scalar = rate;
+        s.startValuesModule.startLifetime.scalar = 5.0f;
+        s.startValuesModule.startSpeed.scalar = speed;
+        s.startValuesModule.startRotation.scalar = 0.0f;
+        s.rotationByAgeModule->enabled = true;
+        s.rotationByAgeModule->angularVelocity.scalar = spin;
+        s.velocityByAgeModule->enabled = true;
+        s.velocityByAgeModule->x.scalar = added.x;
+        s.velocityByAgeModule->y.scalar = added.y;
+        s.velocityByAgeModule->z.scalar = added.z;
+        s.forceByAgeModule->enabled = true;
+        s.forceByAgeModule->forceX.scalar = force.x;
+        s.forceByAgeModule->forceY.scalar = force.y;
+        s.forceByAgeModule->forceZ.scalar = force.z;
+    });
+    made.pushBack(system);
+    ASSERT_TRUE(system->canSimulateProcedurally());
+    ASSERT_TRUE(system->isProcedural());
+    system->simulate(1.0f, true);
+    ASSERT_GT(system->particles.size(), 5u);
+    for (size_t i = 0; i < system->particles.size(); ++i) {
+        const float age = system->particles.startLifetimes[i] - system->particles.lifetimes[i];
+        ASSERT_GT(age, 0.0f);
+        // Emitted along +z at the start speed, then the three modules' effect since birth.
+        const Vector3 p = Vector3{0.0f, 0.0f, speed * age} + added * age + force * (0.5f * age * age);
+        const Vector3 v = Vector3{0.0f, 0.0f, speed} + force * age;
+        expectNear3(system->particles.positions[i], p, 1e-3f, "position");
+        expectNear3(system->particles.velocities[i], v, 1e-3f, "velocity");
+        expectNear3(system->particles.animatedVelocities[i], added, 1e-4f, "animated velocity");
+        EXPECT_NEAR(system->particles.rotations[i], spin * age, 1e-3f) << i;
+    }
+}
+
+TEST(ParticleRotationByAgeModuleTest, PlacingAtAnAgeTurnsByTheIntegralOfTheRate) {
+    ParticleStore store;
+    forceAdd(store, {}, {}, 2.0f, 1.0f);
+    forceAdd(store, {}, {}, 2.0f, 0.0f);
+    RotationByAgeModule module;
+    module.angularVelocity.scalar = 90.0f;
+    module.placeClosedForm(store);
+    // Half of a lifetime of 2 at 90 a second; none at birth.
+    EXPECT_NEAR(store.rotations[0], 90.0f, 1e-3f);
+    EXPECT_EQ(store.rotations[1], 0.0f);
+    // A rate growing from 0 to 4 over the life turns by 4 L t^2 / 2.
+    forceLinearCurve(module.angularVelocity, 0.0f, 4.0f);
+    store.rotations[0] = 0.0f;
+    module.placeClosedForm(store);
+    EXPECT_NEAR(store.rotations[0], 4.0f * 2.0f * 0.25f / 2.0f, 1e-4f);
 }
 
 } // namespace vireo

@@ -58,40 +58,6 @@ float forceAxisValue(ForceCurvePath path, RangeCurve& curve, float t, float r) {
     return curve.fastMax.evaluate(t);
 }
 
-// The integrated forms of one curve: the two-piece fast forms when every curve of the module has them,
-// else the general forms; integrated once or twice in place.
-struct ForceIntegratedCurve {
-    void build(const RangeCurve& curve, bool fast, bool twice) {
-        useFast = fast;
-        if (fast) {
-            fastForms[0] = curve.fastMax;
-            fastForms[1] = curve.fastMin;
-        } else {
-            curve.buildPolynomials(forms);
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (twice) {
-                fast ? fastForms[i].integrateTwice() : forms[i].integrateTwice();
-            } else {
-                fast ? fastForms[i].integrate() : forms[i].integrate();
-            }
-        }
-        doubled = twice;
-    }
-    // The max form's integral at t weighted by r plus the min form's by 1 - r.
-    float at(float t, float r) const { return value(0, t) * r + value(1, t) * (1.0f - r); }
-    float value(int i, float t) const {
-        if (useFast) {
-            return doubled ? fastForms[i].evaluateDoubleIntegral(t) : fastForms[i].evaluateIntegral(t);
-        }
-        return doubled ? forms[i].evaluateDoubleIntegral(t) : forms[i].evaluateIntegral(t);
-    }
-    TwoPieceCubicCurve fastForms[2];
-    PiecewiseCubicCurve forms[2];
-    bool useFast = false;
-    bool doubled = false;
-};
-
 void forceBoxToLocal(MinMaxBox& box, const Matrix4x4& positionRotation) {
     CenterExtentBox world;
     world.fromMinMax(box);
@@ -142,14 +108,7 @@ bool ForceByAgeModule::canPlaceClosedForm() const {
     if (randomizePerStep != 0) {
         return false;
     }
-    const RangeCurve* curves[3] = {&forceX, &forceY, &forceZ};
-    PiecewiseCubicCurve forms[2];
-    for (const RangeCurve* curve : curves) {
-        if (curve->fastFormsValid == 0 && !curve->buildPolynomials(forms)) {
-            return false;
-        }
-    }
-    return true;
+    return rangeCurveCanIntegrate(forceX) && rangeCurveCanIntegrate(forceY) && rangeCurveCanIntegrate(forceZ);
 }
 
 void ForceByAgeModule::applyClosedForm(const ParticleSystemSettings& settings,
@@ -159,8 +118,8 @@ void ForceByAgeModule::applyClosedForm(const ParticleSystemSettings& settings,
         spaceConversionMatrix(m, !settings.simulateInLocalSpace, inWorldSpace != 0, state.localToWorld);
     const RangeCurve* curves[3] = {&forceX, &forceY, &forceZ};
     const bool fast = forceX.fastFormsValid != 0 && forceY.fastFormsValid != 0 && forceZ.fastFormsValid != 0;
-    ForceIntegratedCurve positions[3];
-    ForceIntegratedCurve velocities[3];
+    IntegratedRangeCurve positions[3];
+    IntegratedRangeCurve velocities[3];
     for (int axis = 0; axis < 3; ++axis) {
         positions[axis].build(*curves[axis], fast, true);
         velocities[axis].build(*curves[axis], fast, false);
