@@ -243,6 +243,7 @@ void ParticleSystemComponent::emitParticle(ParticleRecord record) {
     }
     particles.appendParticle(record);
     if (state->playing == 0) {
+        takeRendererStretch();
         computeBounds(particles);
     }
 }
@@ -267,6 +268,7 @@ void ParticleSystemComponent::setParticles(const ParticleRecord* records, size_t
         ++i;
     }
     if (state->playing == 0) {
+        takeRendererStretch();
         computeBounds(particles);
     }
 }

@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "gfx/mesh/Mesh.h"
+#include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleUpdate.h"
 #include "render/Renderer.h"
 #include "world/TimeManager.h"
@@ -412,7 +413,11 @@ bool ParticleSystemComponent::canSimulateProcedurally() const {
 }
 
 bool ParticleSystemComponent::isProcedural() const {
-    // The stretched-billboard renderer mode (which rules this out) belongs to the particle renderer.
+    // Stretched billboards need every particle's motion for their bounds.
+    const ParticleRenderComponent* renderer = getOwnRenderer();
+    if (renderer != nullptr && renderer->renderMode == kRenderStretched) {
+        return false;
+    }
     return state->proceduralCapable != 0 && state->proceduralInvalidated == 0;
 }
 

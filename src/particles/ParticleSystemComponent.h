@@ -36,6 +36,8 @@ inline constexpr int32_t kParticleRenderComponentClassId = 199;
 // The salt of the start-speed multiplier of a new particle.
 inline constexpr uint32_t kParticleStartSpeedSalt = 0x6955B21Du;
 
+class ParticleRenderComponent;
+
 class ParticleSystemComponent : public Component {
 public:
     static constexpr int32_t kClassId = 198;
@@ -93,6 +95,12 @@ public:
     void updateModules(ParticleStore& store, size_t begin, size_t end, float dt);
     void ageAndIntegrate(ParticleStore& store, size_t begin, float dt);
     void computeBounds(const ParticleStore& store);
+    // Widens box by the tail end of every particle that moves faster than the bounds' speed epsilon.
+    void encapsulateStretchedTails(const ParticleStore& store, MinMaxBox& box) const;
+    // The particle renderer on the entity, or null.
+    ParticleRenderComponent* getOwnRenderer() const;
+    // The renderer's stretch into the state (main thread), for the bounds the job computes.
+    void takeRendererStretch();
     void finalizeUpdate(bool withChildren);
 
     // ---- emission (ParticleEmission.cpp) ----

@@ -76,6 +76,11 @@ struct ParticleSystemState {
     MinMaxBox bounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     float maxParticleSize = 0.0f;
     float time = 0.0f;
+    // The stretched-billboard tail of the renderer that draws the system, taken on the main thread when the
+    // system is prepared: the bounds take each fast particle's tail end.
+    uint8_t stretchedTails = 0;
+    float tailLengthScale = 0.0f;
+    float tailVelocityScale = 0.0f;
     // The gravity acceleration in the system's simulation space, taken on the main thread when the system
     // is prepared, so the update job never reads the physics module.
     Vector3 gravity{0.0f, 0.0f, 0.0f};

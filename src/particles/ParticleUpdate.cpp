@@ -197,14 +197,12 @@ void ParticleSystemComponent::prepareUpdate(float dt, bool fixedStep) {
 }
 
 void ParticleSystemComponent::prepareModuleArrays() {
+    ParticleRenderComponent* renderer = getOwnRenderer();
     // Mesh copies turn about the particles' axes, so the stores the renderer draws keep them.
-    if (Entity* entity = getEntity()) {
-        auto* renderer = static_cast<ParticleRenderComponent*>(
-            entity->findComponentByClassId(kParticleRenderComponentClassId));
-        if (renderer != nullptr && renderer->renderMode == kRenderMesh) {
-            enableRotationAxesForMeshes(*this, true);
-        }
+    if (renderer != nullptr && renderer->renderMode == kRenderMesh) {
+        enableRotationAxesForMeshes(*this, true);
     }
+    takeRendererStretch();
     if ((rotationByAgeModule->enabled || rotationFromSpeedModule->enabled) &&
         particles.hasAngularVelocities == 0) {
         particles.enableAngularVelocities();
@@ -213,6 +211,21 @@ void ParticleSystemComponent::prepareModuleArrays() {
         pendingParticles.hasAngularVelocities == 0) {
         pendingParticles.enableAngularVelocities();
     }
+}
+
+ParticleRenderComponent* ParticleSystemComponent::getOwnRenderer() const {
+    Entity* entity = getEntity();
+    return entity != nullptr ? static_cast<ParticleRenderComponent*>(
+                                   entity->findComponentByClassId(kParticleRenderComponentClassId))
+                             : nullptr;
+}
+
+void ParticleSystemComponent::takeRendererStretch() {
+    const ParticleRenderComponent* renderer = getOwnRenderer();
+    ParticleSystemState& s = *state;
+    s.stretchedTails = renderer != nullptr && renderer->renderMode == kRenderStretched ? 1 : 0;
+    s.tailLengthScale = s.stretchedTails != 0 ? renderer->lengthScale : 0.0f;
+    s.tailVelocityScale = s.stretchedTails != 0 ? renderer->velocityScale : 0.0f;
 }
 
 void ParticleSystemComponent::simulateFrame(ParticleStore& store, float dt, bool fixedStep, bool deferred,
@@ -427,6 +440,9 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
         for (size_t i = 1; i < store.size(); ++i) {
             box.encapsulate(store.positions[i]);
         }
+        if (s.stretchedTails != 0) {
+            encapsulateStretchedTails(store, box);
+        }
     }
     float margin = startValuesModule.startSize.maxValue() * kParticleBoundsSizeFactor;
     if (sizeByAgeModule->enabled) {
@@ -439,6 +455,19 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
     const Vector3 m{margin, margin, margin};
     s.bounds.min = box.min - m;
     s.bounds.max = box.max + m;
+}
+
+void ParticleSystemComponent::encapsulateStretchedTails(const ParticleStore& store, MinMaxBox& box) const {
+    const ParticleSystemState& s = *state;
+    for (size_t i = 0; i < store.size(); ++i) {
+        const Vector3 v = store.velocities[i] + store.animatedVelocities[i];
+        const float speed = lengthVector3(v);
+        if (speed > kParticleBoundsSpeedEpsilon) {
+            // The far end of the stretched quad, as the renderer draws it.
+            box.encapsulate(store.positions[i] -
+                            v * (store.sizes[i] * s.tailLengthScale / speed + s.tailVelocityScale));
+        }
+    }
 }
 
 void ParticleSystemComponent::finalizeUpdate(bool withChildren) {

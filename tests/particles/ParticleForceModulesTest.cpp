@@ -4,7 +4,8 @@
 // scene's force zones (directional with their pulse, spherical with the falloff, in a translated local
 // system, skipped outside the bounds) pushing particles; the speed limit's damping per speed and per
 // axis with animated velocity and its read clamps; a deferred simulation placing particles with the
-// rotation, velocity and force over age integrated over their ages; the tile animation's frame positions, row
+// rotation, velocity and force over age integrated over their ages; the bounds of stretched billboards
+// reaching each fast particle's tail; the tile animation's frame positions, row
 // bands and read clamps, and the frames reset once the module is off.
 #include "particles/ParticleStore.h"
 #include "particles/ParticleTestWorld.h"
@@ -575,6 +576,35 @@ TEST(ParticleRotationByAgeModuleTest, PlacingAtAnAgeTurnsByTheIntegralOfTheRate)
     store.rotations[0] = 0.0f;
     module.placeClosedForm(store);
     EXPECT_NEAR(store.rotations[0], 4.0f * 2.0f * 0.25f / 2.0f, 1e-4f);
+}
+
+// ---- bounds ----
+
+TEST_F(ParticleForceModulesTest, StretchedBillboardBoundsReachEachFastParticlesTail) {
+    for (int32_t mode : {kRenderBillboard, kRenderStretched}) {
+        ParticleSystemComponent* system = quietSystem(true);
+        auto* renderer = static_cast<ParticleRenderComponent*>(
+            produceObject(ParticleRenderComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        renderer->reset();
+        renderer->renderMode = mode;
+        renderer->lengthScale = 2.0f;
+        renderer->velocityScale = 0.5f;
+        system->getEntity()->attachComponent(renderer);
+        EXPECT_EQ(system->isProcedural(), mode != kRenderStretched);
+        // The particles are given to the store directly, which invalidates the estimate as setParticles does.
+        system->state->proceduralInvalidated = 1;
+        forceAdd(system->particles, {0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, 100.0f);
+        forceAdd(system->particles, {0.0f, 3.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 100.0f);
+        frame();
+        const Vector3 head = system->particles.positions[0];
+        // Back along the motion by size x lengthScale / speed + velocityScale times the velocity.
+        const Vector3 tail = head - Vector3{4.0f, 0.0f, 0.0f} * (1.0f * 2.0f / 4.0f + 0.5f);
+        const float margin = system->startValuesModule.startSize.maxValue() * kParticleBoundsSizeFactor;
+        const float lowest = mode == kRenderStretched ? tail.x : 0.0f;
+        EXPECT_NEAR(system->state->bounds.min.x, lowest - margin, kForceTolerance) << mode;
+        EXPECT_NEAR(system->state->bounds.max.x, head.x + margin, kForceTolerance) << mode;
+        EXPECT_NEAR(system->state->bounds.max.y, 3.0f + margin, kForceTolerance) << mode;
+    }
 }
 
 } // namespace vireo
