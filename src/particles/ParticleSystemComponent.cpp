@@ -187,6 +187,7 @@ void ParticleSystemComponent::play(bool allowPrewarm) {
         s.timeBank = 0.0f;
         s.emissionAccumulator = EmissionAccumulator();
     }
+    takeRendererStretch();
     if (s.culled != 0 && isProcedural()) {
         emptyStores();
         if (s.ownEmissionOff != 0) {
@@ -413,15 +414,16 @@ bool ParticleSystemComponent::canSimulateProcedurally() const {
 }
 
 bool ParticleSystemComponent::isProcedural() const {
-    // Stretched billboards need every particle's motion for their bounds.
-    const ParticleRenderComponent* renderer = getOwnRenderer();
-    if (renderer != nullptr && renderer->renderMode == kRenderStretched) {
+    // Stretched billboards need every particle's motion for their bounds (the renderer's mode as last taken
+    // on the main thread: the update job must not read the renderer).
+    if (state->stretchedTails != 0) {
         return false;
     }
     return state->proceduralCapable != 0 && state->proceduralInvalidated == 0;
 }
 
 void ParticleSystemComponent::onBecameInvisible() {
+    takeRendererStretch();
     Entity* entity = getEntity();
     if (entity == nullptr || entity->findComponentByClassId(kParticleRenderComponentClassId) == nullptr ||
         state->culled != 0 || !isProcedural() || !isGameRunning()) {
@@ -460,6 +462,7 @@ void ParticleSystemComponent::onBecameVisible() {
         return;
     }
     state->culled = 0;
+    takeRendererStretch();
     if (state->ownEmissionOff == 0 && state->playing != 0 && isGameRunning() && isProcedural()) {
         const double elapsed = particleCurrentTime() - state->cullTime;
         const double t = static_cast<double>(state->loopCount) * settings->duration + state->time + elapsed;

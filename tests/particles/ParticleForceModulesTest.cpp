@@ -590,6 +590,7 @@ TEST_F(ParticleForceModulesTest, StretchedBillboardBoundsReachEachFastParticlesT
         renderer->lengthScale = 2.0f;
         renderer->velocityScale = 0.5f;
         system->getEntity()->attachComponent(renderer);
+        system->takeRendererStretch();
         EXPECT_EQ(system->isProcedural(), mode != kRenderStretched);
         // The particles are given to the store directly, which invalidates the estimate as setParticles does.
         system->state->proceduralInvalidated = 1;
