@@ -128,7 +128,10 @@ VerticesNormalBasis verticesNormalBasis(const ParticleDrawParameters& parameters
         c.blend = 0.0f;
         return c;
     }
-    const float q = values.frames[i] * parameters.frameCount;
+    float q = values.frames[i] * parameters.frameCount;
+    // A frame position that is not a number, or a sheet of more frames than a float counts, keeps the frame
+    // inside what an integer holds.
+    q = q >= 0.0f ? std::fmin(q, kParticleLastAddressedFrame) : 0.0f;
     const float whole = std::trunc(q);
     c.blend = q - whole;
     const auto f = static_cast<int32_t>(whole);

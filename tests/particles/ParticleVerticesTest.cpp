@@ -114,6 +114,34 @@ TEST(ParticleVerticesTest, ATextureSheetAddressesTheCurrentAndNextFrame) {
     EXPECT_FLOAT_EQ(v, -0.5f);
 }
 
+TEST(ParticleVerticesTest, FramePositionsOfDamagedOrHugeSheetsStayWithinTheAddressedFrames) {
+    ParticleStore store;
+    verticesFill(store, {{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}});
+    ParticleRenderValues values = verticesValuesOf(store, true);
+    values.frames[0] = std::numeric_limits<float>::quiet_NaN();
+    values.frames[1] = 0.9f;
+    ParticleDrawParameters parameters = verticesIdentityParameters(kRenderBillboard);
+    // 70000 x 70000 tiles: frame numbers far past the 32-bit range.
+    parameters.hasFrames = 1;
+    parameters.tilesX = 70000;
+    parameters.frameCount = 70000.0f * 70000.0f;
+    parameters.tileWidth = 1.0f / 70000.0f;
+    parameters.tileHeight = 1.0f / 70000.0f;
+    ParticleQuadVertex quads[8];
+    writeQuadVertices(0, 2, quads, store, values, parameters);
+    // Not a number draws the first frame; the huge sheet's frame is the last one addressed.
+    EXPECT_FLOAT_EQ(quads[3].u, 0.0f);
+    EXPECT_FLOAT_EQ(quads[3].v, 1.0f - parameters.tileHeight);
+    float u = 0.0f;
+    float v = 0.0f;
+    particleTileCorner(parameters, static_cast<int32_t>(kParticleLastAddressedFrame), u, v);
+    EXPECT_FLOAT_EQ(quads[7].u, u);
+    EXPECT_FLOAT_EQ(quads[7].v, v);
+    for (const ParticleQuadVertex& vertex : quads) {
+        EXPECT_TRUE(std::isfinite(vertex.u) && std::isfinite(vertex.v) && std::isfinite(vertex.nextFrame[0]));
+    }
+}
+
 TEST(ParticleVerticesTest, AStretchedParticleAtRestIsASquareAndAMovingOneRunsBackAlongItsMotion) {
     ParticleStore store;
     verticesFill(store, {{0.0f, 0.0f, -4.0f}, {0.0f, 0.0f, -4.0f}});

@@ -19,10 +19,10 @@ namespace {
 
 // How the three per-axis curves of a module are evaluated for a run of particles: chosen once per call.
 enum class ForceCurvePath {
-    constant,   // every curve in mode 0: the scalars
-    curves,     // some curve without valid fast forms: the keyframe curves
-    randomFast, // every curve in mode 2 or 3: the fast forms blended by the random numbers
-    maxFast,    // otherwise: the max fast forms alone
+    kScalars,    // every curve in mode 0: the scalars
+    kKeyframes,  // some curve without valid fast forms: the keyframe curves
+    kRandomFast, // every curve in mode 2 or 3: the fast forms blended by the random numbers
+    kMaxFast,    // otherwise: the max fast forms alone
 };
 
 ForceCurvePath forceChoosePath(const RangeCurve* const curves[3]) {
@@ -36,23 +36,23 @@ ForceCurvePath forceChoosePath(const RangeCurve* const curves[3]) {
         allRandom = allRandom && (mode == kRangeRandomBetweenCurves || mode == kRangeRandomBetweenConstants);
     }
     if (allConstant) {
-        return ForceCurvePath::constant;
+        return ForceCurvePath::kScalars;
     }
     if (!allFast) {
-        return ForceCurvePath::curves;
+        return ForceCurvePath::kKeyframes;
     }
-    return allRandom ? ForceCurvePath::randomFast : ForceCurvePath::maxFast;
+    return allRandom ? ForceCurvePath::kRandomFast : ForceCurvePath::kMaxFast;
 }
 
 float forceAxisValue(ForceCurvePath path, RangeCurve& curve, float t, float r) {
     switch (path) {
-    case ForceCurvePath::constant:
+    case ForceCurvePath::kScalars:
         return curve.scalar;
-    case ForceCurvePath::curves:
+    case ForceCurvePath::kKeyframes:
         return curve.evaluateCurves(t, r);
-    case ForceCurvePath::randomFast:
+    case ForceCurvePath::kRandomFast:
         return curve.fastMin.evaluate(t) * (1.0f - r) + curve.fastMax.evaluate(t) * r;
-    case ForceCurvePath::maxFast:
+    case ForceCurvePath::kMaxFast:
         break;
     }
     return curve.fastMax.evaluate(t);
