@@ -403,4 +403,38 @@ TEST_F(ParticlePixelTest, RenderersSharingAMaterialDrawTheirQuadsInOneBatch) {
     EXPECT_EQ(device->getFrameStats().vertices, 12);
 }
 
+TEST_F(ParticlePixelTest, AMeshRendererAmongQuadRenderersOfOneMaterialDrawsOnItsOwn) {
+    auto* shader =
+        static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    shader->parseSource(kParticlePixelAdditiveShader, std::strlen(kParticlePixelAdditiveShader));
+    ASSERT_TRUE(shader->isSupported());
+    Material* shared = world.materialFor(shader);
+    // A rectangle 1 wide and 0.5 high about the origin, in the xy plane.
+    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    const Vector3 corners[4] = {
+        {-0.5f, -0.25f, 0.0f}, {0.5f, -0.25f, 0.0f}, {0.5f, 0.25f, 0.0f}, {-0.5f, 0.25f, 0.0f}};
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->setVertices(corners, 4));
+    ASSERT_TRUE(mesh->setIndices(triangles, 6, 0, kMeshTopologyTriangles, kIndices16Bit));
+    const float z = -kParticlePixelDepth;
+    makeSystem({particle({1.5f, 0.0f, z}, 1.0f, kParticleRed)}, shared);
+    ParticleRenderComponent* meshRenderer =
+        makeSystem({particle({-1.5f, 0.5f, z}, 2.0f, kParticleGreen)}, shared);
+    meshRenderer->renderMode = kRenderMesh;
+    meshRenderer->meshes[0].instanceId = mesh->getInstanceId();
+    meshRenderer->cacheMeshes();
+    makeSystem({particle({0.0f, -1.5f, z}, 1.0f, kParticleBlue)}, shared);
+    device->beginFrameStats();
+    const std::vector<Rgba> pixels = renderCamera();
+    device->endFrameStats();
+    expectRectangles(pixels, {{1.0f, 2.0f, -0.5f, 0.5f, {255, 0, 0}},
+                              {-2.5f, -0.5f, 0.0f, 1.0f, {0, 255, 0}},
+                              {-0.5f, 0.5f, -2.0f, -1.0f, {0, 0, 255}}});
+    // The mesh copy is a draw of its own; the quads go in one or two draws about it.
+    EXPECT_GE(device->getFrameStats().drawCalls, 2);
+    EXPECT_LE(device->getFrameStats().drawCalls, 3);
+    EXPECT_EQ(device->getFrameStats().vertices, 12);
+    deleteObject(mesh);
+}
+
 } // namespace vireo
