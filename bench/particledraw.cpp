@@ -7,8 +7,8 @@
 // corners, normals through the inverse view and texture coordinates). Both results are compared before
 // timing. Aim: at most 1.3 times the loop.
 //
-// The second row sorts 10,000 particles by depth: the engine's sort (integer keys from the view depth, an
-// unstable sort of (index, key) pairs, the permutation applied to every array of the store) against
+// The second row sorts 10,000 particles by depth: the engine's sort (integer keys from the view depth, the
+// (index, key) pairs sorted by their keys, every array of the store put into the sorted order) against
 // std::sort of the same pairs followed by a gather of the same arrays into the sorted order. Each side
 // starts from the same unsorted copy in every iteration. Aim: at most 1 times the reference.
 #include "particles/ParticleStore.h"

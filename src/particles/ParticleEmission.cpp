@@ -141,6 +141,19 @@ void ParticleSystemComponent::emitQueued(ParticleStore& store) {
         }
         ++r;
     }
+    emitQueuedClosedForms(store);
+}
+
+void ParticleSystemComponent::emitQueuedClosedForms(ParticleStore& store) {
+    if (rotationByAgeModule->enabled) {
+        rotationByAgeModule->placeClosedForm(store);
+    }
+    if (velocityByAgeModule->enabled) {
+        velocityByAgeModule->placeClosedForm(*settings, *state, store);
+    }
+    if (forceByAgeModule->enabled) {
+        forceByAgeModule->applyClosedForm(*settings, *state, store);
+    }
 }
 
 uint32_t ParticleSystemComponent::emitForFrame(EmissionAccumulator& accumulator, uint32_t& rateCount,
@@ -230,6 +243,7 @@ void ParticleSystemComponent::emitParticle(ParticleRecord record) {
     }
     particles.appendParticle(record);
     if (state->playing == 0) {
+        takeRendererStretch();
         computeBounds(particles);
     }
 }
@@ -254,6 +268,7 @@ void ParticleSystemComponent::setParticles(const ParticleRecord* records, size_t
         ++i;
     }
     if (state->playing == 0) {
+        takeRendererStretch();
         computeBounds(particles);
     }
 }

@@ -2,9 +2,11 @@
 
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "particles/ParticleMeshes.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/ParticleUpdate.h"
 #include "render/Camera.h"
@@ -19,10 +21,73 @@
 
 namespace vireo {
 
+namespace {
+
+// A cached mesh's message: unloading (or destruction) empties the slot, a change of its data re-caches it.
+void renderMeshMessage(MeshUserNode& node, const MessageIdentifier& message) {
+    auto* renderer = static_cast<ParticleRenderComponent*>(node.object);
+    const auto slot = static_cast<int32_t>(&node - renderer->meshUserNodes);
+    if (&message == &kMeshUnloadedMessage) {
+        renderer->onMeshDestroyed(renderer->cachedMeshes[slot]);
+    } else if (&message == &kMeshDataChangedMessage) {
+        renderer->recacheMeshSlot(slot);
+    }
+}
+
+} // namespace
+
 ParticleRenderComponent::ParticleRenderComponent(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(kRendererKindParticles, label, mode) {
     // Not drawable until its entity is known to have a particle system.
     visible = 0;
+    for (int32_t slot = 0; slot < kParticleMeshSlots; ++slot) {
+        meshUserNodes[slot].object = this;
+        meshUserNodes[slot].onMeshMessage = renderMeshMessage;
+        meshIndices[slot].setLabel(kParticleStoreArrayLabel);
+    }
+}
+
+ParticleRenderComponent::~ParticleRenderComponent() {
+    for (MeshUserNode& node : meshUserNodes) {
+        node.unlink();
+    }
+}
+
+void ParticleRenderComponent::cacheMeshes() {
+    for (int32_t slot = 0; slot < kParticleMeshSlots; ++slot) {
+        meshUserNodes[slot].unlink();
+        cachedMeshes[slot] = resolveStored<Mesh>(meshes[slot], this, "mesh");
+        if (cachedMeshes[slot] != nullptr) {
+            cachedMeshes[slot]->addUser(meshUserNodes[slot]);
+        }
+        recacheMeshSlot(slot);
+    }
+}
+
+void ParticleRenderComponent::recacheMeshSlot(int32_t slot) {
+    meshIndices[slot].clear();
+    meshVertexCounts[slot] = 0;
+    Mesh* mesh = cachedMeshes[slot];
+    if (mesh == nullptr) {
+        return;
+    }
+    if (!buildParticleMeshIndices(*mesh, meshIndices[slot])) {
+        cachedMeshes[slot] = nullptr;
+        meshUserNodes[slot].unlink();
+        return;
+    }
+    meshVertexCounts[slot] = mesh->getVertexCount();
+}
+
+void ParticleRenderComponent::onMeshDestroyed(const Mesh* mesh) {
+    for (int32_t slot = 0; slot < kParticleMeshSlots; ++slot) {
+        if (mesh != nullptr && cachedMeshes[slot] == mesh) {
+            cachedMeshes[slot] = nullptr;
+            meshUserNodes[slot].unlink();
+            meshIndices[slot].clear();
+            meshVertexCounts[slot] = 0;
+        }
+    }
 }
 
 Object* ParticleRenderComponent::create(MemoryLabel label, ObjectCreationMode mode) {
@@ -42,6 +107,7 @@ void ParticleRenderComponent::reset() {
     for (ObjectReference& mesh : meshes) {
         mesh = ObjectReference{};
     }
+    cacheMeshes();
     localBounds = CenterExtentBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 }
 
@@ -54,6 +120,7 @@ void ParticleRenderComponent::validate() {
 
 void ParticleRenderComponent::awake(int32_t mode) {
     Renderer::awake(mode);
+    cacheMeshes();
     onEntityChanged();
 }
 
@@ -187,6 +254,20 @@ void gatherRenderParticles(size_t& count, ParticleStore& destination, ParticleRe
     });
 }
 
+void enableRotationAxesForMeshes(ParticleSystemComponent& system, bool isRoot) {
+    if (!isRoot && renderHasOwnRenderer(system)) {
+        return;
+    }
+    if (system.particles.hasRotationAxes == 0) {
+        system.particles.enableRotationAxes();
+    }
+    if (system.pendingParticles.hasRotationAxes == 0) {
+        system.pendingParticles.enableRotationAxes();
+    }
+    renderForEachChildSystem(
+        system, [](ParticleSystemComponent& child) { enableRotationAxesForMeshes(child, false); });
+}
+
 void computeRenderValues(ParticleSystemComponent& system, const ParticleStore& store,
                          ParticleRenderValues& values, size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
@@ -209,8 +290,12 @@ void computeRenderValues(ParticleSystemComponent& system, const ParticleStore& s
     for (size_t i = begin; i < end; ++i) {
         values.colors[i] = toDeviceColorOrder(values.colors[i]);
     }
-    // The tile animation writes frame positions once it is built; until then the sheet's first frame.
-    if (!values.frames.empty()) {
+    // The frame array is made on first use (zeroed where no module wrote); a system without the module
+    // draws the sheet's first frame.
+    if (system.tileAnimationModule->enabled) {
+        values.resize(values.colors.size(), true);
+        system.tileAnimationModule->apply(store, values.frames.data(), begin, end);
+    } else if (!values.frames.empty()) {
         std::fill(values.frames.begin() + begin, values.frames.begin() + end, 0.0f);
     }
 }
@@ -292,6 +377,42 @@ void renderSizeLimit(Camera& camera, float maxScreenSize, ParticleDrawParameters
     }
 }
 
+// The cached meshes in slot order, empty slots left out; a mesh whose vertex count changed since its
+// triangles were checked is cached again first.
+int32_t renderMeshEntries(ParticleRenderComponent& renderer, ParticleMeshEntry entries[kParticleMeshSlots]) {
+    int32_t count = 0;
+    for (int32_t slot = 0; slot < kParticleMeshSlots; ++slot) {
+        if (renderer.cachedMeshes[slot] != nullptr &&
+            renderer.cachedMeshes[slot]->getVertexCount() != renderer.meshVertexCounts[slot]) {
+            renderer.recacheMeshSlot(slot);
+        }
+        const Mesh* mesh = renderer.cachedMeshes[slot];
+        if (mesh == nullptr) {
+            continue;
+        }
+        entries[count].mesh = mesh;
+        entries[count].indices = renderer.meshIndices[slot].data();
+        entries[count].indexCount = static_cast<uint32_t>(renderer.meshIndices[slot].size());
+        ++count;
+    }
+    return count;
+}
+
+// The sheet's tile counts from the root system's tile animation (one tile without it).
+void renderTextureSheet(const TileAnimationModule& module, bool hasFrames,
+                        ParticleDrawParameters& parameters) {
+    int32_t x = 1;
+    int32_t y = 1;
+    if (module.enabled) {
+        module.getTiles(x, y);
+    }
+    parameters.hasFrames = hasFrames ? 1 : 0;
+    parameters.tilesX = x;
+    parameters.frameCount = static_cast<float>(x) * static_cast<float>(y);
+    parameters.tileWidth = 1.0f / static_cast<float>(x);
+    parameters.tileHeight = 1.0f / static_cast<float>(y);
+}
+
 } // namespace
 
 void ParticleRenderComponent::drawSubMesh(int32_t subMeshIndex) {
@@ -316,8 +437,14 @@ void ParticleRenderComponent::buildRenderData(ParticleSystemComponent& system,
                                               uint32_t particleCount) {
     GraphicsDevice* device = getGraphicsDevice();
     Camera* camera = renderCurrentCamera();
-    if (device == nullptr || camera == nullptr || renderMode == kRenderMesh) {
+    if (device == nullptr || camera == nullptr) {
         return;
+    }
+    const bool meshMode = renderMode == kRenderMesh;
+    if (meshMode) {
+        // Mesh copies turn about the particles' axes; a batch's vertex memory is for quads only.
+        enableRotationAxesForMeshes(system, true);
+        vertexMemory = nullptr;
     }
     ParticleDrawParameters parameters;
     parameters.view = *device->getViewMatrix();
@@ -331,31 +458,46 @@ void ParticleRenderComponent::buildRenderData(ParticleSystemComponent& system,
     // The fixed directions are world directions seen through the view, whatever space the particles are in.
     prepareParticleOrientation(parameters, normalDirection);
     ParticleRenderValues values;
-    values.resize(particleCount, false);
+    values.resize(particleCount, system.tileAnimationModule->enabled);
     ParticleStore gathered;
     DynamicArray<uint8_t> block(kParticleStoreArrayLabel);
     ParticleStore* drawn = &system.particles;
+    Matrix4x4 model;
+    model.setIdentity();
     if (system.particles.size() < particleCount) {
         // Child systems contribute: every drawn particle is gathered into one block, in world space.
+        if (meshMode) {
+            gathered.enableRotationAxes();
+        }
         block.resize(gathered.bufferBytes(particleCount));
         gathered.attachBuffer(block.data(), particleCount);
         size_t count = 0;
-        gatherRenderParticles(count, gathered, values, system, true, false);
+        gatherRenderParticles(count, gathered, values, system, true, meshMode);
         sortParticles(parameters.view, gathered, sortMode, &values);
         drawn = &gathered;
     } else {
         // The system's own particles, in place: a local-space system's positions and velocities reach view
         // space through the emitter's matrix.
         if (system.settings->simulateInLocalSpace) {
-            Matrix4x4 viewOfLocal;
-            multiplyMatrix4x4(parameters.view, renderEntityPositionRotation(system), viewOfLocal);
+            model = renderEntityPositionRotation(system);
+        }
+        Matrix4x4 viewOfLocal;
+        multiplyMatrix4x4(parameters.view, model, viewOfLocal);
+        if (!meshMode) {
             parameters.view = viewOfLocal;
         }
-        sortParticles(parameters.view, system.particles, sortMode, nullptr);
+        sortParticles(viewOfLocal, system.particles, sortMode, nullptr);
         computeRenderValues(system, system.particles, values, 0, system.particles.size());
     }
+    renderTextureSheet(*system.tileAnimationModule, !values.frames.empty(), parameters);
     if (propertyBlock != nullptr && vertexMemory == nullptr) {
         device->setMaterialPropertyBlock(propertyBlock);
+    }
+    if (meshMode) {
+        ParticleMeshEntry entries[kParticleMeshSlots];
+        const int32_t count = renderMeshEntries(*this, entries);
+        drawMeshParticles(parameters, entries, count, model, *drawn, values, channels);
+        return;
     }
     drawParticleQuads(*drawn, values, parameters, vertexMemory, channels);
 }

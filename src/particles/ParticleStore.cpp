@@ -7,31 +7,6 @@ namespace vireo {
 
 namespace {
 
-// Visits every array that is present (the optional ones only while switched on), in the store's field order.
-template <typename Store, typename Visit> void storeForEachArray(Store& store, Visit&& visit) {
-    visit(store.positions);
-    visit(store.velocities);
-    visit(store.animatedVelocities);
-    if (store.hasRotationAxes != 0) {
-        visit(store.rotationAxes);
-    }
-    visit(store.rotations);
-    if (store.hasAngularVelocities != 0) {
-        visit(store.angularVelocities);
-    }
-    visit(store.sizes);
-    visit(store.colors);
-    visit(store.randomSeeds);
-    visit(store.lifetimes);
-    visit(store.startLifetimes);
-    if (store.auxiliaryCount > 0) {
-        visit(store.auxiliary0);
-    }
-    if (store.auxiliaryCount > 1) {
-        visit(store.auxiliary1);
-    }
-}
-
 template <typename T> void storeCopyRange(DynamicArray<T>& to, size_t at, const DynamicArray<T>& from) {
     if (!from.empty()) {
         std::memcpy(to.data() + at, from.data(), from.size() * sizeof(T));
@@ -57,7 +32,7 @@ ParticleStore::ParticleStore()
       auxiliary1(kParticleStoreArrayLabel) {}
 
 void ParticleStore::resize(size_t n) {
-    storeForEachArray(*this, [n](auto& array) { array.resizeUninitialized(n, true); });
+    forEachParticleArray(*this, [n](auto& array) { array.resizeUninitialized(n, true); });
 }
 
 void ParticleStore::appendParticle(const ParticleRecord& record) {
@@ -87,11 +62,11 @@ void ParticleStore::appendParticle(const ParticleRecord& record) {
 }
 
 void ParticleStore::copyParticle(size_t to, size_t from) {
-    storeForEachArray(*this, [to, from](auto& array) { array[to] = array[from]; });
+    forEachParticleArray(*this, [to, from](auto& array) { array[to] = array[from]; });
 }
 
 void ParticleStore::swapParticles(size_t i, size_t j) {
-    storeForEachArray(*this, [i, j](auto& array) { std::swap(array[i], array[j]); });
+    forEachParticleArray(*this, [i, j](auto& array) { std::swap(array[i], array[j]); });
 }
 
 void ParticleStore::removeParticle(size_t i) {

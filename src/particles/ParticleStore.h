@@ -104,4 +104,29 @@ public:
     int32_t auxiliaryCount = 0;
 };
 
+// Visits every array that is present (the optional ones only while switched on), in the store's field order.
+template <typename Store, typename Visit> void forEachParticleArray(Store& store, Visit&& visit) {
+    visit(store.positions);
+    visit(store.velocities);
+    visit(store.animatedVelocities);
+    if (store.hasRotationAxes != 0) {
+        visit(store.rotationAxes);
+    }
+    visit(store.rotations);
+    if (store.hasAngularVelocities != 0) {
+        visit(store.angularVelocities);
+    }
+    visit(store.sizes);
+    visit(store.colors);
+    visit(store.randomSeeds);
+    visit(store.lifetimes);
+    visit(store.startLifetimes);
+    if (store.auxiliaryCount > 0) {
+        visit(store.auxiliary0);
+    }
+    if (store.auxiliaryCount > 1) {
+        visit(store.auxiliary1);
+    }
+}
+
 } // namespace vireo

@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "gfx/mesh/Mesh.h"
+#include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleUpdate.h"
 #include "render/Renderer.h"
 #include "world/TimeManager.h"
@@ -186,6 +187,7 @@ void ParticleSystemComponent::play(bool allowPrewarm) {
         s.timeBank = 0.0f;
         s.emissionAccumulator = EmissionAccumulator();
     }
+    takeRendererStretch();
     if (s.culled != 0 && isProcedural()) {
         emptyStores();
         if (s.ownEmissionOff != 0) {
@@ -405,16 +407,23 @@ bool ParticleSystemComponent::canSimulateProcedurally() const {
         subEmitterLinksModule->enabled || speedLimitModule->enabled) {
         return false;
     }
-    // The closed forms of the age-driven velocity, force and rotation are not built yet.
-    return !rotationByAgeModule->enabled && !velocityByAgeModule->enabled && !forceByAgeModule->enabled;
+    // The age-driven rotation, velocity and force must place particles at an age in one go.
+    return (!rotationByAgeModule->enabled || rotationByAgeModule->canPlaceClosedForm()) &&
+           (!velocityByAgeModule->enabled || velocityByAgeModule->canPlaceClosedForm()) &&
+           (!forceByAgeModule->enabled || forceByAgeModule->canPlaceClosedForm());
 }
 
 bool ParticleSystemComponent::isProcedural() const {
-    // The stretched-billboard renderer mode (which rules this out) belongs to the particle renderer.
+    // Stretched billboards need every particle's motion for their bounds (the renderer's mode as last taken
+    // on the main thread: the update job must not read the renderer).
+    if (state->stretchedTails != 0) {
+        return false;
+    }
     return state->proceduralCapable != 0 && state->proceduralInvalidated == 0;
 }
 
 void ParticleSystemComponent::onBecameInvisible() {
+    takeRendererStretch();
     Entity* entity = getEntity();
     if (entity == nullptr || entity->findComponentByClassId(kParticleRenderComponentClassId) == nullptr ||
         state->culled != 0 || !isProcedural() || !isGameRunning()) {
@@ -453,6 +462,7 @@ void ParticleSystemComponent::onBecameVisible() {
         return;
     }
     state->culled = 0;
+    takeRendererStretch();
     if (state->ownEmissionOff == 0 && state->playing != 0 && isGameRunning() && isProcedural()) {
         const double elapsed = particleCurrentTime() - state->cullTime;
         const double t = static_cast<double>(state->loopCount) * settings->duration + state->time + elapsed;

@@ -19,10 +19,12 @@
 #include "particles/ParticleSystemState.h"
 #include "particles/modules/AppearanceModules.h"
 #include "particles/modules/EmissionModule.h"
+#include "particles/modules/ForceModules.h"
 #include "particles/modules/LeastFormModules.h"
 #include "particles/modules/MotionModules.h"
 #include "particles/modules/ShapeModule.h"
 #include "particles/modules/StartValuesModule.h"
+#include "particles/modules/TileAnimationModule.h"
 #include "world/entities/Component.h"
 
 #include <cstdint>
@@ -33,6 +35,8 @@ namespace vireo {
 inline constexpr int32_t kParticleRenderComponentClassId = 199;
 // The salt of the start-speed multiplier of a new particle.
 inline constexpr uint32_t kParticleStartSpeedSalt = 0x6955B21Du;
+
+class ParticleRenderComponent;
 
 class ParticleSystemComponent : public Component {
 public:
@@ -91,6 +95,12 @@ public:
     void updateModules(ParticleStore& store, size_t begin, size_t end, float dt);
     void ageAndIntegrate(ParticleStore& store, size_t begin, float dt);
     void computeBounds(const ParticleStore& store);
+    // Widens box by the tail end of every particle that moves faster than the bounds' speed epsilon.
+    void encapsulateStretchedTails(const ParticleStore& store, MinMaxBox& box) const;
+    // The particle renderer on the entity, or null.
+    ParticleRenderComponent* getOwnRenderer() const;
+    // The renderer's stretch into the state (main thread), for the bounds the job computes.
+    void takeRendererStretch();
     void finalizeUpdate(bool withChildren);
 
     // ---- emission (ParticleEmission.cpp) ----
@@ -101,6 +111,8 @@ public:
                                   float time, uint32_t rateCount, float remainingSteps);
     void queueEmission(float newTime, float step, uint32_t rateCount, uint32_t total);
     void emitQueued(ParticleStore& store);
+    // The age-driven modules' integrals over each particle's age, for particles placed in one go.
+    void emitQueuedClosedForms(ParticleStore& store);
     uint32_t emitForFrame(EmissionAccumulator& accumulator, uint32_t& rateCount, const Vector3& velocity,
                           float time, float end, float dt);
     uint32_t maxEmissionPerFrame(float dt, bool fixedStep);

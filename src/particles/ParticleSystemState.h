@@ -1,7 +1,8 @@
 #pragma once
 // ParticleSystemState: the run-time state of one particle system (never stored): the playback flags, the
 // time bank of simulated time owed, the playback position, the emitter's matrices, velocity and scale as
-// last prepared, the bounds, the queued emissions of a deferred simulation and the emission carry.
+// last prepared, the bounds, the queued emissions of a deferred simulation, the emission carry and the
+// frame's snapshot of the scene's force zones.
 
 #include "core/containers/DynamicArray.h"
 #include "math/Bounds.h"
@@ -31,6 +32,19 @@ struct QueuedEmission {
     uint32_t reserved;
 };
 static_assert(sizeof(QueuedEmission) == 28, "a queued emission is 28 bytes");
+
+// The kinds of force zone a snapshot pushes with; any other mode pushes nothing.
+inline constexpr int32_t kForceZoneDirectional = 0;
+inline constexpr int32_t kForceZoneSpherical = 1;
+
+// One scene force zone as the particle jobs see it this frame (world space).
+struct ForceZoneSnapshot {
+    Vector3 position;
+    Vector3 direction; // the zone's z axis: the third column of its local-to-world matrix
+    int32_t mode;
+    float radius;
+    float strength; // the zone's strength with its pulse at the frame's time
+};
 
 struct ParticleSystemState {
     ParticleSystemState() {
@@ -62,10 +76,18 @@ struct ParticleSystemState {
     MinMaxBox bounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     float maxParticleSize = 0.0f;
     float time = 0.0f;
+    // The stretched-billboard tail of the renderer that draws the system, taken on the main thread when the
+    // system is prepared: the bounds take each fast particle's tail end.
+    uint8_t stretchedTails = 0;
+    float tailLengthScale = 0.0f;
+    float tailVelocityScale = 0.0f;
     // The gravity acceleration in the system's simulation space, taken on the main thread when the system
     // is prepared, so the update job never reads the physics module.
     Vector3 gravity{0.0f, 0.0f, 0.0f};
     DynamicArray<QueuedEmission> queuedEmissions;
+    // Taken on the main thread before the jobs start while the force zone module is on; freed when the
+    // frame's update is finished.
+    DynamicArray<ForceZoneSnapshot> forceZones{kParticleStoreArrayLabel};
     EmissionAccumulator emissionAccumulator;
 };
 

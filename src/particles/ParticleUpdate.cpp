@@ -1,6 +1,7 @@
 #include "particles/ParticleUpdate.h"
 
 #include "core/jobs/JobQueue.h"
+#include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "render/Renderer.h"
 #include "world/TimeManager.h"
@@ -188,11 +189,20 @@ void ParticleSystemComponent::prepareUpdate(float dt, bool fixedStep) {
     }
     mergeSecondaryStore();
     prepareModuleArrays();
-    // Taken here, on the main thread: the job must not reach the physics module.
+    // Taken here, on the main thread: the job must not reach the physics module or the scene's zones.
     s.gravity = startValuesModule.gravityVector(*settings, s);
+    if (forceZoneModule->enabled) {
+        ForceZoneModule::snapshotForceZones(s);
+    }
 }
 
 void ParticleSystemComponent::prepareModuleArrays() {
+    ParticleRenderComponent* renderer = getOwnRenderer();
+    // Mesh copies turn about the particles' axes, so the stores the renderer draws keep them.
+    if (renderer != nullptr && renderer->renderMode == kRenderMesh) {
+        enableRotationAxesForMeshes(*this, true);
+    }
+    takeRendererStretch();
     if ((rotationByAgeModule->enabled || rotationFromSpeedModule->enabled) &&
         particles.hasAngularVelocities == 0) {
         particles.enableAngularVelocities();
@@ -201,6 +211,21 @@ void ParticleSystemComponent::prepareModuleArrays() {
         pendingParticles.hasAngularVelocities == 0) {
         pendingParticles.enableAngularVelocities();
     }
+}
+
+ParticleRenderComponent* ParticleSystemComponent::getOwnRenderer() const {
+    Entity* entity = getEntity();
+    return entity != nullptr ? static_cast<ParticleRenderComponent*>(
+                                   entity->findComponentByClassId(kParticleRenderComponentClassId))
+                             : nullptr;
+}
+
+void ParticleSystemComponent::takeRendererStretch() {
+    const ParticleRenderComponent* renderer = getOwnRenderer();
+    ParticleSystemState& s = *state;
+    s.stretchedTails = renderer != nullptr && renderer->renderMode == kRenderStretched ? 1 : 0;
+    s.tailLengthScale = s.stretchedTails != 0 ? renderer->lengthScale : 0.0f;
+    s.tailVelocityScale = s.stretchedTails != 0 ? renderer->velocityScale : 0.0f;
 }
 
 void ParticleSystemComponent::simulateFrame(ParticleStore& store, float dt, bool fixedStep, bool deferred,
@@ -310,19 +335,32 @@ void ParticleSystemComponent::stepSimulation(ParticleStore& store, float step, b
                                   particles.auxiliaryCount > 0);
             pendingParticles.resize(0);
         }
+        // The next step's force-zone test needs the bounds of this step's particles.
+        if (!deferred && k + 1 < n && forceZoneModule->enabled) {
+            computeBounds(store);
+        }
     }
     s.timeBank = static_cast<float>(bankAfter);
 }
 
 void ParticleSystemComponent::updateModules(ParticleStore& store, size_t begin, size_t end, float dt) {
-    // The start values' step always runs; the force modules and the speed limit follow the velocity once
-    // they are built, so rotation from speed sees the animated velocity of this step.
+    // The start values' step always runs; rotation from speed comes last, so it sees the velocity after the
+    // forces and the speed limit of this step.
     startValuesModule.stepReset(*state, store, begin, end, dt);
     if (rotationByAgeModule->enabled) {
         rotationByAgeModule->update(store, begin, end);
     }
     if (velocityByAgeModule->enabled) {
         velocityByAgeModule->update(*settings, *state, store, begin, end);
+    }
+    if (forceByAgeModule->enabled) {
+        forceByAgeModule->update(*settings, *state, store, begin, end, dt);
+    }
+    if (forceZoneModule->enabled) {
+        forceZoneModule->apply(*settings, *state, store, begin, end, dt);
+    }
+    if (speedLimitModule->enabled) {
+        speedLimitModule->update(*settings, *state, store, begin, end);
     }
     if (rotationFromSpeedModule->enabled) {
         rotationFromSpeedModule->update(store, begin, end);
@@ -380,6 +418,12 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
             box.min = box.min + moved.min;
             box.max = box.max + moved.max;
         }
+        if (forceByAgeModule->enabled) {
+            MinMaxBox moved;
+            forceByAgeModule->displacementBounds(moved, s.localToWorld, lifeMax);
+            box.min = box.min + moved.min;
+            box.max = box.max + moved.max;
+        }
         const Vector3 fall = s.gravity * (0.5f * lifeMax * lifeMax);
         float* minimum[3] = {&box.min.x, &box.min.y, &box.min.z};
         float* maximum[3] = {&box.max.x, &box.max.y, &box.max.z};
@@ -396,6 +440,9 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
         for (size_t i = 1; i < store.size(); ++i) {
             box.encapsulate(store.positions[i]);
         }
+        if (s.stretchedTails != 0) {
+            encapsulateStretchedTails(store, box);
+        }
     }
     float margin = startValuesModule.startSize.maxValue() * kParticleBoundsSizeFactor;
     if (sizeByAgeModule->enabled) {
@@ -410,10 +457,23 @@ void ParticleSystemComponent::computeBounds(const ParticleStore& store) {
     s.bounds.max = box.max + m;
 }
 
+void ParticleSystemComponent::encapsulateStretchedTails(const ParticleStore& store, MinMaxBox& box) const {
+    const ParticleSystemState& s = *state;
+    for (size_t i = 0; i < store.size(); ++i) {
+        const Vector3 v = store.velocities[i] + store.animatedVelocities[i];
+        const float speed = lengthVector3(v);
+        if (speed > kParticleBoundsSpeedEpsilon) {
+            // The far end of the stretched quad, as the renderer draws it.
+            box.encapsulate(store.positions[i] -
+                            v * (store.sizes[i] * s.tailLengthScale / speed + s.tailVelocityScale));
+        }
+    }
+}
+
 void ParticleSystemComponent::finalizeUpdate(bool withChildren) {
     (void)withChildren;
-    // Sub-emitter requests and the collision and force-zone end-of-frame steps follow when those parts
-    // exist.
+    // Sub-emitter requests and the collision end-of-frame step follow when those parts exist.
+    ForceZoneModule::freeForceZones(*state);
     mergeSecondaryStore();
     // The renderer takes the new bounds the next time the scene asks for them.
     if (Entity* entity = getEntity()) {

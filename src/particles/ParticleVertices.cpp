@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace vireo {
 
@@ -84,10 +85,39 @@ struct ParticleCornerCommon {
     float uA, vA, uB, vB, blend;
 };
 
-ParticleCornerCommon verticesCommon(size_t i, const ParticleStore& store, const ParticleRenderValues& values,
-                                    const ParticleDrawParameters& parameters) {
+// The column-major matrix times a point or a direction, inline in the per-particle loops.
+[[gnu::always_inline]] inline Vector3 verticesPoint(const Matrix4x4& m, const Vector3& p) {
+    return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12],
+            m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
+            m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
+}
+
+[[gnu::always_inline]] inline Vector3 verticesDirection(const Matrix4x4& m, const Vector3& v) {
+    return {m.m[0] * v.x + m.m[4] * v.y + m.m[8] * v.z, m.m[1] * v.x + m.m[5] * v.y + m.m[9] * v.z,
+            m.m[2] * v.x + m.m[6] * v.y + m.m[10] * v.z};
+}
+
+// A corner's normal is the facing normal plus its view-space direction, weighted by the corner weight,
+// taken to world space through the inverse view: with the weighted columns of the inverse view made once
+// per draw, three multiply-adds a corner.
+struct VerticesNormalBasis {
+    Vector3 x, y, z, base;
+};
+
+VerticesNormalBasis verticesNormalBasis(const ParticleDrawParameters& parameters) {
+    const float* m = parameters.inverseView.m;
+    const float w = parameters.cornerWeight;
+    return {{m[0] * w, m[1] * w, m[2] * w},
+            {m[4] * w, m[5] * w, m[6] * w},
+            {m[8] * w, m[9] * w, m[10] * w},
+            parameters.facingNormal};
+}
+
+[[gnu::always_inline]] inline ParticleCornerCommon verticesCommon(size_t i, const ParticleStore& store,
+                                                                  const ParticleRenderValues& values,
+                                                                  const ParticleDrawParameters& parameters) {
     ParticleCornerCommon c{};
-    c.centre = parameters.view.multiplyPoint3(store.positions[i]);
+    c.centre = verticesPoint(parameters.view, store.positions[i]);
     const float size =
         std::fmin(values.sizes[i], c.centre.z * parameters.limitScale + parameters.limitOffset);
     c.half = 0.5f * size;
@@ -98,7 +128,10 @@ ParticleCornerCommon verticesCommon(size_t i, const ParticleStore& store, const 
         c.blend = 0.0f;
         return c;
     }
-    const float q = values.frames[i] * parameters.frameCount;
+    float q = values.frames[i] * parameters.frameCount;
+    // A frame position that is not a number, or a sheet of more frames than a float counts, keeps the frame
+    // inside what an integer holds.
+    q = q >= 0.0f ? std::fmin(q, kParticleLastAddressedFrame) : 0.0f;
     const float whole = std::trunc(q);
     c.blend = q - whole;
     const auto f = static_cast<int32_t>(whole);
@@ -108,8 +141,9 @@ ParticleCornerCommon verticesCommon(size_t i, const ParticleStore& store, const 
 }
 
 // Corner k of the frame rectangle: top-left, top-right, bottom-right, bottom-left.
-void verticesTexture(const ParticleCornerCommon& c, const ParticleDrawParameters& parameters, int k,
-                     ParticleQuadVertex& out) {
+[[gnu::always_inline]] inline void verticesTexture(const ParticleCornerCommon& c,
+                                                   const ParticleDrawParameters& parameters, int k,
+                                                   ParticleQuadVertex& out) {
     const float width = parameters.hasFrames != 0 ? parameters.tileWidth : 1.0f;
     const float height = parameters.hasFrames != 0 ? parameters.tileHeight : 1.0f;
     const float du = (k == 1 || k == 2) ? width : 0.0f;
@@ -122,19 +156,26 @@ void verticesTexture(const ParticleCornerCommon& c, const ParticleDrawParameters
     out.nextFrame[3] = 0.0f;
 }
 
-// The facing normal plus the weighted corner direction (view space), taken to world space.
-Vector3 verticesNormal(const ParticleDrawParameters& parameters, const Vector3& cornerDirection) {
-    return parameters.facingNormal +
-           parameters.inverseView.multiplyVector3(cornerDirection * parameters.cornerWeight);
+// One corner: its view-space position, its direction from the centre (for the normal) and its place k in
+// the frame rectangle.
+[[gnu::always_inline]] inline void verticesWriteCorner(const ParticleCornerCommon& c,
+                                                       const ParticleDrawParameters& parameters,
+                                                       const VerticesNormalBasis& basis,
+                                                       const Vector3& position, const Vector3& d, int k,
+                                                       ParticleQuadVertex& out) {
+    out.position = position;
+    out.normal = basis.base + basis.x * d.x + basis.y * d.y + basis.z * d.z;
+    out.color = c.color;
+    verticesTexture(c, parameters, k, out);
 }
 
-void verticesWriteQuad(const ParticleCornerCommon& c, const ParticleDrawParameters& parameters,
-                       const Vector3 corners[4], const Vector3 directions[4], ParticleQuadVertex* out) {
+[[gnu::always_inline]] inline void verticesWriteQuad(const ParticleCornerCommon& c,
+                                                     const ParticleDrawParameters& parameters,
+                                                     const VerticesNormalBasis& basis,
+                                                     const Vector3 corners[4], const Vector3 directions[4],
+                                                     ParticleQuadVertex* out) {
     for (int k = 0; k < 4; ++k) {
-        out[k].position = corners[k];
-        out[k].normal = verticesNormal(parameters, directions[k]);
-        out[k].color = c.color;
-        verticesTexture(c, parameters, k, out[k]);
+        verticesWriteCorner(c, parameters, basis, corners[k], directions[k], k, out[k]);
     }
 }
 
@@ -143,31 +184,38 @@ void verticesWriteQuad(const ParticleCornerCommon& c, const ParticleDrawParamete
 void writeBillboardVertices(size_t first, size_t end, ParticleQuadVertex* destination,
                             const ParticleStore& store, const ParticleRenderValues& values,
                             const ParticleDrawParameters& parameters) {
+    const VerticesNormalBasis basis = verticesNormalBasis(parameters);
     for (size_t i = first; i < end; ++i) {
         const ParticleCornerCommon c = verticesCommon(i, store, values, parameters);
         const float s = std::sin(store.rotations[i]);
         const float co = std::cos(store.rotations[i]);
-        const float a = c.half * (s - co);
-        const float b = c.half * (s + co);
-        const Vector3 corners[4] = {c.centre + Vector3{a, b, 0.0f}, c.centre + Vector3{b, -a, 0.0f},
-                                    c.centre - Vector3{a, b, 0.0f}, c.centre - Vector3{b, -a, 0.0f}};
         const float ua = s - co;
         const float ub = s + co;
-        const Vector3 directions[4] = {{ua, ub, kParticleCornerDepth},
-                                       {ub, -ua, kParticleCornerDepth},
-                                       {-ua, -ub, kParticleCornerDepth},
-                                       {-ub, ua, kParticleCornerDepth}};
-        verticesWriteQuad(c, parameters, corners, directions, destination + 4 * (i - first));
+        const float a = c.half * ua;
+        const float b = c.half * ub;
+        const Vector3& m = c.centre;
+        // Written corner by corner, so that no corner goes through memory on the way.
+        ParticleQuadVertex* out = destination + 4 * (i - first);
+        verticesWriteCorner(c, parameters, basis, {m.x + a, m.y + b, m.z}, {ua, ub, kParticleCornerDepth}, 0,
+                            out[0]);
+        verticesWriteCorner(c, parameters, basis, {m.x + b, m.y - a, m.z}, {ub, -ua, kParticleCornerDepth}, 1,
+                            out[1]);
+        verticesWriteCorner(c, parameters, basis, {m.x - a, m.y - b, m.z}, {-ua, -ub, kParticleCornerDepth},
+                            2, out[2]);
+        verticesWriteCorner(c, parameters, basis, {m.x - b, m.y + a, m.z}, {-ub, ua, kParticleCornerDepth}, 3,
+                            out[3]);
     }
 }
 
 void writeStretchedVertices(size_t first, size_t end, ParticleQuadVertex* destination,
                             const ParticleStore& store, const ParticleRenderValues& values,
                             const ParticleDrawParameters& parameters) {
+    const VerticesNormalBasis basis = verticesNormalBasis(parameters);
     for (size_t i = first; i < end; ++i) {
         const ParticleCornerCommon c = verticesCommon(i, store, values, parameters);
-        const Vector3 v = parameters.view.multiplyVector3(store.velocities[i] + store.animatedVelocities[i]) -
-                          parameters.cameraVelocity * parameters.cameraVelocityScale;
+        const Vector3 v =
+            verticesDirection(parameters.view, store.velocities[i] + store.animatedVelocities[i]) -
+            parameters.cameraVelocity * parameters.cameraVelocityScale;
         const float speed = lengthVector3(v);
         Vector3 tail = c.centre;
         Vector3 side = kParticleStretchFallbackSide;
@@ -182,7 +230,7 @@ void writeStretchedVertices(size_t first, size_t end, ParticleQuadVertex* destin
         const Vector3 offset = side * c.half;
         const Vector3 corners[4] = {c.centre + offset, tail + offset, tail - offset, c.centre - offset};
         const Vector3 directions[4] = {side, side, -side, -side};
-        verticesWriteQuad(c, parameters, corners, directions, destination + 4 * (i - first));
+        verticesWriteQuad(c, parameters, basis, corners, directions, destination + 4 * (i - first));
     }
 }
 
@@ -191,6 +239,7 @@ void writeOrientedVertices(size_t first, size_t end, ParticleQuadVertex* destina
                            const ParticleDrawParameters& parameters) {
     const Vector3& d1 = parameters.firstDirection;
     const Vector3& d2 = parameters.secondDirection;
+    const VerticesNormalBasis basis = verticesNormalBasis(parameters);
     for (size_t i = first; i < end; ++i) {
         const ParticleCornerCommon c = verticesCommon(i, store, values, parameters);
         const float angle = store.rotations[i] + kParticleOrientedOffsetAngle;
@@ -202,7 +251,7 @@ void writeOrientedVertices(size_t first, size_t end, ParticleQuadVertex* destina
         const Vector3 pd = d1 * co + d2 * s;
         const Vector3 qd = d2 * co - d1 * s;
         const Vector3 directions[4] = {pd, qd, -pd, -qd};
-        verticesWriteQuad(c, parameters, corners, directions, destination + 4 * (i - first));
+        verticesWriteQuad(c, parameters, basis, corners, directions, destination + 4 * (i - first));
     }
 }
 
@@ -287,12 +336,64 @@ int32_t verticesSortKey(float value) {
     return static_cast<int32_t>(value);
 }
 
-void verticesSwapValues(ParticleRenderValues& values, size_t i, size_t j) {
-    std::swap(values.colors[i], values.colors[j]);
-    std::swap(values.sizes[i], values.sizes[j]);
-    if (!values.frames.empty()) {
-        std::swap(values.frames[i], values.frames[j]);
+// Runs shorter than this are sorted by comparison; longer ones by their integer keys, a byte at a time.
+constexpr size_t kParticleRadixSortMinimum = 256;
+constexpr int kParticleRadixDigits = 256;
+
+// One stable pass of the radix sort: the pairs of from, ordered by the key's byte at shift, into to. The
+// key's sign bit is flipped first, so that the unsigned order of the bytes is the signed order of the keys.
+// False (nothing written) when every pair has the same byte there, so the pass would change nothing.
+bool verticesRadixPass(const ParticleSortPair* from, ParticleSortPair* to, size_t n, int shift) {
+    uint32_t counts[kParticleRadixDigits] = {};
+    auto digit = [shift](const ParticleSortPair& pair) {
+        return ((static_cast<uint32_t>(pair.key) ^ 0x80000000u) >> shift) & 0xFFu;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        ++counts[digit(from[i])];
     }
+    if (counts[digit(from[0])] == n) {
+        return false;
+    }
+    uint32_t start = 0;
+    for (uint32_t& count : counts) {
+        const uint32_t c = count;
+        count = start;
+        start += c;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        to[counts[digit(from[i])]++] = from[i];
+    }
+    return true;
+}
+
+// The pairs by ascending key. scratch holds at least n pairs.
+void verticesSortPairs(ParticleSortPair* pairs, size_t n, DynamicArray<uint8_t>& scratch) {
+    if (n < kParticleRadixSortMinimum) {
+        std::sort(pairs, pairs + n,
+                  [](const ParticleSortPair& a, const ParticleSortPair& b) { return a.key < b.key; });
+        return;
+    }
+    ParticleSortPair* from = pairs;
+    auto* to = reinterpret_cast<ParticleSortPair*>(scratch.data());
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (verticesRadixPass(from, to, n, shift)) {
+            std::swap(from, to);
+        }
+    }
+    if (from != pairs) {
+        std::memcpy(pairs, from, n * sizeof(ParticleSortPair));
+    }
+}
+
+// Puts the array into the sorted order: slot k takes the element of particle pairs[k].index, gathered into
+// scratch and copied back, so every array is read once in the order and written once in sequence.
+template <typename T>
+void verticesGatherArray(T* data, const ParticleSortPair* pairs, size_t n, DynamicArray<uint8_t>& scratch) {
+    uint8_t* sorted = scratch.data();
+    for (size_t k = 0; k < n; ++k) {
+        std::memcpy(sorted + k * sizeof(T), &data[pairs[k].index], sizeof(T));
+    }
+    std::memcpy(data, sorted, n * sizeof(T));
 }
 
 } // namespace
@@ -303,6 +404,9 @@ void sortParticles(const Matrix4x4& view, ParticleStore& store, int32_t sortMode
         return;
     }
     const size_t n = store.size();
+    if (n < 2) {
+        return;
+    }
     ParticleSortPair onStack[kParticleSortStackPairs];
     DynamicArray<ParticleSortPair> onHeap(kParticleStoreArrayLabel);
     ParticleSortPair* pairs = onStack;
@@ -310,31 +414,30 @@ void sortParticles(const Matrix4x4& view, ParticleStore& store, int32_t sortMode
         onHeap.resize(n);
         pairs = onHeap.data();
     }
+    const float* m = view.m;
     for (size_t i = 0; i < n; ++i) {
         float value = 0.0f;
         if (sortMode == kSortByDepth) {
-            value = view.multiplyPoint3(store.positions[i]).z * kParticleSortDepthScale;
+            // The view-space depth: the third row of the view matrix applied to the position.
+            const Vector3& p = store.positions[i];
+            value = (m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]) * kParticleSortDepthScale;
         } else {
             const float age = store.startLifetimes[i] - store.lifetimes[i];
             value = age * (sortMode == kSortByAge ? kParticleSortDepthScale : kParticleSortAgeScale);
         }
         pairs[i] = ParticleSortPair{static_cast<uint32_t>(i), verticesSortKey(value)};
     }
-    std::sort(pairs, pairs + n,
-              [](const ParticleSortPair& a, const ParticleSortPair& b) { return a.key < b.key; });
-    // pairs[k].index is the particle that goes to slot k; the inverse says where particle i goes. Applying
-    // it by cycles moves each particle once into its place.
-    for (size_t k = 0; k < n; ++k) {
-        pairs[pairs[k].index].key = static_cast<int32_t>(k);
-    }
-    for (size_t i = 0; i < n; ++i) {
-        while (static_cast<size_t>(pairs[i].key) != i) {
-            const auto j = static_cast<size_t>(pairs[i].key);
-            store.swapParticles(i, j);
-            if (values != nullptr) {
-                verticesSwapValues(*values, i, j);
-            }
-            std::swap(pairs[i].key, pairs[j].key);
+    // One scratch block serves the sort (a second set of pairs) and the gathers (the widest array).
+    DynamicArray<uint8_t> scratch(kMemLabelTemp);
+    scratch.resizeUninitialized(n * sizeof(Vector3), false);
+    verticesSortPairs(pairs, n, scratch);
+    // pairs[k].index is the particle that goes to slot k: every array gathers its elements in that order.
+    forEachParticleArray(store, [&](auto& array) { verticesGatherArray(array.data(), pairs, n, scratch); });
+    if (values != nullptr) {
+        verticesGatherArray(values->colors.data(), pairs, n, scratch);
+        verticesGatherArray(values->sizes.data(), pairs, n, scratch);
+        if (!values->frames.empty()) {
+            verticesGatherArray(values->frames.data(), pairs, n, scratch);
         }
     }
 }

@@ -100,6 +100,9 @@ struct ParticleDrawParameters {
 // The spanning directions and normal parameters of a render mode under the view, from normalDirection.
 void prepareParticleOrientation(ParticleDrawParameters& parameters, float normalDirection);
 
+// The last frame of a texture sheet the vertex writers address (the last integer a float holds exactly).
+inline constexpr float kParticleLastAddressedFrame = 16777216.0f;
+
 // The frame rectangle's lower-left corner (u, v) of frame f on a sheet of tilesX columns.
 void particleTileCorner(const ParticleDrawParameters& parameters, int32_t f, float& u, float& v);
 

@@ -1,8 +1,8 @@
 #pragma once
-// The world that the particle system tests run in: the entity world with the time manager, meshes and the
-// particle system class (its mesh-message handlers included), the game running, and helpers that make an
-// entity with a transform, a particle system configured before it awakes, and one frame of the particle
-// update at a given delta. A fake physics module gives the gravity when a test asks for it.
+// The world that the particle system tests run in: the entity world with the time manager, meshes, force
+// zones and the particle system class (its mesh-message handlers included), the game running, and helpers
+// that make an entity with a transform, a particle system configured before it awakes, and one frame of
+// the particle update at a given delta. A fake physics module gives the gravity when a test asks for it.
 
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
@@ -12,6 +12,7 @@
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/ParticleUpdate.h"
+#include "render/TunableForce.h"
 #include "support/EntityTestWorld.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
@@ -51,6 +52,7 @@ protected:
                     registerMeshClass();
                     registerParticleSystemCallbacks();
                     registerParticleRenderComponentCallbacks();
+                    registerTunableComponentClassCallbacks();
                     return true;
                 }();
                 (void)recorded;

@@ -1,8 +1,8 @@
 // Particle vertex generation and the render component's CPU side: billboard corners, normals and texture
 // coordinates, the frame rectangles of a texture sheet, stretched quads at rest and in motion, the size
-// limit line, the sort orders (with the render values moved alongside, and keys that do not fit), the
-// render component's validation, the visibility hand-off to the system, and which systems of a hierarchy
-// a renderer draws.
+// limit line, the sort orders (with the render values moved alongside, long runs sorted by their whole
+// keys, and keys that do not fit), the render component's validation, the visibility hand-off to the
+// system, and which systems of a hierarchy a renderer draws.
 #include "particles/ParticleVertices.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleStore.h"
@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace vireo {
 
@@ -113,6 +114,34 @@ TEST(ParticleVerticesTest, ATextureSheetAddressesTheCurrentAndNextFrame) {
     EXPECT_FLOAT_EQ(v, -0.5f);
 }
 
+TEST(ParticleVerticesTest, FramePositionsOfDamagedOrHugeSheetsStayWithinTheAddressedFrames) {
+    ParticleStore store;
+    verticesFill(store, {{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}});
+    ParticleRenderValues values = verticesValuesOf(store, true);
+    values.frames[0] = std::numeric_limits<float>::quiet_NaN();
+    values.frames[1] = 0.9f;
+    ParticleDrawParameters parameters = verticesIdentityParameters(kRenderBillboard);
+    // 70000 x 70000 tiles: frame numbers far past the 32-bit range.
+    parameters.hasFrames = 1;
+    parameters.tilesX = 70000;
+    parameters.frameCount = 70000.0f * 70000.0f;
+    parameters.tileWidth = 1.0f / 70000.0f;
+    parameters.tileHeight = 1.0f / 70000.0f;
+    ParticleQuadVertex quads[8];
+    writeQuadVertices(0, 2, quads, store, values, parameters);
+    // Not a number draws the first frame; the huge sheet's frame is the last one addressed.
+    EXPECT_FLOAT_EQ(quads[3].u, 0.0f);
+    EXPECT_FLOAT_EQ(quads[3].v, 1.0f - parameters.tileHeight);
+    float u = 0.0f;
+    float v = 0.0f;
+    particleTileCorner(parameters, static_cast<int32_t>(kParticleLastAddressedFrame), u, v);
+    EXPECT_FLOAT_EQ(quads[7].u, u);
+    EXPECT_FLOAT_EQ(quads[7].v, v);
+    for (const ParticleQuadVertex& vertex : quads) {
+        EXPECT_TRUE(std::isfinite(vertex.u) && std::isfinite(vertex.v) && std::isfinite(vertex.nextFrame[0]));
+    }
+}
+
 TEST(ParticleVerticesTest, AStretchedParticleAtRestIsASquareAndAMovingOneRunsBackAlongItsMotion) {
     ParticleStore store;
     verticesFill(store, {{0.0f, 0.0f, -4.0f}, {0.0f, 0.0f, -4.0f}});
@@ -204,6 +233,54 @@ TEST(ParticleVerticesTest, SortKeysBeyondTheIntegerRangeSaturateInsteadOfOverflo
     EXPECT_FLOAT_EQ(store.positions[0].z, -1.0e30f);
     EXPECT_FLOAT_EQ(store.positions[store.size() - 1].z, 1.0e30f);
     EXPECT_EQ(store.size(), 304u);
+}
+
+TEST(ParticleVerticesTest, LongRunsSortByTheirWholeKeysWithEveryArrayAndRenderValueAlongside) {
+    Matrix4x4 view;
+    view.setIdentity();
+    for (int32_t mode : {kSortByDepth, kSortByAge, kSortByAgeReverse}) {
+        SCOPED_TRACE(mode);
+        ParticleStore store;
+        store.enableAngularVelocities();
+        store.enableRotationAxes();
+        uint32_t seed = 99u;
+        // Depths of both signs across many orders of magnitude, some equal; ages likewise.
+        for (int i = 0; i < 3000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const float depth = (static_cast<float>(seed >> 9) / 8388608.0f - 0.5f) *
+                                (i % 3 == 0 ? 20000.0f : (i % 3 == 1 ? 2.0f : 0.01f));
+            verticesFill(store, {{static_cast<float>(i), 0.0f, i % 7 == 0 ? 1.5f : depth}});
+            store.lifetimes[static_cast<size_t>(i)] = static_cast<float>((seed >> 4) % 1000) / 100.0f;
+            store.angularVelocities[static_cast<size_t>(i)] = static_cast<float>(i);
+        }
+        ParticleRenderValues values = verticesValuesOf(store, true);
+        auto key = [&](size_t i) {
+            const float age = store.startLifetimes[i] - store.lifetimes[i];
+            const float value = mode == kSortByDepth ? store.positions[i].z * kParticleSortDepthScale
+                                                     : age * (mode == kSortByAge ? kParticleSortDepthScale
+                                                                                 : kParticleSortAgeScale);
+            return static_cast<int64_t>(value);
+        };
+        for (size_t i = 0; i < store.size(); ++i) {
+            values.sizes[i] = store.positions[i].x;
+            values.frames[i] = store.lifetimes[i];
+        }
+        sortParticles(view, store, mode, &values);
+        ASSERT_EQ(store.size(), 3000u);
+        std::vector<bool> seen(store.size(), false);
+        for (size_t i = 0; i < store.size(); ++i) {
+            if (i > 0) {
+                ASSERT_LE(key(i - 1), key(i)) << i;
+            }
+            // Every array moved with its particle (the x position names it).
+            const auto id = static_cast<size_t>(store.positions[i].x);
+            ASSERT_FALSE(seen[id]);
+            seen[id] = true;
+            EXPECT_EQ(store.angularVelocities[i], store.positions[i].x);
+            EXPECT_EQ(values.sizes[i], store.positions[i].x);
+            EXPECT_EQ(values.frames[i], store.lifetimes[i]);
+        }
+    }
 }
 
 class ParticleRendererTest : public ParticleTestWorld {};

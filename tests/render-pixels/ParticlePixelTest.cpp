@@ -6,12 +6,17 @@
 // stretched particle runs from its centre back along its motion for size times lengthScale, size wide;
 // an upright quad (vertical mode) turned by the fixed offset angle is an axis-aligned square whose
 // half-diagonal is half the size. With an opaque material the particle drawn last covers the others, so
-// the sort orders show in the colour where particles overlap. Pixels within a pixel and a half of an edge
-// are not compared.
+// the sort orders show in the colour where particles overlap. The tile animation picks each particle's
+// tile of a texture sheet (one colour a tile, sampled without filtering) by its age. Mesh particles are
+// copies of a rectangle mesh scaled by their size and turned about their axes, a child system's drawn by
+// its parent's renderer. Renderers sharing a material draw in one batch: one draw call for all their
+// quads. Pixels within a pixel and a half of an edge are not compared.
 #include "render-pixels/RenderPixelWorld.h"
 
+#include "gfx/images/TextureFormat.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
+#include "gfx/textures/Texture2D.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "world/TimeManager.h"
@@ -19,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vireo {
@@ -27,6 +33,8 @@ namespace {
 
 void particlePixelRegisterClasses() {
     renderPixelRegisterClasses();
+    registerTexture2DClass();
+    registerMeshClass();
     registerTimeManagerClass();
     registerParticleSystemClass();
     registerParticleRenderComponentClass();
@@ -286,5 +294,147 @@ INSTANTIATE_TEST_SUITE_P(Orders, ParticleSortPixelTest,
                          testing::Values(ParticleSortCase{kSortNone, 1}, ParticleSortCase{kSortByDepth, 0},
                                          ParticleSortCase{kSortByAge, 1},
                                          ParticleSortCase{kSortByAgeReverse, 0}));
+
+TEST_F(ParticlePixelTest, TheTileAnimationDrawsTheSheetsTilePickedByEachParticlesAge) {
+    // A 2 x 2 sheet of one texel a tile, rows from the bottom of the texture up.
+    constexpr int32_t kTiles = 2;
+    const ColorRGBA32 texels[kTiles * kTiles] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    auto* sheet =
+        static_cast<Texture2D*>(produceObject(Texture2D::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    sheet->reset();
+    sheet->resize(kTiles, kTiles, kTextureFormatR8G8B8A8, false);
+    sheet->setPixels32(0, texels, kTiles * kTiles);
+    sheet->setFilterMode(0);
+    sheet->uploadToDevice(true);
+    Material* material =
+        world.materialFor(world.shaderFromSource(kParticlePixelAdditiveShader, device->rendererType));
+    ASSERT_NE(material, nullptr);
+    material->setTexture(NameId("_MainTex").id, sheet);
+    // Ages over a lifetime of 10 whose frame positions (age / lifetime over one cycle) fall in frames 0-3.
+    const float ages[] = {1.0f, 3.5f, 6.0f, 8.5f};
+    const float xs[] = {2.4f, 0.8f, -0.8f, -2.4f};
+    std::vector<ParticleRecord> records;
+    for (int i = 0; i < 4; ++i) {
+        records.push_back(particle({xs[i], 0.0f, -kParticlePixelDepth}, 1.0f, 0xFFFFFFFFu, ages[i]));
+    }
+    ParticleRenderComponent* renderer = makeSystem(records, material);
+    TileAnimationModule& tiles = *renderer->getParticleSystem()->tileAnimationModule;
+    tiles.enabled = true;
+    tiles.tilesX = kTiles;
+    tiles.tilesY = kTiles;
+    tiles.frameOverTime.mode = kRangeCurve;
+    tiles.frameOverTime.maxCurve.keys.clear();
+    Keyframe start(0.0f, 0.0f);
+    Keyframe end(1.0f, 1.0f);
+    start.inSlope = start.outSlope = end.inSlope = end.outSlope = 1.0f;
+    tiles.frameOverTime.maxCurve.keys.pushBack(start);
+    tiles.frameOverTime.maxCurve.keys.pushBack(end);
+    tiles.frameOverTime.maxCurve.invalidateCache();
+    tiles.frameOverTime.rebuildFastForms();
+    std::vector<ParticlePixelRect> rects;
+    for (int i = 0; i < 4; ++i) {
+        // Frame f: column f mod tilesX, row f / tilesX counted from the top of the sheet.
+        const int frame = static_cast<int>(ages[i] / 10.0f * kTiles * kTiles);
+        const int column = frame % kTiles;
+        const int rowFromBottom = kTiles - 1 - frame / kTiles;
+        const ColorRGBA32& texel = texels[rowFromBottom * kTiles + column];
+        rects.push_back({xs[i] - 0.5f, xs[i] + 0.5f, -0.5f, 0.5f, {texel.r, texel.g, texel.b}});
+    }
+    expectRectangles(renderCamera(), rects);
+}
+
+TEST_F(ParticlePixelTest, MeshParticlesAreCopiesOfTheMeshTurnedAboutTheirAxesWithAChildSystems) {
+    // A rectangle 1 wide and 0.5 high about the origin, in the xy plane.
+    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    const Vector3 corners[4] = {
+        {-0.5f, -0.25f, 0.0f}, {0.5f, -0.25f, 0.0f}, {0.5f, 0.25f, 0.0f}, {-0.5f, 0.25f, 0.0f}};
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->setVertices(corners, 4));
+    ASSERT_TRUE(mesh->setIndices(triangles, 6, 0, kMeshTopologyTriangles, kIndices16Bit));
+    const float z = -kParticlePixelDepth;
+    ParticleRecord flat = particle({1.5f, 0.0f, z}, 2.0f, kParticleRed);
+    ParticleRenderComponent* renderer = makeSystem({flat}, additive);
+    renderer->renderMode = kRenderMesh;
+    // Slot 0 stays empty: every particle takes the one mesh in use.
+    renderer->meshes[1].instanceId = mesh->getInstanceId();
+    renderer->cacheMeshes();
+    // The child system has no renderer of its own. Half a turn about (1, 1, 0) swaps x and y, so its copy
+    // stands 1 wide and 2 high.
+    Entity* child = makeEntity("child", {0.0f, 0.0f, 0.0f});
+    static_cast<Transform*>(child->getTransform())
+        ->setParent(static_cast<Transform*>(renderer->getEntity()->getTransform()));
+    auto* childSystem = static_cast<ParticleSystemComponent*>(
+        produceObject(ParticleSystemComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    childSystem->reset();
+    childSystem->settings->simulateInLocalSpace = false;
+    childSystem->settings->autoPlay = false;
+    child->attachComponent(childSystem);
+    ParticleRecord turned = particle({-1.5f, 0.0f, z}, 2.0f, kParticleGreen);
+    turned.rotationAxis = {1.0f, 1.0f, 0.0f};
+    turned.rotation = 3.14159265f;
+    childSystem->setParticles(&turned, 1);
+    renderer->markBoundsDirty();
+    expectRectangles(renderCamera(),
+                     {{0.5f, 2.5f, -0.5f, 0.5f, {255, 0, 0}}, {-2.0f, -1.0f, -1.0f, 1.0f, {0, 255, 0}}});
+    deleteObject(mesh);
+}
+
+TEST_F(ParticlePixelTest, RenderersSharingAMaterialDrawTheirQuadsInOneBatch) {
+    // The pass must be prepared from the shader's own parsed form for the render loop to batch its draws.
+    auto* shader =
+        static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    shader->parseSource(kParticlePixelAdditiveShader, std::strlen(kParticlePixelAdditiveShader));
+    ASSERT_TRUE(shader->isSupported());
+    Material* shared = world.materialFor(shader);
+    const float z = -kParticlePixelDepth;
+    makeSystem({particle({1.5f, 0.0f, z}, 1.0f, kParticleRed)}, shared);
+    makeSystem(
+        {particle({-1.5f, 0.5f, z}, 2.0f, kParticleGreen), particle({0.0f, -1.5f, z}, 1.0f, kParticleBlue)},
+        shared);
+    device->beginFrameStats();
+    const std::vector<Rgba> pixels = renderCamera();
+    device->endFrameStats();
+    expectRectangles(pixels, {{1.0f, 2.0f, -0.5f, 0.5f, {255, 0, 0}},
+                              {-2.5f, -0.5f, -0.5f, 1.5f, {0, 255, 0}},
+                              {-0.5f, 0.5f, -2.0f, -1.0f, {0, 0, 255}}});
+    // One lock and one draw for the three quads of both renderers.
+    EXPECT_EQ(device->getFrameStats().drawCalls, 1);
+    EXPECT_EQ(device->getFrameStats().vertices, 12);
+}
+
+TEST_F(ParticlePixelTest, AMeshRendererAmongQuadRenderersOfOneMaterialDrawsOnItsOwn) {
+    auto* shader =
+        static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    shader->parseSource(kParticlePixelAdditiveShader, std::strlen(kParticlePixelAdditiveShader));
+    ASSERT_TRUE(shader->isSupported());
+    Material* shared = world.materialFor(shader);
+    // A rectangle 1 wide and 0.5 high about the origin, in the xy plane.
+    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    const Vector3 corners[4] = {
+        {-0.5f, -0.25f, 0.0f}, {0.5f, -0.25f, 0.0f}, {0.5f, 0.25f, 0.0f}, {-0.5f, 0.25f, 0.0f}};
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    ASSERT_TRUE(mesh->setVertices(corners, 4));
+    ASSERT_TRUE(mesh->setIndices(triangles, 6, 0, kMeshTopologyTriangles, kIndices16Bit));
+    const float z = -kParticlePixelDepth;
+    makeSystem({particle({1.5f, 0.0f, z}, 1.0f, kParticleRed)}, shared);
+    ParticleRenderComponent* meshRenderer =
+        makeSystem({particle({-1.5f, 0.5f, z}, 2.0f, kParticleGreen)}, shared);
+    meshRenderer->renderMode = kRenderMesh;
+    meshRenderer->meshes[0].instanceId = mesh->getInstanceId();
+    meshRenderer->cacheMeshes();
+    makeSystem({particle({0.0f, -1.5f, z}, 1.0f, kParticleBlue)}, shared);
+    device->beginFrameStats();
+    const std::vector<Rgba> pixels = renderCamera();
+    device->endFrameStats();
+    expectRectangles(pixels, {{1.0f, 2.0f, -0.5f, 0.5f, {255, 0, 0}},
+                              {-2.5f, -0.5f, 0.0f, 1.0f, {0, 255, 0}},
+                              {-0.5f, 0.5f, -2.0f, -1.0f, {0, 0, 255}}});
+    // The mesh copy is a draw of its own; the quads go in one or two draws about it.
+    EXPECT_GE(device->getFrameStats().drawCalls, 2);
+    EXPECT_LE(device->getFrameStats().drawCalls, 3);
+    EXPECT_EQ(device->getFrameStats().vertices, 12);
+    deleteObject(mesh);
+}
 
 } // namespace vireo

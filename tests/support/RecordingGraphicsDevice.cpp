@@ -66,8 +66,13 @@ public:
     void drawChunk(const VertexInputBindings& bindings) override {
         if (channelMask != 0 && locked == 0 && vertexScratch != nullptr) {
             const auto* bytes = static_cast<const uint8_t*>(vertexScratch);
+            std::vector<uint16_t> copied;
+            if (isIndexedChunk(topology) && indexScratch != nullptr) {
+                copied.assign(indexScratch, indexScratch + indexCount);
+            }
             recorder->recordChunkDraw({0, channelMask, topology, vertexCount,
-                                       std::vector<uint8_t>(bytes, bytes + vertexCount * stride)});
+                                       std::vector<uint8_t>(bytes, bytes + vertexCount * stride),
+                                       std::move(copied)});
         }
         NullDynamicVertexBuffer::drawChunk(bindings);
     }

@@ -7,7 +7,7 @@
 //
 // Chunks drawn from the device's streaming buffer are kept apart from the call list (the render sequences
 // written out by hand leave them out), each with its channel mask, topology, vertex count and a copy of its
-// vertex bytes, so a test can read back the geometry that camera-space effects built.
+// vertex bytes (and indices), so a test can read back the geometry that camera-space effects built.
 //
 // Arguments are written with formatRecordedFloat (shortest round-trip form of a float) and matrices with
 // formatRecordedMatrix (16 values, column-major), so a test builds the expected texts with the same
@@ -42,6 +42,8 @@ struct RecordedChunkDraw {
     uint32_t topology = 0;
     uint32_t vertexCount = 0;
     std::vector<uint8_t> vertices;
+    // The chunk's 16-bit indices, for the kinds that take them.
+    std::vector<uint16_t> indices;
 };
 
 class RecordingGraphicsDevice : public NullGraphicsDevice {

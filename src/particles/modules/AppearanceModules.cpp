@@ -79,9 +79,36 @@ private:
     FastGradient forms[2];
 };
 
+// A single colour tints every particle alike: neither the age nor the random byte is needed.
+bool appearanceTintAll(const RangeGradient& gradient, uint32_t* colors, size_t first, size_t end) {
+    if (gradient.mode != kGradientColor) {
+        return false;
+    }
+    const uint32_t c = gradient.maxColor.toWord();
+    for (size_t i = first; i < end; ++i) {
+        colors[i] = tintPackedColor(colors[i], c);
+    }
+    return true;
+}
+
+// A constant curve scales every particle alike (a value not above 0 hides them).
+bool appearanceScaleAll(const RangeCurve& curve, float* sizes, size_t first, size_t end) {
+    if (curve.mode != kRangeConstant) {
+        return false;
+    }
+    const float factor = curve.scalar > 0.0f ? curve.scalar : 0.0f;
+    for (size_t i = first; i < end; ++i) {
+        sizes[i] *= factor;
+    }
+    return true;
+}
+
 } // namespace
 
 void ColorByAgeModule::apply(const ParticleStore& store, uint32_t* colors, size_t first, size_t end) const {
+    if (appearanceTintAll(color, colors, first, end)) {
+        return;
+    }
     const AppearanceGradientSampler sampler(color);
     for (size_t i = first; i < end; ++i) {
         const uint32_t w = particleRandomByte(store.randomSeeds[i], kColorByAgeRandomOffset);
@@ -91,6 +118,9 @@ void ColorByAgeModule::apply(const ParticleStore& store, uint32_t* colors, size_
 
 void ColorFromSpeedModule::apply(const ParticleStore& store, uint32_t* colors, size_t first,
                                  size_t end) const {
+    if (appearanceTintAll(color, colors, first, end)) {
+        return;
+    }
     float scale = 0.0f;
     float offset = 0.0f;
     speedRangeToScaleOffset(scale, offset, range);
@@ -105,6 +135,9 @@ void ColorFromSpeedModule::apply(const ParticleStore& store, uint32_t* colors, s
 // ---- the size modules ----
 
 void SizeByAgeModule::apply(const ParticleStore& store, float* sizes, size_t first, size_t end) {
+    if (appearanceScaleAll(size, sizes, first, end)) {
+        return;
+    }
     for (size_t i = first; i < end; ++i) {
         const float r = particleRandom(store.randomSeeds[i], kSizeByAgeRandomOffset);
         const float value = particleCurveValue(size, particleNormalizedAge(store, i), r);
@@ -114,6 +147,9 @@ void SizeByAgeModule::apply(const ParticleStore& store, float* sizes, size_t fir
 }
 
 void SizeFromSpeedModule::apply(const ParticleStore& store, float* sizes, size_t first, size_t end) {
+    if (appearanceScaleAll(size, sizes, first, end)) {
+        return;
+    }
     float scale = 0.0f;
     float offset = 0.0f;
     speedRangeToScaleOffset(scale, offset, speedRange);

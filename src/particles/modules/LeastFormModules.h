@@ -14,10 +14,6 @@ namespace vireo {
         template <typename Kind> void transfer(Kind& kind) { transferBase(kind); }                           \
     }
 
-VIREO_LEAST_FORM_PARTICLE_MODULE(TileAnimationModule);
-VIREO_LEAST_FORM_PARTICLE_MODULE(ForceByAgeModule);
-VIREO_LEAST_FORM_PARTICLE_MODULE(ForceZoneModule);
-VIREO_LEAST_FORM_PARTICLE_MODULE(SpeedLimitModule);
 VIREO_LEAST_FORM_PARTICLE_MODULE(CollisionModule);
 VIREO_LEAST_FORM_PARTICLE_MODULE(SubEmitterLinksModule);
 

@@ -44,6 +44,15 @@ void RotationByAgeModule::update(ParticleStore& store, size_t first, size_t end)
     }
 }
 
+void RotationByAgeModule::placeClosedForm(ParticleStore& store) const {
+    IntegratedRangeCurve integral;
+    integral.build(angularVelocity, angularVelocity.fastFormsValid != 0, false);
+    for (size_t i = 0; i < store.size(); ++i) {
+        const float r = particleRandom(store.randomSeeds[i], 0u - kRotationByAgeRandomOffset);
+        store.rotations[i] += integral.at(particleNormalizedAge(store, i), r) * store.startLifetimes[i];
+    }
+}
+
 void RotationFromSpeedModule::update(ParticleStore& store, size_t first, size_t end) {
     if (store.hasAngularVelocities == 0) {
         return;
@@ -74,6 +83,32 @@ void VelocityByAgeModule::update(const ParticleSystemSettings& settings, const P
         if (convert) {
             v = m.multiplyVector3(v);
         }
+        store.animatedVelocities[i] = store.animatedVelocities[i] + v;
+    }
+}
+
+void VelocityByAgeModule::placeClosedForm(const ParticleSystemSettings& settings,
+                                          const ParticleSystemState& state, ParticleStore& store) {
+    Matrix4x4 m;
+    const bool convert =
+        spaceConversionMatrix(m, !settings.simulateInLocalSpace, inWorldSpace != 0, state.localToWorld);
+    const bool fast = x.fastFormsValid != 0 && y.fastFormsValid != 0 && z.fastFormsValid != 0;
+    IntegratedRangeCurve integrals[3];
+    integrals[0].build(x, fast, false);
+    integrals[1].build(y, fast, false);
+    integrals[2].build(z, fast, false);
+    for (size_t i = 0; i < store.size(); ++i) {
+        float r[3];
+        randomTripleFromSeed(r, store.randomSeeds[i] - kVelocityByAgeRandomOffset);
+        const float t = particleNormalizedAge(store, i);
+        Vector3 d{integrals[0].at(t, r[0]), integrals[1].at(t, r[1]), integrals[2].at(t, r[2])};
+        d = d * store.startLifetimes[i];
+        Vector3 v{x.evaluate(t, r[0]), y.evaluate(t, r[1]), z.evaluate(t, r[2])};
+        if (convert) {
+            d = m.multiplyVector3(d);
+            v = m.multiplyVector3(v);
+        }
+        store.positions[i] = store.positions[i] + d;
         store.animatedVelocities[i] = store.animatedVelocities[i] + v;
     }
 }

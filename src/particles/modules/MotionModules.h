@@ -3,7 +3,8 @@
 // RotationFromSpeedModule add to the per-step angular velocity, VelocityByAgeModule adds a velocity over
 // age (in the system's space or in world space) to the per-step animated velocity. The start values'
 // reset clears both each step, so neither accumulates; the integration after the modules moves and turns
-// the particles.
+// the particles. Particles placed at an age in one go (a deferred simulation) get the modules' integrals
+// over their age instead.
 //
 // Stored layouts (no version): the module base, then angularVelocity (range curve) and for the speed module
 // speedRange (Vector2); the velocity module's x, y, z (range curves) and inWorldSpace (one byte), aligned
@@ -41,6 +42,10 @@ class RotationByAgeModule : public ParticleModule {
 public:
     RotationByAgeModule() : ParticleModule(false) {}
     void update(ParticleStore& store, size_t first, size_t end);
+    // Every particle of the store gains the rotation the curve gave it since birth (with or without the
+    // angular velocity array).
+    void placeClosedForm(ParticleStore& store) const;
+    bool canPlaceClosedForm() const { return rangeCurveCanIntegrate(angularVelocity); }
     template <typename Kind> void transfer(Kind& kind);
     RangeCurve angularVelocity;
 };
@@ -60,6 +65,13 @@ public:
     VelocityByAgeModule() : ParticleModule(false) {}
     void update(const ParticleSystemSettings& settings, const ParticleSystemState& state,
                 ParticleStore& store, size_t first, size_t end);
+    // Every particle of the store gains the displacement the curves gave it since birth and their value at
+    // its age as animated velocity.
+    void placeClosedForm(const ParticleSystemSettings& settings, const ParticleSystemState& state,
+                         ParticleStore& store);
+    bool canPlaceClosedForm() const {
+        return rangeCurveCanIntegrate(x) && rangeCurveCanIntegrate(y) && rangeCurveCanIntegrate(z);
+    }
     // The displacement box over a lifetime in the system's space (positionRotation: the emitter's
     // local-to-world matrix without scale).
     void computeBounds(MinMaxBox& box, const Matrix4x4& positionRotation, float lifetime) const;

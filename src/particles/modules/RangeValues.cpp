@@ -241,6 +241,39 @@ void rangeCurveIntegrals(const RangeCurve& record, bool twice, float& low, float
 
 } // namespace
 
+void IntegratedRangeCurve::build(const RangeCurve& curve, bool fast, bool twice) {
+    useFast = fast;
+    doubled = twice;
+    if (fast) {
+        fastForms[0] = curve.fastMax;
+        fastForms[1] = curve.fastMin;
+    } else {
+        curve.buildPolynomials(forms);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (fast) {
+            twice ? fastForms[i].integrateTwice() : fastForms[i].integrate();
+        } else {
+            twice ? forms[i].integrateTwice() : forms[i].integrate();
+        }
+    }
+}
+
+float IntegratedRangeCurve::value(int form, float t) const {
+    if (useFast) {
+        return doubled ? fastForms[form].evaluateDoubleIntegral(t) : fastForms[form].evaluateIntegral(t);
+    }
+    return doubled ? forms[form].evaluateDoubleIntegral(t) : forms[form].evaluateIntegral(t);
+}
+
+bool rangeCurveCanIntegrate(const RangeCurve& curve) {
+    if (curve.fastFormsValid != 0) {
+        return true;
+    }
+    PiecewiseCubicCurve forms[2];
+    return curve.buildPolynomials(forms);
+}
+
 void RangeCurve::integralRange(float& low, float& high) const {
     rangeCurveIntegrals(*this, false, low, high);
 }

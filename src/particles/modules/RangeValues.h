@@ -78,6 +78,25 @@ struct RangeCurve {
     KeyframeCurve minCurve;
 };
 
+// A range curve's forms integrated once or twice over normalised age, for placing particles at an age in
+// one go: the two-piece fast forms when asked (the caller checks that every curve it combines has them),
+// else the general forms.
+struct IntegratedRangeCurve {
+    void build(const RangeCurve& curve, bool fast, bool twice);
+    // The max form's integral at t weighted by r plus the min form's by 1 - r.
+    float at(float t, float r) const { return value(0, t) * r + value(1, t) * (1.0f - r); }
+    float value(int form, float t) const;
+
+    TwoPieceCubicCurve fastForms[2];
+    PiecewiseCubicCurve forms[2];
+    bool useFast = false;
+    bool doubled = false;
+};
+
+// True when the curve can be integrated in closed form: its fast forms are valid, or its general forms
+// hold it.
+bool rangeCurveCanIntegrate(const RangeCurve& curve);
+
 enum RangeGradientMode : int16_t {
     kGradientColor = 0,
     kGradientGradient = 1,
