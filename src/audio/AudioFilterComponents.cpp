@@ -8,6 +8,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "serialize/ConvertingReader.h"
+#include "serialize/CurveFieldTransfers.h"
 #include "serialize/CurveTransfers.h"
 #include "serialize/ReferenceRemapper.h"
 #include "serialize/StreamReader.h"
@@ -28,29 +29,6 @@ void filterSet(DspUnit* unit, int32_t index, float value) {
 
 template <typename T> T filterClamp(T value, T low, T high) {
     return value < low ? low : (value > high ? high : value);
-}
-
-template <typename Kind> void filterTransferCurve(Kind& kind, KeyframeCurve& curve, const char* fieldName) {
-    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-        kind.beginNode(fieldName, kKeyframeCurveTypeName, &curve, 0);
-        transferKeyframeCurveTypeTree(kind, curve);
-        kind.endNode();
-    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
-        if (kind.beginFieldOrConvert(&curve, fieldName, kKeyframeCurveTypeName)) {
-            transferKeyframeCurveConvertingRead(kind, curve);
-            kind.endField();
-        }
-    } else if constexpr (std::is_same_v<Kind, SwappedStreamReader>) {
-        transferKeyframeCurveStreamReadSwapped(kind, curve);
-    } else if constexpr (std::is_same_v<Kind, StreamReader>) {
-        transferKeyframeCurveStreamRead(kind, curve);
-    } else if constexpr (std::is_same_v<Kind, StreamWriter>) {
-        transferKeyframeCurveStreamWrite(kind, curve);
-    } else {
-        (void)kind;
-        (void)curve;
-        (void)fieldName;
-    }
 }
 
 // Shared stored names: the echo's delay is stored under the chorus's fifth name and its third parameter
@@ -267,7 +245,7 @@ template <typename Kind> void LowPassFilterComponent::transfer(Kind& kind) {
     }
     kind.transfer(cutoffFrequency, kCutoffFieldName);
     kind.transfer(resonance, "lowpassResonance");
-    filterTransferCurve(kind, cutoffCurve, "lowpassLevelCurve");
+    transferKeyframeCurveField(kind, cutoffCurve, "lowpassLevelCurve");
 }
 
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(LowPassFilterComponent, LowPassFilterComponent::kClassName);

@@ -18,6 +18,7 @@
 #include "core/strings/StringUtilities.h"
 #include "scripting/ScriptComponent.h"
 #include "serialize/ConvertingReader.h"
+#include "serialize/CurveFieldTransfers.h"
 #include "serialize/CurveTransfers.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/ReferenceRemapper.h"
@@ -111,29 +112,6 @@ bool sourceEntityActive(Entity* entity) {
 Vector3 sourceWorldPosition(Entity* entity) {
     auto* transform = entity != nullptr ? static_cast<Transform*>(entity->getTransform()) : nullptr;
     return transform != nullptr ? transform->getWorldPosition() : Vector3{0.0f, 0.0f, 0.0f};
-}
-
-template <typename Kind> void sourceTransferCurve(Kind& kind, KeyframeCurve& curve, const char* fieldName) {
-    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-        kind.beginNode(fieldName, kKeyframeCurveTypeName, &curve, 0);
-        transferKeyframeCurveTypeTree(kind, curve);
-        kind.endNode();
-    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
-        if (kind.beginFieldOrConvert(&curve, fieldName, kKeyframeCurveTypeName)) {
-            transferKeyframeCurveConvertingRead(kind, curve);
-            kind.endField();
-        }
-    } else if constexpr (std::is_same_v<Kind, SwappedStreamReader>) {
-        transferKeyframeCurveStreamReadSwapped(kind, curve);
-    } else if constexpr (std::is_same_v<Kind, StreamReader>) {
-        transferKeyframeCurveStreamRead(kind, curve);
-    } else if constexpr (std::is_same_v<Kind, StreamWriter>) {
-        transferKeyframeCurveStreamWrite(kind, curve);
-    } else {
-        (void)kind;
-        (void)curve;
-        (void)fieldName;
-    }
 }
 
 } // namespace
@@ -984,9 +962,9 @@ template <typename Kind> void AudioSourceComponent::transfer(Kind& kind) {
     kind.transfer(skipListenerFilters, "bypassListenerEffects");
     kind.transfer(skipReverbZones, "bypassReverbZones");
     kind.align();
-    sourceTransferCurve(kind, attenuationCurve, "rolloffCurve");
-    sourceTransferCurve(kind, positionalLevelCurve, "panLevelCurve");
-    sourceTransferCurve(kind, speakerSpreadCurve, "spreadCurve");
+    transferKeyframeCurveField(kind, attenuationCurve, "rolloffCurve");
+    transferKeyframeCurveField(kind, positionalLevelCurve, "panLevelCurve");
+    transferKeyframeCurveField(kind, speakerSpreadCurve, "spreadCurve");
     if (storedVersion == 2 && farDistance > 0.0f) {
         // Older data kept the curves' times in distance units; they are fractions of the far distance now.
         const float factor = 1.0f / farDistance;

@@ -1,11 +1,12 @@
 #pragma once
 // The transfer shapes that the particle system's stored records share: a named record field (a node in
 // the type tree, a field by name in the converting read, nothing of its own in the stream kinds), and the
-// keyframe curve and colour gradient fields over the serializer's curve transfers.
+// colour gradient field over the serializer's curve transfers (keyframe curve fields are the serializer's).
 
 #include "math/AnimationCurve.h"
 #include "math/ColorGradient.h"
 #include "serialize/ConvertingReader.h"
+#include "serialize/CurveFieldTransfers.h"
 #include "serialize/CurveTransfers.h"
 #include "serialize/ReferenceRemapper.h"
 #include "serialize/StreamReader.h"
@@ -35,31 +36,6 @@ void transferParticleRecordField(Kind& kind, const char* fieldName, const char* 
         (void)typeName;
         (void)address;
         body();
-    }
-}
-
-// A keyframe curve field in every kind (the remap kind visits nothing: a curve holds no reference).
-template <typename Kind>
-void transferParticleCurveField(Kind& kind, KeyframeCurve& curve, const char* fieldName) {
-    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-        kind.beginNode(fieldName, kKeyframeCurveTypeName, &curve, 0);
-        transferKeyframeCurveTypeTree(kind, curve);
-        kind.endNode();
-    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
-        if (kind.beginFieldOrConvert(&curve, fieldName, kKeyframeCurveTypeName)) {
-            transferKeyframeCurveConvertingRead(kind, curve);
-            kind.endField();
-        }
-    } else if constexpr (std::is_same_v<Kind, SwappedStreamReader>) {
-        transferKeyframeCurveStreamReadSwapped(kind, curve);
-    } else if constexpr (std::is_same_v<Kind, StreamReader>) {
-        transferKeyframeCurveStreamRead(kind, curve);
-    } else if constexpr (std::is_same_v<Kind, StreamWriter>) {
-        transferKeyframeCurveStreamWrite(kind, curve);
-    } else {
-        (void)kind;
-        (void)curve;
-        (void)fieldName;
     }
 }
 

@@ -284,8 +284,8 @@ void RangeCurve::doubleIntegralRange(float& low, float& high) const {
 
 template <typename Kind> void RangeCurve::transfer(Kind& kind) {
     kind.transfer(scalar, "scalar");
-    transferParticleCurveField(kind, maxCurve, "maxCurve");
-    transferParticleCurveField(kind, minCurve, "minCurve");
+    transferKeyframeCurveField(kind, maxCurve, "maxCurve");
+    transferKeyframeCurveField(kind, minCurve, "minCurve");
     kind.transfer(mode, "mode");
     kind.align();
     if constexpr (Kind::kIsReading) {
