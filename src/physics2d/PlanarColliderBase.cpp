@@ -1,12 +1,14 @@
 #include "physics2d/PlanarColliderBase.h"
 
 #include "core/objects/ClassRegistry.h"
+#include "gfx/mesh/EntityBounds.h"
 #include "physics2d/PlanarContactListener.h"
 #include "physics2d/PlanarPhysicsConstants.h"
 #include "physics2d/PlanarPhysicsMaterial.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "physics2d/PlanarRigidBody.h"
+#include "render/Renderer.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
@@ -429,6 +431,19 @@ void registerPlanarColliderMessageHandlers() {
                            kMessageParameterInt);
     registerMessageHandler(PlanarColliderBase::kClassId, kLayerOrTagChangedMessage, colliderLayerChanged,
                            kMessageParameterNone);
+}
+
+const CenterExtentBox* PlanarColliderBase::findDrawnBounds(CenterExtentBox& storage) const {
+    Entity* entity = getEntity();
+    return entity != nullptr && computeEntityWorldBounds(*entity, storage) ? &storage : nullptr;
+}
+
+Sprite* PlanarColliderBase::findDrawnSprite() const {
+    Entity* entity = getEntity();
+    auto* renderer = entity != nullptr
+                         ? static_cast<Renderer*>(entity->findComponentDerivedFrom(Renderer::kClassId))
+                         : nullptr;
+    return renderer != nullptr ? renderer->getDrawnSprite() : nullptr;
 }
 
 } // namespace vireo

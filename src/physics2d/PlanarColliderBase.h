@@ -26,6 +26,7 @@ struct b2FixtureDef;
 namespace vireo {
 
 class PlanarRigidBody;
+class Sprite;
 class PlanarPhysicsMaterial;
 
 inline constexpr int32_t kPlanarShapeStateBuilt = 0;
@@ -83,6 +84,11 @@ public:
 
 protected:
     void setShapeState(int32_t state) { shapeState = state; }
+    // The box the entity draws in world space (its renderer's, else its linked mesh's) in storage; null
+    // without an entity or without such a box. A collider added at run time fits itself to it.
+    const CenterExtentBox* findDrawnBounds(CenterExtentBox& storage) const;
+    // The sprite the entity's renderer draws, or null.
+    Sprite* findDrawnSprite() const;
     // The entity resolves and is active in the hierarchy.
     bool isEntityActive() const { return isOwnerActive(); }
 

@@ -55,6 +55,11 @@ bool PlanarEdgeCollider::setPoints(const Vector2* values, size_t count) {
     return true;
 }
 
+void PlanarEdgeCollider::afterReset() {
+    CenterExtentBox storage;
+    fitToRendererBounds(findDrawnBounds(storage));
+}
+
 void PlanarEdgeCollider::fitToRendererBounds(const CenterExtentBox* bounds) {
     if (getEntity() == nullptr || bounds == nullptr) {
         return;

@@ -37,6 +37,8 @@ public:
     // Spans the drawn bounds' width at their centre height; the default points without bounds or when the
     // width is too small (then without a rebuild).
     void fitToRendererBounds(const CenterExtentBox* bounds);
+    // An edge added at run time fits itself to what its entity draws.
+    void afterReset() override;
 
     const DynamicArray<Vector2>& getPoints() const { return points; }
     // False (nothing changed) below 2 points; otherwise the points are replaced and the fixtures rebuilt.

@@ -187,6 +187,11 @@ void PlanarPolygonCollider::createPrimitive(int32_t sides, const Vector2& scale,
     paths.setSinglePath(points.data(), points.size());
 }
 
+void PlanarPolygonCollider::afterReset() {
+    CenterExtentBox storage;
+    fitToRendererBounds(findDrawnSprite(), findDrawnBounds(storage));
+}
+
 void PlanarPolygonCollider::fitToRendererBounds(Sprite* sprite, const CenterExtentBox* bounds) {
     if (sprite != nullptr) {
         paths.setFromSpriteOutline(*sprite, {0.0f, 0.0f}, kSpriteOutlineTolerance, 200.0f, true);

@@ -88,6 +88,8 @@ public:
     // The sprite's outline when it yields a path; otherwise a pentagon over the drawn bounds (a unit one
     // at the origin without them). The caller passes the sprite of the entity's sprite component.
     void fitToRendererBounds(Sprite* sprite, const CenterExtentBox* bounds);
+    // A polygon added at run time fits itself to the sprite or the box its entity draws.
+    void afterReset() override;
     const PolygonPathList& getPaths() const override { return paths; }
     PolygonPathList& editPaths() { return paths; }
     // One path of sides points: point k at (sin(k·2π/sides)·scale.x + offset.x, cos(k·2π/sides)·scale.y +

@@ -68,6 +68,11 @@ void PlanarBoxCollider::fitToRendererBounds(const CenterExtentBox* bounds) {
     }
 }
 
+void PlanarBoxCollider::afterReset() {
+    CenterExtentBox storage;
+    fitToRendererBounds(findDrawnBounds(storage));
+}
+
 void PlanarBoxCollider::setSize(const Vector2& value) {
     if (value.x == size.x && value.y == size.y) {
         return;
@@ -132,6 +137,11 @@ void PlanarCircleCollider::validate() {
     if (!shapeColliderFinite(offset)) {
         offset = {0.0f, 0.0f};
     }
+}
+
+void PlanarCircleCollider::afterReset() {
+    CenterExtentBox storage;
+    fitToRendererBounds(findDrawnBounds(storage));
 }
 
 void PlanarCircleCollider::fitToRendererBounds(const CenterExtentBox* bounds) {

@@ -28,6 +28,8 @@ public:
     void createShapes(const PlanarRigidBody* excluded) override;
     // Sizes the box to the entity's drawn bounds; without them the defaults.
     void fitToRendererBounds(const CenterExtentBox* bounds);
+    // A box added at run time fits itself to what its entity draws.
+    void afterReset() override;
 
     const Vector2& getSize() const { return size; }
     // Components at or below kPhysicsEpsilon become kPhysicsEpsilon; a change rebuilds.
@@ -54,6 +56,7 @@ public:
     void validate() override;
     void createShapes(const PlanarRigidBody* excluded) override;
     void fitToRendererBounds(const CenterExtentBox* bounds);
+    void afterReset() override;
 
     float getRadius() const { return radius; }
     // Clamped to [kPhysicsEpsilon, kPhysicsValueMax]; rebuilds only when fixtures exist.

@@ -27,6 +27,7 @@ class DetailLevelGroup;
 class Material;
 class Renderer;
 class RendererScene;
+class Sprite;
 class Transform;
 struct MaterialPropertyBlock;
 
@@ -148,6 +149,8 @@ public:
 
     // The component part's one operation: fills localBounds. The base leaves them as they are.
     virtual void updateLocalBounds() {}
+    // The sprite a sprite renderer draws (the 2D colliders fit their outline to it); null for others.
+    virtual Sprite* getDrawnSprite() const { return nullptr; }
 
     // Component awake (owner resolved); unless mode has bit 0 and the owner is inactive, setVisible(visible)
     // and setInSceneList(owner active); the sort key is rebuilt.

@@ -39,6 +39,7 @@ public:
     void refreshPropertyBlock();
     // The sprite the reference resolves to, or null.
     Sprite* getSprite() const;
+    Sprite* getDrawnSprite() const override { return getSprite(); }
 
     // The sprite's box; without a sprite, centre and extent both kDefaultSpriteBoundsCorner.
     void updateLocalBounds() override;

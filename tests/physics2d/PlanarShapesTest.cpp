@@ -13,6 +13,8 @@
 #include "gfx/textures/Texture2D.h"
 #include "gfx/textures/TextureClasses.h"
 #include "support/TextureTestWorld.h"
+#include "world/components/ComponentAddition.h"
+#include "world/components/ComponentRules.h"
 #include "world/components/ObjectDestruction.h"
 
 #include <box2d/b2_chain_shape.h>
@@ -312,6 +314,67 @@ TEST_F(PlanarShapesTest, AnEdgeStopsBodiesOnTheRightOfItsDirectionAndLetsThemPas
         destroyObjectImmediately(falling, true);
         destroyObjectImmediately(ground, true);
     }
+}
+
+} // namespace
+} // namespace vireo
+
+namespace vireo {
+namespace {
+
+TEST_F(PlanarShapesTest, CollidersAddedAtRunTimeFitWhatTheirEntityDraws) {
+    // An entity at (2, 3) whose linked mesh spans 1.5 either side in x and 0.5 in y about (1, -1) locally:
+    // world bounds centred at (3, 2) with extents (1.5, 0.5).
+    Entity* drawn = makeEntity({2.0f, 3.0f, 0.0f});
+    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    mesh->setLocalBoundsRaw(CenterExtentBox{{1.0f, -1.0f, 0.0f}, {1.5f, 0.5f, 0.0f}});
+    auto* link =
+        static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    drawn->attachComponent(link);
+    link->setMeshFromObject(mesh);
+    createComponentRules();
+    String message;
+    auto* box = static_cast<PlanarBoxCollider*>(
+        addComponentWithRequirements(drawn, PlanarBoxCollider::kClassId, nullptr, message));
+    ASSERT_NE(box, nullptr) << message.c_str();
+    EXPECT_FLOAT_EQ(box->getSize().x, 3.0f);
+    EXPECT_FLOAT_EQ(box->getSize().y, 1.0f);
+    EXPECT_FLOAT_EQ(box->getOffset().x, 3.0f);
+    EXPECT_FLOAT_EQ(box->getOffset().y, 2.0f);
+    auto* circle = static_cast<PlanarCircleCollider*>(
+        addComponentWithRequirements(drawn, PlanarCircleCollider::kClassId, nullptr, message));
+    ASSERT_NE(circle, nullptr) << message.c_str();
+    EXPECT_FLOAT_EQ(circle->getRadius(), 1.5f);
+    auto* edge = static_cast<PlanarEdgeCollider*>(
+        addComponentWithRequirements(drawn, PlanarEdgeCollider::kClassId, nullptr, message));
+    ASSERT_NE(edge, nullptr) << message.c_str();
+    ASSERT_EQ(edge->getPointCount(), 2);
+    EXPECT_FLOAT_EQ(edge->getPoints()[0].x, 1.5f);
+    EXPECT_FLOAT_EQ(edge->getPoints()[1].x, 4.5f);
+    EXPECT_FLOAT_EQ(edge->getPoints()[1].y, 2.0f);
+    auto* polygon = static_cast<PlanarPolygonCollider*>(
+        addComponentWithRequirements(drawn, PlanarPolygonCollider::kClassId, nullptr, message));
+    ASSERT_NE(polygon, nullptr) << message.c_str();
+    ASSERT_EQ(polygon->getPaths().getPathCount(), 1u);
+    // The pentagon's first corner is straight above the centre by the larger extent.
+    EXPECT_FLOAT_EQ(polygon->getPaths().getPath(0)[0].x, 3.0f);
+    EXPECT_FLOAT_EQ(polygon->getPaths().getPath(0)[0].y, 3.5f);
+
+    // An entity that draws nothing keeps the defaults.
+    Entity* bare = makeEntity();
+    auto* plain = static_cast<PlanarBoxCollider*>(
+        addComponentWithRequirements(bare, PlanarBoxCollider::kClassId, nullptr, message));
+    ASSERT_NE(plain, nullptr) << message.c_str();
+    EXPECT_EQ(plain->getSize().x, 1.0f);
+    EXPECT_EQ(plain->getOffset().x, 0.0f);
+    auto* plainEdge = static_cast<PlanarEdgeCollider*>(
+        addComponentWithRequirements(bare, PlanarEdgeCollider::kClassId, nullptr, message));
+    ASSERT_NE(plainEdge, nullptr) << message.c_str();
+    EXPECT_EQ(plainEdge->getPoints()[0].x, -0.5f);
+    destroyObjectImmediately(drawn, true);
+    destroyObjectImmediately(bare, true);
+    deleteObject(mesh);
+    destroyComponentRules();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // or circle colliders, and run fixed steps through the world.
 
 #include "core/objects/ClassRegistry.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "gfx/textures/Sprite.h"
 #include "gfx/textures/TextureClasses.h"
 #include "physics2d/PlanarColliderBase.h"
@@ -100,6 +101,9 @@ protected:
                 registerTextureClasses();
                 registerSpriteAndMarkerClasses();
                 registerPlanarPhysicsMaterialClass();
+                // The drawn bounds colliders added at run time fit themselves to.
+                registerMeshClass();
+                registerMeshLinkClassCallbacks();
                 addClassRecord(
                     PlanarMessageRecorder::kClassId, Component::kClassId, "PlanarMessageRecorder",
                     static_cast<int32_t>(sizeof(PlanarMessageRecorder)),

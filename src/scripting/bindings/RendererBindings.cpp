@@ -8,6 +8,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/mesh/EntityBounds.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
@@ -373,18 +374,8 @@ CenterExtentBox rendererBindingToWorld(Entity& entity, const CenterExtentBox& lo
 } // namespace
 
 void getEntityWorldBounds(Entity& entity, CenterExtentBox& out) {
-    out = CenterExtentBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-    auto* renderer = static_cast<Renderer*>(entity.findComponentDerivedFrom(Renderer::kClassId));
-    if (renderer != nullptr && renderer->isEnabled() && renderer->isVisible() &&
-        entity.isActiveInHierarchy()) {
-        out = renderer->getWorldBounds();
+    if (computeEntityWorldBounds(entity, out)) {
         return;
-    }
-    if (auto* link = static_cast<MeshLink*>(entity.findComponentByClassId(MeshLink::kClassId))) {
-        if (const Mesh* mesh = link->getSharedMesh()) {
-            out = rendererBindingToWorld(entity, mesh->localBounds);
-            return;
-        }
     }
     if (auto* sprite =
             static_cast<SpriteComponent*>(entity.findComponentByClassId(SpriteComponent::kClassId))) {
