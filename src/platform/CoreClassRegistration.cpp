@@ -1,5 +1,6 @@
 #include "platform/CoreClassRegistration.h"
 
+#include "animation/avatar/AvatarAsset.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "audio/AudioModule.h"
 #include "core/objects/ClassRegistry.h"
@@ -222,6 +223,7 @@ void registerAllCoreClasses() {
     registerScreenElementCallbacks();
     registerMeshClass();
     registerAnimationClipAssetCallbacks();
+    registerAvatarAssetCallbacks();
     registerAnimationBindingHooks();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();

@@ -1,0 +1,441 @@
+// Covers avatars: a human avatar built from a twenty-bone test hierarchy (skeleton, node identifiers by
+// bone path, the body map and its node maps, joint frame lengths) stored and loaded back byte for byte in
+// the stream, swapped-stream and converting kinds, with the type tree and the reference remap walked; the
+// human bone queries of the built avatar against the catalogue; damaged stored constants (counts that
+// disagree, parent, frame and node-map indices out of range, a parent cycle, truncation) reported and
+// dropped; the builder's failures; a generic avatar with and without a root-motion bone; the image copy.
+#include "animation/avatar/AvatarAsset.h"
+#include "animation/avatar/AvatarBuilder.h"
+#include "animation/avatar/HumanBoneCatalogue.h"
+#include "animation/binding/NameHash.h"
+#include "core/objects/ClassRegistry.h"
+#include "serialize/ReferenceRemapper.h"
+#include "serialize/TransferFlags.h"
+#include "serialize/TypeTree.h"
+#include "support/EntityTestWorld.h"
+#include "support/ObjectStreams.h"
+#include "support/ReportCapture.h"
+#include "world/Transform.h"
+#include "world/entities/Entity.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+struct AvatarTestBone {
+    const char* name;
+    int parent;
+    float x, y, z;
+    const char* human; // the human bone it maps, or null
+};
+
+// Twenty bones: the rig root, the pelvis, two legs of three, the back, the head and two arms of four.
+constexpr AvatarTestBone kAvatarTestBones[] = {
+    {"rig", -1, 0, 0, 0, nullptr},
+    {"hips", 0, 0, 1, 0, "Pelvis"},
+    {"thigh.L", 1, 0.1f, 0, 0, "Left Thigh"},
+    {"shin.L", 2, 0, -0.5f, 0, "Left Shin"},
+    {"foot.L", 3, 0, -0.4f, 0, "Left Foot"},
+    {"thigh.R", 1, -0.1f, 0, 0, "Right Thigh"},
+    {"shin.R", 5, 0, -0.5f, 0, "Right Shin"},
+    {"foot.R", 6, 0, -0.4f, 0.3f, "Right Foot"},
+    {"spine", 1, 0, 0.2f, 0, "Lower Back"},
+    {"chest", 8, 0, 0.2f, 0, "Upper Back"},
+    {"neck", 9, 0, 0.2f, 0, "Neck"},
+    {"head", 10, 0, 0.1f, 0, "Head"},
+    {"collar.L", 9, 0.05f, 0.15f, 0, "Left Collar"},
+    {"arm.L", 12, 0.15f, 0, 0, "Left Upper Arm"},
+    {"forearm.L", 13, 0.3f, 0, 0, "Left Forearm"},
+    {"hand.L", 14, 0.25f, 0, 0, "Left Wrist"},
+    {"collar.R", 9, -0.05f, 0.15f, 0, "Right Collar"},
+    {"arm.R", 16, -0.15f, 0, 0, "Right Upper Arm"},
+    {"forearm.R", 17, -0.3f, 0, 0, "Right Forearm"},
+    {"hand.R", 18, -0.25f, 0, 0, "Right Wrist"},
+};
+constexpr int kAvatarTestBoneCount = 20;
+
+void avatarTestClasses() {
+    registerAvatarAssetClass();
+}
+
+class AvatarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startEntityTestWorld(avatarTestClasses, nullptr);
+        buildHumanNameLists();
+        for (int i = 0; i < kAvatarTestBoneCount; ++i) {
+            const AvatarTestBone& bone = kAvatarTestBones[i];
+            entities[i] = makeEntity(bone.name, transforms[i]);
+            transforms[i]->localPosition = Vector3{bone.x, bone.y, bone.z};
+            if (bone.parent >= 0) {
+                ASSERT_TRUE(transforms[i]->setParent(transforms[bone.parent]));
+            }
+        }
+        for (const AvatarTestBone& bone : kAvatarTestBones) {
+            if (bone.human != nullptr) {
+                HumanBoneMapping mapping;
+                mapping.boneName = bone.name;
+                mapping.humanName = bone.human;
+                description.human.pushBack(mapping);
+            }
+        }
+    }
+    void TearDown() override {
+        releaseHumanNameLists();
+        stopEntityTestWorld();
+    }
+
+    template <typename T> T* make() {
+        return static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    }
+    Entity* makeEntity(const char* name, Transform*& transform) {
+        Entity* entity = make<Entity>();
+        entity->setName(name);
+        transform = make<Transform>();
+        transform->reset();
+        entity->attachComponent(transform);
+        return entity;
+    }
+    AvatarAsset* build(int32_t mode, String& error) {
+        AvatarAsset* asset = make<AvatarAsset>();
+        const uint8_t flags[2] = {1, 0};
+        buildAvatarFromDescription(error, *asset, *entities[0], description, mode, flags);
+        return asset;
+    }
+    AvatarAsset* buildHuman() {
+        String error;
+        AvatarAsset* asset = build(kAvatarBuildHuman, error);
+        EXPECT_STREQ(error.c_str(), "");
+        return asset;
+    }
+    int32_t nodeOf(const AvatarAsset& asset, const char* path) const {
+        return findSkeletonNodeById(asset.constant->skeleton.get(), crc32OfString(path));
+    }
+
+    Entity* entities[kAvatarTestBoneCount] = {};
+    Transform* transforms[kAvatarTestBoneCount] = {};
+    AvatarBuildDescription description;
+};
+
+std::vector<uint8_t> avatarTestBytes(const DynamicArray<uint8_t>& bytes) {
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool avatarTestRead(AvatarAsset& asset, DynamicArray<uint8_t>& bytes, bool swapped) {
+    ByteArrayPagedInput source(&bytes);
+    if (swapped) {
+        SwappedStreamReader reader;
+        reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
+        asset.transferStreamReadSwapped(reader);
+        reader.cursor.close();
+        return asset.hasConstant();
+    }
+    StreamReader reader;
+    reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
+    asset.transferStreamRead(reader);
+    reader.cursor.close();
+    return asset.hasConstant();
+}
+
+TEST_F(AvatarTest, AHumanAvatarBuiltFromTwentyBonesHasItsSkeletonBodyMapAndNames) {
+    AvatarAsset* asset = buildHuman();
+    ASSERT_TRUE(asset->hasConstant());
+    const SkeletonBlob* skeleton = asset->constant->skeleton.get();
+    ASSERT_NE(skeleton, nullptr);
+    ASSERT_EQ(skeleton->nodeCount, 20u);
+    // Node identifiers hash the bone paths below the root; the root itself is the empty path.
+    EXPECT_EQ(skeleton->nodeIds.get()[0], 0u);
+    EXPECT_EQ(nodeOf(*asset, "hips/spine/chest/collar.L/arm.L/forearm.L/hand.L"), 15);
+    EXPECT_EQ(skeleton->nodes.get()[15].parentIndex, 14);
+    ASSERT_NE(asset->nameTable.find(crc32OfString("hips/thigh.R/shin.R")), nullptr);
+    EXPECT_STREQ(asset->nameTable.find(crc32OfString("hips/thigh.R/shin.R"))->c_str(), "hips/thigh.R/shin.R");
+    // The bone name hashes hold each bone's own name.
+    ASSERT_EQ(asset->constant->extraWords.count, 20u);
+    EXPECT_EQ(asset->constant->extraWords[7], crc32OfString("foot.R"));
+    EXPECT_TRUE(asset->isHuman());
+    EXPECT_FALSE(asset->hasRootNode());
+    // Human node 0 stands for the pelvis' parent; the human nodes map back to the avatar nodes.
+    const BodyMapDescription* human = asset->getHuman();
+    const int32_t pelvis = asset->getBoneNodeIndex(kBonePelvis);
+    ASSERT_GT(pelvis, 0);
+    EXPECT_EQ(asset->constant->humanToAvatarNode[0], 0);
+    EXPECT_EQ(asset->constant->humanToAvatarNode[static_cast<uint32_t>(pelvis)], 1);
+    EXPECT_EQ(asset->constant->avatarToHumanNode[1], pelvis);
+    EXPECT_EQ(human->hasFirstHand, 0);
+    // The shin's joint frame spans the distance to the thigh.
+    EXPECT_NEAR(asset->getBoneLength(kBoneShinLeft), 0.5f, 1e-5f);
+    EXPECT_NEAR(asset->getBodyBone6Length(), 0.5f, 1e-5f);
+}
+
+TEST_F(AvatarTest, TheHumanQueriesAnswerAsTheCatalogueSays) {
+    AvatarAsset* asset = buildHuman();
+    for (int32_t bone = -1; bone <= kHumanBoneCount; ++bone) {
+        bool mapped = false;
+        for (const AvatarTestBone& b : kAvatarTestBones) {
+            mapped |= b.human != nullptr && bone >= 0 && getHumanBoneName(bone) == String(b.human);
+        }
+        EXPECT_EQ(asset->getBoneNodeIndex(bone) != -1, mapped) << bone;
+        EXPECT_EQ(asset->findBoneJointFrame(bone) != nullptr, mapped) << bone;
+    }
+    // A hand bone is never a body bone record; the first hand is not set, the second neither.
+    EXPECT_FALSE(asset->hasBoneRecord(24));
+    EXPECT_EQ(asset->getBoneNodeIndex(30), -1);
+    EXPECT_EQ(asset->getBoneNodeIndex(53), -1);
+    // A dof range changes exactly one component of both limits.
+    const int32_t dof = dofIndexOfBoneAxis(kBoneThighLeft, 1);
+    JointFrame* frame = asset->findBoneJointFrame(kBoneThighLeft);
+    const JointLimitRange before = frame->limit;
+    asset->setDofRange(dof, -30.0f, 45.0f);
+    EXPECT_NEAR(frame->limit.minimum.y, -30.0f * kDofRangeScale, 1e-6f);
+    EXPECT_NEAR(frame->limit.maximum.y, 45.0f * kDofRangeScale, 1e-6f);
+    EXPECT_EQ(frame->limit.minimum.x, before.minimum.x);
+    EXPECT_EQ(frame->limit.maximum.z, before.maximum.z);
+    // A dof whose bone has no node changes nothing.
+    asset->setDofRange(dofIndexOfBoneAxis(kBoneJaw, 1), 1.0f, 2.0f);
+    // Human parameters: 0-6 only.
+    asset->setHumanParameter(6, 0.25f);
+    asset->setHumanParameter(7, 9.0f);
+    EXPECT_EQ(asset->getHuman()->parameters[6], 0.25f);
+    EXPECT_EQ(asset->getHumanScale(), 1.0f);
+    EXPECT_EQ(asset->getBoneAxisSign(kBoneJaw).x, kDefaultAxisSign.x);
+}
+
+TEST_F(AvatarTest, ABuiltAvatarLoadsBackByteForByteInEveryTransferKind) {
+    AvatarAsset* original = buildHuman();
+    original->setName("walker");
+    DynamicArray<uint8_t> stored = writeObjectStream(*original, 0);
+    for (const bool swapped : {false, true}) {
+        DynamicArray<uint8_t> bytes = writeObjectStream(*original, swapped ? kTransferSwapBytes : 0);
+        AvatarAsset* loaded = make<AvatarAsset>();
+        ASSERT_TRUE(avatarTestRead(*loaded, bytes, swapped));
+        EXPECT_EQ(avatarTestBytes(writeObjectStream(*loaded, swapped ? kTransferSwapBytes : 0)),
+                  avatarTestBytes(bytes));
+        EXPECT_EQ(loaded->getBoneNodeIndex(kBoneHead), original->getBoneNodeIndex(kBoneHead));
+        EXPECT_EQ(loaded->nameTable.size(), original->nameTable.size());
+        EXPECT_EQ(loaded->constantSize, original->constantSize);
+    }
+    TypeTree tree;
+    generateTypeTree(*original, tree, 0);
+    AvatarAsset* converted = make<AvatarAsset>();
+    readObjectConverting(*converted, tree, stored);
+    ASSERT_TRUE(converted->hasConstant());
+    EXPECT_EQ(avatarTestBytes(writeObjectStream(*converted, 0)), avatarTestBytes(stored));
+    // The remap walks the asset and changes nothing.
+    ReferenceRemapper remapper(0, false);
+    converted->transferRemapReferences(remapper);
+    EXPECT_EQ(avatarTestBytes(writeObjectStream(*converted, 0)), avatarTestBytes(stored));
+    // An installed copy of a loaded constant stores the same constant (its image is larger: reading made
+    // the hand blocks the built constant did not have).
+    AvatarAsset* copy = make<AvatarAsset>();
+    copy->installConstant(*converted->constant, converted->nameTable);
+    copy->setName("walker");
+    const std::vector<uint8_t> copied = avatarTestBytes(writeObjectStream(*copy, 0));
+    const std::vector<uint8_t> expected = avatarTestBytes(stored);
+    // The name "walker" (length and six bytes, padded) and the constant size come first.
+    const size_t constantAt = 4 + 8 + 4;
+    EXPECT_GT(copy->constantSize, original->constantSize);
+    EXPECT_EQ(std::vector<uint8_t>(copied.begin() + constantAt, copied.end()),
+              std::vector<uint8_t>(expected.begin() + constantAt, expected.end()));
+}
+
+TEST_F(AvatarTest, AFreshAssetWritesADefaultConstant) {
+    AvatarAsset* fresh = make<AvatarAsset>();
+    DynamicArray<uint8_t> bytes = writeObjectStream(*fresh, 0);
+    ASSERT_TRUE(fresh->hasConstant());
+    EXPECT_EQ(fresh->constant->rootNodeIndex, -1);
+    AvatarAsset* loaded = make<AvatarAsset>();
+    ASSERT_TRUE(avatarTestRead(*loaded, bytes, false));
+    EXPECT_EQ(loaded->constant->skeleton.get()->nodeCount, 0u);
+    EXPECT_FALSE(loaded->isHuman());
+    // A human written without hands reads back with two hand blocks of -1.
+    ASSERT_NE(loaded->constant->human.get(), nullptr);
+    ASSERT_TRUE(loaded->constant->human.get()->firstHand.isSet());
+    EXPECT_EQ(loaded->constant->human.get()->secondHand.get()->nodeIndex[14], -1);
+}
+
+// ---- damaged constants ----
+
+struct AvatarDamageCase {
+    const char* name;
+    void (*damage)(AvatarRootRecord& root, BlobArena& arena);
+    const char* report;
+};
+
+SkeletonBlob& avatarDamageSkeleton(AvatarRootRecord& root) {
+    return *root.skeleton.get();
+}
+
+const AvatarDamageCase kAvatarDamageCases[] = {
+    {"parent out of range",
+     [](AvatarRootRecord& r, BlobArena&) { avatarDamageSkeleton(r).nodes.get()[3].parentIndex = 40; },
+     "parent index"},
+    {"parent below -1",
+     [](AvatarRootRecord& r, BlobArena&) { avatarDamageSkeleton(r).nodes.get()[3].parentIndex = -7; },
+     "parent index"},
+    {"parent cycle",
+     [](AvatarRootRecord& r, BlobArena&) { avatarDamageSkeleton(r).nodes.get()[1].parentIndex = 3; },
+     "cycle"},
+    {"frame out of range",
+     [](AvatarRootRecord& r, BlobArena&) { avatarDamageSkeleton(r).nodes.get()[2].frameIndex = 1; },
+     "joint frame index"},
+    {"human to avatar map out of range", [](AvatarRootRecord& r, BlobArena&) { r.humanToAvatarNode[0] = 20; },
+     "node map"},
+    {"avatar to human map out of range", [](AvatarRootRecord& r, BlobArena&) { r.avatarToHumanNode[0] = 99; },
+     "node map"},
+    {"body bone node out of range",
+     [](AvatarRootRecord& r, BlobArena&) { r.human.get()->boneNodeIndex[kBoneHead] = 500; }, "body bone"},
+    {"root node out of range", [](AvatarRootRecord& r, BlobArena&) { r.rootNodeIndex = 20; }, "root node"},
+    {"root skeleton map out of range",
+     [](AvatarRootRecord& r, BlobArena& arena) {
+         ASSERT_TRUE(resizeOffsetArray(r.rootSkeletonNodeMap, 2, arena, true));
+         r.rootSkeletonNodeMap[1] = 21;
+     },
+     "node map"},
+};
+
+TEST_F(AvatarTest, DamagedStoredConstantsAreReportedAndDropped) {
+    AvatarAsset* original = buildHuman();
+    for (const AvatarDamageCase& c : kAvatarDamageCases) {
+        SCOPED_TRACE(c.name);
+        AvatarAsset* damaged = make<AvatarAsset>();
+        damaged->installConstant(*original->constant, original->nameTable);
+        c.damage(*damaged->constant, damaged->arena);
+        for (const bool swapped : {false, true}) {
+            DynamicArray<uint8_t> bytes = writeObjectStream(*damaged, swapped ? kTransferSwapBytes : 0);
+            AvatarAsset* loaded = make<AvatarAsset>();
+            ReportCapture reports;
+            EXPECT_FALSE(avatarTestRead(*loaded, bytes, swapped));
+            EXPECT_TRUE(reports.contains(c.report));
+            EXPECT_EQ(loaded->getBoneNodeIndex(kBoneHead), -1);
+            EXPECT_EQ(loaded->getBoneLength(kBoneHead), 0.0f);
+        }
+    }
+}
+
+TEST_F(AvatarTest, NodeIdentifiersOfAnotherCountThanTheNodesDropTheSkeleton) {
+    AvatarAsset* asset = make<AvatarAsset>();
+    asset->setName("a");
+    BlobArena arena;
+    AvatarRootRecord* root = createAvatarRootRecord(arena);
+    root->skeleton.set(createSkeletonBlob(3, 0, arena));
+    asset->installConstant(*root, asset->nameTable);
+    DynamicArray<uint8_t> bytes = writeObjectStream(*asset, 0);
+    // The name (length, one byte, padding), the constant size, the node count and three nodes: then the
+    // identifier count, which now says 2.
+    const size_t idCountAt = 4 + 4 + 4 + 4 + 3 * 8;
+    uint32_t stored = 0;
+    std::memcpy(&stored, bytes.data() + idCountAt, 4);
+    ASSERT_EQ(stored, 3u);
+    stored = 2;
+    std::memcpy(bytes.data() + idCountAt, &stored, 4);
+    AvatarAsset* loaded = make<AvatarAsset>();
+    ReportCapture reports;
+    EXPECT_FALSE(avatarTestRead(*loaded, bytes, false));
+    EXPECT_TRUE(reports.contains("differ in count"));
+}
+
+TEST_F(AvatarTest, TruncatedStoredAvatarsNeverCrashAndKeepNoDamagedConstant) {
+    AvatarAsset* original = buildHuman();
+    DynamicArray<uint8_t> stored = writeObjectStream(*original, 0);
+    for (size_t cut = 0; cut < stored.size(); cut += 37) {
+        DynamicArray<uint8_t> bytes;
+        for (size_t i = 0; i < cut; ++i) {
+            bytes.pushBack(stored[i]);
+        }
+        AvatarAsset* loaded = make<AvatarAsset>();
+        ReportCapture reports;
+        avatarTestRead(*loaded, bytes, false);
+        EXPECT_FALSE(loaded->hasConstant()) << cut;
+        EXPECT_EQ(loaded->getBoneNodeIndex(kBonePelvis), -1);
+    }
+}
+
+// ---- builder ----
+
+TEST_F(AvatarTest, BuilderFailuresNameTheFaultAndLeaveTheAssetAlone) {
+    struct Case {
+        const char* name;
+        void (*change)(AvatarBuildDescription& d);
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"required bone missing", [](AvatarBuildDescription& d) { d.human.erase(d.human.begin() + 3); },
+         "'Left Foot' is not mapped"},
+        {"one bone twice", [](AvatarBuildDescription& d) { d.human[5].boneName = "shin.L"; },
+         "'shin.L' is mapped twice"},
+        {"one human bone twice", [](AvatarBuildDescription& d) { d.human[9].humanName = "Left Shin"; },
+         "'Left Shin' is mapped twice"},
+        {"bone not in the hierarchy", [](AvatarBuildDescription& d) { d.human[2].boneName = "knee"; },
+         "'knee' mapped as 'Left Shin'"},
+        {"pelvis without parent", [](AvatarBuildDescription& d) { d.human[0].boneName = "rig"; },
+         "has no parent"},
+        {"foot outside its leg",
+         [](AvatarBuildDescription& d) {
+             d.human[3].boneName = "foot.R";
+             d.human[6].boneName = "foot.L";
+         },
+         "does not lie below"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AvatarBuildDescription saved = description;
+        c.change(description);
+        String error;
+        AvatarAsset* asset = build(kAvatarBuildHuman, error);
+        EXPECT_NE(std::strstr(error.c_str(), c.fragment), nullptr) << error.c_str();
+        EXPECT_NE(std::strstr(error.c_str(), "'rig'"), nullptr);
+        EXPECT_FALSE(asset->hasConstant());
+        description = saved;
+    }
+}
+
+TEST_F(AvatarTest, AGenericAvatarGetsARootSkeletonOnlyForItsRootMotionBone) {
+    String error;
+    AvatarAsset* plain = build(kAvatarBuildGeneric, error);
+    EXPECT_STREQ(error.c_str(), "");
+    EXPECT_FALSE(plain->isHuman());
+    EXPECT_FALSE(plain->hasRootNode());
+    EXPECT_EQ(plain->constant->rootSkeleton.get(), nullptr);
+    description.rootMotionBoneName = "spine";
+    AvatarAsset* rooted = build(kAvatarBuildGeneric, error);
+    EXPECT_STREQ(error.c_str(), "");
+    ASSERT_TRUE(rooted->hasRootNode());
+    EXPECT_EQ(rooted->constant->rootNodeIndex, 8);
+    const SkeletonBlob* chain = rooted->constant->rootSkeleton.get();
+    ASSERT_EQ(chain->nodeCount, 3u);
+    EXPECT_EQ(chain->nodeIds.get()[2], crc32OfString("hips/spine"));
+    EXPECT_EQ(rooted->constant->rootSkeletonNodeMap[1], 1);
+    // The root transform is the bone's global default transform.
+    EXPECT_NEAR(rooted->constant->rootTransform.translation.y, 1.2f, 1e-5f);
+    description.rootMotionBoneName = "tail";
+    build(kAvatarBuildGeneric, error);
+    EXPECT_NE(std::strstr(error.c_str(), "'tail'"), nullptr);
+}
+
+TEST_F(AvatarTest, KeepingDescribedBonesDropsTheOthersButKeepsTheirNamedDescendants) {
+    RigBoneEntry hips;
+    hips.name = "hips";
+    RigBoneEntry foot;
+    foot.name = "foot.L";
+    foot.position[1] = -0.75f;
+    description.skeleton.pushBack(hips);
+    description.skeleton.pushBack(foot);
+    AvatarAsset* asset = make<AvatarAsset>();
+    const uint8_t flags[2] = {0, 1};
+    String error;
+    buildAvatarFromDescription(error, *asset, *entities[0], description, kAvatarBuildGeneric, flags);
+    EXPECT_STREQ(error.c_str(), "");
+    const SkeletonBlob* skeleton = asset->constant->skeleton.get();
+    ASSERT_EQ(skeleton->nodeCount, 2u);
+    EXPECT_EQ(skeleton->nodeIds.get()[1], crc32OfString("hips/thigh.L/shin.L/foot.L"));
+    // The described position sets the default pose.
+    EXPECT_EQ(asset->constant->defaultPose.get()->transforms[1].translation.y, -0.75f);
+}
+
+} // namespace
+} // namespace vireo
