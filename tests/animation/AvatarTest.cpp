@@ -3,11 +3,17 @@
 // the stream, swapped-stream and converting kinds, with the type tree and the reference remap walked; the
 // human bone queries of the built avatar against the catalogue; damaged stored constants (counts that
 // disagree, parent, frame and node-map indices out of range, a parent cycle, truncation) reported and
-// dropped; the builder's failures; a generic avatar with and without a root-motion bone; the image copy.
+// dropped; the builder's failures; a generic avatar with and without a root-motion bone; the image copy;
+// the motion binding table of two clips (slots, constant channels, per-clip maps checked against the
+// test's own matching by path hash, layer masks, parameters) and its transform bindings bound to the
+// avatar's skeleton transforms, a clip whose constant values end early, and a destroyed bound transform.
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarBuilder.h"
 #include "animation/avatar/HumanBoneCatalogue.h"
 #include "animation/binding/NameHash.h"
+#include "animation/clips/AnimationClipAsset.h"
+#include "animation/motion/BoundTransforms.h"
+#include "animation/motion/MotionBindingTable.h"
 #include "core/objects/ClassRegistry.h"
 #include "serialize/ReferenceRemapper.h"
 #include "serialize/TransferFlags.h"
@@ -16,6 +22,7 @@
 #include "support/ObjectStreams.h"
 #include "support/ReportCapture.h"
 #include "world/Transform.h"
+#include "world/components/ObjectDestruction.h"
 #include "world/entities/Entity.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +68,7 @@ constexpr int kAvatarTestBoneCount = 20;
 
 void avatarTestClasses() {
     registerAvatarAssetClass();
+    registerAnimationClipAssetClass();
 }
 
 class AvatarTest : public ::testing::Test {
@@ -435,6 +443,197 @@ TEST_F(AvatarTest, KeepingDescribedBonesDropsTheOthersButKeepsTheirNamedDescenda
     EXPECT_EQ(skeleton->nodeIds.get()[1], crc32OfString("hips/thigh.L/shin.L/foot.L"));
     // The described position sets the default pose.
     EXPECT_EQ(asset->constant->defaultPose.get()->transforms[1].translation.y, -0.75f);
+}
+
+// ---- motion binding ----
+
+struct MotionTestCurve {
+    const char* path;
+    int32_t channel; // 0: a float property
+    bool constant;
+    float values[4];
+};
+
+PropertyBindingKey motionTestKey(const MotionTestCurve& curve) {
+    PropertyBindingKey key;
+    key.path = crc32OfString(curve.path);
+    if (curve.channel != 0) {
+        key.classId = kBindingClassTransform;
+        key.attribute = static_cast<uint32_t>(curve.channel);
+    } else {
+        key.classId = kBindingClassAnimator;
+        key.attribute = crc32OfString("speed");
+    }
+    return key;
+}
+
+// An animator clip whose curves are the list in order, the constant ones last; constantFloats drops that
+// many values from the end of its constant values (a damaged clip).
+AnimationClipAsset* motionTestClip(AnimationClipAsset* clip, const std::vector<MotionTestCurve>& curves,
+                                   uint32_t constantFloatsMissing = 0) {
+    clip->animationType = kClipTypeAnimator;
+    void* memory = clip->blockAllocator.allocate(sizeof(ClipRuntimeConstant), alignof(ClipRuntimeConstant));
+    clip->runtimeConstant = new (memory) ClipRuntimeConstant();
+    clip->runtimeConstantSize = static_cast<uint32_t>(sizeof(ClipRuntimeConstant));
+    auto* data = static_cast<ClipCurveData*>(clip->blockAllocator.allocate(sizeof(ClipCurveData), 16));
+    new (data) ClipCurveData();
+    clip->runtimeConstant->curveData.set(data);
+    std::vector<float> constants;
+    uint32_t streamed = 0;
+    for (const MotionTestCurve& curve : curves) {
+        clip->compiledBindings.bindings.pushBack(motionTestKey(curve));
+        const int32_t components = curve.channel != 0 ? channelComponentCount(curve.channel) : 1;
+        if (curve.constant) {
+            constants.insert(constants.end(), curve.values, curve.values + components);
+        } else {
+            streamed += static_cast<uint32_t>(components);
+        }
+    }
+    data->words.tail = streamed;
+    const uint32_t kept = static_cast<uint32_t>(constants.size()) - constantFloatsMissing;
+    EXPECT_TRUE(resizeOffsetArray(data->floats, kept, clip->blockAllocator, true));
+    for (uint32_t i = 0; i < kept; ++i) {
+        data->floats[i] = constants[i];
+    }
+    return clip;
+}
+
+TEST_F(AvatarTest, TheMotionBindingTableBindsTheClipsCurvesToTheSkeletonTransforms) {
+    AvatarAsset* avatar = buildHuman();
+    const std::vector<MotionTestCurve> first = {
+        {"hips", kChannelPosition, false, {}},
+        {"hips", kChannelRotation, false, {}},
+        {"", 0, false, {}},
+        {"hips/spine", kChannelPosition, true, {0.1f, 0.2f, 0.3f}},
+        {"hips/spine/chest/neck", kChannelPosition, true, {1.0f, 2.0f, 3.0f}},
+    };
+    // The same bindings in another order; the neck's constant differs, so it varies.
+    const std::vector<MotionTestCurve> second = {
+        {"", 0, false, {}},
+        {"hips", kChannelRotation, false, {}},
+        {"hips", kChannelPosition, false, {}},
+        {"hips/spine", kChannelPosition, true, {0.1f, 0.2f, 0.3f}},
+        {"hips/spine/chest/neck", kChannelPosition, true, {1.0f, 2.0f, 4.0f}},
+    };
+    AnimationClipAsset* a = motionTestClip(make<AnimationClipAsset>(), first);
+    AnimationClipAsset* b = motionTestClip(make<AnimationClipAsset>(), second);
+    a->runtimeConstant->indexTable[5] = 20;
+    DynamicArray<ObjectReference> clips;
+    clips.pushBack(ObjectReference{a->getInstanceId()});
+    clips.pushBack(ObjectReference{avatar->getInstanceId()}); // not a clip: contributes nothing
+    clips.pushBack(ObjectReference{b->getInstanceId()});
+    const SkeletonMaskElement maskElements[] = {{crc32OfString("hips"), 1.0f},
+                                                {crc32OfString("hips/spine/chest/neck"), 0.0f}};
+    const SkeletonMask mask{2, maskElements};
+    const ControllerLayerConstant layer{&mask};
+    const uint32_t parameters[] = {crc32OfString("jump"), crc32OfString("speed")};
+    const ControllerConstant controller{1, &layer, 2, parameters};
+    LabeledAnimationAllocator allocator(kMemLabelAnimation);
+    ReportCapture reports;
+    MotionBindingTable* table = buildMotionBindingTable(&controller, clips, allocator);
+    ASSERT_NE(table, nullptr);
+    // Position channels first (hips and neck vary), rotation, then the constant spine position.
+    ASSERT_EQ(table->transformCount, 4u);
+    EXPECT_EQ(table->varyingTransformCount, 3);
+    EXPECT_EQ(table->transformBindings[3].pathHash, crc32OfString("hips/spine"));
+    EXPECT_EQ(table->transformBindings[2].channel, kChannelRotation);
+    ASSERT_EQ(table->constantValueCount, 3u);
+    EXPECT_EQ(table->constantValues[2], 0.3f);
+    ASSERT_EQ(table->floatCount, 1u);
+    EXPECT_EQ(table->clipSet->parameterMap[1], 0);
+    EXPECT_EQ(table->clipSet->parameterMap[0], -1);
+    // The per-clip maps against the test's own matching of each binding by path hash and channel.
+    ClipSet& set = *table->clipSet;
+    for (uint32_t c : {0u, 2u}) {
+        const std::vector<MotionTestCurve>& curves = c == 0 ? first : second;
+        const ClipSetEntry& entry = set.entries[c];
+        int32_t position = 0;
+        for (const MotionTestCurve& curve : curves) {
+            if (curve.channel == 0) {
+                EXPECT_EQ(entry.maps[kSlotFloat][0], position);
+                position += 1;
+                continue;
+            }
+            const uint32_t kind = curve.channel == kChannelPosition ? kSlotPosition : kSlotRotation;
+            int32_t index = -1;
+            for (uint32_t t = 0, inChannel = 0; t < table->transformCount; ++t) {
+                if (table->transformBindings[t].channel == curve.channel) {
+                    if (table->transformBindings[t].pathHash == crc32OfString(curve.path)) {
+                        index = static_cast<int32_t>(inChannel);
+                    }
+                    ++inChannel;
+                }
+            }
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(entry.maps[kind][index], position) << c << " " << curve.path;
+            position += channelComponentCount(curve.channel);
+        }
+    }
+    EXPECT_EQ(set.entries[1].constant, nullptr);
+    EXPECT_EQ(set.entries[1].maps[kSlotPosition], nullptr);
+    // The first clip evaluates up to its index table's largest entry; the second up to its varying neck
+    // (after the constant spine).
+    EXPECT_EQ(set.entries[0].evaluationCount, 21u);
+    EXPECT_EQ(set.entries[2].evaluationCount, 14u);
+    // The layer's mask enables the hips and every float, not the neck of weight 0.
+    AnimatorValueMask& layerMask = *set.layerMasks[0];
+    EXPECT_EQ(layerMask.enables[kSlotFloat][0], 1);
+    EXPECT_EQ(layerMask.enables[kSlotPosition][0], 1);
+    EXPECT_EQ(layerMask.enables[kSlotPosition][1], 0);
+    // The transform bindings bind to the skeleton's transforms of the same path.
+    BoundTransforms* bound = bindSkeletonTransforms(transforms[0], avatar->constant, allocator);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->changeMask, 3);
+    for (uint32_t t = 0; t < table->transformCount; ++t) {
+        const uint32_t path = table->transformBindings[t].pathHash;
+        const int32_t expected = findSkeletonNodeById(avatar->constant->skeleton.get(), path);
+        ASSERT_GE(expected, 0);
+        Transform* own = nullptr;
+        for (int i = 0; i < kAvatarTestBoneCount; ++i) {
+            String boneName;
+            for (int at = i; at > 0; at = kAvatarTestBones[at].parent) {
+                boneName = String(kAvatarTestBones[at].name) +
+                           (boneName.empty() ? String() : String("/") + boneName);
+            }
+            if (crc32OfString(boneName.c_str()) == path) {
+                own = transforms[i];
+            }
+        }
+        EXPECT_EQ(bound->nodeTransforms[expected], own);
+    }
+    // A pose written into the bound transforms moves them; a destroyed one is dropped from the table.
+    NodePoseSet* pose = createNodePoseSet(avatar->constant->skeleton.get(), avatar->arena);
+    pose->transforms[8].translation = Float4{0.0f, 5.0f, 0.0f, 0.0f};
+    pose->transforms[8].rotation = Float4{0.0f, 0.0f, 0.0f, 0.0f};
+    writeSkeletonLocalPose(*bound, *pose);
+    EXPECT_EQ(transforms[8]->localPosition.y, 5.0f);
+    EXPECT_EQ(transforms[8]->localRotation.w, 1.0f);
+    destroyEntityHierarchy(entities[11]);
+    entities[11] = nullptr;
+    EXPECT_EQ(bound->nodeTransforms[11], nullptr);
+    writeSkeletonLocalPose(*bound, *pose);
+    destroyBoundTransforms(bound, allocator);
+    destroyMotionBindingTable(table, allocator);
+    // The one report: the reference that names an avatar, not a clip.
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_TRUE(reports.contains("not of class"));
+}
+
+TEST_F(AvatarTest, AClipWhoseConstantValuesEndEarlyIsReportedAndItsChannelVaries) {
+    const std::vector<MotionTestCurve> curves = {{"hips/spine", kChannelPosition, true, {0.1f, 0.2f, 0.3f}}};
+    AnimationClipAsset* clip = motionTestClip(make<AnimationClipAsset>(), curves, 2);
+    DynamicArray<ObjectReference> clips;
+    clips.pushBack(ObjectReference{clip->getInstanceId()});
+    const ControllerConstant controller{};
+    LabeledAnimationAllocator allocator(kMemLabelAnimation);
+    ReportCapture reports;
+    MotionBindingTable* table = buildMotionBindingTable(&controller, clips, allocator);
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(reports.contains("constant values"));
+    EXPECT_EQ(table->varyingTransformCount, 1);
+    EXPECT_EQ(table->constantValueCount, 0u);
+    destroyMotionBindingTable(table, allocator);
+    EXPECT_EQ(buildMotionBindingTable(nullptr, clips, allocator), nullptr);
 }
 
 } // namespace
