@@ -13,6 +13,7 @@
 #include "animation/binding/NameHash.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/motion/BoundTransforms.h"
+#include "animation/motion/BoundValueSet.h"
 #include "animation/motion/MotionBindingTable.h"
 #include "core/objects/ClassRegistry.h"
 #include "serialize/ReferenceRemapper.h"
@@ -21,6 +22,7 @@
 #include "support/EntityTestWorld.h"
 #include "support/ObjectStreams.h"
 #include "support/ReportCapture.h"
+#include "world/AnimationBindingRegistry.h"
 #include "world/Transform.h"
 #include "world/components/ObjectDestruction.h"
 #include "world/entities/Entity.h"
@@ -447,6 +449,9 @@ TEST_F(AvatarTest, KeepingDescribedBonesDropsTheOthersButKeepsTheirNamedDescenda
 
 // ---- motion binding ----
 
+// The channel value of a float curve on the entity's active state.
+constexpr int32_t kMotionTestEntityActive = -1;
+
 struct MotionTestCurve {
     const char* path;
     int32_t channel; // 0: a float property
@@ -457,7 +462,10 @@ struct MotionTestCurve {
 PropertyBindingKey motionTestKey(const MotionTestCurve& curve) {
     PropertyBindingKey key;
     key.path = crc32OfString(curve.path);
-    if (curve.channel != 0) {
+    if (curve.channel == kMotionTestEntityActive) {
+        key.classId = kBindingClassEntity;
+        key.attribute = crc32OfString(kEntityActiveAttributeName);
+    } else if (curve.channel != 0) {
         key.classId = kBindingClassTransform;
         key.attribute = static_cast<uint32_t>(curve.channel);
     } else {
@@ -482,7 +490,7 @@ AnimationClipAsset* motionTestClip(AnimationClipAsset* clip, const std::vector<M
     uint32_t streamed = 0;
     for (const MotionTestCurve& curve : curves) {
         clip->compiledBindings.bindings.pushBack(motionTestKey(curve));
-        const int32_t components = curve.channel != 0 ? channelComponentCount(curve.channel) : 1;
+        const int32_t components = curve.channel > 0 ? channelComponentCount(curve.channel) : 1;
         if (curve.constant) {
             constants.insert(constants.end(), curve.values, curve.values + components);
         } else {
@@ -634,6 +642,84 @@ TEST_F(AvatarTest, AClipWhoseConstantValuesEndEarlyIsReportedAndItsChannelVaries
     EXPECT_EQ(table->constantValueCount, 0u);
     destroyMotionBindingTable(table, allocator);
     EXPECT_EQ(buildMotionBindingTable(nullptr, clips, allocator), nullptr);
+}
+
+TEST_F(AvatarTest, TheBoundValueSetBindsTrimsCapturesAndWritesBack) {
+    createAnimationBindingRegistry();
+    AvatarAsset* avatar = buildHuman();
+    const std::vector<MotionTestCurve> curves = {
+        {"", kChannelPosition, false, {}},
+        {"hips", kChannelPosition, false, {}},
+        {"hips/spine/chest/neck", kChannelPosition, false, {}},
+        {"hips", kChannelRotation, false, {}},
+        {"hips/spine", kMotionTestEntityActive, false, {}},
+        {"hips/spine", kChannelPosition, true, {0.0f, 0.2f, 0.0f}},
+    };
+    AnimationClipAsset* clip = motionTestClip(make<AnimationClipAsset>(), curves);
+    DynamicArray<ObjectReference> clips;
+    clips.pushBack(ObjectReference{clip->getInstanceId()});
+    const ControllerConstant controller{};
+    LabeledAnimationAllocator allocator(kMemLabelAnimation);
+    MotionBindingTable* table = buildMotionBindingTable(&controller, clips, allocator);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->transformCount, 5u);
+    // The spine rests at its constant position: trimmed. Moved, it is written.
+    BoundValueSet* resting =
+        bindValueSetHierarchy(*table, transforms[0], avatar->constant, &controller, true, allocator);
+    ASSERT_NE(resting, nullptr);
+    EXPECT_EQ(resting->transformCount, 4u);
+    EXPECT_EQ(resting->allConstantChannelsAtRest, 1);
+    destroyBoundValueSet(resting, allocator);
+    transforms[8]->localPosition = Vector3{0.0f, 0.25f, 0.0f};
+    BoundValueSet* set =
+        bindValueSetHierarchy(*table, transforms[0], avatar->constant, &controller, true, allocator);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->transformCount, 5u);
+    EXPECT_EQ(set->allConstantChannelsAtRest, 0);
+    EXPECT_EQ(set->changeMask, kBoundChangeMaskPositionRotation);
+    // Each record's target is the transform at the binding's path, by the test's own path matching.
+    for (uint32_t b = 0; b < set->transformCount; ++b) {
+        Transform* own = nullptr;
+        for (int i = 0; i < kAvatarTestBoneCount; ++i) {
+            String path;
+            for (int at = i; at > 0; at = kAvatarTestBones[at].parent) {
+                path = String(kAvatarTestBones[at].name) + (path.empty() ? String() : String("/") + path);
+            }
+            own = crc32OfString(path.c_str()) == table->transformBindings[b].pathHash ? transforms[i] : own;
+        }
+        EXPECT_EQ(set->transforms[b].target, own) << b;
+        EXPECT_EQ(set->transforms[b].kind, table->transformBindings[b].channel);
+    }
+    EXPECT_TRUE(hasRootTransformBinding(*set));
+    EXPECT_EQ(set->rootPositionIndex, 0);
+    // The float binding on the spine's entity is bound to it.
+    ASSERT_EQ(set->floatCount, 1u);
+    EXPECT_EQ(set->floats[0].target, entities[8]);
+    // Defaults are the scene's values; the node map gives the hips' rotation binding.
+    const AnimatorValues& defaults = *set->defaults->values;
+    EXPECT_EQ(defaults.positions[1].y, 1.0f);
+    EXPECT_EQ(defaults.rotations[0].w, 1.0f);
+    EXPECT_EQ(set->defaults->nodeBindingMap[3 * 1 + 1], 0);
+    // Written values reach the transforms but the excluded root; a destroyed neck stops only its writes.
+    AnimatorValues* values = createAnimatorValues(*table, allocator);
+    for (uint32_t i = 0; i < values->counts[kSlotPosition]; ++i) {
+        values->positions[i] = Float4{0.0f, 7.0f + static_cast<float>(i), 0.0f, 0.0f};
+    }
+    values->rotations[0] = Float4{0.0f, 0.0f, 0.0f, 2.0f};
+    destroyEntityHierarchy(entities[10]);
+    entities[10] = nullptr;
+    writeTransformValues(*set, *values, transforms[0]);
+    EXPECT_EQ(transforms[0]->localPosition.y, 0.0f);
+    EXPECT_EQ(transforms[1]->localPosition.y, 8.0f);
+    EXPECT_EQ(transforms[8]->localPosition.y, 10.0f);
+    EXPECT_EQ(transforms[1]->localRotation.w, 1.0f);
+    writeRootTransformValues(*set, *values, *transforms[0]);
+    EXPECT_EQ(transforms[0]->localPosition.y, 7.0f);
+    flushRootChanges(*transforms[0], *set, nullptr);
+    destroyAnimatorValues(values, allocator);
+    destroyBoundValueSet(set, allocator);
+    destroyMotionBindingTable(table, allocator);
+    destroyAnimationBindingRegistry();
 }
 
 } // namespace
