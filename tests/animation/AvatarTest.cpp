@@ -9,6 +9,7 @@
 // avatar's skeleton transforms, a clip whose constant values end early, and a destroyed bound transform.
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarBuilder.h"
+#include "animation/avatar/HashNameMapTransfers.h"
 #include "animation/avatar/HumanBoneCatalogue.h"
 #include "animation/binding/NameHash.h"
 #include "animation/clips/AnimationClipAsset.h"
@@ -16,7 +17,10 @@
 #include "animation/motion/BoundValueSet.h"
 #include "animation/motion/MotionBindingTable.h"
 #include "core/objects/ClassRegistry.h"
+#include "serialize/PagedSources.h"
 #include "serialize/ReferenceRemapper.h"
+#include "serialize/StreamWriter.h"
+#include "serialize/StringTransfers.h"
 #include "serialize/TransferFlags.h"
 #include "serialize/TypeTree.h"
 #include "support/EntityTestWorld.h"
@@ -720,6 +724,63 @@ TEST_F(AvatarTest, TheBoundValueSetBindsTrimsCapturesAndWritesBack) {
     destroyBoundValueSet(set, allocator);
     destroyMotionBindingTable(table, allocator);
     destroyAnimationBindingRegistry();
+}
+
+TEST_F(AvatarTest, TheFlattenedBindingKeepsTheRootsChildrenNamedByTheAvatar) {
+    AvatarAsset* avatar = buildHuman();
+    // Flattened: the bones hang straight below the root; only those whose own name the avatar lists stay.
+    for (int i : {8, 11}) {
+        ASSERT_TRUE(transforms[i]->setParent(transforms[0]));
+    }
+    Transform* extra = nullptr;
+    makeEntity("prop", extra);
+    ASSERT_TRUE(extra->setParent(transforms[0]));
+    LabeledAnimationAllocator allocator(kMemLabelAnimation);
+    BoundTransforms* bound = bindFlattenedTransforms(transforms[0], avatar->constant, allocator);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->nodeCount, 0u);
+    EXPECT_EQ(bound->changeMask, 0);
+    ASSERT_EQ(bound->flattenedCount, 3u);
+    EXPECT_EQ(bound->flattened[0].transform, transforms[1]);
+    EXPECT_EQ(bound->flattened[1].transform, transforms[8]);
+    EXPECT_EQ(bound->flattened[1].writeIndex, 8);
+    NodePoseSet* pose = createNodePoseSet(avatar->constant->skeleton.get(), avatar->arena);
+    pose->transforms[11].translation = Float4{0.0f, 3.0f, 0.0f, 0.0f};
+    writeFlattenedPose(*bound, *pose);
+    EXPECT_NEAR(transforms[11]->getWorldPosition().y, 3.0f, 1e-5f);
+    destroyBoundTransforms(bound, allocator);
+}
+
+TEST(HashNameMapTest, AStoredMapReadsBackInKeyOrderWithTheFirstOfTwoEqualKeys) {
+    DynamicArray<uint8_t> bytes;
+    {
+        ByteArrayPagedOutput sink(&bytes);
+        StreamWriter writer(0);
+        writer.cursor.open(&sink);
+        // Three entries, the key 7 twice.
+        const uint32_t count = 3;
+        writer.writeValue(count);
+        const char* texts[3] = {"first", "second", "other"};
+        const uint32_t keys[3] = {7, 7, 2};
+        for (int i = 0; i < 3; ++i) {
+            writer.writeValue(keys[i]);
+            String text(texts[i]);
+            transferStringStreamWrite(writer, text);
+            writer.align();
+        }
+        writer.cursor.finish();
+    }
+    HashNameMap map;
+    map.addName("stale");
+    ByteArrayPagedInput source(&bytes);
+    StreamReader reader;
+    reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
+    transferHashNameMap(reader, map, "names");
+    reader.cursor.close();
+    ASSERT_EQ(map.size(), 2u);
+    EXPECT_STREQ(map.find(7)->c_str(), "first");
+    EXPECT_EQ(map.find(crc32OfString("stale")), nullptr);
+    EXPECT_EQ(map.getEntries().begin()->first, 2u);
 }
 
 } // namespace
