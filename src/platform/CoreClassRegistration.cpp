@@ -2,6 +2,7 @@
 
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/motion/ControllerOverrideAsset.h"
 #include "audio/AudioModule.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
@@ -224,6 +225,7 @@ void registerAllCoreClasses() {
     registerMeshClass();
     registerAnimationClipAssetCallbacks();
     registerAvatarAssetCallbacks();
+    registerControllerOverrideAssetCallbacks();
     registerAnimationBindingHooks();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
