@@ -53,6 +53,8 @@ void registerTerrainBindings();           // TerrainBindings.cpp: terrain compon
 void registerTrailBindings();             // TrailBindings.cpp: the trail renderer's settings
 void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
+void registerAnimationBindings3();        // HumanSkeletonBindings.cpp: the human skeleton's catalogue
+void registerAvatarBindings2();           // HumanSkeletonBindings.cpp: the human bone and dof names
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -101,6 +103,8 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerTrailBindings,
     registerUiBindings,
     registerAudioBindings,
+    registerAnimationBindings3,
+    registerAvatarBindings2,
 };
 
 } // namespace vireo

@@ -1,0 +1,44 @@
+using System;
+using System.Globalization;
+using VireoEngine;
+
+namespace VireoEngineTests
+{
+    // Asks the human skeleton's questions from a script.
+    public static class HumanSkeletonBindingProbe
+    {
+        static string F(float value)
+        {
+            return value.ToString("R", CultureInfo.InvariantCulture);
+        }
+
+        // "dof bone required min max" for the bone's axis.
+        public static string Ask(int bone, int axis)
+        {
+            int dof = HumanSkeleton.DofForBone(bone, axis);
+            return dof + " " + HumanSkeleton.BoneForDof(dof) + " " + (HumanSkeleton.IsRequiredBone(bone) ? 1 : 0) +
+                   " " + F(HumanSkeleton.DofDefaultMinimum(dof)) + " " + F(HumanSkeleton.DofDefaultMaximum(dof));
+        }
+
+        public static int RequiredCount()
+        {
+            return HumanSkeleton.RequiredBoneCount;
+        }
+
+        // "count first last same" for the dof names (which is 0) or the bone names; "same" is 1 when two
+        // reads gave the same array object, and a read's array is changed to show that the next is new.
+        public static string Names(int which)
+        {
+            string[] first = which == 0 ? HumanSkeleton.DofNames : HumanSkeleton.BoneNames;
+            string firstName = first.Length > 0 ? first[0] : "";
+            string lastName = first.Length > 0 ? first[first.Length - 1] : "";
+            if (first.Length > 0)
+            {
+                first[0] = "changed";
+            }
+            string[] second = which == 0 ? HumanSkeleton.DofNames : HumanSkeleton.BoneNames;
+            bool same = object.ReferenceEquals(first, second) || (second.Length > 0 && second[0] == "changed");
+            return first.Length + "|" + firstName + "|" + lastName + "|" + (same ? 1 : 0);
+        }
+    }
+}
