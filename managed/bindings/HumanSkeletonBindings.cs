@@ -44,4 +44,44 @@ namespace VireoEngine
             get;
         }
     }
+
+    // An avatar: a skeleton with its rest pose and, for a human, the body map. A bone the avatar does not
+    // map answers 0, the identity, the default axis signs and false.
+    public sealed class Avatar : Object
+    {
+        public extern bool HasData
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The dof's limits in degrees.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetDofRange(int dof, float minimum, float maximum);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetHumanParameter(int parameter, float value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetAxisLength(int bone);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetPreRotation(int bone, out Quaternion rotation);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetPostRotation(int bone, out Quaternion rotation);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetFrameRotation(int bone, ref Quaternion a, ref Quaternion b, out Quaternion rotation);
+
+        // The bone's rotation from its three dof values.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetRollRotation(int bone, ref Vector3 dofs, out Quaternion rotation);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetLimitSign(int bone, out Vector3 sign);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsBoneMapped(int bone);
+    }
 }

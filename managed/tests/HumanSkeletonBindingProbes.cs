@@ -41,4 +41,41 @@ namespace VireoEngineTests
             return first.Length + "|" + firstName + "|" + lastName + "|" + (same ? 1 : 0);
         }
     }
+
+    // Reads an avatar's human data from a script.
+    public static class AvatarBindingProbe
+    {
+        static string F(float value)
+        {
+            return value.ToString("R", CultureInfo.InvariantCulture);
+        }
+
+        static string Q(Quaternion q)
+        {
+            return F(q.X) + "," + F(q.Y) + "," + F(q.Z) + "," + F(q.W);
+        }
+
+        // "hasData mapped length pre post sign frame roll" for the bone.
+        public static string Ask(Avatar avatar, int bone)
+        {
+            Quaternion pre, post, frame, roll;
+            Vector3 sign;
+            avatar.GetPreRotation(bone, out pre);
+            avatar.GetPostRotation(bone, out post);
+            avatar.GetLimitSign(bone, out sign);
+            Quaternion a = new Quaternion { X = 0.0f, Y = 0.0f, Z = 0.0f, W = 1.0f };
+            Quaternion b = new Quaternion { X = 0.0f, Y = 0.0f, Z = 0.0f, W = 1.0f };
+            avatar.GetFrameRotation(bone, ref a, ref b, out frame);
+            Vector3 dofs = new Vector3 { X = 0.25f, Y = -0.5f, Z = 0.125f };
+            avatar.GetRollRotation(bone, ref dofs, out roll);
+            return (avatar.HasData ? 1 : 0) + " " + (avatar.IsBoneMapped(bone) ? 1 : 0) + " " +
+                   F(avatar.GetAxisLength(bone)) + " " + Q(pre) + " " + Q(post) + " " + F(sign.X) + "," +
+                   F(sign.Y) + "," + F(sign.Z) + " " + Q(frame) + " " + Q(roll);
+        }
+
+        public static void SetDofRange(Avatar avatar, int dof, float minimum, float maximum)
+        {
+            avatar.SetDofRange(dof, minimum, maximum);
+        }
+    }
 }

@@ -54,7 +54,7 @@ void registerTrailBindings();             // TrailBindings.cpp: the trail render
 void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
 void registerAnimationBindings3();        // HumanSkeletonBindings.cpp: the human skeleton's catalogue
-void registerAvatarBindings2();           // HumanSkeletonBindings.cpp: the human bone and dof names
+void registerAvatarBindings2();           // HumanSkeletonBindings.cpp: avatars' human data, the names
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {

@@ -1,6 +1,6 @@
 #pragma once
 // Scripts' questions about the fixed human skeleton: which dof moves which bone, the required body bones,
-// the default dof limits, and the names of every bone and dof in id order.
+// the default dof limits, and the names of every bone and dof in id order; an avatar's human data.
 
 namespace vireo {
 
