@@ -45,10 +45,57 @@ namespace VireoEngine
         }
     }
 
+    // A bone of the rest pose a human description gives: its name and local transform; the transform is
+    // applied only when TransformModified is not 0.
+    public struct SkeletonBoneRecord
+    {
+        public string Name;
+        public Vector3 Position;
+        public Quaternion Rotation;
+        public Vector3 Scale;
+        public int TransformModified;
+    }
+
+    // The human bone that a bone of the hierarchy stands for, with its limits in degrees (used when
+    // UseDefaultLimits is not 1).
+    public struct HumanBoneRecord
+    {
+        public string BoneName;
+        public string HumanName;
+        public Vector3 LimitMinimum;
+        public Vector3 LimitMaximum;
+        public Vector3 LimitCentre;
+        public float AxisLength;
+        public int UseDefaultLimits;
+    }
+
+    // The human bones, the rest pose and the seven proportions of a human avatar.
+    public struct HumanDescriptionRecord
+    {
+        public HumanBoneRecord[] Human;
+        public SkeletonBoneRecord[] Skeleton;
+        public float UpperArmTwist;
+        public float LowerArmTwist;
+        public float UpperLegTwist;
+        public float LowerLegTwist;
+        public float ArmStretch;
+        public float LegStretch;
+        public float FeetSpacing;
+    }
+
     // An avatar: a skeleton with its rest pose and, for a human, the body map. A bone the avatar does not
     // map answers 0, the identity, the default axis signs and false.
     public sealed class Avatar : Object
     {
+        // A generic avatar of the entity's hierarchy, its root motion taken from the named bone (none when
+        // empty). A failed build is reported and the avatar comes back as built.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Avatar BuildGeneric(Entity entity, string rootBoneName);
+
+        // A human avatar of the entity's hierarchy as the description maps its bones.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern Avatar BuildHuman(Entity entity, ref HumanDescriptionRecord description);
+
         public extern bool HasData
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

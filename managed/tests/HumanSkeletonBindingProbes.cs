@@ -73,6 +73,46 @@ namespace VireoEngineTests
                    F(sign.Y) + "," + F(sign.Z) + " " + Q(frame) + " " + Q(roll);
         }
 
+        public static Avatar BuildGeneric(Entity root, string rootBoneName)
+        {
+            return Avatar.BuildGeneric(root, rootBoneName);
+        }
+
+        // A human avatar mapping bone i to human bone name i, with default limits.
+        public static Avatar BuildHuman(Entity root, string[] boneNames, string[] humanNames)
+        {
+            HumanDescriptionRecord description = new HumanDescriptionRecord();
+            description.Human = new HumanBoneRecord[boneNames.Length];
+            for (int i = 0; i < boneNames.Length; ++i)
+            {
+                description.Human[i].BoneName = boneNames[i];
+                description.Human[i].HumanName = humanNames[i];
+                description.Human[i].UseDefaultLimits = 1;
+            }
+            description.Skeleton = new SkeletonBoneRecord[0];
+            description.UpperArmTwist = 0.5f;
+            description.LowerArmTwist = 0.5f;
+            description.UpperLegTwist = 0.5f;
+            description.LowerLegTwist = 0.5f;
+            description.ArmStretch = 0.05f;
+            description.LegStretch = 0.05f;
+            return Avatar.BuildHuman(root, ref description);
+        }
+
+        // The type of the exception that building from a null entity raises.
+        public static string BuildFromNothing()
+        {
+            try
+            {
+                Avatar.BuildGeneric(null, "");
+                return "none";
+            }
+            catch (Exception error)
+            {
+                return error.GetType().Name;
+            }
+        }
+
         public static void SetDofRange(Avatar avatar, int dof, float minimum, float maximum)
         {
             avatar.SetDofRange(dof, minimum, maximum);

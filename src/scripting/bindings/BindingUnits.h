@@ -54,6 +54,7 @@ void registerTrailBindings();             // TrailBindings.cpp: the trail render
 void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
 void registerAnimationBindings3();        // HumanSkeletonBindings.cpp: the human skeleton's catalogue
+void registerAvatarBindings1();           // HumanSkeletonBindings.cpp: avatars built from a hierarchy
 void registerAvatarBindings2();           // HumanSkeletonBindings.cpp: avatars' human data, the names
 
 using BindingRegistrationFunction = void (*)();
@@ -104,6 +105,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerUiBindings,
     registerAudioBindings,
     registerAnimationBindings3,
+    registerAvatarBindings1,
     registerAvatarBindings2,
 };
 

@@ -2,7 +2,8 @@
 // catalogue's dof, that dof's bone, required flag and default limits, ids outside the catalogue answer -1,
 // false and 0, and the bone and dof names come in id order as a new array on every read. A script reads a
 // human avatar's data for every bone as the avatar answers it, neutral values for bones it does not map,
-// and sets a dof range on it.
+// and sets a dof range on it; scripts build generic and human avatars from an entity's hierarchy, a failed
+// build is reported and still gives the avatar, and a null entity raises the null-reference error.
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarBuilder.h"
 #include "animation/avatar/HumanBoneCatalogue.h"
@@ -12,6 +13,7 @@
 #include "world/entities/Entity.h"
 
 #include "../ScriptComponentTestWorld.h"
+#include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -252,6 +254,75 @@ TEST_F(AvatarBindingsTest, AScriptSetsADofRangeAndAnAvatarWithoutDataSaysSo) {
                   scriptingTestInvoke(scriptingTestMethod("AvatarBindingProbe", "Ask", 2), emptyArguments))
                   .substr(0, 4),
               "0 0 ");
+}
+
+class AvatarBuildBindingsTest : public AvatarBindingsTest {
+protected:
+    AvatarAsset* built(ManagedObject* result) {
+        if (result == nullptr) {
+            return nullptr;
+        }
+        Object* native = findObjectByInstanceId(getScriptWrapperInstanceId(asScriptWrapper(result)));
+        return native != nullptr && native->getClassId() == AvatarAsset::kClassId
+                   ? static_cast<AvatarAsset*>(native)
+                   : nullptr;
+    }
+    AvatarAsset* buildHuman(const StringVector& bones, const StringVector& humans) {
+        void* arguments[3] = {bindingWrapperResult(root), stringVectorToManagedArray(bones),
+                              stringVectorToManagedArray(humans)};
+        return built(
+            scriptingTestInvoke(scriptingTestMethod("AvatarBindingProbe", "BuildHuman", 3), arguments));
+    }
+    size_t avatarCount() {
+        DynamicArray<Object*> avatars;
+        findObjectsOfClass(AvatarAsset::kClassId, &avatars, false);
+        return avatars.size();
+    }
+};
+
+TEST_F(AvatarBuildBindingsTest, ScriptsBuildGenericAndHumanAvatarsFromTheHierarchy) {
+    ManagedString* rootBone = newManagedString("hips");
+    void* arguments[2] = {bindingWrapperResult(root), rootBone};
+    AvatarAsset* generic =
+        built(scriptingTestInvoke(scriptingTestMethod("AvatarBindingProbe", "BuildGeneric", 2), arguments));
+    ASSERT_NE(generic, nullptr);
+    ASSERT_TRUE(generic->hasConstant());
+    EXPECT_FALSE(generic->isHuman());
+    EXPECT_TRUE(generic->hasRootNode());
+    EXPECT_EQ(generic->constant->skeleton.get()->nodeCount, 20u);
+
+    StringVector bones;
+    StringVector humans;
+    for (const AvatarBindingTestBone& bone : kAvatarBindingTestBones) {
+        if (bone.human != nullptr) {
+            bones.pushBack(String(bone.name));
+            humans.pushBack(String(bone.human));
+        }
+    }
+    AvatarAsset* human = buildHuman(bones, humans);
+    ASSERT_NE(human, nullptr);
+    ASSERT_TRUE(human->hasConstant());
+    EXPECT_TRUE(human->isHuman());
+    for (int32_t bone = 0; bone < kHumanBoneCount; ++bone) {
+        EXPECT_EQ(human->getBoneNodeIndex(bone), avatar->getBoneNodeIndex(bone)) << bone;
+    }
+}
+
+TEST_F(AvatarBuildBindingsTest, AFailedBuildIsReportedAndANullEntityRaises) {
+    const size_t before = avatarCount();
+    {
+        ReportCapture reports;
+        AvatarAsset* human = buildHuman(StringVector(), StringVector());
+        ASSERT_NE(human, nullptr);
+        EXPECT_FALSE(human->isHuman());
+        EXPECT_TRUE(reports.contains("could not be built"));
+    }
+    EXPECT_EQ(avatarCount(), before + 1);
+    EXPECT_EQ(scriptingTestText(scriptingTestInvoke(
+                  scriptingTestMethod("AvatarBindingProbe", "BuildFromNothing", 0), nullptr)),
+              "NullReferenceException");
+    // The avatar made before the entity was looked at stays registered.
+    EXPECT_EQ(avatarCount(), before + 2);
 }
 
 } // namespace vireo
