@@ -160,6 +160,12 @@ void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass, nullptr,
                            nullptr, nullptr);
 }
+// The animation module: its asset classes, the clip override controller's callbacks last.
+void coreRegistrationAnimationModule(void*) {
+    registerAnimationClipAssetCallbacks();
+    registerAvatarAssetCallbacks();
+    registerControllerOverrideAssetCallbacks();
+}
 void coreRegistrationUiModule(void*) {
     registerUiModule(setFrameHook);
 }
@@ -171,6 +177,7 @@ void registerEngineModules() {
     registerModule(coreRegistrationPlanarPhysicsModule, nullptr);
     registerAudioModule();
     registerModule(coreRegistrationNavigationModule, nullptr);
+    registerModule(coreRegistrationAnimationModule, nullptr);
     registerModule(coreRegistrationUiModule, nullptr);
 }
 
@@ -223,9 +230,6 @@ void registerAllCoreClasses() {
     registerFontAssetCallbacks();
     registerScreenElementCallbacks();
     registerMeshClass();
-    registerAnimationClipAssetCallbacks();
-    registerAvatarAssetCallbacks();
-    registerControllerOverrideAssetCallbacks();
     registerAnimationBindingHooks();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
