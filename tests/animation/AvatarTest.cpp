@@ -6,7 +6,8 @@
 // dropped; the builder's failures; a generic avatar with and without a root-motion bone; the image copy;
 // the motion binding table of two clips (slots, constant channels, per-clip maps checked against the
 // test's own matching by path hash, layer masks, parameters) and its transform bindings bound to the
-// avatar's skeleton transforms, a clip whose constant values end early, and a destroyed bound transform.
+// avatar's skeleton transforms, a clip whose constant values end early, a destroyed bound transform, and a
+// bound skeleton whose parent links loop or leave the skeleton.
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarBuilder.h"
 #include "animation/avatar/HashNameMapTransfers.h"
@@ -749,6 +750,38 @@ TEST_F(AvatarTest, TheFlattenedBindingKeepsTheRootsChildrenNamedByTheAvatar) {
     writeFlattenedPose(*bound, *pose);
     EXPECT_NEAR(transforms[11]->getWorldPosition().y, 3.0f, 1e-5f);
     destroyBoundTransforms(bound, allocator);
+}
+
+// Parent links that were damaged after loading (a loop, a link past the skeleton, a negative one) never
+// hang or misread the walk up from the human mapping's first node, the skeleton root: every mapped node
+// still binds to its own transform.
+TEST_F(AvatarTest, ABoundSkeletonWhoseParentLinksLoopOrLeaveTheSkeletonStillBindsItsMappedNodes) {
+    struct Case {
+        const char* what;
+        int32_t rawParent;   // the root's parent link, used when towards is null
+        const char* towards; // the path of the node the root's parent link points to
+    };
+    const Case cases[] = {
+        {"a loop through the hips", 0, "hips"},
+        {"a loop through the head", 0, "hips/spine/chest/neck/head"},
+        {"a link past the skeleton", 4000, nullptr},
+        {"a negative link", -7, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AvatarAsset* avatar = buildHuman();
+        const int32_t root = avatar->constant->humanToAvatarNode[0];
+        ASSERT_EQ(root, nodeOf(*avatar, ""));
+        SkeletonNode* nodes = avatar->constant->skeleton.get()->nodes.get();
+        nodes[root].parentIndex = c.towards != nullptr ? nodeOf(*avatar, c.towards) : c.rawParent;
+        LabeledAnimationAllocator allocator(kMemLabelAnimation);
+        BoundTransforms* bound = bindSkeletonTransforms(transforms[0], avatar->constant, allocator);
+        ASSERT_NE(bound, nullptr);
+        EXPECT_EQ(bound->nodeTransforms[root], transforms[0]);
+        EXPECT_EQ(bound->nodeTransforms[nodeOf(*avatar, "hips")], transforms[1]);
+        EXPECT_EQ(bound->nodeTransforms[nodeOf(*avatar, "hips/spine/chest/neck/head")], transforms[11]);
+        destroyBoundTransforms(bound, allocator);
+    }
 }
 
 TEST(HashNameMapTest, AStoredMapReadsBackInKeyOrderWithTheFirstOfTwoEqualKeys) {
