@@ -6,8 +6,8 @@
 // dropped; the builder's failures; a generic avatar with and without a root-motion bone; the image copy;
 // the motion binding table of two clips (slots, constant channels, per-clip maps checked against the
 // test's own matching by path hash, layer masks, parameters) and its transform bindings bound to the
-// avatar's skeleton transforms, a clip whose constant values end early, a destroyed bound transform, and a
-// bound skeleton whose parent links loop or leave the skeleton.
+// avatar's skeleton transforms, a clip whose constant values end early, a destroyed bound transform, the
+// flattened value set, and a bound skeleton whose parent links loop or leave the skeleton.
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarBuilder.h"
 #include "animation/avatar/HashNameMapTransfers.h"
@@ -724,6 +724,62 @@ TEST_F(AvatarTest, TheBoundValueSetBindsTrimsCapturesAndWritesBack) {
     destroyAnimatorValues(values, allocator);
     destroyBoundValueSet(set, allocator);
     destroyMotionBindingTable(table, allocator);
+    destroyAnimationBindingRegistry();
+}
+
+// Flattened: the bones hang below the root by their own names. The set writes no transform itself; the
+// float binding finds the bone of its skeleton node, trimming and the transform defaults use the avatar's
+// default pose, and the node map comes from the skeleton.
+TEST_F(AvatarTest, TheFlattenedValueSetBindsByTheSkeletonAndRestsAgainstTheDefaultPose) {
+    createAnimationBindingRegistry();
+    AvatarAsset* avatar = buildHuman();
+    for (int i : {8, 11}) {
+        ASSERT_TRUE(transforms[i]->setParent(transforms[0]));
+    }
+    struct Case {
+        const char* what;
+        float spineY; // the constant of the spine's position; the default pose has 0.2
+        uint32_t atRest;
+    };
+    const Case cases[] = {{"a constant at the default pose", 0.2f, 1}, {"a constant elsewhere", 0.5f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<MotionTestCurve> curves = {
+            {"hips", kChannelPosition, false, {}},
+            {"hips/spine", kMotionTestEntityActive, false, {}},
+            {"hips/spine", kChannelPosition, true, {0.0f, c.spineY, 0.0f}},
+        };
+        AnimationClipAsset* clip = motionTestClip(make<AnimationClipAsset>(), curves);
+        DynamicArray<ObjectReference> clips;
+        clips.pushBack(ObjectReference{clip->getInstanceId()});
+        const ControllerConstant controller{};
+        LabeledAnimationAllocator allocator(kMemLabelAnimation);
+        MotionBindingTable* table = buildMotionBindingTable(&controller, clips, allocator);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->transformCount, 2u);
+        BoundValueSet* set =
+            bindValueSetFlattened(*table, transforms[0], avatar->constant, &controller, true, allocator);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->transformCount, 0u);
+        EXPECT_EQ(set->changeMask, 0);
+        EXPECT_EQ(static_cast<uint32_t>(set->allConstantChannelsAtRest), c.atRest);
+        ASSERT_EQ(set->floatCount, 1u);
+        EXPECT_EQ(set->floats[0].target, entities[8]);
+        const AnimatorValues& defaults = *set->defaults->values;
+        EXPECT_EQ(defaults.positions[0].y, 1.0f);
+        const int32_t hips = nodeOf(*avatar, "hips");
+        const int32_t spine = nodeOf(*avatar, "hips/spine");
+        EXPECT_EQ(set->defaults->nodeBindingMap[3 * hips], 0);
+        EXPECT_EQ(set->defaults->nodeBindingMap[3 * spine], c.atRest != 0 ? -1 : 1);
+        // Destroying the bound bone drops its record.
+        if (c.atRest == 0) {
+            destroyEntityHierarchy(entities[8]);
+            entities[8] = nullptr;
+            EXPECT_EQ(set->floats[0].kind, 0);
+        }
+        destroyBoundValueSet(set, allocator);
+        destroyMotionBindingTable(table, allocator);
+    }
     destroyAnimationBindingRegistry();
 }
 

@@ -155,6 +155,104 @@ BoundValueSetDefaults* valueCreateDefaults(const MotionBindingTable& table, cons
     return defaults;
 }
 
+// Allocates the set with transformCount zeroed transform records and one record per float and reference
+// binding of the table; null when the allocator fails.
+BoundValueSet* valueAllocateSet(const MotionBindingTable& table, uint32_t transformCount,
+                                AnimationAllocator& allocator) {
+    BoundValueSet* set = valueAllocate<BoundValueSet>(allocator, 1);
+    if (set == nullptr) {
+        return nullptr;
+    }
+    new (set) BoundValueSet();
+    set->transforms = valueAllocate<BoundValue>(allocator, transformCount);
+    set->transformCount = set->transforms != nullptr ? transformCount : 0;
+    set->floats = valueAllocate<BoundValue>(allocator, table.floatCount);
+    set->floatCount = set->floats != nullptr ? table.floatCount : 0;
+    set->references = valueAllocate<BoundValue>(allocator, table.referenceCount);
+    set->referenceCount = set->references != nullptr ? table.referenceCount : 0;
+    return set;
+}
+
+// Binds each float and reference record through the binding registry to the transform that find gives
+// for the binding's path hash (null: the record stays unbound).
+template <typename Find>
+void valueBindProperties(const MotionBindingTable& table, BoundValueSet& set, Find&& find) {
+    AnimationBindingRegistry* registry = getAnimationBindingRegistry();
+    auto bind = [&](const PropertyBindingKey* keys, BoundValue* records, uint32_t count, bool reference) {
+        for (uint32_t i = 0; i < count; ++i) {
+            new (&records[i]) BoundValue();
+            Transform* transform = find(keys[i].path);
+            if (transform != nullptr && registry != nullptr) {
+                reference ? registry->bindReference(keys[i], *transform, records[i])
+                          : registry->bindFloat(keys[i], *transform, records[i]);
+            }
+        }
+    };
+    bind(table.floatBindings, set.floats, set.floatCount, false);
+    bind(table.referenceBindings, set.references, set.referenceCount, true);
+}
+
+// The bound float and reference records' current values into the defaults.
+void valueCaptureProperties(BoundValueSet& set) {
+    AnimatorValues& values = *set.defaults->values;
+    for (uint32_t i = 0; i < set.floatCount && values.floats != nullptr; ++i) {
+        if (set.floats[i].kind != 0) {
+            values.floats[i] = readBoundFloat(set.floats[i]);
+        }
+    }
+    for (uint32_t i = 0; i < set.referenceCount && values.references != nullptr; ++i) {
+        if (set.references[i].kind != 0) {
+            values.references[i] = readBoundReference(set.references[i]);
+        }
+    }
+}
+
+// One channel of a pose entry, as the transforms give it: position and scale with a fourth component 0.
+Float4 valuePoseChannel(const BlobTransform& t, int32_t channel) {
+    if (channel == kChannelPosition) {
+        return Float4{t.translation.x, t.translation.y, t.translation.z, 0.0f};
+    }
+    if (channel == kChannelRotation) {
+        return t.rotation;
+    }
+    return Float4{t.scale.x, t.scale.y, t.scale.z, 0.0f};
+}
+
+// The default pose's entry of the skeleton node whose identifier is pathHash; null when the avatar has no
+// such node or its pose has no entry for it.
+const BlobTransform* valueDefaultPoseEntry(const AvatarRootRecord* avatar, uint32_t pathHash) {
+    const SkeletonBlob* skeleton = avatar != nullptr ? avatar->skeleton.get() : nullptr;
+    const NodePoseSet* pose = avatar != nullptr ? avatar->defaultPose.get() : nullptr;
+    const int32_t node = findSkeletonNodeById(skeleton, pathHash);
+    if (pose == nullptr || node < 0 || static_cast<uint32_t>(node) >= pose->transforms.count) {
+        return nullptr;
+    }
+    return &pose->transforms[static_cast<uint32_t>(node)];
+}
+
+// As trimConstantTransformBindings, comparing against the avatar's default pose (a flattened object has
+// no transform per binding).
+uint32_t valueTrimAgainstDefaultPose(const MotionBindingTable& table, const AvatarRootRecord* avatar) {
+    uint32_t result = static_cast<uint32_t>(table.varyingTransformCount);
+    uint32_t cursor = 0;
+    for (uint32_t b = result; b < table.transformCount; ++b) {
+        const int32_t channel = table.transformBindings[b].channel;
+        const uint32_t components = static_cast<uint32_t>(channelComponentCount(channel));
+        const BlobTransform* entry = valueDefaultPoseEntry(avatar, table.transformBindings[b].pathHash);
+        if (entry != nullptr && cursor + components <= table.constantValueCount) {
+            const Float4 current = valuePoseChannel(*entry, channel);
+            const float* now = &current.x;
+            for (uint32_t c = 0; c < components; ++c) {
+                if (!(std::fabs(table.constantValues[cursor + c] - now[c]) < kBoundValueRestTolerance)) {
+                    result = b + 1;
+                }
+            }
+        }
+        cursor += components;
+    }
+    return result;
+}
+
 } // namespace
 
 AnimatorValues* createAnimatorValues(const MotionBindingTable& table, AnimationAllocator& allocator) {
@@ -229,19 +327,12 @@ BoundValueSet* bindValueSetHierarchy(const MotionBindingTable& table, Transform*
     }
     const uint32_t n =
         trimConstantChannels ? trimConstantTransformBindings(table, walked, matches) : table.transformCount;
-    BoundValueSet* set = valueAllocate<BoundValueSet>(allocator, 1);
+    BoundValueSet* set = valueAllocateSet(table, n, allocator);
     if (set == nullptr) {
         return nullptr;
     }
-    new (set) BoundValueSet();
     set->allConstantChannelsAtRest =
         trimConstantChannels && n == static_cast<uint32_t>(table.varyingTransformCount);
-    set->transforms = valueAllocate<BoundValue>(allocator, n);
-    set->transformCount = set->transforms != nullptr ? n : 0;
-    set->floats = valueAllocate<BoundValue>(allocator, table.floatCount);
-    set->floatCount = set->floats != nullptr ? table.floatCount : 0;
-    set->references = valueAllocate<BoundValue>(allocator, table.referenceCount);
-    set->referenceCount = set->references != nullptr ? table.referenceCount : 0;
     int32_t perChannel[4] = {};
     for (uint32_t b = 0; b < set->transformCount; ++b) {
         const int32_t channel = table.transformBindings[b].channel;
@@ -263,24 +354,14 @@ BoundValueSet* bindValueSetHierarchy(const MotionBindingTable& table, Transform*
                  : (channel == kChannelRotation ? set->rootRotationIndex : set->rootScaleIndex)) = index;
         }
     }
-    AnimationBindingRegistry* registry = getAnimationBindingRegistry();
-    auto bindProperties = [&](const PropertyBindingKey* keys, BoundValue* records, uint32_t count,
-                              bool reference) {
-        for (uint32_t i = 0; i < count; ++i) {
-            new (&records[i]) BoundValue();
-            for (const WalkedTransform& w : walked) {
-                if (w.pathHash == keys[i].path) {
-                    if (registry != nullptr) {
-                        reference ? registry->bindReference(keys[i], *w.transform, records[i])
-                                  : registry->bindFloat(keys[i], *w.transform, records[i]);
-                    }
-                    break;
-                }
+    valueBindProperties(table, *set, [&](uint32_t pathHash) -> Transform* {
+        for (const WalkedTransform& w : walked) {
+            if (w.pathHash == pathHash) {
+                return w.transform;
             }
         }
-    };
-    bindProperties(table.floatBindings, set->floats, set->floatCount, false);
-    bindProperties(table.referenceBindings, set->references, set->referenceCount, true);
+        return nullptr;
+    });
     set->defaults = valueCreateDefaults(table, avatar, controller, allocator);
     if (set->defaults != nullptr && set->defaults->nodeBindingMap != nullptr) {
         const uint32_t nodes = avatar->skeleton.get()->nodeCount;
@@ -296,18 +377,64 @@ BoundValueSet* bindValueSetHierarchy(const MotionBindingTable& table, Transform*
     }
     valueWatch(set, true);
     if (set->defaults != nullptr && set->defaults->values != nullptr) {
-        AnimatorValues& values = *set->defaults->values;
-        readTransformValues(set->transformCount, values, set->transforms);
-        for (uint32_t i = 0; i < set->floatCount && values.floats != nullptr; ++i) {
-            if (set->floats[i].kind != 0) {
-                values.floats[i] = readBoundFloat(set->floats[i]);
+        readTransformValues(set->transformCount, *set->defaults->values, set->transforms);
+        valueCaptureProperties(*set);
+    }
+    return set;
+}
+
+BoundValueSet* bindValueSetFlattened(const MotionBindingTable& table, Transform* root,
+                                     const AvatarRootRecord* avatar, const ControllerConstant* controller,
+                                     bool trimConstantChannels, AnimationAllocator& allocator) {
+    DynamicArray<WalkedTransform> walked;
+    if (root != nullptr) {
+        walkTransformHierarchy(root, kPathRegisterEmpty, walked, avatar, false);
+    }
+    const uint32_t n =
+        trimConstantChannels ? valueTrimAgainstDefaultPose(table, avatar) : table.transformCount;
+    BoundValueSet* set = valueAllocateSet(table, 0, allocator);
+    if (set == nullptr) {
+        return nullptr;
+    }
+    set->allConstantChannelsAtRest =
+        trimConstantChannels && n == static_cast<uint32_t>(table.varyingTransformCount);
+    const SkeletonBlob* skeleton = avatar != nullptr ? avatar->skeleton.get() : nullptr;
+    valueBindProperties(table, *set, [&](uint32_t pathHash) -> Transform* {
+        const int32_t node = findSkeletonNodeById(skeleton, pathHash);
+        for (const WalkedTransform& w : walked) {
+            if (node >= 0 && w.nodeIndex == node) {
+                return w.transform;
             }
         }
-        for (uint32_t i = 0; i < set->referenceCount && values.references != nullptr; ++i) {
-            if (set->references[i].kind != 0) {
-                values.references[i] = readBoundReference(set->references[i]);
-            }
+        return nullptr;
+    });
+    set->defaults = valueCreateDefaults(table, avatar, controller, allocator);
+    valueWatch(set, true);
+    if (set->defaults == nullptr) {
+        return set;
+    }
+    // The node map and the transform defaults come from the skeleton and its default pose.
+    AnimatorValues* values = set->defaults->values;
+    int32_t counters[4] = {-1, -1, -1, -1};
+    for (uint32_t b = 0; b < n; ++b) {
+        const int32_t channel = table.transformBindings[b].channel;
+        if (channel < kChannelPosition || channel > kChannelScale) {
+            continue;
         }
+        const int32_t counter = ++counters[channel];
+        const uint32_t pathHash = table.transformBindings[b].pathHash;
+        const int32_t node = findSkeletonNodeById(skeleton, pathHash);
+        if (node >= 0 && set->defaults->nodeBindingMap != nullptr) {
+            set->defaults->nodeBindingMap[3 * node + (channel - 1)] = counter;
+        }
+        const BlobTransform* entry = valueDefaultPoseEntry(avatar, pathHash);
+        if (values != nullptr && entry != nullptr &&
+            static_cast<uint32_t>(counter) < values->counts[valueChannelKind(channel)]) {
+            valueChannelArray(*values, channel)[counter] = valuePoseChannel(*entry, channel);
+        }
+    }
+    if (values != nullptr) {
+        valueCaptureProperties(*set);
     }
     return set;
 }

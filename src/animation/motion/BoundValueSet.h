@@ -66,6 +66,13 @@ struct BoundValueSet {
 BoundValueSet* bindValueSetHierarchy(const MotionBindingTable& table, Transform* root,
                                      const AvatarRootRecord* avatar, const ControllerConstant* controller,
                                      bool trimConstantChannels, AnimationAllocator& allocator);
+// For a flattened object: its bones hang below the root, matched by their own names. The set has no
+// transform records (the animator writes the bones' pose itself); float and reference bindings bind to
+// the bone whose skeleton node has the binding's path, trimming compares against the avatar's default
+// pose, and the transform defaults are that pose. Null when the allocator fails.
+BoundValueSet* bindValueSetFlattened(const MotionBindingTable& table, Transform* root,
+                                     const AvatarRootRecord* avatar, const ControllerConstant* controller,
+                                     bool trimConstantChannels, AnimationAllocator& allocator);
 void destroyBoundValueSet(BoundValueSet* set, AnimationAllocator& allocator);
 
 // The number of transform bindings that must be written: the varying ones, and the constant ones up to
