@@ -6,8 +6,9 @@
 // dropped; the builder's failures; a generic avatar with and without a root-motion bone; the image copy;
 // the motion binding table of two clips (slots, constant channels, per-clip maps checked against the
 // test's own matching by path hash, layer masks, parameters) and its transform bindings bound to the
-// avatar's skeleton transforms, a clip whose constant values end early, a destroyed bound transform, the
-// flattened value set, and a bound skeleton whose parent links loop or leave the skeleton.
+// avatar's skeleton transforms, a clip whose constant values end early, a destroyed bound transform, one
+// notice per run of changed values of a target, the flattened value set, and a bound skeleton whose parent
+// links loop or leave the skeleton.
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarBuilder.h"
 #include "animation/avatar/HashNameMapTransfers.h"
@@ -725,6 +726,63 @@ TEST_F(AvatarTest, TheBoundValueSetBindsTrimsCapturesAndWritesBack) {
     destroyBoundValueSet(set, allocator);
     destroyMotionBindingTable(table, allocator);
     destroyAnimationBindingRegistry();
+}
+
+// Records the order in which animation tells its targets that it wrote them.
+std::vector<const Object*> g_avatarTestNotified;
+
+class AvatarTestNotedTarget : public Object {
+public:
+    AvatarTestNotedTarget() : Object(kMemLabelObject, kCreateRegistered) {}
+    void awake(int32_t mode) override {
+        if (mode == kAwakeFromAnimation) {
+            g_avatarTestNotified.push_back(this);
+        }
+    }
+};
+
+// Float records of targets a and b, written with values that change some of them: each run of changed
+// records of one target notifies it once, an unchanged record neither notifies nor ends a run, and a
+// second write of the same values notifies nobody.
+TEST_F(AvatarTest, ARunOfChangedValuesOfOneTargetNotifiesItOnce) {
+    AvatarTestNotedTarget a;
+    AvatarTestNotedTarget b;
+    struct Case {
+        const char* what;
+        std::vector<const Object*> targets;
+        std::vector<float> written; // 0 leaves the stored 0 unchanged
+        std::vector<const Object*> notified;
+    };
+    const Case cases[] = {
+        {"a, a, b, a changed", {&a, &a, &b, &a, &b}, {1, 2, 3, 4, 0}, {&a, &b, &a}},
+        {"an unchanged b inside a's run", {&a, &b, &a}, {1, 0, 2}, {&a}},
+        {"nothing changed", {&a, &b}, {0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t n = static_cast<uint32_t>(c.targets.size());
+        std::vector<float> stored(n, 0.0f);
+        std::vector<BoundValue> records(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            records[i].kind = kBoundValueFloat;
+            records[i].address = &stored[i];
+            records[i].target = const_cast<Object*>(c.targets[i]);
+        }
+        std::vector<float> written = c.written;
+        BoundValueSet set;
+        set.floats = records.data();
+        set.floatCount = n;
+        AnimatorValues values;
+        values.counts[kSlotFloat] = n;
+        values.floats = written.data();
+        g_avatarTestNotified.clear();
+        writeFloatValues(set, values);
+        EXPECT_EQ(g_avatarTestNotified, c.notified);
+        EXPECT_EQ(stored, c.written);
+        g_avatarTestNotified.clear();
+        writeFloatValues(set, values);
+        EXPECT_TRUE(g_avatarTestNotified.empty());
+    }
 }
 
 // Flattened: the bones hang below the root by their own names. The set writes no transform itself; the
