@@ -1,6 +1,8 @@
 #include "platform/CoreClassRegistration.h"
 
+#include "animation/avatar/AvatarAsset.h"
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/motion/ControllerOverrideAsset.h"
 #include "audio/AudioModule.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
@@ -158,6 +160,12 @@ void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass, nullptr,
                            nullptr, nullptr);
 }
+// The animation module: its asset classes, the clip override controller's callbacks last.
+void coreRegistrationAnimationModule(void*) {
+    registerAnimationClipAssetCallbacks();
+    registerAvatarAssetCallbacks();
+    registerControllerOverrideAssetCallbacks();
+}
 void coreRegistrationUiModule(void*) {
     registerUiModule(setFrameHook);
 }
@@ -169,6 +177,7 @@ void registerEngineModules() {
     registerModule(coreRegistrationPlanarPhysicsModule, nullptr);
     registerAudioModule();
     registerModule(coreRegistrationNavigationModule, nullptr);
+    registerModule(coreRegistrationAnimationModule, nullptr);
     registerModule(coreRegistrationUiModule, nullptr);
 }
 
@@ -221,7 +230,6 @@ void registerAllCoreClasses() {
     registerFontAssetCallbacks();
     registerScreenElementCallbacks();
     registerMeshClass();
-    registerAnimationClipAssetCallbacks();
     registerAnimationBindingHooks();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();

@@ -43,8 +43,6 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {98, 6, "DelayedCallManager", false},
         {129, 6, "ApplicationSettings", false},
         {130, 18, "NamedAsset", true},
-        {207, 130, "Motion", true},
-        {74, 207, "AnimationClip", false},
         {198, 2, "ParticleSystemComponent", false},
         {199, 25, "ParticleRenderComponent", false},
         {156, 130, "TerrainData", false},
@@ -87,7 +85,8 @@ TEST(CoreClassRegistrationTest, TheBuiltInModulesRegisterTheirClassesWhenNoModul
                               Expected{19, 6, "PlanarPhysicsSettings"}, Expected{126, 6, "NavAreaSettings"},
                               Expected{196, 3, "NavigationSceneSettings"}, Expected{224, 4, "UiAnchoredRect"},
                               Expected{29, 3, "VisibilitySceneData"}, Expected{149, 6, "NetworkManager"},
-                              Expected{155, 6, "NetworkSessionManager"}}) {
+                              Expected{155, 6, "NetworkSessionManager"}, Expected{74, 207, "AnimationClip"},
+                              Expected{90, 130, "Avatar"}, Expected{221, 93, "ClipOverrideController"}}) {
         SCOPED_TRACE(e.name);
         ASSERT_NE(findClassRecord(e.id), nullptr);
         EXPECT_EQ(getBaseClassId(e.id), e.base);
@@ -97,7 +96,13 @@ TEST(CoreClassRegistrationTest, TheBuiltInModulesRegisterTheirClassesWhenNoModul
         EXPECT_EQ(object->getClassId(), e.id);
         destroyObject(object);
     }
-    EXPECT_EQ(getRegisteredModuleCount(), 5);
+    // The animation module's abstract bases come with its classes.
+    for (int32_t id : {93, 207}) {
+        ASSERT_NE(findClassRecord(id), nullptr) << id;
+        EXPECT_TRUE(findClassRecord(id)->isAbstract) << id;
+    }
+    EXPECT_EQ(getBaseClassId(207), 130);
+    EXPECT_EQ(getRegisteredModuleCount(), 6);
     runModuleShutdowns();
     clearRegisteredModules();
     destroyClassRegistry();

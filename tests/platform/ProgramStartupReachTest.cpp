@@ -9,6 +9,7 @@
 // the devices' program factory is installed. (The scripts' own reach, the bindings registered when the
 // runtime starts and a script's image event on its camera, is shown where the runtime runs: the start-up
 // process tests and tests/scripting.)
+#include "animation/avatar/HumanBoneCatalogue.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/ScriptBindingRoute.h"
 #include "core/cmdline/CommandLine.h"
@@ -231,6 +232,12 @@ TEST_F(ProgramStartupReachTest, TheAnimationBindingRegistryAndItsRoutesAreInstal
     const HookList& hooks = getGlobalHookLists()[kHookListAnimation];
     EXPECT_NE(std::find(std::begin(hooks.functions), std::end(hooks.functions), &clearScriptFieldTables),
               std::end(hooks.functions));
+}
+
+// The avatar's class initialisation builds the human bone and dof name lists that scripts read.
+TEST_F(ProgramStartupReachTest, TheHumanNameListsAreBuiltAtStartUp) {
+    EXPECT_EQ(copyBoneNameList().size(), static_cast<size_t>(kHumanBoneCount));
+    EXPECT_EQ(copyDofNameList().size(), static_cast<size_t>(kHumanDofCount));
 }
 
 // The clip's class initialisation registers its older field names: a clip stored with the compression

@@ -41,7 +41,8 @@ namespace vireo {
 
 namespace {
 
-constexpr int32_t kStartupX11ListenerClassId = 221;
+// An id that no class of the program uses.
+constexpr int32_t kStartupX11ListenerClassId = 227;
 constexpr auto kStartupX11Patience = std::chrono::seconds(60);
 
 std::atomic<int> g_startupX11Frames{0};

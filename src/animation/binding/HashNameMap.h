@@ -23,6 +23,14 @@ public:
     // The text of a hash, or null.
     const String* find(uint32_t key) const;
     size_t size() const { return entries.size(); }
+    const Map& getEntries() const { return entries; }
+    void clear() { entries.clear(); }
+    // Replaces the content with a copy of other's.
+    void assign(const HashNameMap& other) {
+        if (&other != this) {
+            entries = other.entries;
+        }
+    }
 
 private:
     Map entries;

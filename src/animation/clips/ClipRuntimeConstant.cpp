@@ -182,6 +182,7 @@ bool resizeOffsetArray(OffsetArray<T>& array, uint32_t n, AnimationAllocator& al
 }
 
 template bool resizeOffsetArray(OffsetArray<uint32_t>&, uint32_t, AnimationAllocator&, bool);
+template bool resizeOffsetArray(OffsetArray<int32_t>&, uint32_t, AnimationAllocator&, bool);
 template bool resizeOffsetArray(OffsetArray<float>&, uint32_t, AnimationAllocator&, bool);
 template bool resizeOffsetArray(OffsetArray<FloatPair>&, uint32_t, AnimationAllocator&, bool);
 template bool resizeOffsetArray(OffsetArray<FourWordRecord>&, uint32_t, AnimationAllocator&, bool);

@@ -55,6 +55,12 @@ void registerUiBindings();                // UiBindings.cpp: the UI canvas class
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
 void registerPlanarPhysicsBindings();     // Physics2DBindings.cpp: the 2D world, bodies, joints
 
+// The animation and avatar units.
+void registerAnimationBindings3();         // HumanSkeletonBindings.cpp: the human skeleton's catalogue
+void registerAvatarBindings1();            // HumanSkeletonBindings.cpp: avatars built from a hierarchy
+void registerAvatarBindings2();            // HumanSkeletonBindings.cpp: avatars' human data, the names
+void registerControllerOverrideBindings(); // ControllerOverrideBindings.cpp: clip override controllers
+
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerScriptUtilityBindings,
@@ -103,6 +109,10 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerUiBindings,
     registerAudioBindings,
     registerPlanarPhysicsBindings,
+    registerAnimationBindings3,
+    registerAvatarBindings1,
+    registerAvatarBindings2,
+    registerControllerOverrideBindings,
 };
 
 } // namespace vireo

@@ -7,6 +7,7 @@
 #include "scripting/bindings/ImmediateGuiBindings.h"
 
 #include "core/containers/String.h"
+#include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "gfx/textures/Texture.h"
 #include "input/InputEventQueue.h"

@@ -1,0 +1,299 @@
+#include "animation/motion/ControllerOverrideAsset.h"
+
+#include "animation/clips/BlobFields.h"
+#include "animation/clips/MotionAsset.h"
+#include "core/objects/ClassRegistry.h"
+#include "core/objects/StoredReference.h"
+#include "serialize/ObjectReferenceTransfers.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace vireo {
+
+namespace {
+
+constexpr char kOverrideControllerName[] = "controller";
+constexpr char kOverridePairsName[] = "clips";
+constexpr char kOverridePairTypeName[] = "ClipPair";
+constexpr char kOverrideSourceName[] = "original";
+constexpr char kOverrideReplacementName[] = "replacement";
+constexpr char kOverrideReferenceTypeName[] = "PPtr<AnimationClip>";
+// Each stored pair is two references; in the resident form each is one instance id.
+constexpr uint32_t kOverrideStoredPairBytes = 2 * kStoredObjectReferenceBytes;
+constexpr uint32_t kOverrideResidentPairBytes = 2 * kResidentObjectReferenceBytes;
+
+template <typename Kind> void overridePairMembers(Kind& kind, ClipOverridePair& pair) {
+    transferObjectReferenceField(kind, pair.sourceClip, kOverrideSourceName, kOverrideReferenceTypeName);
+    transferObjectReferenceField(kind, pair.overrideClip, kOverrideReplacementName,
+                                 kOverrideReferenceTypeName);
+}
+
+template <typename Kind> void overrideStreamReadPairs(Kind& reader, DynamicArray<ClipOverridePair>& pairs) {
+    if (reader.residentReference) {
+        uint32_t count = 0;
+        const uint8_t* resident =
+            readResidentArray(reader, kOverrideResidentPairBytes, Kind::kSwapsBytes, count);
+        pairs.clear();
+        pairs.resize(resident != nullptr ? count : 0);
+        for (uint32_t i = 0; i < pairs.size(); ++i) {
+            std::memcpy(&pairs[i].sourceClip.instanceId, resident + 8 * i, 4);
+            std::memcpy(&pairs[i].overrideClip.instanceId, resident + 8 * i + 4, 4);
+        }
+        return;
+    }
+    const uint32_t count = blobReadCount(reader, kOverrideStoredPairBytes);
+    pairs.clear();
+    pairs.resize(count);
+    for (ClipOverridePair& pair : pairs) {
+        overridePairMembers(reader, pair);
+    }
+}
+
+template <typename Kind> void overridePairs(Kind& kind, DynamicArray<ClipOverridePair>& pairs) {
+    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        ClipOverridePair prototype;
+        blobArrayTypeTree(kind, kOverridePairsName, kVectorTypeName, &pairs, [&] {
+            kind.beginNode(kArrayElementName, kOverridePairTypeName, &prototype, 0);
+            overridePairMembers(kind, prototype);
+            kind.endNode();
+        });
+    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        blobArrayConvertingRead(
+            kind, kOverridePairsName, kVectorTypeName, kOverridePairTypeName, true,
+            [&](uint32_t n) {
+                pairs.clear();
+                pairs.resize(n);
+            },
+            [&](uint32_t k) { overridePairMembers(kind, pairs[k]); });
+    } else if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
+        for (ClipOverridePair& pair : pairs) {
+            overridePairMembers(kind, pair);
+        }
+    } else if constexpr (Kind::kIsWriting) {
+        uint32_t count = static_cast<uint32_t>(pairs.size());
+        clipTransferValue(kind, count);
+        for (ClipOverridePair& pair : pairs) {
+            overridePairMembers(kind, pair);
+        }
+    } else {
+        overrideStreamReadPairs(kind, pairs);
+    }
+}
+
+int overrideForwardMessage(Object* receiver, int, MessageData*) {
+    static_cast<ControllerOverrideAsset*>(receiver)->releaseMotionBindingTable();
+    return 1;
+}
+
+Object* overrideResolve(ObjectReference reference, int32_t classId) {
+    return reference.instanceId != 0 ? resolveStoredReference(reference, classId, nullptr, "clip") : nullptr;
+}
+
+} // namespace
+
+ControllerOverrideAsset::ControllerOverrideAsset(MemoryLabel label, ObjectCreationMode mode)
+    : AnimationControllerBase(label, mode), clipOverrides(kMemLabelScriptHandlers), setAllocator(label),
+      controllerLink(this) {}
+
+ControllerOverrideAsset::~ControllerOverrideAsset() {
+    destroyMotionBindingTable(motionBindingTable, setAllocator);
+    motionBindingTable = nullptr;
+    controllerLink.detach();
+}
+
+Object* ControllerOverrideAsset::create(MemoryLabel label, ObjectCreationMode mode) {
+    return VIREO_NEW(ControllerOverrideAsset, label, label, mode);
+}
+
+template <typename Kind> void ControllerOverrideAsset::transfer(Kind& kind) {
+    AnimationControllerBase::transfer(kind);
+    transferObjectReferenceField(kind, controller, kOverrideControllerName, "PPtr<AnimationControllerBase>");
+    overridePairs(kind, clipOverrides);
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(ControllerOverrideAsset, ControllerOverrideAsset::kClassName);
+
+AnimationControllerBase* ControllerOverrideAsset::resolveController() {
+    return static_cast<AnimationControllerBase*>(
+        overrideResolve(controller, AnimationControllerBase::kClassId));
+}
+
+void ControllerOverrideAsset::awake(int32_t) {
+    if (AnimationControllerBase* base = resolveController()) {
+        controllerLink.attachTo(base->users);
+    }
+    notifyAssetUsers(*this, kControllerChangedMessage);
+}
+
+const ControllerConstant* ControllerOverrideAsset::getRuntimeConstant() {
+    AnimationControllerBase* base = resolveController();
+    return base != nullptr ? base->getRuntimeConstant() : nullptr;
+}
+
+MotionBindingTable* ControllerOverrideAsset::getMotionBindingTable() {
+    if (motionBindingTable == nullptr) {
+        rebuildMotionBindingTable();
+    }
+    return motionBindingTable;
+}
+
+const ClipOverridePair* ControllerOverrideAsset::findPair(ObjectReference source) const {
+    for (const ClipOverridePair& pair : clipOverrides) {
+        if (pair.sourceClip.instanceId == source.instanceId) {
+            return &pair;
+        }
+    }
+    return nullptr;
+}
+
+void ControllerOverrideAsset::getSourceClips(DynamicArray<ObjectReference>& out) {
+    out.clear();
+    if (AnimationControllerBase* base = resolveController()) {
+        base->getAnimationClips(out);
+    }
+}
+
+void ControllerOverrideAsset::getEffectiveClips(DynamicArray<ObjectReference>& out) {
+    getSourceClips(out);
+    for (ObjectReference& entry : out) {
+        const ClipOverridePair* pair = findPair(entry);
+        if (pair != nullptr && overrideResolve(pair->overrideClip, MotionAsset::kClassId) != nullptr) {
+            entry = pair->overrideClip;
+        }
+    }
+}
+
+void ControllerOverrideAsset::getMappedClips(DynamicArray<ObjectReference>& out) {
+    getSourceClips(out);
+    for (ObjectReference& entry : out) {
+        if (const ClipOverridePair* pair = findPair(entry)) {
+            entry = pair->overrideClip;
+        }
+    }
+}
+
+void ControllerOverrideAsset::getLinkedMotions(DynamicArray<ObjectReference>& out) {
+    getMappedClips(out);
+}
+
+String ControllerOverrideAsset::getNameForId(uint32_t id) {
+    AnimationControllerBase* base = resolveController();
+    return base != nullptr ? base->getNameForId(id) : String();
+}
+
+void ControllerOverrideAsset::rebuildMotionBindingTable() {
+    releaseMotionBindingTable();
+    AnimationControllerBase* base = resolveController();
+    const ControllerConstant* constant = base != nullptr ? base->getRuntimeConstant() : nullptr;
+    if (constant == nullptr) {
+        // Nothing to build now; the pairs stay for when the controller is there.
+        return;
+    }
+    base->prepare();
+    DynamicArray<ObjectReference> clips;
+    getEffectiveClips(clips);
+    motionBindingTable = buildMotionBindingTable(constant, clips, setAllocator);
+}
+
+void ControllerOverrideAsset::releaseMotionBindingTable() {
+    destroyMotionBindingTable(motionBindingTable, setAllocator);
+    motionBindingTable = nullptr;
+}
+
+void ControllerOverrideAsset::setController(ObjectReference reference) {
+    if (reference.instanceId == controller.instanceId) {
+        return;
+    }
+    controllerLink.detach();
+    controller = reference;
+    if (AnimationControllerBase* base = resolveController()) {
+        controllerLink.attachTo(base->users);
+    }
+    releaseMotionBindingTable();
+    notifyAssetUsers(*this, kControllerChangedMessage);
+}
+
+ObjectReference ControllerOverrideAsset::findSourceClipByName(const char* name) {
+    DynamicArray<ObjectReference> clips;
+    getSourceClips(clips);
+    for (const ObjectReference& clip : clips) {
+        Object* object = overrideResolve(clip, MotionAsset::kClassId);
+        if (object != nullptr && std::strcmp(object->getName(), name) == 0) {
+            return clip;
+        }
+    }
+    return ObjectReference{};
+}
+
+ObjectReference ControllerOverrideAsset::getOverrideByName(const char* name, bool effective) {
+    const ObjectReference source = findSourceClipByName(name);
+    if (overrideResolve(source, MotionAsset::kClassId) == nullptr) {
+        return ObjectReference{};
+    }
+    const ClipOverridePair* pair = findPair(source);
+    if (pair == nullptr) {
+        return ObjectReference{};
+    }
+    if (!effective) {
+        return pair->overrideClip;
+    }
+    return overrideResolve(pair->overrideClip, MotionAsset::kClassId) != nullptr ? pair->overrideClip
+                                                                                 : pair->sourceClip;
+}
+
+ObjectReference ControllerOverrideAsset::getOverrideForClip(ObjectReference clip, bool effective) {
+    Object* object = overrideResolve(clip, MotionAsset::kClassId);
+    return object != nullptr ? getOverrideByName(object->getName(), effective) : ObjectReference{};
+}
+
+void ControllerOverrideAsset::setOverrideByName(const char* name, ObjectReference override) {
+    const ObjectReference source = findSourceClipByName(name);
+    if (overrideResolve(source, MotionAsset::kClassId) == nullptr) {
+        return;
+    }
+    bool stored = false;
+    for (ClipOverridePair& pair : clipOverrides) {
+        if (pair.sourceClip.instanceId == source.instanceId) {
+            pair.overrideClip = override;
+            stored = true;
+            break;
+        }
+    }
+    if (!stored) {
+        clipOverrides.pushBack(ClipOverridePair{source, override});
+    }
+    releaseMotionBindingTable();
+    notifyAssetUsers(*this, kControllerChangedMessage);
+}
+
+void ControllerOverrideAsset::setOverrideForClip(ObjectReference clip, ObjectReference override) {
+    if (Object* object = overrideResolve(clip, MotionAsset::kClassId)) {
+        setOverrideByName(object->getName(), override);
+    }
+}
+
+void registerControllerOverrideAssetClass() {
+    if (findClassRecord(AnimationControllerBase::kClassId) == nullptr) {
+        registerAnimationControllerBaseClass();
+    }
+    addClassRecord(ControllerOverrideAsset::kClassId, AnimationControllerBase::kClassId,
+                   ControllerOverrideAsset::kClassName, static_cast<int32_t>(sizeof(ControllerOverrideAsset)),
+                   &ControllerOverrideAsset::create, false);
+}
+
+void registerControllerOverrideMessages() {
+    registerMessageHandler(ControllerOverrideAsset::kClassId, kControllerChangedMessage,
+                           overrideForwardMessage, kMessageParameterNone);
+    registerMessageHandler(ControllerOverrideAsset::kClassId, kMotionChangedMessage, overrideForwardMessage,
+                           kMessageParameterNone);
+}
+
+void registerControllerOverrideAssetCallbacks() {
+    registerClassCallbacks(AnimationControllerBase::kClassId, registerAnimationControllerBaseClass, nullptr,
+                           nullptr, nullptr);
+    registerClassCallbacks(ControllerOverrideAsset::kClassId, registerControllerOverrideAssetClass,
+                           registerControllerOverrideMessages, nullptr, nullptr);
+}
+
+} // namespace vireo
