@@ -1,6 +1,7 @@
 #include "platform/CoreClassRegistration.h"
 
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/legacy/SimpleAnimationComponent.h"
 #include "audio/AudioModule.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/startup/Modules.h"
@@ -158,6 +159,11 @@ void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass, nullptr,
                            nullptr, nullptr);
 }
+// The older animation component: its class, and its start-up's frame hook through the shell's setter.
+void coreRegistrationLegacyAnimation() {
+    installAnimationFrameHookInstaller(setFrameHook);
+    registerSimpleAnimationComponentCallbacks();
+}
 void coreRegistrationUiModule(void*) {
     registerUiModule(setFrameHook);
 }
@@ -222,6 +228,7 @@ void registerAllCoreClasses() {
     registerScreenElementCallbacks();
     registerMeshClass();
     registerAnimationClipAssetCallbacks();
+    coreRegistrationLegacyAnimation();
     registerAnimationBindingHooks();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
