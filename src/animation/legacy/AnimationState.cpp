@@ -7,6 +7,7 @@
 #include "core/objects/ObjectReference.h"
 #include "math/AnimationCurve.h"
 #include "scripting/ManagedObjects.h"
+#include "scripting/ScriptWrappers.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
 
@@ -115,11 +116,11 @@ void AnimationState::teardown() {
     clipListNode.unlink();
     sourceStateName = "";
     if (scriptHandle != 0) {
-        // The wrapper's first field holds this state: cleared, a script that kept the wrapper gets a
+        // The wrapper's fields name this state: cleared, a script that kept the wrapper gets a
         // null-reference error instead of reaching freed memory.
         if (ManagedObject* wrapper = gcHandleTarget(scriptHandle)) {
-            void* none = nullptr;
-            std::memcpy(reinterpret_cast<char*>(wrapper) + kManagedObjectHeaderSize, &none, sizeof(none));
+            ScriptWrapper::setInstanceId(asScriptWrapper(wrapper), 0);
+            ScriptWrapper::setCachedObject(asScriptWrapper(wrapper), nullptr);
         }
         freeGcHandle(scriptHandle);
         scriptHandle = 0;

@@ -1,0 +1,98 @@
+using System;
+using System.Globalization;
+using VireoEngine;
+
+namespace VireoEngineTests
+{
+    // The script of the older animation component's binding tests: it plays, cross-fades, queues and
+    // inspects clips through a SimpleAnimation, and records the animation events that reach it.
+    public class AnimationDriverScript : ScriptComponent
+    {
+        public static string log = "";
+        static AnimationState kept;
+
+        public static void Reset()
+        {
+            log = "";
+            kept = null;
+        }
+
+        public static string Log()
+        {
+            return log;
+        }
+
+        static string Number(float value)
+        {
+            return value.ToString("0.###", CultureInfo.InvariantCulture);
+        }
+
+        // One step of the test's script, by name; the answer describes what the step saw.
+        public static string Drive(SimpleAnimation animation, string step)
+        {
+            switch (step)
+            {
+                case "play":
+                    return animation.Play("walk") + " " + animation.IsPlayingState("walk");
+                case "crossfade":
+                    animation.CrossFade("wave", 0.5f);
+                    return animation.IsPlayingState("wave").ToString();
+                case "states":
+                {
+                    string text = animation.GetStateCount().ToString(CultureInfo.InvariantCulture);
+                    for (int i = 0; i < animation.GetStateCount(); ++i)
+                    {
+                        AnimationState state = animation.GetStateAt(i);
+                        text += " " + state.Name + ":" + Number(state.Weight) + ":" + state.Enabled + ":" +
+                                Number(state.Length);
+                    }
+                    return text;
+                }
+                case "queue":
+                {
+                    AnimationState copy = animation.PlayQueued("walk", QueueMode.CompleteOthers, PlayMode.StopSameLayer);
+                    return copy != null ? copy.Name : "null";
+                }
+                case "unknown":
+                    return animation.Play("fly") + " " + (animation.PlayQueued("fly", QueueMode.CompleteOthers,
+                                                                                PlayMode.StopSameLayer) == null);
+                case "range":
+                    try
+                    {
+                        animation.GetStateAt(animation.GetStateCount());
+                        return "no exception";
+                    }
+                    catch (EngineException)
+                    {
+                        return "EngineException";
+                    }
+                case "keep":
+                    kept = animation["wave"];
+                    return kept.Name;
+                case "kept":
+                    try
+                    {
+                        return Number(kept.Weight);
+                    }
+                    catch (NullReferenceException)
+                    {
+                        return "NullReferenceException";
+                    }
+                case "normalized":
+                {
+                    AnimationState wave = animation["wave"];
+                    wave.NormalizedTime = 0.5f;
+                    wave.Layer = 2;
+                    return Number(wave.Time) + " " + wave.Layer + " " + animation.CullingType;
+                }
+            }
+            return "unknown step";
+        }
+
+        void OnStep(AnimationEvent animationEvent)
+        {
+            AnimationState state = animationEvent.AnimationState;
+            log += "step " + (state != null ? state.Name : "none") + " " + Number(animationEvent.FloatParameter) + ";";
+        }
+    }
+}

@@ -1,0 +1,152 @@
+// A C# script drives the older animation component: it plays a clip and cross-fades to another through
+// SimpleAnimation, reads the states through their handles (count, names, weights, lengths, normalised time,
+// layer), queues a copy, is told of an unknown name and of an index out of range, and its event method runs
+// as the playhead passes the clip's event, with the firing state in the event. The entity's transform moves
+// by the clips' keys between the frames.
+#include "animation/clips/AnimationClipAsset.h"
+#include "animation/legacy/SimpleAnimationComponent.h"
+#include "scripting/ScriptAsset.h"
+#include "scripting/bindings/BindingFramework.h"
+
+#include "../ScriptComponentTestWorld.h"
+#include "support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vireo {
+
+class SimpleAnimationBindingsTest : public ScriptComponentTestWorld {
+protected:
+    void SetUp() override {
+        registerScriptAssets = [] {
+            registerScriptAssetClass();
+            registerAnimationClipAssetClass();
+            registerSimpleAnimationComponentClass();
+        };
+        ScriptComponentTestWorld::SetUp();
+        registerAllScriptBindings();
+        initializeAnimationModule();
+        scriptingTestInvoke(scriptingTestMethod("AnimationDriverScript", "Reset", 0), nullptr);
+        root = makeEntity(false);
+        arm = makeEntity(false);
+        arm->setName("Arm");
+        static_cast<Transform*>(arm->getTransform())
+            ->setParent(static_cast<Transform*>(root->getTransform()), kSetParentQuiet);
+        walk = makeClip("walk", 1.0f, Vector3{2.0f, 0.0f, 0.0f});
+        AnimationEvent step;
+        step.time = 0.25f;
+        step.functionName = "OnStep";
+        step.floatParameter = 1.5f;
+        walk->addEvent(step);
+        wave = makeClip("wave", 2.0f, Vector3{0.0f, 4.0f, 0.0f});
+        component = static_cast<SimpleAnimationComponent*>(
+            produceObject(SimpleAnimationComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        component->clips.pushBack(ObjectReference{walk->getInstanceId()});
+        component->clips.pushBack(ObjectReference{wave->getInstanceId()});
+        component->autoStart = false;
+        root->attachComponent(component);
+        addScript(root, "AnimationDriverScript");
+        root->activate();
+        arm->activate();
+    }
+    void TearDown() override {
+        ScriptComponentTestWorld::TearDown();
+        shutdownAnimationModule();
+        registerScriptAssets = registerScriptAssetClass;
+    }
+
+    // A legacy clip moving Arm linearly from the origin to end over length seconds.
+    static AnimationClipAsset* makeClip(const char* name, float length, const Vector3& end) {
+        auto* clip = static_cast<AnimationClipAsset*>(
+            produceObject(AnimationClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        clip->setName(name);
+        Vector3CurveRecord position;
+        position.path = "Arm";
+        Vector3Keyframe first(0.0f, Vector3{0.0f, 0.0f, 0.0f});
+        Vector3Keyframe last(length, end);
+        first.outSlope = end * (1.0f / length);
+        last.inSlope = first.outSlope;
+        position.curve.addKey(first);
+        position.curve.addKey(last);
+        clip->positionCurves.pushBack(position);
+        clip->wrapMode = kWrapLoop;
+        clip->awake(kAwakeFieldsCopied);
+        return clip;
+    }
+
+    std::string drive(const char* step) {
+        void* arguments[2] = {bindingWrapperResult(component), newManagedString(step)};
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("AnimationDriverScript", "Drive", 2), arguments));
+    }
+    static std::string eventLog() {
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("AnimationDriverScript", "Log", 0), nullptr));
+    }
+    // The frame's time, then the animation pass of the frame hook.
+    void animateAt(double seconds) {
+        time->activeClock.time = seconds;
+        updateAnimationComponents();
+    }
+    Vector3 armPosition() const { return static_cast<Transform*>(arm->getTransform())->localPosition; }
+
+    Entity* root = nullptr;
+    Entity* arm = nullptr;
+    AnimationClipAsset* walk = nullptr;
+    AnimationClipAsset* wave = nullptr;
+    SimpleAnimationComponent* component = nullptr;
+};
+
+TEST_F(SimpleAnimationBindingsTest, AScriptPlaysAndCrossFadesClipsAndHearsTheirEvents) {
+    EXPECT_EQ(drive("states"), "2 walk:0:False:1 wave:0:False:2");
+    time->activeClock.time = 0.0;
+    EXPECT_EQ(drive("play"), "True True");
+    animateAt(0.0);
+    animateAt(0.125);
+    EXPECT_NEAR(armPosition().x, 0.25f, 1e-4f);
+    EXPECT_EQ(eventLog(), "");
+    animateAt(0.375);
+    EXPECT_NEAR(armPosition().x, 0.75f, 1e-4f);
+    EXPECT_EQ(eventLog(), "step walk 1.5;");
+    // The cross-fade starts wave now (frame time 0.375) and fades walk out over half a second.
+    EXPECT_EQ(drive("crossfade"), "True");
+    animateAt(0.625);
+    const float waveY = 4.0f * 0.25f / 2.0f;
+    EXPECT_NEAR(armPosition().x, 0.5f * 2.0f * 0.625f, 1e-4f);
+    EXPECT_NEAR(armPosition().y, 0.5f * waveY, 1e-4f);
+    // The states are kept in their blending order now: the greater name first.
+    EXPECT_EQ(drive("states"), "2 wave:0.5:True:2 walk:0.5:True:1");
+    animateAt(1.0);
+    animateAt(1.125);
+    EXPECT_EQ(drive("states"), "2 wave:1:True:2 walk:0:False:1");
+    EXPECT_NEAR(armPosition().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(armPosition().y, 4.0f * 0.75f / 2.0f, 1e-4f);
+    // The walk event fired once, at its time in the first cycle.
+    EXPECT_EQ(eventLog(), "step walk 1.5;");
+}
+
+TEST_F(SimpleAnimationBindingsTest, QueuesUnknownNamesIndicesAndNormalisedValuesAnswerAsScriptsExpect) {
+    EXPECT_EQ(drive("queue"), std::string("walk") + kQueuedCopySuffix);
+    EXPECT_EQ(component->queue.size(), 1u);
+    ReportCapture reports;
+    EXPECT_EQ(drive("unknown"), "True True");
+    EXPECT_EQ(reports.count(), 2u);
+    EXPECT_EQ(drive("range"), "EngineException");
+    component->setOffscreenMode(2);
+    EXPECT_EQ(drive("normalized"), "1 2 1");
+    EXPECT_NE(component->findState("wave")->dirtyFlags & kStateDirtyOrder, 0u);
+}
+
+TEST_F(SimpleAnimationBindingsTest, AStateWhoseComponentIsGoneRaisesInsteadOfReachingFreedMemory) {
+    // The script keeps a handle of the wave state; the component then drops its states.
+    ASSERT_EQ(drive("keep"), "wave");
+    EXPECT_EQ(drive("kept"), "0");
+    component->destroyAllStates();
+    EXPECT_EQ(drive("kept"), "NullReferenceException");
+    // Asking again builds new states from the clip list, with new handles.
+    EXPECT_EQ(drive("states"), "2 walk:0:False:1 wave:0:False:2");
+}
+
+} // namespace vireo
