@@ -15,6 +15,9 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "resources/PackageReader.h"
+#include "serialize/ConvertingReader.h"
+#include "serialize/PagedSources.h"
+#include "serialize/PrimitiveTypeNames.h"
 #include "serialize/TransferFlags.h"
 #include "support/EntityTestWorld.h"
 #include "support/ObjectStreams.h"
@@ -884,6 +887,32 @@ TEST_F(LegacyAnimationTest, TheStoredFormRoundTripsAndNormalisesTheOffscreenMode
     const TypeTreeNode* modeNode = findTypeTreeNodeByPath(tree, kSimpleAnimationOffscreenField);
     ASSERT_NE(modeNode, nullptr);
     EXPECT_EQ(tree.version, kSimpleAnimationTransferVersion);
+}
+
+// A component stored by version 2 named its offscreen behaviour with a boolean: true reads as animating
+// only while visible, false as always; the fields that follow are read as before.
+TEST_F(LegacyAnimationTest, AVersionTwoComponentsVisibilityBooleanBecomesItsOffscreenMode) {
+    for (const uint8_t onlyWhileVisible : {uint8_t{1}, uint8_t{0}}) {
+        TypeTree tree;
+        TypeTreeBuilder builder(&tree, 0, nullptr, 0);
+        builder.beginNode(kRootFieldName, SimpleAnimationComponent::kClassName, nullptr, 0);
+        builder.setVersion(2);
+        builder.addLeaf(kSimpleAnimationAutoStartField, kTypeNameBool, nullptr, 1, 0);
+        builder.addLeaf(kSimpleAnimationVisibleField, kTypeNameBool, nullptr, 1, 0);
+        builder.endNode();
+        DynamicArray<uint8_t> bytes(kMemLabelTemp);
+        bytes.pushBack(0);
+        bytes.pushBack(onlyWhileVisible);
+        auto* copy = static_cast<SimpleAnimationComponent*>(
+            produceObject(SimpleAnimationComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        copy->offscreenMode = 2;
+        readObjectConverting(*copy, tree, bytes);
+        EXPECT_EQ(copy->offscreenMode,
+                  onlyWhileVisible != 0 ? kOffscreenAnimateWhenVisible : kOffscreenAnimateAlways)
+            << int(onlyWhileVisible);
+        EXPECT_FALSE(copy->autoStart);
+        deleteObject(copy);
+    }
 }
 
 } // namespace
