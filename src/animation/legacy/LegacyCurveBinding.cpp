@@ -8,6 +8,7 @@
 #include "core/strings/StringUtilities.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/SkinningRenderer.h"
+#include "scripting/ManagedObjects.h"
 #include "scripting/ScriptComponent.h"
 #include "serialize/PrimitiveTypeNames.h"
 #include "serialize/TypeTree.h"
@@ -261,12 +262,16 @@ bool legacyBindField(LegacyTypeTreeCache* cache, int32_t classId, Object* target
     TypeTreeNode ownTree;
     const TypeTreeNode* tree = nullptr;
     uint8_t* instanceStart = nullptr;
+    uint8_t* instanceEnd = nullptr;
     if (classId == kLegacyScriptClassId) {
         auto* script = static_cast<ScriptComponent*>(target);
         if (script->instance() == nullptr) {
             return false;
         }
         instanceStart = reinterpret_cast<uint8_t*>(script->instance());
+        const int32_t instanceSize =
+            script->scriptClass() != nullptr ? managedInstanceSize(script->scriptClass()) : 0;
+        instanceEnd = instanceStart + (instanceSize > 0 ? instanceSize : 0);
         generateTypeTree(*target, ownTree, 0);
         tree = &ownTree;
     } else if (cache != nullptr) {
@@ -284,8 +289,10 @@ bool legacyBindField(LegacyTypeTreeCache* cache, int32_t classId, Object* target
         return false;
     }
     uint8_t* base = reinterpret_cast<uint8_t*>(target);
+    // A script's field is written in place only when it lies in the managed instance itself: a field of
+    // another managed object the script refers to is not the script's to animate.
     if (classId == kLegacyScriptClassId && node->byteOffset < 0 && node->address != nullptr &&
-        node->address >= instanceStart) {
+        node->address >= instanceStart && node->address < instanceEnd) {
         valueOut = node->address;
     } else if (node->byteOffset >= 0) {
         valueOut = base + node->byteOffset;

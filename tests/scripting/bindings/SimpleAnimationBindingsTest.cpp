@@ -4,6 +4,7 @@
 // as the playhead passes the clip's event, with the firing state in the event. The entity's transform moves
 // by the clips' keys between the frames.
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/clips/ScriptBindingRoute.h"
 #include "animation/legacy/SimpleAnimationComponent.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/bindings/BindingFramework.h"
@@ -28,6 +29,8 @@ protected:
         ScriptComponentTestWorld::SetUp();
         registerAllScriptBindings();
         initializeAnimationModule();
+        // As the clip class's initialisation does in the program.
+        installAnimationScriptBindingRoute();
         scriptingTestInvoke(scriptingTestMethod("AnimationDriverScript", "Reset", 0), nullptr);
         root = makeEntity(false);
         arm = makeEntity(false);
@@ -54,6 +57,7 @@ protected:
     void TearDown() override {
         ScriptComponentTestWorld::TearDown();
         shutdownAnimationModule();
+        uninstallAnimationScriptBindingRoute();
         registerScriptAssets = registerScriptAssetClass;
     }
 
@@ -147,6 +151,57 @@ TEST_F(SimpleAnimationBindingsTest, AStateWhoseComponentIsGoneRaisesInsteadOfRea
     EXPECT_EQ(drive("kept"), "NullReferenceException");
     // Asking again builds new states from the clip list, with new handles.
     EXPECT_EQ(drive("states"), "2 walk:0:False:1 wave:0:False:2");
+}
+
+// A clip's float and boolean curves on a script's fields reach the managed instance of the script
+// component that runs the curve's script asset, by the field's name.
+TEST_F(SimpleAnimationBindingsTest, AClipAnimatesTheFieldsOfTheScriptItNames) {
+    ScriptAsset* asset = createScriptAssetForClass(testClass("AnimatedFieldsScript"));
+    ASSERT_NE(asset, nullptr);
+    auto* fields = static_cast<ScriptComponent*>(
+        produceObject(ScriptComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    fields->setScript(ObjectReference{asset->getInstanceId()}, nullptr);
+    arm->attachComponent(fields);
+    ASSERT_NE(fields->instance(), nullptr);
+
+    auto* clip = static_cast<AnimationClipAsset*>(
+        produceObject(AnimationClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    clip->setName("tune");
+    const struct {
+        const char* attribute;
+        float from;
+        float to;
+    } curves[] = {{"speed", 0.0f, 4.0f}, {"flag", 0.0f, 1.0f}};
+    for (const auto& c : curves) {
+        FloatCurveRecord record;
+        record.path = "Arm";
+        record.attribute = c.attribute;
+        record.classId = ScriptComponent::kClassId;
+        record.script = ObjectReference{asset->getInstanceId()};
+        Keyframe first(0.0f, c.from);
+        Keyframe last(1.0f, c.to);
+        first.outSlope = c.to - c.from;
+        last.inSlope = first.outSlope;
+        record.curve.addKey(first);
+        record.curve.addKey(last);
+        clip->floatCurves.pushBack(record);
+    }
+    clip->awake(kAwakeFieldsCopied);
+    component->addClip(clip, "tune", kAddClipFromStart, kAddClipToEnd, false);
+    time->activeClock.time = 0.0;
+    ASSERT_TRUE(component->playByName("tune", 0));
+    void* arguments[1] = {fields->instance()};
+    auto describe = [&] {
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("AnimatedFieldsScript", "Fields", 1), arguments));
+    };
+    EXPECT_EQ(describe(), "1 False 0 none");
+    animateAt(0.0);
+    animateAt(0.5);
+    // The boolean is set where its curve is not zero.
+    EXPECT_EQ(describe(), "2 True 0 none");
+    animateAt(0.75);
+    EXPECT_EQ(describe(), "3 True 0 none");
 }
 
 } // namespace vireo
