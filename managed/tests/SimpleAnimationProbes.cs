@@ -10,11 +10,14 @@ namespace VireoEngineTests
     {
         public static string log = "";
         static AnimationState kept;
+        // When set, the next event removes the clip of the state that fired it from this component.
+        static SimpleAnimation removeOnEvent;
 
         public static void Reset()
         {
             log = "";
             kept = null;
+            removeOnEvent = null;
         }
 
         public static string Log()
@@ -66,6 +69,9 @@ namespace VireoEngineTests
                     {
                         return "EngineException";
                     }
+                case "remove on event":
+                    removeOnEvent = animation;
+                    return "armed";
                 case "keep":
                     kept = animation["wave"];
                     return kept.Name;
@@ -93,6 +99,22 @@ namespace VireoEngineTests
         {
             AnimationState state = animationEvent.AnimationState;
             log += "step " + (state != null ? state.Name : "none") + " " + Number(animationEvent.FloatParameter) + ";";
+            if (removeOnEvent != null && state != null)
+            {
+                // The firing state is being advanced: the component must keep it alive until its walk ends.
+                removeOnEvent.RemoveClip(state.Clip);
+                string still;
+                try
+                {
+                    still = state.Name + " " + state.Enabled;
+                }
+                catch (NullReferenceException)
+                {
+                    still = "freed";
+                }
+                log += "removed " + removeOnEvent.GetClipCount() + " " + still + ";";
+                removeOnEvent = null;
+            }
         }
     }
 }

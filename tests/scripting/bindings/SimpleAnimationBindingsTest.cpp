@@ -153,6 +153,24 @@ TEST_F(SimpleAnimationBindingsTest, AStateWhoseComponentIsGoneRaisesInsteadOfRea
     EXPECT_EQ(drive("states"), "2 walk:0:False:1 wave:0:False:2");
 }
 
+// An event method removes the clip whose state is firing it, while the update advances that state and the
+// queue holds a copy of it: the states go once the update is done with them, never under it.
+TEST_F(SimpleAnimationBindingsTest, AnEventMethodRemovingItsOwnClipLeavesTheUpdateNothingFreed) {
+    time->activeClock.time = 0.0;
+    EXPECT_EQ(drive("play"), "True True");
+    EXPECT_EQ(drive("queue"), std::string("walk") + kQueuedCopySuffix);
+    EXPECT_EQ(drive("remove on event"), "armed");
+    animateAt(0.0);
+    animateAt(0.375);
+    // The firing state is still the update's to finish: stopped, but not yet freed.
+    EXPECT_EQ(eventLog(), "step walk 1.5;removed 1 walk False;");
+    EXPECT_TRUE(component->queue.empty());
+    EXPECT_FALSE(component->isPlaying("walk"));
+    animateAt(0.5);
+    EXPECT_EQ(drive("states"), "1 wave:0:False:2");
+    EXPECT_EQ(component->clips.size(), 1u);
+}
+
 // A clip's float and boolean curves on a script's fields reach the managed instance of the script
 // component that runs the curve's script asset, by the field's name.
 TEST_F(SimpleAnimationBindingsTest, AClipAnimatesTheFieldsOfTheScriptItNames) {
