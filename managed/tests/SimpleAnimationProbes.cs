@@ -117,4 +117,54 @@ namespace VireoEngineTests
             }
         }
     }
+
+    // Hears the events of a clip played by the older animation component and logs their labels (the string
+    // parameter); on the event of one label it may pause, rewind or reverse the state that fired it, once.
+    public class AnimationEventCursorScript : ScriptComponent
+    {
+        static string log = "";
+        static string actionLabel = "";
+        static string action = "";
+
+        public static void Reset()
+        {
+            log = "";
+            actionLabel = "";
+            action = "";
+        }
+
+        public static string Log()
+        {
+            return log;
+        }
+
+        public static void ActOn(string label, string what)
+        {
+            actionLabel = label;
+            action = what;
+        }
+
+        void OnMark(AnimationEvent animationEvent)
+        {
+            log += animationEvent.StringParameter + ";";
+            if (animationEvent.StringParameter != actionLabel)
+            {
+                return;
+            }
+            actionLabel = "";
+            AnimationState state = animationEvent.AnimationState;
+            if (action == "pause")
+            {
+                state.Speed = 0.0f;
+            }
+            else if (action == "rewind")
+            {
+                state.Time = 0.1f;
+            }
+            else if (action == "reverse")
+            {
+                state.Speed = -state.Speed;
+            }
+        }
+    }
 }
