@@ -24,12 +24,14 @@
 #include "support/PackageWriter.h"
 #include "support/ReportCapture.h"
 #include "world/EnableableComponent.h"
+#include "world/components/ObjectDestruction.h"
 #include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -913,6 +915,128 @@ TEST_F(LegacyAnimationTest, AVersionTwoComponentsVisibilityBooleanBecomesItsOffs
         EXPECT_FALSE(copy->autoStart);
         deleteObject(copy);
     }
+}
+
+// ---- blending beyond the common case ----
+
+// Up to 32 contributing states blend by their shared masks; one more selects the blend without a limit.
+// Both give every property the weight-normalised mix of the states' samples.
+TEST_F(LegacyAnimationTest, ManyStatesOnOneLayerBlendTheSameWithAndWithoutTheMaskedPath) {
+    for (const int count : {32, 33}) {
+        component->stopAll();
+        component->ensureStates();
+        Vector3 position{0.0f, 0.0f, 0.0f};
+        Quaternion rotation{0.0f, 0.0f, 0.0f, 0.0f};
+        float intensity = 0.0f;
+        float total = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "many%02d", i);
+            component->addClip(walk, name, kAddClipFromStart, kAddClipToEnd, false);
+            AnimationState* added = state(name);
+            ASSERT_NE(added, nullptr) << name;
+            const float t = static_cast<float>(i) / 40.0f;
+            const float w = 0.5f + 0.01f * static_cast<float>(i);
+            added->setTime(t);
+            added->setEnabled(true);
+            added->setWeightImmediate(w, false);
+            position = position + legacyWalkPosition(t) * w;
+            // The curve's own sample, linear between its keys; the blend normalises the sum.
+            const float h = std::sqrt(0.5f);
+            const Quaternion q{0.0f, 0.0f, legacyLerp(0.0f, h, t), legacyLerp(1.0f, h, t)};
+            rotation = {rotation.x + q.x * w, rotation.y + q.y * w, rotation.z + q.z * w,
+                        rotation.w + q.w * w};
+            intensity += 4.0f * t * w;
+            total += w;
+        }
+        component->sample();
+        expectVector(armTransform()->localPosition, position * (1.0f / total), "many states");
+        const float length = std::sqrt(rotation.z * rotation.z + rotation.w * rotation.w);
+        EXPECT_NEAR(armTransform()->localRotation.z, rotation.z / length, 1e-4f) << count;
+        EXPECT_NEAR(armTransform()->localRotation.w, rotation.w / length, 1e-4f) << count;
+        EXPECT_NEAR(probe->intensity, intensity / total, 1e-4f) << count;
+        for (int i = 0; i < count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "many%02d", i);
+            component->removeClipByName(name);
+        }
+    }
+}
+
+// A layer whose first state in the blending order has no curve for a property: the layer's other state
+// still gets what the layer above leaves of that property.
+TEST_F(LegacyAnimationTest, ALayerGroupIsFormedByTheStatesThatAnimateTheProperty) {
+    component->ensureStates();
+    component->addClip(walk, "walk above", kAddClipFromStart, kAddClipToEnd, false);
+    AnimationState* above = state("walk above");
+    above->layer = 3;
+    above->dirtyFlags |= kStateDirtyOrder;
+    for (AnimationState* layered : {state("walk"), state("wave")}) {
+        layered->layer = 1;
+        layered->dirtyFlags |= kStateDirtyOrder;
+    }
+    component->blendByName("walk above", 0.25f, 0.0f);
+    component->blendByName("walk", 1.0f, 0.0f);
+    component->blendByName("wave", 1.0f, 0.0f);
+    step(0.0);
+    step(0.5);
+    // Wave (the greater name, first on layer 1) has no intensity curve: walk alone takes the 0.75 left.
+    ASSERT_EQ(component->states[1], state("wave"));
+    const float aboveTime = static_cast<float>(state("walk above")->wrappedTime);
+    EXPECT_NEAR(probe->intensity, 0.25f * 4.0f * aboveTime + 0.75f * 4.0f * 0.5f, 1e-4f);
+    // Arm's position is animated by all three: layer 1 shares its 0.75 between walk and wave.
+    expectVector(armTransform()->localPosition,
+                 legacyWalkPosition(aboveTime) * 0.25f + legacyWalkPosition(0.5f) * 0.375f +
+                     legacyWavePosition(0.5f) * 0.375f,
+                 "three states");
+}
+
+// Two rotations on opposite hemispheres of the quaternion sphere (the same orientation family, opposite
+// signs) blend along the short arc, not through a near-zero sum.
+TEST_F(LegacyAnimationTest, OppositeSignRotationsBlendAlongTheShortArc) {
+    const float c = std::cos(0.5f * 20.0f * 3.14159265f / 180.0f);
+    const float sn = std::sin(0.5f * 20.0f * 3.14159265f / 180.0f);
+    const struct {
+        const char* name;
+        Quaternion value;
+    } poses[] = {{"upright", {0.0f, 0.0f, 0.0f, 1.0f}}, {"turned", {0.0f, 0.0f, -sn, -c}}};
+    component->ensureStates();
+    for (const auto& pose : poses) {
+        auto* clip = static_cast<AnimationClipAsset*>(
+            produceObject(AnimationClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        clip->setName(pose.name);
+        QuaternionCurveRecord rotation;
+        rotation.path = "Arm";
+        legacyLinearKeys(rotation.curve, {0.0f, 1.0f}, std::vector<Quaternion>{pose.value, pose.value});
+        clip->rotationCurves.pushBack(rotation);
+        clip->awake(kAwakeFieldsCopied);
+        component->addClip(clip, pose.name, kAddClipFromStart, kAddClipToEnd, false);
+        component->blendByName(pose.name, 1.0f, 0.0f);
+    }
+    step(0.0);
+    step(0.25);
+    // Halfway between no turn and 20 degrees about z: 10 degrees, up to the quaternion's sign.
+    const Quaternion r = armTransform()->localRotation;
+    const float half = 0.5f * 10.0f * 3.14159265f / 180.0f;
+    const float dot = r.z * std::sin(half) + r.w * std::cos(half);
+    EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-4f) << r.x << " " << r.y << " " << r.z << " " << r.w;
+    EXPECT_NEAR(r.z * r.z + r.w * r.w, 1.0f, 1e-4f);
+}
+
+// A bound target that goes away (here the probe is destroyed and another takes its place) empties the
+// table, which is bound again before the next blend: the new probe is animated, the freed one never.
+TEST_F(LegacyAnimationTest, AReplacedTargetIsBoundAgainBeforeTheNextBlend) {
+    component->playByName("walk", 0);
+    step(0.0);
+    step(0.25);
+    EXPECT_NEAR(probe->intensity, 1.0f, 1e-4f);
+    destroyObjectImmediately(probe, true);
+    probe =
+        static_cast<LegacyProbe*>(produceObject(kLegacyProbeClassId, 0, kMemLabelObject, kCreateRegistered));
+    hand->attachComponent(probe);
+    step(0.5);
+    EXPECT_NEAR(probe->intensity, 2.0f, 1e-4f);
+    EXPECT_EQ(probe->lastAwakeMode, kAwakeAnimated);
 }
 
 } // namespace
