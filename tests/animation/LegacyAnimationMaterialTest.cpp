@@ -5,10 +5,15 @@
 #include "animation/legacy/SimpleAnimationComponent.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "render/Renderer.h"
+#include "resources/PackageReader.h"
 #include "support/MaterialTestWorld.h"
+#include "support/PackageWriter.h"
 #include "world/EnableableComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace vireo {
 
@@ -73,14 +78,7 @@ protected:
         renderer->setMaterial(first, 0);
         renderer->setMaterial(second, 1);
 
-        // "pulse": the first material's glow 0 -> 4 and its tint's green 0 -> 1; the second's glow 1 -> 3.
-        // "dim": the first material's glow held at 10.
-        pulse = makeClip("pulse");
-        legacyMaterialCurve(*pulse, "Lamp", "glow", 0.0f, 4.0f);
-        legacyMaterialCurve(*pulse, "Lamp", "tint.g", 0.0f, 1.0f);
-        legacyMaterialCurve(*pulse, "Lamp", "[1].glow", 1.0f, 3.0f);
-        dim = makeClip("dim");
-        legacyMaterialCurve(*dim, "Lamp", "glow", 10.0f, 10.0f);
+        loadClipsFromPackage();
         component = static_cast<SimpleAnimationComponent*>(
             produceObject(SimpleAnimationComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
         component->clips.pushBack(ObjectReference{pulse->getInstanceId()});
@@ -107,20 +105,47 @@ protected:
         }
         return entity;
     }
-    static AnimationClipAsset* makeClip(const char* name) {
-        auto* clip = static_cast<AnimationClipAsset*>(
-            produceObject(AnimationClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        clip->reset();
-        clip->setName(name);
-        return clip;
-    }
-    // The clips are complete: their ranges are computed as a load computes them.
-    void awakeClips() {
-        pulse->awake(kAwakeLoadedOnMainThread);
-        dim->awake(kAwakeLoadedOnMainThread);
+    // "pulse": the first material's glow 0 -> 4 and its tint's green 0 -> 1; the second's glow 1 -> 3.
+    // "dim": the first material's glow held at 10. Both go through a package written by the test package
+    // writer and come back through the package reader, their ranges computed as a load computes them.
+    void loadClipsFromPackage() {
+        AnimationClipAsset pulseSource(kMemLabelDefault, kCreateRegistered);
+        pulseSource.reset();
+        pulseSource.setName("pulse");
+        legacyMaterialCurve(pulseSource, "Lamp", "glow", 0.0f, 4.0f);
+        legacyMaterialCurve(pulseSource, "Lamp", "tint.g", 0.0f, 1.0f);
+        legacyMaterialCurve(pulseSource, "Lamp", "[1].glow", 1.0f, 3.0f);
+        AnimationClipAsset dimSource(kMemLabelDefault, kCreateRegistered);
+        dimSource.reset();
+        dimSource.setName("dim");
+        legacyMaterialCurve(dimSource, "Lamp", "glow", 10.0f, 10.0f);
+        PackageWriter writer(kPackageNewestFormatVersion, false);
+        writer.addClassType(pulseSource);
+        writer.addLiveObject(1, pulseSource);
+        writer.addLiveObject(2, dimSource);
+        packageBytes = writer.write();
+        std::vector<const uint8_t*> blocks;
+        for (size_t at = 0; at < packageBytes.size(); at += kPackageMemoryPageSize) {
+            blocks.push_back(packageBytes.data() + at);
+        }
+        package = std::make_unique<PackageFile>();
+        ASSERT_TRUE(package->openMemory(blocks.data(), static_cast<uint32_t>(packageBytes.size()), 0, 0,
+                                        String("material clips")));
+        AnimationClipAsset** outs[] = {&pulse, &dim};
+        for (int32_t i = 0; i < 2; ++i) {
+            Object* object = nullptr;
+            const TypeTree* stored = nullptr;
+            bool converted = true;
+            package->readObject(i + 1, 400 + 2 * i, kCreateRegistered, true, stored, converted, object);
+            ASSERT_NE(object, nullptr);
+            *outs[i] = static_cast<AnimationClipAsset*>(object);
+            object->awake(kAwakeLoadedOnMainThread);
+        }
     }
 
     MaterialTestWorld world;
+    DynamicArray<uint8_t> packageBytes;
+    std::unique_ptr<PackageFile> package;
     Entity* root = nullptr;
     Entity* lamp = nullptr;
     Material* first = nullptr;
@@ -131,7 +156,6 @@ protected:
 };
 
 TEST_F(LegacyAnimationMaterialTest, FloatAndColourCurvesReachTheMaterialInTheirSlotAndBlendByLayer) {
-    awakeClips();
     const int32_t glow = MaterialTestWorld::name("glow");
     const int32_t tint = MaterialTestWorld::name("tint");
     ASSERT_TRUE(component->playByName("pulse", 0));

@@ -917,6 +917,27 @@ TEST_F(LegacyAnimationTest, AVersionTwoComponentsVisibilityBooleanBecomesItsOffs
     }
 }
 
+// A loop that has played for a million seconds still moves by each frame's 1/64 of a second (a step that
+// binary fractions hold exactly) and wraps at its end to the frame: the absolute time is kept in double
+// precision, where a float could no longer tell the frames apart.
+TEST_F(LegacyAnimationTest, ALoopAMillionSecondsInStillMovesAndWrapsToTheFrame) {
+    constexpr double kStart = 1000000.0;
+    component->playByName("walk", 0);
+    AnimationState* walkState = state("walk");
+    walkState->lastUpdateTime = kStart;
+    walkState->setTime(kStart);
+    for (int frame = 1; frame <= 96; ++frame) {
+        const double elapsed = frame / 64.0;
+        step(kStart + elapsed);
+        const float wrapped = static_cast<float>(std::fmod(elapsed, 1.0));
+        expectVector(armTransform()->localPosition, legacyWalkPosition(wrapped), "a million seconds in");
+        if (::testing::Test::HasFailure()) {
+            FAIL() << "frame " << frame;
+        }
+    }
+    EXPECT_NEAR(walkState->time, kStart + 1.5, 1e-6);
+}
+
 // ---- blending beyond the common case ----
 
 // Up to 32 contributing states blend by their shared masks; one more selects the blend without a limit.
