@@ -115,7 +115,9 @@ void computeBindingLayerWeights(AnimationState* const* states, size_t count, siz
         weights);
 }
 
-Quaternion blendNormalizeOrIdentity(const Quaternion& q) {
+// The small helpers of the per-entry loops are always inlined: as calls, their quaternions would pass
+// through the stack in halves and be read back whole, which stalls every entry.
+__attribute__((always_inline)) inline Quaternion blendNormalizeOrIdentity(const Quaternion& q) {
     const float length = std::sqrt(dotQuaternion(q, q));
     if (length < kQuaternionLengthEpsilon) {
         return kQuaternionIdentity;
@@ -124,20 +126,20 @@ Quaternion blendNormalizeOrIdentity(const Quaternion& q) {
 }
 
 // Adds w x sample into sum, the sample negated when it lies on the other hemisphere of the sum.
-void blendAddRotation(Quaternion& sum, Quaternion sample, float w) {
+__attribute__((always_inline)) inline void blendAddRotation(Quaternion& sum, Quaternion sample, float w) {
     if (dotQuaternion(sample, sum) < kQuaternionDotThreshold) {
         sample = {-sample.x, -sample.y, -sample.z, -sample.w};
     }
     sum = {sum.x + w * sample.x, sum.y + w * sample.y, sum.z + w * sample.z, sum.w + w * sample.w};
 }
 
-Quaternion blendSampleRotation(void* curve, float time) {
+__attribute__((always_inline)) inline Quaternion blendSampleRotation(void* curve, float time) {
     Quaternion q;
     static_cast<QuaternionCurve*>(curve)->evaluateClamped(time, q);
     return q;
 }
 
-Vector3 blendSampleVector(void* curve, float time) {
+__attribute__((always_inline)) inline Vector3 blendSampleVector(void* curve, float time) {
     Vector3 v;
     static_cast<Vector3Curve*>(curve)->evaluateClamped(time, v);
     return v;
@@ -245,12 +247,22 @@ void SimpleAnimationComponent::sample() {
 }
 
 void SimpleAnimationComponent::validateBoundTargets() {
+    // An id keeps the object it names until an entry leaves the map: with no removal since every target
+    // was last found, each look-up would find it again.
+    const void* map = instanceids_detail::g_instanceIdMap;
+    const uint64_t removals = instanceIdMapRemovalCount();
+    if (targetsChecked && targetsCheckedMap == map && targetsCheckedRemovals == removals) {
+        return;
+    }
     for (const LegacyCurveTarget& entry : curveTargets) {
         if (findObjectByInstanceId(entry.targetId) != entry.target) {
             dropCurveTargets();
             return;
         }
     }
+    targetsChecked = !curveTargets.empty();
+    targetsCheckedMap = map;
+    targetsCheckedRemovals = removals;
 }
 
 void SimpleAnimationComponent::sampleAll() {
@@ -319,15 +331,16 @@ void SimpleAnimationComponent::blendMasked() {
             continue;
         }
         if (entry.kind == kLegacyKindRotation) {
-            auto& target = *static_cast<Quaternion*>(entry.value);
-            target = {0.0f, 0.0f, 0.0f, 0.0f};
+            // Summed from zero as in the target itself, but in a local, so that the transform's memory is
+            // written once.
+            Quaternion sum{0.0f, 0.0f, 0.0f, 0.0f};
             for (size_t m = 0; m < count; ++m) {
                 if ((entry.stateMask & (1u << m)) != 0) {
                     const AnimationState& s = *activeStates[m];
-                    blendAddRotation(target, blendSampleRotation(s.curves[i], s.wrappedTime), weights[m]);
+                    blendAddRotation(sum, blendSampleRotation(s.curves[i], s.wrappedTime), weights[m]);
                 }
             }
-            target = blendNormalizeOrIdentity(target);
+            *static_cast<Quaternion*>(entry.value) = blendNormalizeOrIdentity(sum);
         } else if (entry.kind == kLegacyKindPosition || entry.kind == kLegacyKindScale) {
             Vector3 sum{0.0f, 0.0f, 0.0f};
             for (size_t m = 0; m < count; ++m) {

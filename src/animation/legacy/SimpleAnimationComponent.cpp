@@ -123,6 +123,7 @@ void SimpleAnimationComponent::destroyAllStates() {
 
 void SimpleAnimationComponent::dropCurveTargets() {
     curveTargets.freeStorage();
+    targetsChecked = false;
     dirtyFlags |= kStateDirtyCurveTargets;
 }
 
@@ -317,18 +318,23 @@ template <typename Kind> void simpleAnimationTransferClips(Kind& kind, DynamicAr
         transferObjectReferenceList(kind, clips, kSimpleAnimationClipsField,
                                     kSimpleAnimationClipReferenceType);
         kind.popMetaFlags();
+    } else if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        transferReferenceVectorTypeTree(kind, kSimpleAnimationClipsField, clips, kSimpleAnimationShownFlag);
     } else {
         transferObjectReferenceList(kind, clips, kSimpleAnimationClipsField,
                                     kSimpleAnimationClipReferenceType);
-        if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-            if (TypeTreeNode* field = kind.getCurrent()->lastChild()) {
-                field->metaFlags |= kSimpleAnimationShownFlag;
-            }
-        }
     }
 }
 
 } // namespace
+
+void transferReferenceVectorTypeTree(TypeTreeBuilder& builder, const char* fieldName,
+                                     DynamicArray<ObjectReference>& field, uint32_t metaFlags) {
+    transferObjectReferenceList(builder, field, fieldName, kSimpleAnimationClipReferenceType);
+    if (TypeTreeNode* node = builder.getCurrent()->lastChild()) {
+        node->metaFlags |= metaFlags;
+    }
+}
 
 template <typename Kind> void SimpleAnimationComponent::transfer(Kind& kind) {
     EnableableComponent::transfer(kind);

@@ -30,6 +30,7 @@ class AnimationClipAsset;
 class Renderer;
 class SimpleAnimationComponent;
 class Transform;
+class TypeTreeBuilder;
 
 inline constexpr int32_t kSimpleAnimationTransferVersion = 3;
 // Off-screen modes.
@@ -187,6 +188,12 @@ public:
     DynamicArray<QueuedPlayback> queue;
     // Set while updateAt walks the states.
     bool updating = false;
+    // The instance-id map and its removal count when every bound target was last found to be the object
+    // its id names; while both stay the same no id can name another object, so the check is skipped.
+    // Cleared whenever the table changes.
+    bool targetsChecked = false;
+    const void* targetsCheckedMap = nullptr;
+    uint64_t targetsCheckedRemovals = 0;
 
 private:
     // Frees the state, or while the update walks the states (an event method removing a clip) marks it
@@ -201,6 +208,12 @@ private:
     AnimationState* createState(const char* stateName, AnimationClipAsset* clip, bool isCopy);
     static void onRendererEvent(void* userData, Object* renderer, int32_t eventCode);
 };
+
+// The type-tree nodes of a stored list of clip references: the field node (typed as the list) holding the
+// array node with its element count and one object-reference element, the meta flags on the field node.
+// The component's clip list is stored so, and so are other components' clip lists.
+void transferReferenceVectorTypeTree(TypeTreeBuilder& builder, const char* fieldName,
+                                     DynamicArray<ObjectReference>& field, uint32_t metaFlags);
 
 // The clip, when it is a legacy clip; null with a report otherwise (null stays null).
 AnimationClipAsset* checkLegacyClip(AnimationClipAsset* clip, const SimpleAnimationComponent& component);

@@ -91,6 +91,7 @@ void assignStateCurves(LegacyBindingKeySet& set, AnimationClipAsset& clip,
 }
 
 void SimpleAnimationComponent::rebuildCurveTargets() {
+    targetsChecked = false;
     LegacyBindingKeySet set;
     createLegacyKeySet(set);
     Entity* entity = getEntity();
