@@ -1060,5 +1060,56 @@ TEST_F(LegacyAnimationTest, AReplacedTargetIsBoundAgainBeforeTheNextBlend) {
     EXPECT_EQ(probe->lastAwakeMode, kAwakeAnimated);
 }
 
+// Mask transforms limit which transforms a state's curves reach; its curves of other properties (the
+// probe's field) always reach theirs.
+TEST_F(LegacyAnimationTest, MaskTransformsLimitTheTransformCurvesAStateGets) {
+    const struct {
+        const char* name;
+        Transform* mask;
+        bool recursive;
+        bool armAnimated;
+    } cases[] = {
+        {"Arm itself", transformOf(arm), false, true},
+        {"below Root", transformOf(root), true, true},
+        {"Root only", transformOf(root), false, false},
+        {"Hand only", transformOf(hand), true, false},
+    };
+    for (const auto& c : cases) {
+        component->stopAll();
+        AnimationState* walkState = state("walk");
+        walkState->maskTransforms.clear();
+        walkState->addMaskTransform(c.mask, c.recursive);
+        armTransform()->localPosition = Vector3{9.0f, 9.0f, 9.0f};
+        probe->intensity = -1.0f;
+        component->playByName("walk", 0);
+        walkState->lastUpdateTime = 0.0;
+        step(0.25);
+        expectVector(armTransform()->localPosition,
+                     c.armAnimated ? legacyWalkPosition(0.25f) : Vector3{9.0f, 9.0f, 9.0f}, c.name);
+        EXPECT_NEAR(probe->intensity, 1.0f, 1e-4f) << c.name;
+    }
+}
+
+// A clip destroyed while its state plays leaves the state without clip and events: it no longer
+// contributes, and the table is bound again without the clip's curves.
+TEST_F(LegacyAnimationTest, AClipDestroyedWhileItPlaysStopsContributing) {
+    component->blendByName("walk", 1.0f, 0.0f);
+    component->blendByName("wave", 1.0f, 0.0f);
+    step(0.0);
+    step(0.5);
+    expectVector(armTransform()->localPosition, (legacyWalkPosition(0.5f) + legacyWavePosition(0.5f)) * 0.5f,
+                 "both clips");
+    AnimationState* waveState = state("wave");
+    destroyObjectImmediately(wave, true);
+    wave = nullptr;
+    EXPECT_EQ(waveState->clip, nullptr);
+    EXPECT_FALSE(waveState->hasFlag(kStateHasEvents));
+    step(0.75);
+    expectVector(armTransform()->localPosition, legacyWalkPosition(0.75f), "walk alone");
+    for (const LegacyCurveTarget& entry : component->curveTargets) {
+        EXPECT_NE(entry.kind, kLegacyKindScale) << "only the destroyed clip animated the scale";
+    }
+}
+
 } // namespace
 } // namespace vireo
