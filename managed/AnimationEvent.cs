@@ -89,6 +89,13 @@ namespace VireoEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
+
+        // The state whose playback fired the event; null for an event a script made.
+        public extern AnimationState AnimationState
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 
     // The base of playable animation assets.

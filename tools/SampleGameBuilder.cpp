@@ -7,6 +7,8 @@
 //
 //   vireo_sample_builder <data folder>
 
+#include "animation/clips/AnimationClipAsset.h"
+#include "animation/legacy/SimpleAnimationComponent.h"
 #include "audio/AudioClipAsset.h"
 #include "audio/AudioListenerComponent.h"
 #include "audio/AudioSourceComponent.h"
@@ -762,6 +764,38 @@ ScriptAsset* sampleBuilderPlanarScene(SampleBuilderPackage& package, ScriptManag
     return script;
 }
 
+// The player's clip: the cube rises from its resting height by a quarter of a unit a second for four
+// seconds and sinks back, over and over (ping-pong), played from the start by an animation component on
+// the player. Only its position is animated: the script turns it meanwhile.
+inline constexpr float kSamplePlayerRestHeight = 0.5f;
+inline constexpr float kSamplePlayerRiseSpeed = 0.25f;
+inline constexpr float kSamplePlayerRiseSeconds = 4.0f;
+
+void sampleBuilderPlayerAnimation(Entity* player, SampleBuilderPackage& package, int32_t& nextLocalId) {
+    auto* clip = static_cast<AnimationClipAsset*>(sampleBuilderMake(AnimationClipAsset::kClassId));
+    clip->setName("rise");
+    clip->wrapMode = kWrapPingPongMode;
+    Vector3CurveRecord position;
+    const Vector3 slope{0.0f, kSamplePlayerRiseSpeed, 0.0f};
+    Vector3Curve::Key bottom(0.0f, Vector3{0.0f, kSamplePlayerRestHeight, 0.0f});
+    Vector3Curve::Key top(
+        kSamplePlayerRiseSeconds,
+        Vector3{0.0f, kSamplePlayerRestHeight + kSamplePlayerRiseSpeed * kSamplePlayerRiseSeconds, 0.0f});
+    bottom.outSlope = slope;
+    top.inSlope = slope;
+    position.curve.addKey(bottom);
+    position.curve.addKey(top);
+    clip->positionCurves.pushBack(position);
+    auto* animation =
+        static_cast<SimpleAnimationComponent*>(sampleBuilderMake(SimpleAnimationComponent::kClassId));
+    animation->setDefaultClip(ObjectReference{clip->getInstanceId()});
+    animation->clips.pushBack(ObjectReference{clip->getInstanceId()});
+    animation->autoStart = true;
+    player->attachComponent(animation);
+    package.add(nextLocalId++, clip);
+    package.add(nextLocalId++, animation);
+}
+
 int runSampleBuilder(const std::string& folder) {
     initializeProcessEarly();
     registerAllCoreClasses();
@@ -885,6 +919,7 @@ int runSampleBuilder(const std::string& folder) {
     sampleBuilderAudio(player, cameraEntity, startup, nextLocalId);
     sampleBuilderFountain(startup, nextLocalId);
     ScriptAsset* planarScript = sampleBuilderPlanarScene(startup, scripts, look.material, nextLocalId);
+    sampleBuilderPlayerAnimation(player, startup, nextLocalId);
     // The ready-made meshes, of which the script's cube takes one.
     SampleBuilderPackage builtin;
     // The package lists its objects by ascending local id: the font's first.

@@ -2,6 +2,7 @@
 
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/legacy/SimpleAnimationComponent.h"
 #include "animation/motion/ControllerOverrideAsset.h"
 #include "audio/AudioModule.h"
 #include "core/objects/ClassRegistry.h"
@@ -160,10 +161,13 @@ void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass, nullptr,
                            nullptr, nullptr);
 }
-// The animation module: its asset classes, the clip override controller's callbacks last.
+// The animation module: its asset classes, the older animation component with its start-up's frame hook
+// through the shell's setter, the clip override controller's callbacks last.
 void coreRegistrationAnimationModule(void*) {
     registerAnimationClipAssetCallbacks();
     registerAvatarAssetCallbacks();
+    installAnimationFrameHookInstaller(setFrameHook);
+    registerSimpleAnimationComponentCallbacks();
     registerControllerOverrideAssetCallbacks();
 }
 void coreRegistrationUiModule(void*) {

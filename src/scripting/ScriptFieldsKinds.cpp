@@ -158,13 +158,15 @@ void scriptFieldsKindsCallbackRemap(const ManagedFieldInfo& info, ManagedHandler
 // ---- Type tree ----
 
 // The node of one value of the info's category named fieldName. Booleans, bytes and 16-bit values are
-// followed by alignment when alignSmall is set (single fields; arrays align after the whole field).
+// followed by alignment when alignSmall is set (single fields; arrays align after the whole field). A
+// scalar leaf records the value's address in the managed instance (null for array elements), so that
+// code finding a field by its path can write it.
 void scriptFieldsKindsValueNode(TypeTreeBuilder& builder, const ManagedFieldInfo& info,
                                 ManagedClass* valueClass, const char* fieldName, uint32_t metaFlags,
-                                bool alignSmall) {
+                                bool alignSmall, const void* scalarAddress) {
     if (const char* scalar = scriptFieldsKindsScalarTypeName(info)) {
         const int32_t size = static_cast<int32_t>(scriptFieldsShape(info.category).size);
-        builder.addLeaf(fieldName, scalar, nullptr, size, metaFlags);
+        builder.addLeaf(fieldName, scalar, scalarAddress, size, metaFlags);
         if (alignSmall && size < 4) {
             builder.align();
         }
@@ -206,7 +208,8 @@ void scriptFieldsKindsValueNode(TypeTreeBuilder& builder, const ManagedFieldInfo
 
 void scriptFieldsKindsTypeTreeValue(const ManagedFieldInfo& info, ManagedHandlerFrame& frame) {
     scriptFieldsKindsValueNode(*static_cast<TypeTreeBuilder*>(frame.context), info, info.fieldClass,
-                               info.fieldName, info.metaFlags, true);
+                               info.fieldName, info.metaFlags, true,
+                               scriptFieldsAddress(frame.location, info));
 }
 
 void scriptFieldsKindsTypeTreeNested(const ManagedFieldInfo& info, ManagedHandlerFrame& frame) {
@@ -234,7 +237,7 @@ void scriptFieldsKindsTypeTreeArray(const ManagedFieldInfo& info, ManagedHandler
                                 ManagedValueLocation{true, nullptr, info.valueClass});
         builder.endNode();
     } else {
-        scriptFieldsKindsValueNode(builder, info, info.valueClass, kArrayElementName, 0, false);
+        scriptFieldsKindsValueNode(builder, info, info.valueClass, kArrayElementName, 0, false, nullptr);
     }
     builder.endNodeVariableSize();
     builder.endNode();

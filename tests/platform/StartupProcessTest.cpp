@@ -229,7 +229,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 101 objects",
+                                     "Installed the start-up data and its first scene: 103 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -374,6 +374,33 @@ TEST_F(StartupProcessTestFixture, TheSampleScriptTurnsThePlayerAsTheClockGoes) {
         difference = std::min(difference, 360.0 - difference);
         EXPECT_LT(difference, 0.05) << "time " << time << " angle " << angle << " expected " << expected;
     }
+}
+
+// The sample's animation component plays the player's clip from the first frame: the cube rises a quarter
+// of a unit a second from its resting height, as each of the script's reports shows.
+TEST_F(StartupProcessTestFixture, TheSamplePlayersClipRaisesTheCubeAsTheClockGoes) {
+    buildDataFolder(dataFolder());
+    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "100"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    std::vector<double> heights;
+    for (size_t at = log.find("Spinner: time "); at != std::string::npos;
+         at = log.find("Spinner: time ", at + 1)) {
+        double time = 0.0;
+        double angle = 0.0;
+        int frame = 0;
+        double height = 0.0;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "Spinner: time %lf angle %lf frame %d height %lf", &time,
+                              &angle, &frame, &height),
+                  4)
+            << log;
+        // The clip starts with the first frame's clock; the report follows its frame's sample by at
+        // most a frame (1/30 s).
+        EXPECT_NEAR(height, 0.5 + 0.25 * time, 0.25 / 30.0 + 1e-3) << "time " << time;
+        heights.push_back(height);
+    }
+    ASSERT_EQ(heights.size(), 3u) << log;
+    EXPECT_GT(heights[2] - heights[0], 0.45);
 }
 
 TEST_F(StartupProcessTestFixture, TheLogGoesWhereTheCommandLineSaysOrNowhereAndAnOldLogStaysThen) {

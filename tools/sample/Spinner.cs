@@ -2,10 +2,11 @@ using VireoEngine;
 
 // The sample game's one script: it finds the entity it turns (the lit, textured cube on the ground) and the
 // camera by name, turns the player about the world's up axis by the frame's time times its speed every
-// frame, slides the camera sideways and back along a slow sine, and once a second writes the clock and the
-// angle the transform holds to the log. On its tenth frame it asks for a screenshot, written as a PNG file
-// into the data folder. It has the HUD panel made when it starts and kept up to date every frame. Its GUI
-// method draws a button in the frame's top right corner; a press of it is written to the log.
+// frame, slides the camera sideways and back along a slow sine, and once a second writes the clock, the
+// angle the transform holds and the height its animation gives it to the log. On its tenth frame it asks
+// for a screenshot, written as a PNG file into the data folder. It has the HUD panel made when it starts
+// and kept up to date every frame. Its GUI method draws a button in the frame's top right corner; a press
+// of it is written to the log.
 public class Spinner : ScriptComponent
 {
     public const int ScreenshotFrame = 10;
@@ -71,7 +72,7 @@ public class Spinner : ScriptComponent
         {
             nextReport += 1.0f;
             ScriptLog.Info("Spinner: time " + Report(Time.Now) + " angle " + Report(target.LocalEulerAngles.Y) +
-                      " frame " + Time.FrameCount);
+                      " frame " + Time.FrameCount + " height " + Report(target.Position.Y));
         }
     }
 

@@ -20,6 +20,7 @@
 #include "scripting/ScriptWrappedRecords.h"
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "scripting/bindings/SimpleAnimationBindings.h"
 
 #include <cstring>
 
@@ -213,6 +214,11 @@ void clipBindingSetLocalBounds(ManagedObject* self, const CenterExtentBox* bound
     clipBindingSelf(self)->bounds = *bounds;
 }
 
+// The state that fired the event, null for an event that a script made.
+ManagedObject* eventBindingGetAnimationState(ManagedObject* self) {
+    return getAnimationStateScriptHandle(eventBindingRecord(self).firingState);
+}
+
 template <typename Function> const void* clipBindingFunction(Function function) {
     return reinterpret_cast<const void*>(function);
 }
@@ -228,6 +234,7 @@ const BindingEntry kAnimationClipBindingRows[] = {
     {"VireoEngine.AnimationEvent::set_Time", clipBindingFunction(&eventBindingSetTime)},
     {"VireoEngine.AnimationEvent::get_MessageOptions", clipBindingFunction(&eventBindingGetMessageOptions)},
     {"VireoEngine.AnimationEvent::set_MessageOptions", clipBindingFunction(&eventBindingSetMessageOptions)},
+    {"VireoEngine.AnimationEvent::get_AnimationState", clipBindingFunction(&eventBindingGetAnimationState)},
     {"VireoEngine.AnimationEvent::Create", clipBindingFunction(&eventBindingCreate)},
     {"VireoEngine.AnimationEvent::Destroy", clipBindingFunction(&eventBindingDestroy)},
     {"VireoEngine.AnimationEvent::set_StringParameter", clipBindingFunction(&eventBindingSetStringParameter)},

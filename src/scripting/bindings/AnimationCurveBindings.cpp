@@ -14,6 +14,7 @@
 #include "scripting/bindings/AnimationClipBindings.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
+#include "scripting/bindings/SimpleAnimationBindings.h"
 #include "world/components/ScriptComponentServices.h"
 
 #include <algorithm>
@@ -168,6 +169,7 @@ const BindingEntry kAnimationCurveBindingRows[] = {
 void registerAnimationBindings2() {
     registerBindingRows<kAnimationCurveBindingRows>();
     registerAnimationClipBindingRows();
+    registerSimpleAnimationBindingRows();
 }
 
 } // namespace vireo
