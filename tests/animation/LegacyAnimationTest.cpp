@@ -8,6 +8,7 @@
 // rewind and the wrap modes, against values the test computes from the clips' keys; the update lists and
 // the frame hook; the stored form; and the three mended faults (removing a clip that the queue or the
 // running update holds, a cross-fade to a foreign state, the notice mode of written fields).
+#include "animation/binding/AnimationReplication.h"
 #include "animation/binding/NameHash.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/legacy/SimpleAnimationComponent.h"
@@ -1109,6 +1110,47 @@ TEST_F(LegacyAnimationTest, AClipDestroyedWhileItPlaysStopsContributing) {
     for (const LegacyCurveTarget& entry : component->curveTargets) {
         EXPECT_NE(entry.kind, kLegacyKindScale) << "only the destroyed clip animated the scale";
     }
+}
+
+TEST_F(LegacyAnimationTest, ReplicationReadsAndWritesTheComponentsStatesWhileTheModuleRuns) {
+    AnimationReplicationInterface* replication = getAnimationReplicationInterface();
+    ASSERT_NE(replication, nullptr);
+    // States never built are built first and read disabled, at weight 0 and time 0.
+    EXPECT_EQ(replication->getStateCount(*component), 2);
+    ReplicatedStateRecord records[2];
+    records[0].weight = records[1].weight = 7.0f;
+    replication->readStates(*component, records, 2);
+    for (const ReplicatedStateRecord& record : records) {
+        EXPECT_EQ(record.enabled, 0);
+        EXPECT_EQ(record.weight, 0.0f);
+        EXPECT_EQ(record.time, 0.0f);
+    }
+    // Written as received (the weight unclamped), and read back the same.
+    const ReplicatedStateRecord received[2] = {{1, 1.5f, 0.25f}, {0, 0.5f, 0.75f}};
+    replication->writeStates(*component, received, 2);
+    AnimationState* first = component->states[0];
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_EQ(first->weight, 1.5f);
+    EXPECT_DOUBLE_EQ(first->time, 0.25);
+    EXPECT_FALSE(component->states[1]->isEnabled());
+    replication->readStates(*component, records, 2);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(records[i].enabled, received[i].enabled) << i;
+        EXPECT_EQ(records[i].weight, received[i].weight) << i;
+        EXPECT_EQ(records[i].time, received[i].time) << i;
+    }
+    // Another component class has no states to replicate.
+    EXPECT_EQ(replication->getStateCount(*probe), 0);
+    replication->readStates(*probe, records, 2);
+    EXPECT_EQ(records[0].weight, 1.5f);
+}
+
+TEST(LegacyAnimationModuleTest, TheReplicationInterfaceLivesFromTheModulesStartToItsShutdown) {
+    EXPECT_EQ(getAnimationReplicationInterface(), nullptr);
+    initializeAnimationModule();
+    EXPECT_NE(getAnimationReplicationInterface(), nullptr);
+    shutdownAnimationModule();
+    EXPECT_EQ(getAnimationReplicationInterface(), nullptr);
 }
 
 } // namespace

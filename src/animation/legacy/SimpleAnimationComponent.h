@@ -252,8 +252,13 @@ using AnimationFrameHookInstaller = void (*)(int slot, AnimationFrameHook hook);
 // The program's setter of frame hooks, called by the module's start-up (none: no hook is installed).
 void installAnimationFrameHookInstaller(AnimationFrameHookInstaller installer);
 
-// Class 111's callbacks: the class record, the module's start-up (update lists, hooks, caches) and
-// shutdown.
+// The replication interface over the component's states, published by the module's start-up and
+// withdrawn by its shutdown.
+void createSimpleAnimationReplication();
+void destroySimpleAnimationReplication();
+
+// Class 111's callbacks: the class record, the module's start-up (update lists, hooks, caches, the
+// replication interface) and shutdown.
 void registerSimpleAnimationComponentClass();
 void initializeAnimationModule();
 void shutdownAnimationModule();

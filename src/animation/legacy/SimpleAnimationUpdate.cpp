@@ -193,6 +193,7 @@ void initializeAnimationModule() {
         g_animationFrameHookInstaller(kAnimationFrameHookSlot, updateAnimationComponents);
         g_animationFrameHookInstaller(kAnimationFrameHookUnusedSlot, updateAnimationComponents);
     }
+    createSimpleAnimationReplication();
     createLegacyTypeTreeCache();
     registerRenamedField(SimpleAnimationComponent::kClassName, kSimpleAnimationOldPhysicsField,
                          kSimpleAnimationPhysicsField);
@@ -207,6 +208,7 @@ void installAnimationFrameHookInstaller(AnimationFrameHookInstaller installer) {
 void shutdownAnimationModule() {
     installClipChangedHook(nullptr);
     destroyAnimationUpdateLists();
+    destroySimpleAnimationReplication();
     destroyLegacyTypeTreeCache();
 }
 
