@@ -12,11 +12,6 @@
 namespace vireo::test {
 namespace {
 
-struct NavSearchDeleter {
-    void operator()(NavMeshSearch* query) const { destroyNavMeshSearch(query); }
-};
-using NavSearchHandle = std::unique_ptr<NavMeshSearch, NavSearchDeleter>;
-
 TEST(NavSearchNodeTest, AFullPoolStillFindsItsNodesAndEqualTotalsKeepTheirHeapOrder) {
     NavSearchNodePool pool;
     ASSERT_TRUE(pool.init(4, 2));

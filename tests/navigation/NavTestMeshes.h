@@ -5,6 +5,7 @@
 #include "../support/NavTileWriter.h"
 
 #include "navigation/mesh/NavMesh.h"
+#include "navigation/mesh/NavMeshSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@ struct NavMeshDeleter {
     void operator()(NavMesh* mesh) const { destroyNavMesh(mesh); }
 };
 using NavMeshHandle = std::unique_ptr<NavMesh, NavMeshDeleter>;
+struct NavSearchDeleter {
+    void operator()(NavMeshSearch* query) const { destroyNavMeshSearch(query); }
+};
+using NavSearchHandle = std::unique_ptr<NavMeshSearch, NavSearchDeleter>;
 
 struct NavTestTilePlan {
     int tx;

@@ -8,12 +8,16 @@
 
 namespace vireo {
 
+// Blobs need 4-byte alignment; the node heap and the mesh's tables hold pointers, so every allocation
+// gets the platform's general alignment.
 void* allocateNavigation(size_t size) {
-    return allocateLabeled(size, 4, kMemLabelNavigation, kAllocMayFail, __FILE__, __LINE__);
+    return allocateLabeled(size, kDefaultMemoryAlignment, kMemLabelNavigation, kAllocMayFail, __FILE__,
+                           __LINE__);
 }
 
 void* reallocateNavigation(void* pointer, size_t size) {
-    return reallocateLabeled(pointer, size, 4, kMemLabelNavigation, kAllocMayFail, __FILE__, __LINE__);
+    return reallocateLabeled(pointer, size, kDefaultMemoryAlignment, kMemLabelNavigation, kAllocMayFail,
+                             __FILE__, __LINE__);
 }
 
 void freeNavigation(void* pointer) {

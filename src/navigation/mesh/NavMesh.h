@@ -12,7 +12,7 @@
 
 namespace vireo {
 
-// Navigation memory (kMemLabelNavigation): allocations with alignment 4 that report failure as null.
+// Navigation memory (kMemLabelNavigation): allocations that report failure as null.
 void* allocateNavigation(size_t size);
 void* reallocateNavigation(void* pointer, size_t size);
 void freeNavigation(void* pointer);
