@@ -16,7 +16,7 @@ namespace {
 constexpr float kNavEdgeMatchMargin = 0.01f;
 // Height differences whose product is below this count as a crossing of the two edges.
 constexpr float kNavEdgeCrossingThreshold = 0.0001f;
-constexpr int kNavMaxEdgeNeighbours = 4;
+constexpr int kNavLinkEdgeNeighbours = 4;
 
 struct NavEdgeSlabEnd {
     float u;
@@ -171,10 +171,10 @@ void NavMesh::linkTileToNeighbour(NavMeshTile* tile, NavMeshTile* target, int si
             }
             const Vector3& va = tile->vertices[polygon.vertices[k]];
             const Vector3& vb = tile->vertices[polygon.vertices[(k + 1) % polygon.vertexCount]];
-            NavPolygonRef refs[kNavMaxEdgeNeighbours];
-            float ranges[2 * kNavMaxEdgeNeighbours];
+            NavPolygonRef refs[kNavLinkEdgeNeighbours];
+            float ranges[2 * kNavLinkEdgeNeighbours];
             const int found = collectPolygonsAlongEdge(va, vb, target, (edgeSide + 4) % 8, refs, ranges,
-                                                       kNavMaxEdgeNeighbours);
+                                                       kNavLinkEdgeNeighbours);
             const bool alongZ = linkingSideRunsAlongZ(edgeSide);
             const float ua = alongZ ? va.z : va.x;
             const float ub = alongZ ? vb.z : vb.x;
