@@ -54,7 +54,8 @@ void linkingPushLink(NavMeshTile* tile, NavMeshPolygon& polygon, NavPolygonRef t
 }
 
 uint8_t linkingCoverageByte(float t) {
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    // Edges of zero or non-finite length give NaN: converting that to a byte is undefined.
+    t = !(t > 0.0f) ? 0.0f : (t > 1.0f ? 1.0f : t);
     return static_cast<uint8_t>(t * 255.0f);
 }
 
