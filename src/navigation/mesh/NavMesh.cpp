@@ -530,48 +530,4 @@ NavPolygonRef NavMesh::refOfTile(const NavMeshTile* tile) const {
     return encodeRef(tile->salt, static_cast<uint32_t>(tileIndexOf(tile)), 0);
 }
 
-NavMeshTile* NavMesh::tileOfRef(NavPolygonRef ref) const {
-    if (ref == 0) {
-        return nullptr;
-    }
-    const uint32_t index = tileIndexOfRef(ref);
-    if (index >= static_cast<uint32_t>(m_tileSlotCount) || m_tiles[index].salt != saltOfRef(ref)) {
-        return nullptr;
-    }
-    return &m_tiles[index];
-}
-
-NavResultCode NavMesh::resolvePolygonRef(NavPolygonRef ref, const NavMeshTile** outTile,
-                                         const NavMeshPolygon** outPolygon) const {
-    if (ref == 0) {
-        return kNavFailure;
-    }
-    const uint32_t index = tileIndexOfRef(ref);
-    if (index >= static_cast<uint32_t>(m_tileSlotCount)) {
-        return kNavFailure | kNavInvalidParam;
-    }
-    const NavMeshTile& tile = m_tiles[index];
-    const uint32_t polygon = polygonIndexOfRef(ref);
-    if (tile.salt != saltOfRef(ref) || tile.header == nullptr ||
-        polygon >= static_cast<uint32_t>(tile.header->polygonCount)) {
-        return kNavFailure | kNavInvalidParam;
-    }
-    *outTile = &tile;
-    *outPolygon = &tile.polygons[polygon];
-    return kNavSuccess;
-}
-
-void NavMesh::resolvePolygonRefUnchecked(NavPolygonRef ref, const NavMeshTile** outTile,
-                                         const NavMeshPolygon** outPolygon) const {
-    const NavMeshTile& tile = m_tiles[tileIndexOfRef(ref)];
-    *outTile = &tile;
-    *outPolygon = &tile.polygons[polygonIndexOfRef(ref)];
-}
-
-bool NavMesh::isValidPolygonRef(NavPolygonRef ref) const {
-    const NavMeshTile* tile;
-    const NavMeshPolygon* polygon;
-    return navSucceeded(resolvePolygonRef(ref, &tile, &polygon));
-}
-
 } // namespace vireo

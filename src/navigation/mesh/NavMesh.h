@@ -274,6 +274,52 @@ void edgeSlabEnds(int side, const Vector3& va, const Vector3& vb, float outMin[2
 bool edgeSlabsOverlap(const float aMin[2], const float aMax[2], const float bMin[2], const float bMax[2],
                       float margin, float climb);
 
+// ---- reference lookups (inline: every query step makes several) ----
+
+inline NavMeshTile* NavMesh::tileOfRef(NavPolygonRef ref) const {
+    if (ref == 0) {
+        return nullptr;
+    }
+    const uint32_t index = tileIndexOfRef(ref);
+    if (index >= static_cast<uint32_t>(m_tileSlotCount) || m_tiles[index].salt != saltOfRef(ref)) {
+        return nullptr;
+    }
+    return &m_tiles[index];
+}
+
+inline NavResultCode NavMesh::resolvePolygonRef(NavPolygonRef ref, const NavMeshTile** outTile,
+                                                const NavMeshPolygon** outPolygon) const {
+    if (ref == 0) {
+        return kNavFailure;
+    }
+    const uint32_t index = tileIndexOfRef(ref);
+    if (index >= static_cast<uint32_t>(m_tileSlotCount)) {
+        return kNavFailure | kNavInvalidParam;
+    }
+    const NavMeshTile& tile = m_tiles[index];
+    const uint32_t polygon = polygonIndexOfRef(ref);
+    if (tile.salt != saltOfRef(ref) || tile.header == nullptr ||
+        polygon >= static_cast<uint32_t>(tile.header->polygonCount)) {
+        return kNavFailure | kNavInvalidParam;
+    }
+    *outTile = &tile;
+    *outPolygon = &tile.polygons[polygon];
+    return kNavSuccess;
+}
+
+inline void NavMesh::resolvePolygonRefUnchecked(NavPolygonRef ref, const NavMeshTile** outTile,
+                                                const NavMeshPolygon** outPolygon) const {
+    const NavMeshTile& tile = m_tiles[tileIndexOfRef(ref)];
+    *outTile = &tile;
+    *outPolygon = &tile.polygons[polygonIndexOfRef(ref)];
+}
+
+inline bool NavMesh::isValidPolygonRef(NavPolygonRef ref) const {
+    const NavMeshTile* tile;
+    const NavMeshPolygon* polygon;
+    return navSucceeded(resolvePolygonRef(ref, &tile, &polygon));
+}
+
 NavMesh* createNavMesh();
 void destroyNavMesh(NavMesh* mesh);
 

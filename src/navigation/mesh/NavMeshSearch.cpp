@@ -223,12 +223,18 @@ void NavOpenList::modify(NavSearchNode* node) {
 
 // ---- query ----
 
+NavMeshSearch::~NavMeshSearch() {
+    freeNavigation(m_heuristics);
+}
+
 NavResultCode NavMeshSearch::init(const NavMesh* mesh, int32_t maxNodes) {
     m_mesh = mesh;
     m_hasMainPool = false;
     m_path = PathState{};
     m_nodePool.release();
     m_openList.release();
+    freeNavigation(m_heuristics);
+    m_heuristics = nullptr;
     if (mesh == nullptr || maxNodes < 0 || maxNodes > 65535) {
         return kNavFailure | kNavInvalidParam;
     }
@@ -238,7 +244,9 @@ NavResultCode NavMeshSearch::init(const NavMesh* mesh, int32_t maxNodes) {
     if (maxNodes == 0) {
         return kNavSuccess;
     }
-    if (!m_nodePool.init(maxNodes, searchNextPowerOfTwo(maxNodes / 4 > 0 ? maxNodes / 4 : 1)) ||
+    m_heuristics = static_cast<float*>(allocateNavigation(sizeof(float) * static_cast<size_t>(maxNodes)));
+    if (m_heuristics == nullptr ||
+        !m_nodePool.init(maxNodes, searchNextPowerOfTwo(maxNodes / 4 > 0 ? maxNodes / 4 : 1)) ||
         !m_openList.init(maxNodes)) {
         return kNavFailure | kNavOutOfMemory;
     }

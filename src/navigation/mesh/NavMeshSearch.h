@@ -123,6 +123,7 @@ int gatherEdgeNeighbourRefs(const NavMeshPolygon* polygon, const NavMeshTile* ti
 class NavMeshSearch {
 public:
     NavMeshSearch() = default;
+    ~NavMeshSearch();
     NavMeshSearch(const NavMeshSearch&) = delete;
     NavMeshSearch& operator=(const NavMeshSearch&) = delete;
 
@@ -200,6 +201,7 @@ private:
     };
     struct SearchStep;
     void visitNeighbour(const SearchStep& step, NavPolygonRef target);
+    float pathHeuristic(NavPolygonRef target) const;
     NavResultCode writePathFrom(NavSearchNode* last, NavPolygonRef* outPath, int& outCount, int maxPath);
     void improveSmallNode(NavPolygonRef ref, float cost, NavSearchNode* parent, int edge);
 
@@ -209,6 +211,9 @@ private:
     NavSearchNodePool m_smallPool;
     NavSearchNodePool m_nodePool;
     NavOpenList m_openList;
+    // The path search's heuristic of each main-pool node, by node index: it depends only on the node's
+    // polygon and the end position, so it is computed once, when the node is first reached.
+    float* m_heuristics = nullptr;
     bool m_hasMainPool = false;
 };
 

@@ -26,6 +26,7 @@ uint32_t pathStatusDone(uint32_t status) {
 struct NavMeshSearch::SearchStep {
     NavSearchNode* node;
     NavPolygonRef parentRef;
+    float travelCost; // polygonTravelCost of the node's polygon, the same for every neighbour
 };
 
 NavResultCode NavMeshSearch::beginPathSearch(NavPolygonRef startRef, NavPolygonRef endRef,
@@ -70,6 +71,22 @@ NavResultCode NavMeshSearch::beginPathSearch(NavPolygonRef startRef, NavPolygonR
     return m_path.status;
 }
 
+float NavMeshSearch::pathHeuristic(NavPolygonRef target) const {
+    if (target == m_path.endRef) {
+        return 0.0f;
+    }
+    Vector3 nearest;
+    if (navSucceeded(closestPointOnPolygon(target, m_path.endPosition, nearest))) {
+        return distance3(nearest, m_path.endPosition) * kNavHeuristicScale;
+    }
+    if (const NavDynamicLink* link = m_mesh->dynamicLinkOfRef(target)) {
+        const float a = distance3(link->start, m_path.endPosition);
+        const float b = distance3(link->end, m_path.endPosition);
+        return a < b ? a : b;
+    }
+    return 0.0f;
+}
+
 void NavMeshSearch::visitNeighbour(const SearchStep& step, NavPolygonRef target) {
     NavSearchNode* current = step.node;
     if (target == 0 || target == step.parentRef || !linkPassesFilter(target, m_path.filter)) {
@@ -80,7 +97,9 @@ void NavMeshSearch::visitNeighbour(const SearchStep& step, NavPolygonRef target)
         m_path.status |= kNavOutOfNodes;
         return;
     }
+    float& heuristicOfNode = m_heuristics[m_nodePool.indexOf(node) - 1];
     if ((node->bits & (kNavNodeOpen | kNavNodeClosed)) == 0) {
+        heuristicOfNode = pathHeuristic(target);
         Vector3 first, second;
         uint8_t fromKind, toKind;
         if (navFailed(portalPointsByRef(current->ref, target, first, second, fromKind, toKind))) {
@@ -97,19 +116,11 @@ void NavMeshSearch::visitNeighbour(const SearchStep& step, NavPolygonRef target)
             node->position = first;
         }
     }
-    float cost = current->cost + distance3(current->position, node->position) *
-                                     polygonTravelCost(current->ref, *m_mesh, m_path.filter.areaCosts);
-    float heuristic = 0;
-    Vector3 nearest;
+    float cost = current->cost + distance3(current->position, node->position) * step.travelCost;
+    const float heuristic = heuristicOfNode;
     if (target == m_path.endRef) {
         cost += distance3(node->position, m_path.endPosition) *
                 polygonTravelCost(m_path.endRef, *m_mesh, m_path.filter.areaCosts);
-    } else if (navSucceeded(closestPointOnPolygon(target, m_path.endPosition, nearest))) {
-        heuristic = distance3(nearest, m_path.endPosition) * kNavHeuristicScale;
-    } else if (const NavDynamicLink* link = m_mesh->dynamicLinkOfRef(target)) {
-        const float a = distance3(link->start, m_path.endPosition);
-        const float b = distance3(link->end, m_path.endPosition);
-        heuristic = a < b ? a : b;
     }
     if (heuristic < m_path.lastBestHeuristic) {
         m_path.lastBestHeuristic = heuristic;
@@ -174,7 +185,8 @@ NavResultCode NavMeshSearch::continuePathSearch(int maxIterations, int* outItera
                 return m_path.status;
             }
         }
-        const SearchStep step{node, parentRef};
+        const SearchStep step{node, parentRef,
+                              polygonTravelCost(node->ref, *m_mesh, m_path.filter.areaCosts)};
         for (const NavDynamicConnection* c = m_mesh->firstDynamicConnection(tile, node->ref); c != nullptr;
              c = m_mesh->nextDynamicConnection(tile, c)) {
             visitNeighbour(step, c->target);
