@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -104,22 +105,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vireo;
-    // An exactly sized copy: the converter works in place, and reads past the end are caught.
-    std::vector<uint8_t> set(data, data + size);
+    // An exactly sized copy from the C allocator, whose blocks the address sanitizer guards (the engine's
+    // pools have no red zones): the converter works in place, and reads past the end are caught.
+    uint8_t* set = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+    std::memcpy(set, data, size);
     uint32_t magic = 0;
     if (size >= 4) {
-        std::memcpy(&magic, set.data(), 4);
+        std::memcpy(&magic, set, 4);
     }
-    if (magic == __builtin_bswap32(kNavTileSetMagic) && !convertTileSetByteOrder(set.data(), set.size())) {
-        return 0;
+    if (magic != __builtin_bswap32(kNavTileSetMagic) || convertTileSetByteOrder(set, size)) {
+        NavMesh* mesh = createNavMesh();
+        if (mesh != nullptr && navSucceeded(mesh->loadTileSet(set, size)) && mesh->tileCount() > 0) {
+            navFuzzQueries(*mesh);
+        }
+        destroyNavMesh(mesh);
     }
-    NavMesh* mesh = createNavMesh();
-    if (mesh == nullptr) {
-        return 0;
-    }
-    if (navSucceeded(mesh->loadTileSet(set.data(), set.size())) && mesh->tileCount() > 0) {
-        navFuzzQueries(*mesh);
-    }
-    destroyNavMesh(mesh);
+    std::free(set);
     return 0;
 }

@@ -191,9 +191,8 @@ TEST(NavMeshTileTest, SetConversionStaysInsideTheBytesGivenAndNeedsExactSizes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Exactly sized storage, so that any read past size is caught by the address sanitizer.
-        std::unique_ptr<uint8_t[]> bytes(new uint8_t[c.keep]);
-        std::memcpy(bytes.get(), reversed.data(), c.keep);
-        EXPECT_EQ(convertTileSetByteOrder(bytes.get(), c.keep), c.converted);
+        NavExactBytes bytes(reversed.data(), c.keep);
+        EXPECT_EQ(convertTileSetByteOrder(bytes.data(), c.keep), c.converted);
     }
     // Bytes after the last entry: every tile converts, but the set does not add up.
     std::vector<uint8_t> longer = reversed;
@@ -243,10 +242,9 @@ TEST(NavMeshTileTest, SetEntriesAreCheckedAgainstTheSetSize) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> damaged = set;
         c.damage(damaged);
-        std::unique_ptr<uint8_t[]> exact(new uint8_t[damaged.size()]);
-        std::memcpy(exact.get(), damaged.data(), damaged.size());
+        NavExactBytes exact(damaged.data(), damaged.size());
         NavMeshHandle mesh(createNavMesh());
-        EXPECT_EQ(mesh->loadTileSet(exact.get(), damaged.size()), c.status);
+        EXPECT_EQ(mesh->loadTileSet(exact.data(), damaged.size()), c.status);
     }
     NavMeshHandle empty(createNavMesh());
     const std::vector<uint8_t> none = writeNavTileSet(grid.tiling(1), {});
@@ -359,7 +357,8 @@ TEST(NavMeshTileTest, ReloadingATileFromTheSetPutsAFreshCopyBack) {
     EXPECT_EQ(mesh->tileAt(1)->salt, salt + 1);
     EXPECT_EQ(mesh->reloadTileFromSet(set.data(), set.size(), 5), kNavFailure);
     // A set cut inside the entry is refused, not read past its end.
-    EXPECT_EQ(mesh->reloadTileFromSet(set.data(), set.size() - 20, 1), kNavFailure | kNavInvalidParam);
+    NavExactBytes cut(set.data(), set.size() - 20);
+    EXPECT_EQ(mesh->reloadTileFromSet(cut.data(), set.size() - 20, 1), kNavFailure | kNavInvalidParam);
 }
 
 TEST(NavMeshTileTest, TileCoordinatesOfNaNAndFarPointsStayDefined) {

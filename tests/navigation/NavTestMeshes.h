@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace vireo::test {
@@ -21,6 +23,23 @@ struct NavSearchDeleter {
     void operator()(NavMeshSearch* query) const { destroyNavMeshSearch(query); }
 };
 using NavSearchHandle = std::unique_ptr<NavMeshSearch, NavSearchDeleter>;
+
+// Bytes in storage of exactly their size from the C allocator, which the address sanitizer guards: the
+// engine's own allocator (and so operator new) serves blocks from its pools without red zones.
+class NavExactBytes {
+public:
+    NavExactBytes(const uint8_t* bytes, size_t size)
+        : m_data(static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1))) {
+        std::memcpy(m_data, bytes, size);
+    }
+    ~NavExactBytes() { std::free(m_data); }
+    NavExactBytes(const NavExactBytes&) = delete;
+    NavExactBytes& operator=(const NavExactBytes&) = delete;
+    uint8_t* data() { return m_data; }
+
+private:
+    uint8_t* m_data;
+};
 
 struct NavTestTilePlan {
     int tx;

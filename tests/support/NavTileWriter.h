@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -431,15 +432,25 @@ inline NavTestTile NavTestGrid::makeTile(int tx, int ty, const std::vector<NavTe
     return tile;
 }
 
-// A native blob in 4-byte aligned storage, as addTile needs it.
-struct NavAlignedBlob {
-    std::vector<uint32_t> words;
-    int32_t size = 0;
+// A native blob in 4-byte aligned storage of exactly its size, as addTile needs it. The storage comes
+// from the C allocator, which the address sanitizer guards (the engine's pools have no red zones), so a
+// read past the blob is caught.
+class NavAlignedBlob {
+public:
     explicit NavAlignedBlob(const std::vector<uint8_t>& bytes)
-        : words((bytes.size() + 3) / 4), size(static_cast<int32_t>(bytes.size())) {
-        std::memcpy(words.data(), bytes.data(), bytes.size());
+        : size(static_cast<int32_t>(bytes.size())),
+          m_data(static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()))) {
+        std::memcpy(m_data, bytes.data(), bytes.size());
     }
-    uint8_t* data() { return reinterpret_cast<uint8_t*>(words.data()); }
+    ~NavAlignedBlob() { std::free(m_data); }
+    NavAlignedBlob(const NavAlignedBlob&) = delete;
+    NavAlignedBlob& operator=(const NavAlignedBlob&) = delete;
+    uint8_t* data() { return m_data; }
+
+    int32_t size;
+
+private:
+    uint8_t* m_data;
 };
 
 } // namespace vireo::test
