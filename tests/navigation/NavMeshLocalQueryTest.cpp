@@ -220,5 +220,53 @@ TEST(NavLocalQueryTest, TheNeighbourhoodHoldsThePolygonsWhosePortalsLieWithinThe
     EXPECT_EQ(count, 0);
 }
 
+// Four hand-laid quads: S, A east of it, B north of A, and C over S one storey up, linked only to B.
+NavTestTile overlappingStoreysTile() {
+    NavTestTile tile;
+    auto quad = [&tile](float x0, float z0, float x1, float z1, float y, std::vector<uint16_t> neighbours) {
+        const uint16_t first = static_cast<uint16_t>(tile.vertices.size());
+        tile.vertices.insert(tile.vertices.end(), {{x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}});
+        NavTestPolygon polygon;
+        polygon.vertices = {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2),
+                            static_cast<uint16_t>(first + 3)};
+        polygon.neighbours = std::move(neighbours);
+        tile.polygons.push_back(polygon);
+        tile.detailMeshes.push_back({0, 0, 0, 2});
+    };
+    quad(0, 0, 1, 1, 0, {0, 0, 2, 0});       // S: east to A
+    quad(1, 0, 2, 1, 0, {1, 3, 0, 0});       // A: west to S, north to B
+    quad(1, 1, 2, 2, 0, {4, 0, 0, 2});       // B: west to C, south to A
+    quad(0, 0.5f, 1, 1.5f, 2, {0, 0, 3, 0}); // C: east to B
+    tile.detailTriangles = {{{0, 1, 2}, 0}, {{0, 2, 3}, 0}};
+    tile.linkCapacity = 16;
+    NavMeshTileHeader& h = tile.header;
+    h.agentRadius = 0.5f;
+    h.agentHeight = 2.0f;
+    h.agentClimb = 0.5f;
+    h.boundsMin = {0, 0, 0};
+    h.boundsMax = {2, 2, 2};
+    h.boundsQuantization = 8.0f;
+    return tile;
+}
+
+TEST(NavLocalQueryTest, TheNeighbourhoodLeavesOutPolygonsOverlappingOnesNotLinkedToTheirParent) {
+    NavTestGrid grid;
+    NavMeshHandle mesh(createNavMesh());
+    ASSERT_EQ(mesh->init(grid.tiling(1, 4), 1), kNavSuccess);
+    NavAlignedBlob blob(writeNavTile(overlappingStoreysTile()));
+    ASSERT_EQ(mesh->addTile(blob.data(), blob.size, 0, 0, nullptr), kNavSuccess);
+    NavSearchHandle query(createNavMeshSearch(mesh.get(), 0));
+    const NavPolygonRef base = mesh->refOfTile(mesh->tileAt(0));
+    NavPolygonRef refs[8];
+    int count = 0;
+    ASSERT_EQ(query->collectLocalNeighbourhood(base | 0, {0.5f, 0, 0.5f}, 5.0f, NavCostFilter(), refs,
+                                               nullptr, count, 8),
+              kNavSuccess);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(refs[0], base | 0);
+    EXPECT_EQ(refs[1], base | 1);
+    EXPECT_EQ(refs[2], base | 2);
+}
+
 } // namespace
 } // namespace vireo::test

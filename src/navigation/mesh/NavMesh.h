@@ -204,6 +204,10 @@ public:
     const NavDynamicConnection* nextDynamicConnection(const NavMeshTile* tile,
                                                       const NavDynamicConnection* connection) const;
     bool polygonReachesLink(NavPolygonRef polygonRef, NavPolygonRef linkRef) const;
+    // The portal between a polygon and a run-time link (either way round): the link's snapped point at the
+    // end that fromRef's connection to toRef names; kNavFailure when there is no such connection.
+    NavResultCode dynamicPortalPoints(const NavMeshTile* fromTile, NavPolygonRef fromRef, NavPolygonRef toRef,
+                                      Vector3& outFirst, Vector3& outSecond) const;
     void resetAllDynamicLinks();
     void detachDynamicLinksOfTile(int32_t slotIndex);
 

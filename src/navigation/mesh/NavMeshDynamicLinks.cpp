@@ -386,6 +386,27 @@ void NavMesh::resetAllDynamicLinks() {
     bumpChangeCounter();
 }
 
+NavResultCode NavMesh::dynamicPortalPoints(const NavMeshTile* fromTile, NavPolygonRef fromRef,
+                                           NavPolygonRef toRef, Vector3& outFirst, Vector3& outSecond) const {
+    // The portal into or out of a run-time link is the link's snapped point at that end.
+    for (const NavDynamicConnection* c = firstDynamicConnection(fromTile, fromRef); c != nullptr;
+         c = nextDynamicConnection(fromTile, c)) {
+        if (c->target != toRef) {
+            continue;
+        }
+        const NavDynamicLink* link = dynamicLinkOfRef(fromRef);
+        if (link == nullptr) {
+            link = dynamicLinkOfRef(toRef);
+        }
+        if (link == nullptr) {
+            return kNavFailure;
+        }
+        outFirst = outSecond = c->end == 0 ? link->snappedStart : link->snappedEnd;
+        return kNavSuccess;
+    }
+    return kNavFailure;
+}
+
 // ---- stored and run-time links alike ----
 
 bool NavMesh::offMeshLinkOfRef(NavPolygonRef ref, const NavMeshOffMeshLink** outLink,

@@ -238,23 +238,7 @@ NavResultCode NavMeshSearch::portalPoints(NavPolygonRef fromRef, const NavMeshPo
                                           const NavMeshPolygon* toPolygon, const NavMeshTile* toTile,
                                           Vector3& outFirst, Vector3& outSecond) const {
     if (fromPolygon == nullptr || toPolygon == nullptr) {
-        // One side is a run-time link: the portal is the link's snapped point at that end.
-        for (const NavDynamicConnection* c = m_mesh->firstDynamicConnection(fromTile, fromRef); c != nullptr;
-             c = m_mesh->nextDynamicConnection(fromTile, c)) {
-            if (c->target != toRef) {
-                continue;
-            }
-            const NavDynamicLink* link = m_mesh->dynamicLinkOfRef(fromRef);
-            if (link == nullptr) {
-                link = m_mesh->dynamicLinkOfRef(toRef);
-            }
-            if (link == nullptr) {
-                return kNavFailure;
-            }
-            outFirst = outSecond = c->end == 0 ? link->snappedStart : link->snappedEnd;
-            return kNavSuccess;
-        }
-        return kNavFailure;
+        return m_mesh->dynamicPortalPoints(fromTile, fromRef, toRef, outFirst, outSecond);
     }
     const NavMeshLink* found = nullptr;
     for (uint32_t l = fromPolygon->firstLink; l != kNavNoLink; l = fromTile->links[l].next) {
