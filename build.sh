@@ -34,6 +34,8 @@ PACKAGES=(
     libgtk-3-dev
     # TurboJPEG: the JPEG decoding benchmark's reference; the benchmarks build with the tests.
     libturbojpeg0-dev
+    # Boost Graph: the navigation path benchmark's reference.
+    libboost-graph-dev
 )
 
 # The benchmarks' reference allocators, job scheduler, mixer and text layout; installed by ./build.sh bench only.

@@ -26,6 +26,7 @@ inline constexpr MemoryLabel kMemLabelScriptHandlers = 58; // script-serializati
 inline constexpr MemoryLabel kMemLabelStreamBuffer = 60;   // threaded stream buffers
 inline constexpr MemoryLabel kMemLabelPoolRegistry = 62;   // registry of process-wide fixed-size pools
 inline constexpr MemoryLabel kMemLabelTypeTree = 65;       // type-tree nodes, converting-reader frames
+inline constexpr MemoryLabel kMemLabelNavigation = 71;     // navigation meshes, their queries and link pools
 inline constexpr MemoryLabel kMemLabelTemp = 79;           // the calling thread's temporary stack allocator
 
 inline constexpr int kMemLabelCount = 87;
