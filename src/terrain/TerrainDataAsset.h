@@ -20,6 +20,7 @@
 #include "math/Vector.h"
 #include "serialize/ObjectTransfer.h"
 #include "terrain/TerrainHeightGrid.h"
+#include "terrain/TerrainInstancePrototypeRuntime.h"
 #include "world/entities/NamedAsset.h"
 
 #include <cstdint>
@@ -123,11 +124,39 @@ struct TerrainInstance {
 };
 static_assert(sizeof(TerrainInstance) == 36, "an instance is the 36-byte record scripts exchange");
 
+// The placed instances and their prototypes (TerrainInstanceSet.cpp). Every change ends by notifying the
+// owner's users; instances naming a prototype the set does not have are removed with one error report per
+// distinct index.
 struct TerrainInstanceSet {
+    // Refuses (an error report, false) an instance whose prototype index names no prototype; otherwise
+    // appends it with its height fitted to the ground.
+    bool addInstance(const TerrainInstance& instance);
+    // Removes the instances of the prototype (-1: any) whose x and z lie within radius of point (x and z in
+    // normalised terrain coordinates); the count removed.
+    int32_t removeInstances(const Vector2& point, float radius, int32_t prototypeIndex);
+    // Fits every instance's height to the ground.
+    void resampleHeights();
+    // Clamps positions into 0..1 (NaN kept) and removes instances of missing prototypes, in order.
+    void validateInstances();
+    void validateAndNotify();
+    // Replaces the prototypes, drops the instances of prototypes that no longer exist and rebuilds the
+    // run-time records.
+    void setPrototypes(const DynamicArray<TerrainInstancePrototype>& list);
+    void rebuildPrototypeRuntime();
+    void reportUnavailable(int32_t value);
+
     TerrainDataAsset* owner = nullptr;
     DynamicArray<TerrainInstancePrototype> prototypes;
     DynamicArray<TerrainInstance> instances;
+    DynamicArray<TerrainInstancePrototypeRuntime> prototypeRuntime;
+
+private:
+    // The ground height under normalised (x, z) over the terrain's height size.
+    float sampleNormalisedHeight(float x, float z) const;
 };
+
+// The error report of every terrain operation that is not offered.
+void reportTerrainOperationUnavailable();
 
 struct TerrainDetailPatch {
     CenterExtentBox bounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
@@ -209,7 +238,6 @@ public:
 
 private:
     void validateDetailLayers();
-    void validateInstances();
 
     DynamicArray<int32_t> users;
     // Set while notifyUsers runs: users a handler adds or removes then are applied to the set itself,

@@ -8,6 +8,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/TextureClasses.h"
@@ -60,6 +61,15 @@ public:
     }
 };
 
+// The classes a tree prototype entity is made of: a mesh link and an unskinned renderer with its mesh.
+inline void registerTreePrototypeClasses() {
+    registerClassCallbacks(Renderer::kClassId, registerRendererClass, registerRendererMessageHandlers,
+                           nullptr, nullptr);
+    registerMeshClass();
+    registerMeshLinkClassCallbacks();
+    registerUnskinnedRendererClassCallbacks();
+}
+
 class TerrainTestWorld : public testing::Test {
 protected:
     void SetUp() override {
@@ -75,12 +85,16 @@ protected:
                 registerMaterialClass();
                 registerTextureClasses();
                 registerTerrainDataAssetClass();
+                registerTreePrototypeClasses();
                 addClassRecord(TerrainUserProbe::kClassId, Component::kClassId, TerrainUserProbe::kClassName,
                                static_cast<int32_t>(sizeof(TerrainUserProbe)), &TerrainUserProbe::create,
                                false);
             },
             [] {
                 registerCameraMessagesAndRenames();
+                registerRendererMessageHandlers();
+                registerUnskinnedRendererMessageHandlers();
+                registerMeshLinkMessageHandlers();
                 registerMessageHandler(TerrainUserProbe::kClassId, kTerrainChangedMessage,
                                        &TerrainUserProbe::handle, kMessageParameterInt);
             });
