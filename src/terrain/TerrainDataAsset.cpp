@@ -156,6 +156,9 @@ void TerrainDataAsset::awake(int32_t mode) {
         textureLayers.ensureWeightTextures();
     }
     detailLayers.dirty = 1;
+    if ((mode & kTerrainAwakePrepared) != 0) {
+        detailLayers.rebuildPrototypes();
+    }
     instanceSet.rebuildPrototypeRuntime();
     notifyUsers(kTerrainPrototypesChanged);
     heightGrid.recreatePhysicsHeightfield();
