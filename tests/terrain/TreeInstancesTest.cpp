@@ -7,11 +7,15 @@
 #include "TerrainTestWorld.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
+#include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "math/Frustum.h"
+#include "math/Rotation.h"
 #include "support/ReportCapture.h"
 #include "terrain/TerrainInstancePrototypeRuntime.h"
 #include "terrain/TerrainMemory.h"
 #include "terrain/render/TerrainTreeView.h"
+#include "terrain/render/TreeImposterAtlas.h"
 #include "terrain/render/TreeSpatialTree.h"
 
 #include <algorithm>
@@ -657,6 +661,97 @@ TEST_F(TreeInstancesTest, EveryInstanceGetsRecordsForTheSmallerOfItsMaterialAndS
     EXPECT_EQ(view.meshRendererEntries.size(), 6u);
     EXPECT_EQ(view.instanceRanges[5].first, 5);
     EXPECT_EQ(view.instanceRanges[5].count, 1);
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+// ---- the imposter atlas ----
+
+TEST(TreeImposterLayoutTest, ColumnsTakeTheNearestPowerOfTwoAndNeverRunPastTheTexture) {
+    struct Case {
+        size_t count;
+        float aspect;
+        int32_t width;
+    };
+    const Case cases[] = {{3, 0.5f, 512}, {10, 1.0f, 2048}, {5, 0.5f, 512}, {1, 2.0f, 256}, {20, 1.0f, 2048}};
+    for (const Case& c : cases) {
+        std::vector<float> aspects(c.count, c.aspect);
+        std::vector<Rect> columns(c.count);
+        const int32_t width = layoutImposterColumns(aspects.data(), c.count, kImposterColumnHeight,
+                                                    kImposterMaxWidth, columns.data());
+        EXPECT_EQ(width, c.width) << c.count << " of " << c.aspect;
+        const Rect& last = columns.back();
+        EXPECT_LE(last.x + last.width, 1.0f) << c.count << " of " << c.aspect;
+        for (size_t k = 1; k < columns.size(); ++k) {
+            EXPECT_GE(columns[k].x, columns[k - 1].x + columns[k - 1].width);
+        }
+    }
+    // Three of aspect 0.5: 128 of 512 texels each, less a texel on either side.
+    std::vector<float> three(3, 0.5f);
+    std::vector<Rect> columns(3);
+    layoutImposterColumns(three.data(), 3, kImposterColumnHeight, kImposterMaxWidth, columns.data());
+    EXPECT_FLOAT_EQ(columns[1].x, 128.0f / 512.0f + 1.0f / 512.0f);
+    EXPECT_FLOAT_EQ(columns[1].width, 126.0f / 512.0f);
+}
+
+TEST_F(TreeInstancesTest, TheAtlasRendersAgainOnlyWhenTheViewTurnsPastTheThreshold) {
+    useTwoPrototypes();
+    TreeImposterAtlas atlas(&data->instanceSet);
+    ASSERT_TRUE(atlas.isAvailable());
+    ASSERT_NE(atlas.getTexture(), nullptr);
+    EXPECT_EQ(atlas.columns.size(), 2u);
+    Camera* camera = makeCurrentCamera({0.0f, 10.0f, 0.0f});
+    auto* transform = static_cast<Transform*>(camera->getEntity()->getTransform());
+    Quaternion pitched;
+    eulerToQuaternion(pitched, {0.3f, 0.0f, 0.0f});
+    transform->setWorldRotation(pitched);
+    EXPECT_FALSE(atlas.update(*camera));
+    const float first = atlas.lastPitch;
+    EXPECT_NEAR(first, 0.3f * 180.0f / 3.14159265f, 1e-3f);
+    eulerToQuaternion(pitched, {0.3f + 0.5f * kImposterAngleThreshold * 3.14159265f / 180.0f, 0.0f, 0.0f});
+    transform->setWorldRotation(pitched);
+    atlas.update(*camera);
+    if (atlas.getTexture()->isCreated()) {
+        EXPECT_EQ(atlas.lastPitch, first);
+    }
+    eulerToQuaternion(pitched, {0.6f, 0.0f, 0.0f});
+    transform->setWorldRotation(pitched);
+    atlas.update(*camera);
+    EXPECT_NEAR(atlas.lastPitch, 0.6f * 180.0f / 3.14159265f, 1e-3f);
+    float value1 = 0.0f;
+    float value2 = 0.0f;
+    atlas.computeCameraValues(value1, value2);
+    EXPECT_NEAR(value1, 1.0f - std::cos(0.6f), 1e-4f);
+    EXPECT_GE(value2, 0.0f);
+    EXPECT_LE(value2, 1.0f);
+}
+
+TEST_F(TreeInstancesTest, WithoutRenderTargetsTreesEndAtTheBillboardStartAsUnfadedMeshes) {
+    useTwoPrototypes();
+    scatter(2000, 9);
+    Camera* camera = makeCurrentCamera({50.0f, 5.0f, 0.0f});
+    static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalRotation({0.0f, 0.0f, 0.0f, 1.0f});
+    setRenderTargetsEnabled(false);
+    ASSERT_FALSE(areRenderTargetsAvailable());
+    TerrainTreeView view(&data->instanceSet, {}, -1);
+    EXPECT_FALSE(view.imposters->isAvailable());
+    EXPECT_EQ(view.imposters->getTexture(), nullptr);
+    view.render(*camera, 30.0f, 500.0f, 10.0f, 0);
+    EXPECT_FLOAT_EQ(view.treeDistanceSq, 900.0f);
+    EXPECT_FLOAT_EQ(view.crossFadeLength, 0.0f);
+    EXPECT_TRUE(view.visibleLeaves.empty());
+    EXPECT_TRUE(view.crossFadeTrees.empty());
+    EXPECT_FALSE(view.meshTrees.empty());
+    for (int32_t index : view.meshTrees) {
+        EXPECT_LT(data->instanceSet.instances[static_cast<size_t>(index)].cameraDistanceSq, 900.0f);
+    }
+    // Render targets coming back give the view an atlas at its next update.
+    setRenderTargetsEnabled(true);
+    view.render(*camera, 30.0f, 500.0f, 10.0f, 0);
+    EXPECT_TRUE(view.imposters->isAvailable());
+    EXPECT_FLOAT_EQ(view.treeDistanceSq, 250000.0f);
 }
 
 } // namespace vireo

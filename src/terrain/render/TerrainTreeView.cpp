@@ -9,12 +9,14 @@
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/RenderTargetActivation.h"
+#include "gfx/textures/RenderTargetTexture.h"
 #include "math/Color.h"
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Camera.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/TerrainMemory.h"
+#include "terrain/render/TreeImposterAtlas.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
 
@@ -45,6 +47,12 @@ constexpr float kTreeFadeCurveK = 3.0f;
 constexpr float kTreeCutoffBlend = 0.5f;
 // The lightmap index of a mesh tree on a lightmapped terrain.
 constexpr int32_t kTreeLightmapIndex = 254;
+// The billboard block's vectors.
+constexpr char kImposterBasisXProperty[] = "_ImposterBasisX";
+constexpr char kImposterBasisYProperty[] = "_ImposterBasisY";
+constexpr char kImposterBasisZProperty[] = "_ImposterBasisZ";
+constexpr char kImposterCameraProperty[] = "_ImposterCamera";
+constexpr char kImposterDistanceProperty[] = "_ImposterDistance";
 
 float treeHorizontalDistanceSq(const Vector3& a, const Vector3& b) {
     const float dx = a.x - b.x;
@@ -103,7 +111,9 @@ TerrainTreeView::TerrainTreeView(TerrainInstanceSet* set, const Vector3& positio
         VIREO_REPORT_ERROR("The tree billboard shader is missing; tree billboards draw with a plain shader");
         shader = findShaderByNameForMaterials(kTreeBillboardFallbackShaderName);
     }
+    imposters = VIREO_NEW(TreeImposterAtlas, kMemLabelTerrain, set);
     billboardMaterial = Material::createForShader(shader, kTreeViewObjectFlags);
+    bindAtlasTexture();
     if (!set->instances.empty() && !set->prototypes.empty()) {
         spatialRoot = buildTreeSpatialTree(set, terrainPosition, terrainSize, kTreeLeafLimit);
     }
@@ -116,7 +126,51 @@ TerrainTreeView::~TerrainTreeView() {
     dropBillboardMeshes();
     destroyObject(billboardMaterial);
     destroyMeshRenderers();
+    if (imposters != nullptr) {
+        VIREO_DELETE(imposters, kMemLabelTerrain);
+    }
     destroyTreeSpatialTree(spatialRoot);
+}
+
+void TerrainTreeView::bindAtlasTexture() {
+    const NameId atlasName(kTreeBillboardAtlasProperty);
+    if (billboardMaterial != nullptr && imposters != nullptr &&
+        billboardMaterial->hasProperty(atlasName.id)) {
+        billboardMaterial->setTexture(atlasName.id, imposters->getTexture());
+    }
+}
+
+void TerrainTreeView::refreshImposterAvailability() {
+    if (imposters != nullptr && areRenderTargetsAvailable() == imposters->isAvailable()) {
+        return;
+    }
+    if (imposters != nullptr) {
+        VIREO_DELETE(imposters, kMemLabelTerrain);
+    }
+    imposters = VIREO_NEW(TreeImposterAtlas, kMemLabelTerrain, instanceSet);
+    bindAtlasTexture();
+}
+
+void TerrainTreeView::setBillboardCameraProperties(Camera& camera) {
+    if (imposters == nullptr || !imposters->isAvailable()) {
+        return;
+    }
+    billboardProperties.clear();
+    float value1 = 0.0f;
+    float value2 = 0.0f;
+    imposters->computeCameraValues(value1, value2);
+    const float* m = imposters->cameraMatrix.m;
+    const float basisX[4] = {m[0], m[1], m[2], 0.0f};
+    const float basisY[4] = {m[4], m[5], m[6], value2};
+    const float basisZ[4] = {m[8], m[9], m[10], 0.0f};
+    const Vector3 p = static_cast<Transform*>(camera.getEntity()->getTransform())->getWorldPosition();
+    const float position[4] = {p.x, p.y, p.z, value1};
+    const float distance[4] = {treeDistanceSq, 0.0f, 0.0f, 0.0f};
+    billboardProperties.addVector(NameId(kImposterBasisXProperty).id, basisX);
+    billboardProperties.addVector(NameId(kImposterBasisYProperty).id, basisY);
+    billboardProperties.addVector(NameId(kImposterBasisZProperty).id, basisZ);
+    billboardProperties.addVector(NameId(kImposterCameraProperty).id, position);
+    billboardProperties.addVector(NameId(kImposterDistanceProperty).id, distance);
 }
 
 void TerrainTreeView::rebuild(int32_t leafLimit) {
@@ -282,8 +336,13 @@ void TerrainTreeView::buildBillboardMesh(Mesh& mesh, const int32_t* indices, siz
         const float bottom = (h - t + e) * sh;
         const float side = std::max(w, h) * sw / 2.0f;
         // The atlas column of the prototype; without an atlas the whole texture.
-        const float uLeft = 0.0f;
-        const float uWidth = 1.0f;
+        float uLeft = 0.0f;
+        float uWidth = 1.0f;
+        if (imposters != nullptr &&
+            static_cast<size_t>(instance.prototypeIndex) < imposters->columns.size()) {
+            uLeft = imposters->columns[static_cast<size_t>(instance.prototypeIndex)].x;
+            uWidth = imposters->columns[static_cast<size_t>(instance.prototypeIndex)].width;
+        }
         for (size_t corner = 0; corner < 4; ++corner) {
             const size_t v = 4 * i + corner;
             const bool right = (corner & 1) != 0;
@@ -580,13 +639,21 @@ void TerrainTreeView::render(Camera& camera, float billboardStart, float treeDis
     if (isInert() || spatialRoot == nullptr) {
         return;
     }
-    setDistanceBands(billboardStart, treeDistance, fadeLength, billboardMaterial != nullptr);
+    refreshImposterAvailability();
+    const bool billboards = imposters->isAvailable() && billboardMaterial != nullptr;
+    setDistanceBands(billboardStart, treeDistance, fadeLength, billboards);
     const Vector3 cameraPosition =
         static_cast<Transform*>(camera.getEntity()->getTransform())->getWorldPosition();
     Plane planes[6];
     extractFrustumPlanes(camera.getWorldToClipMatrix(), planes);
     updateVisibility(cameraPosition, planes);
-    queueBillboards(camera, layer);
+    if (billboards) {
+        if (imposters->update(camera)) {
+            bindAtlasTexture();
+        }
+        setBillboardCameraProperties(camera);
+        queueBillboards(camera, layer);
+    }
     queueMeshTrees(camera, layer);
 }
 

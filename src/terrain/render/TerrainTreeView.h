@@ -22,6 +22,7 @@ namespace vireo {
 
 class Camera;
 class Material;
+class TreeImposterAtlas;
 class Mesh;
 struct Plane;
 struct TerrainInstanceSet;
@@ -95,6 +96,8 @@ public:
     void buildBillboardMesh(Mesh& mesh, const int32_t* indices, size_t count, bool writeIndices);
     // Makes sure the leaf has its billboard mesh and lists it as visible.
     void showLeafBillboard(TreeSpatialNode& leaf);
+    // The billboard block: the atlas camera's basis, the camera position and the tree distance.
+    void setBillboardCameraProperties(Camera& camera);
 
     TerrainInstanceSet* instanceSet = nullptr;
     Material* billboardMaterial = nullptr;
@@ -112,6 +115,7 @@ public:
     DynamicArray<int32_t> meshTrees;
     DynamicArray<TreeSpatialNode*> visibleLeaves;
     DynamicArray<int32_t> crossFadeTrees;
+    TreeImposterAtlas* imposters = nullptr;
     int32_t builtColorSpace = 0;
     DynamicArray<TreeMeshDrawItem*> meshRendererEntries;
     DynamicArray<CenterExtentBox> meshRendererBounds;
@@ -126,6 +130,9 @@ private:
     void destroyCrossFadeMeshes();
     Mesh* getCrossFadeMesh(size_t chunk);
     CenterExtentBox instanceWorldBounds(const TerrainInstance& instance) const;
+    void bindAtlasTexture();
+    // The atlas follows the device: made again when render targets come or go.
+    void refreshImposterAvailability();
 
     DynamicArray<int32_t> crossFadeMeshIds;
 };
