@@ -5,15 +5,20 @@
 // trees, cross-fade billboards and whole billboard leaves.
 
 #include "TerrainTestWorld.h"
+#include "gfx/images/TextureFormat.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
+#include "gfx/textures/Texture2D.h"
 #include "math/Frustum.h"
 #include "math/Rotation.h"
+#include "render/RendererDrawList.h"
 #include "support/ReportCapture.h"
 #include "terrain/TerrainInstancePrototypeRuntime.h"
 #include "terrain/TerrainMemory.h"
+#include "terrain/render/TerrainDetailView.h"
+#include "terrain/render/TerrainRuntime.h"
 #include "terrain/render/TerrainTreeView.h"
 #include "terrain/render/TreeImposterAtlas.h"
 #include "terrain/render/TreeSpatialTree.h"
@@ -21,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -752,6 +758,79 @@ TEST_F(TreeInstancesTest, WithoutRenderTargetsTreesEndAtTheBillboardStartAsUnfad
     view.render(*camera, 30.0f, 500.0f, 10.0f, 0);
     EXPECT_TRUE(view.imposters->isAvailable());
     EXPECT_FLOAT_EQ(view.treeDistanceSq, 250000.0f);
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+// ---- the camera dispatch ----
+
+TEST_F(TreeInstancesTest, TheDispatchDrawsTreesAndDetailsAndRecordEditsReachEveryTreeView) {
+    useTwoPrototypes();
+    DynamicArray<TerrainDetailPrototype> details;
+    TerrainDetailPrototype grass;
+    Texture2D* texture = createRuntimeTexture2D(kMemLabelObject);
+    texture->initTexture(8, 8, kTextureFormatR8G8B8A8, 0, 1, nullptr);
+    grass.texture.instanceId = texture->getInstanceId();
+    grass.drawMode = kDetailFacingQuad;
+    details.pushBack(grass);
+    data->detailLayers.setDetailPrototypes(details);
+    data->detailLayers.setResolution(32, 8);
+    std::vector<int32_t> counts(32 * 32, 3);
+    data->detailLayers.writeLayerRegion(0, 0, 32, 32, 0, counts.data());
+
+    Entity* entity = makeEntity();
+    auto runtime = std::make_unique<TerrainRuntime>(entity);
+    runtime->terrainData.instanceId = data->getInstanceId();
+    runtime->registerAsUser();
+    getTerrainModuleService()->addTerrain(runtime.get());
+    runtime->treeDistance = 200.0f;
+    runtime->treeBillboardStart = 20.0f;
+    runtime->treeFadeLength = 5.0f;
+    runtime->detailDistance = 30.0f;
+    Camera* camera = makeCurrentCamera({50.0f, 10.0f, 12.0f});
+    static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalRotation({0.0f, 0.0f, 0.0f, 1.0f});
+
+    getTerrainModuleService()->renderTerrainsForCamera(0xffffffffu);
+    ASSERT_EQ(runtime->cameraEntries.size(), 1u);
+    TerrainCameraEntry& entry = runtime->cameraEntries[0];
+    ASSERT_NE(entry.treeView, nullptr);
+    ASSERT_NE(entry.detailRenderer, nullptr);
+    EXPECT_FALSE(entry.detailRenderer->caches[kDetailFacingQuad].empty());
+    const size_t detailDraws = camera->getQueuedDraws().size();
+    EXPECT_GT(detailDraws, 0u);
+
+    // The first instance of a terrain without any makes a new tree view; later ones join it.
+    TerrainInstance instance;
+    instance.position = {0.5f, 0.0f, 0.3f};
+    runtime->addInstance(instance);
+    const TerrainTreeView* firstView = entry.treeView;
+    ASSERT_NE(firstView->spatialRoot, nullptr);
+    instance.position = {0.52f, 0.0f, 0.3f};
+    runtime->addInstance(instance);
+    EXPECT_EQ(entry.treeView, firstView);
+    EXPECT_EQ(entry.treeView->spatialRoot->instanceIndices.size(), 2u);
+    // A removal that removes nothing leaves the views alone.
+    const TreeSpatialNode* root = entry.treeView->spatialRoot;
+    runtime->removeInstances({0.9f, 0.9f}, 0.01f, -1);
+    EXPECT_EQ(entry.treeView->spatialRoot, root);
+    runtime->removeInstances({0.5f, 0.3f}, 0.001f, -1);
+    EXPECT_EQ(entry.treeView->spatialRoot->instanceIndices.size(), 1u);
+
+    camera->getQueuedDraws().truncate(0);
+    getTerrainModuleService()->renderTerrainsForCamera(0xffffffffu);
+    // The remaining tree is 18 away horizontally: a mesh tree, drawn besides the details.
+    EXPECT_EQ(entry.treeView->meshTrees.size(), 1u);
+    EXPECT_EQ(camera->getQueuedDraws().size(), detailDraws + 1);
+
+    // A new density drops the detail meshes; the same density keeps them.
+    runtime->setDetailDensity(1.0f);
+    EXPECT_FALSE(entry.detailRenderer->caches[kDetailFacingQuad].empty());
+    runtime->setDetailDensity(0.5f);
+    EXPECT_TRUE(entry.detailRenderer->caches[kDetailFacingQuad].empty());
+    runtime->unregisterAsUser();
+    getTerrainModuleService()->removeTerrain(runtime.get());
 }
 
 } // namespace vireo

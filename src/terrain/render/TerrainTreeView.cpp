@@ -13,10 +13,13 @@
 #include "math/Color.h"
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "math/Rotation.h"
 #include "render/Camera.h"
+#include "render/TunableForce.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/TerrainMemory.h"
 #include "terrain/render/TreeImposterAtlas.h"
+#include "world/TimeManager.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
 
@@ -47,6 +50,18 @@ constexpr float kTreeFadeCurveK = 3.0f;
 constexpr float kTreeCutoffBlend = 0.5f;
 // The lightmap index of a mesh tree on a lightmapped terrain.
 constexpr int32_t kTreeLightmapIndex = 254;
+// The wind's sway and lean of near trees: noise scale along the axis, its row, the noise's speeds over
+// time, its mapping onto 0..1, the sway's x scale, the bend scale and the lean's share.
+constexpr float kTreeWindNoiseScale = 0.1f;
+constexpr float kTreeWindNoiseRow = 0.37f;
+constexpr float kTreeWindSpeedZ = 0.8f;
+constexpr float kTreeWindSpeedX = 0.6f;
+constexpr float kTreeWindNoiseOffset = 1.0f;
+constexpr float kTreeWindNoiseDivisor = 2.0f;
+constexpr float kTreeWindSwayX = 0.5f;
+constexpr float kTreeWindBendScale = 0.1f;
+constexpr float kTreeWindLean = 0.5f;
+constexpr float kTreeWindEpsilon = 1e-5f;
 // The billboard block's vectors.
 constexpr char kImposterBasisXProperty[] = "_ImposterBasisX";
 constexpr char kImposterBasisYProperty[] = "_ImposterBasisY";
@@ -571,7 +586,44 @@ void TerrainTreeView::queueBillboards(Camera& camera, int32_t layer) {
     }
 }
 
+void TerrainTreeView::computeWindMatrix(const CenterExtentBox& bounds, float bend, float time, Matrix4x4& out,
+                                        Vector4& wind) const {
+    wind = sumTunableForces(getTunableComponentList(), bounds);
+    float h = std::sqrt(wind.x * wind.x + wind.z * wind.z);
+    Vector3 axis{wind.z, 0.0f, 1.0f};
+    if (h > kTreeWindEpsilon) {
+        axis = {wind.z / h, 0.0f, -wind.x / h};
+    } else {
+        h = 0.0f;
+    }
+    const Vector3& c = bounds.center;
+    const float sz =
+        (gradientNoise2D(c.z * kTreeWindNoiseScale - time * kTreeWindSpeedZ, c.z * kTreeWindNoiseRow) +
+         kTreeWindNoiseOffset) /
+        kTreeWindNoiseDivisor;
+    const float sx =
+        (gradientNoise2D(c.x * kTreeWindNoiseScale - time * kTreeWindSpeedX, c.x * kTreeWindNoiseRow) +
+         kTreeWindNoiseOffset) /
+        kTreeWindNoiseDivisor;
+    const float e = bend * kTreeWindBendScale * wind.w;
+    Quaternion sway;
+    eulerToQuaternion(sway, {e * sx * kTreeWindSwayX, 0.0f, e * sz * 0.5f});
+    const float angle = bend * kTreeWindLean * kTreeWindBendScale * h;
+    const float half = std::sin(angle / 2.0f);
+    const Quaternion lean{axis.x * half, axis.y * half, axis.z * half, std::cos(angle / 2.0f)};
+    Quaternion rotation;
+    quaternionMultiply(rotation, lean, sway);
+    out.setTranslationRotationScale({0.0f, 0.0f, 0.0f}, rotation, {1.0f, 1.0f, 1.0f});
+}
+
 void TerrainTreeView::queueMeshTrees(Camera& camera, int32_t layer) {
+    const TimeManager* timeManager = getTimeManager();
+    const auto windTime = static_cast<float>(timeManager != nullptr ? timeManager->getTime() : 0.0);
+    float imposterScale = 1.0f;
+    if (imposters != nullptr && imposters->isAvailable()) {
+        float value1 = 0.0f;
+        imposters->computeCameraValues(value1, imposterScale);
+    }
     const Vector3 forward =
         static_cast<Transform*>(camera.getEntity()->getTransform())->transformDirection({0.0f, 0.0f, 1.0f});
     const NameId matrixName(kTreeMatrixProperty);
@@ -602,9 +654,15 @@ void TerrainTreeView::queueMeshTrees(Camera& camera, int32_t layer) {
                              ((instance.secondaryColor.g + 1) * instance.primaryColor.g >> 8) / 255.0f,
                              ((instance.secondaryColor.b + 1) * instance.primaryColor.b >> 8) / 255.0f,
                              ((instance.secondaryColor.a + 1) * instance.primaryColor.a >> 8) / 255.0f};
+        const Vector3 p = instanceWorldPosition(instance, terrainPosition, terrainSize);
+        const Vector3& e = record.bounds.extent;
+        const CenterExtentBox windBounds{
+            p,
+            {e.x * instance.horizontalScale, e.y * instance.verticalScale, e.z * instance.horizontalScale}};
         Matrix4x4 rotation;
-        rotation.setIdentity();
-        const float wind[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        Vector4 windVector;
+        computeWindMatrix(windBounds, record.bendScale * opacity, windTime, rotation, windVector);
+        const float wind[4] = {windVector.x, windVector.y, windVector.z, windVector.w};
         for (int32_t k = 0; k < range.count; ++k) {
             TreeMeshDrawItem& item = *meshRendererEntries[static_cast<size_t>(range.first + k)];
             const ColorRGBA& base = record.materialColors[static_cast<size_t>(k)];
@@ -617,7 +675,8 @@ void TerrainTreeView::queueMeshTrees(Camera& camera, int32_t layer) {
                                     instance.horizontalScale, 1.0f};
             item.properties.addVector(scaleName.id, scale);
             const float cameraValue[4] = {forward.x, forward.y, forward.z,
-                                          record.billboardWidth * instance.horizontalScale * 0.5f};
+                                          record.billboardWidth * instance.horizontalScale * 0.5f *
+                                              imposterScale};
             item.properties.addVector(cameraName.id, cameraValue);
             item.properties.addFloat(fadeName.id, cutoff);
             item.properties.addVector(windName.id, wind);

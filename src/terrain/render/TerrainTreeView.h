@@ -96,6 +96,10 @@ public:
     void buildBillboardMesh(Mesh& mesh, const int32_t* indices, size_t count, bool writeIndices);
     // Makes sure the leaf has its billboard mesh and lists it as visible.
     void showLeafBillboard(TreeSpatialNode& leaf);
+    // A near tree's bend by the wind at its bounds: a pure rotation (sway, then lean along the wind), and the
+    // summed wind itself.
+    void computeWindMatrix(const CenterExtentBox& bounds, float bend, float time, Matrix4x4& out,
+                           Vector4& wind) const;
     // The billboard block: the atlas camera's basis, the camera position and the tree distance.
     void setBillboardCameraProperties(Camera& camera);
 
