@@ -318,6 +318,7 @@ TEST_F(TerrainDetailTest, ThePatchRangeStaysInTheGridForAnyDistanceAndCameraPlac
 }
 
 TEST_F(TerrainDetailTest, TheRendererBuildsPatchesAroundTheCameraAndDropsThoseThatChange) {
+    const NamedTestShaders shaders{kDetailShaderNames[kDetailFacingQuad]};
     useQuadPrototypes(1);
     detail->setResolution(64, 8); // 8 x 8 patches of 8 m
     fill(0, 0, 0, 64, 64, 2);

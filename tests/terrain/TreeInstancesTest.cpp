@@ -767,6 +767,7 @@ namespace vireo {
 // ---- the camera dispatch ----
 
 TEST_F(TreeInstancesTest, TheDispatchDrawsTreesAndDetailsAndRecordEditsReachEveryTreeView) {
+    const NamedTestShaders shaders{kDetailShaderNames[kDetailFacingQuad]};
     useTwoPrototypes();
     DynamicArray<TerrainDetailPrototype> details;
     TerrainDetailPrototype grass;
