@@ -14,6 +14,7 @@
 #include "gfx/textures/TextureClasses.h"
 #include "render/Camera.h"
 #include "render/CameraRendering.h"
+#include "render/TunableForce.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
 #include "support/EntityTestWorld.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -103,6 +104,7 @@ inline void registerTreePrototypeClasses() {
     registerMeshClass();
     registerMeshLinkClassCallbacks();
     registerUnskinnedRendererClassCallbacks();
+    registerTunableComponentClassCallbacks();
 }
 
 class TerrainTestWorld : public testing::Test {

@@ -766,6 +766,57 @@ namespace vireo {
 
 // ---- the camera dispatch ----
 
+TEST_F(TreeInstancesTest, AWindZoneLeansANearTreeDownwindAndCalmOrNoBendLeavesItUpright) {
+    TerrainTreeView view(&data->instanceSet, {}, -1);
+    const CenterExtentBox bounds{{10.0f, 5.0f, 10.0f}, {1.0f, 5.0f, 1.0f}};
+    const auto expectUpright = [](const Matrix4x4& m) {
+        for (int32_t k = 0; k < 16; ++k) {
+            EXPECT_NEAR(m.m[k], (k % 5 == 0) ? 1.0f : 0.0f, 1e-6f) << k;
+        }
+    };
+    Matrix4x4 matrix;
+    Vector4 wind;
+    view.computeWindMatrix(bounds, 1.0f, 3.0f, matrix, wind);
+    EXPECT_EQ(wind.w, 0.0f);
+    expectUpright(matrix);
+
+    // A directional zone along its entity's +z, without the scalar part that sways: the tree's up axis
+    // leans towards where the wind blows by half the bend of the horizontal strength.
+    struct Case {
+        Quaternion rotation;
+        float sign;
+    };
+    const Case cases[] = {{{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f}, {{0.0f, 1.0f, 0.0f, 0.0f}, -1.0f}};
+    for (const Case& c : cases) {
+        auto* entity =
+            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity->reset();
+        auto* transform = static_cast<Transform*>(
+            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        transform->reset();
+        transform->setLocalRotation(c.rotation);
+        entity->attachComponent(transform);
+        auto* zone = static_cast<TunableComponent*>(
+            produceObject(TunableComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        zone->directionalStrength = 4.0f;
+        zone->scalarStrength = 0.0f;
+        entity->attachComponent(zone);
+        entity->activate();
+        ASSERT_TRUE(zone->isListed());
+
+        view.computeWindMatrix(bounds, 1.0f, 0.0f, matrix, wind);
+        EXPECT_EQ(wind.w, 0.0f);
+        EXPECT_NEAR(wind.x, 0.0f, 1e-4f);
+        EXPECT_GT(c.sign * wind.z, 0.0f);
+        const float lean = 0.5f * 0.1f * std::fabs(wind.z);       // lean 0.5 of the bend scale 0.1
+        EXPECT_NEAR(matrix.m[6], c.sign * std::sin(lean), 1e-5f); // the up axis's z
+        EXPECT_NEAR(matrix.m[5], std::cos(lean), 1e-5f);
+        view.computeWindMatrix(bounds, 0.0f, 0.0f, matrix, wind);
+        expectUpright(matrix);
+        zone->removeFromList();
+    }
+}
+
 TEST_F(TreeInstancesTest, TheDispatchDrawsTreesAndDetailsAndRecordEditsReachEveryTreeView) {
     const NamedTestShaders shaders{kDetailShaderNames[kDetailFacingQuad]};
     useTwoPrototypes();
