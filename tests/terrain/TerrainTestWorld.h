@@ -15,6 +15,7 @@
 #include "render/Camera.h"
 #include "render/CameraRendering.h"
 #include "render/TunableForce.h"
+#include "render/lighting/Light.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
 #include "support/EntityTestWorld.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -123,6 +124,7 @@ protected:
                 registerTextureClasses();
                 registerTerrainDataAssetClass();
                 registerTreePrototypeClasses();
+                registerLightClassRecord();
                 addClassRecord(TerrainUserProbe::kClassId, Component::kClassId, TerrainUserProbe::kClassName,
                                static_cast<int32_t>(sizeof(TerrainUserProbe)), &TerrainUserProbe::create,
                                false);

@@ -8,6 +8,7 @@
 #include "gfx/images/TextureFormat.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture2D.h"
@@ -545,7 +546,7 @@ TEST_F(TreeInstancesTest, TheCrossFadeBandOfManyThousandTreesKeepsEveryMeshWithi
     Camera* camera = makeCurrentCamera({50.0f, 5.0f, 19.5f});
     static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalRotation({0.0f, 0.0f, 0.0f, 1.0f});
     ReportCapture reports;
-    view.render(*camera, 10.0f, 1000.0f, 20.0f, 0);
+    view.render(*camera, DynamicArray<Light*>(), 10.0f, 1000.0f, 20.0f, 0);
     EXPECT_EQ(view.crossFadeTrees.size(), 20000u);
     ASSERT_EQ(view.crossFadeMeshes.size(), 2u);
     EXPECT_EQ(view.crossFadeMeshes[0]->getVertexCount(), 4u * kMaxBillboardTreesPerMesh);
@@ -744,7 +745,7 @@ TEST_F(TreeInstancesTest, WithoutRenderTargetsTreesEndAtTheBillboardStartAsUnfad
     TerrainTreeView view(&data->instanceSet, {}, -1);
     EXPECT_FALSE(view.imposters->isAvailable());
     EXPECT_EQ(view.imposters->getTexture(), nullptr);
-    view.render(*camera, 30.0f, 500.0f, 10.0f, 0);
+    view.render(*camera, DynamicArray<Light*>(), 30.0f, 500.0f, 10.0f, 0);
     EXPECT_FLOAT_EQ(view.treeDistanceSq, 900.0f);
     EXPECT_FLOAT_EQ(view.crossFadeLength, 0.0f);
     EXPECT_TRUE(view.visibleLeaves.empty());
@@ -755,7 +756,7 @@ TEST_F(TreeInstancesTest, WithoutRenderTargetsTreesEndAtTheBillboardStartAsUnfad
     }
     // Render targets coming back give the view an atlas at its next update.
     setRenderTargetsEnabled(true);
-    view.render(*camera, 30.0f, 500.0f, 10.0f, 0);
+    view.render(*camera, DynamicArray<Light*>(), 30.0f, 500.0f, 10.0f, 0);
     EXPECT_TRUE(view.imposters->isAvailable());
     EXPECT_FLOAT_EQ(view.treeDistanceSq, 250000.0f);
 }
@@ -814,6 +815,50 @@ TEST_F(TreeInstancesTest, AWindZoneLeansANearTreeDownwindAndCalmOrNoBendLeavesIt
         view.computeWindMatrix(bounds, 0.0f, 0.0f, matrix, wind);
         expectUpright(matrix);
         zone->removeFromList();
+    }
+}
+
+TEST_F(TreeInstancesTest, TheFirstFourLightsArePublishedAndTheSlotsLeftOverGoDarkKeepingTheirDirections) {
+    TerrainTreeView view(&data->instanceSet, {}, -1);
+    // Five lights, light k turned k quarter turns about y from +z and coloured k / 8.
+    DynamicArray<Light*> lights;
+    for (int32_t k = 0; k < 5; ++k) {
+        Entity* entity = makeEntity();
+        const float half = 0.25f * 3.14159265f * static_cast<float>(k);
+        static_cast<Transform*>(entity->getTransform())
+            ->setLocalRotation({0.0f, std::sin(half), 0.0f, std::cos(half)});
+        auto* light =
+            static_cast<Light*>(produceObject(Light::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        light->color = {static_cast<float>(k) / 8.0f, 0.5f, 0.25f, 1.0f};
+        entity->attachComponent(light);
+        lights.pushBack(light);
+    }
+    PropertySheet& sheet = getGlobalPropertySheet();
+    const auto slot = [&](const char* name, int32_t j) {
+        const auto it = sheet.vectors.find(NameId((name + std::to_string(j)).c_str()).id);
+        return it != sheet.vectors.end() ? it->second : PropertyVector{-9.0f, -9.0f, -9.0f, -9.0f};
+    };
+    // Towards light k: minus its forward (sin, 0, cos) of k quarter turns.
+    const float directions[4][2] = {{0.0f, -1.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}};
+    view.publishLights(lights);
+    for (int32_t j = 0; j < kTreeLightSlots; ++j) {
+        const PropertyVector d = slot("_TreeLightDirection", j);
+        EXPECT_NEAR(d.x, directions[j][0], 1e-5f) << j;
+        EXPECT_NEAR(d.y, 0.0f, 1e-5f) << j;
+        EXPECT_NEAR(d.z, directions[j][1], 1e-5f) << j;
+        EXPECT_EQ(d.w, 0.0f) << j;
+        EXPECT_EQ(slot("_TreeLightColor", j).x, static_cast<float>(j) / 8.0f) << j;
+    }
+
+    DynamicArray<Light*> one;
+    one.pushBack(lights[3]);
+    view.publishLights(one);
+    EXPECT_NEAR(slot("_TreeLightDirection", 0).x, 1.0f, 1e-5f);
+    EXPECT_EQ(slot("_TreeLightColor", 0).x, 3.0f / 8.0f);
+    for (int32_t j = 1; j < kTreeLightSlots; ++j) {
+        const PropertyVector c = slot("_TreeLightColor", j);
+        EXPECT_EQ(c.x + c.y + c.z + c.w, 0.0f) << j;
+        EXPECT_NEAR(slot("_TreeLightDirection", j).x, directions[j][0], 1e-5f) << j;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "gfx/shaders/Material.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Camera.h"
+#include "render/lighting/Light.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/TerrainMemory.h"
 #include "terrain/render/PatchIndexLists.h"
@@ -201,7 +202,9 @@ void TerrainModuleService::renderTerrainsForCamera(uint32_t cullingMask) {
         }
         if ((runtime->drawFlags & kDrawTrees) != 0 && runtime->drawVegetation != 0 &&
             static_cast<double>(runtime->treeDistance) > kTerrainMinVegetationDistance && camera != nullptr) {
-            entry->treeView->render(*camera, runtime->treeBillboardStart, runtime->treeDistance,
+            // The trees are lit by the directional lights that reach the terrain's layer.
+            const DynamicArray<Light*> lights = findLightsOfType(kLightDirectional, runtime->getLayer());
+            entry->treeView->render(*camera, lights, runtime->treeBillboardStart, runtime->treeDistance,
                                     runtime->treeFadeLength, runtime->getLayer());
         }
     }

@@ -7,6 +7,7 @@
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/QueuedMeshDraw.h"
 #include "gfx/shaders/Material.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/RenderTargetActivation.h"
 #include "gfx/textures/RenderTargetTexture.h"
@@ -16,6 +17,8 @@
 #include "math/Rotation.h"
 #include "render/Camera.h"
 #include "render/TunableForce.h"
+#include "render/lighting/Light.h"
+#include "render/lighting/SceneRenderSettings.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/TerrainMemory.h"
 #include "terrain/render/TreeImposterAtlas.h"
@@ -48,6 +51,11 @@ constexpr char kTreeWindProperty[] = "_TreeWind";
 // k of the fade curve s = k t^2 - 2 t^3 (s reaches 1 at t = 1) and the cutoff blend b.
 constexpr float kTreeFadeCurveK = 3.0f;
 constexpr float kTreeCutoffBlend = 0.5f;
+// The global light slots of the mesh trees: direction towards each light and its colour.
+constexpr const char* kTreeLightDirectionProperties[kTreeLightSlots] = {
+    "_TreeLightDirection0", "_TreeLightDirection1", "_TreeLightDirection2", "_TreeLightDirection3"};
+constexpr const char* kTreeLightColorProperties[kTreeLightSlots] = {"_TreeLightColor0", "_TreeLightColor1",
+                                                                    "_TreeLightColor2", "_TreeLightColor3"};
 // The lightmap index of a mesh tree on a lightmapped terrain.
 constexpr int32_t kTreeLightmapIndex = 254;
 // The wind's sway and lean of near trees: noise scale along the axis, its row, the noise's speeds over
@@ -693,8 +701,32 @@ void TerrainTreeView::queueMeshTrees(Camera& camera, int32_t layer) {
     }
 }
 
-void TerrainTreeView::render(Camera& camera, float billboardStart, float treeDistance, float fadeLength,
-                             int32_t layer) {
+void TerrainTreeView::publishLights(const DynamicArray<Light*>& lights) {
+    PropertySheet& sheet = getGlobalPropertySheet();
+    const size_t used = std::min(lights.size(), static_cast<size_t>(kTreeLightSlots));
+    for (size_t j = 0; j < used; ++j) {
+        const Light& light = *lights[j];
+        Vector3 forward{0.0f, 0.0f, 1.0f};
+        if (light.getEntity() != nullptr && light.getEntity()->getTransform() != nullptr) {
+            forward = static_cast<Transform*>(light.getEntity()->getTransform())
+                          ->transformDirection({0.0f, 0.0f, 1.0f});
+        }
+        sheet.setVectorComponents(NameId(kTreeLightDirectionProperties[j]).id, -forward.x, -forward.y,
+                                  -forward.z, 0.0f);
+        sheet.setVectorComponents(NameId(kTreeLightColorProperties[j]).id, light.color.r, light.color.g,
+                                  light.color.b, light.color.a);
+    }
+    // The unused slots go dark; their directions keep what they had.
+    for (size_t j = used; j < static_cast<size_t>(kTreeLightSlots); ++j) {
+        sheet.setVectorComponents(NameId(kTreeLightColorProperties[j]).id, 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    if (SceneRenderSettings* settings = getSceneRenderSettings()) {
+        settings->applyAmbient();
+    }
+}
+
+void TerrainTreeView::render(Camera& camera, const DynamicArray<Light*>& lights, float billboardStart,
+                             float treeDistance, float fadeLength, int32_t layer) {
     if (isInert() || spatialRoot == nullptr) {
         return;
     }
@@ -706,6 +738,7 @@ void TerrainTreeView::render(Camera& camera, float billboardStart, float treeDis
     Plane planes[6];
     extractFrustumPlanes(camera.getWorldToClipMatrix(), planes);
     updateVisibility(cameraPosition, planes);
+    publishLights(lights);
     if (billboards) {
         if (imposters->update(camera)) {
             bindAtlasTexture();

@@ -21,6 +21,7 @@
 namespace vireo {
 
 class Camera;
+class Light;
 class Material;
 class TreeImposterAtlas;
 class Mesh;
@@ -32,6 +33,8 @@ inline constexpr char kTreeBillboardShaderName[] = "Hidden/Vireo/Terrain/Tree Bi
 inline constexpr char kTreeBillboardFallbackShaderName[] = "Diffuse";
 // The billboard material's atlas-texture property.
 inline constexpr char kTreeBillboardAtlasProperty[] = "_MainTex";
+// The mesh trees are lit by at most this many directional lights, published in global properties.
+inline constexpr int32_t kTreeLightSlots = 4;
 // Under this fade length the band counts as absent and mesh trees are opaque.
 inline constexpr float kTreeFadeEpsilon = 1e-5f;
 
@@ -80,9 +83,13 @@ public:
     void appendMeshTreeDrawEntries(DynamicArray<const TreeMeshDrawItem*>& items,
                                    DynamicArray<CenterExtentBox>& bounds) const;
 
-    // The whole per-frame update for camera (see the file comment): the split of the trees, then the
-    // queued draws of the visible leaves, the cross-fade billboards and the mesh trees.
-    void render(Camera& camera, float billboardStart, float treeDistance, float fadeLength, int32_t layer);
+    // The whole per-frame update for camera (see the file comment): the split of the trees, the lights,
+    // then the queued draws of the visible leaves, the cross-fade billboards and the mesh trees.
+    void render(Camera& camera, const DynamicArray<Light*>& lights, float billboardStart, float treeDistance,
+                float fadeLength, int32_t layer);
+    // The first kTreeLightSlots lights' directions (towards the light) and colours go to the global
+    // property sheet; the colours of the slots left over are zeroed. Then the scene's ambient is sent again.
+    void publishLights(const DynamicArray<Light*>& lights);
 
     // The frame's distance bands (with or without billboards) and the split of the trees for a camera at
     // cameraPosition with the frustum planes: meshTrees, visibleLeaves and the cross-fade list, ordered
