@@ -1,11 +1,14 @@
 // Terrain details: the detail layer grid (resolution, region reads and writes, layer lists, dirty flags and
 // the change notification), detail prototypes with their quads and the atlas (also adopted after a load),
-// the patch mesh builder, and the per-camera detail renderer's patch range, caches and pruning.
+// the patch mesh builder, and the per-camera detail renderer's patch range, caches, pruning and sway.
 
 #include "TerrainTestWorld.h"
+#include "core/names/NameId.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
+#include "gfx/mesh/QueuedMeshDraw.h"
 #include "gfx/textures/Texture2D.h"
+#include "render/RendererDrawList.h"
 #include "support/ReportCapture.h"
 #include "terrain/render/TerrainDetailView.h"
 #include "terrain/render/TerrainRuntime.h"
@@ -357,6 +360,50 @@ TEST_F(TerrainDetailTest, TheRendererBuildsPatchesAroundTheCameraAndDropsThoseTh
     view.render(*camera, 10.0f, 0, 1.0f, true);
     EXPECT_LT(view.caches[kDetailFacingQuad].size(), 64u);
     EXPECT_EQ(view.caches[kDetailFacingQuad].count(0), 0u);
+}
+
+TEST_F(TerrainDetailTest, ItemsSwayByTheLayersSpeedOnlyWhileTheGameRunsAndEveryDrawCarriesThePhase) {
+    const NamedTestShaders shaders{kDetailShaderNames[kDetailFacingQuad]};
+    useQuadPrototypes(1);
+    detail->setResolution(64, 8);
+    fill(0, 0, 0, 64, 64, 2);
+    detail->swaySpeed = 2.0f;
+    detail->swayStrength = 0.25f;
+    detail->swayAmount = 0.75f;
+    Camera* camera = makeCurrentCamera({4.0f, 2.0f, 4.0f});
+    static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalRotation({0.0f, 0.0f, 0.0f, 1.0f});
+    TerrainDetailView view(data->getInstanceId(), {0.0f, 0.0f, 0.0f}, -1);
+    time->activeClock.deltaTime = 0.5f;
+
+    // The phase of each frame's draws: every draw of the frame carries the same sway vector.
+    const auto drawnPhase = [&]() {
+        camera->getQueuedDraws().truncate(0);
+        view.render(*camera, 10.0f, 0, 1.0f, true);
+        RendererDrawList& draws = camera->getQueuedDraws();
+        EXPECT_GT(draws.size(), 0u);
+        float phase = -1.0f;
+        for (RendererInterface* draw : draws.renderers) {
+            const MaterialPropertyBlock* block = static_cast<QueuedMeshDraw*>(draw)->ownedPropertyBlock;
+            const float* sway = block != nullptr ? block->findVector(NameId("_DetailSway").id) : nullptr;
+            EXPECT_NE(sway, nullptr);
+            if (sway == nullptr) {
+                return -1.0f;
+            }
+            EXPECT_TRUE(phase < 0.0f || phase == sway[0]);
+            phase = sway[0];
+            EXPECT_EQ(sway[1], 0.25f);
+            EXPECT_EQ(sway[2], 0.75f);
+            EXPECT_EQ(sway[3], 100.0f); // the squared distance
+        }
+        return phase;
+    };
+    setGameRunning(true);
+    EXPECT_FLOAT_EQ(drawnPhase(), 0.5f * 2.0f * 0.1f);
+    EXPECT_FLOAT_EQ(drawnPhase(), 2.0f * 0.5f * 2.0f * 0.1f);
+    setGameRunning(false);
+    EXPECT_FLOAT_EQ(drawnPhase(), 2.0f * 0.5f * 2.0f * 0.1f);
+    EXPECT_EQ(view.frameCounter, 3);
+    camera->getQueuedDraws().truncate(0);
 }
 
 } // namespace vireo
