@@ -6,6 +6,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/MaterialPropertyBlock.h"
 #include "gfx/mesh/ImmediateDrawing.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"
@@ -182,7 +183,8 @@ void QueuedMeshDraw::drawSubMesh(int32_t) {
             device->setMaterialPropertyBlock(propertyBlock);
         }
     }
-    drawMeshSubMesh(VertexInputBindings(), *mesh, subMeshIndex);
+    // The mesh's own channels, bound where the pass expects them (an empty binding would draw nothing).
+    drawMeshSubMesh(makeDefaultMeshBindings(mesh->getChannelMask()), *mesh, subMeshIndex);
 }
 
 ObjectReference QueuedMeshDraw::getMaterialReference(int32_t) const {
