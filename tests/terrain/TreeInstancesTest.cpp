@@ -930,4 +930,58 @@ TEST_F(TreeInstancesTest, TheDispatchDrawsTreesAndDetailsAndRecordEditsReachEver
     getTerrainModuleService()->removeTerrain(runtime.get());
 }
 
+// The terrain data operations that scripts call (add, remove, re-fit the heights) tell the terrain, whose
+// camera's tree view is right again at the next dispatch: the tree finds exactly the trees of a view.
+TEST_F(TreeInstancesTest, DataEditsAsScriptsMakeThemKeepTheCamerasSpatialTreeExact) {
+    useTwoPrototypes();
+    scatter(2000, 11);
+    Entity* entity = makeEntity({10.0f, 0.0f, -20.0f});
+    auto runtime = std::make_unique<TerrainRuntime>(entity);
+    runtime->terrainData.instanceId = data->getInstanceId();
+    runtime->drawFlags = kDrawTrees;
+    runtime->treeDistance = 300.0f;
+    // The terrain component passes the changes its entity hears of to its record, as the script
+    // component does.
+    addProbe(entity);
+    TerrainUserProbe::onMessage() = [&](int32_t mask) { runtime->onTerrainDataChanged(mask); };
+    runtime->registerAsUser();
+    getTerrainModuleService()->addTerrain(runtime.get());
+    Camera* camera = makeCurrentCamera({60.0f, 10.0f, 30.0f});
+    const auto expectExact = [&](const char* when) {
+        getTerrainModuleService()->renderTerrainsForCamera(0xffffffffu);
+        camera->getQueuedDraws().truncate(0);
+        ASSERT_EQ(runtime->cameraEntries.size(), 1u) << when;
+        const TerrainTreeView* view = runtime->cameraEntries[0].treeView;
+        ASSERT_NE(view, nullptr) << when;
+        ASSERT_NE(view->spatialRoot, nullptr) << when;
+        size_t leaves = 0;
+        EXPECT_EQ(treeCountIndices(*view->spatialRoot, leaves), data->instanceSet.instances.size()) << when;
+        const Vector3 eyes[][2] = {{{60.0f, 10.0f, 30.0f}, {0.0f, 0.0f, 0.0f}},
+                                   {{-50.0f, 5.0f, -50.0f}, {60.0f, 0.0f, 30.0f}}};
+        for (const auto& e : eyes) {
+            Plane planes[6];
+            treeViewPlanes(e[0], e[1], planes);
+            std::set<int32_t> found;
+            treeCollectInFrustum(*view->spatialRoot, *view, planes, found);
+            EXPECT_EQ(found, treeBruteForceInFrustum(*view, planes)) << when;
+        }
+    };
+    expectExact("built");
+    TerrainInstance added;
+    for (int k = 0; k < 30; ++k) {
+        added.position = {0.02f * static_cast<float>(k), 0.0f, 0.25f};
+        added.prototypeIndex = k % 2;
+        ASSERT_TRUE(data->instanceSet.addInstance(added));
+    }
+    expectExact("added");
+    EXPECT_GT(data->instanceSet.removeInstances({0.4f, 0.6f}, 0.25f, 1), 0);
+    expectExact("removed");
+    fillHeights(*data, [](int32_t i, int32_t j) { return (i * j) / 1024.0f; });
+    data->instanceSet.resampleHeights();
+    expectExact("resampled");
+    TerrainUserProbe::onMessage() = nullptr;
+    runtime->unregisterAsUser();
+    getTerrainModuleService()->removeTerrain(runtime.get());
+}
+
 } // namespace vireo
