@@ -1,11 +1,12 @@
-// Terrain trees on desktop OpenGL on Mesa, drawn by the camera's render through the terrain module: one
+// Terrain vegetation on desktop OpenGL on Mesa, drawn by the camera's render through the terrain module: one
 // prototype (a flat upright quad) placed at three distances in front of a camera that looks along the
 // ground, among 10,000 trees of two prototypes (the others behind the camera), on a terrain with two
 // detail layers whose patches around the camera are built. The near tree is drawn as its mesh,
 // the tree in the cross-fade band as its mesh faded to the band's opacity, and the far tree as a billboard
 // whose picture the imposter atlas rendered from the prototype. The test shaders show each form in a
 // channel of its own: the mesh adds its opacity as green, the atlas picture of the prototype is red, so a
-// pixel says which form drew it and how faded it is.
+// pixel says which form drew it and how faded it is. Grass of two detail layers in front of the camera
+// stands up as camera-facing quads and ends at the detail distance.
 #include "render-pixels/RenderPixelWorld.h"
 
 #include "core/objects/InstanceIds.h"
@@ -98,13 +99,20 @@ void main() {
 ` } } } }
 })";
 
-// The detail items, in every draw mode: plain blue where they land (they grow behind the camera only).
+// The detail items, in every draw mode: plain blue where they land. A camera-facing quad has its four
+// corners at its ground point; each moves by its offsets (the tangent channel, bound to the third
+// texture-coordinate slot) along the renderer's right and up axes.
 std::string treePixelDetailShader(const char* name) {
     return std::string("shader \"") + name + R"(" {
     properties { _MainTex ("Atlas", 2d) = "white" }
-    alternative { pass { bind { "position" = vertex } cull off lighting off fog { mode disabled } program vtx { compiled { text `#glsl
+    alternative { pass { bind { "position" = vertex, "tangent" = texcoord2 } cull off lighting off fog { mode disabled } program vtx { compiled { text `#glsl
+uniform vec4 _DetailRight;
+uniform vec4 _DetailUp;
 #ifdef VERTEX
-void main() { gl_Position = ftransform(); }
+void main() {
+    vec3 p = gl_Vertex.xyz + _DetailRight.xyz * gl_MultiTexCoord2.x + _DetailUp.xyz * gl_MultiTexCoord2.y;
+    gl_Position = gl_ModelViewProjectionMatrix * vec4(p, 1.0);
+}
 #endif
 #ifdef FRAGMENT
 void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }
@@ -289,13 +297,13 @@ protected:
             data->instanceSet.instances.pushBack(instance);
         }
         data->instanceSet.validateAndNotify();
-        addGrass(*data);
+        addGrass(*data, 0, kTreePixelGrassRows);
         return data;
     }
 
-    // Two detail layers of camera-facing grass, one cell per unit in patches of 8 x 8 cells, growing only
-    // on the strip behind the camera.
-    static void addGrass(TerrainDataAsset& data) {
+    // Two detail layers of camera-facing grass quads 1 unit square, one cell per unit in patches of 8 x 8
+    // cells, growing on the rows from firstRow to lastRow (cells along z).
+    static void addGrass(TerrainDataAsset& data, int32_t firstRow, int32_t lastRow) {
         TerrainDetailLayers& detail = data.detailLayers;
         DynamicArray<TerrainDetailPrototype> grass;
         for (int k = 0; k < 2; ++k) {
@@ -304,14 +312,16 @@ protected:
             TerrainDetailPrototype prototype;
             prototype.texture.instanceId = texture->getInstanceId();
             prototype.drawMode = kDetailFacingQuad;
+            prototype.widthMin = prototype.widthMax = 1.0f;
+            prototype.heightMin = prototype.heightMax = 1.0f;
             grass.pushBack(prototype);
         }
         detail.setDetailPrototypes(grass);
         detail.setResolution(kTreePixelGrassCells, kTreePixelGrassPatchCells);
-        const int32_t rows = kTreePixelGrassRows;
+        const int32_t rows = lastRow - firstRow;
         const std::vector<int32_t> densities(static_cast<size_t>(kTreePixelGrassCells) * rows, 3);
         for (int32_t layer = 0; layer < 2; ++layer) {
-            detail.writeLayerRegion(0, 0, kTreePixelGrassCells, rows, layer, densities.data());
+            detail.writeLayerRegion(0, firstRow, kTreePixelGrassCells, rows, layer, densities.data());
         }
     }
 
@@ -326,11 +336,12 @@ protected:
         return camera;
     }
 
-    std::vector<Rgba> draw(TerrainDataAsset& data, Camera& camera) {
+    std::vector<Rgba> draw(TerrainDataAsset& data, Camera& camera,
+                           int32_t flags = kDrawTrees | kDrawDetails) {
         Entity* entity = makeEntity("terrain", {0.0f, 0.0f, 0.0f});
         runtime = std::make_unique<TerrainRuntime>(entity);
         runtime->terrainData.instanceId = data.getInstanceId();
-        runtime->drawFlags = kDrawTrees | kDrawDetails;
+        runtime->drawFlags = flags;
         runtime->detailDistance = kTreePixelGrassDistance;
         runtime->pruneDetailMeshes = 1;
         runtime->treeBillboardStart = kTreePixelBillboardStart;
@@ -407,6 +418,39 @@ TEST_F(TreePixelTest, ANearTreeIsItsMeshTheBandFadesItAndAFarTreeIsItsAtlasPictu
         // Beside the tree the background shows.
         ASSERT_EQ(pixelAt(pixels, left - 2, (bottom + top) / 2), (Rgba{0, 0, 0, 255}));
     }
+}
+
+// Grass before the camera, out to 80 units, drawn to 30: the quads stand up facing the camera below the
+// horizon (they are 1 unit tall under a camera 3 units up), and no patch beyond the reach is drawn, so the
+// rows just below the horizon, where grass beyond about 40 units would show, stay empty.
+TEST_F(TreePixelTest, GrassQuadsFaceTheCameraAndEndAtTheDetailDistance) {
+    auto* data = static_cast<TerrainDataAsset*>(
+        produceObject(TerrainDataAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    data->heightGrid.setResolution(33);
+    data->heightGrid.setSize(kTreePixelTerrainSize);
+    const auto ahead = static_cast<int32_t>(kTreePixelCamera.z);
+    addGrass(*data, ahead + 2, ahead + 80);
+    Camera* camera = makeTreeCamera();
+    static_cast<Transform*>(camera->getEntity()->getTransform())
+        ->setLocalPosition({kTreePixelCamera.x, 3.0f, kTreePixelCamera.z});
+    const std::vector<Rgba> pixels = draw(*data, *camera, kDrawDetails);
+    int grass = 0;
+    for (int py = 0; py < kHeight; ++py) {
+        for (int px = 0; px < kWidth; ++px) {
+            const Rgba got = pixelAt(pixels, px, py);
+            ASSERT_EQ(got.r + got.g, 0) << px << ", " << py;
+            if (got.b == 0) {
+                continue;
+            }
+            ASSERT_EQ(got.b, 255) << px << ", " << py;
+            // The top of a quad at 40 units (the reach and the part of its last patch) projects
+            // 2 / (40 tan 20 degrees) of the half height below the middle, about 3.3 rows; grass at 80
+            // units would reach the third row below it.
+            ASSERT_LT(py, kHeight / 2 - 3) << px << ", " << py;
+            ++grass;
+        }
+    }
+    EXPECT_GT(grass, kWidth * kHeight / 8);
 }
 
 } // namespace vireo
