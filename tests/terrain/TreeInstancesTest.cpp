@@ -13,6 +13,7 @@
 #include "gfx/textures/RenderTargetTexture.h"
 #include "gfx/textures/Texture2D.h"
 #include "math/Frustum.h"
+#include "math/ModuleInterfaceSlots.h"
 #include "math/Rotation.h"
 #include "render/RendererDrawList.h"
 #include "support/ReportCapture.h"
@@ -526,6 +527,99 @@ TEST_F(TreeInstancesTest, ABillboardQuadCarriesItsTreePositionCornersAndColour) 
     }
     EXPECT_EQ(mesh->getIndexCount(), 6u);
     destroyObject(mesh);
+}
+
+// The quad's colour bytes by colour space and the mesh's colour order: full and empty channels stay, a
+// middle one darkens in a linear space, and a mesh that keeps its colours swapped gets blue first.
+TEST_F(TreeInstancesTest, BillboardColoursFollowTheColourSpaceAndTheMeshsColourOrder) {
+    useTwoPrototypes();
+    TerrainInstance instance;
+    instance.primaryColor = {255, 128, 0, 255};
+    instance.secondaryColor = {255, 255, 255, 255};
+    data->instanceSet.instances.pushBack(instance);
+    TerrainTreeView view(&data->instanceSet, {0.0f, 0.0f, 0.0f}, -1);
+    struct Case {
+        int32_t colorSpace;
+        uint8_t swapped;
+        int first, middleAtMost, middleAtLeast, third;
+    };
+    const Case cases[] = {
+        {kColorSpaceGamma, 0, 255, 128, 128, 0},
+        {kColorSpaceLinear, 0, 255, 100, 1, 0},
+        {kColorSpaceGamma, 1, 0, 128, 128, 255},
+    };
+    uint8_t capable = 1;
+    for (const Case& c : cases) {
+        int32_t setting = c.colorSpace;
+        setColorSpaceSettingSource(&setting);
+        setSRGBFramebufferCapabilitySource(&capable);
+        Mesh* mesh = createRuntimeMesh(kMemLabelTerrain, 4);
+        mesh->coloursSwizzled = c.swapped;
+        const int32_t list[1] = {0};
+        view.buildBillboardMesh(*mesh, list, 1, false);
+        const StridedChannel colors = mesh->getChannelBegin(kVertexChannelColor);
+        uint8_t bytes[4];
+        std::memcpy(bytes, colors.pointer, 4);
+        EXPECT_EQ(bytes[0], c.first) << c.colorSpace << " " << int(c.swapped);
+        EXPECT_LE(bytes[1], c.middleAtMost) << c.colorSpace;
+        EXPECT_GE(bytes[1], c.middleAtLeast) << c.colorSpace;
+        EXPECT_EQ(bytes[2], c.third) << c.colorSpace << " " << int(c.swapped);
+        EXPECT_EQ(bytes[3], 255);
+        destroyObject(mesh);
+    }
+    setColorSpaceSettingSource(nullptr);
+    setSRGBFramebufferCapabilitySource(&getGraphicsCaps().hasSRGBFramebuffer);
+}
+
+// A leaf keeps its billboard mesh while it stays in view; a change of the colour space, or one update out
+// of view, makes it build a new one when it is next seen.
+TEST_F(TreeInstancesTest, LeafBillboardsAreBuiltAgainAfterAColourSpaceChangeOrAnUpdateOutOfView) {
+    useTwoPrototypes();
+    scatter(3000, 9);
+    TerrainTreeView view(&data->instanceSet, {0.0f, 0.0f, 0.0f}, -1);
+    const Vector3 eye{50.0f, 300.0f, -10.0f};
+    Plane planes[6];
+    treeViewPlanes(eye, {50.0f, 0.0f, 50.0f}, planes);
+    Plane away[6];
+    treeViewPlanes(eye, {50.0f, 600.0f, 50.0f}, away);
+    view.setDistanceBands(5.0f, 500.0f, 1.0f, true);
+    const auto meshIds = [&]() {
+        std::set<int32_t> ids;
+        for (TreeSpatialNode* leaf : view.visibleLeaves) {
+            EXPECT_NE(leaf->billboardMesh, nullptr);
+            ids.insert(leaf->billboardMesh != nullptr ? leaf->billboardMesh->getInstanceId() : 0);
+        }
+        return ids;
+    };
+    view.updateVisibility(eye, planes);
+    const std::set<int32_t> first = meshIds();
+    ASSERT_GT(first.size(), 1u);
+    view.updateVisibility(eye, planes);
+    EXPECT_EQ(meshIds(), first);
+
+    int32_t setting = getActiveColorSpace() == kColorSpaceLinear ? kColorSpaceGamma : kColorSpaceLinear;
+    uint8_t capable = 1;
+    setColorSpaceSettingSource(&setting);
+    setSRGBFramebufferCapabilitySource(&capable);
+    view.updateVisibility(eye, planes);
+    const std::set<int32_t> second = meshIds();
+    EXPECT_EQ(second.size(), first.size());
+    for (int32_t id : second) {
+        EXPECT_EQ(first.count(id), 0u) << id;
+    }
+    setColorSpaceSettingSource(nullptr);
+    setSRGBFramebufferCapabilitySource(&getGraphicsCaps().hasSRGBFramebuffer);
+
+    view.updateVisibility(eye, planes);
+    const std::set<int32_t> third = meshIds();
+    view.updateVisibility(eye, away);
+    EXPECT_TRUE(view.visibleLeaves.empty());
+    view.updateVisibility(eye, planes);
+    const std::set<int32_t> back = meshIds();
+    EXPECT_EQ(back.size(), third.size());
+    for (int32_t id : back) {
+        EXPECT_EQ(third.count(id), 0u) << id;
+    }
 }
 
 TEST_F(TreeInstancesTest, TheCrossFadeBandOfManyThousandTreesKeepsEveryMeshWithinSixteenBitIndices) {
