@@ -1,8 +1,11 @@
 // Terrain tree instances: adding (with the height fitted to the ground), removing, re-fitting and
 // validating instances; replacing prototypes; the prototype run-time records made from prototype entities;
 // the spatial tree against a brute-force frustum test of every instance, kept right through additions,
-// removals and re-fitting; the billboard mesh layout; and the per-camera split of the trees into mesh
-// trees, cross-fade billboards and whole billboard leaves.
+// removals and re-fitting (also of a terrain's camera view, after the data edits that scripts make); the
+// billboard mesh layout, its colours by colour space and colour order, and the leaf meshes built again
+// after a colour-space change or an update out of view; the per-camera split of the trees into mesh
+// trees, cross-fade billboards and whole billboard leaves; the imposter atlas; the wind's bend of near
+// trees; the lights published for them; and the camera dispatch.
 
 #include "TerrainTestWorld.h"
 #include "gfx/images/TextureFormat.h"
