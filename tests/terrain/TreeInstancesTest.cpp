@@ -732,6 +732,37 @@ TEST_F(TreeInstancesTest, DistanceBandsClampTheFadeAndEndAtTheBillboardStartWith
     }
 }
 
+// The band edges: a tree exactly at the mesh end is a billboard of the band (the mesh test is strict) and a
+// tree exactly at the tree distance is not drawn.
+TEST_F(TreeInstancesTest, ATreeAtTheMeshEndIsABillboardAndOneAtTheTreeDistanceIsNotDrawn) {
+    useTwoPrototypes();
+    struct Case {
+        float x; // world units ahead of the camera
+        float start, fade, distance;
+        bool mesh, billboard;
+    };
+    const Case cases[] = {
+        {24.0f, 20.0f, 5.0f, 60.0f, true, false},
+        {25.0f, 20.0f, 5.0f, 60.0f, false, true},
+        {50.0f, 48.0f, 1.0f, 50.0f, false, false},
+    };
+    const Vector3 eye{0.0f, 10.0f, 50.0f};
+    Plane planes[6];
+    treeViewPlanes(eye, {100.0f, 0.0f, 50.0f}, planes);
+    for (const Case& c : cases) {
+        data->instanceSet.instances.clear();
+        TerrainInstance instance;
+        instance.position = {c.x / 100.0f, 0.0f, 0.5f};
+        data->instanceSet.instances.pushBack(instance);
+        TerrainTreeView view(&data->instanceSet, {}, -1);
+        view.setDistanceBands(c.start, c.distance, c.fade, true);
+        view.updateVisibility(eye, planes);
+        EXPECT_EQ(view.meshTrees.size(), c.mesh ? 1u : 0u) << c.x;
+        EXPECT_EQ(view.crossFadeTrees.size(), c.billboard ? 1u : 0u) << c.x;
+        EXPECT_TRUE(view.visibleLeaves.empty()) << c.x;
+    }
+}
+
 TEST_F(TreeInstancesTest, AViewOfPrototypesWithoutMaterialsIsInert) {
     Entity* bare = makePrototype({-1.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 1.0f}, 1, {});
     DynamicArray<TerrainInstancePrototype> list;
