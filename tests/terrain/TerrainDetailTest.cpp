@@ -1,6 +1,7 @@
 // Terrain details: the detail layer grid (resolution, region reads and writes, layer lists, dirty flags and
 // the change notification), detail prototypes with their quads and the atlas (also adopted after a load),
-// the patch mesh builder, and the per-camera detail renderer's patch range, caches, pruning and sway.
+// the patch mesh builder, and the per-camera detail renderer's patch range, caches, pruning, sway and the
+// billboard mode left out without a supported shader.
 
 #include "TerrainTestWorld.h"
 #include "core/names/NameId.h"
@@ -31,6 +32,30 @@ protected:
         Texture2D* texture = createRuntimeTexture2D(kMemLabelObject);
         texture->initTexture(side, side, kTextureFormatR8G8B8A8, 0, 1, nullptr);
         return texture;
+    }
+    // An entity with a one-triangle mesh (positions and UVs only) and a renderer of a plain material.
+    Entity* makeMeshEntity() {
+        Entity* entity = makeEntity();
+        auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        const Vector3 positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        const Vector2 uvs[3] = {{0, 0}, {1, 0}, {0, 1}};
+        mesh->setVertices(positions, 3);
+        mesh->setUVs(0, uvs, 3);
+        const uint16_t triangle[3] = {0, 1, 2};
+        mesh->setIndices(triangle, 3, 0, kMeshTopologyTriangles, kIndices16Bit);
+        auto* renderer = static_cast<UnskinnedRenderer*>(
+            produceObject(UnskinnedRenderer::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity->attachComponent(renderer);
+        auto* link =
+            static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entity->attachComponent(link);
+        link->setMeshFromObject(mesh);
+        static constexpr char kSource[] = R"(shader "Test/Detail Mesh" { alternative { pass { } } })";
+        auto* shader =
+            static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        shader->parseSource(kSource, std::strlen(kSource));
+        renderer->setMaterial(Material::createForShader(shader, 0), 0);
+        return entity;
     }
     // n texture prototypes (quads) of the draw mode.
     void useQuadPrototypes(int32_t n, int32_t mode = kDetailFacingQuad) {
@@ -188,27 +213,7 @@ TEST_F(TerrainDetailTest, ATexturePrototypeBecomesAQuadFadingToItsBottomInsideIt
 }
 
 TEST_F(TerrainDetailTest, AMeshPrototypeWithoutColoursOrNormalsGetsWhiteAndUpwardOnes) {
-    Entity* entity = makeEntity();
-    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    const Vector3 positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    const Vector2 uvs[3] = {{0, 0}, {1, 0}, {0, 1}};
-    mesh->setVertices(positions, 3);
-    mesh->setUVs(0, uvs, 3);
-    const uint16_t triangle[3] = {0, 1, 2};
-    mesh->setIndices(triangle, 3, 0, kMeshTopologyTriangles, kIndices16Bit);
-    auto* renderer = static_cast<UnskinnedRenderer*>(
-        produceObject(UnskinnedRenderer::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    entity->attachComponent(renderer);
-    auto* link =
-        static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    entity->attachComponent(link);
-    link->setMeshFromObject(mesh);
-    static constexpr char kSource[] = R"(shader "Test/Detail Mesh" { alternative { pass { } } })";
-    auto* shader =
-        static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    shader->parseSource(kSource, std::strlen(kSource));
-    renderer->setMaterial(Material::createForShader(shader, 0), 0);
-
+    Entity* entity = makeMeshEntity();
     DynamicArray<TerrainDetailPrototype> list;
     TerrainDetailPrototype prototype;
     prototype.object.instanceId = entity->getInstanceId();
@@ -403,6 +408,41 @@ TEST_F(TerrainDetailTest, ItemsSwayByTheLayersSpeedOnlyWhileTheGameRunsAndEveryD
     setGameRunning(false);
     EXPECT_FLOAT_EQ(drawnPhase(), 2.0f * 0.5f * 2.0f * 0.1f);
     EXPECT_EQ(view.frameCounter, 3);
+    camera->getQueuedDraws().truncate(0);
+}
+
+// A billboard shader that does not compile is not supported: billboard patches are neither built nor
+// drawn, while the mesh modes are.
+TEST_F(TerrainDetailTest, WithoutASupportedBillboardShaderOnlyTheMeshModesAreBuilt) {
+    const NamedTestShaders shaders{kDetailShaderNames[kDetailFacingQuad],
+                                   kDetailShaderNames[kDetailMeshOwnNormals],
+                                   kDetailShaderNames[kDetailMeshGroundNormals]};
+    DynamicArray<TerrainDetailPrototype> list;
+    TerrainDetailPrototype quad;
+    quad.texture.instanceId = makeTexture(8)->getInstanceId();
+    quad.drawMode = kDetailFacingQuad;
+    list.pushBack(quad);
+    TerrainDetailPrototype mesh;
+    mesh.object.instanceId = makeMeshEntity()->getInstanceId();
+    mesh.usesObject = 1;
+    mesh.drawMode = kDetailMeshOwnNormals;
+    list.pushBack(mesh);
+    detail->setDetailPrototypes(list);
+    detail->setResolution(64, 8);
+    fill(0, 0, 0, 64, 64, 2);
+    fill(1, 0, 0, 64, 64, 2);
+    Camera* camera = makeCurrentCamera({4.0f, 2.0f, 4.0f});
+    static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalRotation({0.0f, 0.0f, 0.0f, 1.0f});
+    TerrainDetailView view(data->getInstanceId(), {0.0f, 0.0f, 0.0f}, -1);
+    Shader* billboard = view.materials[kDetailFacingQuad]->getShaderOrDefault();
+    {
+        ReportCapture reports;
+        billboard->setSource(String("shader \"Test/Broken\" { alternative {"));
+    }
+    ASSERT_FALSE(billboard->isSupported());
+    view.render(*camera, 10.0f, 0, 1.0f, true);
+    EXPECT_TRUE(view.caches[kDetailFacingQuad].empty());
+    EXPECT_FALSE(view.caches[kDetailMeshOwnNormals].empty());
     camera->getQueuedDraws().truncate(0);
 }
 
