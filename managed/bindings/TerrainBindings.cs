@@ -165,6 +165,19 @@ namespace VireoEngine
             FlushRecord(Record);
         }
 
+        // Places a tree on the terrain's data (its height fitted to the ground); every camera's trees follow.
+        public void AddInstance(TerrainInstance instance)
+        {
+            AddInstanceTo(Record, ref instance);
+        }
+
+        // Removes the trees of the prototype (-1: any) within radius of the point (x and z over the grid,
+        // 0 to 1).
+        public void RemoveInstances(Vector2 point, float radius, int prototypeIndex)
+        {
+            RemoveInstancesFrom(Record, ref point, radius, prototypeIndex);
+        }
+
         static IntPtr RecordOf(Terrain terrain)
         {
             return terrain != null ? terrain.Record : IntPtr.Zero;
@@ -172,6 +185,8 @@ namespace VireoEngine
 
         [MethodImpl(MethodImplOptions.InternalCall)] static extern IntPtr CreateRecord(ScriptComponent component);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void DestroyRecord(IntPtr record);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void AddInstanceTo(IntPtr record, ref TerrainInstance instance);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void RemoveInstancesFrom(IntPtr record, ref Vector2 point, float radius, int prototypeIndex);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void RegisterRecord(IntPtr record);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void UnregisterRecord(IntPtr record);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetDrawFlags(IntPtr record);
@@ -362,6 +377,99 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern TerrainInstance[] GetInstances();
 
+        // Replaces the placed instances (validated: positions kept over the grid, instances of missing
+        // prototypes removed).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetInstances(TerrainInstance[] instances);
+
+        // Fits every instance's height to the ground.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ResampleInstanceHeights();
+
+        // False when the instance's prototype does not exist.
+        public bool AddInstance(TerrainInstance instance)
+        {
+            return AddInstanceBy(ref instance);
+        }
+
+        // The number of instances of the prototype (-1: any) removed within radius of the point.
+        public int RemoveInstances(Vector2 point, float radius, int prototypeIndex)
+        {
+            return RemoveInstancesAt(ref point, radius, prototypeIndex);
+        }
+
+        // The tree prototypes; setting them (null: none) drops the instances of prototypes that no longer
+        // exist.
+        public extern TreePrototype[] TreePrototypes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // Operations the terrain does not offer: each reports an error.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ReportUnsupportedInstanceOperation(int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ReportUnsupportedDetailOperation(int value);
+
+        // Detail cells per side, and per side of one patch.
+        public extern int DetailResolution
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern int DetailResolutionPerPatch
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Discards every density.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetDetailResolution(int resolution, int resolutionPerPatch);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ClearDetailDirtyFlags();
+
+        // Rebuilds the detail prototypes' geometry and atlas and the tree prototypes' records.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RefreshPrototypes();
+
+        public extern DetailPrototype[] DetailPrototypes
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // The detail layers used by the patches the region touches, in ascending order.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int[] GetSupportedLayers(int x, int y, int width, int height);
+
+        // height rows of width densities of the layer.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int[,] GetDetailLayer(int x, int y, int width, int height, int layer);
+
+        public void SetDetailLayer(int x, int y, int layer, int[,] densities)
+        {
+            if (densities == null)
+            {
+                throw new ArgumentNullException("densities");
+            }
+            WriteDetailLayer(x, y, densities.GetLength(1), densities.GetLength(0), layer, densities);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool AddInstanceBy(ref TerrainInstance instance);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern int RemoveInstancesAt(ref Vector2 point, float radius, int prototypeIndex);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteDetailLayer(int x, int y, int width, int height, int layer, int[,] densities);
+
         // Texture k holds the weights of layers 4k to 4k + 3.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern Texture2D GetWeightTexture(int index);
@@ -487,6 +595,34 @@ namespace VireoEngine
         public Texture2D SecondTexture;
         public Vector2 TileSize;
         public Vector2 TileOffset;
+    }
+
+    // A tree prototype: the entity whose mesh and renderer the trees draw with, and how far they bend.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class TreePrototype
+    {
+        public Entity Prefab;
+        public float BendFactor;
+    }
+
+    // A detail prototype: a small mesh of a prefab (UsesObject non-zero) or a textured quad, its size ranges,
+    // the noise that picks size and colour between the two colours, and how it is drawn (0 camera-facing
+    // quads, 1 meshes with their own normals, 2 meshes lit by the ground).
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class DetailPrototype
+    {
+        public Entity Prefab;
+        public Texture2D Texture;
+        public Color FirstColor;
+        public Color SecondColor;
+        public float WidthMin;
+        public float WidthMax;
+        public float HeightMin;
+        public float HeightMax;
+        public float NoiseScale;
+        public float Factor;
+        public int DrawMode;
+        public int UsesObject;
     }
 
     // A placed object of a terrain: its position over the grid (0 to 1 across, height over the grid's),

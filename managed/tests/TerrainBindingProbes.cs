@@ -200,6 +200,86 @@ namespace VireoEngineTests
             return text.ToString();
         }
 
+        // Two tree prototypes of the entity, then instances set (one of a missing prototype, one off the
+        // grid), added and removed: "prototypes bend | count x | added refused | removed count | null".
+        public static string TreesRoundTrip(TerrainData data, Entity prefab)
+        {
+            TreePrototype first = new TreePrototype();
+            first.Prefab = prefab;
+            first.BendFactor = 0.5f;
+            TreePrototype second = new TreePrototype();
+            second.BendFactor = 2.0f;
+            data.TreePrototypes = new TreePrototype[] { first, second };
+            StringBuilder text = new StringBuilder();
+            TreePrototype[] read = data.TreePrototypes;
+            text.Append(read.Length).Append(" ").Append(read[0].Prefab == prefab).Append(" ").Append(read[1].Prefab == null)
+                .Append(" ").Append(read[1].BendFactor);
+            TerrainInstance[] instances = new TerrainInstance[3];
+            instances[0].Position.X = 1.5f;
+            instances[0].PrototypeIndex = 1;
+            instances[1].PrototypeIndex = 7;
+            instances[2].Position.X = 0.25f;
+            data.SetInstances(instances);
+            TerrainInstance[] kept = data.GetInstances();
+            text.Append(" | ").Append(kept.Length).Append(" ").Append(kept[0].Position.X);
+            TerrainInstance added = new TerrainInstance();
+            added.Position.X = 0.5f;
+            added.Position.Z = 0.5f;
+            TerrainInstance refused = added;
+            refused.PrototypeIndex = 2;
+            text.Append(" | ").Append(data.AddInstance(added)).Append(" ").Append(data.AddInstance(refused));
+            Vector2 point;
+            point.X = 0.5f;
+            point.Y = 0.5f;
+            text.Append(" | ").Append(data.RemoveInstances(point, 0.01f, -1)).Append(" ").Append(data.GetInstances().Length);
+            try
+            {
+                data.TreePrototypes = new TreePrototype[] { first, null };
+            }
+            catch (NullReferenceException e)
+            {
+                text.Append(" | null ").Append(e.Message.Contains("index 1")).Append(" ").Append(data.TreePrototypes.Length);
+            }
+            return text.ToString();
+        }
+
+        // A detail grid of 16 cells in patches of 8, a texture prototype and densities written and read:
+        // "resolution perPatch | prototypes mode | layers | d00 d01 d10 | clamp".
+        public static string DetailsRoundTrip(TerrainData data, Texture2D texture)
+        {
+            data.SetDetailResolution(16, 8);
+            DetailPrototype grass = new DetailPrototype();
+            grass.Texture = texture;
+            grass.DrawMode = 9;
+            grass.WidthMax = 2.0f;
+            data.DetailPrototypes = new DetailPrototype[] { grass };
+            StringBuilder text = new StringBuilder();
+            text.Append(data.DetailResolution).Append(" ").Append(data.DetailResolutionPerPatch);
+            DetailPrototype[] read = data.DetailPrototypes;
+            text.Append(" | ").Append(read.Length).Append(" ").Append(read[0].DrawMode).Append(" ")
+                .Append(read[0].Texture == texture).Append(" ").Append(read[0].WidthMax);
+            int[,] densities = new int[2, 3];
+            densities[0, 0] = 4;
+            densities[0, 1] = 300;
+            densities[1, 0] = 7;
+            data.SetDetailLayer(7, 0, 0, densities);
+            int[] layers = data.GetSupportedLayers(0, 0, 16, 16);
+            text.Append(" | ").Append(layers.Length).Append(" ").Append(layers[0]);
+            int[,] back = data.GetDetailLayer(7, 0, 3, 2, 0);
+            text.Append(" | ").Append(back[0, 0]).Append(" ").Append(back[0, 1]).Append(" ").Append(back[1, 0]);
+            try
+            {
+                data.GetDetailLayer(0, 0, -1, 2, 0);
+            }
+            catch (ArgumentException)
+            {
+                text.Append(" | argument");
+            }
+            data.DetailPrototypes = null;
+            text.Append(" ").Append(data.DetailPrototypes.Length);
+            return text.ToString();
+        }
+
         // Loads the object as a script component, then as nothing: "loaded".
         public static string LoadComponent(VireoEngine.Object component)
         {

@@ -140,26 +140,10 @@ void TerrainDataAsset::validateDetailLayers() {
     }
 }
 
-void TerrainDataAsset::validateInstances() {
-    const auto prototypeCount = static_cast<int32_t>(instanceSet.prototypes.size());
-    size_t kept = 0;
-    DynamicArray<TerrainInstance>& instances = instanceSet.instances;
-    for (size_t k = 0; k < instances.size(); ++k) {
-        if (instances[k].prototypeIndex >= 0 && instances[k].prototypeIndex < prototypeCount) {
-            instances[kept++] = instances[k];
-        }
-    }
-    if (kept != instances.size()) {
-        VIREO_REPORT("A stored terrain holds instances of prototypes it does not have; they are removed",
-                     kDiagnosticError, getInstanceId());
-        instances.resize(kept);
-    }
-}
-
 void TerrainDataAsset::validateAfterRead() {
     heightGrid.validateAfterRead();
     validateDetailLayers();
-    validateInstances();
+    instanceSet.validateInstances();
     textureLayers.weightTextureResolution = std::clamp(
         textureLayers.weightTextureResolution, kTerrainMinTextureResolution, kTerrainMaxTextureResolution);
     textureLayers.baseTextureResolution = std::clamp(
@@ -172,7 +156,10 @@ void TerrainDataAsset::awake(int32_t mode) {
         textureLayers.ensureWeightTextures();
     }
     detailLayers.dirty = 1;
-    notifyUsers(kTerrainPrototypesChanged);
+    if ((mode & kTerrainAwakePrepared) != 0) {
+        detailLayers.rebuildPrototypes();
+    }
+    instanceSet.rebuildPrototypeRuntime();
     notifyUsers(kTerrainPrototypesChanged);
     heightGrid.recreatePhysicsHeightfield();
     if ((mode & kTerrainAwakePrepared) != 0 && textureLayers.getBaseTexture() != nullptr) {

@@ -18,8 +18,10 @@
 #include "math/Color.h"
 #include "math/Rect.h"
 #include "math/Vector.h"
+#include "particles/modules/RandomGenerator.h"
 #include "serialize/ObjectTransfer.h"
 #include "terrain/TerrainHeightGrid.h"
+#include "terrain/TerrainInstancePrototypeRuntime.h"
 #include "world/entities/NamedAsset.h"
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 namespace vireo {
 
 class Entity;
+class Mesh;
 class Texture2D;
 class TerrainDataAsset;
 struct MessageIdentifier;
@@ -123,13 +126,44 @@ struct TerrainInstance {
 };
 static_assert(sizeof(TerrainInstance) == 36, "an instance is the 36-byte record scripts exchange");
 
+// The placed instances and their prototypes (TerrainInstanceSet.cpp). Every change ends by notifying the
+// owner's users; instances naming a prototype the set does not have are removed with one error report per
+// distinct index.
 struct TerrainInstanceSet {
+    // Refuses (an error report, false) an instance whose prototype index names no prototype; otherwise
+    // appends it with its height fitted to the ground.
+    bool addInstance(const TerrainInstance& instance);
+    // Removes the instances of the prototype (-1: any) whose x and z lie within radius of point (x and z in
+    // normalised terrain coordinates); the count removed.
+    int32_t removeInstances(const Vector2& point, float radius, int32_t prototypeIndex);
+    // Fits every instance's height to the ground.
+    void resampleHeights();
+    // Clamps positions into 0..1 (NaN kept) and removes instances of missing prototypes, in order.
+    void validateInstances();
+    void validateAndNotify();
+    // Replaces the prototypes, drops the instances of prototypes that no longer exist and rebuilds the
+    // run-time records.
+    void setPrototypes(const DynamicArray<TerrainInstancePrototype>& list);
+    void rebuildPrototypeRuntime();
+    void reportUnavailable(int32_t value);
+
     TerrainDataAsset* owner = nullptr;
     DynamicArray<TerrainInstancePrototype> prototypes;
     DynamicArray<TerrainInstance> instances;
+    DynamicArray<TerrainInstancePrototypeRuntime> prototypeRuntime;
+
+private:
+    // The ground height under normalised (x, z) over the terrain's height size.
+    float sampleNormalisedHeight(float x, float z) const;
 };
 
+// The error report of every terrain operation that is not offered.
+void reportTerrainOperationUnavailable();
+
 struct TerrainDetailPatch {
+    // The slot that holds the prototype, appended (with zero counts of cellsPerSlot bytes) when missing.
+    int32_t findOrAddLayer(int32_t prototypeIndex, size_t cellsPerSlot);
+
     CenterExtentBox bounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     uint8_t dirty = 0;
     // The detail prototype of every layer present in the patch.
@@ -152,9 +186,76 @@ struct TerrainDetailPrototype {
     float secondFactor = 1.0f;
     int32_t drawMode = 2;
     int32_t usesObject = 0;
+    // Run-time geometry of one item, rebuilt by the prototype refresh (TerrainDetailPrototypes.cpp); its
+    // UVs address the prototype's rectangle in the detail atlas. Colours are four bytes R, G, B, A.
+    DynamicArray<Vector3> vertices;
+    DynamicArray<Vector3> normals;
+    DynamicArray<Vector2> uvs;
+    DynamicArray<ColorRGBA32> colors;
+    DynamicArray<uint16_t> indices;
 };
 
+// How the items of a detail prototype are drawn.
+enum DetailDrawMode : int32_t {
+    kDetailFacingQuad = 0,        // camera-facing textured quads
+    kDetailMeshOwnNormals = 1,    // meshes with their own normals
+    kDetailMeshGroundNormals = 2, // meshes lit with the terrain's normal
+};
+inline constexpr int32_t kDetailDrawModeCount = 3;
+// The largest detail atlas.
+inline constexpr int32_t kDetailAtlasMaxSize = 2048;
+// The vertex limit of one detail patch mesh (below the reach of 16-bit indices).
+inline constexpr int32_t kMaxDetailPatchVertices = 50000;
+
+// The detail layer grid (TerrainDetailGrid.cpp), its prototypes and atlas (TerrainDetailPrototypes.cpp) and
+// its patch meshes (TerrainDetailMeshes.cpp). Regions are (x, y, width, height) in cells; value arrays hold
+// width x height ints, row after row. A cell (x, y) lies in patch (x / patchResolution, y /
+// patchResolution); x runs along the terrain's x axis and y along its z axis.
 struct TerrainDetailLayers {
+    ~TerrainDetailLayers();
+
+    // Sets patchCount to detailResolution / resolutionPerPatch (clamped to 0..10000; a per-patch value
+    // below 1 divides by the clamped patch resolution instead) and patchResolution to resolutionPerPatch
+    // clamped to 8..1000, discarding every density. The users are told the detail data changed, so that
+    // no renderer keeps meshes of the old grid.
+    void setResolution(int32_t detailResolution, int32_t resolutionPerPatch);
+    // The number of distinct prototypes in the patches the region touches, written ascending to out when
+    // it is not null; 0 with a report when the grid has no patch.
+    int32_t listLayersInRegion(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* out) const;
+    // The densities of the layer in the region; cells of patches without the layer are not written.
+    void readLayerRegion(int32_t x, int32_t y, int32_t width, int32_t height, int32_t layer,
+                         int32_t* out) const;
+    // Writes densities (clamped to 0..255) of the layer; a report and no change for a layer that is no
+    // prototype or a grid without patches. Users hear kTerrainDetailChanged while the changed patches are
+    // marked dirty.
+    void writeLayerRegion(int32_t x, int32_t y, int32_t width, int32_t height, int32_t layer,
+                          const int32_t* values);
+    bool isPatchEmpty(int32_t px, int32_t py) const;
+    // True outside the grid as well: whatever a renderer keeps for a patch that no longer exists is stale.
+    bool isPatchDirty(int32_t px, int32_t py) const;
+    void clearPatchDirtyFlags();
+    void markDirty() { dirty = 1; }
+    void reportUnavailable(int32_t value);
+
+    // ---- prototypes and the atlas ----
+    void rebuildPrototypesIfDirty();
+    // Rebuilds every prototype's geometry and the atlas; clears dirty.
+    void rebuildPrototypes();
+    void rebuildPrototypeMeshes(Texture2D** textures);
+    static void clearPrototypeMesh(TerrainDetailPrototype& prototype);
+    // Packs the stored atlas sources without the device (after a load); the next refresh adopts it.
+    void buildAtlasAfterLoad();
+    void setDetailPrototypes(const DynamicArray<TerrainDetailPrototype>& list);
+
+    // ---- patch meshes ----
+    void countPatchItems(const TerrainDetailPatch& patch, int32_t mode, float densityScale,
+                         int32_t& vertexCount, int32_t& indexCount) const;
+    void buildPatchMesh(Mesh& mesh, int32_t px, int32_t py, const Vector3& terrainSize, int32_t mode,
+                        float densityScale, int32_t vertexCount, int32_t indexCount);
+    // A new run-time mesh of the patch's items of the mode, or null when there are none.
+    Mesh* createPatchMesh(int32_t px, int32_t py, const Vector3& terrainSize, int32_t mode,
+                          float densityScale);
+
     TerrainDataAsset* owner = nullptr;
     TerrainInstanceSet* instanceSet = nullptr;
     uint8_t dirty = 1;
@@ -167,10 +268,19 @@ struct TerrainDetailLayers {
     float swaySpeed = kTerrainDefaultSway;
     float swayAmount = kTerrainDefaultSway;
     float swayStrength = kTerrainDefaultSway;
-    // The detail builder's xorshift state (reseeded by it).
-    uint32_t randomState[4] = {0u, 1u, 0x6C078966u, 0x714ACB3Fu};
+    // The detail builder's generator (reseeded for every cell).
+    RandomGenerator randomState;
+    // The packed textures of the prototypes, owned; made by the first refresh or the after-load packing.
+    Texture2D* atlasTexture = nullptr;
     DynamicArray<ObjectReference> atlasSourceTextures;
     DynamicArray<Rect> atlasRects;
+
+private:
+    // The patch's index when (px, py) lies in the grid, else -1.
+    int32_t patchIndex(int32_t px, int32_t py) const;
+    void destroyAtlas();
+    // The id the atlas was registered under, 0 while it is not (a world tear-down may delete it first).
+    int32_t atlasTextureId = 0;
 };
 
 class TerrainDataAsset : public NamedAsset {
@@ -209,7 +319,6 @@ public:
 
 private:
     void validateDetailLayers();
-    void validateInstances();
 
     DynamicArray<int32_t> users;
     // Set while notifyUsers runs: users a handler adds or removes then are applied to the set itself,

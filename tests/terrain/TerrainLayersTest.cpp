@@ -114,6 +114,26 @@ TEST_F(TerrainLayersTest, WeightRegionsRoundTripFourLayersATextureAndOutsideRegi
     }
 }
 
+TEST_F(TerrainLayersTest, AWeightTextureThatCannotBeReadGivesNoWeightRatherThanStaleMemory) {
+    TerrainDataAsset* data = makeTerrainData(33, {32.0f, 4.0f, 32.0f});
+    TerrainTextureLayers& layers = data->textureLayers;
+    layers.weightTextureResolution = 16;
+    layers.setLayers(layersOf(std::vector<Texture2D*>(6, nullptr), 8.0f));
+    std::vector<float> full(2 * 2 * 6, 1.0f);
+    layers.setWeights(0, 0, 2, 2, full.data());
+    // The second texture (layers 4 and 5) is gone: its read is refused with a report.
+    layers.weightTextures[1] = ObjectReference{0};
+    ReportCapture reports;
+    std::vector<float> read(full.size(), -1.0f);
+    layers.getWeights(0, 0, 2, 2, read.data());
+    EXPECT_EQ(reports.count(), 1u);
+    for (size_t cell = 0; cell < 4; ++cell) {
+        EXPECT_NEAR(read[cell * 6 + 0], 1.0f, 1.0f / 255.0f);
+        EXPECT_EQ(read[cell * 6 + 4], 0.0f);
+        EXPECT_EQ(read[cell * 6 + 5], 0.0f);
+    }
+}
+
 TEST_F(TerrainLayersTest, TheBaseTextureSaturatesEachChannelWithoutCarry) {
     TerrainDataAsset* data = makeTerrainData(33, {32.0f, 4.0f, 32.0f});
     TerrainTextureLayers& layers = data->textureLayers;

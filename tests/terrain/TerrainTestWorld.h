@@ -8,11 +8,14 @@
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "gfx/shaders/Material.h"
 #include "gfx/shaders/Shader.h"
 #include "gfx/textures/TextureClasses.h"
 #include "render/Camera.h"
 #include "render/CameraRendering.h"
+#include "render/TunableForce.h"
+#include "render/lighting/Light.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
 #include "support/EntityTestWorld.h"
 #include "support/RecordingGraphicsDevice.h"
@@ -27,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -60,6 +65,49 @@ public:
     }
 };
 
+// The classes a tree prototype entity is made of: a mesh link and an unskinned renderer with its mesh.
+// Shaders found by name while it lives: each made from a one-pass source of that name, so it is supported
+// whatever default shader the process made before. The lookup is restored to none at the end.
+class NamedTestShaders {
+public:
+    explicit NamedTestShaders(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            auto* shader =
+                static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
+            shader->setSource(
+                String(("shader \"" + std::string(name) + "\" { alternative { pass { } } }").c_str()));
+            table()[name] = shader->getInstanceId();
+        }
+        setShaderByNameLookup(&find);
+    }
+    ~NamedTestShaders() {
+        setShaderByNameLookup(nullptr);
+        table().clear();
+    }
+    NamedTestShaders(const NamedTestShaders&) = delete;
+    NamedTestShaders& operator=(const NamedTestShaders&) = delete;
+
+private:
+    static std::map<std::string, int32_t>& table() {
+        static std::map<std::string, int32_t> ids;
+        return ids;
+    }
+    static Shader* find(const char* name) {
+        const auto it = table().find(name);
+        Object* object = it != table().end() ? ObjectReference::resolve(it->second) : nullptr;
+        return object != nullptr ? static_cast<Shader*>(object) : nullptr;
+    }
+};
+
+inline void registerTreePrototypeClasses() {
+    registerClassCallbacks(Renderer::kClassId, registerRendererClass, registerRendererMessageHandlers,
+                           nullptr, nullptr);
+    registerMeshClass();
+    registerMeshLinkClassCallbacks();
+    registerUnskinnedRendererClassCallbacks();
+    registerTunableComponentClassCallbacks();
+}
+
 class TerrainTestWorld : public testing::Test {
 protected:
     void SetUp() override {
@@ -75,12 +123,17 @@ protected:
                 registerMaterialClass();
                 registerTextureClasses();
                 registerTerrainDataAssetClass();
+                registerTreePrototypeClasses();
+                registerLightClassRecord();
                 addClassRecord(TerrainUserProbe::kClassId, Component::kClassId, TerrainUserProbe::kClassName,
                                static_cast<int32_t>(sizeof(TerrainUserProbe)), &TerrainUserProbe::create,
                                false);
             },
             [] {
                 registerCameraMessagesAndRenames();
+                registerRendererMessageHandlers();
+                registerUnskinnedRendererMessageHandlers();
+                registerMeshLinkMessageHandlers();
                 registerMessageHandler(TerrainUserProbe::kClassId, kTerrainChangedMessage,
                                        &TerrainUserProbe::handle, kMessageParameterInt);
             });

@@ -30,6 +30,7 @@
 #include "world/components/ScriptComponentServices.h"
 #include "world/entities/Entity.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -40,6 +41,8 @@ namespace {
 inline constexpr char kTerrainScriptClassName[] = "Terrain";
 inline constexpr char kTerrainLayerScriptClassName[] = "TerrainTextureLayer";
 inline constexpr char kTerrainInstanceScriptClassName[] = "TerrainInstance";
+inline constexpr char kTerrainTreePrototypeScriptClassName[] = "TreePrototype";
+inline constexpr char kTerrainDetailPrototypeScriptClassName[] = "DetailPrototype";
 
 // ---- the terrain component's record ----
 
@@ -555,6 +558,284 @@ ManagedArray* terrainDataBindingInstances(ManagedObject* self) {
     return array;
 }
 
+// Replaces the instances with the array's 36-byte elements (a null array raises), then validates them.
+void terrainDataBindingSetInstances(ManagedObject* self, ManagedArray* values) {
+    if (values == nullptr) {
+        raiseNullReferenceErrorWithMessage("TerrainData.SetInstances: no instance array");
+    }
+    TerrainInstanceSet& set = terrainDataSelf(self)->instanceSet;
+    const uint32_t count = managedArrayLength(values);
+    set.instances.clear();
+    set.instances.resize(count);
+    if (count != 0) {
+        std::memcpy(set.instances.data(), managedArrayElementAddress(values, 0, sizeof(TerrainInstance)),
+                    count * sizeof(TerrainInstance));
+    }
+    set.validateAndNotify();
+}
+
+void terrainDataBindingResampleInstanceHeights(ManagedObject* self) {
+    terrainDataSelf(self)->instanceSet.resampleHeights();
+}
+
+uint8_t terrainDataBindingAddInstance(ManagedObject* self, const TerrainInstance* instance) {
+    return bindingBoolResult(terrainDataSelf(self)->instanceSet.addInstance(*instance));
+}
+
+int32_t terrainDataBindingRemoveInstances(ManagedObject* self, const Vector2* point, float radius,
+                                          int32_t prototypeIndex) {
+    return terrainDataSelf(self)->instanceSet.removeInstances(*point, radius, prototypeIndex);
+}
+
+void terrainDataBindingUnsupportedInstanceOperation(ManagedObject* self, int32_t value) {
+    terrainDataSelf(self)->instanceSet.reportUnavailable(value);
+}
+
+void terrainDataBindingUnsupportedDetailOperation(ManagedObject* self, int32_t value) {
+    terrainDataSelf(self)->detailLayers.reportUnavailable(value);
+}
+
+void terrainBindingAddInstance(TerrainRuntime* record, const TerrainInstance* instance) {
+    record->addInstance(*instance);
+}
+
+void terrainBindingRemoveInstances(TerrainRuntime* record, const Vector2* point, float radius,
+                                   int32_t prototypeIndex) {
+    record->removeInstances(*point, radius, prototypeIndex);
+}
+
+// ---- instance and detail prototypes as scripts exchange them ----
+
+// The fields of a managed tree prototype after the object header: the prefab entity's wrapper and the
+// bend factor.
+struct TerrainTreePrototypeScriptData {
+    ManagedObject* prefab;
+    float bendFactor;
+};
+
+// The fields of a managed detail prototype after the object header.
+struct TerrainDetailPrototypeScriptData {
+    ManagedObject* prefab;
+    ManagedObject* texture;
+    ColorRGBA firstColor;
+    ColorRGBA secondColor;
+    float widthMin;
+    float widthMax;
+    float heightMin;
+    float heightMax;
+    float noiseScale;
+    float factor;
+    int32_t drawMode;
+    int32_t usesObject;
+};
+
+template <typename T> T* terrainScriptFields(ManagedObject* object) {
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + kManagedObjectHeaderSize);
+}
+
+// The instance id of the live object of the class behind a wrapper, else 0.
+int32_t terrainScriptObjectId(ManagedObject* wrapper, int32_t classId) {
+    Object* object = resolveBindingArgument(wrapper, classId);
+    return object != nullptr && isDerivedFrom(object->getClassIdBits(), classId) ? object->getInstanceId()
+                                                                                 : 0;
+}
+
+ManagedObject* terrainScriptWrapperOf(const ObjectReference& reference, int32_t classId) {
+    return reference.instanceId != 0 ? bindingWrapperResult(reference.resolveChecked(classId)) : nullptr;
+}
+
+void instancePrototypeToScript(const TerrainInstancePrototype& prototype,
+                               TerrainTreePrototypeScriptData& out) {
+    out.prefab = terrainScriptWrapperOf(prototype.object, Entity::kClassId);
+    out.bendFactor = prototype.factor;
+}
+
+void instancePrototypeFromScript(const TerrainTreePrototypeScriptData& data, TerrainInstancePrototype& out) {
+    out.object.instanceId = terrainScriptObjectId(data.prefab, Entity::kClassId);
+    out.factor = data.bendFactor;
+}
+
+void detailPrototypeToScript(const TerrainDetailPrototype& prototype, TerrainDetailPrototypeScriptData& out) {
+    out.prefab = terrainScriptWrapperOf(prototype.object, Entity::kClassId);
+    out.texture = terrainScriptWrapperOf(prototype.texture, Texture2D::kClassId);
+    out.firstColor = prototype.firstColor;
+    out.secondColor = prototype.secondColor;
+    out.widthMin = prototype.widthMin;
+    out.widthMax = prototype.widthMax;
+    out.heightMin = prototype.heightMin;
+    out.heightMax = prototype.heightMax;
+    out.noiseScale = prototype.noiseScale;
+    out.factor = prototype.factor;
+    out.drawMode = prototype.drawMode;
+    out.usesObject = prototype.usesObject;
+}
+
+void detailPrototypeFromScript(const TerrainDetailPrototypeScriptData& data, TerrainDetailPrototype& out) {
+    out.object.instanceId = terrainScriptObjectId(data.prefab, Entity::kClassId);
+    out.texture.instanceId = terrainScriptObjectId(data.texture, Texture2D::kClassId);
+    out.firstColor = data.firstColor;
+    out.secondColor = data.secondColor;
+    out.widthMin = data.widthMin;
+    out.widthMax = data.widthMax;
+    out.heightMin = data.heightMin;
+    out.heightMax = data.heightMax;
+    out.noiseScale = data.noiseScale;
+    out.factor = data.factor;
+    // A draw mode the builder does not know is kept within its range, as a stored one is.
+    out.drawMode = std::clamp(data.drawMode, 0, kDetailDrawModeCount - 1);
+    out.usesObject = data.usesObject;
+}
+
+// A managed array of new objects of the class, each filled from one record.
+template <typename Record, typename ScriptData, typename Convert>
+ManagedArray* terrainRecordsToManagedArray(const DynamicArray<Record>& records, const char* className,
+                                           Convert convert) {
+    ManagedClass* elementClass = terrainEngineClass(className);
+    ManagedArray* array =
+        elementClass != nullptr ? newManagedArray(elementClass, sizeof(void*), records.size()) : nullptr;
+    for (size_t i = 0; array != nullptr && i < records.size(); ++i) {
+        ScriptData data{};
+        convert(records[i], data);
+        ManagedObject* element = newManagedObject(elementClass);
+        if (element == nullptr) {
+            continue;
+        }
+        *terrainScriptFields<ScriptData>(element) = data;
+        setManagedArrayElementRef(array, i, element);
+    }
+    return array;
+}
+
+// The records of a managed array; a null element raises naming its index before anything changes, and a
+// null array gives no records.
+template <typename Record, typename ScriptData, typename Convert>
+void terrainRecordsFromManagedArray(ManagedArray* values, const char* row, DynamicArray<Record>& out,
+                                    Convert convert) {
+    const uint32_t count = managedArrayLength(values);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (getManagedArrayElementRef(values, i) == nullptr) {
+            raiseNullReferenceErrorWithMessage("%s: the prototype at index %u is null", row, i);
+        }
+    }
+    out.clear();
+    out.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        convert(*terrainScriptFields<ScriptData>(getManagedArrayElementRef(values, i)), out[i]);
+    }
+}
+
+ManagedArray* terrainDataBindingTreePrototypes(ManagedObject* self) {
+    return terrainRecordsToManagedArray<TerrainInstancePrototype, TerrainTreePrototypeScriptData>(
+        terrainDataSelf(self)->instanceSet.prototypes, kTerrainTreePrototypeScriptClassName,
+        instancePrototypeToScript);
+}
+
+void terrainDataBindingSetTreePrototypes(ManagedObject* self, ManagedArray* values) {
+    DynamicArray<TerrainInstancePrototype> list(kMemLabelTemp);
+    terrainRecordsFromManagedArray<TerrainInstancePrototype, TerrainTreePrototypeScriptData>(
+        values, "TerrainData.TreePrototypes", list, instancePrototypeFromScript);
+    terrainDataSelf(self)->instanceSet.setPrototypes(list);
+}
+
+ManagedArray* terrainDataBindingDetailPrototypes(ManagedObject* self) {
+    return terrainRecordsToManagedArray<TerrainDetailPrototype, TerrainDetailPrototypeScriptData>(
+        terrainDataSelf(self)->detailLayers.prototypes, kTerrainDetailPrototypeScriptClassName,
+        detailPrototypeToScript);
+}
+
+void terrainDataBindingSetDetailPrototypes(ManagedObject* self, ManagedArray* values) {
+    DynamicArray<TerrainDetailPrototype> list(kMemLabelTemp);
+    terrainRecordsFromManagedArray<TerrainDetailPrototype, TerrainDetailPrototypeScriptData>(
+        values, "TerrainData.DetailPrototypes", list, detailPrototypeFromScript);
+    terrainDataSelf(self)->detailLayers.setDetailPrototypes(list);
+}
+
+// ---- detail layers ----
+
+int32_t terrainDataBindingDetailResolution(ManagedObject* self) {
+    const TerrainDetailLayers& detail = terrainDataSelf(self)->detailLayers;
+    return detail.patchCount * detail.patchResolution;
+}
+
+int32_t terrainDataBindingDetailResolutionPerPatch(ManagedObject* self) {
+    return terrainDataSelf(self)->detailLayers.patchResolution;
+}
+
+void terrainDataBindingSetDetailResolution(ManagedObject* self, int32_t resolution, int32_t perPatch) {
+    terrainDataSelf(self)->detailLayers.setResolution(resolution, perPatch);
+}
+
+void terrainDataBindingClearDetailDirtyFlags(ManagedObject* self) {
+    terrainDataSelf(self)->detailLayers.clearPatchDirtyFlags();
+}
+
+void terrainDataBindingRefreshPrototypes(ManagedObject* self) {
+    TerrainDataAsset* data = terrainDataSelf(self);
+    data->detailLayers.rebuildPrototypes();
+    data->instanceSet.rebuildPrototypeRuntime();
+}
+
+// A region of negative size is refused before anything is made.
+void terrainDetailCheckRegion(const char* row, int32_t width, int32_t height) {
+    if (width < 0 || height < 0) {
+        raiseArgumentError("%s: a region of %d x %d cells has a negative size", row, width, height);
+    }
+}
+
+ManagedArray* terrainDataBindingSupportedLayers(ManagedObject* self, int32_t x, int32_t y, int32_t width,
+                                                int32_t height) {
+    terrainDetailCheckRegion("TerrainData.GetSupportedLayers", width, height);
+    const TerrainDetailLayers& detail = terrainDataSelf(self)->detailLayers;
+    const int32_t count = detail.listLayersInRegion(x, y, width, height, nullptr);
+    ScriptClassHandleHolder* holder = getScriptClassHandleHolder();
+    if (holder == nullptr) {
+        return nullptr;
+    }
+    ManagedArray* array =
+        newManagedArray(holder->commonClasses().int32Class, sizeof(int32_t), static_cast<uintptr_t>(count));
+    if (array != nullptr && count > 0) {
+        detail.listLayersInRegion(
+            x, y, width, height,
+            reinterpret_cast<int32_t*>(managedArrayElementAddress(array, 0, sizeof(int32_t))));
+    }
+    return array;
+}
+
+ManagedArray* terrainDataBindingDetailLayer(ManagedObject* self, int32_t x, int32_t y, int32_t width,
+                                            int32_t height, int32_t layer) {
+    terrainDetailCheckRegion("TerrainData.GetDetailLayer", width, height);
+    const TerrainDetailLayers& detail = terrainDataSelf(self)->detailLayers;
+    ScriptClassHandleHolder* holder = getScriptClassHandleHolder();
+    if (holder == nullptr) {
+        return nullptr;
+    }
+    ManagedArray* array = newManagedArray2D(holder->commonClasses().int32Class, sizeof(int32_t),
+                                            static_cast<uintptr_t>(height), static_cast<uintptr_t>(width));
+    if (array != nullptr && width > 0 && height > 0) {
+        detail.readLayerRegion(
+            x, y, width, height, layer,
+            reinterpret_cast<int32_t*>(managedArrayElementAddress(array, 0, sizeof(int32_t))));
+    }
+    return array;
+}
+
+// The grid must hold height rows of width values.
+void terrainDataBindingWriteDetailLayer(ManagedObject* self, int32_t x, int32_t y, int32_t width,
+                                        int32_t height, int32_t layer, ManagedArray* values) {
+    if (values == nullptr) {
+        raiseNullReferenceErrorWithMessage("TerrainData.SetDetailLayer: no density grid");
+    }
+    terrainDetailCheckRegion("TerrainData.SetDetailLayer", width, height);
+    if (int64_t{managedArrayLength(values)} < int64_t{width} * int64_t{height}) {
+        raiseArgumentError("TerrainData.SetDetailLayer: %d x %d cells do not fit an array of %u", width,
+                           height, managedArrayLength(values));
+    }
+    TerrainDataAsset* data = terrainDataSelf(self);
+    data->detailLayers.writeLayerRegion(
+        x, y, width, height, layer,
+        reinterpret_cast<const int32_t*>(managedArrayElementAddress(values, 0, sizeof(int32_t))));
+}
+
 // ---- the terrain helper component's object property, which has no storage ----
 
 ManagedObject* terrainHelperBindingSource(ManagedObject* self) {
@@ -654,6 +935,8 @@ const BindingEntry kTerrainBindingRows[] = {
     VIREO_TERRAIN_BINDING("VireoEngine.Terrain::ReadPosition", terrainBindingPosition),
     VIREO_TERRAIN_BINDING("VireoEngine.Terrain::FlushRecord", terrainBindingFlushRenderers),
     VIREO_TERRAIN_BINDING("VireoEngine.Terrain::DataChanged", terrainBindingDataChanged),
+    VIREO_TERRAIN_BINDING("VireoEngine.Terrain::AddInstanceTo", terrainBindingAddInstance),
+    VIREO_TERRAIN_BINDING("VireoEngine.Terrain::RemoveInstancesFrom", terrainBindingRemoveInstances),
 
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::CreateForScript", terrainDataBindingCreate),
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::HasUser", terrainDataBindingHasUser),
@@ -692,6 +975,33 @@ const BindingEntry kTerrainBindingRows[] = {
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::set_TextureLayers", terrainDataBindingSetTextureLayers),
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::get_HasInstances", terrainDataBindingHasInstances),
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::GetInstances", terrainDataBindingInstances),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::SetInstances", terrainDataBindingSetInstances),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::ResampleInstanceHeights",
+                          terrainDataBindingResampleInstanceHeights),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::AddInstanceBy", terrainDataBindingAddInstance),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::RemoveInstancesAt", terrainDataBindingRemoveInstances),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::get_TreePrototypes", terrainDataBindingTreePrototypes),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::set_TreePrototypes", terrainDataBindingSetTreePrototypes),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::ReportUnsupportedInstanceOperation",
+                          terrainDataBindingUnsupportedInstanceOperation),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::ReportUnsupportedDetailOperation",
+                          terrainDataBindingUnsupportedDetailOperation),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::get_DetailResolution",
+                          terrainDataBindingDetailResolution),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::get_DetailResolutionPerPatch",
+                          terrainDataBindingDetailResolutionPerPatch),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::SetDetailResolution",
+                          terrainDataBindingSetDetailResolution),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::ClearDetailDirtyFlags",
+                          terrainDataBindingClearDetailDirtyFlags),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::RefreshPrototypes", terrainDataBindingRefreshPrototypes),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::get_DetailPrototypes",
+                          terrainDataBindingDetailPrototypes),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::set_DetailPrototypes",
+                          terrainDataBindingSetDetailPrototypes),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::GetSupportedLayers", terrainDataBindingSupportedLayers),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::GetDetailLayer", terrainDataBindingDetailLayer),
+    VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::WriteDetailLayer", terrainDataBindingWriteDetailLayer),
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::get_WeightTextureCount",
                           terrainDataBindingWeightTextureCount),
     VIREO_TERRAIN_BINDING("VireoEngine.TerrainData::GetWeightTexture", terrainDataBindingWeightTexture),

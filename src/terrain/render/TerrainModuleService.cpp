@@ -5,12 +5,15 @@
 #include "gfx/shaders/Material.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Camera.h"
+#include "render/lighting/Light.h"
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/TerrainMemory.h"
 #include "terrain/render/PatchIndexLists.h"
 #include "terrain/render/PatchLodRenderer.h"
+#include "terrain/render/TerrainDetailView.h"
 #include "terrain/render/TerrainPatchDrawItem.h"
 #include "terrain/render/TerrainRuntime.h"
+#include "terrain/render/TerrainTreeView.h"
 
 #include <algorithm>
 #include <limits>
@@ -184,11 +187,26 @@ void TerrainModuleService::renderTerrainsForCamera(uint32_t cullingMask) {
     }
     for (TerrainRuntime* runtime : visibleTerrains) {
         TerrainCameraEntry* entry = runtime->getOrCreateCameraEntry();
-        if (entry == nullptr || (runtime->drawFlags & kDrawPatches) == 0) {
+        if (entry == nullptr) {
             continue;
         }
-        auto* material = static_cast<Material*>(runtime->material.resolveChecked(Material::kClassId));
-        entry->patchRenderer->render(camera, runtime->getLayer(), runtime->castShadows != 0, material);
+        if ((runtime->drawFlags & kDrawPatches) != 0) {
+            auto* material = static_cast<Material*>(runtime->material.resolveChecked(Material::kClassId));
+            entry->patchRenderer->render(camera, runtime->getLayer(), runtime->castShadows != 0, material);
+        }
+        if ((runtime->drawFlags & kDrawDetails) != 0 && runtime->drawVegetation != 0 &&
+            static_cast<double>(runtime->detailDistance) > kTerrainMinVegetationDistance &&
+            camera != nullptr) {
+            entry->detailRenderer->render(*camera, runtime->detailDistance, runtime->getLayer(),
+                                          runtime->detailDensity, runtime->pruneDetailMeshes != 0);
+        }
+        if ((runtime->drawFlags & kDrawTrees) != 0 && runtime->drawVegetation != 0 &&
+            static_cast<double>(runtime->treeDistance) > kTerrainMinVegetationDistance && camera != nullptr) {
+            // The trees are lit by the directional lights that reach the terrain's layer.
+            const DynamicArray<Light*> lights = findLightsOfType(kLightDirectional, runtime->getLayer());
+            entry->treeView->render(*camera, lights, runtime->treeBillboardStart, runtime->treeDistance,
+                                    runtime->treeFadeLength, runtime->getLayer());
+        }
     }
 }
 

@@ -7,7 +7,9 @@
 #include "terrain/TerrainDataAsset.h"
 #include "terrain/TerrainMemory.h"
 #include "terrain/render/PatchLodRenderer.h"
+#include "terrain/render/TerrainDetailView.h"
 #include "terrain/render/TerrainModuleService.h"
+#include "terrain/render/TerrainTreeView.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
@@ -84,15 +86,33 @@ void TerrainRuntime::setLightmapIndex(int32_t index) {
         if (entry.patchRenderer != nullptr) {
             entry.patchRenderer->lightmapIndex = index;
         }
+        if (entry.treeView != nullptr) {
+            entry.treeView->lightmapIndex = index;
+        }
+        if (entry.detailRenderer != nullptr) {
+            entry.detailRenderer->lightmapIndex = static_cast<uint8_t>(index);
+        }
     }
 }
 
 void TerrainRuntime::setDetailDensity(float density) {
     // NaN counts as 0.
+    const float previous = detailDensity;
     detailDensity = density > 0.0f ? std::min(density, 1.0f) : 0.0f;
+    if (detailDensity != previous) {
+        for (TerrainCameraEntry& entry : cameraEntries) {
+            entry.detailRenderer->clearPatchMeshes();
+        }
+    }
 }
 
 void TerrainRuntime::onTerrainDataChanged(int32_t mask) {
+    // The changed patches are marked dirty only while the users hear of it.
+    if ((mask & kTerrainDetailChanged) != 0) {
+        for (TerrainCameraEntry& entry : cameraEntries) {
+            entry.detailRenderer->dropDirtyPatchMeshes();
+        }
+    }
     // A destroyed terrain data and new prototypes leave nothing to keep: the renderers go at once rather
     // than waiting for the next dispatch, which would otherwise meet the freed asset.
     if ((mask & (kTerrainPrototypesChanged | kTerrainDataDestroyed)) != 0) {
@@ -108,7 +128,15 @@ void TerrainRuntime::applyPendingChanges() {
             entry.patchRenderer->reloadNodeErrors();
         }
     }
+    if ((pendingChanges & (kTerrainHeightsChanged | kTerrainInstancesChanged)) != 0) {
+        for (TerrainCameraEntry& entry : cameraEntries) {
+            entry.treeView->rebuildDefault();
+        }
+    }
     if ((pendingChanges & kTerrainHeightsChanged) != 0) {
+        for (TerrainCameraEntry& entry : cameraEntries) {
+            entry.detailRenderer->clearPatchMeshes();
+        }
         for (TerrainCameraEntry& entry : cameraEntries) {
             entry.patchRenderer->rebuild();
         }
@@ -140,9 +168,11 @@ void TerrainRuntime::applyHeightChanges() {
     if (changed.empty()) {
         return;
     }
+    data->instanceSet.resampleHeights();
     for (TerrainCameraEntry& entry : cameraEntries) {
         entry.patchRenderer->reloadNodeErrors();
         entry.patchRenderer->reloadNodeBounds();
+        entry.detailRenderer->clearPatchMeshes();
         // The changed patches refill their vertices at their next draw.
         for (int32_t index : changed) {
             if (static_cast<size_t>(index) < entry.patchRenderer->nodes.size()) {
@@ -150,6 +180,36 @@ void TerrainRuntime::applyHeightChanges() {
                 node.flags = static_cast<uint8_t>(node.flags | kPatchRebuildVertices);
             }
         }
+    }
+}
+
+void TerrainRuntime::addInstance(const TerrainInstance& instance) {
+    TerrainDataAsset* data = resolveTerrainData();
+    if (data == nullptr) {
+        return;
+    }
+    const bool hadInstances = !data->instanceSet.instances.empty();
+    if (!data->instanceSet.addInstance(instance)) {
+        return;
+    }
+    for (TerrainCameraEntry& entry : cameraEntries) {
+        if (hadInstances) {
+            entry.treeView->onInstanceAdded();
+        } else {
+            VIREO_DELETE(entry.treeView, kMemLabelTerrain);
+            entry.treeView = VIREO_NEW(TerrainTreeView, kMemLabelTerrain, &data->instanceSet,
+                                       getWorldPosition(), lightmapIndex);
+        }
+    }
+}
+
+void TerrainRuntime::removeInstances(const Vector2& point, float radius, int32_t prototypeIndex) {
+    TerrainDataAsset* data = resolveTerrainData();
+    if (data == nullptr || data->instanceSet.removeInstances(point, radius, prototypeIndex) == 0) {
+        return;
+    }
+    for (TerrainCameraEntry& entry : cameraEntries) {
+        entry.treeView->rebuildDefault();
     }
 }
 
@@ -190,7 +250,7 @@ TerrainCameraEntry* TerrainRuntime::getOrCreateCameraEntry() {
         destroyCameraEntries();
         break;
     }
-    const TerrainDataAsset* data = resolveTerrainData();
+    TerrainDataAsset* data = resolveTerrainData();
     if (data == nullptr || data->heightGrid.isEmpty()) {
         return nullptr;
     }
@@ -199,6 +259,10 @@ TerrainCameraEntry* TerrainRuntime::getOrCreateCameraEntry() {
     entry.cameraId = camera->getInstanceId();
     entry.patchRenderer = VIREO_NEW(PatchLodRenderer, kMemLabelTerrain, terrainData.instanceId,
                                     getWorldPosition(), lightmapIndex);
+    entry.treeView =
+        VIREO_NEW(TerrainTreeView, kMemLabelTerrain, &data->instanceSet, getWorldPosition(), lightmapIndex);
+    entry.detailRenderer = VIREO_NEW(TerrainDetailView, kMemLabelTerrain, terrainData.instanceId,
+                                     getWorldPosition(), lightmapIndex);
     entry.lastUsedFrame = frame;
     cameraEntries.pushBack(entry);
     return &cameraEntries.back();
@@ -218,11 +282,15 @@ PatchLodRenderer* TerrainRuntime::findPatchRendererForCurrentCamera() const {
 }
 
 void TerrainRuntime::destroyEntryRenderers(TerrainCameraEntry& entry) {
+    VIREO_DELETE(entry.treeView, kMemLabelTerrain);
+    entry.treeView = nullptr;
     if (TerrainModuleService* service = getTerrainModuleService()) {
         service->forgetPatchRenderer(entry.patchRenderer);
     }
     VIREO_DELETE(entry.patchRenderer, kMemLabelTerrain);
     entry.patchRenderer = nullptr;
+    VIREO_DELETE(entry.detailRenderer, kMemLabelTerrain);
+    entry.detailRenderer = nullptr;
 }
 
 void TerrainRuntime::pruneCameraEntries() {

@@ -20,6 +20,9 @@ class Camera;
 class Entity;
 class PatchLodRenderer;
 class TerrainDataAsset;
+class TerrainDetailView;
+class TerrainTreeView;
+struct TerrainInstance;
 
 inline constexpr int32_t kDrawPatches = 1;
 inline constexpr int32_t kDrawTrees = 2;
@@ -35,12 +38,16 @@ inline constexpr float kTerrainDefaultTreeBillboardStart = 50.0f;
 inline constexpr float kTerrainDefaultDetailDistance = 80.0f;
 inline constexpr int32_t kTerrainDefaultLightmapSize = 1024;
 inline constexpr int32_t kTerrainDefaultTreeMeshLimit = 50;
+// Tree and detail distances at or below this draw nothing of their kind.
+inline constexpr double kTerrainMinVegetationDistance = 0.001;
 
 struct TerrainCameraEntry {
     Camera* camera = nullptr;
     // The camera's instance id: an entry whose camera is gone is recognised by it and dropped.
     int32_t cameraId = 0;
     PatchLodRenderer* patchRenderer = nullptr;
+    TerrainTreeView* treeView = nullptr;
+    TerrainDetailView* detailRenderer = nullptr;
     int32_t lastUsedFrame = 0;
 };
 
@@ -67,6 +74,11 @@ public:
     void onTerrainDataChanged(int32_t mask);
     void applyPendingChanges();
     void applyHeightChanges();
+    // Adds the instance to the terrain data (refused for a missing prototype); every camera's tree view
+    // takes it in, or is built anew when the terrain had no instances before.
+    void addInstance(const TerrainInstance& instance);
+    // Removes instances from the terrain data; the tree views rebuild when any went.
+    void removeInstances(const Vector2& point, float radius, int32_t prototypeIndex);
     // Height of the terrain under (x, z), relative to the terrain; 0 without terrain data.
     float sampleHeight(float x, float y, float z) const;
 

@@ -163,6 +163,28 @@ TEST_F(TerrainBindingsTest, PlacedInstancesReadAsACopy) {
     EXPECT_EQ(probe("Instances", arguments, 1), "True 2 | 0.75 1.5 20 3");
 }
 
+TEST_F(TerrainBindingsTest, TreePrototypesAndInstancesSetFromAScriptAreValidatedAndEdited) {
+    TerrainDataAsset* data = scriptData();
+    ASSERT_NE(data, nullptr);
+    Entity* prefab = makeEntity(false);
+    void* arguments[] = {bindingWrapperResult(data), bindingWrapperResult(prefab)};
+    EXPECT_EQ(probe("TreesRoundTrip", arguments, 2), "2 True True 2 | 2 1 | True False | 1 2 | null True 2");
+    ASSERT_EQ(data->instanceSet.prototypes.size(), 2u);
+    EXPECT_EQ(data->instanceSet.prototypes[0].object.instanceId, prefab->getInstanceId());
+    EXPECT_EQ(data->instanceSet.prototypes[0].factor, 0.5f);
+    EXPECT_EQ(data->instanceSet.prototypeRuntime.size(), 2u);
+}
+
+TEST_F(TerrainBindingsTest, DetailPrototypesAndDensitiesSetFromAScriptComeBack) {
+    TerrainDataAsset* data = scriptData();
+    ASSERT_NE(data, nullptr);
+    Texture2D* texture = createRuntimeTexture2D(kMemLabelTexture);
+    ASSERT_TRUE(texture->initTexture(4, 4, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+    void* arguments[] = {bindingWrapperResult(data), bindingWrapperResult(texture)};
+    EXPECT_EQ(probe("DetailsRoundTrip", arguments, 2), "16 8 | 1 2 True 2 | 1 0 | 4 255 7 | argument 0");
+    EXPECT_EQ(data->detailLayers.patchCount, 2);
+}
+
 TEST_F(TerrainBindingsTest, TunableFieldsAreCopiedAsGivenAndTheHelpersPropertyHasNoStorage) {
     Entity* entity = makeEntity(true);
     auto* zone = static_cast<TunableComponent*>(
