@@ -11,9 +11,10 @@ namespace vireo {
 namespace {
 
 constexpr double kInitialWindow = 2.0;
-constexpr double kWindowThreshold = 256.0;
-// Microseconds per byte: the slowest pace (1000 bytes a second) and the fastest (10^9 bytes a second).
-constexpr double kIntervalCeiling = 1000.0;
+constexpr double kWindowThreshold = 128.0;
+// Microseconds per byte: the slowest pace (50,000 bytes a second, so that steady random loss, which slows
+// down in every evaluation interval, cannot starve a connection) and the fastest (10^9 bytes a second).
+constexpr double kIntervalCeiling = 20.0;
 constexpr double kIntervalFloor = 0.001;
 constexpr double kInitialInterval = 1.0;
 // A reported arrival rate outside this range (bytes per microsecond) is no measurement.
