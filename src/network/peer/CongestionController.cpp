@@ -208,7 +208,7 @@ void CongestionController::updateTrend(uint64_t roundTrip, bool isBurstContinuat
     m_trendWrite = (m_trendWrite + 1) % kTrendSamples;
     m_trendCount = std::min(m_trendCount + 1, kTrendSamples);
     const uint32_t ahead = numberDistance(m_trendEvaluationPoint, datagramNumber);
-    if (!numberIsNewer(m_trendEvaluationPoint, datagramNumber) || ahead <= 32 ||
+    if (!numberIsNewer(datagramNumber, m_trendEvaluationPoint) || ahead <= 32 ||
         m_trendCount < kTrendSamples) {
         return;
     }

@@ -170,6 +170,8 @@ bool DeliveryLayer::handleAcknowledgement(BitStream& stream, const DatagramFlags
         deliveryTell(observer, kDeliveryDatagramRefused, nullptr, "acknowledgement list unreadable");
         return false;
     }
+    // Whether data was waiting when the acknowledgement came: the controller's sign of continuous sending.
+    const bool waiting = hasPendingTraffic();
     for (uint32_t r = 0; r < ranges.size(); ++r) {
         walkHistory(ranges[r].first, ranges[r].last, [&](uint32_t number, uint32_t slot) {
             HistoryEntry& entry = m_history[slot];
@@ -180,8 +182,8 @@ bool DeliveryLayer::handleAcknowledgement(BitStream& stream, const DatagramFlags
             for (uint32_t i = 0; i < entry.messageNumbers.size(); ++i) {
                 acknowledgeMessage(entry.messageNumbers[i], observer);
             }
-            m_congestion.noteAcknowledgement(time, roundTrip, hasPendingTraffic(), rate,
-                                             flags.carriesArrivalRate, m_acknowledgedUserBytes, number);
+            m_congestion.noteAcknowledgement(time, roundTrip, waiting, rate, flags.carriesArrivalRate,
+                                             m_acknowledgedUserBytes, number);
         });
     }
     return true;

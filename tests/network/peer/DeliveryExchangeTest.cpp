@@ -195,3 +195,51 @@ INSTANTIATE_TEST_SUITE_P(
     exchangeCaseName);
 
 } // namespace vireo
+
+namespace vireo {
+
+namespace {
+
+// Runs the link for the steps with side 0 always holding messages to send (so that it sends
+// continuously) and returns the controller's byte-rate limit at the end of each tenth of them.
+std::vector<uint64_t> congestionRun(DeliveryTestLink& link, uint32_t steps) {
+    std::vector<uint64_t> limits;
+    const std::vector<uint8_t> bytes(400, 0x5A);
+    DeliveryStatistics statistics;
+    for (uint32_t s = 0; s < steps; ++s) {
+        link.layers[0].statisticsSnapshot(&statistics, link.now());
+        for (uint32_t queued = statistics.queuedMessages[kPriorityNormal]; queued < 100; ++queued) {
+            link.layers[0].send(bytes.data(), 400 * 8, kPriorityNormal, kGuaranteed, 0, true, link.now(), 0);
+        }
+        link.step();
+        uint8_t* data = nullptr;
+        while (link.layers[1].receive(&data) != 0) {
+            VIREO_PEER_FREE(data);
+        }
+        if ((s + 1) % (steps / 10) == 0) {
+            limits.push_back(link.layers[0].congestion().byteRateLimit());
+        }
+    }
+    return limits;
+}
+
+} // namespace
+
+TEST(CongestionThroughRelayTest, BacksOffUnderLossAndRecovers) {
+    DeliveryTestLink link(LossyRelayOdds{}, 99, 100);
+    ASSERT_TRUE(link.ready());
+    const std::vector<uint64_t> clear = congestionRun(link, 300);
+    link.setOdds(LossyRelayOdds{30, 0, 0});
+    const std::vector<uint64_t> lossy = congestionRun(link, 300);
+    link.setOdds(LossyRelayOdds{});
+    const std::vector<uint64_t> recovered = congestionRun(link, 600);
+    // Without loss the controller leaves its start phase and speeds up; 30% loss slows it down again
+    // and again; without loss it speeds up once more.
+    ASSERT_GT(clear.front(), 0u);
+    EXPECT_GT(clear.back(), clear.front());
+    EXPECT_LT(lossy.back(), lossy.front());
+    EXPECT_LT(lossy.back(), clear.back());
+    EXPECT_GT(recovered.back(), lossy.back() * 4);
+}
+
+} // namespace vireo

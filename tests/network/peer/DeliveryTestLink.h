@@ -26,10 +26,13 @@ struct LossyRelayOdds {
 class DeliveryTestLink {
 public:
     static constexpr uint64_t kStepMicroseconds = 4000;
-    // Arrivals within one step are this far apart (a link of about 50 MB a second for full datagrams).
+    // Arrivals within one step are this far apart by default (a link of about 50 MB a second for full
+    // datagrams).
     static constexpr uint64_t kArrivalSpacingMicroseconds = 10;
 
-    DeliveryTestLink(LossyRelayOdds odds, uint32_t seed, uint32_t mtu = kDefaultMtu) : m_odds(odds) {
+    DeliveryTestLink(LossyRelayOdds odds, uint32_t seed,
+                     uint64_t arrivalSpacing = kArrivalSpacingMicroseconds)
+        : m_odds(odds), m_arrivalSpacing(arrivalSpacing) {
         m_random.seed(seed);
         m_sockets[0] = UdpSocket::createAndBind(0, "127.0.0.1", false);
         m_sockets[1] = UdpSocket::createAndBind(0, "127.0.0.1", false);
@@ -37,7 +40,7 @@ public:
         m_relayAddress = NetAddress(inet_addr("127.0.0.1"), UdpSocket::getBoundPort(m_relay));
         for (int side = 0; side < 2; ++side) {
             m_ports[side] = UdpSocket::getBoundPort(m_sockets[side]);
-            layers[side].reset(true, mtu, m_now);
+            layers[side].reset(true, kDefaultMtu, m_now);
         }
     }
     ~DeliveryTestLink() {
@@ -127,12 +130,13 @@ private:
         uint16_t fromPort = 0;
         uint64_t stamp = m_now;
         while (receiveNow(m_sockets[side], data, &count, &fromPort)) {
-            stamp += kArrivalSpacingMicroseconds;
+            stamp += m_arrivalSpacing;
             layers[side].handleDatagram(data, uint32_t(count), stamp, observers[side]);
         }
     }
 
     LossyRelayOdds m_odds;
+    uint64_t m_arrivalSpacing;
     MersenneTwister m_random;
     int m_sockets[2] = {kNoSocket, kNoSocket};
     uint16_t m_ports[2] = {};
