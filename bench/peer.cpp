@@ -1,11 +1,14 @@
 // Reliable in-order delivery of 100-byte messages between two processes over loopback: the peer library's
 // delivery layer against ENet (reliable packets on one channel), in the same run, with the same work. A
-// turn forks a sender child that queues every message at once and a receiver (the parent) that takes
-// them in order; the receiver answers the last one with one reliable message, after which the sender
-// ends. Both sides run one loop on one thread: wait at most 1 ms for a datagram, handle what arrived, run
-// one send pass. Reported per side: messages a second over the turn and processor time (both processes,
-// user and system) per message, with the engine's over ENet's as ratio_vs_enet (message rate: above 1
-// means the engine is faster; processor time: below 1 means it costs less).
+// turn forks a sender child that keeps up to 4096 messages queued or unacknowledged (ENet's count from
+// its packets' free callbacks, which run when a reliable packet is acknowledged; the engine's from its
+// queue and resend counts) and a receiver (the parent) that takes them in order; the receiver answers the
+// last one with one reliable message, after which the sender ends. Both sides run one loop on one thread,
+// the shape of ENet's service call: a send pass, a wait of at most 1 ms for a datagram, handling what
+// arrived, and a second send pass (acknowledgements leave at once). Both send datagrams of ENet's default
+// size. Reported per side: messages a second over the turn and processor time (both processes, user and
+// system) per message, with the engine's over ENet's: ratio_vs_enet_rate (above 1: the engine delivers
+// more messages a second) and ratio_vs_enet_cpu (below 1: it costs less processor time per message).
 //
 // The engine's side drives the delivery layer directly over its UDP sockets (the peer that wraps it in
 // its own threads is not part of this benchmark). ENet is a reference only where it is installed (./build.sh
@@ -37,6 +40,10 @@ constexpr uint32_t kPeerBenchMessages = 200000;
 constexpr uint32_t kPeerBenchMessageBytes = 100;
 constexpr int kPeerBenchWaitMilliseconds = 1;
 constexpr uint32_t kPeerBenchDoneValue = 0xD0D0D0D0u;
+// Datagrams of ENet's default size, 1392 bytes above the IP and UDP headers, on both sides.
+constexpr uint32_t kPeerBenchMtu = 1392 + kIpUdpHeaderBytes;
+// Messages a sender keeps queued or unacknowledged.
+constexpr uint32_t kPeerBenchWindow = 4096;
 // A turn that takes longer has failed (a side stopped answering).
 constexpr double kPeerBenchTurnLimitSeconds = 120;
 
@@ -113,34 +120,41 @@ PeerBenchTurn peerBenchEngineTurn() {
     const NetAddress senderAddress(inet_addr("127.0.0.1"), UdpSocket::getBoundPort(senderSocket));
     auto send = [&] {
         DeliveryLayer layer;
-        layer.reset(true, kDefaultMtu, getTimeMicroseconds());
+        layer.reset(true, kPeerBenchMtu, getTimeMicroseconds());
         uint8_t bytes[kPeerBenchMessageBytes];
-        for (uint32_t i = 0; i < kPeerBenchMessages; ++i) {
-            peerBenchPayload(bytes, i);
-            layer.send(bytes, kPeerBenchMessageBytes * 8, kPriorityNormal, kGuaranteedInOrder, 0, true,
-                       getTimeMicroseconds(), 0);
-        }
+        uint32_t sent = 0;
+        DeliveryStatistics statistics;
         NetAddress from;
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
                kPeerBenchTurnLimitSeconds) {
+            layer.statisticsSnapshot(&statistics, getTimeMicroseconds());
+            uint32_t outstanding = statistics.queuedMessages[kPriorityNormal] + statistics.resendMessages;
+            for (; sent < kPeerBenchMessages && outstanding < kPeerBenchWindow; ++sent, ++outstanding) {
+                peerBenchPayload(bytes, sent);
+                layer.send(bytes, kPeerBenchMessageBytes * 8, kPriorityNormal, kGuaranteedInOrder, 0, true,
+                           getTimeMicroseconds(), 0);
+            }
+            layer.update(senderSocket, receiverAddress, getTimeMicroseconds(), 0, nullptr);
             peerBenchDrain(senderSocket, layer, &from);
+            layer.update(senderSocket, receiverAddress, getTimeMicroseconds(), 0, nullptr);
             uint8_t* data = nullptr;
             if (layer.receive(&data) != 0) {
                 VIREO_PEER_FREE(data);
                 break;
             }
-            layer.update(senderSocket, receiverAddress, getTimeMicroseconds(), 0, nullptr);
         }
     };
     auto receive = [&](pid_t child) {
         DeliveryLayer layer;
-        layer.reset(true, kDefaultMtu, getTimeMicroseconds());
+        layer.reset(true, kPeerBenchMtu, getTimeMicroseconds());
         uint32_t expected = 0;
         bool inOrder = true;
         NetAddress from = senderAddress;
         while (peerBenchChildRunning(child)) {
+            layer.update(receiverSocket, from, getTimeMicroseconds(), 0, nullptr);
             peerBenchDrain(receiverSocket, layer, &from);
+            layer.update(receiverSocket, from, getTimeMicroseconds(), 0, nullptr);
             uint8_t* data = nullptr;
             while (layer.receive(&data) != 0) {
                 uint32_t sequence = 0;
@@ -154,7 +168,6 @@ PeerBenchTurn peerBenchEngineTurn() {
                                true, getTimeMicroseconds(), 0);
                 }
             }
-            layer.update(receiverSocket, from, getTimeMicroseconds(), 0, nullptr);
         }
         return inOrder && expected == kPeerBenchMessages;
     };
@@ -167,6 +180,13 @@ PeerBenchTurn peerBenchEngineTurn() {
 // ---- ENet's side ----
 
 #if defined(VIREO_BENCH_ENET)
+// Reliable packets acknowledged (ENet frees a reliable packet when its acknowledgement arrives).
+uint32_t g_peerBenchEnetFreed = 0;
+
+void peerBenchEnetPacketFreed(ENetPacket*) {
+    ++g_peerBenchEnetFreed;
+}
+
 PeerBenchTurn peerBenchEnetTurn() {
     ENetAddress address{};
     enet_address_set_host(&address, "127.0.0.1");
@@ -188,18 +208,21 @@ PeerBenchTurn peerBenchEnetTurn() {
         bool connected = false;
         const auto start = std::chrono::steady_clock::now();
         bool done = false;
+        uint32_t sent = 0;
+        uint8_t bytes[kPeerBenchMessageBytes];
         while (!done && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
                             kPeerBenchTurnLimitSeconds) {
+            for (; connected && sent < kPeerBenchMessages && sent - g_peerBenchEnetFreed < kPeerBenchWindow;
+                 ++sent) {
+                peerBenchPayload(bytes, sent);
+                ENetPacket* packet =
+                    enet_packet_create(bytes, kPeerBenchMessageBytes, ENET_PACKET_FLAG_RELIABLE);
+                packet->freeCallback = peerBenchEnetPacketFreed;
+                enet_peer_send(peer, 0, packet);
+            }
             while (enet_host_service(client, &event, kPeerBenchWaitMilliseconds) > 0) {
-                if (event.type == ENET_EVENT_TYPE_CONNECT && !connected) {
+                if (event.type == ENET_EVENT_TYPE_CONNECT) {
                     connected = true;
-                    uint8_t bytes[kPeerBenchMessageBytes];
-                    for (uint32_t i = 0; i < kPeerBenchMessages; ++i) {
-                        peerBenchPayload(bytes, i);
-                        enet_peer_send(
-                            peer, 0,
-                            enet_packet_create(bytes, kPeerBenchMessageBytes, ENET_PACKET_FLAG_RELIABLE));
-                    }
                 } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                     enet_packet_destroy(event.packet);
                     done = true;

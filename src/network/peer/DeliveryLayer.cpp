@@ -13,6 +13,8 @@ namespace vireo {
 namespace {
 
 constexpr uint64_t kTrackerWindow = 1000000;
+// Byte counts within this many microseconds of a tracker's newest entry join it.
+constexpr uint64_t kTrackerBucket = 1000;
 constexpr uint64_t kUpdateElapsedLimit = 100000;
 // Bytes the controller is told per datagram for the headers under and around the records.
 constexpr uint32_t kDatagramOverheadNoted = 45;
@@ -48,7 +50,14 @@ void ByteRateTracker::dropOld(uint64_t time) {
 
 void ByteRateTracker::add(uint64_t time, uint64_t bytes) {
     dropOld(time);
-    m_entries.push(Entry{time, bytes});
+    // Additions within one bucket share an entry: the queue holds at most a second's buckets, however many
+    // messages pass.
+    const uint32_t count = m_entries.size();
+    if (count > 0 && m_entries.at(count - 1).time + kTrackerBucket > time) {
+        m_entries.at(count - 1).bytes += bytes;
+    } else {
+        m_entries.push(Entry{time, bytes});
+    }
     m_sum += bytes;
     m_total += bytes;
 }

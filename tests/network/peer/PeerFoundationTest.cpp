@@ -1,14 +1,24 @@
 // The peer library's foundation: the clock never runs backwards, integerToText's radix and sign rules,
 // address patterns, the containers' growth and order rules (list, circular queue across wrap and growth,
-// sorted pair array, weighted ring, counted pointer) and the locked queue between two threads.
+// sorted pair array, weighted ring, counted pointer, the B+ tree's balance through inserts and removals),
+// shared strings (inline and heap nodes, sharing, stream form), the locked queue between two threads, and
+// the host's local addresses.
 #include "network/peer/PeerFoundation.h"
+#include "network/peer/BitStream.h"
+#include "network/peer/OrderedMap.h"
 #include "network/peer/PeerContainers.h"
+#include "network/peer/SharedString.h"
+#include "network/peer/UdpSocket.h"
 
 #include "core/threads/Thread.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace vireo {
 
@@ -201,6 +211,143 @@ TEST(LockedQueueTest, RecordsCrossThreadsInOrder) {
     }
     thread.waitForExit(false);
     EXPECT_EQ(queue.popIfAny(), nullptr);
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+namespace {
+
+// Every page but the root holds 8 to 16 keys, keys ascend within pages, and every leaf is as deep as the
+// others. Returns the depth of the leaves below the page.
+int orderedMapCheck(const OrderedMapPage* page, bool isRoot) {
+    EXPECT_LE(page->count, OrderedMapPage::kKeys);
+    if (!isRoot) {
+        EXPECT_GE(page->count, OrderedMapPage::kLeast);
+    }
+    for (uint32_t i = 1; i < page->count; ++i) {
+        EXPECT_LT(page->keys[i - 1], page->keys[i]);
+    }
+    if (page->leaf) {
+        return 0;
+    }
+    const int depth = orderedMapCheck(page->children[0], false);
+    for (uint32_t i = 1; i <= page->count; ++i) {
+        EXPECT_EQ(orderedMapCheck(page->children[i], false), depth);
+    }
+    return depth + 1;
+}
+
+std::vector<uint32_t> orderedMapWalk(const OrderedMap& map) {
+    std::vector<uint32_t> keys;
+    for (const OrderedMapPage* leaf = map.firstLeaf(); leaf != nullptr; leaf = leaf->next) {
+        keys.insert(keys.end(), leaf->keys, leaf->keys + leaf->count);
+    }
+    return keys;
+}
+
+} // namespace
+
+TEST(PeerFoundationTest, OrderedMapKeepsItsPagesBalanced) {
+    OrderedMap map;
+    std::vector<uint32_t> keys;
+    uint32_t x = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245u + 12345u;
+        const uint32_t key = x >> 8;
+        if (map.insert(key, reinterpret_cast<void*>(uintptr_t(key) + 1))) {
+            keys.push_back(key);
+        }
+    }
+    EXPECT_FALSE(map.insert(keys[10], nullptr));
+    EXPECT_EQ(map.size(), keys.size());
+    orderedMapCheck(map.root(), true);
+    std::vector<uint32_t> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(orderedMapWalk(map), sorted);
+    for (size_t i = 0; i < keys.size(); i += 2) {
+        EXPECT_EQ(map.remove(keys[i]), reinterpret_cast<void*>(uintptr_t(keys[i]) + 1));
+    }
+    EXPECT_EQ(map.remove(keys[0]), nullptr);
+    orderedMapCheck(map.root(), true);
+    std::vector<uint32_t> left;
+    for (size_t i = 1; i < keys.size(); i += 2) {
+        left.push_back(keys[i]);
+        EXPECT_EQ(map.get(keys[i]), reinterpret_cast<void*>(uintptr_t(keys[i]) + 1));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(orderedMapWalk(map), left);
+    for (uint32_t key : left) {
+        map.remove(key);
+    }
+    EXPECT_EQ(map.size(), 0u);
+    EXPECT_TRUE(map.root()->leaf);
+    map.insert(7, nullptr);
+    map.clear();
+    EXPECT_FALSE(map.contains(7));
+}
+
+TEST(PeerFoundationTest, SharedStringsShareCountedNodes) {
+    const std::string inlineText(111, 'a');
+    const std::string longText(112, 'b');
+    SharedString short1;
+    short1.assign(inlineText.c_str());
+    EXPECT_EQ(short1.capacity(), SharedString::kInlineBytes);
+    SharedString long1;
+    long1.assign(longText.c_str());
+    EXPECT_EQ(long1.capacity(), 226u);
+    SharedString copy(long1);
+    EXPECT_EQ(long1.references(), 2);
+    long1.release();
+    EXPECT_STREQ(copy.c_str(), longText.c_str());
+    EXPECT_TRUE(long1.isEmpty());
+    long1.release(); // the empty string: nothing happens
+    EXPECT_STREQ(long1.c_str(), "");
+    SharedString formatted;
+    formatted.format("%s:%d", "peer", 42);
+    EXPECT_STREQ(formatted.c_str(), "peer:42");
+    formatted.assign("");
+    EXPECT_TRUE(formatted.isEmpty());
+
+    BitStream stream;
+    stream.appendValue(uint16_t(5));
+    stream.alignAndAppendBytes("hello", 5);
+    stream.appendValue(uint16_t(0));
+    stream.appendValue(uint16_t(9));
+    stream.alignAndAppendBytes("abc", 3);
+    SharedString read;
+    ASSERT_TRUE(read.transferIn(stream));
+    EXPECT_STREQ(read.c_str(), "hello");
+    ASSERT_TRUE(read.transferIn(stream));
+    EXPECT_TRUE(read.isEmpty());
+    EXPECT_FALSE(read.transferIn(stream));
+    EXPECT_TRUE(read.isEmpty());
+}
+
+TEST(UdpSocketTest, LocalAddressesFillSlotsThenClearTheRest) {
+    char texts[10][16];
+    uint32_t words[10] = {};
+    for (auto& text : texts) {
+        std::memset(text, 'x', sizeof(text));
+    }
+    UdpSocket::getLocalAddresses(texts, words);
+    bool ended = false;
+    for (int slot = 0; slot < 10; ++slot) {
+        if (texts[slot][0] == 'x') {
+            // The host name did not resolve here: every slot was left as it was.
+            EXPECT_EQ(slot, 0);
+            return;
+        }
+        if (texts[slot][0] == '\0') {
+            ended = true;
+            continue;
+        }
+        EXPECT_FALSE(ended) << "a filled slot after an empty one";
+        in_addr parsed{};
+        EXPECT_EQ(inet_pton(AF_INET, texts[slot], &parsed), 1);
+        EXPECT_EQ(parsed.s_addr, words[slot]);
+    }
 }
 
 } // namespace vireo
