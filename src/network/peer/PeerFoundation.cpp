@@ -1,6 +1,7 @@
 // The peer library's clock, allocation hooks and text helpers.
 #include "network/peer/PeerFoundation.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,14 +11,17 @@ namespace vireo {
 
 namespace {
 
+// Unlocked by design: concurrent callers may each read the counter and store their result. The fields are
+// atomics (relaxed) so that doing so is no data race.
 struct PeerClockState {
-    bool started = false;
-    uint64_t frequency = 0;
-    uint64_t lastResult = 0;
+    std::atomic<bool> started{false};
+    std::atomic<uint64_t> frequency{0};
+    std::atomic<uint64_t> lastResult{0};
 };
 PeerClockState g_peerClock;
 
-// The performance counter: CLOCK_MONOTONIC in nanoseconds.
+// The performance counter: CLOCK_MONOTONIC in nanoseconds, so its frequency is 10^9.
+constexpr uint64_t kPeerClockFrequency = 1000000000ull;
 uint64_t peerClockReadCounter() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -49,22 +53,23 @@ AllocationHooks g_peerHooks{peerHookAllocate, peerHookReallocate, peerHookReleas
 } // namespace
 
 uint64_t getTimeMicroseconds() {
-    if (!g_peerClock.started) {
-        g_peerClock.started = true;
-        g_peerClock.frequency = 1000000000ull;
+    if (!g_peerClock.started.load(std::memory_order_relaxed)) {
+        g_peerClock.started.store(true, std::memory_order_relaxed);
+        g_peerClock.frequency.store(kPeerClockFrequency, std::memory_order_relaxed);
     }
     const uint64_t counter = peerClockReadCounter();
-    const uint64_t frequency = g_peerClock.frequency;
+    const uint64_t frequency = kPeerClockFrequency;
     uint64_t result = (counter / frequency) * 1000000ull + (counter % frequency) * 1000000ull / frequency;
-    if (result < g_peerClock.lastResult) {
-        return g_peerClock.lastResult;
+    const uint64_t last = g_peerClock.lastResult.load(std::memory_order_relaxed);
+    if (result < last) {
+        return last;
     }
     const uint64_t timer = peerClockReadTimer();
     const uint64_t counterMilliseconds = result / 1000;
     if (counterMilliseconds > timer + 1000 || counterMilliseconds > 0xFFFFFFFFull) {
         result = timer * 1000;
     }
-    g_peerClock.lastResult = result;
+    g_peerClock.lastResult.store(result, std::memory_order_relaxed);
     return result;
 }
 
