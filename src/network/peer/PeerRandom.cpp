@@ -1,6 +1,7 @@
 // MT19937, the secure random source and SuperFastHash.
 #include "network/peer/PeerRandom.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/random.h>
@@ -69,6 +70,16 @@ MersenneTwister& processRandom() {
 }
 MersenneTwister& envelopeRandom() {
     return g_envelopeRandom;
+}
+
+void seedRandomAtPeerStartUp(uint64_t peerId) {
+    static std::atomic<bool> processSeeded{false};
+    g_envelopeRandom.seed(uint32_t(peerId >> 32) ^ uint32_t(peerId));
+    if (!processSeeded.exchange(true)) {
+        uint32_t seed = kDefaultRandomSeed;
+        secureRandomBytes(reinterpret_cast<uint8_t*>(&seed), sizeof(seed));
+        g_processRandom.seed(seed);
+    }
 }
 
 void fillRandom(uint8_t* out, size_t byteCount) {

@@ -32,6 +32,10 @@ MersenneTwister& processRandom();
 // For the fill bytes of sealed datagrams; seeded at each peer's start-up from its identifier.
 MersenneTwister& envelopeRandom();
 
+// At a peer's start-up: the envelope generator from the XOR of the identifier's two halves, and, at the
+// first start-up of the process only, the process generator from the secure source.
+void seedRandomAtPeerStartUp(uint64_t peerId);
+
 // Whole words from the process generator, then the remaining 0 to 3 bytes from one more draw.
 void fillRandom(uint8_t* out, size_t byteCount);
 // The system's cryptographically secure source (getrandom); false when it failed.

@@ -467,6 +467,44 @@ void makeJoinCookie(uint32_t addressWord, uint16_t port, const uint8_t secret[20
     std::memcpy(cookie, sha.digest(), 20);
 }
 
+bool JoinCookieSecrets::renewIfDue(uint64_t nowMilliseconds) {
+    if (m_made && nowMilliseconds < m_renewedAt + kRenewalMilliseconds) {
+        return true;
+    }
+    uint8_t fresh[20];
+    if (!secureRandomBytes(fresh, sizeof(fresh))) {
+        return false;
+    }
+    if (m_made) {
+        std::memcpy(m_previous, m_current, sizeof(m_previous));
+        m_hasPrevious = true;
+    }
+    std::memcpy(m_current, fresh, sizeof(m_current));
+    m_made = true;
+    m_renewedAt = nowMilliseconds;
+    return true;
+}
+
+void JoinCookieSecrets::makeCookie(uint32_t addressWord, uint16_t port, uint8_t cookie[20]) const {
+    makeJoinCookie(addressWord, port, m_current, cookie);
+}
+
+bool JoinCookieSecrets::matches(uint32_t addressWord, uint16_t port, const uint8_t cookie[20]) const {
+    if (!m_made) {
+        return false;
+    }
+    uint8_t expected[20];
+    makeJoinCookie(addressWord, port, m_current, expected);
+    if (std::memcmp(expected, cookie, sizeof(expected)) == 0) {
+        return true;
+    }
+    if (!m_hasPrevious) {
+        return false;
+    }
+    makeJoinCookie(addressWord, port, m_previous, expected);
+    return std::memcmp(expected, cookie, sizeof(expected)) == 0;
+}
+
 // ---- aes-128 ----
 
 void Aes128::setKey(const uint8_t key[16]) {

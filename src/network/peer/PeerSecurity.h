@@ -35,6 +35,29 @@ private:
 // the 20-byte secret.
 void makeJoinCookie(uint32_t addressWord, uint16_t port, const uint8_t secret[20], uint8_t cookie[20]);
 
+// The secret behind join cookies and its predecessor: renewed from the secure random source when older than
+// 10,000 ms (tested when a challenge is about to be sent), so a cookie made just before a renewal still
+// matches.
+class JoinCookieSecrets {
+public:
+    static constexpr uint64_t kRenewalMilliseconds = 10000;
+
+    // The first call makes the secret; later ones renew it when it is older than the renewal time. False
+    // when the secure source failed (the old secrets stay).
+    bool renewIfDue(uint64_t nowMilliseconds);
+    // The cookie a challenge to the address carries, from the current secret.
+    void makeCookie(uint32_t addressWord, uint16_t port, uint8_t cookie[20]) const;
+    // Whether the cookie is the address's under the current or the previous secret.
+    bool matches(uint32_t addressWord, uint16_t port, const uint8_t cookie[20]) const;
+
+private:
+    uint8_t m_current[20] = {};
+    uint8_t m_previous[20] = {};
+    bool m_made = false;
+    bool m_hasPrevious = false;
+    uint64_t m_renewedAt = 0;
+};
+
 // ---- AES-128 ----
 
 class Aes128 {

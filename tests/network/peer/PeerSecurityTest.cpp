@@ -262,3 +262,35 @@ TEST(PeerSecurityTest, GeneratedKeysDecryptWhatTheyEncrypt) {
 }
 
 } // namespace vireo
+
+namespace vireo {
+
+TEST(PeerSecurityTest, CookieSecretsRenewAndKeepTheirPredecessor) {
+    JoinCookieSecrets secrets;
+    uint8_t cookie[20];
+    EXPECT_FALSE(secrets.matches(0x0100007F, 5000, cookie));
+    ASSERT_TRUE(secrets.renewIfDue(1000));
+    secrets.makeCookie(0x0100007F, 5000, cookie);
+    EXPECT_TRUE(secrets.matches(0x0100007F, 5000, cookie));
+    EXPECT_FALSE(secrets.matches(0x0100007F, 5001, cookie));
+    ASSERT_TRUE(secrets.renewIfDue(10999)); // not yet due
+    uint8_t same[20];
+    secrets.makeCookie(0x0100007F, 5000, same);
+    EXPECT_EQ(std::memcmp(cookie, same, 20), 0);
+    ASSERT_TRUE(secrets.renewIfDue(11000));
+    EXPECT_TRUE(secrets.matches(0x0100007F, 5000, cookie)); // under the previous secret
+    ASSERT_TRUE(secrets.renewIfDue(21000));
+    EXPECT_FALSE(secrets.matches(0x0100007F, 5000, cookie)); // two renewals later
+}
+
+TEST(PeerSecurityTest, PeerStartUpSeedsTheEnvelopeGeneratorFromTheIdentifier) {
+    const uint64_t id = 0x0123456789ABCDEFull;
+    seedRandomAtPeerStartUp(id);
+    MersenneTwister expected;
+    expected.seed(0x01234567u ^ 0x89ABCDEFu);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(envelopeRandom().next(), expected.next());
+    }
+}
+
+} // namespace vireo
