@@ -267,7 +267,7 @@ namespace vireo {
 
 TEST(PeerSecurityTest, CookieSecretsRenewAndKeepTheirPredecessor) {
     JoinCookieSecrets secrets;
-    uint8_t cookie[20];
+    uint8_t cookie[20] = {};
     EXPECT_FALSE(secrets.matches(0x0100007F, 5000, cookie));
     ASSERT_TRUE(secrets.renewIfDue(1000));
     secrets.makeCookie(0x0100007F, 5000, cookie);
