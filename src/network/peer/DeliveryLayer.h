@@ -9,6 +9,7 @@
 #include "network/peer/BitStream.h"
 #include "network/peer/CongestionController.h"
 #include "network/peer/NetAddress.h"
+#include "network/peer/OrderedMap.h"
 #include "network/peer/PeerSecurity.h"
 #include "network/peer/WireFormat.h"
 
@@ -148,11 +149,15 @@ private:
     struct SplitBuffer {
         uint16_t splitId = 0;
         uint32_t splitCount = 0;
-        SortedPairArray<uint32_t, WireMessage*> fragments;
+        // By split index: a tree, so fragments cost log n each in whatever order they arrive.
+        OrderedMap fragments;
         WireMessage* first = nullptr;
         uint64_t lastArrival = 0;
         uint64_t heldBytes = 0;
     };
+    // What a split message's buffer costs before its fragments (counted against the reassembly bound): the
+    // record and its first tree page.
+    static constexpr uint64_t kSplitBufferBytes = sizeof(SplitBuffer) + sizeof(OrderedMapPage);
     // Bytes, one per reliable message number from the base: 1 not yet received, 0 received.
     class ArrivalWindow {
     public:

@@ -13,12 +13,24 @@ constexpr uint32_t kArrivalWindowInitial = 512;
 // A reliable message number further ahead than this is dropped.
 constexpr uint32_t kArrivalWindowLargestHole = 1000000;
 constexpr uint64_t kLongestRoundTrip = 10000000;
-// What one held fragment costs besides its bytes, counted against the reassembly bound.
-constexpr uint64_t kFragmentOverheadBytes = sizeof(WireMessage) + 32;
+// What one held fragment costs besides its bytes, counted against the reassembly bound: its record and its
+// share of the index tree (pages hold at least 8 keys; inner pages come to less than as much again).
+constexpr uint64_t kFragmentOverheadBytes =
+    sizeof(WireMessage) + 2 * sizeof(OrderedMapPage) / OrderedMapPage::kLeast;
 constexpr uint32_t kProgressHeaderBytes = 13;
 
 int deliverySplitIdCompare(const uint32_t& a, const uint32_t& b) {
     return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Visits the fragments of a split buffer in index order, with their position.
+template <typename Visit> void deliverySplitEach(const OrderedMapPage* leaf, Visit visit) {
+    uint32_t k = 0;
+    for (; leaf != nullptr; leaf = leaf->next) {
+        for (uint32_t i = 0; i < leaf->count; ++i) {
+            visit(k++, static_cast<WireMessage*>(leaf->values[i]));
+        }
+    }
 }
 
 void deliveryTell(DeliveryObserver* observer, DeliveryEvent event, const WireMessage* message,
@@ -414,29 +426,31 @@ WireMessage* DeliveryLayer::storeFragment(WireMessage* message, uint64_t time, D
         return nullptr;
     }
     SplitBuffer* buffer = found ? m_splitBuffers[at].value : nullptr;
+    if (buffer != nullptr && buffer->splitCount != message->splitCount) {
+        drop(message, observer, "split count differs from the message's other fragments");
+        return nullptr;
+    }
+    if (buffer != nullptr && buffer->fragments.contains(message->splitIndex)) {
+        drop(message, observer, "split index received twice");
+        return nullptr;
+    }
+    // A new message's buffer is counted with its first fragment, and made only once that is accepted, so a
+    // refused fragment leaves nothing behind.
+    const uint64_t cost =
+        message->byteLength() + kFragmentOverheadBytes + (buffer == nullptr ? kSplitBufferBytes : 0);
+    const uint64_t messageBytes = (buffer != nullptr ? buffer->heldBytes : 0) + message->byteLength();
+    if (messageBytes > m_largestSplitMessageBytes ||
+        m_splitHeldBytes + cost > 2ull * m_largestSplitMessageBytes) {
+        drop(message, observer, "split message above the reassembly bound");
+        return nullptr;
+    }
     if (buffer == nullptr) {
         buffer = VIREO_PEER_NEW(SplitBuffer);
         buffer->splitId = message->splitId;
         buffer->splitCount = message->splitCount;
         m_splitBuffers.insert(message->splitId, buffer, deliverySplitIdCompare);
     }
-    if (buffer->splitCount != message->splitCount) {
-        drop(message, observer, "split count differs from the message's other fragments");
-        return nullptr;
-    }
-    bool present = false;
-    buffer->fragments.find(message->splitIndex, &present, deliverySplitIdCompare);
-    const uint64_t cost = message->byteLength() + kFragmentOverheadBytes;
-    if (present) {
-        drop(message, observer, "split index received twice");
-        return nullptr;
-    }
-    if (buffer->heldBytes + message->byteLength() > m_largestSplitMessageBytes ||
-        m_splitHeldBytes + cost > 2ull * m_largestSplitMessageBytes) {
-        drop(message, observer, "split message above the reassembly bound");
-        return nullptr;
-    }
-    buffer->fragments.insert(message->splitIndex, message, deliverySplitIdCompare);
+    buffer->fragments.insert(message->splitIndex, message);
     buffer->heldBytes += message->byteLength();
     m_splitHeldBytes += cost;
     buffer->lastArrival = time;
@@ -471,15 +485,16 @@ void DeliveryLayer::queueProgress(const SplitBuffer& buffer) {
 WireMessage* DeliveryLayer::rebuildSplit(SplitBuffer* buffer, DeliveryObserver* observer) {
     bool found = false;
     const uint32_t at = m_splitBuffers.find(buffer->splitId, &found, deliverySplitIdCompare);
-    // Indices are unique and below the count, so all of 0..count-1 are here; every fragment but the last
-    // must be as long as the first, the last no longer, or the offsets would leave the buffer.
+    // Indices are unique and below the count, so all of 0..count-1 are here, met in key order; every
+    // fragment but the last must be as long as the first, the last no longer, or the offsets would leave
+    // the buffer.
     const uint32_t count = buffer->splitCount;
     const uint32_t fragmentBytes = buffer->first->byteLength();
-    WireMessage* last = buffer->fragments[count - 1].value;
+    const WireMessage* last = static_cast<const WireMessage*>(buffer->fragments.get(count - 1));
     bool consistent = last->byteLength() <= fragmentBytes;
-    for (uint32_t k = 0; k + 1 < count && consistent; ++k) {
-        consistent = buffer->fragments[k].value->bitLength == fragmentBytes * 8;
-    }
+    deliverySplitEach(buffer->fragments.firstLeaf(), [&](uint32_t k, WireMessage* fragment) {
+        consistent = consistent && (k + 1 == count || fragment->bitLength == fragmentBytes * 8);
+    });
     const uint64_t totalBits = uint64_t(count - 1) * fragmentBytes * 8 + last->bitLength;
     if (!consistent || totalBits > uint64_t(m_largestSplitMessageBytes) * 8) {
         deliveryTell(observer, kDeliveryDatagramRefused, nullptr, "split fragments do not fit together");
@@ -490,21 +505,20 @@ WireMessage* DeliveryLayer::rebuildSplit(SplitBuffer* buffer, DeliveryObserver* 
     whole->splitCount = whole->splitIndex = 0;
     whole->bitLength = uint32_t(totalBits);
     whole->data = static_cast<uint8_t*>(VIREO_PEER_ALLOC(size_t((totalBits + 7) / 8)));
-    for (uint32_t k = 0; k < count; ++k) {
-        const WireMessage* fragment = buffer->fragments[k].value;
+    deliverySplitEach(buffer->fragments.firstLeaf(), [&](uint32_t k, WireMessage* fragment) {
         std::memcpy(whole->data + size_t(k) * fragmentBytes, fragment->data, fragment->byteLength());
-    }
+    });
     freeSplitBuffer(at);
     return whole;
 }
 
 void DeliveryLayer::freeSplitBuffer(uint32_t index) {
     SplitBuffer* buffer = m_splitBuffers[index].value;
-    for (uint32_t k = 0; k < buffer->fragments.size(); ++k) {
-        WireMessage* fragment = buffer->fragments[k].value;
+    m_splitHeldBytes -= kSplitBufferBytes;
+    deliverySplitEach(buffer->fragments.firstLeaf(), [&](uint32_t, WireMessage* fragment) {
         m_splitHeldBytes -= fragment->byteLength() + kFragmentOverheadBytes;
         freeMessage(fragment);
-    }
+    });
     m_splitBuffers.removeAt(index);
     VIREO_PEER_DELETE(buffer);
 }

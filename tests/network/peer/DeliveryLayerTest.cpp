@@ -1,7 +1,8 @@
 // The delivery layer case by case. Receiving (hand-built datagrams): reliable duplicates, in-order holds,
 // newest-only drops, gaps that become negative acknowledgements, datagrams far ahead, progress reports,
 // and reassembly bounded by the configured maximum and by what has arrived (remote counts, indices and
-// lengths once overflowed the heap, left the first fragment missing or reserved 4G slots); an
+// lengths once overflowed the heap, left the first fragment missing or reserved 4G slots), a refused
+// fragment that leaves no state behind, fragments put back in order whatever their arrival; an
 // acknowledgement of every datagram number walks only the 512-entry history (once 16.7 million steps).
 // Sending (through the relay): priority weights, splitting with promotion, receipts, unreliable expiry,
 // the dead connection; and the sealed connection, which refuses tampered and replayed datagrams.
@@ -270,6 +271,40 @@ TEST(DeliveryLayerTest, ReassemblyTrustsNoRemoteCountIndexOrLength) {
         bounded.feed(i, {deliveryFragment(i, uint16_t(i), 1, 4, std::vector<uint8_t>(200, 1))});
     }
     EXPECT_TRUE(bounded.log.refused("split message above the reassembly bound"));
+}
+
+TEST(DeliveryLayerTest, RefusedFragmentLeavesNoSplitStateBehind) {
+    // Message 1 holds most of the bound (2 x 2048 bytes); the first fragment of message 2 does not fit and
+    // is refused. Once message 1 completes, message 2's id comes again with another count: it is a new
+    // message, not one whose first refused fragment still fixes the count.
+    DeliveryReceiver receiver;
+    receiver.layer.setLargestSplitMessage(2048);
+    receiver.feed(0, {deliveryFragment(0, 1, 0, 3, std::vector<uint8_t>(1000, 1)),
+                      deliveryFragment(1, 1, 1, 3, std::vector<uint8_t>(1000, 2))});
+    receiver.feed(1, {deliveryFragment(2, 2, 0, 3, std::vector<uint8_t>(1900, 3))});
+    ASSERT_TRUE(receiver.log.refused("split message above the reassembly bound"));
+    receiver.feed(2, {deliveryFragment(3, 1, 2, 3, {4})});
+    receiver.feed(3, {deliveryFragment(4, 2, 0, 1, {5, 6, 7, 8})});
+    const std::vector<std::vector<uint8_t>> received = deliveryReceived(receiver.layer);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].size(), 2001u);
+    EXPECT_EQ(received[1], (std::vector<uint8_t>{5, 6, 7, 8}));
+    EXPECT_FALSE(receiver.log.refused("split count differs from the message's other fragments"));
+
+    // Fragments that arrive last first are put back in their order.
+    DeliveryReceiver reversed;
+    constexpr uint32_t kReversedFragments = 300;
+    for (uint32_t i = 0; i < kReversedFragments; ++i) {
+        const uint32_t index = kReversedFragments - 1 - i;
+        reversed.feed(
+            i, {deliveryFragment(i, 9, index, kReversedFragments, {uint8_t(index), uint8_t(index >> 8)})});
+    }
+    const std::vector<std::vector<uint8_t>> whole = deliveryReceived(reversed.layer);
+    ASSERT_EQ(whole.size(), 1u);
+    ASSERT_EQ(whole[0].size(), 2 * kReversedFragments);
+    for (uint32_t index = 0; index < kReversedFragments; ++index) {
+        ASSERT_EQ(whole[0][2 * index] | whole[0][2 * index + 1] << 8, int(index));
+    }
 }
 
 TEST(DeliveryLayerTest, AcknowledgementOfEveryNumberWalksOnlyTheHistory) {
