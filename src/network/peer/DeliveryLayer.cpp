@@ -114,11 +114,10 @@ void DeliveryLayer::releaseAll() {
         freeMessage(m_deliveryQueue.pop());
     }
     m_deliveryQueue.free();
-    for (NetList<WireMessage*>*& held : m_held) {
+    for (OrderedMap*& held : m_held) {
         if (held != nullptr) {
-            for (uint32_t i = 0; i < held->size(); ++i) {
-                freeMessage((*held)[i]);
-            }
+            held->forEach(
+                [this](uint32_t, void* message) { freeMessage(static_cast<WireMessage*>(message)); });
             VIREO_PEER_DELETE(held);
             held = nullptr;
         }

@@ -273,7 +273,8 @@ private:
     uint32_t m_windowBase = 0;
     uint32_t m_expectedLatest[kOrderingChannelCount] = {};
     uint32_t m_expectedInOrder[kOrderingChannelCount] = {};
-    NetList<WireMessage*>* m_held[kOrderingChannelCount] = {};
+    // In-order messages waiting for earlier indices, by index.
+    OrderedMap* m_held[kOrderingChannelCount] = {};
     SortedPairArray<uint32_t, SplitBuffer*> m_splitBuffers;
     uint64_t m_splitHeldBytes = 0;
     uint32_t m_largestSplitMessageBytes = kDefaultLargestSplitMessageBytes;

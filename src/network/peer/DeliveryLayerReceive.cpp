@@ -23,16 +23,6 @@ int deliverySplitIdCompare(const uint32_t& a, const uint32_t& b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// Visits the fragments of a split buffer in index order, with their position.
-template <typename Visit> void deliverySplitEach(const OrderedMapPage* leaf, Visit visit) {
-    uint32_t k = 0;
-    for (; leaf != nullptr; leaf = leaf->next) {
-        for (uint32_t i = 0; i < leaf->count; ++i) {
-            visit(k++, static_cast<WireMessage*>(leaf->values[i]));
-        }
-    }
-}
-
 void deliveryTell(DeliveryObserver* observer, DeliveryEvent event, const WireMessage* message,
                   const char* text) {
     if (observer != nullptr) {
@@ -370,35 +360,33 @@ void DeliveryLayer::handleRecord(WireMessage* message, uint64_t time, DeliveryOb
 
 void DeliveryLayer::deliverInOrder(WireMessage* message, DeliveryObserver* observer) {
     const uint8_t channel = message->orderingChannel;
-    if (message->orderingIndex != m_expectedInOrder[channel]) {
+    uint32_t& expected = m_expectedInOrder[channel];
+    if (message->orderingIndex != expected) {
         // An index already delivered can never be released: only later ones wait.
-        if (numberIsOlder(message->orderingIndex, m_expectedInOrder[channel])) {
+        if (numberIsOlder(message->orderingIndex, expected)) {
             drop(message, observer, "in-order index already delivered");
             return;
         }
         if (m_held[channel] == nullptr) {
-            m_held[channel] = VIREO_PEER_NEW(NetList<WireMessage*>);
+            m_held[channel] = VIREO_PEER_NEW(OrderedMap);
         }
-        m_held[channel]->push(message);
+        // One message per index: a second one could never be released once the first is.
+        if (!m_held[channel]->insert(message->orderingIndex, message)) {
+            drop(message, observer, "in-order index held twice");
+        }
         return;
     }
     deliver(message);
-    m_expectedInOrder[channel] = numberAdd(m_expectedInOrder[channel], 1);
-    NetList<WireMessage*>* held = m_held[channel];
-    bool released = held != nullptr;
-    while (released) {
-        released = false;
-        for (uint32_t i = 0; i < held->size();) {
-            WireMessage* waiting = (*held)[i];
-            if (waiting->orderingIndex != m_expectedInOrder[channel]) {
-                ++i;
-                continue;
-            }
-            held->removeAt(i);
-            deliver(waiting);
-            m_expectedInOrder[channel] = numberAdd(m_expectedInOrder[channel], 1);
-            released = true;
+    expected = numberAdd(expected, 1);
+    // Held messages follow while theirs is the next index: one look-up each, whatever order they came in.
+    OrderedMap* held = m_held[channel];
+    while (held != nullptr && held->size() > 0) {
+        WireMessage* waiting = static_cast<WireMessage*>(held->remove(expected));
+        if (waiting == nullptr) {
+            break;
         }
+        deliver(waiting);
+        expected = numberAdd(expected, 1);
     }
 }
 
@@ -492,8 +480,9 @@ WireMessage* DeliveryLayer::rebuildSplit(SplitBuffer* buffer, DeliveryObserver* 
     const uint32_t fragmentBytes = buffer->first->byteLength();
     const WireMessage* last = static_cast<const WireMessage*>(buffer->fragments.get(count - 1));
     bool consistent = last->byteLength() <= fragmentBytes;
-    deliverySplitEach(buffer->fragments.firstLeaf(), [&](uint32_t k, WireMessage* fragment) {
-        consistent = consistent && (k + 1 == count || fragment->bitLength == fragmentBytes * 8);
+    buffer->fragments.forEach([&](uint32_t k, void* fragment) {
+        consistent = consistent &&
+                     (k + 1 == count || static_cast<WireMessage*>(fragment)->bitLength == fragmentBytes * 8);
     });
     const uint64_t totalBits = uint64_t(count - 1) * fragmentBytes * 8 + last->bitLength;
     if (!consistent || totalBits > uint64_t(m_largestSplitMessageBytes) * 8) {
@@ -505,7 +494,8 @@ WireMessage* DeliveryLayer::rebuildSplit(SplitBuffer* buffer, DeliveryObserver* 
     whole->splitCount = whole->splitIndex = 0;
     whole->bitLength = uint32_t(totalBits);
     whole->data = static_cast<uint8_t*>(VIREO_PEER_ALLOC(size_t((totalBits + 7) / 8)));
-    deliverySplitEach(buffer->fragments.firstLeaf(), [&](uint32_t k, WireMessage* fragment) {
+    buffer->fragments.forEach([&](uint32_t k, void* value) {
+        const WireMessage* fragment = static_cast<const WireMessage*>(value);
         std::memcpy(whole->data + size_t(k) * fragmentBytes, fragment->data, fragment->byteLength());
     });
     freeSplitBuffer(at);
@@ -515,7 +505,8 @@ WireMessage* DeliveryLayer::rebuildSplit(SplitBuffer* buffer, DeliveryObserver* 
 void DeliveryLayer::freeSplitBuffer(uint32_t index) {
     SplitBuffer* buffer = m_splitBuffers[index].value;
     m_splitHeldBytes -= kSplitBufferBytes;
-    deliverySplitEach(buffer->fragments.firstLeaf(), [&](uint32_t, WireMessage* fragment) {
+    buffer->fragments.forEach([&](uint32_t, void* value) {
+        WireMessage* fragment = static_cast<WireMessage*>(value);
         m_splitHeldBytes -= fragment->byteLength() + kFragmentOverheadBytes;
         freeMessage(fragment);
     });

@@ -35,6 +35,14 @@ public:
     void* get(uint32_t key) const;
     bool contains(uint32_t key) const;
     uint32_t size() const { return m_size; }
+    // Calls visit(key, value) for every entry in key order; visit must not change the map.
+    template <typename Visit> void forEach(Visit visit) const {
+        for (const OrderedMapPage* leaf = m_firstLeaf; leaf != nullptr; leaf = leaf->next) {
+            for (uint32_t i = 0; i < leaf->count; ++i) {
+                visit(leaf->keys[i], leaf->values[i]);
+            }
+        }
+    }
     // The leftmost leaf; follow next for key order.
     const OrderedMapPage* firstLeaf() const { return m_firstLeaf; }
     const OrderedMapPage* root() const { return m_root; }

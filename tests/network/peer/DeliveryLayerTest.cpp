@@ -1,11 +1,12 @@
-// The delivery layer case by case. Receiving (hand-built datagrams): reliable duplicates, in-order holds,
-// newest-only drops, gaps that become negative acknowledgements, datagrams far ahead, progress reports,
-// and reassembly bounded by the configured maximum and by what has arrived (remote counts, indices and
-// lengths once overflowed the heap, left the first fragment missing or reserved 4G slots), a refused
-// fragment that leaves no state behind, fragments put back in order whatever their arrival; an
-// acknowledgement of every datagram number walks only the 512-entry history (once 16.7 million steps).
-// Sending (through the relay): priority weights, splitting with promotion, receipts, unreliable expiry,
-// the dead connection; and the sealed connection, which refuses tampered and replayed datagrams.
+// The delivery layer case by case. Receiving (hand-built datagrams): reliable duplicates, in-order holds
+// (released by index, one message per index), newest-only drops, gaps that become negative acknowledgements,
+// datagrams far ahead, progress reports, and reassembly bounded by the configured maximum and by what has
+// arrived (remote counts, indices and lengths once overflowed the heap, left the first fragment missing or
+// reserved 4G slots), a refused fragment that leaves no state behind, fragments put back in order whatever
+// their arrival; an acknowledgement of every datagram number walks only the 512-entry history (once 16.7
+// million steps). Sending (through the relay): priority weights, splitting with promotion, receipts,
+// unreliable expiry, the dead connection; and the sealed connection, which refuses tampered and replayed
+// datagrams.
 #include "network/peer/DeliveryTestLink.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,24 @@ TEST(DeliveryLayerTest, InOrderMessagesWaitForTheirTurn) {
     EXPECT_EQ(deliveryFirstBytes(receiver.layer), (std::vector<uint8_t>{0}));
     receiver.feed(2, {deliveryOrdered(kGuaranteedInOrder, 3, 1, 4, 1)});
     EXPECT_EQ(deliveryFirstBytes(receiver.layer), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(DeliveryLayerTest, HeldInOrderMessagesLeaveByIndexOneForEachIndex) {
+    // Held last first, then released at once in index order; a second message claiming a held index could
+    // never leave (the first takes its turn) and is refused rather than kept for ever.
+    DeliveryReceiver receiver;
+    std::vector<DeliveryRecord> descending;
+    for (uint32_t index = 6; index >= 1; --index) {
+        descending.push_back(deliveryOrdered(kGuaranteedInOrder, 7 - index, index, 2, uint8_t(index)));
+    }
+    receiver.feed(0, descending);
+    receiver.feed(1, {deliveryOrdered(kGuaranteedInOrder, 7, 3, 2, 30)});
+    EXPECT_TRUE(receiver.log.refused("in-order index held twice"));
+    EXPECT_TRUE(deliveryFirstBytes(receiver.layer).empty());
+    receiver.feed(2, {deliveryOrdered(kGuaranteedInOrder, 0, 0, 2, 0)});
+    EXPECT_EQ(deliveryFirstBytes(receiver.layer), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6}));
+    receiver.feed(3, {deliveryOrdered(kGuaranteedInOrder, 8, 7, 2, 7)});
+    EXPECT_EQ(deliveryFirstBytes(receiver.layer), (std::vector<uint8_t>{7}));
 }
 
 TEST(DeliveryLayerTest, NewestOnlyMessagesDropOlderIndices) {
