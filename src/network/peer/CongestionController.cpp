@@ -28,10 +28,13 @@ constexpr uint32_t kGapCap = 1000;
 constexpr uint32_t kGapIgnored = 50000;
 constexpr double kCreditLimit = 1073741824.0;
 // The round-trip trend: L is the mean of the samples; the trend slows down when the newest sample exceeds
-// the oldest by a tenth of the mean and speeds up otherwise (a fall of more than the mean changes nothing).
+// the oldest by half the mean and speeds up otherwise (a fall of more than the mean changes nothing). Single
+// samples jitter: with a smaller rise a link whose round trips only scatter (by a third either way, or by
+// scheduling on a loopback of tens of microseconds) slows down in a third of the evaluations, and a
+// slow-down outweighs four speed-ups, so it would sink to its slowest pace without any loss.
 constexpr double kTrendScale = double(CongestionController::kTrendSamples);
 constexpr double kTrendLowerFactor = -1.0;
-constexpr double kTrendUpperFactor = 0.1;
+constexpr double kTrendUpperFactor = 0.5;
 // Steps interval x (a - (interval + 1)^2 x b / c).
 constexpr double kSlowDownA = 1.25;
 constexpr double kSpeedUpA = 0.95;

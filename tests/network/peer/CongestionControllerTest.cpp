@@ -1,11 +1,14 @@
 // Congestion control on its own: resend time-outs from round-trip samples, acknowledgements due before any
 // measurement, the start-phase budget, the steady phase entered with a reported rate and its credit after
 // a long pause, slowing down on loss once per evaluation interval, arrival numbering with its gap rules,
-// and reported rates that are no measurement (NaN, negative, too large), which once reached the interval.
+// reported rates that are no measurement (NaN, negative, too large), which once reached the interval, and
+// round trips that jitter without growing, which once drove the interval to its slowest pace.
 #include "network/peer/CongestionController.h"
+#include "network/peer/PeerRandom.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -119,6 +122,27 @@ TEST(CongestionControllerTest, ReportedRatesThatAreNoMeasurementAreIgnored) {
     const int32_t credit = controller.sendAllowance(1000000000ull, 1000000000ull, 0, true);
     EXPECT_GT(credit, 0);
     EXPECT_LE(credit, std::numeric_limits<int32_t>::max());
+}
+
+TEST(CongestionControllerTest, JitterWithoutGrowthNeverSlowsTheRateDown) {
+    // Continuous sending, every datagram acknowledged, round trips of 1 ms +-30% drawn at random: the trend
+    // sees no growth, so the pace never falls by more than one slow-down step (a rare wide draw) and ends
+    // faster than it began.
+    CongestionController controller = congestionSteady();
+    const uint64_t start = controller.byteRateLimit();
+    MersenneTwister random;
+    random.seed(7);
+    uint64_t time = 10000;
+    uint64_t slowest = start;
+    for (int i = 0; i < 200 * CongestionController::kTrendSamples; ++i) {
+        const uint32_t number = controller.nextDatagramNumber();
+        time += 100;
+        const uint64_t roundTrip = 700 + random.next() % 601;
+        controller.noteAcknowledgement(time, roundTrip, true, 0, false, 0, number);
+        slowest = std::min(slowest, controller.byteRateLimit());
+    }
+    EXPECT_GE(slowest * 5, start * 4);
+    EXPECT_GT(controller.byteRateLimit(), start);
 }
 
 } // namespace vireo
