@@ -128,14 +128,17 @@ PeerBenchTurn peerBenchEngineTurn() {
         const auto start = std::chrono::steady_clock::now();
         while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
                kPeerBenchTurnLimitSeconds) {
-            layer.statisticsSnapshot(&statistics, getTimeMicroseconds());
+            // One clock reading for the messages queued together and the pass that follows, as a peer's
+            // update cycle makes it (ENet reads its clock once per service call).
+            const uint64_t now = getTimeMicroseconds();
+            layer.statisticsSnapshot(&statistics, now);
             uint32_t outstanding = statistics.queuedMessages[kPriorityNormal] + statistics.resendMessages;
             for (; sent < kPeerBenchMessages && outstanding < kPeerBenchWindow; ++sent, ++outstanding) {
                 peerBenchPayload(bytes, sent);
                 layer.send(bytes, kPeerBenchMessageBytes * 8, kPriorityNormal, kGuaranteedInOrder, 0, true,
-                           getTimeMicroseconds(), 0);
+                           now, 0);
             }
-            layer.update(senderSocket, receiverAddress, getTimeMicroseconds(), 0, nullptr);
+            layer.update(senderSocket, receiverAddress, now, 0, nullptr);
             peerBenchDrain(senderSocket, layer, &from);
             layer.update(senderSocket, receiverAddress, getTimeMicroseconds(), 0, nullptr);
             uint8_t* data = nullptr;
