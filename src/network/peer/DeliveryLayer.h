@@ -80,7 +80,7 @@ struct DeliveryStatistics {
     uint64_t resendBytes = 0;
     float lossLastSecond = 0;
     float lossTotal = 0;
-    // Datagram numbers walked for received acknowledgements (bounded by the history per range).
+    // Datagram numbers walked for received acknowledgements (bounded by the history per datagram).
     uint64_t acknowledgementSteps = 0;
 };
 
@@ -207,8 +207,9 @@ private:
     void handleNegative(BitStream& stream, uint64_t time, DeliveryObserver* observer);
     void handleData(BitStream& stream, const DatagramFlags& flags, uint32_t length, uint64_t time,
                     DeliveryObserver* observer);
-    // Calls visit(datagram number, history index) for the numbers of the range that the history holds.
-    template <typename Visit> void walkHistory(uint32_t first, uint32_t last, Visit visit);
+    // Calls visit(datagram number, history index) for the numbers of the ranges that the history holds, each
+    // at most once.
+    template <typename Visit> void walkHistory(const NumberRanges& ranges, Visit visit);
     bool isReplayed(uint32_t datagramNumber);
     void handleRecord(WireMessage* message, uint64_t time, DeliveryObserver* observer);
     bool isDuplicate(uint32_t messageNumber, DeliveryObserver* observer);

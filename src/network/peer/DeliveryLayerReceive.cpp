@@ -130,27 +130,33 @@ uint32_t DeliveryLayer::receive(uint8_t** data) {
 
 // ---- acknowledgements ----
 
-template <typename Visit> void DeliveryLayer::walkHistory(uint32_t first, uint32_t last, Visit visit) {
-    // Only numbers the history holds: a range of the whole number space costs at most its 512 entries.
-    const uint32_t span = last - first;
-    if (span >= m_historyCount) {
-        for (uint32_t i = 0; i < m_historyCount; ++i) {
-            ++m_acknowledgementSteps;
-            const uint32_t number = numberAdd(m_historyOldest, i);
-            if (number >= first && number <= last) {
-                visit(number, (m_historyFirst + i) % kHistoryEntries);
+template <typename Visit> void DeliveryLayer::walkHistory(const NumberRanges& ranges, Visit visit) {
+    // Each range is cut to the numbers above those of the ranges before it (a list as it is written ascends
+    // without overlap), and only the history's own entries are visited: one datagram, however many ranges
+    // it repeats, costs at most the history's 512 entries.
+    uint32_t lowest = 0;
+    for (uint32_t r = 0; r < ranges.size(); ++r) {
+        const uint32_t first = std::max(ranges[r].first, lowest);
+        const uint32_t last = ranges[r].last;
+        if (first > last) {
+            continue;
+        }
+        lowest = last + 1;
+        // The numbers first..last are the history indices from first's on (mod 2^24): one run, or two when
+        // they reach the oldest entry's number from below.
+        const uint32_t fromIndex = numberDistance(m_historyOldest, first);
+        const uint32_t toIndex = numberDistance(m_historyOldest, last);
+        auto run = [&](uint32_t from, uint32_t to) {
+            for (uint32_t i = from; i <= to && i < m_historyCount; ++i) {
+                ++m_acknowledgementSteps;
+                visit(numberAdd(m_historyOldest, i), (m_historyFirst + i) % kHistoryEntries);
             }
-        }
-        return;
-    }
-    for (uint32_t number = first;; ++number) {
-        ++m_acknowledgementSteps;
-        const uint32_t index = numberDistance(m_historyOldest, number);
-        if (index < m_historyCount) {
-            visit(number, (m_historyFirst + index) % kHistoryEntries);
-        }
-        if (number == last) {
-            break;
+        };
+        if (fromIndex <= toIndex) {
+            run(fromIndex, toIndex);
+        } else {
+            run(fromIndex, kNumberMask);
+            run(0, toIndex);
         }
     }
 }
@@ -174,20 +180,18 @@ bool DeliveryLayer::handleAcknowledgement(BitStream& stream, const DatagramFlags
     }
     // Whether data was waiting when the acknowledgement came: the controller's sign of continuous sending.
     const bool waiting = hasPendingTraffic();
-    for (uint32_t r = 0; r < ranges.size(); ++r) {
-        walkHistory(ranges[r].first, ranges[r].last, [&](uint32_t number, uint32_t slot) {
-            HistoryEntry& entry = m_history[slot];
-            if (entry.acknowledged) {
-                return;
-            }
-            entry.acknowledged = true;
-            for (uint32_t i = 0; i < entry.messageNumbers.size(); ++i) {
-                acknowledgeMessage(entry.messageNumbers[i], observer);
-            }
-            m_congestion.noteAcknowledgement(time, roundTrip, waiting, rate, flags.carriesArrivalRate,
-                                             m_acknowledgedUserBytes, number);
-        });
-    }
+    walkHistory(ranges, [&](uint32_t number, uint32_t slot) {
+        HistoryEntry& entry = m_history[slot];
+        if (entry.acknowledged) {
+            return;
+        }
+        entry.acknowledged = true;
+        for (uint32_t i = 0; i < entry.messageNumbers.size(); ++i) {
+            acknowledgeMessage(entry.messageNumbers[i], observer);
+        }
+        m_congestion.noteAcknowledgement(time, roundTrip, waiting, rate, flags.carriesArrivalRate,
+                                         m_acknowledgedUserBytes, number);
+    });
     return true;
 }
 
@@ -197,26 +201,24 @@ void DeliveryLayer::handleNegative(BitStream& stream, uint64_t time, DeliveryObs
         deliveryTell(observer, kDeliveryDatagramRefused, nullptr, "negative acknowledgement list unreadable");
         return;
     }
-    for (uint32_t r = 0; r < ranges.size(); ++r) {
-        walkHistory(ranges[r].first, ranges[r].last, [&](uint32_t, uint32_t slot) {
-            HistoryEntry& entry = m_history[slot];
-            if (entry.acknowledged) {
-                return;
+    walkHistory(ranges, [&](uint32_t, uint32_t slot) {
+        HistoryEntry& entry = m_history[slot];
+        if (entry.acknowledged) {
+            return;
+        }
+        m_congestion.noteNegative(time);
+        for (uint32_t i = 0; i < entry.messageNumbers.size(); ++i) {
+            WireMessage* message = m_resendBuffer[entry.messageNumbers[i] % kResendSlots];
+            if (message == nullptr || message->messageNumber != entry.messageNumbers[i] ||
+                message->nextActionTime == 0) {
+                continue;
             }
-            m_congestion.noteNegative(time);
-            for (uint32_t i = 0; i < entry.messageNumbers.size(); ++i) {
-                WireMessage* message = m_resendBuffer[entry.messageNumbers[i] % kResendSlots];
-                if (message == nullptr || message->messageNumber != entry.messageNumbers[i] ||
-                    message->nextActionTime == 0) {
-                    continue;
-                }
-                // Due now, and first in the resend list so that the next pass reaches it.
-                message->nextActionTime = time;
-                listUnlink(m_resendList, message);
-                listLink(m_resendList, message, true);
-            }
-        });
-    }
+            // Due now, and first in the resend list so that the next pass reaches it.
+            message->nextActionTime = time;
+            listUnlink(m_resendList, message);
+            listLink(m_resendList, message, true);
+        }
+    });
 }
 
 // ---- data ----

@@ -4,9 +4,9 @@
 // arrived (remote counts, indices and lengths once overflowed the heap, left the first fragment missing or
 // reserved 4G slots), a refused fragment that leaves no state behind, fragments put back in order whatever
 // their arrival; an acknowledgement of every datagram number walks only the 512-entry history (once 16.7
-// million steps). Sending (through the relay): priority weights, splitting with promotion, receipts,
-// unreliable expiry, the dead connection; and the sealed connection, which refuses tampered and replayed
-// datagrams.
+// million steps), once per datagram however often its ranges repeat it. Sending (through the relay): priority
+// weights, splitting with promotion, receipts, unreliable expiry, the dead connection; and the sealed
+// connection, which refuses tampered and replayed datagrams.
 #include "network/peer/DeliveryTestLink.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +345,25 @@ TEST(DeliveryLayerTest, AcknowledgementOfEveryNumberWalksOnlyTheHistory) {
     EXPECT_FALSE(sender.hasPendingTraffic());
     const uint8_t unreadable[12] = {0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x05, 0x01};
     EXPECT_FALSE(sender.handleDatagram(unreadable, sizeof(unreadable), link.now(), nullptr));
+
+    // One datagram repeating that range 200 times walks the history once, not once per range.
+    DeliveryTestLink repeated(LossyRelayOdds{100, 0, 0}, 3);
+    ASSERT_TRUE(repeated.ready());
+    for (int i = 0; i < 3; ++i) {
+        repeated.layers[0].send(&byte, 8, kPriorityNormal, kGuaranteed, 0, true, repeated.now(), 0);
+        repeated.step();
+    }
+    constexpr uint16_t kRepeatedRanges = 200;
+    std::vector<uint8_t> ranges = {
+        0xC0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(kRepeatedRanges >> 8), uint8_t(kRepeatedRanges)};
+    for (uint16_t r = 0; r < kRepeatedRanges; ++r) {
+        ranges.insert(ranges.end(), {0, 0, 0, 0, 0xFF, 0xFF, 0xFF});
+    }
+    ASSERT_TRUE(
+        repeated.layers[0].handleDatagram(ranges.data(), uint32_t(ranges.size()), repeated.now(), nullptr));
+    repeated.layers[0].statisticsSnapshot(&statistics, repeated.now());
+    EXPECT_LE(statistics.acknowledgementSteps, 3u);
+    EXPECT_FALSE(repeated.layers[0].hasPendingTraffic());
 }
 
 TEST(DeliveryLayerTest, PrioritiesOrderTheQueue) {
