@@ -1,0 +1,81 @@
+#pragma once
+// The peer library's only road to the network: UDP sockets with a fixed set of options, single datagrams
+// sent and received with a time stamp, small questions about the host, and one receive thread per socket
+// that moves every arriving datagram into its peer's queue. Failures are results (-1, null, 0 or the
+// unassigned address) with a diagnostic line on the standard output where said; nothing throws.
+#include "network/peer/NetAddress.h"
+#include "network/peer/PeerContainers.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace vireo {
+
+class ManualResetEvent;
+
+inline constexpr int kNoSocket = -1;
+// The largest datagram one receive accepts; a longer one is lost.
+inline constexpr uint32_t kMaxDatagramBytes = 1492;
+// The socket errors that callers test, with the values peers of this protocol know them by.
+inline constexpr int kSocketErrorMessageTooLong = 10040;
+inline constexpr int kSocketErrorAddressInUse = 10048;
+
+// One received datagram, allocated by the receive thread and freed by the peer's update loop.
+struct ReceivedDatagram {
+    uint8_t data[kMaxDatagramBytes];
+    int32_t byteCount = 0;
+    NetAddress sender;
+    uint64_t timeMicroseconds = 0;
+    int socket = kNoSocket;
+};
+
+namespace UdpSocket {
+
+// An IPv4 datagram socket with the options, bound to the port on the host address (any interface for null
+// or empty text). With retry, an address in use is tried once more after 100 ms. -1 on failure; a
+// failure other than a first address-in-use without retry writes a diagnostic line.
+int createAndBind(uint16_t port, const char* hostAddress, bool retry);
+// Receive buffer 256 KB, linger off, send buffer 16 KB, broadcast on; results not checked.
+void applyOptions(int socket);
+// True when a plain socket cannot be made or bound to the port.
+bool isPortInUse(uint16_t port, const char* hostAddress);
+void setDoNotFragment(int socket, bool on);
+// The dotted text of the name's first IPv4 address in storage the next call overwrites, or null.
+const char* resolveHostName(const char* name);
+// One blocking receive of at most kMaxDatagramBytes; byteCount gets the count (-1 for an error or a longer
+// datagram), and for a count of at least 1 the time and the sender.
+void receiveFrom(int socket, uint8_t* data, int32_t* byteCount, NetAddress* sender, uint64_t* time);
+// One datagram; repeated while the system sends 0 bytes; a negative result writes a diagnostic line.
+int sendToRaw(int socket, const uint8_t* data, uint32_t length, uint32_t addressWord, uint16_t port);
+// -1 for no socket; 0 on success, else the socket error (kSocketErrorMessageTooLong for a datagram that
+// is too long).
+int sendTo(int socket, const uint8_t* data, uint32_t length, uint32_t addressWord, uint16_t port);
+int sendToText(int socket, const uint8_t* data, uint32_t length, const char* dottedAddress, uint16_t port);
+// Sends with the time-to-live and puts the socket's own back, whatever the send did.
+int sendToWithTtl(int socket, const uint8_t* data, uint32_t length, const char* dottedAddress, uint16_t port,
+                  int ttl);
+// The first 10 IPv4 addresses of this host: texts of 16 characters and words; unused texts start with NUL.
+void getLocalAddresses(char texts[10][16], uint32_t words[10]);
+uint16_t getBoundPort(int socket);
+NetAddress getBoundAddress(int socket);
+// Makes a receive blocked on the socket return (the receive thread's end), then the socket may be closed.
+void wakeReceiver(int socket);
+void close(int socket);
+
+} // namespace UdpSocket
+
+// What a receive thread shares with its peer: the datagram store and queue, the wake-up event and flags.
+struct PeerReceiveContext {
+    int socket = kNoSocket;
+    LockedQueue<ReceivedDatagram>* received = nullptr;
+    ManualResetEvent* wakeUp = nullptr;
+    std::atomic<bool> running{false};
+    std::atomic<bool>* endThreads = nullptr;
+};
+
+// Thread entry (a core Thread): receives until the end flag is set, queueing every datagram of at least one
+// byte and signalling the wake-up event. The starter waits for `running`; the stopper sets the end flag and
+// calls UdpSocket::wakeReceiver.
+uint32_t peerReceiveThreadMain(void* context);
+
+} // namespace vireo
