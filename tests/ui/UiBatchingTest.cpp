@@ -2,7 +2,8 @@
 // rectangles, dropped entries), the chunk limit of 65535 vertices (one report, that run not drawn, and no
 // batches kept over a chunk whose mesh could not be filled), quads only (vertex counts that are not a
 // multiple of 4 and negative counts), a canvas of alpha 0, vertices carried by a matrix and tinted one by
-// one; and through the canvas: 1000 elements of one material and two textures drawn in two device draws, a
+// one, the batch order by buckets against the plain sort, and moved vertices keeping their other bytes;
+// and through the canvas: 1000 elements of one material and two textures drawn in two device draws, a
 // change of one element rebuilding only from the pending renderer while a frame without change rebuilds
 // nothing, a change that keeps an element's batching writing only its batch again (and any other change,
 // or a new canvas alpha, building every batch), moving the canvas without re-batching, masks closing before
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -176,6 +178,63 @@ TEST_F(UiBatchingTest, TheGridSearchKeepsThePlainSearchsDepths) {
     }
     EXPECT_EQ(stacked.depths(), stacked.depths(true));
     EXPECT_EQ(stacked.depths().back(), 199);
+}
+
+// Counting the keys into buckets of one depth, material and texture gives the plain sort's order: one pair
+// at one depth, two textures stacked deep, more pairs than the buckets pay for, depths far apart, dropped
+// keys, closing entries that link back to earlier ones, nested-canvas markers that tie, and negative ids.
+TEST_F(UiBatchingTest, TheBucketOrderKeepsThePlainSortsOrder) {
+    struct Case {
+        const char* name;
+        int32_t count;
+        int32_t pairs;
+        int32_t depthRange;
+        // Every n-th key is dropped, a closing entry, or a nested-canvas marker (0: none).
+        int32_t droppedEvery;
+        int32_t closingEvery;
+        int32_t nestedEvery;
+        int32_t firstId;
+    };
+    const Case cases[] = {
+        {"one pair at one depth", 500, 1, 1, 0, 0, 0, 11},
+        {"two textures stacked deep", 1000, 2, 1000, 0, 0, 0, 11},
+        {"more pairs than buckets pay for", 300, 100, 3, 0, 0, 0, 11},
+        {"depths far apart", 60, 3, 100000, 0, 0, 0, 11},
+        {"dropped keys", 400, 3, 4, 5, 0, 0, 11},
+        {"closing entries link back", 400, 3, 4, 0, 7, 0, 11},
+        {"nested markers tie", 400, 2, 3, 0, 0, 4, 11},
+        {"negative ids", 300, 5, 6, 0, 0, 0, -20},
+    };
+    uint32_t seed = 3u;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % range);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<UiSortKey> keys(static_cast<size_t>(c.count));
+        for (int32_t s = 0; s < c.count; ++s) {
+            const int32_t pair = next(static_cast<uint32_t>(c.pairs));
+            UiSortKey& key = keys[static_cast<size_t>(s)];
+            key = UiSortKey{next(static_cast<uint32_t>(c.depthRange)), s, s, c.firstId + pair / 2,
+                            c.firstId + pair % 2};
+            if (c.droppedEvery != 0 && s % c.droppedEvery == 0) {
+                key.depth = -1;
+            } else if (c.closingEvery != 0 && s % c.closingEvery == 0 && s > 0) {
+                key.linkIndex = next(static_cast<uint32_t>(s));
+            } else if (c.nestedEvery != 0 && s % c.nestedEvery == 0) {
+                key.material = 0, key.texture = 0, key.linkIndex = 0;
+            }
+        }
+        std::vector<int32_t> counted(keys.size(), -1);
+        std::vector<int32_t> sorted(keys.size(), -1);
+        const int32_t kept = orderBatchKeys(keys.data(), c.count, counted.data());
+        EXPECT_EQ(kept, orderBatchKeysBySort(keys.data(), c.count, sorted.data()));
+        EXPECT_EQ(counted, sorted);
+        EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.begin() + kept, [&keys](int32_t a, int32_t b) {
+            return uiBatchKeyLess(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
+        }));
+    }
 }
 
 TEST_F(UiBatchingTest, RunsGoIntoChunksOfAtMost65535Vertices) {
@@ -449,6 +508,64 @@ TEST_F(UiBatchingTest, VerticesAreCarriedByTheMatrixAndTintedOneByOne) {
             EXPECT_LE(out[i].position.y, bounds.max.y);
         }
     }
+}
+
+// Under a matrix that only moves, every byte of a vertex but its position and colour is kept as it was (a
+// negative zero in the normal, any texture coordinates and tangent), the colours land in the device's byte
+// order, and the bounds grow as componentMin3 and componentMax3 grow them, NaN positions included.
+TEST_F(UiBatchingTest, MovedVerticesKeepEveryOtherByteAndTheBoundsOfThePlainMinimum) {
+    Matrix4x4 moves;
+    moves.setTranslation(Vector3{5.0f, -3.0f, 2.0f});
+    const ColorRGBA tint{0.5f, 1.0f, 0.25f, 0.5f};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const bool bgra : {false, true}) {
+        SCOPED_TRACE(bgra ? "blue first" : "red first");
+        getGraphicsCaps().swapsVertexColorRedBlue = bgra ? 1 : 0;
+        UiVertex in[8];
+        makeUiQuad(in, 1.0f, 2.0f, 3.0f, 4.0f);
+        makeUiQuad(in + 4, -6.0f, 7.0f, 3.0f, 4.0f);
+        in[1].normal.x = -0.0f;
+        in[2].uv1 = Vector2{0.125f, -9.0f};
+        in[3].tangent = Vector4{0.5f, -0.5f, 2.0f, 3.0f};
+        in[5].position.y = nan;
+        in[6].position.x = nan;
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t color[4] = {static_cast<uint8_t>(40 * i), 100, static_cast<uint8_t>(250 - 10 * i),
+                                      static_cast<uint8_t>(i == 7 ? 255 : 128)};
+            std::memcpy(in[i].color, color, 4);
+        }
+        UiVertex out[8];
+        MinMaxBox bounds;
+        bounds.setEmpty();
+        transformUiVertices(in, out, 8, moves, tint, bounds);
+        Vector3 low = Vector3{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::infinity()};
+        Vector3 high = Vector3{-low.x, -low.y, -low.z};
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            const Vector3 moved{in[i].position.x + 5.0f, in[i].position.y - 3.0f, in[i].position.z + 2.0f};
+            EXPECT_EQ(std::memcmp(&out[i].position, &moved, sizeof(Vector3)), 0);
+            EXPECT_EQ(std::memcmp(&out[i].normal, &in[i].normal, sizeof(Vector3)), 0);
+            const size_t rest = offsetof(UiVertex, uv0);
+            EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(&out[i]) + rest,
+                                  reinterpret_cast<const uint8_t*>(&in[i]) + rest, sizeof(UiVertex) - rest),
+                      0);
+            const float tints[4] = {tint.r, tint.g, tint.b, tint.a};
+            uint8_t expected[4];
+            for (int k = 0; k < 4; ++k) {
+                expected[k] = unitFloatToByte(in[i].color[k] / 255.0f * tints[k]);
+            }
+            if (bgra) {
+                std::swap(expected[0], expected[2]);
+            }
+            EXPECT_EQ(std::memcmp(out[i].color, expected, 4), 0);
+            componentMin3(low, low, moved);
+            componentMax3(high, high, moved);
+        }
+        EXPECT_EQ(std::memcmp(&bounds.min, &low, sizeof(Vector3)), 0);
+        EXPECT_EQ(std::memcmp(&bounds.max, &high, sizeof(Vector3)), 0);
+    }
+    getGraphicsCaps().swapsVertexColorRedBlue = 0;
 }
 
 TEST_F(UiBatchingTest, MasksCloseBeforeAnOutsideRendererAndDrawIndicesFollowTheOrder) {

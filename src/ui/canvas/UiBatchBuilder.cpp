@@ -1,6 +1,7 @@
 #include "ui/canvas/UiBatchBuilder.h"
 
 #include "core/containers/NumericHelpers.h"
+#include "core/log/Assert.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
@@ -17,9 +18,16 @@
 #include "math/ModuleInterfaceSlots.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace vireo {
 
@@ -62,31 +70,15 @@ bool uiBatchIsDropped(const UiBatchEntry& entry) {
     return entry.nestedCanvas == 0 && (uiEntryQuadVertexCount(entry) == 0 || entry.material == 0);
 }
 
-bool uiBatchKeyLess(const UiSortKey& a, const UiSortKey& b) {
-    if (a.depth != b.depth) {
-        return a.depth < b.depth;
-    }
-    if (a.material != b.material) {
-        return a.material < b.material;
-    }
-    if (a.texture != b.texture) {
-        return a.texture < b.texture;
-    }
-    return a.linkIndex < b.linkIndex;
-}
-
 // The entries of every kept key, in key order.
 UiScratchArray<const UiBatchEntry*> uiBatchOrderEntries(const UiBatchEntry* entries, int32_t count) {
     UiScratchArray<UiSortKey> keys(static_cast<size_t>(count));
     assignBatchDepths(entries, count, keys.data());
-    std::sort(keys.begin(), keys.end(),
-              [](const UiSortKey& x, const UiSortKey& y) { return uiBatchKeyLess(x, y); });
-    UiScratchArray<const UiBatchEntry*> ordered;
-    ordered.reserve(static_cast<size_t>(count));
-    for (const UiSortKey& key : keys) {
-        if (key.depth >= 0) {
-            ordered.push_back(&entries[key.entryIndex]);
-        }
+    UiScratchArray<int32_t> order(static_cast<size_t>(count));
+    const int32_t kept = orderBatchKeys(keys.data(), count, order.data());
+    UiScratchArray<const UiBatchEntry*> ordered(static_cast<size_t>(kept));
+    for (int32_t i = 0; i < kept; ++i) {
+        ordered[static_cast<size_t>(i)] = &entries[order[static_cast<size_t>(i)]];
     }
     return ordered;
 }
@@ -313,6 +305,157 @@ void uiBatchFillChunkOutput(UiChunkOutput& chunk, const UiBatchEntry* entries, c
 }
 
 } // namespace
+
+// ---- ordering ----
+
+bool uiBatchKeyLess(const UiSortKey& a, const UiSortKey& b) {
+    if (a.depth != b.depth) {
+        return a.depth < b.depth;
+    }
+    if (a.material != b.material) {
+        return a.material < b.material;
+    }
+    if (a.texture != b.texture) {
+        return a.texture < b.texture;
+    }
+    if (a.linkIndex != b.linkIndex) {
+        return a.linkIndex < b.linkIndex;
+    }
+    return a.entryIndex < b.entryIndex;
+}
+
+int32_t orderBatchKeysBySort(const UiSortKey* keys, int32_t count, int32_t* order) {
+    UiScratchArray<UiSortKey> sorted;
+    sorted.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t s = 0; s < count; ++s) {
+        if (keys[s].depth >= 0) {
+            sorted.push_back(keys[s]);
+        }
+    }
+    std::sort(sorted.begin(), sorted.end(), uiBatchKeyLess);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        order[i] = sorted[i].entryIndex;
+    }
+    return static_cast<int32_t>(sorted.size());
+}
+
+namespace {
+
+// The distinct material and texture pairs of the kept keys, each key's pair as its rank in pair order.
+// False when there are more pairs than a bucket order pays for.
+struct UiBatchPairRanks {
+    static constexpr int32_t kMaxPairs = 64;
+    struct Pair {
+        int32_t material;
+        int32_t texture;
+    };
+
+    bool rank(const UiSortKey* keys, int32_t count, int32_t* ranks) {
+        int32_t last = -1;
+        for (int32_t s = 0; s < count; ++s) {
+            if (keys[s].depth < 0) {
+                continue;
+            }
+            // Neighbours mostly share their pair: try the last one found first.
+            if (last < 0 || pairs[last].material != keys[s].material ||
+                pairs[last].texture != keys[s].texture) {
+                last = find(keys[s].material, keys[s].texture);
+                if (last < 0) {
+                    return false;
+                }
+            }
+            ranks[s] = last;
+        }
+        // Renumber the pairs by their order (material, then texture).
+        int32_t byOrder[kMaxPairs];
+        for (int32_t p = 0; p < pairCount; ++p) {
+            byOrder[p] = p;
+        }
+        std::sort(byOrder, byOrder + pairCount, [this](int32_t x, int32_t y) {
+            return pairs[x].material != pairs[y].material ? pairs[x].material < pairs[y].material
+                                                          : pairs[x].texture < pairs[y].texture;
+        });
+        int32_t rankOf[kMaxPairs];
+        for (int32_t p = 0; p < pairCount; ++p) {
+            rankOf[byOrder[p]] = p;
+        }
+        for (int32_t s = 0; s < count; ++s) {
+            if (keys[s].depth >= 0) {
+                ranks[s] = rankOf[ranks[s]];
+            }
+        }
+        return true;
+    }
+    int32_t find(int32_t material, int32_t texture) {
+        for (int32_t p = 0; p < pairCount; ++p) {
+            if (pairs[p].material == material && pairs[p].texture == texture) {
+                return p;
+            }
+        }
+        if (pairCount == kMaxPairs) {
+            return -1;
+        }
+        pairs[pairCount] = Pair{material, texture};
+        return pairCount++;
+    }
+
+    Pair pairs[kMaxPairs];
+    int32_t pairCount = 0;
+};
+
+// The kept keys by buckets of one depth and one pair, each bucket in entry order, which is key order as
+// long as the link indices do not fall within a bucket (a mask's closing entry links back to its opening
+// one). -1 when that happens, or when the buckets would outnumber the keys by far.
+int32_t uiBatchOrderByBuckets(const UiSortKey* keys, int32_t count, int32_t* order) {
+    UiScratchArray<int32_t> buckets(static_cast<size_t>(count));
+    UiBatchPairRanks pairs;
+    if (!pairs.rank(keys, count, buckets.data())) {
+        return -1;
+    }
+    int32_t deepest = -1;
+    for (int32_t s = 0; s < count; ++s) {
+        deepest = std::max(deepest, keys[s].depth);
+    }
+    const int64_t bucketCount = (static_cast<int64_t>(deepest) + 1) * pairs.pairCount;
+    if (bucketCount > 4 * static_cast<int64_t>(count) + 64) {
+        return -1;
+    }
+    // Where each bucket starts, and the last link index placed in it.
+    UiScratchArray<int32_t> starts(static_cast<size_t>(bucketCount) + 1, 0);
+    UiScratchArray<int32_t> lastLinks(static_cast<size_t>(bucketCount), std::numeric_limits<int32_t>::min());
+    for (int32_t s = 0; s < count; ++s) {
+        if (keys[s].depth >= 0) {
+            buckets[static_cast<size_t>(s)] += keys[s].depth * pairs.pairCount;
+            ++starts[static_cast<size_t>(buckets[static_cast<size_t>(s)]) + 1];
+        }
+    }
+    for (size_t b = 1; b < starts.size(); ++b) {
+        starts[b] += starts[b - 1];
+    }
+    const int32_t kept = starts.back();
+    for (int32_t s = 0; s < count; ++s) {
+        if (keys[s].depth < 0) {
+            continue;
+        }
+        const auto b = static_cast<size_t>(buckets[static_cast<size_t>(s)]);
+        if (keys[s].linkIndex < lastLinks[b]) {
+            return -1;
+        }
+        lastLinks[b] = keys[s].linkIndex;
+        order[starts[b]++] = s;
+    }
+    return kept;
+}
+
+} // namespace
+
+int32_t orderBatchKeys(const UiSortKey* keys, int32_t count, int32_t* order) {
+    for (int32_t s = 0; s < count; ++s) {
+        VIREO_ASSERT(keys[s].entryIndex == s, "the keys are in entry order");
+    }
+    const int32_t kept = uiBatchOrderByBuckets(keys, count, order);
+    return kept >= 0 ? kept : orderBatchKeysBySort(keys, count, order);
+}
 
 UiChunkOutput::UiChunkOutput()
     : materials(kMemLabelUiCanvas), propertyBlocks(kMemLabelUiCanvas), nestedFlags(kMemLabelUiCanvas),
@@ -551,6 +694,15 @@ const float* uiByteChannelTable(bool linear) {
 
 namespace {
 
+// Byte k (in memory order) of a colour word, and the word of four bytes in memory order.
+static_assert(std::endian::native == std::endian::little, "colour words hold their first byte lowest");
+inline uint32_t uiColorByte(uint32_t word, int k) {
+    return (word >> (8 * k)) & 0xFFu;
+}
+inline uint32_t uiColorWord(uint32_t b0, uint32_t b1, uint32_t b2, uint32_t b3) {
+    return b0 | b1 << 8 | b2 << 16 | b3 << 24;
+}
+
 // The vertex colour tinted and packed: each channel (R, G and B through the colour space's table) times its
 // tint, in the device's byte order.
 struct UiColorPacker {
@@ -559,15 +711,17 @@ struct UiColorPacker {
     float tints[4];
     bool bgra;
 
-    void pack(const uint8_t in[4], uint8_t out[4]) const {
-        uint8_t rgb[3];
+    // The four bytes, in memory order, as one word: built by shifts, so that reading the word back does
+    // not wait on four byte stores.
+    uint32_t pack(uint32_t in) const {
+        uint32_t rgb[3];
         for (int k = 0; k < 3; ++k) {
-            rgb[k] = unitFloatToByte(rgbTable[in[k]] * tints[k]);
+            rgb[k] = unitFloatToByte(rgbTable[uiColorByte(in, k)] * tints[k]);
         }
-        out[0] = bgra ? rgb[2] : rgb[0];
-        out[1] = rgb[1];
-        out[2] = bgra ? rgb[0] : rgb[2];
-        out[3] = unitFloatToByte(alphaTable[in[3]] * tints[3]);
+        const uint32_t alpha = unitFloatToByte(alphaTable[uiColorByte(in, 3)] * tints[3]);
+        const uint32_t first = bgra ? rgb[2] : rgb[0];
+        const uint32_t third = bgra ? rgb[0] : rgb[2];
+        return uiColorWord(first, rgb[1], third, alpha);
     }
 };
 
@@ -583,52 +737,102 @@ UiVertexSpace uiVertexSpaceNow() {
                          uiByteChannelTable(false)};
 }
 
-void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
-                         const Matrix4x4& m, const ColorRGBA& tint, MinMaxBox& bounds) {
-    const UiColorPacker packer{
-        space.rgbTable, space.alphaTable, {tint.r, tint.g, tint.b, tint.a}, space.bgra};
-    const float columnLength = std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]);
+// The vertex's packed colour, packing again only when its colour differs from the last one packed (the
+// vertices of a quad mostly share theirs).
+struct UiColorCache {
+    explicit UiColorCache(const UiColorPacker& colorPacker) : packer(colorPacker) {}
+    void colorOf(const uint8_t in[4], uint8_t out[4]) {
+        uint32_t word = 0;
+        std::memcpy(&word, in, 4);
+        if (!valid || word != lastIn) {
+            lastIn = word;
+            lastOut = packer.pack(word);
+            valid = true;
+        }
+        std::memcpy(out, &lastOut, 4);
+    }
+    const UiColorPacker& packer;
+    uint32_t lastIn = 0;
+    uint32_t lastOut = 0;
+    bool valid = false;
+};
+
+// Vertices under a matrix that only moves: the directions and texture coordinates as they are, the position
+// moved. The bounds grow exactly as through componentMin3 and componentMax3 (minps and maxps keep the first
+// operand unless the second is below or above it).
+void uiMoveVertices(const UiVertex* in, UiVertex* out, int32_t count, const float* a, UiColorCache& colors,
+                    MinMaxBox& bounds) {
+#if defined(__SSE2__)
+    const __m128 move = _mm_setr_ps(a[12], a[13], a[14], 0.0f);
+    __m128 low = _mm_setr_ps(bounds.min.x, bounds.min.y, bounds.min.z, 0.0f);
+    __m128 high = _mm_setr_ps(bounds.max.x, bounds.max.y, bounds.max.z, 0.0f);
+    for (int32_t i = 0; i < count; ++i) {
+        const UiVertex& v = in[i];
+        UiVertex& o = out[i];
+        // The position and the normal's first value, moved (the fourth lane is written over by the copy).
+        const __m128 moved = _mm_add_ps(_mm_loadu_ps(&v.position.x), move);
+        auto* bytes = reinterpret_cast<uint8_t*>(&o);
+        _mm_storeu_ps(reinterpret_cast<float*>(bytes), moved);
+        std::memcpy(bytes + offsetof(UiVertex, normal),
+                    reinterpret_cast<const uint8_t*>(&v) + offsetof(UiVertex, normal),
+                    sizeof(UiVertex) - offsetof(UiVertex, normal));
+        colors.colorOf(v.color, o.color);
+        low = _mm_min_ps(low, moved);
+        high = _mm_max_ps(high, moved);
+    }
+    if (count > 0) {
+        alignas(16) float l[4];
+        alignas(16) float h[4];
+        _mm_store_ps(l, low);
+        _mm_store_ps(h, high);
+        bounds.min = Vector3{l[0], l[1], l[2]};
+        bounds.max = Vector3{h[0], h[1], h[2]};
+    }
+#else
+    Vector3 low = bounds.min;
+    Vector3 high = bounds.max;
+    for (int32_t i = 0; i < count; ++i) {
+        const UiVertex& v = in[i];
+        UiVertex& o = out[i];
+        std::memcpy(&o, &v, sizeof(UiVertex));
+        o.position = Vector3{v.position.x + a[12], v.position.y + a[13], v.position.z + a[14]};
+        colors.colorOf(v.color, o.color);
+        componentMin3(low, low, o.position);
+        componentMax3(high, high, o.position);
+    }
+    if (count > 0) {
+        bounds.min = low;
+        bounds.max = high;
+    }
+#endif
+}
+
+// Vertices under any other matrix: positions through the matrix, directions through its 3 x 3 part divided
+// by the first column's length.
+void uiCarryVertices(const UiVertex* in, UiVertex* out, int32_t count, const float* a, UiColorCache& colors,
+                     MinMaxBox& bounds) {
+    const float columnLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
     const float normalScale = columnLength > kUiTinyLength ? 1.0f / columnLength : 1.0f;
-    const float* a = m.m;
-    // A matrix that only moves (the usual one of a UI element) leaves the directions as they are.
-    const bool translateOnly = uiMatrixOnlyTranslates(a);
     // The matrix's direction columns scaled for the normal and tangent.
     const float d[9] = {a[0] * normalScale, a[1] * normalScale, a[2] * normalScale,
                         a[4] * normalScale, a[5] * normalScale, a[6] * normalScale,
                         a[8] * normalScale, a[9] * normalScale, a[10] * normalScale};
     Vector3 low = bounds.min;
     Vector3 high = bounds.max;
-    // The last colour packed: the vertices of a quad mostly share theirs.
-    uint8_t lastIn[4] = {0, 0, 0, 0};
-    uint8_t lastOut[4] = {0, 0, 0, 0};
-    if (count > 0) {
-        std::memcpy(lastIn, in[0].color, 4);
-        packer.pack(lastIn, lastOut);
-    }
     for (int32_t i = 0; i < count; ++i) {
         const UiVertex& v = in[i];
         UiVertex& o = out[i];
         const Vector3 p = v.position;
-        if (translateOnly) {
-            o.position = Vector3{p.x + a[12], p.y + a[13], p.z + a[14]};
-            o.normal = v.normal;
-            o.tangent = v.tangent;
-        } else {
-            o.position = Vector3{a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12],
-                                 a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
-                                 a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
-            const Vector3 n = v.normal;
-            o.normal = Vector3{d[0] * n.x + d[3] * n.y + d[6] * n.z, d[1] * n.x + d[4] * n.y + d[7] * n.z,
-                               d[2] * n.x + d[5] * n.y + d[8] * n.z};
-            const Vector4 t = v.tangent;
-            o.tangent = Vector4{d[0] * t.x + d[3] * t.y + d[6] * t.z, d[1] * t.x + d[4] * t.y + d[7] * t.z,
-                                d[2] * t.x + d[5] * t.y + d[8] * t.z, t.w};
-        }
-        if (std::memcmp(v.color, lastIn, 4) != 0) {
-            std::memcpy(lastIn, v.color, 4);
-            packer.pack(lastIn, lastOut);
-        }
-        std::memcpy(o.color, lastOut, 4);
+        o.position = Vector3{a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12],
+                             a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
+                             a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
+        const Vector3 n = v.normal;
+        o.normal = Vector3{d[0] * n.x + d[3] * n.y + d[6] * n.z, d[1] * n.x + d[4] * n.y + d[7] * n.z,
+                           d[2] * n.x + d[5] * n.y + d[8] * n.z};
+        const Vector4 t = v.tangent;
+        o.tangent = Vector4{d[0] * t.x + d[3] * t.y + d[6] * t.z, d[1] * t.x + d[4] * t.y + d[7] * t.z,
+                            d[2] * t.x + d[5] * t.y + d[8] * t.z, t.w};
+        colors.colorOf(v.color, o.color);
         o.uv0 = v.uv0;
         o.uv1 = v.uv1;
         componentMin3(low, low, o.position);
@@ -637,6 +841,19 @@ void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVerte
     if (count > 0) {
         bounds.min = low;
         bounds.max = high;
+    }
+}
+
+void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
+                         const Matrix4x4& m, const ColorRGBA& tint, MinMaxBox& bounds) {
+    const UiColorPacker packer{
+        space.rgbTable, space.alphaTable, {tint.r, tint.g, tint.b, tint.a}, space.bgra};
+    UiColorCache colors(packer);
+    // A matrix that only moves (the usual one of a UI element) leaves the directions as they are.
+    if (uiMatrixOnlyTranslates(m.m)) {
+        uiMoveVertices(in, out, count, m.m, colors, bounds);
+    } else {
+        uiCarryVertices(in, out, count, m.m, colors, bounds);
     }
 }
 
