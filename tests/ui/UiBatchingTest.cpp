@@ -178,6 +178,14 @@ TEST_F(UiBatchingTest, TheGridSearchKeepsThePlainSearchsDepths) {
     }
     EXPECT_EQ(stacked.depths(), stacked.depths(true));
     EXPECT_EQ(stacked.depths().back(), 199);
+    // A staircase of small rectangles, each over a few cells and overlapping the dozens before it: the cell
+    // search stops at the greatest depth an entry can take.
+    UiTestEntries staircase;
+    for (int32_t i = 0; i < 300; ++i) {
+        const float step = static_cast<float>(i) * 0.5f;
+        staircase.add({step, step, 20, 20}, i % 3 == 0 ? kMaterialA : kMaterialB, i % 5 == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(staircase.depths(), staircase.depths(true));
 }
 
 // Counting the keys into buckets of one depth, material and texture gives the plain sort's order: one pair

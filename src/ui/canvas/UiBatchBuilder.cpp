@@ -475,42 +475,60 @@ bool uiRectanglesOverlap(const Rect& a, const Rect& b) {
 
 namespace {
 
-// What the depth search reads of an entry, packed together (the entries themselves are large).
+// What the depth search reads of an entry, packed together (the entries themselves are large): its edges
+// (the far ones summed once, as the overlap test sums them), its material and texture, and once found its
+// depth.
 struct UiDepthItem {
-    Rect rect;
+    float x0;
+    float y0;
+    float x1;
+    float y1;
     int32_t material;
     int32_t texture;
+    int32_t depth;
 };
+
+// uiRectanglesOverlap over the items' edges.
+inline bool uiDepthItemsOverlap(const UiDepthItem& a, const UiDepthItem& b) {
+    return !(a.x0 > b.x1 || b.x0 > a.x1 || a.y0 > b.y1 || b.y0 > a.y1);
+}
 
 // The depth entry s takes from an earlier entry j it overlaps: the same batch shares its depth, another
 // goes above it.
-inline int32_t uiDepthAbove(const UiDepthItem* items, const UiSortKey* keys, int32_t j, int32_t s) {
-    const bool sameBatch = items[j].material == items[s].material && items[j].texture == items[s].texture;
-    return sameBatch ? keys[j].depth : keys[j].depth + 1;
+inline int32_t uiDepthAbove(const UiDepthItem& j, const UiDepthItem& s) {
+    return j.depth + ((j.material != s.material || j.texture != s.texture) ? 1 : 0);
 }
 
-// A uniform grid over the kept rectangles: each rectangle of at most kUiGridMaxCells cells is listed in
-// every cell it touches (its edges included, as the overlap test includes them), larger and non-finite
-// ones in a list that every entry checks. Two overlapping rectangles share the cell of a common point, so
-// searching the cells finds every overlap the full scan finds.
+inline bool uiDepthItemIsFinite(const UiDepthItem& r) {
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
+
+// A uniform grid over the kept rectangles: each rectangle of at most kMaxCells cells is listed in every
+// cell it touches (its edges included, as the overlap test includes them), larger and non-finite ones in a
+// list that every entry checks. Two overlapping rectangles share the cell of a common point, so searching
+// the cells finds every overlap the full scan finds. Each cell's list lies in one stretch of an array
+// (counted before it is filled), in entry order, and holds copies of its items with their depths.
 struct UiDepthGrid {
+    // At most 64 cells a side, so that a cell range packs into four bytes.
     static constexpr int32_t kMaxSide = 64;
     static constexpr int32_t kMaxCells = 16;
+    // The range of an entry listed in the large list.
+    static constexpr uint32_t kLargeRange = 0xFFFFFFFFu;
 
     UiDepthGrid(const UiDepthItem* items, int32_t count, const UiSortKey* keys) {
         float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
         bool any = false;
         for (int32_t s = 0; s < count; ++s) {
-            const Rect& r = items[s].rect;
-            if (keys[s].depth < 0 || !uiRectIsFinite(r)) {
+            const UiDepthItem& r = items[s];
+            if (keys[s].depth < 0 || !uiDepthItemIsFinite(r)) {
                 continue;
             }
             if (!any) {
-                minX = r.x, minY = r.y, maxX = r.x + r.width, maxY = r.y + r.height;
+                minX = r.x0, minY = r.y0, maxX = r.x1, maxY = r.y1;
                 any = true;
             } else {
-                minX = std::min(minX, r.x), minY = std::min(minY, r.y);
-                maxX = std::max(maxX, r.x + r.width), maxY = std::max(maxY, r.y + r.height);
+                minX = std::min(minX, r.x0), minY = std::min(minY, r.y0);
+                maxX = std::max(maxX, r.x1), maxY = std::max(maxY, r.y1);
             }
         }
         side = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<float>(count))), 1, kMaxSide);
@@ -518,13 +536,28 @@ struct UiDepthGrid {
         originY = minY;
         cellW = any && maxX > minX ? static_cast<float>(side) / (maxX - minX) : 1.0f;
         cellH = any && maxY > minY ? static_cast<float>(side) / (maxY - minY) : 1.0f;
-        heads.assign(static_cast<size_t>(side * side), -1);
-        // Most rectangles touch a few cells.
-        nodes.reserve(static_cast<size_t>(count) * 4);
-    }
-    static bool uiRectIsFinite(const Rect& r) {
-        return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
-               std::isfinite(r.height) && std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
+        // Each kept entry's cell range, and each cell's stretch: counted, then summed into starts.
+        ranges.assign(static_cast<size_t>(count), kLargeRange);
+        starts.assign(static_cast<size_t>(side * side) + 1, 0);
+        for (int32_t s = 0; s < count; ++s) {
+            int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            if (keys[s].depth < 0 || !cellsOf(items[s], x0, y0, x1, y1)) {
+                continue;
+            }
+            ranges[static_cast<size_t>(s)] = static_cast<uint32_t>(x0) | static_cast<uint32_t>(y0) << 8 |
+                                             static_cast<uint32_t>(x1) << 16 |
+                                             static_cast<uint32_t>(y1) << 24;
+            for (int32_t y = y0; y <= y1; ++y) {
+                for (int32_t x = x0; x <= x1; ++x) {
+                    ++starts[static_cast<size_t>(y * side + x) + 1];
+                }
+            }
+        }
+        for (size_t c = 1; c < starts.size(); ++c) {
+            starts[c] += starts[c - 1];
+        }
+        ends.assign(starts.begin(), starts.end() - 1);
+        cellItems.resize(static_cast<size_t>(starts.back()));
     }
     // The cell of a coordinate: (value - origin) / size, cut to the grid (the same monotone mapping for
     // every rectangle, so that a point two rectangles share lies in a cell both are listed in).
@@ -536,43 +569,60 @@ struct UiDepthGrid {
         return at >= static_cast<float>(side) ? side - 1 : std::min(static_cast<int32_t>(at), side - 1);
     }
     // The cell range of r; false when r goes to the large list.
-    bool cellsOf(const Rect& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
-        if (!uiRectIsFinite(r)) {
+    bool cellsOf(const UiDepthItem& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
+        if (!uiDepthItemIsFinite(r)) {
             return false;
         }
-        x0 = cellOf(r.x, originX, cellW);
-        x1 = cellOf(r.x + r.width, originX, cellW);
-        y0 = cellOf(r.y, originY, cellH);
-        y1 = cellOf(r.y + r.height, originY, cellH);
+        x0 = cellOf(r.x0, originX, cellW);
+        x1 = cellOf(r.x1, originX, cellW);
+        y0 = cellOf(r.y0, originY, cellH);
+        y1 = cellOf(r.y1, originY, cellH);
         return (x1 - x0 + 1) * (y1 - y0 + 1) <= kMaxCells;
     }
-    // Lists entry s in the cells of its range (from cellsOf), or in the large list when not small.
-    void insert(int32_t s, bool small, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    // The greatest depth r takes from the items listed so far in cell c, newest first, stopping at ceiling.
+    int32_t searchCell(int32_t c, const UiDepthItem& r, int32_t depth, int32_t ceiling) const {
+        const UiDepthItem* first = cellItems.data() + starts[static_cast<size_t>(c)];
+        for (const UiDepthItem* j = cellItems.data() + ends[static_cast<size_t>(c)]; j-- > first;) {
+            const int32_t above = uiDepthAbove(*j, r);
+            depth = uiDepthItemsOverlap(*j, r) && above > depth ? above : depth;
+            if (depth >= ceiling) {
+                break;
+            }
+        }
+        return depth;
+    }
+    // Lists the item with its depth in the cells of its range (from cellsOf), or entry s in the large list
+    // when not small. The depth is written after the copy: a copy read just after a store of the depth into
+    // the item would wait for that store.
+    void insert(int32_t s, const UiDepthItem& item, int32_t depth, bool small, int32_t x0, int32_t y0,
+                int32_t x1, int32_t y1) {
         if (!small) {
             large.push_back(s);
             return;
         }
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
-                int32_t& head = heads[static_cast<size_t>(y * side + x)];
-                nodes.push_back(UiGridNode{s, head});
-                head = static_cast<int32_t>(nodes.size()) - 1;
+                UiDepthItem& listed =
+                    cellItems[static_cast<size_t>(ends[static_cast<size_t>(y * side + x)]++)];
+                listed = item;
+                listed.depth = depth;
             }
         }
     }
 
-    struct UiGridNode {
-        int32_t entry;
-        int32_t next;
-    };
     int32_t side = 1;
     float originX = 0.0f;
     float originY = 0.0f;
     // Cells per unit across and up.
     float cellW = 1.0f;
     float cellH = 1.0f;
-    UiScratchArray<int32_t> heads;
-    UiScratchArray<UiGridNode> nodes;
+    // The cell range of entry s (first column, first row, last column, last row, a byte each from the
+    // lowest), or kLargeRange.
+    UiScratchArray<uint32_t> ranges;
+    // Cell c's items so far are cellItems[starts[c]] to cellItems[ends[c] - 1].
+    UiScratchArray<int32_t> starts;
+    UiScratchArray<int32_t> ends;
+    UiScratchArray<UiDepthItem> cellItems;
     UiScratchArray<int32_t> large;
 };
 
@@ -584,12 +634,12 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
         const UiBatchEntry& entry = entries[s];
         keys[s] =
             UiSortKey{uiBatchIsDropped(entry) ? -1 : 0, s, entry.linkIndex, entry.material, entry.texture};
-        items[static_cast<size_t>(s)] = UiDepthItem{entry.canvasRect, entry.material, entry.texture};
+        const Rect& r = entry.canvasRect;
+        items[static_cast<size_t>(s)] =
+            UiDepthItem{r.x, r.y, r.x + r.width, r.y + r.height, entry.material, entry.texture, 0};
     }
-    const UiDepthItem* item = items.data();
+    UiDepthItem* item = items.data();
     UiDepthGrid grid(item, count, keys);
-    // The last entry that looked at j (each earlier entry counts once however many cells they share).
-    UiScratchArray<int32_t> seenBy(static_cast<size_t>(count), -1);
     // No entry can take more than the greatest depth so far plus one: the search of an entry stops there
     // (the newest entries are searched first, which finds it at once when everything overlaps).
     int32_t deepest = -1;
@@ -597,17 +647,21 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
         if (keys[s].depth < 0) {
             continue;
         }
-        const Rect& r = item[s].rect;
+        const UiDepthItem& r = item[s];
         const int32_t ceiling = deepest + 1;
         int32_t depth = 0;
         const auto consider = [&](int32_t j) {
-            if (uiRectanglesOverlap(item[j].rect, r)) {
-                depth = std::max(depth, uiDepthAbove(item, keys, j, s));
+            if (uiDepthItemsOverlap(item[j], r)) {
+                depth = std::max(depth, uiDepthAbove(item[j], r));
             }
             return depth >= ceiling;
         };
-        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        const bool small = grid.cellsOf(r, x0, y0, x1, y1);
+        const uint32_t range = grid.ranges[static_cast<size_t>(s)];
+        const bool small = range != UiDepthGrid::kLargeRange;
+        const auto x0 = static_cast<int32_t>(range & 0xFFu);
+        const auto y0 = static_cast<int32_t>((range >> 8) & 0xFFu);
+        const auto x1 = static_cast<int32_t>((range >> 16) & 0xFFu);
+        const auto y1 = static_cast<int32_t>(range >> 24);
         if (small) {
             bool done = false;
             for (size_t k = grid.large.size(); k-- > 0 && !done;) {
@@ -615,14 +669,8 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
             }
             for (int32_t y = y0; y <= y1 && !done; ++y) {
                 for (int32_t x = x0; x <= x1 && !done; ++x) {
-                    for (int32_t n = grid.heads[static_cast<size_t>(y * grid.side + x)]; n >= 0 && !done;
-                         n = grid.nodes[static_cast<size_t>(n)].next) {
-                        const int32_t j = grid.nodes[static_cast<size_t>(n)].entry;
-                        if (seenBy[static_cast<size_t>(j)] != s) {
-                            seenBy[static_cast<size_t>(j)] = s;
-                            done = consider(j);
-                        }
-                    }
+                    depth = grid.searchCell(y * grid.side + x, r, depth, ceiling);
+                    done = depth >= ceiling;
                 }
             }
         } else {
@@ -633,9 +681,10 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
                 }
             }
         }
+        grid.insert(s, item[s], depth, small, x0, y0, x1, y1);
         keys[s].depth = depth;
+        item[s].depth = depth;
         deepest = std::max(deepest, depth);
-        grid.insert(s, small, x0, y0, x1, y1);
     }
 }
 
