@@ -293,6 +293,9 @@ TEST_F(UiBatchingTest, OnlyWholeQuadsReachTheIndices) {
     for (uint32_t i = 0; i < mesh->getIndexCount(); ++i) {
         EXPECT_LT(indices[i], 8u);
     }
+    // Each quad's two triangles, corner by corner.
+    const std::vector<uint16_t> quads{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + mesh->getIndexCount()), quads);
     releaseChunkOutputs(outputs);
 }
 

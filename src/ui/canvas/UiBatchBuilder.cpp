@@ -178,6 +178,18 @@ CenterExtentBox uiBatchMeshBox(const DynamicArray<MinMaxBox>& batchBounds) {
     return out;
 }
 
+// The six indices of the quad from vertex v on: (v, v + 1, v + 2, v + 2, v + 3, v), written as a word of
+// four and a word of two (six 16-bit stores read back as wider words would wait for each store).
+inline void uiBatchWriteQuadIndices(uint16_t* out, uint32_t v) {
+    static_assert(std::endian::native == std::endian::little,
+                  "the index words hold their first index lowest");
+    const uint64_t first = static_cast<uint64_t>(v) | static_cast<uint64_t>(v + 1) << 16 |
+                           static_cast<uint64_t>(v + 2) << 32 | static_cast<uint64_t>(v + 2) << 48;
+    const uint32_t second = (v + 3) | v << 16;
+    std::memcpy(out, &first, sizeof(first));
+    std::memcpy(out + 4, &second, sizeof(second));
+}
+
 // Writes the runs' vertices and indices into the mesh; false (reported, the mesh untouched) past the
 // vertex limit.
 bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, float canvasAlpha,
@@ -222,10 +234,7 @@ bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, flo
     // Every run holds whole quads, so quad q of the buffer is quad q of its own run.
     auto* indices = const_cast<uint16_t*>(mesh.getSubMeshIndexData(0));
     for (uint32_t v = 0; indices != nullptr && v + 4 <= t; v += 4) {
-        const uint16_t quad[6] = {static_cast<uint16_t>(v),     static_cast<uint16_t>(v + 1),
-                                  static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 2),
-                                  static_cast<uint16_t>(v + 3), static_cast<uint16_t>(v)};
-        std::memcpy(indices, quad, sizeof(quad));
+        uiBatchWriteQuadIndices(indices, v);
         indices += 6;
     }
     // Each run's indices name exactly its own vertices, from its first one on.
@@ -341,8 +350,9 @@ int32_t orderBatchKeysBySort(const UiSortKey* keys, int32_t count, int32_t* orde
 
 namespace {
 
-// The distinct material and texture pairs of the kept keys, each key's pair as its rank in pair order.
-// False when there are more pairs than a bucket order pays for.
+// The distinct material and texture pairs of the kept keys: each key's pair as the pair's number in the
+// order the keys meet them, that number's rank in pair order (rankOf), and the greatest depth. False when
+// there are more pairs than a bucket order pays for.
 struct UiBatchPairRanks {
     static constexpr int32_t kMaxPairs = 64;
     struct Pair {
@@ -365,6 +375,7 @@ struct UiBatchPairRanks {
                 }
             }
             ranks[s] = last;
+            deepest = std::max(deepest, keys[s].depth);
         }
         // Renumber the pairs by their order (material, then texture).
         int32_t byOrder[kMaxPairs];
@@ -375,14 +386,8 @@ struct UiBatchPairRanks {
             return pairs[x].material != pairs[y].material ? pairs[x].material < pairs[y].material
                                                           : pairs[x].texture < pairs[y].texture;
         });
-        int32_t rankOf[kMaxPairs];
         for (int32_t p = 0; p < pairCount; ++p) {
             rankOf[byOrder[p]] = p;
-        }
-        for (int32_t s = 0; s < count; ++s) {
-            if (keys[s].depth >= 0) {
-                ranks[s] = rankOf[ranks[s]];
-            }
         }
         return true;
     }
@@ -400,7 +405,10 @@ struct UiBatchPairRanks {
     }
 
     Pair pairs[kMaxPairs];
+    // The rank of pair p (in the order the keys first met them) in pair order.
+    int32_t rankOf[kMaxPairs];
     int32_t pairCount = 0;
+    int32_t deepest = -1;
 };
 
 // The kept keys by buckets of one depth and one pair, each bucket in entry order, which is key order as
@@ -412,11 +420,7 @@ int32_t uiBatchOrderByBuckets(const UiSortKey* keys, int32_t count, int32_t* ord
     if (!pairs.rank(keys, count, buckets.data())) {
         return -1;
     }
-    int32_t deepest = -1;
-    for (int32_t s = 0; s < count; ++s) {
-        deepest = std::max(deepest, keys[s].depth);
-    }
-    const int64_t bucketCount = (static_cast<int64_t>(deepest) + 1) * pairs.pairCount;
+    const int64_t bucketCount = (static_cast<int64_t>(pairs.deepest) + 1) * pairs.pairCount;
     if (bucketCount > 4 * static_cast<int64_t>(count) + 64) {
         return -1;
     }
@@ -425,7 +429,8 @@ int32_t uiBatchOrderByBuckets(const UiSortKey* keys, int32_t count, int32_t* ord
     UiScratchArray<int32_t> lastLinks(static_cast<size_t>(bucketCount), std::numeric_limits<int32_t>::min());
     for (int32_t s = 0; s < count; ++s) {
         if (keys[s].depth >= 0) {
-            buckets[static_cast<size_t>(s)] += keys[s].depth * pairs.pairCount;
+            int32_t& bucket = buckets[static_cast<size_t>(s)];
+            bucket = keys[s].depth * pairs.pairCount + pairs.rankOf[bucket];
             ++starts[static_cast<size_t>(buckets[static_cast<size_t>(s)]) + 1];
         }
     }
@@ -503,17 +508,28 @@ inline bool uiDepthItemIsFinite(const UiDepthItem& r) {
     return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
 }
 
+// The edges of four rectangles of a cell, one cache line, tested at once.
+struct alignas(16) UiDepthBlock {
+    float lowX[4];
+    float lowY[4];
+    float highX[4];
+    float highY[4];
+};
+
 // A uniform grid over the kept rectangles: each rectangle of at most kMaxCells cells is listed in every
 // cell it touches (its edges included, as the overlap test includes them), larger and non-finite ones in a
 // list that every entry checks. Two overlapping rectangles share the cell of a common point, so searching
-// the cells finds every overlap the full scan finds. Each cell's list lies in one stretch of an array
-// (counted before it is filled), in entry order, and holds copies of its items with their depths.
+// the cells finds every overlap the full scan finds. Each cell's list lies in one stretch of blocks of
+// edges (counted before it is filled), in entry order. Its order does not matter: an entry's depth is the
+// greatest its overlaps give, however they are met.
 struct UiDepthGrid {
     // At most 64 cells a side, so that a cell range packs into four bytes.
     static constexpr int32_t kMaxSide = 64;
     static constexpr int32_t kMaxCells = 16;
     // The range of an entry listed in the large list.
     static constexpr uint32_t kLargeRange = 0xFFFFFFFFu;
+    // The rectangles of a cell tested at once (one UiDepthBlock).
+    static constexpr int32_t kBlock = 4;
 
     UiDepthGrid(const UiDepthItem* items, int32_t count, const UiSortKey* keys) {
         float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
@@ -553,11 +569,17 @@ struct UiDepthGrid {
                 }
             }
         }
+        // Every stretch holds whole blocks of kBlock; its places not yet filled have a first edge at
+        // +infinity, which no finite rectangle reaches.
         for (size_t c = 1; c < starts.size(); ++c) {
-            starts[c] += starts[c - 1];
+            starts[c] = starts[c - 1] + (starts[c] + kBlock - 1) / kBlock * kBlock;
         }
         ends.assign(starts.begin(), starts.end() - 1);
-        cellItems.resize(static_cast<size_t>(starts.back()));
+        const auto places = static_cast<size_t>(starts.back());
+        UiDepthBlock unfilled{};
+        std::fill(std::begin(unfilled.lowX), std::end(unfilled.lowX), std::numeric_limits<float>::infinity());
+        blocks.assign(places / kBlock, unfilled);
+        owners.assign(places, 0);
     }
     // The cell of a coordinate: (value - origin) / size, cut to the grid (the same monotone mapping for
     // every rectangle, so that a point two rectangles share lies in a cell both are listed in).
@@ -579,33 +601,67 @@ struct UiDepthGrid {
         y1 = cellOf(r.y1, originY, cellH);
         return (x1 - x0 + 1) * (y1 - y0 + 1) <= kMaxCells;
     }
-    // The greatest depth r takes from the items listed so far in cell c, newest first, stopping at ceiling.
-    int32_t searchCell(int32_t c, const UiDepthItem& r, int32_t depth, int32_t ceiling) const {
-        const UiDepthItem* first = cellItems.data() + starts[static_cast<size_t>(c)];
-        for (const UiDepthItem* j = cellItems.data() + ends[static_cast<size_t>(c)]; j-- > first;) {
-            const int32_t above = uiDepthAbove(*j, r);
-            depth = uiDepthItemsOverlap(*j, r) && above > depth ? above : depth;
+    // The greatest depth r takes from the items listed so far in cell c, kBlock at a time, stopping at
+    // ceiling. A block is tested at once for rectangles apart from r; those that are not give their depths.
+    int32_t searchCell(int32_t c, const UiDepthItem& r, const UiDepthItem* items, int32_t depth,
+                       int32_t ceiling) const {
+        const auto end = static_cast<size_t>(ends[static_cast<size_t>(c)]);
+#if defined(__SSE2__)
+        const __m128 rLowX = _mm_set1_ps(r.x0);
+        const __m128 rLowY = _mm_set1_ps(r.y0);
+        const __m128 rHighX = _mm_set1_ps(r.x1);
+        const __m128 rHighY = _mm_set1_ps(r.y1);
+        for (auto k = static_cast<size_t>(starts[static_cast<size_t>(c)]); k < end; k += kBlock) {
+            const UiDepthBlock& block = blocks[k / kBlock];
+            // uiRectanglesOverlap's "lies beyond the far edge" of each side.
+            const __m128 apart = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(block.lowX), rHighX),
+                                                     _mm_cmpgt_ps(rLowX, _mm_load_ps(block.highX))),
+                                           _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(block.lowY), rHighY),
+                                                     _mm_cmpgt_ps(rLowY, _mm_load_ps(block.highY))));
+            auto overlapping = static_cast<uint32_t>(~_mm_movemask_ps(apart)) & 0xFu;
+            if (overlapping == 0) {
+                continue;
+            }
+            for (; overlapping != 0; overlapping &= overlapping - 1) {
+                const size_t at = k + static_cast<size_t>(std::countr_zero(overlapping));
+                depth = std::max(depth, uiDepthAbove(items[owners[at]], r));
+            }
             if (depth >= ceiling) {
                 break;
             }
         }
+#else
+        for (auto k = static_cast<size_t>(starts[static_cast<size_t>(c)]); k < end; ++k) {
+            const UiDepthBlock& block = blocks[k / kBlock];
+            const size_t lane = k % kBlock;
+            if (!(block.lowX[lane] > r.x1 || r.x0 > block.highX[lane] || block.lowY[lane] > r.y1 ||
+                  r.y0 > block.highY[lane])) {
+                depth = std::max(depth, uiDepthAbove(items[owners[k]], r));
+                if (depth >= ceiling) {
+                    break;
+                }
+            }
+        }
+#endif
         return depth;
     }
-    // Lists the item with its depth in the cells of its range (from cellsOf), or entry s in the large list
-    // when not small. The depth is written after the copy: a copy read just after a store of the depth into
-    // the item would wait for that store.
-    void insert(int32_t s, const UiDepthItem& item, int32_t depth, bool small, int32_t x0, int32_t y0,
-                int32_t x1, int32_t y1) {
+    // Lists entry s in the cells of its range (from cellsOf), or in the large list when not small.
+    void insert(int32_t s, const UiDepthItem& item, bool small, int32_t x0, int32_t y0, int32_t x1,
+                int32_t y1) {
         if (!small) {
             large.push_back(s);
             return;
         }
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
-                UiDepthItem& listed =
-                    cellItems[static_cast<size_t>(ends[static_cast<size_t>(y * side + x)]++)];
-                listed = item;
-                listed.depth = depth;
+                const auto at = static_cast<size_t>(ends[static_cast<size_t>(y * side + x)]++);
+                UiDepthBlock& block = blocks[at / kBlock];
+                const size_t lane = at % kBlock;
+                block.lowX[lane] = item.x0;
+                block.lowY[lane] = item.y0;
+                block.highX[lane] = item.x1;
+                block.highY[lane] = item.y1;
+                owners[at] = s;
             }
         }
     }
@@ -619,10 +675,12 @@ struct UiDepthGrid {
     // The cell range of entry s (first column, first row, last column, last row, a byte each from the
     // lowest), or kLargeRange.
     UiScratchArray<uint32_t> ranges;
-    // Cell c's items so far are cellItems[starts[c]] to cellItems[ends[c] - 1].
+    // Cell c's rectangles so far are places starts[c] to ends[c] - 1 (place k is lane k % kBlock of block
+    // k / kBlock), each of entry owners[place].
     UiScratchArray<int32_t> starts;
     UiScratchArray<int32_t> ends;
-    UiScratchArray<UiDepthItem> cellItems;
+    UiScratchArray<UiDepthBlock> blocks;
+    UiScratchArray<int32_t> owners;
     UiScratchArray<int32_t> large;
 };
 
@@ -669,7 +727,7 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
             }
             for (int32_t y = y0; y <= y1 && !done; ++y) {
                 for (int32_t x = x0; x <= x1 && !done; ++x) {
-                    depth = grid.searchCell(y * grid.side + x, r, depth, ceiling);
+                    depth = grid.searchCell(y * grid.side + x, r, item, depth, ceiling);
                     done = depth >= ceiling;
                 }
             }
@@ -681,7 +739,7 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
                 }
             }
         }
-        grid.insert(s, item[s], depth, small, x0, y0, x1, y1);
+        grid.insert(s, item[s], small, x0, y0, x1, y1);
         keys[s].depth = depth;
         item[s].depth = depth;
         deepest = std::max(deepest, depth);
