@@ -526,6 +526,9 @@ struct UiDepthGrid {
     // At most 64 cells a side, so that a cell range packs into four bytes.
     static constexpr int32_t kMaxSide = 64;
     static constexpr int32_t kMaxCells = 16;
+    // The entries per cell the grid is sized for: cells a few times a typical element's size, so that most
+    // elements touch one or two cells and a cell's search is a block or two.
+    static constexpr float kEntriesPerCell = 8.0f;
     // The range of an entry listed in the large list.
     static constexpr uint32_t kLargeRange = 0xFFFFFFFFu;
     // The rectangles of a cell tested at once (one UiDepthBlock).
@@ -547,7 +550,8 @@ struct UiDepthGrid {
                 maxX = std::max(maxX, r.x1), maxY = std::max(maxY, r.y1);
             }
         }
-        side = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<float>(count))), 1, kMaxSide);
+        side = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<float>(count) / kEntriesPerCell)), 1,
+                          kMaxSide);
         originX = minX;
         originY = minY;
         cellW = any && maxX > minX ? static_cast<float>(side) / (maxX - minX) : 1.0f;
