@@ -2,7 +2,8 @@
 // rectangles, dropped entries), the chunk limit of 65535 vertices (one report, that run not drawn, and no
 // batches kept over a chunk whose mesh could not be filled), quads only (vertex counts that are not a
 // multiple of 4 and negative counts), a canvas of alpha 0, vertices carried by a matrix and tinted one by
-// one, the batch order by buckets against the plain sort, and moved vertices keeping their other bytes;
+// one, the batch order by buckets against the plain sort, moved vertices keeping their other bytes, and
+// packed colours in each colour space and byte order;
 // and through the canvas: 1000 elements of one material and two textures drawn in two device draws, a
 // change of one element rebuilding only from the pending renderer while a frame without change rebuilds
 // nothing, a change that keeps an element's batching writing only its batch again (and any other change,
@@ -12,6 +13,8 @@
 #include "UiCanvasWorld.h"
 
 #include "core/containers/NumericHelpers.h"
+#include "math/Color.h"
+#include "math/ModuleInterfaceSlots.h"
 #include "support/ReportCapture.h"
 #include "ui/canvas/UiBatchBuilder.h"
 
@@ -79,6 +82,24 @@ int32_t uiTestDrawCount(const RecordingGraphicsDevice& device) {
     }
     return draws;
 }
+
+// The colour space getActiveColorSpace answers while it lives: its setting over an sRGB-capable device
+// (the fixture's, whose capability it sets and gives back).
+struct UiTestColorSpace {
+    UiTestColorSpace() : capable(getGraphicsCaps().hasSRGBFramebuffer) {
+        getGraphicsCaps().hasSRGBFramebuffer = 1;
+        setColorSpaceSettingSource(&setting);
+    }
+    ~UiTestColorSpace() {
+        setColorSpaceSettingSource(nullptr);
+        getGraphicsCaps().hasSRGBFramebuffer = capable;
+    }
+    UiTestColorSpace(const UiTestColorSpace&) = delete;
+    UiTestColorSpace& operator=(const UiTestColorSpace&) = delete;
+
+    int32_t setting = kColorSpaceGamma;
+    uint8_t capable;
+};
 
 constexpr int32_t kMaterialA = 11;
 constexpr int32_t kMaterialB = 12;
@@ -575,6 +596,60 @@ TEST_F(UiBatchingTest, MovedVerticesKeepEveryOtherByteAndTheBoundsOfThePlainMini
         }
         EXPECT_EQ(std::memcmp(&bounds.min, &low, sizeof(Vector3)), 0);
         EXPECT_EQ(std::memcmp(&bounds.max, &high, sizeof(Vector3)), 0);
+    }
+    getGraphicsCaps().swapsVertexColorRedBlue = 0;
+}
+
+// Every packed colour channel is the vertex byte (R, G and B through the gamma curve in linear space) times
+// its tint through unitFloatToByte, in the device's byte order: tints inside and beyond 0 to 1, negative,
+// NaN and infinite, each colour space and byte order.
+TEST_F(UiBatchingTest, PackedColoursAreEachChannelsByteConversion) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const ColorRGBA tints[] = {{0.5f, 1.0f, 0.25f, 0.5f},
+                               {2.0f, -1.0f, 0.999f, 1.0f},
+                               {nan, 0.0f, infinity, -0.0f},
+                               {1.0f, 1.0f, 1.0f, 1.0f},
+                               {0.3f, 0.7f, -infinity, nan}};
+    const uint8_t colors[][4] = {{255, 255, 255, 255}, {200, 100, 50, 128}, {0, 1, 2, 3}, {128, 64, 254, 0}};
+    UiTestColorSpace colorSpace;
+    Matrix4x4 moves;
+    moves.setTranslation(Vector3{1.0f, 2.0f, 3.0f});
+    for (const int32_t space : {kColorSpaceGamma, kColorSpaceLinear}) {
+        colorSpace.setting = space;
+        ASSERT_EQ(getActiveColorSpace(), space);
+        for (const bool bgra : {false, true}) {
+            getGraphicsCaps().swapsVertexColorRedBlue = bgra ? 1 : 0;
+            for (const ColorRGBA& tint : tints) {
+                SCOPED_TRACE(testing::Message()
+                             << "space " << space << (bgra ? " blue first" : " red first") << " tint "
+                             << tint.r << " " << tint.g << " " << tint.b << " " << tint.a);
+                UiVertex in[4];
+                makeUiQuad(in, 0.0f, 0.0f, 1.0f, 1.0f);
+                for (int i = 0; i < 4; ++i) {
+                    std::memcpy(in[i].color, colors[i], 4);
+                }
+                UiVertex out[4];
+                MinMaxBox bounds;
+                bounds.setEmpty();
+                transformUiVertices(in, out, 4, moves, tint, bounds);
+                const float t[4] = {tint.r, tint.g, tint.b, tint.a};
+                for (int i = 0; i < 4; ++i) {
+                    uint8_t expected[4];
+                    for (int k = 0; k < 4; ++k) {
+                        float channel = colors[i][k] / 255.0f;
+                        if (space == kColorSpaceLinear && k < 3) {
+                            channel = gammaToLinearChannel(channel);
+                        }
+                        expected[k] = unitFloatToByte(channel * t[k]);
+                    }
+                    if (bgra) {
+                        std::swap(expected[0], expected[2]);
+                    }
+                    EXPECT_EQ(std::memcmp(out[i].color, expected, 4), 0) << "vertex " << i;
+                }
+            }
+        }
     }
     getGraphicsCaps().swapsVertexColorRedBlue = 0;
 }

@@ -26,7 +26,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace vireo {
@@ -586,23 +586,45 @@ struct UiDepthGrid {
         owners.assign(places, 0);
     }
     // The cell of a coordinate: (value - origin) / size, cut to the grid (the same monotone mapping for
-    // every rectangle, so that a point two rectangles share lies in a cell both are listed in).
-    int32_t cellOf(float value, float origin, float inverseSize) const {
-        const float at = (value - origin) * inverseSize;
-        if (!(at > 0.0f)) {
-            return 0;
-        }
-        return at >= static_cast<float>(side) ? side - 1 : std::min(static_cast<int32_t>(at), side - 1);
+    // every rectangle, so that a point two rectangles share lies in a cell both are listed in). Below 0 and
+    // NaN give 0; the first comparison of each cut keeps its second operand unless the first is beyond it,
+    // as maxps and minps do.
+    static float cellCut(float at, float last) {
+        const float above = at > 0.0f ? at : 0.0f;
+        return above < last ? above : last;
     }
     // The cell range of r; false when r goes to the large list.
     bool cellsOf(const UiDepthItem& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
+        int32_t cells[4];
+#if defined(__SSE2__)
+        // The four edges at once: finite when each times 0 is 0, then each edge's cell.
+        const __m128 edges = _mm_loadu_ps(&r.x0);
+        const __m128 zero = _mm_setzero_ps();
+        if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(edges, zero), zero)) != 0xF) {
+            return false;
+        }
+        const __m128 origin = _mm_setr_ps(originX, originY, originX, originY);
+        const __m128 inverseSize = _mm_setr_ps(cellW, cellH, cellW, cellH);
+        const __m128 last = _mm_set1_ps(static_cast<float>(side - 1));
+        const __m128 at = _mm_mul_ps(_mm_sub_ps(edges, origin), inverseSize);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells),
+                         _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(at, zero), last)));
+#else
         if (!uiDepthItemIsFinite(r)) {
             return false;
         }
-        x0 = cellOf(r.x0, originX, cellW);
-        x1 = cellOf(r.x1, originX, cellW);
-        y0 = cellOf(r.y0, originY, cellH);
-        y1 = cellOf(r.y1, originY, cellH);
+        const float edges[4] = {r.x0, r.y0, r.x1, r.y1};
+        const float origin[4] = {originX, originY, originX, originY};
+        const float inverseSize[4] = {cellW, cellH, cellW, cellH};
+        for (int k = 0; k < 4; ++k) {
+            cells[k] = static_cast<int32_t>(
+                cellCut((edges[k] - origin[k]) * inverseSize[k], static_cast<float>(side - 1)));
+        }
+#endif
+        x0 = cells[0];
+        y0 = cells[1];
+        x1 = cells[2];
+        y1 = cells[3];
         return (x1 - x0 + 1) * (y1 - y0 + 1) <= kMaxCells;
     }
     // The greatest depth r takes from the items listed so far in cell c, kBlock at a time, stopping at
@@ -822,9 +844,23 @@ struct UiColorPacker {
     float tints[4];
     bool bgra;
 
-    // The four bytes, in memory order, as one word: built by shifts, so that reading the word back does
-    // not wait on four byte stores.
+    // The four bytes, in memory order, as one word (built in registers, so that reading the word back does
+    // not wait on four byte stores). Each channel goes through unitFloatToByte: the four at once clamp to
+    // 0 to 1 (NaN to 0) before the scaling, which gives the same bytes.
     uint32_t pack(uint32_t in) const {
+#if defined(__SSE2__)
+        __m128 v = _mm_mul_ps(_mm_setr_ps(rgbTable[uiColorByte(in, 0)], rgbTable[uiColorByte(in, 1)],
+                                          rgbTable[uiColorByte(in, 2)], alphaTable[uiColorByte(in, 3)]),
+                              _mm_loadu_ps(tints));
+        if (bgra) {
+            v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+        }
+        const __m128 unit = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        const __m128i bytes = _mm_cvttps_epi32(
+            _mm_add_ps(_mm_mul_ps(unit, _mm_set1_ps(kUiByteMax)), _mm_set1_ps(kUiRoundingHalf)));
+        const __m128i words = _mm_packs_epi32(bytes, bytes);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
         uint32_t rgb[3];
         for (int k = 0; k < 3; ++k) {
             rgb[k] = unitFloatToByte(rgbTable[uiColorByte(in, k)] * tints[k]);
@@ -833,13 +869,23 @@ struct UiColorPacker {
         const uint32_t first = bgra ? rgb[2] : rgb[0];
         const uint32_t third = bgra ? rgb[0] : rgb[2];
         return uiColorWord(first, rgb[1], third, alpha);
+#endif
     }
 };
 
 // True when the matrix's 3 x 3 part is the identity: the matrix only moves.
 bool uiMatrixOnlyTranslates(const float* a) {
+#if defined(__SSE2__)
+    // The three direction columns against the identity's at once, their fourth values aside.
+    const __m128 same =
+        _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(a), _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)),
+                              _mm_cmpeq_ps(_mm_loadu_ps(a + 4), _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f))),
+                   _mm_cmpeq_ps(_mm_loadu_ps(a + 8), _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)));
+    return (_mm_movemask_ps(same) & 0x7) == 0x7;
+#else
     return a[0] == 1.0f && a[1] == 0.0f && a[2] == 0.0f && a[4] == 0.0f && a[5] == 1.0f && a[6] == 0.0f &&
            a[8] == 0.0f && a[9] == 0.0f && a[10] == 1.0f;
+#endif
 }
 
 UiVertexSpace uiVertexSpaceNow() {
