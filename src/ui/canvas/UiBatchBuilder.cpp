@@ -519,19 +519,16 @@ struct alignas(16) UiDepthBlock {
 // A uniform grid over the kept rectangles: each rectangle of at most kMaxCells cells is listed in every
 // cell it touches (its edges included, as the overlap test includes them), larger and non-finite ones in a
 // list that every entry checks. Two overlapping rectangles share the cell of a common point, so searching
-// the cells finds every overlap the full scan finds. Each cell's list lies in one stretch of blocks of
-// edges (counted before it is filled), in entry order. Its order does not matter: an entry's depth is the
-// greatest its overlaps give, however they are met.
+// the cells finds every overlap the full scan finds. A cell lists its rectangles in a chain of blocks, the
+// newest first. The order does not matter: an entry's depth is the greatest its overlaps give, however they
+// are met.
 struct UiDepthGrid {
-    // At most 64 cells a side, so that a cell range packs into four bytes.
     static constexpr int32_t kMaxSide = 64;
     static constexpr int32_t kMaxCells = 16;
     // The entries per cell the grid is sized for: cells a few times a typical element's size, so that most
     // elements touch one or two cells and a cell's search is a block or two.
     static constexpr float kEntriesPerCell = 8.0f;
-    // The range of an entry listed in the large list.
-    static constexpr uint32_t kLargeRange = 0xFFFFFFFFu;
-    // The rectangles of a cell tested at once (one UiDepthBlock).
+    // The rectangles of a block (one UiDepthBlock).
     static constexpr int32_t kBlock = 4;
 
     UiDepthGrid(const UiDepthItem* items, int32_t count, const UiSortKey* keys) {
@@ -556,34 +553,13 @@ struct UiDepthGrid {
         originY = minY;
         cellW = any && maxX > minX ? static_cast<float>(side) / (maxX - minX) : 1.0f;
         cellH = any && maxY > minY ? static_cast<float>(side) / (maxY - minY) : 1.0f;
-        // Each kept entry's cell range, and each cell's stretch: counted, then summed into starts.
-        ranges.assign(static_cast<size_t>(count), kLargeRange);
-        starts.assign(static_cast<size_t>(side * side) + 1, 0);
-        for (int32_t s = 0; s < count; ++s) {
-            int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            if (keys[s].depth < 0 || !cellsOf(items[s], x0, y0, x1, y1)) {
-                continue;
-            }
-            ranges[static_cast<size_t>(s)] = static_cast<uint32_t>(x0) | static_cast<uint32_t>(y0) << 8 |
-                                             static_cast<uint32_t>(x1) << 16 |
-                                             static_cast<uint32_t>(y1) << 24;
-            for (int32_t y = y0; y <= y1; ++y) {
-                for (int32_t x = x0; x <= x1; ++x) {
-                    ++starts[static_cast<size_t>(y * side + x) + 1];
-                }
-            }
-        }
-        // Every stretch holds whole blocks of kBlock; its places not yet filled have a first edge at
-        // +infinity, which no finite rectangle reaches.
-        for (size_t c = 1; c < starts.size(); ++c) {
-            starts[c] = starts[c - 1] + (starts[c] + kBlock - 1) / kBlock * kBlock;
-        }
-        ends.assign(starts.begin(), starts.end() - 1);
-        const auto places = static_cast<size_t>(starts.back());
-        UiDepthBlock unfilled{};
-        std::fill(std::begin(unfilled.lowX), std::end(unfilled.lowX), std::numeric_limits<float>::infinity());
-        blocks.assign(places / kBlock, unfilled);
-        owners.assign(places, 0);
+        heads.assign(static_cast<size_t>(side * side), -1);
+        fills.assign(static_cast<size_t>(side * side), kBlock);
+        // Most rectangles touch a cell or two.
+        const size_t expected = static_cast<size_t>(count) / 2 + heads.size();
+        blocks.reserve(expected);
+        nexts.reserve(expected);
+        owners.reserve(expected * kBlock);
     }
     // The cell of a coordinate: (value - origin) / size, cut to the grid (the same monotone mapping for
     // every rectangle, so that a point two rectangles share lies in a cell both are listed in). Below 0 and
@@ -627,18 +603,21 @@ struct UiDepthGrid {
         y1 = cells[3];
         return (x1 - x0 + 1) * (y1 - y0 + 1) <= kMaxCells;
     }
-    // The greatest depth r takes from the items listed so far in cell c, kBlock at a time, stopping at
-    // ceiling. A block is tested at once for rectangles apart from r; those that are not give their depths.
+    // The greatest depth r takes from the rectangles listed so far in cell c, a block at a time, stopping at
+    // ceiling. A block is tested at once for rectangles apart from r (its places not yet filled have a first
+    // edge at +infinity, which no finite rectangle reaches); those that are not give their depths.
     int32_t searchCell(int32_t c, const UiDepthItem& r, const UiDepthItem* items, int32_t depth,
                        int32_t ceiling) const {
-        const auto end = static_cast<size_t>(ends[static_cast<size_t>(c)]);
 #if defined(__SSE2__)
         const __m128 rLowX = _mm_set1_ps(r.x0);
         const __m128 rLowY = _mm_set1_ps(r.y0);
         const __m128 rHighX = _mm_set1_ps(r.x1);
         const __m128 rHighY = _mm_set1_ps(r.y1);
-        for (auto k = static_cast<size_t>(starts[static_cast<size_t>(c)]); k < end; k += kBlock) {
-            const UiDepthBlock& block = blocks[k / kBlock];
+#endif
+        for (int32_t b = heads[static_cast<size_t>(c)]; b >= 0; b = nexts[static_cast<size_t>(b)]) {
+            const UiDepthBlock& block = blocks[static_cast<size_t>(b)];
+            const size_t first = static_cast<size_t>(b) * kBlock;
+#if defined(__SSE2__)
             // uiRectanglesOverlap's "lies beyond the far edge" of each side.
             const __m128 apart = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(block.lowX), rHighX),
                                                      _mm_cmpgt_ps(rLowX, _mm_load_ps(block.highX))),
@@ -649,26 +628,21 @@ struct UiDepthGrid {
                 continue;
             }
             for (; overlapping != 0; overlapping &= overlapping - 1) {
-                const size_t at = k + static_cast<size_t>(std::countr_zero(overlapping));
+                const size_t at = first + static_cast<size_t>(std::countr_zero(overlapping));
                 depth = std::max(depth, uiDepthAbove(items[owners[at]], r));
             }
+#else
+            for (int32_t lane = 0; lane < kBlock; ++lane) {
+                if (!(block.lowX[lane] > r.x1 || r.x0 > block.highX[lane] || block.lowY[lane] > r.y1 ||
+                      r.y0 > block.highY[lane])) {
+                    depth = std::max(depth, uiDepthAbove(items[owners[first + lane]], r));
+                }
+            }
+#endif
             if (depth >= ceiling) {
                 break;
             }
         }
-#else
-        for (auto k = static_cast<size_t>(starts[static_cast<size_t>(c)]); k < end; ++k) {
-            const UiDepthBlock& block = blocks[k / kBlock];
-            const size_t lane = k % kBlock;
-            if (!(block.lowX[lane] > r.x1 || r.x0 > block.highX[lane] || block.lowY[lane] > r.y1 ||
-                  r.y0 > block.highY[lane])) {
-                depth = std::max(depth, uiDepthAbove(items[owners[k]], r));
-                if (depth >= ceiling) {
-                    break;
-                }
-            }
-        }
-#endif
         return depth;
     }
     // Lists entry s in the cells of its range (from cellsOf), or in the large list when not small.
@@ -680,16 +654,30 @@ struct UiDepthGrid {
         }
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
-                const auto at = static_cast<size_t>(ends[static_cast<size_t>(y * side + x)]++);
-                UiDepthBlock& block = blocks[at / kBlock];
-                const size_t lane = at % kBlock;
+                const auto c = static_cast<size_t>(y * side + x);
+                if (fills[c] == kBlock) {
+                    startBlock(c);
+                }
+                const auto b = static_cast<size_t>(heads[c]);
+                const auto lane = static_cast<size_t>(fills[c]++);
+                UiDepthBlock& block = blocks[b];
                 block.lowX[lane] = item.x0;
                 block.lowY[lane] = item.y0;
                 block.highX[lane] = item.x1;
                 block.highY[lane] = item.y1;
-                owners[at] = s;
+                owners[b * kBlock + lane] = s;
             }
         }
+    }
+    // A new empty block at the head of cell c's chain.
+    void startBlock(size_t c) {
+        UiDepthBlock unfilled{};
+        std::fill(std::begin(unfilled.lowX), std::end(unfilled.lowX), std::numeric_limits<float>::infinity());
+        blocks.push_back(unfilled);
+        nexts.push_back(heads[c]);
+        owners.resize(owners.size() + kBlock, 0);
+        heads[c] = static_cast<int32_t>(blocks.size()) - 1;
+        fills[c] = 0;
     }
 
     int32_t side = 1;
@@ -698,14 +686,13 @@ struct UiDepthGrid {
     // Cells per unit across and up.
     float cellW = 1.0f;
     float cellH = 1.0f;
-    // The cell range of entry s (first column, first row, last column, last row, a byte each from the
-    // lowest), or kLargeRange.
-    UiScratchArray<uint32_t> ranges;
-    // Cell c's rectangles so far are places starts[c] to ends[c] - 1 (place k is lane k % kBlock of block
-    // k / kBlock), each of entry owners[place].
-    UiScratchArray<int32_t> starts;
-    UiScratchArray<int32_t> ends;
+    // Cell c's newest block (-1 for none) and how many of its places are filled; each block's older
+    // neighbour in its chain (-1 at the end), and the entry of each place (lane k of block b is place
+    // b * kBlock + k).
+    UiScratchArray<int32_t> heads;
+    UiScratchArray<int32_t> fills;
     UiScratchArray<UiDepthBlock> blocks;
+    UiScratchArray<int32_t> nexts;
     UiScratchArray<int32_t> owners;
     UiScratchArray<int32_t> large;
 };
@@ -740,12 +727,8 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
             }
             return depth >= ceiling;
         };
-        const uint32_t range = grid.ranges[static_cast<size_t>(s)];
-        const bool small = range != UiDepthGrid::kLargeRange;
-        const auto x0 = static_cast<int32_t>(range & 0xFFu);
-        const auto y0 = static_cast<int32_t>((range >> 8) & 0xFFu);
-        const auto x1 = static_cast<int32_t>((range >> 16) & 0xFFu);
-        const auto y1 = static_cast<int32_t>(range >> 24);
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const bool small = grid.cellsOf(r, x0, y0, x1, y1);
         if (small) {
             bool done = false;
             for (size_t k = grid.large.size(); k-- > 0 && !done;) {
