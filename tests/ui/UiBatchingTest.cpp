@@ -3,7 +3,8 @@
 // batches kept over a chunk whose mesh could not be filled), quads only (vertex counts that are not a
 // multiple of 4 and negative counts), a canvas of alpha 0, vertices carried by a matrix and tinted one by
 // one, the batch order by buckets against the plain sort, moved vertices keeping their other bytes, and
-// packed colours in each colour space and byte order;
+// packed colours in each colour space and byte order, and whole builds against the plain build over a
+// table of canvases;
 // and through the canvas: 1000 elements of one material and two textures drawn in two device draws, a
 // change of one element rebuilding only from the pending renderer while a frame without change rebuilds
 // nothing, a change that keeps an element's batching writing only its batch again (and any other change,
@@ -318,6 +319,175 @@ TEST_F(UiBatchingTest, OnlyWholeQuadsReachTheIndices) {
     const std::vector<uint16_t> quads{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
     EXPECT_EQ(std::vector<uint16_t>(indices, indices + mesh->getIndexCount()), quads);
     releaseChunkOutputs(outputs);
+}
+
+namespace {
+
+// One batch of a plain build: its material, texture and entries in order.
+struct UiPlainBatch {
+    int32_t material;
+    int32_t texture;
+    std::vector<int32_t> entries;
+};
+
+// The batches of the entries built the plain way: every entry's depth from every earlier entry, the keys
+// sorted, the runs of one material and texture cut (the table holds no nested canvases).
+std::vector<UiPlainBatch> uiTestPlainBatches(const std::vector<UiBatchEntry>& entries) {
+    const size_t n = entries.size();
+    std::vector<UiSortKey> keys(n);
+    for (size_t s = 0; s < n; ++s) {
+        const UiBatchEntry& e = entries[s];
+        int32_t depth = uiEntryQuadVertexCount(e) == 0 || e.material == 0 ? -1 : 0;
+        for (size_t j = 0; j < s && depth >= 0; ++j) {
+            const UiBatchEntry& o = entries[j];
+            if (keys[j].depth >= 0 && uiRectanglesOverlap(o.canvasRect, e.canvasRect)) {
+                const bool same = o.material == e.material && o.texture == e.texture;
+                depth = std::max(depth, same ? keys[j].depth : keys[j].depth + 1);
+            }
+        }
+        keys[s] = UiSortKey{depth, static_cast<int32_t>(s), e.linkIndex, e.material, e.texture};
+    }
+    std::sort(keys.begin(), keys.end(), uiBatchKeyLess);
+    std::vector<UiPlainBatch> batches;
+    for (const UiSortKey& key : keys) {
+        if (key.depth < 0) {
+            continue;
+        }
+        if (batches.empty() || batches.back().material != key.material ||
+            batches.back().texture != key.texture) {
+            batches.push_back(UiPlainBatch{key.material, key.texture, {}});
+        }
+        batches.back().entries.push_back(key.entryIndex);
+    }
+    return batches;
+}
+
+// Vertex v of the entry carried and tinted the plain way (canvas alpha 1, gamma space).
+UiVertex uiTestPlainVertex(const UiBatchEntry& entry, int32_t v) {
+    const UiVertex& in = entry.vertices[v];
+    const float* a = entry.toCanvas.m;
+    const float length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const float k = length > kUiTinyLength ? 1.0f / length : 1.0f;
+    const auto direction = [&](float x, float y, float z, int row) {
+        return a[row] * k * x + a[4 + row] * k * y + a[8 + row] * k * z;
+    };
+    UiVertex out = in;
+    const Vector3 p = in.position;
+    for (int row = 0; row < 3; ++row) {
+        (&out.position.x)[row] = a[row] * p.x + a[4 + row] * p.y + a[8 + row] * p.z + a[12 + row];
+        (&out.normal.x)[row] = direction(in.normal.x, in.normal.y, in.normal.z, row);
+        (&out.tangent.x)[row] = direction(in.tangent.x, in.tangent.y, in.tangent.z, row);
+    }
+    const float tint[4] = {entry.color.r, entry.color.g, entry.color.b, entry.color.a * entry.alpha};
+    for (int c = 0; c < 4; ++c) {
+        out.color[c] = unitFloatToByte(static_cast<float>(in.color[c]) / 255.0f * tint[c]);
+    }
+    return out;
+}
+
+} // namespace
+
+// The batches built are those of the plain build over a table of canvases: a grid of two textures, a stack
+// of three materials, scattered rectangles of every size with dropped ones, and elements turned and
+// scaled; each batch's material, vertices (byte for byte), indices, vertex range and box.
+TEST_F(UiBatchingTest, BatchesAreThoseOfThePlainBuildOverATableOfCanvases) {
+    enum class Layout { kGrid, kStack, kScattered, kTurned };
+    struct Case {
+        const char* name;
+        Layout layout;
+        int32_t count;
+    };
+    const Case cases[] = {{"a grid of two textures", Layout::kGrid, 400},
+                          {"a stack of three materials", Layout::kStack, 150},
+                          {"scattered, of every size, some dropped", Layout::kScattered, 300},
+                          {"turned and scaled", Layout::kTurned, 120}};
+    uint32_t seed = 11u;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiTestEntries entries;
+        for (int32_t i = 0; i < c.count; ++i) {
+            Rect r{static_cast<float>((i % 20) * 30), static_cast<float>((i / 20) * 30), 20.0f, 20.0f};
+            int32_t material = kMaterialA;
+            int32_t texture = i % 2;
+            int32_t vertexCount = 4;
+            if (c.layout == Layout::kStack) {
+                r = Rect{static_cast<float>(i % 3), 0.0f, 20.0f, 20.0f};
+                material = kMaterialA + static_cast<int32_t>(next(3));
+            } else if (c.layout == Layout::kScattered) {
+                r = Rect{static_cast<float>(next(800)), static_cast<float>(next(600)),
+                         static_cast<float>(next(i % 10 == 0 ? 500 : 50)), static_cast<float>(next(50))};
+                material = next(12) == 0 ? 0 : kMaterialA + static_cast<int32_t>(next(2));
+                vertexCount = i % 7 == 0 ? 8 : (i % 11 == 0 ? 0 : 4);
+            }
+            entries.add(r, material, texture, vertexCount);
+            UiBatchEntry& entry = entries.entries.back();
+            entry.color =
+                ColorRGBA{static_cast<float>(next(256)) / 255.0f, static_cast<float>(next(256)) / 255.0f,
+                          static_cast<float>(next(256)) / 255.0f, 1.0f - static_cast<float>(next(4)) / 8.0f};
+            entry.alpha = i % 5 == 0 ? 0.5f : 1.0f;
+            if (c.layout == Layout::kTurned) {
+                const float turn = static_cast<float>(i) * 0.1f;
+                const float scale = 1.0f + static_cast<float>(i % 3);
+                entry.toCanvas.setAxesAndPosition(
+                    Vector3{static_cast<float>(i), 3.0f, 0.0f},
+                    Vector3{std::cos(turn) * scale, std::sin(turn) * scale, 0.0f},
+                    Vector3{-std::sin(turn) * scale, std::cos(turn) * scale, 0.0f},
+                    Vector3{0.0f, 0.0f, scale});
+            } else {
+                entry.toCanvas.setTranslation(Vector3{static_cast<float>(next(9)), -2.0f, 0.5f});
+            }
+            for (UiVertex& v : entries.geometry.back()) {
+                const uint8_t color[4] = {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                                          200, static_cast<uint8_t>(next(256))};
+                std::memcpy(v.color, color, 4);
+            }
+        }
+        const std::vector<UiPlainBatch> plain = uiTestPlainBatches(entries.entries);
+        UiChunkOutputMap outputs;
+        buildCanvasBatches(entries.entries.data(), c.count, 1.0f, outputs);
+        ASSERT_EQ(outputs.size(), 1u);
+        const UiChunkOutput& chunk = outputs[0];
+        ASSERT_EQ(chunk.batchCount(), static_cast<int32_t>(plain.size()));
+        const Mesh& mesh = *chunk.mesh;
+        const auto* vertices = reinterpret_cast<const UiVertex*>(mesh.vertexData.data);
+        const uint16_t* indices = mesh.getSubMeshIndexData(0);
+        uint32_t first = 0;
+        for (size_t b = 0; b < plain.size(); ++b) {
+            SCOPED_TRACE(b);
+            EXPECT_EQ(chunk.materials[b], plain[b].material);
+            const SubMesh& sub = mesh.subMeshes[b];
+            MinMaxBox box;
+            box.setEmpty();
+            uint32_t w = first;
+            for (const int32_t e : plain[b].entries) {
+                const UiBatchEntry& entry = entries.entries[static_cast<size_t>(e)];
+                for (int32_t v = 0; v < uiEntryQuadVertexCount(entry); ++v, ++w) {
+                    const UiVertex expected = uiTestPlainVertex(entry, v);
+                    ASSERT_EQ(std::memcmp(&vertices[w], &expected, sizeof(UiVertex)), 0)
+                        << "entry " << e << " vertex " << v;
+                    box.encapsulate(expected.position);
+                }
+            }
+            EXPECT_EQ(sub.firstVertex, first);
+            EXPECT_EQ(sub.vertexCount, w - first);
+            EXPECT_EQ(sub.indexCount, (w - first) / 4 * 6);
+            for (uint32_t q = first; q < w; q += 4) {
+                const uint16_t* quad = indices + q / 4 * 6;
+                const std::vector<uint32_t> corners{quad[0], quad[1], quad[2], quad[3], quad[4], quad[5]};
+                EXPECT_EQ(corners, (std::vector<uint32_t>{q, q + 1, q + 2, q + 2, q + 3, q}));
+            }
+            CenterExtentBox expectedBox;
+            expectedBox.fromMinMax(box);
+            EXPECT_EQ(std::memcmp(&sub.localBounds, &expectedBox, sizeof(CenterExtentBox)), 0);
+            first = w;
+        }
+        EXPECT_EQ(mesh.getVertexCount(), first);
+        releaseChunkOutputs(outputs);
+    }
 }
 
 TEST_F(UiBatchingTest, AThousandElementsOfTwoTexturesDrawInTwoDraws) {
