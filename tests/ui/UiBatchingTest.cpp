@@ -2,7 +2,10 @@
 // rectangles, dropped entries), the chunk limit of 65535 vertices (one report, that run not drawn, and no
 // batches kept over a chunk whose mesh could not be filled), quads only (vertex counts that are not a
 // multiple of 4 and negative counts), a canvas of alpha 0, vertices carried by a matrix and tinted one by
-// one; and through the canvas: 1000 elements of one material and two textures drawn in two device draws, a
+// one, the batch order by buckets against the plain sort, moved vertices keeping their other bytes, and
+// packed colours in each colour space and byte order, and whole builds against the plain build over a
+// table of canvases;
+// and through the canvas: 1000 elements of one material and two textures drawn in two device draws, a
 // change of one element rebuilding only from the pending renderer while a frame without change rebuilds
 // nothing, a change that keeps an element's batching writing only its batch again (and any other change,
 // or a new canvas alpha, building every batch), moving the canvas without re-batching, masks closing before
@@ -11,11 +14,14 @@
 #include "UiCanvasWorld.h"
 
 #include "core/containers/NumericHelpers.h"
+#include "math/Color.h"
+#include "math/ModuleInterfaceSlots.h"
 #include "support/ReportCapture.h"
 #include "ui/canvas/UiBatchBuilder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -77,6 +83,24 @@ int32_t uiTestDrawCount(const RecordingGraphicsDevice& device) {
     }
     return draws;
 }
+
+// The colour space getActiveColorSpace answers while it lives: its setting over an sRGB-capable device
+// (the fixture's, whose capability it sets and gives back).
+struct UiTestColorSpace {
+    UiTestColorSpace() : capable(getGraphicsCaps().hasSRGBFramebuffer) {
+        getGraphicsCaps().hasSRGBFramebuffer = 1;
+        setColorSpaceSettingSource(&setting);
+    }
+    ~UiTestColorSpace() {
+        setColorSpaceSettingSource(nullptr);
+        getGraphicsCaps().hasSRGBFramebuffer = capable;
+    }
+    UiTestColorSpace(const UiTestColorSpace&) = delete;
+    UiTestColorSpace& operator=(const UiTestColorSpace&) = delete;
+
+    int32_t setting = kColorSpaceGamma;
+    uint8_t capable;
+};
 
 constexpr int32_t kMaterialA = 11;
 constexpr int32_t kMaterialB = 12;
@@ -176,6 +200,71 @@ TEST_F(UiBatchingTest, TheGridSearchKeepsThePlainSearchsDepths) {
     }
     EXPECT_EQ(stacked.depths(), stacked.depths(true));
     EXPECT_EQ(stacked.depths().back(), 199);
+    // A staircase of small rectangles, each over a few cells and overlapping the dozens before it: the cell
+    // search stops at the greatest depth an entry can take.
+    UiTestEntries staircase;
+    for (int32_t i = 0; i < 300; ++i) {
+        const float step = static_cast<float>(i) * 0.5f;
+        staircase.add({step, step, 20, 20}, i % 3 == 0 ? kMaterialA : kMaterialB, i % 5 == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(staircase.depths(), staircase.depths(true));
+}
+
+// Counting the keys into buckets of one depth, material and texture gives the plain sort's order: one pair
+// at one depth, two textures stacked deep, more pairs than the buckets pay for, depths far apart, dropped
+// keys, closing entries that link back to earlier ones, nested-canvas markers that tie, and negative ids.
+TEST_F(UiBatchingTest, TheBucketOrderKeepsThePlainSortsOrder) {
+    struct Case {
+        const char* name;
+        int32_t count;
+        int32_t pairs;
+        int32_t depthRange;
+        // Every n-th key is dropped, a closing entry, or a nested-canvas marker (0: none).
+        int32_t droppedEvery;
+        int32_t closingEvery;
+        int32_t nestedEvery;
+        int32_t firstId;
+    };
+    const Case cases[] = {
+        {"one pair at one depth", 500, 1, 1, 0, 0, 0, 11},
+        {"two textures stacked deep", 1000, 2, 1000, 0, 0, 0, 11},
+        {"more pairs than buckets pay for", 300, 100, 3, 0, 0, 0, 11},
+        {"depths far apart", 60, 3, 100000, 0, 0, 0, 11},
+        {"dropped keys", 400, 3, 4, 5, 0, 0, 11},
+        {"closing entries link back", 400, 3, 4, 0, 7, 0, 11},
+        {"nested markers tie", 400, 2, 3, 0, 0, 4, 11},
+        {"negative ids", 300, 5, 6, 0, 0, 0, -20},
+    };
+    uint32_t seed = 3u;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % range);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<UiSortKey> keys(static_cast<size_t>(c.count));
+        for (int32_t s = 0; s < c.count; ++s) {
+            const int32_t pair = next(static_cast<uint32_t>(c.pairs));
+            UiSortKey& key = keys[static_cast<size_t>(s)];
+            key = UiSortKey{next(static_cast<uint32_t>(c.depthRange)), s, s, c.firstId + pair / 2,
+                            c.firstId + pair % 2};
+            if (c.droppedEvery != 0 && s % c.droppedEvery == 0) {
+                key.depth = -1;
+            } else if (c.closingEvery != 0 && s % c.closingEvery == 0 && s > 0) {
+                key.linkIndex = next(static_cast<uint32_t>(s));
+            } else if (c.nestedEvery != 0 && s % c.nestedEvery == 0) {
+                key.material = 0, key.texture = 0, key.linkIndex = 0;
+            }
+        }
+        std::vector<int32_t> counted(keys.size(), -1);
+        std::vector<int32_t> sorted(keys.size(), -1);
+        const int32_t kept = orderBatchKeys(keys.data(), c.count, counted.data());
+        EXPECT_EQ(kept, orderBatchKeysBySort(keys.data(), c.count, sorted.data()));
+        EXPECT_EQ(counted, sorted);
+        EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.begin() + kept, [&keys](int32_t a, int32_t b) {
+            return uiBatchKeyLess(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)]);
+        }));
+    }
 }
 
 TEST_F(UiBatchingTest, RunsGoIntoChunksOfAtMost65535Vertices) {
@@ -226,7 +315,179 @@ TEST_F(UiBatchingTest, OnlyWholeQuadsReachTheIndices) {
     for (uint32_t i = 0; i < mesh->getIndexCount(); ++i) {
         EXPECT_LT(indices[i], 8u);
     }
+    // Each quad's two triangles, corner by corner.
+    const std::vector<uint16_t> quads{0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + mesh->getIndexCount()), quads);
     releaseChunkOutputs(outputs);
+}
+
+namespace {
+
+// One batch of a plain build: its material, texture and entries in order.
+struct UiPlainBatch {
+    int32_t material;
+    int32_t texture;
+    std::vector<int32_t> entries;
+};
+
+// The batches of the entries built the plain way: every entry's depth from every earlier entry, the keys
+// sorted, the runs of one material and texture cut (the table holds no nested canvases).
+std::vector<UiPlainBatch> uiTestPlainBatches(const std::vector<UiBatchEntry>& entries) {
+    const size_t n = entries.size();
+    std::vector<UiSortKey> keys(n);
+    for (size_t s = 0; s < n; ++s) {
+        const UiBatchEntry& e = entries[s];
+        int32_t depth = uiEntryQuadVertexCount(e) == 0 || e.material == 0 ? -1 : 0;
+        for (size_t j = 0; j < s && depth >= 0; ++j) {
+            const UiBatchEntry& o = entries[j];
+            if (keys[j].depth >= 0 && uiRectanglesOverlap(o.canvasRect, e.canvasRect)) {
+                const bool same = o.material == e.material && o.texture == e.texture;
+                depth = std::max(depth, same ? keys[j].depth : keys[j].depth + 1);
+            }
+        }
+        keys[s] = UiSortKey{depth, static_cast<int32_t>(s), e.linkIndex, e.material, e.texture};
+    }
+    std::sort(keys.begin(), keys.end(), uiBatchKeyLess);
+    std::vector<UiPlainBatch> batches;
+    for (const UiSortKey& key : keys) {
+        if (key.depth < 0) {
+            continue;
+        }
+        if (batches.empty() || batches.back().material != key.material ||
+            batches.back().texture != key.texture) {
+            batches.push_back(UiPlainBatch{key.material, key.texture, {}});
+        }
+        batches.back().entries.push_back(key.entryIndex);
+    }
+    return batches;
+}
+
+// Vertex v of the entry carried and tinted the plain way (canvas alpha 1, gamma space).
+UiVertex uiTestPlainVertex(const UiBatchEntry& entry, int32_t v) {
+    const UiVertex& in = entry.vertices[v];
+    const float* a = entry.toCanvas.m;
+    const float length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const float k = length > kUiTinyLength ? 1.0f / length : 1.0f;
+    const auto direction = [&](float x, float y, float z, int row) {
+        return a[row] * k * x + a[4 + row] * k * y + a[8 + row] * k * z;
+    };
+    UiVertex out = in;
+    const Vector3 p = in.position;
+    for (int row = 0; row < 3; ++row) {
+        (&out.position.x)[row] = a[row] * p.x + a[4 + row] * p.y + a[8 + row] * p.z + a[12 + row];
+        (&out.normal.x)[row] = direction(in.normal.x, in.normal.y, in.normal.z, row);
+        (&out.tangent.x)[row] = direction(in.tangent.x, in.tangent.y, in.tangent.z, row);
+    }
+    const float tint[4] = {entry.color.r, entry.color.g, entry.color.b, entry.color.a * entry.alpha};
+    for (int c = 0; c < 4; ++c) {
+        out.color[c] = unitFloatToByte(static_cast<float>(in.color[c]) / 255.0f * tint[c]);
+    }
+    return out;
+}
+
+} // namespace
+
+// The batches built are those of the plain build over a table of canvases: a grid of two textures, a stack
+// of three materials, scattered rectangles of every size with dropped ones, and elements turned and
+// scaled; each batch's material, vertices (byte for byte), indices, vertex range and box.
+TEST_F(UiBatchingTest, BatchesAreThoseOfThePlainBuildOverATableOfCanvases) {
+    enum class Layout { kGrid, kStack, kScattered, kTurned };
+    struct Case {
+        const char* name;
+        Layout layout;
+        int32_t count;
+    };
+    const Case cases[] = {{"a grid of two textures", Layout::kGrid, 400},
+                          {"a stack of three materials", Layout::kStack, 150},
+                          {"scattered, of every size, some dropped", Layout::kScattered, 300},
+                          {"turned and scaled", Layout::kTurned, 120}};
+    uint32_t seed = 11u;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiTestEntries entries;
+        for (int32_t i = 0; i < c.count; ++i) {
+            Rect r{static_cast<float>((i % 20) * 30), static_cast<float>((i / 20) * 30), 20.0f, 20.0f};
+            int32_t material = kMaterialA;
+            int32_t texture = i % 2;
+            int32_t vertexCount = 4;
+            if (c.layout == Layout::kStack) {
+                r = Rect{static_cast<float>(i % 3), 0.0f, 20.0f, 20.0f};
+                material = kMaterialA + static_cast<int32_t>(next(3));
+            } else if (c.layout == Layout::kScattered) {
+                r = Rect{static_cast<float>(next(800)), static_cast<float>(next(600)),
+                         static_cast<float>(next(i % 10 == 0 ? 500 : 50)), static_cast<float>(next(50))};
+                material = next(12) == 0 ? 0 : kMaterialA + static_cast<int32_t>(next(2));
+                vertexCount = i % 7 == 0 ? 8 : (i % 11 == 0 ? 0 : 4);
+            }
+            entries.add(r, material, texture, vertexCount);
+            UiBatchEntry& entry = entries.entries.back();
+            entry.color =
+                ColorRGBA{static_cast<float>(next(256)) / 255.0f, static_cast<float>(next(256)) / 255.0f,
+                          static_cast<float>(next(256)) / 255.0f, 1.0f - static_cast<float>(next(4)) / 8.0f};
+            entry.alpha = i % 5 == 0 ? 0.5f : 1.0f;
+            if (c.layout == Layout::kTurned) {
+                const float turn = static_cast<float>(i) * 0.1f;
+                const float scale = 1.0f + static_cast<float>(i % 3);
+                entry.toCanvas.setAxesAndPosition(
+                    Vector3{static_cast<float>(i), 3.0f, 0.0f},
+                    Vector3{std::cos(turn) * scale, std::sin(turn) * scale, 0.0f},
+                    Vector3{-std::sin(turn) * scale, std::cos(turn) * scale, 0.0f},
+                    Vector3{0.0f, 0.0f, scale});
+            } else {
+                entry.toCanvas.setTranslation(Vector3{static_cast<float>(next(9)), -2.0f, 0.5f});
+            }
+            for (UiVertex& v : entries.geometry.back()) {
+                const uint8_t color[4] = {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                                          200, static_cast<uint8_t>(next(256))};
+                std::memcpy(v.color, color, 4);
+            }
+        }
+        const std::vector<UiPlainBatch> plain = uiTestPlainBatches(entries.entries);
+        UiChunkOutputMap outputs;
+        buildCanvasBatches(entries.entries.data(), c.count, 1.0f, outputs);
+        ASSERT_EQ(outputs.size(), 1u);
+        const UiChunkOutput& chunk = outputs[0];
+        ASSERT_EQ(chunk.batchCount(), static_cast<int32_t>(plain.size()));
+        const Mesh& mesh = *chunk.mesh;
+        const auto* vertices = reinterpret_cast<const UiVertex*>(mesh.vertexData.data);
+        const uint16_t* indices = mesh.getSubMeshIndexData(0);
+        uint32_t first = 0;
+        for (size_t b = 0; b < plain.size(); ++b) {
+            SCOPED_TRACE(b);
+            EXPECT_EQ(chunk.materials[b], plain[b].material);
+            const SubMesh& sub = mesh.subMeshes[b];
+            MinMaxBox box;
+            box.setEmpty();
+            uint32_t w = first;
+            for (const int32_t e : plain[b].entries) {
+                const UiBatchEntry& entry = entries.entries[static_cast<size_t>(e)];
+                for (int32_t v = 0; v < uiEntryQuadVertexCount(entry); ++v, ++w) {
+                    const UiVertex expected = uiTestPlainVertex(entry, v);
+                    ASSERT_EQ(std::memcmp(&vertices[w], &expected, sizeof(UiVertex)), 0)
+                        << "entry " << e << " vertex " << v;
+                    box.encapsulate(expected.position);
+                }
+            }
+            EXPECT_EQ(sub.firstVertex, first);
+            EXPECT_EQ(sub.vertexCount, w - first);
+            EXPECT_EQ(sub.indexCount, (w - first) / 4 * 6);
+            for (uint32_t q = first; q < w; q += 4) {
+                const uint16_t* quad = indices + q / 4 * 6;
+                const std::vector<uint32_t> corners{quad[0], quad[1], quad[2], quad[3], quad[4], quad[5]};
+                EXPECT_EQ(corners, (std::vector<uint32_t>{q, q + 1, q + 2, q + 2, q + 3, q}));
+            }
+            CenterExtentBox expectedBox;
+            expectedBox.fromMinMax(box);
+            EXPECT_EQ(std::memcmp(&sub.localBounds, &expectedBox, sizeof(CenterExtentBox)), 0);
+            first = w;
+        }
+        EXPECT_EQ(mesh.getVertexCount(), first);
+        releaseChunkOutputs(outputs);
+    }
 }
 
 TEST_F(UiBatchingTest, AThousandElementsOfTwoTexturesDrawInTwoDraws) {
@@ -449,6 +710,118 @@ TEST_F(UiBatchingTest, VerticesAreCarriedByTheMatrixAndTintedOneByOne) {
             EXPECT_LE(out[i].position.y, bounds.max.y);
         }
     }
+}
+
+// Under a matrix that only moves, every byte of a vertex but its position and colour is kept as it was (a
+// negative zero in the normal, any texture coordinates and tangent), the colours land in the device's byte
+// order, and the bounds grow as componentMin3 and componentMax3 grow them, NaN positions included.
+TEST_F(UiBatchingTest, MovedVerticesKeepEveryOtherByteAndTheBoundsOfThePlainMinimum) {
+    Matrix4x4 moves;
+    moves.setTranslation(Vector3{5.0f, -3.0f, 2.0f});
+    const ColorRGBA tint{0.5f, 1.0f, 0.25f, 0.5f};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const bool bgra : {false, true}) {
+        SCOPED_TRACE(bgra ? "blue first" : "red first");
+        getGraphicsCaps().swapsVertexColorRedBlue = bgra ? 1 : 0;
+        UiVertex in[8];
+        makeUiQuad(in, 1.0f, 2.0f, 3.0f, 4.0f);
+        makeUiQuad(in + 4, -6.0f, 7.0f, 3.0f, 4.0f);
+        in[1].normal.x = -0.0f;
+        in[2].uv1 = Vector2{0.125f, -9.0f};
+        in[3].tangent = Vector4{0.5f, -0.5f, 2.0f, 3.0f};
+        in[5].position.y = nan;
+        in[6].position.x = nan;
+        for (int i = 0; i < 8; ++i) {
+            const uint8_t color[4] = {static_cast<uint8_t>(40 * i), 100, static_cast<uint8_t>(250 - 10 * i),
+                                      static_cast<uint8_t>(i == 7 ? 255 : 128)};
+            std::memcpy(in[i].color, color, 4);
+        }
+        UiVertex out[8];
+        MinMaxBox bounds;
+        bounds.setEmpty();
+        transformUiVertices(in, out, 8, moves, tint, bounds);
+        Vector3 low = Vector3{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::infinity()};
+        Vector3 high = Vector3{-low.x, -low.y, -low.z};
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            const Vector3 moved{in[i].position.x + 5.0f, in[i].position.y - 3.0f, in[i].position.z + 2.0f};
+            EXPECT_EQ(std::memcmp(&out[i].position, &moved, sizeof(Vector3)), 0);
+            EXPECT_EQ(std::memcmp(&out[i].normal, &in[i].normal, sizeof(Vector3)), 0);
+            const size_t rest = offsetof(UiVertex, uv0);
+            EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(&out[i]) + rest,
+                                  reinterpret_cast<const uint8_t*>(&in[i]) + rest, sizeof(UiVertex) - rest),
+                      0);
+            const float tints[4] = {tint.r, tint.g, tint.b, tint.a};
+            uint8_t expected[4];
+            for (int k = 0; k < 4; ++k) {
+                expected[k] = unitFloatToByte(in[i].color[k] / 255.0f * tints[k]);
+            }
+            if (bgra) {
+                std::swap(expected[0], expected[2]);
+            }
+            EXPECT_EQ(std::memcmp(out[i].color, expected, 4), 0);
+            componentMin3(low, low, moved);
+            componentMax3(high, high, moved);
+        }
+        EXPECT_EQ(std::memcmp(&bounds.min, &low, sizeof(Vector3)), 0);
+        EXPECT_EQ(std::memcmp(&bounds.max, &high, sizeof(Vector3)), 0);
+    }
+    getGraphicsCaps().swapsVertexColorRedBlue = 0;
+}
+
+// Every packed colour channel is the vertex byte (R, G and B through the gamma curve in linear space) times
+// its tint through unitFloatToByte, in the device's byte order: tints inside and beyond 0 to 1, negative,
+// NaN and infinite, each colour space and byte order.
+TEST_F(UiBatchingTest, PackedColoursAreEachChannelsByteConversion) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const ColorRGBA tints[] = {{0.5f, 1.0f, 0.25f, 0.5f},
+                               {2.0f, -1.0f, 0.999f, 1.0f},
+                               {nan, 0.0f, infinity, -0.0f},
+                               {1.0f, 1.0f, 1.0f, 1.0f},
+                               {0.3f, 0.7f, -infinity, nan}};
+    const uint8_t colors[][4] = {{255, 255, 255, 255}, {200, 100, 50, 128}, {0, 1, 2, 3}, {128, 64, 254, 0}};
+    UiTestColorSpace colorSpace;
+    Matrix4x4 moves;
+    moves.setTranslation(Vector3{1.0f, 2.0f, 3.0f});
+    for (const int32_t space : {kColorSpaceGamma, kColorSpaceLinear}) {
+        colorSpace.setting = space;
+        ASSERT_EQ(getActiveColorSpace(), space);
+        for (const bool bgra : {false, true}) {
+            getGraphicsCaps().swapsVertexColorRedBlue = bgra ? 1 : 0;
+            for (const ColorRGBA& tint : tints) {
+                SCOPED_TRACE(testing::Message()
+                             << "space " << space << (bgra ? " blue first" : " red first") << " tint "
+                             << tint.r << " " << tint.g << " " << tint.b << " " << tint.a);
+                UiVertex in[4];
+                makeUiQuad(in, 0.0f, 0.0f, 1.0f, 1.0f);
+                for (int i = 0; i < 4; ++i) {
+                    std::memcpy(in[i].color, colors[i], 4);
+                }
+                UiVertex out[4];
+                MinMaxBox bounds;
+                bounds.setEmpty();
+                transformUiVertices(in, out, 4, moves, tint, bounds);
+                const float t[4] = {tint.r, tint.g, tint.b, tint.a};
+                for (int i = 0; i < 4; ++i) {
+                    uint8_t expected[4];
+                    for (int k = 0; k < 4; ++k) {
+                        float channel = colors[i][k] / 255.0f;
+                        if (space == kColorSpaceLinear && k < 3) {
+                            channel = gammaToLinearChannel(channel);
+                        }
+                        expected[k] = unitFloatToByte(channel * t[k]);
+                    }
+                    if (bgra) {
+                        std::swap(expected[0], expected[2]);
+                    }
+                    EXPECT_EQ(std::memcmp(out[i].color, expected, 4), 0) << "vertex " << i;
+                }
+            }
+        }
+    }
+    getGraphicsCaps().swapsVertexColorRedBlue = 0;
 }
 
 TEST_F(UiBatchingTest, MasksCloseBeforeAnOutsideRendererAndDrawIndicesFollowTheOrder) {

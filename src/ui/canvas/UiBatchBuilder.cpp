@@ -1,6 +1,7 @@
 #include "ui/canvas/UiBatchBuilder.h"
 
 #include "core/containers/NumericHelpers.h"
+#include "core/log/Assert.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
@@ -17,9 +18,16 @@
 #include "math/ModuleInterfaceSlots.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vireo {
 
@@ -62,31 +70,15 @@ bool uiBatchIsDropped(const UiBatchEntry& entry) {
     return entry.nestedCanvas == 0 && (uiEntryQuadVertexCount(entry) == 0 || entry.material == 0);
 }
 
-bool uiBatchKeyLess(const UiSortKey& a, const UiSortKey& b) {
-    if (a.depth != b.depth) {
-        return a.depth < b.depth;
-    }
-    if (a.material != b.material) {
-        return a.material < b.material;
-    }
-    if (a.texture != b.texture) {
-        return a.texture < b.texture;
-    }
-    return a.linkIndex < b.linkIndex;
-}
-
 // The entries of every kept key, in key order.
 UiScratchArray<const UiBatchEntry*> uiBatchOrderEntries(const UiBatchEntry* entries, int32_t count) {
     UiScratchArray<UiSortKey> keys(static_cast<size_t>(count));
     assignBatchDepths(entries, count, keys.data());
-    std::sort(keys.begin(), keys.end(),
-              [](const UiSortKey& x, const UiSortKey& y) { return uiBatchKeyLess(x, y); });
-    UiScratchArray<const UiBatchEntry*> ordered;
-    ordered.reserve(static_cast<size_t>(count));
-    for (const UiSortKey& key : keys) {
-        if (key.depth >= 0) {
-            ordered.push_back(&entries[key.entryIndex]);
-        }
+    UiScratchArray<int32_t> order(static_cast<size_t>(count));
+    const int32_t kept = orderBatchKeys(keys.data(), count, order.data());
+    UiScratchArray<const UiBatchEntry*> ordered(static_cast<size_t>(kept));
+    for (int32_t i = 0; i < kept; ++i) {
+        ordered[static_cast<size_t>(i)] = &entries[order[static_cast<size_t>(i)]];
     }
     return ordered;
 }
@@ -186,6 +178,18 @@ CenterExtentBox uiBatchMeshBox(const DynamicArray<MinMaxBox>& batchBounds) {
     return out;
 }
 
+// The six indices of the quad from vertex v on: (v, v + 1, v + 2, v + 2, v + 3, v), written as a word of
+// four and a word of two (six 16-bit stores read back as wider words would wait for each store).
+inline void uiBatchWriteQuadIndices(uint16_t* out, uint32_t v) {
+    static_assert(std::endian::native == std::endian::little,
+                  "the index words hold their first index lowest");
+    const uint64_t first = static_cast<uint64_t>(v) | static_cast<uint64_t>(v + 1) << 16 |
+                           static_cast<uint64_t>(v + 2) << 32 | static_cast<uint64_t>(v + 2) << 48;
+    const uint32_t second = (v + 3) | v << 16;
+    std::memcpy(out, &first, sizeof(first));
+    std::memcpy(out + 4, &second, sizeof(second));
+}
+
 // Writes the runs' vertices and indices into the mesh; false (reported, the mesh untouched) past the
 // vertex limit.
 bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, float canvasAlpha,
@@ -230,10 +234,7 @@ bool uiBatchFillChunkMesh(Mesh& mesh, const UiBatchRun* runs, int32_t count, flo
     // Every run holds whole quads, so quad q of the buffer is quad q of its own run.
     auto* indices = const_cast<uint16_t*>(mesh.getSubMeshIndexData(0));
     for (uint32_t v = 0; indices != nullptr && v + 4 <= t; v += 4) {
-        const uint16_t quad[6] = {static_cast<uint16_t>(v),     static_cast<uint16_t>(v + 1),
-                                  static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 2),
-                                  static_cast<uint16_t>(v + 3), static_cast<uint16_t>(v)};
-        std::memcpy(indices, quad, sizeof(quad));
+        uiBatchWriteQuadIndices(indices, v);
         indices += 6;
     }
     // Each run's indices name exactly its own vertices, from its first one on.
@@ -314,6 +315,153 @@ void uiBatchFillChunkOutput(UiChunkOutput& chunk, const UiBatchEntry* entries, c
 
 } // namespace
 
+// ---- ordering ----
+
+bool uiBatchKeyLess(const UiSortKey& a, const UiSortKey& b) {
+    if (a.depth != b.depth) {
+        return a.depth < b.depth;
+    }
+    if (a.material != b.material) {
+        return a.material < b.material;
+    }
+    if (a.texture != b.texture) {
+        return a.texture < b.texture;
+    }
+    if (a.linkIndex != b.linkIndex) {
+        return a.linkIndex < b.linkIndex;
+    }
+    return a.entryIndex < b.entryIndex;
+}
+
+int32_t orderBatchKeysBySort(const UiSortKey* keys, int32_t count, int32_t* order) {
+    UiScratchArray<UiSortKey> sorted;
+    sorted.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int32_t s = 0; s < count; ++s) {
+        if (keys[s].depth >= 0) {
+            sorted.push_back(keys[s]);
+        }
+    }
+    std::sort(sorted.begin(), sorted.end(), uiBatchKeyLess);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        order[i] = sorted[i].entryIndex;
+    }
+    return static_cast<int32_t>(sorted.size());
+}
+
+namespace {
+
+// The distinct material and texture pairs of the kept keys: each key's pair as the pair's number in the
+// order the keys meet them, that number's rank in pair order (rankOf), and the greatest depth. False when
+// there are more pairs than a bucket order pays for.
+struct UiBatchPairRanks {
+    static constexpr int32_t kMaxPairs = 64;
+    struct Pair {
+        int32_t material;
+        int32_t texture;
+    };
+
+    bool rank(const UiSortKey* keys, int32_t count, int32_t* ranks) {
+        int32_t last = -1;
+        for (int32_t s = 0; s < count; ++s) {
+            if (keys[s].depth < 0) {
+                continue;
+            }
+            // Neighbours mostly share their pair: try the last one found first.
+            if (last < 0 || pairs[last].material != keys[s].material ||
+                pairs[last].texture != keys[s].texture) {
+                last = find(keys[s].material, keys[s].texture);
+                if (last < 0) {
+                    return false;
+                }
+            }
+            ranks[s] = last;
+            deepest = std::max(deepest, keys[s].depth);
+        }
+        // Renumber the pairs by their order (material, then texture).
+        int32_t byOrder[kMaxPairs];
+        for (int32_t p = 0; p < pairCount; ++p) {
+            byOrder[p] = p;
+        }
+        std::sort(byOrder, byOrder + pairCount, [this](int32_t x, int32_t y) {
+            return pairs[x].material != pairs[y].material ? pairs[x].material < pairs[y].material
+                                                          : pairs[x].texture < pairs[y].texture;
+        });
+        for (int32_t p = 0; p < pairCount; ++p) {
+            rankOf[byOrder[p]] = p;
+        }
+        return true;
+    }
+    int32_t find(int32_t material, int32_t texture) {
+        for (int32_t p = 0; p < pairCount; ++p) {
+            if (pairs[p].material == material && pairs[p].texture == texture) {
+                return p;
+            }
+        }
+        if (pairCount == kMaxPairs) {
+            return -1;
+        }
+        pairs[pairCount] = Pair{material, texture};
+        return pairCount++;
+    }
+
+    Pair pairs[kMaxPairs];
+    // The rank of pair p (in the order the keys first met them) in pair order.
+    int32_t rankOf[kMaxPairs];
+    int32_t pairCount = 0;
+    int32_t deepest = -1;
+};
+
+// The kept keys by buckets of one depth and one pair, each bucket in entry order, which is key order as
+// long as the link indices do not fall within a bucket (a mask's closing entry links back to its opening
+// one). -1 when that happens, or when the buckets would outnumber the keys by far.
+int32_t uiBatchOrderByBuckets(const UiSortKey* keys, int32_t count, int32_t* order) {
+    UiScratchArray<int32_t> buckets(static_cast<size_t>(count));
+    UiBatchPairRanks pairs;
+    if (!pairs.rank(keys, count, buckets.data())) {
+        return -1;
+    }
+    const int64_t bucketCount = (static_cast<int64_t>(pairs.deepest) + 1) * pairs.pairCount;
+    if (bucketCount > 4 * static_cast<int64_t>(count) + 64) {
+        return -1;
+    }
+    // Where each bucket starts, and the last link index placed in it.
+    UiScratchArray<int32_t> starts(static_cast<size_t>(bucketCount) + 1, 0);
+    UiScratchArray<int32_t> lastLinks(static_cast<size_t>(bucketCount), std::numeric_limits<int32_t>::min());
+    for (int32_t s = 0; s < count; ++s) {
+        if (keys[s].depth >= 0) {
+            int32_t& bucket = buckets[static_cast<size_t>(s)];
+            bucket = keys[s].depth * pairs.pairCount + pairs.rankOf[bucket];
+            ++starts[static_cast<size_t>(buckets[static_cast<size_t>(s)]) + 1];
+        }
+    }
+    for (size_t b = 1; b < starts.size(); ++b) {
+        starts[b] += starts[b - 1];
+    }
+    const int32_t kept = starts.back();
+    for (int32_t s = 0; s < count; ++s) {
+        if (keys[s].depth < 0) {
+            continue;
+        }
+        const auto b = static_cast<size_t>(buckets[static_cast<size_t>(s)]);
+        if (keys[s].linkIndex < lastLinks[b]) {
+            return -1;
+        }
+        lastLinks[b] = keys[s].linkIndex;
+        order[starts[b]++] = s;
+    }
+    return kept;
+}
+
+} // namespace
+
+int32_t orderBatchKeys(const UiSortKey* keys, int32_t count, int32_t* order) {
+    for (int32_t s = 0; s < count; ++s) {
+        VIREO_ASSERT(keys[s].entryIndex == s, "the keys are in entry order");
+    }
+    const int32_t kept = uiBatchOrderByBuckets(keys, count, order);
+    return kept >= 0 ? kept : orderBatchKeysBySort(keys, count, order);
+}
+
 UiChunkOutput::UiChunkOutput()
     : materials(kMemLabelUiCanvas), propertyBlocks(kMemLabelUiCanvas), nestedFlags(kMemLabelUiCanvas),
       batchEntryStart(kMemLabelUiCanvas), batchEntries(kMemLabelUiCanvas),
@@ -332,104 +480,220 @@ bool uiRectanglesOverlap(const Rect& a, const Rect& b) {
 
 namespace {
 
-// What the depth search reads of an entry, packed together (the entries themselves are large).
+// What the depth search reads of an entry, packed together (the entries themselves are large): its edges
+// (the far ones summed once, as the overlap test sums them), its material and texture, and once found its
+// depth.
 struct UiDepthItem {
-    Rect rect;
+    float x0;
+    float y0;
+    float x1;
+    float y1;
     int32_t material;
     int32_t texture;
+    int32_t depth;
 };
+
+// uiRectanglesOverlap over the items' edges.
+inline bool uiDepthItemsOverlap(const UiDepthItem& a, const UiDepthItem& b) {
+    return !(a.x0 > b.x1 || b.x0 > a.x1 || a.y0 > b.y1 || b.y0 > a.y1);
+}
 
 // The depth entry s takes from an earlier entry j it overlaps: the same batch shares its depth, another
 // goes above it.
-inline int32_t uiDepthAbove(const UiDepthItem* items, const UiSortKey* keys, int32_t j, int32_t s) {
-    const bool sameBatch = items[j].material == items[s].material && items[j].texture == items[s].texture;
-    return sameBatch ? keys[j].depth : keys[j].depth + 1;
+inline int32_t uiDepthAbove(const UiDepthItem& j, const UiDepthItem& s) {
+    return j.depth + ((j.material != s.material || j.texture != s.texture) ? 1 : 0);
 }
 
-// A uniform grid over the kept rectangles: each rectangle of at most kUiGridMaxCells cells is listed in
-// every cell it touches (its edges included, as the overlap test includes them), larger and non-finite
-// ones in a list that every entry checks. Two overlapping rectangles share the cell of a common point, so
-// searching the cells finds every overlap the full scan finds.
+inline bool uiDepthItemIsFinite(const UiDepthItem& r) {
+    return std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1);
+}
+
+// The edges of four rectangles of a cell, one cache line, tested at once.
+struct alignas(16) UiDepthBlock {
+    float lowX[4];
+    float lowY[4];
+    float highX[4];
+    float highY[4];
+};
+
+// A uniform grid over the kept rectangles: each rectangle of at most kMaxCells cells is listed in every
+// cell it touches (its edges included, as the overlap test includes them), larger and non-finite ones in a
+// list that every entry checks. Two overlapping rectangles share the cell of a common point, so searching
+// the cells finds every overlap the full scan finds. A cell lists its rectangles in a chain of blocks, the
+// newest first. The order does not matter: an entry's depth is the greatest its overlaps give, however they
+// are met.
 struct UiDepthGrid {
     static constexpr int32_t kMaxSide = 64;
     static constexpr int32_t kMaxCells = 16;
+    // The entries per cell the grid is sized for: cells a few times a typical element's size, so that most
+    // elements touch one or two cells and a cell's search is a block or two.
+    static constexpr float kEntriesPerCell = 8.0f;
+    // The rectangles of a block (one UiDepthBlock).
+    static constexpr int32_t kBlock = 4;
 
     UiDepthGrid(const UiDepthItem* items, int32_t count, const UiSortKey* keys) {
         float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
         bool any = false;
         for (int32_t s = 0; s < count; ++s) {
-            const Rect& r = items[s].rect;
-            if (keys[s].depth < 0 || !uiRectIsFinite(r)) {
+            const UiDepthItem& r = items[s];
+            if (keys[s].depth < 0 || !uiDepthItemIsFinite(r)) {
                 continue;
             }
             if (!any) {
-                minX = r.x, minY = r.y, maxX = r.x + r.width, maxY = r.y + r.height;
+                minX = r.x0, minY = r.y0, maxX = r.x1, maxY = r.y1;
                 any = true;
             } else {
-                minX = std::min(minX, r.x), minY = std::min(minY, r.y);
-                maxX = std::max(maxX, r.x + r.width), maxY = std::max(maxY, r.y + r.height);
+                minX = std::min(minX, r.x0), minY = std::min(minY, r.y0);
+                maxX = std::max(maxX, r.x1), maxY = std::max(maxY, r.y1);
             }
         }
-        side = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<float>(count))), 1, kMaxSide);
+        side = std::clamp(static_cast<int32_t>(std::sqrt(static_cast<float>(count) / kEntriesPerCell)), 1,
+                          kMaxSide);
         originX = minX;
         originY = minY;
         cellW = any && maxX > minX ? static_cast<float>(side) / (maxX - minX) : 1.0f;
         cellH = any && maxY > minY ? static_cast<float>(side) / (maxY - minY) : 1.0f;
         heads.assign(static_cast<size_t>(side * side), -1);
-        // Most rectangles touch a few cells.
-        nodes.reserve(static_cast<size_t>(count) * 4);
-    }
-    static bool uiRectIsFinite(const Rect& r) {
-        return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) &&
-               std::isfinite(r.height) && std::isfinite(r.x + r.width) && std::isfinite(r.y + r.height);
+        fills.assign(static_cast<size_t>(side * side), kBlock);
+        // Most rectangles touch a cell or two.
+        const size_t expected = static_cast<size_t>(count) / 2 + heads.size();
+        blocks.reserve(expected);
+        nexts.reserve(expected);
+        owners.reserve(expected * kBlock);
     }
     // The cell of a coordinate: (value - origin) / size, cut to the grid (the same monotone mapping for
-    // every rectangle, so that a point two rectangles share lies in a cell both are listed in).
-    int32_t cellOf(float value, float origin, float inverseSize) const {
-        const float at = (value - origin) * inverseSize;
-        if (!(at > 0.0f)) {
-            return 0;
-        }
-        return at >= static_cast<float>(side) ? side - 1 : std::min(static_cast<int32_t>(at), side - 1);
+    // every rectangle, so that a point two rectangles share lies in a cell both are listed in). Below 0 and
+    // NaN give 0; the first comparison of each cut keeps its second operand unless the first is beyond it,
+    // as maxps and minps do.
+    static float cellCut(float at, float last) {
+        const float above = at > 0.0f ? at : 0.0f;
+        return above < last ? above : last;
     }
     // The cell range of r; false when r goes to the large list.
-    bool cellsOf(const Rect& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
-        if (!uiRectIsFinite(r)) {
+    bool cellsOf(const UiDepthItem& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
+        int32_t cells[4];
+#if defined(__SSE2__)
+        // The four edges at once: finite when each times 0 is 0, then each edge's cell.
+        const __m128 edges = _mm_loadu_ps(&r.x0);
+        const __m128 zero = _mm_setzero_ps();
+        if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(edges, zero), zero)) != 0xF) {
             return false;
         }
-        x0 = cellOf(r.x, originX, cellW);
-        x1 = cellOf(r.x + r.width, originX, cellW);
-        y0 = cellOf(r.y, originY, cellH);
-        y1 = cellOf(r.y + r.height, originY, cellH);
+        const __m128 origin = _mm_setr_ps(originX, originY, originX, originY);
+        const __m128 inverseSize = _mm_setr_ps(cellW, cellH, cellW, cellH);
+        const __m128 last = _mm_set1_ps(static_cast<float>(side - 1));
+        const __m128 at = _mm_mul_ps(_mm_sub_ps(edges, origin), inverseSize);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells),
+                         _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(at, zero), last)));
+#else
+        if (!uiDepthItemIsFinite(r)) {
+            return false;
+        }
+        const float edges[4] = {r.x0, r.y0, r.x1, r.y1};
+        const float origin[4] = {originX, originY, originX, originY};
+        const float inverseSize[4] = {cellW, cellH, cellW, cellH};
+        for (int k = 0; k < 4; ++k) {
+            cells[k] = static_cast<int32_t>(
+                cellCut((edges[k] - origin[k]) * inverseSize[k], static_cast<float>(side - 1)));
+        }
+#endif
+        x0 = cells[0];
+        y0 = cells[1];
+        x1 = cells[2];
+        y1 = cells[3];
         return (x1 - x0 + 1) * (y1 - y0 + 1) <= kMaxCells;
     }
+    // The greatest depth r takes from the rectangles listed so far in cell c, a block at a time, stopping at
+    // ceiling. A block is tested at once for rectangles apart from r (its places not yet filled have a first
+    // edge at +infinity, which no finite rectangle reaches); those that are not give their depths.
+    int32_t searchCell(int32_t c, const UiDepthItem& r, const UiDepthItem* items, int32_t depth,
+                       int32_t ceiling) const {
+#if defined(__SSE2__)
+        const __m128 rLowX = _mm_set1_ps(r.x0);
+        const __m128 rLowY = _mm_set1_ps(r.y0);
+        const __m128 rHighX = _mm_set1_ps(r.x1);
+        const __m128 rHighY = _mm_set1_ps(r.y1);
+#endif
+        for (int32_t b = heads[static_cast<size_t>(c)]; b >= 0; b = nexts[static_cast<size_t>(b)]) {
+            const UiDepthBlock& block = blocks[static_cast<size_t>(b)];
+            const size_t first = static_cast<size_t>(b) * kBlock;
+#if defined(__SSE2__)
+            // uiRectanglesOverlap's "lies beyond the far edge" of each side.
+            const __m128 apart = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(block.lowX), rHighX),
+                                                     _mm_cmpgt_ps(rLowX, _mm_load_ps(block.highX))),
+                                           _mm_or_ps(_mm_cmpgt_ps(_mm_load_ps(block.lowY), rHighY),
+                                                     _mm_cmpgt_ps(rLowY, _mm_load_ps(block.highY))));
+            auto overlapping = static_cast<uint32_t>(~_mm_movemask_ps(apart)) & 0xFu;
+            if (overlapping == 0) {
+                continue;
+            }
+            for (; overlapping != 0; overlapping &= overlapping - 1) {
+                const size_t at = first + static_cast<size_t>(std::countr_zero(overlapping));
+                depth = std::max(depth, uiDepthAbove(items[owners[at]], r));
+            }
+#else
+            for (int32_t lane = 0; lane < kBlock; ++lane) {
+                if (!(block.lowX[lane] > r.x1 || r.x0 > block.highX[lane] || block.lowY[lane] > r.y1 ||
+                      r.y0 > block.highY[lane])) {
+                    depth = std::max(depth, uiDepthAbove(items[owners[first + lane]], r));
+                }
+            }
+#endif
+            if (depth >= ceiling) {
+                break;
+            }
+        }
+        return depth;
+    }
     // Lists entry s in the cells of its range (from cellsOf), or in the large list when not small.
-    void insert(int32_t s, bool small, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    void insert(int32_t s, const UiDepthItem& item, bool small, int32_t x0, int32_t y0, int32_t x1,
+                int32_t y1) {
         if (!small) {
             large.push_back(s);
             return;
         }
         for (int32_t y = y0; y <= y1; ++y) {
             for (int32_t x = x0; x <= x1; ++x) {
-                int32_t& head = heads[static_cast<size_t>(y * side + x)];
-                nodes.push_back(UiGridNode{s, head});
-                head = static_cast<int32_t>(nodes.size()) - 1;
+                const auto c = static_cast<size_t>(y * side + x);
+                if (fills[c] == kBlock) {
+                    startBlock(c);
+                }
+                const auto b = static_cast<size_t>(heads[c]);
+                const auto lane = static_cast<size_t>(fills[c]++);
+                UiDepthBlock& block = blocks[b];
+                block.lowX[lane] = item.x0;
+                block.lowY[lane] = item.y0;
+                block.highX[lane] = item.x1;
+                block.highY[lane] = item.y1;
+                owners[b * kBlock + lane] = s;
             }
         }
     }
+    // A new empty block at the head of cell c's chain.
+    void startBlock(size_t c) {
+        UiDepthBlock unfilled{};
+        std::fill(std::begin(unfilled.lowX), std::end(unfilled.lowX), std::numeric_limits<float>::infinity());
+        blocks.push_back(unfilled);
+        nexts.push_back(heads[c]);
+        owners.resize(owners.size() + kBlock, 0);
+        heads[c] = static_cast<int32_t>(blocks.size()) - 1;
+        fills[c] = 0;
+    }
 
-    struct UiGridNode {
-        int32_t entry;
-        int32_t next;
-    };
     int32_t side = 1;
     float originX = 0.0f;
     float originY = 0.0f;
     // Cells per unit across and up.
     float cellW = 1.0f;
     float cellH = 1.0f;
+    // Cell c's newest block (-1 for none) and how many of its places are filled; each block's older
+    // neighbour in its chain (-1 at the end), and the entry of each place (lane k of block b is place
+    // b * kBlock + k).
     UiScratchArray<int32_t> heads;
-    UiScratchArray<UiGridNode> nodes;
+    UiScratchArray<int32_t> fills;
+    UiScratchArray<UiDepthBlock> blocks;
+    UiScratchArray<int32_t> nexts;
+    UiScratchArray<int32_t> owners;
     UiScratchArray<int32_t> large;
 };
 
@@ -441,12 +705,12 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
         const UiBatchEntry& entry = entries[s];
         keys[s] =
             UiSortKey{uiBatchIsDropped(entry) ? -1 : 0, s, entry.linkIndex, entry.material, entry.texture};
-        items[static_cast<size_t>(s)] = UiDepthItem{entry.canvasRect, entry.material, entry.texture};
+        const Rect& r = entry.canvasRect;
+        items[static_cast<size_t>(s)] =
+            UiDepthItem{r.x, r.y, r.x + r.width, r.y + r.height, entry.material, entry.texture, 0};
     }
-    const UiDepthItem* item = items.data();
+    UiDepthItem* item = items.data();
     UiDepthGrid grid(item, count, keys);
-    // The last entry that looked at j (each earlier entry counts once however many cells they share).
-    UiScratchArray<int32_t> seenBy(static_cast<size_t>(count), -1);
     // No entry can take more than the greatest depth so far plus one: the search of an entry stops there
     // (the newest entries are searched first, which finds it at once when everything overlaps).
     int32_t deepest = -1;
@@ -454,12 +718,12 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
         if (keys[s].depth < 0) {
             continue;
         }
-        const Rect& r = item[s].rect;
+        const UiDepthItem& r = item[s];
         const int32_t ceiling = deepest + 1;
         int32_t depth = 0;
         const auto consider = [&](int32_t j) {
-            if (uiRectanglesOverlap(item[j].rect, r)) {
-                depth = std::max(depth, uiDepthAbove(item, keys, j, s));
+            if (uiDepthItemsOverlap(item[j], r)) {
+                depth = std::max(depth, uiDepthAbove(item[j], r));
             }
             return depth >= ceiling;
         };
@@ -472,14 +736,8 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
             }
             for (int32_t y = y0; y <= y1 && !done; ++y) {
                 for (int32_t x = x0; x <= x1 && !done; ++x) {
-                    for (int32_t n = grid.heads[static_cast<size_t>(y * grid.side + x)]; n >= 0 && !done;
-                         n = grid.nodes[static_cast<size_t>(n)].next) {
-                        const int32_t j = grid.nodes[static_cast<size_t>(n)].entry;
-                        if (seenBy[static_cast<size_t>(j)] != s) {
-                            seenBy[static_cast<size_t>(j)] = s;
-                            done = consider(j);
-                        }
-                    }
+                    depth = grid.searchCell(y * grid.side + x, r, item, depth, ceiling);
+                    done = depth >= ceiling;
                 }
             }
         } else {
@@ -490,9 +748,10 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
                 }
             }
         }
+        grid.insert(s, item[s], small, x0, y0, x1, y1);
         keys[s].depth = depth;
+        item[s].depth = depth;
         deepest = std::max(deepest, depth);
-        grid.insert(s, small, x0, y0, x1, y1);
     }
 }
 
@@ -551,6 +810,15 @@ const float* uiByteChannelTable(bool linear) {
 
 namespace {
 
+// Byte k (in memory order) of a colour word, and the word of four bytes in memory order.
+static_assert(std::endian::native == std::endian::little, "colour words hold their first byte lowest");
+inline uint32_t uiColorByte(uint32_t word, int k) {
+    return (word >> (8 * k)) & 0xFFu;
+}
+inline uint32_t uiColorWord(uint32_t b0, uint32_t b1, uint32_t b2, uint32_t b3) {
+    return b0 | b1 << 8 | b2 << 16 | b3 << 24;
+}
+
 // The vertex colour tinted and packed: each channel (R, G and B through the colour space's table) times its
 // tint, in the device's byte order.
 struct UiColorPacker {
@@ -559,22 +827,48 @@ struct UiColorPacker {
     float tints[4];
     bool bgra;
 
-    void pack(const uint8_t in[4], uint8_t out[4]) const {
-        uint8_t rgb[3];
-        for (int k = 0; k < 3; ++k) {
-            rgb[k] = unitFloatToByte(rgbTable[in[k]] * tints[k]);
+    // The four bytes, in memory order, as one word (built in registers, so that reading the word back does
+    // not wait on four byte stores). Each channel goes through unitFloatToByte: the four at once clamp to
+    // 0 to 1 (NaN to 0) before the scaling, which gives the same bytes.
+    uint32_t pack(uint32_t in) const {
+#if defined(__SSE2__)
+        __m128 v = _mm_mul_ps(_mm_setr_ps(rgbTable[uiColorByte(in, 0)], rgbTable[uiColorByte(in, 1)],
+                                          rgbTable[uiColorByte(in, 2)], alphaTable[uiColorByte(in, 3)]),
+                              _mm_loadu_ps(tints));
+        if (bgra) {
+            v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
         }
-        out[0] = bgra ? rgb[2] : rgb[0];
-        out[1] = rgb[1];
-        out[2] = bgra ? rgb[0] : rgb[2];
-        out[3] = unitFloatToByte(alphaTable[in[3]] * tints[3]);
+        const __m128 unit = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        const __m128i bytes = _mm_cvttps_epi32(
+            _mm_add_ps(_mm_mul_ps(unit, _mm_set1_ps(kUiByteMax)), _mm_set1_ps(kUiRoundingHalf)));
+        const __m128i words = _mm_packs_epi32(bytes, bytes);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+        uint32_t rgb[3];
+        for (int k = 0; k < 3; ++k) {
+            rgb[k] = unitFloatToByte(rgbTable[uiColorByte(in, k)] * tints[k]);
+        }
+        const uint32_t alpha = unitFloatToByte(alphaTable[uiColorByte(in, 3)] * tints[3]);
+        const uint32_t first = bgra ? rgb[2] : rgb[0];
+        const uint32_t third = bgra ? rgb[0] : rgb[2];
+        return uiColorWord(first, rgb[1], third, alpha);
+#endif
     }
 };
 
 // True when the matrix's 3 x 3 part is the identity: the matrix only moves.
 bool uiMatrixOnlyTranslates(const float* a) {
+#if defined(__SSE2__)
+    // The three direction columns against the identity's at once, their fourth values aside.
+    const __m128 same =
+        _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_loadu_ps(a), _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)),
+                              _mm_cmpeq_ps(_mm_loadu_ps(a + 4), _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f))),
+                   _mm_cmpeq_ps(_mm_loadu_ps(a + 8), _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)));
+    return (_mm_movemask_ps(same) & 0x7) == 0x7;
+#else
     return a[0] == 1.0f && a[1] == 0.0f && a[2] == 0.0f && a[4] == 0.0f && a[5] == 1.0f && a[6] == 0.0f &&
            a[8] == 0.0f && a[9] == 0.0f && a[10] == 1.0f;
+#endif
 }
 
 UiVertexSpace uiVertexSpaceNow() {
@@ -583,52 +877,102 @@ UiVertexSpace uiVertexSpaceNow() {
                          uiByteChannelTable(false)};
 }
 
-void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
-                         const Matrix4x4& m, const ColorRGBA& tint, MinMaxBox& bounds) {
-    const UiColorPacker packer{
-        space.rgbTable, space.alphaTable, {tint.r, tint.g, tint.b, tint.a}, space.bgra};
-    const float columnLength = std::sqrt(m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2]);
+// The vertex's packed colour, packing again only when its colour differs from the last one packed (the
+// vertices of a quad mostly share theirs).
+struct UiColorCache {
+    explicit UiColorCache(const UiColorPacker& colorPacker) : packer(colorPacker) {}
+    void colorOf(const uint8_t in[4], uint8_t out[4]) {
+        uint32_t word = 0;
+        std::memcpy(&word, in, 4);
+        if (!valid || word != lastIn) {
+            lastIn = word;
+            lastOut = packer.pack(word);
+            valid = true;
+        }
+        std::memcpy(out, &lastOut, 4);
+    }
+    const UiColorPacker& packer;
+    uint32_t lastIn = 0;
+    uint32_t lastOut = 0;
+    bool valid = false;
+};
+
+// Vertices under a matrix that only moves: the directions and texture coordinates as they are, the position
+// moved. The bounds grow exactly as through componentMin3 and componentMax3 (minps and maxps keep the first
+// operand unless the second is below or above it).
+void uiMoveVertices(const UiVertex* in, UiVertex* out, int32_t count, const float* a, UiColorCache& colors,
+                    MinMaxBox& bounds) {
+#if defined(__SSE2__)
+    const __m128 move = _mm_setr_ps(a[12], a[13], a[14], 0.0f);
+    __m128 low = _mm_setr_ps(bounds.min.x, bounds.min.y, bounds.min.z, 0.0f);
+    __m128 high = _mm_setr_ps(bounds.max.x, bounds.max.y, bounds.max.z, 0.0f);
+    for (int32_t i = 0; i < count; ++i) {
+        const UiVertex& v = in[i];
+        UiVertex& o = out[i];
+        // The position and the normal's first value, moved (the fourth lane is written over by the copy).
+        const __m128 moved = _mm_add_ps(_mm_loadu_ps(&v.position.x), move);
+        auto* bytes = reinterpret_cast<uint8_t*>(&o);
+        _mm_storeu_ps(reinterpret_cast<float*>(bytes), moved);
+        std::memcpy(bytes + offsetof(UiVertex, normal),
+                    reinterpret_cast<const uint8_t*>(&v) + offsetof(UiVertex, normal),
+                    sizeof(UiVertex) - offsetof(UiVertex, normal));
+        colors.colorOf(v.color, o.color);
+        low = _mm_min_ps(low, moved);
+        high = _mm_max_ps(high, moved);
+    }
+    if (count > 0) {
+        alignas(16) float l[4];
+        alignas(16) float h[4];
+        _mm_store_ps(l, low);
+        _mm_store_ps(h, high);
+        bounds.min = Vector3{l[0], l[1], l[2]};
+        bounds.max = Vector3{h[0], h[1], h[2]};
+    }
+#else
+    Vector3 low = bounds.min;
+    Vector3 high = bounds.max;
+    for (int32_t i = 0; i < count; ++i) {
+        const UiVertex& v = in[i];
+        UiVertex& o = out[i];
+        std::memcpy(&o, &v, sizeof(UiVertex));
+        o.position = Vector3{v.position.x + a[12], v.position.y + a[13], v.position.z + a[14]};
+        colors.colorOf(v.color, o.color);
+        componentMin3(low, low, o.position);
+        componentMax3(high, high, o.position);
+    }
+    if (count > 0) {
+        bounds.min = low;
+        bounds.max = high;
+    }
+#endif
+}
+
+// Vertices under any other matrix: positions through the matrix, directions through its 3 x 3 part divided
+// by the first column's length.
+void uiCarryVertices(const UiVertex* in, UiVertex* out, int32_t count, const float* a, UiColorCache& colors,
+                     MinMaxBox& bounds) {
+    const float columnLength = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
     const float normalScale = columnLength > kUiTinyLength ? 1.0f / columnLength : 1.0f;
-    const float* a = m.m;
-    // A matrix that only moves (the usual one of a UI element) leaves the directions as they are.
-    const bool translateOnly = uiMatrixOnlyTranslates(a);
     // The matrix's direction columns scaled for the normal and tangent.
     const float d[9] = {a[0] * normalScale, a[1] * normalScale, a[2] * normalScale,
                         a[4] * normalScale, a[5] * normalScale, a[6] * normalScale,
                         a[8] * normalScale, a[9] * normalScale, a[10] * normalScale};
     Vector3 low = bounds.min;
     Vector3 high = bounds.max;
-    // The last colour packed: the vertices of a quad mostly share theirs.
-    uint8_t lastIn[4] = {0, 0, 0, 0};
-    uint8_t lastOut[4] = {0, 0, 0, 0};
-    if (count > 0) {
-        std::memcpy(lastIn, in[0].color, 4);
-        packer.pack(lastIn, lastOut);
-    }
     for (int32_t i = 0; i < count; ++i) {
         const UiVertex& v = in[i];
         UiVertex& o = out[i];
         const Vector3 p = v.position;
-        if (translateOnly) {
-            o.position = Vector3{p.x + a[12], p.y + a[13], p.z + a[14]};
-            o.normal = v.normal;
-            o.tangent = v.tangent;
-        } else {
-            o.position = Vector3{a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12],
-                                 a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
-                                 a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
-            const Vector3 n = v.normal;
-            o.normal = Vector3{d[0] * n.x + d[3] * n.y + d[6] * n.z, d[1] * n.x + d[4] * n.y + d[7] * n.z,
-                               d[2] * n.x + d[5] * n.y + d[8] * n.z};
-            const Vector4 t = v.tangent;
-            o.tangent = Vector4{d[0] * t.x + d[3] * t.y + d[6] * t.z, d[1] * t.x + d[4] * t.y + d[7] * t.z,
-                                d[2] * t.x + d[5] * t.y + d[8] * t.z, t.w};
-        }
-        if (std::memcmp(v.color, lastIn, 4) != 0) {
-            std::memcpy(lastIn, v.color, 4);
-            packer.pack(lastIn, lastOut);
-        }
-        std::memcpy(o.color, lastOut, 4);
+        o.position = Vector3{a[0] * p.x + a[4] * p.y + a[8] * p.z + a[12],
+                             a[1] * p.x + a[5] * p.y + a[9] * p.z + a[13],
+                             a[2] * p.x + a[6] * p.y + a[10] * p.z + a[14]};
+        const Vector3 n = v.normal;
+        o.normal = Vector3{d[0] * n.x + d[3] * n.y + d[6] * n.z, d[1] * n.x + d[4] * n.y + d[7] * n.z,
+                           d[2] * n.x + d[5] * n.y + d[8] * n.z};
+        const Vector4 t = v.tangent;
+        o.tangent = Vector4{d[0] * t.x + d[3] * t.y + d[6] * t.z, d[1] * t.x + d[4] * t.y + d[7] * t.z,
+                            d[2] * t.x + d[5] * t.y + d[8] * t.z, t.w};
+        colors.colorOf(v.color, o.color);
         o.uv0 = v.uv0;
         o.uv1 = v.uv1;
         componentMin3(low, low, o.position);
@@ -637,6 +981,19 @@ void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVerte
     if (count > 0) {
         bounds.min = low;
         bounds.max = high;
+    }
+}
+
+void uiTransformVertices(const UiVertexSpace& space, const UiVertex* in, UiVertex* out, int32_t count,
+                         const Matrix4x4& m, const ColorRGBA& tint, MinMaxBox& bounds) {
+    const UiColorPacker packer{
+        space.rgbTable, space.alphaTable, {tint.r, tint.g, tint.b, tint.a}, space.bgra};
+    UiColorCache colors(packer);
+    // A matrix that only moves (the usual one of a UI element) leaves the directions as they are.
+    if (uiMatrixOnlyTranslates(m.m)) {
+        uiMoveVertices(in, out, count, m.m, colors, bounds);
+    } else {
+        uiCarryVertices(in, out, count, m.m, colors, bounds);
     }
 }
 

@@ -104,6 +104,15 @@ void assignBatchDepths(const UiBatchEntry* entries, int32_t count, UiSortKey* ke
 // The same depths by the plain search of every earlier entry, 16 at a time behind their joint rectangle
 // (the grid's reference in the tests).
 void assignBatchDepthsByScan(const UiBatchEntry* entries, int32_t count, UiSortKey* keys);
+// The kept keys (depth 0 or more) in batch order: by depth, material, texture and link index, equal keys in
+// entry order. keys[s] is entry s's key; order receives the entry indices and the count of kept keys is
+// returned. Counts the keys into buckets of one depth, material and texture where that gives the order,
+// else sorts them.
+int32_t orderBatchKeys(const UiSortKey* keys, int32_t count, int32_t* order);
+// The same order by a plain sort (the buckets' reference in the tests).
+int32_t orderBatchKeysBySort(const UiSortKey* keys, int32_t count, int32_t* order);
+// The batch order of two keys: depth, material, texture, link index, then entry index.
+bool uiBatchKeyLess(const UiSortKey& a, const UiSortKey& b);
 // True when the rectangles overlap; touching edges count.
 bool uiRectanglesOverlap(const Rect& a, const Rect& b);
 

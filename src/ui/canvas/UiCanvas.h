@@ -198,6 +198,8 @@ public:
 
     DynamicArray<UiCanvas*> canvases;
     UiPendingMap pending;
+    // Empty storage kept from the last flush for the next set a flush leaves behind.
+    UiRendererSet spareRendererSet;
 };
 
 UiCanvasManager* getUiCanvasManager();

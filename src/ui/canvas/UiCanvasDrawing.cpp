@@ -523,14 +523,20 @@ void UiCanvasManager::flushPendingRenderers(UiCanvas* canvas) {
     if (found == pending.end()) {
         return;
     }
-    // A change applied here may register other renderers: take the set first.
+    // A change applied here may register other renderers: take the set first, leaving the spare storage of
+    // an earlier flush in its place (so that the next frame's set does not grow from nothing again).
     UiRendererSet renderers;
     renderers.swap(found->second);
+    found->second.swap(spareRendererSet);
     for (UiGeometryRenderer* renderer : renderers) {
         renderer->pendingCanvas = nullptr;
     }
     for (UiGeometryRenderer* renderer : renderers) {
         renderer->applyPendingChanges();
+    }
+    renderers.clear();
+    if (renderers.capacity() > spareRendererSet.capacity()) {
+        spareRendererSet.swap(renderers);
     }
 }
 
