@@ -413,6 +413,9 @@ AudioEngineSound* AudioClipAsset::createEngineSound() {
     if (manager == nullptr) {
         return nullptr;
     }
+    if (externalSource && movie != nullptr) {
+        return manager->createSoundFromMovie(this, is3D);
+    }
     if (externalSource) {
         // A download's sound reads its body; one that does not stream while downloading waits for the end.
         if (download == nullptr || (!streamWhileDownloading && !download->isDone())) {
