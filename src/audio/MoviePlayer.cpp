@@ -223,6 +223,8 @@ void MoviePlayer::finishOpening() {
 
 bool MoviePlayer::open(const uint8_t* bytes, int32_t size) {
     close();
+    // Bytes of an earlier file (a damaged one among them) must not run into this one's pages.
+    ogg_sync_reset(&syncState);
     if (bytes == nullptr) {
         VIREO_REPORT_ERROR(kMovieNoDataText);
         return false;
@@ -467,6 +469,7 @@ bool MoviePlayer::decodeStep() {
             }
         } else if ((!videoNeedsData && !audioNeedsData) || readPosition >= dataSize) {
             clockBase = movieRealtime();
+            lastTime = 0.0;
             clockStarted = true;
         }
         if (presented) {
@@ -478,10 +481,12 @@ bool MoviePlayer::decodeStep() {
 // ---- the clock ----
 
 double MoviePlayer::getPlaybackTime(bool audioPlaying) {
+    // A clock that has not started reads 0, with or without sound: frames decoded while the buffers are
+    // primed are not late, and the time source's distance to the old base is no step to catch up on.
+    if (!clockStarted) {
+        return 0.0;
+    }
     if (audioReady && audioPlaying) {
-        if (!clockStarted) {
-            return 0.0;
-        }
         const double now = movieRealtime() - clockBase;
         const double rate = static_cast<double>(audioInfo.rate);
         const double latency =

@@ -47,6 +47,8 @@ MovieTextureAsset::MovieTextureAsset(MemoryLabel label, ObjectCreationMode mode)
 }
 
 MovieTextureAsset::~MovieTextureAsset() {
+    // The clip may have gone first: the player lets go only of one that still lives.
+    player.audioClip = getAudioClip();
     if (downloadStream != nullptr) {
         downloadStream->release();
         downloadStream = nullptr;
@@ -142,6 +144,8 @@ bool MovieTextureAsset::isPlayingNow() const {
 }
 
 void MovieTextureAsset::update() {
+    // Looked up by its id each frame: a clip destroyed meanwhile is not fed.
+    player.audioClip = getAudioClip();
     if (hasStream() && player.updateFrame()) {
         uploadPixelBuffer();
     }
