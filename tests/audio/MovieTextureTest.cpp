@@ -4,7 +4,7 @@
 // one video frame of its picture, pause, stop, loop and the end of the movie; movies without sound or
 // without video; sound of 3, 5, 6 and 7 channels filling whole blocks (it used to never fill one and spin);
 // damaged and cut files refused; the clip's queue limit; the duration tags; the loop flag of the stored
-// form; and a movie, a clip and a texture downloaded from a loopback server.
+// form; the length of a movie's clip in frames; and a movie downloaded from a loopback server.
 #include "AudioTestWorld.h"
 
 #include "../support/LoopbackHttpServer.h"
@@ -182,13 +182,15 @@ protected:
 
 TEST_F(MovieTextureTest, TheMovieShowsItsColoursAtTheirTimesAndItsToneStartsWithItsPicture) {
     startAudio();
-    const std::vector<uint8_t> movie = makeMovie("m.ogv", 4, 2, true);
+    const std::vector<uint8_t> movie = makeMovie("m.ogv", 4, 2, true, "-metadata DURATION=4.0");
     AudioClipAsset* clip = makeMovieClip();
     MovieTextureAsset* texture = makeTexture(movie, clip);
     ASSERT_TRUE(texture->hasStream());
     EXPECT_EQ(texture->width, kMovieTestWidth);
     EXPECT_EQ(texture->height, kMovieTestHeight);
     EXPECT_EQ(texture->player.getAudioChannels(), 2);
+    // Frames, as every clip counts: twice the tagged 4 seconds at 44100 Hz, not samples of both channels.
+    EXPECT_EQ(clip->getLengthSamples(), 2u * 4u * 44100u);
     addListener();
     AudioSourceComponent* source = playingSource(clip, {0.0f, 0.0f, 0.0f});
     source->setLooping(false);
