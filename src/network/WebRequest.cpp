@@ -359,6 +359,13 @@ uint32_t WebRequest::appendReceivedBytes(const uint8_t* bytes, uint32_t count) {
 void WebRequest::feedArchive(bool final) {
     MutexLock hold(lock);
     const uint64_t size = receivedSize.load(std::memory_order_acquire);
+    // An archive starts with its terminated signature: a body whose first bytes hold no terminator where it
+    // must end is no archive. Deciding that at once spares a rescan of the whole body after every block
+    // (the header parser reads the signature up to its terminator, which such a body never brings).
+    if (!archiveDecided && size > kArchiveSignatureLength &&
+        std::memchr(receiveBuffer, 0, kArchiveSignatureLength + 1) == nullptr) {
+        archiveDecided = true;
+    }
     if (!archiveDecided) {
         StreamedArchiveHeader header;
         const int parsed = parseStreamedArchiveHeader(header, receiveBuffer, receiveBuffer + size);
