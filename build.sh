@@ -28,7 +28,7 @@ PACKAGES=(
     libasound2-dev sox ffmpeg vorbis-tools
     flex bison
     lzma-dev xz-utils libcurl4-openssl-dev
-    libogg-dev libvorbis-dev libmpg123-dev
+    libogg-dev libvorbis-dev libtheora-dev libmpg123-dev
     libfreetype-dev fonts-dejavu-core
     libunwind-dev libdw-dev
     libgtk-3-dev

@@ -50,6 +50,8 @@ endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VIREO_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
 pkg_check_modules(VIREO_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+# libtheora (its older decoding interface) with libogg and libvorbis: the movie textures' player.
+pkg_check_modules(VIREO_THEORA REQUIRED IMPORTED_TARGET theora ogg vorbis)
 # GTK 3: the host's dialogs (the start-up settings dialog); only src/host/ includes its headers.
 pkg_check_modules(VIREO_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 

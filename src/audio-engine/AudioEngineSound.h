@@ -49,6 +49,8 @@ struct AudioSoundCreateInfo {
     AudioEngineSoundSet* soundSet = nullptr;
     // Only codecs of this sound type are offered the data (0: every codec).
     int32_t codecType = 0;
+    // A stream's block in frames (its ring holds two); 0: the system's stream block.
+    uint32_t decodeBufferFrames = 0;
     // Non-blocking creation: the callback and the loader thread's index (0-4).
     AudioSoundNonBlockingCallback nonBlockingCallback = nullptr;
     int32_t loaderIndex = 0;

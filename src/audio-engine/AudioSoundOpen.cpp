@@ -346,6 +346,10 @@ AudioEngineResult buildStream(AudioEngineSystem* system, CodecInstance* codec, u
         return kAudioResultUnsupportedFormat;
     uint32_t frameBytes = uint32_t(audioSampleFormatBits(format.format) / 8 * format.channels);
     uint32_t ringFrames = streamRingFrames(system, format, frameBytes);
+    if (info != nullptr && info->decodeBufferFrames != 0) {
+        ringFrames = uint32_t(
+            std::clamp<uint64_t>(uint64_t(info->decodeBufferFrames) * 2, kStreamRingMinimumFrames, 1u << 22));
+    }
     bool loops =
         (mode & kSoundModeLoopNormal) ||
         (!(mode & (kSoundModeLoopOff | kSoundModeLoopBidirectional)) && (format.mode & kSoundModeLoopNormal));

@@ -1,4 +1,5 @@
 #include "audio/AudioClipAsset.h"
+#include "audio/MoviePlayer.h"
 
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineSound.h"
@@ -333,6 +334,10 @@ AudioClipAsset::AudioClipAsset(MemoryLabel label, ObjectCreationMode mode)
 AudioClipAsset::~AudioClipAsset() {
     releaseSounds();
     releaseDownload();
+    // The movie that feeds the clip stops feeding it.
+    if (movie != nullptr && movie->audioClip == this) {
+        movie->audioClip = nullptr;
+    }
 }
 
 void AudioClipAsset::awake(int32_t mode) {
@@ -412,6 +417,16 @@ AudioEngineSound* AudioClipAsset::createEngineSound() {
     AudioManager* manager = getAudioManager();
     if (manager == nullptr) {
         return nullptr;
+    }
+    if (externalSource && movie != nullptr) {
+        AudioEngineSound* created = manager->createSoundFromMovie(this, is3D);
+        if (created == nullptr) {
+            String message;
+            formatString(message, "The sound of the movie of %d channels could not be played: %s", channels,
+                         manager->lastErrorText.c_str());
+            VIREO_REPORT(message.c_str(), kDiagnosticError, getInstanceId());
+        }
+        return created;
     }
     if (externalSource) {
         // A download's sound reads its body; one that does not stream while downloading waits for the end.

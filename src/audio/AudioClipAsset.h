@@ -26,6 +26,7 @@ namespace vireo {
 class AudioEngineSound;
 class AudioSourceComponent;
 class ConvertingReader;
+class MoviePlayer;
 class WebRequest;
 struct AudioSoundCreateInfo;
 
@@ -111,7 +112,7 @@ public:
     void bindScriptCallbacks();
     // A clip fed by a download: its sound type from the argument, else from the address's extension; false
     // (reported) for an unknown or refused type, and for tracker modules streamed while they download.
-    bool setStreamSource(WebRequest* source, void* movieSource, bool whileDownloading, bool compressed,
+    bool setStreamSource(WebRequest* source, MoviePlayer* movieSource, bool whileDownloading, bool compressed,
                          int32_t type);
     // Gives the download back (its back link cleared).
     void releaseDownload();
@@ -119,6 +120,15 @@ public:
     void reload();
     // True unless a download or movie clip still lacks its sound.
     bool pollReady();
+    // A clip fed by a movie's decoded sound (null ends it): 16-bit PCM of the movie's rate and channels,
+    // read from the queue the player fills.
+    void attachMovie(MoviePlayer* player);
+    // Appends decoded movie sound; false, with nothing queued, when the queue would pass 65535 bytes.
+    bool queueMoviePcm(const void* bytes, uint32_t length);
+    void clearMoviePcm();
+    uint32_t queuedMoviePcmBytes();
+    // Takes length bytes from the front of the queue; false, with nothing taken, while fewer are queued.
+    bool popMoviePcm(void* out, uint32_t length);
 
     uint32_t getCreationMode() const;
     void fillCreateInfo(AudioSoundCreateInfo& info) const;
@@ -150,7 +160,7 @@ public:
     bool externalSource = false;
     // The download that supplies the data (a reference is held; it points back to the clip).
     WebRequest* download = nullptr;
-    void* movie = nullptr;
+    MoviePlayer* movie = nullptr;
     AudioEngineSound* sound = nullptr;
     int32_t loadState = kClipNotLoaded;
     DynamicArray<AudioClipInstance> instances;

@@ -1,11 +1,14 @@
 // Audio clips fed by a download: the clip keeps the download, and its engine sound reads the body through
 // four file callbacks that look at the bytes received so far under the body's lock (the buffer moves as
 // it grows). A clip that does not stream while downloading makes its sound once the download is done.
+// Audio clips fed by a movie: the player queues its decoded sound, and the clip's stream takes it from the
+// queue under the queue's lock.
 
 #include "audio-engine/AudioEngineFile.h"
 #include "audio-engine/AudioEngineSound.h"
 #include "audio/AudioClipAsset.h"
 #include "audio/AudioManager.h"
+#include "audio/MoviePlayer.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/paths/PathUtilities.h"
@@ -27,6 +30,27 @@ constexpr uint32_t kDownloadModeTrackerTiming = 0x4000;
 // A size the engine reads as unknown: the stream reads on until the data ends.
 constexpr uint32_t kDownloadUnknownSize = 0xFFFFFFFFu;
 constexpr int32_t kDownloadQueueReserve = 65536;
+// The most decoded movie sound the queue holds.
+constexpr uint32_t kMoviePcmQueueLimit = 65535;
+// The modes of a movie clip's stream: host-defined, software, streamed, looping, and its positioning.
+constexpr uint32_t kMovieSoundMode2d = 0x060004CA;
+constexpr uint32_t kMovieSoundMode3d = 0x060004D2;
+
+// The engine's read of a movie clip's stream: the queued sound, or not ready while too little is queued.
+AudioEngineResult movieSoundReadCallback(AudioEngineSound* sound, const void* buffer, uint32_t length) {
+    void* owner = nullptr;
+    if (AudioEngineSound::getUserData(sound, &owner) != kAudioResultOk || owner == nullptr) {
+        return kAudioResultNotReady;
+    }
+    auto* clip = static_cast<AudioClipAsset*>(owner);
+    if (clip->popMoviePcm(const_cast<void*>(buffer), length)) {
+        return kAudioResultOk;
+    }
+    // The engine's reader does not wait: what the queue cannot give yet plays as silence, never as the
+    // stale bytes the buffer held.
+    std::memset(const_cast<void*>(buffer), 0, length);
+    return kAudioResultNotReady;
+}
 
 // One open reader of a download's body.
 struct DownloadFileHandle {
@@ -50,6 +74,11 @@ uint32_t downloadFileSize(WebRequest& download, uint32_t received) {
                                                              : static_cast<uint32_t>(size);
 }
 
+// The bytes of the body the engine's 32-bit file view can reach: a body past 4 GiB shows its first 4 GiB.
+uint32_t downloadFileArrived(const WebRequest& download) {
+    return static_cast<uint32_t>(std::min<uint64_t>(download.sizeNoWait(), UINT32_MAX));
+}
+
 AudioEngineResult downloadFileOpen(const char* name, int32_t, uint32_t* fileSize, void** handle, void**) {
     if (name == nullptr || fileSize == nullptr || handle == nullptr) {
         return kAudioResultInvalidParameter;
@@ -57,7 +86,7 @@ AudioEngineResult downloadFileOpen(const char* name, int32_t, uint32_t* fileSize
     // The name the clip hands the engine is the download itself.
     auto* download = reinterpret_cast<WebRequest*>(const_cast<char*>(name));
     download->lockBody();
-    const uint32_t received = download->sizeNoWait();
+    const uint32_t received = downloadFileArrived(*download);
     if (received == 0) {
         download->unlockBody();
         return kAudioResultNotReady;
@@ -87,7 +116,7 @@ AudioEngineResult downloadFileRead(void* handle, void* buffer, uint32_t size, ui
     WebRequest& download = *record->download;
     *bytesRead = 0;
     download.lockBody();
-    const uint32_t arrived = download.sizeNoWait();
+    const uint32_t arrived = downloadFileArrived(download);
     const bool finished = download.isTransferFinished();
     if (arrived < record->position || (arrived == record->position && !finished && size != 0)) {
         // The bytes at the position have not arrived yet: the stream asks again later.
@@ -111,7 +140,7 @@ AudioEngineResult downloadFileSeek(void* handle, uint32_t position, void*) {
     auto* record = static_cast<DownloadFileHandle*>(handle);
     WebRequest& download = *record->download;
     download.lockBody();
-    const uint32_t arrived = download.sizeNoWait();
+    const uint32_t arrived = downloadFileArrived(download);
     download.unlockBody();
     if (position > arrived || position > record->size) {
         return kAudioResultCannotSeek;
@@ -165,7 +194,7 @@ AudioEngineSound* AudioManager::createStreamFromCallbacks(WebRequest* source, bo
     return createSound(reinterpret_cast<const char*>(source), info, mode);
 }
 
-bool AudioClipAsset::setStreamSource(WebRequest* source, void* movieSource, bool whileDownloading,
+bool AudioClipAsset::setStreamSource(WebRequest* source, MoviePlayer* movieSource, bool whileDownloading,
                                      bool compressed, int32_t type) {
     if (source != nullptr) {
         const String extension = downloadExtension(source->getUrl());
@@ -209,6 +238,74 @@ bool AudioClipAsset::setStreamSource(WebRequest* source, void* movieSource, bool
         externalSource = true;
         loadSound();
     }
+    return true;
+}
+
+AudioEngineSound* AudioManager::createSoundFromMovie(AudioClipAsset* clip, bool threeD) {
+    const MoviePlayer* player = clip->movie;
+    AudioSoundCreateInfo info;
+    const double bytes = 2.0 * static_cast<double>(player->duration) * clip->frequency * clip->channels *
+                         (clip->bitsPerSample / 8);
+    info.length = player->duration < 0.0f || !(bytes < static_cast<double>(UINT32_MAX))
+                      ? UINT32_MAX
+                      : static_cast<uint32_t>(bytes);
+    info.format = kSampleFormatPcm16;
+    info.defaultFrequency = clip->frequency;
+    info.channels = clip->channels;
+    info.userData = clip;
+    info.readCallback = movieSoundReadCallback;
+    info.decodeBufferFrames = kMovieDecodeBufferFrames;
+    AudioEngineSound* created = createSound(nullptr, info, threeD ? kMovieSoundMode3d : kMovieSoundMode2d);
+    if (created != nullptr) {
+        AudioEngineSound::setMode(created, kSoundModeLoopOff);
+    }
+    return created;
+}
+
+void AudioClipAsset::attachMovie(MoviePlayer* player) {
+    movie = player;
+    if (movie == nullptr) {
+        return;
+    }
+    releaseDownload();
+    externalSource = true;
+    channels = movie->getAudioChannels();
+    frequency = movie->getAudioRate();
+    format = kSampleFormatPcm16;
+    soundType = kSoundTypeRawPcm;
+    bitsPerSample = 16;
+    loadState = kClipNotLoaded;
+}
+
+bool AudioClipAsset::queueMoviePcm(const void* bytes, uint32_t length) {
+    MutexLock hold(pcmQueueMutex);
+    if (pcmQueue.size() + length > kMoviePcmQueueLimit) {
+        return false;
+    }
+    const size_t queued = pcmQueue.size();
+    pcmQueue.resize(queued + length);
+    std::memcpy(pcmQueue.data() + queued, bytes, length);
+    return true;
+}
+
+void AudioClipAsset::clearMoviePcm() {
+    MutexLock hold(pcmQueueMutex);
+    pcmQueue.clear();
+}
+
+uint32_t AudioClipAsset::queuedMoviePcmBytes() {
+    MutexLock hold(pcmQueueMutex);
+    return static_cast<uint32_t>(pcmQueue.size());
+}
+
+bool AudioClipAsset::popMoviePcm(void* out, uint32_t length) {
+    MutexLock hold(pcmQueueMutex);
+    if (pcmQueue.size() < length) {
+        return false;
+    }
+    std::memcpy(out, pcmQueue.data(), length);
+    std::memmove(pcmQueue.data(), pcmQueue.data() + length, pcmQueue.size() - length);
+    pcmQueue.resize(pcmQueue.size() - length);
     return true;
 }
 

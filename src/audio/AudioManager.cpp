@@ -287,7 +287,13 @@ bool AudioManager::initializeEngine() {
     if (!checkResult(result, "Setting the speaker mode")) {
         return false;
     }
-    const uint32_t flags = hasCommandLineFlag(kAudioProfileFlag) ? kAudioInitProfileFlag : 0u;
+    uint32_t flags = hasCommandLineFlag(kAudioProfileFlag) ? kAudioInitProfileFlag : 0u;
+    // A mix written to a file runs as fast as it is asked for, not at a device's pace: its streams refill
+    // in each update, in step with the mixing, instead of on a thread that wakes every few milliseconds
+    // (which leaves gaps in a file mixed faster than real time).
+    if (!outputFilePath.empty()) {
+        flags |= kSystemInitNoStreamThread;
+    }
     void* driverData = outputFilePath.empty() ? nullptr : const_cast<char*>(outputFilePath.c_str());
     return checkResult(AudioEngineSystem::init(system, kAudioManagerChannelCount, flags, driverData),
                        "Initialising the audio system");

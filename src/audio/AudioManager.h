@@ -21,6 +21,7 @@
 
 namespace vireo {
 
+class AudioClipAsset;
 class AudioEngineChannelGroup;
 class AudioEngineSound;
 class AudioEngineSystem;
@@ -121,6 +122,9 @@ public:
     AudioEngineSound* createStreamFromCallbacks(WebRequest* download, bool threeD, int32_t type,
                                                 int32_t sampleFormat, int32_t rate, int32_t channelCount,
                                                 bool stream, bool compressed);
+    // The stream of a clip fed by a movie: 16-bit PCM at the movie's rate and channels, as long as twice
+    // the movie's duration (unknown: -1), read from the clip's queue; its mode then plays once.
+    AudioEngineSound* createSoundFromMovie(AudioClipAsset* clip, bool threeD);
     ScriptSampleBuffer* getScriptSampleBuffer();
     AudioListenerComponent* getActiveListener();
     // 1 when the entity or an ancestor has a RigidBody, else 2.

@@ -7,6 +7,7 @@
 #include "audio/AudioManager.h"
 #include "audio/AudioModuleInterface.h"
 #include "audio/AudioSourceComponent.h"
+#include "audio/MovieTextureAsset.h"
 #include "audio/ReverbZoneComponent.h"
 #include "audio/VideoTextureBase.h"
 
@@ -73,8 +74,15 @@ public:
     void stopAndReloadVideoTextures() override { stopAndReloadAllVideoTextures(); }
     void pauseVideoTextures() override { pauseAllVideoTextures(); }
     void updateVideoTextures() override { updateAllVideoTextures(); }
-    // Movie textures are not part of this module: no capability, no movie.
-    Object* createMovieFromRequest(WebRequest*) override { return nullptr; }
+    Object* createMovieFromRequest(WebRequest* request) override {
+        Object* object = produceObject(MovieTextureAsset::kClassId, 0, kMemLabelTexture, kCreateRegistered);
+        if (object == nullptr) {
+            return nullptr;
+        }
+        object->reset();
+        static_cast<MovieTextureAsset*>(object)->setDownloadStream(request);
+        return object;
+    }
     Object* createClipFromRequest(WebRequest* request) override {
         return createClipFromRequestWithSettings(request, true, false, false, kSoundTypeUnknown);
     }
@@ -94,7 +102,9 @@ public:
         }
         return clip;
     }
-    bool hasCapability(const char*) override { return false; }
+    bool hasCapability(const char* name) override {
+        return name != nullptr && std::strcmp(name, kAudioModuleMovieCapability) == 0;
+    }
     DspUnit* getScriptFilterUnit(ScriptFilterUnit* record) override {
         return record != nullptr ? record->getUnit() : nullptr;
     }
@@ -157,6 +167,7 @@ void registerAudioClasses(void*) {
                            nullptr, nullptr);
     registerClassCallbacks(AudioFilterBase::kClassId, registerAudioFilterBaseCallbacks, nullptr, nullptr,
                            nullptr);
+    registerClassCallbacks(MovieTextureAsset::kClassId, registerMovieTextureClass, nullptr, nullptr, nullptr);
 }
 
 AudioModuleInterface* getAudioModule() {

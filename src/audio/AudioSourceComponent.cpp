@@ -12,6 +12,7 @@
 #include "audio/AudioClipAsset.h"
 #include "audio/AudioFilterBase.h"
 #include "audio/AudioManager.h"
+#include "audio/MoviePlayer.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -620,6 +621,9 @@ void AudioSourceComponent::play(double delay) {
     AudioEngineChannel::setUserData(channel, ownWord());
     applyAllSettings();
     updateChannel3D(channel, nullptr);
+    if (current != nullptr && current->movie != nullptr) {
+        current->movie->setChannel(channel);
+    }
     AudioEngineChannel::seek(channel, startSample, kPositionUnitSamples);
     manager->scheduleSource(this, delay);
     ownPause = false;

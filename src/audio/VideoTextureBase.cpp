@@ -4,6 +4,8 @@
 #include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/images/ImageView.h"
+#include "gfx/images/PixelAccess.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +21,13 @@ DynamicArray<VideoTextureBase*>& videoTextureInstances() {
 }
 
 constexpr const char* kVideoTextureSizeError = "The video texture's size is too large for its pixel buffer";
+constexpr const char* kVideoTextureHeightError = "The video texture's height is too large";
+constexpr const char* kVideoTextureDeviceSizeError = "The video texture's size is too large for the device";
+constexpr const char* kVideoTextureNoImageError = "The video texture has no image to read yet";
+constexpr const char* kVideoTextureNoBufferError = "The video texture keeps no pixels to read";
+constexpr const char* kVideoTextureDestinationError = "The destination is too small for the video texture";
+// A colour byte as a unit value.
+constexpr float kVideoTextureByteToUnit = 255.0f;
 constexpr int32_t kVideoTextureFilterBilinear = 1;
 constexpr int32_t kVideoTextureWrapClamp = 1;
 // Temporary black images below this many bytes live on the stack.
@@ -35,10 +44,36 @@ int32_t videoTextureRoundUp(int32_t size) {
     return static_cast<int32_t>(v + 1u);
 }
 
+YuvTables g_yuvTables;
+bool g_yuvTablesBuilt = false;
+
 } // namespace
+
+void buildYuvTables() {
+    if (g_yuvTablesBuilt) {
+        return;
+    }
+    for (int32_t i = 0; i < 256; ++i) {
+        g_yuvTables.luma[i] = (298 * (i - 16)) >> 8;
+        g_yuvTables.redFromV[i] = (409 * (i - 128) + 128) >> 8;
+        g_yuvTables.greenFromV[i] = (208 * (i - 128) + 128) >> 8;
+        g_yuvTables.greenFromU[i] = (100 * (i - 128) + 128) >> 8;
+        g_yuvTables.blueFromU[i] = (516 * (i - 128) + 128) >> 8;
+    }
+    for (int32_t i = -384; i < 640; ++i) {
+        g_yuvTables.clampStorage[i + 384] = static_cast<uint8_t>(std::clamp(i, 0, 255));
+    }
+    g_yuvTablesBuilt = true;
+}
+
+const YuvTables& getYuvTables() {
+    buildYuvTables();
+    return g_yuvTables;
+}
 
 VideoTextureBase::VideoTextureBase(MemoryLabel label, ObjectCreationMode mode) : Texture(label, mode) {
     videoTextureInstances().pushBack(this);
+    buildYuvTables();
 }
 
 VideoTextureBase::~VideoTextureBase() {
@@ -71,11 +106,12 @@ void VideoTextureBase::allocatePixelBuffer(int32_t pictureWidth, int32_t picture
     const bool anySize = getNonPowerOfTwoLevel() > 0;
     textureWidth = anySize ? width : videoTextureRoundUp(width);
     textureHeight = anySize ? height : videoTextureRoundUp(height);
-    bufferHeight = std::min(height + 1, textureHeight);
-    bufferWidth = std::min(width + 1, textureWidth);
+    // In 64 bits: the largest picture sizes must not overflow on the padding.
+    bufferHeight = static_cast<int32_t>(std::min<int64_t>(int64_t{height} + 1, textureHeight));
+    bufferWidth = static_cast<int32_t>(std::min<int64_t>(int64_t{width} + 1, textureWidth));
     if (usesPixelBuffer) {
         if (bufferHeight == INT32_MAX) {
-            VIREO_REPORT_ERROR(kVideoTextureSizeError);
+            VIREO_REPORT_ERROR(kVideoTextureHeightError);
             return;
         }
         const uint32_t rows = static_cast<uint32_t>(bufferHeight) + 1u;
@@ -83,6 +119,14 @@ void VideoTextureBase::allocatePixelBuffer(int32_t pictureWidth, int32_t picture
         if ((bufferWidth != 0 && count / static_cast<uint32_t>(bufferWidth) != rows) ||
             count > UINT32_MAX / 4u) {
             VIREO_REPORT_ERROR(kVideoTextureSizeError);
+            return;
+        }
+        // The device texture may be larger than the buffer (a power of two): its byte size must fit the
+        // device's 32-bit sizes too (65536 x 65536 x 4 would be 0).
+        const uint64_t deviceBytes =
+            static_cast<uint64_t>(textureWidth) * static_cast<uint64_t>(textureHeight) * 4u;
+        if (deviceBytes > static_cast<uint64_t>(INT32_MAX)) {
+            VIREO_REPORT_ERROR(kVideoTextureDeviceSizeError);
             return;
         }
         freePixelBuffer();
@@ -163,6 +207,111 @@ bool VideoTextureBase::uploadPixelBuffer() {
                                      bufferHeight, getTextureFormat(), deviceColorSpace());
     }
     uploaded = true;
+    return true;
+}
+
+bool VideoTextureBase::readPixels(ImageView& destination) {
+    if (pixels == nullptr) {
+        return false;
+    }
+    ImageView source;
+    source.init(bufferWidth, bufferHeight, bufferWidth * 4, getTextureFormat(), pixels);
+    destination.copyFrom(source, 0);
+    return true;
+}
+
+int32_t VideoTextureBase::convertYuv420ToRgb(const YuvFrame& frame) {
+    auto* out = reinterpret_cast<uint8_t*>(getPixelBuffer());
+    const int32_t rowBytes = rowBytesForFormat(bufferWidth, getTextureFormat());
+    if (frame.u == nullptr) {
+        return rowBytes;
+    }
+    const YuvTables& tables = getYuvTables();
+    const uint8_t* clamp = tables.clamp();
+    const ptrdiff_t lumaOffset = static_cast<ptrdiff_t>(frame.yStride) * frame.offsetY + frame.offsetX;
+    const ptrdiff_t chromaOffset =
+        static_cast<ptrdiff_t>(frame.offsetY / 2) * frame.chromaStride + frame.offsetX / 2;
+    for (int32_t y = 0; y < frame.height; y += 2) {
+        const uint8_t* luma0 = frame.y + static_cast<ptrdiff_t>(y) * frame.yStride + lumaOffset;
+        const uint8_t* luma1 = luma0 + frame.yStride;
+        const ptrdiff_t chromaRow = ((static_cast<ptrdiff_t>(frame.chromaStride) * y) >> 1) + chromaOffset;
+        const uint8_t* u = frame.u + chromaRow;
+        const uint8_t* v = frame.v + chromaRow;
+        // Picture row y lands in buffer row height - 1 - y, its partner in the row below; an odd height
+        // writes its last partner row into the spare row before the buffer.
+        uint8_t* row0 = out + static_cast<ptrdiff_t>(frame.height - 1 - y) * rowBytes;
+        uint8_t* row1 = row0 - rowBytes;
+        for (int32_t x = 0; x < frame.width; x += 2) {
+            const int32_t r = tables.redFromV[*v];
+            const int32_t g = tables.greenFromU[*u] + tables.greenFromV[*v];
+            const int32_t b = tables.blueFromU[*u];
+            const int32_t lumas[4] = {tables.luma[luma0[x]], tables.luma[luma0[x + 1]], tables.luma[luma1[x]],
+                                      tables.luma[luma1[x + 1]]};
+            uint8_t* targets[4] = {row0 + x * 4, row0 + (x + 1) * 4, row1 + x * 4, row1 + (x + 1) * 4};
+            for (int32_t k = 0; k < 4; ++k) {
+                targets[k][1] = clamp[lumas[k] + r];
+                targets[k][2] = clamp[lumas[k] - g];
+                targets[k][3] = clamp[lumas[k] + b];
+            }
+            u += frame.chromaStep;
+            v += frame.chromaStep;
+        }
+    }
+    return rowBytes;
+}
+
+bool VideoTextureBase::checkPixelAccess() const {
+    if (!isProducingImages()) {
+        VIREO_REPORT_ERROR(kVideoTextureNoImageError);
+        return false;
+    }
+    if (!usesPixelBuffer || pixels == nullptr) {
+        VIREO_REPORT_ERROR(kVideoTextureNoBufferError);
+        return false;
+    }
+    return true;
+}
+
+ColorRGBA VideoTextureBase::getPixel(int32_t x, int32_t y) const {
+    if (!checkPixelAccess()) {
+        return ColorRGBA{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    const ColorRGBA32 pixel = getImagePixel(reinterpret_cast<const uint8_t*>(pixels), bufferWidth,
+                                            bufferHeight, getTextureFormat(), settings.wrapMode != 0, x, y);
+    return ColorRGBA{pixel.r / kVideoTextureByteToUnit, pixel.g / kVideoTextureByteToUnit,
+                     pixel.b / kVideoTextureByteToUnit, pixel.a / kVideoTextureByteToUnit};
+}
+
+bool VideoTextureBase::readPixelBlock(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight,
+                                      ColorRGBA* out) const {
+    if (blockWidth == 0 || blockHeight == 0) {
+        return true;
+    }
+    if (!checkPixelAccess()) {
+        return false;
+    }
+    return getImagePixels(reinterpret_cast<const uint8_t*>(pixels), bufferWidth, bufferHeight,
+                          getTextureFormat(), x, y, blockWidth, blockHeight, out);
+}
+
+bool VideoTextureBase::copyPixelsTo(TextureFormat format, void* destination, uint32_t byteSize) const {
+    if (!checkPixelAccess()) {
+        return false;
+    }
+    const int32_t pictureWidth = getDataWidth();
+    const int32_t pictureHeight = getDataHeight();
+    const int32_t destinationPitch = rowBytesForFormat(pictureWidth, format);
+    if (static_cast<uint64_t>(byteSize) <
+        static_cast<uint64_t>(destinationPitch) * static_cast<uint64_t>(std::max(pictureHeight, 0))) {
+        VIREO_REPORT_ERROR(kVideoTextureDestinationError);
+        return false;
+    }
+    ImageView source;
+    source.init(pictureWidth, pictureHeight, rowBytesForFormat(bufferWidth, getTextureFormat()),
+                getTextureFormat(), pixels);
+    ImageView target;
+    target.init(pictureWidth, pictureHeight, destinationPitch, format, destination);
+    target.copyFrom(source, 0);
     return true;
 }
 

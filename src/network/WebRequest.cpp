@@ -242,6 +242,19 @@ WebRequest::~WebRequest() {
     }
     std::free(receiveBuffer);
     std::free(uploadData);
+    curl_slist_free_all(headerList);
+}
+
+struct curl_slist* WebRequest::buildHeaderList() {
+    curl_slist_free_all(headerList);
+    headerList = nullptr;
+    for (const auto& [name, value] : headers) {
+        String line = name;
+        line += value.empty() ? ":" : kWebRequestHeaderSeparator;
+        line += value;
+        headerList = curl_slist_append(headerList, line.c_str());
+    }
+    return headerList;
 }
 
 uint32_t WebRequest::threadMain(void* userData) {
@@ -257,7 +270,6 @@ int32_t WebRequest::perform() {
     webRequestInitCurl();
     CURL* handle = curl_easy_init();
     int32_t code = 1;
-    struct curl_slist* headerList = nullptr;
     if (handle != nullptr) {
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
@@ -276,13 +288,7 @@ int32_t WebRequest::perform() {
             headers[String(kWebRequestLengthHeader)] = lengthText;
             headers[String(kWebRequestExpectHeader)] = "";
         }
-        for (const auto& [name, value] : headers) {
-            String line = name;
-            line += value.empty() ? ":" : kWebRequestHeaderSeparator;
-            line += value;
-            headerList = curl_slist_append(headerList, line.c_str());
-        }
-        if (headerList != nullptr) {
+        if (buildHeaderList() != nullptr) {
             curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
         }
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -294,28 +300,22 @@ int32_t WebRequest::perform() {
         curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kWebRequestConnectTimeoutSeconds);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, webRequestHeaderCallback);
-        if (!webRequestIsFileUrl(url)) {
-            if (const char* proxy = std::getenv(kWebRequestProxyVariable);
-                proxy != nullptr && proxy[0] != 0) {
-                logPrintf("Web requests use the proxy %s\n", proxy);
-                curl_easy_setopt(handle, CURLOPT_PROXY, proxy);
-            }
-        }
+        applyProxySettings(handle, url.c_str());
         code = static_cast<int32_t>(curl_easy_perform(handle));
         curl_easy_cleanup(handle);
     }
-    curl_slist_free_all(headerList);
     receiveProgress.store(1.0f, std::memory_order_release);
     sendProgress.store(1.0f, std::memory_order_release);
     secondsRemaining.store(0.0, std::memory_order_release);
     return code;
 }
 
-bool WebRequest::growBuffer(uint32_t capacity) {
-    void* grown = std::realloc(receiveBuffer, capacity);
+bool WebRequest::growBuffer(uint64_t capacity) {
+    void* grown = capacity <= SIZE_MAX ? std::realloc(receiveBuffer, static_cast<size_t>(capacity)) : nullptr;
     if (grown == nullptr) {
         String text;
-        formatString(text, "The web request for '%s' cannot hold %u bytes", url.c_str(), capacity);
+        formatString(text, "The web request for '%s' cannot hold %llu bytes", url.c_str(),
+                     static_cast<unsigned long long>(capacity));
         VIREO_REPORT_ERROR(text.c_str());
         return false;
     }
@@ -324,26 +324,27 @@ bool WebRequest::growBuffer(uint32_t capacity) {
     return true;
 }
 
+uint64_t WebRequest::grownCapacity(uint64_t capacity, uint64_t needed, uint64_t count, uint64_t target) {
+    uint64_t grown =
+        capacity / kWebRequestGrowthDenominator * kWebRequestGrowthNumerator +
+        capacity % kWebRequestGrowthDenominator * kWebRequestGrowthNumerator / kWebRequestGrowthDenominator +
+        count;
+    // A known total caps the growth, so that a body of the announced length ends in a buffer of its size.
+    if (needed <= target && grown > target) {
+        grown = target;
+    }
+    return grown < needed ? needed : grown;
+}
+
 uint32_t WebRequest::appendReceivedBytes(const uint8_t* bytes, uint32_t count) {
-    const uint32_t size = receivedSize.load(std::memory_order_relaxed);
-    if (static_cast<uint64_t>(size) + count > receiveCapacity) {
+    const uint64_t size = receivedSize.load(std::memory_order_relaxed);
+    if (size + count > receiveCapacity) {
         MutexLock hold(lock);
-        uint32_t target = static_cast<uint32_t>(expectedLength.load(std::memory_order_relaxed));
+        uint64_t target = static_cast<uint64_t>(expectedLength.load(std::memory_order_relaxed));
         if (target == 0 && archive != nullptr) {
             target = archive->getHeader().totalSize;
         }
-        const uint64_t needed = static_cast<uint64_t>(size) + count;
-        uint64_t capacity = static_cast<uint64_t>(receiveCapacity) * kWebRequestGrowthNumerator /
-                                kWebRequestGrowthDenominator +
-                            count;
-        // A known total caps the growth, so that a body of the announced length ends in a buffer of its size.
-        if (needed <= target && capacity > target) {
-            capacity = target;
-        }
-        if (capacity < needed) {
-            capacity = needed;
-        }
-        if (capacity > UINT32_MAX || !growBuffer(static_cast<uint32_t>(capacity))) {
+        if (!growBuffer(grownCapacity(receiveCapacity, size + count, count, target))) {
             return 0;
         }
     }
@@ -357,7 +358,14 @@ uint32_t WebRequest::appendReceivedBytes(const uint8_t* bytes, uint32_t count) {
 
 void WebRequest::feedArchive(bool final) {
     MutexLock hold(lock);
-    const uint32_t size = receivedSize.load(std::memory_order_acquire);
+    const uint64_t size = receivedSize.load(std::memory_order_acquire);
+    // An archive starts with its terminated signature: a body whose first bytes hold no terminator where it
+    // must end is no archive. Deciding that at once spares a rescan of the whole body after every block
+    // (the header parser reads the signature up to its terminator, which such a body never brings).
+    if (!archiveDecided && size > kArchiveSignatureLength &&
+        std::memchr(receiveBuffer, 0, kArchiveSignatureLength + 1) == nullptr) {
+        archiveDecided = true;
+    }
     if (!archiveDecided) {
         StreamedArchiveHeader header;
         const int parsed = parseStreamedArchiveHeader(header, receiveBuffer, receiveBuffer + size);
@@ -375,7 +383,9 @@ void WebRequest::feedArchive(bool final) {
         }
     }
     if (archive != nullptr && (size > bytesFedToArchive || final)) {
-        archive->appendBytes(receiveBuffer + bytesFedToArchive, size - bytesFedToArchive, final);
+        // Fed after every block libcurl hands over, so what is new is one block at most.
+        archive->appendBytes(receiveBuffer + bytesFedToArchive,
+                             static_cast<uint32_t>(size - bytesFedToArchive), final);
         bytesFedToArchive = size;
     }
 }
@@ -384,20 +394,18 @@ bool WebRequest::receiveHeaderLine(const char* line, uint32_t length) {
     String text(std::string_view(line, length));
     // The announced body length reserves the buffer once, up to a limit of its own; the rest grows as the
     // bytes arrive.
-    unsigned long announced = 0;
-    if (std::sscanf(text.c_str(), "Content-Length: %lu", &announced) == 1 ||
-        std::sscanf(text.c_str(), "content-length: %lu", &announced) == 1) {
-        if (announced <= INT32_MAX) {
-            expectedLength.store(static_cast<int32_t>(announced), std::memory_order_release);
-            const uint32_t capacity =
-                std::min(static_cast<uint32_t>(announced), kWebRequestUpFrontReserveLimit);
-            if (capacity > receiveCapacity) {
-                MutexLock hold(lock);
-                void* grown = std::realloc(receiveBuffer, capacity);
-                if (grown != nullptr) {
-                    receiveBuffer = static_cast<uint8_t*>(grown);
-                    receiveCapacity = capacity;
-                }
+    unsigned long long announced = 0;
+    if ((std::sscanf(text.c_str(), "Content-Length: %llu", &announced) == 1 ||
+         std::sscanf(text.c_str(), "content-length: %llu", &announced) == 1) &&
+        announced <= INT64_MAX) {
+        expectedLength.store(static_cast<int64_t>(announced), std::memory_order_release);
+        const uint64_t capacity = std::min<uint64_t>(announced, kWebRequestUpFrontReserveLimit);
+        if (capacity > receiveCapacity) {
+            MutexLock hold(lock);
+            void* grown = std::realloc(receiveBuffer, static_cast<size_t>(capacity));
+            if (grown != nullptr) {
+                receiveBuffer = static_cast<uint8_t*>(grown);
+                receiveCapacity = capacity;
             }
         }
     }
@@ -435,7 +443,10 @@ bool WebRequest::checkStatusLine() {
     int code = 0;
     if (std::sscanf(reason.c_str(), "%d", &code) == 1 && code >= 400) {
         MutexLock hold(lock);
-        setError(reason.c_str());
+        // Every later header line repeats the check: the text is set once, never replaced under a reader.
+        if (errorText != reason) {
+            errorText = reason;
+        }
         statusFailed.store(true, std::memory_order_release);
         return true;
     }
@@ -448,7 +459,7 @@ bool WebRequest::receiveProgressReport(double downloadTotal, double downloadDone
         return false;
     }
     if (downloadTotal > 0.0) {
-        expectedLength.store(static_cast<int32_t>(downloadTotal), std::memory_order_release);
+        expectedLength.store(static_cast<int64_t>(downloadTotal), std::memory_order_release);
         receiveProgress.store(static_cast<float>(downloadDone / downloadTotal), std::memory_order_release);
         secondsRemaining.store(
             estimateSecondsRemaining(static_cast<double>(static_cast<float>(downloadDone)),
@@ -495,11 +506,13 @@ const char* WebRequest::getErrorText() {
     return nullptr;
 }
 
+void WebRequest::setError(const char* text) {
+    MutexLock hold(lock);
+    AsyncOperation::setError(text);
+}
+
 void WebRequest::abort() {
-    {
-        MutexLock hold(lock);
-        setError(kWebRequestAbortedText);
-    }
+    setError(kWebRequestAbortedText);
     if (thread.isRunning()) {
         aborted.store(true, std::memory_order_release);
     }
@@ -548,7 +561,7 @@ const uint8_t* WebRequest::data() {
     return receiveBuffer;
 }
 
-uint32_t WebRequest::size() {
+uint64_t WebRequest::size() {
     waitForCompletion();
     return sizeNoWait();
 }
@@ -589,6 +602,65 @@ ContentBundle* contentBundleFromWebRequest(AsyncOperation* request) {
         return request->getBundle();
     }
     return mountContentBundleArchive(request->getArchive(), request->getUrl(), true);
+}
+
+// ---- proxy settings ----
+
+namespace {
+
+// The entry of a proxy list naming the plain-HTTP proxy (5 characters), and the separator of entries.
+constexpr char kWebRequestProxyHttpEntry[] = "http=";
+constexpr char kWebRequestProxyListSeparator = ';';
+// The user's own proxy setting, in the usual variables (lower case first, as other tools read them).
+constexpr const char* kWebRequestUserProxyVariables[] = {"http_proxy", "HTTP_PROXY"};
+
+bool webRequestSetProxyFromList(void* handle, const char* list) {
+    const String proxy = selectProxyFromList(list);
+    if (proxy.empty()) {
+        return false;
+    }
+    curl_easy_setopt(static_cast<CURL*>(handle), CURLOPT_PROXY, proxy.c_str());
+    return true;
+}
+
+} // namespace
+
+String selectProxyFromList(const char* list) {
+    const std::string_view text(list != nullptr ? list : "");
+    size_t start = std::string_view::npos;
+    // The entry must start the list or follow a separator, so that "xhttp=" is not taken for it.
+    for (size_t at = text.find(kWebRequestProxyHttpEntry); at != std::string_view::npos;
+         at = text.find(kWebRequestProxyHttpEntry, at + 1)) {
+        if (at == 0 || text[at - 1] == kWebRequestProxyListSeparator || text[at - 1] == ' ') {
+            start = at + sizeof(kWebRequestProxyHttpEntry) - 1;
+            break;
+        }
+    }
+    if (start == std::string_view::npos) {
+        if (text.find('=') != std::string_view::npos) {
+            return String();
+        }
+        start = 0;
+    }
+    const std::string_view rest = text.substr(start);
+    return String(rest.substr(0, rest.find(kWebRequestProxyListSeparator)));
+}
+
+bool applyProxySettings(void* curlHandle, const char* url) {
+    if (webRequestIsFileUrl(String(url != nullptr ? url : ""))) {
+        return false;
+    }
+    if (const char* proxy = std::getenv(kWebRequestProxyVariable); proxy != nullptr && proxy[0] != 0) {
+        logPrintf("Web requests use the proxy %s\n", proxy);
+        curl_easy_setopt(static_cast<CURL*>(curlHandle), CURLOPT_PROXY, proxy);
+        return true;
+    }
+    for (const char* variable : kWebRequestUserProxyVariables) {
+        if (const char* list = std::getenv(variable); list != nullptr && list[0] != 0) {
+            return webRequestSetProxyFromList(curlHandle, list);
+        }
+    }
+    return false;
 }
 
 double estimateSecondsRemaining(double done, double total, double startTime) {

@@ -19,6 +19,8 @@
 #include <functional>
 #include <map>
 
+struct curl_slist;
+
 namespace vireo {
 
 class ContentBundle;
@@ -69,6 +71,9 @@ public:
 
     virtual float getReceiveProgress() { return 0.0f; }
     virtual float getSendProgress() { return 0.0f; }
+    // Estimated seconds until the body is complete: 0 once done, kWebRequestSecondsRemainingUnknown while
+    // there is nothing to estimate from.
+    virtual double getSecondsRemaining() { return isDone() ? 0.0 : kWebRequestSecondsRemainingUnknown; }
     virtual void abort() {}
     // The error text, or null when there is none.
     virtual const char* getErrorText() { return errorText.empty() ? nullptr : errorText.c_str(); }
@@ -91,7 +96,7 @@ public:
 protected:
     StreamedArchive* archive = nullptr;
     bool archiveDecided = false;
-    uint32_t bytesFedToArchive = 0;
+    uint64_t bytesFedToArchive = 0;
     String errorText;
     bool archiveNamedByUrl = false;
     int32_t archiveVersion = 0;
@@ -112,8 +117,15 @@ public:
 
     float getReceiveProgress() override { return receiveProgress.load(std::memory_order_acquire); }
     float getSendProgress() override { return sendProgress.load(std::memory_order_acquire); }
+    double getSecondsRemaining() override {
+        return isDone() ? 0.0 : secondsRemaining.load(std::memory_order_acquire);
+    }
     void abort() override;
+    // The error text, or null. The request's thread sets it too: once set, a text stays in place until the
+    // main thread itself sets another (abort, setError), so the pointer stays good on the main thread.
     const char* getErrorText() override;
+    // Takes the lock the request's thread sets the error under.
+    void setError(const char* text) override;
     const char* getUrl() override { return url.c_str(); }
     // Joins the transfer, then waits for the archive's decoder.
     void waitForCompletion() override;
@@ -123,10 +135,11 @@ public:
     bool isDone() override;
 
     // The body: data and size wait for the transfer first.
+    // Sizes are 64-bit: a body may outgrow 4 GiB.
     const uint8_t* data();
-    uint32_t size();
+    uint64_t size();
     const uint8_t* dataNoWait() const { return receiveBuffer; }
-    uint32_t sizeNoWait() const { return receivedSize.load(std::memory_order_acquire); }
+    uint64_t sizeNoWait() const { return receivedSize.load(std::memory_order_acquire); }
     // A reader of the body while it arrives (a streaming clip) holds the body's lock around each look at
     // dataNoWait and sizeNoWait: the buffer moves as it grows.
     void lockBody() { lock.lock(); }
@@ -134,7 +147,7 @@ public:
     // The object streaming from the body (set by it, cleared when it goes); null when none.
     void* streamingReader = nullptr;
     // The room the body's buffer has; read it once the transfer has ended.
-    uint32_t bufferCapacityAfterTransfer() const { return receiveCapacity; }
+    uint64_t bufferCapacityAfterTransfer() const { return receiveCapacity; }
     String copyReceivedHeaders();
     // False (reported) with an error, or when the request is neither done nor a local-file request.
     bool checkUsable();
@@ -149,6 +162,13 @@ public:
     // Body bytes from libcurl: grows the buffer (to the announced or the archive's size when known) and
     // appends; 0 when the buffer cannot grow.
     uint32_t appendReceivedBytes(const uint8_t* bytes, uint32_t count);
+    // The capacity a body buffer of the given capacity grows to so that it holds needed bytes: the known
+    // total when that suffices and the factor would pass it, else the capacity times the growth factor plus
+    // the new bytes (never less than needed).
+    static uint64_t grownCapacity(uint64_t capacity, uint64_t needed, uint64_t count, uint64_t target);
+    // The header lines of the transfer, one "name: value" line per entry of the extra headers in key order
+    // (an empty value leaves libcurl's own header of that name out); kept by the request, null when none.
+    struct curl_slist* buildHeaderList();
     // Decides once whether the body is a streamed archive, then hands it the bytes not fed yet.
     void feedArchive(bool final);
     // One header line from libcurl; false stops the transfer.
@@ -164,16 +184,17 @@ public:
 
 private:
     static uint32_t threadMain(void* userData);
-    bool growBuffer(uint32_t capacity);
+    bool growBuffer(uint64_t capacity);
 
+    uint64_t receiveCapacity = 0;
+    struct curl_slist* headerList = nullptr;
     Mutex lock;
-    uint32_t receiveCapacity = 0;
-    std::atomic<uint32_t> receivedSize{0};
+    std::atomic<uint64_t> receivedSize{0};
     uint8_t* receiveBuffer = nullptr;
     std::atomic<bool> aborted{false};
     std::atomic<float> receiveProgress{0.0f};
     std::atomic<float> sendProgress{0.0f};
-    std::atomic<int32_t> expectedLength{0};
+    std::atomic<int64_t> expectedLength{0};
     std::atomic<double> secondsRemaining{kWebRequestSecondsRemainingUnknown};
     double startTime = 0.0;
     uint8_t* uploadData = nullptr;
@@ -208,6 +229,13 @@ void waitForWebRequest(AsyncOperation* request, DelayedCallFunction resume, Obje
 void pollWebRequestWait(Object* component, void* wait);
 // The phases in which a wait polls: every frame's update pass, never in the frame that started it.
 inline constexpr uint32_t kWebRequestWaitPhases = kDelayedCallPhaseUpdate | kDelayedCallNotThisFrame;
+
+// The proxy a proxy list names for plain HTTP: the text of its "http=" entry up to the next ';', or, in a
+// list without any scheme assignment, its first entry; empty when only other schemes are named.
+String selectProxyFromList(const char* list);
+// Gives a transfer its proxy: none for local-file URLs; the proxy variable's when set (logged); else the
+// user's proxy setting (the usual http_proxy variable) read as a proxy list. False when none was set.
+bool applyProxySettings(void* curlHandle, const char* url);
 
 // Estimated seconds until the body is complete.
 double estimateSecondsRemaining(double done, double total, double startTime);

@@ -371,8 +371,9 @@ void programSkinVisibleRenderers() {
     }
 }
 
-// The audio module's hooks in the frame loop: pause, the fixed-step and per-frame updates and, at quit,
-// the engine's close (which also finishes a WAV file written in place of a sound device).
+// The audio module's hooks in the frame loop: pause, the fixed-step and per-frame updates (with the video
+// textures') and, at quit, the engine's close (which also finishes a WAV file written in place of a sound
+// device).
 void installProgramAudioServices(ShellServices& services) {
     services.setAudioPaused = [](bool paused) {
         if (AudioModuleInterface* audio = getAudioModuleInterface()) {
@@ -384,9 +385,11 @@ void installProgramAudioServices(ShellServices& services) {
             audio->fixedUpdate();
         }
     };
+    // Once a frame the sound, then the video textures (movies decode and upload their due frames).
     services.audioUpdate = [] {
         if (AudioModuleInterface* audio = getAudioModuleInterface()) {
             audio->frameUpdate();
+            audio->updateVideoTextures();
         }
     };
     services.audioShutdown = [] {

@@ -1,6 +1,7 @@
 // Web requests over libcurl against file URLs and a loopback HTTP server the tests start themselves: the
 // body and header lines, the requests refused at creation, error statuses (only the first status line
-// counts), uploads, and bodies that are streamed archives decoded while they arrive.
+// counts), uploads, and bodies that are streamed archives decoded while they arrive; body sizes past 4 GiB,
+// abort and release of a running transfer, the error text read while the transfer sets it, and proxies.
 #include "network/WebRequest.h"
 
 #include "core/log/Log.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace vireo {
 
@@ -274,6 +276,146 @@ TEST_F(WebRequestTest, ConnectionRefusedEndsWithLibcurlsMessage) {
     EXPECT_NE(request->getResult(), 0);
     EXPECT_FALSE(webRequestTestError(*request.request).empty());
     EXPECT_TRUE(request->isDone());
+}
+
+// Sizes are 64-bit: growing a body near 4 GiB gives a capacity past it, never a small wrapped one.
+TEST(WebRequestGrowthTest, BodyBufferGrowthNeverWrapsPast4GiB) {
+    constexpr uint64_t kGiB = 1ull << 30;
+    struct Case {
+        const char* name;
+        uint64_t capacity, needed, count, target, expected;
+    };
+    const Case cases[] = {
+        {"no size known", 1000, 1100, 100, 0, 1600},
+        {"the known total caps the growth", 1000, 1100, 100, 1200, 1200},
+        {"a body past its total grows by the factor", 1000, 1300, 300, 1200, 1800},
+        {"near 4 GiB", 3 * kGiB, 3 * kGiB + 4096, 4096, 0, 9 * kGiB / 2 + 4096},
+        {"a total past 4 GiB", 4 * kGiB - 1, 4 * kGiB + 99, 100, 5 * kGiB, 5 * kGiB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WebRequest::grownCapacity(c.capacity, c.needed, c.count, c.target), c.expected);
+    }
+}
+
+// A length past 4 GiB is a length too: it reserves no more than a short one up front.
+TEST_F(WebRequestTest, ALengthPast4GiBIsKeptAndReservesLittle) {
+    LoopbackHttpRoute liar;
+    liar.sendLength = false;
+    liar.headerLines = {"Content-Length: 5000000000"};
+    liar.body = "four";
+    server.setRoute("/huge", liar);
+    WebRequestTestHandle lied(get(server.url("/huge")));
+    lied->waitForCompletion();
+    EXPECT_NE(lied->getResult(), 0) << "the body ended before its announced length";
+    EXPECT_LE(lied->bufferCapacityAfterTransfer(), 64u << 20);
+    EXPECT_EQ(lied->size(), 4u);
+}
+
+// The server holds its answer mid-body: an abort ends the transfer at libcurl's next callback with the abort
+// message, and releasing the last reference of another running request waits for its thread.
+TEST_F(WebRequestTest, AbortAndReleaseOfARunningRequestEndItsTransfer) {
+    LoopbackHttpRoute slow;
+    slow.body = std::string(100000, 's');
+    slow.holdAfterBodyBytes = 1000;
+    server.setRoute("/slow", slow);
+    WebRequestTestHandle request(get(server.url("/slow")));
+    while (request->sizeNoWait() == 0 && !request->isTransferFinished()) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(request->isDone());
+    EXPECT_FALSE(request->checkUsable()) << "results of a running request are refused";
+    request->abort();
+    request->waitForCompletion();
+    EXPECT_NE(request->getResult(), 0);
+    EXPECT_EQ(webRequestTestError(*request.request), kWebRequestAbortedText);
+    EXPECT_LT(request->sizeNoWait(), slow.body.size());
+
+    WebRequest* released = get(server.url("/slow"));
+    while (server.requestCount() < 2) {
+        std::this_thread::yield();
+    }
+    released->release();
+    server.releaseHold();
+}
+
+// A local-file request may be read while it runs: data waits for it.
+TEST_F(WebRequestTest, ALocalFileRequestIsUsableAtOnceAndItsDataWaits) {
+    const std::string file = folder + "/early.txt";
+    std::ofstream(file, std::ios::binary) << "early";
+    WebRequestTestHandle request(get("file://" + file));
+    EXPECT_TRUE(request->checkUsable());
+    EXPECT_EQ(webRequestTestBody(*request.request), "early");
+}
+
+// The request's thread sets the error of an error status on every header line that follows; the main thread
+// reads it meanwhile (the thread sanitizer build shows a race here).
+TEST_F(WebRequestTest, TheErrorTextIsReadWhileTheTransferSetsIt) {
+    LoopbackHttpRoute missing;
+    missing.statusLine = "HTTP/1.0 404 Not Found";
+    for (int k = 0; k < 200; ++k) {
+        missing.headerLines.push_back("X-Line-" + std::to_string(k) + ": value");
+    }
+    missing.body = "gone";
+    server.setRoute("/missing", missing);
+    WebRequestTestHandle request(get(server.url("/missing")));
+    std::string seen;
+    while (!request->isTransferFinished()) {
+        if (const char* error = request->getErrorText()) {
+            seen = error;
+        }
+    }
+    EXPECT_TRUE(seen.empty() || seen == "404 Not Found") << seen;
+    EXPECT_EQ(webRequestTestError(*request.request), "404 Not Found");
+}
+
+TEST(WebRequestProxyTest, TheHttpEntryOfAProxyListIsChosen) {
+    struct Case {
+        const char* list;
+        const char* proxy;
+    };
+    const Case cases[] = {
+        {"proxy.example:8080", "proxy.example:8080"},
+        {"first:1;second:2", "first:1"},
+        {"https=secure:443;http=plain:80;ftp=files:21", "plain:80"},
+        {"http=plain:80", "plain:80"},
+        {"https=secure:443;ftp=files:21", ""},
+        {"xhttp=odd:1", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        EXPECT_EQ(std::string(selectProxyFromList(c.list).c_str()), c.proxy);
+    }
+}
+
+// The proxy variable routes a request through the loopback server (which then sees the absolute URL) even
+// when the user's own setting names another proxy; a local-file request takes no proxy at all.
+TEST_F(WebRequestTest, TheProxyVariableWinsOverTheUsersSettingAndFilesTakeNone) {
+    LoopbackHttpServer unused;
+    ASSERT_TRUE(unused.start());
+    const std::string deadProxy = unused.url("");
+    unused.stop();
+    setenv(kWebRequestProxyVariable, server.url("").c_str(), 1);
+    setenv("http_proxy", deadProxy.c_str(), 1);
+    WebRequestTestHandle proxied(get("http://example.invalid/through"));
+    proxied->waitForCompletion();
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "http://example.invalid/through");
+
+    unsetenv(kWebRequestProxyVariable);
+    WebRequestTestHandle viaUserSetting(get("http://example.invalid/refused"));
+    viaUserSetting->waitForCompletion();
+    EXPECT_NE(viaUserSetting->getResult(), 0) << "the user's proxy is closed";
+    EXPECT_EQ(server.requestCount(), 1u);
+
+    setenv(kWebRequestProxyVariable, deadProxy.c_str(), 1);
+    const std::string file = folder + "/direct.txt";
+    std::ofstream(file, std::ios::binary) << "direct";
+    WebRequestTestHandle local(get("file://" + file));
+    EXPECT_EQ(webRequestTestBody(*local.request), "direct");
+    unsetenv(kWebRequestProxyVariable);
+    unsetenv("http_proxy");
 }
 
 } // namespace

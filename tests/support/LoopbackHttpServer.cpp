@@ -107,6 +107,10 @@ void LoopbackHttpServer::serve() {
     }
 }
 
+void LoopbackHttpServer::releaseHold() {
+    holdReleased = true;
+}
+
 void LoopbackHttpServer::answer(int connection) {
     std::string bytes;
     size_t headerEnd = std::string::npos;
@@ -169,7 +173,22 @@ void LoopbackHttpServer::answer(int connection) {
         response += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
     }
     response += "\r\n";
-    response += route.body;
+    if (route.holdAfterBodyBytes < route.body.size()) {
+        response += route.body.substr(0, route.holdAfterBodyBytes);
+        loopbackSendAll(connection, response);
+        // Held until released, or until the client goes away (an aborted request).
+        while (!stopping && !holdReleased) {
+            pollfd waiting{connection, POLLIN, 0};
+            char peek = 0;
+            if (::poll(&waiting, 1, kLoopbackPollMilliseconds) > 0 &&
+                ::recv(connection, &peek, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) {
+                return;
+            }
+        }
+        response = route.body.substr(route.holdAfterBodyBytes);
+    } else {
+        response += route.body;
+    }
     loopbackSendAll(connection, response);
     ::shutdown(connection, SHUT_WR);
 }

@@ -20,6 +20,9 @@ struct LoopbackHttpRoute {
     std::vector<std::string> headerLines;
     std::string body;
     bool sendLength = true;
+    // Sends only this many body bytes, then waits for releaseHold() (or stop) before the rest: a slow
+    // server that tests can hold mid-body without sleeping.
+    size_t holdAfterBodyBytes = std::string::npos;
 };
 
 struct LoopbackHttpRequest {
@@ -50,6 +53,8 @@ public:
     void setRoute(const std::string& path, const LoopbackHttpRoute& route);
     std::vector<LoopbackHttpRequest> requests();
     size_t requestCount();
+    // Lets a held answer send the rest of its body (and every later held answer at once).
+    void releaseHold();
 
 private:
     void serve();
@@ -58,6 +63,7 @@ private:
     int listenSocket = -1;
     int listenPort = 0;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> holdReleased{false};
     std::thread worker;
     std::mutex mutex;
     std::map<std::string, LoopbackHttpRoute> routes;

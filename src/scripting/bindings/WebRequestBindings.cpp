@@ -65,9 +65,21 @@ bool webRequestBindingsIsCached(AsyncOperation* request) {
     return request->kind() == kAsyncOperationCachedBundleDownload;
 }
 
+// The bytes of a body a script can take: a managed array or string holds fewer than 2 GiB, so a longer body
+// gives nothing, with a report, rather than a wrapped length.
+uint32_t webRequestBindingsScriptSize(uint64_t size) {
+    if (size > static_cast<uint64_t>(INT32_MAX)) {
+        VIREO_REPORT_ERROR("The web request's body is too large for a script to hold");
+        return 0;
+    }
+    return static_cast<uint32_t>(size);
+}
+
 // The received bytes so far, without waiting for the transfer.
 uint32_t webRequestBindingsDataSize(AsyncOperation* request) {
-    return webRequestBindingsIsCached(request) ? 0u : static_cast<WebRequest*>(request)->sizeNoWait();
+    return webRequestBindingsIsCached(request)
+               ? 0u
+               : webRequestBindingsScriptSize(static_cast<WebRequest*>(request)->sizeNoWait());
 }
 
 ManagedString* webRequestBindingsText(AsyncOperation* request) {
@@ -77,7 +89,8 @@ ManagedString* webRequestBindingsText(AsyncOperation* request) {
     }
     WebRequest* plain = static_cast<WebRequest*>(request);
     const uint8_t* bytes = plain->data();
-    return newManagedStringUtf8(reinterpret_cast<const char*>(bytes), bytes != nullptr ? plain->size() : 0);
+    return newManagedStringUtf8(reinterpret_cast<const char*>(bytes),
+                                bytes != nullptr ? webRequestBindingsScriptSize(plain->size()) : 0);
 }
 
 // Replaces the object's request; a request the object held before is given back.
@@ -329,8 +342,8 @@ ManagedString* webRequestBindingsTextAtOnce(ManagedString* url) {
     WebRequest* request = createWebRequest(text.c_str(), nullptr, -1, &headers, false, 0, 0);
     ManagedString* result = nullptr;
     if (request->isDone() && request->getErrorText() == nullptr) {
-        result =
-            newManagedStringUtf8(reinterpret_cast<const char*>(request->dataNoWait()), request->sizeNoWait());
+        result = newManagedStringUtf8(reinterpret_cast<const char*>(request->dataNoWait()),
+                                      webRequestBindingsScriptSize(request->sizeNoWait()));
     } else {
         result = newManagedString("");
     }

@@ -1,0 +1,128 @@
+// A 100 MB download from a loopback server the benchmark starts: received whole into memory by a web
+// request, against curl's own command-line client fetching the same route into /dev/null in the same run
+// (curl -s -o /dev/null, one process per fetch, whose start-up counts on the reference's side). Both read
+// the same bytes over the loopback interface from the same single-threaded server. Counters: each side's
+// milliseconds per download and ours_ratio (ours / reference; the aim is at most 1 / 0.9).
+#include "network/WebRequest.h"
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+using NetworkBenchClock = std::chrono::steady_clock;
+
+constexpr size_t kNetworkBenchBodyBytes = size_t{100} << 20;
+
+// An HTTP/1.0 server on 127.0.0.1 that answers every request with the same 100 MB body and its length,
+// one connection at a time, until the process ends.
+class NetworkBenchServer {
+public:
+    NetworkBenchServer()
+        : response("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kNetworkBenchBodyBytes) +
+                   "\r\n\r\n") {
+        response.append(kNetworkBenchBodyBytes, 'v');
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener, 4) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port = ntohs(address.sin_port);
+        std::thread([this] { serve(); }).detach();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/large.bin"; }
+    int port = 0;
+
+private:
+    void serve() {
+        for (;;) {
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0) {
+                continue;
+            }
+            std::string request;
+            char chunk[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::recv(connection, chunk, sizeof(chunk), 0);
+                if (got <= 0) {
+                    break;
+                }
+                request.append(chunk, static_cast<size_t>(got));
+            }
+            for (size_t sent = 0; sent < response.size();) {
+                const ssize_t put =
+                    ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+                if (put <= 0) {
+                    break;
+                }
+                sent += static_cast<size_t>(put);
+            }
+            ::close(connection);
+        }
+    }
+    std::string response;
+    int listener = -1;
+};
+
+NetworkBenchServer& networkBenchServer() {
+    // Lives until the process ends: its thread serves for as long.
+    static NetworkBenchServer* server = new NetworkBenchServer();
+    return *server;
+}
+
+void networkBenchDownload(benchmark::State& state) {
+    NetworkBenchServer& server = networkBenchServer();
+    if (server.port == 0) {
+        state.SkipWithError("no loopback socket");
+        return;
+    }
+    const std::string url = server.url();
+    const std::string curlLine = "curl -s -o /dev/null '" + url + "'";
+    NetworkBenchClock::duration ours{}, theirs{};
+    for (auto _ : state) {
+        const auto start = NetworkBenchClock::now();
+        vireo::WebRequest* request = vireo::createWebRequest(url.c_str(), nullptr, -1, nullptr, false, 0, 0);
+        request->waitForCompletion();
+        const auto middle = NetworkBenchClock::now();
+        if (request->sizeNoWait() != kNetworkBenchBodyBytes || request->getErrorText() != nullptr) {
+            state.SkipWithError("the web request did not receive the whole body");
+            request->release();
+            return;
+        }
+        request->release();
+        const auto referenceStart = NetworkBenchClock::now();
+        if (std::system(curlLine.c_str()) != 0) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+        const auto end = NetworkBenchClock::now();
+        ours += middle - start;
+        theirs += end - referenceStart;
+    }
+    const double iterations = double(state.iterations());
+    state.counters["ours_ms"] = std::chrono::duration<double>(ours).count() * 1e3 / iterations;
+    state.counters["reference_ms"] = std::chrono::duration<double>(theirs).count() * 1e3 / iterations;
+    state.counters["ours_ratio"] =
+        std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+}
+
+} // namespace
+
+BENCHMARK(networkBenchDownload)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();
