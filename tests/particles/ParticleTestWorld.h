@@ -57,7 +57,12 @@ protected:
                 }();
                 (void)recorded;
             },
-            [] { registerParticleSystemMessageHandlers(); });
+            [] {
+                registerParticleSystemMessageHandlers();
+                if (extraMessageHandlers != nullptr) {
+                    extraMessageHandlers();
+                }
+            });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         setManagerInTable(kManagerSlotTime, time);
@@ -117,6 +122,8 @@ protected:
 
     TimeManager* time = nullptr;
     ParticleTestGravity gravity;
+    // Handlers a fixture registers besides the particle system's own (set before SetUp).
+    static inline EntityTestWorldStep extraMessageHandlers = nullptr;
 };
 
 } // namespace vireo
