@@ -14,6 +14,7 @@
 // field per module in the order of the members below, each followed by its post-read clamp.
 
 #include "core/containers/DynamicArray.h"
+#include "math/Color.h"
 #include "particles/ParticleStore.h"
 #include "particles/ParticleSystemSettings.h"
 #include "particles/ParticleSystemState.h"
@@ -141,6 +142,43 @@ public:
     void sendCollisionMessages();
     // The emission frame: the identity in local space, the emitter's matrix in world space.
     Matrix4x4 emissionMatrix() const;
+
+    // ---- script properties (ParticleScriptProperties.cpp) ----
+    // Plain reads and writes of the settings, the state and the start values and emission modules. The
+    // multipliers store the curve's multiplier and rebuild its fast forms; those that change what a
+    // procedural system would compute also end its procedural mode.
+    void setStartDelay(float value) { settings->startDelay = value; }
+    bool isPlaying() const { return state->playing != 0; }
+    bool getLooping() const { return settings->looping; }
+    void setLooping(bool value) { settings->looping = value; }
+    bool getPlayOnAwake() const { return settings->autoPlay; }
+    void setPlayOnAwake(bool value) { settings->autoPlay = value; }
+    // 1 for world space, 0 for local space.
+    int32_t getSimulationSpace() const { return settings->simulateInLocalSpace ? 0 : 1; }
+    void setSimulationSpace(int32_t value) { settings->simulateInLocalSpace = value == 0; }
+    void setPlaybackTime(float value) { state->time = value; }
+    void setSimulationSpeed(float value) { settings->simulationSpeed = value; }
+    bool isEmissionEnabled() const { return emissionModule.enabled; }
+    void setEmissionEnabled(bool value);
+    void setEmissionRateMultiplier(float value);
+    void setStartSpeedMultiplier(float value);
+    void setStartSizeMultiplier(float value);
+    void setStartRotationMultiplier(float value);
+    void setStartLifetimeMultiplier(float value);
+    void setGravityMultiplier(float value);
+    uint32_t getRandomSeed() const { return settings->randomSeed; }
+    void setRandomSeed(uint32_t value) { settings->randomSeed = value; }
+    int32_t getMaxParticleCount() const { return startValuesModule.maxParticles; }
+    void setMaxParticleCount(int32_t value) { startValuesModule.maxParticles = value; }
+    ColorRGBA getStartColor() const;
+    void setStartColor(const ColorRGBA& color);
+    uint32_t getParticleCount() const { return static_cast<uint32_t>(particles.size()); }
+    // The events of the last completed frame, and a copy of those whose collider belongs to entity.
+    uint32_t getCollisionEventCount() const;
+    uint32_t getCollisionEventsFor(const Entity* entity, CollisionEventRecord* destination,
+                                   uint32_t max) const;
+    // Emitting, or holding particles in this system or a child system under its transform.
+    bool isAliveWithChildren() const;
 
     // The mesh messages of the shape's mesh.
     void onShapeMeshChanged();
