@@ -19,6 +19,7 @@
 #include "network/NetworkManagers.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
+#include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
@@ -229,6 +230,7 @@ void registerAllCoreClasses() {
     registerDetailLevelGroupClassCallbacks();
     registerParticleSystemCallbacks();
     registerParticleRenderComponentCallbacks();
+    registerSimpleParticleCallbacks();
     registerTerrainModuleClasses();
     registerTunableComponentClassCallbacks();
     // The graphics device runs processor skinning jobs through the mesh code's kernels.

@@ -12,6 +12,7 @@
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/ParticleUpdate.h"
+#include "particles/simple/SimpleParticleEmitter.h"
 #include "render/TunableForce.h"
 #include "support/EntityTestWorld.h"
 #include "world/TimeManager.h"
@@ -53,6 +54,7 @@ protected:
                     registerParticleSystemCallbacks();
                     registerParticleRenderComponentCallbacks();
                     registerTunableComponentClassCallbacks();
+                    registerSimpleParticleCallbacks();
                     return true;
                 }();
                 (void)recorded;

@@ -47,6 +47,11 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {74, 207, "AnimationClip", false},
         {198, 2, "ParticleSystemComponent", false},
         {199, 25, "ParticleRenderComponent", false},
+        {88, 2, "SimpleParticleEmitter", true},
+        {15, 88, "SimpleEllipsoidEmitter", false},
+        {12, 2, "SimpleParticleAnimator", false},
+        {76, 2, "SimpleParticleCollider", false},
+        {26, 25, "SimpleParticleRenderer", false},
         {156, 130, "TerrainData", false},
         {193, 2, "Wind", false},
     };
