@@ -139,6 +139,14 @@ void registerAnimationBindingHooks() {
     hooks.add(clearScriptFieldTables);
 }
 
+// The older particle components' random sequences restart from their seeds whenever a scene is loaded as
+// the only scene (the scene loader runs the scene-loaded hook list then).
+void registerSimpleParticleSeedingHook() {
+    HookList& hooks = getGlobalHookLists().sceneLoaded;
+    hooks.remove(seedSimpleParticleRandoms);
+    hooks.add(seedSimpleParticleRandoms);
+}
+
 // The optional modules' initialise functions: each registers its own classes.
 void coreRegistrationPhysicsModule(void*) {
     registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, nullptr, nullptr, nullptr);
@@ -231,6 +239,7 @@ void registerAllCoreClasses() {
     registerParticleSystemCallbacks();
     registerParticleRenderComponentCallbacks();
     registerSimpleParticleCallbacks();
+    registerSimpleParticleSeedingHook();
     registerTerrainModuleClasses();
     registerTunableComponentClassCallbacks();
     // The graphics device runs processor skinning jobs through the mesh code's kernels.

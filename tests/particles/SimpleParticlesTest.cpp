@@ -10,9 +10,12 @@
 #include "particles/simple/SimpleParticleAnimator.h"
 #include "particles/simple/SimpleParticleCollider.h"
 #include "particles/simple/SimpleParticleRenderer.h"
+#include "serialize/ConvertingReader.h"
+#include "serialize/PagedSources.h"
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace vireo {
@@ -63,6 +66,43 @@ protected:
         return emitter;
     }
 };
+
+// The converting read takes the velocity factor by name; a first-form (version 1) value is divided into the
+// current scale and a current-form one is kept.
+TEST_F(SimpleParticlesTest, AFirstFormVelocityFactorIsConvertedWhenRead) {
+    struct Case {
+        int32_t version;
+        float stored;
+        float expected;
+    };
+    for (const Case& c : {Case{1, 5.0f, 5.0f / kSimpleEmitterVelocityFactorVersion1Divisor},
+                          Case{2, 5.0f, 5.0f}, Case{kSimpleEmitterTransferVersion, 0.25f, 0.25f}}) {
+        SCOPED_TRACE(c.version);
+        Entity* entity = makeEntity();
+        SimpleEllipsoidEmitter* emitter = makeEmitter(entity);
+        TypeTree tree;
+        TypeTreeBuilder builder(&tree, 0, nullptr, 0);
+        builder.beginNode(kRootFieldName, SimpleEllipsoidEmitter::kClassName, nullptr, 0);
+        builder.setVersion(c.version);
+        float factor = 0.0f;
+        builder.transfer(factor, "emitterVelocityFactor");
+        builder.endNode();
+        DynamicArray<uint8_t> bytes;
+        uint32_t word = 0;
+        std::memcpy(&word, &c.stored, sizeof(word));
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.pushBack(static_cast<uint8_t>(word >> shift));
+        }
+        ByteArrayPagedInput source(&bytes);
+        ConvertingReader reader;
+        const auto size = static_cast<uint32_t>(bytes.size());
+        reader.initialize(&tree, 0, size, 0).open(&source, 0, size);
+        emitter->transferConvertingRead(reader);
+        reader.cursor.close();
+        EXPECT_FLOAT_EQ(emitter->emitterVelocityFactor, c.expected);
+        EXPECT_EQ(emitter->minSize, kSimpleDefaultSize);
+    }
+}
 
 TEST_F(SimpleParticlesTest, TheRateCarriesItsRemainderAndIsLimitedByTheReservedCount) {
     SimpleEllipsoidEmitter* emitter = makeEmitter(makeEntity());

@@ -4,6 +4,8 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/Object.h"
 #include "core/startup/Modules.h"
+#include "particles/simple/SimpleParticleEmitter.h"
+#include "platform/ShellServices.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,38 @@ TEST(CoreClassRegistrationTest, TheBuiltInModulesRegisterTheirClassesWhenNoModul
     runModuleShutdowns();
     clearRegisteredModules();
     destroyClassRegistry();
+}
+
+// Loading a scene as the only scene runs the scene-loaded hooks, which restart the older particle
+// components' random sequences from their seeds.
+TEST(CoreClassRegistrationTest, ASceneLoadRestartsTheOlderParticleRandomSequences) {
+    GlobalHookLists saved;
+    saved = getGlobalHookLists();
+    createClassRegistry();
+    clearRegisteredModules();
+    registerAllCoreClasses();
+    runClassRegistrationCallbacks();
+    RandomGenerator* generators[] = {&getParticleAnimatorRandom(), &getEllipsoidEmitterRandom(),
+                                     &getEmissionRateRandom()};
+    for (RandomGenerator* generator : generators) {
+        generator->nextFloat();
+        generator->nextFloat();
+    }
+    getGlobalHookLists().sceneLoaded.invokeAll();
+    const uint32_t seeds[] = {2, 3, 5};
+    for (int i = 0; i < 3; ++i) {
+        RandomGenerator expected;
+        expected.seed(seeds[i]);
+        EXPECT_EQ(generators[i]->x, expected.x) << seeds[i];
+        EXPECT_EQ(generators[i]->w, expected.w) << seeds[i];
+    }
+    EXPECT_EQ(getEllipsoidEmitterRandom().y, 0x44169C30u);
+    EXPECT_EQ(getEllipsoidEmitterRandom().z, 0x7BD14EF1u);
+    EXPECT_EQ(getEllipsoidEmitterRandom().w, 0xB16A1E16u);
+    runModuleShutdowns();
+    clearRegisteredModules();
+    destroyClassRegistry();
+    getGlobalHookLists() = saved;
 }
 
 } // namespace vireo

@@ -7,6 +7,7 @@
 #include "particles/simple/SimpleParticleAnimator.h"
 #include "particles/simple/SimpleParticleCollider.h"
 #include "particles/simple/SimpleParticleRenderer.h"
+#include "serialize/ConvertingReader.h"
 #include "serialize/ValueTypeTransfers.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vireo {
 
@@ -381,6 +383,7 @@ void SimpleParticleEmitter::scriptEmit(int32_t count) {
 }
 
 template <typename Kind> void SimpleParticleEmitter::transferEmitterFields(Kind& kind) {
+    kind.setVersion(kSimpleEmitterTransferVersion);
     Component::transfer(kind);
     kind.transfer(enabled, "enabled", 1);
     kind.transfer(emitting, "emitting", 0x800);
@@ -395,6 +398,12 @@ template <typename Kind> void SimpleParticleEmitter::transferEmitterFields(Kind&
     transferValueField(kind, localVelocity, "localVelocity", 0x800);
     transferValueField(kind, randomVelocity, "randomVelocity", 0x800);
     kind.transfer(emitterVelocityFactor, "emitterVelocityFactor", 0);
+    if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        // The first stored form kept the factor on a larger scale.
+        if (kind.isVersion(1)) {
+            emitterVelocityFactor /= kSimpleEmitterVelocityFactorVersion1Divisor;
+        }
+    }
     transferValueField(kind, tangentialVelocity, "tangentialVelocity", 0);
     kind.transfer(angularVelocity, "angularVelocity", 0x800);
     kind.transfer(randomAngularVelocity, "randomAngularVelocity", 0x800);

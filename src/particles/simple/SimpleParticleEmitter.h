@@ -37,6 +37,9 @@ inline constexpr float kSimpleDefaultSize = 0.1f;
 inline constexpr float kSimpleDefaultLifetime = 3.0f;
 inline constexpr float kSimpleDefaultEmissionRate = 50.0f;
 inline constexpr float kSimpleDefaultEmitterVelocityFactor = 0.05f;
+// The emitters' stored form; a version-1 emitterVelocityFactor is divided by the divisor when read.
+inline constexpr int32_t kSimpleEmitterTransferVersion = 2;
+inline constexpr float kSimpleEmitterVelocityFactorVersion1Divisor = 100.0f;
 
 // One particle (32-bit fields in this order; the colour red, green, blue, alpha bytes).
 struct SimpleParticle {
