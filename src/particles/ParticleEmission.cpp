@@ -2,8 +2,14 @@
 // back through the step so that a stream looks continuous although the emitter is sampled once a frame;
 // the closed-form emission of a deferred simulation; and the explicit emission operations of scripts.
 
+#include "core/memory/MemoryManager.h"
+#include "core/objects/InstanceIds.h"
+#include "math/Matrix4x4.h"
+#include "math/Quaternion.h"
+#include "math/Rotation.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/ParticleUpdate.h"
+#include "particles/SubEmitters.h"
 #include "world/TimeManager.h"
 
 #include <algorithm>
@@ -19,7 +25,130 @@ size_t emissionLimitedCount(size_t existing, uint32_t total, uint32_t limit) {
     return static_cast<size_t>(std::min<uint64_t>(wanted, limit));
 }
 
+// The systems marked as sub-emitter targets since the frame began, by instance id (a marked system may be
+// destroyed before the marks are cleared).
+DynamicArray<int32_t> g_subEmitterTargetMarks(kParticleStoreArrayLabel);
+
+// The emission frame of a request: looking along the parent particle's velocity, at its position.
+Matrix4x4 emissionRequestMatrix(const SubEmitterRequest& request) {
+    Vector3 d{0.0f, 0.0f, 0.0f};
+    if (sqrLengthVector3(request.velocity) > kEmissionEpsilon * kEmissionEpsilon) {
+        normalizeVector3(d, request.velocity);
+    }
+    const float c = std::fabs(dotVector3(d, kParticleEmissionDirection));
+    const Vector3 up = kParticleDefaultRotationAxis * c + kParticleEmissionDirection * (1.0f - c);
+    Quaternion rotation = kQuaternionIdentity;
+    if (!lookRotationQuaternion(d, up, rotation)) {
+        rotation = kQuaternionIdentity;
+    }
+    Matrix4x4 matrix;
+    matrix.setTranslationRotation(request.position, rotation);
+    return matrix;
+}
+
 } // namespace
+
+void clearSubEmitterTargetMarks() {
+    for (int32_t id : g_subEmitterTargetMarks) {
+        Object* object = findObjectByInstanceId(id);
+        if (object != nullptr && object->getClassId() == ParticleSystemComponent::kClassId) {
+            static_cast<ParticleSystemComponent*>(object)->state->isSubEmitterTarget = 0;
+        }
+    }
+    g_subEmitterTargetMarks.clear();
+}
+
+uint32_t ParticleSystemComponent::buildSubEmitterSnapshots() {
+    if (!subEmitterLinksModule->enabled) {
+        return 0;
+    }
+    uint32_t total = 0;
+    for (int32_t kind = 0; kind < kSubEmitterKindCount; ++kind) {
+        ParticleSystemComponent* targets[kSubEmitterLinksPerKind];
+        const int32_t n = subEmitterLinksModule->collectKind(kind, targets);
+        DynamicArray<SubEmitterSnapshot>& snapshots = state->snapshotsOf(kind);
+        for (int32_t k = 0; k < n; ++k) {
+            ParticleSystemComponent& target = *targets[k];
+            auto* emission = VIREO_NEW(EmissionModule, kParticleStoreArrayLabel);
+            emission->enabled = target.emissionModule.enabled;
+            emission->type = target.emissionModule.type;
+            emission->rate = target.emissionModule.rate;
+            for (int32_t b = 0; b < kEmissionMaxBursts; ++b) {
+                emission->burstTimes[b] = target.emissionModule.burstTimes[b];
+                emission->burstCounts[b] = target.emissionModule.burstCounts[b];
+            }
+            emission->burstCount = target.emissionModule.burstCount;
+            const ParticleSystemSettings& targetSettings = *target.settings;
+            snapshots.pushBack(SubEmitterSnapshot{
+                emission, target.startValuesModule.startLifetime.maxValue(), targetSettings.startDelay,
+                targetSettings.looping ? kSubEmitterLoopingDuration : targetSettings.duration, &target});
+            target.state->ownEmissionOff = 1;
+            target.state->proceduralInvalidated = 1;
+            if (target.state->isSubEmitterTarget == 0) {
+                target.state->isSubEmitterTarget = 1;
+                g_subEmitterTargetMarks.pushBack(target.getInstanceId());
+            }
+            ++total;
+        }
+    }
+    return total;
+}
+
+void ParticleSystemComponent::processSubEmitterRequests() {
+    DynamicArray<SubEmitterRequest>& requests = state->subEmitterRequests;
+    for (size_t r = 0; r < requests.size(); ++r) {
+        const SubEmitterRequest request = requests[r];
+        ParticleSystemComponent* targets[kSubEmitterLinksPerKind];
+        const int32_t n = subEmitterLinksModule->collectKind(request.kind, targets);
+        if (request.subEmitterIndex < 0 || request.subEmitterIndex >= n) {
+            continue;
+        }
+        targets[request.subEmitterIndex]->emitFromRequest(request, false);
+    }
+    requests.clear();
+}
+
+void ParticleSystemComponent::emitFromRequest(const SubEmitterRequest& request, bool toPending) {
+    if (request.total == 0 || emittingFromRequest != 0) {
+        return;
+    }
+    emittingFromRequest = 1;
+    Matrix4x4 emitMatrix = emissionRequestMatrix(request);
+    Vector3 velocity = request.velocity;
+    if (settings->simulateInLocalSpace) {
+        Matrix4x4 toLocal;
+        multiplyAffineMatrix4x4(state->worldToLocal, emitMatrix, toLocal);
+        emitMatrix = toLocal;
+        velocity = state->worldToLocal.multiplyVector3(velocity);
+    }
+    float time = request.startTime;
+    if (settings->looping) {
+        time = std::fmod(time, settings->duration);
+    }
+    ParticleStore& store = toPending ? pendingParticles : particles;
+    const size_t existing = store.size();
+    const size_t newCount = emissionLimitedCount(existing, request.total, startValuesModule.particleLimit());
+    store.resize(newCount);
+    const size_t start = std::min(newCount, existing);
+    EmissionAccumulator accumulator{request.interval, request.carry};
+    initializeNewParticles(accumulator, velocity, emitMatrix, store, start, request.dt, time,
+                           request.rateCount, 0.0f);
+    if (start == 0 && isOwnerActive()) {
+        state->playing = 1;
+        state->ownEmissionOff = 1;
+        addToLive();
+    }
+    TimeManager* timeManager = getTimeManager();
+    const float step = timeManager != nullptr ? timeManager->getFixedDeltaTime() : 0.0f;
+    if (step > kEmissionEpsilon) {
+        for (float left = request.age; left >= step; left -= step) {
+            updateModules(store, start, store.size(), step);
+            ageAndIntegrate(store, start, step);
+            stepSubEmittersAndCollisions(store, start, step);
+        }
+    }
+    emittingFromRequest = 0;
+}
 
 Matrix4x4 ParticleSystemComponent::emissionMatrix() const {
     Matrix4x4 matrix;
@@ -32,8 +161,7 @@ Matrix4x4 ParticleSystemComponent::emissionMatrix() const {
 }
 
 void ParticleSystemComponent::killParticle(ParticleStore& store, size_t i) {
-    // Death sub-emitters would fire here.
-    store.removeParticle(i);
+    killParticleWithDeathSubEmitters(*settings, *state, store, i);
 }
 
 void ParticleSystemComponent::emitForInterval(ParticleStore& store, float oldTime, float newTime, float step,
@@ -83,6 +211,9 @@ size_t ParticleSystemComponent::initializeNewParticles(const EmissionAccumulator
         store.positions[i] = store.positions[i] + (store.velocities[i] + store.animatedVelocities[i]) * age;
         if (store.hasAngularVelocities != 0) {
             store.rotations[i] += age * store.angularVelocities[i];
+        }
+        if (subEmitterLinksModule->enabled) {
+            SubEmitterLinksModule::emitBirth(*settings, *state, store, i, i + 1, age);
         }
         ++i;
     }
@@ -260,12 +391,20 @@ void ParticleSystemComponent::setParticles(const ParticleRecord* records, size_t
         particles.lifetimes[i] = std::min(particles.lifetimes[i], particles.startLifetimes[i]);
         state->maxParticleSize = std::fmax(state->maxParticleSize, particles.sizes[i]);
     }
+    // Outside a frame the snapshots are gone: the dropped particles' death sub-emitters need them.
+    const bool ownSnapshots = state->deathSnapshots.empty() && subEmitterLinksModule->enabled;
+    if (ownSnapshots) {
+        buildSubEmitterSnapshots();
+    }
     for (size_t i = 0; i < particles.size();) {
         if (particles.lifetimes[i] < 0.0f) {
             killParticle(particles, i);
             continue;
         }
         ++i;
+    }
+    if (ownSnapshots) {
+        clearSubEmitterSnapshots(*state);
     }
     if (state->playing == 0) {
         takeRendererStretch();

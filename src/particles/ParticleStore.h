@@ -8,6 +8,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
 #include "math/Vector.h"
+#include "particles/CollisionEvents.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,8 +81,13 @@ public:
     void writeRecords(const ParticleRecord* records, size_t n);
     void readRecords(ParticleRecord* records, size_t n) const;
 
-    // The collision events switch; the events themselves are kept by the collision module.
-    void setCollisionEventsEnabled(bool on) { collisionEventsOn = on ? 1 : 0; }
+    // The collision events switch; switching it off frees the recorded events.
+    void setCollisionEventsEnabled(bool on) {
+        if (!on && collisionEventsOn != 0) {
+            collisionEvents.clear();
+        }
+        collisionEventsOn = on ? 1 : 0;
+    }
     bool collisionEventsEnabled() const { return collisionEventsOn != 0; }
 
     DynamicArray<Vector3> positions;
@@ -102,6 +108,7 @@ public:
     uint8_t hasAngularVelocities = 0;
     uint8_t collisionEventsOn = 0;
     int32_t auxiliaryCount = 0;
+    CollisionEventList collisionEvents;
 };
 
 // Visits every array that is present (the optional ones only while switched on), in the store's field order.

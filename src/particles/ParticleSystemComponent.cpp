@@ -342,9 +342,32 @@ bool ParticleSystemComponent::prewarmTime(float t, float& simulatedTime) {
     return true;
 }
 
+namespace {
+
+// Sub-emitter links may form a loop; the tree is followed this deep at most.
+constexpr int32_t kSubEmitterTreeDepth = 8;
+
+float particleLongestLifetimeBelow(const ParticleSystemComponent& system, float base, int32_t depth) {
+    float longest = base;
+    if (depth >= kSubEmitterTreeDepth || !system.subEmitterLinksModule->enabled) {
+        return longest;
+    }
+    ParticleSystemComponent* children[kSubEmitterLinkSlots];
+    const int32_t n = system.subEmitterLinksModule->collectAll(children);
+    for (int32_t k = 0; k < n; ++k) {
+        if (children[k] == &system) {
+            continue;
+        }
+        const float reach = base + children[k]->startValuesModule.startLifetime.maxValue();
+        longest = std::fmax(longest, particleLongestLifetimeBelow(*children[k], reach, depth + 1));
+    }
+    return longest;
+}
+
+} // namespace
+
 float ParticleSystemComponent::longestSubEmitterLifetime(float base) const {
-    // The sub-emitter links hold no systems until they are built: the tree is this system alone.
-    return base;
+    return particleLongestLifetimeBelow(*this, base, 0);
 }
 
 void ParticleSystemComponent::awake(int32_t mode) {

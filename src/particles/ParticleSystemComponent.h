@@ -14,16 +14,18 @@
 // field per module in the order of the members below, each followed by its post-read clamp.
 
 #include "core/containers/DynamicArray.h"
+#include "math/Color.h"
 #include "particles/ParticleStore.h"
 #include "particles/ParticleSystemSettings.h"
 #include "particles/ParticleSystemState.h"
 #include "particles/modules/AppearanceModules.h"
+#include "particles/modules/CollisionModule.h"
 #include "particles/modules/EmissionModule.h"
 #include "particles/modules/ForceModules.h"
-#include "particles/modules/LeastFormModules.h"
 #include "particles/modules/MotionModules.h"
 #include "particles/modules/ShapeModule.h"
 #include "particles/modules/StartValuesModule.h"
+#include "particles/modules/SubEmitterLinksModule.h"
 #include "particles/modules/TileAnimationModule.h"
 #include "world/entities/Component.h"
 
@@ -90,10 +92,14 @@ public:
     void prepareUpdate(float dt, bool fixedStep);
     // Angular velocities on both stores while a rotation module is enabled.
     void prepareModuleArrays();
+    // The frame's sub-emitter snapshots, the birth carries' arrays and the request list.
+    void prepareSubEmitters(float dt, bool fixedStep);
     void simulateFrame(ParticleStore& store, float dt, bool fixedStep, bool deferred, int32_t budget);
     void stepSimulation(ParticleStore& store, float step, bool deferred);
     void updateModules(ParticleStore& store, size_t begin, size_t end, float dt);
     void ageAndIntegrate(ParticleStore& store, size_t begin, float dt);
+    // The birth sub-emitters' and the collision module's step for the particles from begin.
+    void stepSubEmittersAndCollisions(ParticleStore& store, size_t begin, float dt);
     void computeBounds(const ParticleStore& store);
     // Widens box by the tail end of every particle that moves faster than the bounds' speed epsilon.
     void encapsulateStretchedTails(const ParticleStore& store, MinMaxBox& box) const;
@@ -120,10 +126,59 @@ public:
     void emitParticle(ParticleRecord record);
     void setParticles(const ParticleRecord* records, size_t n);
     void getParticles(ParticleRecord* records, size_t n);
-    // Removes particle i (death sub-emitters would fire here): the last particle takes its slot.
+    // Removes particle i after its death sub-emitters fired: the last particle takes its slot.
     void killParticle(ParticleStore& store, size_t i);
+
+    // ---- sub-emitters (ParticleEmission.cpp) ----
+    // Emits the particles of a parent's request into this system (its pending store when toPending), with
+    // the parent particle's velocity as the emitter velocity. A request that reaches a system already
+    // emitting from one (a chain that loops back) is dropped.
+    void emitFromRequest(const SubEmitterRequest& request, bool toPending);
+    // Carries out the frame's queued requests (main thread) and empties the list.
+    void processSubEmitterRequests();
+    // This frame's snapshots of the sub-emitter targets; marks the targets. Returns their number.
+    uint32_t buildSubEmitterSnapshots();
+    // Sends the previous frame's collision messages when the collision module asks for them.
+    void sendCollisionMessages();
     // The emission frame: the identity in local space, the emitter's matrix in world space.
     Matrix4x4 emissionMatrix() const;
+
+    // ---- script properties (ParticleScriptProperties.cpp) ----
+    // Plain reads and writes of the settings, the state and the start values and emission modules. The
+    // multipliers store the curve's multiplier and rebuild its fast forms; those that change what a
+    // procedural system would compute also end its procedural mode.
+    void setStartDelay(float value) { settings->startDelay = value; }
+    bool isPlaying() const { return state->playing != 0; }
+    bool getLooping() const { return settings->looping; }
+    void setLooping(bool value) { settings->looping = value; }
+    bool getPlayOnAwake() const { return settings->autoPlay; }
+    void setPlayOnAwake(bool value) { settings->autoPlay = value; }
+    // 1 for world space, 0 for local space.
+    int32_t getSimulationSpace() const { return settings->simulateInLocalSpace ? 0 : 1; }
+    void setSimulationSpace(int32_t value) { settings->simulateInLocalSpace = value == 0; }
+    void setPlaybackTime(float value) { state->time = value; }
+    void setSimulationSpeed(float value) { settings->simulationSpeed = value; }
+    bool isEmissionEnabled() const { return emissionModule.enabled; }
+    void setEmissionEnabled(bool value);
+    void setEmissionRateMultiplier(float value);
+    void setStartSpeedMultiplier(float value);
+    void setStartSizeMultiplier(float value);
+    void setStartRotationMultiplier(float value);
+    void setStartLifetimeMultiplier(float value);
+    void setGravityMultiplier(float value);
+    uint32_t getRandomSeed() const { return settings->randomSeed; }
+    void setRandomSeed(uint32_t value) { settings->randomSeed = value; }
+    int32_t getMaxParticleCount() const { return startValuesModule.maxParticles; }
+    void setMaxParticleCount(int32_t value) { startValuesModule.maxParticles = value; }
+    ColorRGBA getStartColor() const;
+    void setStartColor(const ColorRGBA& color);
+    uint32_t getParticleCount() const { return static_cast<uint32_t>(particles.size()); }
+    // The events of the last completed frame, and a copy of those whose collider belongs to entity.
+    uint32_t getCollisionEventCount() const;
+    uint32_t getCollisionEventsFor(const Entity* entity, CollisionEventRecord* destination,
+                                   uint32_t max) const;
+    // Emitting, or holding particles in this system or a child system under its transform.
+    bool isAliveWithChildren() const;
 
     // The mesh messages of the shape's mesh.
     void onShapeMeshChanged();
@@ -157,6 +212,7 @@ public:
     int32_t collisionSkipCountdown = 0;
     int32_t collisionBudget = 0;
     int32_t liveIndex = -1;
+    uint8_t emittingFromRequest = 0;
 
 private:
     // The entity's world position and rotation as the emitter matrices, and its approximate scale.
@@ -172,5 +228,8 @@ DynamicArray<ParticleSystemComponent*>& getLiveParticleSystems();
 void registerParticleSystemClass();
 void registerParticleSystemMessageHandlers();
 void registerParticleSystemCallbacks();
+
+// Clears the sub-emitter-target mark of every system marked since the last call (the start of a frame).
+void clearSubEmitterTargetMarks();
 
 } // namespace vireo

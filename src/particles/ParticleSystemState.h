@@ -46,14 +46,74 @@ struct ForceZoneSnapshot {
     float strength; // the zone's strength with its pulse at the frame's time
 };
 
+class EmissionModule;
+class ParticleSystemComponent;
+
+// The three moments at which a particle makes a sub-emitter emit.
+inline constexpr int32_t kSubEmitterBirth = 0;
+inline constexpr int32_t kSubEmitterCollision = 1;
+inline constexpr int32_t kSubEmitterDeath = 2;
+inline constexpr int32_t kSubEmitterKindCount = 3;
+
+// One sub-emitter's target as this frame's simulation sees it: a copy of the target's emission settings
+// (owned, freed with the snapshot), the target's longest start lifetime, its start delay and the time it
+// emits for (its duration, or kSubEmitterLoopingDuration when it loops).
+struct SubEmitterSnapshot {
+    EmissionModule* emission;
+    float startLifetimeMultiplier;
+    float startDelay;
+    float duration;
+    ParticleSystemComponent* target;
+};
+
+// A sub-emitter emission waiting for the main thread: the accumulator after the count, the source
+// particle's world position and velocity, which snapshot asked, how many particles (and how many of them
+// from the rate), the time window of the count and how long the request has waited.
+struct SubEmitterRequest {
+    float interval;
+    float carry;
+    Vector3 position;
+    Vector3 velocity;
+    int32_t kind;
+    int32_t subEmitterIndex;
+    uint32_t total;
+    uint32_t rateCount;
+    float dt;
+    float startTime;
+    float age;
+};
+static_assert(sizeof(SubEmitterRequest) == 60, "a sub-emitter request is 15 words");
+
+// The most sub-emitter requests one system keeps in a frame.
+inline constexpr uint32_t kSubEmitterMaxRequests = 1024;
+
+// A collision plane in the system's simulation space: the points x with normal . x + distance = 0.
+struct CollisionPlane {
+    Vector3 normal;
+    float distance;
+};
+
 struct ParticleSystemState {
     ParticleSystemState() {
         localToWorld.setIdentity();
         worldToLocal.setIdentity();
     }
 
-    // Grows the age of every pending sub-emitter request (none are kept until sub-emitters exist).
-    void ageSubEmitterRequests(float dt) { (void)dt; }
+    ~ParticleSystemState();
+    ParticleSystemState(const ParticleSystemState&) = delete;
+    ParticleSystemState& operator=(const ParticleSystemState&) = delete;
+
+    // Grows the age of every pending sub-emitter request.
+    void ageSubEmitterRequests(float dt) {
+        for (SubEmitterRequest& request : subEmitterRequests) {
+            request.age += dt;
+        }
+    }
+    DynamicArray<SubEmitterSnapshot>& snapshotsOf(int32_t kind) {
+        return kind == kSubEmitterBirth       ? birthSnapshots
+               : kind == kSubEmitterCollision ? collisionSnapshots
+                                              : deathSnapshots;
+    }
 
     float timeBank = 0.0f;
     float startDelayRemaining = 0.0f;
@@ -89,6 +149,15 @@ struct ParticleSystemState {
     // frame's update is finished.
     DynamicArray<ForceZoneSnapshot> forceZones{kParticleStoreArrayLabel};
     EmissionAccumulator emissionAccumulator;
+    // Built on the main thread when the system is prepared and freed when its frame is finished.
+    DynamicArray<SubEmitterSnapshot> birthSnapshots{kParticleStoreArrayLabel};
+    DynamicArray<SubEmitterSnapshot> collisionSnapshots{kParticleStoreArrayLabel};
+    DynamicArray<SubEmitterSnapshot> deathSnapshots{kParticleStoreArrayLabel};
+    // Appended to by the update job up to subEmitterRequestCapacity, carried out on the main thread.
+    DynamicArray<SubEmitterRequest> subEmitterRequests{kParticleStoreArrayLabel};
+    uint32_t subEmitterRequestCapacity = 0;
+    // The collision module's planes of this frame.
+    DynamicArray<CollisionPlane> collisionPlanes{kParticleStoreArrayLabel};
 };
 
 } // namespace vireo

@@ -3,10 +3,13 @@
 #include "core/jobs/JobQueue.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
+#include "particles/SubEmitters.h"
 #include "render/Renderer.h"
+#include "resources/settings/GraphicsQualityLevels.h"
 #include "world/TimeManager.h"
 #include "world/entities/Entity.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vireo {
@@ -34,16 +37,40 @@ float updateFixedDelta() {
     return time != nullptr ? time->getFixedDeltaTime() : 0.02f;
 }
 
-// The world collision settings of a system; the collision module's own are not built yet, so every system
-// is of high quality and queries nothing.
+// The collision module's quality: 0 high, 1 medium, 2 low.
 int32_t updateCollisionQuality(const ParticleSystemComponent& system) {
-    (void)system;
-    return 0;
+    return system.collisionModule->quality;
 }
 
 bool updateCollidesWithWorld(const ParticleSystemComponent& system) {
-    (void)system;
-    return false;
+    return system.collisionModule->collidesWithWorld();
+}
+
+// The current quality level's world collision queries per frame, shared by the budgeted systems.
+int32_t updateSharedQueryBudget() {
+    GraphicsQualityLevels* levels = getGraphicsQualityLevels();
+    const QualityLevel* level = levels != nullptr ? levels->currentLevel() : nullptr;
+    return level != nullptr ? std::max(level->particleBudget, 0) : 0;
+}
+
+int32_t updateParticleCount(const ParticleSystemComponent& system) {
+    return static_cast<int32_t>(std::min<size_t>(system.particles.size(), INT32_MAX));
+}
+
+// The shared budget over the systems of medium and low quality: an equal share each, then what is left
+// in list order.
+void updateShareCollisionBudget(const DynamicArray<ParticleSystemComponent*>& sharers) {
+    int32_t total = updateSharedQueryBudget();
+    const int32_t share = std::max(total / static_cast<int32_t>(sharers.size()), 0);
+    for (ParticleSystemComponent* system : sharers) {
+        system->collisionBudget = std::min(share, updateParticleCount(*system));
+        total = std::max(total - system->collisionBudget, 0);
+    }
+    for (ParticleSystemComponent* system : sharers) {
+        const int32_t extra = std::min(updateParticleCount(*system) - system->collisionBudget, total);
+        system->collisionBudget += extra;
+        total -= extra;
+    }
 }
 
 // Runs the jobs of a group on the queue, or on this thread without one.
@@ -86,6 +113,7 @@ void startParticleUpdateOn(JobQueue* queue) {
     if (!(dt >= kEmissionEpsilon)) {
         return;
     }
+    clearSubEmitterTargetMarks();
     DynamicArray<ParticleSystemComponent*>& live = getLiveParticleSystems();
     for (size_t i = 0; i < live.size();) {
         ParticleSystemComponent* system = live[i];
@@ -129,6 +157,9 @@ void syncParticleSystems() {
 void finishParticleUpdate() {
     syncParticleSystems();
     DynamicArray<ParticleSystemComponent*>& live = getLiveParticleSystems();
+    for (size_t i = 0; i < live.size(); ++i) {
+        live[i]->sendCollisionMessages();
+    }
     for (size_t i = 0; i < live.size();) {
         ParticleSystemComponent* system = live[i];
         ParticleSystemState& s = *system->state;
@@ -142,6 +173,7 @@ void finishParticleUpdate() {
 }
 
 void distributeCollisionBudget() {
+    DynamicArray<ParticleSystemComponent*> sharers(kParticleStoreArrayLabel);
     for (ParticleSystemComponent* system : getLiveParticleSystems()) {
         const int32_t q = updateCollisionQuality(*system);
         if (q != system->collisionQualitySeen) {
@@ -153,8 +185,13 @@ void distributeCollisionBudget() {
         const bool eligible = system->isOwnerActive() && system->collisionModule->enabled &&
                               updateCollidesWithWorld(*system) && system->collisionSkipCountdown == 0;
         if (eligible && q == 0) {
-            system->collisionBudget = static_cast<int32_t>(system->particles.size());
+            system->collisionBudget = updateParticleCount(*system);
+        } else if (eligible) {
+            sharers.pushBack(system);
         }
+    }
+    if (!sharers.empty()) {
+        updateShareCollisionBudget(sharers);
     }
     for (ParticleSystemComponent* system : getLiveParticleSystems()) {
         if (system->collisionSkipCountdown > 0) {
@@ -189,11 +226,43 @@ void ParticleSystemComponent::prepareUpdate(float dt, bool fixedStep) {
     }
     mergeSecondaryStore();
     prepareModuleArrays();
+    prepareSubEmitters(dt, fixedStep);
     // Taken here, on the main thread: the job must not reach the physics module or the scene's zones.
     s.gravity = startValuesModule.gravityVector(*settings, s);
+    if (collisionModule->enabled) {
+        collisionModule->preparePlanes(*settings, s);
+    }
     if (forceZoneModule->enabled) {
         ForceZoneModule::snapshotForceZones(s);
     }
+}
+
+void ParticleSystemComponent::prepareSubEmitters(float dt, bool fixedStep) {
+    ParticleSystemState& s = *state;
+    clearSubEmitterState(s);
+    if (subEmitterLinksModule->enabled) {
+        // One emission carry per particle and birth sub-emitter.
+        const int32_t births = subEmitterLinksModule->countLive(kSubEmitterBirth);
+        if (births > 0) {
+            particles.ensureAuxiliaryArrays(births);
+            pendingParticles.ensureAuxiliaryArrays(births);
+        }
+    }
+    const uint32_t targets = buildSubEmitterSnapshots();
+    if (s.preparedThisFrame != 0 && targets > 0) {
+        const uint64_t wanted = static_cast<uint64_t>(targets) * maxEmissionPerFrame(dt, fixedStep);
+        s.subEmitterRequestCapacity =
+            static_cast<uint32_t>(std::min<uint64_t>(wanted, kSubEmitterMaxRequests));
+        s.subEmitterRequests.reserve(s.subEmitterRequestCapacity);
+    }
+}
+
+void ParticleSystemComponent::sendCollisionMessages() {
+    if (!isOwnerActive() || !collisionModule->sendCollisionMessages) {
+        return;
+    }
+    particles.collisionEvents.swap();
+    particles.collisionEvents.sendCollisionMessages(getEntity());
 }
 
 void ParticleSystemComponent::prepareModuleArrays() {
@@ -314,6 +383,7 @@ void ParticleSystemComponent::stepSimulation(ParticleStore& store, float step, b
         } else {
             updateModules(store, 0, store.size(), step);
             ageAndIntegrate(store, 0, step);
+            stepSubEmittersAndCollisions(store, 0, step);
         }
         if (!emissionModule.emitsOverDistance() && s.ownEmissionOff == 0) {
             uint32_t total = 0;
@@ -384,6 +454,15 @@ void ParticleSystemComponent::ageAndIntegrate(ParticleStore& store, size_t begin
         for (size_t i = begin; i < count; ++i) {
             store.rotations[i] += dt * store.angularVelocities[i];
         }
+    }
+}
+
+void ParticleSystemComponent::stepSubEmittersAndCollisions(ParticleStore& store, size_t begin, float dt) {
+    if (subEmitterLinksModule->enabled) {
+        SubEmitterLinksModule::emitBirth(*settings, *state, store, begin, store.size(), dt);
+    }
+    if (collisionModule->enabled) {
+        collisionModule->update(CollisionStepArgs{settings, state, &store, this, begin, dt});
     }
 }
 
@@ -472,7 +551,13 @@ void ParticleSystemComponent::encapsulateStretchedTails(const ParticleStore& sto
 
 void ParticleSystemComponent::finalizeUpdate(bool withChildren) {
     (void)withChildren;
-    // Sub-emitter requests and the collision end-of-frame step follow when those parts exist.
+    if (!state->subEmitterRequests.empty()) {
+        processSubEmitterRequests();
+    }
+    clearSubEmitterState(*state);
+    CollisionModule::freeCollisionPlanes(*state);
+    // No job runs for this system until it is prepared again: sub-emitters fire at once from here on.
+    state->preparedThisFrame = 0;
     ForceZoneModule::freeForceZones(*state);
     mergeSecondaryStore();
     // The renderer takes the new bounds the next time the scene asks for them.

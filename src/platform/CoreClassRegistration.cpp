@@ -22,6 +22,7 @@
 #include "network/NetworkManagers.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
+#include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
@@ -141,6 +142,14 @@ void registerAnimationBindingHooks() {
     hooks.add(clearScriptFieldTables);
 }
 
+// The older particle components' random sequences restart from their seeds whenever a scene is loaded as
+// the only scene (the scene loader runs the scene-loaded hook list then).
+void registerSimpleParticleSeedingHook() {
+    HookList& hooks = getGlobalHookLists().sceneLoaded;
+    hooks.remove(seedSimpleParticleRandoms);
+    hooks.add(seedSimpleParticleRandoms);
+}
+
 // The optional modules' initialise functions: each registers its own classes.
 void coreRegistrationPhysicsModule(void*) {
     registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, nullptr, nullptr, nullptr);
@@ -241,6 +250,8 @@ void registerAllCoreClasses() {
     registerDetailLevelGroupClassCallbacks();
     registerParticleSystemCallbacks();
     registerParticleRenderComponentCallbacks();
+    registerSimpleParticleCallbacks();
+    registerSimpleParticleSeedingHook();
     registerTerrainModuleClasses();
     registerTunableComponentClassCallbacks();
     // The graphics device runs processor skinning jobs through the mesh code's kernels.

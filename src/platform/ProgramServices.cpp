@@ -28,6 +28,7 @@
 #include "input/WindowMessageInput.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "particles/ParticleUpdate.h"
+#include "particles/simple/SimpleParticleEmitter.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/AssetCollection.h"
 #include "platform/ContentBundleServices.h"
@@ -407,6 +408,7 @@ void installProgramServices() {
     services.updateRendererLists = programSkinVisibleRenderers;
     services.updateParticleSystems = startParticleUpdate;
     services.postUpdateParticleSystems = finishParticleUpdate;
+    services.updateLegacyEmitters = updateAllSimpleEmitters;
     services.collectUnusedAssets = collectUnusedAssets;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;

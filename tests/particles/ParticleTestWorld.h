@@ -12,6 +12,7 @@
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/ParticleUpdate.h"
+#include "particles/simple/SimpleParticleEmitter.h"
 #include "render/TunableForce.h"
 #include "support/EntityTestWorld.h"
 #include "world/TimeManager.h"
@@ -53,11 +54,17 @@ protected:
                     registerParticleSystemCallbacks();
                     registerParticleRenderComponentCallbacks();
                     registerTunableComponentClassCallbacks();
+                    registerSimpleParticleCallbacks();
                     return true;
                 }();
                 (void)recorded;
             },
-            [] { registerParticleSystemMessageHandlers(); });
+            [] {
+                registerParticleSystemMessageHandlers();
+                if (extraMessageHandlers != nullptr) {
+                    extraMessageHandlers();
+                }
+            });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         setManagerInTable(kManagerSlotTime, time);
@@ -117,6 +124,8 @@ protected:
 
     TimeManager* time = nullptr;
     ParticleTestGravity gravity;
+    // Handlers a fixture registers besides the particle system's own (set before SetUp).
+    static inline EntityTestWorldStep extraMessageHandlers = nullptr;
 };
 
 } // namespace vireo

@@ -364,4 +364,34 @@ TEST_F(ParticleRendererTest, AChildSystemWithItsOwnRendererIsDrawnOnlyByIt) {
     drawnAlone->clear(false);
 }
 
+// The renderer's bounds take in its child systems where they are: a local-space child's bounds are in the
+// child's own space and go through the child's place in the world; a world-space child's are in the world.
+TEST_F(ParticleRendererTest, ChildSystemBoundsArePlacedWhereTheChildIs) {
+    for (bool childInLocalSpace : {true, false}) {
+        SCOPED_TRACE(childInLocalSpace);
+        Entity* parent = makeEntity();
+        ParticleSystemComponent* root = makeSystem(parent);
+        root->settings->simulateInLocalSpace = true;
+        Entity* childEntity = makeEntity();
+        ParticleSystemComponent* child = makeSystem(childEntity);
+        child->settings->simulateInLocalSpace = childInLocalSpace;
+        ASSERT_TRUE(transformOf(child)->setParent(transformOf(root)));
+        transformOf(root)->setLocalPosition({2.0f, 0.0f, 0.0f});
+        transformOf(child)->setLocalPosition({10.0f, 0.0f, 0.0f});
+        root->state->bounds = MinMaxBox{{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}};
+        child->state->bounds = childInLocalSpace ? MinMaxBox{{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}}
+                                                 : MinMaxBox{{11.0f, -1.0f, -1.0f}, {13.0f, 1.0f, 1.0f}};
+        auto* renderer = static_cast<ParticleRenderComponent*>(
+            produceObject(ParticleRenderComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        renderer->reset();
+        parent->attachComponent(renderer);
+        renderer->updateWorldBounds();
+        const CenterExtentBox& world = renderer->getWorldBounds();
+        EXPECT_NEAR(world.center.x - world.extent.x, 1.0f, 1e-4f);
+        EXPECT_NEAR(world.center.x + world.extent.x, 13.0f, 1e-4f);
+        EXPECT_NEAR(world.center.y - world.extent.y, -1.0f, 1e-4f);
+        EXPECT_NEAR(world.center.y + world.extent.y, 1.0f, 1e-4f);
+    }
+}
+
 } // namespace vireo

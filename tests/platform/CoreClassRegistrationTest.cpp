@@ -4,6 +4,8 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/Object.h"
 #include "core/startup/Modules.h"
+#include "particles/simple/SimpleParticleEmitter.h"
+#include "platform/ShellServices.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,11 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {130, 18, "NamedAsset", true},
         {198, 2, "ParticleSystemComponent", false},
         {199, 25, "ParticleRenderComponent", false},
+        {88, 2, "SimpleParticleEmitter", true},
+        {15, 88, "SimpleEllipsoidEmitter", false},
+        {12, 2, "SimpleParticleAnimator", false},
+        {76, 2, "SimpleParticleCollider", false},
+        {26, 25, "SimpleParticleRenderer", false},
         {156, 130, "TerrainData", false},
         {193, 2, "Wind", false},
     };
@@ -106,6 +113,38 @@ TEST(CoreClassRegistrationTest, TheBuiltInModulesRegisterTheirClassesWhenNoModul
     runModuleShutdowns();
     clearRegisteredModules();
     destroyClassRegistry();
+}
+
+// Loading a scene as the only scene runs the scene-loaded hooks, which restart the older particle
+// components' random sequences from their seeds.
+TEST(CoreClassRegistrationTest, ASceneLoadRestartsTheOlderParticleRandomSequences) {
+    GlobalHookLists saved;
+    saved = getGlobalHookLists();
+    createClassRegistry();
+    clearRegisteredModules();
+    registerAllCoreClasses();
+    runClassRegistrationCallbacks();
+    RandomGenerator* generators[] = {&getParticleAnimatorRandom(), &getEllipsoidEmitterRandom(),
+                                     &getEmissionRateRandom()};
+    for (RandomGenerator* generator : generators) {
+        generator->nextFloat();
+        generator->nextFloat();
+    }
+    getGlobalHookLists().sceneLoaded.invokeAll();
+    const uint32_t seeds[] = {2, 3, 5};
+    for (int i = 0; i < 3; ++i) {
+        RandomGenerator expected;
+        expected.seed(seeds[i]);
+        EXPECT_EQ(generators[i]->x, expected.x) << seeds[i];
+        EXPECT_EQ(generators[i]->w, expected.w) << seeds[i];
+    }
+    EXPECT_EQ(getEllipsoidEmitterRandom().y, 0x44169C30u);
+    EXPECT_EQ(getEllipsoidEmitterRandom().z, 0x7BD14EF1u);
+    EXPECT_EQ(getEllipsoidEmitterRandom().w, 0xB16A1E16u);
+    runModuleShutdowns();
+    clearRegisteredModules();
+    destroyClassRegistry();
+    getGlobalHookLists() = saved;
 }
 
 } // namespace vireo

@@ -19,6 +19,8 @@
 #include "gfx/textures/Texture2D.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
+#include "particles/simple/SimpleParticleEmitter.h"
+#include "particles/simple/SimpleParticleRenderer.h"
 #include "world/TimeManager.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +40,7 @@ void particlePixelRegisterClasses() {
     registerTimeManagerClass();
     registerParticleSystemClass();
     registerParticleRenderComponentClass();
+    registerSimpleParticleClasses();
 }
 
 void particlePixelRegisterHandlers() {
@@ -195,6 +198,36 @@ protected:
         for (size_t k = 0; k < rects.size(); ++k) {
             EXPECT_GT(covered[k], 4) << "rectangle " << k;
         }
+    }
+
+    // An older emitter at the origin holding the records (world space, not emitting), drawn by an older
+    // renderer with the material in the mode.
+    SimpleParticleRenderer* makeSimpleEmitter(const std::vector<SimpleParticleScriptRecord>& records,
+                                              Material* material, int32_t mode) {
+        Entity* entity = makeEntity("older particles", {0.0f, 0.0f, 0.0f});
+        auto* emitter = static_cast<SimpleEllipsoidEmitter*>(
+            produceObject(SimpleEllipsoidEmitter::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        emitter->reset();
+        emitter->emitting = 0;
+        entity->attachComponent(emitter);
+        auto* renderer = static_cast<SimpleParticleRenderer*>(
+            produceObject(SimpleParticleRenderer::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        renderer->reset();
+        renderer->renderMode = mode;
+        // No size limit within the view.
+        renderer->maxScreenFraction = 10.0f;
+        renderer->setMaterialCount(1);
+        renderer->setMaterial(material, 0);
+        entity->attachComponent(renderer);
+        emitter->setParticles(records.data(), static_cast<int32_t>(records.size()));
+        // The frame's emitter step puts the renderer in the list; the list visit makes it drawable.
+        emitter->update(0.02f);
+        renderer->updateSceneRegistration();
+        return renderer;
+    }
+    static SimpleParticleScriptRecord simpleParticle(const Vector3& position, float size, ColorRGBA colour) {
+        return SimpleParticleScriptRecord{position, {0.0f, 0.0f, 0.0f}, size, 0.0f, 0.0f, 10.0f, 10.0f,
+                                          colour};
     }
 
     Material* additive = nullptr;
@@ -435,6 +468,29 @@ TEST_F(ParticlePixelTest, AMeshRendererAmongQuadRenderersOfOneMaterialDrawsOnIts
     EXPECT_LE(device->getFrameStats().drawCalls, 3);
     EXPECT_EQ(device->getFrameStats().vertices, 12);
     deleteObject(mesh);
+}
+
+TEST_F(ParticlePixelTest, OlderBillboardsAreSquaresOfTheirSizeAboutTheirCentres) {
+    const float z = -kParticlePixelDepth;
+    makeSimpleEmitter({simpleParticle({1.5f, 0.0f, z}, 1.0f, {1.0f, 0.0f, 0.0f, 1.0f}),
+                       simpleParticle({-1.5f, 0.5f, z}, 2.0f, {0.0f, 1.0f, 0.0f, 1.0f})},
+                      additive, kSimpleBillboard);
+    expectRectangles(renderCamera(),
+                     {{1.0f, 2.0f, -0.5f, 0.5f, {255, 0, 0}}, {-2.5f, -0.5f, -0.5f, 1.5f, {0, 255, 0}}});
+}
+
+TEST_F(ParticlePixelTest, OlderSortedBillboardsDrawTheFarthestFirst) {
+    // The near blue square is listed first; sorted, the far red one is drawn first and the blue one covers
+    // it where they overlap (an opaque material).
+    const float z = -kParticlePixelDepth;
+    const float near = z + 0.5f;
+    const float nearScale = near / z;
+    makeSimpleEmitter(
+        {simpleParticle({1.0f * nearScale, 0.0f, near}, 2.0f * nearScale, {0.0f, 0.0f, 1.0f, 1.0f}),
+         simpleParticle({0.0f, 0.0f, z}, 2.0f, {1.0f, 0.0f, 0.0f, 1.0f})},
+        opaque, kSimpleSortedBillboard);
+    expectRectangles(renderCamera(),
+                     {{-1.0f, 1.0f, -1.0f, 1.0f, {255, 0, 0}}, {0.0f, 2.0f, -1.0f, 1.0f, {0, 0, 255}}});
 }
 
 } // namespace vireo

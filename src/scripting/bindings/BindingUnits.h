@@ -51,6 +51,7 @@ void registerImmediateGuiBindings();      // ImmediateGuiBindings.cpp: the immed
 void registerGuiStyleBindings();          // GuiStyleBindings.cpp: control styles
 void registerTerrainBindings();           // TerrainBindings.cpp: terrain components and terrain data
 void registerTrailBindings();             // TrailBindings.cpp: the trail renderer's settings
+void registerParticleBindings();          // ParticleBindings.cpp: particle systems and their renderer
 void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
 void registerPlanarPhysicsBindings();     // Physics2DBindings.cpp: the 2D world, bodies, joints
@@ -106,6 +107,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerGuiStyleBindings,
     registerTerrainBindings,
     registerTrailBindings,
+    registerParticleBindings,
     registerUiBindings,
     registerAudioBindings,
     registerPlanarPhysicsBindings,
