@@ -216,6 +216,9 @@ public:
     int32_t offMeshLinkIndexOfRef(NavPolygonRef ref) const;
     NavPolygonRef refOfOffMeshLink(int32_t slotIndex, int32_t linkIndex) const;
     NavResultCode setOffMeshLinkUserValue(NavPolygonRef ref, uint32_t value);
+    // Switches a stored off-mesh link on (flags 1 << area) or off (flags 0) and bumps the change counter;
+    // kNavFailure when ref names no stored off-mesh link.
+    NavResultCode setOffMeshLinkEnabled(NavPolygonRef ref, bool enabled);
     NavResultCode offMeshLinkEndpoints(NavPolygonRef entryRef, NavPolygonRef linkRef, Vector3& outStart,
                                        Vector3& outEnd) const;
     NavResultCode setLinkCostFactor(NavPolygonRef ref, float cost);
