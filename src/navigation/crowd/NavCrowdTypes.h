@@ -32,7 +32,7 @@ inline constexpr float kNavLargeValue = 1.0e30f;
 inline constexpr float kNavWallRefreshFactor = 0.25f;
 // Separation range per unit radius, and the strength of separation and collision pushes.
 inline constexpr float kNavSeparationDistanceFactor = 2.5f;
-inline constexpr float kNavSeparationWeight = 1.0f;
+inline constexpr float kNavSeparationWeight = 1.5f;
 // Link entry distance per unit radius, and the share of a link's length spent approaching its start.
 inline constexpr float kNavLinkTriggerFactor = 2.25f;
 inline constexpr float kNavLinkApproachFactor = 0.25f;
