@@ -1,5 +1,6 @@
 #include "navigation/NavigationManager.h"
 
+#include "core/containers/DynamicArray.h"
 #include "core/jobs/JobQueue.h"
 #include "core/memory/MemoryLabel.h"
 #include "world/TimeManager.h"
@@ -105,10 +106,17 @@ void NavigationManager::installNavMesh(const NavMesh* mesh, const NavMeshHeightS
 }
 
 void NavigationManager::updateCrowd(float dt, JobQueue* queue) {
-    if (m_crowd == nullptr || m_crowd->getQuery() == nullptr || dt == 0) {
+    if (m_crowd == nullptr || m_crowd->getQuery() == nullptr) {
         return;
     }
-    m_crowd->updateWithQueue(dt, m_profiler, queue);
+    // Agents crossing links are bound again to the links as they are after this frame's link upkeep.
+    const NavMesh& mesh = *m_crowd->getQuery()->mesh();
+    DynamicArray<NavAgentLinkRecord> crossing(kMemLabelNavigation);
+    mesh.captureAgentLinkRefs(*m_crowd, crossing);
+    mesh.restoreAgentLinkRefs(crossing, *m_crowd);
+    if (dt != 0) {
+        m_crowd->updateWithQueue(dt, m_profiler, queue);
+    }
 }
 
 void NavigationManager::update() {

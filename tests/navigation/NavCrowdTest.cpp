@@ -8,6 +8,7 @@
 #include "core/jobs/JobQueue.h"
 #include "navigation/crowd/NavCrowdSteps.h"
 #include "support/ReportCapture.h"
+#include "world/TimeManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -158,16 +159,57 @@ TEST_F(NavCrowdTest, AnAgentCrossesAnOffMeshLinkBetweenTwoFloors) {
         getNavigationManager()->updateCrowd(kStep, nullptr);
         const NavCrowdAgent& agent = *crowd->getAgent(handle);
         ASSERT_TRUE(std::isfinite(agent.position.x) && std::isfinite(agent.position.z));
-        traversed = traversed || agent.state == kNavAgentTraversing;
-        if (agent.state == kNavAgentTraversing) {
+        if (agent.state == kNavAgentTraversing && !traversed) {
             EXPECT_EQ(crowd->getDistanceLeft(handle), std::numeric_limits<float>::infinity());
+            // The crossing is recorded by its stored link and bound again after a rebuild forgot it.
+            const NavMesh& mesh = *crowd->getQuery()->mesh();
+            DynamicArray<NavAgentLinkRecord> records(kMemLabelNavigation);
+            mesh.captureAgentLinkRefs(*crowd, records);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].agentIndex, handle);
+            EXPECT_EQ(records[0].linkIndex, 0);
+            const NavPolygonRef crossing = crowd->getOffMeshTraversal(handle)->linkRef;
+            crowd->getOffMeshTraversal(handle)->linkRef = 0;
+            mesh.restoreAgentLinkRefs(records, *crowd);
+            EXPECT_EQ(crowd->getOffMeshTraversal(handle)->linkRef, crossing);
         }
+        traversed = traversed || agent.state == kNavAgentTraversing;
     }
     EXPECT_TRUE(traversed);
     const NavCrowdAgent& agent = *crowd->getAgent(handle);
     EXPECT_LT(distanceSquaredXZ(agent.position, target), 0.25f);
     EXPECT_EQ(agent.state, kNavAgentWalking);
     EXPECT_EQ(crowd->occupiedLinkCount(), 0);
+}
+
+TEST_F(NavCrowdTest, TheFrameHookMovesAgentsOnlyWhileTimePasses) {
+    registerTimeManagerClass();
+    auto* time = static_cast<TimeManager*>(
+        produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    setManagerInTable(kManagerSlotTime, time);
+    const NavTestGrid grid = roomGrid();
+    NavCrowd* crowd = install(roomSet(grid));
+    ASSERT_NE(crowd, nullptr);
+    int32_t handle = -1;
+    ASSERT_TRUE(crowd->addAgent(handle, Vector3{1, 0, 1}, agentSettings()));
+    ASSERT_TRUE(sendTo(*crowd, handle, Vector3{8, 0, 1}));
+    time->activeClock.deltaTime = 0.0f;
+    for (int frame = 0; frame < 5; ++frame) {
+        runNavigationFrameHook();
+    }
+    EXPECT_EQ(crowd->getAgent(handle)->position.x, 1.0f);
+    EXPECT_EQ(crowd->destinationRequestCount(), 1);
+    time->activeClock.deltaTime = kStep;
+    for (int frame = 0; frame < 10; ++frame) {
+        runNavigationFrameHook();
+    }
+    EXPECT_GT(crowd->getAgent(handle)->position.x, 1.2f);
+    // Installing no mesh takes the crowd away.
+    getNavigationManager()->installNavMesh(nullptr, nullptr);
+    EXPECT_EQ(getNavigationManager()->getCrowd(), nullptr);
+    runNavigationFrameHook();
+    setManagerInTable(kManagerSlotTime, nullptr);
+    deleteObject(time);
 }
 
 TEST_F(NavCrowdTest, ALinkWithNoHorizontalLengthLeavesTheAgentAtItsEnd) {

@@ -137,6 +137,7 @@ public:
     NavCrowdAgent* getAgent(int32_t handle) { return &m_agents[handle]; }
     const NavCrowdAgent* getAgent(int32_t handle) const { return &m_agents[handle]; }
     NavOffMeshTraversal* getOffMeshTraversal(int32_t handle) { return &m_traversals[handle]; }
+    const NavOffMeshTraversal* getOffMeshTraversal(int32_t handle) const { return &m_traversals[handle]; }
     NavCostFilter* getAgentFilter(int32_t slot) { return &m_filters[slot]; }
     void setAgentSettings(int32_t handle, const NavCrowdAgentSettings& settings);
     void setAgentAreaCost(int32_t slot, int area, float cost);
