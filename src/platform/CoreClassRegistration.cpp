@@ -18,7 +18,9 @@
 #include "gfx/textures/Sprite.h"
 #include "gfx/textures/TextureClasses.h"
 #include "input/InputManager.h"
+#include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
+#include "navigation/mesh/NavMeshDataAsset.h"
 #include "network/NetworkManagers.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
@@ -164,11 +166,16 @@ void coreRegistrationPlanarPhysicsModule(void*) {
     sceneUnloaded.remove(resetPlanarB2WorldIfEmpty);
     sceneUnloaded.add(resetPlanarB2WorldIfEmpty);
 }
+// The navigation module: the area table, the mesh asset, and the scene settings whose initialisation
+// creates the navigation manager that the frame's navigation hook runs.
 void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavAreaSettings::kClassId, registerNavAreaSettingsClass, nullptr, nullptr,
                            nullptr);
-    registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass, nullptr,
-                           nullptr, nullptr);
+    registerClassCallbacks(NavMeshDataAsset::kClassId, registerNavMeshDataAssetClass, nullptr, nullptr,
+                           nullptr);
+    registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass,
+                           createNavigationManager, nullptr, destroyNavigationManager);
+    setFrameHook(kFrameHookNavigation, runNavigationFrameHook);
 }
 // The animation module: its asset classes, the older animation component with its start-up's frame hook
 // through the shell's setter, the clip override controller's callbacks last.

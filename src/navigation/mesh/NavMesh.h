@@ -7,6 +7,7 @@
 // Every blob is checked whole (validateNavTile) before the mesh uses any of it, and every reference is
 // checked before it is decoded, except by the Unchecked forms whose callers validated it.
 
+#include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
 #include "navigation/mesh/NavMeshFormat.h"
 
@@ -120,12 +121,20 @@ public:
 void closestPointOnPolygonDetail(const NavMeshTile* tile, const NavMeshPolygon* polygon, const Vector3& point,
                                  Vector3& outClosest);
 
+// An agent on an off-mesh link, recorded before links or tiles are rebuilt: its crowd slot, the tile slot
+// of the link, the stored link's index in that tile (-1 for a run-time link) and the link's user value.
 struct NavAgentLinkRecord {
     int32_t agentIndex;
     int32_t tileIndex;
     int32_t linkIndex;
     uint32_t userValue;
 };
+
+class NavCrowd;
+// The current run-time link of the live link object a user value names, or 0 (installed by the owner of
+// run-time links).
+using NavLinkRefResolver = NavPolygonRef (*)(uint32_t userValue);
+void setNavLinkRefResolver(NavLinkRefResolver resolver);
 
 class NavMesh {
 public:
@@ -216,12 +225,22 @@ public:
     int32_t offMeshLinkIndexOfRef(NavPolygonRef ref) const;
     NavPolygonRef refOfOffMeshLink(int32_t slotIndex, int32_t linkIndex) const;
     NavResultCode setOffMeshLinkUserValue(NavPolygonRef ref, uint32_t value);
+    // Switches a stored off-mesh link on (flags 1 << area) or off (flags 0) and bumps the change counter;
+    // kNavFailure when ref names no stored off-mesh link.
+    NavResultCode setOffMeshLinkEnabled(NavPolygonRef ref, bool enabled);
     NavResultCode offMeshLinkEndpoints(NavPolygonRef entryRef, NavPolygonRef linkRef, Vector3& outStart,
                                        Vector3& outEnd) const;
     NavResultCode setLinkCostFactor(NavPolygonRef ref, float cost);
     NavResultCode linkUserValue(NavPolygonRef ref, uint32_t& out) const;
     bool linkInfo(NavPolygonRef ref, uint32_t& outUserValue, uint16_t& outLinkValue,
                   int32_t& outActivated) const;
+
+    // ---- agents on links across rebuilds (NavCrowdLinkRecords.cpp) ----
+    // One record per crowd agent that is crossing a link; a run-time link without a user value is left out.
+    void captureAgentLinkRefs(const NavCrowd& crowd, DynamicArray<NavAgentLinkRecord>& outRecords) const;
+    // Looks each recorded link up again (the resolver's link for a user value, else the stored link of the
+    // tile and index) and writes a found one back into the agent's traversal.
+    void restoreAgentLinkRefs(const DynamicArray<NavAgentLinkRecord>& records, NavCrowd& crowd) const;
 
     const NavTileDynamicLinks& dynamicLinksOfSlot(int32_t slotIndex) const {
         return m_dynamicLinkTables[slotIndex];

@@ -456,6 +456,22 @@ NavResultCode NavMesh::setOffMeshLinkUserValue(NavPolygonRef ref, uint32_t value
     return kNavSuccess;
 }
 
+NavResultCode NavMesh::setOffMeshLinkEnabled(NavPolygonRef ref, bool enabled) {
+    const NavMeshOffMeshLink* link;
+    const NavMeshPolygon* polygon;
+    if (!offMeshLinkOfRef(ref, &link, &polygon) || polygon == nullptr) {
+        return kNavFailure;
+    }
+    auto* writable = const_cast<NavMeshPolygon*>(polygon);
+    if (enabled) {
+        writable->flags = 1u << polygon->area();
+    } else if (writable->flags != 0) {
+        writable->flags = 0;
+    }
+    bumpChangeCounter();
+    return kNavSuccess;
+}
+
 NavResultCode NavMesh::offMeshLinkEndpoints(NavPolygonRef entryRef, NavPolygonRef linkRef, Vector3& outStart,
                                             Vector3& outEnd) const {
     if (const NavDynamicLink* link = dynamicLinkOfRef(linkRef)) {

@@ -1,0 +1,155 @@
+#include "navigation/NavigationManager.h"
+
+#include "core/containers/DynamicArray.h"
+#include "core/jobs/JobQueue.h"
+#include "core/memory/MemoryLabel.h"
+#include "world/TimeManager.h"
+
+#include <new>
+
+namespace vireo {
+
+namespace {
+
+NavigationManager* g_navigationManager = nullptr;
+
+// Sampling shapes of avoidance sets 1 to 4 (points per ring, rings, refinement passes).
+constexpr uint8_t kNavAvoidanceShapes[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+
+} // namespace
+
+NavigationManager::NavigationManager() {
+    void* memory = allocateNavigation(sizeof(NavUpdateProfiler));
+    m_profiler = memory != nullptr ? new (memory) NavUpdateProfiler() : nullptr;
+}
+
+NavigationManager::~NavigationManager() {
+    destroyCrowd();
+    if (m_profiler != nullptr) {
+        m_profiler->~NavUpdateProfiler();
+        freeNavigation(m_profiler);
+        m_profiler = nullptr;
+    }
+}
+
+const NavMesh* NavigationManager::getNavMesh() const {
+    const NavMeshSearch* query = getNavMeshSearch();
+    return query != nullptr ? query->mesh() : nullptr;
+}
+
+void NavigationManager::destroyCrowd() {
+    if (m_crowd != nullptr) {
+        m_crowd->~NavCrowd();
+        freeNavigation(m_crowd);
+        m_crowd = nullptr;
+    }
+}
+
+void NavigationManager::releaseNavMesh() {
+    destroyCrowd();
+}
+
+void NavigationManager::onNavMeshDestroyed(const NavMesh* mesh) {
+    NavigationManager* manager = getNavigationManager();
+    if (manager != nullptr && mesh != nullptr && manager->getNavMesh() == mesh) {
+        manager->releaseNavMesh();
+    }
+}
+
+void NavigationManager::setAreaCost(int area, float cost) {
+    if (m_crowd != nullptr) {
+        m_crowd->setAreaCostForAll(area, cost);
+    }
+}
+
+bool NavigationManager::createCrowd(const NavMesh* mesh, const NavMeshHeightSampler* sampler,
+                                    const NavMeshTileHeader& header) {
+    if (m_crowd == nullptr) {
+        void* memory = allocateNavigation(sizeof(NavCrowd));
+        if (memory == nullptr) {
+            return false;
+        }
+        m_crowd = new (memory) NavCrowd();
+        if (!m_crowd->initialize(kNavCrowdInitialCapacity, kNavCrowdPathIterations)) {
+            return false;
+        }
+    }
+    if (!m_crowd->attachNavMesh(mesh, header.agentRadius * kNavCrowdRadiusFactor)) {
+        return false;
+    }
+    m_crowd->setHeightSampler(sampler);
+    return true;
+}
+
+void NavigationManager::setDefaultAvoidanceSettings() {
+    const NavAvoidanceSettings base = *m_crowd->getAvoidanceSettings(0);
+    for (int set = 1; set < kNavAvoidanceLevels; ++set) {
+        NavAvoidanceSettings shaped = base;
+        shaped.pointsPerRing = kNavAvoidanceShapes[set - 1][0];
+        shaped.ringCount = kNavAvoidanceShapes[set - 1][1];
+        shaped.refinePasses = kNavAvoidanceShapes[set - 1][2];
+        m_crowd->setAvoidanceSettings(set, shaped);
+    }
+}
+
+void NavigationManager::installNavMesh(const NavMesh* mesh, const NavMeshHeightSampler* sampler) {
+    const NavMeshTile* first = mesh != nullptr && mesh->tileCount() != 0 ? mesh->tileAt(0) : nullptr;
+    if (first == nullptr || first->header == nullptr) {
+        destroyCrowd();
+        return;
+    }
+    if (!createCrowd(mesh, sampler, *first->header)) {
+        releaseNavMesh();
+        return;
+    }
+    setDefaultAvoidanceSettings();
+}
+
+void NavigationManager::updateCrowd(float dt, JobQueue* queue) {
+    if (m_crowd == nullptr || m_crowd->getQuery() == nullptr) {
+        return;
+    }
+    // Agents crossing links are bound again to the links as they are after this frame's link upkeep.
+    const NavMesh& mesh = *m_crowd->getQuery()->mesh();
+    DynamicArray<NavAgentLinkRecord> crossing(kMemLabelNavigation);
+    mesh.captureAgentLinkRefs(*m_crowd, crossing);
+    mesh.restoreAgentLinkRefs(crossing, *m_crowd);
+    if (dt != 0) {
+        m_crowd->updateWithQueue(dt, m_profiler, queue);
+    }
+}
+
+void NavigationManager::update() {
+    const TimeManager* time = getTimeManager();
+    if (time != nullptr) {
+        updateCrowd(time->getDeltaTime(), getJobQueue());
+    }
+}
+
+NavigationManager* getNavigationManager() {
+    return g_navigationManager;
+}
+
+void createNavigationManager() {
+    if (g_navigationManager != nullptr) {
+        return;
+    }
+    void* memory = allocateNavigation(sizeof(NavigationManager));
+    g_navigationManager = memory != nullptr ? new (memory) NavigationManager() : nullptr;
+}
+
+void destroyNavigationManager() {
+    if (g_navigationManager != nullptr) {
+        g_navigationManager->~NavigationManager();
+        freeNavigation(g_navigationManager);
+        g_navigationManager = nullptr;
+    }
+}
+
+void runNavigationFrameHook() {
+    if (NavigationManager* manager = getNavigationManager()) {
+        manager->update();
+    }
+}
+
+} // namespace vireo

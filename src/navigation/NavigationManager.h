@@ -1,0 +1,61 @@
+#pragma once
+// The one process-wide navigation manager: it owns the crowd of the installed navigation mesh and runs
+// the navigation update once a frame from the frame's navigation hook. The scene's navigation settings
+// install and release the mesh; the area settings pass cost changes on to the running crowd.
+
+#include "navigation/crowd/NavCrowd.h"
+
+namespace vireo {
+
+class NavMesh;
+class NavMeshHeightSampler;
+
+// The crowd's largest agent radius per unit of the tiles' agent radius.
+inline constexpr float kNavCrowdRadiusFactor = 4.0f;
+inline constexpr int32_t kNavCrowdInitialCapacity = 4;
+inline constexpr int32_t kNavCrowdPathIterations = 100;
+
+class NavigationManager {
+public:
+    NavigationManager();
+    virtual ~NavigationManager();
+    NavigationManager(const NavigationManager&) = delete;
+    NavigationManager& operator=(const NavigationManager&) = delete;
+
+    // The frame's navigation work: with a crowd and a frame delta above 0, the crowd update.
+    virtual void update();
+    // The crowd update for a given delta time (the frame's, or a test's), on the given job queue.
+    void updateCrowd(float dt, JobQueue* queue);
+
+    // Builds (or re-binds) the crowd on mesh; a null mesh, one without tiles, or one whose slot 0 holds
+    // no tile releases it.
+    void installNavMesh(const NavMesh* mesh, const NavMeshHeightSampler* sampler);
+    void releaseNavMesh();
+    // Releases the crowd when mesh is the one under it (the mesh is going away).
+    static void onNavMeshDestroyed(const NavMesh* mesh);
+    void setAreaCost(int area, float cost);
+
+    NavCrowd* getCrowd() const { return m_crowd; }
+    NavMeshSearch* getNavMeshSearch() const { return m_crowd != nullptr ? m_crowd->getQuery() : nullptr; }
+    const NavMesh* getNavMesh() const;
+    NavUpdateProfiler* getProfiler() const { return m_profiler; }
+
+private:
+    bool createCrowd(const NavMesh* mesh, const NavMeshHeightSampler* sampler,
+                     const NavMeshTileHeader& header);
+    void setDefaultAvoidanceSettings();
+    void destroyCrowd();
+
+    NavCrowd* m_crowd = nullptr;
+    NavUpdateProfiler* m_profiler = nullptr;
+};
+
+// Null before createNavigationManager and after destroyNavigationManager.
+NavigationManager* getNavigationManager();
+// The initialisation and shutdown callbacks of the scene navigation settings class.
+void createNavigationManager();
+void destroyNavigationManager();
+// The frame's navigation hook: the manager's update, nothing without a manager.
+void runNavigationFrameHook();
+
+} // namespace vireo

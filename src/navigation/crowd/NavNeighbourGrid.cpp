@@ -1,0 +1,400 @@
+// The neighbour grid (a spatial hash of the boxes agents and obstacles may sweep soon), the neighbour
+// search of the sense stage, and the nearby-wall set.
+//
+// Cell coordinates are 32-bit and clamped before conversion: far from the origin a 16-bit cell number
+// would wrap, and agents there would lose every neighbour.
+#include "navigation/crowd/NavCrowd.h"
+
+#include "navigation/mesh/NavGeometry.h"
+
+#include <climits>
+#include <cmath>
+#include <new>
+
+namespace vireo {
+
+namespace {
+
+constexpr int kNavNeighbourQueryIds = 64;
+constexpr int kNavWallPolygons = 16;
+constexpr int kNavWallSegmentsPerPolygon = 18;
+
+// floor(v), converted to an integer within a range every cell loop can step through without overflow.
+int32_t navGridCell(float v) {
+    const float cell = std::floor(v);
+    constexpr float kLimit = 1.0e9f;
+    if (!(cell > -kLimit)) {
+        return -1000000000;
+    }
+    if (cell > kLimit) {
+        return 1000000000;
+    }
+    return static_cast<int32_t>(cell);
+}
+
+} // namespace
+
+NavNeighbourGrid* createNeighbourGrid() {
+    void* memory = allocateNavigation(sizeof(NavNeighbourGrid));
+    return memory != nullptr ? new (memory) NavNeighbourGrid() : nullptr;
+}
+
+void destroyNeighbourGrid(NavNeighbourGrid* grid) {
+    if (grid != nullptr) {
+        grid->release();
+        grid->~NavNeighbourGrid();
+        freeNavigation(grid);
+    }
+}
+
+bool NavNeighbourGrid::init(int32_t capacity) {
+    if (capacity > kNavGridMaxItems) {
+        capacity = kNavGridMaxItems;
+    }
+    if (capacity < 1) {
+        capacity = 1;
+    }
+    int32_t buckets = 1;
+    while (buckets < capacity) {
+        buckets <<= 1;
+    }
+    void* bucketMemory = reallocateNavigation(m_buckets, static_cast<size_t>(buckets) * sizeof(uint16_t));
+    if (bucketMemory == nullptr) {
+        return false;
+    }
+    m_buckets = static_cast<uint16_t*>(bucketMemory);
+    m_bucketCount = buckets;
+    void* entryMemory = reallocateNavigation(m_entries, static_cast<size_t>(capacity) * sizeof(NavGridEntry));
+    if (entryMemory == nullptr) {
+        return false;
+    }
+    m_entries = static_cast<NavGridEntry*>(entryMemory);
+    m_entryCapacity = capacity;
+    clear(1.0f, 1.0f);
+    return true;
+}
+
+void NavNeighbourGrid::release() {
+    freeNavigation(m_buckets);
+    freeNavigation(m_entries);
+    m_buckets = nullptr;
+    m_entries = nullptr;
+    m_bucketCount = 0;
+    m_entryCapacity = 0;
+    m_entryCount = 0;
+}
+
+void NavNeighbourGrid::clear(float cellWidth, float cellDepth) {
+    for (int32_t i = 0; i < m_bucketCount; ++i) {
+        m_buckets[i] = kNavGridNone;
+    }
+    m_minCellX = INT32_MAX;
+    m_minCellZ = INT32_MAX;
+    m_maxCellX = INT32_MIN;
+    m_maxCellZ = INT32_MIN;
+    m_entryCount = 0;
+    m_inverseCellWidth = cellWidth > 0 ? 1.0f / cellWidth : 1.0f;
+    m_inverseCellDepth = cellDepth > 0 ? 1.0f / cellDepth : 1.0f;
+}
+
+uint32_t NavNeighbourGrid::bucketOf(int32_t x, int32_t z) const {
+    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(z) * 19349663u);
+    return h & static_cast<uint32_t>(m_bucketCount - 1);
+}
+
+void NavNeighbourGrid::insert(uint16_t item, float minX, float minZ, float maxX, float maxZ) {
+    const int32_t x0 = navGridCell(minX * m_inverseCellWidth);
+    const int32_t z0 = navGridCell(minZ * m_inverseCellDepth);
+    const int32_t x1 = navGridCell(maxX * m_inverseCellWidth);
+    const int32_t z1 = navGridCell(maxZ * m_inverseCellDepth);
+    m_minCellX = x0 < m_minCellX ? x0 : m_minCellX;
+    m_minCellZ = z0 < m_minCellZ ? z0 : m_minCellZ;
+    m_maxCellX = x1 > m_maxCellX ? x1 : m_maxCellX;
+    m_maxCellZ = z1 > m_maxCellZ ? z1 : m_maxCellZ;
+    for (int32_t z = z0; z <= z1; ++z) {
+        for (int32_t x = x0; x <= x1; ++x) {
+            if (m_entryCount >= m_entryCapacity) {
+                return;
+            }
+            const uint32_t h = bucketOf(x, z);
+            NavGridEntry& entry = m_entries[m_entryCount];
+            entry = NavGridEntry{item, m_buckets[h], x, z};
+            m_buckets[h] = static_cast<uint16_t>(m_entryCount);
+            ++m_entryCount;
+        }
+    }
+}
+
+int NavNeighbourGrid::query(float minX, float minZ, float maxX, float maxZ, uint16_t* outIds, int capacity,
+                            uint32_t flags) const {
+    int32_t x0 = navGridCell(minX * m_inverseCellWidth);
+    int32_t z0 = navGridCell(minZ * m_inverseCellDepth);
+    int32_t x1 = navGridCell(maxX * m_inverseCellWidth);
+    int32_t z1 = navGridCell(maxZ * m_inverseCellDepth);
+    x0 = x0 > m_minCellX ? x0 : m_minCellX;
+    z0 = z0 > m_minCellZ ? z0 : m_minCellZ;
+    x1 = x1 < m_maxCellX ? x1 : m_maxCellX;
+    z1 = z1 < m_maxCellZ ? z1 : m_maxCellZ;
+    int written = 0;
+    if (x0 > x1 || z0 > z1 || capacity <= 0) {
+        return 0;
+    }
+    if (x0 == x1 && z0 == z1) {
+        for (uint16_t e = m_buckets[bucketOf(x0, z0)]; e != kNavGridNone && written < capacity;
+             e = m_entries[e].next) {
+            if (m_entries[e].cellX == x0 && m_entries[e].cellZ == z0) {
+                outIds[written++] = m_entries[e].item;
+            }
+        }
+        return written;
+    }
+    const bool reverseX = (flags & kNavGridQueryReverseX) != 0;
+    const bool reverseZ = (flags & kNavGridQueryReverseZ) != 0;
+    for (int64_t row = 0; row <= int64_t{z1} - z0; ++row) {
+        const int32_t z = static_cast<int32_t>(reverseZ ? z1 - row : z0 + row);
+        for (int64_t column = 0; column <= int64_t{x1} - x0; ++column) {
+            const int32_t x = static_cast<int32_t>(reverseX ? x1 - column : x0 + column);
+            const int before = written;
+            for (uint16_t e = m_buckets[bucketOf(x, z)]; e != kNavGridNone; e = m_entries[e].next) {
+                const NavGridEntry& entry = m_entries[e];
+                if (entry.cellX != x || entry.cellZ != z) {
+                    continue;
+                }
+                bool seen = false;
+                for (int k = 0; k < before && !seen; ++k) {
+                    seen = outIds[k] == entry.item;
+                }
+                if (!seen) {
+                    outIds[written++] = entry.item;
+                    if (written >= capacity) {
+                        return written;
+                    }
+                }
+            }
+        }
+    }
+    return written;
+}
+
+void queryBoxOfMover(float outBox[4], const Vector3& position, const Vector3& velocity, float radius) {
+    const float ax = position.x + velocity.x * kNavNeighbourLookAhead;
+    const float az = position.z + velocity.z * kNavNeighbourLookAhead;
+    outBox[0] = (position.x < ax ? position.x : ax) - radius;
+    outBox[1] = (position.z < az ? position.z : az) - radius;
+    outBox[2] = (position.x > ax ? position.x : ax) + radius;
+    outBox[3] = (position.z > az ? position.z : az) + radius;
+}
+
+// ---- filling the grid ----
+
+void NavCrowd::sizeNeighbourGrid(int32_t n, int32_t m) {
+    float w = 0;
+    float d = 0;
+    auto widen = [&](float radius, const Vector3& velocity) {
+        const float cw = kNavNeighbourLookAhead * radius + kNavNeighbourLookAhead * std::fabs(velocity.x);
+        const float cd = kNavNeighbourLookAhead * radius + kNavNeighbourLookAhead * std::fabs(velocity.z);
+        w = cw > w ? cw : w;
+        d = cd > d ? cd : d;
+    };
+    for (int32_t k = 0; k < n; ++k) {
+        const NavCrowdAgent& agent = m_agents[m_activeAgents[k]];
+        widen(agent.settings.radius, agent.velocity);
+    }
+    for (int32_t j = 0; j < m; ++j) {
+        const NavCrowdObstacle& obstacle = m_obstacles[m_activeObstacles[j]];
+        widen(obstacle.radius, obstacle.velocity);
+    }
+    m_grid->clear(w, d);
+}
+
+void NavCrowd::fillNeighbourGrid(int32_t n, int32_t m) {
+    float box[4];
+    for (int32_t k = 0; k < n; ++k) {
+        const NavCrowdAgent& agent = m_agents[m_activeAgents[k]];
+        queryBoxOfMover(box, agent.position, agent.velocity, agent.settings.radius);
+        m_grid->insert(static_cast<uint16_t>(k), box[0], box[1], box[2], box[3]);
+    }
+    for (int32_t j = 0; j < m; ++j) {
+        const NavCrowdObstacle& obstacle = m_obstacles[m_activeObstacles[j]];
+        queryBoxOfMover(box, obstacle.position, obstacle.velocity, obstacle.radius);
+        m_grid->insert(static_cast<uint16_t>(n + j), box[0], box[1], box[2], box[3]);
+    }
+}
+
+// ---- neighbours ----
+
+void NavCrowd::gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context) const {
+    agent.neighbourCount = 0;
+    if (agent.state == kNavAgentTraversing || (agent.settings.behaviourFlags & kNavAgentAvoids) == 0 ||
+        context.grid == nullptr) {
+        return;
+    }
+    float box[4];
+    queryBoxOfMover(box, agent.position, agent.velocity, agent.settings.radius);
+    const uint32_t flags = (agent.velocity.x < 0 ? kNavGridQueryReverseX : 0u) |
+                           (agent.velocity.z < 0 ? kNavGridQueryReverseZ : 0u);
+    uint16_t ids[kNavNeighbourQueryIds];
+    const int idCount =
+        context.grid->query(box[0], box[1], box[2], box[3], ids, kNavNeighbourQueryIds, flags);
+    const int32_t agentItems =
+        context.activeAgentCount < kNavGridMaxItems ? context.activeAgentCount : kNavGridMaxItems;
+    NavNeighbour candidates[kNavNeighbourQueryIds];
+    int candidateCount = 0;
+    const float bottom = agent.position.y;
+    const float top = agent.position.y + agent.settings.height;
+    for (int i = 0; i < idCount; ++i) {
+        const int32_t id = ids[i];
+        Vector3 position;
+        Vector3 velocity;
+        float radius;
+        float otherTop;
+        if (id < agentItems) {
+            const NavCrowdAgent& other = context.agents[context.activeAgents[id]];
+            if (&other == &agent || other.settings.priority < agent.settings.priority) {
+                continue;
+            }
+            position = other.position;
+            velocity = other.velocity;
+            radius = other.settings.radius;
+            otherTop = other.position.y + other.settings.height;
+        } else {
+            const int32_t j = id - agentItems;
+            if (j >= context.activeObstacleCount) {
+                continue;
+            }
+            const NavCrowdObstacle& obstacle = context.obstacles[context.activeObstacles[j]];
+            position = obstacle.position;
+            velocity = obstacle.velocity;
+            radius = obstacle.radius;
+            otherTop = obstacle.position.y + obstacle.height;
+        }
+        if (position.y > top || bottom > otherTop) {
+            continue;
+        }
+        const float dx = position.x - agent.position.x;
+        const float dz = position.z - agent.position.z;
+        const float dist = std::sqrt(dx * dx + dz * dz);
+        const float gap = dist - radius - agent.settings.radius;
+        float key = 0;
+        if (gap > kNavEpsilon) {
+            const float closing = (agent.velocity.x - velocity.x) * dx + (agent.velocity.z - velocity.z) * dz;
+            key = dist * gap / closing;
+            if (!(key >= 0) || key > kNavNeighbourHorizon) {
+                continue;
+            }
+        }
+        candidates[candidateCount++] = NavNeighbour{id, key};
+    }
+    // A bounded insertion into the 8 smallest keys.
+    for (int c = 0; c < candidateCount; ++c) {
+        const NavNeighbour candidate = candidates[c];
+        int at = agent.neighbourCount;
+        while (at > 0 && agent.neighbours[at - 1].key > candidate.key) {
+            --at;
+        }
+        if (at >= kNavMaxNeighbours) {
+            continue;
+        }
+        const int last =
+            agent.neighbourCount < kNavMaxNeighbours ? agent.neighbourCount : kNavMaxNeighbours - 1;
+        for (int k = last; k > at; --k) {
+            agent.neighbours[k] = agent.neighbours[k - 1];
+        }
+        agent.neighbours[at] = candidate;
+        if (agent.neighbourCount < kNavMaxNeighbours) {
+            ++agent.neighbourCount;
+        }
+    }
+}
+
+// ---- nearby walls ----
+
+void NavNearbyWalls::clear() {
+    centre = Vector3{kNavLargeValue, kNavLargeValue, kNavLargeValue};
+    wallCount = 0;
+}
+
+void NavNearbyWalls::insertWall(float distance, const Vector3& start, const Vector3& end) {
+    const NavWallSegment segment{start, end, distance};
+    if (wallCount == 0) {
+        segments[0] = segment;
+    } else if (distance >= segments[wallCount - 1].distance) {
+        if (wallCount >= kNavMaxNearbyWalls) {
+            return;
+        }
+        segments[wallCount] = segment;
+    } else {
+        int i = 0;
+        while (i < wallCount && distance > segments[i].distance) {
+            ++i;
+        }
+        const int last = wallCount < kNavMaxNearbyWalls ? wallCount : kNavMaxNearbyWalls - 1;
+        for (int k = last; k > i; --k) {
+            segments[k] = segments[k - 1];
+        }
+        segments[i] = segment;
+    }
+    wallCount = wallCount + 1 < kNavMaxNearbyWalls ? wallCount + 1 : kNavMaxNearbyWalls;
+}
+
+void NavNearbyWalls::refresh(NavPolygonRef ref, const Vector3& position, float range, NavMeshSearch& query,
+                             const NavCostFilter& filter) {
+    if (ref == 0) {
+        clear();
+        return;
+    }
+    centre = position;
+    wallCount = 0;
+    NavPolygonRef polygons[kNavWallPolygons];
+    int polygonCount = 0;
+    query.collectLocalNeighbourhood(ref, position, range, filter, polygons, nullptr, polygonCount,
+                                    kNavWallPolygons);
+    const NavMesh& mesh = *query.mesh();
+    for (int p = 0; p < polygonCount; ++p) {
+        Vector3 segmentEnds[2 * kNavWallSegmentsPerPolygon];
+        NavPolygonRef neighbours[kNavWallSegmentsPerPolygon];
+        int segmentCount = 0;
+        query.polygonWallSegments(polygons[p], filter, segmentEnds, neighbours, segmentCount,
+                                  kNavWallSegmentsPerPolygon);
+        for (int s = 0; s < segmentCount; ++s) {
+            if (neighbours[s] != 0) {
+                // A portal into a polygon the agent may not enter is a wall too.
+                const NavMeshTile* tile;
+                const NavMeshPolygon* polygon;
+                if (navSucceeded(mesh.resolvePolygonRef(neighbours[s], &tile, &polygon)) &&
+                    (polygon->flags & filter.allowedAreaMask) != 0) {
+                    continue;
+                }
+            }
+            float t = 0;
+            const float d =
+                distanceSquaredToSegmentXZ(position, segmentEnds[2 * s], segmentEnds[2 * s + 1], t);
+            if (d <= range * range) {
+                insertWall(d, segmentEnds[2 * s], segmentEnds[2 * s + 1]);
+            }
+        }
+    }
+}
+
+void NavCrowd::refreshNearbyWalls(NavCrowdAgent& agent, NavMeshSearch& query) const {
+    if (agent.state == kNavAgentTraversing || (agent.settings.behaviourFlags & kNavAgentAvoids) == 0) {
+        return;
+    }
+    const NavCorridor& corridor = agent.corridor;
+    if (corridor.firstPolygon() == corridor.lastPolygon() ||
+        (agent.cornerCount > 0 && (agent.cornerMarks[0] & (kNavCornerEnd | kNavCornerOffMesh)) != 0)) {
+        agent.nearbyWalls.clear();
+        return;
+    }
+    const Vector3& v = agent.velocity;
+    const float range = 2 * std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) + agent.settings.radius;
+    const float reach = range * kNavWallRefreshFactor;
+    const float dx = agent.nearbyWalls.centre.x - agent.position.x;
+    const float dz = agent.nearbyWalls.centre.z - agent.position.z;
+    if (dx * dx + dz * dz >= reach * reach) {
+        const int32_t slot = static_cast<int32_t>(&agent - m_agents);
+        agent.nearbyWalls.refresh(corridor.firstPolygon(), agent.position, range, query, m_filters[slot]);
+    }
+}
+
+} // namespace vireo
