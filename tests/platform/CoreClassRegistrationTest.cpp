@@ -86,7 +86,8 @@ TEST(CoreClassRegistrationTest, TheBuiltInModulesRegisterTheirClassesWhenNoModul
                               Expected{196, 3, "NavigationSceneSettings"}, Expected{224, 4, "UiAnchoredRect"},
                               Expected{29, 3, "VisibilitySceneData"}, Expected{149, 6, "NetworkManager"},
                               Expected{155, 6, "NetworkSessionManager"}, Expected{74, 207, "AnimationClip"},
-                              Expected{90, 130, "Avatar"}, Expected{221, 93, "ClipOverrideController"}}) {
+                              Expected{90, 130, "Avatar"}, Expected{221, 93, "ClipOverrideController"},
+                              Expected{91, 93, "AnimatorController"}}) {
         SCOPED_TRACE(e.name);
         ASSERT_NE(findClassRecord(e.id), nullptr);
         EXPECT_EQ(getBaseClassId(e.id), e.base);
