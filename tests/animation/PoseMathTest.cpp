@@ -63,14 +63,14 @@ Float4 testFloat4(const TestQuat& q) {
                   static_cast<float>(q.w)};
 }
 
-void expectNear3(const Float4& actual, const Float4& expected, float tolerance = kPoseTolerance) {
+void poseExpectNear3(const Float4& actual, const Float4& expected, float tolerance = kPoseTolerance) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-void expectNear4(const Float4& actual, const Float4& expected, float tolerance = kPoseTolerance) {
-    expectNear3(actual, expected, tolerance);
+void poseExpectNear4(const Float4& actual, const Float4& expected, float tolerance = kPoseTolerance) {
+    poseExpectNear3(actual, expected, tolerance);
     EXPECT_NEAR(actual.w, expected.w, tolerance);
 }
 
@@ -80,15 +80,15 @@ void expectSameRotation(const Float4& actual, const Float4& expected, float tole
         actual.x * expected.x + actual.y * expected.y + actual.z * expected.z + actual.w * expected.w < 0.0f
             ? -1.0f
             : 1.0f;
-    expectNear4(Float4{sign * actual.x, sign * actual.y, sign * actual.z, sign * actual.w}, expected,
-                tolerance);
+    poseExpectNear4(Float4{sign * actual.x, sign * actual.y, sign * actual.z, sign * actual.w}, expected,
+                    tolerance);
 }
 
 void expectNearTransform(const PoseTransform& actual, const PoseTransform& expected,
                          float tolerance = kPoseTolerance) {
-    expectNear3(actual.translation, expected.translation, tolerance);
+    poseExpectNear3(actual.translation, expected.translation, tolerance);
     expectSameRotation(actual.rotation, expected.rotation, tolerance);
-    expectNear3(actual.scale, expected.scale, tolerance);
+    poseExpectNear3(actual.scale, expected.scale, tolerance);
 }
 
 PoseTransform testTransform(Float4 t, Float4 q, Float4 s) {
@@ -117,13 +117,13 @@ TEST(PoseMathTest, ComposedTransformsMatchTheTestsRotationAndScaleChain) {
             const Float4 scaled{parent.scale.x * child.translation.x, parent.scale.y * child.translation.y,
                                 parent.scale.z * child.translation.z, 0};
             const Float4 moved = testRotate(pq, scaled);
-            expectNear3(out.translation,
-                        Float4{parent.translation.x + moved.x, parent.translation.y + moved.y,
-                               parent.translation.z + moved.z, 0});
+            poseExpectNear3(out.translation,
+                            Float4{parent.translation.x + moved.x, parent.translation.y + moved.y,
+                                   parent.translation.z + moved.z, 0});
             expectSameRotation(out.rotation,
                                testFloat4(testNormalised(testMul(pq, testQuat(child.rotation)))));
-            expectNear3(out.scale, Float4{parent.scale.x * child.scale.x, parent.scale.y * child.scale.y,
-                                          parent.scale.z * child.scale.z, 0});
+            poseExpectNear3(out.scale, Float4{parent.scale.x * child.scale.x, parent.scale.y * child.scale.y,
+                                              parent.scale.z * child.scale.z, 0});
             // The relative transform inverts the composition (for a uniform reference scale exactly).
             const auto uniform = [](const PoseTransform& x) {
                 return x.scale.x == x.scale.y && x.scale.y == x.scale.z;
@@ -149,12 +149,12 @@ TEST(PoseMathTest, TheUnscaledRelativeTransformIgnoresTheReferenceScale) {
     const PoseTransform plain = relativePoseTransformUnscaled(target, reference);
     reference.scale = Float4{2, 2, 2, 1};
     const PoseTransform scaled = relativePoseTransformUnscaled(target, reference);
-    expectNear3(scaled.translation, plain.translation);
-    expectNear3(scaled.scale, Float4{1, 1, 1, 0});
+    poseExpectNear3(scaled.translation, plain.translation);
+    poseExpectNear3(scaled.scale, Float4{1, 1, 1, 0});
     const Float4 d{target.translation.x - reference.translation.x,
                    target.translation.y - reference.translation.y,
                    target.translation.z - reference.translation.z, 0};
-    expectNear3(plain.translation, testRotate(testConj(testQuat(reference.rotation)), d));
+    poseExpectNear3(plain.translation, testRotate(testConj(testQuat(reference.rotation)), d));
 }
 
 TEST(PoseMathTest, InterpolationAndWeightingFollowTheShortWay) {
@@ -164,19 +164,20 @@ TEST(PoseMathTest, InterpolationAndWeightingFollowTheShortWay) {
         const Float4 out = nlerpQuaternion(a, b, t);
         const TestQuat mixed{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
                              a.w + (b.w - a.w) * t};
-        expectNear4(out, testFloat4(testNormalised(mixed)));
+        poseExpectNear4(out, testFloat4(testNormalised(mixed)));
         // -b is the same rotation: the interpolation takes it the same way.
-        expectNear4(nlerpQuaternion(a, Float4{-b.x, -b.y, -b.z, -b.w}, t), out);
+        poseExpectNear4(nlerpQuaternion(a, Float4{-b.x, -b.y, -b.z, -b.w}, t), out);
         const PoseTransform lerped = lerpPoseTransform(kPoseCases[1], kPoseCases[2], t);
-        expectNear3(lerped.translation, lerpFloat4(kPoseCases[1].translation, kPoseCases[2].translation, t));
-        expectNear3(lerped.scale, lerpFloat4(kPoseCases[1].scale, kPoseCases[2].scale, t));
+        poseExpectNear3(lerped.translation,
+                        lerpFloat4(kPoseCases[1].translation, kPoseCases[2].translation, t));
+        poseExpectNear3(lerped.scale, lerpFloat4(kPoseCases[1].scale, kPoseCases[2].scale, t));
     }
-    expectNear4(nlerpQuaternion(a, Float4{-a.x, -a.y, -a.z, -a.w}, 0.5f), a);
-    expectNear4(weightQuaternion(b, 0.0f), Float4{0, 0, 0, 1});
-    expectNear4(weightQuaternion(b, 1.0f), b);
+    poseExpectNear4(nlerpQuaternion(a, Float4{-a.x, -a.y, -a.z, -a.w}, 0.5f), a);
+    poseExpectNear4(weightQuaternion(b, 0.0f), Float4{0, 0, 0, 1});
+    poseExpectNear4(weightQuaternion(b, 1.0f), b);
     const PoseTransform half = weightPoseTransform(kPoseCases[3], 0.5f);
-    expectNear3(half.translation, Float4{1.5f, -0.5f, 1.0f, 0});
-    expectNear3(half.scale, Float4{1, 1, 1, 0});
+    poseExpectNear3(half.translation, Float4{1.5f, -0.5f, 1.0f, 0});
+    poseExpectNear3(half.scale, Float4{1, 1, 1, 0});
 }
 
 TEST(PoseMathTest, DecomposeRenormalisesAndSplitCopiesTheRotation) {
@@ -205,10 +206,10 @@ TEST(PoseMathTest, EulerAnglesConvertBothWaysAsTheAxisRotationsCompose) {
         const TestQuat qz = testQuat(testAxisAngle(0, 0, 1, e.z));
         const Float4 expected = testFloat4(testMul(qz, testMul(qy, qx)));
         const Float4 q = eulerToQuaternion4(e);
-        expectNear4(q, expected);
+        poseExpectNear4(q, expected);
         const Float4 back = quaternionToEuler4(q);
         expectSameRotation(eulerToQuaternion4(back), expected);
-        expectNear3(back, e, 1e-4f);
+        poseExpectNear3(back, e, 1e-4f);
     }
 }
 
@@ -221,11 +222,11 @@ TEST(PoseMathTest, SwingTwistTangentsConvertBothWays) {
         const TestQuat swing = testNormalised(TestQuat{0, t.y, t.z, 1});
         expectSameRotation(swingTwistToQuaternion(t), testFloat4(testMul(swing, twist)));
         expectSameRotation(twistSwingToQuaternion(t), testFloat4(testMul(twist, swing)));
-        expectNear3(quaternionToSwingTwist(swingTwistToQuaternion(t)), t);
-        expectNear3(quaternionToTwistSwing(twistSwingToQuaternion(t)), t);
+        poseExpectNear3(quaternionToSwingTwist(swingTwistToQuaternion(t)), t);
+        poseExpectNear3(quaternionToTwistSwing(twistSwingToQuaternion(t)), t);
         // The rotation tangent of the whole rotation maps back to it.
         const Float4 q = swingTwistToQuaternion(t);
-        expectNear4(rotationTangentToQuaternion(quaternionToRotationTangent(q)), q);
+        poseExpectNear4(rotationTangentToQuaternion(quaternionToRotationTangent(q)), q);
     }
     const Float4 flat = quaternionToSwingTwist(Float4{0, 1, 0, 0});
     EXPECT_TRUE(std::isfinite(flat.y));
@@ -233,12 +234,12 @@ TEST(PoseMathTest, SwingTwistTangentsConvertBothWays) {
     EXPECT_TRUE(std::isfinite(tangent.x));
     EXPECT_EQ(tangent.w, 0.0f);
     const Float4 negative{0.1f, 0.2f, 0.3f, -0.9f};
-    expectNear4(rotationTangentToQuaternion(quaternionToRotationTangent(negative)),
-                testFloat4(testNormalised(TestQuat{-0.1, -0.2, -0.3, 0.9})));
+    poseExpectNear4(rotationTangentToQuaternion(quaternionToRotationTangent(negative)),
+                    testFloat4(testNormalised(TestQuat{-0.1, -0.2, -0.3, 0.9})));
 }
 
 TEST(PoseMathTest, BasesLimitsTrianglesAndArcs) {
-    expectNear4(quaternionFromBasis({0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}), Float4{0, 0, 0, 1});
+    poseExpectNear4(quaternionFromBasis({0, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}), Float4{0, 0, 0, 1});
     expectSameRotation(quaternionFromBasis({0, 0, -1, 0}, {0, -1, 0, 0}, {1, 0, 0, 0}), Float4{1, 0, 0, 0});
     for (const PoseTransform& c : kPoseCases) {
         const TestQuat q = testQuat(c.rotation);
@@ -246,20 +247,22 @@ TEST(PoseMathTest, BasesLimitsTrianglesAndArcs) {
         const Float4 y = testRotate(q, {0, 1, 0, 0});
         const Float4 z = testRotate(q, {0, 0, 1, 0});
         expectSameRotation(quaternionFromBasis(z, y, x), c.rotation);
-        expectNear3(rotateVectorByQuaternion({0.3f, -2, 5, 0}, c.rotation), testRotate(q, {0.3f, -2, 5, 0}));
+        poseExpectNear3(rotateVectorByQuaternion({0.3f, -2, 5, 0}, c.rotation),
+                        testRotate(q, {0.3f, -2, 5, 0}));
     }
-    expectNear3(rotateVectorByQuaternion({1, 2, 3, 0}, testAxisAngle(0, 1, 0, kPi)), Float4{-1, 2, -3, 0});
+    poseExpectNear3(rotateVectorByQuaternion({1, 2, 3, 0}, testAxisAngle(0, 1, 0, kPi)),
+                    Float4{-1, 2, -3, 0});
     // Within the limit the rotation is returned as given; half a turn becomes the identity.
     const Float4 small{0, 0.2f, 0, 2.0f};
-    expectNear4(limitRotation(small, 1.0f), small, 0.0f);
-    expectNear4(limitRotation(Float4{0, 1, 0, 0}, 1.0f), Float4{0, 0, 0, 1});
+    poseExpectNear4(limitRotation(small, 1.0f), small, 0.0f);
+    poseExpectNear4(limitRotation(Float4{0, 1, 0, 0}, 1.0f), Float4{0, 0, 0, 1});
     const Float4 limited = limitRotation(testAxisAngle(0, 0, 1, 2.0f), 1.0f);
     EXPECT_LT(std::fabs(limited.z), std::sin(1.0f));
-    expectNear4(triangleAngle(3, 4, 5), Float4{kPi / 2, kPi / 2, kPi / 2, kPi / 2});
+    poseExpectNear4(triangleAngle(3, 4, 5), Float4{kPi / 2, kPi / 2, kPi / 2, kPi / 2});
     EXPECT_NEAR(triangleAngle(1, 1, 5).x, kPi, 1e-6f);
-    expectNear4(rotationBetweenVectors({0, 1, 0, 0}, {0, 1, 0, 0}), Float4{0, 0, 0, 2});
+    poseExpectNear4(rotationBetweenVectors({0, 1, 0, 0}, {0, 1, 0, 0}), Float4{0, 0, 0, 2});
     const Float4 arc = normalizeQuaternionFast(rotationBetweenVectors({0, 2, 0, 0}, {3, 0, 0, 0}));
-    expectNear3(rotateVectorByQuaternion({1, 0, 0, 0}, arc), Float4{0, 1, 0, 0});
+    poseExpectNear3(rotateVectorByQuaternion({1, 0, 0, 0}, arc), Float4{0, 1, 0, 0});
     EXPECT_NEAR(halfAngleTangent(1.0f), std::tan(0.5f), 1e-6f);
     EXPECT_EQ(halfAngleTangent(0.0f), 0.0f);
     EXPECT_TRUE(std::isfinite(halfAngleTangent(40.0f)));
@@ -373,10 +376,10 @@ TEST(PoseMathTest, WeightedSumsTopUpMissingWeightAndNeverCancelOppositeSigns) {
     const float partial[] = {0.4f};
     MotionXformSet out;
     MotionXformSet::weightedSumSelected(out, one, partial, 1, true, false, HumanoidPoseMask{});
-    expectNear3(out.current.translation, Float4{0.4f, 0.4f, 0.8f, 0});
+    poseExpectNear3(out.current.translation, Float4{0.4f, 0.4f, 0.8f, 0});
     const Float4 q = source.current.rotation;
     const TestQuat topped{0.4 * q.x, 0.4 * q.y, 0.4 * q.z, 0.4 * q.w + 0.6};
-    expectNear4(out.current.rotation, testFloat4(testNormalised(topped)));
+    poseExpectNear4(out.current.rotation, testFloat4(testNormalised(topped)));
     EXPECT_NEAR(out.verticalBakeWeight, source.verticalBakeWeight, 1e-6f);
     MotionXformSet flipped = source;
     flipped.current.rotation = Float4{-q.x, -q.y, -q.z, -q.w};
@@ -393,7 +396,7 @@ TEST(PoseMathTest, WeightedSumsTopUpMissingWeightAndNeverCancelOppositeSigns) {
     EXPECT_NEAR(base.verticalBakeWeight, before.verticalBakeWeight + 0.25f, 1e-6f);
     const MotionXformSet added = base;
     MotionXformSet::lerpSelected(base, source, 0.5f, true, false, HumanoidPoseMask{});
-    expectNear3(base.stop.translation, lerpFloat4(added.stop.translation, source.stop.translation, 0.5f));
+    poseExpectNear3(base.stop.translation, lerpFloat4(added.stop.translation, source.stop.translation, 0.5f));
     EXPECT_NEAR(base.verticalBakeWeight, (added.verticalBakeWeight + source.verticalBakeWeight) / 2, 1e-6f);
 }
 

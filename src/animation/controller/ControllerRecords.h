@@ -16,6 +16,7 @@
 
 #include "animation/clips/BlobArena.h"
 #include "animation/clips/ClipRuntimeConstant.h"
+#include "animation/evaluation/AnimationValues.h"
 
 #include <cstdint>
 
@@ -55,20 +56,6 @@ inline constexpr uint32_t kConditionNotEqual = 7;
 
 // Transition ids: a state's own transitions are numbered from 0, any-state ones from this value.
 inline constexpr uint32_t kAnyStateTransitionIdBase = 20000;
-
-// The words of a parameter slot (FourWordRecord) in the controller's value layout, and the kinds of value a
-// slot can name.
-inline constexpr uint32_t kValueSlotIdWord = 0;
-inline constexpr uint32_t kValueSlotKindWord = 2;
-inline constexpr uint32_t kValueSlotIndexWord = 3;
-inline constexpr uint32_t kValueKindFloat = 1;
-inline constexpr uint32_t kValueKindInt = 3;
-inline constexpr uint32_t kValueKindBool = 4;
-inline constexpr uint32_t kValueKindPosition = 6;
-inline constexpr uint32_t kValueKindRotation = 7;
-inline constexpr uint32_t kValueKindScale = 8;
-inline constexpr uint32_t kValueKindTrigger = 9;
-inline constexpr uint32_t kValueKindUnset = 10;
 
 struct Vector2Words {
     float x = 0.0f;
@@ -190,16 +177,6 @@ struct ControllerLayerBlob {
     float defaultWeight = 0.0f;
     uint8_t ikPass = 1;
     uint8_t affectsTiming = 0;
-};
-
-// The animated values of one kind group each: bools, ints, floats, then positions, rotations and scales.
-struct AnimationValueSet {
-    OffsetArray<uint8_t> bools;
-    OffsetArray<int32_t> ints;
-    OffsetArray<float> floats;
-    OffsetArray<Float4> positions;
-    OffsetArray<Float4> rotations;
-    OffsetArray<Float4> scales;
 };
 
 struct ControllerBlob {
