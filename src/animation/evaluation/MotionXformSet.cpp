@@ -53,15 +53,6 @@ float motionDot(const Float4& a, const Float4& b) {
 
 } // namespace
 
-bool HumanoidPoseMask::hasValues18To33() const {
-    for (uint32_t bit = kFirstBodyValueBit + 18; bit <= kFirstBodyValueBit + 33; ++bit) {
-        if (!test(bit)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void MotionXformSet::reset(MotionXformSet& set) {
     set = MotionXformSet{};
 }

@@ -9,31 +9,12 @@
 // root; the motion part when R; the feet part when H and M selects body values 18-33; the target part when H
 // and M selects the root.
 
+#include "animation/evaluation/HumanoidPoseMask.h"
 #include "animation/evaluation/PoseMath.h"
 
 #include <cstdint>
 
 namespace vireo {
-
-// Which parts of a humanoid pose an operation touches: bit 0 the root, bits 1-52 the body values, 53-56 the
-// goals, 57 and 58 the hands; bit n lies in word n / 32.
-struct HumanoidPoseMask {
-    uint32_t words[2] = {0, 0};
-
-    bool test(uint32_t bit) const { return bit < 64 && (words[bit / 32] >> (bit % 32) & 1u) != 0; }
-    void set(uint32_t bit) {
-        if (bit < 64) {
-            words[bit / 32] |= 1u << (bit % 32);
-        }
-    }
-    bool selectsRoot() const { return test(kRootBit); }
-    // Bits 19 to 34 (values 18-33, both eight-value groups) all set.
-    bool hasValues18To33() const;
-
-    static constexpr uint32_t kRootBit = 0;
-    static constexpr uint32_t kFirstBodyValueBit = 1;
-    static constexpr uint32_t kDefinedBits = 59;
-};
 
 struct alignas(16) MotionXformSet {
     PoseTransform delta;
