@@ -335,11 +335,14 @@ TEST_F(ControllerAssetTest, EmptyRecordsWrittenGetDefaultsAndTheTreeMovesWithIts
     AnimationControllerAsset* original = built();
     // A layer without a value mask and a node without blend data are written with default records.
     original->controller->layers[0].get()->valueMask.set(nullptr);
+    // A layer without a state machine is stored like any other.
+    original->controller->layers[1].get()->stateMachineIndex = kLayerWithoutStateMachine;
     DynamicArray<uint8_t> bytes = writeObjectStream(*original, 0);
     AnimationControllerAsset* loaded = make();
     ASSERT_TRUE(controllerTestRead(*loaded, bytes, false));
     ASSERT_NE(loaded->controller->layers[0].get()->valueMask.get(), nullptr);
     EXPECT_EQ(loaded->controller->layers[0].get()->valueMask.get()->entries.count, 0u);
+    EXPECT_EQ(loaded->controller->layers[1].get()->stateMachineIndex, kLayerWithoutStateMachine);
     const BlendNodeBlob& leaf =
         *loaded->controller->stateMachines[0].get()->states[2].get()->blendGraphs[0].get()->nodes[0].get();
     ASSERT_NE(leaf.linearData.get(), nullptr);
