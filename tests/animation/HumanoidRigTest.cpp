@@ -114,6 +114,14 @@ TEST(HumanoidRigTest, TheSetUpMeasuresTheBodyAndGivesEveryMappedBoneAFrame) {
         EXPECT_TRUE(std::isfinite(axes.preRotation.w) && std::isfinite(axes.postRotation.w)) << i;
     }
     EXPECT_NEAR(skeleton.frames.get()[w.rig->boneNodeIndex[kBoneShinLeft]].length, 0.42f, 1e-5f);
+    EXPECT_NEAR(getHumanBoneAxes(*w.rig, kBoneShinLeft).length, 0.42f, 1e-5f);
+    // An unmapped bone (the jaw) and a number outside the body give the default frame.
+    for (const int32_t bone : {static_cast<int32_t>(kBoneJaw), 24, -1}) {
+        const BoneAxes axes = getHumanBoneAxes(*w.rig, bone);
+        EXPECT_EQ(axes.parametrization, kJointAngleTriple);
+        EXPECT_EQ(axes.length, 1.0f);
+        EXPECT_EQ(axes.postRotation.w, 1.0f);
+    }
     // The local rest pose: the shin hangs 0.45 below the thigh.
     EXPECT_NEAR(w.rig->nodePoseSet.get()->transforms[w.rig->boneNodeIndex[kBoneShinLeft]].translation.y,
                 -0.45f, 1e-5f);

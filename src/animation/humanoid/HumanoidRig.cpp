@@ -274,6 +274,13 @@ Float4 rigBodyRotation(const HumanoidRig& rig, const BonePoseArray& global) {
         hamiltonProduct(basis, quaternionConjugate(rig.referenceTransform.rotation)));
 }
 
+BoneAxes getHumanBoneAxes(const HumanoidRig& rig, int32_t bone) {
+    const Skeleton* skeleton = rig.skeleton.get();
+    const BoneAxes* axes =
+        skeleton != nullptr ? findNodeBoneAxes(*skeleton, rigBoneNode(rig, bone)) : nullptr;
+    return axes != nullptr ? *axes : BoneAxes{};
+}
+
 float rigFootHeight(const HumanoidRig& rig, bool firstSide) {
     const Skeleton* skeleton = rig.skeleton.get();
     const BoneAxes* axes =

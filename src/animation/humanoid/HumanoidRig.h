@@ -30,6 +30,9 @@ Float4 rigBoneCentre(const HumanoidRig& rig, const BonePoseArray& global, int32_
 Float4 rigCentreOfMass(const HumanoidRig& rig, const BonePoseArray& global);
 // The body's rotation from the hips and shoulders, relative to the rig's root rotation.
 Float4 rigBodyRotation(const HumanoidRig& rig, const BonePoseArray& global);
+// A copy of the frame of the node mapped to a body bone, or the default frame (identity rotations, unit
+// signs, kind 3, length 1) for an unmapped bone or a node without one.
+BoneAxes getHumanBoneAxes(const HumanoidRig& rig, int32_t bone);
 // The axes length of the first (firstSide) or second foot's node: its rest height.
 float rigFootHeight(const HumanoidRig& rig, bool firstSide);
 // The body axes table row of a body bone (0-23) and the finger row of a phalanx (0-14); the first row for
