@@ -2,6 +2,7 @@
 
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/controller/AnimationControllerAsset.h"
 #include "animation/legacy/SimpleAnimationComponent.h"
 #include "animation/motion/ControllerOverrideAsset.h"
 #include "audio/AudioModule.h"
@@ -185,6 +186,7 @@ void coreRegistrationAnimationModule(void*) {
     installAnimationFrameHookInstaller(setFrameHook);
     registerSimpleAnimationComponentCallbacks();
     registerControllerOverrideAssetCallbacks();
+    registerAnimationControllerAssetCallbacks();
 }
 void coreRegistrationUiModule(void*) {
     registerUiModule(setFrameHook);

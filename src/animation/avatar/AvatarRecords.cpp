@@ -1,6 +1,6 @@
 #include "animation/avatar/AvatarRecords.h"
 
-#include "animation/clips/BlobFields.h"
+#include "animation/clips/BlobRecordFields.h"
 #include "core/log/Log.h"
 #include "serialize/BlobBuilder.h"
 
@@ -18,8 +18,6 @@ constexpr uint32_t kStoredTransformBytes = 48;
 constexpr uint32_t kStoredMarkerBytes = 56;
 constexpr uint32_t kStoredBoneRecordBytes = 80;
 constexpr uint32_t kStoredWordBytes = 4;
-// The largest array one allocation of the arena may hold.
-constexpr uint64_t kAvatarArrayByteLimit = 0x7fffffffu;
 
 // The body bone weights before they are normalised to sum to one.
 constexpr float kHumanBoneWeightTable[kBodyBoneSlotCount] = {
@@ -31,44 +29,6 @@ constexpr float kHumanParameterDefaultB = 0.05f;
 
 constexpr const char* kHumanParameterNames[kHumanParameterCount] = {
     "parameter0", "parameter1", "parameter2", "parameter3", "parameter4", "parameter5", "parameter6"};
-constexpr char kOffsetPointerTypeName[] = "OffsetPtr";
-constexpr char kPointerDataName[] = "data";
-
-template <typename Kind> inline constexpr bool kIsRemapKind = std::is_same_v<Kind, ReferenceRemapper>;
-
-template <typename T> T* avatarAllocate(AnimationAllocator& allocator, uint32_t n) {
-    if (n == 0 || static_cast<uint64_t>(n) * sizeof(T) > kAvatarArrayByteLimit) {
-        return nullptr;
-    }
-    void* memory = allocator.allocate(static_cast<size_t>(n) * sizeof(T), 16);
-    if (memory == nullptr) {
-        return nullptr;
-    }
-    std::memset(memory, 0, static_cast<size_t>(n) * sizeof(T));
-    T* elements = static_cast<T*>(memory);
-    for (uint32_t i = 0; i < n; ++i) {
-        new (&elements[i]) T();
-    }
-    return elements;
-}
-
-// Points the slot at n new default elements and stores n in count; n = 0 clears it. False (slot cleared)
-// when the elements cannot be had.
-template <typename T>
-bool avatarResize(OffsetPointer<T>& slot, uint32_t& count, uint32_t n, AnimationAllocator& allocator) {
-    count = 0;
-    slot.set(nullptr);
-    if (n == 0) {
-        return true;
-    }
-    T* elements = avatarAllocate<T>(allocator, n);
-    if (elements == nullptr) {
-        return false;
-    }
-    slot.set(elements);
-    count = n;
-    return true;
-}
 
 // ---- element members ----
 
@@ -118,114 +78,22 @@ template <typename Kind> void avatarBoneRecordMembers(Kind& kind, HumanBoneRecor
 
 // ---- offset arrays and pointers ----
 
-// An offset array of records (members(element) names the fields of one) or, with no members, of 32-bit
-// leaves. Stored counts are checked against the bytes present before anything is sized.
-template <bool kLeaf, typename Kind, typename T, typename Members>
-void avatarArray(Kind& kind, OffsetPointer<T>& slot, uint32_t& count, AnimationAllocator& allocator,
-                 const char* name, const char* elementType, uint32_t storedBytes, Members&& members) {
-    if constexpr (kIsRemapKind<Kind>) {
-        return;
-    } else if constexpr (kIsTypeTreeKind<Kind>) {
-        T prototype{};
-        blobArrayTypeTree(kind, name, kOffsetArrayTypeName, &slot, [&] {
-            if constexpr (kLeaf) {
-                kind.addLeaf(kArrayElementName, elementType, &prototype, 4, 0);
-            } else {
-                kind.beginNode(kArrayElementName, elementType, &prototype, 0);
-                members(prototype);
-                kind.endNode();
-            }
-        });
-    } else if constexpr (kIsConvertingKind<Kind>) {
-        bool sized = true;
-        blobArrayConvertingRead(
-            kind, name, kOffsetArrayTypeName, elementType, !kLeaf,
-            [&](uint32_t n) { sized = avatarResize(slot, count, n, allocator); },
-            [&](uint32_t k) {
-                if (!sized) {
-                    return;
-                }
-                if constexpr (kLeaf) {
-                    kind.readUInt32Field(reinterpret_cast<uint32_t*>(&slot.get()[k]));
-                } else {
-                    members(slot.get()[k]);
-                }
-            });
-    } else if constexpr (Kind::kIsWriting) {
-        uint32_t stored = slot.isSet() ? count : 0;
-        clipTransferValue(kind, stored);
-        for (uint32_t i = 0; i < stored; ++i) {
-            if constexpr (kLeaf) {
-                clipTransferValue(kind, slot.get()[i]);
-            } else {
-                members(slot.get()[i]);
-            }
-        }
-    } else {
-        if (kind.residentReference) {
-            uint32_t resident = 0;
-            readResidentArray(kind, storedBytes, Kind::kSwapsBytes, resident);
-            return;
-        }
-        const uint32_t stored = blobReadCount(kind, storedBytes);
-        if (!avatarResize(slot, count, stored, allocator)) {
-            kind.cursor.skip(storedBytes * stored);
-            return;
-        }
-        for (uint32_t i = 0; i < stored; ++i) {
-            if constexpr (kLeaf) {
-                kind.transfer(slot.get()[i]);
-            } else {
-                members(slot.get()[i]);
-            }
-        }
-    }
-}
-
 template <typename Kind, typename T>
 void avatarWordArray(Kind& kind, OffsetArray<T>& array, AnimationAllocator& allocator, const char* name) {
-    avatarArray<true>(kind, array.data, array.count, allocator, name, primitiveTypeNameOf<T>(),
-                      kStoredWordBytes, [](T&) {});
-}
-
-// A single record behind a pointer: created by make() when the slot is empty in the reading and writing
-// kinds, then its fields (members(record)) inside the pointer node and its data node. The type tree
-// describes a default record.
-template <typename Kind, typename T, typename Make, typename Members>
-void avatarPointee(Kind& kind, OffsetPointer<T>& slot, const char* name, const char* typeName, Make&& make,
-                   Members&& members) {
-    if constexpr (kIsRemapKind<Kind>) {
-        return;
-    } else if constexpr (kIsTypeTreeKind<Kind>) {
-        T prototype{};
-        blobStructField(kind, name, kOffsetPointerTypeName, &slot, [&] {
-            blobStructField(kind, kPointerDataName, typeName, &prototype, [&] { members(prototype); });
-        });
-    } else {
-        if (!slot.isSet()) {
-            slot.set(make());
-        }
-        T* record = slot.get();
-        T scratch{};
-        blobStructField(kind, name, kOffsetPointerTypeName, &slot, [&] {
-            blobStructField(kind, kPointerDataName, typeName, record, [&] {
-                // An allocation that failed still has its stored fields passed over.
-                members(record != nullptr ? *record : scratch);
-            });
-        });
-    }
+    blobRecordArray<true>(kind, array.data, array.count, allocator, name, primitiveTypeNameOf<T>(),
+                          kStoredWordBytes, [](T&) {});
 }
 
 // ---- records ----
 
 template <typename Kind>
 void avatarSkeleton(Kind& kind, SkeletonBlob& skeleton, AnimationAllocator& allocator) {
-    avatarArray<false>(kind, skeleton.nodes, skeleton.nodeCount, allocator, "nodes", "Node", kStoredNodeBytes,
-                       [&](SkeletonNode& node) { avatarNodeMembers(kind, node); });
+    blobRecordArray<false>(kind, skeleton.nodes, skeleton.nodeCount, allocator, "nodes", "Node",
+                           kStoredNodeBytes, [&](SkeletonNode& node) { avatarNodeMembers(kind, node); });
     uint32_t idCount = skeleton.nodeCount;
     const uint32_t nodeCount = skeleton.nodeCount;
-    avatarArray<true>(kind, skeleton.nodeIds, idCount, allocator, "ids", kTypeNameUInt32, kStoredWordBytes,
-                      [](uint32_t&) {});
+    blobRecordArray<true>(kind, skeleton.nodeIds, idCount, allocator, "ids", kTypeNameUInt32,
+                          kStoredWordBytes, [](uint32_t&) {});
     if constexpr (Kind::kIsReading) {
         if (idCount != nodeCount && (skeleton.nodes.isSet() || skeleton.nodeIds.isSet())) {
             // Both arrays are indexed by node: a skeleton whose two counts disagree cannot be used.
@@ -236,37 +104,37 @@ void avatarSkeleton(Kind& kind, SkeletonBlob& skeleton, AnimationAllocator& allo
             skeleton.nodeIds.set(nullptr);
         }
     }
-    avatarArray<false>(kind, skeleton.frames, skeleton.frameCount, allocator, "frames", "JointFrame",
-                       kStoredFrameBytes, [&](JointFrame& frame) { avatarFrameMembers(kind, frame); });
+    blobRecordArray<false>(kind, skeleton.frames, skeleton.frameCount, allocator, "frames", "JointFrame",
+                           kStoredFrameBytes, [&](JointFrame& frame) { avatarFrameMembers(kind, frame); });
 }
 
 template <typename Kind> void avatarPose(Kind& kind, NodePoseSet& pose, AnimationAllocator& allocator) {
-    avatarArray<false>(kind, pose.transforms.data, pose.transforms.count, allocator, "transforms",
-                       kBlobTransformTypeName, kStoredTransformBytes,
-                       [&](BlobTransform& transform) { avatarTransformMembers(kind, transform); });
+    blobRecordArray<false>(kind, pose.transforms.data, pose.transforms.count, allocator, "transforms",
+                           kBlobTransformTypeName, kStoredTransformBytes,
+                           [&](BlobTransform& transform) { avatarTransformMembers(kind, transform); });
 }
 
 template <typename Kind>
 void avatarSkeletonField(Kind& kind, OffsetPointer<SkeletonBlob>& slot, const char* name,
                          AnimationAllocator& allocator) {
-    avatarPointee(
-        kind, slot, name, "Skeleton", [&] { return avatarAllocate<SkeletonBlob>(allocator, 1); },
+    blobPointee(
+        kind, slot, name, "Skeleton", [&] { return blobAllocateRecords<SkeletonBlob>(allocator, 1); },
         [&](SkeletonBlob& skeleton) { avatarSkeleton(kind, skeleton, allocator); });
 }
 
 template <typename Kind>
 void avatarPoseField(Kind& kind, OffsetPointer<NodePoseSet>& slot, const char* name,
                      AnimationAllocator& allocator) {
-    avatarPointee(
-        kind, slot, name, "Pose", [&] { return avatarAllocate<NodePoseSet>(allocator, 1); },
+    blobPointee(
+        kind, slot, name, "Pose", [&] { return blobAllocateRecords<NodePoseSet>(allocator, 1); },
         [&](NodePoseSet& pose) { avatarPose(kind, pose, allocator); });
 }
 
 template <typename Kind>
 void avatarHandField(Kind& kind, OffsetPointer<HandNodeIndexes>& slot, const char* name,
                      AnimationAllocator& allocator) {
-    avatarPointee(
-        kind, slot, name, "Hand", [&] { return avatarAllocate<HandNodeIndexes>(allocator, 1); },
+    blobPointee(
+        kind, slot, name, "Hand", [&] { return blobAllocateRecords<HandNodeIndexes>(allocator, 1); },
         [&](HandNodeIndexes& hand) {
             uint32_t count = kHandNodeCapacity;
             blobFixedWordArray(kind, count, hand.nodeIndex, kHandNodeCapacity, "nodes");
@@ -280,12 +148,12 @@ void avatarBodyMap(Kind& kind, BodyMapDescription& human, AnimationAllocator& al
     avatarPoseField(kind, human.nodePoseSet, "pose", allocator);
     avatarHandField(kind, human.firstHand, "firstHand", allocator);
     avatarHandField(kind, human.secondHand, "secondHand", allocator);
-    avatarArray<false>(kind, human.markers.data, human.markers.count, allocator, "markers", "Marker",
-                       kStoredMarkerBytes,
-                       [&](HumanMarkerRecord& marker) { avatarMarkerMembers(kind, marker); });
-    avatarArray<false>(kind, human.boneRecords.data, human.boneRecords.count, allocator, "boneRecords",
-                       "BoneRecord", kStoredBoneRecordBytes,
-                       [&](HumanBoneRecord& record) { avatarBoneRecordMembers(kind, record); });
+    blobRecordArray<false>(kind, human.markers.data, human.markers.count, allocator, "markers", "Marker",
+                           kStoredMarkerBytes,
+                           [&](HumanMarkerRecord& marker) { avatarMarkerMembers(kind, marker); });
+    blobRecordArray<false>(kind, human.boneRecords.data, human.boneRecords.count, allocator, "boneRecords",
+                           "BoneRecord", kStoredBoneRecordBytes,
+                           [&](HumanBoneRecord& record) { avatarBoneRecordMembers(kind, record); });
     uint32_t count = kBodyBoneSlotCount;
     blobFixedWordArray(kind, count, human.boneNodeIndex, kBodyBoneSlotCount, "boneNodes");
     blobFixedWordArray(kind, count, human.boneWeight, kBodyBoneSlotCount, "boneWeights");
@@ -359,7 +227,7 @@ template <typename Kind> void avatarRoot(Kind& kind, AvatarRootRecord& root, Ani
     avatarPoseField(kind, root.defaultPose, "pose", allocator);
     avatarPoseField(kind, root.secondaryPose, "secondPose", allocator);
     avatarWordArray(kind, root.extraWords, allocator, "boneNameHashes");
-    avatarPointee(
+    blobPointee(
         kind, root.human, "human", "BodyMap", [&] { return createBodyMapDescription(allocator); },
         [&](BodyMapDescription& human) { avatarBodyMap(kind, human, allocator); });
     avatarWordArray(kind, root.humanToAvatarNode, allocator, "humanToAvatar");
@@ -403,55 +271,55 @@ BodyMapDescription::BodyMapDescription() {
 }
 
 JointFrame* allocateJointFrames(AnimationAllocator& allocator, uint32_t n) {
-    return avatarAllocate<JointFrame>(allocator, n);
+    return blobAllocateRecords<JointFrame>(allocator, n);
 }
 BlobTransform* allocateTransforms(AnimationAllocator& allocator, uint32_t n) {
-    return avatarAllocate<BlobTransform>(allocator, n);
+    return blobAllocateRecords<BlobTransform>(allocator, n);
 }
 HumanMarkerRecord* allocateMarkerRecords(AnimationAllocator& allocator, uint32_t n) {
-    return avatarAllocate<HumanMarkerRecord>(allocator, n);
+    return blobAllocateRecords<HumanMarkerRecord>(allocator, n);
 }
 HumanBoneRecord* allocateBoneRecords(AnimationAllocator& allocator, uint32_t n) {
-    return avatarAllocate<HumanBoneRecord>(allocator, n);
+    return blobAllocateRecords<HumanBoneRecord>(allocator, n);
 }
 SkeletonNode* allocateSkeletonNodes(AnimationAllocator& allocator, uint32_t n) {
-    return avatarAllocate<SkeletonNode>(allocator, n);
+    return blobAllocateRecords<SkeletonNode>(allocator, n);
 }
 
 SkeletonBlob* createSkeletonBlob(uint32_t nodeCount, uint32_t frameCount, AnimationAllocator& allocator) {
-    SkeletonBlob* skeleton = avatarAllocate<SkeletonBlob>(allocator, 1);
+    SkeletonBlob* skeleton = blobAllocateRecords<SkeletonBlob>(allocator, 1);
     if (skeleton == nullptr) {
         return nullptr;
     }
     uint32_t idCount = 0;
-    if (!avatarResize(skeleton->nodes, skeleton->nodeCount, nodeCount, allocator) ||
-        !avatarResize(skeleton->nodeIds, idCount, nodeCount, allocator) ||
-        !avatarResize(skeleton->frames, skeleton->frameCount, frameCount, allocator)) {
+    if (!blobResizeRecords(skeleton->nodes, skeleton->nodeCount, nodeCount, allocator) ||
+        !blobResizeRecords(skeleton->nodeIds, idCount, nodeCount, allocator) ||
+        !blobResizeRecords(skeleton->frames, skeleton->frameCount, frameCount, allocator)) {
         return nullptr;
     }
     return skeleton;
 }
 
 NodePoseSet* createNodePoseSet(const SkeletonBlob* skeleton, AnimationAllocator& allocator) {
-    NodePoseSet* pose = avatarAllocate<NodePoseSet>(allocator, 1);
+    NodePoseSet* pose = blobAllocateRecords<NodePoseSet>(allocator, 1);
     if (pose == nullptr) {
         return nullptr;
     }
     const uint32_t n = skeleton != nullptr ? skeleton->nodeCount : 0;
-    if (!avatarResize(pose->transforms.data, pose->transforms.count, n, allocator)) {
+    if (!blobResizeRecords(pose->transforms.data, pose->transforms.count, n, allocator)) {
         return nullptr;
     }
     return pose;
 }
 
 BodyMapDescription* createBodyMapDescription(AnimationAllocator& allocator) {
-    return avatarAllocate<BodyMapDescription>(allocator, 1);
+    return blobAllocateRecords<BodyMapDescription>(allocator, 1);
 }
 HandNodeIndexes* createHandNodeIndexes(AnimationAllocator& allocator) {
-    return avatarAllocate<HandNodeIndexes>(allocator, 1);
+    return blobAllocateRecords<HandNodeIndexes>(allocator, 1);
 }
 AvatarRootRecord* createAvatarRootRecord(AnimationAllocator& allocator) {
-    return avatarAllocate<AvatarRootRecord>(allocator, 1);
+    return blobAllocateRecords<AvatarRootRecord>(allocator, 1);
 }
 
 int32_t findSkeletonNodeById(const SkeletonBlob* skeleton, uint32_t id) {

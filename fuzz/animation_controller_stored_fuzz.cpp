@@ -1,0 +1,130 @@
+// libFuzzer entry point for the stored form of an animation controller: reads the input as a controller's
+// stream (either byte order) through a block list with small pages. Whatever the bytes, the controller that
+// comes out either holds no tree or a tree whose counts, indices and links are all consistent (the damage
+// check finds nothing against its own clip count), its layer view and names answer, and the arena holds a
+// few blocks at most: no stored count or size sizes an allocation past the bytes present. The seeds are a
+// controller of one layer whose state machine has two states, a transition with a condition and a
+// one-parameter blend graph, in both byte orders.
+#include "FuzzSupport.h"
+#include "StoredObjectFuzz.h"
+
+#include "animation/clips/BlobRecordFields.h"
+#include "animation/controller/AnimationControllerAsset.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vireo {
+namespace {
+
+void controllerFuzzCheck(AnimationControllerAsset& controller) {
+    if (controller.arena.blockCount() > 64) {
+        std::abort();
+    }
+    if (controller.controller == nullptr) {
+        return;
+    }
+    if (findControllerBlobDamage(*controller.controller,
+                                 static_cast<uint32_t>(controller.animationClips.size())) != nullptr) {
+        std::abort();
+    }
+    const ControllerConstant* view = controller.getRuntimeConstant();
+    volatile uint32_t sum = 0;
+    for (uint32_t i = 0; view != nullptr && i < view->layerCount; ++i) {
+        sum = sum + view->layers[i].skeletonMask->count;
+        sum = sum + static_cast<uint32_t>(
+                        controller.getNameForId(controller.controller->layers[i].get()->layerBinding).size());
+    }
+}
+
+template <typename T> T* controllerFuzzMake(BlobArena& arena, uint32_t n = 1) {
+    return blobAllocateRecords<T>(arena, n);
+}
+
+void controllerFuzzFill(AnimationControllerAsset& controller) {
+    BlobArena& arena = controller.arena;
+    ControllerBlob* blob = createControllerBlob(arena);
+    controller.controller = blob;
+    blobResizeRecords(blob->layers.data, blob->layers.count, 1, arena);
+    blob->layers[0].set(controllerFuzzMake<ControllerLayerBlob>(arena));
+    blob->layers[0].get()->layerBinding = controller.names.addName("Base");
+    blobResizeRecords(blob->stateMachines.data, blob->stateMachines.count, 1, arena);
+    StateMachineBlob* machine = controllerFuzzMake<StateMachineBlob>(arena);
+    blob->stateMachines[0].set(machine);
+    machine->motionSetCount = 1;
+    blobResizeRecords(machine->states.data, machine->states.count, 2, arena);
+    for (uint32_t s = 0; s < 2; ++s) {
+        MachineStateBlob* state = controllerFuzzMake<MachineStateBlob>(arena);
+        machine->states[s].set(state);
+        resizeStateMotionSets(*state, 1, arena);
+        blobResizeRecords(state->motionLists.get()[0].motionIds.data,
+                          state->motionLists.get()[0].motionIds.count, 2, arena);
+        state->motionLists.get()[0].motionIds[0] = 1;
+        state->motionLists.get()[0].motionIds[1] = 2;
+        state->blendGraphIndices.get()[0] = 0;
+        blobResizeRecords(state->blendGraphs.data, state->blendGraphs.count, 1, arena);
+        BlendGraphBlob* graph = controllerFuzzMake<BlendGraphBlob>(arena);
+        state->blendGraphs[0].set(graph);
+        blobResizeRecords(graph->nodes.data, graph->nodes.count, 3, arena);
+        for (uint32_t n = 0; n < 3; ++n) {
+            graph->nodes[n].set(controllerFuzzMake<BlendNodeBlob>(arena));
+        }
+        BlendNodeBlob& root = *graph->nodes[0].get();
+        blobResizeRecords(root.childIndices.data, root.childIndices.count, 2, arena);
+        root.childIndices[0] = 1;
+        root.childIndices[1] = 2;
+        root.linearData.set(controllerFuzzMake<LinearBlendData>(arena));
+        blobResizeRecords(root.linearData.get()->thresholds.data, root.linearData.get()->thresholds.count, 2,
+                          arena);
+        root.linearData.get()->thresholds[1] = 1.0f;
+        graph->nodes[1].get()->motionId = 1;
+        graph->nodes[2].get()->motionId = 2;
+    }
+    MachineStateBlob& first = *machine->states[0].get();
+    blobResizeRecords(first.transitions.data, first.transitions.count, 1, arena);
+    StateTransitionBlob* transition = controllerFuzzMake<StateTransitionBlob>(arena);
+    first.transitions[0].set(transition);
+    transition->destinationState = 1;
+    blobResizeRecords(transition->conditions.data, transition->conditions.count, 1, arena);
+    transition->conditions[0].set(controllerFuzzMake<TransitionConditionBlob>(arena));
+    transition->conditions[0].get()->mode = kConditionGreater;
+    blob->valueLayout.set(createValueLayout(kValueKindFloat, 1, arena));
+    blob->defaultValues.set(createValueSet(*blob->valueLayout.get(), arena));
+    machine->states[1].get()->motionLists.get()[0].indexOffset = 2;
+    for (int32_t clip = 1; clip <= 4; ++clip) {
+        controller.animationClips.pushBack(ObjectReference{clip * 2});
+    }
+}
+
+void controllerFuzzWriteSeeds(FuzzSeeds& seeds) {
+    for (uint8_t selector : {0, 1}) {
+        AnimationControllerAsset controller(kMemLabelDefault, kCreateRegistered);
+        controller.setName("base");
+        controllerFuzzFill(controller);
+        const DynamicArray<uint8_t> out = fuzzStoredObjectSeed(
+            controller, static_cast<uint8_t>(selector | 0x20u), selector != 0 ? kTransferSwapBytes : 0);
+        char name[32];
+        std::snprintf(name, sizeof(name), "controller-%u", selector);
+        seeds.add(name, out);
+    }
+}
+
+} // namespace
+} // namespace vireo
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vireo::fuzzSetUpProcess();
+    vireo::fuzzWriteSeedsWhenAsked(vireo::controllerFuzzWriteSeeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace vireo;
+    if (size < 2 || size > (1u << 20)) {
+        return 0;
+    }
+    AnimationControllerAsset controller(kMemLabelDefault, kCreateRegistered);
+    fuzzReadStoredObject(controller, data, size);
+    controllerFuzzCheck(controller);
+    return 0;
+}

@@ -1,0 +1,604 @@
+#include "animation/evaluation/AnimationValues.h"
+
+#include "animation/evaluation/PoseMath.h"
+
+#include <cstring>
+#include <new>
+
+namespace vireo {
+
+namespace {
+
+// The six groups a slot kind belongs to.
+enum ValueGroup : uint32_t {
+    kGroupBools,
+    kGroupInts,
+    kGroupFloats,
+    kGroupPositions,
+    kGroupRotations,
+    kGroupScales,
+    kGroupCount,
+    kGroupNone = kGroupCount,
+};
+
+// The largest block one group may take (as the constant records).
+constexpr uint64_t kValueGroupByteLimit = 0x7fffffffu;
+
+uint32_t valueGroupOfKind(uint32_t kind) {
+    switch (kind) {
+    case kValueKindBool:
+    case kValueKindTrigger:
+        return kGroupBools;
+    case kValueKindInt:
+        return kGroupInts;
+    case kValueKindFloat:
+        return kGroupFloats;
+    case kValueKindPosition:
+        return kGroupPositions;
+    case kValueKindRotation:
+        return kGroupRotations;
+    case kValueKindScale:
+        return kGroupScales;
+    default:
+        return kGroupNone;
+    }
+}
+
+void valueCountGroups(const AnimationValueLayout& layout, uint32_t counts[kGroupCount]) {
+    for (uint32_t g = 0; g < kGroupCount; ++g) {
+        counts[g] = 0;
+    }
+    for (uint32_t i = 0; i < layout.descriptors.count; ++i) {
+        const uint32_t g = valueGroupOfKind(layout.descriptors[i].words[kValueSlotKindWord]);
+        if (g != kGroupNone) {
+            ++counts[g];
+        }
+    }
+}
+
+// n zero elements at the alignment; true with nothing for n = 0.
+template <typename T>
+bool valueAllocate(OffsetArray<T>& array, uint32_t n, size_t alignment, AnimationAllocator& allocator) {
+    array.count = 0;
+    array.data.set(nullptr);
+    if (n == 0) {
+        return true;
+    }
+    if (static_cast<uint64_t>(n) * sizeof(T) > kValueGroupByteLimit) {
+        return false;
+    }
+    void* memory = allocator.allocate(static_cast<size_t>(n) * sizeof(T), alignment);
+    if (memory == nullptr) {
+        return false;
+    }
+    std::memset(memory, 0, static_cast<size_t>(n) * sizeof(T));
+    array.data.set(static_cast<T*>(memory));
+    array.count = n;
+    return true;
+}
+
+template <typename T> void valueFree(OffsetArray<T>& array, AnimationAllocator& allocator) {
+    if (array.data.isSet()) {
+        allocator.deallocate(array.begin());
+    }
+    array.count = 0;
+    array.data.set(nullptr);
+}
+
+template <typename T> T* valueRecord(AnimationAllocator& allocator) {
+    void* memory = allocator.allocate(sizeof(T), alignof(T));
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    std::memset(memory, 0, sizeof(T));
+    return new (memory) T();
+}
+
+template <typename T> void valueCopyPrefix(const OffsetArray<T>& source, OffsetArray<T>& destination) {
+    const uint32_t n = source.count < destination.count ? source.count : destination.count;
+    for (uint32_t i = 0; i < n; ++i) {
+        destination[i] = source[i];
+    }
+}
+
+template <typename T>
+void valueCopyMasked(const OffsetArray<T>& source, OffsetArray<T>& destination,
+                     const OffsetArray<uint8_t>& mask) {
+    for (uint32_t i = 0; i < destination.count && i < source.count && i < mask.count; ++i) {
+        if (mask[i] != 0) {
+            destination[i] = source[i];
+        }
+    }
+}
+
+// Copies element `from` of the source group to element `to` of the destination group, both checked.
+template <typename T>
+void valueCopyElement(const OffsetArray<T>& source, uint32_t from, OffsetArray<T>& destination, uint32_t to) {
+    if (from < source.count && to < destination.count) {
+        destination[to] = source[from];
+    }
+}
+
+void valueCopySlot(const FourWordRecord& fromSlot, const AnimationValueSet& source,
+                   const FourWordRecord& toSlot, AnimationValueSet& destination) {
+    const uint32_t kind = toSlot.words[kValueSlotKindWord];
+    if (fromSlot.words[kValueSlotKindWord] != kind) {
+        return;
+    }
+    const uint32_t from = fromSlot.words[kValueSlotIndexWord];
+    const uint32_t to = toSlot.words[kValueSlotIndexWord];
+    switch (valueGroupOfKind(kind)) {
+    case kGroupBools:
+        valueCopyElement(source.bools, from, destination.bools, to);
+        break;
+    case kGroupInts:
+        valueCopyElement(source.ints, from, destination.ints, to);
+        break;
+    case kGroupFloats:
+        valueCopyElement(source.floats, from, destination.floats, to);
+        break;
+    case kGroupPositions:
+        valueCopyElement(source.positions, from, destination.positions, to);
+        break;
+    case kGroupRotations:
+        valueCopyElement(source.rotations, from, destination.rotations, to);
+        break;
+    case kGroupScales:
+        valueCopyElement(source.scales, from, destination.scales, to);
+        break;
+    default:
+        break;
+    }
+}
+
+// Calls op(byte of mask, byte of other) over the five maskable groups of mask.
+template <typename Op>
+void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op&& op) {
+    OffsetArray<uint8_t>* groups[] = {&mask.ints, &mask.floats, &mask.positions, &mask.rotations,
+                                      &mask.scales};
+    const OffsetArray<uint8_t>* others[] = {
+        other != nullptr ? &other->ints : nullptr, other != nullptr ? &other->floats : nullptr,
+        other != nullptr ? &other->positions : nullptr, other != nullptr ? &other->rotations : nullptr,
+        other != nullptr ? &other->scales : nullptr};
+    for (int g = 0; g < 5; ++g) {
+        for (uint32_t i = 0; i < groups[g]->count; ++i) {
+            const uint8_t theirs = others[g] != nullptr && i < others[g]->count ? (*others[g])[i] : 0;
+            (*groups[g])[i] = op((*groups[g])[i], theirs);
+        }
+    }
+}
+
+bool valueSelected(const OffsetArray<uint8_t>& mask, uint32_t i) {
+    return i < mask.count && mask[i] != 0;
+}
+
+Float4 valueScale(const Float4& v, float s) {
+    return Float4{v.x * s, v.y * s, v.z * s, v.w * s};
+}
+
+Float4 valueAdd(const Float4& a, const Float4& b) {
+    return Float4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+
+float valueDot(const Float4& a, const Float4& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+
+// The sources' element i of one float4 group (n sources, each checked), weighted; defaults top up the sum.
+Float4 valueBlendVector(const AnimationValueSet* defaults, const AnimationValueSet* const* sources,
+                        const float* weights, uint32_t n, uint32_t i,
+                        OffsetArray<Float4> AnimationValueSet::*group, bool rotation) {
+    Float4 sum{};
+    float total = 0.0f;
+    const auto add = [&](const Float4& value, float w) {
+        const float signedWeight = rotation && valueDot(sum, value) < 0.0f ? -w : w;
+        sum = valueAdd(sum, valueScale(value, signedWeight));
+    };
+    for (uint32_t k = 0; k < n; ++k) {
+        const OffsetArray<Float4>& values = sources[k]->*group;
+        if (i < values.count) {
+            add(values[i], weights[k]);
+        }
+        total += weights[k];
+    }
+    if (defaults != nullptr && total < 1.0f && i < (defaults->*group).count) {
+        add((defaults->*group)[i], 1.0f - total);
+    }
+    return rotation ? normalizeQuaternionFast(sum) : sum;
+}
+
+} // namespace
+
+// ---- creation ----
+
+AnimationValueSet* createValueSet(const AnimationValueLayout& layout, AnimationAllocator& allocator) {
+    uint32_t counts[kGroupCount];
+    valueCountGroups(layout, counts);
+    AnimationValueSet* set = valueRecord<AnimationValueSet>(allocator);
+    if (set == nullptr) {
+        return nullptr;
+    }
+    if (!valueAllocate(set->bools, counts[kGroupBools], 1, allocator) ||
+        !valueAllocate(set->ints, counts[kGroupInts], 4, allocator) ||
+        !valueAllocate(set->floats, counts[kGroupFloats], 4, allocator) ||
+        !valueAllocate(set->positions, counts[kGroupPositions], 16, allocator) ||
+        !valueAllocate(set->rotations, counts[kGroupRotations], 16, allocator) ||
+        !valueAllocate(set->scales, counts[kGroupScales], 16, allocator)) {
+        releaseValueSet(set, allocator);
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < set->rotations.count; ++i) {
+        set->rotations[i] = kBlobIdentityRotation;
+    }
+    for (uint32_t i = 0; i < set->scales.count; ++i) {
+        set->scales[i] = kBlobUnitScale;
+    }
+    return set;
+}
+
+void releaseValueSet(AnimationValueSet* set, AnimationAllocator& allocator) {
+    if (set == nullptr) {
+        return;
+    }
+    valueFree(set->bools, allocator);
+    valueFree(set->ints, allocator);
+    valueFree(set->floats, allocator);
+    valueFree(set->positions, allocator);
+    valueFree(set->rotations, allocator);
+    valueFree(set->scales, allocator);
+    allocator.deallocate(set);
+}
+
+AnimationValueMask* createValueMask(const AnimationValueLayout& layout, AnimationAllocator& allocator) {
+    uint32_t counts[kGroupCount];
+    valueCountGroups(layout, counts);
+    AnimationValueMask* mask = valueRecord<AnimationValueMask>(allocator);
+    if (mask == nullptr) {
+        return nullptr;
+    }
+    if (!valueAllocate(mask->ints, counts[kGroupInts], 1, allocator) ||
+        !valueAllocate(mask->floats, counts[kGroupFloats], 1, allocator) ||
+        !valueAllocate(mask->positions, counts[kGroupPositions], 1, allocator) ||
+        !valueAllocate(mask->rotations, counts[kGroupRotations], 1, allocator) ||
+        !valueAllocate(mask->scales, counts[kGroupScales], 1, allocator)) {
+        releaseValueMask(mask, allocator);
+        return nullptr;
+    }
+    return mask;
+}
+
+void releaseValueMask(AnimationValueMask* mask, AnimationAllocator& allocator) {
+    if (mask == nullptr) {
+        return;
+    }
+    valueFree(mask->ints, allocator);
+    valueFree(mask->floats, allocator);
+    valueFree(mask->positions, allocator);
+    valueFree(mask->rotations, allocator);
+    valueFree(mask->scales, allocator);
+    allocator.deallocate(mask);
+}
+
+namespace {
+
+AnimationValueLayout* valueNewLayout(uint32_t count, AnimationAllocator& allocator) {
+    AnimationValueLayout* layout = valueRecord<AnimationValueLayout>(allocator);
+    if (layout == nullptr) {
+        return nullptr;
+    }
+    if (!valueAllocate(layout->descriptors, count, 4, allocator)) {
+        allocator.deallocate(layout);
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        layout->descriptors[i] = FourWordRecord{};
+    }
+    return layout;
+}
+
+} // namespace
+
+AnimationValueLayout* createValueLayout(uint32_t kind, uint32_t count, AnimationAllocator& allocator) {
+    AnimationValueLayout* layout = valueNewLayout(count, allocator);
+    for (uint32_t i = 0; layout != nullptr && i < count; ++i) {
+        layout->descriptors[i].words[kValueSlotKindWord] = kind;
+        layout->descriptors[i].words[kValueSlotIndexWord] = i;
+    }
+    return layout;
+}
+
+AnimationValueLayout* createValueLayoutFromKinds(const uint32_t* kinds, uint32_t count,
+                                                 AnimationAllocator& allocator) {
+    AnimationValueLayout* layout = valueNewLayout(count, allocator);
+    if (layout == nullptr) {
+        return nullptr;
+    }
+    uint32_t next[kGroupCount] = {};
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t g = valueGroupOfKind(kinds[i]);
+        if (g == kGroupNone) {
+            continue;
+        }
+        layout->descriptors[i].words[kValueSlotKindWord] = kinds[i];
+        layout->descriptors[i].words[kValueSlotIndexWord] = next[g]++;
+    }
+    return layout;
+}
+
+AnimationValueLayout* copyValueLayout(const AnimationValueLayout& source, uint32_t count,
+                                      AnimationAllocator& allocator) {
+    const uint32_t n = count < source.descriptors.count ? count : source.descriptors.count;
+    AnimationValueLayout* layout = valueNewLayout(n, allocator);
+    for (uint32_t i = 0; layout != nullptr && i < n; ++i) {
+        layout->descriptors[i] = source.descriptors[i];
+    }
+    return layout;
+}
+
+void releaseValueLayout(AnimationValueLayout* layout, AnimationAllocator& allocator) {
+    if (layout == nullptr) {
+        return;
+    }
+    valueFree(layout->descriptors, allocator);
+    allocator.deallocate(layout);
+}
+
+// ---- lookups and copies ----
+
+int32_t findValueIndex(const AnimationValueLayout* layout, uint32_t identifier) {
+    if (layout == nullptr) {
+        return -1;
+    }
+    for (uint32_t i = 0; i < layout->descriptors.count; ++i) {
+        if (layout->descriptors[i].words[kValueSlotIdWord] == identifier) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+int32_t findLargestWeight(const float* weights, uint32_t n) {
+    int32_t best = 0;
+    for (uint32_t i = 1; i < n; ++i) {
+        if (weights[i] > weights[best]) {
+            best = static_cast<int32_t>(i);
+        }
+    }
+    return best;
+}
+
+void copyValueSet(const AnimationValueSet& source, AnimationValueSet& destination) {
+    valueCopyPrefix(source.bools, destination.bools);
+    valueCopyPrefix(source.ints, destination.ints);
+    valueCopyPrefix(source.floats, destination.floats);
+    valueCopyPrefix(source.positions, destination.positions);
+    valueCopyPrefix(source.rotations, destination.rotations);
+    valueCopyPrefix(source.scales, destination.scales);
+}
+
+void copyMaskedValues(const AnimationValueSet& source, AnimationValueSet& destination,
+                      const AnimationValueMask& mask) {
+    valueCopyMasked(source.ints, destination.ints, mask.ints);
+    valueCopyMasked(source.floats, destination.floats, mask.floats);
+    valueCopyMasked(source.positions, destination.positions, mask.positions);
+    valueCopyMasked(source.rotations, destination.rotations, mask.rotations);
+    valueCopyMasked(source.scales, destination.scales, mask.scales);
+}
+
+void copyValuesByMap(const AnimationValueLayout& a, const AnimationValueSet& source,
+                     const AnimationValueLayout& b, AnimationValueSet& destination, const int32_t* map) {
+    for (uint32_t i = 0; i < b.descriptors.count; ++i) {
+        const int32_t from = map[i];
+        if (from >= 0 && static_cast<uint32_t>(from) < a.descriptors.count) {
+            valueCopySlot(a.descriptors[static_cast<uint32_t>(from)], source, b.descriptors[i], destination);
+        }
+    }
+}
+
+void copyValuesByMapReverse(const AnimationValueLayout& a, const AnimationValueSet& source,
+                            const AnimationValueLayout& b, AnimationValueSet& destination,
+                            const int32_t* map) {
+    for (uint32_t i = 0; i < a.descriptors.count; ++i) {
+        const int32_t to = map[i];
+        if (to >= 0 && static_cast<uint32_t>(to) < b.descriptors.count) {
+            valueCopySlot(a.descriptors[i], source, b.descriptors[static_cast<uint32_t>(to)], destination);
+        }
+    }
+}
+
+// ---- masks ----
+
+void fillValueMask(AnimationValueMask& mask, uint8_t value) {
+    valueMaskEach(mask, nullptr, [&](uint8_t, uint8_t) { return value; });
+}
+
+void copyValueMask(AnimationValueMask& mask, const AnimationValueMask& source) {
+    valueMaskEach(mask, &source, [](uint8_t, uint8_t theirs) { return theirs; });
+}
+
+void orValueMask(AnimationValueMask& mask, const AnimationValueMask& other) {
+    valueMaskEach(mask, &other,
+                  [](uint8_t mine, uint8_t theirs) { return static_cast<uint8_t>(mine | theirs); });
+}
+
+void andValueMask(AnimationValueMask& mask, const AnimationValueMask& other) {
+    valueMaskEach(mask, &other,
+                  [](uint8_t mine, uint8_t theirs) { return static_cast<uint8_t>(mine & theirs); });
+}
+
+void invertValueMask(AnimationValueMask& mask) {
+    valueMaskEach(mask, nullptr,
+                  [](uint8_t mine, uint8_t) { return static_cast<uint8_t>(mine != 0 ? 0 : 1); });
+}
+
+// ---- blends ----
+
+void blendValueSets(const AnimationValueSet* defaults, AnimationValueSet& destination,
+                    const AnimationValueSet* const* sources, const float* weights, uint32_t n,
+                    const AnimationValueMask& mask) {
+    const struct {
+        OffsetArray<Float4> AnimationValueSet::*group;
+        const OffsetArray<uint8_t>* selected;
+        bool rotation;
+    } vectors[] = {{&AnimationValueSet::positions, &mask.positions, false},
+                   {&AnimationValueSet::rotations, &mask.rotations, true},
+                   {&AnimationValueSet::scales, &mask.scales, false}};
+    for (const auto& v : vectors) {
+        OffsetArray<Float4>& out = destination.*v.group;
+        for (uint32_t i = 0; i < out.count; ++i) {
+            if (valueSelected(*v.selected, i)) {
+                out[i] = valueBlendVector(defaults, sources, weights, n, i, v.group, v.rotation);
+            }
+        }
+    }
+    float total = 0.0f;
+    for (uint32_t k = 0; k < n; ++k) {
+        total += weights[k];
+    }
+    for (uint32_t i = 0; i < destination.floats.count; ++i) {
+        if (!valueSelected(mask.floats, i)) {
+            continue;
+        }
+        float sum = 0.0f;
+        for (uint32_t k = 0; k < n; ++k) {
+            if (i < sources[k]->floats.count) {
+                sum += weights[k] * sources[k]->floats[i];
+            }
+        }
+        if (defaults != nullptr && total < 1.0f && i < defaults->floats.count) {
+            sum += (1.0f - total) * defaults->floats[i];
+        }
+        destination.floats[i] = sum;
+    }
+    if (n == 0) {
+        return;
+    }
+    const AnimationValueSet& heaviest = *sources[findLargestWeight(weights, n)];
+    for (uint32_t i = 0; i < destination.ints.count; ++i) {
+        if (valueSelected(mask.ints, i) && i < heaviest.ints.count) {
+            destination.ints[i] = heaviest.ints[i];
+        }
+    }
+}
+
+void blendLayerValues(const AnimationValueSet& defaults, const AnimationValueSet& layer,
+                      const AnimationValueMask& layerMask, float w, bool additive, AnimationValueSet& output,
+                      AnimationValueMask& stillDefault) {
+    const auto baseOf = [&](const OffsetArray<Float4>& defaultsGroup, const OffsetArray<Float4>& outputGroup,
+                            const OffsetArray<uint8_t>& still, uint32_t i) {
+        return valueSelected(still, i) && i < defaultsGroup.count ? defaultsGroup[i] : outputGroup[i];
+    };
+    const struct {
+        OffsetArray<Float4> AnimationValueSet::*group;
+        const OffsetArray<uint8_t>* selected;
+        OffsetArray<uint8_t>* still;
+        bool rotation;
+    } vectors[] = {{&AnimationValueSet::positions, &layerMask.positions, &stillDefault.positions, false},
+                   {&AnimationValueSet::rotations, &layerMask.rotations, &stillDefault.rotations, true},
+                   {&AnimationValueSet::scales, &layerMask.scales, &stillDefault.scales, false}};
+    for (const auto& v : vectors) {
+        OffsetArray<Float4>& out = output.*v.group;
+        const OffsetArray<Float4>& in = layer.*v.group;
+        for (uint32_t i = 0; i < out.count && i < in.count; ++i) {
+            if (!valueSelected(*v.selected, i)) {
+                continue;
+            }
+            const Float4 base = baseOf(defaults.*v.group, out, *v.still, i);
+            if (v.rotation) {
+                out[i] = additive ? normalizeQuaternionFast(hamiltonProduct(base, weightQuaternion(in[i], w)))
+                                  : (w < 1.0f ? nlerpQuaternion(base, in[i], w) : in[i]);
+            } else {
+                out[i] = additive ? valueAdd(base, valueScale(in[i], w))
+                                  : (w < 1.0f ? lerpFloat4(base, in[i], w) : in[i]);
+            }
+            if (i < v.still->count) {
+                (*v.still)[i] = 0;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < output.floats.count && i < layer.floats.count; ++i) {
+        if (!valueSelected(layerMask.floats, i)) {
+            continue;
+        }
+        const float base = valueSelected(stillDefault.floats, i) && i < defaults.floats.count
+                               ? defaults.floats[i]
+                               : output.floats[i];
+        const float value = layer.floats[i];
+        output.floats[i] = additive ? w * value + base : (w < 1.0f ? (1.0f - w) * base + w * value : value);
+        if (i < stillDefault.floats.count) {
+            stillDefault.floats[i] = 0;
+        }
+    }
+    for (uint32_t i = 0; i < output.ints.count && i < layer.ints.count; ++i) {
+        if (!valueSelected(layerMask.ints, i)) {
+            continue;
+        }
+        const int32_t base = valueSelected(stillDefault.ints, i) && i < defaults.ints.count ? defaults.ints[i]
+                                                                                            : output.ints[i];
+        output.ints[i] = w > kLayerIntWeightThreshold ? layer.ints[i] : base;
+        if (i < stillDefault.ints.count) {
+            stillDefault.ints[i] = 0;
+        }
+    }
+}
+
+void subtractReferenceValues(const AnimationValueSet& reference, AnimationValueSet& values,
+                             const AnimationValueMask& mask) {
+    const struct {
+        OffsetArray<Float4> AnimationValueSet::*group;
+        const OffsetArray<uint8_t>* selected;
+        bool rotation;
+    } vectors[] = {{&AnimationValueSet::positions, &mask.positions, false},
+                   {&AnimationValueSet::rotations, &mask.rotations, true},
+                   {&AnimationValueSet::scales, &mask.scales, false}};
+    for (const auto& v : vectors) {
+        OffsetArray<Float4>& out = values.*v.group;
+        const OffsetArray<Float4>& ref = reference.*v.group;
+        for (uint32_t i = 0; i < out.count && i < ref.count; ++i) {
+            if (valueSelected(*v.selected, i)) {
+                out[i] = v.rotation
+                             ? normalizeQuaternionFast(hamiltonProduct(quaternionConjugate(ref[i]), out[i]))
+                             : subtractFloat4(out[i], ref[i]);
+            }
+        }
+    }
+    for (uint32_t i = 0; i < values.floats.count && i < reference.floats.count; ++i) {
+        if (valueSelected(mask.floats, i)) {
+            values.floats[i] -= reference.floats[i];
+        }
+    }
+}
+
+void addScaledDifference(const AnimationValueSet& a, const AnimationValueSet& b, AnimationValueSet& values,
+                         float t, const AnimationValueMask& mask) {
+    const struct {
+        OffsetArray<Float4> AnimationValueSet::*group;
+        const OffsetArray<uint8_t>* selected;
+        bool rotation;
+    } vectors[] = {{&AnimationValueSet::positions, &mask.positions, false},
+                   {&AnimationValueSet::rotations, &mask.rotations, true},
+                   {&AnimationValueSet::scales, &mask.scales, false}};
+    for (const auto& v : vectors) {
+        OffsetArray<Float4>& out = values.*v.group;
+        const OffsetArray<Float4>& from = a.*v.group;
+        const OffsetArray<Float4>& to = b.*v.group;
+        for (uint32_t i = 0; i < out.count && i < from.count && i < to.count; ++i) {
+            if (!valueSelected(*v.selected, i)) {
+                continue;
+            }
+            if (v.rotation) {
+                const Float4 delta = hamiltonProduct(quaternionConjugate(to[i]), from[i]);
+                out[i] = normalizeQuaternionFast(hamiltonProduct(out[i], weightQuaternion(delta, t)));
+            } else {
+                out[i] = valueAdd(out[i], valueScale(subtractFloat4(from[i], to[i]), t));
+            }
+        }
+    }
+    for (uint32_t i = 0; i < values.floats.count && i < a.floats.count && i < b.floats.count; ++i) {
+        if (valueSelected(mask.floats, i)) {
+            values.floats[i] += (a.floats[i] - b.floats[i]) * t;
+        }
+    }
+}
+
+} // namespace vireo

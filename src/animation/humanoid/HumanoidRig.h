@@ -1,0 +1,53 @@
+#pragma once
+// The set-up of a humanoid rig: the avatar's human body map (BodyMapDescription: the rest root, the human
+// skeleton and its rest pose, the two hands, the node of each of the 24 body bones, their mass weights and
+// the body scale) measured once per avatar: missing bones' weights folded into their neighbours, the centre
+// of mass, the body rotation, the foot heights, and every mapped bone's axes derived from the rest pose and
+// the fixed human tables.
+//
+// Bone numbers are those of HumanBoneTables.h. pN below is the global rest position of bone N's node.
+
+#include "animation/animator/HumanBoneTables.h"
+#include "animation/avatar/AvatarRecords.h"
+#include "animation/evaluation/SkeletonPose.h"
+#include "animation/humanoid/BoneAxes.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+using HumanoidRig = BodyMapDescription;
+
+// The node of a body bone, or -1 (unmapped or out of range).
+int32_t rigBoneNode(const HumanoidRig& rig, int32_t bone);
+// Moves the weights of unmapped bones to their neighbours: neck, then both shoulders to the chest, the
+// chest (with what it gathered) to the spine, each toe to its foot.
+void foldMissingBoneWeights(HumanoidRig& rig);
+// The centre of bone's segment in the global pose (the table of bone roles); the origin for an unmapped
+// bone.
+Float4 rigBoneCentre(const HumanoidRig& rig, const BonePoseArray& global, int32_t bone);
+// The weighted mean of the mapped bones' segment centres; the origin when no mapped bone has weight.
+Float4 rigCentreOfMass(const HumanoidRig& rig, const BonePoseArray& global);
+// The body's rotation from the hips and shoulders, relative to the rig's root rotation.
+Float4 rigBodyRotation(const HumanoidRig& rig, const BonePoseArray& global);
+// A copy of the frame of the node mapped to a body bone, or the default frame (identity rotations, unit
+// signs, kind 3, length 1) for an unmapped bone or a node without one.
+BoneAxes getHumanBoneAxes(const HumanoidRig& rig, int32_t bone);
+// The axes length of the first (firstSide) or second foot's node: its rest height.
+float rigFootHeight(const HumanoidRig& rig, bool firstSide);
+// The body axes table row of a body bone (0-23) and the finger row of a phalanx (0-14); the first row for
+// an index outside them.
+const BoneAxesTableRow& getBodyAxesRow(int32_t bone);
+const BoneAxesTableRow& getFingerAxesRow(int32_t row);
+
+// Measures the rig on the human skeleton's global rest pose: root (centre of mass, body rotation), scale
+// (the centre of mass's height), the local rest pose and the axes of every mapped bone. A centre of mass at
+// height 0 (or below) cannot scale the body: it is reported and the scale stays 1, never 0, since the
+// solver divides by it. False, with a report, when the rig has no skeleton or pose of the global pose's
+// node count.
+bool setUpHumanoidRig(HumanoidRig& rig, const BonePoseArray& global);
+// The axes of one hand's phalanges: firstHand selects the first hand's signs, else the mirrored ones.
+void setUpHandAxes(Skeleton& skeleton, const BonePoseArray& global, const HandNodeIndexes& hand,
+                   bool firstHand);
+
+} // namespace vireo

@@ -1,0 +1,214 @@
+// Covers animation value sets: creation from a layout (group counts and initial values), layouts from
+// kinds, lookups, whole, masked and mapped copies (with slots and map entries outside what they address),
+// the mask algebra, the weighted blend with defaults and sign-aligned rotations, the layer blend in
+// override and additive modes with the still-default mask, and the reference operations; sets, masks and
+// layouts released through an allocator that frees one by one.
+
+#include "animation/evaluation/AnimationValues.h"
+#include "animation/animator/ClipSetRecords.h"
+#include "animation/evaluation/PoseMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vireo {
+namespace {
+
+constexpr float kValueTolerance = 1e-6f;
+
+struct ValueTestSets {
+    LabeledAnimationAllocator allocator{kMemLabelAnimation};
+    AnimationValueLayout* layout = nullptr;
+    AnimationValueSet* a = nullptr;
+    AnimationValueSet* b = nullptr;
+    AnimationValueSet* defaults = nullptr;
+    AnimationValueSet* out = nullptr;
+    AnimationValueMask* mask = nullptr;
+
+    // float, int, float, rotation, trigger, position, scale.
+    ValueTestSets() {
+        const uint32_t kinds[] = {kValueKindFloat,   kValueKindInt,      kValueKindFloat, kValueKindRotation,
+                                  kValueKindTrigger, kValueKindPosition, kValueKindScale};
+        layout = createValueLayoutFromKinds(kinds, 7, allocator);
+        for (uint32_t i = 0; i < 7; ++i) {
+            layout->descriptors[i].words[kValueSlotIdWord] = 100 + i;
+        }
+        a = createValueSet(*layout, allocator);
+        b = createValueSet(*layout, allocator);
+        defaults = createValueSet(*layout, allocator);
+        out = createValueSet(*layout, allocator);
+        mask = createValueMask(*layout, allocator);
+        fillValueMask(*mask, 1);
+        a->floats[0] = 1.0f;
+        a->floats[1] = -2.0f;
+        b->floats[0] = 3.0f;
+        b->floats[1] = 6.0f;
+        defaults->floats[0] = 10.0f;
+        a->ints[0] = 7;
+        b->ints[0] = 9;
+        a->positions[0] = Float4{1, 2, 3, 0};
+        b->positions[0] = Float4{-1, 0, 5, 0};
+        a->rotations[0] = Float4{0, std::sin(0.3f), 0, std::cos(0.3f)};
+        b->rotations[0] = Float4{std::sin(0.2f), 0, 0, std::cos(0.2f)};
+        a->scales[0] = Float4{2, 2, 2, 0};
+    }
+    ~ValueTestSets() {
+        for (AnimationValueSet* set : {a, b, defaults, out}) {
+            releaseValueSet(set, allocator);
+        }
+        releaseValueMask(mask, allocator);
+        releaseValueLayout(layout, allocator);
+    }
+};
+
+void valueExpectNear4(const Float4& actual, const Float4& expected, float tolerance = kValueTolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    EXPECT_NEAR(actual.w, expected.w, tolerance);
+}
+
+TEST(AnimationValuesTest, ASetHasOneElementPerSlotOfEachGroupWithItsInitialValue) {
+    LabeledAnimationAllocator allocator(kMemLabelAnimation);
+    const uint32_t kinds[] = {kValueKindFloat, kValueKindFloat, kValueKindRotation, kValueKindTrigger};
+    AnimationValueLayout* layout = createValueLayoutFromKinds(kinds, 4, allocator);
+    AnimationValueSet* set = createValueSet(*layout, allocator);
+    EXPECT_EQ(set->bools.count, 1u);
+    EXPECT_EQ(set->bools[0], 0);
+    EXPECT_EQ(set->ints.count, 0u);
+    EXPECT_EQ(set->floats.count, 2u);
+    EXPECT_EQ(set->positions.count, 0u);
+    ASSERT_EQ(set->rotations.count, 1u);
+    valueExpectNear4(set->rotations[0], Float4{0, 0, 0, 1});
+    EXPECT_EQ(set->scales.count, 0u);
+    AnimationValueMask* mask = createValueMask(*layout, allocator);
+    EXPECT_EQ(mask->bools.count, 0u);
+    EXPECT_EQ(mask->floats.count, 2u);
+    releaseValueMask(mask, allocator);
+    releaseValueSet(set, allocator);
+    releaseValueLayout(layout, allocator);
+    const uint32_t mixed[] = {1, 4, 1, 9, 7};
+    AnimationValueLayout* indexed = createValueLayoutFromKinds(mixed, 5, allocator);
+    const uint32_t expected[] = {0, 0, 1, 1, 0};
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(indexed->descriptors[i].words[kValueSlotIndexWord], expected[i]);
+    }
+    AnimationValueLayout* copy = copyValueLayout(*indexed, 3, allocator);
+    EXPECT_EQ(copy->descriptors.count, 3u);
+    EXPECT_EQ(findValueIndex(copy, 0), 0);
+    EXPECT_EQ(findValueIndex(nullptr, 0), -1);
+    AnimationValueLayout* uniform = createValueLayout(kValueKindScale, 3, allocator);
+    EXPECT_EQ(uniform->descriptors[2].words[kValueSlotIndexWord], 2u);
+    for (AnimationValueLayout* l : {indexed, copy, uniform}) {
+        releaseValueLayout(l, allocator);
+    }
+    const float weights[] = {0.2f, 0.5f, 0.5f};
+    EXPECT_EQ(findLargestWeight(weights, 3), 1);
+    EXPECT_EQ(findLargestWeight(weights, 1), 0);
+}
+
+TEST(AnimationValuesTest, WeightedBlendsTopUpWithDefaultsAndAlignRotations) {
+    ValueTestSets s;
+    const AnimationValueSet* sources[] = {s.a, s.b};
+    const float quarter[] = {0.25f, 0.25f};
+    blendValueSets(s.defaults, *s.out, sources, quarter, 2, *s.mask);
+    EXPECT_NEAR(s.out->floats[0], 0.25f * 1 + 0.25f * 3 + 0.5f * 10, kValueTolerance);
+    EXPECT_NEAR(s.out->positions[0].z, 0.25f * 3 + 0.25f * 5, kValueTolerance);
+    EXPECT_EQ(s.out->ints[0], 7);
+    // q and -q with equal weights give q.
+    const Float4 q = s.a->rotations[0];
+    s.b->rotations[0] = Float4{-q.x, -q.y, -q.z, -q.w};
+    const float halves[] = {0.5f, 0.6f};
+    blendValueSets(nullptr, *s.out, sources, halves, 2, *s.mask);
+    const float sign = s.out->rotations[0].w < 0 ? -1.0f : 1.0f;
+    valueExpectNear4(Float4{sign * s.out->rotations[0].x, sign * s.out->rotations[0].y,
+                            sign * s.out->rotations[0].z, sign * s.out->rotations[0].w},
+                     q);
+    EXPECT_EQ(s.out->ints[0], 9);
+    // Unselected elements stay.
+    s.out->floats[1] = 42.0f;
+    s.mask->floats[1] = 0;
+    blendValueSets(s.defaults, *s.out, sources, quarter, 2, *s.mask);
+    EXPECT_EQ(s.out->floats[1], 42.0f);
+}
+
+TEST(AnimationValuesTest, LayerBlendsOverrideOrAddOntoTheirBase) {
+    ValueTestSets s;
+    AnimationValueMask* still = createValueMask(*s.layout, s.allocator);
+    fillValueMask(*still, 1);
+    s.out->floats[0] = 99.0f;
+    blendLayerValues(*s.defaults, *s.a, *s.mask, 1.0f, false, *s.out, *still);
+    EXPECT_EQ(s.out->floats[0], 1.0f);
+    valueExpectNear4(s.out->rotations[0], s.a->rotations[0]);
+    EXPECT_EQ(still->floats[0], 0);
+    // w = 0 with the still-default byte set takes the default; cleared, the output's own value.
+    fillValueMask(*still, 1);
+    blendLayerValues(*s.defaults, *s.b, *s.mask, 0.0f, false, *s.out, *still);
+    EXPECT_EQ(s.out->floats[0], 10.0f);
+    EXPECT_EQ(s.out->ints[0], 0);
+    s.out->floats[0] = 4.0f;
+    blendLayerValues(*s.defaults, *s.b, *s.mask, 0.5f, false, *s.out, *still);
+    EXPECT_NEAR(s.out->floats[0], 0.5f * 4 + 0.5f * 3, kValueTolerance);
+    // Additive at w 0.5 with 90 degrees about y turns the base by 2 atan(0.5) about y.
+    const float h = std::sqrt(0.5f);
+    s.a->rotations[0] = Float4{0, h, 0, h};
+    s.out->rotations[0] = Float4{0, 0, 0, 1};
+    blendLayerValues(*s.defaults, *s.a, *s.mask, 0.5f, true, *s.out, *still);
+    EXPECT_NEAR(2.0f * std::atan2(s.out->rotations[0].y, s.out->rotations[0].w), 2.0f * std::atan(0.5f),
+                1e-5f);
+    EXPECT_NEAR(s.out->positions[0].y, s.defaults->positions[0].y + 0.5f * 2, kValueTolerance);
+    releaseValueMask(still, s.allocator);
+}
+
+TEST(AnimationValuesTest, AReferenceDifferenceAddedBackReproducesTheValue) {
+    ValueTestSets s;
+    AnimationValueSet* values = createValueSet(*s.layout, s.allocator);
+    copyValueSet(*s.a, *values);
+    subtractReferenceValues(*s.b, *values, *s.mask);
+    EXPECT_NEAR(values->floats[1], -8.0f, kValueTolerance);
+    AnimationValueMask* still = createValueMask(*s.layout, s.allocator);
+    copyValueSet(*s.b, *s.out);
+    blendLayerValues(*s.defaults, *values, *s.mask, 1.0f, true, *s.out, *still);
+    EXPECT_NEAR(s.out->floats[1], s.a->floats[1], kValueTolerance);
+    valueExpectNear4(s.out->rotations[0], s.a->rotations[0], 1e-5f);
+    valueExpectNear4(s.out->positions[0], s.a->positions[0]);
+    // The scaled difference of a start and stop value moves by (a - b) t.
+    copyValueSet(*s.a, *values);
+    addScaledDifference(*s.a, *s.b, *values, 0.5f, *s.mask);
+    EXPECT_NEAR(values->floats[0], 1.0f + (1.0f - 3.0f) * 0.5f, kValueTolerance);
+    releaseValueMask(still, s.allocator);
+    releaseValueSet(values, s.allocator);
+}
+
+TEST(AnimationValuesTest, CopiesAndMasksStayInsideWhatTheyAddress) {
+    ValueTestSets s;
+    copyMaskedValues(*s.a, *s.out, *s.mask);
+    EXPECT_EQ(s.out->floats[1], -2.0f);
+    AnimationValueMask* other = createValueMask(*s.layout, s.allocator);
+    other->floats[0] = 1;
+    copyValueMask(*s.mask, *other);
+    EXPECT_EQ(s.mask->floats[1], 0);
+    orValueMask(*s.mask, *other);
+    invertValueMask(*s.mask);
+    EXPECT_EQ(s.mask->floats[0], 0);
+    EXPECT_EQ(s.mask->floats[1], 1);
+    andValueMask(*s.mask, *other);
+    EXPECT_EQ(s.mask->floats[1], 0);
+    // A map from the layout onto itself reversed on the floats; a slot whose index is past its group and
+    // map entries outside the layout are skipped.
+    int32_t map[7] = {2, 1, 0, 3, -1, 99, -7};
+    AnimationValueSet* mapped = createValueSet(*s.layout, s.allocator);
+    copyValuesByMap(*s.layout, *s.a, *s.layout, *mapped, map);
+    EXPECT_EQ(mapped->floats[0], -2.0f);
+    EXPECT_EQ(mapped->floats[1], 1.0f);
+    EXPECT_EQ(mapped->ints[0], 7);
+    s.layout->descriptors[2].words[kValueSlotIndexWord] = 5;
+    copyValuesByMapReverse(*s.layout, *s.b, *s.layout, *mapped, map);
+    EXPECT_EQ(mapped->floats[1], 1.0f);
+    releaseValueMask(other, s.allocator);
+    releaseValueSet(mapped, s.allocator);
+}
+
+} // namespace
+} // namespace vireo
