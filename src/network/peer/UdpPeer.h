@@ -301,6 +301,9 @@ public:
     PeerConnection* assignConnection(const NetAddress& address, uint8_t state, int socket, bool* tooSoon,
                                      uint32_t mtu);
     void handleJoinRequest(PeerConnection* connection, const uint8_t* bytes, uint32_t length);
+    // One message a connection's layer delivered, handled by the connection's state and the message's id; the
+    // block (of the allocation hooks) is taken over.
+    void handleConnectedMessage(PeerConnection* connection, uint8_t* data, uint32_t bits, uint64_t time);
 
     // ---- slot lookups ----
     int32_t findSlotIndex(const NetAddress& address, bool fromNetworkThread) const;
@@ -351,7 +354,6 @@ private:
     void sendSlotOffer(const NetAddress& address, uint32_t length, int socket);
     void routeDatagram(const NetAddress& address, const uint8_t* bytes, uint32_t length, int socket,
                        uint64_t time);
-    void handleConnectedMessage(PeerConnection* connection, uint8_t* data, uint32_t bits, uint64_t time);
     void handleSecureResponse(PeerConnection* connection, const uint8_t* bytes, uint32_t length);
     void handleJoinAcceptedMessage(PeerConnection* connection, uint8_t* data, uint32_t length);
     void handleJoinConfirm(PeerConnection* connection, uint8_t* data, uint32_t length);

@@ -247,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PeerConnectionTest, PingsAreMeasuredAndBothSidesAreToldOfALocalDisconnect) {
     ChildPeer child(ChildPeerSetup{});
     ASSERT_NE(child.port(), 0);
-    UdpPeer peer;
     ClosingPlugin plugin;
+    UdpPeer peer;
     peer.addPlugin(&plugin);
     ASSERT_TRUE(connectionTestStart(peer));
     ASSERT_TRUE(peer.connect("127.0.0.1", child.port(), nullptr, 0));
@@ -276,8 +276,8 @@ TEST(PeerConnectionTest, PingsAreMeasuredAndBothSidesAreToldOfALocalDisconnect) 
 TEST(PeerConnectionTest, RemoteDisconnectReachesTheApplicationAndThePlugins) {
     ChildPeer child(ChildPeerSetup{});
     ASSERT_NE(child.port(), 0);
-    UdpPeer peer;
     ClosingPlugin plugin;
+    UdpPeer peer;
     peer.addPlugin(&plugin);
     ASSERT_TRUE(connectionTestStart(peer));
     ASSERT_TRUE(peer.connect("127.0.0.1", child.port(), nullptr, 0));

@@ -1,9 +1,9 @@
-// The peer within one process: a new peer's state, receipt numbers and their wrap, the join password
+// The peer within one process: a new peer's state, receipt numbers, the join password
 // limit, bans with patterns and expiry (driven through the peer clock), security exemptions, start-up
 // twice, settings refused while active, sends to the peer itself with their receipts, empty sends, probes
 // to names that do not resolve, the plugin chain (kept packets, join-failure notices), the remote call
 // registry and name maps, and truncated or foreign unconnected datagrams from a raw socket that must not
-// make a slot.
+// make a slot, and connected handshake messages too short for their fields.
 #include "network/peer/UdpPeer.h"
 
 #include "network/peer/PeerFoundation.h"
@@ -12,7 +12,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace vireo {
@@ -192,11 +194,11 @@ TEST(UdpPeerTest, EmptyOrUntargetedSendsAndUnresolvableProbesSendNothing) {
 }
 
 TEST(UdpPeerTest, PluginThatKeepsAPacketHidesItFromLaterPluginsAndTheApplication) {
+    PeerTestRecordingPlugin first;
+    PeerTestRecordingPlugin second;
     UdpPeer peer;
     const SocketSpec spec(0, "127.0.0.1");
     ASSERT_TRUE(peer.startup(2, 0, &spec, 1));
-    PeerTestRecordingPlugin first;
-    PeerTestRecordingPlugin second;
     first.keepId = 201;
     EXPECT_EQ(peer.addPlugin(&first), 0);
     EXPECT_EQ(peer.addPlugin(&second), 1);
@@ -372,5 +374,82 @@ TEST(UdpPeerTest, SlotRequestOfAnotherVersionIsAnsweredWithTheProtocolRefusal) {
     EXPECT_EQ(peer.countActiveSlots(), 1u);
     peer.shutdown(0);
 }
+
+} // namespace vireo
+
+namespace vireo {
+
+namespace {
+
+// Runs one job on the peer's update thread (through its per-cycle callback) and waits for it, bounded.
+struct PeerTestUpdateThreadJob {
+    std::function<void(UdpPeer&)> job;
+    std::atomic<bool> pending{false};
+
+    static void run(UdpPeer* peer, void* value) {
+        auto* self = static_cast<PeerTestUpdateThreadJob*>(value);
+        if (self->pending.load(std::memory_order_acquire)) {
+            self->job(*peer);
+            self->pending.store(false, std::memory_order_release);
+        }
+    }
+    bool runOn(std::function<void(UdpPeer&)> work) {
+        job = std::move(work);
+        pending.store(true, std::memory_order_release);
+        for (int i = 0; i < 20000 && pending.load(std::memory_order_acquire); ++i) {
+            poll(nullptr, 0, 1);
+        }
+        return !pending.load(std::memory_order_acquire);
+    }
+};
+
+} // namespace
+
+// Connected handshake messages shorter than the fields their readers need: each is handled on the update
+// thread in a block of exactly its length (a read past it is an address-sanitizer fault) and must leave the
+// connection's state and the application's queue as they were.
+struct ShortHandshakeCase {
+    const char* name;
+    uint8_t id;
+    uint8_t state;
+    uint32_t length;
+};
+
+class UdpPeerShortHandshakeTest : public testing::TestWithParam<ShortHandshakeCase> {};
+
+TEST_P(UdpPeerShortHandshakeTest, IsDroppedWithoutAStateChange) {
+    const ShortHandshakeCase& row = GetParam();
+    PeerTestUpdateThreadJob runner;
+    UdpPeer peer;
+    peer.setUserTickCallback(&PeerTestUpdateThreadJob::run, &runner);
+    const SocketSpec spec(0, "127.0.0.1");
+    ASSERT_TRUE(peer.startup(2, 0, &spec, 1));
+    uint8_t stateAfter = 0xFF;
+    ASSERT_TRUE(runner.runOn([&](UdpPeer& onThread) {
+        bool tooSoon = false;
+        PeerConnection* connection = onThread.assignConnection(NetAddress(inet_addr("127.0.0.1"), 9),
+                                                               row.state, kNoSocket, &tooSoon, kDefaultMtu);
+        ASSERT_NE(connection, nullptr);
+        uint8_t* block = static_cast<uint8_t*>(VIREO_PEER_ALLOC(row.length));
+        std::memset(block, 0, row.length);
+        block[0] = row.id;
+        onThread.handleConnectedMessage(connection, block, row.length * 8, getTimeMicroseconds());
+        stateAfter = connection->state;
+    }));
+    EXPECT_EQ(stateAfter, row.state);
+    EXPECT_EQ(peer.countQueuedMessages(), 0u);
+    peer.shutdown(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UdpPeerTest, UdpPeerShortHandshakeTest,
+    testing::Values(ShortHandshakeCase{"JoinAcceptedOf10Bytes", kMsgJoinAccepted, kStateJoinRequested, 10},
+                    ShortHandshakeCase{"JoinAcceptedOf68Bytes", kMsgJoinAccepted, kStateJoinRequested, 68},
+                    ShortHandshakeCase{"JoinConfirmOf8Bytes", kMsgJoinConfirm, kStateJoinAccepting, 8},
+                    ShortHandshakeCase{"JoinConfirmOf66Bytes", kMsgJoinConfirm, kStateSecuredAccepting, 66},
+                    ShortHandshakeCase{"SecureChallengeOf30Bytes", kMsgSecureChallenge, kStateJoinRequested,
+                                       30},
+                    ShortHandshakeCase{"LinkPongOf5Bytes", kMsgLinkPong, kStateConnected, 5}),
+    [](const testing::TestParamInfo<ShortHandshakeCase>& info) { return std::string(info.param.name); });
 
 } // namespace vireo
