@@ -410,7 +410,7 @@ TEST(PeerPluginTest, TraversalThroughAFacilitatorSucceedsOnBothSides) {
     EXPECT_EQ(answer[1], 0x12);
     EXPECT_EQ(answer[2], 0x34);
     EXPECT_EQ(uint16_t(answer[3] << 8 | answer[4]), firstAddress.port);
-    EXPECT_NE(peerTestWaitForId(facilitator, kMsgTraversalOver), nullptr);
+    EXPECT_FALSE(pluginTestPayload(peerTestWaitForId(facilitator, kMsgTraversalOver), facilitator).empty());
     first.shutdown(0);
     second.shutdown(0);
     facilitator.shutdown(0);
