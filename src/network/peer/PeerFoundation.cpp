@@ -17,6 +17,7 @@ struct PeerClockState {
     std::atomic<bool> started{false};
     std::atomic<uint64_t> frequency{0};
     std::atomic<uint64_t> lastResult{0};
+    std::atomic<uint64_t> advance{0};
 };
 PeerClockState g_peerClock;
 
@@ -61,8 +62,9 @@ uint64_t getTimeMicroseconds() {
     const uint64_t frequency = kPeerClockFrequency;
     uint64_t result = (counter / frequency) * 1000000ull + (counter % frequency) * 1000000ull / frequency;
     const uint64_t last = g_peerClock.lastResult.load(std::memory_order_relaxed);
+    const uint64_t advance = g_peerClock.advance.load(std::memory_order_relaxed);
     if (result < last) {
-        return last;
+        return last + advance;
     }
     const uint64_t timer = peerClockReadTimer();
     const uint64_t counterMilliseconds = result / 1000;
@@ -70,7 +72,11 @@ uint64_t getTimeMicroseconds() {
         result = timer * 1000;
     }
     g_peerClock.lastResult.store(result, std::memory_order_relaxed);
-    return result;
+    return result + advance;
+}
+
+void advancePeerClock(uint64_t microseconds) {
+    g_peerClock.advance.fetch_add(microseconds, std::memory_order_relaxed);
 }
 
 uint64_t getTimeMilliseconds() {

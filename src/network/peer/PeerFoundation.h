@@ -13,6 +13,9 @@ namespace vireo {
 // Microseconds of the monotonic clock. Never smaller than the previous result, except when the counter
 // ran more than a second ahead of the millisecond timer, which then wins.
 uint64_t getTimeMicroseconds();
+// Moves the clock forward for every caller of the process: tests drive time-outs and expiries through it
+// instead of waiting on the wall clock.
+void advancePeerClock(uint64_t microseconds);
 // getTimeMicroseconds / 1000.
 uint64_t getTimeMilliseconds();
 // Suspends the calling thread for the milliseconds.

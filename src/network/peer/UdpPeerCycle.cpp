@@ -1,0 +1,532 @@
+// The peer's life: start-up of its sockets and threads, shutdown, destruction, and the update thread with
+// the order of the work in one cycle (received datagrams, buffered commands, connection attempts, then each
+// connection's keep-alive, sending, health and delivered messages).
+#include "network/peer/UdpPeer.h"
+
+#include "core/threads/Thread.h"
+#include "network/peer/PeerFoundation.h"
+#include "network/peer/PeerRandom.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+constexpr uint32_t kCyclePollMilliseconds = 10;
+constexpr uint32_t kCycleWaitMilliseconds = 10;
+constexpr uint32_t kCycleShutdownPollMilliseconds = 15;
+constexpr uint32_t kCycleQueryMilliseconds = 1000;
+constexpr uint32_t kCycleReceiverWaitMilliseconds = 1000;
+constexpr size_t kCycleThreadStackBytes = 2u * 1024u * 1024u;
+const char kCycleLoopbackText[] = "127.0.0.1";
+
+uint32_t cycleReceiveThreadEntry(void* context) {
+    return peerReceiveThreadMain(context);
+}
+
+} // namespace
+
+UdpPeer::~UdpPeer() {
+    shutdown(0, 0, kPriorityLow);
+    while (!plugins.empty()) {
+        removePlugin(plugins[plugins.size() - 1]);
+    }
+    {
+        MutexLock lock(joinAttemptLock);
+        while (!joinAttemptQueue.empty()) {
+            VIREO_PEER_DELETE(joinAttemptQueue.pop());
+        }
+    }
+    freeInboundQueue();
+    clearCommandQueue();
+    VIREO_PEER_DELETE(inputTree);
+    VIREO_PEER_DELETE(outputTree);
+    TextCompressor::releaseShared();
+}
+
+// ---- start-up ----
+
+bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* descriptors,
+                      uint32_t socketCount, int threadPriority) {
+    (void)threadPriority;
+    if (isRunning() || descriptors == nullptr || socketCount == 0 || maxConnections == 0) {
+        return false;
+    }
+    seedRandomAtPeerStartUp(ownId.value());
+    for (uint32_t i = 0; i < socketCount; ++i) {
+        const SocketSpec& spec = descriptors[i];
+        const char* host = spec.hostAddress[0] != '\0' ? spec.hostAddress : nullptr;
+        int socket = kNoSocket;
+        if (spec.port == 0 || !UdpSocket::isPortInUse(spec.port, host)) {
+            socket = UdpSocket::createAndBind(spec.port, host, true);
+        }
+        const uint8_t selfTest[4] = {};
+        if (socket == kNoSocket || UdpSocket::sendToText(socket, selfTest, 4, kCycleLoopbackText,
+                                                         UdpSocket::getBoundPort(socket)) != 0) {
+            if (socket != kNoSocket) {
+                UdpSocket::close(socket);
+            }
+            for (uint32_t s = 0; s < sockets.size(); ++s) {
+                UdpSocket::close(sockets[s]->socket);
+                VIREO_PEER_DELETE(sockets[s]);
+            }
+            sockets.clear(false);
+            return false;
+        }
+        PeerSocket* record = VIREO_PEER_NEW(PeerSocket);
+        record->socket = socket;
+        sockets.push(record);
+    }
+    if (connections == nullptr) {
+        if (incomingLimit > maxConnections) {
+            incomingLimit = maxConnections;
+        }
+        slotCount = maxConnections;
+        connections = VIREO_PEER_NEW_ARRAY(PeerConnection, maxConnections);
+        addressLookup = VIREO_PEER_NEW_ARRAY(NetList<uint16_t>, uint32_t(maxConnections) * 8);
+        for (uint32_t i = 0; i < slotCount; ++i) {
+            connections[i].mtu = defaultMtu;
+        }
+    }
+    std::memset(sentByteCounts, 0, sizeof(sentByteCounts));
+    rawBytesSent = rawBytesReceived = codedBytesSent = codedBytesReceived = 0;
+    storedValue = value;
+    clearCommandQueue();
+    received.clear();
+    fillLocalAddresses(UdpSocket::getBoundPort(sockets[0]->socket));
+    endThreads.store(false, std::memory_order_release);
+    updateThread = VIREO_PEER_NEW(Thread);
+    updateThread->setName("peer update");
+    updateThread->run(&UdpPeer::updateThreadMain, this, kCycleThreadStackBytes, -1);
+    for (uint32_t i = 0; i < sockets.size(); ++i) {
+        PeerSocket* record = sockets[i];
+        record->context.socket = record->socket;
+        record->context.received = &received;
+        record->context.wakeUp = &wakeUp;
+        record->context.endThreads = &endThreads;
+        record->thread = VIREO_PEER_NEW(Thread);
+        record->thread->setName("peer receive");
+        record->thread->run(cycleReceiveThreadEntry, &record->context, kCycleThreadStackBytes, -1);
+        while (!record->context.running.load(std::memory_order_acquire)) {
+            sleepMilliseconds(kCyclePollMilliseconds);
+        }
+    }
+    while (!updateThreadRunning.load(std::memory_order_acquire)) {
+        sleepMilliseconds(kCyclePollMilliseconds);
+    }
+    for (uint32_t i = 0; i < plugins.size(); ++i) {
+        plugins[i]->whenPeerStarted();
+    }
+    return true;
+}
+
+uint32_t UdpPeer::updateThreadMain(void* parameter) {
+    UdpPeer* peer = static_cast<UdpPeer*>(parameter);
+    peer->updateThreadRunning.store(true, std::memory_order_release);
+    while (!peer->endThreads.load(std::memory_order_acquire)) {
+        if (peer->userTickCallback != nullptr) {
+            peer->userTickCallback(peer, peer->userTickValue);
+        }
+        peer->serviceOnce();
+        peer->wakeUp.waitFor(kCycleWaitMilliseconds);
+        peer->wakeUp.reset();
+    }
+    peer->updateThreadRunning.store(false, std::memory_order_release);
+    return 0;
+}
+
+// ---- shutdown ----
+
+void UdpPeer::wakeReceivers() {
+    const uint8_t zero = 0;
+    for (uint32_t i = 0; i < sockets.size(); ++i) {
+        if (UdpSocket::sendToText(sockets[i]->socket, &zero, 1, kCycleLoopbackText,
+                                  UdpSocket::getBoundPort(sockets[i]->socket)) != 0) {
+            break;
+        }
+    }
+}
+
+void UdpPeer::shutdown(uint32_t blockMilliseconds, uint8_t orderingChannel, uint8_t priority) {
+    if (!isRunning() && sockets.empty()) {
+        return;
+    }
+    if (blockMilliseconds > 0 && isRunning()) {
+        for (uint32_t i = 0; i < slotCount; ++i) {
+            if (connections[i].active) {
+                dropConnection(AddressOrId::fromAddress(connections[i].address), true, false, orderingChannel,
+                               priority);
+            }
+        }
+        const uint64_t end = getTimeMilliseconds() + blockMilliseconds;
+        while (countActiveSlots() > 0 && getTimeMilliseconds() < end) {
+            sleepMilliseconds(kCycleShutdownPollMilliseconds);
+        }
+    }
+    for (uint32_t i = 0; i < plugins.size(); ++i) {
+        plugins[i]->whenPeerStopped();
+    }
+    endThreads.store(true, std::memory_order_release);
+    wakeUp.set();
+    stopThreadsAndSockets();
+    for (uint32_t i = 0; i < slotCount; ++i) {
+        PeerConnection& connection = connections[i];
+        connection.active = false;
+        connection.state = kStateFree;
+        connection.layer.reset(false, connection.mtu, 0);
+        connection.socket = kNoSocket;
+    }
+    {
+        MutexLock lock(callReplyLock);
+        blockingCallInProgress.store(false, std::memory_order_release);
+        blockingCallReply = nullptr;
+    }
+    clearCommandQueue();
+    received.clear();
+    {
+        MutexLock lock(replyLock);
+        while (!replyQueue.empty()) {
+            VIREO_PEER_DELETE(replyQueue.pop());
+        }
+    }
+    {
+        MutexLock lock(joinAttemptLock);
+        while (!joinAttemptQueue.empty()) {
+            VIREO_PEER_DELETE(joinAttemptQueue.pop());
+        }
+    }
+    VIREO_PEER_DELETE_ARRAY(connections);
+    VIREO_PEER_DELETE_ARRAY(addressLookup);
+    connections = nullptr;
+    addressLookup = nullptr;
+    slotCount = 0;
+    clearBans();
+}
+
+void UdpPeer::stopThreadsAndSockets() {
+    if (updateThread != nullptr) {
+        updateThread->join();
+        VIREO_PEER_DELETE(updateThread);
+        updateThread = nullptr;
+    }
+    for (uint32_t i = 0; i < sockets.size(); ++i) {
+        PeerSocket* record = sockets[i];
+        if (record->thread != nullptr) {
+            // The receive thread is blocked in a receive: the wake-up makes it return and see the end flag.
+            UdpSocket::wakeReceiver(record->socket);
+            record->thread->join();
+            VIREO_PEER_DELETE(record->thread);
+        }
+        UdpSocket::close(record->socket);
+        VIREO_PEER_DELETE(record);
+    }
+    sockets.clear(false);
+}
+
+void UdpPeer::clearCommandQueue() {
+    MutexLock lock(commandLock);
+    while (!commandQueue.empty()) {
+        PeerCommand* command = commandQueue.pop();
+        VIREO_PEER_FREE(command->data);
+        VIREO_PEER_DELETE(command);
+    }
+}
+
+// ---- closing ----
+
+void UdpPeer::disconnect(const AddressOrId& target, bool sendNotification, uint8_t orderingChannel,
+                         uint8_t priority) {
+    PeerConnection* connection = findTarget(target, true);
+    for (uint32_t i = 0; i < plugins.size(); ++i) {
+        plugins[i]->whenConnectionClosed(target.address, connection != nullptr ? connection->id : target.id,
+                                         kClosedHere);
+    }
+    const bool wasConnected = connection != nullptr && connection->state == kStateConnected;
+    if (connection != nullptr) {
+        // The plugins were told just now: the notice of the release goes to the application alone.
+        connection->closedHere = true;
+    }
+    dropConnection(target, sendNotification, false, orderingChannel, priority);
+    if (!sendNotification && wasConnected) {
+        InboundMessage* packet = newInboundMessage(1);
+        packet->data[0] = kMsgLinkTimedOut;
+        packet->sender = connection->address;
+        packet->senderId = connection->id;
+        packet->pluginsTold = 1;
+        queueInboundMessage(packet, false);
+    }
+}
+
+void UdpPeer::dropConnection(const AddressOrId& target, bool sendNotification, bool immediately,
+                             uint8_t orderingChannel, uint8_t priority) {
+    if (!isRunning() || slotCount == 0) {
+        return;
+    }
+    if (sendNotification) {
+        sendDisconnect(target, immediately, orderingChannel, priority);
+        return;
+    }
+    if (immediately) {
+        if (PeerConnection* connection = findTarget(target, true)) {
+            closeSlotNow(connection);
+        }
+        return;
+    }
+    PeerCommand* command = VIREO_PEER_NEW(PeerCommand);
+    command->kind = kCommandClose;
+    command->target = target;
+    command->channel = orderingChannel;
+    command->priority = priority;
+    {
+        MutexLock lock(commandLock);
+        commandQueue.push(command);
+    }
+    wakeUp.set();
+}
+
+void UdpPeer::closeSlotNow(PeerConnection* connection) {
+    lookupRemoveAddress(connection->address);
+    connection->active = false;
+    connection->state = kStateFree;
+    connection->closedHere = false;
+    connection->address = NetAddress();
+    connection->id = PeerId();
+    connection->layer.reset(false, connection->mtu, 0);
+    connection->socket = kNoSocket;
+}
+
+// ---- blocking socket queries ----
+
+bool UdpPeer::runBlockingQuery(const AddressOrId& target, NetList<int>& answer) {
+    answer.clear(false);
+    if (!isRunning()) {
+        return false;
+    }
+    PeerCommand* command = VIREO_PEER_NEW(PeerCommand);
+    command->kind = kCommandSocketQuery;
+    command->target = target;
+    {
+        MutexLock lock(commandLock);
+        commandQueue.push(command);
+    }
+    wakeUp.set();
+    const uint64_t end = getTimeMilliseconds() + kCycleQueryMilliseconds;
+    while (isRunning() && getTimeMilliseconds() < end) {
+        NetList<int>* reply = nullptr;
+        {
+            MutexLock lock(replyLock);
+            if (!replyQueue.empty()) {
+                reply = replyQueue.pop();
+            }
+        }
+        if (reply != nullptr) {
+            answer = *reply;
+            VIREO_PEER_DELETE(reply);
+            return true;
+        }
+        sleepMilliseconds(0);
+    }
+    return false;
+}
+
+uint32_t UdpPeer::listSockets(int* out, uint32_t capacity) {
+    NetList<int> answer;
+    runBlockingQuery(AddressOrId(), answer);
+    for (uint32_t i = 0; i < answer.size() && i < capacity && out != nullptr; ++i) {
+        out[i] = answer[i];
+    }
+    return answer.size();
+}
+
+int UdpPeer::socketOf(const AddressOrId& target) {
+    NetList<int> answer;
+    runBlockingQuery(target, answer);
+    return answer.empty() ? kNoSocket : answer[0];
+}
+
+// ---- the update cycle ----
+
+bool UdpPeer::serviceOnce() {
+    if (connections == nullptr) {
+        return false;
+    }
+    const uint64_t time = getTimeMicroseconds();
+    while (ReceivedDatagram* datagram = received.popIfAny()) {
+        bool ours = false;
+        for (uint32_t i = 0; i < sockets.size() && !ours; ++i) {
+            ours = sockets[i]->socket == datagram->socket;
+        }
+        if (ours) {
+            routeDatagram(datagram->sender, datagram->data, uint32_t(datagram->byteCount), datagram->socket,
+                          datagram->timeMicroseconds);
+        }
+        received.free(datagram);
+    }
+    runCommands(time);
+    sendJoinAttempts(time / 1000);
+    for (uint32_t i = 0; i < slotCount; ++i) {
+        if (connections[i].active) {
+            serviceConnection(&connections[i], getTimeMicroseconds());
+        }
+    }
+    return true;
+}
+
+void UdpPeer::runCommands(uint64_t time) {
+    for (;;) {
+        PeerCommand* command = nullptr;
+        {
+            MutexLock lock(commandLock);
+            if (commandQueue.empty()) {
+                return;
+            }
+            command = commandQueue.pop();
+        }
+        switch (command->kind) {
+        case kCommandSend:
+            if (sendNow(command->data, command->bits, command->priority, command->deliveryKind,
+                        command->channel, command->target, command->broadcast, true, time,
+                        command->receipt)) {
+                command->data = nullptr;
+            }
+            if (command->stateAfter != kNoStateChange) {
+                if (PeerConnection* connection = findTarget(command->target, true)) {
+                    connection->state = command->stateAfter;
+                }
+            }
+            break;
+        case kCommandClose:
+            if (PeerConnection* connection = findTarget(command->target, true)) {
+                closeSlotNow(connection);
+            }
+            break;
+        case kCommandSocketQuery: {
+            NetList<int>* answer = VIREO_PEER_NEW(NetList<int>);
+            if (command->target.isUnassigned()) {
+                for (uint32_t i = 0; i < sockets.size(); ++i) {
+                    answer->push(sockets[i]->socket);
+                }
+            } else if (PeerConnection* connection = findTarget(command->target, true)) {
+                answer->push(connection->socket);
+            }
+            MutexLock lock(replyLock);
+            replyQueue.push(answer);
+            break;
+        }
+        case kCommandChangeAddress:
+            if (PeerConnection* connection = findSlotById(command->target.id, true)) {
+                lookupSetAddress(uint32_t(connection - connections), command->target.address);
+            }
+            break;
+        default:
+            break;
+        }
+        VIREO_PEER_FREE(command->data);
+        VIREO_PEER_DELETE(command);
+    }
+}
+
+bool UdpPeer::connectionStays(PeerConnection* connection, uint64_t nowMilliseconds) const {
+    if (connection->layer.hasFailed()) {
+        return false;
+    }
+    switch (connection->state) {
+    case kStateClosingFlush:
+    case kStateClosingSilent:
+        return connection->layer.hasPendingTraffic();
+    case kStateClosingAfterAcks:
+        return connection->layer.hasAcknowledgementsToSend() &&
+               !connection->layer.isTimedOut(nowMilliseconds);
+    case kStateJoinRequested:
+    case kStateJoinAccepting:
+    case kStateUnverified:
+    case kStateSecuredAccepting:
+        return nowMilliseconds < connection->connectTime + kJoinDeadlineMilliseconds;
+    default:
+        return true;
+    }
+}
+
+void UdpPeer::releaseConnection(PeerConnection* connection) {
+    const uint8_t state = connection->state;
+    uint8_t notice = 0xFF;
+    if (state == kStateJoinRequested) {
+        notice = kMsgJoinFailed;
+    } else if (state == kStateConnected) {
+        notice = kMsgLinkTimedOut;
+    } else if (connectionStateIsClosing(state)) {
+        notice = kMsgGoodbye;
+    }
+    if (notice != 0xFF) {
+        InboundMessage* packet = newInboundMessage(1);
+        packet->data[0] = notice;
+        packet->sender = connection->address;
+        packet->senderId = connection->id;
+        packet->pluginsTold = connection->closedHere ? 1 : 0;
+        queueInboundMessage(packet, false);
+    }
+    closeSlotNow(connection);
+}
+
+uint8_t* UdpPeer::decodeIfCoded(uint8_t* data, uint32_t* bits) {
+    if (inputTree == nullptr) {
+        return data;
+    }
+    const uint32_t codedBytes = *bits / 8;
+    scratch.clear();
+    inputTree->decodeToStream(data, codedBytes * 8, scratch);
+    codedBytesReceived += codedBytes;
+    rawBytesReceived += scratch.getBytesUsed();
+    VIREO_PEER_FREE(data);
+    uint8_t* decoded = nullptr;
+    *bits = scratch.copyOut(&decoded);
+    return decoded;
+}
+
+void UdpPeer::serviceConnection(PeerConnection* connection, uint64_t time) {
+    const uint64_t now = time / 1000;
+    if (connection->state == kStateConnected &&
+        now >= connection->lastKeepAliveTime + connection->layer.getTimeout() / 2 &&
+        !connection->layer.hasPendingTraffic()) {
+        sendLinkPing(connection->address, true, kGuaranteed);
+        connection->lastKeepAliveTime = now;
+    }
+    connection->layer.update(connection->socket, connection->address, time, outgoingBitsPerSecondLimit, this);
+    if (!connectionStays(connection, now)) {
+        releaseConnection(connection);
+        return;
+    }
+    if (connection->state == kStateConnected && (periodicPing || connection->lowestPing == kNoPing) &&
+        now >= connection->nextPingTime) {
+        connection->nextPingTime = now + kOccasionalPingMilliseconds;
+        sendLinkPing(connection->address, true, kBestEffort);
+        wakeUp.set();
+    }
+    uint8_t* data = nullptr;
+    uint32_t bits = 0;
+    while (connection->active && (bits = connection->layer.receive(&data)) != 0) {
+        if (data[0] == kMsgJoinFailed || data[0] == kMsgTampered) {
+            VIREO_PEER_FREE(data);
+            continue;
+        }
+        // The layer's own notices are not coded and reach the application whatever the state.
+        if (data[0] == kMsgReceiptDelivered || data[0] == kMsgReceiptLost || data[0] == kMsgSplitProgress) {
+            InboundMessage* packet = wrapInboundMessage(data, (bits + 7) / 8);
+            packet->sender = connection->address;
+            packet->senderId = connection->id;
+            queueInboundMessage(packet, false);
+            continue;
+        }
+        data = decodeIfCoded(data, &bits);
+        if (bits == 0) {
+            VIREO_PEER_FREE(data);
+            continue;
+        }
+        handleConnectedMessage(connection, data, bits, time);
+    }
+}
+
+} // namespace vireo
