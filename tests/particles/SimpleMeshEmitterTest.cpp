@@ -6,7 +6,11 @@
 #include "particles/simple/SimpleMeshEmitter.h"
 #include "ParticleTestWorld.h"
 #include "gfx/mesh/MeshRenderers.h"
+#include "serialize/PagedSources.h"
+#include "serialize/StreamReader.h"
+#include "serialize/StreamWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -342,6 +346,45 @@ TEST_F(SimpleMeshEmitterTest, TheMeshLinkSetsTheEmittersMesh) {
     link->setMeshFromObject(mesh);
     EXPECT_EQ(emitter->mesh.instanceId, mesh->getInstanceId());
     EXPECT_EQ(emitter->getMesh(), mesh);
+}
+
+// The stored form: the two mode bytes follow the base's three trailing bytes, one alignment after the five,
+// then the normal speeds and the mesh; what is written reads back.
+TEST_F(SimpleMeshEmitterTest, TheStoredFormAlignsAfterTheFiveBytesAndReadsBack) {
+    Mesh* mesh = makeMesh(kSquare, {0, 1, 2}, kMeshTopologyTriangles);
+    SimpleMeshEmitter* emitter = makeEmitter(mesh);
+    emitter->randomRotation = emitter->worldSpace = emitter->singleBurst = 1;
+    emitter->interpolateTriangles = emitter->sequentialVertices = 1;
+    emitter->minNormalSpeed = 1234.5f;
+    emitter->maxNormalSpeed = -6.25f;
+    DynamicArray<uint8_t> bytes;
+    ByteArrayPagedOutput sink(&bytes);
+    StreamWriter writer;
+    writer.cursor.open(&sink);
+    emitter->transferStreamWrite(writer);
+    ASSERT_TRUE(writer.cursor.finish());
+
+    uint8_t pattern[16] = {1, 1, 1, 1, 1, 0, 0, 0};
+    std::memcpy(pattern + 8, &emitter->minNormalSpeed, 4);
+    std::memcpy(pattern + 12, &emitter->maxNormalSpeed, 4);
+    const std::vector<uint8_t> stored(bytes.begin(), bytes.end());
+    const auto found = std::search(stored.begin(), stored.end(), std::begin(pattern), std::end(pattern));
+    ASSERT_NE(found, stored.end());
+    // The three base bytes start on a word: the speeds after the padding do too.
+    EXPECT_EQ((found - stored.begin()) % 4, 0);
+
+    SimpleMeshEmitter* copy = makeEmitter(nullptr);
+    ByteArrayPagedInput source(&bytes);
+    StreamReader reader;
+    reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
+    copy->transferStreamRead(reader);
+    EXPECT_FALSE(reader.cursor.hasFailed());
+    EXPECT_EQ(copy->interpolateTriangles, 1);
+    EXPECT_EQ(copy->sequentialVertices, 1);
+    EXPECT_EQ(copy->singleBurst, 1);
+    EXPECT_EQ(copy->minNormalSpeed, 1234.5f);
+    EXPECT_EQ(copy->maxNormalSpeed, -6.25f);
+    EXPECT_EQ(copy->mesh.instanceId, mesh->getInstanceId());
 }
 
 } // namespace vireo
