@@ -7,6 +7,7 @@
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
 #include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "math/PhysicsModuleInterface.h"
 #include "particles/ParticleRenderComponent.h"
@@ -55,6 +56,7 @@ protected:
                     registerParticleRenderComponentCallbacks();
                     registerTunableComponentClassCallbacks();
                     registerSimpleParticleCallbacks();
+                    registerMeshLinkClassCallbacks();
                     return true;
                 }();
                 (void)recorded;

@@ -49,6 +49,7 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {199, 25, "ParticleRenderComponent", false},
         {88, 2, "SimpleParticleEmitter", true},
         {15, 88, "SimpleEllipsoidEmitter", false},
+        {87, 88, "SimpleMeshEmitter", false},
         {12, 2, "SimpleParticleAnimator", false},
         {76, 2, "SimpleParticleCollider", false},
         {26, 25, "SimpleParticleRenderer", false},

@@ -27,9 +27,20 @@ Mesh* MeshLink::getSharedMesh() const {
     return resolveStored<Mesh>(mesh, this, "mesh");
 }
 
+namespace {
+MeshLinkMeshListener g_meshLinkMeshListener = nullptr;
+} // namespace
+
+void setMeshLinkMeshListener(MeshLinkMeshListener listener) {
+    g_meshLinkMeshListener = listener;
+}
+
 void MeshLink::setMesh(int32_t meshInstanceId) {
     mesh.instanceId = meshInstanceId;
     propagateMesh();
+    if (g_meshLinkMeshListener != nullptr && getEntity() != nullptr) {
+        g_meshLinkMeshListener(*getEntity(), mesh);
+    }
 }
 
 void MeshLink::propagateMesh() {

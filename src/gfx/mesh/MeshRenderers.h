@@ -38,6 +38,11 @@ public:
     ObjectReference mesh;
 };
 
+// Told the link's new mesh whenever MeshLink::setMesh runs, for the entity's mesh users that live above
+// this library (the older particles' mesh emitter); one listener, null for none.
+using MeshLinkMeshListener = void (*)(Entity& entity, ObjectReference mesh);
+void setMeshLinkMeshListener(MeshLinkMeshListener listener);
+
 // The private copy an unskinned renderer draws under non-uniform scale: the matrix it was built with and
 // the copy.
 struct ScaledMeshCopy {

@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "math/Quaternion.h"
+#include "particles/simple/SimpleMeshEmitter.h"
 #include "particles/simple/SimpleParticleAnimator.h"
 #include "particles/simple/SimpleParticleCollider.h"
 #include "particles/simple/SimpleParticleRenderer.h"
@@ -35,6 +36,7 @@ ListNode& simpleEmitterListHead() {
 
 RandomGenerator g_particleAnimatorRandom;
 RandomGenerator g_ellipsoidEmitterRandom;
+RandomGenerator g_meshEmitterRandom;
 RandomGenerator g_emissionRateRandom;
 const bool g_simpleRandomsSeeded = [] {
     seedSimpleParticleRandoms();
@@ -73,6 +75,9 @@ RandomGenerator& getParticleAnimatorRandom() {
 RandomGenerator& getEllipsoidEmitterRandom() {
     return g_ellipsoidEmitterRandom;
 }
+RandomGenerator& getMeshEmitterRandom() {
+    return g_meshEmitterRandom;
+}
 RandomGenerator& getEmissionRateRandom() {
     return g_emissionRateRandom;
 }
@@ -80,6 +85,7 @@ RandomGenerator& getEmissionRateRandom() {
 void seedSimpleParticleRandoms() {
     g_particleAnimatorRandom.seed(2);
     g_ellipsoidEmitterRandom.seed(3);
+    g_meshEmitterRandom.seed(4);
     g_emissionRateRandom.seed(5);
 }
 
@@ -510,8 +516,13 @@ void registerSimpleEllipsoidEmitterClass() {
 
 } // namespace
 
+void registerSimpleParticleEmitterBaseClass() {
+    registerSimpleParticleEmitterClass();
+}
+
 void registerSimpleParticleClasses() {
     registerSimpleEllipsoidEmitterClass();
+    registerSimpleMeshEmitterClass();
     registerSimpleParticleAnimatorClass();
     registerSimpleParticleColliderClass();
     registerSimpleParticleRendererClass();
@@ -520,6 +531,8 @@ void registerSimpleParticleClasses() {
 void registerSimpleParticleCallbacks() {
     registerClassCallbacks(SimpleEllipsoidEmitter::kClassId, registerSimpleEllipsoidEmitterClass, nullptr,
                            nullptr, nullptr);
+    registerClassCallbacks(SimpleMeshEmitter::kClassId, registerSimpleMeshEmitterClass, nullptr, nullptr,
+                           nullptr);
     registerClassCallbacks(SimpleParticleAnimator::kClassId, registerSimpleParticleAnimatorClass, nullptr,
                            nullptr, nullptr);
     registerClassCallbacks(SimpleParticleCollider::kClassId, registerSimpleParticleColliderClass, nullptr,

@@ -1,10 +1,10 @@
 #pragma once
 // The older particle family: plain components an entity combines. One emitter (the abstract
-// SimpleParticleEmitter, class 88, with the ellipsoid emitter, class 15) owns the particles as one array of
-// fixed records and drives the others once a frame: it emits, then hands the array and the shared state to
-// the entity's animator (class 12), collider (class 76) and renderer (class 26), in that order. Parameters
-// are fixed numbers and ranges. Everything runs on the main thread; the frame walks the emitters of active
-// entities in the order in which they joined (updateAllSimpleEmitters).
+// SimpleParticleEmitter, class 88, with the ellipsoid emitter, class 15, and the mesh emitter, class 87) owns
+// the particles as one array of fixed records and drives the others once a frame: it emits, then hands the
+// array and the shared state to the entity's animator (class 12), collider (class 76) and renderer (class
+// 26), in that order. Parameters are fixed numbers and ranges. Everything runs on the main thread; the frame
+// walks the emitters of active entities in the order in which they joined (updateAllSimpleEmitters).
 //
 // Stored layout of the emitter base (after the component base): enabled, emitting (bytes), align, minSize,
 // maxSize, minLifetime, maxLifetime, minEmissionRate, maxEmissionRate (f32), worldVelocity, localVelocity,
@@ -190,6 +190,7 @@ public:
 // that replaces the running scene restarts them).
 RandomGenerator& getParticleAnimatorRandom();
 RandomGenerator& getEllipsoidEmitterRandom();
+RandomGenerator& getMeshEmitterRandom();
 RandomGenerator& getEmissionRateRandom();
 void seedSimpleParticleRandoms();
 
@@ -198,8 +199,10 @@ void updateAllSimpleEmitters();
 // The emitters of active entities, earliest joined first (tests).
 size_t countActiveSimpleEmitters();
 
-// Registers classes 88, 15, 12, 76 and 26 with their callbacks.
+// Registers classes 88, 15, 87, 12, 76 and 26 with their callbacks.
 void registerSimpleParticleClasses();
+// Registers the abstract emitter base (class 88) when it is missing.
+void registerSimpleParticleEmitterBaseClass();
 void registerSimpleParticleCallbacks();
 
 } // namespace vireo

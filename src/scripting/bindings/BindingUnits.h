@@ -52,6 +52,7 @@ void registerGuiStyleBindings();          // GuiStyleBindings.cpp: control style
 void registerTerrainBindings();           // TerrainBindings.cpp: terrain components and terrain data
 void registerTrailBindings();             // TrailBindings.cpp: the trail renderer's settings
 void registerParticleBindings();          // ParticleBindings.cpp: particle systems and their renderer
+void registerSimpleParticleBindings();    // SimpleParticleBindings.cpp: the older particle components
 void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
 void registerPlanarPhysicsBindings();     // Physics2DBindings.cpp: the 2D world, bodies, joints
@@ -108,6 +109,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerTerrainBindings,
     registerTrailBindings,
     registerParticleBindings,
+    registerSimpleParticleBindings,
     registerUiBindings,
     registerAudioBindings,
     registerPlanarPhysicsBindings,
