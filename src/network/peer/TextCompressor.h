@@ -56,8 +56,8 @@ public:
     // Builds (or rebuilds) the language's tree.
     void addLanguage(int32_t language, const uint32_t frequencies[256]);
     const HuffmanCodeTree* tree(int32_t language) const;
-    // The coded bit count (packed), then the code bits; at most capacity - 1 bytes when capacity is at least
-    // 1. False when the language has no tree.
+    // The coded bit count (packed), then the code bits; at most capacity - 1 bytes for a positive capacity.
+    // False when the language has no tree.
     bool encodeText(const char* text, int32_t capacity, BitStream& stream, int32_t language) const;
     // False without a tree, for a capacity below 1, or when the announced bits are not all there.
     bool decodeText(char* buffer, int32_t capacity, BitStream& stream, int32_t language) const;
