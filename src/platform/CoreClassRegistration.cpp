@@ -22,7 +22,6 @@
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
-#include "platform/CaptureDeviceTexture.h"
 #include "platform/FrameFunction.h"
 #include "platform/ShellServices.h"
 #include "proctex/engine/ProceduralTextureService.h"
@@ -211,7 +210,6 @@ void registerAllCoreClasses() {
                            destroyProceduralTextureService);
     registerTextureClasses();
     registerLightmapTableClass();
-    registerCaptureDeviceTextureClass();
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();
     registerSpriteComponentCallbacks();

@@ -54,6 +54,7 @@ void registerTrailBindings();             // TrailBindings.cpp: the trail render
 void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
 void registerPlanarPhysicsBindings();     // Physics2DBindings.cpp: the 2D world, bodies, joints
+void registerVideoTextureBindings();      // VideoTextureBindings.cpp: movie and camera textures
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -102,6 +103,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerTrailBindings,
     registerUiBindings,
     registerAudioBindings,
+    registerVideoTextureBindings,
     registerPlanarPhysicsBindings,
 };
 
