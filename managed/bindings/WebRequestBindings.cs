@@ -129,7 +129,7 @@ namespace VireoEngine
 
         // The movie texture made of the received body once the request is done; null without an audio module
         // or one that plays no movies, for a cached content-bundle download and while the request runs.
-        public extern MovieTextureAsset Movie
+        public extern MovieTexture Movie
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
@@ -204,13 +204,9 @@ namespace VireoEngine
         static extern void QueueRelease(IntPtr request);
     }
 
-    // The audio module's assets that a web request's body can become. This program has no audio module yet,
-    // so no request makes one.
+    // The audio module's clip asset that a web request's body can become (the movie texture lives with the
+    // video textures).
     public sealed class AudioClipAsset : Object
-    {
-    }
-
-    public sealed class MovieTextureAsset : Texture
     {
     }
 }

@@ -7,6 +7,7 @@
 #include "audio/AudioManager.h"
 #include "audio/AudioModuleInterface.h"
 #include "audio/AudioSourceComponent.h"
+#include "audio/CaptureDeviceTexture.h"
 #include "audio/MovieTextureAsset.h"
 #include "audio/ReverbZoneComponent.h"
 #include "audio/VideoTextureBase.h"
@@ -168,6 +169,7 @@ void registerAudioClasses(void*) {
     registerClassCallbacks(AudioFilterBase::kClassId, registerAudioFilterBaseCallbacks, nullptr, nullptr,
                            nullptr);
     registerClassCallbacks(MovieTextureAsset::kClassId, registerMovieTextureClass, nullptr, nullptr, nullptr);
+    registerCaptureDeviceTextureClass();
 }
 
 AudioModuleInterface* getAudioModule() {

@@ -118,6 +118,15 @@ int32_t MoviePlayer::feedChunk() {
     return std::max(count, 0);
 }
 
+bool MoviePlayer::queueUncutPages() {
+    bool any = false;
+    while (ogg_sync_pageout(&syncState, &page) > 0) {
+        queuePage();
+        any = true;
+    }
+    return any;
+}
+
 void MoviePlayer::queuePage() {
     if (videoStreamFound) {
         ogg_stream_pagein(&videoStream, &page);
@@ -449,6 +458,11 @@ bool MoviePlayer::decodeStep() {
         const bool audioNeedsData = audioReady && channelPlaying && !audioBufferFull;
         const bool videoNeedsData = videoReady && !videoFrameReady;
         if (!videoFrameReady && !(audioBufferFull && channelPlaying) && readPosition >= dataSize) {
+            // Every byte was handed over, but pages may still wait in the sync state uncut (a small movie
+            // is read whole while its headers are looked for): the movie ends only once none is left.
+            if (queueUncutPages()) {
+                continue;
+            }
             endOfData = true;
             return false;
         }

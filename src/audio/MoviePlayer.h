@@ -120,6 +120,8 @@ public:
 private:
     int32_t feedChunk();
     void queuePage();
+    // Cuts and queues every complete page the sync state holds; false when there was none.
+    bool queueUncutPages();
     bool readHeaderPages(int32_t& videoHeaders, int32_t& audioHeaders);
     bool readHeaderPackets(int32_t& videoHeaders, int32_t& audioHeaders);
     void finishOpening();

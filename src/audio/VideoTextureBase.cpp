@@ -220,6 +220,35 @@ bool VideoTextureBase::readPixels(ImageView& destination) {
     return true;
 }
 
+namespace {
+
+// One pixel of the buffer (bytes alpha, red, green, blue) from its luma and its chroma terms, the alpha byte
+// kept; the values are the tables' own.
+inline uint32_t yuvPixel(const YuvTables& tables, const uint8_t* clamp, uint32_t old, uint8_t luma, int32_t r,
+                         int32_t g, int32_t b) {
+    const int32_t l = tables.luma[luma];
+    return (old & 0xFFu) | (static_cast<uint32_t>(clamp[l + r]) << 8) |
+           (static_cast<uint32_t>(clamp[l - g]) << 16) | (static_cast<uint32_t>(clamp[l + b]) << 24);
+}
+
+} // namespace
+
+// Two picture rows that share their chroma row (one chroma sample per two pixels), as whole 32-bit pixels:
+// the same values as the byte-wise conversion, with a quarter of its stores.
+void convertYuvRowPair(const YuvTables& tables, const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u,
+                       const uint8_t* v, int32_t width, uint32_t* row0, uint32_t* row1) {
+    const uint8_t* clamp = tables.clamp();
+    for (int32_t x = 0; x < width; x += 2) {
+        const int32_t r = tables.redFromV[v[x >> 1]];
+        const int32_t g = tables.greenFromU[u[x >> 1]] + tables.greenFromV[v[x >> 1]];
+        const int32_t b = tables.blueFromU[u[x >> 1]];
+        row0[x] = yuvPixel(tables, clamp, row0[x], luma0[x], r, g, b);
+        row0[x + 1] = yuvPixel(tables, clamp, row0[x + 1], luma0[x + 1], r, g, b);
+        row1[x] = yuvPixel(tables, clamp, row1[x], luma1[x], r, g, b);
+        row1[x + 1] = yuvPixel(tables, clamp, row1[x + 1], luma1[x + 1], r, g, b);
+    }
+}
+
 int32_t VideoTextureBase::convertYuv420ToRgb(const YuvFrame& frame) {
     auto* out = reinterpret_cast<uint8_t*>(getPixelBuffer());
     const int32_t rowBytes = rowBytesForFormat(bufferWidth, getTextureFormat());
@@ -241,6 +270,11 @@ int32_t VideoTextureBase::convertYuv420ToRgb(const YuvFrame& frame) {
         // writes its last partner row into the spare row before the buffer.
         uint8_t* row0 = out + static_cast<ptrdiff_t>(frame.height - 1 - y) * rowBytes;
         uint8_t* row1 = row0 - rowBytes;
+        if (frame.chromaStep == 1) {
+            convertYuvRowPair(tables, luma0, luma1, u, v, frame.width, reinterpret_cast<uint32_t*>(row0),
+                              reinterpret_cast<uint32_t*>(row1));
+            continue;
+        }
         for (int32_t x = 0; x < frame.width; x += 2) {
             const int32_t r = tables.redFromV[*v];
             const int32_t g = tables.greenFromU[*u] + tables.greenFromV[*v];

@@ -114,6 +114,9 @@ struct YuvTables {
     const uint8_t* clamp() const { return clampStorage + 384; }
 };
 const YuvTables& getYuvTables();
+// Converts two picture rows sharing one chroma row into buffer rows of whole pixels (alpha kept).
+void convertYuvRowPair(const YuvTables& tables, const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u,
+                       const uint8_t* v, int32_t width, uint32_t* row0, uint32_t* row1);
 void buildYuvTables();
 
 // The hooks over every live video texture, in construction order: clear each one's uploaded flag and

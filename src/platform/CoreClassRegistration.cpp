@@ -29,7 +29,6 @@
 #include "physics/PhysicsManager.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
-#include "platform/CaptureDeviceTexture.h"
 #include "platform/FrameFunction.h"
 #include "platform/ShellServices.h"
 #include "proctex/engine/ProceduralTextureService.h"
@@ -242,7 +241,6 @@ void registerAllCoreClasses() {
                            destroyProceduralTextureService);
     registerTextureClasses();
     registerLightmapTableClass();
-    registerCaptureDeviceTextureClass();
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();
     registerSpriteComponentCallbacks();

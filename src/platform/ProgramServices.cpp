@@ -372,13 +372,23 @@ void programSkinVisibleRenderers() {
     }
 }
 
-// The audio module's hooks in the frame loop: pause, the fixed-step and per-frame updates (with the video
-// textures') and, at quit, the engine's close (which also finishes a WAV file written in place of a sound
-// device).
+// The audio module's hooks in the frame loop: pause (movies and camera images pause with the sound; a
+// script plays them again), the fixed-step and per-frame updates (with the video textures'), the scene
+// change (the video textures stop and their device textures are made again, so a movie of the scene that
+// goes does not run on) and, at quit, the engine's close (which also finishes a WAV file written in place of
+// a sound device).
 void installProgramAudioServices(ShellServices& services) {
     services.setAudioPaused = [](bool paused) {
         if (AudioModuleInterface* audio = getAudioModuleInterface()) {
             audio->pause(paused);
+            if (paused) {
+                audio->pauseVideoTextures();
+            }
+        }
+    };
+    services.audioStopAllSounds = [] {
+        if (AudioModuleInterface* audio = getAudioModuleInterface()) {
+            audio->stopAndReloadVideoTextures();
         }
     };
     services.audioFixedUpdate = [] {

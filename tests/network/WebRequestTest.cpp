@@ -1,7 +1,8 @@
 // Web requests over libcurl against file URLs and a loopback HTTP server the tests start themselves: the
 // body and header lines, the requests refused at creation, error statuses (only the first status line
 // counts), uploads, and bodies that are streamed archives decoded while they arrive; body sizes past 4 GiB,
-// abort and release of a running transfer, the error text read while the transfer sets it, and proxies.
+// abort and release of a running transfer, a connection never taken timing out, the error text read while the
+// transfer sets it, and proxies.
 #include "network/WebRequest.h"
 
 #include "core/log/Log.h"
@@ -11,6 +12,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/StreamedArchiveWriter.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +21,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vireo {
 
@@ -275,6 +282,56 @@ TEST_F(WebRequestTest, ConnectionRefusedEndsWithLibcurlsMessage) {
     request->waitForCompletion();
     EXPECT_NE(request->getResult(), 0);
     EXPECT_FALSE(webRequestTestError(*request.request).empty());
+    EXPECT_TRUE(request->isDone());
+}
+
+// A loopback port that listens but never takes a connection: its one-place queue is filled by a connection
+// of its own, so the system drops every later connection attempt and a client's connect never completes.
+class UnansweredLoopbackPort {
+public:
+    UnansweredLoopbackPort() {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(listener, 0) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port = ntohs(address.sin_port);
+        filler = socket(AF_INET, SOCK_STREAM, 0);
+        filled = filler >= 0 && connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~UnansweredLoopbackPort() {
+        if (filler >= 0) {
+            close(filler);
+        }
+        if (listener >= 0) {
+            close(listener);
+        }
+    }
+    UnansweredLoopbackPort(const UnansweredLoopbackPort&) = delete;
+    UnansweredLoopbackPort& operator=(const UnansweredLoopbackPort&) = delete;
+
+    int listener = -1;
+    int filler = -1;
+    int port = 0;
+    bool filled = false;
+};
+
+// The request's only time limit is the connect time-out: a server that never takes the connection ends
+// the transfer after it with libcurl's time-out code and message, as a failure and never as a success.
+TEST_F(WebRequestTest, AConnectionNeverTakenTimesOutWithLibcurlsTimeOutAndMessage) {
+    UnansweredLoopbackPort port;
+    ASSERT_TRUE(port.filled);
+    WebRequestTestHandle request(get("http://127.0.0.1:" + std::to_string(port.port) + "/held"));
+    request->waitForCompletion();
+    EXPECT_EQ(request->getResult(), CURLE_OPERATION_TIMEDOUT);
+    const std::string error = webRequestTestError(*request.request);
+    EXPECT_NE(error.find("imeout"), std::string::npos) << error;
+    EXPECT_EQ(request->size(), 0u);
     EXPECT_TRUE(request->isDone());
 }
 

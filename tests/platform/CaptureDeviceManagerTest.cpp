@@ -4,7 +4,7 @@
 // and more refused everywhere, set-up with the chosen format and frame rate, frames from a streaming
 // thread (dropped while one waits, reported when their size is wrong) converted from 32-bit RGB, YUYV and
 // Motion-JPEG into pixels the test works out itself, and the restart of a device whose frames stop.
-#include "platform/CaptureDeviceManager.h"
+#include "audio/CaptureDeviceManager.h"
 
 #include "core/threads/Thread.h"
 #include "gfx/images/ImageView.h"

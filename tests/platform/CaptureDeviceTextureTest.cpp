@@ -5,12 +5,15 @@
 // with its padding row and column, pause and resume, a device that fails to restart stopping the
 // texture, and the frame rate handed on only when one was asked for.
 
-#include "platform/CaptureDeviceTexture.h"
+#include "audio/CaptureDeviceTexture.h"
 
+#include "audio/AudioModule.h"
+#include "audio/AudioModuleInterface.h"
+#include "audio/CaptureDeviceManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/startup/Modules.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/textures/TextureClasses.h"
-#include "platform/CaptureDeviceManager.h"
 #include "scripting/bindings/ContentRequests.h"
 #include "support/CaptureTestLayer.h"
 #include "support/ReportCapture.h"
@@ -82,6 +85,8 @@ protected:
         startEntityTestWorld(captureTextureRegisterClasses, nullptr);
         runClassInitCallbacks();
         getContentLoadState().loadedMask |= kCameraPermissionBit;
+        setCameraPermissionQuery(
+            [] { return (getContentLoadState().loadedMask & kCameraPermissionBit) != 0; });
     }
     void TearDown() override {
         getContentLoadState().loadedMask = 0;
@@ -262,6 +267,35 @@ TEST_F(CaptureTextureTestWorld, ADeviceThatStopsAndCannotBeRestartedClosesTheTex
     EXPECT_FALSE(texture->deviceOpen);
     EXPECT_EQ(texture->pixels, nullptr);
     EXPECT_TRUE(reports.contains("could not be restarted"));
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+// The audio module's video hooks, which the program runs when the application pauses (pause) and when a
+// scene is replaced (stop and reload): a playing camera pauses and keeps its device; stopped and reloaded,
+// its device is closed, its buffer gone and its device texture made again.
+TEST_F(CaptureTextureTestWorld, TheAudioModulesVideoHooksPauseAndStopAndReloadAPlayingCamera) {
+    registerAudioModule();
+    clearRegisteredModules();
+    AudioModuleInterface* audio = getAudioModule();
+    ASSERT_NE(audio, nullptr);
+    makeTexture("");
+    texture->play();
+    ASSERT_TRUE(texture->isPlaying);
+    audio->pauseVideoTextures();
+    EXPECT_FALSE(texture->isPlaying);
+    EXPECT_TRUE(texture->deviceOpen);
+    texture->play();
+    ASSERT_TRUE(texture->isPlaying);
+    const size_t uploads = device->uploads.size();
+    audio->stopAndReloadVideoTextures();
+    EXPECT_FALSE(texture->isPlaying);
+    EXPECT_FALSE(texture->deviceOpen);
+    EXPECT_EQ(texture->pixels, nullptr);
+    EXPECT_EQ(layer.devices[0].sink, nullptr) << "the stream stopped";
+    EXPECT_GT(device->uploads.size(), uploads) << "the device texture was made again";
 }
 
 } // namespace vireo

@@ -73,8 +73,10 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
     for (int32_t id : {29, 30, 141, 147, 149, 150, 155}) {
         EXPECT_NE(findClassRecord(id), nullptr) << id;
     }
-    // A module registered before the core classes replaces the built-in list.
+    // A module registered before the core classes replaces the built-in list: no physics manager, and no
+    // camera texture, which the audio module registers.
     EXPECT_EQ(findClassRecord(55), nullptr);
+    EXPECT_EQ(findClassRecord(158), nullptr);
     clearRegisteredModules();
     destroyClassRegistry();
 }
@@ -89,14 +91,14 @@ TEST(CoreClassRegistrationTest, TheBuiltInModulesRegisterTheirClassesWhenNoModul
         int32_t base;
         const char* name;
     };
-    for (const Expected& e :
-         {Expected{11, 6, "AudioManager"}, Expected{55, 6, "PhysicsManager"},
-          Expected{19, 6, "PlanarPhysicsSettings"}, Expected{126, 6, "NavAreaSettings"},
-          Expected{196, 3, "NavigationSceneSettings"}, Expected{194, 130, "NavMeshData"},
-          Expected{224, 4, "UiAnchoredRect"}, Expected{29, 3, "VisibilitySceneData"},
-          Expected{149, 6, "NetworkManager"}, Expected{155, 6, "NetworkSessionManager"},
-          Expected{74, 207, "AnimationClip"}, Expected{90, 130, "Avatar"},
-          Expected{221, 93, "ClipOverrideController"}, Expected{91, 93, "AnimatorController"}}) {
+    for (const Expected& e : {Expected{11, 6, "AudioManager"}, Expected{55, 6, "PhysicsManager"},
+                              Expected{19, 6, "PlanarPhysicsSettings"}, Expected{126, 6, "NavAreaSettings"},
+                              Expected{196, 3, "NavigationSceneSettings"}, Expected{194, 130, "NavMeshData"},
+                              Expected{224, 4, "UiAnchoredRect"}, Expected{29, 3, "VisibilitySceneData"},
+                              Expected{149, 6, "NetworkManager"}, Expected{155, 6, "NetworkSessionManager"},
+                              Expected{74, 207, "AnimationClip"}, Expected{90, 130, "Avatar"},
+                              Expected{221, 93, "ClipOverrideController"},
+                              Expected{91, 93, "AnimatorController"}, Expected{158, 27, "CameraTexture"}}) {
         SCOPED_TRACE(e.name);
         ASSERT_NE(findClassRecord(e.id), nullptr);
         EXPECT_EQ(getBaseClassId(e.id), e.base);

@@ -56,6 +56,7 @@ void registerSimpleParticleBindings();    // SimpleParticleBindings.cpp: the old
 void registerUiBindings();                // UiBindings.cpp: the UI canvas classes (four tables)
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
 void registerPlanarPhysicsBindings();     // Physics2DBindings.cpp: the 2D world, bodies, joints
+void registerVideoTextureBindings();      // VideoTextureBindings.cpp: movie and camera textures
 
 // The animation and avatar units.
 void registerAnimationBindings3();         // HumanSkeletonBindings.cpp: the human skeleton's catalogue
@@ -112,6 +113,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerSimpleParticleBindings,
     registerUiBindings,
     registerAudioBindings,
+    registerVideoTextureBindings,
     registerPlanarPhysicsBindings,
     registerAnimationBindings3,
     registerAvatarBindings1,

@@ -3,7 +3,8 @@
 // with a device name (empty: the first device), a requested size and frame rate, and play it; each frame
 // the newest camera image is copied into the pixel buffer and uploaded. Every device operation goes
 // through the process's one CaptureDeviceManager, made by the class's initialisation and destroyed by
-// its clean-up. Opening needs the camera permission (bit 0 of the content-load state's first word).
+// its clean-up. Opening needs the camera permission, which the installed permission query answers (none
+// installed: not granted).
 
 #include "audio/VideoTextureBase.h"
 #include "core/containers/DynamicArray.h"
@@ -17,6 +18,9 @@ class CaptureDeviceManager;
 
 // The granted-permissions bit the camera needs.
 inline constexpr uint32_t kCameraPermissionBit = 0x1u;
+// The name a texture without a device name reports when no device is connected.
+inline constexpr char kNoCaptureDeviceName[] = "no capture device #0";
+static_assert(sizeof(kNoCaptureDeviceName) - 1 == 20);
 // A repeated device name is followed by this format filled with 1, 2, ... (each try appended).
 inline constexpr char kRepeatedDeviceNameFormat[] = " #%d";
 
@@ -43,6 +47,12 @@ public:
     void update() override;
     // Only sets the running flag.
     void resume() { isPlaying = true; }
+    virtual bool isCapturing() const { return isPlaying; }
+    // The frame size the open device delivers (it may differ from the requested one); 0 while closed.
+    virtual int32_t deliveredFrameWidth() const;
+    virtual int32_t deliveredFrameHeight() const;
+    // The device name, or the first listed device's (the fixed no-device text when none is connected).
+    String getDeviceNameOrDefault() const;
 
     int32_t requestedWidth = 0;
     int32_t requestedHeight = 0;
@@ -66,6 +76,10 @@ void listCaptureDevices(DynamicArray<CaptureDeviceListEntry>& out, bool refresh)
 // The name, or the name followed by the repeated-name format for 1, then 2 appended, ... until no entry
 // of the list has it.
 String makeUniqueDeviceName(const String& name, const DynamicArray<CaptureDeviceListEntry>& list);
+
+// Whether the game was granted the camera.
+using CameraPermissionQuery = bool (*)();
+void setCameraPermissionQuery(CameraPermissionQuery query);
 
 // The class record and its callbacks (the manager's creation and destruction).
 void registerCaptureDeviceTextureClass();

@@ -1,11 +1,10 @@
-#include "platform/CaptureDeviceTexture.h"
+#include "audio/CaptureDeviceTexture.h"
 
+#include "audio/CaptureDeviceManager.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/strings/StringUtilities.h"
-#include "platform/CaptureDeviceManager.h"
-#include "scripting/bindings/ContentRequests.h"
 
 namespace vireo {
 
@@ -22,6 +21,7 @@ static_assert(sizeof(kCaptureUnknownDevicePrefix) - 1 == 26);
 constexpr const char* kCaptureRestartError = "The capture device stopped and could not be restarted";
 
 CaptureDeviceManager* g_captureDeviceManager = nullptr;
+CameraPermissionQuery g_cameraPermissionQuery = nullptr;
 // The device count of the last listing; 0 until the devices were listed.
 int32_t g_captureListedCount = 0;
 
@@ -82,7 +82,7 @@ int32_t CaptureDeviceTexture::findDeviceIndex(const String& name) {
 }
 
 void CaptureDeviceTexture::open() {
-    if ((getContentLoadState().loadedMask & kCameraPermissionBit) == 0) {
+    if (g_cameraPermissionQuery == nullptr || !g_cameraPermissionQuery()) {
         VIREO_REPORT_ERROR(kCaptureNoPermissionError);
         return;
     }
@@ -146,6 +146,29 @@ void CaptureDeviceTexture::update() {
         manager->copyPixels(*deviceIndex, reinterpret_cast<uint8_t*>(pixels), bufferWidth * 4)) {
         uploadPixelBuffer();
     }
+}
+
+int32_t CaptureDeviceTexture::deliveredFrameWidth() const {
+    CaptureDeviceManager* manager = getCaptureDeviceManager();
+    return deviceOpen && manager != nullptr && deviceIndex != nullptr ? manager->width(*deviceIndex) : 0;
+}
+
+int32_t CaptureDeviceTexture::deliveredFrameHeight() const {
+    CaptureDeviceManager* manager = getCaptureDeviceManager();
+    return deviceOpen && manager != nullptr && deviceIndex != nullptr ? manager->height(*deviceIndex) : 0;
+}
+
+String CaptureDeviceTexture::getDeviceNameOrDefault() const {
+    if (!deviceName.empty()) {
+        return deviceName;
+    }
+    DynamicArray<CaptureDeviceListEntry> devices;
+    listCaptureDevices(devices, false);
+    return devices.empty() ? String(kNoCaptureDeviceName) : devices[0].name;
+}
+
+void setCameraPermissionQuery(CameraPermissionQuery query) {
+    g_cameraPermissionQuery = query;
 }
 
 String makeUniqueDeviceName(const String& name, const DynamicArray<CaptureDeviceListEntry>& list) {

@@ -1,4 +1,4 @@
-#include "platform/CaptureDeviceManager.h"
+#include "audio/CaptureDeviceManager.h"
 
 #include "core/log/Log.h"
 #include "gfx/images/ImageView.h"
