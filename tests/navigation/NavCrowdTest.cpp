@@ -1,8 +1,9 @@
 // The crowd: agents installed through the scene settings cross a room in both directions around a hole
 // and an obstacle without overlapping or leaving the mesh; an agent crosses an off-mesh link; agent and
-// obstacle slots, filters and staleness; the neighbour grid far from the origin, the nearby-wall set, the
-// corridor merges and link passing; a link with no horizontal length; and the update on job queues of 1 and
-// 8 workers and on a queue whose groups are all taken, giving the same positions bit for bit.
+// obstacle slots, filters and staleness; the neighbour grid far from the origin and over many cells, the
+// nearby-wall set, the corridor merges and link passing; a link with no horizontal length; and the update on
+// job queues of 1 and 8 workers and on a queue whose groups are all taken, giving the same positions bit for
+// bit.
 #include "NavAssetTestWorld.h"
 
 #include "core/jobs/JobQueue.h"
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace vireo::test {
 namespace {
@@ -319,6 +322,44 @@ TEST_F(NavCrowdTest, TheNeighbourGridFindsItemsFarFromTheOrigin) {
     ASSERT_TRUE(grid->init(4));
     grid->insert(1, 0.5f, 0.5f, 5.5f, 0.5f);
     EXPECT_EQ(grid->entryCount(), 4);
+    destroyNeighbourGrid(grid);
+}
+
+TEST_F(NavCrowdTest, AQueryOverManyCellsListsEachItemOnceFromTheCornerItsFlagsPutFirst) {
+    NavNeighbourGrid* grid = createNeighbourGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->init(1024));
+    constexpr uint32_t kBoth = kNavGridQueryReverseX | kNavGridQueryReverseZ;
+    // A side x side lattice of items whose boxes each cover 2 x 2 cells; more ids than the neighbour
+    // search asks for, a capacity that cuts the list, and every visiting order.
+    struct Case {
+        int side;
+        int capacity;
+        uint32_t flags;
+        int expected;
+    };
+    for (const Case& c : {Case{5, 64, 0, 25}, Case{5, 64, kBoth, 25}, Case{12, 200, 0, 144},
+                          Case{12, 200, kNavGridQueryReverseZ, 144},
+                          Case{12, 200, kNavGridQueryReverseX, 144}, Case{12, 100, 0, 100}}) {
+        grid->clear(1.0f, 1.0f);
+        for (int row = 0; row < c.side; ++row) {
+            for (int column = 0; column < c.side; ++column) {
+                const float x = static_cast<float>(column);
+                const float z = static_cast<float>(row);
+                grid->insert(static_cast<uint16_t>(row * c.side + column), x + 0.4f, z + 0.4f, x + 1.6f,
+                             z + 1.6f);
+            }
+        }
+        std::vector<uint16_t> ids(static_cast<size_t>(c.capacity));
+        const float far = static_cast<float>(c.side + 1);
+        const int count = grid->query(0.0f, 0.0f, far, far, ids.data(), c.capacity, c.flags);
+        ASSERT_EQ(count, c.expected) << c.side << " " << c.flags;
+        EXPECT_EQ(std::set<uint16_t>(ids.begin(), ids.begin() + count).size(), static_cast<size_t>(count));
+        // Only one item covers the corner cell visited first.
+        const int column = (c.flags & kNavGridQueryReverseX) != 0 ? c.side - 1 : 0;
+        const int row = (c.flags & kNavGridQueryReverseZ) != 0 ? c.side - 1 : 0;
+        EXPECT_EQ(ids[0], row * c.side + column) << c.side << " " << c.flags;
+    }
     destroyNeighbourGrid(grid);
 }
 

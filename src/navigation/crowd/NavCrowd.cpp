@@ -54,6 +54,7 @@ void NavCrowd::clear() {
     freeNavigation(m_requests);
     freeNavigation(m_activeAgents);
     freeNavigation(m_stagePositions);
+    freeNavigation(m_neighbourItems);
     freeNavigation(m_activeObstacles);
     freeNavigation(m_obstacles);
     freeNavigation(m_obstacleInUse);
@@ -64,6 +65,10 @@ void NavCrowd::clear() {
     m_requests = nullptr;
     m_activeAgents = nullptr;
     m_stagePositions = nullptr;
+    m_neighbourItems = nullptr;
+    m_neighbourItemCapacity = 0;
+    m_neighbourAgentItems = 0;
+    m_neighbourItemCount = 0;
     m_activeObstacles = nullptr;
     m_obstacles = nullptr;
     m_obstacleInUse = nullptr;

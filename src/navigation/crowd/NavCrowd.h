@@ -107,6 +107,10 @@ struct NavCrowdUpdateContext {
     int32_t activeObstacleCount;
     // The positions of the active agents as the steer stage began (arrival moves an agent in that stage).
     const Vector3* stagePositions;
+    // The grid's items as it was filled: agents (the first neighbourAgentItems) and then obstacles.
+    const NavNeighbourItem* neighbourItems;
+    int32_t neighbourAgentItems;
+    int32_t neighbourItemCount;
 };
 
 struct NavCrowdBatch {
@@ -199,6 +203,12 @@ public:
     void triggerOffMeshLinks();
     void resolveCollisions(const NavCrowdUpdateContext& context);
     void advanceOffMeshTraversals(float dt);
+    // The neighbour grid over the first n active agents and m active obstacles (as of the last update's
+    // active lists), sized to their look-ahead boxes.
+    void sizeNeighbourGrid(int32_t n, int32_t m);
+    void fillNeighbourGrid(int32_t n, int32_t m);
+    // What the stages read: the crowd's arrays and active lists as they are now.
+    NavCrowdUpdateContext updateContext() const;
 
 private:
     bool growAgents(int32_t capacity);
@@ -211,9 +221,6 @@ private:
     void rebuildActiveLists();
     void rebuildOccupiedLinks();
     void optimiseOneTopology(float dt);
-    void sizeNeighbourGrid(int32_t n, int32_t m);
-    void fillNeighbourGrid(int32_t n, int32_t m);
-    void gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context) const;
     void refreshNearbyWalls(NavCrowdAgent& agent, NavMeshSearch& query) const;
     void maintainCorridor(NavCrowdAgent& agent, NavMeshSearch& query) const;
     void checkPathValidity(NavCrowdAgent& agent, NavMeshSearch& query) const;
@@ -248,6 +255,10 @@ private:
     NavMeshSearch* m_query = nullptr;
     NavMeshSearch* m_batchQueries[kNavBatchQueries] = {};
     Vector3* m_stagePositions = nullptr;
+    NavNeighbourItem* m_neighbourItems = nullptr;
+    int32_t m_neighbourItemCapacity = 0;
+    int32_t m_neighbourAgentItems = 0;
+    int32_t m_neighbourItemCount = 0;
 };
 
 } // namespace vireo

@@ -5,6 +5,9 @@
 
 namespace vireo {
 
+// The (at most 8) most urgent neighbours of one agent from the neighbour grid, in ascending key order;
+// none for an agent that traverses a link or does not avoid others.
+void gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context);
 // min(limit, the x-z distance to where the path ends) when the end is among the corners or no corners are
 // left; limit otherwise.
 float distanceToPathEnd(const NavCrowdAgent& agent, float limit);

@@ -242,6 +242,17 @@ private:
     int32_t m_maxCellZ = 0;
 };
 
+// What the neighbour search reads of one grid item, copied as the grid is filled: the search then walks
+// one small array rather than the large agent and obstacle records. Obstacles carry the highest priority,
+// which no agent's priority exceeds.
+struct NavNeighbourItem {
+    Vector3 position;
+    Vector3 velocity;
+    float radius;
+    float top;
+    int32_t priority;
+};
+
 NavNeighbourGrid* createNeighbourGrid();
 void destroyNeighbourGrid(NavNeighbourGrid* grid);
 // The box of a mover's next moments: position to position + velocity x look-ahead, grown by radius.

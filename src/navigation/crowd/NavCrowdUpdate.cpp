@@ -340,11 +340,16 @@ void NavCrowd::updateWithQueue(float dt, NavUpdateProfiler* profiler, JobQueue* 
     runStages(dt, queue);
 }
 
+NavCrowdUpdateContext NavCrowd::updateContext() const {
+    return NavCrowdUpdateContext{
+        m_avoidanceSettings,   m_grid,           m_filters,         m_agents,
+        m_obstacles,           m_activeAgents,   m_activeObstacles, m_activeAgentCount,
+        m_activeObstacleCount, m_stagePositions, m_neighbourItems,  m_neighbourAgentItems,
+        m_neighbourItemCount};
+}
+
 void NavCrowd::runStages(float dt, JobQueue* queue) {
-    const NavCrowdUpdateContext context{
-        m_avoidanceSettings,   m_grid,          m_filters,         m_agents,
-        m_obstacles,           m_activeAgents,  m_activeObstacles, m_activeAgentCount,
-        m_activeObstacleCount, m_stagePositions};
+    const NavCrowdUpdateContext context = updateContext();
     const int32_t batchCount = navBatchCount(m_activeAgentCount, queue);
     NavCrowdBatch batches[kNavBatchQueries];
     splitIntoBatches(NavCrowdBatch{m_agents, m_traversals, m_activeAgents, m_activeAgentCount}, batchCount,

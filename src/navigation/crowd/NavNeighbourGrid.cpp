@@ -3,7 +3,7 @@
 //
 // Cell coordinates are 32-bit and clamped before conversion: far from the origin a 16-bit cell number
 // would wrap, and agents there would lose every neighbour.
-#include "navigation/crowd/NavCrowd.h"
+#include "navigation/crowd/NavCrowdSteps.h"
 
 #include "navigation/mesh/NavGeometry.h"
 
@@ -31,6 +31,49 @@ int32_t navGridCell(float v) {
     }
     return static_cast<int32_t>(cell);
 }
+
+// The ids a query has written, with a small open-addressed set of them beside the output so that an item
+// met again in a later cell is found in constant time, not by a scan of every id written before. Past
+// kNavGridSeenSlots / 2 ids (more than the neighbour search asks for) the set is full and the scan takes
+// over.
+constexpr int kNavGridSeenSlots = 128;
+
+class NavGridWrittenIds {
+public:
+    NavGridWrittenIds(uint16_t* out, int capacity) : m_out(out), m_capacity(capacity) {
+        for (uint16_t& slot : m_slots) {
+            slot = kNavGridNone;
+        }
+    }
+    // False when id was written already.
+    bool add(uint16_t id) {
+        if (m_count < kNavGridSeenSlots / 2) {
+            uint32_t at = (id * 2654435761u >> 25) & (kNavGridSeenSlots - 1);
+            for (; m_slots[at] != kNavGridNone; at = (at + 1) & (kNavGridSeenSlots - 1)) {
+                if (m_slots[at] == id) {
+                    return false;
+                }
+            }
+            m_slots[at] = id;
+        } else {
+            for (int k = 0; k < m_count; ++k) {
+                if (m_out[k] == id) {
+                    return false;
+                }
+            }
+        }
+        m_out[m_count++] = id;
+        return true;
+    }
+    bool full() const { return m_count >= m_capacity; }
+    int count() const { return m_count; }
+
+private:
+    uint16_t* m_out;
+    int m_capacity;
+    int m_count = 0;
+    uint16_t m_slots[kNavGridSeenSlots];
+};
 
 } // namespace
 
@@ -135,11 +178,11 @@ int NavNeighbourGrid::query(float minX, float minZ, float maxX, float maxZ, uint
     z0 = z0 > m_minCellZ ? z0 : m_minCellZ;
     x1 = x1 < m_maxCellX ? x1 : m_maxCellX;
     z1 = z1 < m_maxCellZ ? z1 : m_maxCellZ;
-    int written = 0;
     if (x0 > x1 || z0 > z1 || capacity <= 0) {
         return 0;
     }
     if (x0 == x1 && z0 == z1) {
+        int written = 0;
         for (uint16_t e = m_buckets[bucketOf(x0, z0)]; e != kNavGridNone && written < capacity;
              e = m_entries[e].next) {
             if (m_entries[e].cellX == x0 && m_entries[e].cellZ == z0) {
@@ -150,30 +193,21 @@ int NavNeighbourGrid::query(float minX, float minZ, float maxX, float maxZ, uint
     }
     const bool reverseX = (flags & kNavGridQueryReverseX) != 0;
     const bool reverseZ = (flags & kNavGridQueryReverseZ) != 0;
+    NavGridWrittenIds written(outIds, capacity);
     for (int64_t row = 0; row <= int64_t{z1} - z0; ++row) {
         const int32_t z = static_cast<int32_t>(reverseZ ? z1 - row : z0 + row);
         for (int64_t column = 0; column <= int64_t{x1} - x0; ++column) {
             const int32_t x = static_cast<int32_t>(reverseX ? x1 - column : x0 + column);
-            const int before = written;
             for (uint16_t e = m_buckets[bucketOf(x, z)]; e != kNavGridNone; e = m_entries[e].next) {
                 const NavGridEntry& entry = m_entries[e];
-                if (entry.cellX != x || entry.cellZ != z) {
-                    continue;
-                }
-                bool seen = false;
-                for (int k = 0; k < before && !seen; ++k) {
-                    seen = outIds[k] == entry.item;
-                }
-                if (!seen) {
-                    outIds[written++] = entry.item;
-                    if (written >= capacity) {
-                        return written;
-                    }
+                // An item has one entry per cell, so only an earlier cell can have written it.
+                if (entry.cellX == x && entry.cellZ == z && written.add(entry.item) && written.full()) {
+                    return written.count();
                 }
             }
         }
     }
-    return written;
+    return written.count();
 }
 
 void queryBoxOfMover(float outBox[4], const Vector3& position, const Vector3& velocity, float radius) {
@@ -208,22 +242,41 @@ void NavCrowd::sizeNeighbourGrid(int32_t n, int32_t m) {
 }
 
 void NavCrowd::fillNeighbourGrid(int32_t n, int32_t m) {
+    m_neighbourAgentItems = 0;
+    m_neighbourItemCount = 0;
+    if (n + m > m_neighbourItemCapacity) {
+        void* grown =
+            reallocateNavigation(m_neighbourItems, static_cast<size_t>(n + m) * sizeof(NavNeighbourItem));
+        if (grown == nullptr) {
+            // Without the items' copies the grid stays empty: no agent senses neighbours this update.
+            return;
+        }
+        m_neighbourItems = static_cast<NavNeighbourItem*>(grown);
+        m_neighbourItemCapacity = n + m;
+    }
     float box[4];
     for (int32_t k = 0; k < n; ++k) {
         const NavCrowdAgent& agent = m_agents[m_activeAgents[k]];
-        queryBoxOfMover(box, agent.position, agent.velocity, agent.settings.radius);
+        const NavCrowdAgentSettings& settings = agent.settings;
+        m_neighbourItems[k] = NavNeighbourItem{agent.position, agent.velocity, settings.radius,
+                                               agent.position.y + settings.height, settings.priority};
+        queryBoxOfMover(box, agent.position, agent.velocity, settings.radius);
         m_grid->insert(static_cast<uint16_t>(k), box[0], box[1], box[2], box[3]);
     }
     for (int32_t j = 0; j < m; ++j) {
         const NavCrowdObstacle& obstacle = m_obstacles[m_activeObstacles[j]];
+        m_neighbourItems[n + j] = NavNeighbourItem{obstacle.position, obstacle.velocity, obstacle.radius,
+                                                   obstacle.position.y + obstacle.height, INT32_MAX};
         queryBoxOfMover(box, obstacle.position, obstacle.velocity, obstacle.radius);
         m_grid->insert(static_cast<uint16_t>(n + j), box[0], box[1], box[2], box[3]);
     }
+    m_neighbourAgentItems = n;
+    m_neighbourItemCount = n + m;
 }
 
 // ---- neighbours ----
 
-void NavCrowd::gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context) const {
+void gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context) {
     agent.neighbourCount = 0;
     if (agent.state == kNavAgentTraversing || (agent.settings.behaviourFlags & kNavAgentAvoids) == 0 ||
         context.grid == nullptr) {
@@ -236,54 +289,34 @@ void NavCrowd::gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContex
     uint16_t ids[kNavNeighbourQueryIds];
     const int idCount =
         context.grid->query(box[0], box[1], box[2], box[3], ids, kNavNeighbourQueryIds, flags);
-    const int32_t agentItems =
-        context.activeAgentCount < kNavGridMaxItems ? context.activeAgentCount : kNavGridMaxItems;
     NavNeighbour candidates[kNavNeighbourQueryIds];
     int candidateCount = 0;
+    const int32_t self = static_cast<int32_t>(&agent - context.agents);
     const float bottom = agent.position.y;
     const float top = agent.position.y + agent.settings.height;
     for (int i = 0; i < idCount; ++i) {
         const int32_t id = ids[i];
-        Vector3 position;
-        Vector3 velocity;
-        float radius;
-        float otherTop;
-        if (id < agentItems) {
-            const NavCrowdAgent& other = context.agents[context.activeAgents[id]];
-            if (&other == &agent || other.settings.priority < agent.settings.priority) {
-                continue;
-            }
-            position = other.position;
-            velocity = other.velocity;
-            radius = other.settings.radius;
-            otherTop = other.position.y + other.settings.height;
-        } else {
-            const int32_t j = id - agentItems;
-            if (j >= context.activeObstacleCount) {
-                continue;
-            }
-            const NavCrowdObstacle& obstacle = context.obstacles[context.activeObstacles[j]];
-            position = obstacle.position;
-            velocity = obstacle.velocity;
-            radius = obstacle.radius;
-            otherTop = obstacle.position.y + obstacle.height;
-        }
-        if (position.y > top || bottom > otherTop) {
+        if (id >= context.neighbourItemCount ||
+            (id < context.neighbourAgentItems && context.activeAgents[id] == self)) {
             continue;
         }
-        const float dx = position.x - agent.position.x;
-        const float dz = position.z - agent.position.z;
+        // Every test is worked out and the candidate kept or not by the count alone: which ones pass
+        // follows the crowd's motion, too irregular for branches to guess.
+        const NavNeighbourItem& other = context.neighbourItems[id];
+        const float dx = other.position.x - agent.position.x;
+        const float dz = other.position.z - agent.position.z;
         const float dist = std::sqrt(dx * dx + dz * dz);
-        const float gap = dist - radius - agent.settings.radius;
-        float key = 0;
-        if (gap > kNavEpsilon) {
-            const float closing = (agent.velocity.x - velocity.x) * dx + (agent.velocity.z - velocity.z) * dz;
-            key = dist * gap / closing;
-            if (!(key >= 0) || key > kNavNeighbourHorizon) {
-                continue;
-            }
-        }
-        candidates[candidateCount++] = NavNeighbour{id, key};
+        const float gap = dist - other.radius - agent.settings.radius;
+        const float closing =
+            (agent.velocity.x - other.velocity.x) * dx + (agent.velocity.z - other.velocity.z) * dz;
+        const bool touching = !(gap > kNavEpsilon);
+        // Moving apart gives a negative key, standing still beside each other an infinite one.
+        const float key = touching ? 0.0f : dist * gap / closing;
+        const bool overlapping = !(other.position.y > top) & !(bottom > other.top);
+        const bool kept = (other.priority >= agent.settings.priority) & overlapping &
+                          (touching | ((key >= 0) & !(key > kNavNeighbourHorizon)));
+        candidates[candidateCount] = NavNeighbour{id, key};
+        candidateCount += kept ? 1 : 0;
     }
     // A bounded insertion into the 8 smallest keys.
     for (int c = 0; c < candidateCount; ++c) {
