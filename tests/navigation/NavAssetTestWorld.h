@@ -1,11 +1,12 @@
 #pragma once
-// The world of the navigation asset and crowd tests: the class registry with the navigation classes, the
-// area table in its manager slot, the navigation manager, and assets stored through the test package
-// writer and read back the way a scene load reads them.
+// The world of the navigation asset, crowd and agent tests: the class registry with the navigation classes
+// and their message handlers, the area table in its manager slot, the navigation manager, and assets stored
+// through the test package writer and read back the way a scene load reads them.
 
 #include "NavTestMeshes.h"
 
 #include "core/objects/ClassRegistry.h"
+#include "navigation/NavAgentComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
@@ -28,11 +29,12 @@ protected:
                                            nullptr, nullptr);
                     registerClassCallbacks(NavigationSceneSettings::kClassId,
                                            registerNavigationSceneSettingsClass, nullptr, nullptr, nullptr);
+                    registerNavAgentComponentClass();
                     return true;
                 }();
                 (void)recorded;
             },
-            nullptr);
+            &runClassInitCallbacks);
         areas = static_cast<NavAreaSettings*>(
             produceObject(NavAreaSettings::kClassId, 0, kMemLabelObject, kCreateRegistered));
         areas->resetToDefaults();
