@@ -19,10 +19,6 @@ namespace vireo {
 namespace {
 
 constexpr float kNavAgentUnset = std::numeric_limits<float>::infinity();
-// Behaviour bits of the crowd settings that the stored switches give.
-constexpr uint8_t kNavAgentBehaviourAvoids = 1;
-constexpr uint8_t kNavAgentBehaviourCrossesLinks = 2;
-constexpr uint8_t kNavAgentBehaviourBrakes = 4;
 
 int navAgentTransformChangedHandler(Object* component, int, MessageData* data) {
     const uint32_t changes = data != nullptr ? static_cast<uint32_t>(data->value) : 0;
@@ -135,9 +131,9 @@ NavCrowdAgentSettings NavAgentComponent::buildCrowdSettings() {
     s.priority = kNavLowestPrecedence - precedence;
     s.avoidanceLevel = static_cast<uint8_t>(avoidanceLevel & 0xFF);
     s.allowedAreaMask = allowedAreaMask;
-    s.behaviourFlags = static_cast<uint8_t>((avoidanceLevel != 0 ? kNavAgentBehaviourAvoids : 0) +
-                                            (crossLinksAutomatically ? kNavAgentBehaviourCrossesLinks : 0) +
-                                            (brakeBeforeEnd ? kNavAgentBehaviourBrakes : 0));
+    s.behaviourFlags = static_cast<uint8_t>((avoidanceLevel != 0 ? kNavAgentAvoids : 0) +
+                                            (crossLinksAutomatically ? kNavAgentTraversesLinks : 0) +
+                                            (brakeBeforeEnd ? kNavAgentBrakes : 0));
     return s;
 }
 

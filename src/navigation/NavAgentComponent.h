@@ -20,6 +20,18 @@ namespace vireo {
 class Transform;
 struct NavCrowdAgentSettings;
 struct NavPathResult;
+struct NavSurfaceHit;
+
+// What a script learns of the off-mesh link an agent crosses or will cross (handed over by value, fields
+// in this order); all zero when not filled.
+struct NavLinkCrossingInfo {
+    int32_t valid; // 1 when filled
+    int32_t activated;
+    int32_t ownerId; // the link's user value: the owning link component's instance id, 0 for none
+    int32_t linkValue;
+    Vector3 start;
+    Vector3 end;
+};
 
 inline constexpr float kNavDefaultRadius = 0.5f;
 inline constexpr float kNavDefaultHeight = 2.0f;
@@ -123,6 +135,17 @@ public:
     NavPolygonRef getCrossingLinkRef() const;
     void setCrossingLinkRef(NavPolygonRef ref);
     int planPathTo(const Vector3& target, NavPathResult& out) const;
+    // Mesh queries from the corridor position with the agent's filter; false (with a report when not in
+    // the crowd) when they find nothing.
+    bool castRay(const Vector3& target, NavSurfaceHit& hit) const;
+    bool nearestBoundaryEdge(NavSurfaceHit& hit) const;
+    // Walks the corners of the path up to maxDistance with rays that allow only the areas of mask as
+    // well; true with the hit when one meets a wall or a refused area.
+    bool probeAlongPath(uint32_t mask, float maxDistance, NavSurfaceHit& hit) const;
+    // The link being crossed; false (the record cleared) while not crossing one.
+    bool getCurrentLinkInfo(NavLinkCrossingInfo& out) const;
+    // The first link ahead on the path, never the polygon the agent stands on; false (cleared) when none.
+    bool getNextLinkInfo(NavLinkCrossingInfo& out) const;
     // Refuses areas outside 0-31 with a report.
     void setAreaTravelCost(int32_t area, float cost);
     float getAreaTravelCost(int32_t area) const;
@@ -165,6 +188,7 @@ private:
     void checkReplan(float distanceLeft);
     void applyTurn(float dt, Transform& t);
     bool isFollowingPath() const;
+    uint32_t currentPolygonFlags() const;
 };
 
 // The class callbacks of class 195: the class record, then the transform-changed handler at start-up.

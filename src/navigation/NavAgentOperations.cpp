@@ -8,6 +8,7 @@
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/crowd/NavCrowd.h"
+#include "navigation/mesh/NavMesh.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
@@ -544,6 +545,160 @@ void NavAgentComponent::applyMovement(float dt) {
     if (changes != 0) {
         navAgentSendOwnChange(*t, changes);
     }
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+namespace {
+
+const NavMeshDataAsset* navAgentSceneAsset() {
+    const NavigationSceneSettings* scene = getNavigationSceneSettings();
+    return scene != nullptr ? scene->getNavMeshData() : nullptr;
+}
+
+// The head of the crossing record from the link's info: false when the link has none.
+bool navAgentFillLinkHead(const NavMesh& mesh, NavPolygonRef ref, NavLinkCrossingInfo& out) {
+    uint32_t userValue = 0;
+    uint16_t linkValue = 0;
+    int32_t activated = 0;
+    if (!mesh.linkInfo(ref, userValue, linkValue, activated)) {
+        return false;
+    }
+    out.valid = 1;
+    out.activated = activated;
+    out.ownerId = static_cast<int32_t>(userValue);
+    out.linkValue = linkValue;
+    return true;
+}
+
+} // namespace
+
+uint32_t NavAgentComponent::currentPolygonFlags() const {
+    const NavCrowd* crowd = navAgentCrowd();
+    const NavPolygonRef ref = isCrossingLink() ? crowd->getOffMeshTraversal(crowdHandle)->linkRef
+                                               : crowd->getAgent(crowdHandle)->corridor.firstPolygon();
+    return crowd->getQuery()->polygonFlags(ref);
+}
+
+bool NavAgentComponent::castRay(const Vector3& target, NavSurfaceHit& hit) const {
+    NavCrowd* crowd = navAgentCrowd();
+    if (!isInCrowd() || crowd == nullptr) {
+        VIREO_REPORT("castRay needs an agent in the navigation crowd", kDiagnosticError, getInstanceId());
+        return false;
+    }
+    const NavMeshDataAsset* asset = navAgentSceneAsset();
+    if (asset == nullptr) {
+        resetNavSurfaceHit(hit);
+        return false;
+    }
+    return asset->castSurfaceRay(hit, crowd->getAgent(crowdHandle)->corridor.position, target,
+                                 *crowd->getAgentFilter(crowdHandle));
+}
+
+bool NavAgentComponent::nearestBoundaryEdge(NavSurfaceHit& hit) const {
+    NavCrowd* crowd = navAgentCrowd();
+    if (!isInCrowd() || crowd == nullptr) {
+        VIREO_REPORT("nearestBoundaryEdge needs an agent in the navigation crowd", kDiagnosticError,
+                     getInstanceId());
+        return false;
+    }
+    const NavMeshDataAsset* asset = navAgentSceneAsset();
+    if (asset == nullptr) {
+        resetNavSurfaceHit(hit);
+        return false;
+    }
+    return asset->findNearestBoundaryEdge(hit, crowd->getAgent(crowdHandle)->corridor.position,
+                                          *crowd->getAgentFilter(crowdHandle));
+}
+
+bool NavAgentComponent::probeAlongPath(uint32_t mask, float maxDistance, NavSurfaceHit& hit) const {
+    NavCrowd* crowd = navAgentCrowd();
+    if (!isInCrowd() || crowd == nullptr) {
+        VIREO_REPORT("probeAlongPath needs an agent in the navigation crowd", kDiagnosticError,
+                     getInstanceId());
+        return false;
+    }
+    const NavCrowdAgent& agent = *crowd->getAgent(crowdHandle);
+    NavCostFilter filter = *crowd->getAgentFilter(crowdHandle);
+    filter.allowedAreaMask &= mask;
+    Vector3 from = agent.corridor.position;
+    const NavMeshDataAsset* asset = navAgentSceneAsset();
+    // NaN counts as no distance at all.
+    if (agent.cornerCount == 0 || !(maxDistance > 0) || asset == nullptr) {
+        hit = NavSurfaceHit{agent.position, Vector3{0, 0, 0}, 0, currentPolygonFlags(), 0};
+        return false;
+    }
+    if (!crowd->getQuery()->linkPassesFilter(agent.corridor.firstPolygon(), filter)) {
+        hit = NavSurfaceHit{from, Vector3{0, 0, 0}, 0, currentPolygonFlags(), 1};
+        return true;
+    }
+    float travelled = 0;
+    for (int32_t i = 0; i < agent.cornerCount; ++i) {
+        Vector3 corner = agent.cornerPositions[i];
+        const Vector3 d{corner.x - from.x, corner.y - from.y, corner.z - from.z};
+        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        float left = maxDistance - travelled;
+        if (length >= left) {
+            const float share = length > 0 ? left / length : 0;
+            corner = Vector3{from.x + d.x * share, from.y + d.y * share, from.z + d.z * share};
+            left = 0;
+        }
+        if (asset->castSurfaceRay(hit, from, corner, filter) && hit.distance <= left) {
+            hit.distance += travelled;
+            return true;
+        }
+        if (left == 0) {
+            hit.distance = maxDistance;
+            return false;
+        }
+        from = corner;
+        travelled += length;
+    }
+    return false;
+}
+
+bool NavAgentComponent::getCurrentLinkInfo(NavLinkCrossingInfo& out) const {
+    out = NavLinkCrossingInfo{};
+    const NavCrowd* crowd = navAgentCrowd();
+    if (!isCrossingLink()) {
+        return false;
+    }
+    const NavOffMeshTraversal& traversal = *crowd->getOffMeshTraversal(crowdHandle);
+    if (!navAgentFillLinkHead(*crowd->getQuery()->mesh(), traversal.linkRef, out)) {
+        out = NavLinkCrossingInfo{};
+        return false;
+    }
+    out.start = traversal.linkStart;
+    out.end = traversal.linkEnd;
+    return true;
+}
+
+bool NavAgentComponent::getNextLinkInfo(NavLinkCrossingInfo& out) const {
+    out = NavLinkCrossingInfo{};
+    const NavCrowd* crowd = navAgentCrowd();
+    if (!isInCrowd() || crowd == nullptr) {
+        return false;
+    }
+    const NavCorridor& corridor = crowd->getAgent(crowdHandle)->corridor;
+    if (!corridor.isValid() || corridor.pathCount < 2) {
+        return false;
+    }
+    const NavMesh& mesh = *crowd->getQuery()->mesh();
+    for (int32_t i = 1; i < corridor.pathCount; ++i) {
+        if (!navAgentFillLinkHead(mesh, corridor.path[i], out)) {
+            continue;
+        }
+        if (navFailed(
+                mesh.offMeshLinkEndpoints(corridor.path[i - 1], corridor.path[i], out.start, out.end))) {
+            out = NavLinkCrossingInfo{};
+            return false;
+        }
+        return true;
+    }
+    out = NavLinkCrossingInfo{};
+    return false;
 }
 
 } // namespace vireo

@@ -72,6 +72,7 @@ protected:
             static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
         auto* transform = static_cast<Transform*>(
             produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        transform->reset();
         entity->attachComponent(transform);
         transform->setWorldPosition(position);
         auto* agent = static_cast<NavAgentComponent*>(
@@ -330,6 +331,103 @@ TEST_F(NavAgentComponentTest, AFrozenHaltLeavesTheTransformAndProceedResyncsTheC
     agent->halt(false);
     getNavigationManager()->updateCrowd(kAgentStep, nullptr);
     EXPECT_FLOAT_EQ(transform->getWorldPosition().x, crowd().getAgent(agent->crowdHandle)->position.x);
+}
+
+TEST_F(NavAgentComponentTest, QueriesFromTheAgentMeetThePillarAndStopAtTheProbeDistance) {
+    install();
+    NavAgentComponent* agent = addAgent(Vector3{8, 0, 6});
+    ASSERT_TRUE(agent->travelTo(Vector3{16, 0, 6}));
+    getNavigationManager()->updateCrowd(kAgentStep, nullptr);
+    ASSERT_GT(crowd().getAgent(agent->crowdHandle)->cornerCount, 0);
+
+    NavSurfaceHit hit;
+    // A probe shorter than the first corner meets no wall.
+    EXPECT_FALSE(agent->probeAlongPath(0xFFFFFFFFu, 0.5f, hit));
+    EXPECT_FLOAT_EQ(hit.distance, 0.5f);
+    // No area allowed: the first polygon already refuses.
+    EXPECT_TRUE(agent->probeAlongPath(0, 10.0f, hit));
+    EXPECT_EQ(hit.distance, 0.0f);
+    EXPECT_EQ(hit.hit, 1);
+    // Straight east the pillar's face at x = 11 is in the way.
+    const float x = crowd().getAgent(agent->crowdHandle)->corridor.position.x;
+    ASSERT_TRUE(agent->castRay(Vector3{16, 0, 6}, hit));
+    EXPECT_NEAR(hit.position.x, 11.0f, 0.01f);
+    EXPECT_NEAR(hit.distance, 11.0f - x, 0.01f);
+    EXPECT_TRUE(agent->nearestBoundaryEdge(hit));
+
+    agent->leaveCrowd();
+    ReportCapture reports;
+    EXPECT_FALSE(agent->castRay(Vector3{16, 0, 6}, hit));
+    EXPECT_FALSE(agent->probeAlongPath(0xFFFFFFFFu, 1.0f, hit));
+    EXPECT_FALSE(agent->nearestBoundaryEdge(hit));
+    EXPECT_EQ(reports.count(), 3u);
+}
+
+TEST_F(NavAgentComponentTest, AnAgentHoldsWithinItsArrivalDistanceAndWalksOnWhenTheDestinationMoves) {
+    install();
+    Transform* transform = nullptr;
+    NavAgentComponent* agent = addAgent(Vector3{2, 0, 2}, &transform);
+    agent->setArrivalDistance(2.0f);
+    ASSERT_TRUE(agent->travelTo(Vector3{8, 0, 2}));
+    for (int i = 0; i < 150; ++i) {
+        getNavigationManager()->updateCrowd(kAgentStep, nullptr);
+    }
+    EXPECT_NE(agent->flags & kNavAgentHolding, 0);
+    EXPECT_NE(crowd().getAgent(agent->crowdHandle)->stopped, 0);
+    const float heldAt = transform->getWorldPosition().x;
+    EXPECT_GT(heldAt, 5.0f);
+    EXPECT_LT(heldAt, 7.0f);
+
+    ASSERT_TRUE(agent->travelTo(Vector3{20, 0, 2}));
+    for (int i = 0; i < 30; ++i) {
+        getNavigationManager()->updateCrowd(kAgentStep, nullptr);
+    }
+    EXPECT_EQ(agent->flags & kNavAgentHolding, 0);
+    EXPECT_GT(transform->getWorldPosition().x, heldAt + 1.0f);
+}
+
+TEST_F(NavAgentComponentTest, LinkInfoNamesTheLinkAheadAndTheOneBeingCrossed) {
+    // Two floors with a gap of one cell between them, joined by a link.
+    NavTestGrid grid;
+    grid.cellsPerTile = 9;
+    for (int r = 0; r < 9; ++r) {
+        grid.holes.insert({4, r});
+    }
+    NavTestOffMeshLink link;
+    link.start = grid.cellCentre(3, 4);
+    link.end = grid.cellCentre(5, 4);
+    link.bidirectional = false;
+    asset = newAssetWith(navTestTileSet(grid, {{0, 0, {link}}}, 1, 128, false));
+    sceneSettings = static_cast<NavigationSceneSettings*>(
+        produceObject(NavigationSceneSettings::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    sceneSettings->navMeshData.instanceId = asset->getInstanceId();
+    setManagerInTable(kManagerSlotNavigationScene, sceneSettings);
+    sceneSettings->awake(0);
+
+    NavAgentComponent* agent = addAgent(grid.cellCentre(0, 4));
+    ASSERT_TRUE(agent->isInCrowd());
+    ASSERT_TRUE(agent->travelTo(grid.cellCentre(8, 4)));
+    getNavigationManager()->updateCrowd(kAgentStep, nullptr);
+    NavLinkCrossingInfo info;
+    ASSERT_TRUE(agent->getNextLinkInfo(info));
+    EXPECT_EQ(info.valid, 1);
+    EXPECT_NEAR(info.start.x, link.start.x, 0.5f);
+    EXPECT_NEAR(info.end.x, link.end.x, 0.5f);
+    EXPECT_FALSE(agent->getCurrentLinkInfo(info));
+    EXPECT_EQ(info.valid, 0);
+
+    bool crossed = false;
+    for (int frame = 0; frame < 300 && !crossed; ++frame) {
+        getNavigationManager()->updateCrowd(kAgentStep, nullptr);
+        crossed = agent->isCrossingLink();
+    }
+    ASSERT_TRUE(crossed);
+    ASSERT_TRUE(agent->getCurrentLinkInfo(info));
+    EXPECT_EQ(info.valid, 1);
+    EXPECT_EQ(info.start.x, crowd().getOffMeshTraversal(agent->crowdHandle)->linkStart.x);
+    EXPECT_EQ(info.end.x, crowd().getOffMeshTraversal(agent->crowdHandle)->linkEnd.x);
+    EXPECT_NE(agent->getCrossingLinkRef(), 0u);
+    EXPECT_TRUE(std::isinf(agent->getDistanceLeft()));
 }
 
 } // namespace
