@@ -430,5 +430,44 @@ TEST_F(NavAgentComponentTest, LinkInfoNamesTheLinkAheadAndTheOneBeingCrossed) {
     EXPECT_TRUE(std::isinf(agent->getDistanceLeft()));
 }
 
+TEST_F(NavAgentComponentTest, AStoredAgentReadsBackFieldForFieldInEitherByteOrder) {
+    NavAgentComponent original(kMemLabelObject, kCreateRegistered);
+    original.radius = 0.75f;
+    original.speed = 5.5f;
+    original.acceleration = 12.0f;
+    original.precedence = 7;
+    original.turnSpeed = 90.0f;
+    original.arrivalDistance = 1.25f;
+    original.crossLinksAutomatically = 0;
+    original.brakeBeforeEnd = 1;
+    original.replanWhenInvalid = 0;
+    original.height = 1.5f;
+    original.groundOffset = 0.25f;
+    original.allowedAreaMask = 0x0000F00Du;
+    original.avoidanceLevel = 2;
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        Object* object = storeAndRead(original, bigEndian, bigEndian ? 4002 : 4001);
+        ASSERT_NE(object, nullptr);
+        ASSERT_EQ(object->getClassId(), NavAgentComponent::kClassId);
+        const auto& read = *static_cast<NavAgentComponent*>(object);
+        EXPECT_EQ(read.radius, original.radius);
+        EXPECT_EQ(read.speed, original.speed);
+        EXPECT_EQ(read.acceleration, original.acceleration);
+        EXPECT_EQ(read.precedence, original.precedence);
+        EXPECT_EQ(read.turnSpeed, original.turnSpeed);
+        EXPECT_EQ(read.arrivalDistance, original.arrivalDistance);
+        EXPECT_EQ(read.crossLinksAutomatically, original.crossLinksAutomatically);
+        EXPECT_EQ(read.brakeBeforeEnd, original.brakeBeforeEnd);
+        EXPECT_EQ(read.replanWhenInvalid, original.replanWhenInvalid);
+        EXPECT_EQ(read.height, original.height);
+        EXPECT_EQ(read.groundOffset, original.groundOffset);
+        EXPECT_EQ(read.allowedAreaMask, original.allowedAreaMask);
+        EXPECT_EQ(read.avoidanceLevel, original.avoidanceLevel);
+        EXPECT_EQ(read.crowdHandle, -1);
+        deleteObject(object);
+    }
+}
+
 } // namespace
 } // namespace vireo::test

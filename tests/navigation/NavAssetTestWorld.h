@@ -63,6 +63,16 @@ protected:
 
     // original stored in a package of the given byte order, read back as a new object and awoken.
     static NavMeshDataAsset* storeAndLoad(NavMeshDataAsset& original, bool bigEndian, int32_t instanceId) {
+        Object* object = storeAndRead(original, bigEndian, instanceId);
+        if (object == nullptr) {
+            return nullptr;
+        }
+        object->awake(0);
+        return static_cast<NavMeshDataAsset*>(object);
+    }
+
+    // original stored in a package of the given byte order and read back as a new object, not awoken.
+    static Object* storeAndRead(Object& original, bool bigEndian, int32_t instanceId) {
         PackageWriter writer(kPackageNewestFormatVersion, bigEndian);
         writer.addClassType(original);
         writer.addLiveObject(1, original);
@@ -79,11 +89,7 @@ protected:
         const TypeTree* stored = nullptr;
         bool converted = true;
         package.readObject(1, instanceId, kCreateRegistered, true, stored, converted, object);
-        if (object == nullptr) {
-            return nullptr;
-        }
-        object->awake(0);
-        return static_cast<NavMeshDataAsset*>(object);
+        return object;
     }
 
     NavAreaSettings* areas = nullptr;
