@@ -3,6 +3,7 @@
 #include "core/containers/DynamicArray.h"
 #include "core/jobs/JobQueue.h"
 #include "core/memory/MemoryLabel.h"
+#include "navigation/NavAgentComponent.h"
 #include "world/TimeManager.h"
 
 #include <new>
@@ -18,12 +19,17 @@ constexpr uint8_t kNavAvoidanceShapes[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, 
 
 } // namespace
 
-NavigationManager::NavigationManager() {
+NavigationManager::NavigationManager() : m_agents(kMemLabelNavigation) {
     void* memory = allocateNavigation(sizeof(NavUpdateProfiler));
     m_profiler = memory != nullptr ? new (memory) NavUpdateProfiler() : nullptr;
 }
 
 NavigationManager::~NavigationManager() {
+    // Agents outlive the manager at shutdown: they must not keep a slot or an index into it.
+    detachAll();
+    for (NavAgentComponent* agent : m_agents) {
+        agent->managerIndex = -1;
+    }
     destroyCrowd();
     if (m_profiler != nullptr) {
         m_profiler->~NavUpdateProfiler();
@@ -46,7 +52,49 @@ void NavigationManager::destroyCrowd() {
 }
 
 void NavigationManager::releaseNavMesh() {
+    detachAll();
     destroyCrowd();
+}
+
+void NavigationManager::addAgent(NavAgentComponent& agent) {
+    if (agent.managerIndex != -1) {
+        return;
+    }
+    agent.managerIndex = static_cast<int32_t>(m_agents.size());
+    m_agents.push_back(&agent);
+}
+
+void NavigationManager::removeAgent(NavAgentComponent& agent) {
+    const int32_t index = agent.managerIndex;
+    if (index < 0 || static_cast<size_t>(index) >= m_agents.size() || m_agents[index] != &agent) {
+        return;
+    }
+    NavAgentComponent* last = m_agents[m_agents.size() - 1];
+    m_agents[index] = last;
+    last->managerIndex = index;
+    m_agents.popBack();
+    agent.managerIndex = -1;
+}
+
+void NavigationManager::detachAll() {
+    for (NavAgentComponent* agent : m_agents) {
+        agent->leaveCrowd();
+    }
+}
+
+void NavigationManager::reattachAll() {
+    for (NavAgentComponent* agent : m_agents) {
+        agent->reattach();
+    }
+}
+
+void NavigationManager::writeBackAgents(float dt) {
+    for (NavAgentComponent* agent : m_agents) {
+        agent->postCrowdUpdate();
+    }
+    for (NavAgentComponent* agent : m_agents) {
+        agent->applyMovement(dt);
+    }
 }
 
 void NavigationManager::onNavMeshDestroyed(const NavMesh* mesh) {
@@ -95,7 +143,7 @@ void NavigationManager::setDefaultAvoidanceSettings() {
 void NavigationManager::installNavMesh(const NavMesh* mesh, const NavMeshHeightSampler* sampler) {
     const NavMeshTile* first = mesh != nullptr && mesh->tileCount() != 0 ? mesh->tileAt(0) : nullptr;
     if (first == nullptr || first->header == nullptr) {
-        destroyCrowd();
+        releaseNavMesh();
         return;
     }
     if (!createCrowd(mesh, sampler, *first->header)) {
@@ -103,6 +151,7 @@ void NavigationManager::installNavMesh(const NavMesh* mesh, const NavMeshHeightS
         return;
     }
     setDefaultAvoidanceSettings();
+    reattachAll();
 }
 
 void NavigationManager::updateCrowd(float dt, JobQueue* queue) {
@@ -116,6 +165,7 @@ void NavigationManager::updateCrowd(float dt, JobQueue* queue) {
     mesh.restoreAgentLinkRefs(crossing, *m_crowd);
     if (dt != 0) {
         m_crowd->updateWithQueue(dt, m_profiler, queue);
+        writeBackAgents(dt);
     }
 }
 

@@ -3,10 +3,12 @@
 // the navigation update once a frame from the frame's navigation hook. The scene's navigation settings
 // install and release the mesh; the area settings pass cost changes on to the running crowd.
 
+#include "core/containers/DynamicArray.h"
 #include "navigation/crowd/NavCrowd.h"
 
 namespace vireo {
 
+class NavAgentComponent;
 class NavMesh;
 class NavMeshHeightSampler;
 
@@ -22,9 +24,11 @@ public:
     NavigationManager(const NavigationManager&) = delete;
     NavigationManager& operator=(const NavigationManager&) = delete;
 
-    // The frame's navigation work: with a crowd and a frame delta above 0, the crowd update.
+    // The frame's navigation work: with a crowd and a frame delta above 0, the crowd update and every
+    // agent's write-back.
     virtual void update();
-    // The crowd update for a given delta time (the frame's, or a test's), on the given job queue.
+    // The crowd update for a given delta time (the frame's, or a test's), on the given job queue, then
+    // every agent's stop state and re-planning, then every agent's transform.
     void updateCrowd(float dt, JobQueue* queue);
 
     // Builds (or re-binds) the crowd on mesh; a null mesh, one without tiles, or one whose slot 0 holds
@@ -34,6 +38,16 @@ public:
     // Releases the crowd when mesh is the one under it (the mesh is going away).
     static void onNavMeshDestroyed(const NavMesh* mesh);
     void setAreaCost(int area, float cost);
+
+    // The dense list of enabled agents: add appends and stores the index in the agent; remove moves the
+    // last agent into the hole and sets the removed one's index to -1.
+    void addAgent(NavAgentComponent& agent);
+    void removeAgent(NavAgentComponent& agent);
+    const DynamicArray<NavAgentComponent*>& getAgents() const { return m_agents; }
+    // Every agent leaves the crowd (the mesh is going away).
+    void detachAll();
+    // Every agent joins the crowd of the newly installed mesh, or re-snaps to it.
+    void reattachAll();
 
     NavCrowd* getCrowd() const { return m_crowd; }
     NavMeshSearch* getNavMeshSearch() const { return m_crowd != nullptr ? m_crowd->getQuery() : nullptr; }
@@ -46,6 +60,9 @@ private:
     void setDefaultAvoidanceSettings();
     void destroyCrowd();
 
+    void writeBackAgents(float dt);
+
+    DynamicArray<NavAgentComponent*> m_agents;
     NavCrowd* m_crowd = nullptr;
     NavUpdateProfiler* m_profiler = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "gfx/textures/Sprite.h"
 #include "gfx/textures/TextureClasses.h"
 #include "input/InputManager.h"
+#include "navigation/NavAgentComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
@@ -173,6 +174,7 @@ void coreRegistrationNavigationModule(void*) {
                            nullptr);
     registerClassCallbacks(NavMeshDataAsset::kClassId, registerNavMeshDataAssetClass, nullptr, nullptr,
                            nullptr);
+    registerNavAgentComponentClass();
     registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass,
                            createNavigationManager, nullptr, destroyNavigationManager);
     setFrameHook(kFrameHookNavigation, runNavigationFrameHook);

@@ -1,11 +1,12 @@
 #pragma once
-// The world of the navigation asset and crowd tests: the class registry with the navigation classes, the
-// area table in its manager slot, the navigation manager, and assets stored through the test package
-// writer and read back the way a scene load reads them.
+// The world of the navigation asset, crowd and agent tests: the class registry with the navigation classes
+// and their message handlers, the area table in its manager slot, the navigation manager, and assets stored
+// through the test package writer and read back the way a scene load reads them.
 
 #include "NavTestMeshes.h"
 
 #include "core/objects/ClassRegistry.h"
+#include "navigation/NavAgentComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
@@ -28,11 +29,12 @@ protected:
                                            nullptr, nullptr);
                     registerClassCallbacks(NavigationSceneSettings::kClassId,
                                            registerNavigationSceneSettingsClass, nullptr, nullptr, nullptr);
+                    registerNavAgentComponentClass();
                     return true;
                 }();
                 (void)recorded;
             },
-            nullptr);
+            &runClassInitCallbacks);
         areas = static_cast<NavAreaSettings*>(
             produceObject(NavAreaSettings::kClassId, 0, kMemLabelObject, kCreateRegistered));
         areas->resetToDefaults();
@@ -61,6 +63,16 @@ protected:
 
     // original stored in a package of the given byte order, read back as a new object and awoken.
     static NavMeshDataAsset* storeAndLoad(NavMeshDataAsset& original, bool bigEndian, int32_t instanceId) {
+        Object* object = storeAndRead(original, bigEndian, instanceId);
+        if (object == nullptr) {
+            return nullptr;
+        }
+        object->awake(0);
+        return static_cast<NavMeshDataAsset*>(object);
+    }
+
+    // original stored in a package of the given byte order and read back as a new object, not awoken.
+    static Object* storeAndRead(Object& original, bool bigEndian, int32_t instanceId) {
         PackageWriter writer(kPackageNewestFormatVersion, bigEndian);
         writer.addClassType(original);
         writer.addLiveObject(1, original);
@@ -77,11 +89,7 @@ protected:
         const TypeTree* stored = nullptr;
         bool converted = true;
         package.readObject(1, instanceId, kCreateRegistered, true, stored, converted, object);
-        if (object == nullptr) {
-            return nullptr;
-        }
-        object->awake(0);
-        return static_cast<NavMeshDataAsset*>(object);
+        return object;
     }
 
     NavAreaSettings* areas = nullptr;
