@@ -176,8 +176,8 @@ TEST(NavPolygonQueryTest, TheNearestPolygonHoldsThePointOnTheRampSurface) {
             const NavPolygonRef ref =
                 mesh->nearestPolygonInTile(mesh->tileAt(0), {2.5f, 1.0f, 1.5f}, {0.5f, 2, 0.5f}, &nearest);
             ASSERT_NE(ref, 0u);
-            const NavMeshTile* tile;
-            const NavMeshPolygon* polygon;
+            const NavMeshTile* tile = nullptr;
+            const NavMeshPolygon* polygon = nullptr;
             ASSERT_EQ(mesh->resolvePolygonRef(ref, &tile, &polygon), kNavSuccess);
             Vector3 corners[4];
             for (int i = 0; i < 4; ++i) {

@@ -202,8 +202,8 @@ TEST(NavLocalQueryTest, TheNeighbourhoodHoldsThePolygonsWhosePortalsLieWithinThe
     EXPECT_EQ(refs[0], centreRef);
     EXPECT_EQ(parents[0], 0u);
     for (int i = 1; i < count; ++i) {
-        const NavMeshTile* tile;
-        const NavMeshPolygon* polygon;
+        const NavMeshTile* tile = nullptr;
+        const NavMeshPolygon* polygon = nullptr;
         ASSERT_EQ(mesh->resolvePolygonRef(refs[i], &tile, &polygon), kNavSuccess);
         const Vector3& corner = tile->vertices[polygon->vertices[0]];
         EXPECT_LE(std::fabs(corner.x - 2.0f), 1.0f);

@@ -229,9 +229,12 @@ struct ObstacleFloor {
     }
 
     Cell cellOf(NavPolygonRef ref) const {
-        const NavMeshTile* tile;
-        const NavMeshPolygon* polygon;
-        EXPECT_EQ(mesh->resolvePolygonRef(ref, &tile, &polygon), kNavSuccess);
+        const NavMeshTile* tile = nullptr;
+        const NavMeshPolygon* polygon = nullptr;
+        if (mesh->resolvePolygonRef(ref, &tile, &polygon) != kNavSuccess) {
+            ADD_FAILURE() << "polygon " << ref << " does not resolve";
+            return {};
+        }
         const Vector3& corner = tile->vertices[polygon->vertices[0]];
         return {static_cast<int>(std::floor(corner.x + 0.5f)), static_cast<int>(std::floor(corner.z + 0.5f))};
     }

@@ -67,15 +67,18 @@ template <typename T> struct OffsetPointer {
     int64_t offset = 0;
 
     bool isSet() const { return offset != 0; }
+    // The address is computed as an integer: the target lies outside this slot, and pointer arithmetic from
+    // the slot's own address would be undefined past its 8 bytes (the optimiser then takes every write
+    // through the result for an overflow of the slot).
     T* get() const {
-        return offset == 0 ? nullptr
-                           : reinterpret_cast<T*>(
-                                 const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(this)) + offset);
+        return offset == 0
+                   ? nullptr
+                   : reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(this) + static_cast<uintptr_t>(offset));
     }
     void set(T* target) {
-        offset = target == nullptr
-                     ? 0
-                     : reinterpret_cast<const uint8_t*>(target) - reinterpret_cast<const uint8_t*>(this);
+        offset = target == nullptr ? 0
+                                   : static_cast<int64_t>(reinterpret_cast<uintptr_t>(target) -
+                                                          reinterpret_cast<uintptr_t>(this));
     }
 };
 
