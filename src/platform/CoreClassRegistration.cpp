@@ -168,9 +168,8 @@ void coreRegistrationPlanarPhysicsModule(void*) {
     sceneUnloaded.remove(resetPlanarB2WorldIfEmpty);
     sceneUnloaded.add(resetPlanarB2WorldIfEmpty);
 }
-// The navigation module: the area table, the mesh asset, the agent component, the scene settings whose
-// initialisation creates the navigation manager that the frame's navigation hook runs, and the obstacle
-// component.
+// The navigation module: the area table, the mesh asset, and the scene settings whose initialisation
+// creates the navigation manager that the frame's navigation hook runs.
 void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavAreaSettings::kClassId, registerNavAreaSettingsClass, nullptr, nullptr,
                            nullptr);
