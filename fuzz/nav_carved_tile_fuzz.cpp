@@ -1,6 +1,7 @@
-// libFuzzer entry point for carving stored navigation tiles: the input is a native-order tile set. A set
-// that loads has every tile cut by obstacles at fixed places (its centre, a corner, turned and across its
-// side), and each carved tile swapped in, restored from the set and carved again. Whatever the stored
+// libFuzzer entry point for carving stored navigation tiles: the input is a native-order tile set, whose
+// last 16 bytes also place one obstacle. A set that loads has every tile cut by obstacles at fixed places
+// (its centre, a corner, turned and across its side) and by that one, and each carved tile swapped in,
+// restored from the set and carved again. Whatever the stored
 // vertices, polygons, detail meshes and off-mesh links hold, carving must neither read nor write outside
 // the tiles' blobs and the carver's own arrays (the mesh checks every carved tile whole before it takes it).
 // The seeds are floors of two by two tiles with holes, a ramp and off-mesh links, written by the tests' tile
@@ -45,27 +46,39 @@ void carvedFuzzWriteSeeds(FuzzSeeds& seeds) {
     }
 }
 
-// Obstacles at the tile's centre, near its lowest corner, turned, and across its high x side.
-void carvedFuzzCarveTile(NavMesh& mesh, NavMeshTile* tile) {
+// A fifth obstacle from the input's last 16 bytes (after the set's entries, which the loader does not
+// read): its place as fractions of the tile, its turn and its size, taken as they are.
+struct CarvedFuzzObstacle {
+    float fractionX = 0.5f;
+    float fractionZ = 0.5f;
+    float turn = 0.0f;
+    float size = 0.25f;
+};
+
+// Obstacles at the tile's centre, near its lowest corner, turned, across its high x side, and the input's.
+void carvedFuzzCarveTile(NavMesh& mesh, NavMeshTile* tile, const CarvedFuzzObstacle& extra) {
     const NavMeshTileHeader& header = *tile->header;
     const Vector3 lo = header.boundsMin;
     const Vector3 hi = header.boundsMax;
     const Vector3 centre = (lo + hi) * 0.5f;
-    const Vector3 places[4] = {centre, lo + (hi - lo) * 0.2f, centre + (hi - centre) * 0.4f,
-                               Vector3{hi.x, centre.y, centre.z}};
-    const float turns[4] = {0.0f, 0.3f, 0.785f, 0.0f};
-    Matrix4x4 matrices[4];
-    Vector3 halfExtents[4];
-    Vector3 bounds[8];
-    for (int i = 0; i < 4; ++i) {
+    const Vector3 places[5] = {
+        centre, lo + (hi - lo) * 0.2f, centre + (hi - centre) * 0.4f, Vector3{hi.x, centre.y, centre.z},
+        Vector3{lo.x + (hi.x - lo.x) * extra.fractionX, centre.y, lo.z + (hi.z - lo.z) * extra.fractionZ}};
+    const float turns[5] = {0.0f, 0.3f, 0.785f, 0.0f, extra.turn};
+    const float sizes[5] = {0.4f, 0.3f, 0.5f, 0.4f, extra.size};
+    Matrix4x4 matrices[5];
+    Vector3 halfExtents[5];
+    Vector3 bounds[10];
+    for (int i = 0; i < 5; ++i) {
         const Quaternion rotation{0, std::sin(turns[i] / 2), 0, std::cos(turns[i] / 2)};
         matrices[i].setTranslationRotation(places[i], rotation);
-        halfExtents[i] = Vector3{0.4f, 1.0f, 0.3f};
+        halfExtents[i] = Vector3{sizes[i], 1.0f, sizes[i] * 0.75f};
         // Generous world bounds: the box turned any way stays inside.
-        bounds[2 * i] = places[i] - Vector3{0.6f, 1.0f, 0.6f};
-        bounds[2 * i + 1] = places[i] + Vector3{0.6f, 1.0f, 0.6f};
+        const float reach = std::fabs(sizes[i]) * 1.5f;
+        bounds[2 * i] = places[i] - Vector3{reach, 1.0f, reach};
+        bounds[2 * i + 1] = places[i] + Vector3{reach, 1.0f, reach};
     }
-    carveTile(tile, mesh, 4, matrices, halfExtents, bounds);
+    carveTile(tile, mesh, 5, matrices, halfExtents, bounds);
 }
 
 } // namespace
@@ -82,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exactly sized copy from the C allocator, whose blocks the address sanitizer guards.
     uint8_t* set = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
     std::memcpy(set, data, size);
+    CarvedFuzzObstacle extra;
+    if (size >= sizeof(NavMeshTileSetHeader) + sizeof(extra)) {
+        std::memcpy(&extra, data + size - sizeof(extra), sizeof(extra));
+    }
     NavMesh* mesh = createNavMesh();
     if (mesh != nullptr && navSucceeded(mesh->loadTileSet(set, size))) {
         for (int32_t i = 0; i < mesh->tileSlotCount(); ++i) {
@@ -89,10 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (tile->header == nullptr) {
                 continue;
             }
-            carvedFuzzCarveTile(*mesh, tile);
+            carvedFuzzCarveTile(*mesh, tile, extra);
             mesh->reloadTileFromSet(set, size, i);
             if (tile->header != nullptr) {
-                carvedFuzzCarveTile(*mesh, tile);
+                carvedFuzzCarveTile(*mesh, tile, extra);
             }
         }
     }
