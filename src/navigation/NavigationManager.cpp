@@ -4,6 +4,11 @@
 #include "core/jobs/JobQueue.h"
 #include "core/memory/MemoryLabel.h"
 #include "navigation/NavAgentComponent.h"
+#include "navigation/NavObstacleCarving.h"
+#include "navigation/NavObstacleComponent.h"
+#include "navigation/NavigationManagers.h"
+#include "navigation/mesh/NavMeshDataAsset.h"
+#include "resources/RuntimeOptions.h"
 #include "world/TimeManager.h"
 
 #include <new>
@@ -19,22 +24,30 @@ constexpr uint8_t kNavAvoidanceShapes[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, 
 
 } // namespace
 
-NavigationManager::NavigationManager() : m_agents(kMemLabelNavigation) {
+NavigationManager::NavigationManager() : m_agents(kMemLabelNavigation), m_obstacles(kMemLabelNavigation) {
     void* memory = allocateNavigation(sizeof(NavUpdateProfiler));
     m_profiler = memory != nullptr ? new (memory) NavUpdateProfiler() : nullptr;
 }
 
 NavigationManager::~NavigationManager() {
-    // Agents outlive the manager at shutdown: they must not keep a slot or an index into it.
+    // Agents and obstacles outlive the manager at shutdown: they must not keep a slot or an index into it.
     detachAll();
     for (NavAgentComponent* agent : m_agents) {
         agent->managerIndex = -1;
+    }
+    for (NavObstacleComponent* obstacle : m_obstacles) {
+        obstacle->managerIndex = -1;
     }
     destroyCrowd();
     if (m_profiler != nullptr) {
         m_profiler->~NavUpdateProfiler();
         freeNavigation(m_profiler);
         m_profiler = nullptr;
+    }
+    if (m_carving != nullptr) {
+        m_carving->~NavObstacleCarving();
+        freeNavigation(m_carving);
+        m_carving = nullptr;
     }
 }
 
@@ -76,13 +89,57 @@ void NavigationManager::removeAgent(NavAgentComponent& agent) {
     agent.managerIndex = -1;
 }
 
+void NavigationManager::addObstacle(NavObstacleComponent& obstacle) {
+    if (obstacle.managerIndex != -1) {
+        return;
+    }
+    obstacle.managerIndex = static_cast<int32_t>(m_obstacles.size());
+    m_obstacles.push_back(&obstacle);
+}
+
+void NavigationManager::removeObstacle(NavObstacleComponent& obstacle) {
+    const int32_t index = obstacle.managerIndex;
+    if (index < 0 || static_cast<size_t>(index) >= m_obstacles.size() || m_obstacles[index] != &obstacle) {
+        return;
+    }
+    NavObstacleComponent* last = m_obstacles[m_obstacles.size() - 1];
+    m_obstacles[index] = last;
+    last->managerIndex = index;
+    m_obstacles.popBack();
+    obstacle.managerIndex = -1;
+}
+
 void NavigationManager::detachAll() {
     for (NavAgentComponent* agent : m_agents) {
         agent->leaveCrowd();
     }
+    for (NavObstacleComponent* obstacle : m_obstacles) {
+        obstacle->detach();
+    }
 }
 
 void NavigationManager::reattachAll() {
+    for (NavAgentComponent* agent : m_agents) {
+        agent->reattach();
+    }
+    for (NavObstacleComponent* obstacle : m_obstacles) {
+        obstacle->reattach();
+    }
+}
+
+void NavigationManager::invalidateLinksAfterCarve() {
+    NavigationSceneSettings* settings = getNavigationSceneSettings();
+    if (NavMesh* mesh = settings != nullptr ? settings->getNavMesh() : nullptr) {
+        mesh->resetAllDynamicLinks();
+    }
+}
+
+void NavigationManager::carveChangedObstacles() {
+    if (m_carving == nullptr || !m_carving->update()) {
+        return;
+    }
+    invalidateLinksAfterCarve();
+    // Agents in the crowd re-snap to the changed tiles and plan again.
     for (NavAgentComponent* agent : m_agents) {
         agent->reattach();
     }
@@ -141,6 +198,11 @@ void NavigationManager::setDefaultAvoidanceSettings() {
 }
 
 void NavigationManager::installNavMesh(const NavMesh* mesh, const NavMeshHeightSampler* sampler) {
+    const RuntimeOptions* options = getRuntimeOptions();
+    if (m_carving == nullptr && options != nullptr && options->allowsNavMeshCarving()) {
+        void* memory = allocateNavigation(sizeof(NavObstacleCarving));
+        m_carving = memory != nullptr ? new (memory) NavObstacleCarving() : nullptr;
+    }
     const NavMeshTile* first = mesh != nullptr && mesh->tileCount() != 0 ? mesh->tileAt(0) : nullptr;
     if (first == nullptr || first->header == nullptr) {
         releaseNavMesh();
@@ -162,6 +224,7 @@ void NavigationManager::updateCrowd(float dt, JobQueue* queue) {
     const NavMesh& mesh = *m_crowd->getQuery()->mesh();
     DynamicArray<NavAgentLinkRecord> crossing(kMemLabelNavigation);
     mesh.captureAgentLinkRefs(*m_crowd, crossing);
+    carveChangedObstacles();
     mesh.restoreAgentLinkRefs(crossing, *m_crowd);
     if (dt != 0) {
         m_crowd->updateWithQueue(dt, m_profiler, queue);

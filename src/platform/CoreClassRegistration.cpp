@@ -20,6 +20,7 @@
 #include "gfx/textures/TextureClasses.h"
 #include "input/InputManager.h"
 #include "navigation/NavAgentComponent.h"
+#include "navigation/NavObstacleComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
@@ -177,6 +178,7 @@ void coreRegistrationNavigationModule(void*) {
     registerNavAgentComponentClass();
     registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass,
                            createNavigationManager, nullptr, destroyNavigationManager);
+    registerNavObstacleComponentClass();
     setFrameHook(kFrameHookNavigation, runNavigationFrameHook);
 }
 // The animation module: its asset classes, the older animation component with its start-up's frame hook
