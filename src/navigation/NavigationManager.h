@@ -9,6 +9,7 @@
 namespace vireo {
 
 class NavAgentComponent;
+class NavLinkComponent;
 class NavMesh;
 class NavMeshHeightSampler;
 
@@ -44,10 +45,20 @@ public:
     void addAgent(NavAgentComponent& agent);
     void removeAgent(NavAgentComponent& agent);
     const DynamicArray<NavAgentComponent*>& getAgents() const { return m_agents; }
-    // Every agent leaves the crowd (the mesh is going away).
+    // The dense list of links that keep a run-time link, kept as the agent list is.
+    void addLink(NavLinkComponent& link);
+    void removeLink(NavLinkComponent& link);
+    const DynamicArray<NavLinkComponent*>& getLinks() const { return m_links; }
+    // Every agent leaves the crowd and every link forgets its run-time link (the mesh is going away).
     void detachAll();
-    // Every agent joins the crowd of the newly installed mesh, or re-snaps to it.
+    // Every agent joins the crowd of the newly installed mesh, or re-snaps to it; every link forgets its
+    // run-time link and is marked for a rebuild.
     void reattachAll();
+    // While the game runs each listed link rebuilds when it needs to; otherwise every one is rebuilt.
+    void updateLinks();
+    // The mesh's run-time links were dropped by a carve: all of them, and every link is marked for a
+    // rebuild in the same frame.
+    void invalidateLinksAfterCarve();
 
     NavCrowd* getCrowd() const { return m_crowd; }
     NavMeshSearch* getNavMeshSearch() const { return m_crowd != nullptr ? m_crowd->getQuery() : nullptr; }
@@ -63,6 +74,7 @@ private:
     void writeBackAgents(float dt);
 
     DynamicArray<NavAgentComponent*> m_agents;
+    DynamicArray<NavLinkComponent*> m_links;
     NavCrowd* m_crowd = nullptr;
     NavUpdateProfiler* m_profiler = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "gfx/textures/TextureClasses.h"
 #include "input/InputManager.h"
 #include "navigation/NavAgentComponent.h"
+#include "navigation/NavLinkComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
@@ -167,8 +168,8 @@ void coreRegistrationPlanarPhysicsModule(void*) {
     sceneUnloaded.remove(resetPlanarB2WorldIfEmpty);
     sceneUnloaded.add(resetPlanarB2WorldIfEmpty);
 }
-// The navigation module: the area table, the mesh asset, and the scene settings whose initialisation
-// creates the navigation manager that the frame's navigation hook runs.
+// The navigation module: the area table, the mesh asset, the agent, the scene settings whose
+// initialisation creates the navigation manager that the frame's navigation hook runs, and the link.
 void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavAreaSettings::kClassId, registerNavAreaSettingsClass, nullptr, nullptr,
                            nullptr);
@@ -177,6 +178,7 @@ void coreRegistrationNavigationModule(void*) {
     registerNavAgentComponentClass();
     registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass,
                            createNavigationManager, nullptr, destroyNavigationManager);
+    registerNavLinkComponentClass();
     setFrameHook(kFrameHookNavigation, runNavigationFrameHook);
 }
 // The animation module: its asset classes, the older animation component with its start-up's frame hook

@@ -7,6 +7,7 @@
 
 #include "core/objects/ClassRegistry.h"
 #include "navigation/NavAgentComponent.h"
+#include "navigation/NavLinkComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
@@ -30,6 +31,7 @@ protected:
                     registerClassCallbacks(NavigationSceneSettings::kClassId,
                                            registerNavigationSceneSettingsClass, nullptr, nullptr, nullptr);
                     registerNavAgentComponentClass();
+                    registerNavLinkComponentClass();
                     return true;
                 }();
                 (void)recorded;
