@@ -5,7 +5,11 @@
 #include "core/memory/MemoryLabel.h"
 #include "navigation/NavAgentComponent.h"
 #include "navigation/NavLinkComponent.h"
+#include "navigation/NavObstacleCarving.h"
+#include "navigation/NavObstacleComponent.h"
 #include "navigation/NavigationManagers.h"
+#include "navigation/mesh/NavMeshDataAsset.h"
+#include "resources/RuntimeOptions.h"
 #include "world/TimeManager.h"
 #include "world/entities/ManagerTable.h"
 
@@ -22,16 +26,20 @@ constexpr uint8_t kNavAvoidanceShapes[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, 
 
 } // namespace
 
-NavigationManager::NavigationManager() : m_agents(kMemLabelNavigation), m_links(kMemLabelNavigation) {
+NavigationManager::NavigationManager()
+    : m_agents(kMemLabelNavigation), m_obstacles(kMemLabelNavigation), m_links(kMemLabelNavigation) {
     void* memory = allocateNavigation(sizeof(NavUpdateProfiler));
     m_profiler = memory != nullptr ? new (memory) NavUpdateProfiler() : nullptr;
 }
 
 NavigationManager::~NavigationManager() {
-    // Agents outlive the manager at shutdown: they must not keep a slot or an index into it.
+    // Agents and obstacles outlive the manager at shutdown: they must not keep a slot or an index into it.
     detachAll();
     for (NavAgentComponent* agent : m_agents) {
         agent->managerIndex = -1;
+    }
+    for (NavObstacleComponent* obstacle : m_obstacles) {
+        obstacle->managerIndex = -1;
     }
     for (NavLinkComponent* link : m_links) {
         link->managerIndex = -1;
@@ -41,6 +49,11 @@ NavigationManager::~NavigationManager() {
         m_profiler->~NavUpdateProfiler();
         freeNavigation(m_profiler);
         m_profiler = nullptr;
+    }
+    if (m_carving != nullptr) {
+        m_carving->~NavObstacleCarving();
+        freeNavigation(m_carving);
+        m_carving = nullptr;
     }
 }
 
@@ -82,6 +95,26 @@ void NavigationManager::removeAgent(NavAgentComponent& agent) {
     agent.managerIndex = -1;
 }
 
+void NavigationManager::addObstacle(NavObstacleComponent& obstacle) {
+    if (obstacle.managerIndex != -1) {
+        return;
+    }
+    obstacle.managerIndex = static_cast<int32_t>(m_obstacles.size());
+    m_obstacles.push_back(&obstacle);
+}
+
+void NavigationManager::removeObstacle(NavObstacleComponent& obstacle) {
+    const int32_t index = obstacle.managerIndex;
+    if (index < 0 || static_cast<size_t>(index) >= m_obstacles.size() || m_obstacles[index] != &obstacle) {
+        return;
+    }
+    NavObstacleComponent* last = m_obstacles[m_obstacles.size() - 1];
+    m_obstacles[index] = last;
+    last->managerIndex = index;
+    m_obstacles.popBack();
+    obstacle.managerIndex = -1;
+}
+
 void NavigationManager::addLink(NavLinkComponent& link) {
     if (link.managerIndex != -1) {
         return;
@@ -106,6 +139,9 @@ void NavigationManager::detachAll() {
     for (NavAgentComponent* agent : m_agents) {
         agent->leaveCrowd();
     }
+    for (NavObstacleComponent* obstacle : m_obstacles) {
+        obstacle->detach();
+    }
     for (NavLinkComponent* link : m_links) {
         link->forgetRuntimeLink(false);
     }
@@ -114,6 +150,9 @@ void NavigationManager::detachAll() {
 void NavigationManager::reattachAll() {
     for (NavAgentComponent* agent : m_agents) {
         agent->reattach();
+    }
+    for (NavObstacleComponent* obstacle : m_obstacles) {
+        obstacle->reattach();
     }
     for (NavLinkComponent* link : m_links) {
         link->forgetRuntimeLink(true);
@@ -138,6 +177,17 @@ void NavigationManager::invalidateLinksAfterCarve() {
     }
     for (NavLinkComponent* link : m_links) {
         link->forgetRuntimeLink(true);
+    }
+}
+
+void NavigationManager::carveChangedObstacles() {
+    if (m_carving == nullptr || !m_carving->update()) {
+        return;
+    }
+    invalidateLinksAfterCarve();
+    // Agents in the crowd re-snap to the changed tiles and plan again.
+    for (NavAgentComponent* agent : m_agents) {
+        agent->reattach();
     }
 }
 
@@ -194,6 +244,11 @@ void NavigationManager::setDefaultAvoidanceSettings() {
 }
 
 void NavigationManager::installNavMesh(const NavMesh* mesh, const NavMeshHeightSampler* sampler) {
+    const RuntimeOptions* options = getRuntimeOptions();
+    if (m_carving == nullptr && options != nullptr && options->allowsNavMeshCarving()) {
+        void* memory = allocateNavigation(sizeof(NavObstacleCarving));
+        m_carving = memory != nullptr ? new (memory) NavObstacleCarving() : nullptr;
+    }
     const NavMeshTile* first = mesh != nullptr && mesh->tileCount() != 0 ? mesh->tileAt(0) : nullptr;
     if (first == nullptr || first->header == nullptr) {
         releaseNavMesh();
@@ -215,6 +270,7 @@ void NavigationManager::updateCrowd(float dt, JobQueue* queue) {
     const NavMesh& mesh = *m_crowd->getQuery()->mesh();
     DynamicArray<NavAgentLinkRecord> crossing(kMemLabelNavigation);
     mesh.captureAgentLinkRefs(*m_crowd, crossing);
+    carveChangedObstacles();
     updateLinks();
     mesh.restoreAgentLinkRefs(crossing, *m_crowd);
     if (dt != 0) {

@@ -12,6 +12,8 @@ class NavAgentComponent;
 class NavLinkComponent;
 class NavMesh;
 class NavMeshHeightSampler;
+class NavObstacleCarving;
+class NavObstacleComponent;
 
 // The crowd's largest agent radius per unit of the tiles' agent radius.
 inline constexpr float kNavCrowdRadiusFactor = 4.0f;
@@ -28,12 +30,14 @@ public:
     // The frame's navigation work: with a crowd and a frame delta above 0, the crowd update and every
     // agent's write-back.
     virtual void update();
-    // The crowd update for a given delta time (the frame's, or a test's), on the given job queue, then
-    // every agent's stop state and re-planning, then every agent's transform.
+    // Carving of changed obstacles (agents re-plan on carved tiles), then the crowd update for a given
+    // delta time (the frame's, or a test's) on the given job queue, every agent's stop state and
+    // re-planning, and every agent's transform; a delta of 0 carves but moves nothing.
     void updateCrowd(float dt, JobQueue* queue);
 
     // Builds (or re-binds) the crowd on mesh; a null mesh, one without tiles, or one whose slot 0 holds
-    // no tile releases it.
+    // no tile releases it. The carving list is made at the first install while the runtime options allow
+    // carving.
     void installNavMesh(const NavMesh* mesh, const NavMeshHeightSampler* sampler);
     void releaseNavMesh();
     // Releases the crowd when mesh is the one under it (the mesh is going away).
@@ -45,20 +49,28 @@ public:
     void addAgent(NavAgentComponent& agent);
     void removeAgent(NavAgentComponent& agent);
     const DynamicArray<NavAgentComponent*>& getAgents() const { return m_agents; }
+    // The dense list of enabled obstacles, kept as the agents' list.
+    void addObstacle(NavObstacleComponent& obstacle);
+    void removeObstacle(NavObstacleComponent& obstacle);
+    const DynamicArray<NavObstacleComponent*>& getObstacles() const { return m_obstacles; }
     // The dense list of links that keep a run-time link, kept as the agent list is.
     void addLink(NavLinkComponent& link);
     void removeLink(NavLinkComponent& link);
     const DynamicArray<NavLinkComponent*>& getLinks() const { return m_links; }
-    // Every agent leaves the crowd and every link forgets its run-time link (the mesh is going away).
+    // Every agent and obstacle leaves the crowd and every link forgets its run-time link (the mesh is
+    // going away).
     void detachAll();
-    // Every agent joins the crowd of the newly installed mesh, or re-snaps to it; every link forgets its
-    // run-time link and is marked for a rebuild.
+    // Every agent joins the crowd of the newly installed mesh, or re-snaps to it; every obstacle joins
+    // and is carved again; every link forgets its run-time link and is marked for a rebuild.
     void reattachAll();
     // While the game runs each listed link rebuilds when it needs to; otherwise every one is rebuilt.
     void updateLinks();
-    // The mesh's run-time links were dropped by a carve: all of them, and every link is marked for a
-    // rebuild in the same frame.
+    // After tiles were carved: the mesh's run-time links are dropped and every link is marked for a
+    // rebuild in the same frame, on the new tiles.
     void invalidateLinksAfterCarve();
+
+    // Null until a mesh is installed while carving is allowed.
+    NavObstacleCarving* getCarving() const { return m_carving; }
 
     NavCrowd* getCrowd() const { return m_crowd; }
     NavMeshSearch* getNavMeshSearch() const { return m_crowd != nullptr ? m_crowd->getQuery() : nullptr; }
@@ -72,9 +84,12 @@ private:
     void destroyCrowd();
 
     void writeBackAgents(float dt);
+    void carveChangedObstacles();
 
     DynamicArray<NavAgentComponent*> m_agents;
+    DynamicArray<NavObstacleComponent*> m_obstacles;
     DynamicArray<NavLinkComponent*> m_links;
+    NavObstacleCarving* m_carving = nullptr;
     NavCrowd* m_crowd = nullptr;
     NavUpdateProfiler* m_profiler = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "input/InputManager.h"
 #include "navigation/NavAgentComponent.h"
 #include "navigation/NavLinkComponent.h"
+#include "navigation/NavObstacleComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
@@ -168,8 +169,9 @@ void coreRegistrationPlanarPhysicsModule(void*) {
     sceneUnloaded.remove(resetPlanarB2WorldIfEmpty);
     sceneUnloaded.add(resetPlanarB2WorldIfEmpty);
 }
-// The navigation module: the area table, the mesh asset, the agent, the scene settings whose
-// initialisation creates the navigation manager that the frame's navigation hook runs, and the link.
+// The navigation module: the area table, the mesh asset, the agent component, the scene settings whose
+// initialisation creates the navigation manager that the frame's navigation hook runs, the link component
+// and the obstacle component.
 void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavAreaSettings::kClassId, registerNavAreaSettingsClass, nullptr, nullptr,
                            nullptr);
@@ -179,6 +181,7 @@ void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass,
                            createNavigationManager, nullptr, destroyNavigationManager);
     registerNavLinkComponentClass();
+    registerNavObstacleComponentClass();
     setFrameHook(kFrameHookNavigation, runNavigationFrameHook);
 }
 // The animation module: its asset classes, the older animation component with its start-up's frame hook

@@ -72,6 +72,8 @@ public:
     // scene splash in place of the drawn one.
     bool noSplash() const { return switch8 != 0; }
     bool sceneSplash() const { return switch5 != 0; }
+    // Switch 12 (set by default) lets navigation obstacles carve holes into the navigation mesh.
+    bool allowsNavMeshCarving() const { return switch12 != 0; }
     uint32_t getVersionNumber() const { return versionNumber; }
     const String& getVersionText() const { return versionText; }
     const String& getAuxiliaryText() const { return auxiliaryText; }

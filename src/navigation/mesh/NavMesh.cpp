@@ -455,10 +455,12 @@ NavResultCode NavMesh::reloadTileFromSet(const uint8_t* set, size_t size, int32_
             return kNavFailure | kNavInvalidParam;
         }
     }
-    if (entry.tileRef == 0 || entry.dataSize == 0) {
+    if (entry.tileRef == 0 || entry.dataSize == 0 || slotIndex >= m_tileSlotCount) {
         return kNavFailure;
     }
-    return addTileCopy(blob, entry.dataSize, 0);
+    // Into slot i with the salt it has now: the slot just freed, and also a slot that an earlier failed
+    // re-add left empty (the head of the free chain would then be another slot).
+    return addTileCopy(blob, entry.dataSize, encodeRef(m_tiles[slotIndex].salt, static_cast<uint32_t>(slotIndex), 0));
 }
 
 // ---- lookups ----

@@ -153,6 +153,8 @@ public:
     NavResultCode removeTile(NavPolygonRef ref, uint8_t** outData, int32_t* outDataSize);
     // Reads a native-order tile set of size bytes; every entry is checked against size before use.
     NavResultCode loadTileSet(const uint8_t* set, size_t size);
+    // Puts a fresh copy of the set's entry slotIndex back into slot slotIndex (removing the tile there),
+    // with the slot's current salt; an empty slot is filled too.
     NavResultCode reloadTileFromSet(const uint8_t* set, size_t size, int32_t slotIndex);
     void releaseAll();
 
