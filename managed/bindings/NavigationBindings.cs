@@ -207,6 +207,50 @@ namespace VireoEngine
         public extern void Rebuild();
     }
 
+    // A cylinder agents keep away from: avoided by the crowd, or, with Carving on, cut out of the mesh's
+    // tiles (cut again once it moved by more than CarveMoveThreshold). A velocity that is not finite and a
+    // NaN threshold are refused with a report.
+    public sealed partial class NavObstacleComponent : EnableableComponent
+    {
+        public extern float Height
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern float Radius
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public Vector3 Velocity
+        {
+            get { Vector3 value; GetVelocityByRef(out value); return value; }
+            set { SetVelocityByRef(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void GetVelocityByRef(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetVelocityByRef(ref Vector3 value);
+        public extern bool Carving
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern float CarveMoveThreshold
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
+
     // Makes its entity walk on the navigation mesh, moving and turning its transform each frame. Setters
     // refuse NaN speeds and ground offsets and avoidance levels outside 0 to 4 with a report.
     public sealed partial class NavAgentComponent : EnableableComponent

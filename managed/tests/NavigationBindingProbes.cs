@@ -186,6 +186,23 @@ namespace VireoEngineTests
                    (Navigation.GetLinkComponentOfOwner(linkStart.GetId()) == null);
         }
 
+        // A carving obstacle placed on the way; its bad values are refused and leave what was set.
+        public static string MakeObstacle(float x, float z, float radius, float unused)
+        {
+            Entity pillar = new Entity("obstacle");
+            pillar.Transform.Position = V(x, 0, z);
+            NavObstacleComponent obstacle = pillar.AddComponent<NavObstacleComponent>();
+            obstacle.Radius = radius;
+            obstacle.Height = 2;
+            obstacle.CarveMoveThreshold = 0.25f;
+            obstacle.Velocity = V(1, 0, 0);
+            obstacle.Velocity = V(float.NaN, 0, 0);
+            obstacle.CarveMoveThreshold = float.NaN;
+            obstacle.Carving = true;
+            return F(obstacle.Radius) + "," + F(obstacle.Height) + "," + F(obstacle.CarveMoveThreshold) + "," +
+                   F(obstacle.Velocity.X) + "," + obstacle.Carving;
+        }
+
         public static string LinkState()
         {
             string text = link.Occupied + "," + (link.Start == linkStart);

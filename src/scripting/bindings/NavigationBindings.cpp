@@ -1,6 +1,7 @@
 // Navigation as scripts reach it, in four tables registered in this order: the mesh queries, the area
 // table and the link component; the path object; the agent component (NavAgentBindings.cpp); the
-// obstacle component. The static queries run on the navigation mesh asset the scene's navigation settings
+// obstacle component (a velocity that is not finite and a NaN re-carve distance are refused with a
+// report). The static queries run on the navigation mesh asset the scene's navigation settings
 // name, with a fresh cost filter whose only change is the script's area mask; without a mesh they return
 // false, empty arrays or reset hit records and report nothing. A null or dead component receiver raises
 // the managed null-reference exception.
@@ -11,9 +12,11 @@
 #include "scripting/bindings/NavigationBindings.h"
 
 #include "core/containers/String.h"
+#include "core/log/Log.h"
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
 #include "navigation/NavLinkComponent.h"
+#include "navigation/NavObstacleComponent.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
 #include "scripting/ManagedExceptions.h"
@@ -25,6 +28,7 @@
 #include "scripting/bindings/BindingUnits.h"
 #include "world/Transform.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -367,12 +371,97 @@ const BindingEntry kNavigationPathBindings[] = {
     {"VireoEngine.NavPath::get_Corners", reinterpret_cast<const void*>(&navigationBindingsPathCorners)},
 };
 
+// ---- obstacle component ----
+
+NavObstacleComponent* navigationBindingsObstacle(ManagedObject* self) {
+    return resolveBindingReceiver<NavObstacleComponent>(self);
+}
+
+float navigationBindingsObstacleHeight(ManagedObject* self) {
+    return navigationBindingsObstacle(self)->getHeight();
+}
+
+void navigationBindingsObstacleSetHeight(ManagedObject* self, float height) {
+    navigationBindingsObstacle(self)->setHeight(height);
+}
+
+float navigationBindingsObstacleRadius(ManagedObject* self) {
+    return navigationBindingsObstacle(self)->getRadius();
+}
+
+void navigationBindingsObstacleSetRadius(ManagedObject* self, float radius) {
+    navigationBindingsObstacle(self)->setRadius(radius);
+}
+
+void navigationBindingsObstacleVelocity(ManagedObject* self, Vector3* out) {
+    *out = navigationBindingsObstacle(self)->getVelocity();
+}
+
+// A velocity that is not finite would reach the crowd's avoidance: refused.
+void navigationBindingsObstacleSetVelocity(ManagedObject* self, const Vector3* velocity) {
+    NavObstacleComponent* obstacle = navigationBindingsObstacle(self);
+    if (!std::isfinite(velocity->x) || !std::isfinite(velocity->y) || !std::isfinite(velocity->z)) {
+        VIREO_REPORT("A navigation obstacle's velocity must be finite", kDiagnosticError,
+                     obstacle->getInstanceId());
+        return;
+    }
+    obstacle->setVelocity(*velocity);
+}
+
+uint8_t navigationBindingsObstacleCarving(ManagedObject* self) {
+    return bindingBoolResult(navigationBindingsObstacle(self)->isCarving());
+}
+
+void navigationBindingsObstacleSetCarving(ManagedObject* self, uint32_t carving) {
+    navigationBindingsObstacle(self)->setCarving(bindingBoolArgument(carving));
+}
+
+float navigationBindingsObstacleMoveThreshold(ManagedObject* self) {
+    return navigationBindingsObstacle(self)->getRecarveDistance();
+}
+
+// NaN would compare false with every movement, so that the hole never followed: refused.
+void navigationBindingsObstacleSetMoveThreshold(ManagedObject* self, float distance) {
+    NavObstacleComponent* obstacle = navigationBindingsObstacle(self);
+    if (std::isnan(distance)) {
+        VIREO_REPORT("A navigation obstacle's re-carve distance cannot be NaN", kDiagnosticError,
+                     obstacle->getInstanceId());
+        return;
+    }
+    obstacle->setRecarveDistance(distance);
+}
+
+const BindingEntry kNavigationObstacleBindings[] = {
+    {"VireoEngine.NavObstacleComponent::get_Height",
+     reinterpret_cast<const void*>(&navigationBindingsObstacleHeight)},
+    {"VireoEngine.NavObstacleComponent::set_Height",
+     reinterpret_cast<const void*>(&navigationBindingsObstacleSetHeight)},
+    {"VireoEngine.NavObstacleComponent::get_Radius",
+     reinterpret_cast<const void*>(&navigationBindingsObstacleRadius)},
+    {"VireoEngine.NavObstacleComponent::set_Radius",
+     reinterpret_cast<const void*>(&navigationBindingsObstacleSetRadius)},
+    {"VireoEngine.NavObstacleComponent::GetVelocityByRef",
+     reinterpret_cast<const void*>(&navigationBindingsObstacleVelocity)},
+    {"VireoEngine.NavObstacleComponent::SetVelocityByRef",
+     reinterpret_cast<const void*>(&navigationBindingsObstacleSetVelocity)},
+    {"VireoEngine.NavObstacleComponent::get_Carving",
+     reinterpret_cast<const void*>(&navigationBindingsObstacleCarving)},
+    {"VireoEngine.NavObstacleComponent::set_Carving",
+     reinterpret_cast<const void*>(&navigationBindingsObstacleSetCarving)},
+    {"VireoEngine.NavObstacleComponent::get_CarveMoveThreshold",
+     reinterpret_cast<const void*>(&navigationBindingsObstacleMoveThreshold)},
+    {"VireoEngine.NavObstacleComponent::set_CarveMoveThreshold",
+     reinterpret_cast<const void*>(&navigationBindingsObstacleSetMoveThreshold)},
+};
+static_assert(sizeof(kNavigationObstacleBindings) / sizeof(BindingEntry) <= 10);
+
 } // namespace
 
 void registerNavigationBindings() {
     registerBindingRows<kNavigationQueryBindings>();
     registerBindingRows<kNavigationPathBindings>();
     registerNavAgentBindings();
+    registerBindingRows<kNavigationObstacleBindings>();
 }
 
 } // namespace vireo

@@ -6,10 +6,12 @@
 // its freed record, and a destroyed agent raising the null-reference exception.
 #include "navigation/NavAgentComponent.h"
 #include "navigation/NavLinkComponent.h"
+#include "navigation/NavObstacleComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/crowd/NavCrowd.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
+#include "resources/RuntimeOptions.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "support/ReportCapture.h"
@@ -85,6 +87,9 @@ void scriptNavRegisterClasses() {
                                nullptr, nullptr, nullptr);
         registerNavAgentComponentClass();
         registerNavLinkComponentClass();
+        registerNavObstacleComponentClass();
+        registerClassCallbacks(RuntimeOptions::kClassId, registerRuntimeOptionsClass, nullptr, nullptr,
+                               nullptr);
         return true;
     }();
     (void)recorded;
@@ -102,6 +107,10 @@ protected:
             produceObject(NavAreaSettings::kClassId, 0, kMemLabelObject, kCreateRegistered));
         areas->resetToDefaults();
         setManagerInTable(kManagerSlotNavAreas, areas);
+        // The options allow carving by default.
+        options = static_cast<RuntimeOptions*>(
+            produceObject(RuntimeOptions::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        setManagerInTable(kManagerSlotRuntimeOptions, options);
         createNavigationManager();
     }
     void TearDown() override {
@@ -110,6 +119,7 @@ protected:
         ScriptComponentTestWorld::TearDown();
         setManagerInTable(kManagerSlotNavAreas, nullptr);
         setManagerInTable(kManagerSlotNavigationScene, nullptr);
+        setManagerInTable(kManagerSlotRuntimeOptions, nullptr);
     }
 
     void install() {
@@ -141,6 +151,7 @@ protected:
     }
 
     NavAreaSettings* areas = nullptr;
+    RuntimeOptions* options = nullptr;
     NavMeshDataAsset* asset = nullptr;
 };
 
@@ -252,6 +263,40 @@ TEST_F(NavigationBindingsTest, ADestroyedPathOrAgentRaisesInsteadOfReachingFreed
     EXPECT_EQ(probe("AfterDestroy"), "4");
     destroyObjectImmediately(onlyAgent(), true);
     EXPECT_EQ(probe("AfterDestroy"), "raised");
+}
+
+TEST_F(NavigationBindingsTest, AnAgentWalksRoundACarvingObstacleTheScriptPutsInItsWay) {
+    install();
+    ASSERT_NE(getNavigationManager()->getCarving(), nullptr);
+    const Vector3 start{2.0f, 0, 2.5f};
+    const Vector3 target{10.0f, 0, 2.5f};
+    const Vector3 centre{6.0f, 0, 2.5f};
+    const float radius = 1.0f;
+    ReportCapture reports;
+    // The NaN velocity and threshold are refused; the values set before them stay.
+    EXPECT_EQ(probe("MakeObstacle", centre.x, centre.z, radius, 0), "1,2,0.25,1,True");
+    EXPECT_EQ(reports.count(), 2u);
+    EXPECT_TRUE(reports.contains("velocity must be finite"));
+    EXPECT_TRUE(reports.contains("re-carve distance cannot be NaN"));
+    ASSERT_EQ(probe("Send", start.x, start.z, target.x, target.z).substr(0, 4), "True");
+    NavAgentComponent* agent = onlyAgent();
+    ASSERT_NE(agent, nullptr);
+
+    // The hole is cut in the first frame and the agent plans round it: it never walks into the obstacle.
+    float nearest = INFINITY;
+    int frames = 0;
+    for (; frames < 900 && distanceSquaredXZ(scriptNavPoint(probe("Position")), target) > 0.01f; ++frames) {
+        getNavigationManager()->updateCrowd(kScriptNavStep, nullptr);
+        const Vector3 seen = scriptNavPoint(probe("Position"));
+        nearest = std::min(nearest, std::hypot(seen.x - centre.x, seen.z - centre.z));
+    }
+    EXPECT_LT(frames, 900);
+    EXPECT_GE(nearest, radius);
+    NavPathResult path;
+    ASSERT_GT(asset->planPath(path, start, target, NavCostFilter()), 0);
+    Vector3 corners[16];
+    // The straight way is blocked: the mesh's path bends round the hole.
+    EXPECT_GE(asset->buildCornerPathOf(path, corners, 16), 3);
 }
 
 TEST_F(NavigationBindingsTest, AScriptSetsUpALinkAndItsStartCanBeCleared) {
