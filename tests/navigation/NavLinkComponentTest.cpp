@@ -4,7 +4,8 @@
 // factor handed to the mesh, followEnds rebuilding only for moves past the link's tolerance, twoWay taking
 // effect at the next rebuild, the links dropped by a carve made again, edit mode rebuilding every frame,
 // the baked mode on a stored off-mesh link, the manager's dense list, an agent crossing the link and
-// switching it off and on while it crosses, and a stored link read back field for field.
+// switching it off and on while it crosses, the link destroyed under a crossing agent, and a stored link
+// read back field for field.
 #include "NavAssetTestWorld.h"
 
 #include "navigation/NavLinkComponent.h"
@@ -328,6 +329,29 @@ TEST_F(NavLinkComponentTest, AnAgentCrossesTheLinkAndSwitchesItOffAndOnWhileCros
         manager().updateCrowd(kLinkStep, nullptr);
     }
     EXPECT_LE(distanceSquaredXZ(walker->getWorldPosition(), target), 0.01f);
+}
+
+TEST_F(NavLinkComponentTest, ALinkDestroyedWhileAnAgentCrossesItLeavesTheAgentsLinkAlone) {
+    install();
+    NavLinkComponent* link = addLink(kLinkFrom, kLinkTo);
+    manager().updateLinks();
+    Transform* walker = nullptr;
+    Entity* entity = newEntity(Vector3{2.5f, 0, 6.5f}, &walker);
+    auto* agent = static_cast<NavAgentComponent*>(
+        produceObject(NavAgentComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    entity->attachComponent(agent);
+    entity->activate();
+    ASSERT_TRUE(agent->travelTo(Vector3{10.5f, 0, 6.5f}));
+    for (int frame = 0; frame < 300 && !agent->isCrossingLink(); ++frame) {
+        manager().updateCrowd(kLinkStep, nullptr);
+    }
+    ASSERT_TRUE(agent->isCrossingLink());
+    const NavPolygonRef crossed = agent->getCrossingLinkRef();
+    deleteObject(link);
+    // A paused frame binds crossing agents again: the owner is gone, and nothing is made up in its place
+    // (neither a stored link of the tile nor another polygon).
+    manager().updateCrowd(0, nullptr);
+    EXPECT_EQ(agent->getCrossingLinkRef(), crossed);
 }
 
 TEST_F(NavLinkComponentTest, AStoredLinkReadsBackFieldForFieldInEitherByteOrder) {
