@@ -1,17 +1,20 @@
 #pragma once
-// The world of the navigation asset, crowd and agent tests: the class registry with the navigation classes
-// and their message handlers, the area table in its manager slot, the navigation manager, and assets stored
-// through the test package writer and read back the way a scene load reads them.
+// The world of the navigation asset, crowd, agent and obstacle tests: the class registry with the navigation
+// classes and their message handlers (and the runtime options, which allow carving), the area table in its
+// manager slot, the navigation manager, and assets stored through the test package writer and read back the
+// way a scene load reads them.
 
 #include "NavTestMeshes.h"
 
 #include "core/objects/ClassRegistry.h"
 #include "navigation/NavAgentComponent.h"
 #include "navigation/NavLinkComponent.h"
+#include "navigation/NavObstacleComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
 #include "resources/PackageReader.h"
+#include "resources/RuntimeOptions.h"
 #include "support/EntityTestWorld.h"
 #include "support/PackageWriter.h"
 #include "world/entities/ManagerTable.h"
@@ -32,6 +35,8 @@ protected:
                                            registerNavigationSceneSettingsClass, nullptr, nullptr, nullptr);
                     registerNavAgentComponentClass();
                     registerNavLinkComponentClass();
+                    registerNavObstacleComponentClass();
+                    registerRuntimeOptionsClassCallbacks();
                     return true;
                 }();
                 (void)recorded;

@@ -175,6 +175,7 @@ public:
         m_obstacles[handle].velocity = velocity;
     }
     void setObstacleSize(int32_t handle, float radius, float height);
+    const NavCrowdObstacle* getObstacle(int32_t handle) const { return &m_obstacles[handle]; }
 
     // ---- per frame ----
     // The whole update on the process's job queue.

@@ -460,7 +460,8 @@ NavResultCode NavMesh::reloadTileFromSet(const uint8_t* set, size_t size, int32_
     }
     // Into slot i with the salt it has now: the slot just freed, and also a slot that an earlier failed
     // re-add left empty (the head of the free chain would then be another slot).
-    return addTileCopy(blob, entry.dataSize, encodeRef(m_tiles[slotIndex].salt, static_cast<uint32_t>(slotIndex), 0));
+    return addTileCopy(blob, entry.dataSize,
+                       encodeRef(m_tiles[slotIndex].salt, static_cast<uint32_t>(slotIndex), 0));
 }
 
 // ---- lookups ----

@@ -333,18 +333,20 @@ void NavMeshCarver::subtractHull(const NavCarverClipPolygon& uncut, const NavCar
         last[before] = o;
         keepTriangle(I[j], I[before], O[o], true, true, out);
     }
-    // Fans from each such vertex over the uncut boundary between its farthest vertex and the next one's.
+    // Fans from each such vertex over the uncut boundary up to the next one's farthest vertex, and back
+    // from that farthest vertex. The backward fan also runs from a vertex that no plane made (the point
+    // where the boundary left the hull): it covers the uncut corners between that point and the next
+    // plane's farthest vertex, which no forward fan reaches.
     for (int j = 0; j < m; ++j) {
-        if (first[j] < 0) {
-            continue;
-        }
-        for (int current = first[j]; current != last[j];) {
-            const int next = (current + 1) % n;
-            if (used[next] || !keepTriangle(I[j], O[current], O[next], true, false, out)) {
-                break;
+        if (first[j] >= 0) {
+            for (int current = first[j]; current != last[j];) {
+                const int next = (current + 1) % n;
+                if (used[next] || !keepTriangle(I[j], O[current], O[next], true, false, out)) {
+                    break;
+                }
+                used[next] = true;
+                current = next;
             }
-            used[next] = true;
-            current = next;
         }
         if (last[j] >= 0 && last[j] != first[j]) {
             for (int current = last[j]; current != first[j];) {
