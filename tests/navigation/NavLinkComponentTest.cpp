@@ -107,7 +107,8 @@ TEST_F(NavLinkComponentTest, TheLinkUpkeepJoinsTheTwoHalvesAndDisablingTakesTheL
     EXPECT_NE(link->dirty, 0);
     EXPECT_EQ(link->runtimeLinkId, 0);
 
-    manager().updateLinks();
+    // A paused frame (no time passes) keeps the links up all the same.
+    manager().updateCrowd(0, nullptr);
     ASSERT_NE(link->runtimeLinkId, 0);
     EXPECT_EQ(link->dirty, 0);
     const NavDynamicLink* record = mesh().dynamicLinkOfRef(static_cast<NavPolygonRef>(link->runtimeLinkId));
