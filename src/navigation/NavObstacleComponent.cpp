@@ -1,5 +1,6 @@
 #include "navigation/NavObstacleComponent.h"
 
+#include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "gfx/mesh/EntityBounds.h"
@@ -217,6 +218,11 @@ void NavObstacleComponent::setHeight(float value) {
 }
 
 void NavObstacleComponent::setVelocity(const Vector3& value) {
+    if (!std::isfinite(value.x) || !std::isfinite(value.y) || !std::isfinite(value.z)) {
+        // The crowd steers every agent nearby by it.
+        VIREO_REPORT("A navigation obstacle's velocity must be finite", kDiagnosticError, getInstanceId());
+        return;
+    }
     velocity = value;
     NavCrowd* crowd = navObstacleCrowd();
     if (crowd != nullptr && isInCrowd()) {
@@ -230,6 +236,15 @@ void NavObstacleComponent::setCarving(bool value) {
     }
     carve = value ? 1 : 0;
     updateCarving();
+}
+
+void NavObstacleComponent::setRecarveDistance(float value) {
+    if (std::isnan(value)) {
+        VIREO_REPORT("A navigation obstacle's re-carve distance cannot be NaN", kDiagnosticError,
+                     getInstanceId());
+        return;
+    }
+    carveMoveThreshold = value;
 }
 
 void NavObstacleComponent::resetFromBounds() {

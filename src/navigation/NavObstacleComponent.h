@@ -6,7 +6,8 @@
 // - carving: it owns a record in the manager's carving list (NavObstacleCarving.h), and the tiles under it
 //   are cut again so that the mesh itself gets a hole; a carving obstacle leaves the crowd's avoidance set.
 // It follows its transform through the transform-changed message and decides by movement thresholds when
-// its hole must be cut again.
+// its hole must be cut again. Script input is checked here: a velocity that is not finite and a NaN
+// re-carve distance are refused with a report.
 
 #include "math/Quaternion.h"
 #include "math/Vector.h"
@@ -59,13 +60,15 @@ public:
     void setHeight(float value);
     float getRadius() const { return radius; }
     float getHeight() const { return height; }
-    // As the body-velocity message: stored, and passed to the crowd while registered.
+    // As the body-velocity message: stored, and passed to the crowd while registered. A velocity that is
+    // not finite is refused with a report.
     void setVelocity(const Vector3& value);
     const Vector3& getVelocity() const { return velocity; }
     // Nothing when value equals the switch; otherwise stores it and updates the carving.
     void setCarving(bool value);
     bool isCarving() const { return carve != 0; }
-    void setRecarveDistance(float value) { carveMoveThreshold = value; }
+    // NaN is refused with a report.
+    void setRecarveDistance(float value);
     float getRecarveDistance() const { return carveMoveThreshold; }
     // Radius and height from the entity's world bounds (the box's maximum corner), else the defaults.
     void resetFromBounds();

@@ -2,9 +2,9 @@
 // removing the only obstacle restores exactly the tiles under it, in a paused frame too; a slot left without
 // its tile (a carved tile the mesh refused) is filled by the next restore there, also past the mesh's tile
 // count; a carved tile keeps its off-mesh links with their end points, rebuilds every polygon's flags and
-// fans its cut pieces' detail; a carve whose polygons and off-mesh links would not fit the polygon bits is
-// reported and leaves the tile as baked; and restoring agents' link references writes only references it
-// finds, for agents that exist.
+// fans its cut pieces' detail, also from a tile whose unchecked detail records are damaged; a carve whose
+// polygons and off-mesh links would not fit the polygon bits is reported and leaves the tile as baked; and
+// restoring agents' link references writes only references it finds, for agents that exist.
 #include "NavObstacleTestWorld.h"
 
 #include "navigation/NavObstacleCarving.h"
@@ -175,6 +175,30 @@ TEST_F(NavObstacleCarvingTest, ACarvedTileKeepsItsOffMeshLinksAndRebuildsFlagsAn
         }
     }
     EXPECT_GT(fans, 0);
+}
+
+TEST_F(NavObstacleCarvingTest, ATileWithoutDetailMeshesIsCarvedWhateverItsDetailRecordsHold) {
+    // Such a tile's detail records are not checked when it is added: records past the sections, and
+    // fewer records than polygons.
+    NavTestGrid grid;
+    grid.noDetailMeshes = true;
+    NavTestTile tile = grid.makeTile(0, 0);
+    tile.detailMeshes[5].firstDetailVertex = 1000;
+    tile.detailMeshes[5].detailVertexCount = 3;
+    tile.detailMeshes[6].detailTriangleCount = 500;
+    tile.detailMeshes.resize(9);
+    install(writeNavTileSet(grid.tiling(1), {{1u << 7, writeNavTile(tile)}}));
+    Transform* transform = nullptr;
+    addObstacle(Vector3{2, 0, 2}, true, 0.5f, 2, &transform);
+    frame();
+    const NavMeshTile& carved = *mesh().tileAt(0);
+    ASSERT_NE(carved.header, nullptr);
+    EXPECT_FALSE(holdsBakedBytes(carved, 0));
+    EXPECT_LT(areaInHole(carved, Vector3{2, 0, 2}, 1.0f), 1e-4f);
+    // The damaged records give empty detail: the grid has no detail vertices, and the 500 triangles are
+    // not taken from beyond the stored tile.
+    EXPECT_EQ(carved.header->detailVertexCount, 0);
+    EXPECT_LT(carved.header->detailTriangleCount, 500);
 }
 
 TEST_F(NavObstacleCarvingTest,

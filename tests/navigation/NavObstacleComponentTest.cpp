@@ -1,15 +1,16 @@
-// The navigation obstacle component: sizes and re-carve distances repaired; an avoidance obstacle in the
-// crowd with its position, scaled extents and body velocity, and a carving one that owns a carving record
-// instead (also turning carving off and on again, and the same switch twice); no carving without the
-// runtime options' switch; when a carved hole is out of date (moves, turns measured by the swept distance,
-// scaling); a stored obstacle read back in either byte order; and a carving obstacle moved into an agent's
-// way: the tiles it covers are cut (no polygon overlaps it), the agent walks round it, and removing it
-// restores the tiles byte for byte.
+// The navigation obstacle component: sizes and re-carve distances repaired, bad script values refused; an
+// avoidance obstacle in the crowd with its position, scaled extents and body velocity, and a carving one
+// that owns a carving record instead (also turning carving off and on again, and the same switch twice); no
+// carving without the runtime options' switch; when a carved hole is out of date (moves, turns measured by
+// the swept distance, scaling); a stored obstacle read back in either byte order; and a carving obstacle
+// moved into an agent's way: the tiles it covers are cut (no polygon overlaps it), the agent walks round
+// it, and removing it restores the tiles byte for byte.
 #include "NavObstacleTestWorld.h"
 
 #include "navigation/NavObstacleCarving.h"
 #include "navigation/crowd/NavCrowd.h"
 #include "navigation/mesh/NavMeshCarver.h"
+#include "support/ReportCapture.h"
 #include "world/BodyVelocityMessage.h"
 #include "world/entities/ComponentMessages.h"
 
@@ -77,6 +78,24 @@ TEST_F(NavObstacleComponentTest, SizesAtOrBelowTheMinimumBecomeTheMinimum) {
         EXPECT_EQ(obstacle.height, c.size);
         EXPECT_EQ(obstacle.carveMoveThreshold, c.distance);
     }
+}
+
+TEST_F(NavObstacleComponentTest, AVelocityThatIsNotFiniteAndANaNRecarveDistanceAreRefusedWithAReport) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    NavObstacleComponent obstacle(kMemLabelObject, kCreateRegistered);
+    obstacle.setVelocity(Vector3{1, 2, 3});
+    obstacle.setRecarveDistance(0.25f);
+    for (const Vector3& bad : {Vector3{nan, 0, 0}, Vector3{0, infinity, 0}, Vector3{0, 0, -infinity}}) {
+        ReportCapture reports;
+        obstacle.setVelocity(bad);
+        EXPECT_EQ(reports.count(), 1u);
+        EXPECT_EQ(obstacle.getVelocity(), (Vector3{1, 2, 3}));
+    }
+    ReportCapture reports;
+    obstacle.setRecarveDistance(nan);
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(obstacle.getRecarveDistance(), 0.25f);
 }
 
 TEST_F(NavObstacleComponentTest, AvoidanceObstaclesSitInTheCrowdAndCarvingOnesOwnARecordInstead) {

@@ -69,6 +69,25 @@ struct CarvedTileCounts {
     int32_t detailTriangles = 0;
 };
 
+// The source polygon's detail mesh. A tile flagged as having no detail meshes is not checked for them
+// when it is added, so its records count only as far as they lie inside its sections; one that does not
+// gives an empty mesh.
+NavMeshDetailMesh carvedTileSourceDetail(const NavMeshTile& source, int32_t polygon) {
+    const NavMeshTileHeader& header = *source.header;
+    NavMeshDetailMesh detail{};
+    if (polygon < 0 || polygon >= header.detailMeshCount) {
+        return detail;
+    }
+    const NavMeshDetailMesh& stored = source.detailMeshes[polygon];
+    if (uint64_t{stored.firstDetailVertex} + stored.detailVertexCount <=
+            static_cast<uint64_t>(header.detailVertexCount) &&
+        uint64_t{stored.firstDetailTriangle} + stored.detailTriangleCount <=
+            static_cast<uint64_t>(header.detailTriangleCount)) {
+        detail = stored;
+    }
+    return detail;
+}
+
 bool carvedTileUsesSourceDetail(const NavMeshTileHeader& header, const NavCarvePolygon& polygon) {
     return (header.flags & kNavTileFlagNoDetailMeshes) != 0 || polygon.carved == 0;
 }
@@ -83,7 +102,7 @@ CarvedTileCounts carvedTileCount(const NavMeshCarver& carver, const NavMeshTile&
         const NavCarvePolygon& polygon = carver.polygons()[p];
         counts.edges += polygon.vertexCount;
         if (carvedTileUsesSourceDetail(header, polygon)) {
-            const NavMeshDetailMesh& detail = source.detailMeshes[carver.sourceIndices()[p]];
+            const NavMeshDetailMesh detail = carvedTileSourceDetail(source, carver.sourceIndices()[p]);
             counts.detailVertices += detail.detailVertexCount;
             counts.detailTriangles += detail.detailTriangleCount;
         } else {
@@ -165,7 +184,7 @@ void carvedTileWriteDetail(const CarvedTileSections& out, const NavMeshCarver& c
             continue;
         }
         const int32_t sourceIndex = carver.sourceIndices()[p];
-        const NavMeshDetailMesh& from = source.detailMeshes[sourceIndex];
+        const NavMeshDetailMesh from = carvedTileSourceDetail(source, sourceIndex);
         mesh.firstDetailVertex = vertexBase;
         mesh.detailVertexCount = from.detailVertexCount;
         mesh.detailTriangleCount = from.detailTriangleCount;
