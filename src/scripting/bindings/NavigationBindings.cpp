@@ -1,7 +1,6 @@
 // Navigation as scripts reach it, in four tables registered in this order: the mesh queries, the area
 // table and the link component; the path object; the agent component (NavAgentBindings.cpp); the
-// obstacle component (a velocity that is not finite and a NaN re-carve distance are refused with a
-// report). The static queries run on the navigation mesh asset the scene's navigation settings
+// obstacle component. The static queries run on the navigation mesh asset the scene's navigation settings
 // name, with a fresh cost filter whose only change is the script's area mask; without a mesh they return
 // false, empty arrays or reset hit records and report nothing. A null or dead component receiver raises
 // the managed null-reference exception.
@@ -12,7 +11,6 @@
 #include "scripting/bindings/NavigationBindings.h"
 
 #include "core/containers/String.h"
-#include "core/log/Log.h"
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
 #include "navigation/NavLinkComponent.h"
@@ -28,7 +26,6 @@
 #include "scripting/bindings/BindingUnits.h"
 #include "world/Transform.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -397,15 +394,9 @@ void navigationBindingsObstacleVelocity(ManagedObject* self, Vector3* out) {
     *out = navigationBindingsObstacle(self)->getVelocity();
 }
 
-// A velocity that is not finite would reach the crowd's avoidance: refused.
+// The obstacle refuses a velocity that is not finite with a report.
 void navigationBindingsObstacleSetVelocity(ManagedObject* self, const Vector3* velocity) {
-    NavObstacleComponent* obstacle = navigationBindingsObstacle(self);
-    if (!std::isfinite(velocity->x) || !std::isfinite(velocity->y) || !std::isfinite(velocity->z)) {
-        VIREO_REPORT("A navigation obstacle's velocity must be finite", kDiagnosticError,
-                     obstacle->getInstanceId());
-        return;
-    }
-    obstacle->setVelocity(*velocity);
+    navigationBindingsObstacle(self)->setVelocity(*velocity);
 }
 
 uint8_t navigationBindingsObstacleCarving(ManagedObject* self) {
@@ -420,15 +411,9 @@ float navigationBindingsObstacleMoveThreshold(ManagedObject* self) {
     return navigationBindingsObstacle(self)->getRecarveDistance();
 }
 
-// NaN would compare false with every movement, so that the hole never followed: refused.
+// The obstacle refuses a NaN distance with a report.
 void navigationBindingsObstacleSetMoveThreshold(ManagedObject* self, float distance) {
-    NavObstacleComponent* obstacle = navigationBindingsObstacle(self);
-    if (std::isnan(distance)) {
-        VIREO_REPORT("A navigation obstacle's re-carve distance cannot be NaN", kDiagnosticError,
-                     obstacle->getInstanceId());
-        return;
-    }
-    obstacle->setRecarveDistance(distance);
+    navigationBindingsObstacle(self)->setRecarveDistance(distance);
 }
 
 const BindingEntry kNavigationObstacleBindings[] = {
