@@ -1,6 +1,7 @@
 // Writes the sample game's data folder: the start-up data file (which is also the folder's marker) with the
 // global managers and the first scene's objects (its scene settings manager and a few entities with their
-// transforms, a camera, and a script that places a cube and turns the player; the game's shaders, the
+// transforms, a camera, a script that places a cube and turns the player, and a walker that a script
+// sends across the ground's navigation mesh round a carving obstacle; the game's shaders, the
 // built-in sprite shaders among them, and the look-up that finds them by name), the package of what that
 // scene needs first (an empty preload list), the built-in package with the ready-made meshes the cube
 // takes its mesh from, and the managed runtime with the engine's and the game's script assemblies.
@@ -29,6 +30,10 @@
 #include "gfx/textures/SplashPictures.h"
 #include "gfx/textures/Texture2D.h"
 #include "input/InputManager.h"
+#include "navigation/NavAgentComponent.h"
+#include "navigation/NavObstacleComponent.h"
+#include "navigation/NavigationManagers.h"
+#include "navigation/mesh/NavMeshDataAsset.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "physics2d/PlanarJointKinds.h"
@@ -58,6 +63,7 @@
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "serialize/TransferFlags.h"
+#include "support/NavTileWriter.h"
 #include "support/PackageWriter.h"
 #include "system/FileSystem.h"
 #include "ui/UiAnchoredRect.h"
@@ -764,6 +770,101 @@ ScriptAsset* sampleBuilderPlanarScene(SampleBuilderPackage& package, ScriptManag
     return script;
 }
 
+// The ground's navigation: a mesh baked over the 16 x 16 ground (2 x 2 tiles of 8 x 8 cells), the scene's
+// navigation settings naming it, a short cylinder that carves itself out of the mesh, and a walker (a
+// small cube with a navigation agent) that the patrol script sends along a lane behind the player, round
+// the cylinder, and back. Both stay low, below the ground's far edge in the camera's view (where the
+// screenshot test expects the sky). Returns the script's asset, which lies in the scene's dependency
+// package.
+inline constexpr float kSampleNavGroundHalfSize = 8.0f;
+inline constexpr int32_t kSampleNavCellsPerTile = 8;
+inline constexpr int32_t kSampleNavTilesPerSide = 2;
+// Room in each tile's polygon bits for the polygons a carve adds.
+inline constexpr int32_t kSampleNavPolygonsPerTile = 256;
+inline constexpr Vector3 kSampleNavObstaclePosition{1.0f, 0.25f, 1.5f};
+inline constexpr Vector3 kSampleNavObstacleScale{1.0f, 0.25f, 1.0f}; // the cylinder: radius 0.5, height 0.5
+inline constexpr Vector3 kSampleNavWalkerScale{0.5f, 0.8f, 0.5f};
+
+std::vector<uint8_t> sampleBuilderNavTileSet() {
+    test::NavTestGrid grid;
+    grid.origin = Vector3{-kSampleNavGroundHalfSize, 0.0f, -kSampleNavGroundHalfSize};
+    grid.cellsPerTile = kSampleNavCellsPerTile;
+    constexpr int32_t kSlots = kSampleNavTilesPerSide * kSampleNavTilesPerSide;
+    const NavMeshTiling tiling = grid.tiling(kSlots, kSampleNavPolygonsPerTile);
+    // The stored reference of each tile: salt 1, tile slot i, polygon 0, in the mesh's bit widths.
+    int32_t tileBits = 1;
+    while ((1 << tileBits) < kSlots) {
+        ++tileBits;
+    }
+    int32_t polygonBits = 0;
+    while ((1 << polygonBits) < kSampleNavPolygonsPerTile) {
+        ++polygonBits;
+    }
+    std::vector<test::NavTestSetEntry> entries;
+    for (int32_t ty = 0; ty < kSampleNavTilesPerSide; ++ty) {
+        for (int32_t tx = 0; tx < kSampleNavTilesPerSide; ++tx) {
+            const auto slot = static_cast<uint32_t>(entries.size());
+            const uint32_t ref = (1u << (tileBits + polygonBits)) | (slot << polygonBits);
+            entries.push_back({ref, test::writeNavTile(grid.makeTile(tx, ty))});
+        }
+    }
+    return test::writeNavTileSet(tiling, entries);
+}
+
+ScriptAsset* sampleBuilderNavigation(SampleBuilderPackage& package, ScriptManager* scripts,
+                                     Material* material, int32_t& nextLocalId) {
+    auto* asset = static_cast<NavMeshDataAsset*>(sampleBuilderMake(NavMeshDataAsset::kClassId));
+    asset->setName("Ground navigation");
+    for (uint8_t byte : sampleBuilderNavTileSet()) {
+        asset->tileSetData.push_back(byte);
+    }
+    package.add(nextLocalId++, asset);
+    auto* navigation =
+        static_cast<NavigationSceneSettings*>(sampleBuilderMake(NavigationSceneSettings::kClassId));
+    navigation->navMeshData.instanceId = asset->getInstanceId();
+    package.add(nextLocalId++, navigation);
+
+    Entity* obstacleEntity =
+        sampleBuilderEntity("Nav Obstacle", kSampleNavObstaclePosition, nullptr, package, nextLocalId);
+    static_cast<Transform*>(obstacleEntity->getTransform())->setLocalScale(kSampleNavObstacleScale);
+    sampleBuilderMeshOn(obstacleEntity, PrimitiveMeshShape::kCylinder, material, package, nextLocalId);
+    auto* obstacle = static_cast<NavObstacleComponent*>(sampleBuilderMake(NavObstacleComponent::kClassId));
+    obstacle->carve = 1;
+    obstacleEntity->attachComponent(obstacle);
+    package.add(nextLocalId++, obstacle);
+
+    // The walker's cube stands on the mesh: its centre is half its height above the agent's point.
+    Entity* walker = sampleBuilderEntity("Walker", Vector3{-3.0f, 0.5f * kSampleNavWalkerScale.y, 1.5f},
+                                         nullptr, package, nextLocalId);
+    static_cast<Transform*>(walker->getTransform())->setLocalScale(kSampleNavWalkerScale);
+    sampleBuilderMeshOn(walker, PrimitiveMeshShape::kCube, material, package, nextLocalId);
+    auto* agent = static_cast<NavAgentComponent*>(sampleBuilderMake(NavAgentComponent::kClassId));
+    agent->radius = 0.6f;
+    // The agent's point is the cube's bottom face: half the cube below its centre, in the transform's own
+    // units.
+    agent->groundOffset = 0.5f;
+    walker->attachComponent(agent);
+    package.add(nextLocalId++, agent);
+
+    auto* script = static_cast<ScriptAsset*>(sampleBuilderMake(ScriptAsset::kClassId));
+    script->setName("NavPatrol");
+    script->setUp(String(), String("NavPatrol"), String(), String(kSampleGameAssemblyName), false);
+    scripts->addScriptAsset(script->getInstanceId());
+    script->awake(kAwakeDefault);
+    if (script->scriptClass() == nullptr) {
+        std::fprintf(stderr, "vireo_sample_builder: the script class 'NavPatrol' cannot be found\n");
+        std::exit(1);
+    }
+    package.addExternalObject(kStartupDependencyPackageName, 4, script);
+    Entity* director =
+        sampleBuilderEntity("Nav Director", Vector3{0.0f, 0.0f, 0.0f}, nullptr, package, nextLocalId);
+    auto* component = static_cast<ScriptComponent*>(sampleBuilderMake(ScriptComponent::kClassId));
+    component->setScript(ObjectReference{script->getInstanceId()}, nullptr);
+    director->attachComponent(component);
+    package.add(nextLocalId++, component);
+    return script;
+}
+
 // The player's clip: the cube rises from its resting height by a quarter of a unit a second for four
 // seconds and sinks back, over and over (ping-pong), played from the start by an animation component on
 // the player. Only its position is animated: the script turns it meanwhile.
@@ -920,6 +1021,7 @@ int runSampleBuilder(const std::string& folder) {
     sampleBuilderFountain(startup, nextLocalId);
     ScriptAsset* planarScript = sampleBuilderPlanarScene(startup, scripts, look.material, nextLocalId);
     sampleBuilderPlayerAnimation(player, startup, nextLocalId);
+    ScriptAsset* navigationScript = sampleBuilderNavigation(startup, scripts, look.material, nextLocalId);
     // The ready-made meshes, of which the script's cube takes one.
     SampleBuilderPackage builtin;
     // The package lists its objects by ascending local id: the font's first.
@@ -934,6 +1036,7 @@ int runSampleBuilder(const std::string& folder) {
     shared.add(1, preload);
     shared.add(2, spinnerScript);
     shared.add(3, planarScript);
+    shared.add(4, navigationScript);
 
     startup.markEntitiesActive();
     const std::string startupPath = folder + "/" + kStartupDataFileName;

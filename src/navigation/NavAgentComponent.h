@@ -146,6 +146,10 @@ public:
     bool getCurrentLinkInfo(NavLinkCrossingInfo& out) const;
     // The first link ahead on the path, never the polygon the agent stands on; false (cleared) when none.
     bool getNextLinkInfo(NavLinkCrossingInfo& out) const;
+    // Only while crossing a link: switches the link being crossed off (its owner remembered) or the one
+    // switched off through this agent back on, through its link component when one owns it, else in the
+    // mesh's stored link.
+    void setCurrentLinkActive(bool makeActive);
     // Refuses areas outside 0-31 with a report.
     void setAreaTravelCost(int32_t area, float cost);
     float getAreaTravelCost(int32_t area) const;

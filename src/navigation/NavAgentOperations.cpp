@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "math/Rotation.h"
 #include "navigation/NavAgentComponent.h"
+#include "navigation/NavLinkComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/crowd/NavCrowd.h"
@@ -699,6 +700,29 @@ bool NavAgentComponent::getNextLinkInfo(NavLinkCrossingInfo& out) const {
     }
     out = NavLinkCrossingInfo{};
     return false;
+}
+
+void NavAgentComponent::setCurrentLinkActive(bool makeActive) {
+    if (!isCrossingLink()) {
+        return;
+    }
+    const NavCrowd* crowd = navAgentCrowd();
+    const NavPolygonRef link = crowd->getOffMeshTraversal(crowdHandle)->linkRef;
+    int32_t owner = 0;
+    if (makeActive) {
+        owner = linkOwnerId;
+        linkOwnerId = 0;
+    } else {
+        uint32_t userValue = 0;
+        crowd->getQuery()->mesh()->linkUserValue(link, userValue);
+        owner = static_cast<int32_t>(userValue);
+        linkOwnerId = owner;
+    }
+    if (NavLinkComponent* component = resolveNavLinkComponent(owner)) {
+        component->setPassable(makeActive);
+    } else if (NavigationSceneSettings* scene = getNavigationSceneSettings()) {
+        scene->setOffMeshLinkActive(link, makeActive);
+    }
 }
 
 } // namespace vireo

@@ -4,12 +4,14 @@
 #include "core/jobs/JobQueue.h"
 #include "core/memory/MemoryLabel.h"
 #include "navigation/NavAgentComponent.h"
+#include "navigation/NavLinkComponent.h"
 #include "navigation/NavObstacleCarving.h"
 #include "navigation/NavObstacleComponent.h"
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
 #include "resources/RuntimeOptions.h"
 #include "world/TimeManager.h"
+#include "world/entities/ManagerTable.h"
 
 #include <new>
 
@@ -24,7 +26,8 @@ constexpr uint8_t kNavAvoidanceShapes[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, 
 
 } // namespace
 
-NavigationManager::NavigationManager() : m_agents(kMemLabelNavigation), m_obstacles(kMemLabelNavigation) {
+NavigationManager::NavigationManager()
+    : m_agents(kMemLabelNavigation), m_obstacles(kMemLabelNavigation), m_links(kMemLabelNavigation) {
     void* memory = allocateNavigation(sizeof(NavUpdateProfiler));
     m_profiler = memory != nullptr ? new (memory) NavUpdateProfiler() : nullptr;
 }
@@ -37,6 +40,9 @@ NavigationManager::~NavigationManager() {
     }
     for (NavObstacleComponent* obstacle : m_obstacles) {
         obstacle->managerIndex = -1;
+    }
+    for (NavLinkComponent* link : m_links) {
+        link->managerIndex = -1;
     }
     destroyCrowd();
     if (m_profiler != nullptr) {
@@ -109,12 +115,35 @@ void NavigationManager::removeObstacle(NavObstacleComponent& obstacle) {
     obstacle.managerIndex = -1;
 }
 
+void NavigationManager::addLink(NavLinkComponent& link) {
+    if (link.managerIndex != -1) {
+        return;
+    }
+    link.managerIndex = static_cast<int32_t>(m_links.size());
+    m_links.push_back(&link);
+}
+
+void NavigationManager::removeLink(NavLinkComponent& link) {
+    const int32_t index = link.managerIndex;
+    if (index < 0 || static_cast<size_t>(index) >= m_links.size() || m_links[index] != &link) {
+        return;
+    }
+    NavLinkComponent* last = m_links[m_links.size() - 1];
+    m_links[index] = last;
+    last->managerIndex = index;
+    m_links.popBack();
+    link.managerIndex = -1;
+}
+
 void NavigationManager::detachAll() {
     for (NavAgentComponent* agent : m_agents) {
         agent->leaveCrowd();
     }
     for (NavObstacleComponent* obstacle : m_obstacles) {
         obstacle->detach();
+    }
+    for (NavLinkComponent* link : m_links) {
+        link->forgetRuntimeLink(false);
     }
 }
 
@@ -125,12 +154,29 @@ void NavigationManager::reattachAll() {
     for (NavObstacleComponent* obstacle : m_obstacles) {
         obstacle->reattach();
     }
+    for (NavLinkComponent* link : m_links) {
+        link->forgetRuntimeLink(true);
+    }
+}
+
+void NavigationManager::updateLinks() {
+    const bool running = isGameRunning();
+    for (NavLinkComponent* link : m_links) {
+        if (running) {
+            link->updateIfNeeded();
+        } else {
+            link->rebuild();
+        }
+    }
 }
 
 void NavigationManager::invalidateLinksAfterCarve() {
-    NavigationSceneSettings* settings = getNavigationSceneSettings();
-    if (NavMesh* mesh = settings != nullptr ? settings->getNavMesh() : nullptr) {
+    const NavigationSceneSettings* scene = getNavigationSceneSettings();
+    if (NavMesh* mesh = scene != nullptr ? scene->getNavMesh() : nullptr) {
         mesh->resetAllDynamicLinks();
+    }
+    for (NavLinkComponent* link : m_links) {
+        link->forgetRuntimeLink(true);
     }
 }
 
@@ -225,6 +271,7 @@ void NavigationManager::updateCrowd(float dt, JobQueue* queue) {
     DynamicArray<NavAgentLinkRecord> crossing(kMemLabelNavigation);
     mesh.captureAgentLinkRefs(*m_crowd, crossing);
     carveChangedObstacles();
+    updateLinks();
     mesh.restoreAgentLinkRefs(crossing, *m_crowd);
     if (dt != 0) {
         m_crowd->updateWithQueue(dt, m_profiler, queue);

@@ -9,6 +9,7 @@
 namespace vireo {
 
 class NavAgentComponent;
+class NavLinkComponent;
 class NavMesh;
 class NavMeshHeightSampler;
 class NavObstacleCarving;
@@ -52,12 +53,20 @@ public:
     void addObstacle(NavObstacleComponent& obstacle);
     void removeObstacle(NavObstacleComponent& obstacle);
     const DynamicArray<NavObstacleComponent*>& getObstacles() const { return m_obstacles; }
-    // Every agent and obstacle leaves the crowd (the mesh is going away).
+    // The dense list of links that keep a run-time link, kept as the agent list is.
+    void addLink(NavLinkComponent& link);
+    void removeLink(NavLinkComponent& link);
+    const DynamicArray<NavLinkComponent*>& getLinks() const { return m_links; }
+    // Every agent and obstacle leaves the crowd and every link forgets its run-time link (the mesh is
+    // going away).
     void detachAll();
     // Every agent joins the crowd of the newly installed mesh, or re-snaps to it; every obstacle joins
-    // and is carved again.
+    // and is carved again; every link forgets its run-time link and is marked for a rebuild.
     void reattachAll();
-    // After tiles were carved: the run-time links are dropped, to be made again on the new tiles.
+    // While the game runs each listed link rebuilds when it needs to; otherwise every one is rebuilt.
+    void updateLinks();
+    // After tiles were carved: the mesh's run-time links are dropped and every link is marked for a
+    // rebuild in the same frame, on the new tiles.
     void invalidateLinksAfterCarve();
 
     // Null until a mesh is installed while carving is allowed.
@@ -79,6 +88,7 @@ private:
 
     DynamicArray<NavAgentComponent*> m_agents;
     DynamicArray<NavObstacleComponent*> m_obstacles;
+    DynamicArray<NavLinkComponent*> m_links;
     NavObstacleCarving* m_carving = nullptr;
     NavCrowd* m_crowd = nullptr;
     NavUpdateProfiler* m_profiler = nullptr;

@@ -20,6 +20,7 @@
 #include "gfx/textures/TextureClasses.h"
 #include "input/InputManager.h"
 #include "navigation/NavAgentComponent.h"
+#include "navigation/NavLinkComponent.h"
 #include "navigation/NavObstacleComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
@@ -168,8 +169,9 @@ void coreRegistrationPlanarPhysicsModule(void*) {
     sceneUnloaded.remove(resetPlanarB2WorldIfEmpty);
     sceneUnloaded.add(resetPlanarB2WorldIfEmpty);
 }
-// The navigation module: the area table, the mesh asset, and the scene settings whose initialisation
-// creates the navigation manager that the frame's navigation hook runs.
+// The navigation module: the area table, the mesh asset, the agent component, the scene settings whose
+// initialisation creates the navigation manager that the frame's navigation hook runs, the link component
+// and the obstacle component.
 void coreRegistrationNavigationModule(void*) {
     registerClassCallbacks(NavAreaSettings::kClassId, registerNavAreaSettingsClass, nullptr, nullptr,
                            nullptr);
@@ -178,6 +180,7 @@ void coreRegistrationNavigationModule(void*) {
     registerNavAgentComponentClass();
     registerClassCallbacks(NavigationSceneSettings::kClassId, registerNavigationSceneSettingsClass,
                            createNavigationManager, nullptr, destroyNavigationManager);
+    registerNavLinkComponentClass();
     registerNavObstacleComponentClass();
     setFrameHook(kFrameHookNavigation, runNavigationFrameHook);
 }

@@ -8,6 +8,7 @@
 
 #include "core/objects/ClassRegistry.h"
 #include "navigation/NavAgentComponent.h"
+#include "navigation/NavLinkComponent.h"
 #include "navigation/NavObstacleComponent.h"
 #include "navigation/NavigationManager.h"
 #include "navigation/NavigationManagers.h"
@@ -33,6 +34,7 @@ protected:
                     registerClassCallbacks(NavigationSceneSettings::kClassId,
                                            registerNavigationSceneSettingsClass, nullptr, nullptr, nullptr);
                     registerNavAgentComponentClass();
+                    registerNavLinkComponentClass();
                     registerNavObstacleComponentClass();
                     registerRuntimeOptionsClassCallbacks();
                     return true;

@@ -2,7 +2,7 @@
 // load, corrupt and empty tile sets, the whole queries (paths complete, partial and cut at the record's
 // length, rays, nearest points), the triangle export over every tile slot; the area table (costs, names,
 // its stored rows) and the scene settings that install the asset's mesh in the navigation manager and
-// switch its stored off-mesh links.
+// switch its stored off-mesh links, and keep that mesh when the asset is awoken after them (as a load does).
 #include "NavAssetTestWorld.h"
 
 #include "support/ObjectStreams.h"
@@ -271,6 +271,24 @@ TEST_F(NavMeshDataAssetTest, SceneSettingsInstallTheAssetsMeshAndSwitchItsStored
     ASSERT_NE(manager->getCrowd(), nullptr);
     deleteObject(settings);
     EXPECT_EQ(manager->getCrowd(), nullptr);
+    deleteObject(asset);
+}
+
+// A load awakes the managers before the assets: the asset awoken after the settings keeps the mesh the
+// settings installed, and the crowd on it stays.
+TEST_F(NavMeshDataAssetTest, AnAssetAwokenAfterTheSceneSettingsKeepsTheInstalledMesh) {
+    NavMeshDataAsset* asset = newAssetWith(navTestTileSet(NavTestGrid(), {{0, 0, {}}}, 1, 64, false));
+    auto* settings = static_cast<NavigationSceneSettings*>(
+        produceObject(NavigationSceneSettings::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    settings->navMeshData.instanceId = asset->getInstanceId();
+    settings->awake(0);
+    const NavMesh* installed = asset->getNavMesh();
+    ASSERT_NE(getNavigationManager()->getCrowd(), nullptr);
+    asset->awake(0);
+    EXPECT_EQ(asset->getNavMesh(), installed);
+    ASSERT_NE(getNavigationManager()->getCrowd(), nullptr);
+    EXPECT_EQ(getNavigationManager()->getNavMesh(), installed);
+    deleteObject(settings);
     deleteObject(asset);
 }
 

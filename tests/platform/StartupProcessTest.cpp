@@ -229,7 +229,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 103 objects",
+                                     "Installed the start-up data and its first scene: 120 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -242,9 +242,12 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // more in each frame after it (60 a second at 30 frames a second).
                                      // The 2D scene's four cubes (its boxes and its plank) are drawn like
                                      // the player's.
+                                     // The navigation obstacle's cylinder (96 triangles over 102
+                                     // vertices) and the walker's cube are drawn like the player's, in
+                                     // the base pass and the point light's.
                                      // The HUD panel's overlay canvas draws after the cameras, outside
                                      // these counts.
-                                     "Frame draws: 18 draw calls, 0 batched, 1630 primitives, 1472 vertices",
+                                     "Frame draws: 22 draw calls, 0 batched, 1846 primitives, 1724 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {
@@ -276,6 +279,44 @@ TEST_F(StartupProcessTestFixture, TheSampleGames2DBoxesFallIntoAStackAndItsHinge
     ASSERT_EQ(std::sscanf(log.c_str() + at + report.size(), "%f box height %f", &angle, &height), 2) << log;
     EXPECT_NEAR(angle, 120.0f, 6.0f) << log;
     EXPECT_NEAR(height, 1.0f, 0.08f) << log;
+}
+
+// The sample's walker: its script sends it along the lane from x -3 to x 4.5 at z 1.5, straight through the
+// carving cylinder at (1, 1.5) of radius 0.5 but for the hole the cylinder cuts. Four times a second the log
+// has its position: it moves on along the lane, passes the cylinder, and keeps off it by its own radius
+// (0.6) but for the crowd's slack.
+TEST_F(StartupProcessTestFixture, TheSampleGamesWalkerWalksRoundTheCarvingObstacle) {
+    buildDataFolder(dataFolder());
+    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "60"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectNoSanitizerReport(result.output);
+    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    EXPECT_EQ(startupProcessCount(log, "NavPatrol: walker sent to x 4.50 z 1.50"), 1) << log;
+    EXPECT_EQ(log.find("cannot join the crowd"), std::string::npos) << log;
+    constexpr float kObstacleX = 1.0f;
+    constexpr float kObstacleZ = 1.5f;
+    constexpr float kObstacleRadius = 0.5f;
+    constexpr float kWalkerRadius = 0.6f;
+    const std::string report = "NavPatrol: time ";
+    float lastX = -100.0f;
+    float nearest = 100.0f;
+    int reports = 0;
+    for (size_t at = log.find(report); at != std::string::npos; at = log.find(report, at + 1)) {
+        float time = 0, x = 0, z = 0, distance = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + at, "NavPatrol: time %f walker at x %f z %f obstacle distance %f",
+                              &time, &x, &z, &distance),
+                  4)
+            << log.substr(at, 100);
+        EXPECT_GE(x, lastX) << log.substr(at, 100);
+        lastX = x;
+        const float computed = std::hypot(x - kObstacleX, z - kObstacleZ);
+        EXPECT_NEAR(distance, computed, 0.02f) << log.substr(at, 100);
+        nearest = std::min(nearest, computed);
+        ++reports;
+    }
+    EXPECT_GE(reports, 7) << log;
+    EXPECT_GT(lastX, kObstacleX + kObstacleRadius + kWalkerRadius) << log;
+    EXPECT_GE(nearest, kObstacleRadius + kWalkerRadius / 2) << log;
 }
 
 // The sample's script asks for a screenshot on its tenth frame; the writer thread leaves it in the data

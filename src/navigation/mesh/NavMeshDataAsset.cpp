@@ -115,7 +115,11 @@ NavMeshDataAsset::~NavMeshDataAsset() {
 
 void NavMeshDataAsset::awake(int32_t mode) {
     NamedAsset::awake(mode);
-    createNavMesh();
+    // A load awakes the scene's navigation settings (a manager) before its assets, and they build this
+    // mesh from the same bytes to install it: building it again would pull it from under the crowd.
+    if (navMesh == nullptr) {
+        createNavMesh();
+    }
 }
 
 void NavMeshDataAsset::releaseNavMesh() {

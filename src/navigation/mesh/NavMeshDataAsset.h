@@ -91,7 +91,7 @@ public:
     int32_t getClassId() const override { return kClassId; }
     static int32_t classId() { return kClassId; }
 
-    // Builds the run-time mesh after load.
+    // Builds the run-time mesh after load, unless the scene's navigation settings built it already.
     void awake(int32_t mode) override;
     // Builds mesh, query and sampler from tileSetData; an empty tile set builds nothing and reports
     // nothing; a tile set that does not load is reported once and leaves the asset without a mesh.

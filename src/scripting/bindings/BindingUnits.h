@@ -57,6 +57,7 @@ void registerUiBindings();                // UiBindings.cpp: the UI canvas class
 void registerAudioBindings();             // AudioBindings.cpp: audio settings, clips, sources, filters
 void registerPlanarPhysicsBindings();     // Physics2DBindings.cpp: the 2D world, bodies, joints
 void registerVideoTextureBindings();      // VideoTextureBindings.cpp: movie and camera textures
+void registerNavigationBindings();        // NavigationBindings.cpp, NavAgentBindings.cpp: navigation
 
 // The animation and avatar units.
 void registerAnimationBindings3();         // HumanSkeletonBindings.cpp: the human skeleton's catalogue
@@ -119,6 +120,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerAvatarBindings1,
     registerAvatarBindings2,
     registerControllerOverrideBindings,
+    registerNavigationBindings,
 };
 
 } // namespace vireo
