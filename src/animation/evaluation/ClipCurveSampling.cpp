@@ -44,6 +44,11 @@ void samplingRewindIfBackwards(CurveStreamCursor& cursor, float time) {
     if (cursor.time > time) {
         cursor.readPosition = 0;
         cursor.time = kCurveCursorStartTime;
+        // Segments read ahead of the new time no longer apply: a rewound cursor answers as a new one.
+        if (cursor.coefficients != nullptr) {
+            std::memset(cursor.coefficients, 0,
+                        sizeof(float) * kCurveCoefficientStride * static_cast<size_t>(cursor.streamedCount));
+        }
     }
 }
 

@@ -7,7 +7,8 @@
 // A CurveStreamCursor belongs to one clip and one animator instance: it keeps the current segment of every
 // streamed curve and the stream position, so forward playback reads only the frames it crosses; playing
 // backwards rewinds the stream once. The stream is read only up to its end, keys naming a curve past the
-// streamed curves are skipped, and a dense part without frames gives 0 (the clip's load check reports
+// streamed curves are skipped, a rewound cursor forgets the segments it had read, and a dense part
+// without frames gives 0 (the clip's load check reports
 // such damage; sampling stays in bounds whatever the data).
 
 #include "animation/clips/ClipRuntimeConstant.h"
