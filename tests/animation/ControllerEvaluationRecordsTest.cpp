@@ -3,9 +3,11 @@
 // and layer weights from the controller's defaults, trigger bytes only with bool parameters, every release
 // giving back exactly what its creator took (also for machines without motion sets and workspaces without
 // leaf capacity), the state builder's graph indices and motion lists, and the index offsets the controller
-// builder gives the motion lists of the played layers.
+// builder gives the motion lists of the played layers; the clip sampling cache sized for the clip with most
+// curves, by the recorded or the full counts.
 
 #include "animation/statemachine/ControllerEvaluationRecords.h"
+#include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/evaluation/MotionXformSet.h"
 #include "animation/humanoid/HumanoidPose.h"
 #include "animation/statemachine/BlendGraphWeights.h"
@@ -218,6 +220,38 @@ TEST(ControllerEvaluationRecordsTest, TheControllerBuilderNumbersTheMotionsOfThe
     EXPECT_EQ(states[1]->motionLists.get()[1].indexOffset, 5u);
     EXPECT_EQ(findControllerBlobDamage(*blob, 7), nullptr);
     EXPECT_NE(findControllerBlobDamage(*blob, 6), nullptr);
+}
+
+TEST(ControllerEvaluationRecordsTest, TheSamplingCacheHoldsACursorPerClipAndRoomForTheLargestClip) {
+    ControllerTestRecords r;
+    r.clips({1.0f, 1.0f, 1.0f});
+    // Clip 0 has 5 constant curves, clip 2 has 9 (recorded as 3 by the binding build); clip 1 is missing.
+    const uint32_t constants[] = {5, 0, 9};
+    for (uint32_t i : {0u, 2u}) {
+        ClipCurveData* curves = r.make<ClipCurveData>();
+        r.fill(curves->floats, std::vector<float>(constants[i], 0.5f));
+        r.constants[i]->curveData.set(curves);
+        r.bindings[i].evaluationCount = i == 2 ? 3 : 5;
+    }
+    r.bindings[1].constant = nullptr;
+    ClipSet table;
+    table.clipCount = 3;
+    table.entries = r.bindings.data();
+    for (const bool recorded : {false, true}) {
+        SCOPED_TRACE(recorded);
+        CountingAnimationAllocator allocator;
+        ClipSamplingCache* cache = createClipSamplingCache(table, recorded, allocator);
+        ASSERT_EQ(cache->clipCount, 3u);
+        EXPECT_NE(cache->cursors[0], nullptr);
+        EXPECT_EQ(cache->cursors[1], nullptr);
+        ASSERT_NE(cache->cursors[2], nullptr);
+        EXPECT_EQ(cache->cursors[2]->constantCount, recorded ? 3u : 9u);
+        EXPECT_EQ(cache->samples->count, recorded ? 5u : 9u);
+        releaseClipSamplingCache(cache, allocator);
+        releaseClipSamplingCache(nullptr, allocator);
+        EXPECT_EQ(allocator.liveBlocks(), 0u);
+        EXPECT_EQ(allocator.unknownFrees, 0u);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 
+#include "animation/animator/ClipSetRecords.h"
+#include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/evaluation/MotionXformSet.h"
 #include "animation/humanoid/HumanoidPose.h"
 #include "animation/statemachine/BlendGraphWeights.h"
@@ -127,6 +129,45 @@ void evaluationAssignIndexOffsets(ControllerBlob& blob) {
 }
 
 } // namespace
+
+EvaluationAvatarShape evaluationAvatarShape(const AvatarDefinition& definition) {
+    return EvaluationAvatarShape{isHumanoidDefinition(definition), definition.rootNodeIndex != -1};
+}
+
+ClipSamplingCache* createClipSamplingCache(const ClipSet& table, bool useRecordedCounts,
+                                           AnimationAllocator& allocator) {
+    ClipSamplingCache* cache = allocateEvaluationRecords<ClipSamplingCache>(allocator, 1);
+    if (cache == nullptr) {
+        return nullptr;
+    }
+    cache->cursors = allocateEvaluationRecords<CurveStreamCursor*>(allocator, table.clipCount);
+    cache->clipCount = cache->cursors != nullptr ? table.clipCount : 0;
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < cache->clipCount; ++i) {
+        const ClipSetEntry& entry = table.entries[i];
+        const ClipCurveSet* curves = entry.constant != nullptr ? entry.constant->curveData.get() : nullptr;
+        if (curves == nullptr) {
+            continue;
+        }
+        const uint32_t count = useRecordedCounts ? entry.evaluationCount : clipCurveSetCount(*curves);
+        cache->cursors[i] = CurveStreamCursor::create(*curves, count, allocator);
+        largest = std::max(largest, count);
+    }
+    cache->samples = SampleBuffer::create(largest, allocator);
+    return cache;
+}
+
+void releaseClipSamplingCache(ClipSamplingCache* cache, AnimationAllocator& allocator) {
+    if (cache == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < cache->clipCount; ++i) {
+        releaseCurveStreamCursor(cache->cursors[i], allocator);
+    }
+    releaseSampleBuffer(cache->samples, allocator);
+    releaseIfPresent(cache->cursors, allocator);
+    allocator.deallocate(cache);
+}
 
 uint32_t controllerLeafSlotCount(const ControllerBlob& blob) {
     uint32_t most = 0;

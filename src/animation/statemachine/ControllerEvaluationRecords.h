@@ -9,6 +9,7 @@
 // What the avatar adds is given by its shape: a humanoid avatar gets a motion set and a humanoid pose per
 // layer and leaf slot, one with a root-motion node a motion set alone, any other neither.
 
+#include "animation/avatar/AvatarDefinition.h"
 #include "animation/binding/AnimationAllocator.h"
 #include "animation/controller/ControllerRecords.h"
 #include "animation/evaluation/AnimationValues.h"
@@ -17,8 +18,11 @@
 
 namespace vireo {
 
+struct ClipSet;
+struct CurveStreamCursor;
 struct HumanoidPose;
 struct MotionXformSet;
+struct SampleBuffer;
 struct StateBlendScratchHolder;
 struct StateMachineMemory;
 struct StateMachineWorkspace;
@@ -29,6 +33,24 @@ struct EvaluationAvatarShape {
 
     bool hasMotion() const { return humanoid || rootMotion; }
 };
+
+// Humanoid when the definition has a human description with a skeleton; root motion when it names a
+// root-motion node.
+EvaluationAvatarShape evaluationAvatarShape(const AvatarDefinition& definition);
+
+// One sampling cursor per clip of the controller (null for a missing clip) and a sample buffer for the clip
+// with the most curves.
+struct ClipSamplingCache {
+    uint32_t clipCount = 0;
+    CurveStreamCursor** cursors = nullptr;
+    SampleBuffer* samples = nullptr;
+};
+
+// A clip's curve count is the one the binding build recorded when useRecordedCounts is set, else all its
+// curves.
+ClipSamplingCache* createClipSamplingCache(const ClipSet& table, bool useRecordedCounts,
+                                           AnimationAllocator& allocator);
+void releaseClipSamplingCache(ClipSamplingCache* cache, AnimationAllocator& allocator);
 
 struct LayerMemory {
     OffsetPointer<AnimationValueSet> values;
