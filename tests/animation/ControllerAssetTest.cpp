@@ -7,15 +7,18 @@
 // wraps a 32-bit byte size, a controllerSize of 0xFFFFFFFF, two arrays whose shared count disagrees,
 // truncation) reported with no tree kept; stored data of the older layouts (a state's secondId under its
 // older name, blend nodes of version 1 with their own thresholds); and a controller made by the run-time
-// builders stored and loaded back.
+// builders stored and loaded back; every controller kept from corrupted bytes evaluating its state machines
+// within its records.
 
 #include "animation/binding/NameHash.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/controller/AnimationControllerAsset.h"
 #include "animation/motion/MotionBindingTable.h"
 #include "animation/statemachine/ControllerEvaluationRecords.h"
+#include "animation/statemachine/ControllerStateMachineStage.h"
 #include "animation/statemachine/RuntimeControllerPieces.h"
 #include "animation/statemachine/StateMachineRecords.h"
+#include "animation/statemachine/StateMachineStep.h"
 #include "core/objects/ClassRegistry.h"
 #include "serialize/PagedSources.h"
 #include "serialize/ReferenceRemapper.h"
@@ -722,6 +725,47 @@ TEST_F(ControllerAssetTest, AControllerMadeByTheRunTimeBuildersStoresAndLoadsBac
     EXPECT_EQ(move.motionLists.get()[1].motionIds[0], 12u);
     EXPECT_EQ(blob.defaultValues.get()->floats[0], 0.5f);
     EXPECT_EQ(blob.valueLayout.get()->descriptors[1].words[kValueSlotKindWord], kValueKindTrigger);
+}
+
+TEST_F(ControllerAssetTest, EveryControllerKeptFromCorruptedBytesStepsItsStateMachinesInBounds) {
+    AnimationControllerAsset* original = built();
+    const DynamicArray<uint8_t> stored = writeObjectStream(*original, 0);
+    int kept = 0;
+    for (size_t at = 0; at < stored.size(); at += 3) {
+        for (const uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}, uint8_t{0xFF}}) {
+            DynamicArray<uint8_t> bytes = stored;
+            bytes[at] = static_cast<uint8_t>(bytes[at] ^ flip);
+            AnimationControllerAsset* loaded = make();
+            ReportCapture reports;
+            if (!controllerTestRead(*loaded, bytes, false)) {
+                continue;
+            }
+            ++kept;
+            const ControllerBlob& blob = *loaded->controller;
+            LabeledAnimationAllocator allocator(kMemLabelAnimation);
+            ControllerEvaluationState* state =
+                createControllerEvaluationState(blob, EvaluationAvatarShape{}, nullptr, allocator);
+            ControllerEvaluationWorkspace* workspace = createControllerEvaluationWorkspace(
+                blob, EvaluationAvatarShape{}, controllerLeafSlotCount(blob), nullptr, allocator);
+            AnimationValueSet& parameters = *state->parameterValues.get();
+            for (uint32_t i = 0; i < parameters.bools.count; ++i) {
+                parameters.bools[i] = 1;
+            }
+            for (uint32_t i = 0; i < parameters.floats.count; ++i) {
+                parameters.floats[i] = 1.0f;
+            }
+            std::vector<LayerPlayRequest> requests(blob.layers.count);
+            std::vector<ClipSetEntry> clips(loaded->animationClips.size());
+            for (const float dt : {0.5f, 0.0f, 1.0f, -0.25f, 2.0f}) {
+                advanceControllerStateMachines(blob, *state, *workspace, dt, requests.data(), clips.data(),
+                                               static_cast<uint32_t>(clips.size()));
+            }
+            releaseControllerEvaluationWorkspace(workspace, allocator);
+            releaseControllerEvaluationState(state, allocator);
+            destroyObject(loaded);
+        }
+    }
+    EXPECT_GT(kept, 0);
 }
 
 } // namespace

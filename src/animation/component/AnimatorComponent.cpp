@@ -110,6 +110,8 @@ void AnimatorComponent::awake(int32_t mode) {
     refresh();
 }
 
+// An animator leaves the manager with its entity's activity (and at destruction), so no list ever holds
+// one that is gone.
 void AnimatorComponent::onDeactivate(int32_t mode) {
     EnableableComponent::onDeactivate(mode);
     releaseRuntime();
@@ -234,7 +236,8 @@ void AnimatorComponent::updateVisibility() {
     if (animatorActiveEntity(*this) == nullptr) {
         return;
     }
-    // Animators culled when unseen wait for the renderers of their hierarchy to say they are seen.
+    // Animators culled when unseen stay unevaluated until a renderer of their hierarchy is seen; no renderer
+    // tells them so yet.
     visible = cullingMode == kAnimatorCullInvisible ? 0 : 1;
 }
 
