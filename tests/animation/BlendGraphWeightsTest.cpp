@@ -1,7 +1,8 @@
 // Covers blend graph weights: one-parameter thresholds (inside, below and above the range, equal
 // thresholds, thresholds out of order never weighing more than two adjacent children), the simple
 // directional kind (the centre child, the spread remainder, two centre children, two opposite children
-// around the input), the freeform cartesian kind against the test's own gradient-band weights, the freeform
+// around the input), the freeform cartesian kind against the test's own gradient-band weights and closest
+// children, the freeform
 // directional kind against the angle between neighbouring children, whole graphs (nested nodes, clip
 // lengths, reverse leaves, a missing parameter, no nodes, the one-leaf graph of a one-clip controller), the
 // leaf counts that size the leaf buffers, and the damped parameter.
@@ -204,6 +205,31 @@ TEST(BlendGraphWeightsTest, FreeformCartesianWeightsMatchGradientBandsBetweenThe
         const std::vector<double> expected = blendTestGradientBand(positions, p);
         for (uint32_t i = 0; i < n; ++i) {
             EXPECT_NEAR(weights[i], expected[i], 1e-5) << "child " << i;
+        }
+        // The closest mode names, per child, the other child whose band limits it most (none when one
+        // leaves it no weight at all).
+        freeformCartesianWeights(data, weights.data(), closest.data(), work.data(), p.x, p.y, true);
+        for (uint32_t j = 0; j < n; ++j) {
+            double least = 1.0;
+            int32_t limit = -1;
+            for (uint32_t k = 0; k < n; ++k) {
+                if (k == j) {
+                    continue;
+                }
+                const double ex = positions[k].x - positions[j].x;
+                const double ey = positions[k].y - positions[j].y;
+                const double h =
+                    1.0 - ((p.x - positions[j].x) * ex + (p.y - positions[j].y) * ey) / (ex * ex + ey * ey);
+                if (h <= 0.0) {
+                    limit = -1;
+                    break;
+                }
+                if (h < least) {
+                    least = h;
+                    limit = static_cast<int32_t>(k);
+                }
+            }
+            EXPECT_EQ(closest[j], limit) << "child " << j;
         }
     }
 }

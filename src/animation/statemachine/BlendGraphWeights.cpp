@@ -510,19 +510,22 @@ void freeformDirectionalWeights(const PlanarBlendData& data, float* out, int32_t
     for (uint32_t j = 0; j < count; ++j) {
         float w = 1.0f - std::fabs(work[j].x) * kFreeformAngularScale;
         if (closestMode) {
+            // The closest limit is looked for among every other child.
             closest[j] = -1;
-            blendVisitNeighbours(data, j, [&](uint32_t k) {
+            for (uint32_t k = 0; k < count; ++k) {
+                if (k == j) {
+                    continue;
+                }
                 const float u = directionalInfluence(data, work, j, k, inputAtOrigin);
                 if (u <= 0.0f) {
                     closest[j] = -1;
-                    return false;
+                    break;
                 }
                 if (u < w) {
                     closest[j] = static_cast<int32_t>(k);
                 }
                 w = std::min(w, u);
-                return true;
-            });
+            }
             continue;
         }
         blendVisitNeighbours(data, j, [&](uint32_t k) {
