@@ -1,8 +1,9 @@
 // Covers the animator component and its manager: the stored form in every transfer kind (the switches'
 // type-tree flag, the fixed-step boolean of version 2), registration with the manager (a controller and an
 // active entity needed, the update mode choosing the list), the four frame hooks installed by the class's
-// start-up, the state machines stepped on the job queue by the frame's delta times the speed, and a
-// controller's change message dropping the runtime that the next update rebuilds.
+// start-up, the state machines stepped on the job queue by the frame's delta times the speed, a
+// controller's change message dropping the runtime that the next update rebuilds, and culling by the
+// renderers of the hierarchy (evaluated only while one is seen; never without one, while still prepared).
 
 #include "animation/component/AnimatorComponent.h"
 #include "animation/animator/AnimationControllerBase.h"
@@ -16,6 +17,7 @@
 #include "animation/statemachine/StateMachineStep.h"
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
+#include "render/Renderer.h"
 #include "serialize/TypeTree.h"
 #include "support/EntityTestWorld.h"
 #include "support/ObjectStreams.h"
@@ -29,6 +31,20 @@
 
 namespace vireo {
 namespace {
+
+constexpr int32_t kAnimatorTestRendererClassId = 231;
+
+// A renderer that draws nothing: the culling tests move it into and out of view.
+class AnimatorTestRenderer : public Renderer {
+public:
+    AnimatorTestRenderer(MemoryLabel label, ObjectCreationMode mode)
+        : Renderer(kRendererKindMesh, label, mode) {}
+    int32_t getClassId() const override { return kAnimatorTestRendererClassId; }
+    void drawSubMesh(int32_t) override {}
+    static Object* create(MemoryLabel label, ObjectCreationMode mode) {
+        return VIREO_NEW(AnimatorTestRenderer, label, label, mode);
+    }
+};
 
 std::map<int, AnimatorFrameHook>& animatorTestHooks() {
     static std::map<int, AnimatorFrameHook> hooks;
@@ -46,6 +62,10 @@ protected:
         startEntityTestWorld(
             [] {
                 registerEnableableComponentClass();
+                registerRendererClass();
+                addClassRecord(kAnimatorTestRendererClassId, Renderer::kClassId, "AnimatorTestRenderer",
+                               static_cast<int32_t>(sizeof(AnimatorTestRenderer)),
+                               AnimatorTestRenderer::create, false);
                 registerAnimationControllerAssetCallbacks();
                 registerAnimatorComponentCallbacks(animatorTestSetHook);
             },
@@ -219,6 +239,46 @@ TEST_F(AnimatorComponentTest, AControllerChangeDropsTheRuntimeThatTheNextUpdateR
     animator->updateAlone(0.25f);
     ASSERT_TRUE(animator->hasRuntime());
     EXPECT_NEAR(memoryOf(*animator).currentTime, 0.25f, 1e-6f);
+}
+
+TEST_F(AnimatorComponentTest, CulledAnimatorsAreEvaluatedOnlyWhileARendererOfTheirHierarchyIsSeen) {
+    AnimationControllerAsset* controller = controllerAsset();
+    AnimatorComponent* seen = animatorOn(false, controller);
+    auto* child =
+        static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    auto* childTransform =
+        static_cast<Transform*>(produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    childTransform->reset();
+    child->attachComponent(childTransform);
+    auto* renderer = static_cast<AnimatorTestRenderer*>(
+        produceObject(kAnimatorTestRendererClassId, 0, kMemLabelObject, kCreateRegistered));
+    child->attachComponent(renderer);
+    childTransform->setParent(static_cast<Transform*>(seen->getEntity()->getTransform()), true);
+    seen->setCullingMode(kAnimatorCullInvisible);
+    seen->getEntity()->activate();
+    child->activate();
+    AnimatorComponent* unseen = animatorOn(true, controller);
+    unseen->setCullingMode(kAnimatorCullInvisible);
+    AnimatorComponent* animators[] = {seen, unseen};
+
+    // Not yet seen: prepared (its time runs), not evaluated (its first evaluation still waits).
+    updateAnimatorsParallel(animators, 2, 0.1f, true, true, 0.0f);
+    EXPECT_FALSE(seen->isVisible());
+    EXPECT_NEAR(memoryOf(*seen).currentTime, 0.1f, 1e-6f);
+    EXPECT_EQ(seen->getRuntime().evaluationState->firstEvaluation, 1);
+    renderer->onEnterView();
+    EXPECT_TRUE(seen->isVisible());
+    updateAnimatorsParallel(animators, 2, 0.1f, true, true, 0.0f);
+    EXPECT_EQ(seen->getRuntime().evaluationState->firstEvaluation, 0);
+    renderer->onLeaveView();
+    EXPECT_FALSE(seen->isVisible());
+    // Without a renderer an animator culled when unseen is never evaluated, though still prepared.
+    EXPECT_FALSE(unseen->isVisible());
+    EXPECT_NEAR(memoryOf(*unseen).currentTime, 0.2f, 1e-6f);
+    EXPECT_EQ(unseen->getRuntime().evaluationState->firstEvaluation, 1);
+    // Back to no culling: always evaluated.
+    unseen->setCullingMode(kAnimatorCullNone);
+    EXPECT_TRUE(unseen->isVisible());
 }
 
 } // namespace

@@ -11,10 +11,14 @@
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 #include "animation/statemachine/RuntimeControllerPieces.h"
 #include "animation/statemachine/StateMachineStep.h"
+#include "core/objects/ClassRegistry.h"
+#include "render/Renderer.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/ObjectReferenceTransfers.h"
+#include "world/TimeManager.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
+#include "world/entities/ManagerTable.h"
 
 #include <type_traits>
 
@@ -58,9 +62,11 @@ void animatorBodyFromTransform(Entity& entity, PoseTransform& body) {
 } // namespace
 
 AnimatorComponent::AnimatorComponent(MemoryLabel label, ObjectCreationMode mode)
-    : EnableableComponent(label, mode), avatarUserLink(this), controllerUserLink(this) {}
+    : EnableableComponent(label, mode), avatarUserLink(this), controllerUserLink(this),
+      renderers(kMemLabelScriptHandlers) {}
 
 AnimatorComponent::~AnimatorComponent() {
+    unwatchRenderers();
     releaseRuntime();
     removeFromManager();
 }
@@ -115,6 +121,7 @@ void AnimatorComponent::awake(int32_t mode) {
 void AnimatorComponent::onDeactivate(int32_t mode) {
     EnableableComponent::onDeactivate(mode);
     releaseRuntime();
+    unwatchRenderers();
     removeFromManager();
 }
 
@@ -233,12 +240,103 @@ void AnimatorComponent::releaseRuntime() {
 }
 
 void AnimatorComponent::updateVisibility() {
-    if (animatorActiveEntity(*this) == nullptr) {
+    Entity* entity = animatorActiveEntity(*this);
+    if (entity == nullptr) {
         return;
     }
-    // Animators culled when unseen stay unevaluated until a renderer of their hierarchy is seen; no renderer
-    // tells them so yet.
-    visible = cullingMode == kAnimatorCullInvisible ? 0 : 1;
+    unwatchRenderers();
+    if (cullingMode != kAnimatorCullInvisible) {
+        visible = 1;
+        return;
+    }
+    if (Component* transform = entity->getTransform()) {
+        watchRenderers(*static_cast<Transform*>(transform), 0);
+    }
+    if (renderers.empty()) {
+        visible = 0;
+    }
+}
+
+void AnimatorComponent::watchRenderers(Transform& transform, int32_t depth) {
+    if (Entity* entity = transform.getEntity()) {
+        if (auto* renderer = static_cast<Renderer*>(entity->findComponentDerivedFrom(Renderer::kClassId))) {
+            renderers.pushBack(renderer);
+            renderer->addEventCallback(&AnimatorComponent::onRendererEvent, this);
+        }
+    }
+    if (depth >= kTransformMaxHierarchyDepth) {
+        return;
+    }
+    for (size_t i = 0; i < transform.getChildCount(); ++i) {
+        if (Transform* child = transform.getChild(i)) {
+            watchRenderers(*child, depth + 1);
+        }
+    }
+}
+
+void AnimatorComponent::unwatchRenderers() {
+    for (Renderer* renderer : renderers) {
+        renderer->removeEventCallback(&AnimatorComponent::onRendererEvent, this);
+    }
+    renderers.clear();
+}
+
+bool AnimatorComponent::anyRendererVisible() const {
+    for (const Renderer* renderer : renderers) {
+        if (renderer->isVisibleToCamera != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AnimatorComponent::onRendererEvent(void* userData, Object* renderer, int32_t eventCode) {
+    auto* animator = static_cast<AnimatorComponent*>(userData);
+    switch (eventCode) {
+    case kRendererEventBecameVisible:
+        animator->setVisible(true);
+        break;
+    case kRendererEventBecameInvisible:
+        animator->setVisible(animator->anyRendererVisible());
+        break;
+    case kObjectEventDestroyed: {
+        DynamicArray<Renderer*>& watched = animator->renderers;
+        for (size_t i = 0; i < watched.size(); ++i) {
+            if (watched[i] == renderer) {
+                watched[i] = watched.back();
+                watched.popBack();
+                break;
+            }
+        }
+        animator->setVisible(animator->anyRendererVisible());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void AnimatorComponent::setVisible(bool value) {
+    const bool cameIntoView = value && visible == 0;
+    visible = value ? 1 : 0;
+    TimeManager* time = getTimeManager();
+    const float delta = time != nullptr ? time->getDeltaTime() : 0.0f;
+    if (!cameIntoView || !isGameRunning() || !isRegistered() || delta == 0.0f) {
+        return;
+    }
+    if (!hasRuntime()) {
+        rebuildRuntime();
+    }
+    if (!hasRuntime()) {
+        return;
+    }
+    // Shown at once: prepared again only when it has never been evaluated.
+    AvatarEvaluationState& state = *runtime.evaluationState;
+    const bool first = state.firstEvaluation != 0;
+    state.firstEvaluation = 1;
+    state.poseReady = 0;
+    AnimatorComponent* self = this;
+    updateAnimatorsParallel(&self, 1, delta, first, true, 0.0f);
 }
 
 // ---- settings ----

@@ -12,7 +12,12 @@
 // A runtime exists while the entity is active and both assets' user lists hold the component; a change of
 // avatar, controller or hierarchy mode rebuilds it at once, the assets' change messages drop it and the
 // next update rebuilds it.
+//
+// Culling: with cullingMode 1 the evaluate phase runs only while one of the renderers of the entity's
+// hierarchy (the first renderer of each entity) is seen; an animator that comes into view shows its pose in
+// that frame already.
 
+#include "core/containers/DynamicArray.h"
 #include "core/objects/ObjectReference.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/EnableableComponent.h"
@@ -25,6 +30,8 @@ namespace vireo {
 class AnimationAllocator;
 class AnimationControllerAsset;
 class AvatarAsset;
+class Renderer;
+class Transform;
 struct AnimatorEvaluationInput;
 struct AvatarEvaluationOutput;
 struct AvatarEvaluationState;
@@ -78,6 +85,9 @@ public:
     void rebuildRuntime();
     void releaseRuntime();
     void updateVisibility();
+    // Stores the flag; an animator that comes into view while the game runs and time passes is updated at
+    // once.
+    void setVisible(bool value);
     // A controller's evaluation state is linked to the avatar's.
     bool hasRuntime() const;
     bool isRegistered() const { return normalListIndex != -1 || fixedListIndex != -1; }
@@ -113,6 +123,10 @@ public:
 
 private:
     void buildAvatarPart();
+    void watchRenderers(Transform& transform, int32_t depth);
+    void unwatchRenderers();
+    bool anyRendererVisible() const;
+    static void onRendererEvent(void* userData, Object* renderer, int32_t eventCode);
     void buildControllerPart(AnimationControllerAsset& asset);
 
     uint8_t visible = 0;
@@ -127,6 +141,7 @@ private:
     uint8_t usesTransformHierarchy = 1;
     UserLink avatarUserLink;
     UserLink controllerUserLink;
+    DynamicArray<Renderer*> renderers;
 };
 
 // ---- the frame update ----

@@ -10,6 +10,8 @@
 #include "animation/statemachine/ControllerStateMachineStage.h"
 #include "core/jobs/JobQueue.h"
 #include "core/memory/MemoryManager.h"
+#include "core/objects/ClassRegistry.h"
+#include "render/Renderer.h"
 #include "world/TimeManager.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
@@ -131,6 +133,15 @@ int animatorReleaseRuntimeHandler(Object* component, int, MessageData*) {
     return 0;
 }
 
+// A renderer joining the hierarchy may be the one that shows the animator.
+int animatorComponentAddedHandler(Object* component, int, MessageData* data) {
+    const Object* added = data != nullptr ? data->getObject() : nullptr;
+    if (added != nullptr && isDerivedFrom(added->getClassId(), Renderer::kClassId)) {
+        static_cast<AnimatorComponent*>(component)->updateVisibility();
+    }
+    return 0;
+}
+
 void animatorRegisterClassRecord() {
     if (findClassRecord(EnableableComponent::kClassId) == nullptr) {
         registerEnableableComponentClass();
@@ -168,6 +179,8 @@ void animatorStartUp() {
                            kMessageParameterNone);
     registerMessageHandler(AnimatorComponent::kClassId, kAvatarChangedMessage, animatorReleaseRuntimeHandler,
                            kMessageParameterNone);
+    registerMessageHandler(AnimatorComponent::kClassId, kComponentAddedMessage, animatorComponentAddedHandler,
+                           Component::kClassId);
     if (g_animatorManager == nullptr) {
         g_animatorManager = VIREO_NEW(AnimatorManager, kMemLabelAnimation);
     }
