@@ -1,7 +1,7 @@
 // Covers the animator component and its manager: the stored form in every transfer kind (the switches'
 // type-tree flag, the fixed-step boolean of version 2), registration with the manager (a controller and an
-// active entity needed, the update mode choosing the list), the four frame hooks installed by the class's
-// start-up, the state machines stepped on the job queue by the frame's delta times the speed, a
+// active, enabled entity needed, the update mode choosing the list), the four frame hooks installed by the
+// class's start-up, the state machines stepped on the job queue by the frame's delta times the speed, a
 // controller's change message dropping the runtime that the next update rebuilds, and culling by the
 // renderers of the hierarchy (evaluated only while one is seen; never without one, while still prepared).
 
@@ -195,6 +195,11 @@ TEST_F(AnimatorComponentTest, AnimatorsEnterTheManagerWithAControllerOnAnActiveE
     ASSERT_EQ(manager.getNormalAnimators().size(), 1u);
     EXPECT_EQ(manager.getNormalAnimators()[0], second);
     EXPECT_EQ(second->normalListIndex, 0);
+    // Disabled, it leaves the manager; enabled again, it returns.
+    second->setEnabled(false);
+    EXPECT_FALSE(second->isRegistered());
+    second->setEnabled(true);
+    EXPECT_TRUE(second->isRegistered());
     second->setController(ObjectReference{});
     EXPECT_FALSE(second->isRegistered());
     EXPECT_TRUE(manager.getNormalAnimators().empty());

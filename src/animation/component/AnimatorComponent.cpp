@@ -123,6 +123,16 @@ void AnimatorComponent::onDeactivate(int32_t mode) {
     removeFromManager();
 }
 
+void AnimatorComponent::onEnable() {
+    if (controller.instanceId != 0 && !isRegistered()) {
+        addToManager();
+    }
+}
+
+void AnimatorComponent::onDisable() {
+    removeFromManager();
+}
+
 void AnimatorComponent::addToManager() {
     if (AnimatorManager* manager = getAnimatorManager()) {
         manager->add(*this);

@@ -76,6 +76,9 @@ public:
     // ---- life cycle ----
     void awake(int32_t mode) override;
     void onDeactivate(int32_t mode) override;
+    // A disabled animator leaves the manager; enabled again, it returns when it has a controller.
+    void onEnable() override;
+    void onDisable() override;
     virtual void addToManager();
     virtual void removeFromManager();
 
