@@ -2,20 +2,55 @@
 // stream (either byte order) through a block list with small pages. Whatever the bytes, the controller that
 // comes out either holds no tree or a tree whose counts, indices and links are all consistent (the damage
 // check finds nothing against its own clip count), its layer view and names answer, and the arena holds a
-// few blocks at most: no stored count or size sizes an allocation past the bytes present. The seeds are a
+// few blocks at most: no stored count or size sizes an allocation past the bytes present. A tree that is kept
+// also gets an animator's evaluation records and steps its state machines over a few frames (forward, still
+// and backward) with every parameter set, then gives every record back. The seeds are a
 // controller of one layer whose state machine has two states, a transition with a condition and a
 // one-parameter blend graph, in both byte orders.
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
 
+#include "animation/animator/ClipSetRecords.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/controller/AnimationControllerAsset.h"
+#include "animation/statemachine/ControllerEvaluationRecords.h"
+#include "animation/statemachine/ControllerStateMachineStage.h"
+#include "animation/statemachine/StateMachineStep.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace vireo {
 namespace {
+
+// Steps the kept tree's state machines with every bool set and every number at 1.
+void controllerFuzzEvaluate(const ControllerBlob& blob, uint32_t clipCount) {
+    LabeledAnimationAllocator allocator(kMemLabelAnimation);
+    ControllerEvaluationState* state =
+        createControllerEvaluationState(blob, EvaluationAvatarShape{}, nullptr, allocator);
+    ControllerEvaluationWorkspace* workspace = createControllerEvaluationWorkspace(
+        blob, EvaluationAvatarShape{}, controllerLeafSlotCount(blob), nullptr, allocator);
+    AnimationValueSet& parameters = *state->parameterValues.get();
+    for (uint32_t i = 0; i < parameters.bools.count; ++i) {
+        parameters.bools[i] = 1;
+    }
+    for (uint32_t i = 0; i < parameters.floats.count; ++i) {
+        parameters.floats[i] = 1.0f;
+    }
+    for (uint32_t i = 0; i < parameters.ints.count; ++i) {
+        parameters.ints[i] = 1;
+    }
+    DynamicArray<LayerPlayRequest> requests(kMemLabelAnimation);
+    requests.resize(blob.layers.count);
+    DynamicArray<ClipSetEntry> clips(kMemLabelAnimation);
+    clips.resize(clipCount);
+    for (const float dt : {0.25f, 0.0f, 0.5f, -0.25f, 1.0f}) {
+        advanceControllerStateMachines(blob, *state, *workspace, dt, requests.data(), clips.data(),
+                                       clipCount);
+    }
+    releaseControllerEvaluationWorkspace(workspace, allocator);
+    releaseControllerEvaluationState(state, allocator);
+}
 
 void controllerFuzzCheck(AnimationControllerAsset& controller) {
     if (controller.arena.blockCount() > 64) {
@@ -35,6 +70,7 @@ void controllerFuzzCheck(AnimationControllerAsset& controller) {
         sum = sum + static_cast<uint32_t>(
                         controller.getNameForId(controller.controller->layers[i].get()->layerBinding).size());
     }
+    controllerFuzzEvaluate(*controller.controller, static_cast<uint32_t>(controller.animationClips.size()));
 }
 
 template <typename T> T* controllerFuzzMake(BlobArena& arena, uint32_t n = 1) {

@@ -2,6 +2,7 @@
 
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/component/AnimatorComponent.h"
 #include "animation/controller/AnimationControllerAsset.h"
 #include "animation/legacy/SimpleAnimationComponent.h"
 #include "animation/motion/ControllerOverrideAsset.h"
@@ -185,12 +186,14 @@ void coreRegistrationNavigationModule(void*) {
     setFrameHook(kFrameHookNavigation, runNavigationFrameHook);
 }
 // The animation module: its asset classes, the older animation component with its start-up's frame hook
-// through the shell's setter, the clip override controller's callbacks last.
+// through the shell's setter, the animator component whose start-up installs its manager's four hooks, the
+// clip override controller's callbacks last.
 void coreRegistrationAnimationModule(void*) {
     registerAnimationClipAssetCallbacks();
     registerAvatarAssetCallbacks();
     installAnimationFrameHookInstaller(setFrameHook);
     registerSimpleAnimationComponentCallbacks();
+    registerAnimatorComponentCallbacks(setFrameHook);
     registerControllerOverrideAssetCallbacks();
     registerAnimationControllerAssetCallbacks();
 }

@@ -91,16 +91,16 @@ TEST(CoreClassRegistrationTest, TheBuiltInModulesRegisterTheirClassesWhenNoModul
         int32_t base;
         const char* name;
     };
-    for (const Expected& e :
-         {Expected{11, 6, "AudioManager"}, Expected{55, 6, "PhysicsManager"},
-          Expected{19, 6, "PlanarPhysicsSettings"}, Expected{126, 6, "NavAreaSettings"},
-          Expected{196, 3, "NavigationSceneSettings"}, Expected{194, 130, "NavMeshData"},
-          Expected{195, 8, "NavAgentComponent"}, Expected{191, 8, "NavLinkComponent"},
-          Expected{224, 4, "UiAnchoredRect"}, Expected{29, 3, "VisibilitySceneData"},
-          Expected{149, 6, "NetworkManager"}, Expected{155, 6, "NetworkSessionManager"},
-          Expected{74, 207, "AnimationClip"}, Expected{90, 130, "Avatar"},
-          Expected{221, 93, "ClipOverrideController"}, Expected{91, 93, "AnimatorController"},
-          Expected{158, 27, "CameraTexture"}, Expected{208, 8, "NavObstacleComponent"}}) {
+    for (const Expected& e : {Expected{11, 6, "AudioManager"}, Expected{55, 6, "PhysicsManager"},
+                              Expected{19, 6, "PlanarPhysicsSettings"}, Expected{126, 6, "NavAreaSettings"},
+                              Expected{196, 3, "NavigationSceneSettings"}, Expected{194, 130, "NavMeshData"},
+                              Expected{195, 8, "NavAgentComponent"}, Expected{191, 8, "NavLinkComponent"},
+                              Expected{224, 4, "UiAnchoredRect"}, Expected{29, 3, "VisibilitySceneData"},
+                              Expected{149, 6, "NetworkManager"}, Expected{155, 6, "NetworkSessionManager"},
+                              Expected{74, 207, "AnimationClip"}, Expected{90, 130, "Avatar"},
+                              Expected{221, 93, "ClipOverrideController"},
+                              Expected{91, 93, "AnimatorController"}, Expected{95, 8, "Animator"},
+                              Expected{158, 27, "CameraTexture"}, Expected{208, 8, "NavObstacleComponent"}}) {
         SCOPED_TRACE(e.name);
         ASSERT_NE(findClassRecord(e.id), nullptr);
         EXPECT_EQ(getBaseClassId(e.id), e.base);

@@ -63,6 +63,8 @@ struct ClipSetEntry {
     int16_t* maps[kSlotKindCount] = {};
     uint32_t mapCounts[kSlotKindCount] = {};
     const void* referencedObjects = nullptr;
+    // The number of entries of referencedObjects.
+    uint32_t referenceCount = 0;
 };
 
 struct ClipSet {

@@ -2,6 +2,7 @@
 
 #include "animation/avatar/HashNameMapTransfers.h"
 #include "animation/avatar/HumanBoneCatalogue.h"
+#include "animation/avatar/HumanChannelNames.h"
 #include "animation/avatar/JointRotation.h"
 #include "animation/clips/BlobFields.h"
 #include "core/log/Log.h"
@@ -327,6 +328,7 @@ void registerAvatarAssetClass() {
 namespace {
 void avatarModuleInitialize() {
     buildHumanNameLists();
+    initHumanChannelTables();
 }
 void avatarModuleShutdown() {
     releaseHumanNameLists();

@@ -1,6 +1,7 @@
 #include "animation/avatar/AvatarBuilder.h"
 
 #include "animation/avatar/AvatarAsset.h"
+#include "animation/avatar/AvatarDefinition.h"
 #include "animation/avatar/AvatarRecords.h"
 #include "animation/avatar/HumanBoneCatalogue.h"
 #include "animation/avatar/JointRotation.h"
@@ -335,39 +336,6 @@ SkeletonBlob* builderRootSkeleton(const SkeletonBlob& skeleton, int32_t node, An
     return root;
 }
 
-void builderFillNodeMaps(AvatarRootRecord& record, AnimationAllocator& arena) {
-    const SkeletonBlob* skeleton = record.skeleton.get();
-    const uint32_t n = skeleton != nullptr ? skeleton->nodeCount : 0;
-    const BodyMapDescription* human = record.human.get();
-    const SkeletonBlob* humanSkeleton = human != nullptr ? human->skeleton.get() : nullptr;
-    if (humanSkeleton != nullptr) {
-        if (resizeOffsetArray(record.humanToAvatarNode, humanSkeleton->nodeCount, arena, true)) {
-            for (uint32_t i = 0; i < humanSkeleton->nodeCount; ++i) {
-                record.humanToAvatarNode[i] = findSkeletonNodeById(skeleton, humanSkeleton->nodeIds.get()[i]);
-            }
-        }
-        if (resizeOffsetArray(record.avatarToHumanNode, n, arena, true)) {
-            for (uint32_t j = 0; j < n; ++j) {
-                record.avatarToHumanNode[j] = -1;
-            }
-            for (uint32_t i = 0; i < record.humanToAvatarNode.count; ++i) {
-                const int32_t j = record.humanToAvatarNode[i];
-                if (j >= 0) {
-                    record.avatarToHumanNode[static_cast<uint32_t>(j)] = static_cast<int32_t>(i);
-                }
-            }
-        }
-        return;
-    }
-    const SkeletonBlob* rootSkeleton = record.rootSkeleton.get();
-    if (record.rootNodeIndex != -1 && rootSkeleton != nullptr &&
-        resizeOffsetArray(record.rootSkeletonNodeMap, rootSkeleton->nodeCount, arena, true)) {
-        for (uint32_t i = 0; i < rootSkeleton->nodeCount; ++i) {
-            record.rootSkeletonNodeMap[i] = findSkeletonNodeById(skeleton, rootSkeleton->nodeIds.get()[i]);
-        }
-    }
-}
-
 // Each human joint frame's length is the distance from its node to its parent node in the global pose.
 void builderSetUpHumanFromPose(BodyMapDescription& human, const NodePoseSet& globalPose) {
     SkeletonBlob& skeleton = *human.skeleton.get();
@@ -669,7 +637,10 @@ void buildAvatarFromDescription(String& errorOut, AvatarAsset& asset, Entity& ro
     if (mode == kAvatarBuildGeneric && !description.rootMotionBoneName.empty()) {
         builderBuildRootMotion(work);
     }
-    builderFillNodeMaps(*record, arena);
+    if (!fillAvatarDefinitionNodeMaps(*record, arena)) {
+        errorOut = builderFormat(kBuilderFailed, root.getName(), "out of memory");
+        return;
+    }
     asset.installConstant(*record, names);
     errorOut = String();
 }

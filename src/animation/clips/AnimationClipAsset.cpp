@@ -454,6 +454,15 @@ void AnimationClipAsset::validateAfterLoad() {
         releaseRuntimeData();
         animationType = kClipTypeLegacy;
     }
+    if (runtimeConstant != nullptr) {
+        if (const char* damage = findClipCurveDataDamage(*runtimeConstant)) {
+            String text;
+            formatString(text, "The animation clip %s has damaged curve data (%s); it plays nothing",
+                         getName(), damage);
+            reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+            releaseRuntimeData();
+        }
+    }
     if (!clipIsKnownWrapMode(wrapMode)) {
         String text;
         formatString(text, "The animation clip %s has the unknown wrap mode %d; it plays with the default",

@@ -2,6 +2,7 @@
 
 #include "animation/clips/BlobFields.h"
 
+#include <cstring>
 #include <new>
 
 namespace vireo {
@@ -206,6 +207,71 @@ void transferClipRuntimeConstant(StreamWriter& writer, ClipRuntimeConstant& cons
 void transferClipRuntimeConstant(ConvertingReader& reader, ClipRuntimeConstant& constant,
                                  AnimationAllocator& allocator) {
     constantTransfer(reader, constant, allocator);
+}
+
+// ---- curve set checks ----
+
+uint32_t clipCurveSetCurveCount(const ClipCurveData* data) {
+    if (data == nullptr) {
+        return 0;
+    }
+    const uint64_t total =
+        static_cast<uint64_t>(data->words.tail) + data->scalars.unsignedWord + data->floats.count;
+    return total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+}
+
+namespace {
+
+// Walks the key stream frame by frame; null when every frame is whole and names streamed curves only.
+const char* clipKeyStreamDamage(const WordArrayRecord& stream) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stream.data.begin());
+    const uint64_t size = static_cast<uint64_t>(stream.data.count) * 4;
+    uint64_t at = 0;
+    while (at < size) {
+        if (size - at < kClipStreamFrameHeadBytes) {
+            return "a key stream frame is cut short";
+        }
+        uint32_t keys = 0;
+        std::memcpy(&keys, bytes + at + 4, 4);
+        at += kClipStreamFrameHeadBytes;
+        if (static_cast<uint64_t>(keys) * kClipStreamKeyBytes > size - at) {
+            return "a key stream frame holds more keys than the stream";
+        }
+        for (uint32_t k = 0; k < keys; ++k, at += kClipStreamKeyBytes) {
+            uint32_t curve = 0;
+            std::memcpy(&curve, bytes + at, 4);
+            if (curve >= stream.tail) {
+                return "a key names a curve past the streamed curves";
+            }
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* findClipCurveDataDamage(const ClipRuntimeConstant& constant) {
+    const ClipCurveData* data = constant.curveData.get();
+    if (data == nullptr) {
+        return nullptr;
+    }
+    const ScalarArrayRecord& dense = data->scalars;
+    if (dense.signedWord < 0) {
+        return "the dense part has a negative frame count";
+    }
+    if (static_cast<uint64_t>(dense.signedWord) * dense.unsignedWord > dense.values.count) {
+        return "the dense part has fewer samples than frames times curves";
+    }
+    if (const char* damage = clipKeyStreamDamage(data->words)) {
+        return damage;
+    }
+    const uint32_t curves = clipCurveSetCurveCount(data);
+    for (int32_t index : constant.indexTable) {
+        if (index < -1 || (index >= 0 && static_cast<uint32_t>(index) >= curves)) {
+            return "a human channel names a curve the clip does not have";
+        }
+    }
+    return nullptr;
 }
 
 } // namespace vireo

@@ -125,6 +125,45 @@ struct alignas(16) ClipRuntimeConstant {
     uint8_t flags[kClipFlagCount] = {};
 };
 
+// What the animator reads the constant's fields as (the clip's motion data):
+//   pose                   the loop delta pose, the humanoid pose difference that closes the clip's loop
+//   transforms             the body reference, the two foot references, the root at start and at stop
+//   curveData              the curve set: the key stream with the streamed curve count S as its tail word;
+//                          the dense part (frame count F as the signed word, dense curve count D as the
+//                          unsigned word, sample rate, begin time, F x D samples frame-major); the constants
+//   scalars                the orientation offset (degrees), height offset, cycle offset
+//   indexTable             the curve of each of the 134 human channels, or -1
+//   ranges                 each curve's value at the start and at the stop time
+//   flags                  the ten motion options below
+inline constexpr uint32_t kClipBodyReference = 0;
+inline constexpr uint32_t kClipFootReference0 = 1;
+inline constexpr uint32_t kClipFootReference1 = 2;
+inline constexpr uint32_t kClipRootStart = 3;
+inline constexpr uint32_t kClipRootStop = 4;
+inline constexpr uint32_t kClipOrientationOffset = 0;
+inline constexpr uint32_t kClipHeightOffset = 1;
+inline constexpr uint32_t kClipCycleOffset = 2;
+inline constexpr uint32_t kClipFlagMirror = 0;
+inline constexpr uint32_t kClipFlagLoopTime = 1;
+inline constexpr uint32_t kClipFlagLoopPose = 2;
+inline constexpr uint32_t kClipFlagLockRotation = 3;
+inline constexpr uint32_t kClipFlagLockHeight = 4;
+inline constexpr uint32_t kClipFlagLockHorizontal = 5;
+inline constexpr uint32_t kClipFlagOrientationRelativeToStart = 6;
+inline constexpr uint32_t kClipFlagHeightRelativeToStart = 7;
+inline constexpr uint32_t kClipFlagHorizontalRelativeToStart = 8;
+inline constexpr uint32_t kClipFlagHeightFromFeet = 9;
+// The bytes of a key stream frame's head (time, key count) and of one key (curve, four coefficients).
+inline constexpr uint32_t kClipStreamFrameHeadBytes = 8;
+inline constexpr uint32_t kClipStreamKeyBytes = 20;
+
+// S + D + C of the curve set (0 without one).
+uint32_t clipCurveSetCurveCount(const ClipCurveData* data);
+// Null when the constant's curve set can be sampled safely: a dense frame count of 0 or more whose F x D
+// samples are present, a key stream of whole frames (each key's curve below S) and channel curve indices
+// of -1 or below the curve count; else the text of the first damage found.
+const char* findClipCurveDataDamage(const ClipRuntimeConstant& constant);
+
 // The transfers of the constant's fields (inside the node the caller opened); blob storage comes from
 // allocator. Reading into a constant that already exists reuses it.
 void transferClipRuntimeConstant(TypeTreeBuilder& builder, ClipRuntimeConstant& constant,

@@ -19,6 +19,16 @@ bool skeletonHasNode(const Skeleton& skeleton, int32_t node) {
 
 } // namespace
 
+void destroyBonePoseArray(BonePoseArray* pose, AnimationAllocator& allocator) {
+    if (pose == nullptr) {
+        return;
+    }
+    if (pose->transforms.data.isSet()) {
+        allocator.deallocate(pose->transforms.begin());
+    }
+    allocator.deallocate(pose);
+}
+
 bool copySkeleton(const Skeleton& source, Skeleton& destination) {
     if (source.nodeCount != destination.nodeCount || source.frameCount != destination.frameCount) {
         return false;

@@ -19,6 +19,9 @@ namespace vireo {
 using Skeleton = SkeletonBlob;
 using BonePoseArray = NodePoseSet;
 
+// Frees the transforms, then the record (createNodePoseSet's allocations); null does nothing.
+void destroyBonePoseArray(BonePoseArray* pose, AnimationAllocator& allocator);
+
 // Copies counts, nodes, identifiers and joint frames into a destination made with the same counts; false
 // (nothing copied) when the counts differ.
 bool copySkeleton(const Skeleton& source, Skeleton& destination);

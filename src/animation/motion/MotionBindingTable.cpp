@@ -309,6 +309,7 @@ MotionBindingTable* buildMotionBindingTable(const ControllerConstant* controller
         set->entries[i].constant = constant;
         set->entries[i].clipIndex = i;
         set->entries[i].referencedObjects = clip->compiledBindings.objects.data();
+        set->entries[i].referenceCount = static_cast<uint32_t>(clip->compiledBindings.objects.size());
     }
     BindingSlotMap slots;
     bool reported = false;

@@ -1,0 +1,302 @@
+// Covers clip curve sampling: a clip whose constant holds streamed, dense and constant curves is stored
+// and loaded back, then sampled at a table of times (forward, backward, the same time again, before the
+// first key, past the last frame, a dense time just before the begin time) against the test's own
+// evaluation of the keys and frames it wrote; single curves by index at the part boundaries; the
+// incremental stream read (the same time twice reads nothing more); a key stream cut short, a key naming
+// a curve past the streamed curves and a dense part without frames sampled in bounds, and the clip's load
+// check reporting damaged curve data and dropping it; and the humanoid pose built from channel values.
+#include "animation/clips/AnimationClipAsset.h"
+#include "animation/evaluation/ClipCurveSampling.h"
+#include "animation/humanoid/ClipHumanPose.h"
+#include "support/ObjectStreams.h"
+#include "support/ReportCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+struct SamplingKey {
+    float time;
+    uint32_t curve;
+    float a, b, c, d;
+};
+
+constexpr uint32_t kSamplingStreamed = 3;
+constexpr uint32_t kSamplingDense = 2;
+constexpr uint32_t kSamplingFrames = 4;
+constexpr float kSamplingRate = 30.0f;
+constexpr float kSamplingBegin = 0.0f;
+constexpr float kSamplingConstants[] = {4.5f, -2.25f};
+constexpr uint32_t kSamplingCurves = kSamplingStreamed + kSamplingDense + 2;
+
+// Frames of keys in time order; each key starts a cubic segment of its curve.
+const std::vector<std::vector<SamplingKey>> kSamplingFramesOfKeys = {
+    {{0.0f, 0, 0.5f, -1.0f, 2.0f, 1.0f}, {0.0f, 1, 0, 0, 1.0f, -3.0f}, {0.0f, 2, 0, 0, 0, 7.0f}},
+    {{0.5f, 1, 1.0f, 0, 0, 2.0f}},
+    {{1.0f, 0, 0, 0, -1.0f, 4.0f}, {1.0f, 2, 0, 2.0f, 0, 0.5f}},
+    {{1.5f, 1, 0, 0, 0, 9.0f}},
+};
+
+float samplingDenseValue(uint32_t frame, uint32_t curve) {
+    return 10.0f * static_cast<float>(frame) + static_cast<float>(curve) * 0.5f + (frame == 2 ? 3.0f : 0.0f);
+}
+
+void samplingAppendFloat(std::vector<uint32_t>& words, float value) {
+    uint32_t w;
+    std::memcpy(&w, &value, 4);
+    words.push_back(w);
+}
+
+std::vector<uint32_t> samplingKeyStream(const std::vector<std::vector<SamplingKey>>& frames) {
+    std::vector<uint32_t> words;
+    for (const std::vector<SamplingKey>& frame : frames) {
+        samplingAppendFloat(words, frame[0].time);
+        words.push_back(static_cast<uint32_t>(frame.size()));
+        for (const SamplingKey& key : frame) {
+            words.push_back(key.curve);
+            for (float c : {key.a, key.b, key.c, key.d}) {
+                samplingAppendFloat(words, c);
+            }
+        }
+    }
+    return words;
+}
+
+template <typename T> T* samplingMake(BlobArena& arena) {
+    void* memory = arena.allocate(sizeof(T), alignof(T));
+    return memory != nullptr ? new (memory) T() : nullptr;
+}
+
+// A clip for the animator whose curves are the tables above; channel indices make curve 0 the body's x,
+// curve 3 the first body value and curve 5 the first finger value of hand 1.
+void samplingFillClip(AnimationClipAsset& clip, const std::vector<uint32_t>& stream, int32_t frames) {
+    clip.setName("walk");
+    clip.animationType = kClipTypeAnimator;
+    ClipRuntimeConstant* constant = samplingMake<ClipRuntimeConstant>(clip.blockAllocator);
+    ASSERT_NE(constant, nullptr);
+    clip.runtimeConstant = constant;
+    clip.runtimeConstantSize = 16384;
+    ClipCurveData* data = samplingMake<ClipCurveData>(clip.blockAllocator);
+    constant->curveData.set(data);
+    ASSERT_TRUE(resizeOffsetArray(data->words.data, static_cast<uint32_t>(stream.size()), clip.blockAllocator,
+                                  false));
+    for (size_t i = 0; i < stream.size(); ++i) {
+        data->words.data[static_cast<uint32_t>(i)] = stream[i];
+    }
+    data->words.tail = kSamplingStreamed;
+    data->scalars.signedWord = frames;
+    data->scalars.unsignedWord = kSamplingDense;
+    data->scalars.sampleRate = kSamplingRate;
+    data->scalars.scalar = kSamplingBegin;
+    const uint32_t samples = frames > 0 ? static_cast<uint32_t>(frames) * kSamplingDense : 0;
+    ASSERT_TRUE(resizeOffsetArray(data->scalars.values, samples, clip.blockAllocator, false));
+    for (uint32_t f = 0; f * kSamplingDense < samples; ++f) {
+        for (uint32_t k = 0; k < kSamplingDense; ++k) {
+            data->scalars.values[f * kSamplingDense + k] = samplingDenseValue(f, k);
+        }
+    }
+    ASSERT_TRUE(resizeOffsetArray(data->floats, 2, clip.blockAllocator, false));
+    data->floats[0] = kSamplingConstants[0];
+    data->floats[1] = kSamplingConstants[1];
+    constant->indexTable[7] = 0;
+    constant->indexTable[42] = 3;
+    constant->indexTable[114] = 5;
+}
+
+// The test's own streamed value: the last key of the curve at or before the time, 0 before any.
+float samplingExpectedStreamed(uint32_t curve, float time) {
+    const SamplingKey* segment = nullptr;
+    for (const std::vector<SamplingKey>& frame : kSamplingFramesOfKeys) {
+        for (const SamplingKey& key : frame) {
+            if (key.curve == curve && key.time <= time) {
+                segment = &key;
+            }
+        }
+    }
+    if (segment == nullptr) {
+        return 0.0f;
+    }
+    const float u = time - segment->time;
+    return ((segment->a * u + segment->b) * u + segment->c) * u + segment->d;
+}
+
+float samplingExpectedDense(uint32_t curve, float time) {
+    const double u = (static_cast<double>(time) - kSamplingBegin) * kSamplingRate;
+    const double whole = std::trunc(u);
+    const double fraction = u - whole;
+    const auto clampRow = [](double r) {
+        return static_cast<uint32_t>(r < 0 ? 0 : (r > kSamplingFrames - 1 ? kSamplingFrames - 1 : r));
+    };
+    const float a = samplingDenseValue(clampRow(whole), curve);
+    const float b = samplingDenseValue(clampRow(whole + 1), curve);
+    return a + static_cast<float>(fraction) * (b - a);
+}
+
+float samplingExpected(uint32_t curve, float time) {
+    if (curve < kSamplingStreamed) {
+        return samplingExpectedStreamed(curve, time);
+    }
+    if (curve < kSamplingStreamed + kSamplingDense) {
+        return samplingExpectedDense(curve - kSamplingStreamed, time);
+    }
+    return kSamplingConstants[curve - kSamplingStreamed - kSamplingDense];
+}
+
+struct SamplingClip {
+    AnimationClipAsset original{kMemLabelDefault, kCreateRegistered};
+    AnimationClipAsset loaded{kMemLabelDefault, kCreateRegistered};
+    BlobArena arena;
+    CurveStreamCursor* cursor = nullptr;
+
+    explicit SamplingClip(const std::vector<uint32_t>& stream, int32_t frames = kSamplingFrames) {
+        samplingFillClip(original, stream, frames);
+        DynamicArray<uint8_t> bytes = writeObjectStream(original, 0);
+        EXPECT_TRUE(readObjectStream(loaded, bytes));
+        loaded.validateAfterLoad();
+        if (const ClipCurveSet* set = curves()) {
+            cursor = CurveStreamCursor::create(*set, clipCurveSetCount(*set), arena);
+        }
+    }
+    const ClipCurveSet* curves() const {
+        return loaded.runtimeConstant != nullptr ? loaded.runtimeConstant->curveData.get() : nullptr;
+    }
+};
+
+TEST(ClipSamplingTest, AStoredClipSamplesAsTheTestEvaluatesItsKeysAndFramesForwardsAndBackwards) {
+    SamplingClip clip(samplingKeyStream(kSamplingFramesOfKeys));
+    const ClipCurveSet* set = clip.curves();
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(clip.cursor, nullptr);
+    ASSERT_EQ(clipCurveSetCount(*set), kSamplingCurves);
+    // Forward, a step back that rewinds the stream, forward again, the same time twice, a dense time just
+    // before the begin time (the fraction extrapolates) and times past every key and frame.
+    const float times[] = {0.0f, 0.05f, 0.25f, 0.5f, 2.0f, 1.0f, 2.0f, 2.0f, 0.75f, -0.01f, 1.2f, 5.0f};
+    for (float t : times) {
+        float out[kSamplingCurves] = {};
+        sampleClipCurves(*set, t, *clip.cursor, out);
+        for (uint32_t k = 0; k < kSamplingCurves; ++k) {
+            EXPECT_NEAR(out[k], samplingExpected(k, t), 1e-5f) << "curve " << k << " at " << t;
+        }
+    }
+}
+
+TEST(ClipSamplingTest, SingleCurvesAreFoundByIndexAcrossThePartBoundaries) {
+    SamplingClip clip(samplingKeyStream(kSamplingFramesOfKeys));
+    const ClipCurveSet* set = clip.curves();
+    ASSERT_NE(set, nullptr);
+    struct Case {
+        uint32_t curve;
+        float time;
+    };
+    // The first key's d at its own time, the last dense curve, the first constant, a curve past the set.
+    const Case cases[] = {{0, 0.0f}, {1, 0.5f}, {2, 1.25f}, {4, 0.05f}, {5, 0.3f}, {6, 0.0f}, {1, 0.1f}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(sampleClipCurve(*set, *clip.cursor, c.curve, c.time), samplingExpected(c.curve, c.time),
+                    1e-5f)
+            << c.curve;
+    }
+    EXPECT_FLOAT_EQ(sampleClipCurve(*set, *clip.cursor, kSamplingCurves, 0.0f), 0.0f);
+    // Rate 30 from 0: 0.05 s lies halfway between frames 1 and 2.
+    EXPECT_NEAR(sampleDenseCurve(*set, 0, 0.05f),
+                0.5f * (samplingDenseValue(1, 0) + samplingDenseValue(2, 0)), 1e-4f);
+}
+
+TEST(ClipSamplingTest, TheStreamIsReadOnlyUpToTheTimeAndNotAgainForTheSameTime) {
+    SamplingClip clip(samplingKeyStream(kSamplingFramesOfKeys));
+    const ClipCurveSet* set = clip.curves();
+    ASSERT_NE(set, nullptr);
+    float out[kSamplingCurves];
+    sampleClipCurves(*set, 0.75f, *clip.cursor, out);
+    // Frames at 0 and 0.5 read: 8 + 3 x 20 bytes, then 8 + 20.
+    EXPECT_EQ(clip.cursor->readPosition, 96u);
+    sampleClipCurves(*set, 0.75f, *clip.cursor, out);
+    EXPECT_EQ(clip.cursor->readPosition, 96u);
+    sampleClipCurves(*set, 0.25f, *clip.cursor, out);
+    EXPECT_EQ(clip.cursor->readPosition, 68u);
+}
+
+TEST(ClipSamplingTest, DamagedCurveDataIsReportedByTheLoadCheckAndDropped) {
+    std::vector<uint32_t> farCurve = samplingKeyStream(kSamplingFramesOfKeys);
+    farCurve[2] = kSamplingStreamed; // the first key names a curve past the streamed ones
+    std::vector<uint32_t> cut = samplingKeyStream(kSamplingFramesOfKeys);
+    cut.resize(cut.size() - 3);
+    std::vector<uint32_t> tooManyKeys = samplingKeyStream(kSamplingFramesOfKeys);
+    tooManyKeys[1] = 0x40000000u;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> stream;
+        int32_t frames;
+    };
+    const Case cases[] = {
+        {"curve", farCurve, kSamplingFrames},
+        {"cut", cut, kSamplingFrames},
+        {"keys", tooManyKeys, kSamplingFrames},
+        {"frames", samplingKeyStream(kSamplingFramesOfKeys), -1},
+    };
+    for (const Case& c : cases) {
+        ReportCapture reports;
+        SamplingClip clip(c.stream, c.frames);
+        EXPECT_TRUE(reports.contains("damaged curve data")) << c.name;
+        EXPECT_EQ(clip.loaded.runtimeConstant, nullptr) << c.name;
+    }
+}
+
+// The same damage handed to the sampler directly (as if no load check had run) stays in bounds: the
+// stream ends at its last whole frame, a key of a curve past the streamed ones is skipped, and a dense
+// part without frames gives 0.
+TEST(ClipSamplingTest, TheSamplerStaysInsideDamagedCurveDataItIsHanded) {
+    AnimationClipAsset clip(kMemLabelDefault, kCreateRegistered);
+    std::vector<uint32_t> stream = samplingKeyStream(kSamplingFramesOfKeys);
+    stream[2] = 200; // the first key's curve
+    stream.resize(stream.size() - 3);
+    samplingFillClip(clip, stream, 0);
+    const ClipCurveSet& set = *clip.runtimeConstant->curveData.get();
+    BlobArena arena;
+    CurveStreamCursor* cursor = CurveStreamCursor::create(set, clipCurveSetCount(set), arena);
+    ASSERT_NE(cursor, nullptr);
+    float out[kSamplingCurves] = {};
+    sampleClipCurves(set, 10.0f, *cursor, out);
+    EXPECT_LE(cursor->readPosition, static_cast<uint32_t>(4 * stream.size()));
+    // Curve 0's first key was skipped; its segment from 1.0 s holds (the last frame is cut off).
+    EXPECT_NEAR(out[0], -1.0f * 9.0f + 4.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(out[kSamplingStreamed], 0.0f);
+    EXPECT_FLOAT_EQ(out[kSamplingStreamed + 1], 0.0f);
+    EXPECT_FLOAT_EQ(sampleDenseCurve(set, 0, 1.0f), 0.0f);
+}
+
+TEST(ClipSamplingTest, TheHumanPoseTakesItsChannelsAndDefaultsTheOthers) {
+    AnimationClipAsset clip(kMemLabelDefault, kCreateRegistered);
+    samplingFillClip(clip, samplingKeyStream(kSamplingFramesOfKeys), kSamplingFrames);
+    const float values[kSamplingCurves] = {1.5f, 2.0f, 3.0f, 0.25f, 0.5f, -0.75f, 0.0f};
+    HumanoidPose pose;
+    HumanoidPose::construct(pose);
+    pose.goals[1].positionWeight = 0.5f;
+    sampleHumanPoseFromValues(*clip.runtimeConstant, values, pose);
+    EXPECT_FLOAT_EQ(pose.root.translation.x, 1.5f);
+    EXPECT_FLOAT_EQ(pose.root.translation.y, 0.0f);
+    EXPECT_FLOAT_EQ(pose.root.rotation.w, 1.0f);
+    EXPECT_FLOAT_EQ(pose.values[0], 0.25f);
+    EXPECT_FLOAT_EQ(pose.hands[1].values[0], -0.75f);
+    EXPECT_FLOAT_EQ(pose.values[1], 0.0f);
+    EXPECT_FLOAT_EQ(pose.goals[1].positionWeight, 0.5f);
+
+    AnimationClipAsset bare(kMemLabelDefault, kCreateRegistered);
+    samplingFillClip(bare, {}, kSamplingFrames);
+    std::fill(std::begin(bare.runtimeConstant->indexTable), std::end(bare.runtimeConstant->indexTable), -1);
+    sampleHumanPoseFromValues(*bare.runtimeConstant, values, pose);
+    for (const LimbGoal& goal : pose.goals) {
+        EXPECT_FLOAT_EQ(goal.transform.translation.x, 0.0f);
+        EXPECT_FLOAT_EQ(goal.transform.rotation.w, 1.0f);
+    }
+    EXPECT_FLOAT_EQ(pose.root.translation.x, 0.0f);
+    EXPECT_FLOAT_EQ(pose.hands[1].values[0], 0.0f);
+}
+
+} // namespace
+} // namespace vireo
