@@ -3,6 +3,7 @@
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/controller/AnimationControllerAsset.h"
+#include "animation/humanoid/HumanoidRig.h"
 #include "animation/legacy/SimpleAnimationComponent.h"
 #include "animation/motion/ControllerOverrideAsset.h"
 #include "audio/AudioModule.h"
@@ -179,11 +180,13 @@ void coreRegistrationNavigationModule(void*) {
                            createNavigationManager, nullptr, destroyNavigationManager);
     setFrameHook(kFrameHookNavigation, runNavigationFrameHook);
 }
-// The animation module: its asset classes, the older animation component with its start-up's frame hook
-// through the shell's setter, the clip override controller's callbacks last.
+// The animation module: its asset classes, the avatar builder's human rig set-up, the older animation
+// component with its start-up's frame hook through the shell's setter, the clip override controller's
+// callbacks last.
 void coreRegistrationAnimationModule(void*) {
     registerAnimationClipAssetCallbacks();
     registerAvatarAssetCallbacks();
+    installHumanRigSetUp();
     installAnimationFrameHookInstaller(setFrameHook);
     registerSimpleAnimationComponentCallbacks();
     registerControllerOverrideAssetCallbacks();

@@ -1,5 +1,6 @@
 #include "animation/humanoid/HumanoidRig.h"
 
+#include "animation/avatar/AvatarBuilder.h"
 #include "core/log/Log.h"
 
 #include <cmath>
@@ -594,6 +595,37 @@ bool setUpBodyParts(HumanoidRig& rig, const BonePoseArray& global) {
         ++k;
     }
     return complete;
+}
+
+// ---- the avatar build's set-up ----
+
+bool setUpHumanFromPose(HumanoidRig& rig, const BonePoseArray& global, AnimationAllocator& allocator) {
+    foldMissingBoneWeights(rig);
+    if (!setUpHumanoidRig(rig, global)) {
+        return false;
+    }
+    Skeleton& skeleton = *rig.skeleton.get();
+    if (rig.hasFirstHand != 0 && rig.firstHand.isSet()) {
+        setUpHandAxes(skeleton, global, *rig.firstHand.get(), true);
+    }
+    if (rig.hasSecondHand != 0 && rig.secondHand.isSet()) {
+        setUpHandAxes(skeleton, global, *rig.secondHand.get(), false);
+    }
+    uint32_t mapped = 0;
+    for (int32_t bone = 0; bone < kHumanBodyBoneCount; ++bone) {
+        mapped += rigMapped(rig, bone) ? 1 : 0;
+    }
+    HumanBoneRecord* parts = allocateBoneRecords(allocator, mapped);
+    if (mapped != 0 && parts == nullptr) {
+        return false;
+    }
+    rig.boneRecords.data.set(parts);
+    rig.boneRecords.count = mapped;
+    return setUpBodyParts(rig, global);
+}
+
+void installHumanRigSetUp() {
+    setAvatarHumanSetUp(setUpHumanFromPose);
 }
 
 } // namespace vireo

@@ -67,6 +67,12 @@ bool setUpHumanoidRig(HumanoidRig& rig, const BonePoseArray& global);
 // kind, axis modes and limits by bone group. Each mapped bone's part index is set, others -1. False when
 // the rig holds fewer records than mapped bones (the later bones get none) or has no skeleton.
 bool setUpBodyParts(HumanoidRig& rig, const BonePoseArray& global);
+// The whole set-up of a new body map over the human skeleton's global rest pose: missing bones' weights
+// folded, the rig measured, both present hands' axes set up and one body-part record made per mapped bone
+// from allocator. False when the rig cannot be measured or the records cannot be had.
+bool setUpHumanFromPose(HumanoidRig& rig, const BonePoseArray& global, AnimationAllocator& allocator);
+// Makes the avatar builder run setUpHumanFromPose on every human avatar it builds.
+void installHumanRigSetUp();
 // The axes of one hand's phalanges: firstHand selects the first hand's signs, else the mirrored ones.
 void setUpHandAxes(Skeleton& skeleton, const BonePoseArray& global, const HandNodeIndexes& hand,
                    bool firstHand);
