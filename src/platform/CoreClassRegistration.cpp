@@ -2,6 +2,7 @@
 
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/component/AnimatorComponent.h"
 #include "animation/controller/AnimationControllerAsset.h"
 #include "animation/humanoid/HumanoidRig.h"
 #include "animation/legacy/SimpleAnimationComponent.h"
@@ -181,14 +182,15 @@ void coreRegistrationNavigationModule(void*) {
     setFrameHook(kFrameHookNavigation, runNavigationFrameHook);
 }
 // The animation module: its asset classes, the avatar builder's human rig set-up, the older animation
-// component with its start-up's frame hook through the shell's setter, the clip override controller's
-// callbacks last.
+// component with its start-up's frame hook through the shell's setter, the animator component whose
+// start-up installs its manager's four hooks, the clip override controller's callbacks last.
 void coreRegistrationAnimationModule(void*) {
     registerAnimationClipAssetCallbacks();
     registerAvatarAssetCallbacks();
     installHumanRigSetUp();
     installAnimationFrameHookInstaller(setFrameHook);
     registerSimpleAnimationComponentCallbacks();
+    registerAnimatorComponentCallbacks(setFrameHook);
     registerControllerOverrideAssetCallbacks();
     registerAnimationControllerAssetCallbacks();
 }

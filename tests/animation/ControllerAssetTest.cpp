@@ -5,12 +5,17 @@
 // address; name lookups and the one-time clip binding build; damaged trees (state, graph, child, neighbour,
 // motion and parameter indices out of range, blend data of the wrong size) and damaged streams (a count that
 // wraps a 32-bit byte size, a controllerSize of 0xFFFFFFFF, two arrays whose shared count disagrees,
-// truncation) reported with no tree kept.
+// truncation) reported with no tree kept; stored data of the older layouts (a state's secondId under its
+// older name, blend nodes of version 1 with their own thresholds); and a controller made by the run-time
+// builders stored and loaded back.
 
 #include "animation/binding/NameHash.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/controller/AnimationControllerAsset.h"
 #include "animation/motion/MotionBindingTable.h"
+#include "animation/statemachine/ControllerEvaluationRecords.h"
+#include "animation/statemachine/RuntimeControllerPieces.h"
+#include "animation/statemachine/StateMachineRecords.h"
 #include "core/objects/ClassRegistry.h"
 #include "serialize/PagedSources.h"
 #include "serialize/ReferenceRemapper.h"
@@ -574,6 +579,149 @@ TEST_F(ControllerAssetTest, TruncatedStoredControllersNeverCrashAndKeepNoTree) {
         ReportCapture reports;
         EXPECT_FALSE(controllerTestRead(*loaded, bytes, false)) << cut;
     }
+}
+
+// Every node of the tree of the type, depth first.
+template <typename Visit>
+void controllerTestEachNode(TypeTreeNode& node, const char* typeName, Visit&& visit) {
+    for (TypeTreeNode* child = node.firstChild(); child != nullptr; child = child->nextSibling()) {
+        controllerTestEachNode(*child, typeName, visit);
+    }
+    if (node.typeName == typeName) {
+        visit(node);
+    }
+}
+
+TypeTreeNode* controllerTestChild(TypeTreeNode& node, const char* name) {
+    for (TypeTreeNode* child = node.firstChild(); child != nullptr; child = child->nextSibling()) {
+        if (child->fieldName == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(ControllerAssetTest, AStateOfTheOlderLayoutReadsItsSecondIdFromItsOlderName) {
+    AnimationControllerAsset* original = built();
+    DynamicArray<uint8_t> stored = writeObjectStream(*original, 0);
+    TypeTree tree;
+    generateTypeTree(*original, tree, 0);
+    // The older layout: the state's second id stored under the name of a transition's first id, and no
+    // field of the current first id's name (its bytes stay, under a name nothing reads).
+    int states = 0;
+    controllerTestEachNode(tree, kMachineStateTypeName, [&](TypeTreeNode& state) {
+        controllerTestChild(state, "firstId")->fieldName = "formerNameHash";
+        controllerTestChild(state, "secondId")->fieldName = kMachineStateSecondIdOldName;
+        ++states;
+    });
+    ASSERT_EQ(states, 1);
+    AnimationControllerAsset* converted = make();
+    readObjectConverting(*converted, tree, stored);
+    ASSERT_NE(converted->controller, nullptr);
+    const StateMachineBlob& machine = *converted->controller->stateMachines[0].get();
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(machine.states[i].get()->secondId, 40u + i);
+        EXPECT_EQ(machine.states[i].get()->thirdId, 50u + i);
+    }
+}
+
+TEST_F(ControllerAssetTest, ABlendNodeOfVersionOneReadsItsOwnThresholdsIntoItsLinearData) {
+    AnimationControllerAsset* original = built();
+    DynamicArray<uint8_t> stored = writeObjectStream(*original, 0);
+    TypeTree tree;
+    generateTypeTree(*original, tree, 0);
+    // Version 1 kept the thresholds in the node itself: the linear data field becomes the thresholds array
+    // it holds, whose bytes are the same.
+    int nodes = 0;
+    controllerTestEachNode(tree, "BlendNode", [&](TypeTreeNode& node) {
+        ASSERT_EQ(node.version, kBlendNodeTransferVersion);
+        node.version = 1;
+        TypeTreeNode* linear = controllerTestChild(node, "linearData");
+        const TypeTreeNode* thresholds = findTypeTreeNodeByPath(*linear, "data.thresholds");
+        ASSERT_NE(thresholds, nullptr);
+        const TypeTreeNode copy(*thresholds);
+        linear->assign(copy);
+        ++nodes;
+    });
+    ASSERT_GE(nodes, 1);
+    AnimationControllerAsset* converted = make();
+    readObjectConverting(*converted, tree, stored);
+    ASSERT_NE(converted->controller, nullptr);
+    const StateMachineBlob& machine = *converted->controller->stateMachines[0].get();
+    const BlendNodeBlob& root = *machine.states[0].get()->blendGraphs[0].get()->nodes[0].get();
+    ASSERT_NE(root.linearData.get(), nullptr);
+    ASSERT_EQ(root.linearData.get()->thresholds.count, 2u);
+    EXPECT_EQ(root.linearData.get()->thresholds[0], 0.0f);
+    EXPECT_EQ(root.linearData.get()->thresholds[1], 1.0f);
+    // Leaves stored no thresholds; they get an empty linear data record.
+    const BlendNodeBlob& leaf = *machine.states[2].get()->blendGraphs[0].get()->nodes[0].get();
+    ASSERT_NE(leaf.linearData.get(), nullptr);
+    EXPECT_EQ(leaf.linearData.get()->thresholds.count, 0u);
+    EXPECT_EQ(leaf.motionId, 31u);
+    // Everything after the upgraded field reads as before.
+    EXPECT_EQ(controllerTestBytes(writeObjectStream(*converted, 0)), controllerTestBytes(stored));
+}
+
+TEST_F(ControllerAssetTest, AControllerMadeByTheRunTimeBuildersStoresAndLoadsBack) {
+    AnimationControllerAsset* original = make();
+    BlobArena& arena = original->arena;
+    const uint32_t kinds[] = {kValueKindFloat, kValueKindTrigger};
+    AnimationValueLayout* layout = createValueLayoutFromKinds(kinds, 2, arena);
+    layout->descriptors[0].words[kValueSlotIdWord] = crc32OfString("speed");
+    layout->descriptors[1].words[kValueSlotIdWord] = crc32OfString("fire");
+    AnimationValueSet* defaults = createValueSet(*layout, arena);
+    defaults->floats[0] = 0.5f;
+    BlendGraphBlob* idleGraph = createSingleLeafBlendGraph(11, arena);
+    BlendGraphBlob* moveGraphs[] = {controllerTestLinearGraph(arena, crc32OfString("speed")),
+                                    createSingleLeafBlendGraph(12, arena)};
+    StateTransitionBlob* toMove =
+        controllerTestTransition(arena, 1, kConditionGreater, crc32OfString("speed"), 0.1f);
+    StateTransitionBlob* anyState =
+        controllerTestTransition(arena, 0, kConditionIf, crc32OfString("fire"), 0.0f);
+    BlendGraphBlob* idleGraphs[] = {idleGraph, nullptr};
+    MachineStateBlob* states[] = {buildMachineState(&toMove, 1, 1.0f, true, false, 0.0f, idleGraphs, 2,
+                                                    crc32OfString("Idle"), 40, 50, false, arena),
+                                  buildMachineState(nullptr, 0, -1.0f, false, true, 0.25f, moveGraphs, 2,
+                                                    crc32OfString("Move"), 41, 51, true, arena)};
+    StateMachineBlob* machine = buildStateMachine(states, 2, 1, &anyState, 1, 2, arena);
+    ControllerLayerBlob* layers[] = {createLayerBlob(0, 0, arena), createLayerBlob(0, 1, arena)};
+    layers[0]->defaultWeight = 1.0f;
+    layers[1]->blendingMode = kLayerBlendingAdditive;
+    original->controller = buildControllerBlob(2, layers, 1, &machine, layout, defaults, arena);
+    for (uint32_t i = 0; i < 4; ++i) {
+        original->animationClips.pushBack(ObjectReference{static_cast<int32_t>(3000 + i)});
+    }
+    ASSERT_EQ(findControllerBlobDamage(*original->controller, 4), nullptr);
+
+    DynamicArray<uint8_t> bytes = writeObjectStream(*original, 0);
+    AnimationControllerAsset* loaded = make();
+    ASSERT_TRUE(controllerTestRead(*loaded, bytes, false));
+    EXPECT_EQ(controllerTestBytes(writeObjectStream(*loaded, 0)), controllerTestBytes(bytes));
+    const ControllerBlob& blob = *loaded->controller;
+    ASSERT_EQ(blob.layers.count, 2u);
+    EXPECT_EQ(blob.layers[1].get()->motionSetIndex, 1u);
+    EXPECT_EQ(blob.layers[1].get()->blendingMode, kLayerBlendingAdditive);
+    EXPECT_EQ(blob.layers[0].get()->ikPass, 1);
+    const StateMachineBlob& loadedMachine = *blob.stateMachines[0].get();
+    EXPECT_EQ(loadedMachine.defaultState, 1u);
+    EXPECT_EQ(loadedMachine.motionSetCount, 2u);
+    EXPECT_EQ(loadedMachine.anyStateTransitions[0].get()->conditions[0].get()->parameterId,
+              crc32OfString("fire"));
+    const MachineStateBlob& idle = *loadedMachine.states[0].get();
+    EXPECT_EQ(idle.blendGraphIndices.get()[1], kStateWithoutBlendGraph);
+    EXPECT_EQ(idle.transitions[0].get()->destinationState, 1u);
+    const MachineStateBlob& move = *loadedMachine.states[1].get();
+    EXPECT_EQ(move.speed, -1.0f);
+    EXPECT_EQ(move.mirror, 1);
+    EXPECT_EQ(move.stateFlagA, 0);
+    EXPECT_EQ(move.secondId, 41u);
+    // Motion numbers: layer 0 gives Idle's set-0 list 0 and Move's 1 to 2; layer 1 Move's set-1 list 3.
+    EXPECT_EQ(move.motionLists.get()[0].indexOffset, 1u);
+    EXPECT_EQ(move.motionLists.get()[0].motionIds[1], 12u);
+    EXPECT_EQ(move.motionLists.get()[1].indexOffset, 3u);
+    EXPECT_EQ(move.motionLists.get()[1].motionIds[0], 12u);
+    EXPECT_EQ(blob.defaultValues.get()->floats[0], 0.5f);
+    EXPECT_EQ(blob.valueLayout.get()->descriptors[1].words[kValueSlotKindWord], kValueKindTrigger);
 }
 
 } // namespace

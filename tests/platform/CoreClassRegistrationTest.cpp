@@ -98,7 +98,8 @@ TEST(CoreClassRegistrationTest, TheBuiltInModulesRegisterTheirClassesWhenNoModul
                               Expected{29, 3, "VisibilitySceneData"}, Expected{149, 6, "NetworkManager"},
                               Expected{155, 6, "NetworkSessionManager"}, Expected{74, 207, "AnimationClip"},
                               Expected{90, 130, "Avatar"}, Expected{221, 93, "ClipOverrideController"},
-                              Expected{91, 93, "AnimatorController"}, Expected{158, 27, "CameraTexture"}}) {
+                              Expected{91, 93, "AnimatorController"}, Expected{95, 8, "Animator"},
+                              Expected{158, 27, "CameraTexture"}}) {
         SCOPED_TRACE(e.name);
         ASSERT_NE(findClassRecord(e.id), nullptr);
         EXPECT_EQ(getBaseClassId(e.id), e.base);

@@ -288,6 +288,7 @@ void registerAnimationControllerAssetClass() {
                    AnimationControllerAsset::kClassName,
                    static_cast<int32_t>(sizeof(AnimationControllerAsset)), &AnimationControllerAsset::create,
                    false);
+    registerControllerRecordRenames();
 }
 
 namespace {

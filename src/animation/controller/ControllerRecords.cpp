@@ -144,7 +144,7 @@ void controllerTransition(Kind& kind, StateTransitionBlob& transition, Animation
     blobPointerArray(kind, transition.conditions, allocator, "conditions", "Condition", kStoredConditionBytes,
                      [&](TransitionConditionBlob& condition) { controllerCondition(kind, condition); });
     blobScalar(kind, transition.destinationState, "destinationState");
-    blobScalar(kind, transition.firstId, "firstId");
+    blobScalar(kind, transition.firstId, kTransitionFirstIdFieldName);
     blobScalar(kind, transition.secondId, "secondId");
     blobScalar(kind, transition.duration, "duration");
     blobScalar(kind, transition.offset, "offset");
@@ -207,7 +207,7 @@ void controllerState(Kind& kind, MachineStateBlob& state, AnimationAllocator& al
 
 template <typename Kind>
 void controllerStateMachine(Kind& kind, StateMachineBlob& machine, AnimationAllocator& allocator) {
-    blobPointerArray(kind, machine.states, allocator, "states", "State", kStoredStateBytes,
+    blobPointerArray(kind, machine.states, allocator, "states", kMachineStateTypeName, kStoredStateBytes,
                      [&](MachineStateBlob& state) { controllerState(kind, state, allocator); });
     controllerTransitions(kind, machine.anyStateTransitions, allocator, "anyStateTransitions");
     blobScalar(kind, machine.defaultState, "defaultState");
@@ -483,6 +483,10 @@ const char* findControllerBlobDamage(const ControllerBlob& blob, uint32_t motion
         }
     }
     return controllerValueDamage(blob);
+}
+
+void registerControllerRecordRenames() {
+    registerRenamedField(kMachineStateTypeName, kMachineStateSecondIdOldName, "secondId");
 }
 
 void transferControllerBlob(TypeTreeBuilder& builder, ControllerBlob& blob, AnimationAllocator& allocator) {

@@ -217,5 +217,13 @@ void transferControllerBlob(StreamWriter& writer, ControllerBlob& blob, Animatio
 void transferControllerBlob(ConvertingReader& reader, ControllerBlob& blob, AnimationAllocator& allocator);
 
 inline constexpr char kControllerBlobTypeName[] = "ControllerConstant";
+// The stored type name of a state, a transition's stored firstId name, and the older name of a state's
+// secondId: its former layout stored it under the name a transition's firstId has.
+inline constexpr char kMachineStateTypeName[] = "State";
+inline constexpr char kTransitionFirstIdFieldName[] = "firstId";
+inline constexpr const char* kMachineStateSecondIdOldName = kTransitionFirstIdFieldName;
+
+// Hands the older field names of the stored records to the converting reader (once, at class registration).
+void registerControllerRecordRenames();
 
 } // namespace vireo

@@ -1,0 +1,295 @@
+#include "animation/component/AnimatorComponent.h"
+
+#include "animation/animator/ClipSetRecords.h"
+#include "animation/avatar/AvatarAsset.h"
+#include "animation/avatar/AvatarDefinition.h"
+#include "animation/clips/MotionAsset.h"
+#include "animation/component/AnimatorManager.h"
+#include "animation/controller/AnimationControllerAsset.h"
+#include "animation/humanoid/AvatarEvaluationRecords.h"
+#include "animation/motion/MotionBindingTable.h"
+#include "animation/statemachine/ControllerEvaluationRecords.h"
+#include "animation/statemachine/RuntimeControllerPieces.h"
+#include "animation/statemachine/StateMachineStep.h"
+#include "serialize/ConvertingReader.h"
+#include "serialize/ObjectReferenceTransfers.h"
+#include "world/Transform.h"
+#include "world/entities/Entity.h"
+
+#include <type_traits>
+
+namespace vireo {
+
+namespace {
+
+constexpr char kAnimatorAvatarField[] = "avatar";
+constexpr char kAnimatorControllerField[] = "controller";
+constexpr char kAnimatorAvatarType[] = "PPtr<AvatarAsset>";
+constexpr char kAnimatorControllerType[] = "PPtr<AnimationControllerBase>";
+constexpr char kAnimatorOldFixedStepField[] = "animatesInFixedStep";
+// The type-tree flag of the root-motion and hierarchy switches.
+constexpr uint32_t kAnimatorSwitchMetaFlag = 0x800000;
+// The last stored version that kept the fixed-step boolean.
+constexpr int32_t kAnimatorVersionWithFixedStepSwitch = 2;
+
+// Every run-time record is taken from and given back one by one under the animation label.
+LabeledAnimationAllocator g_animatorAllocator{kMemLabelAnimation};
+
+Entity* animatorActiveEntity(const AnimatorComponent& animator) {
+    Entity* entity = animator.getEntity();
+    return entity != nullptr && entity->isActiveInHierarchy() ? entity : nullptr;
+}
+
+// The body transform of a new runtime: the entity's world placement.
+void animatorBodyFromTransform(Entity& entity, PoseTransform& body) {
+    Component* component = entity.getTransform();
+    if (component == nullptr) {
+        return;
+    }
+    Transform& transform = *static_cast<Transform*>(component);
+    const Vector3 position = transform.getWorldPosition();
+    const Quaternion rotation = transform.getWorldRotation();
+    const Vector3 scale = transform.getApproximateWorldScale();
+    body.translation = Float4{position.x, position.y, position.z, 0.0f};
+    body.rotation = Float4{rotation.x, rotation.y, rotation.z, rotation.w};
+    body.scale = Float4{scale.x, scale.y, scale.z, 1.0f};
+}
+
+} // namespace
+
+AnimatorComponent::AnimatorComponent(MemoryLabel label, ObjectCreationMode mode)
+    : EnableableComponent(label, mode), avatarUserLink(this), controllerUserLink(this) {}
+
+AnimatorComponent::~AnimatorComponent() {
+    releaseRuntime();
+    removeFromManager();
+}
+
+Object* AnimatorComponent::produce(MemoryLabel label, ObjectCreationMode mode) {
+    return VIREO_NEW(AnimatorComponent, label, label, mode);
+}
+
+// ---- stored form ----
+
+template <typename Kind> void AnimatorComponent::transfer(Kind& kind) {
+    EnableableComponent::transfer(kind);
+    kind.setVersion(kTransferVersion);
+    transferObjectReferenceField(kind, avatar, kAnimatorAvatarField, kAnimatorAvatarType);
+    transferObjectReferenceField(kind, controller, kAnimatorControllerField, kAnimatorControllerType);
+    kind.transfer(cullingMode, "cullingMode");
+    kind.transfer(updateMode, "updateMode");
+    if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (kind.isVersionAtMost(kAnimatorVersionWithFixedStepSwitch)) {
+            bool fixedStep = false;
+            kind.transfer(fixedStep, kAnimatorOldFixedStepField);
+            updateMode = fixedStep ? kAnimatorUpdateFixed : kAnimatorUpdateNormal;
+        }
+    }
+    bool rootMotion = applyRootMotion != 0;
+    kind.transfer(rootMotion, "applyRootMotion", kAnimatorSwitchMetaFlag);
+    applyRootMotion = rootMotion ? 1 : 0;
+    kind.align();
+    bool hierarchy = usesTransformHierarchy != 0;
+    bool binding = bindingFlag != 0;
+    kind.transfer(hierarchy, "usesTransformHierarchy", kAnimatorSwitchMetaFlag);
+    kind.transfer(binding, "bindingFlag");
+    usesTransformHierarchy = hierarchy ? 1 : 0;
+    bindingFlag = binding ? 1 : 0;
+}
+
+VIREO_IMPLEMENT_OBJECT_TRANSFERS(AnimatorComponent, AnimatorComponent::kClassName);
+
+// ---- life cycle ----
+
+void AnimatorComponent::awake(int32_t mode) {
+    updateActiveState(mode);
+    const bool wantsFixed = updateMode == kAnimatorUpdateFixed;
+    if ((wantsFixed && normalListIndex != -1) || (!wantsFixed && fixedListIndex != -1)) {
+        removeFromManager();
+    }
+    refresh();
+}
+
+void AnimatorComponent::onDeactivate(int32_t mode) {
+    EnableableComponent::onDeactivate(mode);
+    releaseRuntime();
+    removeFromManager();
+}
+
+void AnimatorComponent::addToManager() {
+    if (AnimatorManager* manager = getAnimatorManager()) {
+        manager->add(*this);
+    }
+}
+
+void AnimatorComponent::removeFromManager() {
+    if (AnimatorManager* manager = getAnimatorManager()) {
+        manager->remove(*this);
+    }
+}
+
+void AnimatorComponent::refresh() {
+    rebuildRuntime();
+    updateVisibility();
+    const bool shouldRegister = controller.instanceId != 0 && isActive();
+    if (shouldRegister && !isRegistered()) {
+        addToManager();
+    } else if (!shouldRegister && isRegistered()) {
+        removeFromManager();
+    }
+}
+
+bool AnimatorComponent::hasRuntime() const {
+    return runtime.evaluationState != nullptr && runtime.evaluationState->controllerState.isSet();
+}
+
+// ---- runtime ----
+
+void AnimatorComponent::buildAvatarPart() {
+    AnimationAllocator& allocator = g_animatorAllocator;
+    if (auto* asset = static_cast<AvatarAsset*>(avatar.resolveChecked(AvatarAsset::kClassId))) {
+        runtime.avatarDefinition = asset->constant;
+        avatarUserLink.attachTo(asset->users);
+    }
+    if (runtime.avatarDefinition == nullptr) {
+        runtime.avatarDefinition = buildEmptyAvatarDefinition(allocator);
+        runtime.ownsAvatarDefinition = 1;
+    }
+    runtime.evaluationState = createAvatarEvaluationState(allocator);
+    runtime.evaluationInput = createAnimatorEvaluationInput(allocator);
+    runtime.evaluationWorkspace = createAvatarEvaluationWorkspace(*runtime.avatarDefinition, allocator);
+    runtime.evaluationOutput =
+        createAvatarEvaluationOutput(*runtime.avatarDefinition, usesTransformHierarchy != 0, allocator);
+    if (Entity* entity = animatorActiveEntity(*this);
+        entity != nullptr && runtime.evaluationState != nullptr) {
+        animatorBodyFromTransform(*entity, runtime.evaluationState->body);
+    }
+}
+
+void AnimatorComponent::buildControllerPart(AnimationControllerAsset& asset) {
+    controllerUserLink.attachTo(asset.users);
+    const ControllerBlob* blob = asset.getControllerBlob();
+    MotionBindingTable* table = asset.getMotionBindingTable();
+    if (blob == nullptr || table == nullptr || table->clipSet == nullptr ||
+        runtime.evaluationState == nullptr || runtime.evaluationWorkspace == nullptr ||
+        runtime.evaluationInput == nullptr) {
+        return;
+    }
+    AnimationAllocator& allocator = g_animatorAllocator;
+    const ClipSet& clips = *table->clipSet;
+    const EvaluationAvatarShape shape = evaluationAvatarShape(*runtime.avatarDefinition);
+    runtime.controllerBlob = blob;
+    runtime.clipBindings = &clips;
+    runtime.evaluationState->controllerState.set(
+        createControllerEvaluationState(*blob, shape, clips.valueDescriptors, allocator));
+    runtime.clipSamplingCache = createClipSamplingCache(clips, false, allocator);
+    runtime.evaluationWorkspace->controllerWorkspace = createControllerEvaluationWorkspace(
+        *blob, shape, controllerLeafSlotCount(*blob), clips.valueDescriptors, allocator);
+    if (runtime.evaluationOutput != nullptr && clips.valueDescriptors != nullptr) {
+        runtime.evaluationOutput->values = createValueSet(*clips.valueDescriptors, allocator);
+    }
+    runtime.evaluationInput->layerRequests =
+        allocateEvaluationRecords<LayerPlayRequest>(allocator, blob->layers.count);
+}
+
+void AnimatorComponent::rebuildRuntime() {
+    if (animatorActiveEntity(*this) == nullptr) {
+        return;
+    }
+    releaseRuntime();
+    buildAvatarPart();
+    if (auto* asset = static_cast<AnimationControllerAsset*>(
+            controller.resolveChecked(AnimationControllerAsset::kClassId))) {
+        buildControllerPart(*asset);
+    }
+}
+
+void AnimatorComponent::releaseRuntime() {
+    AnimationAllocator& allocator = g_animatorAllocator;
+    releaseClipSamplingCache(runtime.clipSamplingCache, allocator);
+    if (runtime.evaluationWorkspace != nullptr) {
+        releaseControllerEvaluationWorkspace(runtime.evaluationWorkspace->controllerWorkspace, allocator);
+        runtime.evaluationWorkspace->controllerWorkspace = nullptr;
+    }
+    if (runtime.evaluationInput != nullptr) {
+        releaseIfPresent(runtime.evaluationInput->layerRequests, allocator);
+        runtime.evaluationInput->layerRequests = nullptr;
+    }
+    releaseAvatarEvaluationOutput(runtime.evaluationOutput, allocator);
+    releaseAnimatorEvaluationInput(runtime.evaluationInput, allocator);
+    if (runtime.evaluationState != nullptr) {
+        releaseControllerEvaluationState(runtime.evaluationState->controllerState.get(), allocator);
+    }
+    releaseAvatarEvaluationState(runtime.evaluationState, allocator);
+    releaseAvatarEvaluationWorkspace(runtime.evaluationWorkspace, allocator);
+    if (runtime.ownsAvatarDefinition != 0) {
+        releaseAvatarDefinition(runtime.avatarDefinition, allocator);
+    }
+    runtime = AnimatorRuntime{};
+    avatarUserLink.detach();
+    controllerUserLink.detach();
+}
+
+void AnimatorComponent::updateVisibility() {
+    if (animatorActiveEntity(*this) == nullptr) {
+        return;
+    }
+    // Animators culled when unseen wait for the renderers of their hierarchy to say they are seen.
+    visible = cullingMode == kAnimatorCullInvisible ? 0 : 1;
+}
+
+// ---- settings ----
+
+void AnimatorComponent::setController(ObjectReference value) {
+    if (value.instanceId == controller.instanceId) {
+        return;
+    }
+    controller = value;
+    refresh();
+}
+
+void AnimatorComponent::setAvatar(ObjectReference value) {
+    if (value.instanceId == avatar.instanceId) {
+        return;
+    }
+    avatar = value;
+    refresh();
+}
+
+void AnimatorComponent::setUsesTransformHierarchy(bool value) {
+    if ((usesTransformHierarchy != 0) == value) {
+        return;
+    }
+    usesTransformHierarchy = value ? 1 : 0;
+    refresh();
+}
+
+void AnimatorComponent::setUpdateMode(int32_t value) {
+    if (value == updateMode) {
+        return;
+    }
+    updateMode = value;
+    removeFromManager();
+    addToManager();
+}
+
+void AnimatorComponent::setCullingMode(int32_t value) {
+    if (value == cullingMode) {
+        return;
+    }
+    cullingMode = value;
+    updateVisibility();
+}
+
+void AnimatorComponent::prepareFrame(float deltaTime) {
+    if (runtime.evaluationInput != nullptr) {
+        runtime.evaluationInput->deltaTime = speed * deltaTime;
+    }
+}
+
+void AnimatorComponent::updateAlone(float deltaTime) {
+    AnimatorComponent* self = this;
+    updateAnimatorsParallel(&self, 1, deltaTime, true, true, 0.0f);
+}
+
+} // namespace vireo

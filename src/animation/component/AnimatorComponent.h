@@ -1,0 +1,155 @@
+#pragma once
+// AnimatorComponent (class 95): plays an animation controller on its entity. It references an avatar and a
+// controller asset, builds from them the run-time records of one animator (AnimatorRuntime) and is
+// advanced each frame by the AnimatorManager's frame hooks, all animators of a list together on the job
+// queue: the prepare phase steps the controller's state machines by the frame's delta times the
+// component's speed; the evaluate phase runs for the animators that are to be shown.
+//
+// Stored form (version 3, after the enableable component): avatar, controller (references), cullingMode,
+// updateMode (ints), applyRootMotion (align to 4 after it), usesTransformHierarchy, bindingFlag. A stored
+// form of version 2 or below kept a boolean "animatesInFixedStep" that gives the update mode (1 when set).
+//
+// A runtime exists while the entity is active and both assets' user lists hold the component; a change of
+// avatar, controller or hierarchy mode rebuilds it at once, the assets' change messages drop it and the
+// next update rebuilds it.
+
+#include "core/objects/ObjectReference.h"
+#include "serialize/ObjectTransfer.h"
+#include "world/EnableableComponent.h"
+#include "world/entities/UserList.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class AnimationAllocator;
+class AnimationControllerAsset;
+class AvatarAsset;
+struct AnimatorEvaluationInput;
+struct AvatarEvaluationOutput;
+struct AvatarEvaluationState;
+struct AvatarEvaluationWorkspace;
+struct AvatarRootRecord;
+struct ClipSamplingCache;
+struct ClipSet;
+struct ControllerBlob;
+
+inline constexpr int32_t kAnimatorUpdateNormal = 0;
+inline constexpr int32_t kAnimatorUpdateFixed = 1;
+inline constexpr int32_t kAnimatorUpdateUnscaledTime = 2;
+inline constexpr int32_t kAnimatorCullNone = 0;
+inline constexpr int32_t kAnimatorCullInvisible = 1;
+
+// The run-time records of one animator; all null without a runtime.
+struct AnimatorRuntime {
+    AvatarRootRecord* avatarDefinition = nullptr;
+    AnimatorEvaluationInput* evaluationInput = nullptr;
+    AvatarEvaluationOutput* evaluationOutput = nullptr;
+    AvatarEvaluationState* evaluationState = nullptr;
+    AvatarEvaluationWorkspace* evaluationWorkspace = nullptr;
+    const ControllerBlob* controllerBlob = nullptr;
+    ClipSamplingCache* clipSamplingCache = nullptr;
+    const ClipSet* clipBindings = nullptr;
+    uint8_t ownsAvatarDefinition = 0;
+};
+
+class AnimatorComponent : public EnableableComponent {
+public:
+    static constexpr int32_t kClassId = 95;
+    static constexpr char kClassName[] = "Animator";
+    static constexpr int32_t kTransferVersion = 3;
+
+    AnimatorComponent(MemoryLabel label, ObjectCreationMode mode);
+    ~AnimatorComponent() override;
+    int32_t getClassId() const override { return kClassId; }
+    static Object* produce(MemoryLabel label, ObjectCreationMode mode);
+
+    VIREO_DECLARE_OBJECT_TRANSFERS();
+
+    // ---- life cycle ----
+    void awake(int32_t mode) override;
+    void onDeactivate(int32_t mode) override;
+    virtual void addToManager();
+    virtual void removeFromManager();
+
+    // Rebuilds the runtime and the visibility, then enters the manager when the component is active and
+    // has a controller (and leaves it otherwise).
+    void refresh();
+    void rebuildRuntime();
+    void releaseRuntime();
+    void updateVisibility();
+    // A controller's evaluation state is linked to the avatar's.
+    bool hasRuntime() const;
+    bool isRegistered() const { return normalListIndex != -1 || fixedListIndex != -1; }
+
+    // ---- settings ----
+    void setController(ObjectReference value);
+    void setAvatar(ObjectReference value);
+    void setUsesTransformHierarchy(bool value);
+    void setUpdateMode(int32_t value);
+    void setCullingMode(int32_t value);
+    void setApplyRootMotion(bool value) { applyRootMotion = value ? 1 : 0; }
+    void setBindingFlag(bool value) { bindingFlag = value ? 1 : 0; }
+    void setSpeed(float value) { speed = value; }
+    ObjectReference getController() const { return controller; }
+    ObjectReference getAvatar() const { return avatar; }
+    int32_t getUpdateMode() const { return updateMode; }
+    int32_t getCullingMode() const { return cullingMode; }
+    bool getApplyRootMotion() const { return applyRootMotion != 0; }
+    bool getUsesTransformHierarchy() const { return usesTransformHierarchy != 0; }
+    bool getBindingFlag() const { return bindingFlag != 0; }
+    float getSpeed() const { return speed; }
+    bool isVisible() const { return visible != 0; }
+
+    // Both phases for this animator alone.
+    void updateAlone(float deltaTime);
+
+    const AnimatorRuntime& getRuntime() const { return runtime; }
+    // The evaluation input's delta for this frame: speed times the given delta.
+    void prepareFrame(float deltaTime);
+
+    int32_t normalListIndex = -1;
+    int32_t fixedListIndex = -1;
+
+private:
+    void buildAvatarPart();
+    void buildControllerPart(AnimationControllerAsset& asset);
+
+    uint8_t visible = 0;
+    int32_t cullingMode = kAnimatorCullNone;
+    int32_t updateMode = kAnimatorUpdateNormal;
+    ObjectReference avatar;
+    ObjectReference controller;
+    AnimatorRuntime runtime;
+    uint8_t applyRootMotion = 1;
+    float speed = 1.0f;
+    uint8_t bindingFlag = 1;
+    uint8_t usesTransformHierarchy = 1;
+    UserLink avatarUserLink;
+    UserLink controllerUserLink;
+};
+
+// ---- the frame update ----
+
+// Advances the animators: the prepare phase rebuilds missing runtimes and steps every animator's state
+// machines in one job group; the evaluate phase rebuilds missing runtimes and runs for the visible ones.
+// An animator of the unscaled-time mode takes unscaledDelta while the game runs.
+void updateAnimatorsParallel(AnimatorComponent* const* animators, uint32_t count, float deltaTime,
+                             bool prepare, bool evaluate, float unscaledDelta);
+
+// The program's setter of frame hooks (slot, function), called by the class's start-up to install the
+// manager's four hooks; none: no hook is installed.
+using AnimatorFrameHook = void (*)();
+using AnimatorFrameHookSetter = void (*)(int slot, AnimatorFrameHook hook);
+// The shell's slots of the animator hooks: every fixed step before and after the physics, and the update
+// pass first and after the clip hook.
+inline constexpr int kAnimatorHookFixedPrepareSlot = 3;
+inline constexpr int kAnimatorHookFixedEvaluateSlot = 0;
+inline constexpr int kAnimatorHookNormalPrepareSlot = 2;
+inline constexpr int kAnimatorHookNormalEvaluateSlot = 1;
+
+// Class 95's callbacks: the class record, the start-up (message handlers, the manager and its hooks) and
+// the clean-up.
+void registerAnimatorComponentCallbacks(AnimatorFrameHookSetter setter);
+
+} // namespace vireo
