@@ -2,12 +2,15 @@
 // single state playing the clip writes the clip's values (as the test interpolates its frames at the
 // leaf's clip time) straight into the output, keeps the default of a value the clip does not animate and
 // records the played clip; a transition at weight 0.25 weighs the current and destination leaves 0.75 and
-// 0.25 and blends their values so; a leaf whose motion is missing adds no slot and no record.
+// 0.25 and blends their values so; a leaf whose motion is missing adds no slot and no record; an
+// interrupted transition starts from the stored layer result; and a humanoid whose feet stood still keeps
+// its pivot halfway between them.
 #include "animation/layers/LayerEvaluation.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 #include "animation/statemachine/StateMachineRecords.h"
+#include "support/HumanRigTestWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +215,49 @@ TEST(LayerEvaluationTest, ATransitionWeighsBothSidesAndAMissingMotionAddsNothing
         EXPECT_NEAR(w.output->values->floats[k], expected, 1e-4f) << k;
     }
     EXPECT_FLOAT_EQ(w.output->values->floats[2], kLayerDefault);
+}
+
+TEST(LayerEvaluationTest, AnInterruptedTransitionStartsFromTheStoredLayerResult) {
+    LayerWorld w;
+    LayerMemory& stored = *w.state->layers.get();
+    stored.values.set(createValueSet(*w.layout, w.arena));
+    stored.mask.set(createValueMask(*w.layout, w.arena));
+    fillValueMask(*stored.mask.get(), 1);
+    for (uint32_t i = 0; i < 3; ++i) {
+        stored.values.get()->floats[i] = -4.0f;
+    }
+    w.state->stateMachines.get()[0].get()->interrupted = 1;
+    w.machine->transitionWeight = 0.4f;
+    w.play(w.machine->destination, {0}, 0.5f);
+    w.evaluate();
+    ASSERT_EQ(w.workspace->playedClipCount, 1u);
+    EXPECT_FLOAT_EQ(w.workspace->playedClips[0].weight, 0.4f);
+    for (uint32_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(w.output->values->floats[k], 0.6f * -4.0f + 0.4f * layerExpected(k, 1.0f), 1e-4f) << k;
+    }
+    // The stored result has the third value; the clip does not.
+    EXPECT_NEAR(w.output->values->floats[2], 0.6f * -4.0f + 0.4f * kLayerDefault, 1e-4f);
+}
+
+TEST(LayerEvaluationTest, StillFeetKeepTheHumanPivotHalfwayAndTheBodyAdvances) {
+    LayerWorld w;
+    RigTestWorld rig(0.0f, true);
+    ASSERT_TRUE(setUpHumanoidRig(*rig.rig, *rig.global));
+    w.definition = buildAvatarDefinition(rig.rig->skeleton.get(), rig.rig->nodePoseSet.get(), nullptr,
+                                         rig.rig, nullptr, -1, PoseTransform{}, w.arena);
+    w.output = createAvatarEvaluationOutput(*w.definition, true, w.arena);
+    w.output->values = createValueSet(*w.layout, w.arena);
+    w.workspace->layerMotion.set(w.make<MotionXformSet>());
+    w.workspace->layerPose.set(w.make<HumanoidPose>());
+    w.controller = nullptr;
+    w.avatarState->firstEvaluation = 1;
+    w.output->humanPose->goals[0].transform.translation = Float4{0.2f, 0, 0, 0};
+    w.output->humanPose->goals[1].transform.translation = Float4{-0.2f, 0, 1.0f, 0};
+    w.evaluate();
+    EXPECT_FLOAT_EQ(w.avatarState->pivotWeight, kPivotSpeedBias);
+    EXPECT_NEAR(w.avatarState->pivot.x, 0.2f + kPivotSpeedBias * -0.4f, 1e-6f);
+    EXPECT_NEAR(w.avatarState->pivot.z, kPivotSpeedBias * 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(w.avatarWorkspace->bodyOutput.rotation.w, 1.0f);
 }
 
 } // namespace

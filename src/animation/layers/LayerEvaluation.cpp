@@ -245,10 +245,12 @@ void layerFootSpeeds(LayerRun& run, uint32_t n) {
     }
 }
 
+// Slot 0 becomes the stored interruption pose. The first layer's slot 0 values live in the output (where
+// its first leaf is sampled and where the leaf blend reads slot 0), so they go there.
 void layerCopyInterruption(LayerRun& run, const LayerPass& pass, const LayerMemory& memory) {
     LayerEvalScratch& scratch = *run.controllerWorkspace.leafBuffers;
     if (memory.values.get() != nullptr) {
-        copyValueSet(*memory.values.get(), *scratch.values[0]);
+        copyValueSet(*memory.values.get(), pass.index == 0 ? *run.output.values : *scratch.values[0]);
     }
     if (memory.mask.get() != nullptr) {
         copyValueMask(*run.controllerWorkspace.layerWrittenMask, *memory.mask.get());
