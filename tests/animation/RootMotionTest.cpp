@@ -5,13 +5,16 @@
 // the rotation and height locks on the delta; a quarter-turn orientation offset on the root's start; foot
 // stabilisation holding a foot to its stored transform with a foot speed maximum of 0 and a still body,
 // leaving a foot that moves less than allowed, and staying finite on a paused frame (delta time 0) with a
-// moving body; and a humanoid without skeleton buffers getting no pose written.
+// moving body; a humanoid without skeleton buffers getting no pose written; and human motion of a clip
+// without root curves: the target goal of part 3 is the other foot's when mirrored, and the root never
+// stands above its lowest foot with the height taken from the feet.
 #include "animation/humanoid/RootMotion.h"
 #include "animation/humanoid/HumanRetargeting.h"
 #include "support/HumanRigTestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -228,6 +231,89 @@ TEST(RootMotionTest, AHumanoidWithoutSkeletonBuffersGetsNoPoseWritten) {
     f.workspace->feetFlag = 0;
     applyHumanPoseToSkeleton(*f.definition, *f.input, *f.output, *f.state, *f.workspace, 1);
     EXPECT_NE(f.foot().transform.translation.x, 7.0f);
+}
+
+// Body at (0, 1, 0) and two feet below it, as constant dense channels; no root-motion curves.
+struct HumanMotionClip {
+    BlobArena arena;
+    ClipRuntimeConstant* clip = nullptr;
+    CurveStreamCursor* cursor = nullptr;
+    static constexpr uint32_t kCurves = 21;
+    const Float4 feet[2] = {{0.3f, -0.9f, 0.1f, 0}, {-0.2f, -0.95f, 0.4f, 0}};
+
+    HumanMotionClip() {
+        clip = new (arena.allocate(sizeof(ClipRuntimeConstant), 16)) ClipRuntimeConstant();
+        ClipCurveData* data = new (arena.allocate(sizeof(ClipCurveData), 8)) ClipCurveData();
+        clip->curveData.set(data);
+        data->scalars.signedWord = 2;
+        data->scalars.unsignedWord = kCurves;
+        data->scalars.sampleRate = 1.0f;
+        EXPECT_TRUE(resizeOffsetArray(data->scalars.values, 2 * kCurves, arena, true));
+        const Float4 positions[3] = {{0, 1, 0, 0}, feet[0], feet[1]};
+        for (uint32_t f = 0; f < 2; ++f) {
+            for (uint32_t part = 0; part < 3; ++part) {
+                float* row = &data->scalars.values[f * kCurves + part * 7];
+                row[0] = positions[part].x;
+                row[1] = positions[part].y;
+                row[2] = positions[part].z;
+                row[6] = 1.0f;
+            }
+        }
+        for (uint32_t k = 0; k < kCurves; ++k) {
+            clip->indexTable[kMotionCurves + k] = static_cast<int32_t>(k);
+        }
+        clip->stopTime = 1.0f;
+        clip->transforms[kClipBodyReference].translation = Float4{0, 1, 0, 0};
+        for (uint8_t& flag : clip->flags) {
+            flag = 0;
+        }
+        cursor = CurveStreamCursor::create(*data, kCurves, arena);
+    }
+    void run(const ClipEvalArgs& args, MotionXformSet& motion, HumanoidPose& pose) {
+        float values[kCurves];
+        sampleClipCurves(*clip->curveData.get(), 0.5f, *cursor, values);
+        MotionXformSet::reset(motion);
+        HumanoidPose::construct(pose);
+        sampleReferenceGoals(*clip, args, motion, *cursor);
+        computeHumanMotion(*clip, args, values, motion, pose, *cursor);
+    }
+};
+
+TEST(RootMotionTest, AMirroredTargetOfTheSecondFootSamplesTheFirst) {
+    struct Case {
+        uint8_t mirror;
+        Float4 expected;
+    };
+    HumanMotionClip h;
+    const Case cases[] = {{0, h.feet[1]}, {1, Float4{-h.feet[0].x, h.feet[0].y, h.feet[0].z, 0}}};
+    for (const Case& c : cases) {
+        ClipEvalArgs args;
+        args.previousTime = 0.4f;
+        args.currentTime = 0.5f;
+        args.targetBodyPart = 3;
+        args.targetTime = 0.8f;
+        args.mirror = c.mirror;
+        MotionXformSet motion;
+        HumanoidPose pose;
+        h.run(args, motion, pose);
+        motionExpectNear(motion.target.translation, c.expected, 1e-5f, c.mirror != 0 ? "mirrored" : "plain");
+    }
+}
+
+TEST(RootMotionTest, HeightFromTheFeetKeepsTheRootAtTheLowestFoot) {
+    HumanMotionClip h;
+    h.clip->flags[kClipFlagHeightFromFeet] = 1;
+    ClipEvalArgs args;
+    args.previousTime = 0.4f;
+    args.currentTime = 0.5f;
+    MotionXformSet motion;
+    HumanoidPose pose;
+    h.run(args, motion, pose);
+    const float lowest = 1.0f + std::min(h.feet[0].y, h.feet[1].y);
+    EXPECT_NEAR(motion.current.translation.y, lowest, 1e-5f);
+    // The pose's feet, now relative to that root, end where the clip put them.
+    EXPECT_NEAR(motion.current.translation.y + pose.goals[1].transform.translation.y, 1.0f + h.feet[1].y,
+                1e-5f);
 }
 
 } // namespace
