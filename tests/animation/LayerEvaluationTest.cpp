@@ -3,8 +3,9 @@
 // leaf's clip time) straight into the output, keeps the default of a value the clip does not animate and
 // records the played clip; a transition at weight 0.25 weighs the current and destination leaves 0.75 and
 // 0.25 and blends their values so; a leaf whose motion is missing adds no slot and no record; an
-// interrupted transition starts from the stored layer result; and a humanoid whose feet stood still keeps
-// its pivot halfway between them.
+// interrupted transition starts from the stored layer result; an additive layer whose clip is at its
+// first frame adds nothing while at a later time it adds its difference by its weight; and a humanoid
+// whose feet stood still keeps its pivot halfway between them.
 #include "animation/layers/LayerEvaluation.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/evaluation/ClipCurveSampling.h"
@@ -258,6 +259,48 @@ TEST(LayerEvaluationTest, StillFeetKeepTheHumanPivotHalfwayAndTheBodyAdvances) {
     EXPECT_NEAR(w.avatarState->pivot.x, 0.2f + kPivotSpeedBias * -0.4f, 1e-6f);
     EXPECT_NEAR(w.avatarState->pivot.z, kPivotSpeedBias * 1.0f, 1e-6f);
     EXPECT_FLOAT_EQ(w.avatarWorkspace->bodyOutput.rotation.w, 1.0f);
+}
+
+// A second layer, additive at weight 0.5, on the same state machine: its clip's difference from its start
+// values is added to the first layer's values.
+TEST(LayerEvaluationTest, AnAdditiveLayerAddsItsDifferenceFromTheClipsStart) {
+    struct Case {
+        float time;
+    };
+    for (const Case c : {Case{0.0f}, Case{0.75f}}) {
+        LayerWorld w;
+        resizeOffsetArray(w.clip->ranges, 2, w.arena, false);
+        for (uint32_t k = 0; k < 2; ++k) {
+            w.clip->ranges[k] = FloatPair{layerFrameValue(0, k), layerFrameValue(kLayerFrames - 1, k)};
+        }
+        ControllerLayerBlob* additive = w.make<ControllerLayerBlob>();
+        additive->blendingMode = 1;
+        blobResizeRecords(w.controller->layers.data, w.controller->layers.count, 2, w.arena);
+        w.controller->layers[0].set(w.make<ControllerLayerBlob>());
+        w.controller->layers[1].set(additive);
+        StateMachineMemory& memory = *w.state->stateMachines.get()[0].get();
+        float* setWeights = w.make<float>();
+        setWeights[0] = 1.0f;
+        memory.motionSetCount = 1;
+        memory.motionSetWeights.set(setWeights);
+        w.state->layerCount = 2;
+        w.state->layers.set(w.make<LayerMemory>(2));
+        float* layerWeights = w.make<float>(2);
+        layerWeights[0] = 1.0f;
+        layerWeights[1] = 0.5f;
+        w.state->layerWeights.set(layerWeights);
+        w.table.layerCount = 2;
+        w.workspace->playedClips = w.make<PlayedClipRecord>(4);
+        w.workspace->playedClipCapacity = 4;
+        w.play(w.machine->current, {0}, c.time);
+        w.evaluate();
+        ASSERT_EQ(w.workspace->playedClipCount, 2u);
+        for (uint32_t k = 0; k < 2; ++k) {
+            const float value = layerExpected(k, 2.0f * c.time);
+            const float expected = value + 0.5f * (value - layerFrameValue(0, k));
+            EXPECT_NEAR(w.output->values->floats[k], expected, 1e-4f) << k << " at " << c.time;
+        }
+    }
 }
 
 } // namespace
