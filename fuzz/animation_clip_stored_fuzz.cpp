@@ -2,11 +2,19 @@
 // (either byte order) through a block list with small pages. Whatever the bytes, the clip that comes out
 // holds curves whose keys are all there (its range and samples can be computed), events it can fire over
 // its whole range, and an arena of a few blocks at most: no count or stored size sizes an allocation past
-// the bytes present. The seeds are a small clip, plain and with compressed rotations, in both byte orders.
+// the bytes present. A runtime constant that passes the clip's load check samples in bounds: every curve
+// at times before, inside and past the clip, forwards and backwards, and its humanoid pose from the
+// samples. The seeds are a small clip, plain and with compressed rotations, and a clip for the animator
+// with streamed, dense and constant curves, in both byte orders.
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
 
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/evaluation/ClipCurveSampling.h"
+#include "animation/humanoid/ClipHumanPose.h"
+
+#include <new>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +48,75 @@ void clipFuzzCheck(AnimationClipAsset& clip) {
     }
 }
 
+// The load check's survivors are sampled: a read outside the curve data is an address-sanitizer abort.
+void clipFuzzSampleConstant(AnimationClipAsset& clip) {
+    clip.validateAfterLoad();
+    const ClipRuntimeConstant* constant = clip.runtimeConstant;
+    const ClipCurveSet* set = constant != nullptr ? constant->curveData.get() : nullptr;
+    if (set == nullptr) {
+        return;
+    }
+    const uint32_t curves = clipCurveSetCount(*set);
+    if (curves > (1u << 16)) {
+        return;
+    }
+    BlobArena arena;
+    CurveStreamCursor* cursor = CurveStreamCursor::create(*set, curves, arena);
+    if (cursor == nullptr) {
+        return;
+    }
+    std::vector<float> samples(curves + 1u);
+    HumanoidPose pose;
+    HumanoidPose::construct(pose);
+    for (float t : {-1.0f, constant->startTime, 0.5f * (constant->startTime + constant->stopTime),
+                    constant->stopTime, constant->stopTime + 10.0f, 0.0f}) {
+        sampleClipCurves(*set, t, *cursor, samples.data());
+        sampleHumanPoseFromValues(*constant, samples.data(), pose);
+    }
+}
+
+template <typename T> T* clipFuzzMake(BlobArena& arena) {
+    void* memory = arena.allocate(sizeof(T), alignof(T));
+    return memory != nullptr ? new (memory) T() : nullptr;
+}
+
+// A clip for the animator: two streamed curves keyed at 0 and 0.5 s, two dense curves of three frames
+// and one constant, the first body value on the dense part.
+void clipFuzzFillConstant(AnimationClipAsset& clip) {
+    clip.animationType = kClipTypeAnimator;
+    ClipRuntimeConstant* constant = clipFuzzMake<ClipRuntimeConstant>(clip.blockAllocator);
+    ClipCurveData* data = clipFuzzMake<ClipCurveData>(clip.blockAllocator);
+    if (constant == nullptr || data == nullptr) {
+        return;
+    }
+    clip.runtimeConstant = constant;
+    clip.runtimeConstantSize = 4096;
+    constant->curveData.set(data);
+    const uint32_t stream[] = {0, 2,           0,           0, 0, 0x3F800000u, 0, 1, 0,          0,
+                               0, 0x40000000u, 0x3F000000u, 1, 1, 0,           0, 0, 0x40400000u};
+    resizeOffsetArray(data->words.data, sizeof(stream) / 4, clip.blockAllocator, false);
+    for (uint32_t i = 0; i < data->words.data.count; ++i) {
+        data->words.data[i] = stream[i];
+    }
+    data->words.tail = 2;
+    data->scalars.signedWord = 3;
+    data->scalars.unsignedWord = 2;
+    data->scalars.sampleRate = 4.0f;
+    resizeOffsetArray(data->scalars.values, 6, clip.blockAllocator, true);
+    resizeOffsetArray(data->floats, 1, clip.blockAllocator, true);
+    constant->indexTable[42] = 2;
+}
+
 void clipFuzzWriteSeeds(FuzzSeeds& seeds) {
+    for (uint8_t selector : {0, 1}) {
+        AnimationClipAsset clip(kMemLabelDefault, kCreateRegistered);
+        clipFuzzFillConstant(clip);
+        const DynamicArray<uint8_t> out = fuzzStoredObjectSeed(clip, static_cast<uint8_t>(selector | 0x20u),
+                                                               selector != 0 ? kTransferSwapBytes : 0);
+        char name[32];
+        std::snprintf(name, sizeof(name), "animator-clip-%u", selector);
+        seeds.add(name, out);
+    }
     for (const bool compressed : {false, true}) {
         for (uint8_t selector : {0, 1}) {
             AnimationClipAsset clip(kMemLabelDefault, kCreateRegistered);
@@ -85,5 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AnimationClipAsset clip(kMemLabelDefault, kCreateRegistered);
     fuzzReadStoredObject(clip, data, size);
     clipFuzzCheck(clip);
+    clipFuzzSampleConstant(clip);
     return 0;
 }

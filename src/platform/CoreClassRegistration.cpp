@@ -4,6 +4,7 @@
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/component/AnimatorComponent.h"
 #include "animation/controller/AnimationControllerAsset.h"
+#include "animation/humanoid/HumanoidRig.h"
 #include "animation/legacy/SimpleAnimationComponent.h"
 #include "animation/motion/ControllerOverrideAsset.h"
 #include "audio/AudioModule.h"
@@ -185,12 +186,13 @@ void coreRegistrationNavigationModule(void*) {
     registerNavObstacleComponentClass();
     setFrameHook(kFrameHookNavigation, runNavigationFrameHook);
 }
-// The animation module: its asset classes, the older animation component with its start-up's frame hook
-// through the shell's setter, the animator component whose start-up installs its manager's four hooks, the
-// clip override controller's callbacks last.
+// The animation module: its asset classes, the avatar builder's human rig set-up, the older animation
+// component with its start-up's frame hook through the shell's setter, the animator component whose
+// start-up installs its manager's four hooks, the clip override controller's callbacks last.
 void coreRegistrationAnimationModule(void*) {
     registerAnimationClipAssetCallbacks();
     registerAvatarAssetCallbacks();
+    installHumanRigSetUp();
     installAnimationFrameHookInstaller(setFrameHook);
     registerSimpleAnimationComponentCallbacks();
     registerAnimatorComponentCallbacks(setFrameHook);

@@ -4,9 +4,12 @@
 // of hierarchy mode (a humanoid without skeleton gets no skeleton buffers), everything returned to the
 // allocator on release and null releases ignored; the root search picking the skeleton's root below an
 // extra transform by paths, the transform whose children carry the skeleton's first names, and the
-// animator's own transform when nothing matches.
+// animator's own transform when nothing matches; and the builder running the installed human rig set-up
+// (body scale, foot height, local rest pose, a body part per mapped bone), whose rest pose retargets back
+// onto its skeleton.
 #include "animation/avatar/AnimationRootSearch.h"
 #include "animation/humanoid/AvatarEvaluationRecords.h"
+#include "animation/humanoid/HumanRetargeting.h"
 #include "support/HumanoidTestAvatar.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +183,47 @@ TEST_F(AvatarEvaluationTest, TheRootSearchFindsTheSkeletonRootBelowTheAnimator) 
               nullptr);
     EXPECT_EQ(findAnimationRootTransform(&avatar, *stranger, true), stranger);
     EXPECT_EQ(findAnimationRootTransform(nullptr, *stranger, true), stranger);
+}
+
+TEST_F(AvatarEvaluationTest, TheBuilderSetsUpTheRigThatRetargetsItsRestPose) {
+    installHumanRigSetUp();
+    AvatarAsset* asset = buildHuman();
+    setAvatarHumanSetUp(nullptr);
+    const BodyMapDescription& rig = *constantOf(asset).human.get();
+    const SkeletonBlob& skeleton = *rig.skeleton.get();
+    // The test bones: hips 1 above the rig, the feet 0.9 below the hips.
+    EXPECT_GT(rig.scale, 0.5f);
+    EXPECT_LT(rig.scale, 1.5f);
+    EXPECT_NEAR(rigFootHeight(rig, true), 0.1f, 1e-5f);
+    const int32_t shin = rig.boneNodeIndex[kBoneShinLeft];
+    EXPECT_NEAR(rig.nodePoseSet.get()->transforms[static_cast<uint32_t>(shin)].translation.y, -0.5f, 1e-5f);
+    uint32_t parts = 0;
+    for (int32_t bone = 0; bone < kHumanBodyBoneCount; ++bone) {
+        EXPECT_EQ(rig.boneRecordIndex[bone] >= 0, rig.boneNodeIndex[bone] >= 0) << bone;
+        parts += rig.boneNodeIndex[bone] >= 0 ? 1 : 0;
+    }
+    EXPECT_EQ(rig.boneRecords.count, parts);
+
+    BlobArena arena;
+    BonePoseArray* rest = createNodePoseSet(&skeleton, arena);
+    BonePoseArray* local = createNodePoseSet(&skeleton, arena);
+    BonePoseArray* global = createNodePoseSet(&skeleton, arena);
+    skeletonLocalToGlobal(skeleton, *rig.nodePoseSet.get(), *rest);
+    HumanoidPose pose;
+    HumanoidPose::construct(pose);
+    HumanoidPose placed;
+    HumanoidPose::construct(placed);
+    const Float4 c = rig.referenceTransform.translation;
+    pose.root.translation = Float4{c.x / rig.scale, c.y / rig.scale, c.z / rig.scale, 0};
+    retargetHumanPose(rig, pose, nullptr, PoseTransform{}, placed, *local, *global);
+    skeletonLocalToGlobal(skeleton, *local, *global);
+    for (uint32_t i = 1; i < skeleton.nodeCount; ++i) {
+        const Float4 a = global->transforms[i].translation;
+        const Float4 b = rest->transforms[i].translation;
+        EXPECT_NEAR(a.x, b.x, 1e-4f) << i;
+        EXPECT_NEAR(a.y, b.y, 1e-4f) << i;
+        EXPECT_NEAR(a.z, b.z, 1e-4f) << i;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// Covers clip curve sampling: a clip whose constant holds streamed, dense and constant curves is stored
-// and loaded back, then sampled at a table of times (forward, backward, the same time again, before the
+// Covers clip curve sampling: a clip whose constant holds streamed, dense and constant curves is written
+// into a package by the test package writer in either byte order and read back by the package reader,
+// then sampled at a table of times (forward, backward, the same time again, before the
 // first key, past the last frame, a dense time just before the begin time) against the test's own
 // evaluation of the keys and frames it wrote; single curves by index at the part boundaries; the
 // incremental stream read (the same time twice reads nothing more); a key stream cut short, a key naming
@@ -8,7 +9,9 @@
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/humanoid/ClipHumanPose.h"
-#include "support/ObjectStreams.h"
+#include "core/objects/ClassRegistry.h"
+#include "resources/PackageReader.h"
+#include "support/PackageWriter.h"
 #include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -148,40 +151,74 @@ float samplingExpected(uint32_t curve, float time) {
     return kSamplingConstants[curve - kSamplingStreamed - kSamplingDense];
 }
 
+// The clip written into a package by the test package writer and read back by the package reader (which
+// makes it through the class registry), then given the clip's load check.
 struct SamplingClip {
     AnimationClipAsset original{kMemLabelDefault, kCreateRegistered};
-    AnimationClipAsset loaded{kMemLabelDefault, kCreateRegistered};
+    AnimationClipAsset* loaded = nullptr;
     BlobArena arena;
     CurveStreamCursor* cursor = nullptr;
 
-    explicit SamplingClip(const std::vector<uint32_t>& stream, int32_t frames = kSamplingFrames) {
+    explicit SamplingClip(const std::vector<uint32_t>& stream, int32_t frames = kSamplingFrames,
+                          bool bigEndian = false) {
+        createClassRegistry();
+        registerAnimationClipAssetClass();
         samplingFillClip(original, stream, frames);
-        DynamicArray<uint8_t> bytes = writeObjectStream(original, 0);
-        EXPECT_TRUE(readObjectStream(loaded, bytes));
-        loaded.validateAfterLoad();
+        PackageWriter writer(kPackageNewestFormatVersion, bigEndian);
+        writer.addClassType(original);
+        writer.addLiveObject(1, original);
+        const DynamicArray<uint8_t> bytes = writer.write();
+        std::vector<const uint8_t*> blocks;
+        for (size_t at = 0; at < bytes.size(); at += kPackageMemoryPageSize) {
+            blocks.push_back(bytes.data() + at);
+        }
+        PackageFile package;
+        EXPECT_TRUE(
+            package.openMemory(blocks.data(), static_cast<uint32_t>(bytes.size()), 0, 0, String("clips")));
+        Object* object = nullptr;
+        const TypeTree* stored = nullptr;
+        bool converted = true;
+        package.readObject(1, 300 + (bigEndian ? 1 : 0), kCreateRegistered, true, stored, converted, object);
+        loaded = static_cast<AnimationClipAsset*>(object);
+        EXPECT_NE(loaded, nullptr);
+        if (loaded == nullptr) {
+            return;
+        }
+        loaded->validateAfterLoad();
         if (const ClipCurveSet* set = curves()) {
             cursor = CurveStreamCursor::create(*set, clipCurveSetCount(*set), arena);
         }
     }
+    ~SamplingClip() {
+        if (loaded != nullptr) {
+            deleteObject(loaded);
+        }
+        destroyClassRegistry();
+    }
     const ClipCurveSet* curves() const {
-        return loaded.runtimeConstant != nullptr ? loaded.runtimeConstant->curveData.get() : nullptr;
+        return loaded != nullptr && loaded->runtimeConstant != nullptr
+                   ? loaded->runtimeConstant->curveData.get()
+                   : nullptr;
     }
 };
 
-TEST(ClipSamplingTest, AStoredClipSamplesAsTheTestEvaluatesItsKeysAndFramesForwardsAndBackwards) {
-    SamplingClip clip(samplingKeyStream(kSamplingFramesOfKeys));
-    const ClipCurveSet* set = clip.curves();
-    ASSERT_NE(set, nullptr);
-    ASSERT_NE(clip.cursor, nullptr);
-    ASSERT_EQ(clipCurveSetCount(*set), kSamplingCurves);
-    // Forward, a step back that rewinds the stream, forward again, the same time twice, a dense time just
-    // before the begin time (the fraction extrapolates) and times past every key and frame.
-    const float times[] = {0.0f, 0.05f, 0.25f, 0.5f, 2.0f, 1.0f, 2.0f, 2.0f, 0.75f, -0.01f, 1.2f, 5.0f};
-    for (float t : times) {
-        float out[kSamplingCurves] = {};
-        sampleClipCurves(*set, t, *clip.cursor, out);
-        for (uint32_t k = 0; k < kSamplingCurves; ++k) {
-            EXPECT_NEAR(out[k], samplingExpected(k, t), 1e-5f) << "curve " << k << " at " << t;
+TEST(ClipSamplingTest, APackagedClipSamplesAsTheTestEvaluatesItsKeysAndFramesForwardsAndBackwards) {
+    for (const bool bigEndian : {false, true}) {
+        SamplingClip clip(samplingKeyStream(kSamplingFramesOfKeys), kSamplingFrames, bigEndian);
+        const ClipCurveSet* set = clip.curves();
+        ASSERT_NE(set, nullptr) << bigEndian;
+        ASSERT_NE(clip.cursor, nullptr);
+        ASSERT_EQ(clipCurveSetCount(*set), kSamplingCurves);
+        // Forward, a step back that rewinds the stream, forward again, the same time twice, a dense time
+        // just before the begin time (the fraction extrapolates) and times past every key and frame.
+        const float times[] = {0.0f, 0.05f, 0.25f, 0.5f, 2.0f, 1.0f, 2.0f, 2.0f, 0.75f, -0.01f, 1.2f, 5.0f};
+        for (float t : times) {
+            float out[kSamplingCurves] = {};
+            sampleClipCurves(*set, t, *clip.cursor, out);
+            for (uint32_t k = 0; k < kSamplingCurves; ++k) {
+                EXPECT_NEAR(out[k], samplingExpected(k, t), 1e-5f)
+                    << "curve " << k << " at " << t << " " << bigEndian;
+            }
         }
     }
 }
@@ -243,7 +280,8 @@ TEST(ClipSamplingTest, DamagedCurveDataIsReportedByTheLoadCheckAndDropped) {
         ReportCapture reports;
         SamplingClip clip(c.stream, c.frames);
         EXPECT_TRUE(reports.contains("damaged curve data")) << c.name;
-        EXPECT_EQ(clip.loaded.runtimeConstant, nullptr) << c.name;
+        ASSERT_NE(clip.loaded, nullptr);
+        EXPECT_EQ(clip.loaded->runtimeConstant, nullptr) << c.name;
     }
 }
 

@@ -5,6 +5,7 @@
 // body scale 0 reported with the scale kept at 1.
 
 #include "animation/humanoid/HumanoidRig.h"
+#include "support/HumanRigTestWorld.h"
 #include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,56 +14,6 @@
 
 namespace vireo {
 namespace {
-
-struct RigTestBone {
-    int32_t bone;
-    int32_t parentBone;
-    float x, y, z;
-};
-
-constexpr RigTestBone kRigTestBones[] = {
-    {kBonePelvis, -1, 0, 1, 0},
-    {kBoneThighLeft, kBonePelvis, 0.1f, 0.95f, 0},
-    {kBoneThighRight, kBonePelvis, -0.1f, 0.95f, 0},
-    {kBoneShinLeft, kBoneThighLeft, 0.1f, 0.5f, 0},
-    {kBoneShinRight, kBoneThighRight, -0.1f, 0.5f, 0},
-    {kBoneFootLeft, kBoneShinLeft, 0.1f, 0.08f, 0},
-    {kBoneFootRight, kBoneShinRight, -0.1f, 0.08f, 0},
-    {kBoneSpine, kBonePelvis, 0, 1.1f, 0},
-    {kBoneChest, kBoneSpine, 0, 1.3f, 0},
-    {kBoneNeck, kBoneChest, 0, 1.5f, 0},
-    {kBoneHead, kBoneNeck, 0, 1.6f, 0},
-    {kBoneCollarLeft, kBoneChest, 0.05f, 1.45f, 0},
-    {kBoneCollarRight, kBoneChest, -0.05f, 1.45f, 0},
-    {kBoneUpperArmLeft, kBoneCollarLeft, 0.2f, 1.45f, 0},
-    {kBoneUpperArmRight, kBoneCollarRight, -0.2f, 1.45f, 0},
-    {kBoneForearmLeft, kBoneUpperArmLeft, 0.45f, 1.45f, 0},
-    {kBoneForearmRight, kBoneUpperArmRight, -0.45f, 1.45f, 0},
-    {kBoneWristLeft, kBoneForearmLeft, 0.7f, 1.45f, 0},
-    {kBoneWristRight, kBoneForearmRight, -0.7f, 1.45f, 0},
-};
-constexpr uint32_t kRigTestNodes = sizeof(kRigTestBones) / sizeof(kRigTestBones[0]);
-
-struct RigTestWorld {
-    BlobArena arena;
-    HumanoidRig* rig = nullptr;
-    BonePoseArray* global = nullptr;
-
-    explicit RigTestWorld(float lift = 0.0f) {
-        rig = createBodyMapDescription(arena);
-        Skeleton* skeleton = createSkeletonBlob(kRigTestNodes, kRigTestNodes, arena);
-        rig->skeleton.set(skeleton);
-        rig->nodePoseSet.set(createNodePoseSet(skeleton, arena));
-        global = createNodePoseSet(skeleton, arena);
-        for (uint32_t i = 0; i < kRigTestNodes; ++i) {
-            const RigTestBone& b = kRigTestBones[i];
-            rig->boneNodeIndex[b.bone] = static_cast<int32_t>(i);
-            skeleton->nodes.get()[i].frameIndex = static_cast<int32_t>(i);
-            skeleton->nodes.get()[i].parentIndex = b.parentBone < 0 ? -1 : rig->boneNodeIndex[b.parentBone];
-            global->transforms[i].translation = Float4{b.x, b.y + lift, b.z, 0};
-        }
-    }
-};
 
 TEST(HumanoidRigTest, MissingBonesGiveTheirWeightToTheirNeighbours) {
     RigTestWorld w;

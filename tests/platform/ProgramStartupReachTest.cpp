@@ -9,9 +9,13 @@
 // the devices' program factory is installed. (The scripts' own reach, the bindings registered when the
 // runtime starts and a script's image event on its camera, is shown where the runtime runs: the start-up
 // process tests and tests/scripting.)
+#include "animation/animator/HumanBoneTables.h"
+#include "animation/avatar/AvatarBuilder.h"
 #include "animation/avatar/HumanBoneCatalogue.h"
+#include "animation/avatar/HumanChannelNames.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/ScriptBindingRoute.h"
+#include "animation/humanoid/HumanoidRig.h"
 #include "core/cmdline/CommandLine.h"
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
@@ -238,6 +242,14 @@ TEST_F(ProgramStartupReachTest, TheAnimationBindingRegistryAndItsRoutesAreInstal
 TEST_F(ProgramStartupReachTest, TheHumanNameListsAreBuiltAtStartUp) {
     EXPECT_EQ(copyBoneNameList().size(), static_cast<size_t>(kHumanBoneCount));
     EXPECT_EQ(copyDofNameList().size(), static_cast<size_t>(kHumanDofCount));
+}
+
+// The avatar's class initialisation builds the human channel tables the curve bindings match by, and the
+// animation module's registration gives the avatar builder the humanoid rig set-up.
+TEST_F(ProgramStartupReachTest, TheHumanChannelTablesAndTheRigSetUpAreInstalledAtStartUp) {
+    ASSERT_NE(getHumanChannelName(kHumanChannelFirstBodyValue), nullptr);
+    EXPECT_STREQ(getHumanChannelName(kHumanChannelFirstBodyValue), bodyDofNameText(0));
+    EXPECT_EQ(getAvatarHumanSetUp(), &setUpHumanFromPose);
 }
 
 // The clip's class initialisation registers its older field names: a clip stored with the compression

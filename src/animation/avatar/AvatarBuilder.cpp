@@ -18,6 +18,8 @@ namespace vireo {
 
 namespace {
 
+AvatarHumanSetUp g_avatarHumanSetUp = nullptr;
+
 constexpr char kBuilderMissingBone[] = "The required human bone '%s' is not mapped to a bone";
 constexpr char kBuilderDuplicateHumanBone[] = "The human bone '%s' is mapped twice, to '%s' and to '%s'";
 constexpr char kBuilderDuplicateBone[] = "The bone '%s' is mapped twice, as '%s' and as '%s'";
@@ -448,7 +450,13 @@ bool builderBuildHuman(BuilderWork& work, const AvatarAsset& asset) {
         humanPose->transforms[0] = BlobTransform();
     }
     if (humanGlobal != nullptr) {
-        builderSetUpHumanFromPose(*human, *humanGlobal);
+        if (g_avatarHumanSetUp != nullptr) {
+            if (!g_avatarHumanSetUp(*human, *humanGlobal, work.arena)) {
+                return false;
+            }
+        } else {
+            builderSetUpHumanFromPose(*human, *humanGlobal);
+        }
     }
     builderApplyHumanLimits(*human, work.description, asset);
     work.record.human.set(human);
@@ -466,6 +474,14 @@ void builderBuildRootMotion(BuilderWork& work) {
 }
 
 } // namespace
+
+void setAvatarHumanSetUp(AvatarHumanSetUp setUp) {
+    g_avatarHumanSetUp = setUp;
+}
+
+AvatarHumanSetUp getAvatarHumanSetUp() {
+    return g_avatarHumanSetUp;
+}
 
 bool validateHumanBoneMapping(const AvatarBuildDescription& description, String& errorOut) {
     for (int32_t bone = 0; bone < kHumanBodyBoneCount; ++bone) {

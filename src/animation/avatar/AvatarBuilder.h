@@ -5,6 +5,7 @@
 // mappings are checked and turned into the body map. The result is installed into the asset with the
 // texts of the bone paths. Every failure is a text returned to the caller; nothing is installed then.
 
+#include "animation/avatar/AvatarRecords.h"
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
 
@@ -52,6 +53,15 @@ struct CollectedBone {
     String path;
     Transform* transform = nullptr;
 };
+
+// The human set-up the builder runs on a new body map over the human skeleton's global rest pose: the
+// rig's measurements, bone and finger axes and body parts, from the humanoid model, which installs it at
+// the animation module's start-up. Without one each joint frame's length is the distance to its parent.
+// False when the set-up could not allocate what it needs.
+using AvatarHumanSetUp = bool (*)(BodyMapDescription& human, const NodePoseSet& global,
+                                  AnimationAllocator& allocator);
+void setAvatarHumanSetUp(AvatarHumanSetUp setUp);
+AvatarHumanSetUp getAvatarHumanSetUp();
 
 // Builds and installs; the error text is empty on success.
 void buildAvatarFromDescription(String& errorOut, AvatarAsset& asset, Entity& root,

@@ -29,6 +29,8 @@ struct alignas(16) MotionXformSet {
 
     // Every transform the identity, the weight 0.
     static void reset(MotionXformSet& set);
+    // All eight transforms and the weight.
+    static void copyAll(MotionXformSet& destination, const MotionXformSet& source) { destination = source; }
     static void copySelected(MotionXformSet& destination, const MotionXformSet& source, bool rootMotion,
                              bool humanoid, const HumanoidPoseMask& mask);
     // a becomes the interpolation of a and b by t in the selected parts (a plain copy of b's when t >= 1).

@@ -1,5 +1,6 @@
 #include "animation/humanoid/HumanoidRig.h"
 
+#include "animation/avatar/AvatarBuilder.h"
 #include "core/log/Log.h"
 
 #include <cmath>
@@ -352,6 +353,279 @@ void setUpHandAxes(Skeleton& skeleton, const BonePoseArray& global, const HandNo
             setUpBoneAxes(skeleton, global, getFingerAxesRow(row), node, reference, !firstHand, factor);
         }
     }
+}
+
+// ---- fixed human tables ----
+
+int32_t getBodyValueIndex(int32_t bone, int32_t axis) {
+    return bodyBoneAxisToDof(bone, axis);
+}
+
+int32_t getFingerValueIndex(int32_t row, int32_t axis) {
+    return handBoneAxisToFingerDof(row, axis);
+}
+
+int32_t getBodyValueEntry(int32_t value) {
+    return bodyDofToBone(value);
+}
+
+int32_t getFingerValueEntry(int32_t value) {
+    return fingerDofToHandBone(value);
+}
+
+bool isBodyBoneFlagged(int32_t bone) {
+    return isBodyBoneRequiredFlag(bone);
+}
+
+Float4 getGoalRotationOffset(int32_t goal) {
+    (void)goal;
+    return kRigIdentity;
+}
+
+// ---- body parts ----
+
+namespace {
+
+// The groups of body-part records: kind, axis modes, limits and the extent factors of their widths.
+enum RigPartGroup : uint32_t {
+    kRigPartPelvis,
+    kRigPartUpperLimb,
+    kRigPartLowerLimb,
+    kRigPartFoot,
+    kRigPartSpine,
+    kRigPartChest,
+    kRigPartNeck,
+    kRigPartHead,
+    kRigPartShoulder,
+    kRigPartHand,
+    kRigPartToes,
+    kRigPartOther,
+};
+
+constexpr float kRigPelvisDepthFactor = 0.6f;
+constexpr float kRigLegThicknessFactor = 0.2f;
+constexpr float kRigArmThicknessFactor = 0.15f;
+constexpr float kRigFootWidthFactor = 0.2f;
+constexpr float kRigFootHeightFactor = 0.25f;
+constexpr float kRigSpineWidthFactor = 0.9f;
+constexpr float kRigSpineDepthFactor = 0.6f;
+constexpr float kRigChestWidthFactor = 0.8f;
+constexpr float kRigChestDepthFactor = 0.5f;
+constexpr float kRigNeckThicknessFactor = 0.5f;
+constexpr float kRigHeadWidthFactor = 0.45f;
+constexpr float kRigHeadDepthFactor = 0.5f;
+constexpr float kRigShoulderThicknessFactor = 0.15f;
+constexpr float kRigHandWidthFactor = 0.8f;
+constexpr float kRigHandDepthFactor = 0.3f;
+constexpr float kRigToeThicknessFactor = 0.1f;
+// Limits of parts whose axes move (radians): the swing range, then the twist range.
+constexpr float kRigPartSwingLimit = 0.5f;
+constexpr float kRigPartTrunkLimit = 0.3f;
+constexpr float kRigPartBendLimit = 2.5f;
+constexpr float kRigPartHingeTwistLimit = 0.2f;
+constexpr uint32_t kRigPartKindSolid = 0;
+constexpr uint32_t kRigPartKindBox = 1;
+constexpr uint32_t kRigPartKindCapsule = 2;
+constexpr uint32_t kRigPartKindLimb = 4;
+
+RigPartGroup rigPartGroupOf(int32_t bone) {
+    switch (bone) {
+    case kBonePelvis:
+        return kRigPartPelvis;
+    case kBoneThighLeft:
+    case kBoneThighRight:
+    case kBoneUpperArmLeft:
+    case kBoneUpperArmRight:
+        return kRigPartUpperLimb;
+    case kBoneShinLeft:
+    case kBoneShinRight:
+    case kBoneForearmLeft:
+    case kBoneForearmRight:
+        return kRigPartLowerLimb;
+    case kBoneFootLeft:
+    case kBoneFootRight:
+        return kRigPartFoot;
+    case kBoneSpine:
+        return kRigPartSpine;
+    case kBoneChest:
+        return kRigPartChest;
+    case kBoneNeck:
+        return kRigPartNeck;
+    case kBoneHead:
+        return kRigPartHead;
+    case kBoneCollarLeft:
+    case kBoneCollarRight:
+        return kRigPartShoulder;
+    case kBoneWristLeft:
+    case kBoneWristRight:
+        return kRigPartHand;
+    case kBoneToesLeft:
+    case kBoneToesRight:
+        return kRigPartToes;
+    default:
+        return kRigPartOther;
+    }
+}
+
+bool rigIsLeg(int32_t bone) {
+    return bone >= kBoneThighLeft && bone <= kBoneShinRight;
+}
+
+void rigPartModes(HumanBoneRecord& record, uint32_t kind, uint32_t x, uint32_t y, uint32_t z) {
+    record.kind = kind;
+    record.indices[0] = x;
+    record.indices[1] = y;
+    record.indices[2] = z;
+}
+
+void rigPartLimits(HumanBoneRecord& record, float a, float b, float c, float d) {
+    record.values[0] = a;
+    record.values[1] = b;
+    record.values[2] = c;
+    record.values[3] = d;
+}
+
+void rigPartExtents(HumanBoneRecord& record, float y, float z) {
+    record.transform.scale.y = y;
+    record.transform.scale.z = z;
+}
+
+float rigDistance(const HumanoidRig& rig, const BonePoseArray& global, int32_t a, int32_t b) {
+    const Float4 d = rigSub(rigPosition(rig, global, a), rigPosition(rig, global, b));
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+void rigFillPart(HumanBoneRecord& record, int32_t bone, float length, float hips, float shoulders) {
+    record = HumanBoneRecord{};
+    record.transform.scale.x = length;
+    record.transform.translation.x = 0.5f * length;
+    const float x = length;
+    switch (rigPartGroupOf(bone)) {
+    case kRigPartPelvis:
+        rigPartModes(record, kRigPartKindBox, 0, 0, 0);
+        record.transform.translation.x = 0.0f;
+        rigPartExtents(record, hips, hips * kRigPelvisDepthFactor);
+        break;
+    case kRigPartUpperLimb: {
+        const float f = rigIsLeg(bone) ? kRigLegThicknessFactor : kRigArmThicknessFactor;
+        rigPartModes(record, kRigPartKindLimb, 2, 2, 2);
+        rigPartExtents(record, x * f, x * f);
+        rigPartLimits(record, -kRigPartSwingLimit, kRigPartSwingLimit, -kRigPartSwingLimit,
+                      kRigPartSwingLimit);
+        break;
+    }
+    case kRigPartLowerLimb: {
+        const float f = rigIsLeg(bone) ? kRigLegThicknessFactor : kRigArmThicknessFactor;
+        rigPartModes(record, kRigPartKindLimb, 2, 1, 2);
+        rigPartExtents(record, x * f, x * f);
+        // Knees bend one way; the first forearm's range is the mirror of the second's.
+        if (bone == kBoneForearmLeft) {
+            rigPartLimits(record, kRigPartBendLimit, 0.0f, -kRigPartHingeTwistLimit, kRigPartHingeTwistLimit);
+        } else {
+            rigPartLimits(record, 0.0f, kRigPartBendLimit, -kRigPartHingeTwistLimit, kRigPartHingeTwistLimit);
+        }
+        break;
+    }
+    case kRigPartFoot:
+        rigPartModes(record, kRigPartKindBox, 2, 2, 2);
+        rigPartExtents(record, shoulders * kRigFootWidthFactor, shoulders * kRigFootHeightFactor);
+        break;
+    case kRigPartSpine:
+        rigPartModes(record, kRigPartKindCapsule, 2, 2, 2);
+        rigPartExtents(record, hips * kRigSpineWidthFactor, hips * kRigSpineDepthFactor);
+        break;
+    case kRigPartChest:
+        rigPartModes(record, kRigPartKindBox, 2, 2, 2);
+        rigPartExtents(record, shoulders * kRigChestWidthFactor, shoulders * kRigChestDepthFactor);
+        break;
+    case kRigPartNeck:
+        rigPartModes(record, kRigPartKindCapsule, 2, 2, 2);
+        rigPartExtents(record, x * kRigNeckThicknessFactor, x * kRigNeckThicknessFactor);
+        break;
+    case kRigPartHead:
+        rigPartModes(record, kRigPartKindCapsule, 2, 2, 2);
+        rigPartExtents(record, shoulders * kRigHeadWidthFactor, shoulders * kRigHeadDepthFactor);
+        break;
+    case kRigPartShoulder:
+        rigPartModes(record, kRigPartKindSolid, 0, 0, 0);
+        rigPartExtents(record, shoulders * kRigShoulderThicknessFactor,
+                       shoulders * kRigShoulderThicknessFactor);
+        break;
+    case kRigPartHand:
+        rigPartModes(record, kRigPartKindBox, 2, 2, 2);
+        rigPartExtents(record, x * kRigHandWidthFactor, x * kRigHandDepthFactor);
+        break;
+    case kRigPartToes:
+        rigPartModes(record, kRigPartKindSolid, 0, 0, 0);
+        rigPartExtents(record, shoulders * kRigToeThicknessFactor, shoulders * kRigToeThicknessFactor);
+        break;
+    case kRigPartOther:
+        rigPartModes(record, kRigPartKindSolid, 0, 0, 0);
+        break;
+    }
+    const bool moves = record.indices[0] != 0 || record.indices[1] != 0 || record.indices[2] != 0;
+    const RigPartGroup group = rigPartGroupOf(bone);
+    if (moves && group != kRigPartUpperLimb && group != kRigPartLowerLimb) {
+        rigPartLimits(record, -kRigPartTrunkLimit, kRigPartTrunkLimit, -kRigPartTrunkLimit,
+                      kRigPartTrunkLimit);
+    }
+}
+
+} // namespace
+
+bool setUpBodyParts(HumanoidRig& rig, const BonePoseArray& global) {
+    if (rig.skeleton.get() == nullptr) {
+        return false;
+    }
+    const float hips = rigDistance(rig, global, kBoneThighLeft, kBoneThighRight);
+    const float shoulders = rigDistance(rig, global, kBoneUpperArmLeft, kBoneUpperArmRight);
+    uint32_t k = 0;
+    bool complete = true;
+    for (int32_t bone = 0; bone < kHumanBodyBoneCount; ++bone) {
+        rig.boneRecordIndex[bone] = -1;
+        if (!rigMapped(rig, bone)) {
+            continue;
+        }
+        if (k >= rig.boneRecords.count) {
+            complete = false;
+            continue;
+        }
+        rig.boneRecordIndex[bone] = static_cast<int32_t>(k);
+        rigFillPart(rig.boneRecords[k], bone, getHumanBoneAxes(rig, bone).length, hips, shoulders);
+        ++k;
+    }
+    return complete;
+}
+
+// ---- the avatar build's set-up ----
+
+bool setUpHumanFromPose(HumanoidRig& rig, const BonePoseArray& global, AnimationAllocator& allocator) {
+    foldMissingBoneWeights(rig);
+    if (!setUpHumanoidRig(rig, global)) {
+        return false;
+    }
+    Skeleton& skeleton = *rig.skeleton.get();
+    if (rig.hasFirstHand != 0 && rig.firstHand.isSet()) {
+        setUpHandAxes(skeleton, global, *rig.firstHand.get(), true);
+    }
+    if (rig.hasSecondHand != 0 && rig.secondHand.isSet()) {
+        setUpHandAxes(skeleton, global, *rig.secondHand.get(), false);
+    }
+    uint32_t mapped = 0;
+    for (int32_t bone = 0; bone < kHumanBodyBoneCount; ++bone) {
+        mapped += rigMapped(rig, bone) ? 1 : 0;
+    }
+    HumanBoneRecord* parts = allocateBoneRecords(allocator, mapped);
+    if (mapped != 0 && parts == nullptr) {
+        return false;
+    }
+    rig.boneRecords.data.set(parts);
+    rig.boneRecords.count = mapped;
+    return setUpBodyParts(rig, global);
+}
+
+void installHumanRigSetUp() {
+    setAvatarHumanSetUp(setUpHumanFromPose);
 }
 
 } // namespace vireo

@@ -40,12 +40,39 @@ float rigFootHeight(const HumanoidRig& rig, bool firstSide);
 const BoneAxesTableRow& getBodyAxesRow(int32_t bone);
 const BoneAxesTableRow& getFingerAxesRow(int32_t row);
 
+// ---- fixed human tables ----
+
+// The body value (0-51) of a body bone's axis (0-2), or -1; -1 for a bone past 23 or an axis past 2.
+int32_t getBodyValueIndex(int32_t bone, int32_t axis);
+// The finger value of phalanx row (0-14) and axis within its hand's 20 values, or -1.
+int32_t getFingerValueIndex(int32_t row, int32_t axis);
+// The body bone a body value turns (index below 52), else -1; the phalanx row of a finger value (below
+// 20), else -1.
+int32_t getBodyValueEntry(int32_t value);
+int32_t getFingerValueEntry(int32_t value);
+// Whether a human avatar must map the body bone; false past 23.
+bool isBodyBoneFlagged(int32_t bone);
+// The fixed rotation a goal's stored rotation is relative to; the identity for every goal, since both
+// sides' goal frames mirror each other (the first goal's for an index past 3).
+Float4 getGoalRotationOffset(int32_t goal);
+
 // Measures the rig on the human skeleton's global rest pose: root (centre of mass, body rotation), scale
 // (the centre of mass's height), the local rest pose and the axes of every mapped bone. A centre of mass at
 // height 0 (or below) cannot scale the body: it is reported and the scale stays 1, never 0, since the
 // solver divides by it. False, with a report, when the rig has no skeleton or pose of the global pose's
 // node count.
 bool setUpHumanoidRig(HumanoidRig& rig, const BonePoseArray& global);
+// One body-part record per mapped body bone, in bone order, into the rig's part records (as many as it
+// holds): its extents from the bone's axes length and the hip and shoulder widths of the rest pose, its
+// kind, axis modes and limits by bone group. Each mapped bone's part index is set, others -1. False when
+// the rig holds fewer records than mapped bones (the later bones get none) or has no skeleton.
+bool setUpBodyParts(HumanoidRig& rig, const BonePoseArray& global);
+// The whole set-up of a new body map over the human skeleton's global rest pose: missing bones' weights
+// folded, the rig measured, both present hands' axes set up and one body-part record made per mapped bone
+// from allocator. False when the rig cannot be measured or the records cannot be had.
+bool setUpHumanFromPose(HumanoidRig& rig, const BonePoseArray& global, AnimationAllocator& allocator);
+// Makes the avatar builder run setUpHumanFromPose on every human avatar it builds.
+void installHumanRigSetUp();
 // The axes of one hand's phalanges: firstHand selects the first hand's signs, else the mirrored ones.
 void setUpHandAxes(Skeleton& skeleton, const BonePoseArray& global, const HandNodeIndexes& hand,
                    bool firstHand);
