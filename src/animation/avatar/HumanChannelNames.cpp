@@ -26,7 +26,7 @@ constexpr int32_t kChannelGoalBones[4] = {kBoneFootLeft, kBoneFootRight, kBoneWr
 // Binding attribute names by the shape of the table: single names and groups of consecutive entries of
 // one list. The first two are the goal channels' position and rotation suffixes.
 constexpr const char* kAttributeNames[kBindingAttributeCount] = {
-    // 0-7
+    // indices 0-7
     "Position",
     "Rotation",
     "Scale",
@@ -35,24 +35,24 @@ constexpr const char* kAttributeNames[kBindingAttributeCount] = {
     "Enabled",
     "Weight",
     "Speed",
-    // 8-11
+    // indices 8-11
     "Color.r",
     "Color.g",
     "Color.b",
     "Color.a",
-    // 12-13
+    // indices 12-13
     "Intensity",
     "Range",
-    // 14-19
+    // indices 14-19
     "Bounds.center.x",
     "Bounds.center.y",
     "Bounds.center.z",
     "Bounds.extent.x",
     "Bounds.extent.y",
     "Bounds.extent.z",
-    // 20
+    // index 20
     "SpotAngle",
-    // 21-36
+    // indices 21-36
     "Matrix.e00",
     "Matrix.e01",
     "Matrix.e02",
@@ -69,7 +69,7 @@ constexpr const char* kAttributeNames[kBindingAttributeCount] = {
     "Matrix.e31",
     "Matrix.e32",
     "Matrix.e33",
-    // 37-44
+    // indices 37-44
     "Volume",
     "Pitch",
     "Mute",
@@ -78,44 +78,44 @@ constexpr const char* kAttributeNames[kBindingAttributeCount] = {
     "Height",
     "VerticalBake",
     "Direction",
-    // 45-49
+    // indices 45-49
     "Offset.x",
     "Offset.y",
     "Offset.z",
     "Offset.w",
     "Offset.length",
-    // 50
+    // index 50
     "Mass",
-    // 51-54
+    // indices 51-54
     "Rect.x",
     "Rect.y",
     "Rect.width",
     "Rect.height",
-    // 55
+    // index 55
     "Drag",
-    // 56-61
+    // indices 56-61
     "Anchor.min.x",
     "Anchor.min.y",
     "Anchor.max.x",
     "Anchor.max.y",
     "Pivot.x",
     "Pivot.y",
-    // 62-65
+    // indices 62-65
     "AngularDrag",
     "UseGravity",
     "IsKinematic",
     "IsTrigger",
-    // 66-70
+    // indices 66-70
     "Spring.spring",
     "Spring.damper",
     "Spring.target",
     "Spring.min",
     "Spring.max",
-    // 71-73
+    // indices 71-73
     "FontSize",
     "LineSpacing",
     "Alpha",
-    // 74-80
+    // indices 74-80
     "Texture.offset.x",
     "Texture.offset.y",
     "Texture.scale.x",
@@ -123,20 +123,20 @@ constexpr const char* kAttributeNames[kBindingAttributeCount] = {
     "Texture.rotation",
     "Texture.frame",
     "Texture.cycles",
-    // 81
+    // index 81
     "Emission",
-    // 82-86
+    // indices 82-86
     "Size.x",
     "Size.y",
     "Size.z",
     "Size.start",
     "Size.end",
-    // 87-90
+    // indices 87-90
     "StartDelay",
     "StartLifetime",
     "StartSpeed",
     "SimulationSpeed",
-    // 91-98
+    // indices 91-98
     "Shape.angle",
     "Shape.radius",
     "Shape.length",
@@ -145,7 +145,7 @@ constexpr const char* kAttributeNames[kBindingAttributeCount] = {
     "Shape.box.y",
     "Shape.box.z",
     "Shape.thickness",
-    // 99-102
+    // indices 99-102
     "FieldOfView",
     "NearClip",
     "FarClip",
