@@ -420,6 +420,12 @@ void DeliveryLayer::expireUnreliable(uint64_t time, uint64_t elapsed) {
     m_expiryCountdown = int64_t(m_unreliableTimeout / 2);
 }
 
+void DeliveryLayer::flushAcknowledgements(int socket, const NetAddress& address, uint64_t time) {
+    if (!m_acknowledgements.empty()) {
+        sendAcknowledgements(socket, address, time);
+    }
+}
+
 void DeliveryLayer::sendAcknowledgements(int socket, const NetAddress& address, uint64_t time) {
     const uint32_t usableBits = maxMessageBytesPerDatagram() * 8;
     while (!m_acknowledgements.empty()) {

@@ -168,7 +168,7 @@ public:
     // ---- settings and queries ----
     virtual void setIncomingLimit(uint16_t n) { incomingLimit = n; }
     virtual uint16_t getIncomingLimit() const { return incomingLimit; }
-    virtual uint16_t getSlotCount() const { return slotCount; }
+    virtual uint16_t getSlotCount() const;
     virtual uint32_t countActiveSlots() const;
     virtual uint32_t countIncomingConnections() const;
     virtual bool hasIncomingRoom() const { return countIncomingConnections() < getIncomingLimit(); }
@@ -213,7 +213,7 @@ public:
     virtual NetAddress addressForId(const PeerId& id) const;
     virtual NetAddress addressAtSlot(int32_t index) const;
     virtual PeerId idAtSlot(int32_t index) const;
-    virtual int32_t slotOfAddress(const NetAddress& address) const { return findSlotIndex(address, false); }
+    virtual int32_t slotOfAddress(const NetAddress& address) const;
     virtual bool listConnectedAddresses(NetAddress* out, uint32_t* count) const;
     virtual void listConnections(NetList<NetAddress>& addresses, NetList<PeerId>& ids) const;
     virtual bool hasConnection(const AddressOrId& target, bool includeInProgress, bool includeClosing);
@@ -306,6 +306,8 @@ public:
     void handleConnectedMessage(PeerConnection* connection, uint8_t* data, uint32_t bits, uint64_t time);
 
     // ---- slot lookups ----
+    // These return slots of the table without locking it: the update thread calls them inside its cycle,
+    // other threads only while they hold slotTableLock (the queries above take it).
     int32_t findSlotIndex(const NetAddress& address, bool fromNetworkThread) const;
     PeerConnection* findSlot(const NetAddress& address, bool fromNetworkThread, bool onlyActive) const;
     PeerConnection* findSlotById(const PeerId& id, bool onlyActive) const;
@@ -363,10 +365,13 @@ private:
 
     // cycle
     static uint32_t updateThreadMain(void* peer);
+    void createSlotTable(uint16_t maxConnections);
+    void releaseSlotTable();
     void runCommands(uint64_t time);
     void serviceConnection(PeerConnection* connection, uint64_t time);
     bool connectionStays(PeerConnection* connection, uint64_t nowMilliseconds) const;
     void releaseConnection(PeerConnection* connection);
+    void releaseIfClosedByRemote(PeerConnection* connection, uint64_t time);
     void closeSlotNow(PeerConnection* connection);
     bool connectionIsConnected(const AddressOrId& target) const;
     void stopThreadsAndSockets();
@@ -383,6 +388,12 @@ private:
     bool waitForReply(uint8_t kind, const AddressOrId& target, bool broadcast, uint64_t deadline);
 
 public:
+    // The update thread holds this for the whole of a cycle, so the slot table, the address lookup and the
+    // connections' layers change only under it; every query of other threads takes it while it reads them.
+    // It is re-entrant: plugins and callbacks of the cycle may query the peer. Taken before any other lock of
+    // the peer, never after one.
+    mutable Mutex slotTableLock;
+
     // ---- fields (the design's names) ----
     std::atomic<bool> endThreads{true};
     std::atomic<bool> updateThreadRunning{false};

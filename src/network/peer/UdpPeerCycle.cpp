@@ -17,6 +17,10 @@ namespace {
 
 constexpr uint32_t kCyclePollMilliseconds = 10;
 constexpr uint32_t kCycleWaitMilliseconds = 10;
+// How long the update thread watches the wake-up event before it sleeps on it, and the processor pauses
+// between two looks.
+constexpr uint64_t kCycleWatchMicroseconds = 200;
+constexpr uint32_t kCycleWatchPauses = 16;
 constexpr uint32_t kCycleShutdownPollMilliseconds = 15;
 constexpr uint32_t kCycleQueryMilliseconds = 1000;
 constexpr uint32_t kCycleReceiverWaitMilliseconds = 1000;
@@ -25,6 +29,22 @@ const char kCycleLoopbackText[] = "127.0.0.1";
 
 uint32_t cycleReceiveThreadEntry(void* context) {
     return peerReceiveThreadMain(context);
+}
+
+// Waits for the wake-up event, at most one cycle wait. It watches the event for a short while before it
+// sleeps: in an exchange the next arrival or send usually comes within that time, and the cycle then
+// starts without the thread being put to sleep and woken again.
+void cycleWaitForWork(ManualResetEvent& event) {
+    const uint64_t watchEnd = getTimeMicroseconds() + kCycleWatchMicroseconds;
+    do {
+        if (event.isSet()) {
+            return;
+        }
+        for (uint32_t i = 0; i < kCycleWatchPauses; ++i) {
+            __builtin_ia32_pause();
+        }
+    } while (getTimeMicroseconds() < watchEnd);
+    event.waitFor(kCycleWaitMilliseconds);
 }
 
 } // namespace
@@ -80,17 +100,7 @@ bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* 
         record->socket = socket;
         sockets.push(record);
     }
-    if (connections == nullptr) {
-        if (incomingLimit > maxConnections) {
-            incomingLimit = maxConnections;
-        }
-        slotCount = maxConnections;
-        connections = VIREO_PEER_NEW_ARRAY(PeerConnection, maxConnections);
-        addressLookup = VIREO_PEER_NEW_ARRAY(NetList<uint16_t>, uint32_t(maxConnections) * 8);
-        for (uint32_t i = 0; i < slotCount; ++i) {
-            connections[i].mtu = defaultMtu;
-        }
-    }
+    createSlotTable(maxConnections);
     std::memset(sentByteCounts, 0, sizeof(sentByteCounts));
     rawBytesSent = rawBytesReceived = codedBytesSent = codedBytesReceived = 0;
     storedValue = value;
@@ -123,6 +133,22 @@ bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* 
     return true;
 }
 
+void UdpPeer::createSlotTable(uint16_t maxConnections) {
+    MutexLock lock(slotTableLock);
+    if (connections != nullptr) {
+        return;
+    }
+    if (incomingLimit > maxConnections) {
+        incomingLimit = maxConnections;
+    }
+    slotCount = maxConnections;
+    connections = VIREO_PEER_NEW_ARRAY(PeerConnection, maxConnections);
+    addressLookup = VIREO_PEER_NEW_ARRAY(NetList<uint16_t>, uint32_t(maxConnections) * 8);
+    for (uint32_t i = 0; i < slotCount; ++i) {
+        connections[i].mtu = defaultMtu;
+    }
+}
+
 uint32_t UdpPeer::updateThreadMain(void* parameter) {
     UdpPeer* peer = static_cast<UdpPeer*>(parameter);
     peer->updateThreadRunning.store(true, std::memory_order_release);
@@ -131,7 +157,7 @@ uint32_t UdpPeer::updateThreadMain(void* parameter) {
             peer->userTickCallback(peer, peer->userTickValue);
         }
         peer->serviceOnce();
-        peer->wakeUp.waitFor(kCycleWaitMilliseconds);
+        cycleWaitForWork(peer->wakeUp);
         peer->wakeUp.reset();
     }
     peer->updateThreadRunning.store(false, std::memory_order_release);
@@ -155,12 +181,15 @@ void UdpPeer::shutdown(uint32_t blockMilliseconds, uint8_t orderingChannel, uint
         return;
     }
     if (blockMilliseconds > 0 && isRunning()) {
+        MutexLock lock(slotTableLock);
         for (uint32_t i = 0; i < slotCount; ++i) {
             if (connections[i].active) {
                 dropConnection(AddressOrId::fromAddress(connections[i].address), true, false, orderingChannel,
                                priority);
             }
         }
+    }
+    if (blockMilliseconds > 0 && isRunning()) {
         const uint64_t end = getTimeMilliseconds() + blockMilliseconds;
         while (countActiveSlots() > 0 && getTimeMilliseconds() < end) {
             sleepMilliseconds(kCycleShutdownPollMilliseconds);
@@ -172,13 +201,7 @@ void UdpPeer::shutdown(uint32_t blockMilliseconds, uint8_t orderingChannel, uint
     endThreads.store(true, std::memory_order_release);
     wakeUp.set();
     stopThreadsAndSockets();
-    for (uint32_t i = 0; i < slotCount; ++i) {
-        PeerConnection& connection = connections[i];
-        connection.active = false;
-        connection.state = kStateFree;
-        connection.layer.reset(false, connection.mtu, 0);
-        connection.socket = kNoSocket;
-    }
+    releaseSlotTable();
     {
         MutexLock lock(callReplyLock);
         blockingCallInProgress.store(false, std::memory_order_release);
@@ -198,12 +221,23 @@ void UdpPeer::shutdown(uint32_t blockMilliseconds, uint8_t orderingChannel, uint
             VIREO_PEER_DELETE(joinAttemptQueue.pop());
         }
     }
+    clearBans();
+}
+
+void UdpPeer::releaseSlotTable() {
+    MutexLock lock(slotTableLock);
+    for (uint32_t i = 0; i < slotCount; ++i) {
+        PeerConnection& connection = connections[i];
+        connection.active = false;
+        connection.state = kStateFree;
+        connection.layer.reset(false, connection.mtu, 0);
+        connection.socket = kNoSocket;
+    }
     VIREO_PEER_DELETE_ARRAY(connections);
     VIREO_PEER_DELETE_ARRAY(addressLookup);
     connections = nullptr;
     addressLookup = nullptr;
     slotCount = 0;
-    clearBans();
 }
 
 void UdpPeer::stopThreadsAndSockets() {
@@ -239,6 +273,7 @@ void UdpPeer::clearCommandQueue() {
 
 void UdpPeer::disconnect(const AddressOrId& target, bool sendNotification, uint8_t orderingChannel,
                          uint8_t priority) {
+    MutexLock lock(slotTableLock);
     PeerConnection* connection = findTarget(target, true);
     for (uint32_t i = 0; i < plugins.size(); ++i) {
         plugins[i]->whenConnectionClosed(target.address, connection != nullptr ? connection->id : target.id,
@@ -270,6 +305,7 @@ void UdpPeer::dropConnection(const AddressOrId& target, bool sendNotification, b
         return;
     }
     if (immediately) {
+        MutexLock lock(slotTableLock);
         if (PeerConnection* connection = findTarget(target, true)) {
             closeSlotNow(connection);
         }
@@ -350,6 +386,7 @@ int UdpPeer::socketOf(const AddressOrId& target) {
 // ---- the update cycle ----
 
 bool UdpPeer::serviceOnce() {
+    MutexLock lock(slotTableLock);
     if (connections == nullptr) {
         return false;
     }
@@ -495,6 +532,10 @@ void UdpPeer::serviceConnection(PeerConnection* connection, uint64_t time) {
         connection->lastKeepAliveTime = now;
     }
     connection->layer.update(connection->socket, connection->address, time, outgoingBitsPerSecondLimit, this);
+    if (connection->state == kStateClosingAfterAcks) {
+        // The remote said goodbye and waits for these to finish its close: nothing else will go with them.
+        connection->layer.flushAcknowledgements(connection->socket, connection->address, time);
+    }
     if (!connectionStays(connection, now)) {
         releaseConnection(connection);
         return;
@@ -526,6 +567,20 @@ void UdpPeer::serviceConnection(PeerConnection* connection, uint64_t time) {
             continue;
         }
         handleConnectedMessage(connection, data, bits, time);
+    }
+    releaseIfClosedByRemote(connection, time);
+}
+
+// A goodbye delivered just now: its acknowledgement leaves at once and the slot is released in this cycle
+// when nothing else holds it, so the remote, which closes when the acknowledgement arrives, finds it free
+// when it connects again.
+void UdpPeer::releaseIfClosedByRemote(PeerConnection* connection, uint64_t time) {
+    if (!connection->active || connection->state != kStateClosingAfterAcks) {
+        return;
+    }
+    connection->layer.flushAcknowledgements(connection->socket, connection->address, time);
+    if (!connectionStays(connection, time / 1000)) {
+        releaseConnection(connection);
     }
 }
 
