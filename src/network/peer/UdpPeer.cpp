@@ -422,10 +422,14 @@ bool UdpPeer::getSentByteCounts(uint32_t out[256]) const {
 }
 
 float UdpPeer::getSendCodingRatio() const {
+    // The totals grow inside the update cycle.
+    MutexLock lock(slotTableLock);
     return rawBytesSent == 0 ? 0.0f : float(codedBytesSent) / float(rawBytesSent);
 }
 
 float UdpPeer::getReceiveCodingRatio() const {
+    // The totals grow inside the update cycle.
+    MutexLock lock(slotTableLock);
     return rawBytesReceived == 0 ? 0.0f : float(codedBytesReceived) / float(rawBytesReceived);
 }
 

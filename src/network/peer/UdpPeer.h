@@ -142,7 +142,9 @@ public:
     // ---- start-up, shutdown, connections ----
     virtual bool isRunning() const { return !endThreads.load(std::memory_order_acquire); }
     // False when already running, without descriptors or without connections; a port in use, a socket
-    // that cannot be made or a thread that cannot start undoes the start and gives false.
+    // that cannot be made or a thread that cannot start undoes the start and gives false. The update
+    // thread's priority counts from -2 (lowest) through 0 (normal) to 2 (highest), values beyond taken as
+    // the nearest; kNormalThreadPriority leaves the system's normal one.
     virtual bool startup(uint16_t maxConnections, int32_t storedValue, const SocketSpec* descriptors,
                          uint32_t socketCount, int threadPriority = kNormalThreadPriority);
     // With blockMilliseconds > 0 every connection is first closed with a goodbye and the call waits (at most
@@ -164,6 +166,9 @@ public:
     virtual int socketOf(const AddressOrId& target);
     // One update cycle (the update thread's; tests of a stopped thread may call it).
     bool serviceOnce();
+    // Installs (or, with null, removes) a source that each cycle asks for one datagram first; it lives
+    // outside the peer and must stay until it is removed or the peer stops.
+    virtual void setSocketOverride(PeerSocketOverride* value);
 
     // ---- settings and queries ----
     virtual void setIncomingLimit(uint16_t n) { incomingLimit = n; }
@@ -372,6 +377,7 @@ private:
     bool connectionStays(PeerConnection* connection, uint64_t nowMilliseconds) const;
     void releaseConnection(PeerConnection* connection);
     void releaseIfClosedByRemote(PeerConnection* connection, uint64_t time);
+    void routeOverrideDatagram();
     void closeSlotNow(PeerConnection* connection);
     bool connectionIsConnected(const AddressOrId& target) const;
     void stopThreadsAndSockets();
@@ -445,6 +451,7 @@ private:
     PeerRouter* router = nullptr;
     ObjectIdRegistry* objectIdRegistry = nullptr;
     PeerTickCallback userTickCallback = nullptr;
+    std::atomic<PeerSocketOverride*> socketOverride{nullptr};
     void* userTickValue = nullptr;
     Mutex inboundQueueLock;
     CircularQueue<InboundMessage*> inboundQueue;

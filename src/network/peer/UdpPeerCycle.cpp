@@ -27,6 +27,12 @@ constexpr uint32_t kCycleReceiverWaitMilliseconds = 1000;
 constexpr size_t kCycleThreadStackBytes = 2u * 1024u * 1024u;
 const char kCycleLoopbackText[] = "127.0.0.1";
 
+// The update thread's priority from the caller's level: -2 lowest to 2 highest, levels beyond clamped.
+ThreadPriority cycleThreadPriority(int level) {
+    const int clamped = level < -2 ? -2 : (level > 2 ? 2 : level);
+    return ThreadPriority(kThreadPriorityNormal + clamped);
+}
+
 uint32_t cycleReceiveThreadEntry(void* context) {
     return peerReceiveThreadMain(context);
 }
@@ -71,7 +77,6 @@ UdpPeer::~UdpPeer() {
 
 bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* descriptors,
                       uint32_t socketCount, int threadPriority) {
-    (void)threadPriority;
     if (isRunning() || descriptors == nullptr || socketCount == 0 || maxConnections == 0) {
         return false;
     }
@@ -111,6 +116,9 @@ bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* 
     updateThread = VIREO_PEER_NEW(Thread);
     updateThread->setName("peer update");
     updateThread->run(&UdpPeer::updateThreadMain, this, kCycleThreadStackBytes, -1);
+    if (threadPriority != kNormalThreadPriority) {
+        updateThread->setPriority(cycleThreadPriority(threadPriority));
+    }
     for (uint32_t i = 0; i < sockets.size(); ++i) {
         PeerSocket* record = sockets[i];
         record->context.socket = record->socket;
@@ -391,6 +399,7 @@ bool UdpPeer::serviceOnce() {
         return false;
     }
     const uint64_t time = getTimeMicroseconds();
+    routeOverrideDatagram();
     while (ReceivedDatagram* datagram = received.popIfAny()) {
         bool ours = false;
         for (uint32_t i = 0; i < sockets.size() && !ours; ++i) {
@@ -410,6 +419,26 @@ bool UdpPeer::serviceOnce() {
         }
     }
     return true;
+}
+
+void UdpPeer::setSocketOverride(PeerSocketOverride* value) {
+    socketOverride.store(value, std::memory_order_release);
+}
+
+// The override's datagram is routed as one from the sockets; the cycle then goes on with its other work
+// (ending it there would starve the commands and connections while the override has traffic).
+void UdpPeer::routeOverrideDatagram() {
+    PeerSocketOverride* source = socketOverride.load(std::memory_order_acquire);
+    if (source == nullptr) {
+        return;
+    }
+    ReceivedDatagram* datagram = received.allocate();
+    if (source->receiveDatagram(*datagram) && datagram->byteCount > 0 &&
+        uint32_t(datagram->byteCount) <= kMaxDatagramBytes) {
+        routeDatagram(datagram->sender, datagram->data, uint32_t(datagram->byteCount), datagram->socket,
+                      datagram->timeMicroseconds);
+    }
+    received.free(datagram);
 }
 
 void UdpPeer::runCommands(uint64_t time) {
