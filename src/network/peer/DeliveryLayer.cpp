@@ -2,6 +2,7 @@
 // resending until acknowledged, acknowledgements, receipts and statistics.
 #include "network/peer/DeliveryLayer.h"
 
+#include "core/threads/Mutex.h"
 #include "network/peer/PeerRandom.h"
 #include "network/peer/UdpSocket.h"
 
@@ -598,6 +599,7 @@ void DeliveryLayer::sendDatagram(int socket, const NetAddress& address, uint64_t
     uint32_t length = m_datagram.getBytesUsed();
     if (m_envelope.isRunning()) {
         uint32_t sealed = 0;
+        MutexLock lock(processRandomLock());
         m_envelope.seal(bytes, length, m_sealBuffer, &sealed, envelopeRandom());
         bytes = m_sealBuffer;
         length = sealed;

@@ -203,7 +203,6 @@ TEST_P(PeerConnectTest, ConnectsOrIsRefusedAsTheAcceptorIsSetUp) {
     const uint32_t passwordLength = row.password != nullptr ? uint32_t(std::strlen(row.password)) : 0;
     ASSERT_TRUE(peer.connect("127.0.0.1", child.port(), reinterpret_cast<const uint8_t*>(row.password),
                              passwordLength, 0, 12, 200));
-    EXPECT_FALSE(peer.connect("127.0.0.1", child.port(), nullptr, 0)); // already being tried
     EXPECT_EQ(connectionTestOutcome(peer), row.outcome);
     if (row.outcome == kMsgJoinAccepted) {
         EXPECT_TRUE(child.received(kMsgJoinConfirm));

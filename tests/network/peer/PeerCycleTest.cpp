@@ -1,10 +1,12 @@
 // Whole peers in this process, each with its own update and receive threads, over 127.0.0.1. Covered: the
 // application's queries reading the slot table while the update thread opens and closes connections (a
-// race the thread sanitizer build shows), the update thread's priority, datagrams of a socket override
-// routed as arrivals, both sides joining each other at once, messages through the message coder, the
-// waiting shutdown saying goodbye to three connections, the connection rate limit for addresses that are
-// not local, broadcast calls and member calls on objects of the directory, a connection's address change,
-// and the low time-to-live datagram.
+// race the thread sanitizer build shows), the update thread's priority, a second connect while the first
+// is tried, datagrams of a socket override routed as arrivals, both sides joining each other at once,
+// messages through the message coder, the waiting shutdown saying goodbye to three connections, the
+// connection rate limit for addresses that are not local, broadcast calls and member calls on objects of
+// the directory, a connection's address change, the low time-to-live datagram, the router that carries
+// sends to addresses without a connection, and the tampering notice for a datagram that does not open on
+// a sealed connection.
 #include "network/peer/UdpPeer.h"
 
 #include "core/threads/Thread.h"
@@ -152,6 +154,39 @@ struct CycleTestOverride : PeerSocketOverride {
     int socket = kNoSocket;
 };
 
+// While the hold is on, update threads that start a cycle wait in their per-cycle callback (counted).
+std::atomic<bool> g_cycleTestHold{false};
+std::atomic<int> g_cycleTestHeld{0};
+
+void cycleTestHoldingTick(UdpPeer*, void*) {
+    if (!g_cycleTestHold.load()) {
+        return;
+    }
+    ++g_cycleTestHeld;
+    while (g_cycleTestHold.load()) {
+        poll(nullptr, 0, 1);
+    }
+    --g_cycleTestHeld;
+}
+
+// Records what it was asked to carry.
+struct CycleTestRouter : PeerRouter {
+    bool send(const uint8_t* data, uint32_t bits, uint8_t priority, uint8_t kind, uint8_t channel,
+              const NetAddress& target) override {
+        carried.emplace_back(data, data + (bits + 7) / 8);
+        lastTarget = target;
+        lastPriority = priority;
+        lastKind = kind;
+        lastChannel = channel;
+        return true;
+    }
+    std::vector<std::vector<uint8_t>> carried;
+    NetAddress lastTarget;
+    uint8_t lastPriority = 0xFF;
+    uint8_t lastKind = 0xFF;
+    uint8_t lastChannel = 0xFF;
+};
+
 } // namespace
 
 TEST(PeerCycleTest, QueriesOfOtherThreadsReadTheSlotsWhileConnectionsComeAndGo) {
@@ -226,6 +261,20 @@ TEST(PeerCycleTest, UpdateThreadRunsAtTheRequestedPriority) {
     }
 }
 
+TEST(PeerCycleTest, SecondConnectWhileTheFirstIsTriedIsRefusedUntilItIsAbandoned) {
+    UdpPeer peer;
+    ASSERT_TRUE(cycleTestStart(peer));
+    // Nobody answers there: the first attempt stays queued.
+    PeerTestRawSocket silent;
+    ASSERT_TRUE(peer.connect("127.0.0.1", silent.port(), nullptr, 0));
+    EXPECT_FALSE(peer.connect("127.0.0.1", silent.port(), nullptr, 0));
+    EXPECT_TRUE(peer.isJoinPending(NetAddress(inet_addr("127.0.0.1"), silent.port())));
+    peer.abandonJoin(NetAddress(inet_addr("127.0.0.1"), silent.port()));
+    EXPECT_FALSE(peer.isJoinPending(NetAddress(inet_addr("127.0.0.1"), silent.port())));
+    EXPECT_TRUE(peer.connect("127.0.0.1", silent.port(), nullptr, 0));
+    peer.shutdown(0);
+}
+
 TEST(PeerCycleTest, DatagramsOfASocketOverrideAreRoutedAsArrivals) {
     UdpPeer peer;
     ASSERT_TRUE(cycleTestStart(peer));
@@ -258,12 +307,21 @@ TEST(PeerCycleTest, DatagramsOfASocketOverrideAreRoutedAsArrivals) {
 TEST(PeerCycleTest, BothSidesJoiningEachOtherAtOnceEndConnected) {
     UdpPeer first;
     UdpPeer second;
+    first.setUserTickCallback(cycleTestHoldingTick, nullptr);
+    second.setUserTickCallback(cycleTestHoldingTick, nullptr);
     ASSERT_TRUE(cycleTestStart(first));
     ASSERT_TRUE(cycleTestStart(second));
     const AddressOrId toFirst = AddressOrId::fromAddress(cycleTestAddress(first));
     const AddressOrId toSecond = AddressOrId::fromAddress(cycleTestAddress(second));
-    ASSERT_TRUE(first.connect("127.0.0.1", toSecond.address.port, nullptr, 0));
-    ASSERT_TRUE(second.connect("127.0.0.1", toFirst.address.port, nullptr, 0));
+    // Both requests are queued while neither update thread runs a cycle, so neither side has heard of the
+    // other when both send their open requests.
+    g_cycleTestHold = true;
+    ASSERT_TRUE(cycleTestEventually([] { return g_cycleTestHeld.load() == 2; }));
+    const bool firstQueued = first.connect("127.0.0.1", toSecond.address.port, nullptr, 0);
+    const bool secondQueued = second.connect("127.0.0.1", toFirst.address.port, nullptr, 0);
+    g_cycleTestHold = false;
+    ASSERT_TRUE(firstQueued);
+    ASSERT_TRUE(secondQueued);
     ASSERT_TRUE(cycleTestEventually([&] {
         return first.hasConnection(toSecond, false, false) && second.hasConnection(toFirst, false, false);
     }));
@@ -461,6 +519,80 @@ TEST(PeerCycleTest, LowTimeToLiveDatagramIsTwoBytesAndLeavesTheSocketsOwn) {
     EXPECT_EQ(after, before);
     EXPECT_FALSE(peer.sendLowTtlDatagram("127.0.0.1", remote.port(), 2, 1));
     peer.shutdown(0);
+}
+
+TEST(PeerCycleTest, RouterCarriesSendsToAddressesWithoutAConnectionOnly) {
+    UdpPeer acceptor;
+    UdpPeer joining;
+    ASSERT_TRUE(cycleTestStart(acceptor));
+    ASSERT_TRUE(cycleTestStart(joining));
+    ASSERT_TRUE(cycleTestJoin(joining, acceptor));
+    CycleTestRouter router;
+    joining.setRouter(&router);
+    const NetAddress elsewhere(inet_addr("127.0.0.1"), uint16_t(cycleTestPort(acceptor) ^ 0x5A5A));
+    const uint8_t message[4] = {kCycleTestUserId, 1, 2, 3};
+    // Without a connection to the target the router takes the message, with the send's settings.
+    EXPECT_NE(joining.queueSend(message, 4, kPriorityLow, kGuaranteed, 3, AddressOrId::fromAddress(elsewhere),
+                                false),
+              0u);
+    ASSERT_EQ(router.carried.size(), 1u);
+    EXPECT_EQ(router.carried[0], std::vector<uint8_t>(message, message + 4));
+    EXPECT_TRUE(router.lastTarget.equals(elsewhere));
+    EXPECT_EQ(router.lastPriority, kPriorityLow);
+    EXPECT_EQ(router.lastKind, kGuaranteed);
+    EXPECT_EQ(router.lastChannel, 3);
+    // A connected target gets it itself, and a list of blocks never goes to the router.
+    ASSERT_NE(joining.queueSend(message, 4, kPriorityHigh, kGuaranteedInOrder, 0,
+                                AddressOrId::fromAddress(cycleTestAddress(acceptor)), false),
+              0u);
+    InboundMessage* got = peerTestWaitForId(acceptor, kCycleTestUserId);
+    ASSERT_NE(got, nullptr);
+    acceptor.releaseInboundMessage(got);
+    const uint8_t* blocks[1] = {message};
+    const int32_t lengths[1] = {4};
+    joining.queueSendList(blocks, lengths, 1, kPriorityHigh, kGuaranteed, 0,
+                          AddressOrId::fromAddress(elsewhere), false);
+    EXPECT_EQ(router.carried.size(), 1u);
+    joining.clearRouter(&router);
+    joining.shutdown(0);
+    acceptor.shutdown(0);
+}
+
+TEST(PeerCycleTest, DatagramThatDoesNotOpenOnASealedConnectionIsReportedAsTampering) {
+    UdpPeer acceptor;
+    UdpPeer joining;
+    ASSERT_TRUE(acceptor.enableSecureJoin(nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(cycleTestStart(acceptor));
+    ASSERT_TRUE(cycleTestStart(joining));
+    ASSERT_TRUE(cycleTestJoin(joining, acceptor));
+    // Both come from the joining peer's own socket, so from the connection's address: the first starts with
+    // an id that refusals and open replies share and is dropped without a notice; the second is reported.
+    const int socket = joining.socketOf(AddressOrId());
+    const uint16_t port = cycleTestPort(acceptor);
+    for (const uint8_t first : {kMsgSlotOffer, uint8_t(0x55)}) {
+        uint8_t garbage[32];
+        std::memset(garbage, 0x55, sizeof(garbage));
+        garbage[0] = first;
+        ASSERT_EQ(UdpSocket::sendTo(socket, garbage, sizeof(garbage), inet_addr("127.0.0.1"), port), 0);
+    }
+    // A message through the connection, sent after both, closes the count.
+    const uint8_t closing[2] = {kCycleTestUserId, 1};
+    ASSERT_NE(joining.queueSend(closing, 2, kPriorityHigh, kGuaranteedInOrder, 0,
+                                AddressOrId::fromAddress(cycleTestAddress(acceptor)), false),
+              0u);
+    std::vector<NetAddress> noticed;
+    InboundMessage* last = peerTestWaitFor(acceptor, [&](const InboundMessage& packet) {
+        if (packet.data[0] == kMsgTampered) {
+            noticed.push_back(packet.sender);
+        }
+        return packet.data[0] == kCycleTestUserId;
+    });
+    ASSERT_NE(last, nullptr);
+    acceptor.releaseInboundMessage(last);
+    ASSERT_EQ(noticed.size(), 1u);
+    EXPECT_TRUE(noticed[0].equals(cycleTestAddress(joining)));
+    joining.shutdown(0);
+    acceptor.shutdown(0);
 }
 
 } // namespace vireo
