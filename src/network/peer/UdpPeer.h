@@ -461,6 +461,7 @@ private:
     // cycle state
     ManualResetEvent wakeUp;
     Thread* updateThread = nullptr;
+    bool cycleHadTraffic = false; // the last cycle routed a datagram or ran a command (update thread only)
     NetList<PeerSocket*> sockets;
     LockedQueue<ReceivedDatagram> received;
     Mutex commandLock;

@@ -19,7 +19,7 @@ constexpr uint32_t kCyclePollMilliseconds = 10;
 constexpr uint32_t kCycleWaitMilliseconds = 10;
 // How long the update thread watches the wake-up event before it sleeps on it, and the processor pauses
 // between two looks.
-constexpr uint64_t kCycleWatchMicroseconds = 200;
+constexpr uint64_t kCycleWatchMicroseconds = 500;
 constexpr uint32_t kCycleWatchPauses = 16;
 constexpr uint32_t kCycleShutdownPollMilliseconds = 15;
 constexpr uint32_t kCycleQueryMilliseconds = 1000;
@@ -37,11 +37,12 @@ uint32_t cycleReceiveThreadEntry(void* context) {
     return peerReceiveThreadMain(context);
 }
 
-// Waits for the wake-up event, at most one cycle wait. It watches the event for a short while before it
-// sleeps: in an exchange the next arrival or send usually comes within that time, and the cycle then
-// starts without the thread being put to sleep and woken again.
-void cycleWaitForWork(ManualResetEvent& event) {
-    const uint64_t watchEnd = getTimeMicroseconds() + kCycleWatchMicroseconds;
+// Waits for the wake-up event, at most one cycle wait. After a cycle with traffic it watches the event for
+// a short while before it sleeps: in an exchange the next arrival or send usually comes within that time,
+// and the cycle then starts without the thread being put to sleep and woken again. A quiet peer sleeps at
+// once.
+void cycleWaitForWork(ManualResetEvent& event, bool hadTraffic) {
+    const uint64_t watchEnd = getTimeMicroseconds() + (hadTraffic ? kCycleWatchMicroseconds : 0);
     do {
         if (event.isSet()) {
             return;
@@ -165,7 +166,7 @@ uint32_t UdpPeer::updateThreadMain(void* parameter) {
             peer->userTickCallback(peer, peer->userTickValue);
         }
         peer->serviceOnce();
-        cycleWaitForWork(peer->wakeUp);
+        cycleWaitForWork(peer->wakeUp, peer->cycleHadTraffic);
         peer->wakeUp.reset();
     }
     peer->updateThreadRunning.store(false, std::memory_order_release);
@@ -399,8 +400,10 @@ bool UdpPeer::serviceOnce() {
         return false;
     }
     const uint64_t time = getTimeMicroseconds();
+    cycleHadTraffic = false;
     routeOverrideDatagram();
     while (ReceivedDatagram* datagram = received.popIfAny()) {
+        cycleHadTraffic = true;
         bool ours = false;
         for (uint32_t i = 0; i < sockets.size() && !ours; ++i) {
             ours = sockets[i]->socket == datagram->socket;
@@ -451,6 +454,7 @@ void UdpPeer::runCommands(uint64_t time) {
             }
             command = commandQueue.pop();
         }
+        cycleHadTraffic = true;
         switch (command->kind) {
         case kCommandSend:
             if (sendNow(command->data, command->bits, command->priority, command->deliveryKind,
