@@ -241,7 +241,39 @@ uint32_t UdpPeer::countIncomingConnections() const {
     return count;
 }
 
+void UdpPeer::setIncomingLimit(uint16_t n) {
+    MutexLock lock(slotTableLock);
+    incomingLimit = n;
+}
+
+uint16_t UdpPeer::getIncomingLimit() const {
+    MutexLock lock(slotTableLock);
+    return incomingLimit;
+}
+
+void UdpPeer::setPeriodicPing(bool on) {
+    MutexLock lock(slotTableLock);
+    periodicPing = on;
+}
+
+void UdpPeer::setOutgoingBitsPerSecondLimit(uint32_t n) {
+    MutexLock lock(slotTableLock);
+    outgoingBitsPerSecondLimit = n;
+}
+
+void UdpPeer::setLimitConnectionRate(bool on) {
+    MutexLock lock(slotTableLock);
+    limitConnectionRate = on;
+}
+
+void UdpPeer::setAcceptLateJoinAccepted(bool on) {
+    MutexLock lock(slotTableLock);
+    acceptLateJoinAccepted = on;
+}
+
 void UdpPeer::setJoinPassword(const uint8_t* bytes, uint32_t length) {
+    // The cycle compares join requests with it.
+    MutexLock lock(slotTableLock);
     joinPasswordLength =
         bytes == nullptr ? 0 : uint8_t(length > kJoinPasswordLimit ? kJoinPasswordLimit : length);
     if (joinPasswordLength > 0) {
@@ -250,6 +282,7 @@ void UdpPeer::setJoinPassword(const uint8_t* bytes, uint32_t length) {
 }
 
 uint32_t UdpPeer::getJoinPassword(uint8_t* buffer, uint32_t length) const {
+    MutexLock lock(slotTableLock);
     if (buffer == nullptr) {
         return joinPasswordLength;
     }
@@ -337,6 +370,7 @@ void UdpPeer::setObjectIdRegistry(ObjectIdRegistry* manager) {
 }
 
 void UdpPeer::setUserTickCallback(PeerTickCallback function, void* value) {
+    MutexLock lock(slotTableLock);
     userTickCallback = function;
     userTickValue = value;
 }

@@ -171,8 +171,9 @@ public:
     virtual void setSocketOverride(PeerSocketOverride* value);
 
     // ---- settings and queries ----
-    virtual void setIncomingLimit(uint16_t n) { incomingLimit = n; }
-    virtual uint16_t getIncomingLimit() const { return incomingLimit; }
+    // The settings that the update cycle reads are written under the slot table's lock.
+    virtual void setIncomingLimit(uint16_t n);
+    virtual uint16_t getIncomingLimit() const;
     virtual uint16_t getSlotCount() const;
     virtual uint32_t countActiveSlots() const;
     virtual uint32_t countIncomingConnections() const;
@@ -182,15 +183,15 @@ public:
     virtual void setProbeReplyData(const uint8_t* bytes, uint32_t length);
     // Copies at most capacity bytes; returns the stored length.
     virtual uint32_t getProbeReplyData(uint8_t* out, uint32_t capacity);
-    virtual void setPeriodicPing(bool on) { periodicPing = on; }
+    virtual void setPeriodicPing(bool on);
     virtual void setConnectionTimeout(uint32_t milliseconds, const NetAddress& address);
     virtual uint32_t getConnectionTimeout(const NetAddress& address) const;
     virtual void setUnreliableLifetime(uint32_t milliseconds);
     virtual void setFragmentReportInterval(uint32_t n);
     virtual uint32_t getFragmentReportInterval() const { return fragmentReportInterval; }
-    virtual void setOutgoingBitsPerSecondLimit(uint32_t n) { outgoingBitsPerSecondLimit = n; }
-    virtual void setLimitConnectionRate(bool on) { limitConnectionRate = on; }
-    virtual void setAcceptLateJoinAccepted(bool on) { acceptLateJoinAccepted = on; }
+    virtual void setOutgoingBitsPerSecondLimit(uint32_t n);
+    virtual void setLimitConnectionRate(bool on);
+    virtual void setAcceptLateJoinAccepted(bool on);
     virtual uint32_t getPathMtu(const NetAddress& address) const;
     virtual void setRouter(PeerRouter* value) { router = value; }
     virtual void clearRouter(PeerRouter* value);

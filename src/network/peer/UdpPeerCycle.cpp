@@ -162,8 +162,15 @@ uint32_t UdpPeer::updateThreadMain(void* parameter) {
     UdpPeer* peer = static_cast<UdpPeer*>(parameter);
     peer->updateThreadRunning.store(true, std::memory_order_release);
     while (!peer->endThreads.load(std::memory_order_acquire)) {
-        if (peer->userTickCallback != nullptr) {
-            peer->userTickCallback(peer, peer->userTickValue);
+        PeerTickCallback tick = nullptr;
+        void* tickValue = nullptr;
+        {
+            MutexLock lock(peer->slotTableLock);
+            tick = peer->userTickCallback;
+            tickValue = peer->userTickValue;
+        }
+        if (tick != nullptr) {
+            tick(peer, tickValue);
         }
         peer->serviceOnce();
         cycleWaitForWork(peer->wakeUp, peer->cycleHadTraffic);
