@@ -25,10 +25,12 @@
 // arrives refuses it as a duplicate; the attempt is made again and the retries are reported.
 // Round trips: over one connection the parent sends a 16-byte reliable in-order message, the child
 // answers each with the same bytes reliably, and the parent waits for the answer before it sends the
-// next, 20,000 times; reported as round trips a second. The application side of both libraries waits
-// the same way: ENet's service call waits at most 1 ms for a datagram; the engine's application thread
-// asks for the next message and yields the processor between tries (its update thread waits for the
-// datagrams). Ratios are engine over ENet (above 1: the engine does more a second).
+// next, 20,000 times; reported as round trips a second. Each application waits as its library lets it:
+// ENet's service call waits at most 1 ms for a datagram (and the connecting side flushes the
+// acknowledgement of the acceptor's answer before it disconnects, which would otherwise drop it); the
+// engine's application thread asks for the next message and yields the processor between tries while
+// the peer's own threads wait for the datagrams. Ratios are engine over ENet (above 1: the engine does
+// more a second). Processor time is not compared: the engine's waiting loop spins by design.
 #include "network/peer/DeliveryLayer.h"
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
