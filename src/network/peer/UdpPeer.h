@@ -462,7 +462,8 @@ private:
     // cycle state
     ManualResetEvent wakeUp;
     Thread* updateThread = nullptr;
-    bool cycleHadTraffic = false; // the last cycle routed a datagram or ran a command (update thread only)
+    // The last cycle routed a datagram, ran a command or sent an open request (update thread only).
+    bool cycleHadTraffic = false;
     NetList<PeerSocket*> sockets;
     LockedQueue<ReceivedDatagram> received;
     Mutex commandLock;
