@@ -289,12 +289,19 @@ void UdpPeer::clearCommandQueue() {
 
 void UdpPeer::disconnect(const AddressOrId& target, bool sendNotification, uint8_t orderingChannel,
                          uint8_t priority) {
+    // The plugins are told without the table's lock held: one may ask the update thread something.
+    PeerId closedId = target.id;
+    {
+        MutexLock lock(slotTableLock);
+        if (const PeerConnection* connection = findTarget(target, true)) {
+            closedId = connection->id;
+        }
+    }
+    for (uint32_t i = 0; i < plugins.size(); ++i) {
+        plugins[i]->whenConnectionClosed(target.address, closedId, kClosedHere);
+    }
     MutexLock lock(slotTableLock);
     PeerConnection* connection = findTarget(target, true);
-    for (uint32_t i = 0; i < plugins.size(); ++i) {
-        plugins[i]->whenConnectionClosed(target.address, connection != nullptr ? connection->id : target.id,
-                                         kClosedHere);
-    }
     const bool wasConnected = connection != nullptr && connection->state == kStateConnected;
     if (connection != nullptr) {
         // The plugins were told just now: the notice of the release goes to the application alone.
