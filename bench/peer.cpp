@@ -13,8 +13,27 @@
 // The engine's side drives the delivery layer directly over its UDP sockets (the peer that wraps it in
 // its own threads is not part of this benchmark). ENet is a reference only where it is installed (./build.sh
 // bench installs libenet-dev); without it the engine side runs alone.
+//
+// Two more compare whole peers, the engine's UdpPeer (its update and receive threads, the handshake and
+// the application's message queue) against an ENet host, again between two processes: a forked child
+// accepts (one process, one host, four slots) and the parent connects. Connections: the parent opens a
+// connection, waits until it is established (the engine's join-accepted message, ENet's connect event),
+// closes it gracefully (the engine's goodbye, ENet's disconnect) and waits until the close is complete
+// (the engine's release notice, ENet's disconnect event), 300 times; reported as whole connections a
+// second and as connections established a second (over the time from each connect call to its
+// establishment alone). A connection the engine's acceptor has not released yet when the next attempt
+// arrives refuses it as a duplicate; the attempt is made again and the retries are reported.
+// Round trips: over one connection the parent sends a 16-byte reliable in-order message, the child
+// answers each with the same bytes reliably, and the parent waits for the answer before it sends the
+// next, 20,000 times; reported as round trips a second. Each application waits as its library lets it:
+// ENet's service call waits at most 1 ms for a datagram (and the connecting side flushes the
+// acknowledgement of the acceptor's answer before it disconnects, which would otherwise drop it); the
+// engine's application thread asks for the next message and yields the processor between tries while
+// the peer's own threads wait for the datagrams. Ratios are engine over ENet (above 1: the engine does
+// more a second). Processor time is not compared: the engine's waiting loop spins by design.
 #include "network/peer/DeliveryLayer.h"
 #include "network/peer/PeerFoundation.h"
+#include "network/peer/UdpPeer.h"
 #include "network/peer/UdpSocket.h"
 
 #include <benchmark/benchmark.h>
@@ -24,6 +43,8 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -299,6 +320,405 @@ void BM_PeerReliableInOrder(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_PeerReliableInOrder)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- whole peers: connections and round trips ----
+
+constexpr uint32_t kPeerBenchConnections = 300;
+constexpr uint32_t kPeerBenchRoundTrips = 20000;
+constexpr uint32_t kPeerBenchSmallBytes = 16;
+constexpr uint16_t kPeerBenchAcceptorSlots = 4;
+// The first byte of the round trips' messages: above the peer's own message ids.
+constexpr uint8_t kPeerBenchEchoId = 200;
+// One wait for one step of a turn (a connection, a close, an answer): longer means a side stopped.
+constexpr double kPeerBenchStepLimitSeconds = 10;
+
+// A forked child running the accepting side until the parent closes the control pipe.
+struct PeerBenchAcceptor {
+    pid_t child = -1;
+    int controlWrite = -1;
+    uint16_t port = 0;
+};
+
+// Whether the parent closed the control pipe (a poll without waiting).
+bool peerBenchControlClosed(int controlRead) {
+    pollfd control{controlRead, POLLIN, 0};
+    return poll(&control, 1, 0) > 0;
+}
+
+// Forks the acceptor; serve(controlRead, portWrite) writes the bound port (2 bytes, 0 on failure) and
+// serves until the control pipe closes. False when the child did not report a port.
+template <typename Serve> bool peerBenchStartAcceptor(Serve serve, PeerBenchAcceptor* out) {
+    int control[2];
+    int ports[2];
+    if (pipe(control) != 0 || pipe(ports) != 0) {
+        return false;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(control[1]);
+        close(ports[0]);
+        serve(control[0], ports[1]);
+        _exit(0);
+    }
+    close(control[0]);
+    close(ports[1]);
+    out->child = child;
+    out->controlWrite = control[1];
+    uint16_t port = 0;
+    const bool got = read(ports[0], &port, 2) == 2 && port != 0;
+    close(ports[0]);
+    out->port = port;
+    return got;
+}
+
+void peerBenchStopAcceptor(PeerBenchAcceptor& acceptor) {
+    if (acceptor.child <= 0) {
+        return;
+    }
+    close(acceptor.controlWrite);
+    int status = 0;
+    waitpid(acceptor.child, &status, 0);
+    acceptor.child = -1;
+}
+
+double peerBenchSecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What one turn of the whole-peer benchmarks measured: operations a second, and whether all completed.
+struct PeerBenchRate {
+    double perSecond = 0;
+    double establishedPerSecond = 0; // connections: over the time from each connect call to its acceptance
+    bool complete = false;
+    uint32_t retries = 0; // connection attempts refused as duplicates and made again
+};
+
+// ---- the engine's whole peers ----
+
+// The accepting child: answers every echo message with the same bytes, reliable and in order.
+void peerBenchEngineServe(int controlRead, int portWrite) {
+    UdpPeer peer;
+    peer.setIncomingLimit(kPeerBenchAcceptorSlots);
+    const SocketSpec spec(0, "127.0.0.1");
+    uint16_t port = 0;
+    if (peer.startup(kPeerBenchAcceptorSlots, 0, &spec, 1)) {
+        port = UdpSocket::getBoundPort(peer.socketOf(AddressOrId()));
+    }
+    if (write(portWrite, &port, 2) != 2 || port == 0) {
+        _exit(1);
+    }
+    while (!peerBenchControlClosed(controlRead)) {
+        InboundMessage* packet = peer.nextMessage();
+        if (packet == nullptr) {
+            sched_yield();
+            continue;
+        }
+        if (packet->length == kPeerBenchSmallBytes && packet->data[0] == kPeerBenchEchoId) {
+            peer.queueSend(packet->data, int32_t(packet->length), kPriorityUrgent, kGuaranteedInOrder, 0,
+                           AddressOrId::fromAddress(packet->sender), false);
+        }
+        peer.releaseInboundMessage(packet);
+    }
+    peer.shutdown(0);
+}
+
+// Takes messages until one with the id (and, for an echo, the sequence) comes, or a refusal as a duplicate
+// (its id goes to refused when asked for); the others are released. The sender of the one that came, or
+// the unassigned address when none came in time.
+NetAddress peerBenchEngineWait(UdpPeer& peer, uint8_t id, uint32_t sequence, bool* refused = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
+    uint32_t tries = 0;
+    for (;;) {
+        InboundMessage* packet = peer.nextMessage();
+        if (packet == nullptr) {
+            if ((++tries & 0x3FF) == 0 && peerBenchSecondsSince(start) > kPeerBenchStepLimitSeconds) {
+                return NetAddress();
+            }
+            sched_yield();
+            continue;
+        }
+        uint32_t got = sequence;
+        if (id == kPeerBenchEchoId && packet->length == kPeerBenchSmallBytes) {
+            std::memcpy(&got, packet->data + 1, 4);
+        }
+        const bool wanted = packet->length > 0 && packet->data[0] == id && got == sequence;
+        const bool duplicate =
+            refused != nullptr && packet->length > 0 && packet->data[0] == kMsgDuplicateJoin;
+        const NetAddress sender = packet->sender;
+        peer.releaseInboundMessage(packet);
+        if (wanted || duplicate) {
+            if (refused != nullptr) {
+                *refused = duplicate;
+            }
+            return sender;
+        }
+    }
+}
+
+// Runs measure(peer, acceptorPort) on a connecting peer in this process against an accepting child.
+template <typename Measure> PeerBenchRate peerBenchEngineWholeTurn(Measure measure) {
+    PeerBenchAcceptor acceptor;
+    PeerBenchRate rate;
+    if (peerBenchStartAcceptor(peerBenchEngineServe, &acceptor)) {
+        UdpPeer peer;
+        const SocketSpec spec(0, "127.0.0.1");
+        if (peer.startup(1, 0, &spec, 1)) {
+            rate = measure(peer, acceptor.port);
+        }
+        peer.shutdown(0);
+    }
+    peerBenchStopAcceptor(acceptor);
+    return rate;
+}
+
+// Connects and waits for the acceptance; a connection the acceptor still holds from the last turn (a
+// close it has not released yet) refuses the new one as a duplicate, and the attempt is made again.
+NetAddress peerBenchEngineJoin(UdpPeer& peer, uint16_t port, uint32_t* retries) {
+    for (uint32_t attempt = 0; attempt < 100; ++attempt) {
+        if (!peer.connect("127.0.0.1", port, nullptr, 0)) {
+            return NetAddress();
+        }
+        bool refused = false;
+        const NetAddress acceptor = peerBenchEngineWait(peer, kMsgJoinAccepted, 0, &refused);
+        if (!refused) {
+            return acceptor;
+        }
+        ++*retries;
+    }
+    return NetAddress();
+}
+
+PeerBenchRate peerBenchEngineConnections() {
+    return peerBenchEngineWholeTurn([](UdpPeer& peer, uint16_t port) {
+        PeerBenchRate rate;
+        const auto start = std::chrono::steady_clock::now();
+        double establishing = 0;
+        for (uint32_t i = 0; i < kPeerBenchConnections; ++i) {
+            const auto joinStart = std::chrono::steady_clock::now();
+            const NetAddress acceptor = peerBenchEngineJoin(peer, port, &rate.retries);
+            if (acceptor.isUnassigned()) {
+                return rate;
+            }
+            establishing += peerBenchSecondsSince(joinStart);
+            peer.disconnect(AddressOrId::fromAddress(acceptor), true, 0, kPriorityUrgent);
+            // The release notice of a connection this side closed.
+            if (peerBenchEngineWait(peer, kMsgGoodbye, 0).isUnassigned()) {
+                return rate;
+            }
+        }
+        rate.perSecond = double(kPeerBenchConnections) / peerBenchSecondsSince(start);
+        rate.establishedPerSecond = double(kPeerBenchConnections) / establishing;
+        rate.complete = true;
+        return rate;
+    });
+}
+
+PeerBenchRate peerBenchEngineRoundTrips() {
+    return peerBenchEngineWholeTurn([](UdpPeer& peer, uint16_t port) {
+        PeerBenchRate rate;
+        if (!peer.connect("127.0.0.1", port, nullptr, 0)) {
+            return rate;
+        }
+        const NetAddress acceptor = peerBenchEngineWait(peer, kMsgJoinAccepted, 0);
+        if (acceptor.isUnassigned()) {
+            return rate;
+        }
+        uint8_t bytes[kPeerBenchSmallBytes] = {kPeerBenchEchoId};
+        const auto start = std::chrono::steady_clock::now();
+        for (uint32_t i = 0; i < kPeerBenchRoundTrips; ++i) {
+            std::memcpy(bytes + 1, &i, 4);
+            peer.queueSend(bytes, int32_t(kPeerBenchSmallBytes), kPriorityUrgent, kGuaranteedInOrder, 0,
+                           AddressOrId::fromAddress(acceptor), false);
+            if (peerBenchEngineWait(peer, kPeerBenchEchoId, i).isUnassigned()) {
+                return rate;
+            }
+        }
+        rate.perSecond = double(kPeerBenchRoundTrips) / peerBenchSecondsSince(start);
+        rate.complete = true;
+        return rate;
+    });
+}
+
+// ---- ENet's whole hosts ----
+
+#if defined(VIREO_BENCH_ENET)
+void peerBenchEnetServe(int controlRead, int portWrite) {
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = 0;
+    ENetHost* server = enet_host_create(&address, kPeerBenchAcceptorSlots, 1, 0, 0);
+    uint16_t port = 0;
+    if (server != nullptr) {
+        sockaddr_in bound{};
+        socklen_t boundLength = sizeof(bound);
+        getsockname(server->socket, reinterpret_cast<sockaddr*>(&bound), &boundLength);
+        port = ntohs(bound.sin_port);
+    }
+    if (write(portWrite, &port, 2) != 2 || port == 0) {
+        _exit(1);
+    }
+    ENetEvent event;
+    while (!peerBenchControlClosed(controlRead)) {
+        while (enet_host_service(server, &event, kPeerBenchWaitMilliseconds) > 0) {
+            if (event.type != ENET_EVENT_TYPE_RECEIVE) {
+                continue;
+            }
+            if (event.packet->dataLength == kPeerBenchSmallBytes &&
+                event.packet->data[0] == kPeerBenchEchoId) {
+                enet_peer_send(event.peer, 0,
+                               enet_packet_create(event.packet->data, event.packet->dataLength,
+                                                  ENET_PACKET_FLAG_RELIABLE));
+            }
+            enet_packet_destroy(event.packet);
+        }
+    }
+    enet_host_destroy(server);
+}
+
+// Services the host until an event of the type (and, for a receive, the echo of the sequence) comes.
+bool peerBenchEnetWait(ENetHost* host, ENetEventType type, uint32_t sequence) {
+    const auto start = std::chrono::steady_clock::now();
+    ENetEvent event;
+    while (peerBenchSecondsSince(start) < kPeerBenchStepLimitSeconds) {
+        while (enet_host_service(host, &event, kPeerBenchWaitMilliseconds) > 0) {
+            bool wanted = event.type == type;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                uint32_t got = 0;
+                if (event.packet->dataLength == kPeerBenchSmallBytes) {
+                    std::memcpy(&got, event.packet->data + 1, 4);
+                }
+                wanted = wanted && got == sequence;
+                enet_packet_destroy(event.packet);
+            }
+            if (wanted) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+template <typename Measure> PeerBenchRate peerBenchEnetWholeTurn(Measure measure) {
+    PeerBenchAcceptor acceptor;
+    PeerBenchRate rate;
+    if (peerBenchStartAcceptor(peerBenchEnetServe, &acceptor)) {
+        ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
+        ENetAddress address{};
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = acceptor.port;
+        if (client != nullptr) {
+            rate = measure(client, address);
+            enet_host_destroy(client);
+        }
+    }
+    peerBenchStopAcceptor(acceptor);
+    return rate;
+}
+
+PeerBenchRate peerBenchEnetConnections() {
+    return peerBenchEnetWholeTurn([](ENetHost* client, const ENetAddress& address) {
+        PeerBenchRate rate;
+        const auto start = std::chrono::steady_clock::now();
+        double establishing = 0;
+        for (uint32_t i = 0; i < kPeerBenchConnections; ++i) {
+            const auto joinStart = std::chrono::steady_clock::now();
+            ENetPeer* peer = enet_host_connect(client, &address, 1, 0);
+            if (peer == nullptr || !peerBenchEnetWait(client, ENET_EVENT_TYPE_CONNECT, 0)) {
+                return rate;
+            }
+            establishing += peerBenchSecondsSince(joinStart);
+            // The acknowledgement of the acceptor's answer leaves first: a disconnect drops what is queued.
+            enet_host_flush(client);
+            enet_peer_disconnect(peer, 0);
+            if (!peerBenchEnetWait(client, ENET_EVENT_TYPE_DISCONNECT, 0)) {
+                return rate;
+            }
+        }
+        rate.perSecond = double(kPeerBenchConnections) / peerBenchSecondsSince(start);
+        rate.establishedPerSecond = double(kPeerBenchConnections) / establishing;
+        rate.complete = true;
+        return rate;
+    });
+}
+
+PeerBenchRate peerBenchEnetRoundTrips() {
+    return peerBenchEnetWholeTurn([](ENetHost* client, const ENetAddress& address) {
+        PeerBenchRate rate;
+        ENetPeer* peer = enet_host_connect(client, &address, 1, 0);
+        if (peer == nullptr || !peerBenchEnetWait(client, ENET_EVENT_TYPE_CONNECT, 0)) {
+            return rate;
+        }
+        uint8_t bytes[kPeerBenchSmallBytes] = {kPeerBenchEchoId};
+        const auto start = std::chrono::steady_clock::now();
+        for (uint32_t i = 0; i < kPeerBenchRoundTrips; ++i) {
+            std::memcpy(bytes + 1, &i, 4);
+            enet_peer_send(peer, 0,
+                           enet_packet_create(bytes, kPeerBenchSmallBytes, ENET_PACKET_FLAG_RELIABLE));
+            if (!peerBenchEnetWait(client, ENET_EVENT_TYPE_RECEIVE, i)) {
+                return rate;
+            }
+        }
+        rate.perSecond = double(kPeerBenchRoundTrips) / peerBenchSecondsSince(start);
+        rate.complete = true;
+        enet_peer_disconnect_now(peer, 0);
+        return rate;
+    });
+}
+#else
+// Without ENet only the engine's turns run.
+PeerBenchRate peerBenchEnetConnections() {
+    return PeerBenchRate();
+}
+PeerBenchRate peerBenchEnetRoundTrips() {
+    return PeerBenchRate();
+}
+#endif
+
+// Runs the engine's turn and ENet's, and reports both rates and their ratio under the name.
+template <typename Engine, typename Enet>
+void peerBenchCompareRates(benchmark::State& state, const char* name, Engine engineTurn, Enet enetTurn) {
+    (void)enetTurn;
+#if defined(VIREO_BENCH_ENET)
+    enet_initialize();
+#endif
+    for (auto _ : state) {
+        const PeerBenchRate engine = engineTurn();
+        state.counters[std::string("engine_") + name + "_per_second"] = engine.perSecond;
+        if (engine.establishedPerSecond > 0) {
+            state.counters["engine_established_per_second"] = engine.establishedPerSecond;
+        }
+        state.counters["engine_refused_retries"] = double(engine.retries);
+        if (!engine.complete) {
+            state.SkipWithError("the engine's turn did not complete");
+        }
+#if defined(VIREO_BENCH_ENET)
+        const PeerBenchRate enet = enetTurn();
+        state.counters[std::string("enet_") + name + "_per_second"] = enet.perSecond;
+        if (!enet.complete) {
+            state.SkipWithError("ENet's turn did not complete");
+        }
+        state.counters["ratio_vs_enet"] = enet.perSecond > 0 ? engine.perSecond / enet.perSecond : 0.0;
+        if (enet.establishedPerSecond > 0) {
+            state.counters["enet_established_per_second"] = enet.establishedPerSecond;
+            state.counters["ratio_vs_enet_established"] =
+                engine.establishedPerSecond / enet.establishedPerSecond;
+        }
+#endif
+    }
+#if defined(VIREO_BENCH_ENET)
+    enet_deinitialize();
+#endif
+}
+
+void BM_PeerConnections(benchmark::State& state) {
+    peerBenchCompareRates(state, "connections", peerBenchEngineConnections, peerBenchEnetConnections);
+}
+BENCHMARK(BM_PeerConnections)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerRoundTrips(benchmark::State& state) {
+    peerBenchCompareRates(state, "round_trips", peerBenchEngineRoundTrips, peerBenchEnetRoundTrips);
+}
+BENCHMARK(BM_PeerRoundTrips)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace vireo

@@ -8,6 +8,7 @@
 // the allocation hooks trap on one block above 4 MiB. The seeds are the handshake's own messages.
 #include "FuzzSupport.h"
 
+#include "core/threads/Mutex.h"
 #include "network/peer/BitStream.h"
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
@@ -75,6 +76,8 @@ void handshakeFuzzOnUpdateThread(UdpPeer* peer, void*) {
     if (!g_handshakeRun.pending.load(std::memory_order_acquire)) {
         return;
     }
+    // The handlers change the slot table, which the cycle changes only under its lock.
+    MutexLock lock(peer->slotTableLock);
     const uint8_t* at = g_handshakeRun.data;
     size_t left = g_handshakeRun.size;
     while (left >= 3) {

@@ -2,6 +2,7 @@
 // resending until acknowledged, acknowledgements, receipts and statistics.
 #include "network/peer/DeliveryLayer.h"
 
+#include "core/threads/Mutex.h"
 #include "network/peer/PeerRandom.h"
 #include "network/peer/UdpSocket.h"
 
@@ -420,6 +421,12 @@ void DeliveryLayer::expireUnreliable(uint64_t time, uint64_t elapsed) {
     m_expiryCountdown = int64_t(m_unreliableTimeout / 2);
 }
 
+void DeliveryLayer::flushAcknowledgements(int socket, const NetAddress& address, uint64_t time) {
+    if (!m_acknowledgements.empty()) {
+        sendAcknowledgements(socket, address, time);
+    }
+}
+
 void DeliveryLayer::sendAcknowledgements(int socket, const NetAddress& address, uint64_t time) {
     const uint32_t usableBits = maxMessageBytesPerDatagram() * 8;
     while (!m_acknowledgements.empty()) {
@@ -592,6 +599,7 @@ void DeliveryLayer::sendDatagram(int socket, const NetAddress& address, uint64_t
     uint32_t length = m_datagram.getBytesUsed();
     if (m_envelope.isRunning()) {
         uint32_t sealed = 0;
+        MutexLock lock(processRandomLock());
         m_envelope.seal(bytes, length, m_sealBuffer, &sealed, envelopeRandom());
         bytes = m_sealBuffer;
         length = sealed;

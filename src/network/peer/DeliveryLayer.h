@@ -105,6 +105,9 @@ public:
     // One pass of sending to the address through the socket.
     void update(int socket, const NetAddress& address, uint64_t time, uint32_t outgoingBitsPerSecondLimit,
                 DeliveryObserver* observer);
+    // Sends the acknowledgements still held back (update holds them until they are due). For a link that
+    // sends nothing more, whose last acknowledgements are all that is left.
+    void flushAcknowledgements(int socket, const NetAddress& address, uint64_t time);
     // Releases everything; with reinitialise, clears the counters, restarts the clocks at time and sizes the
     // congestion controller for the MTU.
     void reset(bool reinitialise, uint32_t mtu, uint64_t time);

@@ -1,6 +1,8 @@
 // MT19937, the secure random source and SuperFastHash.
 #include "network/peer/PeerRandom.h"
 
+#include "core/threads/Mutex.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -65,6 +67,11 @@ uint32_t MersenneTwister::next() {
     return twisterTemper(*m_next++);
 }
 
+Mutex& processRandomLock() {
+    static Mutex lock;
+    return lock;
+}
+
 MersenneTwister& processRandom() {
     return g_processRandom;
 }
@@ -74,6 +81,7 @@ MersenneTwister& envelopeRandom() {
 
 void seedRandomAtPeerStartUp(uint64_t peerId) {
     static std::atomic<bool> processSeeded{false};
+    MutexLock lock(processRandomLock());
     g_envelopeRandom.seed(uint32_t(peerId >> 32) ^ uint32_t(peerId));
     if (!processSeeded.exchange(true)) {
         uint32_t seed = kDefaultRandomSeed;
@@ -83,6 +91,7 @@ void seedRandomAtPeerStartUp(uint64_t peerId) {
 }
 
 void fillRandom(uint8_t* out, size_t byteCount) {
+    MutexLock lock(processRandomLock());
     size_t at = 0;
     for (; at + 4 <= byteCount; at += 4) {
         const uint32_t word = g_processRandom.next();

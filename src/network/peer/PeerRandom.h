@@ -1,12 +1,14 @@
 #pragma once
 // Random numbers and hashing of the peer library: the MT19937 generator with the seeding by the multiplier
 // 69069, its two process-wide instances, the operating system's secure random source for key material, and
-// SuperFastHash for the address table. The generators are not locked: the update thread and start-up use
-// the process generator, only the update thread the envelope generator.
+// SuperFastHash for the address table. The process-wide generators are drawn under one lock: several
+// peers of one process use them from their own update threads.
 #include <cstddef>
 #include <cstdint>
 
 namespace vireo {
+
+class Mutex;
 
 // The seed of a generator drawn before it was ever seeded.
 inline constexpr uint32_t kDefaultRandomSeed = 5489u;
@@ -27,6 +29,9 @@ private:
     int32_t m_left = -1;
 };
 
+// The two generators below are shared by every peer of the process (each on its own update thread): a
+// draw from either holds this lock. Seeding and fillRandom take it themselves.
+Mutex& processRandomLock();
 // For Miller-Rabin bases and other random fills; seeded once from the secure source at the first start-up.
 MersenneTwister& processRandom();
 // For the fill bytes of sealed datagrams; seeded at each peer's start-up from its identifier.

@@ -4,6 +4,7 @@
 // sha-1; aes-128; envelope; big-number words; montgomery arithmetic; primes; rsa key pair
 #include "network/peer/PeerSecurity.h"
 
+#include "core/threads/Mutex.h"
 #include "network/peer/PeerRandom.h"
 
 #include <algorithm>
@@ -307,6 +308,7 @@ bool millerRabinProbablyPrime(const uint32_t* candidate, int n) {
     for (int round = 0; round < kMillerRabinRounds; ++round) {
         uint32_t base[kRsaModulusWords];
         do {
+            MutexLock lock(processRandomLock());
             for (int i = 0; i < n; ++i) {
                 base[i] = processRandom().next();
             }

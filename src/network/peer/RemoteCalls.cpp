@@ -235,32 +235,49 @@ bool UdpPeer::callRemote(const char* name, const uint8_t* parameters, uint32_t p
         if (!blockingCallInProgress.compare_exchange_strong(expected, true)) {
             return false;
         }
+        NetAddress awaited = target.address;
+        if (!broadcast) {
+            MutexLock slots(slotTableLock);
+            if (const PeerConnection* connection = findTarget(target, true)) {
+                awaited = connection->address;
+            }
+        }
         MutexLock lock(callReplyLock);
         blockingCallBroadcast = broadcast;
-        blockingCallTarget = broadcast                             ? target.address
-                             : findTarget(target, true) != nullptr ? findTarget(target, true)->address
-                                                                   : target.address;
+        blockingCallTarget = awaited;
         blockingCallReply = replyStream;
         blockingCallAnswered = false;
         callReplyArrived.reset();
     }
-    NetList<PeerConnection*> targets;
-    for (uint32_t i = 0; connections != nullptr && isRunning() && i < slotCount; ++i) {
-        PeerConnection& connection = connections[i];
-        if (!connection.active) {
-            continue;
-        }
-        if (broadcast) {
-            if (!connection.address.equals(target.address)) {
-                targets.push(&connection);
-            }
-        } else if (&connection == findTarget(target, true) && !connectionStateIsClosing(connection.state)) {
-            targets.push(&connection);
-        }
-    }
     BitStream stream;
     bool sent = false;
-    if (targets.empty() && !broadcast && localCallHandler) {
+    bool toLocalHandler = false;
+    {
+        // The targets' name maps are the update thread's: the messages are written under the table's lock.
+        MutexLock slots(slotTableLock);
+        PeerConnection* directed = broadcast ? nullptr : findTarget(target, true);
+        NetList<PeerConnection*> targets;
+        for (uint32_t i = 0; connections != nullptr && isRunning() && i < slotCount; ++i) {
+            PeerConnection& connection = connections[i];
+            if (!connection.active) {
+                continue;
+            }
+            if (broadcast ? !connection.address.equals(target.address)
+                          : &connection == directed && !connectionStateIsClosing(connection.state)) {
+                targets.push(&connection);
+            }
+        }
+        toLocalHandler = targets.empty() && !broadcast && localCallHandler;
+        for (uint32_t i = 0; i < targets.size(); ++i) {
+            if (writeCall(stream, name, parameters, parameterBits, timeStamp, objectId, wantReply, targets[i],
+                          relayIdByte, relay)) {
+                sent = queueSendStream(stream, priority, kind, channel,
+                                       AddressOrId::fromAddress(targets[i]->address), false) != 0 ||
+                       sent;
+            }
+        }
+    }
+    if (toLocalHandler) {
         if (writeCall(stream, name, parameters, parameterBits, timeStamp, objectId, wantReply, nullptr,
                       relayIdByte, relay)) {
             localReplyStream = replyStream;
@@ -271,14 +288,6 @@ bool UdpPeer::callRemote(const char* name, const uint8_t* parameters, uint32_t p
             blockingCallInProgress.store(false, std::memory_order_release);
         }
         return sent;
-    }
-    for (uint32_t i = 0; i < targets.size(); ++i) {
-        if (writeCall(stream, name, parameters, parameterBits, timeStamp, objectId, wantReply, targets[i],
-                      relayIdByte, relay)) {
-            sent = queueSendStream(stream, priority, kind, channel,
-                                   AddressOrId::fromAddress(targets[i]->address), false) != 0 ||
-                   sent;
-        }
     }
     if (!wantReply) {
         return sent;
@@ -415,15 +424,20 @@ const char* UdpPeer::handleRemoteCall(const uint8_t* data, uint32_t length, cons
     if (parameterBits > reader.unreadBits()) {
         return "call parameters shorter than announced";
     }
-    PeerConnection* caller = sender.isUnassigned() ? nullptr : findSlot(sender, false, true);
-    if (nameAsText && caller != nullptr) {
+    NetAddress caller;
+    if (!sender.isUnassigned()) {
+        MutexLock slots(slotTableLock);
+        if (const PeerConnection* connection = findSlot(sender, false, true)) {
+            caller = connection->address;
+        }
+    }
+    if (nameAsText && !caller.isUnassigned()) {
         BitStream notice;
         const uint8_t noticeId = kMsgRemoteCallIndex;
         notice.appendBytes(&noticeId, 1);
         getTextCompressor()->encodeText(name, int32_t(kCallNameBuffer), notice, 0);
         notice.appendPacked(&index, 8, true);
-        queueSendStream(notice, kPriorityHigh, kBestEffort, 0, AddressOrId::fromAddress(caller->address),
-                        false);
+        queueSendStream(notice, kPriorityHigh, kBestEffort, 0, AddressOrId::fromAddress(caller), false);
     }
     BitStream input;
     if (parameterBits > 0) {
@@ -446,15 +460,14 @@ const char* UdpPeer::handleRemoteCall(const uint8_t* data, uint32_t length, cons
     } else {
         reinterpret_cast<RemoteFunction>(entry->function)(&arguments);
     }
-    if (wantReply && caller != nullptr) {
+    if (wantReply && !caller.isUnassigned()) {
         BitStream answer;
         const uint8_t answerId = kMsgRemoteCallReply;
         answer.appendBytes(&answerId, 1);
         if (reply.getBytesUsed() > 0) {
             answer.appendBytes(reply.getData(), reply.getBytesUsed());
         }
-        queueSendStream(answer, kPriorityHigh, kGuaranteed, 0, AddressOrId::fromAddress(caller->address),
-                        false);
+        queueSendStream(answer, kPriorityHigh, kGuaranteed, 0, AddressOrId::fromAddress(caller), false);
     }
     return nullptr;
 }

@@ -208,7 +208,18 @@ PeerConnection* UdpPeer::findTarget(const AddressOrId& target, bool onlyActive) 
 
 // ---- settings and queries ----
 
+uint16_t UdpPeer::getSlotCount() const {
+    MutexLock lock(slotTableLock);
+    return slotCount;
+}
+
+int32_t UdpPeer::slotOfAddress(const NetAddress& address) const {
+    MutexLock lock(slotTableLock);
+    return findSlotIndex(address, false);
+}
+
 uint32_t UdpPeer::countActiveSlots() const {
+    MutexLock lock(slotTableLock);
     uint32_t count = 0;
     for (uint32_t i = 0; connections != nullptr && i < slotCount; ++i) {
         count += connections[i].active ? 1 : 0;
@@ -217,6 +228,7 @@ uint32_t UdpPeer::countActiveSlots() const {
 }
 
 uint32_t UdpPeer::countIncomingConnections() const {
+    MutexLock lock(slotTableLock);
     if (!isRunning() || connections == nullptr) {
         return 0;
     }
@@ -229,7 +241,39 @@ uint32_t UdpPeer::countIncomingConnections() const {
     return count;
 }
 
+void UdpPeer::setIncomingLimit(uint16_t n) {
+    MutexLock lock(slotTableLock);
+    incomingLimit = n;
+}
+
+uint16_t UdpPeer::getIncomingLimit() const {
+    MutexLock lock(slotTableLock);
+    return incomingLimit;
+}
+
+void UdpPeer::setPeriodicPing(bool on) {
+    MutexLock lock(slotTableLock);
+    periodicPing = on;
+}
+
+void UdpPeer::setOutgoingBitsPerSecondLimit(uint32_t n) {
+    MutexLock lock(slotTableLock);
+    outgoingBitsPerSecondLimit = n;
+}
+
+void UdpPeer::setLimitConnectionRate(bool on) {
+    MutexLock lock(slotTableLock);
+    limitConnectionRate = on;
+}
+
+void UdpPeer::setAcceptLateJoinAccepted(bool on) {
+    MutexLock lock(slotTableLock);
+    acceptLateJoinAccepted = on;
+}
+
 void UdpPeer::setJoinPassword(const uint8_t* bytes, uint32_t length) {
+    // The cycle compares join requests with it.
+    MutexLock lock(slotTableLock);
     joinPasswordLength =
         bytes == nullptr ? 0 : uint8_t(length > kJoinPasswordLimit ? kJoinPasswordLimit : length);
     if (joinPasswordLength > 0) {
@@ -238,6 +282,7 @@ void UdpPeer::setJoinPassword(const uint8_t* bytes, uint32_t length) {
 }
 
 uint32_t UdpPeer::getJoinPassword(uint8_t* buffer, uint32_t length) const {
+    MutexLock lock(slotTableLock);
     if (buffer == nullptr) {
         return joinPasswordLength;
     }
@@ -264,6 +309,7 @@ uint32_t UdpPeer::getProbeReplyData(uint8_t* out, uint32_t capacity) {
 }
 
 void UdpPeer::setConnectionTimeout(uint32_t milliseconds, const NetAddress& address) {
+    MutexLock lock(slotTableLock);
     if (!address.isUnassigned()) {
         if (PeerConnection* connection = findSlot(address, false, true)) {
             connection->layer.setTimeout(milliseconds);
@@ -279,6 +325,7 @@ void UdpPeer::setConnectionTimeout(uint32_t milliseconds, const NetAddress& addr
 }
 
 uint32_t UdpPeer::getConnectionTimeout(const NetAddress& address) const {
+    MutexLock lock(slotTableLock);
     if (const PeerConnection* connection = findSlot(address, false, true)) {
         return connection->layer.getTimeout();
     }
@@ -286,6 +333,7 @@ uint32_t UdpPeer::getConnectionTimeout(const NetAddress& address) const {
 }
 
 void UdpPeer::setUnreliableLifetime(uint32_t milliseconds) {
+    MutexLock lock(slotTableLock);
     unreliableLifetimeMilliseconds = milliseconds;
     for (uint32_t i = 0; connections != nullptr && i < slotCount; ++i) {
         connections[i].layer.setUnreliableLifetime(milliseconds);
@@ -293,6 +341,7 @@ void UdpPeer::setUnreliableLifetime(uint32_t milliseconds) {
 }
 
 void UdpPeer::setFragmentReportInterval(uint32_t n) {
+    MutexLock lock(slotTableLock);
     fragmentReportInterval = n;
     for (uint32_t i = 0; connections != nullptr && i < slotCount; ++i) {
         connections[i].layer.setFragmentReportInterval(n);
@@ -300,6 +349,7 @@ void UdpPeer::setFragmentReportInterval(uint32_t n) {
 }
 
 uint32_t UdpPeer::getPathMtu(const NetAddress& address) const {
+    MutexLock lock(slotTableLock);
     if (const PeerConnection* connection = findSlot(address, false, true)) {
         return connection->mtu;
     }
@@ -320,6 +370,7 @@ void UdpPeer::setObjectIdRegistry(ObjectIdRegistry* manager) {
 }
 
 void UdpPeer::setUserTickCallback(PeerTickCallback function, void* value) {
+    MutexLock lock(slotTableLock);
     userTickCallback = function;
     userTickValue = value;
 }
@@ -405,10 +456,14 @@ bool UdpPeer::getSentByteCounts(uint32_t out[256]) const {
 }
 
 float UdpPeer::getSendCodingRatio() const {
+    // The totals grow inside the update cycle.
+    MutexLock lock(slotTableLock);
     return rawBytesSent == 0 ? 0.0f : float(codedBytesSent) / float(rawBytesSent);
 }
 
 float UdpPeer::getReceiveCodingRatio() const {
+    // The totals grow inside the update cycle.
+    MutexLock lock(slotTableLock);
     return rawBytesReceived == 0 ? 0.0f : float(codedBytesReceived) / float(rawBytesReceived);
 }
 
@@ -444,6 +499,7 @@ bool UdpPeer::isLocalAddressText(const char* text) const {
 }
 
 NetAddress UdpPeer::getLocalAddressOf(const NetAddress& address, uint32_t index) const {
+    MutexLock lock(slotTableLock);
     if (index >= kLocalAddressCount) {
         return NetAddress();
     }
@@ -455,6 +511,7 @@ NetAddress UdpPeer::getLocalAddressOf(const NetAddress& address, uint32_t index)
 }
 
 NetAddress UdpPeer::getSeenAddressOf(const NetAddress& address) const {
+    MutexLock lock(slotTableLock);
     if (address.isUnassigned()) {
         return ownSeenAddress;
     }
@@ -474,6 +531,7 @@ NetAddress UdpPeer::getSeenAddressOf(const NetAddress& address) const {
 }
 
 PeerId UdpPeer::idForAddress(const NetAddress& address) const {
+    MutexLock lock(slotTableLock);
     if (address.isUnassigned()) {
         return ownId;
     }
@@ -482,6 +540,7 @@ PeerId UdpPeer::idForAddress(const NetAddress& address) const {
 }
 
 NetAddress UdpPeer::addressForId(const PeerId& id) const {
+    MutexLock lock(slotTableLock);
     if (id.isUnassigned()) {
         return NetAddress();
     }
@@ -493,6 +552,7 @@ NetAddress UdpPeer::addressForId(const PeerId& id) const {
 }
 
 NetAddress UdpPeer::addressAtSlot(int32_t index) const {
+    MutexLock lock(slotTableLock);
     if (index >= 0 && index < slotCount && connections[index].active &&
         connections[index].state == kStateConnected) {
         return connections[index].address;
@@ -501,6 +561,7 @@ NetAddress UdpPeer::addressAtSlot(int32_t index) const {
 }
 
 PeerId UdpPeer::idAtSlot(int32_t index) const {
+    MutexLock lock(slotTableLock);
     if (index >= 0 && index < slotCount && connections[index].active &&
         connections[index].state == kStateConnected) {
         return connections[index].id;
@@ -509,6 +570,7 @@ PeerId UdpPeer::idAtSlot(int32_t index) const {
 }
 
 bool UdpPeer::listConnectedAddresses(NetAddress* out, uint32_t* count) const {
+    MutexLock lock(slotTableLock);
     if (connections == nullptr || !isRunning()) {
         *count = 0;
         return false;
@@ -527,6 +589,7 @@ bool UdpPeer::listConnectedAddresses(NetAddress* out, uint32_t* count) const {
 }
 
 void UdpPeer::listConnections(NetList<NetAddress>& addresses, NetList<PeerId>& ids) const {
+    MutexLock lock(slotTableLock);
     addresses.clear(true);
     ids.clear(true);
     for (uint32_t i = 0; connections != nullptr && i < slotCount; ++i) {
@@ -552,6 +615,7 @@ bool UdpPeer::isOwnAddress(const NetAddress& address) const {
 }
 
 bool UdpPeer::hasConnection(const AddressOrId& target, bool includeInProgress, bool includeClosing) {
+    MutexLock lock(slotTableLock);
     if (includeInProgress && target.id.isUnassigned() && isJoinPending(target.address)) {
         return true;
     }
@@ -585,11 +649,13 @@ bool UdpPeer::isJoinPending(const NetAddress& address) {
             }
         }
     }
+    MutexLock lock(slotTableLock);
     const PeerConnection* connection = findSlot(address, false, true);
     return connection != nullptr && connectionStateIsJoining(connection->state);
 }
 
 bool UdpPeer::anyConnectedMatches(const NetAddress& address, bool exclude) const {
+    MutexLock lock(slotTableLock);
     for (uint32_t i = 0; connections != nullptr && i < slotCount; ++i) {
         const PeerConnection& connection = connections[i];
         if (connection.active && connection.state == kStateConnected &&
@@ -601,6 +667,7 @@ bool UdpPeer::anyConnectedMatches(const NetAddress& address, bool exclude) const
 }
 
 int32_t UdpPeer::pingAverage(const AddressOrId& target) const {
+    MutexLock lock(slotTableLock);
     const PeerConnection* connection = findTarget(target, false);
     if (connection == nullptr) {
         return -1;
@@ -615,6 +682,7 @@ int32_t UdpPeer::pingAverage(const AddressOrId& target) const {
 }
 
 int32_t UdpPeer::pingLatest(const AddressOrId& target) const {
+    MutexLock lock(slotTableLock);
     const PeerConnection* connection = findTarget(target, false);
     if (connection == nullptr) {
         return -1;
@@ -624,11 +692,13 @@ int32_t UdpPeer::pingLatest(const AddressOrId& target) const {
 }
 
 int32_t UdpPeer::pingLowest(const AddressOrId& target) const {
+    MutexLock lock(slotTableLock);
     const PeerConnection* connection = findTarget(target, false);
     return connection == nullptr ? -1 : connection->lowestPing;
 }
 
 DeliveryStatistics* UdpPeer::collectStatistics(const NetAddress& address, DeliveryStatistics* out) {
+    MutexLock lock(slotTableLock);
     static DeliveryStatistics shared;
     DeliveryStatistics* result = out != nullptr ? out : &shared;
     if (!isRunning() || connections == nullptr) {
@@ -666,6 +736,7 @@ DeliveryStatistics* UdpPeer::collectStatistics(const NetAddress& address, Delive
 }
 
 bool UdpPeer::collectSlotStatistics(int32_t index, DeliveryStatistics* out) {
+    MutexLock lock(slotTableLock);
     if (index < 0 || index >= slotCount || !connections[index].active || out == nullptr) {
         return false;
     }
@@ -828,6 +899,8 @@ void UdpPeer::queueInboundMessage(InboundMessage* packet, bool atHead) {
     for (uint32_t i = 0; i < plugins.size(); ++i) {
         plugins[i]->whenMessageQueued(packet->data, packet->bitSize, packet->senderId);
     }
+    // Read before the packet is queued: from then on the application's thread may take and free it.
+    const bool isCallReply = packet->length > 0 && packet->data[0] == kMsgRemoteCallReply;
     {
         MutexLock lock(inboundQueueLock);
         if (atHead) {
@@ -837,7 +910,7 @@ void UdpPeer::queueInboundMessage(InboundMessage* packet, bool atHead) {
         }
     }
     // A caller blocked on a remote call waits for this.
-    if (packet->length > 0 && packet->data[0] == kMsgRemoteCallReply) {
+    if (isCallReply) {
         callReplyArrived.set();
     }
 }

@@ -142,7 +142,9 @@ public:
     // ---- start-up, shutdown, connections ----
     virtual bool isRunning() const { return !endThreads.load(std::memory_order_acquire); }
     // False when already running, without descriptors or without connections; a port in use, a socket
-    // that cannot be made or a thread that cannot start undoes the start and gives false.
+    // that cannot be made or a thread that cannot start undoes the start and gives false. The update
+    // thread's priority counts from -2 (lowest) through 0 (normal) to 2 (highest), values beyond taken as
+    // the nearest; kNormalThreadPriority leaves the system's normal one.
     virtual bool startup(uint16_t maxConnections, int32_t storedValue, const SocketSpec* descriptors,
                          uint32_t socketCount, int threadPriority = kNormalThreadPriority);
     // With blockMilliseconds > 0 every connection is first closed with a goodbye and the call waits (at most
@@ -164,11 +166,15 @@ public:
     virtual int socketOf(const AddressOrId& target);
     // One update cycle (the update thread's; tests of a stopped thread may call it).
     bool serviceOnce();
+    // Installs (or, with null, removes) a source that each cycle asks for one datagram first; it lives
+    // outside the peer and must stay until it is removed or the peer stops.
+    virtual void setSocketOverride(PeerSocketOverride* value);
 
     // ---- settings and queries ----
-    virtual void setIncomingLimit(uint16_t n) { incomingLimit = n; }
-    virtual uint16_t getIncomingLimit() const { return incomingLimit; }
-    virtual uint16_t getSlotCount() const { return slotCount; }
+    // The settings that the update cycle reads are written under the slot table's lock.
+    virtual void setIncomingLimit(uint16_t n);
+    virtual uint16_t getIncomingLimit() const;
+    virtual uint16_t getSlotCount() const;
     virtual uint32_t countActiveSlots() const;
     virtual uint32_t countIncomingConnections() const;
     virtual bool hasIncomingRoom() const { return countIncomingConnections() < getIncomingLimit(); }
@@ -177,15 +183,15 @@ public:
     virtual void setProbeReplyData(const uint8_t* bytes, uint32_t length);
     // Copies at most capacity bytes; returns the stored length.
     virtual uint32_t getProbeReplyData(uint8_t* out, uint32_t capacity);
-    virtual void setPeriodicPing(bool on) { periodicPing = on; }
+    virtual void setPeriodicPing(bool on);
     virtual void setConnectionTimeout(uint32_t milliseconds, const NetAddress& address);
     virtual uint32_t getConnectionTimeout(const NetAddress& address) const;
     virtual void setUnreliableLifetime(uint32_t milliseconds);
     virtual void setFragmentReportInterval(uint32_t n);
     virtual uint32_t getFragmentReportInterval() const { return fragmentReportInterval; }
-    virtual void setOutgoingBitsPerSecondLimit(uint32_t n) { outgoingBitsPerSecondLimit = n; }
-    virtual void setLimitConnectionRate(bool on) { limitConnectionRate = on; }
-    virtual void setAcceptLateJoinAccepted(bool on) { acceptLateJoinAccepted = on; }
+    virtual void setOutgoingBitsPerSecondLimit(uint32_t n);
+    virtual void setLimitConnectionRate(bool on);
+    virtual void setAcceptLateJoinAccepted(bool on);
     virtual uint32_t getPathMtu(const NetAddress& address) const;
     virtual void setRouter(PeerRouter* value) { router = value; }
     virtual void clearRouter(PeerRouter* value);
@@ -213,7 +219,7 @@ public:
     virtual NetAddress addressForId(const PeerId& id) const;
     virtual NetAddress addressAtSlot(int32_t index) const;
     virtual PeerId idAtSlot(int32_t index) const;
-    virtual int32_t slotOfAddress(const NetAddress& address) const { return findSlotIndex(address, false); }
+    virtual int32_t slotOfAddress(const NetAddress& address) const;
     virtual bool listConnectedAddresses(NetAddress* out, uint32_t* count) const;
     virtual void listConnections(NetList<NetAddress>& addresses, NetList<PeerId>& ids) const;
     virtual bool hasConnection(const AddressOrId& target, bool includeInProgress, bool includeClosing);
@@ -306,6 +312,8 @@ public:
     void handleConnectedMessage(PeerConnection* connection, uint8_t* data, uint32_t bits, uint64_t time);
 
     // ---- slot lookups ----
+    // These return slots of the table without locking it: the update thread calls them inside its cycle,
+    // other threads only while they hold slotTableLock (the queries above take it).
     int32_t findSlotIndex(const NetAddress& address, bool fromNetworkThread) const;
     PeerConnection* findSlot(const NetAddress& address, bool fromNetworkThread, bool onlyActive) const;
     PeerConnection* findSlotById(const PeerId& id, bool onlyActive) const;
@@ -363,10 +371,14 @@ private:
 
     // cycle
     static uint32_t updateThreadMain(void* peer);
+    void createSlotTable(uint16_t maxConnections);
+    void releaseSlotTable();
     void runCommands(uint64_t time);
     void serviceConnection(PeerConnection* connection, uint64_t time);
     bool connectionStays(PeerConnection* connection, uint64_t nowMilliseconds) const;
     void releaseConnection(PeerConnection* connection);
+    void releaseIfClosedByRemote(PeerConnection* connection, uint64_t time);
+    void routeOverrideDatagram();
     void closeSlotNow(PeerConnection* connection);
     bool connectionIsConnected(const AddressOrId& target) const;
     void stopThreadsAndSockets();
@@ -383,6 +395,12 @@ private:
     bool waitForReply(uint8_t kind, const AddressOrId& target, bool broadcast, uint64_t deadline);
 
 public:
+    // The update thread holds this for the whole of a cycle, so the slot table, the address lookup and the
+    // connections' layers change only under it; every query of other threads takes it while it reads them.
+    // It is re-entrant: plugins and callbacks of the cycle may query the peer. Taken before any other lock of
+    // the peer, never after one.
+    mutable Mutex slotTableLock;
+
     // ---- fields (the design's names) ----
     std::atomic<bool> endThreads{true};
     std::atomic<bool> updateThreadRunning{false};
@@ -434,6 +452,7 @@ private:
     PeerRouter* router = nullptr;
     ObjectIdRegistry* objectIdRegistry = nullptr;
     PeerTickCallback userTickCallback = nullptr;
+    std::atomic<PeerSocketOverride*> socketOverride{nullptr};
     void* userTickValue = nullptr;
     Mutex inboundQueueLock;
     CircularQueue<InboundMessage*> inboundQueue;
@@ -443,6 +462,8 @@ private:
     // cycle state
     ManualResetEvent wakeUp;
     Thread* updateThread = nullptr;
+    // The last cycle routed a datagram, ran a command or sent an open request (update thread only).
+    bool cycleHadTraffic = false;
     NetList<PeerSocket*> sockets;
     LockedQueue<ReceivedDatagram> received;
     Mutex commandLock;

@@ -17,14 +17,41 @@ namespace {
 
 constexpr uint32_t kCyclePollMilliseconds = 10;
 constexpr uint32_t kCycleWaitMilliseconds = 10;
+// How long the update thread watches the wake-up event before it sleeps on it, and the processor pauses
+// between two looks.
+constexpr uint64_t kCycleWatchMicroseconds = 500;
+constexpr uint32_t kCycleWatchPauses = 16;
 constexpr uint32_t kCycleShutdownPollMilliseconds = 15;
 constexpr uint32_t kCycleQueryMilliseconds = 1000;
 constexpr uint32_t kCycleReceiverWaitMilliseconds = 1000;
 constexpr size_t kCycleThreadStackBytes = 2u * 1024u * 1024u;
 const char kCycleLoopbackText[] = "127.0.0.1";
 
+// The update thread's priority from the caller's level: -2 lowest to 2 highest, levels beyond clamped.
+ThreadPriority cycleThreadPriority(int level) {
+    const int clamped = level < -2 ? -2 : (level > 2 ? 2 : level);
+    return ThreadPriority(kThreadPriorityNormal + clamped);
+}
+
 uint32_t cycleReceiveThreadEntry(void* context) {
     return peerReceiveThreadMain(context);
+}
+
+// Waits for the wake-up event, at most one cycle wait. After a cycle with traffic it watches the event for
+// a short while before it sleeps: in an exchange the next arrival or send usually comes within that time,
+// and the cycle then starts without the thread being put to sleep and woken again. A quiet peer sleeps at
+// once.
+void cycleWaitForWork(ManualResetEvent& event, bool hadTraffic) {
+    const uint64_t watchEnd = getTimeMicroseconds() + (hadTraffic ? kCycleWatchMicroseconds : 0);
+    do {
+        if (event.isSet()) {
+            return;
+        }
+        for (uint32_t i = 0; i < kCycleWatchPauses; ++i) {
+            __builtin_ia32_pause();
+        }
+    } while (getTimeMicroseconds() < watchEnd);
+    event.waitFor(kCycleWaitMilliseconds);
 }
 
 } // namespace
@@ -51,7 +78,6 @@ UdpPeer::~UdpPeer() {
 
 bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* descriptors,
                       uint32_t socketCount, int threadPriority) {
-    (void)threadPriority;
     if (isRunning() || descriptors == nullptr || socketCount == 0 || maxConnections == 0) {
         return false;
     }
@@ -80,17 +106,7 @@ bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* 
         record->socket = socket;
         sockets.push(record);
     }
-    if (connections == nullptr) {
-        if (incomingLimit > maxConnections) {
-            incomingLimit = maxConnections;
-        }
-        slotCount = maxConnections;
-        connections = VIREO_PEER_NEW_ARRAY(PeerConnection, maxConnections);
-        addressLookup = VIREO_PEER_NEW_ARRAY(NetList<uint16_t>, uint32_t(maxConnections) * 8);
-        for (uint32_t i = 0; i < slotCount; ++i) {
-            connections[i].mtu = defaultMtu;
-        }
-    }
+    createSlotTable(maxConnections);
     std::memset(sentByteCounts, 0, sizeof(sentByteCounts));
     rawBytesSent = rawBytesReceived = codedBytesSent = codedBytesReceived = 0;
     storedValue = value;
@@ -101,6 +117,9 @@ bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* 
     updateThread = VIREO_PEER_NEW(Thread);
     updateThread->setName("peer update");
     updateThread->run(&UdpPeer::updateThreadMain, this, kCycleThreadStackBytes, -1);
+    if (threadPriority != kNormalThreadPriority) {
+        updateThread->setPriority(cycleThreadPriority(threadPriority));
+    }
     for (uint32_t i = 0; i < sockets.size(); ++i) {
         PeerSocket* record = sockets[i];
         record->context.socket = record->socket;
@@ -123,15 +142,38 @@ bool UdpPeer::startup(uint16_t maxConnections, int32_t value, const SocketSpec* 
     return true;
 }
 
+void UdpPeer::createSlotTable(uint16_t maxConnections) {
+    MutexLock lock(slotTableLock);
+    if (connections != nullptr) {
+        return;
+    }
+    if (incomingLimit > maxConnections) {
+        incomingLimit = maxConnections;
+    }
+    slotCount = maxConnections;
+    connections = VIREO_PEER_NEW_ARRAY(PeerConnection, maxConnections);
+    addressLookup = VIREO_PEER_NEW_ARRAY(NetList<uint16_t>, uint32_t(maxConnections) * 8);
+    for (uint32_t i = 0; i < slotCount; ++i) {
+        connections[i].mtu = defaultMtu;
+    }
+}
+
 uint32_t UdpPeer::updateThreadMain(void* parameter) {
     UdpPeer* peer = static_cast<UdpPeer*>(parameter);
     peer->updateThreadRunning.store(true, std::memory_order_release);
     while (!peer->endThreads.load(std::memory_order_acquire)) {
-        if (peer->userTickCallback != nullptr) {
-            peer->userTickCallback(peer, peer->userTickValue);
+        PeerTickCallback tick = nullptr;
+        void* tickValue = nullptr;
+        {
+            MutexLock lock(peer->slotTableLock);
+            tick = peer->userTickCallback;
+            tickValue = peer->userTickValue;
+        }
+        if (tick != nullptr) {
+            tick(peer, tickValue);
         }
         peer->serviceOnce();
-        peer->wakeUp.waitFor(kCycleWaitMilliseconds);
+        cycleWaitForWork(peer->wakeUp, peer->cycleHadTraffic);
         peer->wakeUp.reset();
     }
     peer->updateThreadRunning.store(false, std::memory_order_release);
@@ -155,12 +197,15 @@ void UdpPeer::shutdown(uint32_t blockMilliseconds, uint8_t orderingChannel, uint
         return;
     }
     if (blockMilliseconds > 0 && isRunning()) {
+        MutexLock lock(slotTableLock);
         for (uint32_t i = 0; i < slotCount; ++i) {
             if (connections[i].active) {
                 dropConnection(AddressOrId::fromAddress(connections[i].address), true, false, orderingChannel,
                                priority);
             }
         }
+    }
+    if (blockMilliseconds > 0 && isRunning()) {
         const uint64_t end = getTimeMilliseconds() + blockMilliseconds;
         while (countActiveSlots() > 0 && getTimeMilliseconds() < end) {
             sleepMilliseconds(kCycleShutdownPollMilliseconds);
@@ -172,13 +217,7 @@ void UdpPeer::shutdown(uint32_t blockMilliseconds, uint8_t orderingChannel, uint
     endThreads.store(true, std::memory_order_release);
     wakeUp.set();
     stopThreadsAndSockets();
-    for (uint32_t i = 0; i < slotCount; ++i) {
-        PeerConnection& connection = connections[i];
-        connection.active = false;
-        connection.state = kStateFree;
-        connection.layer.reset(false, connection.mtu, 0);
-        connection.socket = kNoSocket;
-    }
+    releaseSlotTable();
     {
         MutexLock lock(callReplyLock);
         blockingCallInProgress.store(false, std::memory_order_release);
@@ -198,12 +237,23 @@ void UdpPeer::shutdown(uint32_t blockMilliseconds, uint8_t orderingChannel, uint
             VIREO_PEER_DELETE(joinAttemptQueue.pop());
         }
     }
+    clearBans();
+}
+
+void UdpPeer::releaseSlotTable() {
+    MutexLock lock(slotTableLock);
+    for (uint32_t i = 0; i < slotCount; ++i) {
+        PeerConnection& connection = connections[i];
+        connection.active = false;
+        connection.state = kStateFree;
+        connection.layer.reset(false, connection.mtu, 0);
+        connection.socket = kNoSocket;
+    }
     VIREO_PEER_DELETE_ARRAY(connections);
     VIREO_PEER_DELETE_ARRAY(addressLookup);
     connections = nullptr;
     addressLookup = nullptr;
     slotCount = 0;
-    clearBans();
 }
 
 void UdpPeer::stopThreadsAndSockets() {
@@ -239,11 +289,19 @@ void UdpPeer::clearCommandQueue() {
 
 void UdpPeer::disconnect(const AddressOrId& target, bool sendNotification, uint8_t orderingChannel,
                          uint8_t priority) {
-    PeerConnection* connection = findTarget(target, true);
-    for (uint32_t i = 0; i < plugins.size(); ++i) {
-        plugins[i]->whenConnectionClosed(target.address, connection != nullptr ? connection->id : target.id,
-                                         kClosedHere);
+    // The plugins are told without the table's lock held: one may ask the update thread something.
+    PeerId closedId = target.id;
+    {
+        MutexLock lock(slotTableLock);
+        if (const PeerConnection* connection = findTarget(target, true)) {
+            closedId = connection->id;
+        }
     }
+    for (uint32_t i = 0; i < plugins.size(); ++i) {
+        plugins[i]->whenConnectionClosed(target.address, closedId, kClosedHere);
+    }
+    MutexLock lock(slotTableLock);
+    PeerConnection* connection = findTarget(target, true);
     const bool wasConnected = connection != nullptr && connection->state == kStateConnected;
     if (connection != nullptr) {
         // The plugins were told just now: the notice of the release goes to the application alone.
@@ -270,6 +328,7 @@ void UdpPeer::dropConnection(const AddressOrId& target, bool sendNotification, b
         return;
     }
     if (immediately) {
+        MutexLock lock(slotTableLock);
         if (PeerConnection* connection = findTarget(target, true)) {
             closeSlotNow(connection);
         }
@@ -350,11 +409,15 @@ int UdpPeer::socketOf(const AddressOrId& target) {
 // ---- the update cycle ----
 
 bool UdpPeer::serviceOnce() {
+    MutexLock lock(slotTableLock);
     if (connections == nullptr) {
         return false;
     }
     const uint64_t time = getTimeMicroseconds();
+    cycleHadTraffic = false;
+    routeOverrideDatagram();
     while (ReceivedDatagram* datagram = received.popIfAny()) {
+        cycleHadTraffic = true;
         bool ours = false;
         for (uint32_t i = 0; i < sockets.size() && !ours; ++i) {
             ours = sockets[i]->socket == datagram->socket;
@@ -375,6 +438,26 @@ bool UdpPeer::serviceOnce() {
     return true;
 }
 
+void UdpPeer::setSocketOverride(PeerSocketOverride* value) {
+    socketOverride.store(value, std::memory_order_release);
+}
+
+// The override's datagram is routed as one from the sockets; the cycle then goes on with its other work
+// (ending it there would starve the commands and connections while the override has traffic).
+void UdpPeer::routeOverrideDatagram() {
+    PeerSocketOverride* source = socketOverride.load(std::memory_order_acquire);
+    if (source == nullptr) {
+        return;
+    }
+    ReceivedDatagram* datagram = received.allocate();
+    if (source->receiveDatagram(*datagram) && datagram->byteCount > 0 &&
+        uint32_t(datagram->byteCount) <= kMaxDatagramBytes) {
+        routeDatagram(datagram->sender, datagram->data, uint32_t(datagram->byteCount), datagram->socket,
+                      datagram->timeMicroseconds);
+    }
+    received.free(datagram);
+}
+
 void UdpPeer::runCommands(uint64_t time) {
     for (;;) {
         PeerCommand* command = nullptr;
@@ -385,6 +468,7 @@ void UdpPeer::runCommands(uint64_t time) {
             }
             command = commandQueue.pop();
         }
+        cycleHadTraffic = true;
         switch (command->kind) {
         case kCommandSend:
             if (sendNow(command->data, command->bits, command->priority, command->deliveryKind,
@@ -495,6 +579,10 @@ void UdpPeer::serviceConnection(PeerConnection* connection, uint64_t time) {
         connection->lastKeepAliveTime = now;
     }
     connection->layer.update(connection->socket, connection->address, time, outgoingBitsPerSecondLimit, this);
+    if (connection->state == kStateClosingAfterAcks) {
+        // The remote said goodbye and waits for these to finish its close: nothing else will go with them.
+        connection->layer.flushAcknowledgements(connection->socket, connection->address, time);
+    }
     if (!connectionStays(connection, now)) {
         releaseConnection(connection);
         return;
@@ -526,6 +614,20 @@ void UdpPeer::serviceConnection(PeerConnection* connection, uint64_t time) {
             continue;
         }
         handleConnectedMessage(connection, data, bits, time);
+    }
+    releaseIfClosedByRemote(connection, time);
+}
+
+// A goodbye delivered just now: its acknowledgement leaves at once and the slot is released in this cycle
+// when nothing else holds it, so the remote, which closes when the acknowledgement arrives, finds it free
+// when it connects again.
+void UdpPeer::releaseIfClosedByRemote(PeerConnection* connection, uint64_t time) {
+    if (!connection->active || connection->state != kStateClosingAfterAcks) {
+        return;
+    }
+    connection->layer.flushAcknowledgements(connection->socket, connection->address, time);
+    if (!connectionStays(connection, time / 1000)) {
+        releaseConnection(connection);
     }
 }
 

@@ -94,8 +94,14 @@ bool UdpPeer::connect(const char* host, uint16_t port, const uint8_t* password, 
         return false;
     }
     const NetAddress target(dotted, port);
-    if (target.isUnassigned() || findSlot(target, false, true) != nullptr || isJoinPending(target)) {
+    if (target.isUnassigned()) {
         return false;
+    }
+    {
+        MutexLock slots(slotTableLock);
+        if (findSlot(target, false, true) != nullptr || isJoinPending(target)) {
+            return false;
+        }
     }
     JoinAttempt* attempt = VIREO_PEER_NEW(JoinAttempt);
     attempt->target = target;
@@ -157,6 +163,8 @@ void UdpPeer::sendJoinAttempts(uint64_t now) {
         for (uint32_t p = 0; p < plugins.size(); ++p) {
             plugins[p]->whenRawDatagramSent(stream.getData(), stream.getBitsUsed(), attempt->target);
         }
+        // An answer is expected soon: the update thread stays awake for it.
+        cycleHadTraffic = true;
         UdpSocket::setDoNotFragment(attempt->socket, true);
         const int result = UdpSocket::sendTo(attempt->socket, stream.getData(), stream.getBytesUsed(),
                                              attempt->target.address, attempt->target.port);
@@ -700,7 +708,10 @@ void UdpPeer::handleConnectedMessage(PeerConnection* connection, uint8_t* data, 
         handleLinkPong(connection, data, length);
         break;
     case kMsgGoodbye:
+        // Released by the next cycle once the acknowledgements are out: that cycle follows at once, so a
+        // new connection from the same remote finds the slot free.
         connection->state = kStateClosingAfterAcks;
+        wakeUp.set();
         break;
     case kMsgRemoteCallIndex:
         handleCallIndex(connection, data, length);

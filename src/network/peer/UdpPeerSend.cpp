@@ -52,6 +52,7 @@ bool sendKindHasReceipt(uint8_t kind) {
 // ---- queued sends ----
 
 bool UdpPeer::connectionIsConnected(const AddressOrId& target) const {
+    MutexLock lock(slotTableLock);
     const PeerConnection* connection = findSlot(target.address, false, true);
     return connection != nullptr && connection->state == kStateConnected;
 }
@@ -205,6 +206,11 @@ bool UdpPeer::sendNow(uint8_t* data, uint32_t bits, uint8_t priority, uint8_t ki
             connection->lastReliableSendTime = time / 1000;
         }
     }
+    // An urgent message handed over while the cycle handles what arrived goes out in the cycle that
+    // follows at once, not after the cycle's wait.
+    if (priority == kPriorityUrgent) {
+        wakeUp.set();
+    }
     return taken;
 }
 
@@ -241,6 +247,7 @@ InboundMessage* UdpPeer::nextMessage() {
             BitStream reader(packet->data + 1, 8, false);
             reader.takeValue(&remoteTime);
             int64_t offset = 0;
+            MutexLock slots(slotTableLock);
             if (const PeerConnection* connection = findSlot(packet->sender, false, true)) {
                 uint16_t lowest = kNoPing;
                 for (uint32_t s = 0; s < kPingSampleCount; ++s) {
@@ -319,6 +326,8 @@ int32_t UdpPeer::addPlugin(PeerPlugin* plugin) {
     }
     plugin->peer = this;
     plugin->whenAdded();
+    // The update thread walks the list inside its cycle.
+    MutexLock lock(slotTableLock);
     plugins.push(plugin);
     return int32_t(plugins.size() - 1);
 }
@@ -328,8 +337,11 @@ void UdpPeer::removePlugin(PeerPlugin* plugin) {
     if (index < 0) {
         return;
     }
-    plugins[uint32_t(index)] = plugins[plugins.size() - 1];
-    plugins.removeAt(plugins.size() - 1);
+    {
+        MutexLock lock(slotTableLock);
+        plugins[uint32_t(index)] = plugins[plugins.size() - 1];
+        plugins.removeAt(plugins.size() - 1);
+    }
     plugin->whenRemoved();
     plugin->peer = nullptr;
 }
@@ -453,6 +465,7 @@ void UdpPeer::sendJoinAccepted(PeerConnection* connection) {
 void UdpPeer::sendDisconnect(const AddressOrId& target, bool immediately, uint8_t channel, uint8_t priority) {
     const uint8_t goodbye = kMsgGoodbye;
     if (immediately) {
+        MutexLock slots(slotTableLock);
         uint8_t* copy = static_cast<uint8_t*>(VIREO_PEER_ALLOC(1));
         copy[0] = goodbye;
         if (!sendNow(copy, 8, priority, kGuaranteedInOrder, channel, target, false, true,
@@ -580,8 +593,14 @@ const char* UdpPeer::getRemoteCallName(const uint8_t* data, uint32_t bits, const
     if (sender.isUnassigned()) {
         const RemoteFunctionEntry* entry = callRegistry.get(index);
         found = entry != nullptr ? entry->name : nullptr;
-    } else if (const PeerConnection* connection = findSlot(sender, false, true)) {
-        found = connection->names.nameAt(index);
+    } else {
+        MutexLock slots(slotTableLock);
+        const PeerConnection* connection = findSlot(sender, false, true);
+        found = connection != nullptr ? connection->names.nameAt(index) : nullptr;
+        // Copied under the lock: the update thread may replace the name map's entry afterwards.
+        std::strncpy(name, found != nullptr ? found : kUnnamedCallText, kRemoteNameCapacity - 1);
+        name[kRemoteNameCapacity - 1] = '\0';
+        return name;
     }
     std::strncpy(name, found != nullptr ? found : kUnnamedCallText, kRemoteNameCapacity - 1);
     name[kRemoteNameCapacity - 1] = '\0';

@@ -64,6 +64,16 @@ void close(int socket);
 
 } // namespace UdpSocket
 
+// A source of datagrams in place of the sockets (a relay, or a harness that feeds recorded traffic): a peer
+// with one installed asks it for one datagram at the start of every update cycle.
+class PeerSocketOverride {
+public:
+    virtual ~PeerSocketOverride() = default;
+    // Fills the datagram (data, byteCount of at least 1, sender, time and the socket it counts as arriving
+    // on) and returns true, or returns false when none waits. Called on the peer's update thread.
+    virtual bool receiveDatagram(ReceivedDatagram& out) = 0;
+};
+
 // What a receive thread shares with its peer: the datagram store and queue, the wake-up event and flags.
 struct PeerReceiveContext {
     int socket = kNoSocket;

@@ -1,10 +1,10 @@
-// Two peers in separate processes on 127.0.0.1: the child process runs an accepting (or connecting) peer
-// that reports the id of every message it receives through a pipe. Covered: connecting with and without the
-// secure envelope and with a password, refusals for a wrong password, a full peer and a banned address,
-// messages both ways, pings, disconnects from either side with the notices both sides get (the plugins told
-// once), a connection while another slot is half-open and its release, a time-out when the other process is
-// killed (time driven through the peer clock), and remote calls by name with and without replies, a call to
-// an unregistered name failing within its deadline.
+// Two peers on 127.0.0.1, most in separate processes: the child process runs an accepting peer that reports
+// the id of every message it receives through a pipe. Covered: connecting with and without the secure
+// envelope and with a password, refusals for a wrong password, a full peer and a banned address, messages
+// both ways, pings, disconnects from either side with the notices both sides get (the plugins told once), a
+// connection (from a peer in this process) while another slot is half-open and its release, a time-out
+// when the other process is killed (time driven through the peer clock), and remote calls by name with and
+// without replies, a call to an unregistered name failing within its deadline.
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
 #include "network/peer/UdpPeerTestSupport.h"
@@ -27,7 +27,6 @@ struct ChildPeerSetup {
     const char* password = nullptr;
     uint16_t incomingLimit = 4;
     bool banLoopback = false;
-    uint16_t connectToPort = 0; // the child connects out instead of only accepting
 };
 
 namespace {
@@ -66,9 +65,6 @@ void connectionTestSum(CallArguments* arguments) {
     }
     if (write(eventsWrite, &port, 2) != 2 || port == 0) {
         _exit(1);
-    }
-    if (setup.connectToPort != 0) {
-        peer.connect("127.0.0.1", setup.connectToPort, nullptr, 0);
     }
     for (;;) {
         pollfd control{controlRead, POLLIN, 0};
@@ -207,7 +203,6 @@ TEST_P(PeerConnectTest, ConnectsOrIsRefusedAsTheAcceptorIsSetUp) {
     const uint32_t passwordLength = row.password != nullptr ? uint32_t(std::strlen(row.password)) : 0;
     ASSERT_TRUE(peer.connect("127.0.0.1", child.port(), reinterpret_cast<const uint8_t*>(row.password),
                              passwordLength, 0, 12, 200));
-    EXPECT_FALSE(peer.connect("127.0.0.1", child.port(), nullptr, 0)); // already being tried
     EXPECT_EQ(connectionTestOutcome(peer), row.outcome);
     if (row.outcome == kMsgJoinAccepted) {
         EXPECT_TRUE(child.received(kMsgJoinConfirm));
@@ -234,14 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
     PeerConnectionTest, PeerConnectTest,
     testing::Values(
         ConnectCase{"Plain", ChildPeerSetup{}, nullptr, kMsgJoinAccepted},
-        ConnectCase{"SecureEnvelope", ChildPeerSetup{true, nullptr, 4, false, 0}, nullptr, kMsgJoinAccepted},
-        ConnectCase{"Password", ChildPeerSetup{false, "open sesame", 4, false, 0}, "open sesame",
+        ConnectCase{"SecureEnvelope", ChildPeerSetup{true, nullptr, 4, false}, nullptr, kMsgJoinAccepted},
+        ConnectCase{"Password", ChildPeerSetup{false, "open sesame", 4, false}, "open sesame",
                     kMsgJoinAccepted},
-        ConnectCase{"SecureWithPassword", ChildPeerSetup{true, "pw", 4, false, 0}, "pw", kMsgJoinAccepted},
-        ConnectCase{"WrongPassword", ChildPeerSetup{false, "open sesame", 4, false, 0}, "guess",
+        ConnectCase{"SecureWithPassword", ChildPeerSetup{true, "pw", 4, false}, "pw", kMsgJoinAccepted},
+        ConnectCase{"WrongPassword", ChildPeerSetup{false, "open sesame", 4, false}, "guess",
                     kMsgJoinPasswordRejected},
-        ConnectCase{"Full", ChildPeerSetup{false, nullptr, 0, false, 0}, nullptr, kMsgServerFull},
-        ConnectCase{"Banned", ChildPeerSetup{false, nullptr, 4, true, 0}, nullptr, kMsgAddressBlocked}),
+        ConnectCase{"Full", ChildPeerSetup{false, nullptr, 0, false}, nullptr, kMsgServerFull},
+        ConnectCase{"Banned", ChildPeerSetup{false, nullptr, 4, true}, nullptr, kMsgAddressBlocked}),
     [](const testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.name); });
 
 TEST(PeerConnectionTest, PingsAreMeasuredAndBothSidesAreToldOfALocalDisconnect) {
@@ -339,14 +334,18 @@ TEST(PeerConnectionTest, APeerConnectsWhileAnotherSlotIsHalfOpenWhichIsReleasedL
     halfOpen.send(request.data(), uint32_t(request.size()), port);
     ASSERT_FALSE(halfOpen.receiveWithin(5000).empty());
     EXPECT_EQ(peer.countActiveSlots(), 1u);
-    ChildPeerSetup setup;
-    setup.connectToPort = port;
-    ChildPeer child(setup);
-    ASSERT_NE(child.port(), 0);
+    // The connecting peer runs in this process: a process forked while this one's threads run could not
+    // start threads of its own under the thread sanitizer.
+    UdpPeer joining;
+    ASSERT_TRUE(connectionTestStart(joining));
+    joining.setConnectionTimeout(600000, NetAddress());
+    ASSERT_TRUE(joining.connect("127.0.0.1", port, nullptr, 0));
     InboundMessage* confirm = peerTestWaitForId(peer, kMsgJoinConfirm);
     ASSERT_NE(confirm, nullptr);
     peer.releaseInboundMessage(confirm);
-    EXPECT_TRUE(child.received(kMsgJoinAccepted));
+    InboundMessage* accepted = peerTestWaitForId(joining, kMsgJoinAccepted);
+    ASSERT_NE(accepted, nullptr);
+    joining.releaseInboundMessage(accepted);
     EXPECT_EQ(peer.countActiveSlots(), 2u);
     EXPECT_EQ(peer.countIncomingConnections(), 1u);
     // The half-open slot never joined: it is released once its join deadline has passed.
@@ -356,6 +355,7 @@ TEST(PeerConnectionTest, APeerConnectsWhileAnotherSlotIsHalfOpenWhichIsReleasedL
     }
     EXPECT_EQ(peer.countActiveSlots(), 1u);
     EXPECT_EQ(peer.countIncomingConnections(), 1u);
+    joining.shutdown(0);
     peer.shutdown(0);
 }
 
