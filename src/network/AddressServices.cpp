@@ -4,6 +4,7 @@
 
 #include "core/log/Log.h"
 #include "network/peer/NetAddress.h"
+#include "network/peer/UdpSocket.h"
 
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
@@ -211,6 +212,27 @@ bool resolveHostByDnsAt(const char* name, const NetAddress& nameServer, String* 
     const bool resolved = dnsResolve(&state, name, dotted);
     res_nclose(&state);
     return resolved;
+}
+
+bool resolveServiceAddress(NetAddress& address, const char* defaultHost, const char* errorText) {
+    if (address.address != 0) {
+        return true;
+    }
+    String dotted;
+    const char* text = nullptr;
+    if (resolveHostByDns(defaultHost, &dotted)) {
+        text = dotted.c_str();
+    } else {
+        text = UdpSocket::resolveHostName(defaultHost);
+    }
+    if (text == nullptr) {
+        VIREO_REPORT_DETAIL(errorText, defaultHost, kDiagnosticError, 0);
+        return false;
+    }
+    const uint16_t port = address.port;
+    address.fromString(text);
+    address.port = port;
+    return true;
 }
 
 } // namespace vireo

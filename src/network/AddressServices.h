@@ -43,4 +43,9 @@ bool resolveHostByDns(const char* name, String* dotted);
 // The same through the name server at the address (for a resolver other than the system's).
 bool resolveHostByDnsAt(const char* name, const NetAddress& nameServer, String* dotted);
 
+// Resolves a service address whose address word is still 0 from its default host name: through DNS, else
+// the socket layer's host-name look-up, then parsed into the address (its port kept). Both failing is
+// reported with the error text and leaves the address unresolved; false then.
+bool resolveServiceAddress(NetAddress& address, const char* defaultHost, const char* errorText);
+
 } // namespace vireo
