@@ -1,11 +1,12 @@
 // The master-server client against a master server of the test's own on loopback (a peer that keeps the
 // rows of messages 76, answers with 200, removes rows on 77 and answers a query 75 with 78 and the table
 // form, adding its service columns): a game server published and listed by a second client with every
-// column, the host player counted, a refresh that changed nothing sending nothing, a changed one sent
-// under its row id, the row withdrawn; the refusals of publishing (no category, no title, no server) that
-// store nothing; a second publication within two seconds; and a table of damaged messages of the master
-// server (rows of too few cells, rows without their texts, address blocks that are no multiple of 16, an
-// unreadable table, cut confirmations, moves and notices).
+// column, the host player counted, a second request while one waits sending nothing more, a refresh that
+// changed nothing sending nothing, a changed one sent under its row id, the row withdrawn; the refusals of
+// publishing (no category, no title, no server) that store nothing; a second publication within two
+// seconds; a move while a request waits; and a table of damaged messages of the master server (rows of too
+// few cells, rows without their texts, address blocks that are no multiple of 16, an unreadable table, cut
+// confirmations, moves and notices).
 #include "network/NetworkSessionManager.h"
 
 #include "network/AddressServices.h"
@@ -339,12 +340,14 @@ TEST_F(ListingTest, APublishedGameServerIsListedWithEveryColumnAndWithdrawn) {
 
     client.fetchServerList("racing");
     EXPECT_TRUE(client.isFetchPending());
+    client.fetchServerList("racing"); // waits with the first for the connection
     ASSERT_TRUE(listingRunUntil(
         [&] {
             client.update();
             master.serve();
         },
         [&] { return clientHost.heard(kNetEventListingResult, kListingServerListReceived); }));
+    EXPECT_EQ(master.queries, 1);
     const std::vector<ListedServer> list = client.copyServerList();
     ASSERT_EQ(list.size(), 1u);
     const ListedServer& listed = list[0];
