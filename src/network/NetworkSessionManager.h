@@ -115,7 +115,7 @@ public:
     void update();
     void shutdownOwnPeer();
     // Back to the defaults of a new manager (the own peer shut down, the list and texts emptied).
-    void reset();
+    void reset() override;
 
     // ---- settings ----
     void setMasterAddressText(const char* text);
