@@ -169,7 +169,7 @@ bool NetworkSessionManager::peerConnectedToMaster(UdpPeer* peer) const {
     return peer != nullptr && peer->hasConnection(AddressOrId::fromAddress(masterAddress), false, false);
 }
 
-void NetworkSessionManager::connectOwnPeer() {
+bool NetworkSessionManager::connectOwnPeer() {
     resolveMaster();
     // Attached before the start: the update thread reads the plug-in list while the peer runs.
     ownPeer->addPlugin(&fetchClient);
@@ -182,15 +182,17 @@ void NetworkSessionManager::connectOwnPeer() {
     masterAddress.toString(false, host, sizeof(host));
     if (ownPeer->connect(host, masterAddress.port, nullptr, 0, 0, kListingConnectAttempts,
                          kListingConnectIntervalMs)) {
-        return;
+        return true;
     }
     if (ownPeer->countActiveSlots() >= ownPeer->getSlotCount()) {
         VIREO_REPORT_ERROR("The peer for server lists has no free connection for the master server");
-        return;
+        // A join to the master that is still under way will be answered all the same.
+        return ownPeer->isJoinPending(masterAddress);
     }
     VIREO_REPORT_DETAIL("The peer for server lists could not connect to the master server", host,
                         kDiagnosticError, 0);
     broadcast(kNetEventListingConnectFailed, kListingOwnPeerConnectRefused);
+    return false;
 }
 
 void NetworkSessionManager::connectMainPeer() {
@@ -231,8 +233,8 @@ void NetworkSessionManager::fetchServerList(const char* categoryText) {
     category.assign(categoryText);
     resolveMaster();
     if (!ownPeer->isRunning() || !peerConnectedToMaster(ownPeer)) {
-        connectOwnPeer();
-        fetchPending = true;
+        // Only a connection under way can be waited for: a refused one leaves no request pending.
+        fetchPending = connectOwnPeer();
         return;
     }
     fetchClient.requestRows(requestTag, category.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, 0,
@@ -455,6 +457,8 @@ void NetworkSessionManager::handleMessage(const InboundMessage& message) {
         broadcast(kNetEventListingConnectFailed, kMsgJoinFailed);
         publishPending = false;
         published = false;
+        // A refused connection ends a waiting server-list request too, so that a later one tries again.
+        fetchPending = false;
         break;
     case kMsgDuplicateJoin:
         VIREO_REPORT_DETAIL("This process is already connected to the master server", sender,
@@ -482,6 +486,7 @@ void NetworkSessionManager::handleMessage(const InboundMessage& message) {
     case kMsgAddressBlocked:
         VIREO_REPORT_DETAIL("The master server blocks this address", sender, kDiagnosticError, 0);
         broadcast(kNetEventListingConnectFailed, kMsgAddressBlocked);
+        fetchPending = false;
         break;
     case kMsgListingQueryResult:
         readServerList(message);

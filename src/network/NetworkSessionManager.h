@@ -144,7 +144,8 @@ private:
     // ---- connections ----
     bool resolveMaster();
     bool peerConnectedToMaster(UdpPeer* peer) const;
-    void connectOwnPeer();
+    // True when a connection to the master server is under way.
+    bool connectOwnPeer();
     void connectMainPeer();
     bool ensureMainPeerConnected();
 

@@ -550,4 +550,41 @@ TEST_F(ListingTest, AMoveMakesTheNextServerListComeFromTheNewMasterServer) {
     EXPECT_EQ(moved.queries, 1);
 }
 
+TEST_F(ListingTest, TheMasterServersConnectionNoticesReachScriptsAndClearTheWaitingRequests) {
+    struct Case {
+        uint8_t id;
+        ListingEvent event; // heard with the id as its code
+        bool reported;
+    };
+    const Case cases[] = {
+        {kMsgJoinFailed, kNetEventListingConnectFailed, true},
+        {kMsgDuplicateJoin, kNetEventListingConnectFailed, true},
+        {kMsgGoodbye, kNetEventListingLinkClosed, false},
+        {kMsgLinkTimedOut, kNetEventListingLinkClosed, true}, // on a client
+        {kMsgAddressBlocked, kNetEventListingConnectFailed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.id));
+        client.fetchServerList("racing"); // a request that waits for the connection
+        ASSERT_TRUE(client.isFetchPending());
+        clientHost.events.clear();
+        ReportCapture reports;
+        std::vector<uint8_t> bytes{c.id};
+        client.handleMessage(listingMessage(bytes, client.getMasterAddress()));
+        EXPECT_TRUE(clientHost.heard(c.event, c.id));
+        EXPECT_EQ(reports.count() > 0, c.reported);
+        EXPECT_FALSE(client.isFetchPending()); // a later request starts a new attempt
+        client.shutdownOwnPeer();
+    }
+    // The service's refusals and unknown messages are reported, with nothing broadcast.
+    for (uint8_t id : {kMsgListingQueryRefused, kMsgListingUpdateRefused, uint8_t(99)}) {
+        clientHost.events.clear();
+        ReportCapture reports;
+        std::vector<uint8_t> bytes{id};
+        client.handleMessage(listingMessage(bytes, client.getMasterAddress()));
+        EXPECT_EQ(reports.count(), 1u) << int(id);
+        EXPECT_TRUE(clientHost.events.empty());
+    }
+}
+
 } // namespace vireo
