@@ -23,23 +23,4 @@ void registerNetworkManagerClass() {
                    static_cast<int32_t>(sizeof(NetworkManager)), createNetworkManagerObject, false);
 }
 
-template <typename Kind> void NetworkSessionManager::transfer(Kind& kind) {
-    GlobalManager::transfer(kind);
-}
-
-VIREO_IMPLEMENT_OBJECT_TRANSFERS(NetworkSessionManager, NetworkSessionManager::kClassName);
-
-Object* createNetworkSessionManagerObject(MemoryLabel label, ObjectCreationMode mode) {
-    return VIREO_NEW(NetworkSessionManager, label, label, mode);
-}
-
-void registerNetworkSessionManagerClass() {
-    if (findClassRecord(GlobalManager::kClassId) == nullptr) {
-        registerGlobalManagerClass();
-    }
-    addClassRecord(NetworkSessionManager::kClassId, GlobalManager::kClassId,
-                   NetworkSessionManager::kClassName, static_cast<int32_t>(sizeof(NetworkSessionManager)),
-                   createNetworkSessionManagerObject, false);
-}
-
 } // namespace vireo

@@ -28,6 +28,7 @@
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
 #include "network/NetworkManagers.h"
+#include "network/NetworkSessionManager.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"

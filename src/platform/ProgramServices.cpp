@@ -27,6 +27,7 @@
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "network/NetworkFrameUpdate.h"
 #include "particles/ParticleUpdate.h"
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "platform/ApplicationFolders.h"
@@ -419,6 +420,7 @@ void installProgramServices() {
     services.updateParticleSystems = startParticleUpdate;
     services.postUpdateParticleSystems = finishParticleUpdate;
     services.updateLegacyEmitters = updateAllSimpleEmitters;
+    services.updateFrameManager = updateNetworkManagerOfFrame;
     services.collectUnusedAssets = collectUnusedAssets;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;
