@@ -24,6 +24,7 @@
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
 #include "network/NetworkManagers.h"
+#include "network/ReplicationComponent.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
@@ -224,6 +225,7 @@ void registerAllCoreClasses() {
     registerVisibilitySceneDataClassCallbacks();
     registerNetworkManagerClassCallbacks();
     registerNetworkSessionManagerClassCallbacks();
+    registerReplicationComponentClass();
     registerContentBundleClassCallbacks();
     registerPreloadListClassCallbacks();
     registerShaderReferenceSettingsClassCallbacks();

@@ -29,6 +29,7 @@
 #include "math/ModuleInterfaceSlots.h"
 #include "particles/ParticleUpdate.h"
 #include "particles/simple/SimpleParticleEmitter.h"
+#include "network/NetworkManager.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/AssetCollection.h"
 #include "platform/ContentBundleServices.h"
@@ -420,6 +421,8 @@ void installProgramServices() {
     services.postUpdateParticleSystems = finishParticleUpdate;
     services.updateLegacyEmitters = updateAllSimpleEmitters;
     services.collectUnusedAssets = collectUnusedAssets;
+    services.updateFrameManager = updateNetworkFrameManager;
+    services.notifyManagerOfQuit = notifyNetworkManagerOfQuit;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;
     services.describeMissingGraphicsRequirements = describeMissingGraphicsRequirementsOfCurrentDevice;
