@@ -10,6 +10,8 @@
 #include "network/ReplicationComponent.h"
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
+#include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/StringTransfers.h"
 #include "world/TimeManager.h"
 #include "world/components/EntityQueries.h"
 #include "world/entities/ComponentMessages.h"
@@ -19,6 +21,7 @@
 #include <ctime>
 #include <mutex>
 #include <sched.h>
+#include <type_traits>
 
 namespace vireo {
 
@@ -715,10 +718,88 @@ int32_t NetworkManager::takePlayerIndex() {
 
 // ---- stored form ----
 
+namespace {
+
+// One stored spawn template: the asset id's four words, then the template.
+struct NetworkTemplateEntry {
+    uint32_t words[4] = {};
+    ObjectReference value;
+
+    template <typename Kind> void transfer(Kind& kind) {
+        kind.transfer(words[0], "word0");
+        kind.transfer(words[1], "word1");
+        kind.transfer(words[2], "word2");
+        kind.transfer(words[3], "word3");
+        transferObjectReferenceField(kind, value, "second", "ObjectReference<Object>");
+    }
+};
+// The smallest stored size of an entry, against which a stored count is checked.
+constexpr uint32_t kNetworkTemplateEntryBytes = 4 * 4 + kStoredObjectReferenceBytes;
+constexpr char kNetworkTemplateEntryTypeName[] = "pair";
+
+// The templates as one field: a count, then the entries.
+template <typename Kind> void networkTransferTemplates(Kind& kind, DynamicArray<NetworkTemplateEntry>& list) {
+    constexpr const char* fieldName = "spawnTemplates";
+    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
+        kind.beginNode(fieldName, kVectorTypeName, &list, 0);
+        kind.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
+        NetworkTemplateEntry element;
+        kind.beginNode(kArrayElementName, kNetworkTemplateEntryTypeName, nullptr, 0);
+        element.transfer(kind);
+        kind.endNode();
+        kind.endNodeVariableSize();
+        kind.endNode();
+        kind.align();
+    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
+        if (kind.beginFieldOrConvert(&list, fieldName, kVectorTypeName)) {
+            transferArrayConvertingRead(
+                kind, kNetworkTemplateEntryTypeName, true, [&](uint32_t count) { list.resize(count); },
+                [&](uint32_t k) { list[k].transfer(kind); },
+                [&](uint32_t k, TypeConverterFn converter) { converter(&list[k], kind); });
+            kind.endField();
+        }
+    } else if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
+        for (NetworkTemplateEntry& entry : list) {
+            entry.transfer(kind);
+        }
+    } else {
+        uint32_t count = static_cast<uint32_t>(list.size());
+        kind.transferElementCount(count, kNetworkTemplateEntryBytes);
+        if constexpr (Kind::kIsReading) {
+            list.clear();
+            list.resize(count);
+        }
+        for (NetworkTemplateEntry& entry : list) {
+            entry.transfer(kind);
+        }
+        kind.align();
+    }
+}
+
+} // namespace
+
 template <typename Kind> void NetworkManager::transfer(Kind& kind) {
     GlobalManager::transfer(kind);
     kind.transfer(logDetail, "logDetail");
     kind.transfer(statePassRate, "statePassRate");
+    DynamicArray<NetworkTemplateEntry> entries(kMemLabelTemp);
+    for (const auto& [assetId, reference] : spawnTemplates) {
+        NetworkTemplateEntry entry;
+        std::memcpy(entry.words, assetId.words, sizeof(entry.words));
+        entry.value = reference;
+        entries.push_back(entry);
+    }
+    networkTransferTemplates(kind, entries);
+    // Reading and remapping change the entries: they become the map again.
+    if constexpr (!std::is_same_v<Kind, TypeTreeBuilder> && !std::is_same_v<Kind, StreamWriter>) {
+        spawnTemplates.clear();
+        for (const NetworkTemplateEntry& entry : entries) {
+            AssetId128 assetId;
+            std::memcpy(assetId.words, entry.words, sizeof(assetId.words));
+            spawnTemplates[assetId] = entry.value;
+        }
+        rebuildTemplateAssetIds();
+    }
 }
 
 VIREO_IMPLEMENT_OBJECT_TRANSFERS(NetworkManager, NetworkManager::kClassName);
