@@ -134,10 +134,6 @@ inline constexpr char kBatchReplyCallName[] = "VireoNetworkGrantIds";
 inline constexpr char kDestroyCallName[] = "VireoNetworkDestroy";
 static_assert(sizeof(kSpawnCallName) - 1 == 23);
 
-// Invokes the network-spawn callback of the scripts of a new hierarchy; installed like the invoker.
-using SpawnCallbackInvoker = void (*)(Entity* root, const NetAddress& sender, double timeStamp);
-void setSpawnCallbackInvoker(SpawnCallbackInvoker invoker);
-
 // The replica id's text form, for reports.
 String replicaIdText(const ReplicaId& id);
 

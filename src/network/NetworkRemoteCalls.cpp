@@ -10,17 +10,21 @@
 #include "network/ReplicationComponent.h"
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
+#include "scripting/ManagedRuntimeApi.h"
+#include "scripting/ScriptClassRecord.h"
+#include "scripting/ScriptComponent.h"
+#include "scripting/ScriptMethods.h"
 #include "world/ObjectCloning.h"
 #include "world/Transform.h"
+#include "world/components/EntityQueries.h"
 #include "world/components/ObjectDestruction.h"
+#include "world/components/ScriptComponentServices.h"
 #include "world/entities/Entity.h"
 #include "world/entities/ManagerTable.h"
 
 namespace vireo {
 
 namespace {
-
-SpawnCallbackInvoker g_spawnCallbackInvoker = nullptr;
 
 void networkScriptCall(CallArguments* arguments) {
     NetworkManager* manager = arguments != nullptr ? NetworkManager::fromPeer(arguments->peer) : nullptr;
@@ -58,15 +62,37 @@ void remoteDestroyEntity(Entity* entity) {
     destroyObjectImmediately(entity, false);
 }
 
+// Tells every script of a spawned hierarchy that has the network-notify event who spawned it and when.
+void remoteNotifySpawned(Entity* root, int32_t senderPlayerId, double timeStamp) {
+    DynamicArray<Component*> scripts(kMemLabelTemp);
+    collectComponentsInHierarchy(root, true, kScriptComponentClassId, scripts);
+    ManagedRuntimeApi& api = getManagedRuntimeApi();
+    for (Component* component : scripts) {
+        auto* script = static_cast<ScriptComponent*>(component);
+        if (!script->hasEvent(kScriptEventNetworkNotify) || script->instance() == nullptr) {
+            continue;
+        }
+        if (api.threadMayRunManagedCode() == 0) {
+            VIREO_REPORT_ERROR("A spawn cannot run script code on this thread");
+            return;
+        }
+        RemoteCallInfoValue info{timeStamp, senderPlayerId, ReplicaId()};
+        void* arguments[1] = {&info};
+        const ScriptMethodHandle& method = script->eventMethod(kScriptEventNetworkNotify);
+        ManagedObject* exception = nullptr;
+        api.invokeMethod(method.method, method.isInstance ? script->instance() : nullptr, arguments,
+                         &exception);
+        if (exception != nullptr) {
+            logManagedException(exception, script->getInstanceId(), nullptr);
+        }
+    }
+}
+
 BitStream remoteStreamOver(CallArguments* arguments) {
     return BitStream(arguments->input, (arguments->inputBits + 7) / 8, false);
 }
 
 } // namespace
-
-void setSpawnCallbackInvoker(SpawnCallbackInvoker invoker) {
-    g_spawnCallbackInvoker = invoker;
-}
 
 // ---- readers ----
 
@@ -637,8 +663,10 @@ Object* NetworkManager::spawnFromPayload(BitStream& payload, const NetAddress& s
     if (assigned != header.idCount || assigned != replicas.size()) {
         reportError("A spawn carried %u replica ids for %zu replicas", header.idCount, replicas.size());
     }
-    if (root != nullptr && g_spawnCallbackInvoker != nullptr) {
-        g_spawnCallbackInvoker(root, sender, timeStamp);
+    if (root != nullptr) {
+        const int32_t senderId =
+            sender.equals(getOwnBoundAddress()) ? ownPlayerId : playerIdOfAddress(sender);
+        remoteNotifySpawned(root, senderId, timeStamp);
     }
     return clone;
 }

@@ -26,7 +26,8 @@ protected:
             blocks.push_back(bytes.data() + at);
         }
         PackageFile package;
-        if (!package.openMemory(blocks.data(), static_cast<uint32_t>(bytes.size()), 0, 0, String("network"))) {
+        if (!package.openMemory(blocks.data(), static_cast<uint32_t>(bytes.size()), 0, 0,
+                                String("network"))) {
             return nullptr;
         }
         Object* object = nullptr;
