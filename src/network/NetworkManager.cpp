@@ -649,6 +649,26 @@ void NetworkManager::setNatTraversal(bool on) {
     attachNatPlugin(on);
 }
 
+NetAddress NetworkManager::getFacilitatorAddress(bool resolve) {
+    if (resolve) {
+        resolveServiceAddress(facilitatorAddress, kFacilitatorDefaultHost);
+    }
+    return facilitatorAddress;
+}
+
+void NetworkManager::setFacilitatorAddress(const NetAddress& address) {
+    const AddressOrId current = AddressOrId::fromAddress(facilitatorAddress);
+    const bool wasConnected = peer->hasConnection(current, false, false);
+    peer->disconnect(current, true, 0, kPriorityLow);
+    previousFacilitators[1] = previousFacilitators[0];
+    previousFacilitators[0] = facilitatorAddress;
+    facilitatorAddress = address;
+    if (wasConnected && !peer->connect(address.toStringRotating(false), address.port, nullptr, 0, 0,
+                                       kConnectAttempts, kConnectIntervalMilliseconds)) {
+        reportError("Connecting to the facilitator %s failed", address.toStringRotating(true));
+    }
+}
+
 bool NetworkManager::setReplicaIdReserve(int32_t reserve) {
     if (reserve < 1 || reserve > kMostReplicaIdReserve) {
         reportError("A replica-id reserve of %d was refused (it must be from 1 to %d)", reserve,

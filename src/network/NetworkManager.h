@@ -185,6 +185,11 @@ public:
     uint64_t getNetworkClockMilliseconds() const;
     double getNetworkClock() const;
     void setNatTraversal(bool on);
+    // The facilitator's address, resolved from its default host first when asked and not resolved yet.
+    NetAddress getFacilitatorAddress(bool resolve);
+    // Moves to another facilitator: the connection to the current one is closed (and it is remembered, so
+    // that its disconnect notice is ignored); when one was open, the new one is connected.
+    void setFacilitatorAddress(const NetAddress& address);
     bool getNatTraversal() const { return natTraversalOn; }
     // A reserve below 1 or above kMostReplicaIdReserve is refused with an error report.
     bool setReplicaIdReserve(int32_t reserve);
