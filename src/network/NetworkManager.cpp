@@ -234,6 +234,22 @@ NetworkManager* NetworkManager::fromPeer(const UdpPeer* candidate) {
     return nullptr;
 }
 
+void NetworkManager::registerScriptCallNameEverywhere(const char* name) {
+    DynamicArray<NetworkManager*> managers(kMemLabelTemp);
+    {
+        std::lock_guard<std::mutex> lock(g_networkPeerLock);
+        if (g_networkPeers == nullptr) {
+            return;
+        }
+        for (const NetworkPeerEntry& entry : *g_networkPeers) {
+            managers.push_back(entry.manager);
+        }
+    }
+    for (NetworkManager* manager : managers) {
+        manager->registerScriptCallName(name);
+    }
+}
+
 // ---- connections ----
 
 bool NetworkManager::startPeer(int32_t connections, int32_t port) {

@@ -232,6 +232,8 @@ public:
                         int32_t group);
     // Registers a script remote-procedure name with the peer (its calls reach the script-call handler).
     void registerScriptCallName(const char* name);
+    // The same for the peer of every live manager.
+    static void registerScriptCallNameEverywhere(const char* name);
     // The received side of a script call on a replica (the peer's handler for script names).
     void receiveScriptCall(const char* name, CallArguments* arguments);
     void replayBufferedCalls(const PlayerRecord& player);

@@ -9,6 +9,7 @@
 #include "network/StateStream.h"
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
+#include "scripting/ScriptClassRecord.h"
 #include "serialize/ObjectReferenceTransfers.h"
 #include "world/Transform.h"
 #include "world/components/ScriptComponentServices.h"
@@ -44,9 +45,7 @@ void addScriptCallName(const char* name) {
         }
     }
     g_scriptCallNames->push_back(String(name));
-    if (NetworkManager* manager = getNetworkManager()) {
-        manager->registerScriptCallName(name);
-    }
+    NetworkManager::registerScriptCallNameEverywhere(name);
 }
 
 void registerKnownScriptCallNames(NetworkManager& manager) {
@@ -587,7 +586,13 @@ void replicationRegisterClassRecord() {
                    ReplicationComponent::produce, false);
 }
 
+// Every script method marked as a remote call becomes a remote procedure of the network managers' peers.
+void replicationInstallCallNameListener() {
+    setAttributedMethodListener(addScriptCallName);
+}
+
 void replicationShutdown() {
+    setAttributedMethodListener(nullptr);
     if (g_scriptCallNames != nullptr) {
         VIREO_DELETE(g_scriptCallNames, kMemLabelDefault);
         g_scriptCallNames = nullptr;
@@ -597,8 +602,8 @@ void replicationShutdown() {
 } // namespace
 
 void registerReplicationComponentClass() {
-    registerClassCallbacks(ReplicationComponent::kClassId, replicationRegisterClassRecord, nullptr, nullptr,
-                           replicationShutdown);
+    registerClassCallbacks(ReplicationComponent::kClassId, replicationRegisterClassRecord,
+                           replicationInstallCallNameListener, nullptr, replicationShutdown);
 }
 
 } // namespace vireo
