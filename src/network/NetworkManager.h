@@ -5,7 +5,8 @@
 // server's buffered remote calls and the relay-server and NAT-traversal settings; it runs on the main
 // thread only and reaches the peer's threads through the peer's own operations.
 //
-// Index of the sources: NetworkManager.cpp (state, connections, the update, queries, stored form),
+// Index of the sources: NetworkManager.cpp (state, connections, the update, stored form),
+// NetworkManagerSettings.cpp (queries, settings, players),
 // NetworkMessages.cpp (the dispatch of received messages and the engine's messages),
 // NetworkRemoteCalls.cpp (replica ids, engine remote calls, spawning, buffered calls),
 // ReplicationComponent.cpp (replicas and their state messages).
