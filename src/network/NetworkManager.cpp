@@ -7,6 +7,7 @@
 #include "core/time/Clock.h"
 #include "input/InputManager.h"
 #include "network/NetworkManagers.h"
+#include "network/ReachabilityTester.h"
 #include "network/ReplicationComponent.h"
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
@@ -36,6 +37,16 @@ MessageIdentifier kNetEventSessionEnded("networkSessionEnded", kMessageDefaultFl
                                         kMessageParameterInt);
 MessageIdentifier kNetEventJoinFailed("networkJoinFailed", kMessageDefaultFlags | kMessageScriptVisible,
                                       kMessageParameterInt);
+
+MessageIdentifier kNetListingConnectFailedMessage("networkListingConnectFailed",
+                                                  kMessageDefaultFlags | kMessageScriptVisible,
+                                                  kMessageParameterInt);
+MessageIdentifier kNetListingLinkClosedMessage("networkListingLinkClosed",
+                                               kMessageDefaultFlags | kMessageScriptVisible,
+                                               kMessageParameterInt);
+MessageIdentifier kNetListingResultMessage("networkListingResult",
+                                           kMessageDefaultFlags | kMessageScriptVisible,
+                                           kMessageParameterInt);
 
 namespace {
 
@@ -203,12 +214,17 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
 }
 
 NetworkManager::~NetworkManager() {
+    if (NetworkSessionManager* sessions = getNetworkSessionManager()) {
+        sessions->setListingHost(nullptr);
+    }
     if (natTraversalOn) {
         peer->removePlugin(&natPlugin);
     }
     networkForgetPeer(peer);
     destroyUdpPeer(peer);
     peer = nullptr;
+    VIREO_DELETE(reachabilityTester, kMemLabelDefault);
+    reachabilityTester = nullptr;
     for (BufferedCall& call : bufferedCalls) {
         VIREO_DELETE(call.stream, kMemLabelDefault);
     }
@@ -424,6 +440,10 @@ void NetworkManager::forgetReplicaPlayerState() {
 }
 
 void NetworkManager::disconnect(int32_t blockMilliseconds, bool resetPeer) {
+    if (NetworkSessionManager* sessions = getNetworkSessionManager()) {
+        sessions->withdrawServer();
+        sessions->shutdownOwnPeer();
+    }
     peer->shutdown(uint32_t(blockMilliseconds < 0 ? 0 : blockMilliseconds), 0, kPriorityLow);
     if (role == kNetworkRoleServer || role == kNetworkRoleClient) {
         networkBroadcastInt(kNetEventSessionEnded, kMsgGoodbye);
@@ -472,10 +492,93 @@ void NetworkManager::cleanupAtQuit() {
     facilitatorAddress = NetAddress(0u, kFacilitatorDefaultPort);
     testerAddress = NetAddress(0u, kTesterDefaultPort);
     serverConnectionLimit = 0;
+    VIREO_DELETE(reachabilityTester, kMemLabelDefault);
+    reachabilityTester = nullptr;
     lastTestResult = -1;
+    pingWorker.waitForExit();
     relayAddress = NetAddress(0u, kRelayDefaultPort);
     useRelay = false;
     relayPassword.clear();
+}
+
+// ---- pings, connection tests and the session manager ----
+
+void NetworkManager::startPing(PingRequest* request) {
+    if (request != nullptr) {
+        pingWorker.startPing(request);
+    }
+}
+
+ReachabilityTester& NetworkManager::tester() {
+    if (reachabilityTester == nullptr) {
+        reachabilityTester = VIREO_NEW(ReachabilityTester, kMemLabelDefault);
+        resolveServiceAddress(testerAddress, kTesterDefaultHost);
+        reachabilityTester->setServiceAddress(testerAddress);
+    }
+    reachabilityTester->setLogDetail(logDetail);
+    return *reachabilityTester;
+}
+
+int32_t NetworkManager::runReachabilityTest(bool natTest, bool force) {
+    if (lastTestResult != -1 && !force) {
+        return lastTestResult;
+    }
+    lastTestResult = tester().test(natTest, hasServerRole());
+    return lastTestResult;
+}
+
+void NetworkManager::setTesterAddress(const char* address, int32_t port) {
+    NetAddress parsed(0u, uint16_t(port));
+    if (address != nullptr && address[0] != '\0') {
+        parsed.fromString(address);
+        parsed.port = uint16_t(port);
+    }
+    testerAddress = parsed;
+    tester().setServiceAddress(testerAddress);
+    lastTestResult = -1;
+}
+
+void NetworkManager::attachToSessionManager() {
+    if (NetworkSessionManager* sessions = getNetworkSessionManager()) {
+        sessions->setListingHost(&listingHost);
+    }
+}
+
+UdpPeer* NetworkListingHost::getListingPeer() {
+    return manager.getPeer();
+}
+bool NetworkListingHost::hasServerRole() const {
+    return manager.hasServerRole();
+}
+int32_t NetworkListingHost::getPlayerCount() const {
+    return manager.getConnectionCount();
+}
+int32_t NetworkListingHost::getServerConnectionLimit() const {
+    return manager.serverConnectionLimit;
+}
+bool NetworkListingHost::isNatTraversalOn() const {
+    return manager.getNatTraversal();
+}
+uint16_t NetworkListingHost::getOwnPort() const {
+    return uint16_t(manager.getOwnPort());
+}
+bool NetworkListingHost::hasIncomingPassword() const {
+    return manager.hasJoinPassword();
+}
+void NetworkListingHost::moveFacilitator(const NetAddress& facilitator, const NetAddress& oldMaster) {
+    manager.setFacilitatorAddress(facilitator);
+    manager.previousFacilitators[1] = manager.previousFacilitators[0];
+    manager.previousFacilitators[0] = oldMaster;
+}
+void NetworkListingHost::broadcastListingEvent(ListingEvent event, int32_t code) {
+    const MessageIdentifier& message = event == kNetEventListingConnectFailed
+                                           ? kNetListingConnectFailedMessage
+                                       : event == kNetEventListingLinkClosed ? kNetListingLinkClosedMessage
+                                                                             : kNetListingResultMessage;
+    networkBroadcastInt(message, code);
+}
+int32_t NetworkListingHost::getLogDetail() const {
+    return manager.logDetail;
 }
 
 // ---- the update ----
@@ -497,8 +600,18 @@ void NetworkManager::update() {
         reportError("No host answered the connection attempt");
         networkBroadcastInt(kNetEventJoinFailed, kNetJoinFailedNoHostAnswered);
     }
+    if (reachabilityTester != nullptr) {
+        lastTestResult = reachabilityTester->poll(uint16_t(getOwnPort()));
+    }
+    pingWorker.update();
+    attachToSessionManager();
+    NetworkSessionManager* sessions = getNetworkSessionManager();
     while (currentPacket != nullptr) {
-        dispatchPacket(currentPacket);
+        if (sessions != nullptr && currentPacket->sender.equals(sessions->getMasterAddress())) {
+            sessions->handleMessage(*currentPacket);
+        } else {
+            dispatchPacket(currentPacket);
+        }
         peer->releaseInboundMessage(currentPacket);
         currentPacket = dispatchReceived ? peer->nextMessage() : nullptr;
     }
@@ -655,12 +768,6 @@ NetworkManager* getNetworkManager() {
     return manager != nullptr && manager->getClassId() == NetworkManager::kClassId
                ? static_cast<NetworkManager*>(manager)
                : nullptr;
-}
-
-void updateNetworkFrameManager(Object* manager) {
-    if (manager != nullptr && manager->getClassId() == NetworkManager::kClassId) {
-        static_cast<NetworkManager*>(manager)->update();
-    }
 }
 
 void notifyNetworkManagerOfQuit(Object* manager) {

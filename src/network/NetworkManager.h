@@ -19,6 +19,8 @@
 #include "core/objects/ObjectReference.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
+#include "network/NetworkSessionManager.h"
+#include "network/PingRequest.h"
 #include "network/ReplicaIdAllocator.h"
 #include "network/peer/BitStream.h"
 #include "network/peer/NatTraversalClient.h"
@@ -138,6 +140,34 @@ static_assert(sizeof(kSpawnCallName) - 1 == 23);
 // The replica id's text form, for reports.
 String replicaIdText(const ReplicaId& id);
 
+class NetworkManager;
+
+// What the session manager's listing asks of the network manager.
+class NetworkListingHost : public ListingHost {
+public:
+    explicit NetworkListingHost(NetworkManager& owner) : manager(owner) {}
+    UdpPeer* getListingPeer() override;
+    bool hasServerRole() const override;
+    int32_t getPlayerCount() const override;
+    int32_t getServerConnectionLimit() const override;
+    bool isNatTraversalOn() const override;
+    uint16_t getOwnPort() const override;
+    bool hasIncomingPassword() const override;
+    void moveFacilitator(const NetAddress& facilitator, const NetAddress& oldMaster) override;
+    void broadcastListingEvent(ListingEvent event, int32_t code) override;
+    int32_t getLogDetail() const override;
+
+private:
+    NetworkManager& manager;
+};
+
+class ReachabilityTester;
+
+// The script events of the session manager's listing, each with its integer code.
+extern MessageIdentifier kNetListingConnectFailedMessage;
+extern MessageIdentifier kNetListingLinkClosedMessage;
+extern MessageIdentifier kNetListingResultMessage;
+
 class NetworkManager : public GlobalManager {
 public:
     static constexpr int32_t kClassId = 149;
@@ -195,6 +225,14 @@ public:
     // A reserve below 1 or above kMostReplicaIdReserve is refused with an error report.
     bool setReplicaIdReserve(int32_t reserve);
     int32_t getReplicaIdReserve() const { return replicaIdReserve; }
+    // ---- pings and connection tests ----
+    // Takes a reference: the request runs on the ping thread now, or after the ones before it.
+    void startPing(PingRequest* request);
+    // The stored result unless there is none or force is set; otherwise the result of a new or running test.
+    int32_t runReachabilityTest(bool natTest, bool force);
+    void setTesterAddress(const char* address, int32_t port);
+    ReachabilityTester* getReachabilityTester() const { return reachabilityTester; }
+
     // The port of the peer's own bound address, which is this process's address towards its players.
     NetAddress getOwnBoundAddress() const;
     UdpPeer* getPeer() const { return peer; }
@@ -296,6 +334,9 @@ public:
     int32_t relayAssignedPort = 0;
     std::map<AssetId128, ObjectReference> spawnTemplates;
     std::map<int32_t, AssetId128> templateAssetIds;
+    ReachabilityTester* reachabilityTester = nullptr;
+    PingWorker pingWorker;
+    NetworkListingHost listingHost{*this};
     // The name of the remote call being handled (set around the peer's call handling).
     const char* currentCallName = nullptr;
 
@@ -307,6 +348,8 @@ private:
     void sendStatePass();
     void dispatchPacket(InboundMessage* packet);
     void rebuildTemplateAssetIds();
+    ReachabilityTester& tester();
+    void attachToSessionManager();
     void forgetReplicaPlayerState();
 
     // dispatch steps (NetworkMessages.cpp)
@@ -341,9 +384,9 @@ Object* createNetworkManagerObject(MemoryLabel label, ObjectCreationMode mode);
 void registerNetworkManagerClass();
 // The manager of slot 13, or null.
 NetworkManager* getNetworkManager();
-// The frame's and the quit's operations of the network managers of slots 13 and 14; the program's
-// start-up installs them in the shell's services.
-void updateNetworkFrameManager(Object* manager);
+// The quit's operation of the network managers of slots 13 and 14 (the frame's is
+// updateNetworkManagerOfFrame, NetworkFrameUpdate.h); the program's start-up installs it in the shell's
+// services.
 void notifyNetworkManagerOfQuit(Object* manager);
 
 } // namespace vireo

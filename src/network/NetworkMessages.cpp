@@ -4,6 +4,7 @@
 // before it is used.
 #include "network/NetworkEngineMessages.h"
 #include "network/NetworkManager.h"
+#include "network/ReachabilityTester.h"
 #include "network/ReplicationComponent.h"
 #include "network/peer/UdpPeer.h"
 
@@ -171,7 +172,10 @@ void NetworkManager::handleMessage(uint8_t id) {
 
 void NetworkManager::handleIncomingConnection(const NetAddress& sender) {
     if (sender.equals(testerAddress)) {
-        lastTestResult = 2;
+        if (reachabilityTester != nullptr) {
+            lastTestResult = kReachabilityReached;
+            reachabilityTester->finishWith(kReachabilityReached);
+        }
         return;
     }
     if (role == kNetworkRoleServer) {

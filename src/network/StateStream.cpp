@@ -29,22 +29,36 @@ bool stateBlockEquals(const ByteVector& block, const void* bytes, uint32_t lengt
     return block.size() == length && (length == 0 || std::memcmp(block.data(), bytes, length) == 0);
 }
 
+// The shared text compressor for one string: every peer holds it, so it is there whenever a network runs;
+// without one it is made for the call.
+class StateTextCompressorUse {
+public:
+    StateTextCompressorUse() : made(getTextCompressor() == nullptr) {
+        if (made) {
+            TextCompressor::retainShared();
+        }
+    }
+    ~StateTextCompressorUse() {
+        if (made) {
+            TextCompressor::releaseShared();
+        }
+    }
+    StateTextCompressorUse(const StateTextCompressorUse&) = delete;
+    StateTextCompressorUse& operator=(const StateTextCompressorUse&) = delete;
+    const TextCompressor* get() const { return getTextCompressor(); }
+
+private:
+    bool made;
+};
+
 } // namespace
 
 StateStream::StateStream(BitStream* stream_, ByteVector* newState_, const uint8_t* previousState_,
                          uint32_t previousSize_, bool reading_)
     : stream(stream_), previousState(previousState_), previousSize(previousState_ ? previousSize_ : 0),
-      newState(newState_), reading(reading_) {
-    TextCompressor::retainShared();
-}
+      newState(newState_), reading(reading_) {}
 
-StateStream::StateStream(BitStream* stream_, bool reading_) : stream(stream_), reading(reading_) {
-    TextCompressor::retainShared();
-}
-
-StateStream::~StateStream() {
-    TextCompressor::releaseShared();
-}
+StateStream::StateStream(BitStream* stream_, bool reading_) : stream(stream_), reading(reading_) {}
 
 // ---- previous and new state ----
 
@@ -265,7 +279,8 @@ void StateStream::serializeBytes(uint8_t* bytes, uint32_t length) {
 }
 
 void StateStream::serializeString(String& value) {
-    const TextCompressor* compressor = getTextCompressor();
+    const StateTextCompressorUse use;
+    const TextCompressor* compressor = use.get();
     char buffer[kStateStringCapacity];
     if (newState == nullptr) {
         if (!reading) {

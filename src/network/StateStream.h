@@ -39,7 +39,6 @@ public:
                 bool reading);
     // Without a delta state: every value travels in full.
     StateStream(BitStream* stream, bool reading);
-    ~StateStream();
     StateStream(const StateStream&) = delete;
     StateStream& operator=(const StateStream&) = delete;
 

@@ -24,6 +24,7 @@
 #include "navigation/NavigationManagers.h"
 #include "navigation/mesh/NavMeshDataAsset.h"
 #include "network/NetworkManagers.h"
+#include "network/NetworkSessionManager.h"
 #include "network/ReplicationComponent.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"

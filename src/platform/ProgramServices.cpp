@@ -27,6 +27,7 @@
 #include "input/TextInput.h"
 #include "input/WindowMessageInput.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "network/NetworkFrameUpdate.h"
 #include "particles/ParticleUpdate.h"
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "network/NetworkManager.h"
@@ -420,8 +421,8 @@ void installProgramServices() {
     services.updateParticleSystems = startParticleUpdate;
     services.postUpdateParticleSystems = finishParticleUpdate;
     services.updateLegacyEmitters = updateAllSimpleEmitters;
+    services.updateFrameManager = updateNetworkManagerOfFrame;
     services.collectUnusedAssets = collectUnusedAssets;
-    services.updateFrameManager = updateNetworkFrameManager;
     services.notifyManagerOfQuit = notifyNetworkManagerOfQuit;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;
