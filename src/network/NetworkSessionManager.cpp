@@ -107,6 +107,8 @@ NetworkSessionManager::~NetworkSessionManager() {
         attachedMainPeer->removePlugin(publishClient);
     }
     VIREO_DELETE(publishClient, kMemLabelDefault);
+    ownPeer->shutdown(0, 0, kListingShutdownPriority);
+    ownPeer->removePlugin(&fetchClient);
     destroyUdpPeer(ownPeer);
     for (TableCellUpdate& cell : row) {
         cell.cell.clear();
@@ -169,13 +171,13 @@ bool NetworkSessionManager::peerConnectedToMaster(UdpPeer* peer) const {
 
 void NetworkSessionManager::connectOwnPeer() {
     resolveMaster();
+    // Attached before the start: the update thread reads the plug-in list while the peer runs.
+    ownPeer->addPlugin(&fetchClient);
     const SocketSpec socket(0, "");
     if (!ownPeer->isRunning() && !ownPeer->startup(1, 30, &socket, 1, kNormalThreadPriority)) {
         VIREO_REPORT_ERROR("The peer for server lists did not start");
         broadcast(kNetEventListingConnectFailed, kListingOwnPeerDidNotStart);
     }
-    ownPeer->removePlugin(&fetchClient);
-    ownPeer->addPlugin(&fetchClient);
     char host[kNetAddressTextWithPortBytes];
     masterAddress.toString(false, host, sizeof(host));
     if (ownPeer->connect(host, masterAddress.port, nullptr, 0, 0, kListingConnectAttempts,

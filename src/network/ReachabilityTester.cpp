@@ -35,6 +35,8 @@ ReachabilityTester::ReachabilityTester() : peer(createUdpPeer()) {
 }
 
 ReachabilityTester::~ReachabilityTester() {
+    // The plug-in leaves a stopped peer: the update thread reads the plug-in list while the peer runs.
+    peer->shutdown(0, 0, kPriorityLow);
     peer->removePlugin(&testPlugin);
     destroyUdpPeer(peer);
 }

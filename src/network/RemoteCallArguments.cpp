@@ -414,8 +414,8 @@ template <typename T> void* remoteCallArenaValue(RemoteCallArena& arena, const T
 
 ManagedString* remoteCallReadText(StateStream& in, RemoteCallArena& arena) {
     char buffer[kStateStringCapacity];
-    const TextCompressor* compressor = getTextCompressor();
-    if (compressor == nullptr || !compressor->decodeText(buffer, kStateStringCapacity, *in.getStream(), 0)) {
+    const SharedTextCompressorUse compressor;
+    if (!compressor.get()->decodeText(buffer, kStateStringCapacity, *in.getStream(), 0)) {
         return nullptr;
     }
     ManagedString* text = newManagedString(buffer);

@@ -29,29 +29,23 @@ bool stateBlockEquals(const ByteVector& block, const void* bytes, uint32_t lengt
     return block.size() == length && (length == 0 || std::memcmp(block.data(), bytes, length) == 0);
 }
 
-// The shared text compressor for one string: every peer holds it, so it is there whenever a network runs;
-// without one it is made for the call.
-class StateTextCompressorUse {
-public:
-    StateTextCompressorUse() : made(getTextCompressor() == nullptr) {
-        if (made) {
-            TextCompressor::retainShared();
-        }
-    }
-    ~StateTextCompressorUse() {
-        if (made) {
-            TextCompressor::releaseShared();
-        }
-    }
-    StateTextCompressorUse(const StateTextCompressorUse&) = delete;
-    StateTextCompressorUse& operator=(const StateTextCompressorUse&) = delete;
-    const TextCompressor* get() const { return getTextCompressor(); }
-
-private:
-    bool made;
-};
-
 } // namespace
+
+SharedTextCompressorUse::SharedTextCompressorUse() : made(getTextCompressor() == nullptr) {
+    if (made) {
+        TextCompressor::retainShared();
+    }
+}
+
+SharedTextCompressorUse::~SharedTextCompressorUse() {
+    if (made) {
+        TextCompressor::releaseShared();
+    }
+}
+
+const TextCompressor* SharedTextCompressorUse::get() const {
+    return getTextCompressor();
+}
 
 StateStream::StateStream(BitStream* stream_, ByteVector* newState_, const uint8_t* previousState_,
                          uint32_t previousSize_, bool reading_)
@@ -279,7 +273,7 @@ void StateStream::serializeBytes(uint8_t* bytes, uint32_t length) {
 }
 
 void StateStream::serializeString(String& value) {
-    const StateTextCompressorUse use;
+    const SharedTextCompressorUse use;
     const TextCompressor* compressor = use.get();
     char buffer[kStateStringCapacity];
     if (newState == nullptr) {

@@ -26,7 +26,23 @@ struct ReplicaId;
 struct Vector3;
 struct Quaternion;
 
+class TextCompressor;
+
 using ByteVector = DynamicArray<uint8_t>;
+
+// The shared text compressor for the length of a scope: every peer holds it, so it is there whenever a
+// network runs; without one it is made for the scope (and its code tree built, which costs).
+class SharedTextCompressorUse {
+public:
+    SharedTextCompressorUse();
+    ~SharedTextCompressorUse();
+    SharedTextCompressorUse(const SharedTextCompressorUse&) = delete;
+    SharedTextCompressorUse& operator=(const SharedTextCompressorUse&) = delete;
+    const TextCompressor* get() const;
+
+private:
+    bool made;
+};
 
 // The capacity, in bytes with the terminator, of a string value.
 inline constexpr int32_t kStateStringCapacity = 4096;
