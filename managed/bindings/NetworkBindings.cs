@@ -180,9 +180,83 @@ namespace VireoEngine
         public static extern string FacilitatorAddressAsSet { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int ConnectToHosts(string[] hosts, int remotePort, int localPort, string password);
+        // The connection test's result: -1 while it runs, -2 on an error; force starts a new test.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int TestConnection(bool force);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int TestConnectionNat(bool force);
+        public static extern string TesterAddress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int TesterPort { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int SetTesterPort(int port);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int SetTesterHost(string host);
+        public static extern bool HasPublicAddress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // The local address this machine uses toward the internet.
+        public static extern string AddressTowardInternet { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         // A copy of one of the network's spawn templates, made on every process.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern Object Spawn(Object prefab, ref Vector3 position, ref Quaternion rotation, int group);
+    }
+
+    // The listing of game servers on the master server.
+    public static class ServerListing
+    {
+        public static extern int Port
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void WithdrawServer();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void ClearServerList();
+        public static extern int RefreshSeconds
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        public static extern bool ExcludeHostPlayer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RequestServerList(string category);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void PublishServer(string category, string title, string description);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetHost(string host);
+        public static extern string HostAddress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    // One echo request to a host, run on the network's ping thread. The first field is the native request;
+    // Dispose gives it back.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class NetworkPing : IDisposable
+    {
+        internal IntPtr nativePing;
+
+        public NetworkPing(string host)
+        {
+            Start(host);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Dispose();
+        public extern bool IsDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // The round trip in milliseconds; -1 without an answer.
+        public extern int Time { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string Host { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Start(string host);
     }
 
     // What a replica's script serialisation callback reads and writes its state through; only valid during

@@ -7,7 +7,9 @@
 #include "scripting/bindings/NetworkBindings.h"
 
 #include "core/log/Log.h"
+#include "network/AddressServices.h"
 #include "network/NetworkManager.h"
+#include "network/NetworkSessionManager.h"
 #include "network/ReplicationComponent.h"
 #include "network/peer/UdpPeer.h"
 #include "scripting/ManagedExceptions.h"
@@ -227,6 +229,76 @@ void networkBindingsSetUseRelay(uint32_t on) {
     networkBindingsManager().useRelay = bindingBoolArgument(on);
 }
 
+int32_t networkBindingsTestReachability(uint32_t force) {
+    return networkBindingsManager().runReachabilityTest(false, bindingBoolArgument(force));
+}
+
+int32_t networkBindingsTestNatReachability(uint32_t force) {
+    return networkBindingsManager().runReachabilityTest(true, bindingBoolArgument(force));
+}
+
+ManagedString* networkBindingsTesterAddress() {
+    char text[kNetAddressTextWithPortBytes];
+    networkBindingsManager().testerAddress.toString(false, text, sizeof(text));
+    return newManagedString(text);
+}
+
+int32_t networkBindingsTesterPort() {
+    return networkBindingsManager().testerAddress.port;
+}
+
+int32_t networkBindingsSetTesterPort(int32_t port) {
+    NetworkManager& manager = networkBindingsManager();
+    char text[kNetAddressTextWithPortBytes];
+    manager.testerAddress.toString(false, text, sizeof(text));
+    manager.setTesterAddress(manager.testerAddress.address != 0 ? text : nullptr, port);
+    return 0;
+}
+
+uint8_t networkBindingsHasPublicAddress() {
+    return bindingBoolResult(hasPublicAddress());
+}
+
+NetworkSessionManager& networkBindingsSessions() {
+    NetworkSessionManager* sessions = getNetworkSessionManager();
+    if (sessions == nullptr) {
+        raiseNullReferenceErrorWithMessage("The network session manager does not exist");
+    }
+    return *sessions;
+}
+
+int32_t networkBindingsGetListingPort() {
+    return networkBindingsSessions().getMasterPort();
+}
+
+void networkBindingsSetListingPort(int32_t port) {
+    networkBindingsSessions().setMasterPort(uint16_t(port));
+}
+
+void networkBindingsWithdrawServer() {
+    networkBindingsSessions().withdrawServer();
+}
+
+void networkBindingsClearServerList() {
+    networkBindingsSessions().clearServerList();
+}
+
+int32_t networkBindingsGetListingRefresh() {
+    return networkBindingsSessions().getRefreshPeriod();
+}
+
+void networkBindingsSetListingRefresh(int32_t seconds) {
+    networkBindingsSessions().setRefreshPeriod(seconds);
+}
+
+uint8_t networkBindingsGetExcludeHostPlayer() {
+    return bindingBoolResult(networkBindingsSessions().getExcludeHostPlayer());
+}
+
+void networkBindingsSetExcludeHostPlayer(uint32_t exclude) {
+    networkBindingsSessions().setExcludeHostPlayer(bindingBoolArgument(exclude));
+}
+
 const BindingEntry kNetworkManagerBindingRows[] = {
     {"VireoEngine.Network::GetPlayerPort", reinterpret_cast<const void*>(&networkBindingsPlayerPort)},
     {"VireoEngine.Network::get_OwnPort", reinterpret_cast<const void*>(&networkBindingsOwnPort)},
@@ -289,6 +361,28 @@ const BindingEntry kNetworkManagerBindingRows[] = {
     {"VireoEngine.Network::set_RelayPort", reinterpret_cast<const void*>(&networkBindingsSetRelayPort)},
     {"VireoEngine.Network::get_UseRelay", reinterpret_cast<const void*>(&networkBindingsGetUseRelay)},
     {"VireoEngine.Network::set_UseRelay", reinterpret_cast<const void*>(&networkBindingsSetUseRelay)},
+    {"VireoEngine.Network::TestConnection", reinterpret_cast<const void*>(&networkBindingsTestReachability)},
+    {"VireoEngine.Network::TestConnectionNat",
+     reinterpret_cast<const void*>(&networkBindingsTestNatReachability)},
+    {"VireoEngine.Network::get_TesterAddress", reinterpret_cast<const void*>(&networkBindingsTesterAddress)},
+    {"VireoEngine.Network::get_TesterPort", reinterpret_cast<const void*>(&networkBindingsTesterPort)},
+    {"VireoEngine.Network::SetTesterPort", reinterpret_cast<const void*>(&networkBindingsSetTesterPort)},
+    {"VireoEngine.Network::get_HasPublicAddress",
+     reinterpret_cast<const void*>(&networkBindingsHasPublicAddress)},
+    {"VireoEngine.ServerListing::get_Port", reinterpret_cast<const void*>(&networkBindingsGetListingPort)},
+    {"VireoEngine.ServerListing::set_Port", reinterpret_cast<const void*>(&networkBindingsSetListingPort)},
+    {"VireoEngine.ServerListing::WithdrawServer",
+     reinterpret_cast<const void*>(&networkBindingsWithdrawServer)},
+    {"VireoEngine.ServerListing::ClearServerList",
+     reinterpret_cast<const void*>(&networkBindingsClearServerList)},
+    {"VireoEngine.ServerListing::get_RefreshSeconds",
+     reinterpret_cast<const void*>(&networkBindingsGetListingRefresh)},
+    {"VireoEngine.ServerListing::set_RefreshSeconds",
+     reinterpret_cast<const void*>(&networkBindingsSetListingRefresh)},
+    {"VireoEngine.ServerListing::get_ExcludeHostPlayer",
+     reinterpret_cast<const void*>(&networkBindingsGetExcludeHostPlayer)},
+    {"VireoEngine.ServerListing::set_ExcludeHostPlayer",
+     reinterpret_cast<const void*>(&networkBindingsSetExcludeHostPlayer)},
 };
 
 } // namespace

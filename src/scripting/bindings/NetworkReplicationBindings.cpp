@@ -12,7 +12,10 @@
 #include "core/log/Log.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
+#include "network/AddressServices.h"
 #include "network/NetworkManager.h"
+#include "network/NetworkSessionManager.h"
+#include "network/PingRequest.h"
 #include "network/RemoteCallArguments.h"
 #include "network/ReplicationComponent.h"
 #include "network/StateStream.h"
@@ -274,6 +277,103 @@ ManagedObject* networkBindingsSpawn(ManagedObject* prefab, const Vector3* positi
     return bindingWrapperResult(networkBindingsManager().spawnTemplate(object, *position, *rotation, group));
 }
 
+// ---- pings ----
+
+PingRequest* networkBindingsPingField(ManagedObject* self) {
+    PingRequest* request = nullptr;
+    std::memcpy(&request, reinterpret_cast<const char*>(self) + kManagedObjectHeaderSize, sizeof(request));
+    return request;
+}
+
+void networkBindingsSetPingField(ManagedObject* self, PingRequest* request) {
+    std::memcpy(reinterpret_cast<char*>(self) + kManagedObjectHeaderSize, &request, sizeof(request));
+}
+
+void networkBindingsReleasePing(ManagedObject* self) {
+    if (PingRequest* request = self != nullptr ? networkBindingsPingField(self) : nullptr) {
+        request->release();
+        networkBindingsSetPingField(self, nullptr);
+    }
+}
+
+uint8_t networkBindingsPingIsDone(ManagedObject* self) {
+    PingRequest* request = self != nullptr ? networkBindingsPingField(self) : nullptr;
+    return bindingBoolResult(request != nullptr && request->isAnswered());
+}
+
+int32_t networkBindingsPingTime(ManagedObject* self) {
+    PingRequest* request = self != nullptr ? networkBindingsPingField(self) : nullptr;
+    return request != nullptr ? request->getRoundTrip() : 0;
+}
+
+void networkBindingsStartPing(ManagedObject* self, ManagedString* host) {
+    if (self == nullptr) {
+        raiseNullReferenceErrorWithMessage("The ping has no object");
+    }
+    PingRequest* request = PingRequest::create(networkBindingsText(host).c_str());
+    networkBindingsReleasePing(self);
+    networkBindingsSetPingField(self, request);
+    networkBindingsManager().startPing(request);
+}
+
+ManagedString* networkBindingsPingHost(ManagedObject* self) {
+    PingRequest* request = self != nullptr ? networkBindingsPingField(self) : nullptr;
+    return newManagedString(request != nullptr ? request->getTarget().c_str() : "");
+}
+
+ManagedString* networkBindingsAddressTowardInternet() {
+    return newManagedString(localAddressTowardHost().c_str());
+}
+
+int32_t networkBindingsSetTesterHost(ManagedString* text) {
+    NetworkManager& manager = networkBindingsManager();
+    NetAddress parsed = manager.testerAddress;
+    parsed.fromString(networkBindingsText(text).c_str());
+    char dotted[kNetAddressTextWithPortBytes];
+    parsed.toString(false, dotted, sizeof(dotted));
+    manager.setTesterAddress(dotted, parsed.port);
+    return 0;
+}
+
+// ---- the listing ----
+
+void networkBindingsFetchServers(ManagedString* category) {
+    NetworkSessionManager* sessions = getNetworkSessionManager();
+    if (sessions == nullptr) {
+        raiseNullReferenceErrorWithMessage("The network session manager does not exist");
+    }
+    sessions->fetchServerList(networkBindingsText(category).c_str());
+}
+
+void networkBindingsPublishServer(ManagedString* category, ManagedString* title, ManagedString* description) {
+    NetworkSessionManager* sessions = getNetworkSessionManager();
+    if (sessions == nullptr) {
+        raiseNullReferenceErrorWithMessage("The network session manager does not exist");
+    }
+    const String categoryText = networkBindingsText(category);
+    const String titleText = networkBindingsText(title);
+    const String descriptionText = networkBindingsText(description);
+    sessions->publishServer(categoryText.c_str(), titleText.c_str(), descriptionText.c_str());
+}
+
+void networkBindingsSetListingHost(ManagedString* text) {
+    NetworkSessionManager* sessions = getNetworkSessionManager();
+    if (sessions == nullptr) {
+        raiseNullReferenceErrorWithMessage("The network session manager does not exist");
+    }
+    sessions->setMasterAddressText(networkBindingsText(text).c_str());
+}
+
+ManagedString* networkBindingsListingHost() {
+    NetworkSessionManager* sessions = getNetworkSessionManager();
+    if (sessions == nullptr) {
+        raiseNullReferenceErrorWithMessage("The network session manager does not exist");
+    }
+    char text[kNetAddressTextWithPortBytes];
+    sessions->getMasterAddress().toString(true, text, sizeof(text));
+    return newManagedString(text);
+}
+
 // ---- the replicated component ----
 
 ReplicationComponent* networkBindingsReplica(ManagedObject* self) {
@@ -406,6 +506,21 @@ const BindingEntry kNetworkReplicationBindingRows[] = {
     {"VireoEngine.ReplicationComponent::set_Group", reinterpret_cast<const void*>(&networkBindingsSetGroup)},
     {"VireoEngine.ReplicationComponent::SetVisibleTo",
      reinterpret_cast<const void*>(&networkBindingsSetVisibility)},
+    {"VireoEngine.NetworkPing::Dispose", reinterpret_cast<const void*>(&networkBindingsReleasePing)},
+    {"VireoEngine.NetworkPing::get_IsDone", reinterpret_cast<const void*>(&networkBindingsPingIsDone)},
+    {"VireoEngine.NetworkPing::get_Time", reinterpret_cast<const void*>(&networkBindingsPingTime)},
+    {"VireoEngine.NetworkPing::Start", reinterpret_cast<const void*>(&networkBindingsStartPing)},
+    {"VireoEngine.NetworkPing::get_Host", reinterpret_cast<const void*>(&networkBindingsPingHost)},
+    {"VireoEngine.Network::get_AddressTowardInternet",
+     reinterpret_cast<const void*>(&networkBindingsAddressTowardInternet)},
+    {"VireoEngine.Network::SetTesterHost", reinterpret_cast<const void*>(&networkBindingsSetTesterHost)},
+    {"VireoEngine.ServerListing::RequestServerList",
+     reinterpret_cast<const void*>(&networkBindingsFetchServers)},
+    {"VireoEngine.ServerListing::PublishServer",
+     reinterpret_cast<const void*>(&networkBindingsPublishServer)},
+    {"VireoEngine.ServerListing::SetHost", reinterpret_cast<const void*>(&networkBindingsSetListingHost)},
+    {"VireoEngine.ServerListing::get_HostAddress",
+     reinterpret_cast<const void*>(&networkBindingsListingHost)},
 };
 
 } // namespace
