@@ -311,7 +311,11 @@ int32_t NetworkManager::startServer(int32_t connections, int32_t listenPort, boo
     disconnect(200, false);
     serverConnectionLimit = connections;
     attachNatPlugin(natTraversal);
-    if (connections < 0 || !startPeer(connections + 2, listenPort)) {
+    if (connections < 0) {
+        reportError("A server cannot start with %d connections", connections);
+        return kNetConnectPeerFailed;
+    }
+    if (!startPeer(connections + 2, listenPort)) {
         return kNetConnectPeerFailed;
     }
     peer->setIncomingLimit(uint16_t(connections));

@@ -360,6 +360,12 @@ void NetworkManager::handleJoin(const NetAddress& relayed, uint32_t fieldsOffset
         return;
     }
     reportTrace("Join request version %u", version);
+    const NetAddress joining = relayed.isUnassigned() ? packet->sender : relayed;
+    if (findPlayerByAddress(joining) != nullptr) {
+        reportError("A second join request from %s, already a player, was refused",
+                    joining.toStringRotating(true));
+        return;
+    }
     PlayerRecord player;
     player.id = ++lastPlayerId;
     player.index = takePlayerIndex();

@@ -274,7 +274,8 @@ bool ReplicationComponent::serializeSource(StateStream& stream, Component* sourc
         stream.serializeVector3(position, kReplicationVectorTolerance);
         stream.serializeQuaternion(rotation, kReplicationRotationTolerance);
         stream.serializeVector3(scale, kReplicationVectorTolerance);
-        if (stream.isReading()) {
+        // A cut message leaves the transform as it was.
+        if (stream.isReading() && stream.isOk()) {
             transform->setLocalPositionRotationScale(position, rotation, scale);
         }
         return true;
@@ -435,6 +436,7 @@ void ReplicationComponent::receiveState(BitStream& stream, double timeStamp, uin
         serializeSource(values, source, timeStamp);
         if (!values.isOk()) {
             network->reportError("The state of replica %s is cut short", replicaIdText(replicaId).c_str());
+            return;
         }
         lastReceivedState = newState;
     } else {

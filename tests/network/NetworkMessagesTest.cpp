@@ -1,7 +1,8 @@
 // The network manager's handling of damaged and unwanted engine messages, fed to its dispatch as received
 // packets (no socket is opened): cut relayed packets, welcomes with a batch size of 0 or counts beyond what
 // they carry, join, removal and state messages from processes that are no players; the batch count a join
-// grants for each reserve and the refusal of reserves below 1; the spawn header's bounded id count; the
+// grants for each reserve and the refusal of reserves below 1 and of a second join from one player; a cut
+// full state that moves nothing; the spawn header's bounded id count; the
 // replica-id allocator's refusals; and a state that is not sent when its replica id has no wire form.
 #include "network/NetworkTestWorld.h"
 
@@ -155,6 +156,12 @@ TEST_F(NetworkMessagesTest, AJoinGrantsTheBatchesTheReserveNeedsAndReservesBelow
         EXPECT_EQ(server->players[0].id, 1);
     }
     NetworkManager* server = serverWithoutPeer();
+    BitStream hello;
+    writeEngineMessageId(hello, kEngineMsgHello);
+    hello.appendValue(uint32_t(1));
+    dispatch(server, bytesOf(hello), kStrangerAddress);
+    EXPECT_GE(dispatch(server, bytesOf(hello), kStrangerAddress), 1u) << "a second join from a player";
+    EXPECT_EQ(server->getConnectionCount(), 1);
     for (int32_t refused : {0, -1, kMostReplicaIdReserve + 1}) {
         EXPECT_FALSE(server->setReplicaIdReserve(refused)) << refused;
         EXPECT_EQ(server->getReplicaIdReserve(), kDefaultReplicaIdReserve) << refused;
@@ -258,6 +265,23 @@ TEST_F(NetworkMessagesTest, TheAllocatorRefusesBatchesBeyondTheWireFormAndABatch
     EXPECT_EQ(allocator.batchesNeeded(), 1u) << "99 held of 100";
     allocator.outstandingRequests = 1;
     EXPECT_EQ(allocator.batchesNeeded(), 0u) << "the batch asked for counts";
+}
+
+TEST_F(NetworkMessagesTest, ACutFullStateFromTheServerLeavesTheCopyWhereItWas) {
+    NetworkManager* client = waitingClient();
+    ASSERT_EQ(dispatch(client, welcome(kReplicaIdBatchSize, 2, 2), kServerAddress), 0u);
+    Entity* entity = newReplicatedEntity(Vector3(1, 2, 3), true);
+    ReplicaId id;
+    id.number = 1; // of the server's batch
+    replicaOf(entity)->setReplicaId(id);
+    BitStream message;
+    writeEngineMessageId(message, kEngineMsgStateInitial);
+    writeReplicaId(message, id);
+    message.appendOneBit();
+    message.appendValue(9.0f); // the position's x, and nothing after it
+    EXPECT_GE(dispatch(client, bytesOf(message), kServerAddress), 1u);
+    EXPECT_EQ(transformOf(entity)->localPosition, Vector3(1, 2, 3));
+    EXPECT_TRUE(replicaOf(entity)->lastReceivedState.empty()) << "the delta base stays as it was";
 }
 
 TEST_F(NetworkMessagesTest, AStateWhoseReplicaIdHasNoWireFormIsNotPacked) {
