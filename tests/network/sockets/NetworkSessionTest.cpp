@@ -1,5 +1,6 @@
 // A server and a client network manager in one process, each on its own peer over 127.0.0.1: the join
-// exchange and the players both sides see, a spawned object whose copy on the client follows the server's
+// exchange and the players both sides see, a connect to several hosts that joins the first that answers (and
+// an empty host list that starts nothing), a spawned object whose copy on the client follows the server's
 // transform at each send pass while idle passes send nothing (state messages counted at the client), and
 // the server's removal of a departed client's objects and buffered calls.
 #include "network/NetworkTestWorld.h"
@@ -129,6 +130,30 @@ TEST_F(NetworkSessionTest, TheClientsCopyFollowsTheServersTransformAndIdlePasses
                                + 3;              // the scale's three
     EXPECT_EQ(lengths[0], (headerBits + valueBits + 7) / 8);
     EXPECT_EQ(transformOf(copy)->localPosition, last);
+}
+
+TEST_F(NetworkSessionTest, AConnectToSeveralHostsJoinsTheFirstThatAnswersAndAnEmptyListStartsNothing) {
+    server = newManager();
+    client = newManager();
+    setManagerInTable(kManagerSlotNetwork, client);
+    EXPECT_EQ(client->connectToHosts(StringVector(), 4000, 0, ""), kNetConnectNoHost);
+    EXPECT_FALSE(client->getPeer()->isRunning());
+
+    setManagerInTable(kManagerSlotNetwork, server);
+    ASSERT_EQ(server->startServer(4, 0, false), kNetConnectStarted);
+    const int32_t port = server->getOwnPort();
+    // The server is bound to every address, so both loopback addresses answer the probe: the first answer
+    // makes the connection and the later one is passed over (the empty text is skipped).
+    StringVector hosts;
+    hosts.push_back(String("127.0.0.2"));
+    hosts.push_back(String(""));
+    hosts.push_back(String("127.0.0.1"));
+    setManagerInTable(kManagerSlotNetwork, client);
+    ASSERT_EQ(client->connectToHosts(hosts, port, 0, ""), kNetConnectStarted);
+    EXPECT_TRUE(client->multiHostPending);
+    ASSERT_TRUE(stepUntil([&] { return client->hasClientRole() && server->getConnectionCount() == 1; }));
+    EXPECT_FALSE(client->multiHostPending);
+    EXPECT_EQ(client->serverAddress.port, uint16_t(port));
 }
 
 TEST_F(NetworkSessionTest, TheServerRemovesADepartedClientsObjectsAndBufferedCalls) {
