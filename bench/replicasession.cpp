@@ -117,9 +117,9 @@ ReplicationBenchWorld* replicationBenchWorld() {
     world->client->addSpawnTemplate(assetId, prefab);
     setManagerInTable(kManagerSlotNetwork, world->server);
     for (int i = 0; i < kReplicationBenchObjects; ++i) {
-        const Vector3 position(float(i % 40), 0.0f, float(i / 40));
+        const Vector3 position{float(i % 40), 0.0f, float(i / 40)};
         auto* spawned =
-            static_cast<Entity*>(world->server->spawnTemplate(prefab, position, Quaternion(0, 0, 0, 1), 0));
+            static_cast<Entity*>(world->server->spawnTemplate(prefab, position, Quaternion{0, 0, 0, 1}, 0));
         world->moving.push_back(static_cast<Transform*>(spawned->getTransform()));
     }
     world->ready = replicationBenchStepUntil(*world, [&] {

@@ -639,8 +639,8 @@ Object* NetworkManager::spawnFromPayload(BitStream& payload, const NetAddress& s
         }
         source = templateEntity->getComponentAt(header.componentIndex);
     }
-    const Vector3 position(header.position[0], header.position[1], header.position[2]);
-    const Quaternion rotation(header.rotation[0], header.rotation[1], header.rotation[2], header.rotation[3]);
+    const Vector3 position{header.position[0], header.position[1], header.position[2]};
+    const Quaternion rotation{header.rotation[0], header.rotation[1], header.rotation[2], header.rotation[3]};
     Object* clone = cloneObjectAt(source, position, rotation);
     if (clone == nullptr) {
         return nullptr;

@@ -22,7 +22,7 @@ namespace vireo {
 class BitStream;
 class NetworkManager;
 class StateStream;
-struct ManagedObject;
+class ManagedObject;
 
 enum ReplicationMode : int32_t {
     kReplicationOff = 0,
@@ -38,6 +38,8 @@ inline constexpr float kReplicationRotationTolerance = 0.0001f;
 // layer (null: such a source is reported). False when the script has no such callback.
 using ScriptStateSerializer = bool (*)(Component* scriptComponent, StateStream& stream, double timeStamp);
 void setScriptStateSerializer(ScriptStateSerializer serializer);
+
+class ReplicationComponent;
 
 // A list link that knows its replica.
 struct ReplicaLink : ListNode {

@@ -42,8 +42,8 @@ TEST_F(NetworkManagerStoredTest, SettingsAndSpawnTemplatesReadBackInEitherByteOr
     NetworkManager* original = newManager();
     original->logDetail = 2;
     original->statePassRate = 30.0f;
-    Entity* first = newReplicatedEntity(Vector3(0, 0, 0), false);
-    Entity* second = newReplicatedEntity(Vector3(0, 0, 0), false);
+    Entity* first = newReplicatedEntity(Vector3{0, 0, 0}, false);
+    Entity* second = newReplicatedEntity(Vector3{0, 0, 0}, false);
     AssetId128 firstId;
     AssetId128 secondId;
     for (uint32_t i = 0; i < 4; ++i) {
@@ -74,7 +74,7 @@ TEST_F(NetworkManagerStoredTest, ATemplateCountBeyondTheStoredBytesIsRefused) {
     NetworkManager* original = newManager();
     AssetId128 assetId;
     assetId.words[0] = 5;
-    original->addSpawnTemplate(assetId, newReplicatedEntity(Vector3(0, 0, 0), false));
+    original->addSpawnTemplate(assetId, newReplicatedEntity(Vector3{0, 0, 0}, false));
     DynamicArray<uint8_t> bytes = store(*original, false);
     // The count is the word of 1 that follows the send rate's 15.0f in the object's data.
     const float rate = kDefaultStatePassRate;

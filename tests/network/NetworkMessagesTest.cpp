@@ -211,7 +211,7 @@ TEST_F(NetworkMessagesTest, TheSpawnHeaderBoundsItsReplicaIdCount) {
 
 TEST_F(NetworkMessagesTest, ASpawnOrAStateFromAProcessThatIsNoPlayerIsRefused) {
     NetworkManager* server = serverWithoutPeer();
-    Entity* prefab = newReplicatedEntity(Vector3(0, 0, 0), false);
+    Entity* prefab = newReplicatedEntity(Vector3{0, 0, 0}, false);
     AssetId128 assetId;
     assetId.words[0] = 9;
     server->addSpawnTemplate(assetId, prefab);
@@ -270,7 +270,7 @@ TEST_F(NetworkMessagesTest, TheAllocatorRefusesBatchesBeyondTheWireFormAndABatch
 TEST_F(NetworkMessagesTest, ACutFullStateFromTheServerLeavesTheCopyWhereItWas) {
     NetworkManager* client = waitingClient();
     ASSERT_EQ(dispatch(client, welcome(kReplicaIdBatchSize, 2, 2), kServerAddress), 0u);
-    Entity* entity = newReplicatedEntity(Vector3(1, 2, 3), true);
+    Entity* entity = newReplicatedEntity(Vector3{1, 2, 3}, true);
     ReplicaId id;
     id.number = 1; // of the server's batch
     replicaOf(entity)->setReplicaId(id);
@@ -280,13 +280,13 @@ TEST_F(NetworkMessagesTest, ACutFullStateFromTheServerLeavesTheCopyWhereItWas) {
     message.appendOneBit();
     message.appendValue(9.0f); // the position's x, and nothing after it
     EXPECT_GE(dispatch(client, bytesOf(message), kServerAddress), 1u);
-    EXPECT_EQ(transformOf(entity)->localPosition, Vector3(1, 2, 3));
+    EXPECT_EQ(transformOf(entity)->localPosition, (Vector3{1, 2, 3}));
     EXPECT_TRUE(replicaOf(entity)->lastReceivedState.empty()) << "the delta base stays as it was";
 }
 
 TEST_F(NetworkMessagesTest, AStateWhoseReplicaIdHasNoWireFormIsNotPacked) {
     NetworkManager* server = serverWithoutPeer();
-    Entity* entity = newReplicatedEntity(Vector3(1, 2, 3), true);
+    Entity* entity = newReplicatedEntity(Vector3{1, 2, 3}, true);
     ReplicationComponent* replica = replicaOf(entity);
     ReplicaId tooLarge;
     tooLarge.number = kReplicaIdLargestAllocatedNumber + 1;

@@ -53,7 +53,7 @@ protected:
     }
 
     Entity* makeTemplate() {
-        Entity* prefab = newReplicatedEntity(Vector3(0, 0, 0), false);
+        Entity* prefab = newReplicatedEntity(Vector3{0, 0, 0}, false);
         AssetId128 assetId;
         assetId.words[0] = 0x0BADF00D;
         assetId.words[3] = 7;
@@ -92,7 +92,7 @@ TEST_F(NetworkSessionTest, TheClientsCopyFollowsTheServersTransformAndIdlePasses
     Entity* prefab = makeTemplate();
     setManagerInTable(kManagerSlotNetwork, server);
     auto* original =
-        static_cast<Entity*>(server->spawnTemplate(prefab, Vector3(1, 2, 3), Quaternion(0, 0, 0, 1), 0));
+        static_cast<Entity*>(server->spawnTemplate(prefab, Vector3{1, 2, 3}, Quaternion{0, 0, 0, 1}, 0));
     ASSERT_NE(original, nullptr);
     const ReplicaId id = replicaOf(original)->getReplicaId();
     EXPECT_EQ(id.number, 1u) << "the server's first id";
@@ -102,11 +102,11 @@ TEST_F(NetworkSessionTest, TheClientsCopyFollowsTheServersTransformAndIdlePasses
 
     // The first passes bring the full state, and with nothing moved no update follows it.
     ASSERT_TRUE(stepUntil([&] { return replicaOf(copy)->initialStateReceived; }));
-    EXPECT_EQ(transformOf(copy)->localPosition, Vector3(1, 2, 3));
+    EXPECT_EQ(transformOf(copy)->localPosition, (Vector3{1, 2, 3}));
 
     // At each frame the server's transform moves; after that frame's pass the copy stands where it was.
     for (int frame = 1; frame <= 5; ++frame) {
-        const Vector3 moved(1.0f + 0.5f * float(frame), 2.0f, 3.0f - 0.25f * float(frame));
+        const Vector3 moved{1.0f + 0.5f * float(frame), 2.0f, 3.0f - 0.25f * float(frame)};
         transformOf(original)->setLocalPosition(moved);
         serverPass();
         ASSERT_FALSE(clientUntilState().empty()) << "frame " << frame;
@@ -161,7 +161,7 @@ TEST_F(NetworkSessionTest, TheServerRemovesADepartedClientsObjectsAndBufferedCal
     Entity* prefab = makeTemplate();
     setManagerInTable(kManagerSlotNetwork, client);
     auto* clientsOwn =
-        static_cast<Entity*>(client->spawnTemplate(prefab, Vector3(4, 5, 6), Quaternion(0, 0, 0, 1), 0));
+        static_cast<Entity*>(client->spawnTemplate(prefab, Vector3{4, 5, 6}, Quaternion{0, 0, 0, 1}, 0));
     ASSERT_NE(clientsOwn, nullptr);
     const ReplicaId id = replicaOf(clientsOwn)->getReplicaId();
     // A client's first id opens its first batch.
