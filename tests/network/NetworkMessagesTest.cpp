@@ -1,9 +1,9 @@
 // The network manager's handling of damaged and unwanted engine messages, fed to its dispatch as received
 // packets (no socket is opened): cut relayed packets, welcomes with a batch size of 0 or counts beyond what
 // they carry, join, removal and state messages from processes that are no players; the batch count a join
-// grants for each reserve and the refusal of reserves below 1 and of a second join from one player; a cut
-// full state that moves nothing; the spawn header's bounded id count; the
-// replica-id allocator's refusals; and a state that is not sent when its replica id has no wire form.
+// grants for each reserve, the refusal of reserves below 1 and of a second join from one player; a cut full
+// state that moves nothing; a spawn from no player; the spawn header's bounded id count; the replica-id
+// allocator's refusals; and a state that is not packed when its replica id has no wire form.
 #include "network/NetworkTestWorld.h"
 
 #include "network/NetworkEngineMessages.h"
