@@ -1,6 +1,7 @@
 // The per-frame operation of the network layer's managers, chosen by the manager's class.
 #include "network/NetworkFrameUpdate.h"
 
+#include "network/NetworkManager.h"
 #include "network/NetworkSessionManager.h"
 
 namespace vireo {
@@ -10,6 +11,9 @@ void updateNetworkManagerOfFrame(Object* manager) {
         return;
     }
     switch (manager->getClassId()) {
+    case NetworkManager::kClassId:
+        static_cast<NetworkManager*>(manager)->update();
+        break;
     case NetworkSessionManager::kClassId:
         static_cast<NetworkSessionManager*>(manager)->update();
         break;

@@ -29,6 +29,7 @@
 #include "navigation/mesh/NavMeshDataAsset.h"
 #include "network/NetworkManagers.h"
 #include "network/NetworkSessionManager.h"
+#include "network/ReplicationComponent.h"
 #include "particles/ParticleRenderComponent.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
@@ -235,6 +236,7 @@ void registerAllCoreClasses() {
     registerVisibilitySceneDataClassCallbacks();
     registerNetworkManagerClassCallbacks();
     registerNetworkSessionManagerClassCallbacks();
+    registerReplicationComponentClass();
     registerContentBundleClassCallbacks();
     registerPreloadListClassCallbacks();
     registerShaderReferenceSettingsClassCallbacks();

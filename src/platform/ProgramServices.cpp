@@ -30,6 +30,7 @@
 #include "network/NetworkFrameUpdate.h"
 #include "particles/ParticleUpdate.h"
 #include "particles/simple/SimpleParticleEmitter.h"
+#include "network/NetworkManager.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/AssetCollection.h"
 #include "platform/ContentBundleServices.h"
@@ -422,6 +423,7 @@ void installProgramServices() {
     services.updateLegacyEmitters = updateAllSimpleEmitters;
     services.updateFrameManager = updateNetworkManagerOfFrame;
     services.collectUnusedAssets = collectUnusedAssets;
+    services.notifyManagerOfQuit = notifyNetworkManagerOfQuit;
     services.processPendingScreenshot = processPendingScreenshot;
     services.waitForImageWriter = waitForImageWriter;
     services.describeMissingGraphicsRequirements = describeMissingGraphicsRequirementsOfCurrentDevice;

@@ -55,6 +55,7 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {26, 25, "SimpleParticleRenderer", false},
         {156, 130, "TerrainData", false},
         {193, 2, "Wind", false},
+        {148, 8, "ReplicationComponent", false},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.id);

@@ -36,6 +36,8 @@ void registerClipboardBindings();         // ClipboardBindings.cpp
 void registerGuiLayoutBindings6();        // InputEventBindings.cpp: input events
 void registerMathBindings();              // MathBindings.cpp
 void registerNetworkQuaternionBindings(); // QuaternionBindings.cpp: quaternion operations
+void registerNetworkManagerBindings();    // NetworkManagerBindings.cpp
+void registerNetworkReplicationBindings(); // NetworkReplicationBindings.cpp: connections, streams, replicas
 void registerSystemInfoBindings();        // SystemInfoBindings.cpp
 void registerRandomBindings();            // RandomBindings.cpp
 void registerSettingsStoreBindings();     // SettingsStoreBindings.cpp
@@ -95,6 +97,8 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerGuiLayoutBindings6,
     registerMathBindings,
     registerNetworkQuaternionBindings,
+    registerNetworkManagerBindings,
+    registerNetworkReplicationBindings,
     registerSystemInfoBindings,
     registerRandomBindings,
     registerSettingsStoreBindings,
