@@ -138,7 +138,8 @@ void terrainFuzzWriteSeeds(FuzzSeeds& seeds) {
         TerrainDetailLayers& detail = data->detailLayers;
         detail.patchCount = 1;
         detail.patchResolution = 8;
-        detail.prototypes.pushBack(TerrainDetailPrototype{});
+        TerrainDetailPrototype prototype;
+        detail.prototypes.pushBack(prototype);
         TerrainDetailPatch patch;
         patch.layerIds.pushBack(0);
         patch.counts.resize(64, 2);
