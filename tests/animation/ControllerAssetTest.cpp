@@ -460,6 +460,12 @@ const ControllerDamageCase kControllerDamageCases[] = {
          b.valueLayout.get()->descriptors[3].words[kValueSlotIndexWord] = 2;
      },
      "value index"},
+    {"stateless machine of more motion sets than layers",
+     [](ControllerBlob& b, BlobArena&) {
+         controllerDamageMachine(b).states.count = 0;
+         controllerDamageMachine(b).motionSetCount = 0xFFFFFFFFu;
+     },
+     "more motion sets than the controller has layers"},
     {"state of fewer motion sets than its machine",
      [](ControllerBlob& b, BlobArena& a) {
          ASSERT_TRUE(resizeStateMotionSets(controllerDamageState(b, 2), 1, a));

@@ -442,7 +442,7 @@ TEST(StateMachineTest, ReversedAndMirroredStatesFlipTheirLeaves) {
 
 TEST(StateMachineTest, AMachineWithoutStatesWeighsNothing) {
     StateMachineHarness h({});
-    h.finish({}, {}, 2);
+    h.finish({}, {}, 1);
     h.memory().motionSetWeights.get()[0] = 0.5f;
     h.step(0.1f);
     EXPECT_EQ(h.memory().motionSetWeights.get()[0], 0.0f);

@@ -477,6 +477,12 @@ const char* findControllerBlobDamage(const ControllerBlob& blob, uint32_t motion
     for (uint32_t i = 0; i < blob.stateMachines.count; ++i) {
         const StateMachineBlob* machine = controllerAt(blob.stateMachines, i);
         if (machine != nullptr) {
+            // A machine's states keep an entry per motion set, so their stored arrays bound its count; a
+            // machine without states has only its layers, each of which plays one of its motion sets.
+            if (machine->states.count == 0 && machine->motionSetCount > blob.layers.count) {
+                return "Controller state machine: it has no states and more motion sets than the controller "
+                       "has layers";
+            }
             if (const char* damage = controllerMachineDamage(*machine, motionCount)) {
                 return damage;
             }
