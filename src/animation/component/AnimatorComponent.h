@@ -34,6 +34,7 @@ class AnimationControllerAsset;
 class AvatarAsset;
 class Renderer;
 class Transform;
+struct AnimationEvent;
 struct AnimatorCurveBindings;
 struct AnimatorEvaluationInput;
 struct AvatarEvaluationOutput;
@@ -133,9 +134,11 @@ public:
     // Worker thread, one animator per job: the state machines, the layers into the output and the
     // root-motion results.
     void runControllerJob();
-    // Main thread after the controller jobs: the events of the clips the layers played (a controller
-    // change by a handler ends the walk and rebuilds after it), then the motion onto the transform.
-    void fireAnimationEvents();
+    // Main thread after the controller jobs: the events of the clips the layers played, each through fire
+    // (none: the event's script method on the entity's scripts). A controller change by a handler ends the
+    // walk and rebuilds the runtime after it. Then the motion onto the transform.
+    using EventFire = void (*)(AnimationEvent& event, AnimatorComponent& animator);
+    void fireAnimationEvents(EventFire fire = nullptr);
     void applyRootMotionToTransform();
     // Worker thread, once a pose waits (ikPassPending): the pose written into the bound transforms (with
     // hierarchy) or into the skeleton pose (without).

@@ -135,7 +135,7 @@ void AnimatorComponent::computeRootMotionResults() {
 
 // ---- after the controller jobs, on the main thread ----
 
-void AnimatorComponent::fireAnimationEvents() {
+void AnimatorComponent::fireAnimationEvents(EventFire fire) {
     if (fireEvents == 0 || !hasRuntime()) {
         return;
     }
@@ -167,8 +167,13 @@ void AnimatorComponent::fireAnimationEvents() {
         }
         const float from = record.reverse != 0 ? record.clipTime : record.previousClipTime;
         const float to = record.reverse != 0 ? record.previousClipTime : record.clipTime;
-        clip->fireEvents(from, to, [this](AnimationEvent& event) {
-            if (hasRuntime() && refreshPending == 0) {
+        clip->fireEvents(from, to, [this, fire](AnimationEvent& event) {
+            if (!hasRuntime() || refreshPending != 0) {
+                return;
+            }
+            if (fire != nullptr) {
+                fire(event, *this);
+            } else {
                 fireAnimationEvent(event, nullptr, *this);
             }
         });
