@@ -7,7 +7,6 @@
 // frame's clip times, and an event whose handler assigns another controller ends the walk, the runtime
 // being rebuilt for the new controller after it. The same animators give bit-identical poses with one and
 // with eight workers.
-#include "animation/binding/NameHash.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
@@ -19,7 +18,7 @@
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
 #include "resources/PackageReader.h"
-#include "support/ControllerTestRecords.h"
+#include "support/AnimatorTestCharacter.h"
 #include "support/EntityTestWorld.h"
 #include "support/JobQueueWorkers.h"
 #include "support/PackageWriter.h"
@@ -42,7 +41,6 @@ namespace {
 
 // Node 0 is the animator's own transform; nodes 1 to 31 hang below it as a binary tree and are animated.
 constexpr uint32_t kEvalNodes = 32;
-constexpr uint32_t kEvalCurves = (kEvalNodes - 1) * 3;
 constexpr float kEvalRate = 4.0f;
 constexpr int32_t kEvalFrames = 5;
 constexpr float kEvalClipLength = 1.0f;
@@ -75,62 +73,12 @@ float evalClipValue(int clip, uint32_t curve, float normalizedTime) {
     return static_cast<float>(a + f * (evalFrameValue(clip, curve, next) - a));
 }
 
-std::string evalNodeName(uint32_t node) {
-    return "n" + std::to_string(node);
-}
-
-std::string evalNodePath(uint32_t node) {
-    std::string path = evalNodeName(node);
-    for (uint32_t n = (node - 1) / 2; n != 0; n = (n - 1) / 2) {
-        path = evalNodeName(n) + "/" + path;
-    }
-    return path;
-}
-
-template <typename T> T* evalMake(BlobArena& arena) {
-    void* memory = arena.allocate(sizeof(T), alignof(T));
-    return memory != nullptr ? new (memory) T() : nullptr;
-}
-
-// A looping animator clip of dense position curves for nodes 1 to 31 with its start and stop pairs.
-void evalFillClip(AnimationClipAsset& clip, int which) {
-    clip.setName(which == kEvalWalkClip ? "walk" : "run");
-    clip.animationType = kClipTypeAnimator;
-    ClipRuntimeConstant* constant = evalMake<ClipRuntimeConstant>(clip.blockAllocator);
-    ASSERT_NE(constant, nullptr);
-    clip.runtimeConstant = constant;
-    clip.runtimeConstantSize = 65536;
-    constant->startTime = 0.0f;
-    constant->stopTime = kEvalClipLength;
-    constant->flags[kClipFlagLoopTime] = 1;
-    ClipCurveData* data = evalMake<ClipCurveData>(clip.blockAllocator);
-    constant->curveData.set(data);
-    data->scalars.signedWord = kEvalFrames;
-    data->scalars.unsignedWord = kEvalCurves;
-    data->scalars.sampleRate = kEvalRate;
-    data->scalars.scalar = 0.0f;
-    ASSERT_TRUE(
-        resizeOffsetArray(data->scalars.values, kEvalFrames * kEvalCurves, clip.blockAllocator, false));
-    ASSERT_TRUE(resizeOffsetArray(constant->ranges, kEvalCurves, clip.blockAllocator, false));
-    for (uint32_t k = 0; k < kEvalCurves; ++k) {
-        for (int32_t f = 0; f < kEvalFrames; ++f) {
-            data->scalars.values[static_cast<uint32_t>(f) * kEvalCurves + k] = evalFrameValue(which, k, f);
-        }
-        constant->ranges[k] =
-            FloatPair{evalFrameValue(which, k, 0), evalFrameValue(which, k, kEvalFrames - 1)};
-    }
-    for (uint32_t node = 1; node < kEvalNodes; ++node) {
-        appendPropertyBindingKey(clip.compiledBindings.bindings,
-                                 PropertyBindingKey{crc32OfString(evalNodePath(node).c_str()),
-                                                    kBindingAttributePosition, 0, kBindingClassTransform, 0,
-                                                    0});
-    }
-}
-
 // The clip written into a package and read back as a registered object.
 AnimationClipAsset* evalPackagedClip(int which, int32_t localId) {
     AnimationClipAsset original{kMemLabelDefault, kCreateRegistered};
-    evalFillClip(original, which);
+    EXPECT_TRUE(fillAnimatorTestClip(
+        original, which == kEvalWalkClip ? "walk" : "run", kEvalNodes, kEvalFrames, kEvalRate,
+        [which](uint32_t curve, int32_t frame) { return evalFrameValue(which, curve, frame); }));
     PackageWriter writer(kPackageNewestFormatVersion, false);
     writer.addClassType(original);
     writer.addLiveObject(localId, original);
@@ -206,7 +154,6 @@ protected:
     AnimationControllerAsset* controllerAsset() {
         auto* asset = static_cast<AnimationControllerAsset*>(
             produceObject(AnimationControllerAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        ControllerTestRecords records;
         BlobArena& arena = asset->arena;
         const uint32_t kinds[] = {kValueKindFloat, kValueKindBool};
         AnimationValueLayout* layout = createValueLayoutFromKinds(kinds, 2, arena);
@@ -283,30 +230,12 @@ protected:
 
     // An active entity of 32 nodes with an animator playing the controller.
     AnimatorComponent* character(AnimationControllerAsset* controller, std::vector<Transform*>& nodes) {
-        nodes.assign(kEvalNodes, nullptr);
-        Entity* root = nullptr;
-        for (uint32_t node = 0; node < kEvalNodes; ++node) {
-            auto* entity =
-                static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            entity->setName(node == 0 ? "rig" : evalNodeName(node).c_str());
-            auto* transform = static_cast<Transform*>(
-                produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            transform->reset();
-            entity->attachComponent(transform);
-            nodes[node] = transform;
-            if (node == 0) {
-                root = entity;
-            } else {
-                EXPECT_TRUE(transform->setParent(nodes[(node - 1) / 2]));
-            }
-        }
+        Entity* root = buildAnimatorTestHierarchy(kEvalNodes, nodes);
         auto* animator = static_cast<AnimatorComponent*>(
             produceObject(AnimatorComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
         root->attachComponent(animator);
         animator->setController(ObjectReference{controller->getInstanceId()});
-        for (Transform* transform : nodes) {
-            transform->getEntity()->activate();
-        }
+        activateAnimatorTestHierarchy(nodes);
         return animator;
     }
 
