@@ -3,10 +3,15 @@
 // queue. A table of steps checks the base layer's state, normalized time and transition weight as exit
 // times and a bool condition start transitions that run and finish; after every step each bound node's
 // position is the test's own sampling of the clips, blended by the 1D blend and the transition weight and
-// topped by the additive layer's difference from its clip's start. The played clips' events fire over the
-// frame's clip times, and an event whose handler assigns another controller ends the walk, the runtime
+// topped by the additive layer's difference from its clip's start. With an avatar whose skeleton is the
+// hierarchy and whose root node moves the root (its layers' empty masks pass the root), the blend of the
+// clips' root speeds moves the animator's turned transform frame by frame. The played clips' events fire over
+// the frame's clip times, and an event whose handler assigns another controller ends the walk, the runtime
 // being rebuilt for the new controller after it. The same animators give bit-identical poses with one and
 // with eight workers.
+#include "animation/avatar/AvatarAsset.h"
+#include "animation/avatar/AvatarDefinition.h"
+#include "animation/binding/HashNameMap.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
@@ -55,6 +60,9 @@ constexpr uint32_t kEvalRunMotion = 101;
 constexpr int kEvalWalkClip = 0;
 constexpr int kEvalRunClip = 1;
 constexpr float kEvalTolerance = 2e-5f;
+// The clips' root speeds along z, metres per second.
+constexpr float kEvalWalkSpeed = 1.0f;
+constexpr float kEvalRunSpeed = 3.0f;
 
 float evalFrameValue(int clip, uint32_t curve, int32_t frame) {
     const float f = static_cast<float>(frame);
@@ -78,7 +86,8 @@ AnimationClipAsset* evalPackagedClip(int which, int32_t localId) {
     AnimationClipAsset original{kMemLabelDefault, kCreateRegistered};
     EXPECT_TRUE(fillAnimatorTestClip(
         original, which == kEvalWalkClip ? "walk" : "run", kEvalNodes, kEvalFrames, kEvalRate,
-        [which](uint32_t curve, int32_t frame) { return evalFrameValue(which, curve, frame); }));
+        [which](uint32_t curve, int32_t frame) { return evalFrameValue(which, curve, frame); },
+        which == kEvalWalkClip ? kEvalWalkSpeed : kEvalRunSpeed));
     PackageWriter writer(kPackageNewestFormatVersion, false);
     writer.addClassType(original);
     writer.addLiveObject(localId, original);
@@ -130,6 +139,7 @@ protected:
                 registerEnableableComponentClass();
                 registerTimeManagerClass();
                 registerAnimationClipAssetClass();
+                registerAvatarAssetClass();
                 registerAnimationControllerAssetCallbacks();
                 registerAnimatorComponentCallbacks(evalSetHook);
             },
@@ -239,6 +249,26 @@ protected:
         return animator;
     }
 
+    // An avatar whose skeleton is the 32-node hierarchy (node ids the paths' hashes) with node 0 as its
+    // root-motion node.
+    AvatarAsset* skeletonAvatar() {
+        BlobArena arena;
+        SkeletonBlob* skeleton = createSkeletonBlob(kEvalNodes, 0, arena);
+        for (uint32_t node = 1; node < kEvalNodes; ++node) {
+            skeleton->nodes.get()[node].parentIndex = static_cast<int32_t>((node - 1) / 2);
+            skeleton->nodeIds.get()[node] = crc32OfString(animatorTestNodePath(node).c_str());
+        }
+        NodePoseSet* pose = createNodePoseSet(skeleton, arena);
+        AvatarDefinition* definition =
+            buildAvatarDefinition(skeleton, pose, pose, nullptr, nullptr, 0, BlobTransform{}, arena);
+        auto* asset = static_cast<AvatarAsset*>(
+            produceObject(AvatarAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        HashNameMap names;
+        asset->installConstant(*definition, names);
+        releaseAvatarDefinition(definition, arena);
+        return asset;
+    }
+
     // One frame through the per-frame hooks.
     void frame(float delta) {
         time->activeClock.deltaTime = delta;
@@ -330,6 +360,32 @@ TEST_F(AnimatorEvaluationTest, StatesTransitionsBlendsAndTheAdditiveLayerPoseThe
     }
     // The animator's own transform is left where it is: nothing animates it and it has no root motion.
     EXPECT_EQ(nodes[0]->localPosition.x, 0.0f);
+}
+
+TEST_F(AnimatorEvaluationTest, TheBlendedRootMotionAccumulatesOnTheAnimatorsTurnedTransform) {
+    ASSERT_NE(createJobQueue(), nullptr);
+    std::vector<Transform*> nodes;
+    AnimatorComponent* animator = character(controllerAsset(), nodes);
+    // A quarter turn about y takes the clips' forward z motion to x; the avatar's runtime starts from it.
+    const float half = std::sqrt(0.5f);
+    nodes[0]->setWorldRotation(Quaternion{0.0f, half, 0.0f, half});
+    animator->setAvatar(ObjectReference{skeletonAvatar()->getInstanceId()});
+    const float speed = (1.0f - kEvalBlend) * kEvalWalkSpeed + kEvalBlend * kEvalRunSpeed;
+    // The base layer stays in its first state for three steps; the additive layer adds no motion.
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        frame(kEvalStep);
+        const Vector3 delta = animator->getDeltaPosition();
+        EXPECT_NEAR(delta.x, speed * kEvalStep, 1e-5f);
+        EXPECT_NEAR(delta.z, 0.0f, 1e-5f);
+        const Vector3 position = nodes[0]->getWorldPosition();
+        EXPECT_NEAR(position.x, speed * kEvalStep * static_cast<float>(step), 1e-5f);
+        EXPECT_NEAR(position.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(position.z, 0.0f, 1e-5f);
+    }
+    // The nodes below the root are still posed by the clips.
+    const EvalStep third{0, 3 * kEvalStep, 0.0f, 0.0f, false};
+    EXPECT_NEAR(nodes[5]->localPosition.y, expectedCurve(13, third, 3 * kEvalStep), kEvalTolerance);
 }
 
 TEST_F(AnimatorEvaluationTest, AHandlerThatAssignsAControllerEndsTheWalkAndTheRuntimeIsRebuiltAfterIt) {

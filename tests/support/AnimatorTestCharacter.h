@@ -5,6 +5,7 @@
 // their start and stop pairs and the compiled bindings of those curves to the nodes' paths. The entity
 // world (Entity, Transform) and the clip class must be registered.
 
+#include "animation/avatar/HumanChannelNames.h"
 #include "animation/binding/NameHash.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "core/objects/Object.h"
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace vireo {
+
+// The root-motion channels: translation and rotation.
+inline constexpr uint32_t kAnimatorTestRootChannels = 7;
 
 inline std::string animatorTestNodeName(uint32_t node) {
     return "n" + std::to_string(node);
@@ -59,11 +63,15 @@ inline void activateAnimatorTestHierarchy(const std::vector<Transform*>& nodes) 
 }
 
 // A looping animator clip of frames frames at rate over [0, (frames - 1) / rate] whose curve k (node
-// k / 3 + 1, lane k % 3) has value(k, frame) at each frame. False when the clip's allocator fails.
+// k / 3 + 1, lane k % 3) has value(k, frame) at each frame. With a root speed, seven more curves (the
+// root-motion channels) move the root along z by that speed, unturned. False when the clip's allocator
+// fails.
 template <typename Value>
 bool fillAnimatorTestClip(AnimationClipAsset& clip, const char* name, uint32_t nodeCount, int32_t frames,
-                          float rate, Value&& value) {
-    const uint32_t curves = (nodeCount - 1) * 3;
+                          float rate, Value&& value, float rootSpeed = 0.0f) {
+    const uint32_t nodeCurves = (nodeCount - 1) * 3;
+    const uint32_t rootCurves = rootSpeed != 0.0f ? kAnimatorTestRootChannels : 0;
+    const uint32_t curves = nodeCurves + rootCurves;
     clip.setName(name);
     clip.animationType = kClipTypeAnimator;
     void* memory = clip.blockAllocator.allocate(sizeof(ClipRuntimeConstant), alignof(ClipRuntimeConstant));
@@ -91,11 +99,22 @@ bool fillAnimatorTestClip(AnimationClipAsset& clip, const char* name, uint32_t n
         !resizeOffsetArray(constant->ranges, curves, clip.blockAllocator, false)) {
         return false;
     }
+    const auto at = [&](uint32_t k, int32_t f) {
+        if (k < nodeCurves) {
+            return value(k, f);
+        }
+        // Translation x, y, z, then the rotation x, y, z, w.
+        const uint32_t channel = k - nodeCurves;
+        return channel == 2 ? rootSpeed * static_cast<float>(f) / rate : (channel == 6 ? 1.0f : 0.0f);
+    };
     for (uint32_t k = 0; k < curves; ++k) {
         for (int32_t f = 0; f < frames; ++f) {
-            data->scalars.values[static_cast<uint32_t>(f) * curves + k] = value(k, f);
+            data->scalars.values[static_cast<uint32_t>(f) * curves + k] = at(k, f);
         }
-        constant->ranges[k] = FloatPair{value(k, 0), value(k, frames - 1)};
+        constant->ranges[k] = FloatPair{at(k, 0), at(k, frames - 1)};
+    }
+    for (uint32_t channel = 0; channel < rootCurves; ++channel) {
+        constant->indexTable[kHumanChannelRootMotion + channel] = static_cast<int32_t>(nodeCurves + channel);
     }
     for (uint32_t node = 1; node < nodeCount; ++node) {
         appendPropertyBindingKey(clip.compiledBindings.bindings,
