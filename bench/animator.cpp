@@ -10,8 +10,10 @@
 // clip time, blended by the same two weights, written into the transform with its change flag, and each
 // hierarchy's changes sent (the aim is at most 1.5). The poses are checked equal before timing.
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/clips/BlobRecordFields.h"
 #include "animation/component/AnimatorComponent.h"
 #include "animation/controller/AnimationControllerAsset.h"
+#include "animation/humanoid/AvatarEvaluationRecords.h"
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 #include "animation/statemachine/RuntimeControllerPieces.h"
 #include "animation/statemachine/StateMachineRecords.h"
