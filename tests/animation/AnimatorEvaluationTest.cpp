@@ -5,7 +5,8 @@
 // position is the test's own sampling of the clips, blended by the 1D blend and the transition weight and
 // topped by the additive layer's difference from its clip's start. With an avatar whose skeleton is the
 // hierarchy and whose root node moves the root (its layers' empty masks pass the root), the blend of the
-// clips' root speeds moves the animator's turned transform frame by frame. The played clips' events fire over
+// clips' root speeds moves the animator's turned transform frame by frame; without the hierarchy the
+// skeleton pose goes to the bones right below the root. The played clips' events fire over
 // the frame's clip times, and an event whose handler assigns another controller ends the walk, the runtime
 // being rebuilt for the new controller after it. The same animators give bit-identical poses with one and
 // with eight workers.
@@ -261,6 +262,11 @@ protected:
         NodePoseSet* pose = createNodePoseSet(skeleton, arena);
         AvatarDefinition* definition =
             buildAvatarDefinition(skeleton, pose, pose, nullptr, nullptr, 0, BlobTransform{}, arena);
+        // The nodes' own name hashes, by which flattened bones are found.
+        resizeOffsetArray(definition->extraWords, kEvalNodes, arena, true);
+        for (uint32_t node = 1; node < kEvalNodes; ++node) {
+            definition->extraWords[node] = crc32OfString(animatorTestNodeName(node).c_str());
+        }
         auto* asset = static_cast<AvatarAsset*>(
             produceObject(AvatarAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
         HashNameMap names;
@@ -386,6 +392,34 @@ TEST_F(AnimatorEvaluationTest, TheBlendedRootMotionAccumulatesOnTheAnimatorsTurn
     // The nodes below the root are still posed by the clips.
     const EvalStep third{0, 3 * kEvalStep, 0.0f, 0.0f, false};
     EXPECT_NEAR(nodes[5]->localPosition.y, expectedCurve(13, third, 3 * kEvalStep), kEvalTolerance);
+}
+
+TEST_F(AnimatorEvaluationTest, WithoutTheHierarchyTheSkeletonPoseGoesToTheBonesBelowTheRoot) {
+    ASSERT_NE(createJobQueue(), nullptr);
+    std::vector<Transform*> nodes;
+    AnimatorComponent* animator = character(controllerAsset(), nodes);
+    animator->setUsesTransformHierarchy(false);
+    animator->setAvatar(ObjectReference{skeletonAvatar()->getInstanceId()});
+    frame(kEvalStep);
+    ASSERT_TRUE(animator->hasRuntime());
+    EXPECT_EQ(animator->getRuntime().evaluationState->poseReady, 1);
+    // Nodes 1 and 2 hang right below the root: their world placement is the global pose, whose root is the
+    // body, moved by the frame's root motion as the animator's own transform is.
+    const Vector3 body = nodes[0]->getWorldPosition();
+    const float offset[3] = {body.x, body.y, body.z};
+    EXPECT_GT(body.z, 0.0f);
+    const EvalStep first{0, kEvalStep, 0.0f, 0.0f, false};
+    for (uint32_t node = 1; node <= 2; ++node) {
+        SCOPED_TRACE(node);
+        const Vector3 p = nodes[node]->getWorldPosition();
+        const float got[3] = {p.x, p.y, p.z};
+        for (uint32_t c = 0; c < 3; ++c) {
+            EXPECT_NEAR(got[c], offset[c] + expectedCurve((node - 1) * 3 + c, first, kEvalStep),
+                        kEvalTolerance);
+        }
+    }
+    // A deeper bone is no flattened bone: it keeps its place.
+    EXPECT_EQ(nodes[3]->localPosition.x, 0.0f);
 }
 
 TEST_F(AnimatorEvaluationTest, AHandlerThatAssignsAControllerEndsTheWalkAndTheRuntimeIsRebuiltAfterIt) {
