@@ -58,6 +58,23 @@ bool evaluationHasRootMotion(const AvatarDefinition& definition) {
     return isHumanoidDefinition(definition) || definition.rootNodeIndex != -1;
 }
 
+// Most frames of most animators play no clip with events: that is found without copying anything.
+bool evaluationAnyPlayedClipHasEvents(const ControllerEvaluationWorkspace& workspace,
+                                      const DynamicArray<ObjectReference>& clips) {
+    for (uint32_t i = 0; i < workspace.playedClipCount && i < workspace.playedClipCapacity; ++i) {
+        const int32_t id = workspace.playedClips[i].clipId;
+        if (id < 0 || static_cast<size_t>(id) >= clips.size()) {
+            continue;
+        }
+        auto* clip = static_cast<AnimationClipAsset*>(
+            clips[static_cast<size_t>(id)].resolveChecked(AnimationClipAsset::kClassId));
+        if (clip != nullptr && clip->hasEvents()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Transform* AnimatorComponent::ownerTransform() const {
@@ -142,7 +159,8 @@ void AnimatorComponent::fireAnimationEvents(EventFire fire) {
     const ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
     auto* asset =
         static_cast<AnimationControllerAsset*>(controller.resolveChecked(AnimationControllerAsset::kClassId));
-    if (workspace == nullptr || workspace->playedClipCount == 0 || asset == nullptr) {
+    if (workspace == nullptr || workspace->playedClipCount == 0 || asset == nullptr ||
+        !evaluationAnyPlayedClipHasEvents(*workspace, asset->animationClips)) {
         return;
     }
     // The records are copied first: a handler may release the runtime that holds them.
