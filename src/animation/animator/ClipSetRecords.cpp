@@ -10,8 +10,6 @@ namespace vireo {
 
 namespace {
 
-constexpr int32_t kBuiltinValueIdentifierCount = 64;
-
 template <typename T> T* clipSetAllocate(AnimationAllocator& allocator, uint32_t count) {
     if (count == 0) {
         return nullptr;
@@ -22,17 +20,6 @@ template <typename T> T* clipSetAllocate(AnimationAllocator& allocator, uint32_t
     }
     return static_cast<T*>(memory);
 }
-
-struct BuiltinValueIdentifiers {
-    BuiltinValueIdentifiers() {
-        for (int32_t i = 0; i < kBuiltinValueIdentifierCount; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof(name), "animator.builtin.%d", i);
-            ids[i] = crc32OfString(name);
-        }
-    }
-    uint32_t ids[kBuiltinValueIdentifierCount];
-};
 
 } // namespace
 
@@ -143,7 +130,7 @@ AnimatorValueMask* createLayerValueMask(const ValueDescriptorList* list, Animati
     }
     new (mask) AnimatorValueMask();
     for (uint32_t i = 0; list != nullptr && i < list->descriptors.count; ++i) {
-        const uint32_t kind = valueSlotKindOfType(list->descriptors[i].words[1]);
+        const uint32_t kind = valueSlotKindOfType(list->descriptors[i].words[kDescriptorTypeWord]);
         if (kind != kSlotKindCount) {
             ++mask->counts[kind];
         }
@@ -164,11 +151,6 @@ int32_t findValueDescriptor(const ValueDescriptorList* list, uint32_t identifier
         }
     }
     return -1;
-}
-
-uint32_t builtinValueIdentifier(int32_t index) {
-    static const BuiltinValueIdentifiers table;
-    return index >= 0 && index < kBuiltinValueIdentifierCount ? table.ids[index] : 0;
 }
 
 } // namespace vireo

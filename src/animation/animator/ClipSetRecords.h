@@ -21,6 +21,16 @@ inline constexpr uint32_t kValueTypeRotation = 7;
 inline constexpr uint32_t kValueTypeScale = 8;
 inline constexpr uint32_t kValueTypeParameter = 10;
 
+// The words of a value descriptor: identifier, a second word (0 here), value type, index within the type.
+inline constexpr uint32_t kDescriptorIdWord = 0;
+inline constexpr uint32_t kDescriptorTypeWord = 2;
+inline constexpr uint32_t kDescriptorIndexWord = 3;
+
+// The descriptor of a value of the type at index within its type's group.
+inline FourWordRecord valueSlotRecord(uint32_t identifier, uint32_t type, uint32_t index) {
+    return FourWordRecord{{identifier, 0, type, index}};
+}
+
 // The five slot kinds that maps and masks are kept per, in this order.
 enum ValueSlotKind : uint32_t {
     kSlotPosition = 0,
@@ -101,8 +111,6 @@ void destroyValueDescriptorList(ValueDescriptorList* list, AnimationAllocator& a
 AnimatorValueMask* createLayerValueMask(const ValueDescriptorList* list, AnimationAllocator& allocator);
 // The index of the entry with the identifier, or -1 (a null list too).
 int32_t findValueDescriptor(const ValueDescriptorList* list, uint32_t identifier);
-// The built-in value identifier at index (the hash of its fixed name); 0 outside the table.
-uint32_t builtinValueIdentifier(int32_t index);
 // The slot kind of a value type, or kSlotKindCount for types without slots.
 uint32_t valueSlotKindOfType(uint32_t type);
 

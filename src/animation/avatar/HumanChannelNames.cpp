@@ -170,11 +170,12 @@ void channelJoin(uint32_t channel, const char* a, const char* b = "", const char
 void channelHand(uint32_t first, const char* prefix) {
     for (int32_t finger = 0; finger < kHumanFingerCount; ++finger) {
         for (int32_t value = 0; value < kHumanDofsPerFinger; ++value) {
-            const char separator[2] = {kHandNameSeparator, 0};
             char fingerWithSeparator[kHumanChannelNameCapacity];
             fingerWithSeparator[0] = 0;
             std::strncat(fingerWithSeparator, fingerNameText(finger), kHumanChannelNameCapacity / 2);
-            std::strncat(fingerWithSeparator, separator, 1);
+            const size_t end = std::strlen(fingerWithSeparator);
+            fingerWithSeparator[end] = kHandNameSeparator;
+            fingerWithSeparator[end + 1] = 0;
             channelJoin(first + static_cast<uint32_t>(finger * kHumanDofsPerFinger + value), prefix,
                         fingerWithSeparator, fingerDofNameText(value));
         }

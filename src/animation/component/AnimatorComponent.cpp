@@ -3,6 +3,7 @@
 #include "animation/animator/ClipSetRecords.h"
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarDefinition.h"
+#include "animation/component/AnimatorCurveBindings.h"
 #include "animation/component/AnimatorManager.h"
 #include "animation/controller/AnimationControllerAsset.h"
 #include "animation/humanoid/AvatarEvaluationRecords.h"
@@ -146,6 +147,11 @@ void AnimatorComponent::removeFromManager() {
 }
 
 void AnimatorComponent::refresh() {
+    // An event handler's change waits for the end of the walk, which still reads the old records.
+    if (walkingEvents != 0) {
+        refreshPending = 1;
+        return;
+    }
     rebuildRuntime();
     updateVisibility();
     const bool shouldRegister = controller.instanceId != 0 && isActive();
@@ -207,6 +213,21 @@ void AnimatorComponent::buildControllerPart(AnimationControllerAsset& asset) {
     }
     runtime.evaluationInput->layerRequests =
         allocateEvaluationRecords<LayerPlayRequest>(allocator, blob->layers.count);
+    buildCurveBindings(asset);
+}
+
+// The curve and transform bindings under the animation root, which the skeleton search finds below the
+// owner's transform.
+void AnimatorComponent::buildCurveBindings(AnimationControllerAsset& asset) {
+    Transform* owner = ownerTransform();
+    MotionBindingTable* table = asset.getMotionBindingTable();
+    if (owner == nullptr || table == nullptr || runtime.controllerBlob == nullptr) {
+        return;
+    }
+    Transform& root = findAnimatorAnimationRoot(*runtime.avatarDefinition, *owner);
+    runtime.curveBindings = buildAnimatorCurveBindings(
+        *table, root, *runtime.avatarDefinition, *runtime.controllerBlob, asset.getRuntimeConstant(),
+        usesTransformHierarchy != 0, bindingFlag != 0, g_animatorAllocator);
 }
 
 void AnimatorComponent::rebuildRuntime() {
@@ -224,6 +245,7 @@ void AnimatorComponent::rebuildRuntime() {
 void AnimatorComponent::releaseRuntime() {
     AnimationAllocator& allocator = g_animatorAllocator;
     releaseClipSamplingCache(runtime.clipSamplingCache, allocator);
+    releaseAnimatorCurveBindings(runtime.curveBindings, allocator);
     if (runtime.evaluationWorkspace != nullptr) {
         releaseControllerEvaluationWorkspace(runtime.evaluationWorkspace->controllerWorkspace, allocator);
         runtime.evaluationWorkspace->controllerWorkspace = nullptr;

@@ -19,6 +19,8 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/objects/ObjectReference.h"
+#include "math/Quaternion.h"
+#include "math/Vector.h"
 #include "serialize/ObjectTransfer.h"
 #include "world/EnableableComponent.h"
 #include "world/entities/UserList.h"
@@ -32,6 +34,8 @@ class AnimationControllerAsset;
 class AvatarAsset;
 class Renderer;
 class Transform;
+struct AnimationEvent;
+struct AnimatorCurveBindings;
 struct AnimatorEvaluationInput;
 struct AvatarEvaluationOutput;
 struct AvatarEvaluationState;
@@ -57,6 +61,8 @@ struct AnimatorRuntime {
     const ControllerBlob* controllerBlob = nullptr;
     ClipSamplingCache* clipSamplingCache = nullptr;
     const ClipSet* clipBindings = nullptr;
+    // The curve and transform bindings to the entity (null without a controller that has clip bindings).
+    AnimatorCurveBindings* curveBindings = nullptr;
     uint8_t ownsAvatarDefinition = 0;
 };
 
@@ -123,6 +129,46 @@ public:
 
     int32_t normalListIndex = -1;
     int32_t fixedListIndex = -1;
+
+    // ---- the frame's evaluation on the entity ----
+    // Worker thread, one animator per job: the state machines, the layers into the output and the
+    // root-motion results.
+    void runControllerJob();
+    // Main thread after the controller jobs: the events of the clips the layers played, each through fire
+    // (none: the event's script method on the entity's scripts). A controller change by a handler ends the
+    // walk and rebuilds the runtime after it. Then the motion onto the transform.
+    using EventFire = void (*)(AnimationEvent& event, AnimatorComponent& animator);
+    void fireAnimationEvents(EventFire fire = nullptr);
+    void applyRootMotionToTransform();
+    // Worker thread, once a pose waits (ikPassPending): the pose written into the bound transforms (with
+    // hierarchy) or into the skeleton pose (without).
+    void runWriteJob();
+    // Main thread after the write jobs: notifications, skeleton pose and property values.
+    void finishEvaluation(float deltaTime);
+    bool isHumanoid() const;
+    Vector3 getDeltaPosition() const { return deltaPosition; }
+    Quaternion getDeltaRotation() const { return deltaRotation; }
+    Vector3 getPivotPosition() const { return pivotPosition; }
+    Vector3 getTargetPosition() const { return targetPosition; }
+    Quaternion getTargetRotation() const { return targetRotation; }
+    bool getFireEvents() const { return fireEvents != 0; }
+    void setFireEvents(bool value) { fireEvents = value ? 1 : 0; }
+
+private:
+    void computeRootMotionResults();
+    void buildCurveBindings(AnimationControllerAsset& asset);
+    Transform* ownerTransform() const;
+
+    Vector3 deltaPosition{0.0f, 0.0f, 0.0f};
+    Quaternion deltaRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 pivotPosition{0.0f, 0.0f, 0.0f};
+    Vector3 targetPosition{0.0f, 0.0f, 0.0f};
+    Quaternion targetRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    uint8_t fireEvents = 1;
+    // Set while the event walk runs: a refresh asked meanwhile waits for its end (refreshPending).
+    uint8_t walkingEvents = 0;
+    uint8_t refreshPending = 0;
+    // ---- end of the frame's evaluation ----
 
 private:
     void buildAvatarPart();

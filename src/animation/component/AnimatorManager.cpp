@@ -5,7 +5,10 @@
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/clips/MotionAsset.h"
 #include "animation/component/AnimatorComponent.h"
+#include "animation/controller/ControllerRecords.h"
 #include "animation/humanoid/AvatarEvaluationRecords.h"
+#include "animation/humanoid/HumanPoseOutput.h"
+#include "animation/humanoid/RootMotion.h"
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 #include "animation/statemachine/ControllerStateMachineStage.h"
 #include "core/jobs/JobQueue.h"
@@ -17,6 +20,7 @@
 #include "world/entities/Entity.h"
 #include "world/entities/ManagerTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vireo {
@@ -43,21 +47,39 @@ void managerListRemove(DynamicArray<AnimatorComponent*>& list, int32_t& index, b
 
 // ---- the jobs ----
 
-// One animator's controller step: its state machines by the frame's delta.
+// One animator's controller step: its state machines by the frame's delta, its layers and root motion.
 uint32_t animatorControllerJob(void* data) {
+    static_cast<AnimatorComponent*>(data)->runControllerJob();
+    return 0;
+}
+
+// The human pose onto the human skeleton, with the feet held to their speeds.
+uint32_t animatorHumanPoseJob(void* data) {
     auto* animator = static_cast<AnimatorComponent*>(data);
     const AnimatorRuntime& runtime = animator->getRuntime();
-    ControllerEvaluationState* state = runtime.evaluationState->controllerState.get();
-    ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
-    if (state == nullptr || workspace == nullptr || runtime.controllerBlob == nullptr) {
+    applyHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationInput, *runtime.evaluationOutput,
+                             *runtime.evaluationState, *runtime.evaluationWorkspace,
+                             runtime.controllerBlob != nullptr ? runtime.controllerBlob->layers.count : 0);
+    return 0;
+}
+
+// The IK pass of the pose and its placement into the avatar's skeleton pose, while the pass is active.
+uint32_t animatorIkJob(void* data) {
+    auto* animator = static_cast<AnimatorComponent*>(data);
+    const AnimatorRuntime& runtime = animator->getRuntime();
+    const ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
+    if (workspace == nullptr || workspace->ikPassActive == 0) {
         return 0;
     }
-    const ClipSet* clips = runtime.clipBindings;
-    const bool feet = advanceControllerStateMachines(
-        *runtime.controllerBlob, *state, *workspace, runtime.evaluationInput->deltaTime,
-        runtime.evaluationInput->layerRequests, clips != nullptr ? clips->entries : nullptr,
-        clips != nullptr ? clips->clipCount : 0);
-    runtime.evaluationWorkspace->feetFlag = feet ? 1 : 0;
+    applyHumanIkPass(*runtime.avatarDefinition, *runtime.evaluationOutput, *runtime.evaluationState,
+                     *runtime.evaluationWorkspace, runtime.controllerBlob);
+    writeHumanPoseToSkeleton(*runtime.avatarDefinition, *runtime.evaluationOutput, *runtime.evaluationState,
+                             *runtime.evaluationWorkspace);
+    return 0;
+}
+
+uint32_t animatorWriteJob(void* data) {
+    static_cast<AnimatorComponent*>(data)->runWriteJob();
     return 0;
 }
 
@@ -109,20 +131,66 @@ void animatorPreparePhase(AnimatorComponent* const* animators, uint32_t count, f
         animator->prepareFrame(animatorOwnDelta(*animator, deltaTime, unscaledDelta));
     }
     animatorRunGroup(ready, animatorControllerJob);
+    for (AnimatorComponent* animator : ready) {
+        animator->fireAnimationEvents();
+    }
+    for (AnimatorComponent* animator : ready) {
+        animator->applyRootMotionToTransform();
+    }
+}
+
+uint32_t animatorLayerCount(const AnimatorComponent& animator) {
+    const ControllerBlob* blob = animator.getRuntime().controllerBlob;
+    return blob != nullptr ? blob->layers.count : 0;
+}
+
+ControllerEvaluationWorkspace& animatorControllerWorkspace(const AnimatorComponent& animator) {
+    return *animator.getRuntime().evaluationWorkspace->controllerWorkspace;
+}
+
+// The IK pass of layer L for the humanoids that have that many layers and ask for it on layer L; the
+// others' pass (and pose waiting) is cleared.
+void animatorLayerIkPass(const DynamicArray<AnimatorComponent*>& humanoids, uint32_t layer) {
+    for (AnimatorComponent* animator : humanoids) {
+        const ControllerBlob* blob = animator->getRuntime().controllerBlob;
+        const bool pass = layer < animatorLayerCount(*animator) && blob->layers[layer].get()->ikPass != 0;
+        ControllerEvaluationWorkspace& workspace = animatorControllerWorkspace(*animator);
+        workspace.ikPassActive = pass ? 1 : 0;
+        workspace.ikPassPending = pass ? 1 : 0;
+    }
+    animatorRunGroup(humanoids, animatorIkJob);
+    animatorRunGroup(humanoids, animatorWriteJob);
 }
 
 void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, float deltaTime) {
     DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
     animatorWithRuntime(animators, count, ready);
+    DynamicArray<AnimatorComponent*> evaluated(kMemLabelTemp);
+    DynamicArray<AnimatorComponent*> humanoids(kMemLabelTemp);
+    uint32_t maxLayers = 0;
     for (AnimatorComponent* animator : ready) {
-        if (!animator->isVisible()) {
+        if (!animator->isVisible() ||
+            animator->getRuntime().evaluationWorkspace->controllerWorkspace == nullptr) {
             continue;
         }
-        AvatarEvaluationState* state = animator->getRuntime().evaluationState;
-        // The first evaluation ends with the first frame in which time passed.
-        if (deltaTime != 0.0f) {
-            state->firstEvaluation = 0;
+        evaluated.pushBack(animator);
+        maxLayers = std::max(maxLayers, animatorLayerCount(*animator));
+        ControllerEvaluationWorkspace& workspace = animatorControllerWorkspace(*animator);
+        workspace.ikPassPending = 1;
+        if (animator->isHumanoid()) {
+            humanoids.pushBack(animator);
+            workspace.ikPassActive = 1;
         }
+    }
+    animatorRunGroup(humanoids, animatorHumanPoseJob);
+    animatorRunGroup(humanoids, animatorIkJob);
+    animatorRunGroup(humanoids, animatorWriteJob);
+    for (uint32_t layer = 0; layer < maxLayers && !humanoids.empty(); ++layer) {
+        animatorLayerIkPass(humanoids, layer);
+    }
+    animatorRunGroup(evaluated, animatorWriteJob);
+    for (AnimatorComponent* animator : evaluated) {
+        animator->finishEvaluation(deltaTime);
     }
 }
 

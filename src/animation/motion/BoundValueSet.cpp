@@ -144,13 +144,14 @@ BoundValueSetDefaults* valueCreateDefaults(const MotionBindingTable& table, cons
         static_cast<uint32_t>(avatar->rootNodeIndex) < nodes) {
         rootId = skeleton->nodeIds.get()[avatar->rootNodeIndex];
     }
+    // A layer moves the root when its mask passes the root node: an empty mask passes every node.
     for (uint32_t l = 0; defaults->layerRootFlags != nullptr && l < layers; ++l) {
         const SkeletonMask* mask = controller->layers[l].skeletonMask;
-        for (uint32_t m = 0; mask != nullptr && m < mask->count; ++m) {
-            if (mask->elements[m].pathHash == rootId && mask->elements[m].weight > 0.0f) {
-                defaults->layerRootFlags[l] = 1;
-            }
+        bool passes = mask == nullptr || mask->count == 0;
+        for (uint32_t m = 0; !passes && m < mask->count; ++m) {
+            passes = mask->elements[m].pathHash == rootId && mask->elements[m].weight > 0.0f;
         }
+        defaults->layerRootFlags[l] = passes ? 1 : 0;
     }
     return defaults;
 }

@@ -1,4 +1,5 @@
 #include "animation/motion/MotionBindingTable.h"
+#include "animation/avatar/HumanChannelNames.h"
 
 #include "animation/clips/AnimationClipAsset.h"
 #include "core/containers/TreeMap.h"
@@ -250,10 +251,10 @@ ValueDescriptorList* buildValueDescriptorList(AnimationAllocator& allocator, con
     }
     uint32_t at = 0;
     for (uint32_t i = 0; i < floatCount; ++i) {
-        list->descriptors[at++] = FourWordRecord{{floats[i].attribute, kValueTypeFloat, i, 0}};
+        list->descriptors[at++] = valueSlotRecord(floats[i].attribute, kValueTypeFloat, i);
     }
     for (uint32_t i = 0; i < referenceCount; ++i) {
-        list->descriptors[at++] = FourWordRecord{{references[i].attribute, kValueTypeReference, i, 0}};
+        list->descriptors[at++] = valueSlotRecord(references[i].attribute, kValueTypeReference, i);
     }
     uint32_t perChannel[4] = {};
     for (uint32_t i = 0; i < transformCount; ++i) {
@@ -261,8 +262,8 @@ ValueDescriptorList* buildValueDescriptorList(AnimationAllocator& allocator, con
         const uint32_t type = channel == kChannelPosition
                                   ? kValueTypePosition
                                   : (channel == kChannelRotation ? kValueTypeRotation : kValueTypeScale);
-        list->descriptors[at++] = FourWordRecord{
-            {transforms[i].pathHash, type, perChannel[channel >= 1 && channel <= 3 ? channel : 0]++, 0}};
+        list->descriptors[at++] = valueSlotRecord(transforms[i].pathHash, type,
+                                                  perChannel[channel >= 1 && channel <= 3 ? channel : 0]++);
     }
     return list;
 }
@@ -272,16 +273,17 @@ void applyLayerValueMask(const ValueDescriptorList& list, const SkeletonMask* la
     const bool empty = layerMask == nullptr || layerMask->count == 0;
     for (uint32_t i = 0; i < list.descriptors.count; ++i) {
         const FourWordRecord& entry = list.descriptors[i];
-        const uint32_t kind = valueSlotKindOfType(entry.words[1]);
-        if (kind == kSlotKindCount || entry.words[2] >= mask.counts[kind]) {
+        const uint32_t kind = valueSlotKindOfType(entry.words[kDescriptorTypeWord]);
+        const uint32_t index = entry.words[kDescriptorIndexWord];
+        if (kind == kSlotKindCount || index >= mask.counts[kind]) {
             continue;
         }
-        bool enabled = entry.words[1] == kValueTypeFloat || empty;
+        bool enabled = entry.words[kDescriptorTypeWord] == kValueTypeFloat || empty;
         for (uint32_t m = 0; !enabled && m < layerMask->count; ++m) {
             enabled =
                 layerMask->elements[m].pathHash == entry.words[0] && layerMask->elements[m].weight > 0.0f;
         }
-        mask.enables[kind][entry.words[2]] = enabled ? 1 : 0;
+        mask.enables[kind][index] = enabled ? 1 : 0;
     }
 }
 
@@ -337,8 +339,8 @@ MotionBindingTable* buildMotionBindingTable(const ControllerConstant* controller
         }
     }
     motionMapParameters(*controller, arrays, *set);
-    set->trailingIndex[0] =
-        findValueDescriptor(set->valueDescriptors, builtinValueIdentifier(kClipSetTrackedBuiltinValue));
+    set->trailingIndex[0] = findValueDescriptor(
+        set->valueDescriptors, getBindingAttributeCrc(static_cast<uint32_t>(kClipSetTrackedBuiltinValue)));
     MotionBindingTable* table =
         static_cast<MotionBindingTable*>(allocator.allocate(sizeof(MotionBindingTable), 8));
     if (table == nullptr) {

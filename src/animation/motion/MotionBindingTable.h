@@ -24,7 +24,7 @@ inline constexpr int32_t kChannelRotation = 2;
 inline constexpr int32_t kChannelScale = 3;
 // The constant word the build writes into the clip set.
 inline constexpr uint32_t kClipSetConstantWord = 4;
-// The built-in value identifier whose slot the clip set remembers.
+// The binding attribute (its index in the attribute name table) whose slot the clip set remembers.
 inline constexpr int32_t kClipSetTrackedBuiltinValue = 43;
 
 struct TransformBinding {

@@ -1,0 +1,293 @@
+// The animator's share of the frame's evaluation: the controller job (state machines, layers, root-motion
+// results), the event walk and the root motion on the main thread, and the write job with the main-thread
+// finish that put the evaluated pose and values onto the entity.
+
+#include "animation/clips/AnimationClipAsset.h"
+#include "animation/clips/AnimationEventMethods.h"
+#include "animation/component/AnimatorComponent.h"
+#include "animation/component/AnimatorCurveBindings.h"
+#include "animation/controller/AnimationControllerAsset.h"
+#include "animation/humanoid/AvatarEvaluationRecords.h"
+#include "animation/humanoid/RootMotion.h"
+#include "animation/layers/LayerEvaluation.h"
+#include "animation/statemachine/ControllerEvaluationRecords.h"
+#include "animation/statemachine/ControllerStateMachineStage.h"
+#include "core/containers/DynamicArray.h"
+#include "core/memory/MemoryLabel.h"
+#include "world/RootMotionMessage.h"
+#include "world/Transform.h"
+#include "world/entities/ComponentMessages.h"
+#include "world/entities/Entity.h"
+
+namespace vireo {
+
+namespace {
+
+Vector3 evaluationVector(const Float4& v) {
+    return Vector3{v.x, v.y, v.z};
+}
+
+Quaternion evaluationQuaternion(const Float4& q) {
+    const Float4 n = normalizeQuaternionFast(q);
+    return Quaternion{n.x, n.y, n.z, n.w};
+}
+
+Float4 evaluationLanes(const Float4& a, const Float4& b) {
+    return Float4{a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
+}
+
+Float4 evaluationScaled(const Float4& a, float s) {
+    return Float4{a.x * s, a.y * s, a.z * s, a.w * s};
+}
+
+float evaluationHumanScale(const AvatarDefinition& definition) {
+    const BodyMapDescription* human = definition.human.get();
+    return human != nullptr ? human->scale : 1.0f;
+}
+
+// The body's placement from the transform, where the object really is now.
+void evaluationBodyFromTransform(Transform& transform, PoseTransform& body) {
+    Vector3 position;
+    Quaternion rotation;
+    transform.getWorldPositionAndRotation(position, rotation);
+    body.translation = Float4{position.x, position.y, position.z, 0.0f};
+    body.rotation = Float4{rotation.x, rotation.y, rotation.z, rotation.w};
+}
+
+bool evaluationHasRootMotion(const AvatarDefinition& definition) {
+    return isHumanoidDefinition(definition) || definition.rootNodeIndex != -1;
+}
+
+// Most frames of most animators play no clip with events: that is found without copying anything.
+bool evaluationAnyPlayedClipHasEvents(const ControllerEvaluationWorkspace& workspace,
+                                      const DynamicArray<ObjectReference>& clips) {
+    for (uint32_t i = 0; i < workspace.playedClipCount && i < workspace.playedClipCapacity; ++i) {
+        const int32_t id = workspace.playedClips[i].clipId;
+        if (id < 0 || static_cast<size_t>(id) >= clips.size()) {
+            continue;
+        }
+        auto* clip = static_cast<AnimationClipAsset*>(
+            clips[static_cast<size_t>(id)].resolveChecked(AnimationClipAsset::kClassId));
+        if (clip != nullptr && clip->hasEvents()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Transform* AnimatorComponent::ownerTransform() const {
+    Entity* entity = getEntity();
+    Component* transform = entity != nullptr ? entity->getTransform() : nullptr;
+    return static_cast<Transform*>(transform);
+}
+
+bool AnimatorComponent::isHumanoid() const {
+    return runtime.avatarDefinition != nullptr && isHumanoidDefinition(*runtime.avatarDefinition);
+}
+
+// ---- the controller job ----
+
+void AnimatorComponent::runControllerJob() {
+    deltaPosition = Vector3{0.0f, 0.0f, 0.0f};
+    deltaRotation = Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
+    ControllerEvaluationState* state = runtime.evaluationState->controllerState.get();
+    ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
+    if (state == nullptr || workspace == nullptr || runtime.controllerBlob == nullptr) {
+        return;
+    }
+    const ClipSet* clips = runtime.clipBindings;
+    const bool feet = advanceControllerStateMachines(
+        *runtime.controllerBlob, *state, *workspace, runtime.evaluationInput->deltaTime,
+        runtime.evaluationInput->layerRequests, clips != nullptr ? clips->entries : nullptr,
+        clips != nullptr ? clips->clipCount : 0);
+    runtime.evaluationWorkspace->feetFlag = feet ? 1 : 0;
+    if (runtime.curveBindings == nullptr || runtime.clipSamplingCache == nullptr ||
+        runtime.evaluationOutput->values == nullptr) {
+        return;
+    }
+    evaluateControllerLayers(runtime.curveBindings->set, *runtime.evaluationInput, *runtime.evaluationOutput,
+                             *runtime.evaluationState, *runtime.evaluationWorkspace,
+                             *runtime.clipSamplingCache);
+    computeRootMotionResults();
+}
+
+// The world-space motion of the frame from the output's motion delta, the body advanced by it, and for a
+// humanoid the target and pivot in world space.
+void AnimatorComponent::computeRootMotionResults() {
+    const AvatarDefinition& definition = *runtime.avatarDefinition;
+    MotionXformSet* motion = runtime.evaluationOutput->motion;
+    if (motion == nullptr || !evaluationHasRootMotion(definition)) {
+        return;
+    }
+    AvatarEvaluationState& state = *runtime.evaluationState;
+    const bool humanoid = isHumanoidDefinition(definition);
+    const float humanScale = evaluationHumanScale(definition);
+    Float4 d = evaluationLanes(state.body.scale, motion->delta.translation);
+    if (humanoid) {
+        motion->target.translation = evaluationScaled(motion->target.translation, humanScale);
+        d = evaluationScaled(d, humanScale);
+    }
+    const Float4 bodyRotation = normalizeQuaternionFast(state.body.rotation);
+    deltaPosition = evaluationVector(rotateVectorByQuaternion(d, bodyRotation));
+    deltaRotation = evaluationQuaternion(motion->delta.rotation);
+    advanceBodyTransform(definition, *runtime.evaluationInput, *runtime.evaluationOutput, state,
+                         *runtime.evaluationWorkspace);
+    if (!humanoid) {
+        return;
+    }
+    const Float4 rotation = state.body.rotation;
+    const Float4 target =
+        rotateVectorByQuaternion(evaluationLanes(motion->target.translation, state.body.scale), rotation);
+    targetPosition =
+        evaluationVector(Float4{state.body.translation.x + target.x, state.body.translation.y + target.y,
+                                state.body.translation.z + target.z, 0.0f});
+    targetRotation = evaluationQuaternion(hamiltonProduct(rotation, motion->target.rotation));
+    const Float4 pivot = rotateVectorByQuaternion(evaluationLanes(state.body.scale, state.pivot), rotation);
+    pivotPosition =
+        evaluationVector(Float4{state.body.translation.x + pivot.x, state.body.translation.y + pivot.y,
+                                state.body.translation.z + pivot.z, 0.0f});
+}
+
+// ---- after the controller jobs, on the main thread ----
+
+void AnimatorComponent::fireAnimationEvents(EventFire fire) {
+    if (fireEvents == 0 || !hasRuntime()) {
+        return;
+    }
+    const ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
+    auto* asset =
+        static_cast<AnimationControllerAsset*>(controller.resolveChecked(AnimationControllerAsset::kClassId));
+    if (workspace == nullptr || workspace->playedClipCount == 0 || asset == nullptr ||
+        !evaluationAnyPlayedClipHasEvents(*workspace, asset->animationClips)) {
+        return;
+    }
+    // The records are copied first: a handler may release the runtime that holds them.
+    DynamicArray<PlayedClipRecord> played(kMemLabelTemp);
+    for (uint32_t i = 0; i < workspace->playedClipCount && i < workspace->playedClipCapacity; ++i) {
+        played.pushBack(workspace->playedClips[i]);
+    }
+    DynamicArray<ObjectReference> clips(kMemLabelTemp);
+    asset->getAnimationClips(clips);
+    walkingEvents = 1;
+    for (const PlayedClipRecord& record : played) {
+        if (!hasRuntime() || refreshPending != 0) {
+            break;
+        }
+        if (record.clipId < 0 || static_cast<size_t>(record.clipId) >= clips.size()) {
+            continue;
+        }
+        auto* clip = static_cast<AnimationClipAsset*>(
+            clips[static_cast<size_t>(record.clipId)].resolveChecked(AnimationClipAsset::kClassId));
+        if (clip == nullptr || !clip->hasEvents()) {
+            continue;
+        }
+        const float from = record.reverse != 0 ? record.clipTime : record.previousClipTime;
+        const float to = record.reverse != 0 ? record.previousClipTime : record.clipTime;
+        clip->fireEvents(from, to, [this, fire](AnimationEvent& event) {
+            if (!hasRuntime() || refreshPending != 0) {
+                return;
+            }
+            if (fire != nullptr) {
+                fire(event, *this);
+            } else {
+                fireAnimationEvent(event, nullptr, *this);
+            }
+        });
+    }
+    walkingEvents = 0;
+    if (refreshPending != 0) {
+        refreshPending = 0;
+        refresh();
+    }
+}
+
+void AnimatorComponent::applyRootMotionToTransform() {
+    Transform* transform = ownerTransform();
+    if (!hasRuntime() || transform == nullptr) {
+        return;
+    }
+    AvatarEvaluationState& state = *runtime.evaluationState;
+    if (applyRootMotion != 0 && evaluationHasRootMotion(*runtime.avatarDefinition)) {
+        RootMotionRecord record{deltaPosition, evaluationQuaternion(state.body.rotation),
+                                runtime.evaluationOutput->motion != nullptr
+                                    ? runtime.evaluationOutput->motion->verticalBakeWeight
+                                    : 0.0f,
+                                0};
+        MessageData data;
+        data.value = reinterpret_cast<uintptr_t>(&record);
+        getEntity()->sendMessage(kRootMotionMessage, &data);
+        if (record.consumed == 0) {
+            transform->setWorldPositionAndRotation(evaluationVector(state.body.translation),
+                                                   evaluationQuaternion(state.body.rotation));
+        }
+    } else if (runtime.curveBindings != nullptr && runtime.evaluationOutput->values != nullptr) {
+        writeAnimatorRootValues(*runtime.curveBindings, *runtime.evaluationOutput->values, *transform);
+    }
+    evaluationBodyFromTransform(*transform, state.body);
+}
+
+// ---- writing the pose ----
+
+void AnimatorComponent::runWriteJob() {
+    ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
+    if (workspace == nullptr || workspace->ikPassPending == 0) {
+        return;
+    }
+    workspace->ikPassPending = 0;
+    const AvatarDefinition& definition = *runtime.avatarDefinition;
+    AvatarEvaluationOutput& output = *runtime.evaluationOutput;
+    if (usesTransformHierarchy != 0) {
+        if (runtime.curveBindings == nullptr) {
+            return;
+        }
+        if (isHumanoidDefinition(definition) && output.skeletonPose != nullptr) {
+            writeAnimatorSkeletonPose(*runtime.curveBindings, *output.skeletonPose);
+        }
+        if (output.values != nullptr) {
+            writeAnimatorTransformValues(*runtime.curveBindings, *output.values,
+                                         runtime.curveBindings->animationRoot);
+        }
+        return;
+    }
+    const Skeleton* skeleton = definition.skeleton.get();
+    const BonePoseArray* defaultPose = definition.defaultPose.get();
+    BonePoseArray* pose = output.skeletonPose;
+    if (skeleton == nullptr || defaultPose == nullptr || pose == nullptr || output.values == nullptr ||
+        runtime.curveBindings == nullptr) {
+        return;
+    }
+    valueSetToBonePose(
+        *skeleton, *defaultPose, *output.values, runtime.curveBindings->set.skeletonBindings, *pose,
+        isHumanoidDefinition(definition) ? definition.avatarToHumanNode.begin() : nullptr, false);
+    if (!isHumanoidDefinition(definition) && pose->transforms.count > 0) {
+        pose->transforms[0] = runtime.evaluationState->body;
+    }
+    // In place: every node's parent comes before it.
+    skeletonLocalToGlobal(*skeleton, *pose, *pose);
+    runtime.evaluationState->poseReady = 1;
+}
+
+void AnimatorComponent::finishEvaluation(float deltaTime) {
+    Entity* entity = getEntity();
+    if (entity == nullptr || !entity->isActiveInHierarchy() || !hasRuntime()) {
+        return;
+    }
+    AvatarEvaluationOutput& output = *runtime.evaluationOutput;
+    if (runtime.curveBindings != nullptr) {
+        if (usesTransformHierarchy != 0) {
+            flushAnimatorTransformChanges(*runtime.curveBindings);
+        } else if (runtime.evaluationState->poseReady != 0 && output.skeletonPose != nullptr) {
+            writeAnimatorFlattenedPose(*runtime.curveBindings, *output.skeletonPose);
+        }
+        if (output.values != nullptr) {
+            writeAnimatorPropertyValues(*runtime.curveBindings, *output.values);
+        }
+    }
+    if (deltaTime != 0.0f) {
+        runtime.evaluationState->firstEvaluation = 0;
+    }
+}
+
+} // namespace vireo
