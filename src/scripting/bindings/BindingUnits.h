@@ -65,6 +65,7 @@ void registerAvatarBindings1();            // HumanSkeletonBindings.cpp: avatars
 void registerAvatarBindings2();            // HumanSkeletonBindings.cpp: avatars' human data, the names
 void registerControllerOverrideBindings(); // ControllerOverrideBindings.cpp: clip override controllers
 void registerAnimatorBindings1();          // AnimatorBindings.cpp: the animator's layers and parameters
+void registerAnimatorBindings2();          // AnimatorHierarchyBindings.cpp: flattening and restoring nodes
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -122,6 +123,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerAvatarBindings2,
     registerControllerOverrideBindings,
     registerAnimatorBindings1,
+    registerAnimatorBindings2,
     registerNavigationBindings,
 };
 
