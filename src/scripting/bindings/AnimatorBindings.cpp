@@ -182,15 +182,15 @@ void animatorBindingReportById(ParameterResult result, int32_t id) {
     AnimatorComponent::reportParameterResult(result, text);
 }
 
-// Each parameter row once by name and once by hash: Name hashes the string and reports with it, Id
-// passes the hash and reports with it as decimal text.
-struct ByName {
+// Each parameter row once by name and once by hash: the by-name key hashes the string and reports with
+// it, the by-id key passes the hash on and reports it as decimal text.
+struct AnimatorParameterByName {
     static uint32_t hash(ManagedString* name) { return stringToNameHash(name); }
     static void report(ParameterResult result, ManagedString* name) {
         animatorBindingReportByName(result, name);
     }
 };
-struct ById {
+struct AnimatorParameterById {
     static uint32_t hash(int32_t id) { return static_cast<uint32_t>(id); }
     static void report(ParameterResult result, int32_t id) { animatorBindingReportById(result, id); }
 };
@@ -288,27 +288,32 @@ const BindingEntry kAnimatorBindingRows[] = {
     VIREO_ANIMATOR_ROW("set_Controller", &animatorBindingSetController),
     VIREO_ANIMATOR_ROW("get_Avatar", &animatorBindingGetAvatar),
     VIREO_ANIMATOR_ROW("set_Avatar", &animatorBindingSetAvatar),
-    VIREO_ANIMATOR_ROW("SetFloatByName", (&animatorBindingSetFloat<ByName, ManagedString*>)),
-    VIREO_ANIMATOR_ROW("SetFloatById", (&animatorBindingSetFloat<ById, int32_t>)),
-    VIREO_ANIMATOR_ROW("GetFloatByName", (&animatorBindingGetFloat<ByName, ManagedString*>)),
-    VIREO_ANIMATOR_ROW("GetFloatById", (&animatorBindingGetFloat<ById, int32_t>)),
-    VIREO_ANIMATOR_ROW("SetBoolByName", (&animatorBindingSetBool<ByName, ManagedString*>)),
-    VIREO_ANIMATOR_ROW("SetBoolById", (&animatorBindingSetBool<ById, int32_t>)),
-    VIREO_ANIMATOR_ROW("GetBoolByName", (&animatorBindingGetBool<ByName, ManagedString*>)),
-    VIREO_ANIMATOR_ROW("GetBoolById", (&animatorBindingGetBool<ById, int32_t>)),
-    VIREO_ANIMATOR_ROW("SetIntByName", (&animatorBindingSetInt<ByName, ManagedString*>)),
-    VIREO_ANIMATOR_ROW("SetIntById", (&animatorBindingSetInt<ById, int32_t>)),
-    VIREO_ANIMATOR_ROW("GetIntByName", (&animatorBindingGetInt<ByName, ManagedString*>)),
-    VIREO_ANIMATOR_ROW("GetIntById", (&animatorBindingGetInt<ById, int32_t>)),
-    VIREO_ANIMATOR_ROW("SetTriggerByName", (&animatorBindingSetTrigger<ByName, ManagedString*>)),
-    VIREO_ANIMATOR_ROW("SetTriggerById", (&animatorBindingSetTrigger<ById, int32_t>)),
-    VIREO_ANIMATOR_ROW("ResetTriggerByName", (&animatorBindingResetTrigger<ByName, ManagedString*>)),
-    VIREO_ANIMATOR_ROW("ResetTriggerById", (&animatorBindingResetTrigger<ById, int32_t>)),
+    VIREO_ANIMATOR_ROW("SetFloatByName", (&animatorBindingSetFloat<AnimatorParameterByName, ManagedString*>)),
+    VIREO_ANIMATOR_ROW("SetFloatById", (&animatorBindingSetFloat<AnimatorParameterById, int32_t>)),
+    VIREO_ANIMATOR_ROW("GetFloatByName", (&animatorBindingGetFloat<AnimatorParameterByName, ManagedString*>)),
+    VIREO_ANIMATOR_ROW("GetFloatById", (&animatorBindingGetFloat<AnimatorParameterById, int32_t>)),
+    VIREO_ANIMATOR_ROW("SetBoolByName", (&animatorBindingSetBool<AnimatorParameterByName, ManagedString*>)),
+    VIREO_ANIMATOR_ROW("SetBoolById", (&animatorBindingSetBool<AnimatorParameterById, int32_t>)),
+    VIREO_ANIMATOR_ROW("GetBoolByName", (&animatorBindingGetBool<AnimatorParameterByName, ManagedString*>)),
+    VIREO_ANIMATOR_ROW("GetBoolById", (&animatorBindingGetBool<AnimatorParameterById, int32_t>)),
+    VIREO_ANIMATOR_ROW("SetIntByName", (&animatorBindingSetInt<AnimatorParameterByName, ManagedString*>)),
+    VIREO_ANIMATOR_ROW("SetIntById", (&animatorBindingSetInt<AnimatorParameterById, int32_t>)),
+    VIREO_ANIMATOR_ROW("GetIntByName", (&animatorBindingGetInt<AnimatorParameterByName, ManagedString*>)),
+    VIREO_ANIMATOR_ROW("GetIntById", (&animatorBindingGetInt<AnimatorParameterById, int32_t>)),
+    VIREO_ANIMATOR_ROW("SetTriggerByName",
+                       (&animatorBindingSetTrigger<AnimatorParameterByName, ManagedString*>)),
+    VIREO_ANIMATOR_ROW("SetTriggerById", (&animatorBindingSetTrigger<AnimatorParameterById, int32_t>)),
+    VIREO_ANIMATOR_ROW("ResetTriggerByName",
+                       (&animatorBindingResetTrigger<AnimatorParameterByName, ManagedString*>)),
+    VIREO_ANIMATOR_ROW("ResetTriggerById", (&animatorBindingResetTrigger<AnimatorParameterById, int32_t>)),
     VIREO_ANIMATOR_ROW("IsParameterControlledByCurveByName",
-                       (&animatorBindingIsDrivenByCurve<ByName, ManagedString*>)),
-    VIREO_ANIMATOR_ROW("IsParameterControlledByCurveById", (&animatorBindingIsDrivenByCurve<ById, int32_t>)),
-    VIREO_ANIMATOR_ROW("SetFloatDampedByName", (&animatorBindingSetFloatDamped<ByName, ManagedString*>)),
-    VIREO_ANIMATOR_ROW("SetFloatDampedById", (&animatorBindingSetFloatDamped<ById, int32_t>)),
+                       (&animatorBindingIsDrivenByCurve<AnimatorParameterByName, ManagedString*>)),
+    VIREO_ANIMATOR_ROW("IsParameterControlledByCurveById",
+                       (&animatorBindingIsDrivenByCurve<AnimatorParameterById, int32_t>)),
+    VIREO_ANIMATOR_ROW("SetFloatDampedByName",
+                       (&animatorBindingSetFloatDamped<AnimatorParameterByName, ManagedString*>)),
+    VIREO_ANIMATOR_ROW("SetFloatDampedById",
+                       (&animatorBindingSetFloatDamped<AnimatorParameterById, int32_t>)),
     VIREO_ANIMATOR_ROW("Update", &animatorBindingUpdateNow),
     VIREO_ANIMATOR_ROW("get_IsInUpdateList", &animatorBindingIsInUpdateList),
     VIREO_ANIMATOR_ROW("StringToHash", &animatorBindingStringToHash),
