@@ -4,11 +4,17 @@
 // the layers' count, names and weights (also without a runtime), the reports of unusable layers; the
 // current and next state, the running transition and the clips of either side with their weights; and
 // play and cross-fade requests (the layer search, the not-given time that keeps a playing state, the
-// refusals of layers that cannot be told to play).
+// refusals of layers that cannot be told to play); and the recorder: the ring of frames and its times, the
+// contiguous state copy that serves in place, playback to a recorded time, a seek into a block too small
+// for the frame (a block of the frame's size, the old one freed after the copy), frames dropped with the
+// runtime they came from, and recording after a rewind keeping the new frames.
 
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
+#include "animation/humanoid/AvatarEvaluationRecords.h"
 #include "animation/motion/MotionBindingTable.h"
+#include "animation/statemachine/ControllerEvaluationRecords.h"
+#include "animation/statemachine/StateMachineRecords.h"
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
 #include "support/AnimatorTestController.h"
@@ -20,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <map>
 
 namespace vireo {
 namespace {
@@ -369,6 +377,215 @@ TEST_F(AnimatorScriptOperationsTest, RequestsALayerCannotTakeAreReportedAndChang
     animator->updateAlone(0.1f);
     EXPECT_EQ(state(0).firstId, animatorTestStateId("Idle"));
     EXPECT_FALSE(animator->isInTransition(0));
+}
+
+// ---- the recorder ----
+
+// Hands out blocks of the sizes asked for and remembers them; refuses everything once told to.
+class SizedTestAllocator final : public AnimationAllocator {
+public:
+    ~SizedTestAllocator() {
+        for (const auto& entry : live) {
+            std::free(entry.first);
+        }
+    }
+    void* allocate(size_t size, size_t alignment) override {
+        if (refuse) {
+            return nullptr;
+        }
+        void* block = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+        live[block] = size;
+        return block;
+    }
+    void deallocate(void* block) override {
+        if (live.erase(block) != 0) {
+            std::free(block);
+        }
+    }
+    std::map<void*, size_t> live;
+    bool refuse = false;
+};
+
+// Every link of the state tree points into [block, block + size).
+void expectLinksInside(const AvatarEvaluationState& state, uint32_t size) {
+    const auto* begin = reinterpret_cast<const uint8_t*>(&state);
+    auto inside = [&](const void* p) {
+        const auto* q = static_cast<const uint8_t*>(p);
+        return q >= begin && q < begin + size;
+    };
+    const ControllerEvaluationState* controller = state.controllerState.get();
+    ASSERT_TRUE(inside(controller));
+    EXPECT_TRUE(inside(controller->stateMachines.get()));
+    EXPECT_TRUE(inside(controller->stateMachines.get()[0].get()));
+    EXPECT_TRUE(inside(controller->layerWeights.get()));
+    EXPECT_TRUE(inside(controller->layers.get()));
+    const AnimationValueSet* parameters = controller->parameterValues.get();
+    ASSERT_TRUE(inside(parameters));
+    EXPECT_TRUE(inside(parameters->floats.data.get()));
+    EXPECT_TRUE(inside(parameters->ints.data.get()));
+    EXPECT_TRUE(inside(parameters->bools.data.get()));
+}
+
+TEST_F(AnimatorScriptOperationsTest, ABoundedRecordingKeepsTheNewestFramesAndFindsFramesByTime) {
+    const AvatarEvaluationState& state = *animator->getRuntime().evaluationState;
+    AnimatorRecorder recorder(getAnimatorStateAllocator());
+    recorder.start(3);
+    // The first frame is at 0 whatever its delta; each later one a delta after the one before.
+    const float deltas[] = {5.0f, 0.1f, 0.1f, 0.1f, 0.1f};
+    for (float delta : deltas) {
+        recorder.record(delta, state);
+    }
+    EXPECT_EQ(recorder.firstIndex, 2);
+    EXPECT_EQ(recorder.lastIndex, 1);
+    EXPECT_FLOAT_EQ(recorder.getStartTime(), 0.2f);
+    EXPECT_FLOAT_EQ(recorder.getStopTime(), 0.4f);
+    struct FindCase {
+        float time;
+        float found;
+    };
+    const FindCase cases[] = {{-1.0f, 0.2f}, {0.25f, 0.2f}, {0.35f, 0.3f}, {9.0f, 0.4f}};
+    for (const FindCase& c : cases) {
+        const RecordedFrame* frame = recorder.findFrame(c.time);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FLOAT_EQ(frame->time, c.found) << c.time;
+    }
+}
+
+TEST_F(AnimatorScriptOperationsTest, ARecordingIsStartedBeforeItRecordsAndHoldsAtMostTenThousandFrames) {
+    const AvatarEvaluationState& state = *animator->getRuntime().evaluationState;
+    AnimatorRecorder recorder(getAnimatorStateAllocator());
+    {
+        ReportCapture reports;
+        recorder.record(0.1f, state);
+        EXPECT_EQ(reports.count(), 1u);
+        EXPECT_TRUE(recorder.isEmpty());
+        EXPECT_EQ(recorder.getStartTime(), kRecorderNoTime);
+    }
+    recorder.start(0);
+    EXPECT_EQ(recorder.capacity, kRecorderUnbounded);
+    ReportCapture reports;
+    recorder.start(kRecorderMaximumFrames + 1);
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(recorder.capacity, kRecorderMaximumFrames);
+}
+
+TEST_F(AnimatorScriptOperationsTest, AContiguousCopyOfTheStateServesInPlace) {
+    ASSERT_EQ(animator->setFloat(id("Speed"), 1.25f), kParameterOk);
+    animator->updateAlone(0.2f);
+    SizedTestAllocator allocator;
+    uint32_t size = 0;
+    AvatarEvaluationState* copy =
+        copyEvaluationState(*animator->getRuntime().evaluationState, allocator, size);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(allocator.live.size(), 1u);
+    EXPECT_EQ(allocator.live.begin()->second, size);
+    expectLinksInside(*copy, size);
+    const ControllerEvaluationState& copied = *copy->controllerState.get();
+    EXPECT_EQ(copied.parameterValues.get()->floats[0], 1.25f);
+    EXPECT_FLOAT_EQ(copied.stateMachines.get()[0].get()->currentTime, 0.2f);
+    EXPECT_EQ(copied.layerWeights.get()[1], 0.5f);
+
+    // A second animator, re-packed into one block by its recording, steps like the first.
+    AnimatorComponent* packed = animatorOn(controller);
+    packed->startRecording(0);
+    ASSERT_NE(packed->stateBlockSize, 0u);
+    expectLinksInside(*packed->getRuntime().evaluationState, packed->stateBlockSize);
+    packed->stopRecorder();
+    AnimatorComponent* plain = animatorOn(controller);
+    for (AnimatorComponent* each : {packed, plain}) {
+        each->setBool(id("Grounded"), 1);
+        each->updateAlone(0.1f);
+        each->updateAlone(0.1f);
+    }
+    LayerStateReport a;
+    LayerStateReport b;
+    ASSERT_TRUE(packed->getStateInfo(0, false, a));
+    ASSERT_TRUE(plain->getStateInfo(0, false, b));
+    EXPECT_EQ(a.firstId, b.firstId);
+    EXPECT_EQ(a.normalizedTime, b.normalizedTime);
+}
+
+TEST_F(AnimatorScriptOperationsTest, PlaybackReturnsToTheLastFrameBeforeTheTimeAndPlaysTheRest) {
+    animator->startRecording(0);
+    for (int32_t i = 0; i < 100; ++i) {
+        ASSERT_EQ(animator->setInt(id("Count"), i), kParameterOk);
+        animator->updateAlone(0.01f);
+    }
+    EXPECT_FLOAT_EQ(animator->getRecorderStartTime(), 0.0f);
+    EXPECT_NEAR(animator->getRecorderStopTime(), 0.99f, 1e-4f);
+    animator->stopRecorder();
+    animator->startPlayback();
+    EXPECT_EQ(animator->setInt(id("Count"), 500), kParameterLockedByRecorder);
+    // Frame i holds Count i and Idle at 0.01 (i + 1).
+    animator->setPlaybackTime(0.405f);
+    EXPECT_FLOAT_EQ(animator->getPlaybackTime(), 0.405f);
+    int32_t count = 0;
+    EXPECT_EQ(animator->getInt(id("Count"), count), kParameterOk);
+    EXPECT_EQ(count, 40);
+    EXPECT_NEAR(state(0).normalizedTime, 0.41f, 1e-4f);
+    animator->updateAlone(0.5f);
+    EXPECT_NEAR(state(0).normalizedTime, 0.41f + (0.405f - 0.4f), 1e-4f);
+    animator->stopRecorder();
+    EXPECT_EQ(animator->getPlaybackTime(), kRecorderNoTime);
+}
+
+TEST_F(AnimatorScriptOperationsTest, ASeekIntoASmallerBlockTakesABlockOfTheFramesSizeBeforeFreeingTheOld) {
+    const AvatarEvaluationState& source = *animator->getRuntime().evaluationState;
+    const uint32_t needed = measureEvaluationState(source);
+    SizedTestAllocator allocator;
+    uint32_t blockSize = needed / 2;
+    auto* small = static_cast<AvatarEvaluationState*>(allocator.allocate(blockSize, kStateBlockAlignment));
+    allocator.refuse = true;
+    EXPECT_EQ(placeEvaluationState(source, small, blockSize, allocator), nullptr);
+    EXPECT_EQ(blockSize, needed / 2);
+    EXPECT_EQ(allocator.live.count(small), 1u);
+    allocator.refuse = false;
+    AvatarEvaluationState* placed = placeEvaluationState(source, small, blockSize, allocator);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(blockSize, needed);
+    ASSERT_EQ(allocator.live.size(), 1u);
+    EXPECT_EQ(allocator.live.begin()->first, placed);
+    EXPECT_EQ(allocator.live.begin()->second, needed);
+    expectLinksInside(*placed, blockSize);
+    // A block with room is reused.
+    EXPECT_EQ(placeEvaluationState(source, placed, blockSize, allocator), placed);
+    EXPECT_EQ(allocator.live.size(), 1u);
+}
+
+TEST_F(AnimatorScriptOperationsTest, RecordedFramesGoWithTheRuntimeTheyWereTakenFrom) {
+    animator->startRecording(0);
+    animator->updateAlone(0.1f);
+    animator->updateAlone(0.1f);
+    ASSERT_NE(animator->getRecorderStopTime(), kRecorderNoTime);
+    animator->releaseRuntime();
+    EXPECT_EQ(animator->getRecorderStartTime(), kRecorderNoTime);
+    EXPECT_EQ(animator->getRecorderStopTime(), kRecorderNoTime);
+    // The next update rebuilds the runtime and the recording goes on from there.
+    animator->updateAlone(0.1f);
+    EXPECT_FLOAT_EQ(animator->getRecorderStartTime(), 0.0f);
+}
+
+TEST_F(AnimatorScriptOperationsTest, RecordingAfterARewindKeepsTheNewFramesAfterTheFrameRewoundTo) {
+    animator->startRecording(0);
+    for (int32_t i = 0; i < 10; ++i) {
+        animator->setInt(id("Count"), i);
+        animator->updateAlone(0.1f);
+    }
+    // Back from 0.9 by 0.5: to the frame at 0.4; nothing is recorded while rewinding.
+    animator->setSpeed(-1.0f);
+    animator->updateAlone(0.5f);
+    int32_t count = 0;
+    animator->getInt(id("Count"), count);
+    EXPECT_EQ(count, 4);
+    animator->setSpeed(1.0f);
+    ASSERT_EQ(animator->setInt(id("Count"), 42), kParameterOk);
+    animator->updateAlone(0.1f);
+    EXPECT_NEAR(animator->getRecorderStopTime(), 0.5f, 1e-5f);
+    animator->stopRecorder();
+    animator->startPlayback();
+    animator->setPlaybackTime(100.0f);
+    animator->getInt(id("Count"), count);
+    EXPECT_EQ(count, 42);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 // hierarchy (the first renderer of each entity) is seen; an animator that comes into view shows its pose in
 // that frame already.
 
+#include "animation/component/AnimatorRecorder.h"
 #include "animation/component/AnimatorScriptRecords.h"
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
@@ -158,9 +159,30 @@ public:
     // Recorded for the state machine step of the next update; a later request of the frame wins.
     void play(const AnimatorPlayRequest& request);
 
+    // The recorder (AnimatorRecording.cpp): recording re-packs the evaluation state into one block of
+    // stateBlockSize bytes first; playback and rewinding step the controller by the delta a seek left.
+    void startRecording(int32_t frameCount);
+    void stopRecorder() { recorderMode = kRecorderOff; }
+    void startPlayback();
+    void setPlaybackTime(float time);
+    // To the last frame not later than time; the rest of the way is played by the next step. Without a
+    // frame, or without room for its state, the playback time and delta become 0.
+    void seekRecording(float time);
+    float getPlaybackTime() const;
+    float getRecorderStartTime() const { return recorder.getStartTime(); }
+    float getRecorderStopTime() const { return recorder.getStopTime(); }
+    // The delta the controller steps by in this frame's prepare phase (a rewind seeks first).
+    float recorderFrameDelta(float deltaTime);
+    // After the evaluate phase: a frame of the state while recording forwards.
+    void recordEvaluatedFrame(float deltaTime);
+    // False when the state could not be copied (it then stays as it was).
+    bool makeStateContiguous();
+
     int32_t recorderMode = kRecorderOff;
     float playbackTime = 0.0f;
     float playbackDelta = 0.0f;
+    uint32_t stateBlockSize = 0;
+    AnimatorRecorder recorder{getAnimatorStateAllocator()};
 
     int32_t normalListIndex = -1;
     int32_t fixedListIndex = -1;

@@ -118,6 +118,7 @@ void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, 
         if (!animator->isVisible()) {
             continue;
         }
+        animator->recordEvaluatedFrame(deltaTime);
         AvatarEvaluationState* state = animator->getRuntime().evaluationState;
         // The first evaluation ends with the first frame in which time passed.
         if (deltaTime != 0.0f) {
