@@ -121,7 +121,8 @@ public:
     void updateAlone(float deltaTime);
 
     const AnimatorRuntime& getRuntime() const { return runtime; }
-    // The evaluation input's delta for this frame: speed times the given delta.
+    // The evaluation input's delta for this frame: speed times the given delta (in playback and while
+    // rewinding, the delta the last seek left).
     void prepareFrame(float deltaTime);
 
     // ---- script operations: parameters, layers and play requests ----
