@@ -114,6 +114,15 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void CreateForScript(AnimationClip self);
 
+        // Poses the entity's hierarchy as the clip has it at the time (wrapped by the clip's wrap mode).
+        public void SampleAnimation(Entity entity, float time)
+        {
+            SampleOnEntity(entity, this, time);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool SampleOnEntity(Entity entity, AnimationClip clip, float time);
+
         public extern float Length
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -256,7 +256,8 @@ void AnimatorComponent::releaseRuntime() {
     }
     releaseAvatarEvaluationOutput(runtime.evaluationOutput, allocator);
     releaseAnimatorEvaluationInput(runtime.evaluationInput, allocator);
-    if (runtime.evaluationState != nullptr) {
+    // A contiguous state is one block, freed with the evaluation state.
+    if (runtime.evaluationState != nullptr && stateBlockSize == 0) {
         releaseControllerEvaluationState(runtime.evaluationState->controllerState.get(), allocator);
     }
     releaseAvatarEvaluationState(runtime.evaluationState, allocator);
@@ -265,6 +266,9 @@ void AnimatorComponent::releaseRuntime() {
         releaseAvatarDefinition(runtime.avatarDefinition, allocator);
     }
     runtime = AnimatorRuntime{};
+    // Recorded frames are copies of this runtime's state and cannot be played into another.
+    stateBlockSize = 0;
+    recorder.clear();
     avatarUserLink.detach();
     controllerUserLink.detach();
 }
@@ -414,7 +418,7 @@ void AnimatorComponent::setCullingMode(int32_t value) {
 
 void AnimatorComponent::prepareFrame(float deltaTime) {
     if (runtime.evaluationInput != nullptr) {
-        runtime.evaluationInput->deltaTime = speed * deltaTime;
+        runtime.evaluationInput->deltaTime = recorderFrameDelta(deltaTime);
     }
 }
 

@@ -17,7 +17,10 @@
 // hierarchy (the first renderer of each entity) is seen; an animator that comes into view shows its pose in
 // that frame already.
 
+#include "animation/component/AnimatorRecorder.h"
+#include "animation/component/AnimatorScriptRecords.h"
 #include "core/containers/DynamicArray.h"
+#include "core/containers/String.h"
 #include "core/objects/ObjectReference.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
@@ -124,8 +127,69 @@ public:
     void updateAlone(float deltaTime);
 
     const AnimatorRuntime& getRuntime() const { return runtime; }
-    // The evaluation input's delta for this frame: speed times the given delta.
+    // The evaluation input's delta for this frame: speed times the given delta (in playback and while
+    // rewinding, the delta the last seek left).
     void prepareFrame(float deltaTime);
+
+    // ---- script operations: parameters, layers and play requests ----
+    // Parameters by name hash (AnimatorParameters.cpp). Getters set out to 0 on every failure; setters
+    // check, in this order, the recorder, the runtime, the name, a driving curve and the kind.
+    ParameterResult getFloat(uint32_t hash, float& out) const;
+    ParameterResult getInt(uint32_t hash, int32_t& out) const;
+    ParameterResult getBool(uint32_t hash, uint8_t& out) const;
+    ParameterResult setFloat(uint32_t hash, float value);
+    ParameterResult setInt(uint32_t hash, int32_t value);
+    ParameterResult setBool(uint32_t hash, uint8_t value);
+    // Moves the value towards value by |deltaTime| / (dampTime + |deltaTime|) of the way; a damp time that
+    // is not above 0 sets it outright.
+    ParameterResult setFloatDamped(uint32_t hash, float value, float dampTime, float deltaTime);
+    ParameterResult setTrigger(uint32_t hash);
+    ParameterResult resetTrigger(uint32_t hash);
+    ParameterResult isParameterDrivenByCurve(uint32_t hash) const;
+    // The script bindings hand every parameter result here with the name (or the id as decimal text);
+    // failures are silent, so nothing is reported.
+    static void reportParameterResult(ParameterResult result, const char* name);
+    bool isParameterLockedByRecorder() const;
+
+    // Layers, states and play requests (AnimatorPlayback.cpp). An index outside the layers, or of a layer
+    // without a state machine, is reported; without a runtime every query answers its neutral value.
+    int32_t getLayerCount() const;
+    bool checkLayerIndex(int32_t layer) const;
+    String getLayerName(int32_t layer) const;
+    float getLayerWeight(int32_t layer) const;
+    void setLayerWeight(int32_t layer, float weight);
+    bool isInTransition(int32_t layer) const;
+    // False, with out untouched, when the layer has no such state (no next state outside a transition).
+    bool getStateInfo(int32_t layer, bool current, LayerStateReport& out) const;
+    bool getTransitionInfo(int32_t layer, LayerTransitionReport& out) const;
+    bool getClipWeights(int32_t layer, bool current, DynamicArray<ClipWeight>& out) const;
+    // Recorded for the state machine step of the next update; a later request of the frame wins.
+    void play(const AnimatorPlayRequest& request);
+
+    // The recorder (AnimatorRecording.cpp): recording re-packs the evaluation state into one block of
+    // stateBlockSize bytes first; playback and rewinding step the controller by the delta a seek left.
+    void startRecording(int32_t frameCount);
+    void stopRecorder() { recorderMode = kRecorderOff; }
+    void startPlayback();
+    void setPlaybackTime(float time);
+    // To the last frame not later than time; the rest of the way is played by the next step. Without a
+    // frame, or without room for its state, the playback time and delta become 0.
+    void seekRecording(float time);
+    float getPlaybackTime() const;
+    float getRecorderStartTime() const { return recorder.getStartTime(); }
+    float getRecorderStopTime() const { return recorder.getStopTime(); }
+    // The delta the controller steps by in this frame's prepare phase (a rewind seeks first).
+    float recorderFrameDelta(float deltaTime);
+    // After the evaluate phase: a frame of the state while recording forwards.
+    void recordEvaluatedFrame(float deltaTime);
+    // False when the state could not be copied (it then stays as it was).
+    bool makeStateContiguous();
+
+    int32_t recorderMode = kRecorderOff;
+    float playbackTime = 0.0f;
+    float playbackDelta = 0.0f;
+    uint32_t stateBlockSize = 0;
+    AnimatorRecorder recorder{getAnimatorStateAllocator()};
 
     int32_t normalListIndex = -1;
     int32_t fixedListIndex = -1;

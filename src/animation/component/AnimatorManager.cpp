@@ -173,6 +173,7 @@ void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, 
             animator->getRuntime().evaluationWorkspace->controllerWorkspace == nullptr) {
             continue;
         }
+        animator->recordEvaluatedFrame(deltaTime);
         evaluated.pushBack(animator);
         maxLayers = std::max(maxLayers, animatorLayerCount(*animator));
         ControllerEvaluationWorkspace& workspace = animatorControllerWorkspace(*animator);

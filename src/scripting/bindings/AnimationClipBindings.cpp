@@ -6,6 +6,7 @@
 #include "scripting/bindings/AnimationClipBindings.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/AnimationEventMethods.h"
+#include "animation/component/ClipEntitySampling.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/InstanceIds.h"
@@ -21,6 +22,7 @@
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/SimpleAnimationBindings.h"
+#include "world/entities/Entity.h"
 
 #include <cstring>
 
@@ -148,6 +150,13 @@ void clipBindingCreateForScript(ManagedObject* self) {
     clip->awake(kAwakeFieldsCopied);
 }
 
+// Poses the entity's hierarchy from the clip at the time, with the clip's own wrap mode; both are required.
+uint8_t clipBindingSampleOnEntity(ManagedObject* entity, ManagedObject* clip, float time) {
+    AnimationClipAsset& asset = *resolveBindingReceiver<AnimationClipAsset>(clip);
+    Entity& target = *resolveBindingReceiver<Entity>(entity);
+    return bindingBoolResult(sampleClipOnEntity(target, asset, time, asset.wrapMode));
+}
+
 float clipBindingGetLength(ManagedObject* self) {
     return clipBindingSelf(self)->getLength();
 }
@@ -256,6 +265,7 @@ const BindingEntry kAnimationClipBindingRows[] = {
     {"VireoEngine.AnimationClip::AddEventInternal", clipBindingFunction(&clipBindingAddEvent)},
     {"VireoEngine.AnimationClip::GetBounds", clipBindingFunction(&clipBindingGetLocalBounds)},
     {"VireoEngine.AnimationClip::SetBounds", clipBindingFunction(&clipBindingSetLocalBounds)},
+    {"VireoEngine.AnimationClip::SampleOnEntity", clipBindingFunction(&clipBindingSampleOnEntity)},
 };
 
 } // namespace

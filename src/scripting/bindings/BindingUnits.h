@@ -66,6 +66,8 @@ void registerAnimationBindings3();         // HumanSkeletonBindings.cpp: the hum
 void registerAvatarBindings1();            // HumanSkeletonBindings.cpp: avatars built from a hierarchy
 void registerAvatarBindings2();            // HumanSkeletonBindings.cpp: avatars' human data, the names
 void registerControllerOverrideBindings(); // ControllerOverrideBindings.cpp: clip override controllers
+void registerAnimatorBindings1();          // AnimatorBindings.cpp: the animator's layers and parameters
+void registerAnimatorBindings2();          // AnimatorHierarchyBindings.cpp: flattening and restoring nodes
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -124,6 +126,8 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerAvatarBindings1,
     registerAvatarBindings2,
     registerControllerOverrideBindings,
+    registerAnimatorBindings1,
+    registerAnimatorBindings2,
     registerNavigationBindings,
 };
 

@@ -1,0 +1,295 @@
+using System;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace VireoEngine
+{
+    // When an animator advances: with the frame, in every fixed step, or with the frame by unscaled time.
+    public enum AnimatorUpdateMode
+    {
+        Normal = 0,
+        Fixed = 1,
+        UnscaledTime = 2
+    }
+
+    // Whether an animator is evaluated while none of its renderers is seen.
+    public enum AnimatorCullingMode
+    {
+        AlwaysAnimate = 0,
+        CullWhenInvisible = 1
+    }
+
+    // A state of a layer: its full-path hash, its name hash, how far it has played (whole numbers count
+    // the loops), its length in seconds, its tag hash and whether it loops.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct AnimatorStateInfo
+    {
+        public int FullPathHash;
+        public int NameHash;
+        public float NormalizedTime;
+        public float Length;
+        public int TagHash;
+        int loop;
+
+        public bool Loop
+        {
+            get { return loop != 0; }
+        }
+
+        public bool IsName(string name)
+        {
+            int hash = Animator.StringToHash(name);
+            return hash == FullPathHash || hash == NameHash;
+        }
+    }
+
+    // The running transition of a layer (both ids 0 for a cross-fade a script asked for) and its progress.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct AnimatorTransitionInfo
+    {
+        public int FirstId;
+        public int SecondId;
+        public float NormalizedTime;
+    }
+
+    // A clip playing on a layer: its instance id (0 when the clip is gone) and its share of the layer.
+    [StructLayout(LayoutKind.Sequential)]
+    public struct AnimatorClipInfo
+    {
+        public int ClipInstanceId;
+        public float Weight;
+    }
+
+    // Plays an animation controller on its entity. Parameters and states are named by their name hashes
+    // (StringToHash); a parameter that does not exist or has another kind is left alone, and a getter then
+    // answers 0 or false.
+    public sealed partial class Animator : EnableableComponent
+    {
+        // The normalized time a play or cross-fade passes when it is not given: a state that already
+        // plays keeps its time, another starts at 0.
+        public const float TimeNotGiven = float.NegativeInfinity;
+
+        public extern bool ApplyRootMotion
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern AnimatorUpdateMode UpdateMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool UsesTransformHierarchy
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Handed to the binding of the controller's curves when the animator next rebuilds.
+        public extern bool BindingOption
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float Speed
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern AnimatorCullingMode CullingMode
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern AnimationControllerBase Controller
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern Avatar Avatar
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool IsInUpdateList
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Both update phases at once for this animator alone.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Update(float deltaTime);
+
+        // ---- layers ----
+
+        public extern int LayerCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern string GetLayerName(int layer);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetLayerWeight(int layer);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetLayerWeight(int layer, float weight);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetCurrentStateInfo(int layer, out AnimatorStateInfo info);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetNextStateInfo(int layer, out AnimatorStateInfo info);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetTransitionInfo(int layer, out AnimatorTransitionInfo info);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AnimatorClipInfo[] GetCurrentClipInfo(int layer);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern AnimatorClipInfo[] GetNextClipInfo(int layer);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsInTransition(int layer);
+
+        public AnimatorStateInfo GetCurrentState(int layer)
+        {
+            AnimatorStateInfo info;
+            GetCurrentStateInfo(layer, out info);
+            return info;
+        }
+
+        public AnimatorStateInfo GetNextState(int layer)
+        {
+            AnimatorStateInfo info;
+            GetNextStateInfo(layer, out info);
+            return info;
+        }
+
+        public AnimatorTransitionInfo GetTransition(int layer)
+        {
+            AnimatorTransitionInfo info;
+            GetTransitionInfo(layer, out info);
+            return info;
+        }
+
+        // ---- play requests (layer -1: the first layer that has the state) ----
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CrossFade(int stateHash, float transitionDuration, int layer, float normalizedTime);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Play(int stateHash, int layer, float normalizedTime);
+
+        public void CrossFade(string stateName, float transitionDuration, int layer = -1,
+                              float normalizedTime = TimeNotGiven)
+        {
+            CrossFade(StringToHash(stateName), transitionDuration, layer, normalizedTime);
+        }
+
+        public void Play(string stateName, int layer = -1, float normalizedTime = TimeNotGiven)
+        {
+            Play(StringToHash(stateName), layer, normalizedTime);
+        }
+
+        // ---- parameters ----
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetFloatByName(string name, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetFloatById(int id, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern float GetFloatByName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern float GetFloatById(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetBoolByName(string name, bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetBoolById(int id, bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool GetBoolByName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool GetBoolById(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetIntByName(string name, int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetIntById(int id, int value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern int GetIntByName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern int GetIntById(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetTriggerByName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetTriggerById(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ResetTriggerByName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ResetTriggerById(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool IsParameterControlledByCurveByName(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern bool IsParameterControlledByCurveById(int id);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetFloatDampedByName(string name, float value, float dampTime, float deltaTime);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetFloatDampedById(int id, float value, float dampTime, float deltaTime);
+
+        public void SetFloat(string name, float value) { SetFloatByName(name, value); }
+        public void SetFloat(int id, float value) { SetFloatById(id, value); }
+        public void SetFloat(string name, float value, float dampTime, float deltaTime)
+        {
+            SetFloatDampedByName(name, value, dampTime, deltaTime);
+        }
+        public void SetFloat(int id, float value, float dampTime, float deltaTime)
+        {
+            SetFloatDampedById(id, value, dampTime, deltaTime);
+        }
+        public float GetFloat(string name) { return GetFloatByName(name); }
+        public float GetFloat(int id) { return GetFloatById(id); }
+        public void SetBool(string name, bool value) { SetBoolByName(name, value); }
+        public void SetBool(int id, bool value) { SetBoolById(id, value); }
+        public bool GetBool(string name) { return GetBoolByName(name); }
+        public bool GetBool(int id) { return GetBoolById(id); }
+        public void SetInteger(string name, int value) { SetIntByName(name, value); }
+        public void SetInteger(int id, int value) { SetIntById(id, value); }
+        public int GetInteger(string name) { return GetIntByName(name); }
+        public int GetInteger(int id) { return GetIntById(id); }
+        public void SetTrigger(string name) { SetTriggerByName(name); }
+        public void SetTrigger(int id) { SetTriggerById(id); }
+        public void ResetTrigger(string name) { ResetTriggerByName(name); }
+        public void ResetTrigger(int id) { ResetTriggerById(id); }
+        public bool IsParameterControlledByCurve(string name) { return IsParameterControlledByCurveByName(name); }
+        public bool IsParameterControlledByCurve(int id) { return IsParameterControlledByCurveById(id); }
+
+        // The hash by which parameters, states and layers are named: the CRC-32 of the UTF-8 text, 0 for
+        // null.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int StringToHash(string name);
+    }
+}
