@@ -81,6 +81,10 @@ namespace VireoEngine
         public static extern bool IsClient { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern bool IsServer { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern NetworkRole Role { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // Kept by the manager until replaced (null lets it go); the network's events still reach every active
+        // entity.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetEventReceiver(object receiver);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int GetAveragePing(int player);
         // State passes a second.
@@ -234,6 +238,30 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void SetHost(string host);
         public static extern string HostAddress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // The servers of the last list received, one record each.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern NetHostRecord[] GetServerList();
+        // The listing's events reach every active entity; it keeps no receiver of its own, so this is null.
+        public static extern object EventReceiver { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    // One server of the listing, as the master server described it. Filled by the engine in this order.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class NetHostRecord
+    {
+        public int NatEnabled;
+        // The category the list was asked for.
+        public string Category;
+        public string Title;
+        public int PlayerCount;
+        public int PlayerCapacity;
+        public string[] LocalAddresses;
+        public int Port;
+        // 1 when joining needs a password.
+        public int NeedsPassword;
+        public string Description;
+        // The text the listing service adds to every row.
+        public string ServiceText;
     }
 
     // One echo request to a host, run on the network's ping thread. The first field is the native request;

@@ -43,5 +43,23 @@ namespace VireoEngineTests
             NetViewId allocated = new NetViewId { Prefix = 0, Number = 9, Kind = 0 };
             return Network.ViewIdText(ref scene) + "|" + Network.ViewIdText(ref allocated);
         }
+
+        public static void SetReceiver() { Network.SetEventReceiver("the receiver"); }
+        public static void ClearReceiver() { Network.SetEventReceiver(null); }
+        public static string ListingReceiverIsNull() { return (ServerListing.EventReceiver == null).ToString(); }
+
+        // Every record of the server list, its fields in order, records after one another.
+        public static string ServerList()
+        {
+            string text = "";
+            foreach (NetHostRecord record in ServerListing.GetServerList())
+            {
+                text += record.NatEnabled + "|" + record.Category + "|" + record.Title + "|" + record.PlayerCount +
+                        "|" + record.PlayerCapacity + "|" + string.Join(",", record.LocalAddresses) + "|" +
+                        record.Port + "|" + record.NeedsPassword + "|" + record.Description + "|" +
+                        record.ServiceText + ";";
+            }
+            return text;
+        }
     }
 }

@@ -55,4 +55,23 @@ namespace VireoEngineTests
             }
         }
     }
+
+    // A serialisation callback of two parameters: it keeps the call information's time stamp beside the
+    // value it read or wrote.
+    public class InformedStateScript : ScriptComponent
+    {
+        static int outgoing;
+        static string seen = "";
+
+        public static void Reset() { outgoing = 0; seen = ""; }
+        public static void SetOutgoing() { outgoing = 41; }
+        public static string Seen() { return seen; }
+
+        void OnNetworkSerialize(NetworkStream stream, NetCallInfo info)
+        {
+            int value = stream.IsWriting ? outgoing : -1;
+            stream.Serialize(ref value);
+            seen += (stream.IsReading ? "read " : "wrote ") + value + " at " + info.Timestamp.ToString(System.Globalization.CultureInfo.InvariantCulture) + ";";
+        }
+    }
 }

@@ -301,6 +301,9 @@ public:
     float lastSendTime = kLastSendTimeAtStart;
     NetworkRole role = kNetworkRoleNone;
     int32_t ownPlayerId = kNoPlayerId;
+    // The script object set to receive the network's events: a collector handle that keeps it alive (0 for
+    // none). The bindings take and free it; the runtime's shutdown drops any left.
+    uint32_t scriptEventReceiver = 0;
     int32_t lastPlayerId = 0;
     int32_t replicaIdReserve = kDefaultReplicaIdReserve;
     UdpPeer* peer = nullptr;

@@ -14,6 +14,7 @@
 #include "scripting/ManagedObjects.h"
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptClassRecord.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptCoroutine.h"
 #include "scripting/ScriptMethods.h"

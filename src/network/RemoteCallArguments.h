@@ -21,10 +21,10 @@ struct ManagedClass;
 struct ManagedObject;
 struct ScriptMethodHandle;
 
-// Script-side names of the network value types and of the remote-call attribute (engine namespace).
+// Script-side names of the network value types and of the remote-call attribute (engine namespace); the
+// call-information type is named by the script bridge (scripting/ScriptClassRecord.h).
 inline constexpr char kNetPlayerClassName[] = "NetPlayer";
 inline constexpr char kNetViewIdClassName[] = "NetViewId";
-inline constexpr char kNetCallInfoClassName[] = "NetCallInfo";
 inline constexpr char kRemoteCallAttributeClassName[] = "RemoteCallAttribute";
 
 // What the receiver knows of a call: the sender's player id (-1 when the sender is not a player), the

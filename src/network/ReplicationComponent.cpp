@@ -1,5 +1,6 @@
 #include "network/ReplicationComponent.h"
 
+#include "animation/binding/AnimationReplication.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -259,12 +260,47 @@ void ReplicationComponent::forgetPlayers() {
 
 // ---- state values ----
 
+namespace {
+
+// The animation component's states as the animation module lists them: per state its enabled flag, weight
+// and time. Writer and reader each walk their own component's states; received records go back through the
+// module, which refuses unsound ones. A cut message changes no state.
+bool replicationSerializeAnimation(StateStream& stream, Component& animation) {
+    AnimationReplicationInterface* states = getAnimationReplicationInterface();
+    if (states == nullptr) {
+        VIREO_REPORT_ERROR("A replica's animation source cannot be synchronised: no animation module runs");
+        return false;
+    }
+    const int count = states->getStateCount(animation);
+    if (count <= 0) {
+        return true;
+    }
+    DynamicArray<ReplicatedStateRecord> records(kMemLabelTemp);
+    records.resize(size_t(count));
+    states->readStates(animation, records.data(), count);
+    for (ReplicatedStateRecord& record : records) {
+        bool enabled = record.enabled != 0;
+        stream.serializeBool(enabled);
+        stream.serializeFloat(record.weight, kReplicationAnimationTolerance);
+        stream.serializeFloat(record.time, kReplicationAnimationTolerance);
+        record.enabled = enabled ? 1 : 0;
+    }
+    if (stream.isReading() && stream.isOk()) {
+        states->writeStates(animation, records.data(), count);
+    }
+    return true;
+}
+
+} // namespace
+
 bool ReplicationComponent::serializeSource(StateStream& stream, Component* source, double timeStamp) {
     const int32_t classId = source->getClassId();
-    if (isDerivedFrom(classId, kReplicationRigidBodyClassId) ||
-        isDerivedFrom(classId, kReplicationAnimationClassId)) {
-        VIREO_REPORT_ERROR("A replica's rigid-body or animation source cannot be synchronised in this build");
+    if (isDerivedFrom(classId, kReplicationRigidBodyClassId)) {
+        VIREO_REPORT_ERROR("A replica's rigid-body source cannot be synchronised in this build");
         return false;
+    }
+    if (isDerivedFrom(classId, kReplicationAnimationClassId)) {
+        return replicationSerializeAnimation(stream, *source);
     }
     if (isDerivedFrom(classId, Transform::kClassId)) {
         Transform* transform = static_cast<Transform*>(source);

@@ -1,10 +1,11 @@
 #pragma once
 // ReplicationComponent (class 148): the component that makes an entity take part in a network game. It
-// carries the entity's replica id, names the component whose state it synchronises (a transform, or a
-// script component through the script layer's serialiser), belongs to one of 32 groups and keeps
-// per-player bits: which players may see it and which have had a full state. At the manager's send rate
-// the replica's owner sends a full state (128) to each player that has had none, then changes only (mode
-// 1, against the last state sent) or full states every pass (mode 2) as updates (127).
+// carries the entity's replica id, names the component whose state it synchronises (a transform, an
+// animation component through the animation module's states, or a script component through the script
+// layer's serialiser), belongs to one of 32 groups and keeps per-player bits: which players may see it and
+// which have had a full state. At the manager's send rate the replica's owner sends a full state (128) to
+// each player that has had none, then changes only (mode 1, against the last state sent) or full states
+// every pass (mode 2) as updates (127).
 
 #include "core/containers/BitVector.h"
 #include "core/containers/DynamicArray.h"
@@ -33,6 +34,8 @@ enum ReplicationMode : int32_t {
 // How far a value may move before a delta pass sends it again.
 inline constexpr float kReplicationVectorTolerance = 0.0001f;
 inline constexpr float kReplicationRotationTolerance = 0.0001f;
+// The same for an animation state's weight and time.
+inline constexpr float kReplicationAnimationTolerance = 0.0001f;
 
 // Writes or reads a script component's state through its serialisation callback; installed by the script
 // layer (null: such a source is reported). False when the script has no such callback.

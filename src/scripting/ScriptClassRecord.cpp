@@ -165,12 +165,12 @@ void ScriptClassRecord::buildMethodTable(Object* context) {
             if (parameterCount == 1) {
                 expectedCount = 1;
             } else {
-                expected[1] = events.networkMessageInfoClass;
+                expected[1] = events.netCallInfoClass;
                 expectedCount = 2;
             }
             break;
         case kScriptEventNetworkNotify:
-            expected[0] = events.networkMessageInfoClass;
+            expected[0] = events.netCallInfoClass;
             expectedCount = 1;
             break;
         case kScriptEventImageRendered:

@@ -82,7 +82,7 @@ struct ScriptEventClassTable {
     ManagedClass* enumeratorClass;    // the runtime's enumerator interface (coroutine methods)
     ManagedClass* renderTargetClass;  // parameters of the image-rendered event
     ManagedClass* networkStreamClass; // parameters of the network events
-    ManagedClass* networkMessageInfoClass;
+    ManagedClass* netCallInfoClass;
     ManagedClass* floatArrayClass;       // the rank-1 array of the core float class
     ManagedClass* physicsContactClass;   // data of the 3D-physics messages
     ManagedClass* physics2DContactClass; // data of the 2D-physics messages
@@ -99,7 +99,8 @@ inline constexpr char kCoreEnumeratorNamespace[] = "System.Collections";
 inline constexpr char kCoreEnumeratorClassName[] = "IEnumerator";
 inline constexpr char kRenderTargetClassName[] = "RenderTargetTexture";
 inline constexpr char kNetworkStreamClassName[] = "NetworkStream";
-inline constexpr char kNetworkMessageInfoClassName[] = "NetworkMessageInfo";
+// The call information a remote call or a serialisation callback receives (the network layer fills it).
+inline constexpr char kNetCallInfoClassName[] = "NetCallInfo";
 inline constexpr char kPhysicsContactClassName[] = "Contact";
 inline constexpr char kPhysics2DContactClassName[] = "Contact2D";
 inline constexpr char kAttributedMethodClassName[] = "RemoteCallAttribute";

@@ -472,7 +472,7 @@ void ScriptManager::cacheClassesAndInitialize() {
         findManagedClass(kCoreLibraryAssemblyName, kCoreEnumeratorNamespace, kCoreEnumeratorClassName);
     events.renderTargetClass = findEngineNamespaceClass(kRenderTargetClassName, true);
     events.networkStreamClass = findEngineNamespaceClass(kNetworkStreamClassName, true);
-    events.networkMessageInfoClass = findEngineNamespaceClass(kNetworkMessageInfoClassName, true);
+    events.netCallInfoClass = findEngineNamespaceClass(kNetCallInfoClassName, true);
     events.physicsContactClass = findEngineNamespaceClass(kPhysicsContactClassName, true);
     events.physics2DContactClass = findEngineNamespaceClass(kPhysics2DContactClassName, true);
     events.attributedMethodClass = findEngineNamespaceClass(kAttributedMethodClassName, true);

@@ -22,7 +22,12 @@ namespace vireo::test {
 
 class NetworkTestWorld : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { startWorld(nullptr); }
+
+    // Starts the world with the network classes and moreClasses (null: none), which a fixture uses to add
+    // the classes of the components it replicates.
+    void startWorld(EntityTestWorldStep moreClasses) {
+        s_moreClasses = moreClasses;
         startEntityTestWorld(
             [] {
                 static const bool recorded = [] {
@@ -33,6 +38,9 @@ protected:
                     return true;
                 }();
                 (void)recorded;
+                if (s_moreClasses != nullptr) {
+                    s_moreClasses();
+                }
             },
             &runClassInitCallbacks);
         setGameRunning(true);
@@ -44,7 +52,7 @@ protected:
             manager->disconnect(0, true);
         }
         setManagerInTable(kManagerSlotNetwork, nullptr);
-        stopEntityTestWorld();
+        stopEntityTestWorld(afterObjectsDeleted);
         managers.clear();
     }
 
@@ -124,6 +132,9 @@ protected:
 
     static Transform* transformOf(Entity* entity) { return static_cast<Transform*>(entity->getTransform()); }
 
+    // Run by the tear-down once the objects are gone (the fixture's module shut-downs).
+    EntityTestWorldStep afterObjectsDeleted = nullptr;
+    static inline EntityTestWorldStep s_moreClasses = nullptr;
     DynamicArray<NetworkManager*> managers;
     NetworkManager* server = nullptr;
     NetworkManager* client = nullptr;

@@ -1,8 +1,9 @@
 // The network manager as scripts reach it (the networking unit after the quaternion rows): starting a
-// server, disconnecting, players and their ports, replica ids, groups, the send rate, the network clock,
-// the replica-id reserve, NAT traversal, the facilitator's address, the connection limit and the relay
-// server's settings. Every call is static and fetches the manager from slot 13 of the manager table; a
-// replica id passes as the script's three-word value, laid out as the engine's ReplicaId.
+// server, disconnecting, players and their ports, replica ids, groups, the script object set to receive the
+// network's events, the send rate, the network clock, the replica-id reserve, NAT traversal, the
+// facilitator's address, the connection limit, the relay server's settings and the listing's settings.
+// Every call is static and fetches the manager from slot 13 of the manager table; a replica id passes as
+// the script's three-word value, laid out as the engine's ReplicaId.
 
 #include "scripting/bindings/NetworkBindings.h"
 
@@ -13,6 +14,8 @@
 #include "network/ReplicationComponent.h"
 #include "network/peer/UdpPeer.h"
 #include "scripting/ManagedExceptions.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ManagedRuntimeApi.h"
 #include "scripting/bindings/BindingFramework.h"
 
 #include <cstdint>
@@ -129,6 +132,14 @@ uint8_t networkBindingsIsServer() {
 
 int32_t networkBindingsRole() {
     return networkBindingsManager().role;
+}
+
+void networkBindingsSetEventReceiver(ManagedObject* receiver) {
+    NetworkManager& manager = networkBindingsManager();
+    if (manager.scriptEventReceiver != 0) {
+        freeGcHandle(manager.scriptEventReceiver);
+    }
+    manager.scriptEventReceiver = receiver != nullptr ? getManagedRuntimeApi().newGcHandle(receiver, 0) : 0;
 }
 
 int32_t networkBindingsMeanRoundTrip(int32_t player) {
@@ -299,6 +310,11 @@ void networkBindingsSetExcludeHostPlayer(uint32_t exclude) {
     networkBindingsSessions().setExcludeHostPlayer(bindingBoolArgument(exclude));
 }
 
+// The listing keeps no event receiver of its own: its events reach every active entity.
+ManagedObject* networkBindingsListingEventReceiver() {
+    return nullptr;
+}
+
 const BindingEntry kNetworkManagerBindingRows[] = {
     {"VireoEngine.Network::GetPlayerPort", reinterpret_cast<const void*>(&networkBindingsPlayerPort)},
     {"VireoEngine.Network::get_OwnPort", reinterpret_cast<const void*>(&networkBindingsOwnPort)},
@@ -327,6 +343,8 @@ const BindingEntry kNetworkManagerBindingRows[] = {
     {"VireoEngine.Network::get_IsClient", reinterpret_cast<const void*>(&networkBindingsIsClient)},
     {"VireoEngine.Network::get_IsServer", reinterpret_cast<const void*>(&networkBindingsIsServer)},
     {"VireoEngine.Network::get_Role", reinterpret_cast<const void*>(&networkBindingsRole)},
+    {"VireoEngine.Network::SetEventReceiver",
+     reinterpret_cast<const void*>(&networkBindingsSetEventReceiver)},
     {"VireoEngine.Network::GetAveragePing", reinterpret_cast<const void*>(&networkBindingsMeanRoundTrip)},
     {"VireoEngine.Network::get_SendRate", reinterpret_cast<const void*>(&networkBindingsGetSendRate)},
     {"VireoEngine.Network::set_SendRate", reinterpret_cast<const void*>(&networkBindingsSetSendRate)},
@@ -383,6 +401,8 @@ const BindingEntry kNetworkManagerBindingRows[] = {
      reinterpret_cast<const void*>(&networkBindingsGetExcludeHostPlayer)},
     {"VireoEngine.ServerListing::set_ExcludeHostPlayer",
      reinterpret_cast<const void*>(&networkBindingsSetExcludeHostPlayer)},
+    {"VireoEngine.ServerListing::get_EventReceiver",
+     reinterpret_cast<const void*>(&networkBindingsListingEventReceiver)},
 };
 
 } // namespace

@@ -1,10 +1,10 @@
 // The second networking unit: the connected players, the state stream a replica's script serialises
 // through, the text forms of addresses, ids and replica ids, the join password, connecting (to one host,
-// to several, through NAT traversal), the facilitator's and the relay server's addresses, spawning, and the
-// replicated component with its remote calls, state source, mode, replica id, group and per-player
-// visibility. A stream object's one field holds the native StateStream while the script's serialisation
-// callback runs, and is cleared after it; the unit installs that callback as the replicas' script
-// serialiser.
+// to several, through NAT traversal), the facilitator's and the relay server's addresses, the listing's
+// servers as host records, spawning, and the replicated component with its remote calls, state source, mode,
+// replica id, group and per-player visibility. A stream object's one field holds the native StateStream while
+// the script's serialisation callback runs, and is cleared after it; the unit installs that callback as the
+// replicas' script serialiser.
 
 #include "scripting/bindings/NetworkBindings.h"
 
@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace vireo {
 
@@ -374,6 +375,71 @@ ManagedString* networkBindingsListingHost() {
     return newManagedString(text);
 }
 
+// The listed servers as scripts receive them: one host record per entry of the last server list, its
+// fields filled in the entry's order.
+constexpr char kNetworkHostRecordClassName[] = "NetHostRecord";
+
+void networkBindingsSetObjectField(ManagedObject* object, ManagedClass* recordClass, const char* name,
+                                   void* value) {
+    ManagedField* field = findManagedField(recordClass, name);
+    if (field == nullptr) {
+        raiseNullReferenceErrorWithMessage("The script host record lacks a field");
+    }
+    getManagedRuntimeApi().setFieldValue(object, field, value);
+}
+
+void networkBindingsSetTextField(ManagedObject* object, ManagedClass* recordClass, const char* name,
+                                 const String& text) {
+    ManagedString* value = newManagedStringUtf8(text.c_str(), uint32_t(text.size()));
+    networkBindingsSetObjectField(object, recordClass, name, value);
+}
+
+ManagedObject* networkBindingsHostRecord(ManagedClass* recordClass, const ListedServer& server) {
+    ManagedObject* record = newManagedObject(recordClass);
+    if (record == nullptr) {
+        return nullptr;
+    }
+    int32_t natEnabled = server.natEnabled;
+    int32_t playerCount = server.playerCount;
+    int32_t playerCapacity = server.playerCapacity;
+    int32_t port = server.port;
+    int32_t needsPassword = server.needsPassword ? 1 : 0;
+    StringVector addresses;
+    for (const String& address : server.localAddresses) {
+        addresses.push_back(address);
+    }
+    networkBindingsSetObjectField(record, recordClass, "NatEnabled", &natEnabled);
+    networkBindingsSetTextField(record, recordClass, "Category", server.category);
+    networkBindingsSetTextField(record, recordClass, "Title", server.title);
+    networkBindingsSetObjectField(record, recordClass, "PlayerCount", &playerCount);
+    networkBindingsSetObjectField(record, recordClass, "PlayerCapacity", &playerCapacity);
+    networkBindingsSetObjectField(record, recordClass, "LocalAddresses",
+                                  stringVectorToManagedArray(addresses));
+    networkBindingsSetObjectField(record, recordClass, "Port", &port);
+    networkBindingsSetObjectField(record, recordClass, "NeedsPassword", &needsPassword);
+    networkBindingsSetTextField(record, recordClass, "Description", server.description);
+    networkBindingsSetTextField(record, recordClass, "ServiceText", server.serviceText);
+    return record;
+}
+
+ManagedArray* networkBindingsServerList() {
+    NetworkSessionManager* sessions = getNetworkSessionManager();
+    if (sessions == nullptr) {
+        raiseNullReferenceErrorWithMessage("The network session manager does not exist");
+    }
+    ManagedClass* recordClass = networkBindingsEngineClass(kNetworkHostRecordClassName);
+    if (recordClass == nullptr) {
+        raiseNullReferenceErrorWithMessage("The script host record type is missing");
+    }
+    // A copy: the list may change while the records are made.
+    const std::vector<ListedServer> servers = sessions->copyServerList();
+    ManagedArray* array = newManagedArray(recordClass, int32_t(sizeof(ManagedObject*)), servers.size());
+    for (size_t i = 0; array != nullptr && i < servers.size(); ++i) {
+        setManagedArrayElementRef(array, i, networkBindingsHostRecord(recordClass, servers[i]));
+    }
+    return array;
+}
+
 // ---- the replicated component ----
 
 ReplicationComponent* networkBindingsReplica(ManagedObject* self) {
@@ -521,6 +587,7 @@ const BindingEntry kNetworkReplicationBindingRows[] = {
     {"VireoEngine.ServerListing::SetHost", reinterpret_cast<const void*>(&networkBindingsSetListingHost)},
     {"VireoEngine.ServerListing::get_HostAddress",
      reinterpret_cast<const void*>(&networkBindingsListingHost)},
+    {"VireoEngine.ServerListing::GetServerList", reinterpret_cast<const void*>(&networkBindingsServerList)},
 };
 
 } // namespace

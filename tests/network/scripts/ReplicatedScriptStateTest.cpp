@@ -1,7 +1,8 @@
 // A replica whose state source is a script, on the real managed runtime: the script's serialisation
 // callback writes its values through the network stream into a full state, a second replica's script
 // reads them back from the message; a pass with nothing changed packs no change, and a pass with one
-// changed value carries that one while the reader keeps the others.
+// changed value carries that one while the reader keeps the others. A callback of two parameters is found
+// and called with the call information, whose time stamp is the message's.
 #include "network/NetworkEngineMessages.h"
 #include "network/NetworkManager.h"
 #include "network/ReplicationComponent.h"
@@ -32,6 +33,7 @@ protected:
             produceObject(NetworkManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         setManagerInTable(kManagerSlotNetwork, manager);
         scriptingTestInvoke(scriptingTestMethod("ReplicatedStateScript", "Reset", 0), nullptr);
+        scriptingTestInvoke(scriptingTestMethod("InformedStateScript", "Reset", 0), nullptr);
     }
 
     void TearDown() override {
@@ -39,9 +41,9 @@ protected:
         ScriptComponentTestWorld::TearDown();
     }
 
-    ReplicationComponent* replicatedScript() {
+    ReplicationComponent* replicatedScript(const char* className = "ReplicatedStateScript") {
         Entity* entity = makeEntity();
-        ScriptComponent* script = addScript(entity, "ReplicatedStateScript");
+        ScriptComponent* script = addScript(entity, className);
         auto* replica = static_cast<ReplicationComponent*>(
             produceObject(ReplicationComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
         entity->attachComponent(replica);
@@ -53,7 +55,7 @@ protected:
     }
 
     // Reads the message's header as the manager's state handler does, then hands the rest to the replica.
-    static void deliver(BitStream& message, ReplicationComponent& receiver) {
+    static void deliver(BitStream& message, ReplicationComponent& receiver, double timeStamp = 0.0) {
         BitStream in(message.getData(), message.getBytesUsed(), true);
         in.setBitLength(message.getBitsUsed());
         uint8_t id = 0;
@@ -64,7 +66,7 @@ protected:
         ASSERT_TRUE(in.takeValue(&time));
         ASSERT_TRUE(in.takeBits(&id, 8, true));
         ASSERT_TRUE(readReplicaId(in, &replicaId));
-        receiver.receiveState(in, 0.0, id);
+        receiver.receiveState(in, timeStamp, id);
     }
 
     static std::string received() {
@@ -102,6 +104,22 @@ TEST_F(ReplicatedScriptStateTest, AScriptsValuesTravelInAFullStateThenOnlyWhenTh
     EXPECT_TRUE(changed);
     deliver(message, *receiver);
     EXPECT_EQ(received(), "6|1,2,3|the red tank|5|read");
+}
+
+TEST_F(ReplicatedScriptStateTest, ATwoParameterCallbackGetsTheCallInformationWithTheMessagesTime) {
+    ReplicationComponent* sender = replicatedScript("InformedStateScript");
+    ReplicationComponent* receiver = replicatedScript("InformedStateScript");
+    scriptingTestInvoke(scriptingTestMethod("InformedStateScript", "SetOutgoing", 0), nullptr);
+    BitStream message;
+    DynamicArray<uint8_t> sent;
+    const DynamicArray<uint8_t> empty;
+    bool changed = false;
+    ASSERT_TRUE(sender->packState(message, &sent, &empty, kEngineMsgStateInitial, &changed));
+    EXPECT_TRUE(changed);
+    deliver(message, *receiver, 2.5);
+    EXPECT_EQ(scriptingTestText(
+                  scriptingTestInvoke(scriptingTestMethod("InformedStateScript", "Seen", 0), nullptr)),
+              "wrote 41 at 0;read 41 at 2.5;");
 }
 
 } // namespace vireo

@@ -6,7 +6,7 @@
 // publishing (no category, no title, no server) that store nothing; a second publication within two
 // seconds; a move while a request waits; and a table of damaged messages of the master server (rows of too
 // few cells, rows without their texts, address blocks that are no multiple of 16, an unreadable table, cut
-// confirmations, moves and notices).
+// confirmations, moves and notices); a reset through the object's operation.
 #include "network/NetworkSessionManager.h"
 
 #include "network/AddressServices.h"
@@ -585,6 +585,25 @@ TEST_F(ListingTest, TheMasterServersConnectionNoticesReachScriptsAndClearTheWait
         EXPECT_EQ(reports.count(), 1u) << int(id);
         EXPECT_TRUE(clientHost.events.empty());
     }
+}
+
+// The manager table makes a missing manager and resets it through the object's operation: that reset is
+// the listing's own, back to the defaults of a new manager.
+TEST_F(ListingTest, AResetThroughTheObjectGivesBackTheDefaultsOfANewManager) {
+    publish();
+    server.setRefreshPeriod(3);
+    server.setExcludeHostPlayer(true);
+    Object& object = server;
+    object.reset();
+    EXPECT_TRUE(server.getTitle().empty());
+    EXPECT_EQ(server.getRowId(), -1);
+    EXPECT_FALSE(server.isPublished());
+    EXPECT_FALSE(server.isPublishPending());
+    EXPECT_EQ(server.getRefreshPeriod(), kDefaultListingRefreshSeconds);
+    EXPECT_FALSE(server.getExcludeHostPlayer());
+    EXPECT_EQ(server.getMasterAddress().address, 0u);
+    EXPECT_EQ(server.getMasterPort(), kDefaultMasterServerPort);
+    EXPECT_FALSE(server.getOwnPeer()->isRunning());
 }
 
 } // namespace vireo

@@ -1,10 +1,14 @@
 // A server and a client network manager in one process, each on its own peer over 127.0.0.1: the join
 // exchange and the players both sides see, a connect to several hosts that joins the first that answers (and
 // an empty host list that starts nothing), a spawned object whose copy on the client follows the server's
-// transform at each send pass while idle passes send nothing (state messages counted at the client), and
-// the server's removal of a departed client's objects and buffered calls.
+// transform at each send pass while idle passes send nothing (state messages counted at the client), the
+// states of an older animation component following the server's in the same way, and the server's removal
+// of a departed client's objects and buffered calls.
 #include "network/NetworkTestWorld.h"
 
+#include "animation/clips/AnimationClipAsset.h"
+#include "animation/legacy/AnimationState.h"
+#include "animation/legacy/SimpleAnimationComponent.h"
 #include "network/NetworkEngineMessages.h"
 #include "network/peer/PeerMessages.h"
 
@@ -52,8 +56,9 @@ protected:
         return lengths;
     }
 
-    Entity* makeTemplate() {
-        Entity* prefab = newReplicatedEntity(Vector3{0, 0, 0}, false);
+    Entity* makeTemplate() { return addTemplate(newReplicatedEntity(Vector3{0, 0, 0}, false)); }
+
+    Entity* addTemplate(Entity* prefab) {
         AssetId128 assetId;
         assetId.words[0] = 0x0BADF00D;
         assetId.words[3] = 7;
@@ -130,6 +135,82 @@ TEST_F(NetworkSessionTest, TheClientsCopyFollowsTheServersTransformAndIdlePasses
                                + 3;              // the scale's three
     EXPECT_EQ(lengths[0], (headerBits + valueBits + 7) / 8);
     EXPECT_EQ(transformOf(copy)->localPosition, last);
+}
+
+// A session in a world with the older animation component and its module running.
+class AnimatedSessionTest : public NetworkSessionTest {
+protected:
+    void SetUp() override {
+        startWorld([] {
+            registerAnimationClipAssetClass();
+            registerSimpleAnimationComponentClass();
+        });
+        initializeAnimationModule();
+        afterObjectsDeleted = [] { shutdownAnimationModule(); };
+    }
+
+    // A template whose replica sends the states of an animation component of two clips.
+    Entity* makeAnimatedTemplate() {
+        Entity* prefab = newReplicatedEntity(Vector3{0, 0, 0}, false);
+        auto* animation = static_cast<SimpleAnimationComponent*>(
+            produceObject(SimpleAnimationComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        for (const char* name : {"walk", "wave"}) {
+            auto* clip = static_cast<AnimationClipAsset*>(
+                produceObject(AnimationClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+            clip->setName(name);
+            animation->clips.pushBack(ObjectReference{clip->getInstanceId()});
+        }
+        prefab->attachComponent(animation);
+        replicaOf(prefab)->setStateSource(animation);
+        return addTemplate(prefab);
+    }
+
+    static SimpleAnimationComponent* animationOf(Entity* entity) {
+        Component* source = replicaOf(entity)->resolveStateSource();
+        return source != nullptr && source->getClassId() == SimpleAnimationComponent::kClassId
+                   ? static_cast<SimpleAnimationComponent*>(source)
+                   : nullptr;
+    }
+};
+
+TEST_F(AnimatedSessionTest, TheClientsCopyFollowsTheServersAnimationStates) {
+    startServerAndClient();
+    server->statePassRate = 1000.0f;
+    Entity* prefab = makeAnimatedTemplate();
+    setManagerInTable(kManagerSlotNetwork, server);
+    auto* original =
+        static_cast<Entity*>(server->spawnTemplate(prefab, Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1}, 0));
+    ASSERT_NE(original, nullptr);
+    const ReplicaId id = replicaOf(original)->getReplicaId();
+    Entity* copy = nullptr;
+    ASSERT_TRUE(stepUntil([&] { return (copy = findCopy(client, id)) != nullptr; }));
+    ASSERT_TRUE(stepUntil([&] { return replicaOf(copy)->initialStateReceived; }));
+    SimpleAnimationComponent* played = animationOf(original);
+    SimpleAnimationComponent* follower = animationOf(copy);
+    ASSERT_NE(played, nullptr);
+    ASSERT_NE(follower, nullptr);
+    ASSERT_NE(follower, played) << "the copy's replica sends its own component";
+    played->ensureStates();
+    follower->ensureStates();
+    ASSERT_EQ(played->states.size(), 2u);
+    ASSERT_EQ(follower->states.size(), 2u);
+
+    // At each frame the server's second state moves on; after that frame's pass the copy's states match.
+    for (int frame = 1; frame <= 3; ++frame) {
+        AnimationState& wave = *played->states[1];
+        wave.setEnabled(true);
+        wave.weight = 0.25f * float(frame);
+        wave.setTime(0.5 * frame);
+        serverPass();
+        ASSERT_FALSE(clientUntilState().empty()) << "frame " << frame;
+        for (size_t i = 0; i < 2; ++i) {
+            const AnimationState& sent = *played->states[i];
+            const AnimationState& seen = *follower->states[i];
+            EXPECT_EQ(seen.isEnabled(), sent.isEnabled()) << "frame " << frame << " state " << i;
+            EXPECT_EQ(seen.weight, sent.weight) << "frame " << frame << " state " << i;
+            EXPECT_EQ(float(seen.time), float(sent.time)) << "frame " << frame << " state " << i;
+        }
+    }
 }
 
 TEST_F(NetworkSessionTest, AConnectToSeveralHostsJoinsTheFirstThatAnswersAndAnEmptyListStartsNothing) {
