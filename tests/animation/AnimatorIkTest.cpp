@@ -1,0 +1,282 @@
+// Covers the animator's IK goals and look-at target on a humanoid: the animator-IK message reaches a
+// component that handles it once per layer that asks for an IK pass, with the layer index; a hand goal and
+// a head look-at set from that handler are solved in the frame (the hand on the goal, both arm segments
+// kept, the elbow on the circle the test computes, the spine untouched, the head turned); goal rotations
+// read back as given, normalized; a goal index past the four goals (also negative) is reported once and
+// changes nothing; the script-facing look-at weights scale body, head and eyes and put the clamp in lane 0.
+
+#include "animation/component/AnimatorComponent.h"
+#include "animation/component/AnimatorManager.h"
+#include "animation/controller/AnimationControllerAsset.h"
+#include "animation/controller/ControllerRecords.h"
+#include "animation/evaluation/SkeletonPose.h"
+#include "animation/humanoid/AvatarEvaluationRecords.h"
+#include "animation/humanoid/HumanoidPose.h"
+#include "animation/humanoid/HumanoidRig.h"
+#include "core/jobs/JobQueue.h"
+#include "core/objects/ClassRegistry.h"
+#include "support/AnimatorTestController.h"
+#include "support/HumanoidTestAvatar.h"
+#include "support/ReportCapture.h"
+#include "world/AnimatorMessages.h"
+#include "world/entities/ComponentMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+constexpr int32_t kIkListenerClassId = 222;
+constexpr int32_t kLeftHandGoal = 2;
+
+// What the listener's handler does: the layers it was called for, and the goal it sets each time.
+struct IkHandlerScript {
+    AnimatorComponent* animator = nullptr;
+    std::vector<int32_t> layers;
+    bool setGoal = false;
+    Vector3 goal{0.0f, 0.0f, 0.0f};
+    bool setLookAt = false;
+    Vector3 lookAt{0.0f, 0.0f, 0.0f};
+};
+IkHandlerScript g_ikScript;
+
+class IkListener : public Component {
+public:
+    static constexpr int32_t kClassId = kIkListenerClassId;
+    IkListener(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    int32_t getClassId() const override { return kIkListenerClassId; }
+    uint32_t getEntityFlags() const override { return kEntityFlagHandlesAnimatorIk; }
+    static Object* create(MemoryLabel label, ObjectCreationMode mode) {
+        return VIREO_NEW(IkListener, label, label, mode);
+    }
+};
+
+int ikListenerOnIk(Object*, int, MessageData* data) {
+    g_ikScript.layers.push_back(data->getInt());
+    AnimatorComponent* animator = g_ikScript.animator;
+    if (g_ikScript.setGoal) {
+        animator->setGoalPosition(kLeftHandGoal, g_ikScript.goal);
+        animator->setGoalPositionWeight(kLeftHandGoal, 1.0f);
+    }
+    if (g_ikScript.setLookAt) {
+        animator->setLookAtPosition(g_ikScript.lookAt);
+        animator->setLookAtWeights(1.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+    }
+    return 1;
+}
+
+void ikTestSetHook(int, AnimatorFrameHook) {}
+
+void ikTestClasses() {
+    avatarTestClasses();
+    registerEnableableComponentClass();
+    registerAnimationControllerAssetCallbacks();
+    registerAnimatorComponentCallbacks(ikTestSetHook);
+    addClassRecord(kIkListenerClassId, Component::kClassId, "IkListener", sizeof(IkListener),
+                   IkListener::create, false);
+}
+
+void ikTestHandlers() {
+    runClassInitCallbacks();
+    registerMessageHandler(kIkListenerClassId, kAnimatorIkMessage, ikListenerOnIk, kMessageParameterInt);
+}
+
+float ikDistance(const Float4& a, const Float4& b) {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+class AnimatorIkTest : public HumanoidTestAvatar {
+protected:
+    EntityTestWorldStep classesStep() const override { return ikTestClasses; }
+    EntityTestWorldStep handlersStep() const override { return ikTestHandlers; }
+    EntityTestWorldStep cleanupStep() const override { return runClassCleanupCallbacks; }
+
+    void SetUp() override {
+        HumanoidTestAvatar::SetUp();
+        ASSERT_NE(createJobQueue(), nullptr);
+        g_ikScript = IkHandlerScript{};
+        controller = make<AnimationControllerAsset>();
+        AnimatorTestControllerBuilder(*controller).build();
+        AvatarAsset* avatar = buildHuman();
+        animator = make<AnimatorComponent>();
+        entities[0]->attachComponent(animator);
+        listener = make<IkListener>();
+        entities[0]->attachComponent(listener);
+        animator->setAvatar(ObjectReference{avatar->getInstanceId()});
+        animator->setController(ObjectReference{controller->getInstanceId()});
+        entities[0]->activate();
+        ASSERT_TRUE(animator->hasRuntime());
+        ASSERT_TRUE(animator->isHumanoid());
+        g_ikScript.animator = animator;
+    }
+    void TearDown() override {
+        HumanoidTestAvatar::TearDown();
+        destroyJobQueue();
+    }
+
+    // The solved human skeleton of the last frame in the human pose's space, node by node.
+    std::vector<PoseTransform> solvedHumanSkeleton() const {
+        const AnimatorRuntime& runtime = animator->getRuntime();
+        const Skeleton& skeleton = *runtime.avatarDefinition->human.get()->skeleton.get();
+        const BonePoseArray& local = *runtime.evaluationWorkspace->humanSkeletonPoses[0];
+        BonePoseArray& global = *runtime.evaluationWorkspace->humanSkeletonPoses[2];
+        skeletonLocalToGlobal(skeleton, local, global);
+        return std::vector<PoseTransform>(global.transforms.begin(),
+                                          global.transforms.begin() + local.transforms.count);
+    }
+    int32_t node(int32_t bone) const {
+        return rigBoneNode(*animator->getRuntime().avatarDefinition->human.get(), bone);
+    }
+
+    AnimationControllerAsset* controller = nullptr;
+    AnimatorComponent* animator = nullptr;
+    IkListener* listener = nullptr;
+};
+
+TEST_F(AnimatorIkTest, TheIkMessageComesOncePerLayerThatAsksForAnIkPassWithTheLayerIndex) {
+    ControllerBlob* blob = const_cast<ControllerBlob*>(animator->getRuntime().controllerBlob);
+    ASSERT_GE(blob->layers.count, 2u);
+    blob->layers[1].get()->ikPass = 0;
+    std::vector<int32_t> expected;
+    for (uint32_t layer = 0; layer < blob->layers.count; ++layer) {
+        if (blob->layers[layer].get()->ikPass != 0) {
+            expected.push_back(static_cast<int32_t>(layer));
+        }
+    }
+    animator->updateAlone(0.1f);
+    EXPECT_EQ(g_ikScript.layers, expected);
+}
+
+TEST_F(AnimatorIkTest, AHandGoalAndAHeadLookAtSetInTheHandlerAreSolvedInTheFrame) {
+    animator->updateAlone(0.1f);
+    const std::vector<PoseTransform> rest = solvedHumanSkeleton();
+    const int32_t upperNode = node(kBoneUpperArmLeft);
+    const int32_t middleNode = node(kBoneForearmLeft);
+    const int32_t endNode = node(kBoneWristLeft);
+    const int32_t headNode = node(kBoneHead);
+    const int32_t spineNode = node(kBoneSpine);
+    ASSERT_GE(upperNode, 0);
+    ASSERT_GE(middleNode, 0);
+    ASSERT_GE(endNode, 0);
+    ASSERT_GE(headNode, 0);
+    const Float4 u = rest[upperNode].translation;
+    const float upper = ikDistance(rest[middleNode].translation, u);
+    const float lower = ikDistance(rest[endNode].translation, rest[middleNode].translation);
+    // A target at two thirds of the reach, raised and brought forward: within reach, so nothing stretches.
+    const Float4 e = rest[endNode].translation;
+    const Float4 t{u.x + (e.x - u.x) * 0.5f, u.y + (e.y - u.y) * 0.5f + 0.15f * (upper + lower),
+                   u.z + (e.z - u.z) * 0.5f + 0.1f * (upper + lower), 0.0f};
+    ASSERT_LT(ikDistance(t, u), 0.8f * (upper + lower));
+    g_ikScript.setGoal = true;
+    g_ikScript.goal = Vector3{t.x, t.y, t.z};
+    g_ikScript.setLookAt = true;
+    g_ikScript.lookAt = Vector3{2.0f, rest[headNode].translation.y + 1.0f, 3.0f};
+    animator->updateAlone(0.1f);
+    const std::vector<PoseTransform> solved = solvedHumanSkeleton();
+
+    constexpr float kTolerance = 1e-3f;
+    const Float4 m = solved[middleNode].translation;
+    EXPECT_NEAR(ikDistance(solved[upperNode].translation, u), 0.0f, kTolerance);
+    EXPECT_NEAR(ikDistance(solved[endNode].translation, t), 0.0f, kTolerance);
+    EXPECT_NEAR(ikDistance(m, u), upper, kTolerance);
+    EXPECT_NEAR(ikDistance(solved[endNode].translation, m), lower, kTolerance);
+    // The elbow on the circle of points `upper` from the shoulder and `lower` from the target: along the
+    // shoulder-target line by the law of cosines, and the circle's radius away from it.
+    const float d = ikDistance(t, u);
+    const float along = (upper * upper + d * d - lower * lower) / (2.0f * d);
+    const float radius = std::sqrt(upper * upper - along * along);
+    const Float4 axis{(t.x - u.x) / d, (t.y - u.y) / d, (t.z - u.z) / d, 0.0f};
+    const float projected = (m.x - u.x) * axis.x + (m.y - u.y) * axis.y + (m.z - u.z) * axis.z;
+    const Float4 foot{u.x + axis.x * projected, u.y + axis.y * projected, u.z + axis.z * projected, 0.0f};
+    EXPECT_NEAR(projected, along, kTolerance);
+    EXPECT_NEAR(ikDistance(m, foot), radius, kTolerance);
+
+    // The look-at turned the head alone: the spine keeps its rotation (a body weight of 0).
+    const auto sameRotation = [](const Float4& a, const Float4& b) {
+        return std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    };
+    EXPECT_LT(sameRotation(solved[headNode].rotation, rest[headNode].rotation), 0.999f);
+    if (spineNode >= 0) {
+        EXPECT_NEAR(sameRotation(solved[spineNode].rotation, rest[spineNode].rotation), 1.0f, 1e-5f);
+    }
+    // The pass consumed the weights: the next frame without the handler's goals is the rest pose again.
+    g_ikScript.setGoal = false;
+    g_ikScript.setLookAt = false;
+    animator->updateAlone(0.1f);
+    EXPECT_NEAR(ikDistance(solvedHumanSkeleton()[endNode].translation, e), 0.0f, kTolerance);
+}
+
+TEST_F(AnimatorIkTest, GoalAccessorsKeepValuesAndReadRotationsBackNormalized) {
+    const Quaternion given{0.0f, 2.0f, 0.0f, 2.0f};
+    const float n = std::sqrt(8.0f);
+    for (int32_t goal = 0; goal < static_cast<int32_t>(kHumanGoalCount); ++goal) {
+        animator->setGoalPosition(goal, Vector3{1.0f + goal, 2.0f, 3.0f});
+        animator->setGoalRotation(goal, given);
+        animator->setGoalPositionWeight(goal, 1.5f);
+        animator->setGoalRotationWeight(goal, -0.25f);
+        const Vector3 p = animator->getGoalPosition(goal);
+        EXPECT_EQ(p.x, 1.0f + goal);
+        EXPECT_EQ(p.y, 2.0f);
+        EXPECT_EQ(p.z, 3.0f);
+        const Quaternion q = animator->getGoalRotation(goal);
+        EXPECT_NEAR(q.x, 0.0f, 1e-4f) << goal;
+        EXPECT_NEAR(q.y, 2.0f / n, 1e-4f) << goal;
+        EXPECT_NEAR(q.z, 0.0f, 1e-4f) << goal;
+        EXPECT_NEAR(q.w, 2.0f / n, 1e-4f) << goal;
+        EXPECT_EQ(animator->getGoalPositionWeight(goal), 1.5f);
+        EXPECT_EQ(animator->getGoalRotationWeight(goal), -0.25f);
+        EXPECT_EQ(animator->getRuntime().evaluationOutput->humanPose->goals[goal].transform.translation.w,
+                  0.0f);
+    }
+}
+
+TEST_F(AnimatorIkTest, AGoalIndexPastTheFourGoalsIsReportedOnceAndChangesNothing) {
+    const HumanoidPose before = *animator->getRuntime().evaluationOutput->humanPose;
+    for (int32_t goal : {4, -1, 1000}) {
+        ReportCapture capture;
+        animator->setGoalPosition(goal, Vector3{5.0f, 5.0f, 5.0f});
+        EXPECT_EQ(capture.count(), 1u) << goal;
+        animator->setGoalPositionWeight(goal, 1.0f);
+        animator->setGoalRotation(goal, Quaternion{0.0f, 1.0f, 0.0f, 0.0f});
+        animator->setGoalRotationWeight(goal, 1.0f);
+        const Vector3 p = animator->getGoalPosition(goal);
+        const Quaternion q = animator->getGoalRotation(goal);
+        EXPECT_EQ(animator->getGoalPositionWeight(goal), 0.0f);
+        EXPECT_EQ(animator->getGoalRotationWeight(goal), 0.0f);
+        EXPECT_EQ(capture.count(), 8u) << goal;
+        EXPECT_EQ(p.x, 0.0f);
+        EXPECT_EQ(p.y, 0.0f);
+        EXPECT_EQ(p.z, 0.0f);
+        EXPECT_EQ(q.w, 1.0f);
+    }
+    const HumanoidPose& after = *animator->getRuntime().evaluationOutput->humanPose;
+    EXPECT_EQ(std::memcmp(&before.goals, &after.goals, sizeof(before.goals)), 0);
+    // Without a runtime the index is still checked first.
+    AnimatorComponent* bare = make<AnimatorComponent>();
+    ReportCapture capture;
+    EXPECT_EQ(bare->getGoalPositionWeight(7), 0.0f);
+    EXPECT_EQ(bare->getGoalPositionWeight(1), 0.0f);
+    EXPECT_EQ(capture.count(), 1u);
+}
+
+TEST_F(AnimatorIkTest, LookAtWeightsScaleBodyHeadAndEyesAndPutTheClampFirst) {
+    animator->setLookAtPosition(Vector3{1.0f, 2.0f, 3.0f});
+    animator->setLookAtWeights(0.5f, 1.0f, 1.0f, 1.0f, 0.75f);
+    const HumanoidPose& pose = *animator->getRuntime().evaluationOutput->humanPose;
+    EXPECT_EQ(pose.lookAtPosition.x, 1.0f);
+    EXPECT_EQ(pose.lookAtPosition.y, 2.0f);
+    EXPECT_EQ(pose.lookAtPosition.z, 3.0f);
+    EXPECT_EQ(pose.lookAtPosition.w, 0.0f);
+    EXPECT_EQ(pose.lookAtWeights.x, 0.75f);
+    EXPECT_EQ(pose.lookAtWeights.y, 0.5f);
+    EXPECT_EQ(pose.lookAtWeights.z, 0.5f);
+    EXPECT_EQ(pose.lookAtWeights.w, 0.5f);
+}
+
+} // namespace
+} // namespace vireo
