@@ -4,6 +4,9 @@
 // kept, the elbow on the circle the test computes, the spine untouched, the head turned); goal rotations
 // read back as given, normalized; a goal index past the four goals (also negative) is reported once and
 // changes nothing; the script-facing look-at weights scale body, head and eyes and put the clamp in lane 0.
+// Target-match requests: the window placed by the current cycle (the next cycle, this one, from now on),
+// a one-shot state's past target refused, refusals during a transition and during another match, the
+// interruption with and without completing, and the reports of a body part past the five.
 
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
@@ -13,6 +16,8 @@
 #include "animation/humanoid/AvatarEvaluationRecords.h"
 #include "animation/humanoid/HumanoidPose.h"
 #include "animation/humanoid/HumanoidRig.h"
+#include "animation/statemachine/ControllerEvaluationRecords.h"
+#include "animation/statemachine/StateMachineRecords.h"
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
 #include "support/AnimatorTestController.h"
@@ -276,6 +281,91 @@ TEST_F(AnimatorIkTest, LookAtWeightsScaleBodyHeadAndEyesAndPutTheClampFirst) {
     EXPECT_EQ(pose.lookAtWeights.y, 0.5f);
     EXPECT_EQ(pose.lookAtWeights.z, 0.5f);
     EXPECT_EQ(pose.lookAtWeights.w, 0.5f);
+}
+
+} // namespace
+} // namespace vireo
+
+namespace vireo {
+namespace {
+
+// Layer 0's memory, to place the current state and its time.
+StateMachineMemory& baseLayerMemory(const AnimatorComponent& animator) {
+    const AnimatorRuntime& runtime = animator.getRuntime();
+    const uint32_t machine = runtime.controllerBlob->layers[0].get()->stateMachineIndex;
+    return *runtime.evaluationState->controllerState.get()->stateMachines.get()[machine].get();
+}
+
+struct MatchCase {
+    int32_t state; // 0 loops, 1 does not
+    float now;
+    float start;
+    float target;
+    bool accepted;
+    float windowEnd;
+};
+
+TEST_F(AnimatorIkTest, AMatchRequestPlacesItsWindowByTheCurrentCycleAndRefusesAPastTargetOfAOneShotState) {
+    const MatchCase cases[] = {
+        {0, 2.7f, 0.2f, 0.5f, true, 3.5f},  // both behind: the next cycle
+        {0, 2.1f, 0.2f, 0.5f, true, 2.5f},  // both ahead: this cycle
+        {0, 2.3f, 0.2f, 0.5f, true, 2.5f},  // started: from now on
+        {1, 0.7f, 0.2f, 0.5f, false, 0.0f}, // a one-shot state's target long past
+        {1, 0.1f, 0.2f, 0.5f, true, 0.5f},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(c.now);
+        animator->interruptMatchTarget(false);
+        StateMachineMemory& memory = baseLayerMemory(*animator);
+        memory.currentState = c.state;
+        memory.currentTime = c.now;
+        AnimatorEvaluationInput& input = *animator->getRuntime().evaluationInput;
+        input.targetBodyPart = -1;
+        input.targetNormalizedTime = 0.0f;
+        animator->matchTarget(Vector3{1.0f, 0.0f, 2.0f}, Quaternion{0.0f, 0.0f, 0.0f, 0.0f}, 3,
+                              Vector3{1.0f, 1.0f, 1.0f}, 1.0f, c.start, c.target);
+        EXPECT_EQ(animator->isMatchingTarget(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(input.targetBodyPart, 3);
+            EXPECT_FLOAT_EQ(input.targetNormalizedTime, c.windowEnd);
+        } else {
+            EXPECT_EQ(input.targetBodyPart, -1);
+        }
+    }
+}
+
+TEST_F(AnimatorIkTest, AMatchIsRefusedDuringATransitionOrAnotherMatchAndInterruptingWithoutCompletingEndsIt) {
+    StateMachineMemory& memory = baseLayerMemory(*animator);
+    AnimatorEvaluationInput& input = *animator->getRuntime().evaluationInput;
+    memory.currentTime = 0.1f;
+    memory.inTransition = 1;
+    animator->matchTarget(Vector3{}, Quaternion{0, 0, 0, 1}, 1, Vector3{1, 1, 1}, 1.0f, 0.2f, 0.5f);
+    EXPECT_FALSE(animator->isMatchingTarget());
+    memory.inTransition = 0;
+    animator->matchTarget(Vector3{}, Quaternion{0, 0, 0, 1}, 1, Vector3{1, 1, 1}, 1.0f, 0.2f, 0.5f);
+    ASSERT_TRUE(animator->isMatchingTarget());
+    animator->matchTarget(Vector3{}, Quaternion{0, 0, 0, 1}, 4, Vector3{1, 1, 1}, 1.0f, 0.3f, 0.9f);
+    EXPECT_EQ(input.targetBodyPart, 1);
+    EXPECT_FLOAT_EQ(input.targetNormalizedTime, 0.5f);
+    // Changing the target meanwhile is reported but still done.
+    {
+        ReportCapture capture;
+        animator->setTarget(2, 0.75f);
+        EXPECT_EQ(capture.count(), 1u);
+        EXPECT_EQ(input.targetBodyPart, 2);
+        EXPECT_EQ(input.targetNormalizedTime, 0.75f);
+    }
+    animator->interruptMatchTarget(true);
+    EXPECT_TRUE(animator->isMatchingTarget());
+    animator->interruptMatchTarget(false);
+    EXPECT_FALSE(animator->isMatchingTarget());
+    // A part past the five is reported and changes nothing.
+    ReportCapture capture;
+    animator->setTarget(6, 0.25f);
+    animator->matchTarget(Vector3{}, Quaternion{0, 0, 0, 1}, 6, Vector3{1, 1, 1}, 1.0f, 0.2f, 0.5f);
+    EXPECT_EQ(capture.count(), 2u);
+    EXPECT_EQ(input.targetBodyPart, 2);
+    EXPECT_FALSE(animator->isMatchingTarget());
 }
 
 } // namespace
