@@ -238,7 +238,7 @@ public:
     void setLookAtPosition(const Vector3& position);
     // The overall weight goes to lane 0 as clamp; body, head and eyes are scaled by weight.
     void setLookAtWeights(float weight, float body, float head, float eyes, float clamp);
-    void setLookAtWeight(float weight);
+    void setLookAtClampWeight(float weight);
     void setLookAtBodyWeight(float weight);
     void setLookAtHeadWeight(float weight);
     void setLookAtEyesWeight(float weight);

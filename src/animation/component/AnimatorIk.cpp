@@ -108,13 +108,13 @@ void AnimatorComponent::setLookAtPosition(const Vector3& position) {
 }
 
 void AnimatorComponent::setLookAtWeights(float weight, float body, float head, float eyes, float clamp) {
-    setLookAtWeight(clamp);
+    setLookAtClampWeight(clamp);
     setLookAtBodyWeight(weight * body);
     setLookAtHeadWeight(weight * head);
     setLookAtEyesWeight(weight * eyes);
 }
 
-void AnimatorComponent::setLookAtWeight(float weight) {
+void AnimatorComponent::setLookAtClampWeight(float weight) {
     if (HumanoidPose* pose = animatorIkPose(*this)) {
         pose->lookAtWeights.x = weight;
     }
