@@ -327,7 +327,6 @@ namespace VireoEngine
         public extern void SetIKRotationWeight(int goal, float weight);
 
         public void SetLookAtPosition(Vector3 position) { WriteLookAtPositionByRef(ref position); }
-        public void SetLookAtWeight(float weight) { SetLookAtWeight(weight, 0.0f, 1.0f, 0.0f, 0.5f); }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
 
@@ -336,13 +335,8 @@ namespace VireoEngine
         {
             MatchTargetByRef(ref position, ref rotation, target, ref weights, startTime, targetTime);
         }
-        public void MatchTarget(Vector3 position, Quaternion rotation, int target, MatchTargetWeights weights, float startTime)
-        {
-            MatchTargetByRef(ref position, ref rotation, target, ref weights, startTime, 1.0f);
-        }
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void InterruptMatchTarget(bool completeMatch);
-        public void InterruptMatchTarget() { InterruptMatchTarget(true); }
         public extern bool IsMatchingTarget
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
