@@ -6,7 +6,9 @@
 // changes nothing; the script-facing look-at weights scale body, head and eyes and put the clamp in lane 0.
 // Target-match requests: the window placed by the current cycle (the next cycle, this one, from now on),
 // a one-shot state's past target refused, refusals during a transition and during another match, the
-// interruption with and without completing, and the reports of a body part past the five.
+// interruption with and without completing, and the reports of a body part past the five. A move of the
+// entity by others becomes the body's place; a component that handles the animator-move message gets it
+// each frame and the animator then leaves the transform alone.
 
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
@@ -48,13 +50,15 @@ struct IkHandlerScript {
     Vector3 lookAt{0.0f, 0.0f, 0.0f};
 };
 IkHandlerScript g_ikScript;
+uint32_t g_ikListenerFlags = kEntityFlagHandlesAnimatorIk;
+int g_ikMoveMessages = 0;
 
 class IkListener : public Component {
 public:
     static constexpr int32_t kClassId = kIkListenerClassId;
     IkListener(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
     int32_t getClassId() const override { return kIkListenerClassId; }
-    uint32_t getEntityFlags() const override { return kEntityFlagHandlesAnimatorIk; }
+    uint32_t getEntityFlags() const override { return g_ikListenerFlags; }
     static Object* create(MemoryLabel label, ObjectCreationMode mode) {
         return VIREO_NEW(IkListener, label, label, mode);
     }
@@ -74,6 +78,11 @@ int ikListenerOnIk(Object*, int, MessageData* data) {
     return 1;
 }
 
+int ikListenerOnMove(Object*, int, MessageData*) {
+    ++g_ikMoveMessages;
+    return 1;
+}
+
 void ikTestSetHook(int, AnimatorFrameHook) {}
 
 void ikTestClasses() {
@@ -88,6 +97,7 @@ void ikTestClasses() {
 void ikTestHandlers() {
     runClassInitCallbacks();
     registerMessageHandler(kIkListenerClassId, kAnimatorIkMessage, ikListenerOnIk, kMessageParameterInt);
+    registerMessageHandler(kIkListenerClassId, kAnimatorMoveMessage, ikListenerOnMove, kMessageParameterNone);
 }
 
 float ikDistance(const Float4& a, const Float4& b) {
@@ -105,6 +115,8 @@ protected:
         HumanoidTestAvatar::SetUp();
         ASSERT_NE(createJobQueue(), nullptr);
         g_ikScript = IkHandlerScript{};
+        g_ikListenerFlags = kEntityFlagHandlesAnimatorIk;
+        g_ikMoveMessages = 0;
         controller = make<AnimationControllerAsset>();
         AnimatorTestControllerBuilder(*controller).build();
         AvatarAsset* avatar = buildHuman();
@@ -366,6 +378,30 @@ TEST_F(AnimatorIkTest, AMatchIsRefusedDuringATransitionOrAnotherMatchAndInterrup
     EXPECT_EQ(capture.count(), 2u);
     EXPECT_EQ(input.targetBodyPart, 2);
     EXPECT_FALSE(animator->isMatchingTarget());
+}
+
+TEST_F(AnimatorIkTest, AMoveByOthersBecomesTheBodyAndAHandlerOfTheMoveMessageTakesTheMotionOver) {
+    animator->updateAlone(0.1f);
+    EXPECT_EQ(g_ikMoveMessages, 0);
+    const Vector3 moved{3.0f, 0.0f, 1.0f};
+    transforms[0]->setWorldPosition(moved);
+    const Float4 body = animator->getRuntime().evaluationState->body.translation;
+    EXPECT_EQ(body.x, moved.x);
+    EXPECT_EQ(body.z, moved.z);
+    // The animator's own root motion (none here) starts from the new place instead of putting it back.
+    animator->updateAlone(0.1f);
+    Vector3 position = transforms[0]->getWorldPosition();
+    EXPECT_NEAR(position.x, moved.x, 1e-6f);
+    EXPECT_NEAR(position.z, moved.z, 1e-6f);
+    g_ikListenerFlags = kEntityFlagHandlesAnimatorIk | kEntityFlagHandlesAnimatorMove;
+    entities[0]->updateComponentFlags();
+    animator->getRuntime().evaluationState->body.translation = Float4{9.0f, 0.0f, 0.0f, 0.0f};
+    animator->updateAlone(0.1f);
+    EXPECT_EQ(g_ikMoveMessages, 1);
+    // The handler took the motion: the transform stays, and the body is taken from it again.
+    position = transforms[0]->getWorldPosition();
+    EXPECT_NEAR(position.x, moved.x, 1e-6f);
+    EXPECT_NEAR(animator->getRuntime().evaluationState->body.translation.x, moved.x, 1e-6f);
 }
 
 } // namespace

@@ -254,6 +254,10 @@ public:
     // The part whose world transform targetPosition and targetRotation report, and its normalized time.
     void setTarget(int32_t targetPart, float targetTime);
 
+    // The transform-changed message's flags: a position, rotation or scale change set by somebody else
+    // becomes the body's, so that the next frame's motion starts from where the entity is.
+    virtual void syncBodyFromTransform(uint32_t changeFlags);
+
 private:
     // Inside the controller job of a humanoid, before the motion delta is used.
     void runTargetMatchingStep();

@@ -17,6 +17,7 @@
 #include "render/Renderer.h"
 #include "world/AnimatorMessages.h"
 #include "world/TimeManager.h"
+#include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 #include "world/entities/ManagerTable.h"
@@ -219,6 +220,13 @@ int animatorReleaseRuntimeHandler(Object* component, int, MessageData*) {
     return 0;
 }
 
+// A move of the entity made by somebody else: the next frame's motion starts from where it now is.
+int animatorTransformChangedHandler(Object* component, int, MessageData* data) {
+    static_cast<AnimatorComponent*>(component)->syncBodyFromTransform(
+        data != nullptr ? static_cast<uint32_t>(data->getInt()) : 0);
+    return 0;
+}
+
 // A renderer joining the hierarchy may be the one that shows the animator.
 int animatorComponentAddedHandler(Object* component, int, MessageData* data) {
     const Object* added = data != nullptr ? data->getObject() : nullptr;
@@ -265,6 +273,8 @@ void animatorStartUp() {
                            kMessageParameterNone);
     registerMessageHandler(AnimatorComponent::kClassId, kAvatarChangedMessage, animatorReleaseRuntimeHandler,
                            kMessageParameterNone);
+    registerMessageHandler(AnimatorComponent::kClassId, kTransformChangedMessage,
+                           animatorTransformChangedHandler, kMessageParameterInt);
     registerMessageHandler(AnimatorComponent::kClassId, kComponentAddedMessage, animatorComponentAddedHandler,
                            Component::kClassId);
     if (g_animatorManager == nullptr) {
