@@ -8,7 +8,8 @@
 // a one-shot state's past target refused, refusals during a transition and during another match, the
 // interruption with and without completing, and the reports of a body part past the five. A move of the
 // entity by others becomes the body's place; a component that handles the animator-move message gets it
-// each frame and the animator then leaves the transform alone.
+// each frame and the animator then leaves the transform alone; in playback the recorded body places the
+// entity and the handler is not asked.
 
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
@@ -402,6 +403,24 @@ TEST_F(AnimatorIkTest, AMoveByOthersBecomesTheBodyAndAHandlerOfTheMoveMessageTak
     position = transforms[0]->getWorldPosition();
     EXPECT_NEAR(position.x, moved.x, 1e-6f);
     EXPECT_NEAR(animator->getRuntime().evaluationState->body.translation.x, moved.x, 1e-6f);
+}
+
+TEST_F(AnimatorIkTest, InPlaybackTheRecordedBodyPlacesTheEntityWithoutAskingTheMoveHandler) {
+    g_ikListenerFlags = kEntityFlagHandlesAnimatorIk | kEntityFlagHandlesAnimatorMove;
+    entities[0]->updateComponentFlags();
+    animator->startRecording(10);
+    for (int frame = 0; frame < 3; ++frame) {
+        animator->updateAlone(0.1f);
+    }
+    const int sent = g_ikMoveMessages;
+    EXPECT_EQ(sent, 3);
+    animator->stopRecorder();
+    animator->startPlayback();
+    transforms[0]->setWorldPosition(Vector3{4.0f, 0.0f, 0.0f});
+    animator->setPlaybackTime(0.1f);
+    animator->updateAlone(0.1f);
+    EXPECT_EQ(g_ikMoveMessages, sent);
+    EXPECT_NEAR(transforms[0]->getWorldPosition().x, 0.0f, 1e-6f);
 }
 
 } // namespace

@@ -214,12 +214,24 @@ void AnimatorComponent::applyRootMotionToTransform() {
         return;
     }
     AvatarEvaluationState& state = *runtime.evaluationState;
+    const bool hasRootMotion = evaluationHasRootMotion(*runtime.avatarDefinition);
+    // Played back or rewound, the recorded body is where the object was: it is put there, and nobody
+    // else is asked to move it.
+    if (recorderMode == kRecorderPlayback || (recorderMode == kRecorderRecord && speed < 0.0f)) {
+        if (applyRootMotion != 0 && hasRootMotion) {
+            transform->setWorldPositionAndRotation(evaluationVector(state.body.translation),
+                                                   evaluationQuaternion(state.body.rotation));
+        } else if (runtime.curveBindings != nullptr && runtime.evaluationOutput->values != nullptr) {
+            writeAnimatorRootValues(*runtime.curveBindings, *runtime.evaluationOutput->values, *transform);
+        }
+        return;
+    }
     Entity* entity = getEntity();
     if ((entity->getComponentFlags() & kEntityFlagHandlesAnimatorMove) != 0) {
         // A script takes the motion over (it reads the deltas); the animator leaves the transform alone.
         MessageData none;
         entity->sendMessage(kAnimatorMoveMessage, &none);
-    } else if (applyRootMotion != 0 && evaluationHasRootMotion(*runtime.avatarDefinition)) {
+    } else if (applyRootMotion != 0 && hasRootMotion) {
         RootMotionRecord record{deltaPosition, evaluationQuaternion(state.body.rotation),
                                 runtime.evaluationOutput->motion != nullptr
                                     ? runtime.evaluationOutput->motion->verticalBakeWeight
