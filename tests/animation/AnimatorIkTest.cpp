@@ -9,7 +9,8 @@
 // interruption with and without completing, and the reports of a body part past the five. A move of the
 // entity by others becomes the body's place; a component that handles the animator-move message gets it
 // each frame and the animator then leaves the transform alone; in playback the recorded body places the
-// entity and the handler is not asked.
+// entity and the handler is not asked. The human root reads back normalized; without a runtime the body
+// and root queries answer zero, the identity and weight 0.
 
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
@@ -421,6 +422,27 @@ TEST_F(AnimatorIkTest, InPlaybackTheRecordedBodyPlacesTheEntityWithoutAskingTheM
     animator->updateAlone(0.1f);
     EXPECT_EQ(g_ikMoveMessages, sent);
     EXPECT_NEAR(transforms[0]->getWorldPosition().x, 0.0f, 1e-6f);
+}
+
+TEST_F(AnimatorIkTest, TheHumanRootIsReadNormalizedAndWithoutRuntimeEveryBodyQueryIsNeutral) {
+    animator->setHumanRootPosition(Vector3{0.5f, 1.0f, -2.0f});
+    animator->setHumanRootRotation(Quaternion{0.0f, 0.0f, 3.0f, 4.0f});
+    const Vector3 p = animator->getHumanRootPosition();
+    const Quaternion q = animator->getHumanRootRotation();
+    EXPECT_EQ(p.x, 0.5f);
+    EXPECT_EQ(p.z, -2.0f);
+    EXPECT_NEAR(q.z, 0.6f, 1e-4f);
+    EXPECT_NEAR(q.w, 0.8f, 1e-4f);
+    EXPECT_EQ(animator->getRuntime().evaluationOutput->humanPose->root.translation.w, 0.0f);
+    transforms[0]->setWorldPosition(Vector3{1.0f, 2.0f, 3.0f});
+    EXPECT_EQ(animator->getBodyTranslation().y, 2.0f);
+
+    AnimatorComponent* bare = make<AnimatorComponent>();
+    bare->setHumanRootPosition(Vector3{1.0f, 1.0f, 1.0f});
+    EXPECT_EQ(bare->getHumanRootPosition().x, 0.0f);
+    EXPECT_EQ(bare->getHumanRootRotation().w, 1.0f);
+    EXPECT_EQ(bare->getBodyTranslation().x, 0.0f);
+    EXPECT_EQ(bare->getVerticalBakeWeight(), 0.0f);
 }
 
 } // namespace

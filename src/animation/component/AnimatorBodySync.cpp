@@ -1,8 +1,11 @@
-// The animator's body follows moves of its entity made by others (a script, the editor, a parent): the
-// transform-changed message hands the change flags to syncBodyFromTransform.
+// The animator's body and human root: the body follows moves of its entity made by others (a script, the
+// editor, a parent), as the transform-changed message hands the change flags to syncBodyFromTransform;
+// scripts read the body's place and read or set the human pose's root.
 
 #include "animation/component/AnimatorComponent.h"
+#include "animation/evaluation/MotionXformSet.h"
 #include "animation/humanoid/AvatarEvaluationRecords.h"
+#include "animation/humanoid/HumanoidPose.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
 
@@ -25,6 +28,59 @@ void AnimatorComponent::syncBodyFromTransform(uint32_t changeFlags) {
     if ((changeFlags & kTransformChangedScale) != 0) {
         const Vector3 s = transform->getApproximateWorldScale();
         body.scale = Float4{s.x, s.y, s.z, 1.0f};
+    }
+}
+
+Vector3 AnimatorComponent::getBodyTranslation() const {
+    if (!hasRuntime()) {
+        return Vector3{0.0f, 0.0f, 0.0f};
+    }
+    const Float4& t = runtime.evaluationState->body.translation;
+    return Vector3{t.x, t.y, t.z};
+}
+
+float AnimatorComponent::getVerticalBakeWeight() const {
+    const MotionXformSet* motion = hasRuntime() ? runtime.evaluationOutput->motion : nullptr;
+    return motion != nullptr ? motion->verticalBakeWeight : 0.0f;
+}
+
+namespace {
+
+HumanoidPose* animatorHumanRoot(const AnimatorComponent& animator) {
+    if (!animator.hasRuntime() || !animator.isHumanoid()) {
+        return nullptr;
+    }
+    return animator.getRuntime().evaluationOutput->humanPose;
+}
+
+} // namespace
+
+Vector3 AnimatorComponent::getHumanRootPosition() const {
+    const HumanoidPose* pose = animatorHumanRoot(*this);
+    if (pose == nullptr) {
+        return Vector3{0.0f, 0.0f, 0.0f};
+    }
+    return Vector3{pose->root.translation.x, pose->root.translation.y, pose->root.translation.z};
+}
+
+void AnimatorComponent::setHumanRootPosition(const Vector3& position) {
+    if (HumanoidPose* pose = animatorHumanRoot(*this)) {
+        pose->root.translation = Float4{position.x, position.y, position.z, 0.0f};
+    }
+}
+
+Quaternion AnimatorComponent::getHumanRootRotation() const {
+    const HumanoidPose* pose = animatorHumanRoot(*this);
+    if (pose == nullptr) {
+        return Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    const Float4 q = normalizeQuaternionFast(pose->root.rotation);
+    return Quaternion{q.x, q.y, q.z, q.w};
+}
+
+void AnimatorComponent::setHumanRootRotation(const Quaternion& rotation) {
+    if (HumanoidPose* pose = animatorHumanRoot(*this)) {
+        pose->root.rotation = Float4{rotation.x, rotation.y, rotation.z, rotation.w};
     }
 }
 

@@ -254,6 +254,17 @@ public:
     // The part whose world transform targetPosition and targetRotation report, and its normalized time.
     void setTarget(int32_t targetPart, float targetTime);
 
+    // The body's place in the evaluation state (zero without runtime) and the share of vertical motion the
+    // clips bake in (0 without output).
+    Vector3 getBodyTranslation() const;
+    float getVerticalBakeWeight() const;
+    // The human pose's root (the body in human space); only with a runtime and a humanoid avatar, the
+    // getters answer zero and the identity otherwise.
+    Vector3 getHumanRootPosition() const;
+    void setHumanRootPosition(const Vector3& position);
+    Quaternion getHumanRootRotation() const;
+    void setHumanRootRotation(const Quaternion& rotation);
+
     // The transform-changed message's flags: a position, rotation or scale change set by somebody else
     // becomes the body's, so that the next frame's motion starts from where the entity is.
     virtual void syncBodyFromTransform(uint32_t changeFlags);
