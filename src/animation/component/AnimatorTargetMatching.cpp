@@ -152,10 +152,12 @@ void AnimatorComponent::runTargetMatchingStep() {
     const PoseTransform nextBody = composePoseTransforms(runtime.evaluationState->body, delta);
     const float now = known ? state.normalizedTime : 0.0f;
     const float length = known ? state.duration : 1.0f;
-    if (matchStartTime > now) {
+    // Before the window nothing happens, unless the match is to complete now: the request to finish is
+    // cleared after this job, so waiting would drop it and let the match run on.
+    const bool finishNow = matchFinishNow != 0;
+    if (!finishNow && matchStartTime > now) {
         return;
     }
-    const bool finishNow = matchFinishNow != 0;
     float progress = 1.0f;
     if (!finishNow) {
         const float step = runtime.evaluationInput->deltaTime / length;
