@@ -10,7 +10,8 @@
 // entity by others becomes the body's place; a component that handles the animator-move message gets it
 // each frame and the animator then leaves the transform alone; in playback the recorded body places the
 // entity and the handler is not asked. The human root reads back normalized; without a runtime the body
-// and root queries answer zero, the identity and weight 0.
+// and root queries answer zero, the identity and weight 0. A match asked to complete before its window
+// brings the root onto the wanted place and rotation in the next frame and ends.
 
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
@@ -443,6 +444,31 @@ TEST_F(AnimatorIkTest, TheHumanRootIsReadNormalizedAndWithoutRuntimeEveryBodyQue
     EXPECT_EQ(bare->getHumanRootRotation().w, 1.0f);
     EXPECT_EQ(bare->getBodyTranslation().x, 0.0f);
     EXPECT_EQ(bare->getVerticalBakeWeight(), 0.0f);
+}
+
+TEST_F(AnimatorIkTest, AMatchCompletedAtOnceBringsTheRootOntoTheTargetInTheNextFrameAndEnds) {
+    // Clips that exist (without curves): the layers then evaluate and the motion reaches the transform.
+    for (size_t i = 0; i < controller->animationClips.size(); ++i) {
+        controller->animationClips[i] = ObjectReference{make<AnimationClipAsset>()->getInstanceId()};
+    }
+    animator->rebuildRuntime();
+    ASSERT_NE(animator->getRuntime().curveBindings, nullptr);
+    g_ikScript.animator = animator;
+    animator->updateAlone(0.1f);
+    const float half = std::sqrt(0.5f);
+    const Vector3 wanted{1.5f, 0.0f, -0.5f};
+    animator->matchTarget(wanted, Quaternion{0.0f, half, 0.0f, half}, 0, Vector3{1.0f, 1.0f, 1.0f}, 1.0f,
+                          0.9f, 0.95f);
+    ASSERT_TRUE(animator->isMatchingTarget());
+    animator->interruptMatchTarget(true);
+    animator->updateAlone(0.1f);
+    EXPECT_FALSE(animator->isMatchingTarget());
+    const Vector3 position = transforms[0]->getWorldPosition();
+    const Quaternion rotation = transforms[0]->getWorldRotation();
+    EXPECT_NEAR(position.x, wanted.x, 1e-4f);
+    EXPECT_NEAR(position.y, wanted.y, 1e-4f);
+    EXPECT_NEAR(position.z, wanted.z, 1e-4f);
+    EXPECT_NEAR(std::fabs(rotation.y * half + rotation.w * half), 1.0f, 1e-4f);
 }
 
 } // namespace
