@@ -82,7 +82,7 @@ namespace VireoEngineTests
         }
 
         // Goals, look-at and target matching on an animator without human data: "positionWeight
-        // rotationOfGoal4 | matchPast5 matchRoot afterInterrupt"; the target is then part 3 at 0.5. The goals and the
+        // rotationOfGoal4 | matchPast5 matchRoot afterInterrupt"; the target is then body part 3 at 0.5. The goals and the
         // look-at are there only with a humanoid avatar; matching needs the base layer alone.
         public static string Goals(Animator animator)
         {
