@@ -44,6 +44,8 @@ struct AvatarEvaluationOutput;
 struct AvatarEvaluationState;
 struct AvatarEvaluationWorkspace;
 struct AvatarRootRecord;
+struct NodePoseSet;
+using BonePoseArray = NodePoseSet;
 struct ClipSamplingCache;
 struct ClipSet;
 struct ControllerBlob;
@@ -217,6 +219,45 @@ public:
     Quaternion getTargetRotation() const { return targetRotation; }
     bool getFireEvents() const { return fireEvents != 0; }
     void setFireEvents(bool value) { fireEvents = value ? 1 : 0; }
+
+    // ---- queries and evaluation-state access (AnimatorQueries.cpp) ----
+    // Without a runtime every query answers its neutral value and reports nothing.
+    AvatarAsset* resolveAvatar() const;
+    AnimationControllerAsset* resolveController() const;
+    bool hasAvatar() const { return resolveAvatar() != nullptr; }
+    bool isHuman() const;
+    bool avatarHasRootMotionNode() const;
+    float getHumanScale() const;
+    float getFootHeight(bool secondFoot) const;
+    Vector3 getBodyPosition() const;
+    void setBodyPosition(const Vector3& position);
+    // Normalised on read; stored as given.
+    Quaternion getBodyRotation() const;
+    void setBodyRotation(const Quaternion& rotation);
+    float getPivotWeight() const;
+    // The evaluation input's pivot weight and its feet and single-pose flags.
+    float getInputPivotWeight() const;
+    void setInputPivotWeight(float value);
+    uint8_t getInputStabiliseFeet() const;
+    void setInputStabiliseFeet(uint8_t value);
+    uint8_t getInputSinglePose() const;
+    void setInputSinglePose(uint8_t value);
+    // The transform bound to the skeleton node of a human bone; null for a bone the avatar does not map,
+    // a non-human avatar, or (without hierarchy) a node that is not exposed.
+    Transform* getBoneTransform(int32_t humanBone) const;
+    // Whether this animator's transform bindings write the transform.
+    bool isTransformBound(const Transform* transform) const;
+    // The animation root, or the owner's transform when there is no other.
+    Transform* findAnimationRoot() const;
+    // The evaluated skeleton pose: with an avatar definition once a pose has been written, else null.
+    const BonePoseArray* getSkeletonPose() const;
+    // Rebuilds a missing runtime; whether one exists after.
+    bool ensureRuntime();
+    // Rebuilds when there is no evaluation state, then the runtime's avatar definition (null when none).
+    const AvatarRootRecord* getAvatarDefinition();
+    // The owner entity's transform, or null.
+    Transform* getOwnerTransform() const { return ownerTransform(); }
+    // ---- end of queries ----
 
 private:
     void computeRootMotionResults();
