@@ -1,13 +1,16 @@
 // Covers the animator's queries and evaluation-state access: the neutral answers without a runtime or an
 // avatar (human scale 1, foot height 0, no body, no pose, the owner as animation root), the body position
 // and rotation stored in the evaluation state (the rotation normalised on read after a non-unit one was
-// stored), the evaluation input's pivot weight and flags, and the runtime rebuilt on demand.
+// stored), the evaluation input's pivot weight and flags, the runtime rebuilt on demand, and the clip
+// statistics summed over the controller's clips (unresolved ones adding nothing) with the info text.
 
+#include "animation/clips/AnimationClipAsset.h"
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
 #include "animation/humanoid/AvatarEvaluationRecords.h"
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
+#include "support/AnimatorTestCharacter.h"
 #include "support/AnimatorTestController.h"
 #include "support/EntityTestWorld.h"
 #include "world/Transform.h"
@@ -16,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace vireo {
 namespace {
@@ -28,6 +33,7 @@ protected:
         startEntityTestWorld(
             [] {
                 registerEnableableComponentClass();
+                registerAnimationClipAssetClass();
                 registerAnimationControllerAssetCallbacks();
                 registerAnimatorComponentCallbacks(queryTestSetHook);
             },
@@ -39,7 +45,7 @@ protected:
         destroyJobQueue();
     }
 
-    static AnimatorComponent* animatorOn(bool withController) {
+    static AnimatorComponent* animatorOn(bool withController, const std::vector<int32_t>& clipIds = {}) {
         auto* entity =
             static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
         auto* transform = static_cast<Transform*>(
@@ -53,6 +59,9 @@ protected:
             auto* controller = static_cast<AnimationControllerAsset*>(
                 produceObject(AnimationControllerAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
             AnimatorTestControllerBuilder(*controller).build();
+            for (size_t i = 0; i < clipIds.size(); ++i) {
+                controller->animationClips[i] = ObjectReference{clipIds[i]};
+            }
             animator->setController(ObjectReference{controller->getInstanceId()});
         }
         entity->activate();
@@ -125,6 +134,41 @@ TEST_F(AnimatorQueriesTest, TheEvaluationInputsPivotWeightAndFlagsReadBackWhatWa
     EXPECT_EQ(animator->getInputPivotWeight(), 0.25f);
     EXPECT_EQ(animator->getInputStabiliseFeet(), 1);
     EXPECT_EQ(animator->getInputSinglePose(), 1);
+}
+
+TEST_F(AnimatorQueriesTest, ClipStatisticsSumTheControllersResolvedClips) {
+    std::vector<int32_t> ids;
+    ClipStatistics expected;
+    for (const uint32_t nodes : {3u, 5u}) {
+        auto* clip = static_cast<AnimationClipAsset*>(
+            produceObject(AnimationClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        ASSERT_TRUE(fillAnimatorTestClip(*clip, "clip", nodes, 4, 30.0f,
+                                         [](uint32_t curve, int32_t frame) { return float(curve + frame); }));
+        ClipStatistics own;
+        clip->getStatistics(own);
+        expected.positionBindings += own.positionBindings;
+        expected.totalBindings += own.totalBindings;
+        expected.constantSize += own.constantSize;
+        expected.curveFloatCount += own.curveFloatCount;
+        ids.push_back(clip->getInstanceId());
+    }
+    ASSERT_GT(expected.positionBindings, 0u);
+    AnimatorComponent* animator = animatorOn(true, ids);
+    ASSERT_TRUE(animator->hasRuntime());
+    const ClipStatistics got = animator->getClipStatistics();
+    EXPECT_EQ(got.positionBindings, expected.positionBindings);
+    EXPECT_EQ(got.totalBindings, expected.totalBindings);
+    EXPECT_EQ(got.constantSize, expected.constantSize);
+    EXPECT_EQ(got.curveFloatCount, expected.curveFloatCount);
+    EXPECT_EQ(got.rotationBindings, 0u);
+    const std::string text = animator->getInfoText().c_str();
+    EXPECT_EQ(text.rfind("Clips: 6\n", 0), 0u) << text;
+    EXPECT_NE(text.find("position " + std::to_string(expected.positionBindings)), std::string::npos) << text;
+
+    const std::string none = animatorOn(false)->getInfoText().c_str();
+    EXPECT_EQ(none, kAnimatorNoRuntimeInfoText);
+    EXPECT_EQ(none.size(), 15u);
+    EXPECT_EQ(animatorOn(false)->getClipStatistics().totalBindings, 0u);
 }
 
 } // namespace

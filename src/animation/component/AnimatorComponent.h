@@ -47,6 +47,7 @@ struct AvatarRootRecord;
 struct NodePoseSet;
 using BonePoseArray = NodePoseSet;
 struct ClipSamplingCache;
+struct ClipStatistics;
 struct ClipSet;
 struct ControllerBlob;
 
@@ -55,6 +56,7 @@ inline constexpr int32_t kAnimatorUpdateFixed = 1;
 inline constexpr int32_t kAnimatorUpdateUnscaledTime = 2;
 inline constexpr int32_t kAnimatorCullNone = 0;
 inline constexpr int32_t kAnimatorCullInvisible = 1;
+inline constexpr char kAnimatorNoRuntimeInfoText[] = "No animator yet";
 
 // The run-time records of one animator; all null without a runtime.
 struct AnimatorRuntime {
@@ -255,6 +257,10 @@ public:
     bool ensureRuntime();
     // Rebuilds when there is no evaluation state, then the runtime's avatar definition (null when none).
     const AvatarRootRecord* getAvatarDefinition();
+    // The counts of the controller's clips summed field by field (all zero without a runtime).
+    ClipStatistics getClipStatistics() const;
+    // Three lines of clip counts for diagnostics; kAnimatorNoRuntimeInfoText without a runtime.
+    String getInfoText() const;
     // The owner entity's transform, or null.
     Transform* getOwnerTransform() const { return ownerTransform(); }
     // ---- end of queries ----

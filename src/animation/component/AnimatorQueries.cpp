@@ -5,6 +5,7 @@
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarDefinition.h"
 #include "animation/avatar/JointRotation.h"
+#include "animation/clips/AnimationClipAsset.h"
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorCurveBindings.h"
 #include "animation/controller/AnimationControllerAsset.h"
@@ -13,12 +14,33 @@
 #include "animation/motion/BoundTransforms.h"
 #include "world/Transform.h"
 
+#include <cstdio>
+
 namespace vireo {
 
 namespace {
 
 const BodyMapDescription* queryHumanDescription(const AvatarRootRecord* definition) {
     return definition != nullptr ? definition->human.get() : nullptr;
+}
+
+void queryAddClipStatistics(ClipStatistics& sum, const ClipStatistics& clip) {
+    sum.constantSize += clip.constantSize;
+    sum.positionBindings += clip.positionBindings;
+    sum.rotationBindings += clip.rotationBindings;
+    sum.scaleBindings += clip.scaleBindings;
+    sum.animatorParameterBindings += clip.animatorParameterBindings;
+    sum.floatBindings += clip.floatBindings;
+    sum.objectReferenceBindings += clip.objectReferenceBindings;
+    sum.totalBindings += clip.totalBindings;
+    sum.curveFloatCount += clip.curveFloatCount;
+    sum.curveScalarWord += clip.curveScalarWord;
+    sum.curveTailWord += clip.curveTailWord;
+}
+
+// A counter's share of the total in percent (0 for an empty total).
+double queryShare(uint32_t count, uint32_t total) {
+    return total != 0 ? static_cast<double>(count) / static_cast<double>(total) * 100.0 : 0.0;
 }
 
 } // namespace
@@ -178,6 +200,47 @@ const BonePoseArray* AnimatorComponent::getSkeletonPose() const {
         return nullptr;
     }
     return runtime.evaluationOutput->skeletonPose;
+}
+
+ClipStatistics AnimatorComponent::getClipStatistics() const {
+    ClipStatistics sum;
+    AnimationControllerAsset* asset = resolveController();
+    if (!hasRuntime() || asset == nullptr) {
+        return sum;
+    }
+    DynamicArray<ObjectReference> clips(kMemLabelAnimation);
+    asset->getAnimationClips(clips);
+    for (const ObjectReference& reference : clips) {
+        if (auto* clip =
+                static_cast<AnimationClipAsset*>(reference.resolveChecked(AnimationClipAsset::kClassId))) {
+            ClipStatistics own;
+            clip->getStatistics(own);
+            queryAddClipStatistics(sum, own);
+        }
+    }
+    return sum;
+}
+
+String AnimatorComponent::getInfoText() const {
+    AnimationControllerAsset* asset = resolveController();
+    if (!hasRuntime() || asset == nullptr) {
+        return String(kAnimatorNoRuntimeInfoText);
+    }
+    DynamicArray<ObjectReference> clips(kMemLabelAnimation);
+    asset->getAnimationClips(clips);
+    const ClipStatistics s = getClipStatistics();
+    const uint32_t curveTotal = s.curveFloatCount + s.curveScalarWord + s.curveTailWord;
+    char text[512];
+    std::snprintf(text, sizeof(text),
+                  "Clips: %u\n"
+                  "Bindings: position %u, rotation %u, scale %u, parameter %u, float %u, object %u\n"
+                  "Curves: float %u (%.1f%%), scalar %u (%.1f%%), tail %u (%.1f%%)",
+                  static_cast<unsigned>(clips.size()), s.positionBindings, s.rotationBindings,
+                  s.scaleBindings, s.animatorParameterBindings, s.floatBindings, s.objectReferenceBindings,
+                  s.curveFloatCount, queryShare(s.curveFloatCount, curveTotal), s.curveScalarWord,
+                  queryShare(s.curveScalarWord, curveTotal), s.curveTailWord,
+                  queryShare(s.curveTailWord, curveTotal));
+    return String(text);
 }
 
 bool AnimatorComponent::ensureRuntime() {
