@@ -3,7 +3,8 @@
 // the avatar's reference pose placed at the owner's world transform (and none, with nothing written, for a
 // definition without a skeleton or a bone index outside it); bone name hashes mapped to skeleton nodes
 // (never in hierarchy mode, one report for a missing name, true for no bones); the skin-matrix job; and the
-// four-wide matrix triple product against the scalar one, in place as well.
+// four-wide matrix triple product against the scalar one, in place as well. A skinned renderer on the
+// animator's entity binds to it through the installed interface and takes its bone matrices from it.
 
 #include "animation/component/AnimatorSkinning.h"
 #include "animation/avatar/AvatarAsset.h"
@@ -18,15 +19,18 @@
 #include "core/objects/ClassRegistry.h"
 #include "gfx/mesh/SkinningRenderer.h"
 #include "math/ModuleInterfaceSlots.h"
+#include "render/Renderer.h"
 #include "support/AnimatorTestController.h"
 #include "support/EntityTestWorld.h"
 #include "support/ReportCapture.h"
+#include "support/SkinnedCharacter.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 namespace vireo {
@@ -83,6 +87,10 @@ protected:
         startEntityTestWorld(
             [] {
                 registerEnableableComponentClass();
+                registerClassCallbacks(Renderer::kClassId, registerRendererClass,
+                                       registerRendererMessageHandlers, nullptr, nullptr);
+                registerMeshClass();
+                registerSkinningRendererClassCallbacks();
                 registerAvatarAssetClass();
                 registerAnimationControllerAssetCallbacks();
                 registerAnimatorComponentCallbacks(skinTestSetHook);
@@ -272,6 +280,37 @@ TEST_F(AnimatorSkinningTest, BoneHashesMapToSkeletonNodesOutsideHierarchyMode) {
         }
         EXPECT_EQ(out.back(), 99);
     }
+}
+
+TEST_F(AnimatorSkinningTest, ASkinnedRendererOnTheAnimatorsEntityTakesItsBonesFromTheAnimator) {
+    auto character = std::make_unique<SkinnedCharacter>();
+    character->root->setLocalPositionRotationScale(kOwnerPosition, kOwnerRotation, Vector3{1.0f, 1.0f, 1.0f});
+    character->renderer->setBones(DynamicArray<ObjectReference>());
+    character->renderer->setMesh(character->mesh);
+    // The mesh's bones by name: lower, root, upper.
+    const uint16_t nodes[kSkinnedCharacterBones] = {2, 0, 1};
+    for (const uint16_t node : nodes) {
+        character->mesh->boneIds.pushBack(crc32OfString(kSkinNodeNames[node]));
+    }
+    auto* animator = static_cast<AnimatorComponent*>(
+        produceObject(AnimatorComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    character->entity->attachComponent(animator);
+    animator->setUsesTransformHierarchy(false);
+    animator->setAvatar(ObjectReference{chainAvatar(true)->getInstanceId()});
+    ASSERT_TRUE(character->renderer->usesAnimatorSkeleton());
+    EXPECT_EQ(character->renderer->getBoundAnimator(), animator);
+    const DynamicArray<uint16_t>& indices = character->renderer->getSkeletonBoneIndices();
+    ASSERT_EQ(indices.size(), static_cast<size_t>(kSkinnedCharacterBones));
+    Matrix4x4 expected[kSkinNodes];
+    referenceWorldMatrices(expected);
+    Matrix4x4 out[kSkinnedCharacterBones];
+    ASSERT_TRUE(character->renderer->computeBoneWorldMatrices(out, kSkinnedCharacterBones));
+    for (int b = 0; b < kSkinnedCharacterBones; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(indices[static_cast<size_t>(b)], nodes[b]);
+        expectMatrixNear(out[b], expected[nodes[b]]);
+    }
+    character->renderer->releaseAnimatorBinding();
 }
 
 TEST_F(AnimatorSkinningTest, TheSkinMatrixJobPlacesEachBoneBySpaceAndBindPose) {
