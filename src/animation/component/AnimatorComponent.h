@@ -230,7 +230,8 @@ public:
     bool isHuman() const;
     bool avatarHasRootMotionNode() const;
     float getHumanScale() const;
-    float getFootHeight(bool secondFoot) const;
+    // The rest height of the first (firstFoot) or the second foot.
+    float getFootHeight(bool firstFoot) const;
     Vector3 getBodyPosition() const;
     void setBodyPosition(const Vector3& position);
     // Normalised on read; stored as given.

@@ -55,7 +55,7 @@ AnimationControllerAsset* AnimatorComponent::resolveController() const {
 }
 
 bool AnimatorComponent::isHuman() const {
-    return runtime.avatarDefinition != nullptr && isHumanoidDefinition(*runtime.avatarDefinition);
+    return isHumanoid();
 }
 
 bool AnimatorComponent::avatarHasRootMotionNode() const {
@@ -67,9 +67,9 @@ float AnimatorComponent::getHumanScale() const {
     return human != nullptr ? human->scale : 1.0f;
 }
 
-float AnimatorComponent::getFootHeight(bool secondFoot) const {
+float AnimatorComponent::getFootHeight(bool firstFoot) const {
     const BodyMapDescription* human = queryHumanDescription(runtime.avatarDefinition);
-    return human != nullptr ? rigFootHeight(*human, secondFoot) : 0.0f;
+    return human != nullptr ? rigFootHeight(*human, firstFoot) : 0.0f;
 }
 
 Vector3 AnimatorComponent::getBodyPosition() const {
