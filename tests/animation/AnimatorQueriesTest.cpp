@@ -2,8 +2,10 @@
 // avatar (human scale 1, foot height 0, no body, no pose, the owner as animation root), the body position
 // and rotation stored in the evaluation state (the rotation normalised on read after a non-unit one was
 // stored), the evaluation input's pivot weight and flags, the runtime rebuilt on demand, and the clip
-// statistics summed over the controller's clips (unresolved ones adding nothing) with the info text.
+// statistics summed over the controller's clips (unresolved ones adding nothing) with the info text; on a
+// humanoid, the transforms of human bones (none for a bone the avatar does not map) and their binding.
 
+#include "animation/avatar/HumanBoneCatalogue.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
@@ -13,6 +15,7 @@
 #include "support/AnimatorTestCharacter.h"
 #include "support/AnimatorTestController.h"
 #include "support/EntityTestWorld.h"
+#include "support/HumanoidTestAvatar.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
 
@@ -169,6 +172,104 @@ TEST_F(AnimatorQueriesTest, ClipStatisticsSumTheControllersResolvedClips) {
     EXPECT_EQ(none, kAnimatorNoRuntimeInfoText);
     EXPECT_EQ(none.size(), 15u);
     EXPECT_EQ(animatorOn(false)->getClipStatistics().totalBindings, 0u);
+}
+
+// The twenty-bone humanoid of the shared avatar fixture with an animator over the test controller.
+class AnimatorHumanQueriesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startEntityTestWorld(
+            [] {
+                registerEnableableComponentClass();
+                avatarTestClasses();
+                registerAnimationControllerAssetCallbacks();
+                registerAnimatorComponentCallbacks(queryTestSetHook);
+            },
+            &runClassInitCallbacks);
+        ASSERT_NE(createJobQueue(), nullptr);
+        buildHumanNameLists();
+        AvatarBuildDescription description;
+        for (int i = 0; i < kAvatarTestBoneCount; ++i) {
+            const AvatarTestBone& bone = kAvatarTestBones[i];
+            auto* entity =
+                static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+            entity->setName(bone.name);
+            transforms[i] = static_cast<Transform*>(
+                produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+            transforms[i]->reset();
+            entity->attachComponent(transforms[i]);
+            transforms[i]->localPosition = Vector3{bone.x, bone.y, bone.z};
+            if (bone.parent >= 0) {
+                ASSERT_TRUE(transforms[i]->setParent(transforms[bone.parent]));
+            }
+            if (bone.human != nullptr) {
+                HumanBoneMapping mapping;
+                mapping.boneName = bone.name;
+                mapping.humanName = bone.human;
+                description.human.pushBack(mapping);
+            }
+        }
+        avatar = static_cast<AvatarAsset*>(
+            produceObject(AvatarAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        String error;
+        const uint8_t flags[2] = {1, 0};
+        buildAvatarFromDescription(error, *avatar, *transforms[0]->getEntity(), description,
+                                   kAvatarBuildHuman, flags);
+        ASSERT_STREQ(error.c_str(), "");
+        auto* controller = static_cast<AnimationControllerAsset*>(
+            produceObject(AnimationControllerAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        AnimatorTestControllerBuilder(*controller).build();
+        animator = static_cast<AnimatorComponent*>(
+            produceObject(AnimatorComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        transforms[0]->getEntity()->attachComponent(animator);
+        animator->setAvatar(ObjectReference{avatar->getInstanceId()});
+        animator->setController(ObjectReference{controller->getInstanceId()});
+        for (Transform* transform : transforms) {
+            transform->getEntity()->activate();
+        }
+        ASSERT_TRUE(animator->hasRuntime());
+    }
+    void TearDown() override {
+        releaseHumanNameLists();
+        stopEntityTestWorld(&runClassCleanupCallbacks);
+        destroyJobQueue();
+    }
+
+    static int32_t humanBoneIndex(const char* name) {
+        for (int32_t bone = 0; bone < humanBodyBoneCount(); ++bone) {
+            if (getBodyBoneName(bone) == String(name)) {
+                return bone;
+            }
+        }
+        return -1;
+    }
+
+    Transform* transforms[kAvatarTestBoneCount] = {};
+    AvatarAsset* avatar = nullptr;
+    AnimatorComponent* animator = nullptr;
+};
+
+TEST_F(AnimatorHumanQueriesTest, AHumanBoneGivesTheTransformOfItsNodeAndAnUnmappedOneNone) {
+    EXPECT_TRUE(animator->isHuman());
+    EXPECT_TRUE(animator->hasAvatar());
+    EXPECT_EQ(animator->getHumanScale(), avatar->getHumanScale());
+    struct Case {
+        const char* humanBone;
+        int bone; // index in the test hierarchy, -1 for none
+    };
+    const Case cases[] = {{"Left Foot", 4}, {"Head", 11}, {"Right Wrist", 19}, {"Jaw", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.humanBone);
+        const int32_t index = humanBoneIndex(c.humanBone);
+        ASSERT_NE(index, -1);
+        Transform* expected = c.bone >= 0 ? transforms[c.bone] : nullptr;
+        EXPECT_EQ(animator->getBoneTransform(index), expected);
+        if (expected != nullptr) {
+            EXPECT_TRUE(animator->isTransformBound(expected));
+        }
+    }
+    EXPECT_EQ(animator->getBoneTransform(-1), nullptr);
+    EXPECT_EQ(animator->getBoneTransform(100000), nullptr);
 }
 
 } // namespace
