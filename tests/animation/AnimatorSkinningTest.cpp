@@ -4,7 +4,8 @@
 // definition without a skeleton or a bone index outside it); bone name hashes mapped to skeleton nodes
 // (never in hierarchy mode, one report for a missing name, true for no bones); the skin-matrix job; and the
 // four-wide matrix triple product against the scalar one, in place as well. A skinned renderer on the
-// animator's entity binds to it through the installed interface and takes its bone matrices from it.
+// animator's entity binds to it through the installed interface and takes its bone matrices from it. An
+// avatar stored under the older names of its skeleton and first pose still loads.
 
 #include "animation/component/AnimatorSkinning.h"
 #include "animation/avatar/AvatarAsset.h"
@@ -20,8 +21,10 @@
 #include "gfx/mesh/SkinningRenderer.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Renderer.h"
+#include "serialize/TypeTree.h"
 #include "support/AnimatorTestController.h"
 #include "support/EntityTestWorld.h"
+#include "support/ObjectStreams.h"
 #include "support/ReportCapture.h"
 #include "support/SkinnedCharacter.h"
 #include "world/Transform.h"
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -311,6 +315,38 @@ TEST_F(AnimatorSkinningTest, ASkinnedRendererOnTheAnimatorsEntityTakesItsBonesFr
         expectMatrixNear(out[b], expected[nodes[b]]);
     }
     character->renderer->releaseAnimatorBinding();
+}
+
+// Renames the fields of every node of the type below node.
+void skinRenameStoredFields(TypeTreeNode& node, const char* type, const char* from, const char* to) {
+    for (TypeTreeNode* child = node.firstChild(); child != nullptr; child = child->nextSibling()) {
+        if (node.typeName == String(type) && child->fieldName == String(from)) {
+            child->fieldName = String(to);
+        }
+        skinRenameStoredFields(*child, type, from, to);
+    }
+}
+
+TEST_F(AnimatorSkinningTest, AnAvatarStoredUnderTheOlderFieldNamesStillLoads) {
+    AvatarAsset* original = chainAvatar(true);
+    const DynamicArray<uint8_t> stored = writeObjectStream(*original, 0);
+    TypeTree tree;
+    generateTypeTree(*original, tree, 0);
+    skinRenameStoredFields(tree, kAvatarRootRecordTypeName, "skeleton", "skeletonBlob");
+    skinRenameStoredFields(tree, kAvatarRootRecordTypeName, "pose", "defaultPose");
+    auto* loaded = static_cast<AvatarAsset*>(
+        produceObject(AvatarAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    readObjectConverting(*loaded, tree, stored);
+    ASSERT_TRUE(loaded->hasConstant());
+    const SkeletonBlob* skeleton = loaded->constant->skeleton.get();
+    ASSERT_NE(skeleton, nullptr);
+    ASSERT_EQ(skeleton->nodeCount, kSkinNodes);
+    EXPECT_EQ(skeleton->nodeIds.get()[2], crc32OfString("lower"));
+    ASSERT_NE(loaded->constant->defaultPose.get(), nullptr);
+    EXPECT_EQ(loaded->constant->defaultPose.get()->transforms.count, kSkinNodes);
+    const DynamicArray<uint8_t> again = writeObjectStream(*loaded, 0);
+    ASSERT_EQ(again.size(), stored.size());
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), stored.begin()));
 }
 
 TEST_F(AnimatorSkinningTest, TheSkinMatrixJobPlacesEachBoneBySpaceAndBindPose) {
