@@ -5,7 +5,8 @@
 // (never in hierarchy mode, one report for a missing name, true for no bones); the skin-matrix job; and the
 // four-wide matrix triple product against the scalar one, in place as well. A skinned renderer on the
 // animator's entity binds to it through the installed interface and takes its bone matrices from it. An
-// avatar stored under the older names of its skeleton and first pose still loads.
+// avatar stored under the older names of its skeleton and first pose, and a controller under the older
+// names of its layer and state machine arrays, still load.
 
 #include "animation/component/AnimatorSkinning.h"
 #include "animation/avatar/AvatarAsset.h"
@@ -14,6 +15,7 @@
 #include "animation/binding/NameHash.h"
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
+#include "animation/controller/ControllerRecords.h"
 #include "animation/evaluation/SkeletonPose.h"
 #include "animation/humanoid/AvatarEvaluationRecords.h"
 #include "core/jobs/JobQueue.h"
@@ -317,14 +319,17 @@ TEST_F(AnimatorSkinningTest, ASkinnedRendererOnTheAnimatorsEntityTakesItsBonesFr
     character->renderer->releaseAnimatorBinding();
 }
 
-// Renames the fields of every node of the type below node.
-void skinRenameStoredFields(TypeTreeNode& node, const char* type, const char* from, const char* to) {
+// Renames the field of every node of the type below node; how many were renamed.
+int skinRenameStoredFields(TypeTreeNode& node, const char* type, const char* from, const char* to) {
+    int renamed = 0;
     for (TypeTreeNode* child = node.firstChild(); child != nullptr; child = child->nextSibling()) {
         if (node.typeName == String(type) && child->fieldName == String(from)) {
             child->fieldName = String(to);
+            ++renamed;
         }
-        skinRenameStoredFields(*child, type, from, to);
+        renamed += skinRenameStoredFields(*child, type, from, to);
     }
+    return renamed;
 }
 
 TEST_F(AnimatorSkinningTest, AnAvatarStoredUnderTheOlderFieldNamesStillLoads) {
@@ -332,8 +337,8 @@ TEST_F(AnimatorSkinningTest, AnAvatarStoredUnderTheOlderFieldNamesStillLoads) {
     const DynamicArray<uint8_t> stored = writeObjectStream(*original, 0);
     TypeTree tree;
     generateTypeTree(*original, tree, 0);
-    skinRenameStoredFields(tree, kAvatarRootRecordTypeName, "skeleton", "skeletonBlob");
-    skinRenameStoredFields(tree, kAvatarRootRecordTypeName, "pose", "defaultPose");
+    ASSERT_EQ(skinRenameStoredFields(tree, kAvatarRootRecordTypeName, "skeleton", "skeletonBlob"), 1);
+    ASSERT_EQ(skinRenameStoredFields(tree, kAvatarRootRecordTypeName, "pose", "defaultPose"), 1);
     auto* loaded = static_cast<AvatarAsset*>(
         produceObject(AvatarAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
     readObjectConverting(*loaded, tree, stored);
@@ -344,6 +349,27 @@ TEST_F(AnimatorSkinningTest, AnAvatarStoredUnderTheOlderFieldNamesStillLoads) {
     EXPECT_EQ(skeleton->nodeIds.get()[2], crc32OfString("lower"));
     ASSERT_NE(loaded->constant->defaultPose.get(), nullptr);
     EXPECT_EQ(loaded->constant->defaultPose.get()->transforms.count, kSkinNodes);
+    const DynamicArray<uint8_t> again = writeObjectStream(*loaded, 0);
+    ASSERT_EQ(again.size(), stored.size());
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), stored.begin()));
+}
+
+TEST_F(AnimatorSkinningTest, AControllerStoredUnderTheOlderFieldNamesStillLoads) {
+    auto* original = static_cast<AnimationControllerAsset*>(
+        produceObject(AnimationControllerAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    AnimatorTestControllerBuilder(*original).build();
+    const DynamicArray<uint8_t> stored = writeObjectStream(*original, 0);
+    TypeTree tree;
+    generateTypeTree(*original, tree, 0);
+    ASSERT_EQ(skinRenameStoredFields(tree, kControllerBlobTypeName, "layers", "layerArray"), 1);
+    ASSERT_EQ(skinRenameStoredFields(tree, kControllerBlobTypeName, "stateMachines", "machineArray"), 1);
+    auto* loaded = static_cast<AnimationControllerAsset*>(
+        produceObject(AnimationControllerAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    readObjectConverting(*loaded, tree, stored);
+    const ControllerBlob* blob = loaded->getControllerBlob();
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(blob->layers.count, original->getControllerBlob()->layers.count);
+    EXPECT_EQ(blob->stateMachines.count, original->getControllerBlob()->stateMachines.count);
     const DynamicArray<uint8_t> again = writeObjectStream(*loaded, 0);
     ASSERT_EQ(again.size(), stored.size());
     EXPECT_TRUE(std::equal(again.begin(), again.end(), stored.begin()));
