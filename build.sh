@@ -2,10 +2,12 @@
 # Vireo's one entry point: set-up, configure, build, test, run and benchmark.
 #
 #   ./build.sh test            the formatting check, the sanitizer build in build/test, then every test
-#                              through ctest; then the tsan tests
+#                              through ctest; then the tsan tests; then the optimised program and a
+#                              30-frame run of the sample game
 #   ./build.sh tsan            ThreadSanitizer build in build/tsan of the tests whose code runs on several
 #                              threads (CTest label threads), then those tests
-#   ./build.sh run [options]   optimised build in build/release, the sample game's data folder, the program
+#   ./build.sh run [options]   optimised build in build/release of the program and the sample game's
+#                              builder, the sample game's data folder, the program
 #                              on it headless in batch mode for -frames N frames (default 120)
 #   ./build.sh bench           optimised build and every benchmark
 #   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then every fuzz target for the seconds given
@@ -113,10 +115,51 @@ configure() {
     fi
 }
 
+# Configures and builds one kind of build: every target, or only the targets named after the kind.
 build() {
     local kind="$1"
+    shift
     step "configure $kind" configure "$kind"
-    step "build $kind" cmake --build "build/$kind" -j "$JOBS"
+    if [ "$#" -gt 0 ]; then
+        step "build $kind" cmake --build "build/$kind" -j "$JOBS" --target "$@"
+    else
+        step "build $kind" cmake --build "build/$kind" -j "$JOBS"
+    fi
+}
+
+# What a run of the sample game needs of the optimised build: the program and the sample game's builder
+# (with the assemblies and the runtime library it copies).
+RUN_TARGETS=(vireo vireo_sample_builder)
+
+# Writes the sample game's data folder beside the optimised program and runs the program on it headless in
+# batch mode; the options go to the program. Returns the program's exit status.
+run_sample() {
+    local out="$ROOT/build/release/run"
+    local program="$ROOT/build/release/src/main/vireo"
+    mkdir -p "$out"
+    # The data folder lies beside the program: its name plus "_content".
+    log "writing the sample game's data folder ${program}_content"
+    rm -rf "${program}_content"
+    "$ROOT/build/release/tools/vireo_sample_builder" "${program}_content" || return 1
+    # An unattended run: batch mode, a number of frames (-frames N among the options wins), drawn by the
+    # desktop OpenGL device on Mesa (off screen without DISPLAY) unless the options choose a renderer or
+    # -nographic.
+    local frames=(-frames 120)
+    local renderer=(-gfx-opengl)
+    local option
+    for option in "$@"; do
+        case "${option,,}" in
+            -frames) frames=() ;;
+            -nographic | -gfx-opengl | -gfx-direct3d9 | -gfx-direct3d11 | -gfx-opengl-es2 | -gfx-opengl-es3) renderer=() ;;
+        esac
+    done
+    # No sound card is needed: the mix goes into a WAV file beside the log.
+    log "running the program in batch mode (log in $out/vireo.log, output in $out/run.log, sound in $out/vireo-audio.wav)"
+    local status=0
+    VIREO_LOG_FILE="" "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$out/vireo.log" \
+        -audio-output-file "$out/vireo-audio.wav" "${frames[@]}" "$@" >"$out/run.log" 2>&1 || status=$?
+    log "the program exited with code $status"
+    return "$status"
 }
 
 # Every C++ file of the tree against .clang-format; lists the files that differ.
@@ -189,6 +232,16 @@ case "$cmd" in
         build test
         (cd build/test && step "tests test" ctest --output-on-failure -j "$JOBS" --timeout 600 "$@") || status=1
         tsan_tests "$@" || status=1
+        # The optimised program and a short run of the sample game, so that ./build.sh run keeps building
+        # (optimisation finds warnings the sanitizer build does not) and the game keeps starting.
+        if build release "${RUN_TARGETS[@]}"; then
+            if ! step "sample run" run_sample -frames 30; then
+                tail -n 40 "$ROOT/build/release/run/run.log" >&2
+                status=1
+            fi
+        else
+            status=1
+        fi
         exit "$status"
         ;;
     tsan)
@@ -198,32 +251,10 @@ case "$cmd" in
         build "${1:-test}"
         ;;
     run)
-        build release
-        out="$ROOT/build/release/run"
-        program="$ROOT/build/release/src/main/vireo"
-        mkdir -p "$out"
-        # The data folder lies beside the program: its name plus "_content".
-        log "writing the sample game's data folder ${program}_content"
-        rm -rf "${program}_content"
-        "$ROOT/build/release/tools/vireo_sample_builder" "${program}_content"
-        # An unattended run: batch mode, a number of frames (-frames N among the options wins), drawn by the
-        # desktop OpenGL device on Mesa (off screen without DISPLAY) unless the options choose a renderer or
-        # -nographic.
-        frames=(-frames 120)
-        renderer=(-gfx-opengl)
-        for option in "$@"; do
-            case "${option,,}" in
-                -frames) frames=() ;;
-                -nographic | -gfx-opengl | -gfx-direct3d9 | -gfx-direct3d11 | -gfx-opengl-es2 | -gfx-opengl-es3) renderer=() ;;
-            esac
-        done
-        # No sound card is needed: the mix goes into a WAV file beside the log.
-        log "running the program in batch mode (log in $out/vireo.log, output in $out/run.log, sound in $out/vireo-audio.wav)"
-        VIREO_LOG_FILE="" "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$out/vireo.log" \
-            -audio-output-file "$out/vireo-audio.wav" "${frames[@]}" "$@" 2>&1 |
-            tee "$out/run.log"
-        status="${PIPESTATUS[0]}"
-        log "the program exited with code $status"
+        build release "${RUN_TARGETS[@]}"
+        status=0
+        run_sample "$@" || status=$?
+        cat "$ROOT/build/release/run/run.log"
         exit "$status"
         ;;
     bench)

@@ -1018,7 +1018,18 @@ Transform* Transform::getChild(size_t index) {
     if (index >= children.size()) {
         return nullptr;
     }
-    return resolveStored<Transform>(children[index], this, kTransformChildrenFieldName);
+    LazyObjectReference& link = children[index];
+    // The walks read every child of a hierarchy each time it changes: a link already resolved to an object
+    // whose class word says exactly this class is that transform, with no look-up and no call. Every other
+    // link (unresolved, null, a derived class or a wrong one) takes the checked resolution.
+    const uintptr_t word = link.getWord();
+    if (word > 1 && (word & 1u) == 0) {
+        const Object* object = reinterpret_cast<const Object*>(word);
+        if (object->getClassIdBits() == kClassId) {
+            return static_cast<Transform*>(const_cast<Object*>(object));
+        }
+    }
+    return resolveStored<Transform>(link, this, kTransformChildrenFieldName);
 }
 
 size_t Transform::findChildSlot(const Transform* child) {

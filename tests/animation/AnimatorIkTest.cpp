@@ -436,13 +436,13 @@ TEST_F(AnimatorIkTest, TheHumanRootIsReadNormalizedAndWithoutRuntimeEveryBodyQue
     EXPECT_NEAR(q.w, 0.8f, 1e-4f);
     EXPECT_EQ(animator->getRuntime().evaluationOutput->humanPose->root.translation.w, 0.0f);
     transforms[0]->setWorldPosition(Vector3{1.0f, 2.0f, 3.0f});
-    EXPECT_EQ(animator->getBodyTranslation().y, 2.0f);
+    EXPECT_EQ(animator->getBodyPosition().y, 2.0f);
 
     AnimatorComponent* bare = make<AnimatorComponent>();
     bare->setHumanRootPosition(Vector3{1.0f, 1.0f, 1.0f});
     EXPECT_EQ(bare->getHumanRootPosition().x, 0.0f);
     EXPECT_EQ(bare->getHumanRootRotation().w, 1.0f);
-    EXPECT_EQ(bare->getBodyTranslation().x, 0.0f);
+    EXPECT_EQ(bare->getBodyPosition().x, 0.0f);
     EXPECT_EQ(bare->getVerticalBakeWeight(), 0.0f);
 }
 

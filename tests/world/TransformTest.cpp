@@ -9,6 +9,7 @@
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
 #include "core/objects/Object.h"
+#include "core/objects/StoredReference.h"
 #include "math/Rotation.h"
 #include "serialize/ByteSwap.h"
 #include "serialize/PagedSources.h"
@@ -434,6 +435,42 @@ TEST_F(TransformTestWorld, DescendantsGetInheritedFlagsAndMergeTheirOwnPendingCh
     grandchild->computeLocalToWorldCached(m);
     grandchild->setLocalRotationDeferred(transformTestAxisAngle({0, 0, 1}, 0.3f));
     EXPECT_EQ(grandchild->pendingChanges, 0x0a);
+}
+
+// The walk down the children trusts a link only for what it names: a transform of a derived class is
+// notified like any other, and a link to an object of another class (resolved or still an id) is dropped
+// with one report and never treated as a transform.
+TEST_F(TransformTestWorld, TheChangeWalkNotifiesDerivedTransformsAndDropsLinksToOtherClasses) {
+    resetStoredReferenceReports();
+    Transform* root = makeNode("root", nullptr);
+    Transform* plain = makeNode("plain", root);
+    Entity* rectEntity = makeEntity("rect");
+    Transform* rect = makeTransform(rectEntity, kUiAnchoredRectClassId);
+    makeComponent(kTransformTestListenerId, rectEntity);
+    ASSERT_TRUE(rect->setParent(root));
+    Transform* below = makeNode("below", rect);
+    Component* stranger = makeComponent(kTransformTestObserverId, makeEntity("stranger"));
+    LazyObjectReference resolvedStranger;
+    resolvedStranger.setObject(stranger);
+    LazyObjectReference strangerById;
+    strangerById.setInstanceId(stranger->getInstanceId());
+    root->children.insert(0, resolvedStranger);
+    root->children.pushBack(strangerById);
+    g_transformTestEvents.clear();
+
+    for (int round = 0; round < 2; ++round) {
+        root->setLocalPosition({static_cast<float>(round + 1), 0, 0});
+        EXPECT_EQ(changesOf(listenerOf(root)), (std::vector<int>{0x01})) << "round " << round;
+        EXPECT_EQ(changesOf(listenerOf(plain)), (std::vector<int>{0x101})) << "round " << round;
+        EXPECT_EQ(changesOf(listenerOf(rect)), (std::vector<int>{0x101})) << "round " << round;
+        EXPECT_EQ(changesOf(listenerOf(below)), (std::vector<int>{0x101})) << "round " << round;
+        EXPECT_EQ(countOf(kTransformHierarchyChangedMessage, stranger), 0) << "round " << round;
+        // One report for the owner and the object both links name.
+        EXPECT_EQ(g_transformTestErrors, 1) << "round " << round;
+        EXPECT_TRUE(root->children[0].isNull());
+        EXPECT_TRUE(root->children[3].isNull());
+        g_transformTestEvents.clear();
+    }
 }
 
 TEST_F(TransformTestWorld, HierarchyMessagesFollowParentAndSiblingChanges) {

@@ -1,6 +1,6 @@
 // The animator's body and human root: the body follows moves of its entity made by others (a script, the
 // editor, a parent), as the transform-changed message hands the change flags to syncBodyFromTransform;
-// scripts read the body's place and read or set the human pose's root.
+// scripts read the vertical bake weight and read or set the human pose's root.
 
 #include "animation/component/AnimatorComponent.h"
 #include "animation/evaluation/MotionXformSet.h"
@@ -29,14 +29,6 @@ void AnimatorComponent::syncBodyFromTransform(uint32_t changeFlags) {
         const Vector3 s = transform->getApproximateWorldScale();
         body.scale = Float4{s.x, s.y, s.z, 1.0f};
     }
-}
-
-Vector3 AnimatorComponent::getBodyTranslation() const {
-    if (!hasRuntime()) {
-        return Vector3{0.0f, 0.0f, 0.0f};
-    }
-    const Float4& t = runtime.evaluationState->body.translation;
-    return Vector3{t.x, t.y, t.z};
 }
 
 float AnimatorComponent::getVerticalBakeWeight() const {

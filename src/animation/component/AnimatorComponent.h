@@ -44,7 +44,10 @@ struct AvatarEvaluationOutput;
 struct AvatarEvaluationState;
 struct AvatarEvaluationWorkspace;
 struct AvatarRootRecord;
+struct NodePoseSet;
+using BonePoseArray = NodePoseSet;
 struct ClipSamplingCache;
+struct ClipStatistics;
 struct ClipSet;
 struct ControllerBlob;
 
@@ -53,6 +56,7 @@ inline constexpr int32_t kAnimatorUpdateFixed = 1;
 inline constexpr int32_t kAnimatorUpdateUnscaledTime = 2;
 inline constexpr int32_t kAnimatorCullNone = 0;
 inline constexpr int32_t kAnimatorCullInvisible = 1;
+inline constexpr char kAnimatorNoRuntimeInfoText[] = "No animator yet";
 // matchStartTime while no target match is active.
 inline constexpr float kAnimatorNoMatchTime = -1.0f;
 // The position weights of a match before the first request.
@@ -222,6 +226,49 @@ public:
     bool getFireEvents() const { return fireEvents != 0; }
     void setFireEvents(bool value) { fireEvents = value ? 1 : 0; }
 
+    // ---- queries and evaluation-state access (AnimatorQueries.cpp) ----
+    // Without a runtime every query answers its neutral value and reports nothing.
+    AvatarAsset* resolveAvatar() const;
+    AnimationControllerAsset* resolveController() const;
+    bool hasAvatar() const { return resolveAvatar() != nullptr; }
+    bool isHuman() const;
+    bool avatarHasRootMotionNode() const;
+    float getHumanScale() const;
+    // The rest height of the first (firstFoot) or the second foot.
+    float getFootHeight(bool firstFoot) const;
+    Vector3 getBodyPosition() const;
+    void setBodyPosition(const Vector3& position);
+    // Normalised on read; stored as given.
+    Quaternion getBodyRotation() const;
+    void setBodyRotation(const Quaternion& rotation);
+    float getPivotWeight() const;
+    // The evaluation input's pivot weight and its feet and single-pose flags.
+    float getInputPivotWeight() const;
+    void setInputPivotWeight(float value);
+    uint8_t getInputStabiliseFeet() const;
+    void setInputStabiliseFeet(uint8_t value);
+    uint8_t getInputSinglePose() const;
+    void setInputSinglePose(uint8_t value);
+    // The transform bound to the skeleton node of a human bone; null for a bone the avatar does not map,
+    // a non-human avatar, or (without hierarchy) a node that is not exposed.
+    Transform* getBoneTransform(int32_t humanBone) const;
+    // Whether this animator's transform bindings write the transform.
+    bool isTransformBound(const Transform* transform) const;
+    // The animation root, or the owner's transform when there is no other.
+    Transform* findAnimationRoot() const;
+    // The evaluated skeleton pose: with an avatar definition once a pose has been written, else null.
+    const BonePoseArray* getSkeletonPose() const;
+    // Rebuilds a missing runtime; whether one exists after.
+    bool ensureRuntime();
+    // Rebuilds when there is no evaluation state, then the runtime's avatar definition (null when none).
+    const AvatarRootRecord* getAvatarDefinition();
+    // The counts of the controller's clips summed field by field (all zero without a runtime).
+    ClipStatistics getClipStatistics() const;
+    // Three lines of clip counts for diagnostics; kAnimatorNoRuntimeInfoText without a runtime.
+    String getInfoText() const;
+    // The owner entity's transform, or null.
+    Transform* getOwnerTransform() const { return ownerTransform(); }
+    // ---- end of queries ----
     // ---- IK goals, look-at and target matching ----
     // The limb goals (0, 1 the feet, 2, 3 the hands) and the look-at target of the output's human pose
     // (AnimatorIk.cpp); set from a handler of the animator-IK message, since the layers rewrite the pose
@@ -254,9 +301,7 @@ public:
     // The part whose world transform targetPosition and targetRotation report, and its normalized time.
     void setTarget(int32_t targetPart, float targetTime);
 
-    // The body's place in the evaluation state (zero without runtime) and the share of vertical motion the
-    // clips bake in (0 without output).
-    Vector3 getBodyTranslation() const;
+    // The share of vertical motion the clips bake in (0 without output).
     float getVerticalBakeWeight() const;
     // The human pose's root (the body in human space); only with a runtime and a humanoid avatar, the
     // getters answer zero and the identity otherwise.

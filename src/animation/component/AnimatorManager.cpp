@@ -5,6 +5,7 @@
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/clips/MotionAsset.h"
 #include "animation/component/AnimatorComponent.h"
+#include "animation/component/AnimatorSkinning.h"
 #include "animation/controller/ControllerRecords.h"
 #include "animation/humanoid/AvatarEvaluationRecords.h"
 #include "animation/humanoid/HumanPoseOutput.h"
@@ -280,6 +281,8 @@ void animatorStartUp() {
     if (g_animatorManager == nullptr) {
         g_animatorManager = VIREO_NEW(AnimatorManager, kMemLabelAnimation);
     }
+    installAnimationSkinningInterface();
+    registerAnimatorRenamedFields();
     if (g_animatorHookSetter != nullptr) {
         g_animatorHookSetter(kAnimatorHookFixedPrepareSlot, animatorHookFixedPrepare);
         g_animatorHookSetter(kAnimatorHookFixedEvaluateSlot, animatorHookFixedEvaluate);
@@ -289,6 +292,7 @@ void animatorStartUp() {
 }
 
 void animatorCleanUp() {
+    uninstallAnimationSkinningInterface();
     VIREO_DELETE(g_animatorManager, kMemLabelAnimation);
     g_animatorManager = nullptr;
 }

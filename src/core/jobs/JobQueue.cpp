@@ -8,7 +8,6 @@
 #include <new>
 
 #include <linux/futex.h>
-#include <linux/membarrier.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -70,18 +69,6 @@ void jobQueueFutexWait(std::atomic<int32_t>* word, int32_t expected) {
 
 void jobQueueFutexWake(std::atomic<int32_t>* word, int32_t count) {
     ::syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
-}
-
-// The process-wide barrier a parking worker issues (see parkWorker): once the process is registered, it
-// makes every running thread of the process pass a full memory barrier before the call returns. Each queue
-// registers (again) when it starts its workers: a registration costs little, and a process forked after
-// an earlier registration may not carry it.
-bool jobQueueRegisterProcessBarrier() {
-    return ::syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-}
-
-void jobQueueProcessBarrier() {
-    ::syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
 }
 
 // Takes one from counter when it is positive; false when it is not.
@@ -158,7 +145,6 @@ JobQueue::JobQueue(int32_t requestedWorkers, int32_t requestedGroups, int32_t fi
     }
     workerCount = requestedWorkers > 0 ? requestedWorkers : 0;
     if (workerCount > 0) {
-        processBarrier = jobQueueRegisterProcessBarrier();
         claimShareDivisor = 2 * (workerCount + 1);
         void* block = allocateLabeled(sizeof(Thread) * static_cast<size_t>(workerCount), alignof(Thread),
                                       kJobQueueLabel, kAllocNoFlags, __FILE__, __LINE__);
@@ -270,15 +256,10 @@ bool JobQueue::scheduleJob(int32_t group, JobFunction entry, void* userData, uin
 
 void JobQueue::publishJobCount(JobGroup& g, int32_t count) const {
     // A worker counts itself idle before its last look for work, and the scheduler looks at the idle count
-    // after publishing: one of the two must see the other's write. Where the parking worker forces a barrier
-    // on every running thread of the process, the scheduler needs none of its own (the compiler alone must
-    // keep the order), so publishing a job costs no full barrier on the scheduling thread.
-    if (processBarrier) {
-        g.jobCount.store(count, std::memory_order_release);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-    } else {
-        g.jobCount.store(count, std::memory_order_seq_cst);
-    }
+    // after publishing: both sides are sequentially consistent, so one of the two sees the other's write
+    // and a job never waits unseen beside a sleeping worker. On x86 this store is one locked exchange on a
+    // line only the scheduler writes.
+    g.jobCount.store(count, std::memory_order_seq_cst);
 }
 
 void JobQueue::wakeOneWorker() {
@@ -318,10 +299,6 @@ bool JobQueue::hasUnclaimedJob() const {
 
 void JobQueue::parkWorker() {
     idleWorkers.fetch_add(1, std::memory_order_seq_cst);
-    if (processBarrier) {
-        // A scheduler that published a job without a barrier has it visible now, or sees the count above.
-        jobQueueProcessBarrier();
-    }
     // Work published between the last look and the count above was seen by a scheduler that found no idle
     // worker: look once more, and stay awake when the worker can take its own idle count back.
     if ((hasUnclaimedJob() || quit.load(std::memory_order_seq_cst)) && takeIdleWorker()) {

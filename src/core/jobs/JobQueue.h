@@ -144,8 +144,6 @@ private:
     int32_t workerCount = 0;
     Thread* workers = nullptr;
     std::atomic<bool> quit{false};
-    // True when parking workers issue the process-wide barrier, so that schedulers need no barrier.
-    bool processBarrier = false;
     // Twice the threads that run jobs (the workers and a waiter).
     int32_t claimShareDivisor = 2;
     // Read at every scheduling, written only when a worker parks or is woken.

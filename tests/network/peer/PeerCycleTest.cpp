@@ -353,8 +353,8 @@ TEST(PeerCycleTest, CodedMessagesArriveWholeAndTakeFewerBytes) {
     ASSERT_TRUE(cycleTestStart(sender));
     ASSERT_TRUE(cycleTestStart(receiver));
     ASSERT_TRUE(cycleTestJoin(sender, receiver));
-    std::vector<uint8_t> message(1, kCycleTestUserId);
-    message.insert(message.end(), text.begin(), text.end());
+    std::vector<uint8_t> message(1 + text.size(), kCycleTestUserId);
+    std::copy(text.begin(), text.end(), message.begin() + 1);
     ASSERT_NE(sender.queueSend(message.data(), int32_t(message.size()), kPriorityHigh, kGuaranteedInOrder, 0,
                                AddressOrId::fromAddress(cycleTestAddress(receiver)), false),
               0u);

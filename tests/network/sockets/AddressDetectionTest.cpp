@@ -178,8 +178,14 @@ bool addressDetectionPingAllowed() {
     if (!(file >> low >> high)) {
         return false;
     }
-    std::vector<gid_t> groups(size_t(getgroups(0, nullptr)) + 1);
-    groups.resize(size_t(getgroups(int(groups.size()) - 1, groups.data())));
+    // The process's supplementary groups (none when the count cannot be read), then its own group.
+    std::vector<gid_t> groups;
+    const int count = getgroups(0, nullptr);
+    if (count > 0) {
+        groups.resize(size_t(count));
+        const int read = getgroups(count, groups.data());
+        groups.resize(read > 0 ? size_t(read) : 0);
+    }
     groups.push_back(getgid());
     for (gid_t group : groups) {
         if (long(group) >= low && long(group) <= high) {
