@@ -292,4 +292,76 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int StringToHash(string name);
     }
+
+    // ---- IK goals, look-at and target matching ----
+
+    // How strongly a target match corrects the position (per axis) and the rotation.
+    public struct MatchTargetWeights
+    {
+        public Vector3 PositionWeight;
+        public float RotationWeight;
+
+        public MatchTargetWeights(Vector3 positionWeight, float rotationWeight)
+        {
+            PositionWeight = positionWeight;
+            RotationWeight = rotationWeight;
+        }
+    }
+
+    public sealed partial class Animator
+    {
+        // Goals 0 and 1 are the left and right foot, 2 and 3 the left and right hand. Set them from the
+        // animator-IK handler: the layers rewrite the pose every frame.
+        public Vector3 GetIKPosition(int goal) { Vector3 value; ReadGoalPositionByRef(goal, out value); return value; }
+        public void SetIKPosition(int goal, Vector3 position) { WriteGoalPositionByRef(goal, ref position); }
+        public Quaternion GetIKRotation(int goal) { Quaternion value; ReadGoalRotationByRef(goal, out value); return value; }
+        public void SetIKRotation(int goal, Quaternion rotation) { WriteGoalRotationByRef(goal, ref rotation); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetIKPositionWeight(int goal);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetIKPositionWeight(int goal, float weight);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern float GetIKRotationWeight(int goal);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetIKRotationWeight(int goal, float weight);
+
+        public void SetLookAtPosition(Vector3 position) { WriteLookAtPositionByRef(ref position); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
+
+        // Target parts: 0 the root, 1 the body, 2 to 5 the feet and hands as the goals.
+        public void MatchTarget(Vector3 position, Quaternion rotation, int target, MatchTargetWeights weights, float startTime, float targetTime)
+        {
+            MatchTargetByRef(ref position, ref rotation, target, ref weights, startTime, targetTime);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void InterruptMatchTarget(bool completeMatch);
+        public extern bool IsMatchingTarget
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetTarget(int target, float targetNormalizedTime);
+        public Vector3 TargetPosition { get { Vector3 value; ReadTargetPositionByRef(out value); return value; } }
+        public Quaternion TargetRotation { get { Quaternion value; ReadTargetRotationByRef(out value); return value; } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadGoalPositionByRef(int goal, out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteGoalPositionByRef(int goal, ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadGoalRotationByRef(int goal, out Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteGoalRotationByRef(int goal, ref Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteLookAtPositionByRef(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void MatchTargetByRef(ref Vector3 position, ref Quaternion rotation, int target, ref MatchTargetWeights weights, float startTime, float targetTime);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadTargetPositionByRef(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadTargetRotationByRef(out Quaternion value);
+    }
 }

@@ -80,5 +80,30 @@ namespace VireoEngineTests
             text += " | " + State(animator.GetCurrentState(0), "Wave");
             return text;
         }
+
+        // Goals, look-at and target matching on an animator without human data: "positionWeight
+        // rotationOfGoal4 | matchPast5 matchRoot afterInterrupt"; the target is then body part 3 at 0.5. The goals and the
+        // look-at are there only with a humanoid avatar; matching needs the base layer alone.
+        public static string Goals(Animator animator)
+        {
+            animator.SetIKPosition(2, new Vector3 { X = 1.0f, Y = 2.0f, Z = 3.0f });
+            animator.SetIKPositionWeight(2, 1.0f);
+            animator.SetLookAtPosition(new Vector3 { X = 0.0f, Y = 1.0f, Z = 5.0f });
+            animator.SetLookAtWeight(0.5f, 1.0f, 1.0f, 0.0f, 0.25f);
+            Quaternion q = animator.GetIKRotation(4);
+            string text = N(animator.GetIKPositionWeight(2)) + " " + N(q.X) + ":" + N(q.Y) + ":" + N(q.Z) + ":" + N(q.W);
+            MatchTargetWeights weights = new MatchTargetWeights(new Vector3 { X = 1.0f, Y = 1.0f, Z = 1.0f }, 1.0f);
+            Vector3 place = new Vector3 { X = 1.0f, Y = 0.0f, Z = 0.0f };
+            Quaternion turn = new Quaternion { X = 0.0f, Y = 0.0f, Z = 0.0f, W = 1.0f };
+            animator.MatchTarget(place, turn, 6, weights, 0.2f, 0.5f);
+            text += " | " + animator.IsMatchingTarget;
+            animator.MatchTarget(place, turn, 1, weights, 0.2f, 0.5f);
+            text += " " + animator.IsMatchingTarget;
+            animator.InterruptMatchTarget(false);
+            text += " " + animator.IsMatchingTarget;
+            animator.SetTarget(3, 0.5f);
+            animator.SetTarget(7, 0.75f);
+            return text;
+        }
     }
 }

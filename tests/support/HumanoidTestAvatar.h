@@ -56,7 +56,7 @@ inline void avatarTestClasses() {
 class HumanoidTestAvatar : public ::testing::Test {
 protected:
     void SetUp() override {
-        startEntityTestWorld(avatarTestClasses, nullptr);
+        startEntityTestWorld(classesStep(), handlersStep());
         buildHumanNameLists();
         for (int i = 0; i < kAvatarTestBoneCount; ++i) {
             const AvatarTestBone& bone = kAvatarTestBones[i];
@@ -77,8 +77,12 @@ protected:
     }
     void TearDown() override {
         releaseHumanNameLists();
-        stopEntityTestWorld();
+        stopEntityTestWorld(cleanupStep());
     }
+    // A fixture that needs more of the program (its classes, message handlers, their clean-up) names them.
+    virtual EntityTestWorldStep classesStep() const { return avatarTestClasses; }
+    virtual EntityTestWorldStep handlersStep() const { return nullptr; }
+    virtual EntityTestWorldStep cleanupStep() const { return nullptr; }
 
     template <typename T> T* make() {
         return static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelObject, kCreateRegistered));

@@ -57,6 +57,10 @@ inline constexpr int32_t kAnimatorUpdateUnscaledTime = 2;
 inline constexpr int32_t kAnimatorCullNone = 0;
 inline constexpr int32_t kAnimatorCullInvisible = 1;
 inline constexpr char kAnimatorNoRuntimeInfoText[] = "No animator yet";
+// matchStartTime while no target match is active.
+inline constexpr float kAnimatorNoMatchTime = -1.0f;
+// The position weights of a match before the first request.
+inline constexpr Vector3 kAnimatorMatchFullWeights{1.0f, 1.0f, 1.0f};
 
 // The run-time records of one animator; all null without a runtime.
 struct AnimatorRuntime {
@@ -265,6 +269,65 @@ public:
     // The owner entity's transform, or null.
     Transform* getOwnerTransform() const { return ownerTransform(); }
     // ---- end of queries ----
+    // ---- IK goals, look-at and target matching ----
+    // The limb goals (0, 1 the feet, 2, 3 the hands) and the look-at target of the output's human pose
+    // (AnimatorIk.cpp); set from a handler of the animator-IK message, since the layers rewrite the pose
+    // every frame. A goal index above 3 is reported and changes nothing; without a runtime or a human pose
+    // the getters answer their defaults (zero, the identity, weight 0).
+    Vector3 getGoalPosition(int32_t goal) const;
+    void setGoalPosition(int32_t goal, const Vector3& position);
+    Quaternion getGoalRotation(int32_t goal) const;
+    void setGoalRotation(int32_t goal, const Quaternion& rotation);
+    float getGoalPositionWeight(int32_t goal) const;
+    void setGoalPositionWeight(int32_t goal, float weight);
+    float getGoalRotationWeight(int32_t goal) const;
+    void setGoalRotationWeight(int32_t goal, float weight);
+    void setLookAtPosition(const Vector3& position);
+    // The overall weight goes to lane 0 as clamp; body, head and eyes are scaled by weight.
+    void setLookAtWeights(float weight, float body, float head, float eyes, float clamp);
+    void setLookAtClampWeight(float weight);
+    void setLookAtBodyWeight(float weight);
+    void setLookAtHeadWeight(float weight);
+    void setLookAtEyesWeight(float weight);
+    // Target matching (AnimatorTargetMatching.cpp): bends layer 0's root motion so that a body part (0 root,
+    // 1 body, 2 to 5 the four goals) reaches position and rotation at targetTime of the current state, from
+    // startTime on (normalized times within a cycle). A part above 5 is reported; a request during a match,
+    // without runtime or layers, or while layer 0 is in transition is ignored.
+    void matchTarget(const Vector3& position, const Quaternion& rotation, int32_t targetPart,
+                     const Vector3& positionWeights, float rotationWeight, float startTime, float targetTime);
+    // complete: the part snaps onto the target at the next controller job; else the match is dropped.
+    void interruptMatchTarget(bool complete);
+    bool isMatchingTarget() const { return matchStartTime >= 0.0f; }
+    // The part whose world transform targetPosition and targetRotation report, and its normalized time.
+    void setTarget(int32_t targetPart, float targetTime);
+
+    // The share of vertical motion the clips bake in (0 without output).
+    float getVerticalBakeWeight() const;
+    // The human pose's root (the body in human space); only with a runtime and a humanoid avatar, the
+    // getters answer zero and the identity otherwise.
+    Vector3 getHumanRootPosition() const;
+    void setHumanRootPosition(const Vector3& position);
+    Quaternion getHumanRootRotation() const;
+    void setHumanRootRotation(const Quaternion& rotation);
+
+    // The transform-changed message's flags: a position, rotation or scale change set by somebody else
+    // becomes the body's, so that the next frame's motion starts from where the entity is.
+    virtual void syncBodyFromTransform(uint32_t changeFlags);
+
+private:
+    // Inside the controller job of a humanoid, before the motion delta is used.
+    void runTargetMatchingStep();
+
+    float matchStartTime = kAnimatorNoMatchTime;
+    int32_t matchStateHash = -1;
+    Vector3 matchPosition{0.0f, 0.0f, 0.0f};
+    Quaternion matchRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 matchPositionWeights = kAnimatorMatchFullWeights;
+    float matchRotationWeight = 0.0f;
+    uint8_t matchFinishNow = 0;
+
+public:
+    // ---- end of IK goals, look-at and target matching ----
 
 private:
     void computeRootMotionResults();

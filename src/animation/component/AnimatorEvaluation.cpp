@@ -14,6 +14,7 @@
 #include "animation/statemachine/ControllerStateMachineStage.h"
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryLabel.h"
+#include "world/AnimatorMessages.h"
 #include "world/RootMotionMessage.h"
 #include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
@@ -124,9 +125,13 @@ void AnimatorComponent::computeRootMotionResults() {
     AvatarEvaluationState& state = *runtime.evaluationState;
     const bool humanoid = isHumanoidDefinition(definition);
     const float humanScale = evaluationHumanScale(definition);
-    Float4 d = evaluationLanes(state.body.scale, motion->delta.translation);
     if (humanoid) {
         motion->target.translation = evaluationScaled(motion->target.translation, humanScale);
+        runTargetMatchingStep();
+        matchFinishNow = 0;
+    }
+    Float4 d = evaluationLanes(state.body.scale, motion->delta.translation);
+    if (humanoid) {
         d = evaluationScaled(d, humanScale);
     }
     const Float4 bodyRotation = normalizeQuaternionFast(state.body.rotation);
@@ -209,7 +214,24 @@ void AnimatorComponent::applyRootMotionToTransform() {
         return;
     }
     AvatarEvaluationState& state = *runtime.evaluationState;
-    if (applyRootMotion != 0 && evaluationHasRootMotion(*runtime.avatarDefinition)) {
+    const bool hasRootMotion = evaluationHasRootMotion(*runtime.avatarDefinition);
+    // Played back or rewound, the recorded body is where the object was: it is put there, and nobody
+    // else is asked to move it.
+    if (recorderMode == kRecorderPlayback || (recorderMode == kRecorderRecord && speed < 0.0f)) {
+        if (applyRootMotion != 0 && hasRootMotion) {
+            transform->setWorldPositionAndRotation(evaluationVector(state.body.translation),
+                                                   evaluationQuaternion(state.body.rotation));
+        } else if (runtime.curveBindings != nullptr && runtime.evaluationOutput->values != nullptr) {
+            writeAnimatorRootValues(*runtime.curveBindings, *runtime.evaluationOutput->values, *transform);
+        }
+        return;
+    }
+    Entity* entity = getEntity();
+    if ((entity->getComponentFlags() & kEntityFlagHandlesAnimatorMove) != 0) {
+        // A script takes the motion over (it reads the deltas); the animator leaves the transform alone.
+        MessageData none;
+        entity->sendMessage(kAnimatorMoveMessage, &none);
+    } else if (applyRootMotion != 0 && hasRootMotion) {
         RootMotionRecord record{deltaPosition, evaluationQuaternion(state.body.rotation),
                                 runtime.evaluationOutput->motion != nullptr
                                     ? runtime.evaluationOutput->motion->verticalBakeWeight

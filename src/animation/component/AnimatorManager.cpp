@@ -16,7 +16,9 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "render/Renderer.h"
+#include "world/AnimatorMessages.h"
 #include "world/TimeManager.h"
+#include "world/Transform.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 #include "world/entities/ManagerTable.h"
@@ -149,12 +151,28 @@ ControllerEvaluationWorkspace& animatorControllerWorkspace(const AnimatorCompone
     return *animator.getRuntime().evaluationWorkspace->controllerWorkspace;
 }
 
+// The handlers of the animator-IK message set the goals and the look-at target for the layer's pass; the
+// message goes only to an entity one of whose components says it handles it.
+void animatorSendIkMessage(AnimatorComponent& animator, uint32_t layer) {
+    Entity* entity = animator.getEntity();
+    if (entity == nullptr || (entity->getComponentFlags() & kEntityFlagHandlesAnimatorIk) == 0) {
+        return;
+    }
+    MessageData data;
+    data.type = kMessageParameterInt;
+    data.value = layer;
+    entity->sendMessage(kAnimatorIkMessage, &data);
+}
+
 // The IK pass of layer L for the humanoids that have that many layers and ask for it on layer L; the
 // others' pass (and pose waiting) is cleared.
 void animatorLayerIkPass(const DynamicArray<AnimatorComponent*>& humanoids, uint32_t layer) {
     for (AnimatorComponent* animator : humanoids) {
         const ControllerBlob* blob = animator->getRuntime().controllerBlob;
         const bool pass = layer < animatorLayerCount(*animator) && blob->layers[layer].get()->ikPass != 0;
+        if (pass) {
+            animatorSendIkMessage(*animator, layer);
+        }
         ControllerEvaluationWorkspace& workspace = animatorControllerWorkspace(*animator);
         workspace.ikPassActive = pass ? 1 : 0;
         workspace.ikPassPending = pass ? 1 : 0;
@@ -200,6 +218,13 @@ void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, 
 
 int animatorReleaseRuntimeHandler(Object* component, int, MessageData*) {
     static_cast<AnimatorComponent*>(component)->releaseRuntime();
+    return 0;
+}
+
+// A move of the entity made by somebody else: the next frame's motion starts from where it now is.
+int animatorTransformChangedHandler(Object* component, int, MessageData* data) {
+    static_cast<AnimatorComponent*>(component)->syncBodyFromTransform(
+        data != nullptr ? static_cast<uint32_t>(data->getInt()) : 0);
     return 0;
 }
 
@@ -249,6 +274,8 @@ void animatorStartUp() {
                            kMessageParameterNone);
     registerMessageHandler(AnimatorComponent::kClassId, kAvatarChangedMessage, animatorReleaseRuntimeHandler,
                            kMessageParameterNone);
+    registerMessageHandler(AnimatorComponent::kClassId, kTransformChangedMessage,
+                           animatorTransformChangedHandler, kMessageParameterInt);
     registerMessageHandler(AnimatorComponent::kClassId, kComponentAddedMessage, animatorComponentAddedHandler,
                            Component::kClassId);
     if (g_animatorManager == nullptr) {

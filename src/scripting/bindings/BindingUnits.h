@@ -68,6 +68,7 @@ void registerAvatarBindings2();            // HumanSkeletonBindings.cpp: avatars
 void registerControllerOverrideBindings(); // ControllerOverrideBindings.cpp: clip override controllers
 void registerAnimatorBindings1();          // AnimatorBindings.cpp: the animator's layers and parameters
 void registerAnimatorBindings2();          // AnimatorHierarchyBindings.cpp: flattening and restoring nodes
+void registerAnimatorGoalBindings();       // AnimatorGoalBindings.cpp: IK goals, look-at, target matching
 
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
@@ -128,6 +129,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerControllerOverrideBindings,
     registerAnimatorBindings1,
     registerAnimatorBindings2,
+    registerAnimatorGoalBindings,
     registerNavigationBindings,
 };
 

@@ -2,9 +2,12 @@
 // name and by id (a wrong kind or an unknown name changes nothing and reads back as 0 or false), sets a
 // damped float, reads the layers' names and weights, requests a cross-fade and a play, and reads the
 // current and next states with their normalized times, the running transition and the clips on either
-// side. The script's name hash is the CRC-32 of the UTF-8 text, for ASCII and other names alike.
+// side. The script's name hash is the CRC-32 of the UTF-8 text, for ASCII and other names alike. Goals,
+// look-at and target matching reach the animator with their arguments: without human data the goals read
+// back as their defaults, a target part past 5 is refused, a match starts and its interruption ends it.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/component/AnimatorComponent.h"
+#include "animation/humanoid/AvatarEvaluationRecords.h"
 #include "scripting/ScriptAsset.h"
 #include "scripting/bindings/BindingFramework.h"
 
@@ -125,6 +128,13 @@ TEST_F(AnimatorBindingsTest, AScriptCrossFadesAndReadsTheStatesAndTheirNormalize
     const std::string runClip = std::to_string(clips[1]);
     EXPECT_EQ(probe("Playback"), "3 Synced 0.5 | True:0.1:True False | True True:0.1:False 0.2 " + idleClip +
                                      ":0.8 " + runClip + ":0.2 | True:0.6:False False | True:0.75:True");
+}
+
+TEST_F(AnimatorBindingsTest, AScriptSetsGoalsAndMatchesATargetThroughTheAnimatorsOperations) {
+    AnimatorEvaluationInput& input = *animator->getRuntime().evaluationInput;
+    EXPECT_EQ(probe("Goals"), "0 0:0:0:1 | False True False");
+    EXPECT_EQ(input.targetBodyPart, 3);
+    EXPECT_EQ(input.targetNormalizedTime, 0.5f);
 }
 
 } // namespace
