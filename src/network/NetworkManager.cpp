@@ -12,6 +12,7 @@
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
 #include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/RecordArrayTransfer.h"
 #include "serialize/StringTransfers.h"
 #include "world/TimeManager.h"
 #include "world/components/EntityQueries.h"
@@ -672,45 +673,6 @@ struct NetworkTemplateEntry {
 constexpr uint32_t kNetworkTemplateEntryBytes = 4 * 4 + kStoredObjectReferenceBytes;
 constexpr char kNetworkTemplateEntryTypeName[] = "pair";
 
-// The templates as one field: a count, then the entries.
-template <typename Kind> void networkTransferTemplates(Kind& kind, DynamicArray<NetworkTemplateEntry>& list) {
-    constexpr const char* fieldName = "spawnTemplates";
-    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-        kind.beginNode(fieldName, kVectorTypeName, &list, 0);
-        kind.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
-        NetworkTemplateEntry element;
-        kind.beginNode(kArrayElementName, kNetworkTemplateEntryTypeName, nullptr, 0);
-        element.transfer(kind);
-        kind.endNode();
-        kind.endNodeVariableSize();
-        kind.endNode();
-        kind.align();
-    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
-        if (kind.beginFieldOrConvert(&list, fieldName, kVectorTypeName)) {
-            transferArrayConvertingRead(
-                kind, kNetworkTemplateEntryTypeName, true, [&](uint32_t count) { list.resize(count); },
-                [&](uint32_t k) { list[k].transfer(kind); },
-                [&](uint32_t k, TypeConverterFn converter) { converter(&list[k], kind); });
-            kind.endField();
-        }
-    } else if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
-        for (NetworkTemplateEntry& entry : list) {
-            entry.transfer(kind);
-        }
-    } else {
-        uint32_t count = static_cast<uint32_t>(list.size());
-        kind.transferElementCount(count, kNetworkTemplateEntryBytes);
-        if constexpr (Kind::kIsReading) {
-            list.clear();
-            list.resize(count);
-        }
-        for (NetworkTemplateEntry& entry : list) {
-            entry.transfer(kind);
-        }
-        kind.align();
-    }
-}
-
 } // namespace
 
 template <typename Kind> void NetworkManager::transfer(Kind& kind) {
@@ -724,7 +686,8 @@ template <typename Kind> void NetworkManager::transfer(Kind& kind) {
         entry.value = reference;
         entries.push_back(entry);
     }
-    networkTransferTemplates(kind, entries);
+    transferRecordArrayField(kind, entries, "spawnTemplates", kNetworkTemplateEntryTypeName,
+                             kNetworkTemplateEntryBytes);
     // Reading and remapping change the entries: they become the map again.
     if constexpr (!std::is_same_v<Kind, TypeTreeBuilder> && !std::is_same_v<Kind, StreamWriter>) {
         spawnTemplates.clear();

@@ -13,6 +13,7 @@
 #include "resources/SceneLoadOperation.h"
 #include "resources/StreamedArchive.h"
 #include "serialize/ObjectReferenceTransfers.h"
+#include "serialize/RecordArrayTransfer.h"
 #include "serialize/StringTransfers.h"
 
 #include <type_traits>
@@ -49,46 +50,6 @@ void bundleRecordField(Kind& kind, Record& record, const char* fieldName, const 
         }
     } else {
         record.transfer(kind);
-    }
-}
-
-// A vector of records as one field: a count, then the records.
-template <typename Kind, typename Record>
-void bundleRecordArray(Kind& kind, DynamicArray<Record>& list, const char* fieldName,
-                       const char* elementTypeName, uint32_t minStoredBytes) {
-    if constexpr (std::is_same_v<Kind, TypeTreeBuilder>) {
-        kind.beginNode(fieldName, kVectorTypeName, &list, 0);
-        kind.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
-        Record element;
-        kind.beginNode(kArrayElementName, elementTypeName, nullptr, 0);
-        element.transfer(kind);
-        kind.endNode();
-        kind.endNodeVariableSize();
-        kind.endNode();
-        kind.align();
-    } else if constexpr (std::is_same_v<Kind, ConvertingReader>) {
-        if (kind.beginFieldOrConvert(&list, fieldName, kVectorTypeName)) {
-            transferArrayConvertingRead(
-                kind, elementTypeName, true, [&](uint32_t count) { list.resize(count); },
-                [&](uint32_t k) { list[k].transfer(kind); },
-                [&](uint32_t k, TypeConverterFn converter) { converter(&list[k], kind); });
-            kind.endField();
-        }
-    } else if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
-        for (Record& record : list) {
-            record.transfer(kind);
-        }
-    } else {
-        uint32_t count = static_cast<uint32_t>(list.size());
-        kind.transferElementCount(count, minStoredBytes);
-        if constexpr (Kind::kIsReading) {
-            list.clear();
-            list.resize(count);
-        }
-        for (Record& record : list) {
-            record.transfer(kind);
-        }
-        kind.align();
     }
 }
 
@@ -129,7 +90,7 @@ template <typename Kind> void bundleTransferContainer(Kind& kind, ContentBundleC
     if constexpr (!Kind::kIsReading) {
         bundleContainerToPairs(container, pairs);
     }
-    bundleRecordArray(kind, pairs, "container", kContentBundlePairTypeName, kContainerPairMinBytes);
+    transferRecordArrayField(kind, pairs, "container", kContentBundlePairTypeName, kContainerPairMinBytes);
     if constexpr (std::is_same_v<Kind, ReferenceRemapper>) {
         // The walk may have changed the assets: put them back in map order.
         auto row = container.begin();
@@ -149,7 +110,7 @@ template <typename Kind> void bundleTransferContainer(Kind& kind, ContentBundleC
 // reference.
 void bundleConvertVersionOne(ConvertingReader& reader, ContentBundle& bundle) {
     DynamicArray<OldContainerPair> pairs;
-    bundleRecordArray(reader, pairs, "container", kContentBundlePairTypeName, 0);
+    transferRecordArrayField(reader, pairs, "container", kContentBundlePairTypeName, 0);
     bundle.container.clear();
     for (OldContainerPair& pair : pairs) {
         AssetInfo info;
@@ -226,10 +187,10 @@ template <typename Kind> void ContentBundle::transfer(Kind& kind) {
     transferObjectReferenceList(kind, preloadTable, "preloadTable", kContentBundleReferenceTypeName);
     bundleTransferContainer(kind, container);
     bundleRecordField(kind, mainAsset, "mainAsset", kContentBundleAssetInfoTypeName);
-    bundleRecordArray(kind, scriptClassChecks, "scriptClassChecks", kContentBundleScriptCheckTypeName,
-                      kScriptCheckMinBytes);
-    bundleRecordArray(kind, classHashChecks, "classHashChecks", kContentBundlePairTypeName,
-                      kClassHashCheckBytes);
+    transferRecordArrayField(kind, scriptClassChecks, "scriptClassChecks", kContentBundleScriptCheckTypeName,
+                             kScriptCheckMinBytes);
+    transferRecordArrayField(kind, classHashChecks, "classHashChecks", kContentBundlePairTypeName,
+                             kClassHashCheckBytes);
     kind.transfer(runtimeCompatibility, "runtimeCompatibility");
 }
 
