@@ -189,7 +189,7 @@ void AnimatorComponent::buildAvatarPart() {
     }
 }
 
-void AnimatorComponent::buildControllerPart(AnimationControllerAsset& asset) {
+void AnimatorComponent::buildControllerPart(AnimationControllerBase& asset) {
     controllerUserLink.attachTo(asset.users);
     const ControllerBlob* blob = asset.getControllerBlob();
     MotionBindingTable* table = asset.getMotionBindingTable();
@@ -218,7 +218,7 @@ void AnimatorComponent::buildControllerPart(AnimationControllerAsset& asset) {
 
 // The curve and transform bindings under the animation root, which the skeleton search finds below the
 // owner's transform.
-void AnimatorComponent::buildCurveBindings(AnimationControllerAsset& asset) {
+void AnimatorComponent::buildCurveBindings(AnimationControllerBase& asset) {
     Transform* owner = ownerTransform();
     MotionBindingTable* table = asset.getMotionBindingTable();
     if (owner == nullptr || table == nullptr || runtime.controllerBlob == nullptr) {
@@ -236,8 +236,9 @@ void AnimatorComponent::rebuildRuntime() {
     }
     releaseRuntime();
     buildAvatarPart();
-    if (auto* asset = static_cast<AnimationControllerAsset*>(
-            controller.resolveChecked(AnimationControllerAsset::kClassId))) {
+    // A controller asset or an override of one: both answer the compiled controller and the bindings of
+    // the clips they play.
+    if (AnimationControllerBase* asset = resolveController()) {
         buildControllerPart(*asset);
     }
 }
