@@ -11,6 +11,7 @@
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 #include "animation/statemachine/RuntimeControllerPieces.h"
 #include "animation/statemachine/StateMachineStep.h"
+#include "gfx/mesh/AnimatorModuleInterface.h"
 #include "render/Renderer.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/ObjectReferenceTransfers.h"
@@ -244,6 +245,9 @@ void AnimatorComponent::rebuildRuntime() {
 }
 
 void AnimatorComponent::releaseRuntime() {
+    // Whoever holds indices into this runtime's skeleton (a skinned renderer's binding) lets go of them
+    // while the records still exist; a rebuild may give the skeleton other nodes.
+    invokeEventCallbacks(kAnimatorEventSkeletonChanged);
     AnimationAllocator& allocator = g_animatorAllocator;
     releaseClipSamplingCache(runtime.clipSamplingCache, allocator);
     releaseAnimatorCurveBindings(runtime.curveBindings, allocator);
