@@ -192,10 +192,6 @@ void ScriptComponent::rebindScript(ManagedClass* managedClass, ManagedObject* ex
     }
     ScriptAsset* asset = scriptComponentResolveAsset(script);
     bindScript(asset != nullptr ? asset->scriptClass() : managedClass, existing, asset);
-    // Another class may handle other flagged messages.
-    if (Entity* entity = getEntity()) {
-        entity->updateComponentFlags();
-    }
     if (wasActive) {
         addToManagers();
     }
