@@ -3,13 +3,14 @@ using VireoEngine;
 namespace VireoEngineTests
 {
     // A script on a humanoid animator's entity: its IK method logs the layer it is called for and, once
-    // given a goal, puts the left hand on it from there.
+    // given a goal, puts the left hand on it from there and turns the head (alone) towards a point.
     public class AnimatorIkScript : ScriptComponent
     {
         const int LeftHand = 2;
         static string log = "";
         static bool placeHand;
         static Vector3 handGoal;
+        static Vector3 lookAt;
 
         public static void Reset()
         {
@@ -22,10 +23,11 @@ namespace VireoEngineTests
             return log;
         }
 
-        public static void PlaceHand(float x, float y, float z)
+        public static void PlaceHand(float x, float y, float z, float lookX, float lookY, float lookZ)
         {
             placeHand = true;
             handGoal = new Vector3 { X = x, Y = y, Z = z };
+            lookAt = new Vector3 { X = lookX, Y = lookY, Z = lookZ };
         }
 
         void animatorIk(int layer)
@@ -38,6 +40,8 @@ namespace VireoEngineTests
             Animator animator = GetComponent<Animator>();
             animator.SetIKPosition(LeftHand, handGoal);
             animator.SetIKPositionWeight(LeftHand, 1.0f);
+            animator.SetLookAtPosition(lookAt);
+            animator.SetLookAtWeight(1.0f, 0.0f, 1.0f, 0.0f, 0.0f);
         }
     }
 

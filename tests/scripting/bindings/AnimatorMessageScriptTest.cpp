@@ -1,9 +1,9 @@
 // C# scripts receiving the animator's messages on a humanoid: a script with the IK method sets its entity's
 // IK flag (and not the move flag) and is called once per layer that runs an IK pass, with the layer index;
 // a left-hand goal it sets through the animator's bindings from there is solved in that frame, against the
-// test's own two-bone solution. A script with the move method sets the move flag, is called every frame
-// and the animator then leaves the transform where it is; without it the animator moves the transform
-// to the body.
+// test's own two-bone solution, and its head look-at turns the head and leaves the spine. A script with the
+// move method sets the move flag, is called every frame and the animator then leaves the transform where it
+// is; without it the animator moves the transform to the body.
 #include "animation/component/AnimatorComponent.h"
 #include "animation/controller/ControllerRecords.h"
 #include "animation/humanoid/AvatarEvaluationRecords.h"
@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -88,7 +89,8 @@ protected:
     AvatarBuildDescription description;
 };
 
-TEST_F(AnimatorMessageScriptTest, AScriptsIkMethodGetsEveryIkLayerAndTheHandGoalItSetsIsSolvedInTheFrame) {
+TEST_F(AnimatorMessageScriptTest,
+       AScriptsIkMethodGetsEveryIkLayerAndTheHandGoalAndLookAtItSetsAreSolvedInTheFrame) {
     start("AnimatorIkScript");
     const uint32_t flags = entities[0]->getComponentFlags();
     EXPECT_NE(flags & kEntityFlagHandlesAnimatorIk, 0u);
@@ -114,11 +116,23 @@ TEST_F(AnimatorMessageScriptTest, AScriptsIkMethodGetsEveryIkLayerAndTheHandGoal
     ASSERT_GE(arm.upper, 0);
     ASSERT_GE(arm.middle, 0);
     ASSERT_GE(arm.end, 0);
+    const int32_t head = humanoidBoneNode(*animator, kBoneHead);
+    const int32_t spine = humanoidBoneNode(*animator, kBoneSpine);
+    ASSERT_GE(head, 0);
+    ASSERT_GE(spine, 0);
     Float4 target = humanoidReachableTarget(rest, arm);
-    void* arguments[3] = {&target.x, &target.y, &target.z};
-    scriptingTestInvoke(scriptingTestMethod("AnimatorIkScript", "PlaceHand", 3), arguments);
+    Float4 look{2.0f, rest[head].translation.y + 1.0f, 3.0f, 0.0f};
+    void* arguments[6] = {&target.x, &target.y, &target.z, &look.x, &look.y, &look.z};
+    scriptingTestInvoke(scriptingTestMethod("AnimatorIkScript", "PlaceHand", 6), arguments);
     animator->updateAlone(kMessageScriptStep);
-    expectTwoBoneSolution(rest, humanoidSolvedSkeleton(*animator), arm, target, kMessageScriptTolerance);
+    const std::vector<PoseTransform> solved = humanoidSolvedSkeleton(*animator);
+    expectTwoBoneSolution(rest, solved, arm, target, kMessageScriptTolerance);
+    // The look-at's head weight turned the head; its body weight of 0 kept the spine's rotation.
+    const auto alignment = [](const Float4& a, const Float4& b) {
+        return std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    };
+    EXPECT_LT(alignment(solved[head].rotation, rest[head].rotation), 0.999f);
+    EXPECT_NEAR(alignment(solved[spine].rotation, rest[spine].rotation), 1.0f, 1e-5f);
 }
 
 struct AnimatorMoveCase {
