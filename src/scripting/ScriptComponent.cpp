@@ -24,6 +24,7 @@
 #include "serialize/StringTransfers.h"
 #include "serialize/TransferFlags.h"
 #include "serialize/TypeTree.h"
+#include "world/AnimatorMessages.h"
 #include "world/DelayedCallManager.h"
 #include "world/components/ScriptComponentServices.h"
 #include "world/entities/ComponentMessages.h"
@@ -425,6 +426,23 @@ void runScriptCameraImageEvent(Component* component, Object* source, Object* des
 }
 
 // ---- activation -----------------------------------------------------------------------------------------
+
+uint32_t ScriptComponent::getEntityFlags() const {
+    if (instance() == nullptr) {
+        return 0;
+    }
+    const auto handles = [this](const MessageIdentifier& message) {
+        return message.id >= 0 && hasEvent(kScriptEventCount + message.id);
+    };
+    uint32_t flags = 0;
+    if (handles(kAnimatorMoveMessage)) {
+        flags |= kEntityFlagHandlesAnimatorMove;
+    }
+    if (handles(kAnimatorIkMessage)) {
+        flags |= kEntityFlagHandlesAnimatorIk;
+    }
+    return flags;
+}
 
 void ScriptComponent::updateActiveState(int32_t changeFlags) {
     Entity* entity = getEntity();

@@ -86,6 +86,9 @@ public:
     void runStartIfPending();
 
     // ---- activation and the frame ----
+    // The entity flags of the messages whose senders look at them first: the animator's move and IK
+    // messages, for a bound instance whose class has their methods.
+    uint32_t getEntityFlags() const override;
     void awake(int32_t mode) override { updateActiveState(mode); }
     void updateActiveState(int32_t changeFlags);
     void onDeactivate(int32_t mode) override;

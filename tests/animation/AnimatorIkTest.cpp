@@ -26,6 +26,7 @@
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
 #include "support/AnimatorTestController.h"
+#include "support/HumanoidLimbSolution.h"
 #include "support/HumanoidTestAvatar.h"
 #include "support/ReportCapture.h"
 #include "world/AnimatorMessages.h"
@@ -103,11 +104,6 @@ void ikTestHandlers() {
     registerMessageHandler(kIkListenerClassId, kAnimatorMoveMessage, ikListenerOnMove, kMessageParameterNone);
 }
 
-float ikDistance(const Float4& a, const Float4& b) {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 class AnimatorIkTest : public HumanoidTestAvatar {
 protected:
     EntityTestWorldStep classesStep() const override { return ikTestClasses; }
@@ -139,19 +135,8 @@ protected:
         destroyJobQueue();
     }
 
-    // The solved human skeleton of the last frame in the human pose's space, node by node.
-    std::vector<PoseTransform> solvedHumanSkeleton() const {
-        const AnimatorRuntime& runtime = animator->getRuntime();
-        const Skeleton& skeleton = *runtime.avatarDefinition->human.get()->skeleton.get();
-        const BonePoseArray& local = *runtime.evaluationWorkspace->humanSkeletonPoses[0];
-        BonePoseArray& global = *runtime.evaluationWorkspace->humanSkeletonPoses[2];
-        skeletonLocalToGlobal(skeleton, local, global);
-        return std::vector<PoseTransform>(global.transforms.begin(),
-                                          global.transforms.begin() + local.transforms.count);
-    }
-    int32_t node(int32_t bone) const {
-        return rigBoneNode(*animator->getRuntime().avatarDefinition->human.get(), bone);
-    }
+    std::vector<PoseTransform> solvedHumanSkeleton() const { return humanoidSolvedSkeleton(*animator); }
+    int32_t node(int32_t bone) const { return humanoidBoneNode(*animator, bone); }
 
     AnimationControllerAsset* controller = nullptr;
     AnimatorComponent* animator = nullptr;
@@ -184,37 +169,17 @@ TEST_F(AnimatorIkTest, AHandGoalAndAHeadLookAtSetInTheHandlerAreSolvedInTheFrame
     ASSERT_GE(middleNode, 0);
     ASSERT_GE(endNode, 0);
     ASSERT_GE(headNode, 0);
-    const Float4 u = rest[upperNode].translation;
-    const float upper = ikDistance(rest[middleNode].translation, u);
-    const float lower = ikDistance(rest[endNode].translation, rest[middleNode].translation);
-    // A target at two thirds of the reach, raised and brought forward: within reach, so nothing stretches.
+    const HumanoidLimbNodes arm{upperNode, middleNode, endNode};
     const Float4 e = rest[endNode].translation;
-    const Float4 t{u.x + (e.x - u.x) * 0.5f, u.y + (e.y - u.y) * 0.5f + 0.15f * (upper + lower),
-                   u.z + (e.z - u.z) * 0.5f + 0.1f * (upper + lower), 0.0f};
-    ASSERT_LT(ikDistance(t, u), 0.8f * (upper + lower));
+    const Float4 t = humanoidReachableTarget(rest, arm);
     g_ikScript.setGoal = true;
     g_ikScript.goal = Vector3{t.x, t.y, t.z};
     g_ikScript.setLookAt = true;
     g_ikScript.lookAt = Vector3{2.0f, rest[headNode].translation.y + 1.0f, 3.0f};
     animator->updateAlone(0.1f);
     const std::vector<PoseTransform> solved = solvedHumanSkeleton();
-
     constexpr float kTolerance = 1e-3f;
-    const Float4 m = solved[middleNode].translation;
-    EXPECT_NEAR(ikDistance(solved[upperNode].translation, u), 0.0f, kTolerance);
-    EXPECT_NEAR(ikDistance(solved[endNode].translation, t), 0.0f, kTolerance);
-    EXPECT_NEAR(ikDistance(m, u), upper, kTolerance);
-    EXPECT_NEAR(ikDistance(solved[endNode].translation, m), lower, kTolerance);
-    // The elbow on the circle of points `upper` from the shoulder and `lower` from the target: along the
-    // shoulder-target line by the law of cosines, and the circle's radius away from it.
-    const float d = ikDistance(t, u);
-    const float along = (upper * upper + d * d - lower * lower) / (2.0f * d);
-    const float radius = std::sqrt(upper * upper - along * along);
-    const Float4 axis{(t.x - u.x) / d, (t.y - u.y) / d, (t.z - u.z) / d, 0.0f};
-    const float projected = (m.x - u.x) * axis.x + (m.y - u.y) * axis.y + (m.z - u.z) * axis.z;
-    const Float4 foot{u.x + axis.x * projected, u.y + axis.y * projected, u.z + axis.z * projected, 0.0f};
-    EXPECT_NEAR(projected, along, kTolerance);
-    EXPECT_NEAR(ikDistance(m, foot), radius, kTolerance);
+    expectTwoBoneSolution(rest, solved, arm, t, kTolerance);
 
     // The look-at turned the head alone: the spine keeps its rotation (a body weight of 0).
     const auto sameRotation = [](const Float4& a, const Float4& b) {
@@ -228,7 +193,7 @@ TEST_F(AnimatorIkTest, AHandGoalAndAHeadLookAtSetInTheHandlerAreSolvedInTheFrame
     g_ikScript.setGoal = false;
     g_ikScript.setLookAt = false;
     animator->updateAlone(0.1f);
-    EXPECT_NEAR(ikDistance(solvedHumanSkeleton()[endNode].translation, e), 0.0f, kTolerance);
+    EXPECT_NEAR(humanoidLimbDistance(solvedHumanSkeleton()[endNode].translation, e), 0.0f, kTolerance);
 }
 
 TEST_F(AnimatorIkTest, GoalAccessorsKeepValuesAndReadRotationsBackNormalized) {

@@ -4,11 +4,15 @@
 // definition without a skeleton or a bone index outside it); bone name hashes mapped to skeleton nodes
 // (never in hierarchy mode, one report for a missing name, true for no bones); the skin-matrix job; and the
 // four-wide matrix triple product against the scalar one, in place as well. A skinned renderer on the
-// animator's entity binds to it through the installed interface and takes its bone matrices from it. An
+// animator's entity binds to it through the installed interface and takes its bone matrices from it; it
+// drops its binding whenever the animator's skeleton changes (another avatar, a released runtime, the
+// hierarchy mode) and binds anew on its next use. The skinning pass has the bones of evaluated poses
+// computed by the module's job on the job queue before it skins, and computes the others itself. An
 // avatar stored under the older names of its skeleton and first pose, and a controller under the older
 // names of its layer and state machine arrays, still load.
 
 #include "animation/component/AnimatorSkinning.h"
+#include "animation/animator/AnimationControllerBase.h"
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarDefinition.h"
 #include "animation/binding/HashNameMap.h"
@@ -20,6 +24,10 @@
 #include "animation/humanoid/AvatarEvaluationRecords.h"
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
+#include "gfx/device/BufferedVertexBuffer.h"
+#include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/NullGraphicsDevice.h"
+#include "gfx/mesh/Skinning.h"
 #include "gfx/mesh/SkinningRenderer.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "render/Renderer.h"
@@ -35,9 +43,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace vireo {
 namespace {
@@ -109,9 +120,9 @@ protected:
         destroyJobQueue();
     }
 
-    // An avatar whose skeleton is the three-node chain (or, withSkeleton false, none at all); its first pose
-    // is all identity, its second (the reference pose) places the chain.
-    static AvatarAsset* chainAvatar(bool withSkeleton) {
+    // An avatar whose skeleton is the three-node chain (or, withSkeleton false, none at all), its nodes
+    // named by nodeNames; its first pose is all identity, its second (the reference pose) places the chain.
+    static AvatarAsset* chainAvatar(bool withSkeleton, const char* const* nodeNames = kSkinNodeNames) {
         BlobArena arena;
         SkeletonBlob* skeleton = nullptr;
         NodePoseSet* first = nullptr;
@@ -120,7 +131,7 @@ protected:
             skeleton = createSkeletonBlob(kSkinNodes, 0, arena);
             for (uint32_t node = 0; node < kSkinNodes; ++node) {
                 skeleton->nodes.get()[node].parentIndex = static_cast<int32_t>(node) - 1;
-                skeleton->nodeIds.get()[node] = crc32OfString(kSkinNodeNames[node]);
+                skeleton->nodeIds.get()[node] = crc32OfString(nodeNames[node]);
             }
             first = createNodePoseSet(skeleton, arena);
             second = createNodePoseSet(skeleton, arena);
@@ -288,21 +299,41 @@ TEST_F(AnimatorSkinningTest, BoneHashesMapToSkeletonNodesOutsideHierarchyMode) {
     }
 }
 
-TEST_F(AnimatorSkinningTest, ASkinnedRendererOnTheAnimatorsEntityTakesItsBonesFromTheAnimator) {
-    auto character = std::make_unique<SkinnedCharacter>();
-    character->root->setLocalPositionRotationScale(kOwnerPosition, kOwnerRotation, Vector3{1.0f, 1.0f, 1.0f});
-    character->renderer->setBones(DynamicArray<ObjectReference>());
-    character->renderer->setMesh(character->mesh);
-    // The mesh's bones by name: lower, root, upper.
-    const uint16_t nodes[kSkinnedCharacterBones] = {2, 0, 1};
-    for (const uint16_t node : nodes) {
-        character->mesh->boneIds.pushBack(crc32OfString(kSkinNodeNames[node]));
+// The mesh's bones by name: lower, root, upper (nodes 2, 0 and 1 of the chain).
+constexpr uint16_t kSkinMeshBoneNodes[kSkinnedCharacterBones] = {2, 0, 1};
+
+// A skinned character at the owner placement whose mesh names its bones (no bone transforms), with an
+// animator outside hierarchy mode on its entity playing the chain avatar (and, when asked, a controller).
+AnimatorComponent* skinAnimatedCharacter(SkinnedCharacter& character, AvatarAsset* avatar,
+                                         bool withController) {
+    character.root->setLocalPositionRotationScale(kOwnerPosition, kOwnerRotation, Vector3{1.0f, 1.0f, 1.0f});
+    character.renderer->setBones(DynamicArray<ObjectReference>());
+    character.renderer->setMesh(character.mesh);
+    for (const uint16_t node : kSkinMeshBoneNodes) {
+        character.mesh->boneIds.pushBack(crc32OfString(kSkinNodeNames[node]));
     }
     auto* animator = static_cast<AnimatorComponent*>(
         produceObject(AnimatorComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    character->entity->attachComponent(animator);
+    character.entity->attachComponent(animator);
     animator->setUsesTransformHierarchy(false);
-    animator->setAvatar(ObjectReference{chainAvatar(true)->getInstanceId()});
+    animator->setAvatar(ObjectReference{avatar->getInstanceId()});
+    if (withController) {
+        auto* controller = static_cast<AnimationControllerAsset*>(
+            produceObject(AnimationControllerAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        AnimatorTestControllerBuilder(*controller).build();
+        animator->setController(ObjectReference{controller->getInstanceId()});
+    }
+    return animator;
+}
+
+std::vector<uint16_t> skinIndicesOf(const DynamicArray<uint16_t>& indices) {
+    return std::vector<uint16_t>(indices.begin(), indices.end());
+}
+
+TEST_F(AnimatorSkinningTest, ASkinnedRendererOnTheAnimatorsEntityTakesItsBonesFromTheAnimator) {
+    auto character = std::make_unique<SkinnedCharacter>();
+    AnimatorComponent* animator = skinAnimatedCharacter(*character, chainAvatar(true), false);
+    const uint16_t* nodes = kSkinMeshBoneNodes;
     ASSERT_TRUE(character->renderer->usesAnimatorSkeleton());
     EXPECT_EQ(character->renderer->getBoundAnimator(), animator);
     const DynamicArray<uint16_t>& indices = character->renderer->getSkeletonBoneIndices();
@@ -317,6 +348,174 @@ TEST_F(AnimatorSkinningTest, ASkinnedRendererOnTheAnimatorsEntityTakesItsBonesFr
         expectMatrixNear(out[b], expected[nodes[b]]);
     }
     character->renderer->releaseAnimatorBinding();
+}
+
+TEST_F(AnimatorSkinningTest, ABoundRendererBindsAnewWheneverTheAnimatorsSkeletonChanges) {
+    auto character = std::make_unique<SkinnedCharacter>();
+    AnimatorComponent* animator = skinAnimatedCharacter(*character, chainAvatar(true), true);
+    SkinningRenderer& renderer = *character->renderer;
+    ASSERT_EQ(skinIndicesOf(renderer.getSkeletonBoneIndices()),
+              std::vector<uint16_t>(std::begin(kSkinMeshBoneNodes), std::end(kSkinMeshBoneNodes)));
+    // The same chain with its nodes named lower, root, upper: the mesh's bones are its nodes in order.
+    const char* const reordered[kSkinNodes] = {"lower", "root", "upper"};
+    AvatarAsset* other = chainAvatar(true, reordered);
+    struct Step {
+        const char* name;
+        void (*change)(AnimatorComponent& animator, AvatarAsset& other);
+        std::vector<uint16_t> indices;
+    };
+    const Step steps[] = {
+        {"another avatar",
+         [](AnimatorComponent& a, AvatarAsset& o) { a.setAvatar(ObjectReference{o.getInstanceId()}); },
+         {0, 1, 2}},
+        {"the runtime released by the controller's change message",
+         [](AnimatorComponent& a, AvatarAsset&) {
+             MessageData data;
+             a.getEntity()->sendMessage(kControllerChangedMessage, &data);
+         },
+         {0, 1, 2}},
+        {"the hierarchy mode, which maps no bones",
+         [](AnimatorComponent& a, AvatarAsset&) { a.setUsesTransformHierarchy(true); },
+         {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(renderer.boundAnimator, animator);
+        step.change(*animator, *other);
+        EXPECT_EQ(renderer.boundAnimator, nullptr);
+        EXPECT_EQ(skinIndicesOf(renderer.getSkeletonBoneIndices()), step.indices);
+        EXPECT_EQ(renderer.boundAnimator, animator);
+    }
+    renderer.releaseAnimatorBinding();
+}
+
+// The animator module's services, counting which of its two ways of giving bones the skinning took: the
+// matrices asked for on the calling thread, or the job run on the job queue.
+std::atomic<int> g_skinCountedJobs{0};
+
+class CountingSkinningModule final : public AnimatorModuleInterface {
+public:
+    bool bindSkeleton(Object& animator, uint32_t count, const uint32_t* ids, uint16_t* out) override {
+        return inner.bindSkeleton(animator, count, ids, out);
+    }
+    bool computeBoneWorldMatrices(Object& animator, const uint16_t* indices, uint32_t count,
+                                  Matrix4x4* out) override {
+        ++matrixCalls;
+        return inner.computeBoneWorldMatrices(animator, indices, count, out);
+    }
+    BoneMatrixJobFunction getBoneMatrixJobFunction() override { return countedJob; }
+    void* getPoseHandle(Object& animator) override { return inner.getPoseHandle(animator); }
+
+    static uint32_t countedJob(void* job) {
+        g_skinCountedJobs.fetch_add(1, std::memory_order_relaxed);
+        return runSkinMatrixJob(job);
+    }
+
+    AnimationSkinningInterface inner;
+    int matrixCalls = 0;
+};
+
+class AnimatorSkinningPassTest : public AnimatorSkinningTest {
+protected:
+    void SetUp() override {
+        AnimatorSkinningTest::SetUp();
+        installSkinningJobRoutine();
+        device = new NullGraphicsDevice();
+        setGraphicsDevice(device);
+        previous = getAnimatorModuleInterface();
+        setAnimatorModuleInterface(&counting);
+        g_skinCountedJobs = 0;
+    }
+    void TearDown() override {
+        setAnimatorModuleInterface(previous);
+        AnimatorSkinningTest::TearDown();
+        setGraphicsDevice(nullptr);
+        delete device;
+    }
+
+    // The skinned positions the renderer's buffer holds (stream 0).
+    static std::vector<Vector3> skinnedPositions(const SkinningRenderer& renderer) {
+        std::vector<Vector3> out;
+        auto* buffer = static_cast<BufferedVertexBuffer*>(renderer.vertexBuffer);
+        if (buffer == nullptr || buffer->streamDataPointer(0) == nullptr) {
+            return out;
+        }
+        const uint32_t stride = buffer->copyStreams[0].stride;
+        for (uint32_t v = 0; v < renderer.cachedMesh->getVertexCount(); ++v) {
+            Vector3 p;
+            std::memcpy(&p, buffer->streamDataPointer(0) + v * stride, sizeof(p));
+            out.push_back(p);
+        }
+        return out;
+    }
+
+    // Vertex v skinned by the bones' world matrices (the bind poses are the identity), in the space of the
+    // renderer's transform at the owner placement.
+    static Vector3 expectedVertex(int v, const Matrix4x4 boneWorld[kSkinnedCharacterBones]) {
+        Matrix4x4 space;
+        space.setInverseTranslationRotation(kOwnerPosition, kOwnerRotation);
+        const Vector3 rest = skinnedCharacterRestPosition(v);
+        const auto weights = skinnedCharacterWeights(v);
+        Vector3 sum{0.0f, 0.0f, 0.0f};
+        for (int b = 0; b < kSkinnedCharacterBones; ++b) {
+            sum = sum + skinProduct(space, boneWorld[b]).multiplyPoint3(rest) * weights[b];
+        }
+        return sum;
+    }
+
+    NullGraphicsDevice* device = nullptr;
+    AnimatorModuleInterface* previous = nullptr;
+    CountingSkinningModule counting;
+};
+
+TEST_F(AnimatorSkinningPassTest, ThePassTakesEvaluatedPosesFromTheModulesJobAndComputesTheOthersItself) {
+    Matrix4x4 reference[kSkinNodes];
+    referenceWorldMatrices(reference);
+    for (const bool evaluated : {true, false}) {
+        SCOPED_TRACE(evaluated ? "evaluated poses" : "no pose yet");
+        g_skinCountedJobs = 0;
+        counting.matrixCalls = 0;
+        // Two characters, each posed by its own animator: node n of character c stands at its own place.
+        std::unique_ptr<SkinnedCharacter> characters[2];
+        Matrix4x4 expected[2][kSkinnedCharacterBones];
+        for (int c = 0; c < 2; ++c) {
+            characters[c] = std::make_unique<SkinnedCharacter>();
+            AnimatorComponent* animator = skinAnimatedCharacter(*characters[c], chainAvatar(true), true);
+            ASSERT_TRUE(animator->hasRuntime());
+            const AnimatorRuntime& runtime = animator->getRuntime();
+            BonePoseArray& pose = *runtime.evaluationOutput->skeletonPose;
+            Matrix4x4 world[kSkinNodes];
+            for (uint32_t node = 0; node < kSkinNodes; ++node) {
+                const Vector3 where{1.0f + c + 0.5f * node, -0.25f * node, 2.0f * c - node};
+                const Quaternion turn = skinAxisAngle(0.0f, 0.0f, 1.0f, 0.3f * node + 0.1f * c);
+                pose.transforms[node] = skinBlobTransform(where, turn, 1.0f);
+                world[node] = evaluated ? skinTrs(where, turn, 1.0f) : reference[node];
+            }
+            runtime.evaluationState->poseReady = evaluated ? 1 : 0;
+            for (int b = 0; b < kSkinnedCharacterBones; ++b) {
+                expected[c][b] = world[kSkinMeshBoneNodes[b]];
+            }
+            characters[c]->renderer->onEnterView();
+        }
+        DynamicArray<SkinningRenderer*> processed;
+        skinVisibleRenderers(false, &processed);
+        EXPECT_EQ(processed.size(), 2u);
+        EXPECT_EQ(g_skinCountedJobs.load(), evaluated ? 2 : 0);
+        EXPECT_EQ(counting.matrixCalls, evaluated ? 0 : 2);
+        for (int c = 0; c < 2; ++c) {
+            SCOPED_TRACE(c);
+            const std::vector<Vector3> positions = skinnedPositions(*characters[c]->renderer);
+            ASSERT_EQ(positions.size(), static_cast<size_t>(kSkinnedCharacterVertices));
+            for (int v = 0; v < kSkinnedCharacterVertices; ++v) {
+                const Vector3 want = expectedVertex(v, expected[c]);
+                EXPECT_NEAR(positions[v].x, want.x, kSkinTolerance) << "vertex " << v;
+                EXPECT_NEAR(positions[v].y, want.y, kSkinTolerance) << "vertex " << v;
+                EXPECT_NEAR(positions[v].z, want.z, kSkinTolerance) << "vertex " << v;
+            }
+            characters[c]->renderer->onLeaveView();
+            characters[c]->renderer->releaseAnimatorBinding();
+        }
+    }
 }
 
 // Renames the field of every node of the type below node; how many were renamed.

@@ -53,27 +53,51 @@ inline void avatarTestClasses() {
     registerAnimationClipAssetClass();
 }
 
+// The twenty bones as inactive entities named after them, each with its transform, and the human bone of
+// each mapped bone in description. The entity world must be running.
+inline void buildHumanoidTestHierarchy(Entity* (&entities)[kAvatarTestBoneCount],
+                                       Transform* (&transforms)[kAvatarTestBoneCount],
+                                       AvatarBuildDescription& description) {
+    for (int i = 0; i < kAvatarTestBoneCount; ++i) {
+        const AvatarTestBone& bone = kAvatarTestBones[i];
+        entities[i] =
+            static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        entities[i]->setName(bone.name);
+        transforms[i] = static_cast<Transform*>(
+            produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        transforms[i]->reset();
+        entities[i]->attachComponent(transforms[i]);
+        transforms[i]->localPosition = Vector3{bone.x, bone.y, bone.z};
+        if (bone.parent >= 0) {
+            ASSERT_TRUE(transforms[i]->setParent(transforms[bone.parent]));
+        }
+    }
+    for (const AvatarTestBone& bone : kAvatarTestBones) {
+        if (bone.human != nullptr) {
+            HumanBoneMapping mapping;
+            mapping.boneName = bone.name;
+            mapping.humanName = bone.human;
+            description.human.pushBack(mapping);
+        }
+    }
+}
+
+// An avatar built from the hierarchy below root by the description in mode; error receives the build's.
+inline AvatarAsset* buildHumanoidTestAvatar(Entity& root, const AvatarBuildDescription& description,
+                                            int32_t mode, String& error) {
+    auto* asset = static_cast<AvatarAsset*>(
+        produceObject(AvatarAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    const uint8_t flags[2] = {1, 0};
+    buildAvatarFromDescription(error, *asset, root, description, mode, flags);
+    return asset;
+}
+
 class HumanoidTestAvatar : public ::testing::Test {
 protected:
     void SetUp() override {
         startEntityTestWorld(classesStep(), handlersStep());
         buildHumanNameLists();
-        for (int i = 0; i < kAvatarTestBoneCount; ++i) {
-            const AvatarTestBone& bone = kAvatarTestBones[i];
-            entities[i] = makeEntity(bone.name, transforms[i]);
-            transforms[i]->localPosition = Vector3{bone.x, bone.y, bone.z};
-            if (bone.parent >= 0) {
-                ASSERT_TRUE(transforms[i]->setParent(transforms[bone.parent]));
-            }
-        }
-        for (const AvatarTestBone& bone : kAvatarTestBones) {
-            if (bone.human != nullptr) {
-                HumanBoneMapping mapping;
-                mapping.boneName = bone.name;
-                mapping.humanName = bone.human;
-                description.human.pushBack(mapping);
-            }
-        }
+        buildHumanoidTestHierarchy(entities, transforms, description);
     }
     void TearDown() override {
         releaseHumanNameLists();
@@ -96,10 +120,7 @@ protected:
         return entity;
     }
     AvatarAsset* build(int32_t mode, String& error) {
-        AvatarAsset* asset = make<AvatarAsset>();
-        const uint8_t flags[2] = {1, 0};
-        buildAvatarFromDescription(error, *asset, *entities[0], description, mode, flags);
-        return asset;
+        return buildHumanoidTestAvatar(*entities[0], description, mode, error);
     }
     AvatarAsset* buildHuman() {
         String error;

@@ -17,6 +17,7 @@
 
 namespace vireo {
 
+struct ControllerBlob;
 struct MotionBindingTable;
 
 extern const MessageIdentifier kControllerChangedMessage;
@@ -33,6 +34,8 @@ public:
     VIREO_DECLARE_OBJECT_TRANSFERS();
 
     // ---- controller queries ----
+    // The compiled controller an animator plays: its own, or for an override the controller it overrides.
+    virtual const ControllerBlob* getControllerBlob() { return nullptr; }
     virtual const ControllerConstant* getRuntimeConstant() { return nullptr; }
     virtual MotionBindingTable* getMotionBindingTable() { return nullptr; }
     virtual void getEffectiveClips(DynamicArray<ObjectReference>& out) { out.clear(); }

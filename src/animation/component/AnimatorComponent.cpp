@@ -11,6 +11,7 @@
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 #include "animation/statemachine/RuntimeControllerPieces.h"
 #include "animation/statemachine/StateMachineStep.h"
+#include "gfx/mesh/AnimatorModuleInterface.h"
 #include "render/Renderer.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/ObjectReferenceTransfers.h"
@@ -189,7 +190,7 @@ void AnimatorComponent::buildAvatarPart() {
     }
 }
 
-void AnimatorComponent::buildControllerPart(AnimationControllerAsset& asset) {
+void AnimatorComponent::buildControllerPart(AnimationControllerBase& asset) {
     controllerUserLink.attachTo(asset.users);
     const ControllerBlob* blob = asset.getControllerBlob();
     MotionBindingTable* table = asset.getMotionBindingTable();
@@ -218,7 +219,7 @@ void AnimatorComponent::buildControllerPart(AnimationControllerAsset& asset) {
 
 // The curve and transform bindings under the animation root, which the skeleton search finds below the
 // owner's transform.
-void AnimatorComponent::buildCurveBindings(AnimationControllerAsset& asset) {
+void AnimatorComponent::buildCurveBindings(AnimationControllerBase& asset) {
     Transform* owner = ownerTransform();
     MotionBindingTable* table = asset.getMotionBindingTable();
     if (owner == nullptr || table == nullptr || runtime.controllerBlob == nullptr) {
@@ -236,13 +237,17 @@ void AnimatorComponent::rebuildRuntime() {
     }
     releaseRuntime();
     buildAvatarPart();
-    if (auto* asset = static_cast<AnimationControllerAsset*>(
-            controller.resolveChecked(AnimationControllerAsset::kClassId))) {
+    // A controller asset or an override of one: both answer the compiled controller and the bindings of
+    // the clips they play.
+    if (AnimationControllerBase* asset = resolveController()) {
         buildControllerPart(*asset);
     }
 }
 
 void AnimatorComponent::releaseRuntime() {
+    // Whoever holds indices into this runtime's skeleton (a skinned renderer's binding) lets go of them
+    // while the records still exist; a rebuild may give the skeleton other nodes.
+    invokeEventCallbacks(kAnimatorEventSkeletonChanged);
     AnimationAllocator& allocator = g_animatorAllocator;
     releaseClipSamplingCache(runtime.clipSamplingCache, allocator);
     releaseAnimatorCurveBindings(runtime.curveBindings, allocator);

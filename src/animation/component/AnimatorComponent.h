@@ -33,7 +33,7 @@
 namespace vireo {
 
 class AnimationAllocator;
-class AnimationControllerAsset;
+class AnimationControllerBase;
 class AvatarAsset;
 class Renderer;
 class Transform;
@@ -229,7 +229,8 @@ public:
     // ---- queries and evaluation-state access (AnimatorQueries.cpp) ----
     // Without a runtime every query answers its neutral value and reports nothing.
     AvatarAsset* resolveAvatar() const;
-    AnimationControllerAsset* resolveController() const;
+    // The controller asset or override played, or null.
+    AnimationControllerBase* resolveController() const;
     bool hasAvatar() const { return resolveAvatar() != nullptr; }
     bool isHuman() const;
     bool avatarHasRootMotionNode() const;
@@ -331,7 +332,7 @@ public:
 
 private:
     void computeRootMotionResults();
-    void buildCurveBindings(AnimationControllerAsset& asset);
+    void buildCurveBindings(AnimationControllerBase& asset);
     Transform* ownerTransform() const;
 
     Vector3 deltaPosition{0.0f, 0.0f, 0.0f};
@@ -351,7 +352,7 @@ private:
     void unwatchRenderers();
     bool anyRendererVisible() const;
     static void onRendererEvent(void* userData, Object* renderer, int32_t eventCode);
-    void buildControllerPart(AnimationControllerAsset& asset);
+    void buildControllerPart(AnimationControllerBase& asset);
 
     uint8_t visible = 0;
     int32_t cullingMode = kAnimatorCullNone;

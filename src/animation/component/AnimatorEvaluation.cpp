@@ -76,6 +76,17 @@ bool evaluationAnyPlayedClipHasEvents(const ControllerEvaluationWorkspace& works
     return false;
 }
 
+// The clips the played-clip records index: the controller's effective list (an override's replacements in
+// their clips' places). A plain controller's own list is read in place.
+const DynamicArray<ObjectReference>& evaluationPlayedClipList(AnimationControllerBase& asset,
+                                                              DynamicArray<ObjectReference>& scratch) {
+    if (asset.getClassId() == AnimationControllerAsset::kClassId) {
+        return static_cast<AnimationControllerAsset&>(asset).animationClips;
+    }
+    asset.getEffectiveClips(scratch);
+    return scratch;
+}
+
 } // namespace
 
 Transform* AnimatorComponent::ownerTransform() const {
@@ -162,10 +173,12 @@ void AnimatorComponent::fireAnimationEvents(EventFire fire) {
         return;
     }
     const ControllerEvaluationWorkspace* workspace = runtime.evaluationWorkspace->controllerWorkspace;
-    auto* asset =
-        static_cast<AnimationControllerAsset*>(controller.resolveChecked(AnimationControllerAsset::kClassId));
-    if (workspace == nullptr || workspace->playedClipCount == 0 || asset == nullptr ||
-        !evaluationAnyPlayedClipHasEvents(*workspace, asset->animationClips)) {
+    AnimationControllerBase* asset = resolveController();
+    if (workspace == nullptr || workspace->playedClipCount == 0 || asset == nullptr) {
+        return;
+    }
+    DynamicArray<ObjectReference> effective(kMemLabelTemp);
+    if (!evaluationAnyPlayedClipHasEvents(*workspace, evaluationPlayedClipList(*asset, effective))) {
         return;
     }
     // The records are copied first: a handler may release the runtime that holds them.
@@ -174,7 +187,7 @@ void AnimatorComponent::fireAnimationEvents(EventFire fire) {
         played.pushBack(workspace->playedClips[i]);
     }
     DynamicArray<ObjectReference> clips(kMemLabelTemp);
-    asset->getAnimationClips(clips);
+    asset->getEffectiveClips(clips);
     walkingEvents = 1;
     for (const PlayedClipRecord& record : played) {
         if (!hasRuntime() || refreshPending != 0) {

@@ -199,9 +199,8 @@ bool AnimatorComponent::getClipWeights(int32_t layer, bool current, DynamicArray
     const StateLeafList& leaves = side.leafLists[motionSet];
     const float factor = current ? 1.0f - w : w;
     DynamicArray<ObjectReference> clips(kMemLabelTemp);
-    if (auto* asset = static_cast<AnimationControllerBase*>(
-            controller.resolveChecked(AnimationControllerBase::kClassId))) {
-        asset->getAnimationClips(clips);
+    if (AnimationControllerBase* asset = resolveController()) {
+        asset->getEffectiveClips(clips);
     }
     out.resize(leaves.count);
     for (uint32_t i = 0; i < leaves.count; ++i) {

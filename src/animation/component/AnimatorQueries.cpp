@@ -49,9 +49,9 @@ AvatarAsset* AnimatorComponent::resolveAvatar() const {
     return static_cast<AvatarAsset*>(avatar.resolveChecked(AvatarAsset::kClassId));
 }
 
-AnimationControllerAsset* AnimatorComponent::resolveController() const {
-    return static_cast<AnimationControllerAsset*>(
-        controller.resolveChecked(AnimationControllerAsset::kClassId));
+AnimationControllerBase* AnimatorComponent::resolveController() const {
+    return static_cast<AnimationControllerBase*>(
+        controller.resolveChecked(AnimationControllerBase::kClassId));
 }
 
 bool AnimatorComponent::isHuman() const {
@@ -204,12 +204,12 @@ const BonePoseArray* AnimatorComponent::getSkeletonPose() const {
 
 ClipStatistics AnimatorComponent::getClipStatistics() const {
     ClipStatistics sum;
-    AnimationControllerAsset* asset = resolveController();
+    AnimationControllerBase* asset = resolveController();
     if (!hasRuntime() || asset == nullptr) {
         return sum;
     }
     DynamicArray<ObjectReference> clips(kMemLabelAnimation);
-    asset->getAnimationClips(clips);
+    asset->getEffectiveClips(clips);
     for (const ObjectReference& reference : clips) {
         if (auto* clip =
                 static_cast<AnimationClipAsset*>(reference.resolveChecked(AnimationClipAsset::kClassId))) {
@@ -222,12 +222,12 @@ ClipStatistics AnimatorComponent::getClipStatistics() const {
 }
 
 String AnimatorComponent::getInfoText() const {
-    AnimationControllerAsset* asset = resolveController();
+    AnimationControllerBase* asset = resolveController();
     if (!hasRuntime() || asset == nullptr) {
         return String(kAnimatorNoRuntimeInfoText);
     }
     DynamicArray<ObjectReference> clips(kMemLabelAnimation);
-    asset->getAnimationClips(clips);
+    asset->getEffectiveClips(clips);
     const ClipStatistics s = getClipStatistics();
     const uint32_t curveTotal = s.curveFloatCount + s.curveScalarWord + s.curveTailWord;
     char text[512];

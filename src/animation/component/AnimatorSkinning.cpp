@@ -177,21 +177,27 @@ void* AnimationSkinningInterface::getPoseHandle(Object& animator) {
     return component != nullptr ? const_cast<BonePoseArray*>(getEvaluatedSkeletonPose(*component)) : nullptr;
 }
 
-void runSkinMatrixJob(BoneMatrixJob* job) {
+uint32_t runSkinMatrixJob(void* boneMatrixJob) {
+    auto* job = static_cast<BoneMatrixJob*>(boneMatrixJob);
     const BonePoseArray* pose = static_cast<const BonePoseArray*>(job->poseHandle);
     if (pose == nullptr ||
         !skinningMatricesOfPose(*pose, job->skeletonBoneIndices, job->boneCount, job->destination)) {
-        return;
+        // The skinning that follows reads the destination whatever happens here: never leave it unset.
+        for (uint32_t i = 0; i < job->boneCount; ++i) {
+            job->destination[i].setIdentity();
+        }
+        return 0;
     }
     if (isSimd4MathEnabled()) {
         multiplyMatrixTriples(job->destination, job->destination, job->space, job->bindPoses, job->boneCount);
-        return;
+        return 0;
     }
     for (uint32_t i = 0; i < job->boneCount; ++i) {
         Matrix4x4 spaceBone;
         multiplyMatrix4x4(job->space, job->destination[i], spaceBone);
         multiplyMatrix4x4(spaceBone, job->bindPoses[i], job->destination[i]);
     }
+    return 0;
 }
 
 void multiplyMatrixTriples(Matrix4x4* output, const Matrix4x4* b, const Matrix4x4& a, const Matrix4x4* c,

@@ -37,8 +37,10 @@ public:
     void* getPoseHandle(Object& animator) override;
 };
 
-// The job of one renderer's record: its destination = space x bone world x bind pose for each bone.
-void runSkinMatrixJob(BoneMatrixJob* job);
+// The job of one renderer's record (a BoneMatrixJob): its destination = space x bone world x bind pose for
+// each bone. Runs on a job-queue worker; it reads the animator's evaluated pose, which no job writes while
+// the skinning pass runs, and writes only the record's destination. Answers 0.
+uint32_t runSkinMatrixJob(void* boneMatrixJob);
 
 // output[i] = a x b[i] x c[i] for i below count, four lanes at a time; output may be b itself.
 void multiplyMatrixTriples(Matrix4x4* output, const Matrix4x4* b, const Matrix4x4& a, const Matrix4x4* c,

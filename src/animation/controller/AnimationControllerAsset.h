@@ -38,6 +38,7 @@ public:
 
     // ---- controller queries ----
     const ControllerBlob* getControllerBlob() const { return controller; }
+    const ControllerBlob* getControllerBlob() override { return controller; }
     // The view of the tree that the motion binding code reads (layer masks, parameter ids), made in the
     // arena on first use; null without a tree.
     const ControllerConstant* getRuntimeConstant() override;

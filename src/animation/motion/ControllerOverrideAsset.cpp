@@ -126,6 +126,11 @@ void ControllerOverrideAsset::awake(int32_t) {
     notifyAssetUsers(*this, kControllerChangedMessage);
 }
 
+const ControllerBlob* ControllerOverrideAsset::getControllerBlob() {
+    AnimationControllerBase* base = resolveController();
+    return base != nullptr ? base->getControllerBlob() : nullptr;
+}
+
 const ControllerConstant* ControllerOverrideAsset::getRuntimeConstant() {
     AnimationControllerBase* base = resolveController();
     return base != nullptr ? base->getRuntimeConstant() : nullptr;

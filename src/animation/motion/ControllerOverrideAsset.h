@@ -35,6 +35,8 @@ public:
     void awake(int32_t mode) override;
 
     // ---- controller queries ----
+    // The overridden controller's (null when it does not resolve).
+    const ControllerBlob* getControllerBlob() override;
     const ControllerConstant* getRuntimeConstant() override;
     MotionBindingTable* getMotionBindingTable() override;
     void getEffectiveClips(DynamicArray<ObjectReference>& out) override;

@@ -20,7 +20,8 @@ inline constexpr int32_t kAnimatorEventSkeletonChanged = 3;
 
 class AnimatorModuleInterface {
 public:
-    using BoneMatrixJobFunction = void (*)(BoneMatrixJob* job);
+    // A job-queue function whose data is one BoneMatrixJob; it answers 0.
+    using BoneMatrixJobFunction = uint32_t (*)(void* boneMatrixJob);
 
     virtual ~AnimatorModuleInterface() = default;
     // Maps the mesh's bone identifiers to indices of the animator's skeleton; false when it cannot.
@@ -29,7 +30,8 @@ public:
     // The world matrices of the skeleton's bones at the indices; false when it cannot.
     virtual bool computeBoneWorldMatrices(Object& animator, const uint16_t* skeletonIndices, uint32_t count,
                                           Matrix4x4* out) = 0;
-    // The job that fills a BoneMatrixJob's destination with M x bone world x bind pose for each bone.
+    // The job that fills a BoneMatrixJob's destination with M x bone world x bind pose for each bone;
+    // null when the module computes no bones in jobs.
     virtual BoneMatrixJobFunction getBoneMatrixJobFunction() = 0;
     // The animator's pose, or null when its skeleton is driven through transforms.
     virtual void* getPoseHandle(Object& animator) = 0;

@@ -2,6 +2,7 @@
 // device, the per-frame pass over the visible renderers and drawing.
 #include "gfx/mesh/SkinningRenderer.h"
 
+#include "core/jobs/JobQueue.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -66,7 +67,32 @@ bool SkinningRenderer::skinningMeshIsUsable(Mesh& skinned, bool& skin, bool& ble
     return true;
 }
 
-bool SkinningRenderer::fillSkinningMatrices(Mesh& skinned, uint32_t flags, SkinningJob& job) {
+bool SkinningRenderer::fillBoneMatrixJob(Mesh& skinned, const Matrix4x4& space, SkinningJob& job,
+                                         BoneMatrixJob& boneJob) {
+    AnimatorModuleInterface* module = getAnimatorModuleInterface();
+    if (module == nullptr || module->getBoneMatrixJobFunction() == nullptr) {
+        return false;
+    }
+    const DynamicArray<uint16_t>& indices = getSkeletonBoneIndices();
+    if (boundAnimator == nullptr || indices.size() < static_cast<size_t>(job.boneCount) ||
+        skinned.bindPoses.size() < static_cast<size_t>(job.boneCount)) {
+        return false;
+    }
+    void* pose = module->getPoseHandle(*boundAnimator);
+    if (pose == nullptr) {
+        return false;
+    }
+    boneJob.poseHandle = pose;
+    boneJob.skeletonBoneIndices = indices.data();
+    boneJob.space = space;
+    boneJob.boneCount = static_cast<uint32_t>(job.boneCount);
+    boneJob.bindPoses = skinned.bindPoses.data();
+    boneJob.destination = job.boneMatrices;
+    return true;
+}
+
+bool SkinningRenderer::fillSkinningMatrices(Mesh& skinned, uint32_t flags, SkinningJob& job,
+                                            BoneMatrixJob* boneJob) {
     job.bonesPerVertex = getBonesPerVertex();
     job.boneInfluences = skinned.getSkinData(job.bonesPerVertex);
     Transform* root = getRootTransform();
@@ -79,6 +105,11 @@ bool SkinningRenderer::fillSkinningMatrices(Mesh& skinned, uint32_t flags, Skinn
         } else {
             space = root->getWorldToLocalMatrix();
         }
+    }
+    // Bones of an animator's evaluated pose are left to the animator's job, which the pass runs for all
+    // renderers together before it skins.
+    if (boneJob != nullptr && usesAnimatorSkeleton() && fillBoneMatrixJob(skinned, space, job, *boneJob)) {
+        return true;
     }
     if (computeSkinningMatrices(space, job.boneMatrices, job.boneCount)) {
         return true;
@@ -133,7 +164,6 @@ void SkinningRenderer::describeSkinnedSource(Mesh& skinned, bool gpu, uint32_t f
 
 bool SkinningRenderer::prepareSkinningJob(uint32_t channels, uint32_t flags, SkinningJob& job,
                                           BoneMatrixJob* boneJob) {
-    (void)boneJob;
     needsSkinning = 0;
     Mesh* skinned = cachedMesh;
     if (skinned == nullptr || skinned->getSubMeshCount() == 0 || skinned->vertexData.data == nullptr) {
@@ -158,7 +188,7 @@ bool SkinningRenderer::prepareSkinningJob(uint32_t channels, uint32_t flags, Ski
     job.useGpuSkinning = gpu ? 1 : 0;
     allocateSkinningJobBuffer(job);
     if (skin) {
-        if (!fillSkinningMatrices(*skinned, flags, job)) {
+        if (!fillSkinningMatrices(*skinned, flags, job, boneJob)) {
             job.releaseBuffer();
             return false;
         }
@@ -401,12 +431,16 @@ namespace {
 
 struct SkinningPassArrays {
     explicit SkinningPassArrays(size_t count)
-        : renderers(kMemLabelSkinningPassTemp), jobs(kMemLabelSkinningPassTemp) {
+        : renderers(kMemLabelSkinningPassTemp), jobs(kMemLabelSkinningPassTemp),
+          boneJobs(kMemLabelSkinningPassTemp) {
         renderers.reserve(count);
         jobs.reserve(count);
+        boneJobs.reserve(count);
     }
     DynamicArray<SkinningRenderer*> renderers;
     DynamicArray<SkinningJob> jobs;
+    // The bone matrices of the kept jobs that the animator module computes.
+    DynamicArray<BoneMatrixJob> boneJobs;
 };
 
 size_t skinningPassCountList(ListNode& head) {
@@ -435,7 +469,8 @@ int32_t skinningPassPrepare(ListNode& head, bool clothPass, uint32_t flags, Skin
         }
         SkinningJob job;
         job.clear();
-        if (!renderer->prepareForSubmission(renderer->channelMask, flags, job, nullptr)) {
+        BoneMatrixJob boneJob;
+        if (!renderer->prepareForSubmission(renderer->channelMask, flags, job, &boneJob)) {
             continue;
         }
         if (job.useGpuSkinning != 0) {
@@ -443,8 +478,34 @@ int32_t skinningPassPrepare(ListNode& head, bool clothPass, uint32_t flags, Skin
         }
         kept.renderers.pushBack(renderer);
         kept.jobs.pushBack(job);
+        if (boneJob.poseHandle != nullptr) {
+            kept.boneJobs.pushBack(boneJob);
+        }
     }
     return lastGpuJob;
+}
+
+// The animator module's bone-matrix jobs, one per record, in one group that is waited for: the skinning
+// jobs read their matrices. Without a job queue (or a free group) they run here.
+void skinningPassRunBoneJobs(DynamicArray<BoneMatrixJob>& boneJobs) {
+    AnimatorModuleInterface* module = getAnimatorModuleInterface();
+    AnimatorModuleInterface::BoneMatrixJobFunction run =
+        module != nullptr ? module->getBoneMatrixJobFunction() : nullptr;
+    if (boneJobs.empty() || run == nullptr) {
+        return;
+    }
+    JobQueue* queue = getJobQueue();
+    const int32_t group = queue != nullptr ? queue->createGroup(static_cast<int32_t>(boneJobs.size())) : -1;
+    if (group < 0) {
+        for (BoneMatrixJob& boneJob : boneJobs) {
+            run(&boneJob);
+        }
+        return;
+    }
+    for (BoneMatrixJob& boneJob : boneJobs) {
+        queue->scheduleJob(group, run, &boneJob, nullptr);
+    }
+    queue->waitForGroup(group);
 }
 
 } // namespace
@@ -458,6 +519,7 @@ void skinVisibleRenderers(bool clothPass, DynamicArray<SkinningRenderer*>* outRe
     const uint32_t flags = skinningPassFlags(clothPass);
     SkinningPassArrays kept(skinningPassCountList(head));
     const int32_t lastGpuJob = skinningPassPrepare(head, clothPass, flags, kept);
+    skinningPassRunBoneJobs(kept.boneJobs);
     if (!kept.jobs.empty()) {
         const int32_t fence = device->insertCpuFence();
         device->beginSkinning(static_cast<int32_t>(kept.jobs.size()));

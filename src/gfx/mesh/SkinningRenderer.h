@@ -47,8 +47,10 @@ struct SkinnedListNode : ListNode {
     class SkinningRenderer* owner = nullptr;
 };
 
-// One renderer's bone matrices from an animator skeleton, computed in a job before skinning. No animator
-// module exists yet, so the pass never fills one; the record keeps the shape the module's job takes.
+// One renderer's bone matrices from an animator's evaluated skeleton pose, computed by the animator
+// module's job on the job queue before the skinning jobs: destination[i] = space x the pose's world
+// transform of skeleton bone skeletonBoneIndices[i] x bindPoses[i]. The pass fills one for each renderer
+// whose animator offers a pose and waits for all of them before it submits the skinning.
 struct BoneMatrixJob {
     void* poseHandle = nullptr;
     const uint16_t* skeletonBoneIndices = nullptr;
@@ -185,7 +187,10 @@ public:
 
 private:
     bool skinningMeshIsUsable(Mesh& skinned, bool& skin, bool& blend);
-    bool fillSkinningMatrices(Mesh& skinned, uint32_t flags, SkinningJob& job);
+    bool fillSkinningMatrices(Mesh& skinned, uint32_t flags, SkinningJob& job, BoneMatrixJob* boneJob);
+    // Fills boneJob for the animator's job when the bound animator offers an evaluated pose and the module
+    // a job function; false (boneJob untouched) when the matrices are to be computed here.
+    bool fillBoneMatrixJob(Mesh& skinned, const Matrix4x4& space, SkinningJob& job, BoneMatrixJob& boneJob);
     void describeSkinnedSource(Mesh& skinned, bool gpu, uint32_t flags, SkinningJob& job);
     void setUpGpuSkin(Mesh& skinned, SkinningJob& job);
 };
@@ -193,8 +198,10 @@ private:
 // The head of the global list of renderers skinned each frame.
 ListNode& getSkinnedRendererList();
 
-// The per-frame pass: every listed renderer of the pass (cloth-driven ones in the cloth pass) gets a job,
-// and the device runs them all in one group. outRenderers, when given, receives the renderers processed.
+// The per-frame pass: every listed renderer of the pass (cloth-driven ones in the cloth pass) gets a job;
+// the bone matrices that come from animators' evaluated poses are computed in one job group first, then
+// the device runs the skinning jobs in one group. outRenderers, when given, receives the renderers
+// processed.
 void skinVisibleRenderers(bool clothPass, DynamicArray<SkinningRenderer*>* outRenderers);
 // For each renderer with a processor copy: the copy into its vertex buffer.
 void uploadSkinnedVertexCopies(const DynamicArray<SkinningRenderer*>& renderers);
