@@ -1,10 +1,10 @@
 // Covers an animator's sampling of one clip onto its entity: the clip's curves at the time land in the
 // bound transforms (the test's own interpolation of the frames), directly and through the entity sampling
 // that hands the work to the animator, while the animator's own runtime and parameters stay as they were;
-// a clip the animator cannot play is refused and the previous sample's runtime stays; a second sample
-// replaces the first (only the second clip's values, the first's records gone), and releasing the main
-// runtime releases the sampling runtime. A humanoid sampled from a clip without motion data takes its
-// neutral pose and reports false.
+// a clip the animator cannot play is refused, the previous sample's runtime stays and the entity sampling
+// writes that clip's curves directly; a second sample replaces the first (only the second clip's values,
+// the first's records gone), and releasing the main runtime releases the sampling runtime. A humanoid
+// sampled from a clip without motion data takes its neutral pose and reports false.
 
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/binding/NameHash.h"
@@ -138,6 +138,19 @@ TEST_F(AnimatorClipSamplingTest, AClipTheAnimatorCannotPlayIsRefusedAndThePrevio
     EXPECT_FALSE(animator->sampleClip(*clips[1], 0.5f));
     EXPECT_EQ(animator->getSamplingRuntime().controllerBlob, sampled);
     expectPose(0, 0.5f);
+
+    // The entity sampling then writes the legacy clip's curves itself: n1 along x from 0 to 2 over 1 s.
+    Vector3CurveRecord line;
+    line.path = "n1";
+    Vector3Curve::Key first(0.0f, Vector3{0.0f, 0.0f, 0.0f});
+    Vector3Curve::Key last(1.0f, Vector3{2.0f, 0.0f, 0.0f});
+    first.outSlope = last.inSlope = Vector3{2.0f, 0.0f, 0.0f};
+    line.curve.addKey(first);
+    line.curve.addKey(last);
+    line.curve.invalidateCache();
+    clips[1]->positionCurves.pushBack(line);
+    EXPECT_FALSE(sampleClipOnEntity(*animator->getEntity(), *clips[1], 0.25f, clips[1]->wrapMode));
+    EXPECT_NEAR(nodes[1]->localPosition.x, 2.0f * 0.25f, kSamplingTolerance);
 }
 
 TEST_F(AnimatorClipSamplingTest, EachSampleReplacesThePreviousOneAndTheRuntimesReleaseTakesItAlong) {

@@ -136,7 +136,9 @@ bool AnimatorComponent::sampleClip(AnimationClipAsset& clip, float time) {
         return false;
     }
     createControllerRuntime(samplingRuntime, *blob, *table, view, samplingArena);
-    if (!samplingRuntime.evaluationState->controllerState.isSet()) {
+    if (samplingRuntime.evaluationState == nullptr || samplingRuntime.evaluationOutput == nullptr ||
+        samplingRuntime.evaluationWorkspace == nullptr ||
+        !samplingRuntime.evaluationState->controllerState.isSet()) {
         return false;
     }
     const ClipSetEntry& entry = table->clipSet->entries[0];
