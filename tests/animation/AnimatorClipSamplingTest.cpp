@@ -4,9 +4,12 @@
 // a clip the animator cannot play is refused, the previous sample's runtime stays and the entity sampling
 // writes that clip's curves directly; a second sample replaces the first (only the second clip's values,
 // the first's records gone), and releasing the main runtime releases the sampling runtime. A humanoid
-// sampled from a clip without motion data takes its neutral pose and reports false.
+// sampled from a clip without motion data takes its neutral pose and reports false; a human clip's body
+// channels move the hips by their difference times the human scale and its values turn only their bones.
 
+#include "animation/animator/HumanBoneTables.h"
 #include "animation/avatar/AvatarAsset.h"
+#include "animation/avatar/HumanChannelNames.h"
 #include "animation/binding/NameHash.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/component/AnimatorComponent.h"
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace vireo {
@@ -178,12 +182,110 @@ void samplingHumanClasses() {
     registerAnimatorComponentCallbacks(samplingTestSetHook);
 }
 
+// The first body value that moves the bone, or -1.
+int32_t samplingDofOfBone(int32_t bone) {
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        if (const int32_t dof = bodyBoneAxisToDof(bone, axis); dof >= 0) {
+            return dof;
+        }
+    }
+    return -1;
+}
+
 class AnimatorHumanClipSamplingTest : public HumanoidTestAvatar {
 protected:
     EntityTestWorldStep classesStep() const override { return samplingHumanClasses; }
     EntityTestWorldStep handlersStep() const override { return runClassInitCallbacks; }
     EntityTestWorldStep cleanupStep() const override { return runClassCleanupCallbacks; }
+
+    AnimatorComponent* humanAnimator() {
+        AvatarAsset* avatar = buildHuman();
+        auto* animator = make<AnimatorComponent>();
+        entities[0]->attachComponent(animator);
+        animator->setAvatar(ObjectReference{avatar->getInstanceId()});
+        for (Entity* entity : entities) {
+            entity->activate();
+        }
+        return animator;
+    }
+
+    // A human clip of two equal frames: the body channels hold bodyPosition and the identity rotation, the
+    // body value dof holds value.
+    AnimationClipAsset* humanClip(const Vector3& bodyPosition, int32_t dof, float value) {
+        auto* clip = make<AnimationClipAsset>();
+        clip->setName("pose");
+        clip->animationType = kClipTypeAnimatorHuman;
+        void* memory =
+            clip->blockAllocator.allocate(sizeof(ClipRuntimeConstant), alignof(ClipRuntimeConstant));
+        auto* constant = new (memory) ClipRuntimeConstant();
+        clip->runtimeConstant = constant;
+        constexpr uint32_t kCurves = kHumanChannelsPerTransform + 1;
+        constexpr int32_t kFrames = 2;
+        clip->runtimeConstantSize = 64 + kFrames * kCurves * 4 + kCurves * 8;
+        constant->startTime = 0.0f;
+        constant->stopTime = 1.0f;
+        auto* data = new (clip->blockAllocator.allocate(sizeof(ClipCurveData), alignof(ClipCurveData)))
+            ClipCurveData();
+        constant->curveData.set(data);
+        data->scalars.signedWord = kFrames;
+        data->scalars.unsignedWord = kCurves;
+        data->scalars.sampleRate = 1.0f;
+        EXPECT_TRUE(resizeOffsetArray(data->scalars.values, kFrames * kCurves, clip->blockAllocator, false));
+        EXPECT_TRUE(resizeOffsetArray(constant->ranges, kCurves, clip->blockAllocator, false));
+        const float values[kCurves] = {bodyPosition.x, bodyPosition.y, bodyPosition.z, 0.0f,
+                                       0.0f,           0.0f,           1.0f,           value};
+        for (uint32_t k = 0; k < kCurves; ++k) {
+            for (int32_t f = 0; f < kFrames; ++f) {
+                data->scalars.values[static_cast<uint32_t>(f) * kCurves + k] = values[k];
+            }
+            constant->ranges[k] = FloatPair{values[k], values[k]};
+        }
+        for (uint32_t c = 0; c < kHumanChannelsPerTransform; ++c) {
+            constant->indexTable[kHumanChannelBody + c] = static_cast<int32_t>(c);
+        }
+        constant->indexTable[kHumanChannelFirstBodyValue + static_cast<uint32_t>(dof)] =
+            static_cast<int32_t>(kHumanChannelsPerTransform);
+        return clip;
+    }
+
+    static bool sameRotation(const Quaternion& a, const Quaternion& b) {
+        return std::fabs(std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) - 1.0f) < 1e-4f;
+    }
 };
+
+TEST_F(AnimatorHumanClipSamplingTest, AHumanClipPlacesTheBodyByItsChannelsAndTurnsOnlyTheBonesOfItsValues) {
+    AnimatorComponent* animator = humanAnimator();
+    const int32_t dof = samplingDofOfBone(kBoneHead);
+    ASSERT_GE(dof, 0);
+    const int head = 11;
+    const int thigh = 2;
+    const int hips = 1;
+    // The neutral pose first, from a clip without motion data.
+    auto* still = make<AnimationClipAsset>();
+    still->animationType = kClipTypeAnimatorHuman;
+    EXPECT_FALSE(animator->sampleClip(*still, 0.0f));
+    const Quaternion headNeutral = transforms[head]->localRotation;
+    const Quaternion thighNeutral = transforms[thigh]->localRotation;
+
+    // All values 0: the neutral limbs; the body channels move the hips by their difference, scaled.
+    const Vector3 low{0.0f, 0.9f, 0.0f};
+    const Vector3 high{0.25f, 1.1f, -0.5f};
+    ASSERT_TRUE(animator->sampleClip(*humanClip(low, dof, 0.0f), 0.5f));
+    EXPECT_TRUE(sameRotation(transforms[head]->localRotation, headNeutral));
+    EXPECT_TRUE(sameRotation(transforms[thigh]->localRotation, thighNeutral));
+    const Vector3 hipsLow = transforms[hips]->getWorldPosition();
+    ASSERT_TRUE(animator->sampleClip(*humanClip(high, dof, 0.0f), 0.5f));
+    const Vector3 hipsHigh = transforms[hips]->getWorldPosition();
+    const float scale = animator->getHumanScale();
+    EXPECT_NEAR(hipsHigh.x - hipsLow.x, (high.x - low.x) * scale, 1e-4f);
+    EXPECT_NEAR(hipsHigh.y - hipsLow.y, (high.y - low.y) * scale, 1e-4f);
+    EXPECT_NEAR(hipsHigh.z - hipsLow.z, (high.z - low.z) * scale, 1e-4f);
+
+    // A head value turns the head and leaves the legs.
+    ASSERT_TRUE(animator->sampleClip(*humanClip(low, dof, 0.8f), 0.5f));
+    EXPECT_FALSE(sameRotation(transforms[head]->localRotation, headNeutral));
+    EXPECT_TRUE(sameRotation(transforms[thigh]->localRotation, thighNeutral));
+}
 
 TEST_F(AnimatorHumanClipSamplingTest, AClipWithoutMotionDataPutsAHumanoidInItsNeutralPoseAndReportsFalse) {
     AvatarAsset* avatar = buildHuman();
