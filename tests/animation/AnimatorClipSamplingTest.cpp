@@ -2,7 +2,8 @@
 // bound transforms (the test's own interpolation of the frames), directly and through the entity sampling
 // that hands the work to the animator, while the animator's own runtime and parameters stay as they were;
 // a clip the animator cannot play is refused, the previous sample's runtime stays and the entity sampling
-// writes that clip's curves directly; a second sample replaces the first (only the second clip's values,
+// writes that clip's curves directly; a human clip on an animator without human avatar writes nothing
+// its (absent) bindings do not map; a second sample replaces the first (only the second clip's values,
 // the first's records gone), and releasing the main runtime releases the sampling runtime. A humanoid
 // sampled from a clip without motion data takes its neutral pose and reports false; a human clip's body
 // channels move the hips by their difference times the human scale and its values turn only their bones.
@@ -55,6 +56,45 @@ float samplingClipValue(int clip, uint32_t curve, float time) {
     const double f = u - row;
     const double a = samplingFrameValue(clip, curve, row);
     return static_cast<float>(a + f * (samplingFrameValue(clip, curve, next) - a));
+}
+
+// A human clip of two equal frames: the body channels hold bodyPosition and the identity rotation, the
+// body value dof holds value.
+AnimationClipAsset* samplingHumanClip(const Vector3& bodyPosition, int32_t dof, float value) {
+    auto* clip = static_cast<AnimationClipAsset*>(
+        produceObject(AnimationClipAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    clip->setName("pose");
+    clip->animationType = kClipTypeAnimatorHuman;
+    void* memory = clip->blockAllocator.allocate(sizeof(ClipRuntimeConstant), alignof(ClipRuntimeConstant));
+    auto* constant = new (memory) ClipRuntimeConstant();
+    clip->runtimeConstant = constant;
+    constexpr uint32_t kCurves = kHumanChannelsPerTransform + 1;
+    constexpr int32_t kFrames = 2;
+    clip->runtimeConstantSize = 64 + kFrames * kCurves * 4 + kCurves * 8;
+    constant->startTime = 0.0f;
+    constant->stopTime = 1.0f;
+    auto* data =
+        new (clip->blockAllocator.allocate(sizeof(ClipCurveData), alignof(ClipCurveData))) ClipCurveData();
+    constant->curveData.set(data);
+    data->scalars.signedWord = kFrames;
+    data->scalars.unsignedWord = kCurves;
+    data->scalars.sampleRate = 1.0f;
+    EXPECT_TRUE(resizeOffsetArray(data->scalars.values, kFrames * kCurves, clip->blockAllocator, false));
+    EXPECT_TRUE(resizeOffsetArray(constant->ranges, kCurves, clip->blockAllocator, false));
+    const float values[kCurves] = {bodyPosition.x, bodyPosition.y, bodyPosition.z, 0.0f,
+                                   0.0f,           0.0f,           1.0f,           value};
+    for (uint32_t k = 0; k < kCurves; ++k) {
+        for (int32_t f = 0; f < kFrames; ++f) {
+            data->scalars.values[static_cast<uint32_t>(f) * kCurves + k] = values[k];
+        }
+        constant->ranges[k] = FloatPair{values[k], values[k]};
+    }
+    for (uint32_t c = 0; c < kHumanChannelsPerTransform; ++c) {
+        constant->indexTable[kHumanChannelBody + c] = static_cast<int32_t>(c);
+    }
+    constant->indexTable[kHumanChannelFirstBodyValue + static_cast<uint32_t>(dof)] =
+        static_cast<int32_t>(kHumanChannelsPerTransform);
+    return clip;
 }
 
 class AnimatorClipSamplingTest : public ::testing::Test {
@@ -175,6 +215,19 @@ TEST_F(AnimatorClipSamplingTest, EachSampleReplacesThePreviousOneAndTheRuntimesR
     EXPECT_EQ(animator->getSamplingRuntime().curveBindings, nullptr);
 }
 
+TEST_F(AnimatorClipSamplingTest, AHumanClipOnAnAnimatorWithoutHumanAvatarWritesOnlyWhatItsBindingsMap) {
+    std::vector<Vector3> before;
+    for (const Transform* node : nodes) {
+        before.push_back(node->localPosition);
+    }
+    EXPECT_TRUE(animator->sampleClip(*samplingHumanClip(Vector3{0.5f, 1.0f, 0.0f}, 0, 0.5f), 0.5f));
+    for (uint32_t node = 0; node < kSamplingNodes; ++node) {
+        EXPECT_EQ(nodes[node]->localPosition.x, before[node].x) << node;
+        EXPECT_EQ(nodes[node]->localPosition.y, before[node].y) << node;
+        EXPECT_EQ(nodes[node]->localPosition.z, before[node].z) << node;
+    }
+}
+
 void samplingHumanClasses() {
     avatarTestClasses();
     registerEnableableComponentClass();
@@ -209,45 +262,6 @@ protected:
         return animator;
     }
 
-    // A human clip of two equal frames: the body channels hold bodyPosition and the identity rotation, the
-    // body value dof holds value.
-    AnimationClipAsset* humanClip(const Vector3& bodyPosition, int32_t dof, float value) {
-        auto* clip = make<AnimationClipAsset>();
-        clip->setName("pose");
-        clip->animationType = kClipTypeAnimatorHuman;
-        void* memory =
-            clip->blockAllocator.allocate(sizeof(ClipRuntimeConstant), alignof(ClipRuntimeConstant));
-        auto* constant = new (memory) ClipRuntimeConstant();
-        clip->runtimeConstant = constant;
-        constexpr uint32_t kCurves = kHumanChannelsPerTransform + 1;
-        constexpr int32_t kFrames = 2;
-        clip->runtimeConstantSize = 64 + kFrames * kCurves * 4 + kCurves * 8;
-        constant->startTime = 0.0f;
-        constant->stopTime = 1.0f;
-        auto* data = new (clip->blockAllocator.allocate(sizeof(ClipCurveData), alignof(ClipCurveData)))
-            ClipCurveData();
-        constant->curveData.set(data);
-        data->scalars.signedWord = kFrames;
-        data->scalars.unsignedWord = kCurves;
-        data->scalars.sampleRate = 1.0f;
-        EXPECT_TRUE(resizeOffsetArray(data->scalars.values, kFrames * kCurves, clip->blockAllocator, false));
-        EXPECT_TRUE(resizeOffsetArray(constant->ranges, kCurves, clip->blockAllocator, false));
-        const float values[kCurves] = {bodyPosition.x, bodyPosition.y, bodyPosition.z, 0.0f,
-                                       0.0f,           0.0f,           1.0f,           value};
-        for (uint32_t k = 0; k < kCurves; ++k) {
-            for (int32_t f = 0; f < kFrames; ++f) {
-                data->scalars.values[static_cast<uint32_t>(f) * kCurves + k] = values[k];
-            }
-            constant->ranges[k] = FloatPair{values[k], values[k]};
-        }
-        for (uint32_t c = 0; c < kHumanChannelsPerTransform; ++c) {
-            constant->indexTable[kHumanChannelBody + c] = static_cast<int32_t>(c);
-        }
-        constant->indexTable[kHumanChannelFirstBodyValue + static_cast<uint32_t>(dof)] =
-            static_cast<int32_t>(kHumanChannelsPerTransform);
-        return clip;
-    }
-
     static bool sameRotation(const Quaternion& a, const Quaternion& b) {
         return std::fabs(std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w) - 1.0f) < 1e-4f;
     }
@@ -270,11 +284,11 @@ TEST_F(AnimatorHumanClipSamplingTest, AHumanClipPlacesTheBodyByItsChannelsAndTur
     // All values 0: the neutral limbs; the body channels move the hips by their difference, scaled.
     const Vector3 low{0.0f, 0.9f, 0.0f};
     const Vector3 high{0.25f, 1.1f, -0.5f};
-    ASSERT_TRUE(animator->sampleClip(*humanClip(low, dof, 0.0f), 0.5f));
+    ASSERT_TRUE(animator->sampleClip(*samplingHumanClip(low, dof, 0.0f), 0.5f));
     EXPECT_TRUE(sameRotation(transforms[head]->localRotation, headNeutral));
     EXPECT_TRUE(sameRotation(transforms[thigh]->localRotation, thighNeutral));
     const Vector3 hipsLow = transforms[hips]->getWorldPosition();
-    ASSERT_TRUE(animator->sampleClip(*humanClip(high, dof, 0.0f), 0.5f));
+    ASSERT_TRUE(animator->sampleClip(*samplingHumanClip(high, dof, 0.0f), 0.5f));
     const Vector3 hipsHigh = transforms[hips]->getWorldPosition();
     const float scale = animator->getHumanScale();
     EXPECT_NEAR(hipsHigh.x - hipsLow.x, (high.x - low.x) * scale, 1e-4f);
@@ -282,7 +296,7 @@ TEST_F(AnimatorHumanClipSamplingTest, AHumanClipPlacesTheBodyByItsChannelsAndTur
     EXPECT_NEAR(hipsHigh.z - hipsLow.z, (high.z - low.z) * scale, 1e-4f);
 
     // A head value turns the head and leaves the legs.
-    ASSERT_TRUE(animator->sampleClip(*humanClip(low, dof, 0.8f), 0.5f));
+    ASSERT_TRUE(animator->sampleClip(*samplingHumanClip(low, dof, 0.8f), 0.5f));
     EXPECT_FALSE(sameRotation(transforms[head]->localRotation, headNeutral));
     EXPECT_TRUE(sameRotation(transforms[thigh]->localRotation, thighNeutral));
 }
