@@ -142,6 +142,131 @@ namespace VireoEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Update(float deltaTime);
 
+        // Builds the animator's records and its bindings to the entity again and puts it in the update
+        // list its settings call for.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Rebind();
+
+        // Two flags scripts may keep on the animator; it never reads them itself.
+        public extern bool ScriptOptionA
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool ScriptOptionB
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // Counts of the controller's clips for diagnostics.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern string GetDiagnosticText();
+
+        // ---- the avatar ----
+
+        public extern bool HasAvatar
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern bool IsHuman
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The avatar has a skeleton.
+        public extern bool HasValidAvatar
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // 1 without a human avatar.
+        public extern float HumanScale
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The rest heights of the feet of a human avatar (0 otherwise).
+        public extern float LeftFootBottomHeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern float RightFootBottomHeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The transform the animation's root lies on.
+        public extern Transform AvatarRoot
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The transform of a human bone; null for a bone the avatar does not map.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern Transform GetBoneTransform(int humanBone);
+
+        // Whether the animator writes this transform.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsControlled(Transform transform);
+
+        // ---- the evaluation's inputs and results ----
+
+        // The share of vertical motion the playing clips bake in.
+        public extern float VerticalBakeWeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // Where the body's pivot lay between the feet in the last update (0 the first foot, 1 the second).
+        public extern float PivotWeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // How strongly the pivot follows the feet.
+        public extern float FeetPivotWeight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // Holds the foot goals to their measured speed.
+        public extern bool StabiliseFeet
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // The human pose stands alone, without a base pose.
+        public extern bool SinglePose
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         // ---- layers ----
 
         public extern int LayerCount
@@ -305,6 +430,99 @@ namespace VireoEngine
         {
             PositionWeight = positionWeight;
             RotationWeight = rotationWeight;
+        }
+    }
+
+    public sealed partial class Animator
+    {
+        // The motion of the last evaluation in world space.
+        public Vector3 DeltaPosition { get { Vector3 value; ReadDeltaPositionByRef(out value); return value; } }
+        public Quaternion DeltaRotation { get { Quaternion value; ReadDeltaRotationByRef(out value); return value; } }
+
+        // The character's placement in the world as the evaluation moves it.
+        public Vector3 RootPosition
+        {
+            get { Vector3 value; ReadRootPositionByRef(out value); return value; }
+            set { WriteRootPositionByRef(ref value); }
+        }
+        public Quaternion RootRotation
+        {
+            get { Quaternion value; ReadRootRotationByRef(out value); return value; }
+            set { WriteRootRotationByRef(ref value); }
+        }
+
+        // The body of the human pose (zero and the identity without a human avatar).
+        public Vector3 BodyPosition
+        {
+            get { Vector3 value; ReadBodyPositionByRef(out value); return value; }
+            set { WriteBodyPositionByRef(ref value); }
+        }
+        public Quaternion BodyRotation
+        {
+            get { Quaternion value; ReadBodyRotationByRef(out value); return value; }
+            set { WriteBodyRotationByRef(ref value); }
+        }
+
+        // The point between the feet the body turns about, in world space.
+        public Vector3 PivotPosition { get { Vector3 value; ReadPivotPositionByRef(out value); return value; } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadDeltaPositionByRef(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadDeltaRotationByRef(out Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadRootPositionByRef(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteRootPositionByRef(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadRootRotationByRef(out Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteRootRotationByRef(ref Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadBodyPositionByRef(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteBodyPositionByRef(ref Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadBodyRotationByRef(out Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void WriteBodyRotationByRef(ref Quaternion value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReadPivotPositionByRef(out Vector3 value);
+
+        // ---- the recorder ----
+
+        // Records the animator's state each frame: the newest frameCount frames, or every frame for 0.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void StartRecording(int frameCount);
+
+        // Plays the recording from the time set by PlaybackTime; refused while recording.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void StartPlayback();
+
+        // Ends recording or playback.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void StopRecorder();
+
+        // Seconds since the first recorded frame; -1 outside playback, where setting it does nothing.
+        public extern float PlaybackTime
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // The times of the first and the last recorded frame; -1 when nothing is recorded.
+        public extern float RecorderStartTime
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern float RecorderStopTime
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
         }
     }
 

@@ -105,5 +105,126 @@ namespace VireoEngineTests
             animator.SetTarget(7, 0.75f);
             return text;
         }
+
+        static string V(Vector3 v)
+        {
+            return N(v.X) + ":" + N(v.Y) + ":" + N(v.Z);
+        }
+
+        static string Q(Quaternion q)
+        {
+            return N(q.X) + ":" + N(q.Y) + ":" + N(q.Z) + ":" + N(q.W);
+        }
+
+        // The avatar queries, the evaluation's inputs and the root and body on an animator without avatar:
+        // "avatar | feet | root | body | inputs | options | root transform bone | diagnostics | rebind".
+        public static string Queries(Animator animator)
+        {
+            string text = animator.HasAvatar + " " + animator.IsHuman + " " + animator.HasValidAvatar + " "
+                + N(animator.HumanScale);
+            text += " | " + N(animator.LeftFootBottomHeight) + " " + N(animator.RightFootBottomHeight);
+            animator.RootPosition = new Vector3 { X = 1.0f, Y = -2.0f, Z = 0.5f };
+            animator.RootRotation = new Quaternion { X = 0.0f, Y = 3.0f, Z = 0.0f, W = 4.0f };
+            text += " | " + V(animator.RootPosition) + " " + Q(animator.RootRotation);
+            animator.BodyPosition = new Vector3 { X = 7.0f, Y = 7.0f, Z = 7.0f };
+            text += " | " + V(animator.BodyPosition) + " " + Q(animator.BodyRotation);
+            animator.FeetPivotWeight = 0.25f;
+            animator.StabiliseFeet = true;
+            animator.SinglePose = true;
+            text += " | " + N(animator.FeetPivotWeight) + " " + animator.StabiliseFeet + " " + animator.SinglePose
+                + " " + N(animator.PivotWeight) + " " + N(animator.VerticalBakeWeight) + " "
+                + V(animator.DeltaPosition) + " " + Q(animator.DeltaRotation) + " " + V(animator.PivotPosition);
+            animator.ScriptOptionB = true;
+            text += " | " + animator.ScriptOptionA + " " + animator.ScriptOptionB;
+            animator.ScriptOptionA = true;
+            animator.ScriptOptionB = false;
+            text += " " + animator.ScriptOptionA + " " + animator.ScriptOptionB;
+            text += " | " + (animator.AvatarRoot == animator.Transform) + " " + animator.IsControlled(animator.Transform)
+                + " " + animator.IsControlled(null) + " " + (animator.GetBoneTransform(0) == null);
+            text += " | " + animator.GetDiagnosticText().Split('\n')[0];
+            animator.Rebind();
+            text += " | " + animator.IsInUpdateList + " " + animator.LayerCount;
+            return text;
+        }
+
+        static string Now(Animator animator)
+        {
+            return N(animator.GetCurrentState(0).NormalizedTime);
+        }
+
+        // Records 100 frames of 0.1 s, then plays them back and rewinds: "range | recording playback |
+        // locked | seek | step | rewind | stopped". Idle's normalized time is the seconds it played (its
+        // length is 0); a recorded frame holds the state after its update.
+        public static string Recorder(Animator animator)
+        {
+            string text = N(animator.RecorderStartTime) + " " + N(animator.PlaybackTime);
+            animator.StartRecording(100);
+            for (int i = 0; i < 100; ++i)
+            {
+                animator.Update(0.1f);
+            }
+            text += " | " + N(animator.RecorderStartTime) + " " + N(animator.RecorderStopTime) + " " + Now(animator);
+            // Playback is refused while recording.
+            animator.StartPlayback();
+            animator.SetFloat("Speed", 4.0f);
+            text += " | " + N(animator.PlaybackTime) + " " + N(animator.GetFloat("Speed"));
+            animator.StopRecorder();
+            animator.StartPlayback();
+            animator.SetFloat("Speed", 6.0f);
+            text += " | " + N(animator.PlaybackTime) + " " + N(animator.GetFloat("Speed"));
+            animator.PlaybackTime = 2.05f;
+            text += " | " + N(animator.PlaybackTime) + " " + Now(animator);
+            animator.Update(0.1f);
+            text += " | " + Now(animator);
+            animator.PlaybackTime = 0.55f;
+            text += " | " + Now(animator);
+            animator.Update(0.1f);
+            text += " " + Now(animator);
+            animator.StopRecorder();
+            animator.PlaybackTime = 3.0f;
+            animator.SetFloat("Speed", 6.0f);
+            text += " | " + N(animator.PlaybackTime) + " " + Now(animator) + " " + N(animator.GetFloat("Speed"));
+            return text;
+        }
+
+        // On a humanoid: "goal 3 | goal 4 | body"; the look-at weights, the refused target and the
+        // match's interruption are read by the test.
+        public static string HumanGoals(Animator animator)
+        {
+            animator.SetIKPosition(3, new Vector3 { X = 0.5f, Y = 1.5f, Z = -1.0f });
+            animator.SetIKPositionWeight(3, 0.75f);
+            animator.SetIKRotationWeight(3, 0.5f);
+            string text = V(animator.GetIKPosition(3)) + " " + N(animator.GetIKPositionWeight(3)) + " "
+                + N(animator.GetIKRotationWeight(3));
+            animator.SetIKPosition(4, new Vector3 { X = 9.0f, Y = 9.0f, Z = 9.0f });
+            animator.SetIKPositionWeight(4, 1.0f);
+            text += " | " + V(animator.GetIKPosition(4)) + " " + N(animator.GetIKPositionWeight(4));
+            animator.BodyPosition = new Vector3 { X = 0.0f, Y = 1.25f, Z = 0.5f };
+            text += " | " + V(animator.BodyPosition) + " " + animator.IsHuman + " " + animator.HasValidAvatar;
+            animator.SetLookAtWeight(0.5f, 1.0f, 0.5f, 0.0f, 0.75f);
+            animator.SetTarget(2, 0.25f);
+            animator.SetTarget(6, 0.5f);
+            return text;
+        }
+
+        // "interrupted | completing next": a match ended at once without completing, and one asked to
+        // complete that ends at the next update.
+        public static string MatchInterrupt(Animator animator)
+        {
+            MatchTargetWeights weights = new MatchTargetWeights(new Vector3 { X = 1.0f, Y = 1.0f, Z = 1.0f }, 1.0f);
+            Vector3 place = new Vector3 { X = 1.0f, Y = 0.0f, Z = 0.0f };
+            Quaternion turn = new Quaternion { X = 0.0f, Y = 0.0f, Z = 0.0f, W = 1.0f };
+            animator.Update(0.1f);
+            animator.MatchTarget(place, turn, 0, weights, 0.8f, 0.9f);
+            string text = animator.IsMatchingTarget + " ";
+            animator.InterruptMatchTarget(false);
+            text += animator.IsMatchingTarget;
+            animator.MatchTarget(place, turn, 0, weights, 0.8f, 0.9f);
+            animator.InterruptMatchTarget(true);
+            text += " | " + animator.IsMatchingTarget + " ";
+            animator.Update(0.1f);
+            text += animator.IsMatchingTarget;
+            return text;
+        }
     }
 }

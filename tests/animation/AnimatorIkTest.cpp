@@ -11,7 +11,8 @@
 // each frame and the animator then leaves the transform alone; in playback the recorded body places the
 // entity and the handler is not asked. The human root reads back normalized; without a runtime the body
 // and root queries answer zero, the identity and weight 0. A match asked to complete before its window
-// brings the root onto the wanted place and rotation in the next frame and ends.
+// brings the root onto the wanted place and rotation in the next frame and ends. The target rotation is
+// the body's turned by the part's rotation, for the four limb goals with the goal's fixed rotation after it.
 
 #include "animation/component/AnimatorComponent.h"
 #include "animation/component/AnimatorManager.h"
@@ -434,6 +435,32 @@ TEST_F(AnimatorIkTest, AMatchCompletedAtOnceBringsTheRootOntoTheTargetInTheNextF
     EXPECT_NEAR(position.y, wanted.y, 1e-4f);
     EXPECT_NEAR(position.z, wanted.z, 1e-4f);
     EXPECT_NEAR(std::fabs(rotation.y * half + rotation.w * half), 1.0f, 1e-4f);
+}
+
+TEST_F(AnimatorIkTest, TheTargetRotationOfALimbGoalCarriesTheGoalsFixedRotationAndTheRootsAndBodysDoNot) {
+    for (size_t i = 0; i < controller->animationClips.size(); ++i) {
+        controller->animationClips[i] = ObjectReference{make<AnimationClipAsset>()->getInstanceId()};
+    }
+    const float half = std::sqrt(0.5f);
+    transforms[0]->setWorldRotation(Quaternion{0.0f, half, 0.0f, half});
+    animator->rebuildRuntime();
+    ASSERT_NE(animator->getRuntime().curveBindings, nullptr);
+    for (int32_t part = 0; part <= 5; ++part) {
+        SCOPED_TRACE(part);
+        animator->setTarget(part, 0.5f);
+        animator->updateAlone(0.1f);
+        const AnimatorRuntime& runtime = animator->getRuntime();
+        // The body after the frame's motion, turned by the part's rotation in body space.
+        const Float4 body = normalizeQuaternionFast(runtime.evaluationState->body.rotation);
+        Float4 expected = hamiltonProduct(body, runtime.evaluationOutput->motion->target.rotation);
+        if (part >= 2) {
+            expected = hamiltonProduct(expected, getGoalRotationOffset(part - 2));
+        }
+        expected = normalizeQuaternionFast(expected);
+        const Quaternion q = animator->getTargetRotation();
+        const float dot = q.x * expected.x + q.y * expected.y + q.z * expected.z + q.w * expected.w;
+        EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);
+    }
 }
 
 } // namespace

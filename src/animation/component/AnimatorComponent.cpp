@@ -170,23 +170,29 @@ bool AnimatorComponent::hasRuntime() const {
 // ---- runtime ----
 
 void AnimatorComponent::buildAvatarPart() {
-    AnimationAllocator& allocator = g_animatorAllocator;
-    if (auto* asset = static_cast<AvatarAsset*>(avatar.resolveChecked(AvatarAsset::kClassId))) {
-        runtime.avatarDefinition = asset->constant;
+    AvatarAsset* asset = static_cast<AvatarAsset*>(avatar.resolveChecked(AvatarAsset::kClassId));
+    if (asset != nullptr) {
         avatarUserLink.attachTo(asset->users);
     }
-    if (runtime.avatarDefinition == nullptr) {
-        runtime.avatarDefinition = buildEmptyAvatarDefinition(allocator);
-        runtime.ownsAvatarDefinition = 1;
+    createAvatarRuntime(runtime, g_animatorAllocator);
+}
+
+void AnimatorComponent::createAvatarRuntime(AnimatorRuntime& target, AnimationAllocator& allocator) {
+    if (auto* asset = static_cast<AvatarAsset*>(avatar.resolveChecked(AvatarAsset::kClassId))) {
+        target.avatarDefinition = asset->constant;
     }
-    runtime.evaluationState = createAvatarEvaluationState(allocator);
-    runtime.evaluationInput = createAnimatorEvaluationInput(allocator);
-    runtime.evaluationWorkspace = createAvatarEvaluationWorkspace(*runtime.avatarDefinition, allocator);
-    runtime.evaluationOutput =
-        createAvatarEvaluationOutput(*runtime.avatarDefinition, usesTransformHierarchy != 0, allocator);
+    if (target.avatarDefinition == nullptr) {
+        target.avatarDefinition = buildEmptyAvatarDefinition(allocator);
+        target.ownsAvatarDefinition = 1;
+    }
+    target.evaluationState = createAvatarEvaluationState(allocator);
+    target.evaluationInput = createAnimatorEvaluationInput(allocator);
+    target.evaluationWorkspace = createAvatarEvaluationWorkspace(*target.avatarDefinition, allocator);
+    target.evaluationOutput =
+        createAvatarEvaluationOutput(*target.avatarDefinition, usesTransformHierarchy != 0, allocator);
     if (Entity* entity = animatorActiveEntity(*this);
-        entity != nullptr && runtime.evaluationState != nullptr) {
-        animatorBodyFromTransform(*entity, runtime.evaluationState->body);
+        entity != nullptr && target.evaluationState != nullptr) {
+        animatorBodyFromTransform(*entity, target.evaluationState->body);
     }
 }
 
@@ -194,41 +200,50 @@ void AnimatorComponent::buildControllerPart(AnimationControllerBase& asset) {
     controllerUserLink.attachTo(asset.users);
     const ControllerBlob* blob = asset.getControllerBlob();
     MotionBindingTable* table = asset.getMotionBindingTable();
-    if (blob == nullptr || table == nullptr || table->clipSet == nullptr ||
-        runtime.evaluationState == nullptr || runtime.evaluationWorkspace == nullptr ||
-        runtime.evaluationInput == nullptr) {
+    if (blob == nullptr || table == nullptr) {
         return;
     }
-    AnimationAllocator& allocator = g_animatorAllocator;
-    const ClipSet& clips = *table->clipSet;
-    const EvaluationAvatarShape shape = evaluationAvatarShape(*runtime.avatarDefinition);
-    runtime.controllerBlob = blob;
-    runtime.clipBindings = &clips;
-    runtime.evaluationState->controllerState.set(
-        createControllerEvaluationState(*blob, shape, clips.valueDescriptors, allocator));
-    runtime.clipSamplingCache = createClipSamplingCache(clips, false, allocator);
-    runtime.evaluationWorkspace->controllerWorkspace = createControllerEvaluationWorkspace(
-        *blob, shape, controllerLeafSlotCount(*blob), clips.valueDescriptors, allocator);
-    if (runtime.evaluationOutput != nullptr && clips.valueDescriptors != nullptr) {
-        runtime.evaluationOutput->values = createValueSet(*clips.valueDescriptors, allocator);
+    createControllerRuntime(runtime, *blob, *table, asset.getRuntimeConstant(), g_animatorAllocator);
+}
+
+void AnimatorComponent::createControllerRuntime(AnimatorRuntime& target, const ControllerBlob& blob,
+                                                const MotionBindingTable& table,
+                                                const ControllerConstant* controllerView,
+                                                AnimationAllocator& allocator) {
+    if (table.clipSet == nullptr || target.evaluationState == nullptr ||
+        target.evaluationWorkspace == nullptr || target.evaluationInput == nullptr) {
+        return;
     }
-    runtime.evaluationInput->layerRequests =
-        allocateEvaluationRecords<LayerPlayRequest>(allocator, blob->layers.count);
-    buildCurveBindings(asset);
+    const ClipSet& clips = *table.clipSet;
+    const EvaluationAvatarShape shape = evaluationAvatarShape(*target.avatarDefinition);
+    target.controllerBlob = &blob;
+    target.clipBindings = &clips;
+    target.evaluationState->controllerState.set(
+        createControllerEvaluationState(blob, shape, clips.valueDescriptors, allocator));
+    target.clipSamplingCache = createClipSamplingCache(clips, false, allocator);
+    target.evaluationWorkspace->controllerWorkspace = createControllerEvaluationWorkspace(
+        blob, shape, controllerLeafSlotCount(blob), clips.valueDescriptors, allocator);
+    if (target.evaluationOutput != nullptr && clips.valueDescriptors != nullptr) {
+        target.evaluationOutput->values = createValueSet(*clips.valueDescriptors, allocator);
+    }
+    target.evaluationInput->layerRequests =
+        allocateEvaluationRecords<LayerPlayRequest>(allocator, blob.layers.count);
+    buildCurveBindings(target, table, controllerView, allocator);
 }
 
 // The curve and transform bindings under the animation root, which the skeleton search finds below the
 // owner's transform.
-void AnimatorComponent::buildCurveBindings(AnimationControllerBase& asset) {
+void AnimatorComponent::buildCurveBindings(AnimatorRuntime& target, const MotionBindingTable& table,
+                                           const ControllerConstant* controllerView,
+                                           AnimationAllocator& allocator) {
     Transform* owner = ownerTransform();
-    MotionBindingTable* table = asset.getMotionBindingTable();
-    if (owner == nullptr || table == nullptr || runtime.controllerBlob == nullptr) {
+    if (owner == nullptr || target.controllerBlob == nullptr) {
         return;
     }
-    Transform& root = findAnimatorAnimationRoot(*runtime.avatarDefinition, *owner);
-    runtime.curveBindings = buildAnimatorCurveBindings(
-        *table, root, *runtime.avatarDefinition, *runtime.controllerBlob, asset.getRuntimeConstant(),
-        usesTransformHierarchy != 0, bindingFlag != 0, g_animatorAllocator);
+    Transform& root = findAnimatorAnimationRoot(*target.avatarDefinition, *owner);
+    target.curveBindings =
+        buildAnimatorCurveBindings(table, root, *target.avatarDefinition, *target.controllerBlob,
+                                   controllerView, usesTransformHierarchy != 0, bindingFlag != 0, allocator);
 }
 
 void AnimatorComponent::rebuildRuntime() {
@@ -248,6 +263,7 @@ void AnimatorComponent::releaseRuntime() {
     // Whoever holds indices into this runtime's skeleton (a skinned renderer's binding) lets go of them
     // while the records still exist; a rebuild may give the skeleton other nodes.
     invokeEventCallbacks(kAnimatorEventSkeletonChanged);
+    releaseSamplingRuntime();
     AnimationAllocator& allocator = g_animatorAllocator;
     releaseClipSamplingCache(runtime.clipSamplingCache, allocator);
     releaseAnimatorCurveBindings(runtime.curveBindings, allocator);

@@ -17,6 +17,7 @@
 // hierarchy (the first renderer of each entity) is seen; an animator that comes into view shows its pose in
 // that frame already.
 
+#include "animation/clips/BlobArena.h"
 #include "animation/component/AnimatorRecorder.h"
 #include "animation/component/AnimatorScriptRecords.h"
 #include "core/containers/DynamicArray.h"
@@ -33,6 +34,8 @@
 namespace vireo {
 
 class AnimationAllocator;
+class AnimationClipAsset;
+class AnimationControllerAsset;
 class AnimationControllerBase;
 class AvatarAsset;
 class Renderer;
@@ -50,6 +53,8 @@ struct ClipSamplingCache;
 struct ClipStatistics;
 struct ClipSet;
 struct ControllerBlob;
+struct ControllerConstant;
+struct MotionBindingTable;
 
 inline constexpr int32_t kAnimatorUpdateNormal = 0;
 inline constexpr int32_t kAnimatorUpdateFixed = 1;
@@ -130,6 +135,11 @@ public:
     bool getBindingFlag() const { return bindingFlag != 0; }
     float getSpeed() const { return speed; }
     bool isVisible() const { return visible != 0; }
+    // Two flags scripts keep on the animator; the animator itself never reads them.
+    bool getScriptOptionA() const { return scriptOptionA != 0; }
+    bool getScriptOptionB() const { return scriptOptionB != 0; }
+    void setScriptOptionA(bool value) { scriptOptionA = value ? 1 : 0; }
+    void setScriptOptionB(bool value) { scriptOptionB = value ? 1 : 0; }
 
     // Both phases for this animator alone.
     void updateAlone(float deltaTime);
@@ -226,12 +236,24 @@ public:
     bool getFireEvents() const { return fireEvents != 0; }
     void setFireEvents(bool value) { fireEvents = value ? 1 : 0; }
 
+    // ---- clip sampling (AnimatorClipSampling.cpp) ----
+    // Poses the entity from clip at time (seconds) through a throw-away runtime of a one-state controller
+    // that plays only that clip; the animator's own runtime, parameters and recorder stay untouched. False
+    // for a clip the animator cannot play, and for a clip without motion data (a humanoid then takes its
+    // neutral pose).
+    bool sampleClip(AnimationClipAsset& clip, float time);
+    // The sampling runtime's bindings, then every block of the sampling arena at once.
+    void releaseSamplingRuntime();
+    const AnimatorRuntime& getSamplingRuntime() const { return samplingRuntime; }
+
     // ---- queries and evaluation-state access (AnimatorQueries.cpp) ----
     // Without a runtime every query answers its neutral value and reports nothing.
     AvatarAsset* resolveAvatar() const;
     // The controller asset or override played, or null.
     AnimationControllerBase* resolveController() const;
     bool hasAvatar() const { return resolveAvatar() != nullptr; }
+    // The avatar resolves and its constant has a skeleton with a root node.
+    bool hasValidAvatar() const;
     bool isHuman() const;
     bool avatarHasRootMotionNode() const;
     float getHumanScale() const;
@@ -332,7 +354,6 @@ public:
 
 private:
     void computeRootMotionResults();
-    void buildCurveBindings(AnimationControllerBase& asset);
     Transform* ownerTransform() const;
 
     Vector3 deltaPosition{0.0f, 0.0f, 0.0f};
@@ -348,6 +369,14 @@ private:
 
 private:
     void buildAvatarPart();
+    // The avatar's and the controller's records of a runtime, every record from allocator: the main
+    // runtime's from the animation label, the sampling runtime's from the sampling arena.
+    void createAvatarRuntime(AnimatorRuntime& target, AnimationAllocator& allocator);
+    void createControllerRuntime(AnimatorRuntime& target, const ControllerBlob& blob,
+                                 const MotionBindingTable& table, const ControllerConstant* controllerView,
+                                 AnimationAllocator& allocator);
+    void buildCurveBindings(AnimatorRuntime& target, const MotionBindingTable& table,
+                            const ControllerConstant* controllerView, AnimationAllocator& allocator);
     void watchRenderers(Transform& transform, int32_t depth);
     void unwatchRenderers();
     bool anyRendererVisible() const;
@@ -360,10 +389,15 @@ private:
     ObjectReference avatar;
     ObjectReference controller;
     AnimatorRuntime runtime;
+    // Every record of the sampling runtime comes from the arena and goes with it.
+    BlobArena samplingArena;
+    AnimatorRuntime samplingRuntime;
     uint8_t applyRootMotion = 1;
     float speed = 1.0f;
     uint8_t bindingFlag = 1;
     uint8_t usesTransformHierarchy = 1;
+    uint8_t scriptOptionA = 0;
+    uint8_t scriptOptionB = 0;
     UserLink avatarUserLink;
     UserLink controllerUserLink;
     DynamicArray<Renderer*> renderers;

@@ -8,6 +8,7 @@
 #include "animation/component/AnimatorCurveBindings.h"
 #include "animation/controller/AnimationControllerAsset.h"
 #include "animation/humanoid/AvatarEvaluationRecords.h"
+#include "animation/humanoid/HumanoidRig.h"
 #include "animation/humanoid/RootMotion.h"
 #include "animation/layers/LayerEvaluation.h"
 #include "animation/statemachine/ControllerEvaluationRecords.h"
@@ -53,6 +54,18 @@ void evaluationBodyFromTransform(Transform& transform, PoseTransform& body) {
     transform.getWorldPositionAndRotation(position, rotation);
     body.translation = Float4{position.x, position.y, position.z, 0.0f};
     body.rotation = Float4{rotation.x, rotation.y, rotation.z, rotation.w};
+}
+
+// A limb goal's world rotation carries the goal's fixed rotation, as its goal rotation does; the root and
+// the body (parts 0 and 1, and an unset part, which evaluates as the root) have none.
+Float4 evaluationTargetPartRotation(const Float4& rotation, int32_t targetPart) {
+    constexpr int32_t kFirstGoalPart = 2;
+    constexpr int32_t kLastGoalPart = 5;
+    const int32_t part = targetPart > kLastGoalPart ? kLastGoalPart : targetPart;
+    if (part < kFirstGoalPart) {
+        return rotation;
+    }
+    return hamiltonProduct(rotation, getGoalRotationOffset(part - kFirstGoalPart));
 }
 
 bool evaluationHasRootMotion(const AvatarDefinition& definition) {
@@ -159,7 +172,8 @@ void AnimatorComponent::computeRootMotionResults() {
     targetPosition =
         evaluationVector(Float4{state.body.translation.x + target.x, state.body.translation.y + target.y,
                                 state.body.translation.z + target.z, 0.0f});
-    targetRotation = evaluationQuaternion(hamiltonProduct(rotation, motion->target.rotation));
+    targetRotation = evaluationQuaternion(evaluationTargetPartRotation(
+        hamiltonProduct(rotation, motion->target.rotation), runtime.evaluationInput->targetBodyPart));
     const Float4 pivot = rotateVectorByQuaternion(evaluationLanes(state.body.scale, state.pivot), rotation);
     pivotPosition =
         evaluationVector(Float4{state.body.translation.x + pivot.x, state.body.translation.y + pivot.y,

@@ -54,6 +54,13 @@ AnimationControllerBase* AnimatorComponent::resolveController() const {
         controller.resolveChecked(AnimationControllerBase::kClassId));
 }
 
+bool AnimatorComponent::hasValidAvatar() const {
+    const AvatarAsset* asset = resolveAvatar();
+    const AvatarRootRecord* constant = asset != nullptr ? asset->constant : nullptr;
+    const SkeletonBlob* skeleton = constant != nullptr ? constant->skeleton.get() : nullptr;
+    return skeleton != nullptr && skeleton->nodeCount > 0;
+}
+
 bool AnimatorComponent::isHuman() const {
     return isHumanoid();
 }

@@ -2,6 +2,7 @@
 
 #include "animation/binding/NameHash.h"
 #include "animation/clips/AnimationClipAsset.h"
+#include "animation/component/AnimatorComponent.h"
 #include "animation/legacy/AnimationState.h"
 #include "math/Quaternion.h"
 #include "world/AnimationBindingRegistry.h"
@@ -84,6 +85,12 @@ bool sampleClipOnEntity(Entity& entity, AnimationClipAsset& clip, float time, in
         return false;
     }
     Transform& root = *static_cast<Transform*>(rootComponent);
+    if (auto* animator =
+            static_cast<AnimatorComponent*>(entity.findComponentDerivedFrom(AnimatorComponent::kClassId))) {
+        if (animator->sampleClip(clip, time)) {
+            return true;
+        }
+    }
     const float t = wrapTime(time, clip.getRange(), wrapMode);
     entitySamplingRotations(clip, root, t);
     entitySamplingVectors(clip.positionCurves, root, t, &Transform::localPosition);

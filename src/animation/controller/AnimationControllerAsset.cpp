@@ -202,21 +202,27 @@ const ControllerConstant* AnimationControllerAsset::getRuntimeConstant() {
     if (controller == nullptr || constantView != nullptr) {
         return constantView;
     }
-    ControllerConstant* view = blobAllocateRecords<ControllerConstant>(arena, 1);
+    constantView = buildControllerConstantView(*controller, arena);
+    return constantView;
+}
+
+ControllerConstant* buildControllerConstantView(const ControllerBlob& controller,
+                                                AnimationAllocator& allocator) {
+    ControllerConstant* view = blobAllocateRecords<ControllerConstant>(allocator, 1);
     if (view == nullptr) {
         return nullptr;
     }
-    const uint32_t layerCount = controller->layers.count;
-    ControllerLayerConstant* layers = blobAllocateRecords<ControllerLayerConstant>(arena, layerCount);
-    SkeletonMask* masks = blobAllocateRecords<SkeletonMask>(arena, layerCount);
+    const uint32_t layerCount = controller.layers.count;
+    ControllerLayerConstant* layers = blobAllocateRecords<ControllerLayerConstant>(allocator, layerCount);
+    SkeletonMask* masks = blobAllocateRecords<SkeletonMask>(allocator, layerCount);
     if (layerCount != 0 && (layers == nullptr || masks == nullptr)) {
         return nullptr;
     }
     for (uint32_t i = 0; i < layerCount; ++i) {
-        const ControllerLayerBlob* layer = controller->layers[i].get();
+        const ControllerLayerBlob* layer = controller.layers[i].get();
         const ValueWeightMaskBlob* mask = layer != nullptr ? layer->valueMask.get() : nullptr;
         const uint32_t entryCount = mask != nullptr ? mask->entries.count : 0;
-        SkeletonMaskElement* elements = blobAllocateRecords<SkeletonMaskElement>(arena, entryCount);
+        SkeletonMaskElement* elements = blobAllocateRecords<SkeletonMaskElement>(allocator, entryCount);
         masks[i].count = elements != nullptr ? entryCount : 0;
         masks[i].elements = elements;
         for (uint32_t e = 0; e < masks[i].count; ++e) {
@@ -226,16 +232,15 @@ const ControllerConstant* AnimationControllerAsset::getRuntimeConstant() {
     }
     view->layerCount = layerCount;
     view->layers = layers;
-    const ValueDescriptorList* layout = controller->valueLayout.get();
+    const ValueDescriptorList* layout = controller.valueLayout.get();
     const uint32_t parameterCount = layout != nullptr ? layout->descriptors.count : 0;
-    uint32_t* ids = blobAllocateRecords<uint32_t>(arena, parameterCount);
+    uint32_t* ids = blobAllocateRecords<uint32_t>(allocator, parameterCount);
     view->parameterCount = ids != nullptr ? parameterCount : 0;
     view->parameterIds = ids;
     for (uint32_t i = 0; i < view->parameterCount; ++i) {
         ids[i] = layout->descriptors[i].words[kValueSlotIdWord];
     }
-    constantView = view;
-    return constantView;
+    return view;
 }
 
 void AnimationControllerAsset::buildClipBindings() {

@@ -72,6 +72,11 @@ private:
     ControllerConstant* constantView = nullptr;
 };
 
+// The view of a controller tree that the motion binding code reads (layer masks, parameter ids), every
+// record from allocator; null when an allocation fails.
+ControllerConstant* buildControllerConstantView(const ControllerBlob& controller,
+                                                AnimationAllocator& allocator);
+
 void registerAnimationControllerAssetClass();
 void registerAnimationControllerAssetCallbacks();
 

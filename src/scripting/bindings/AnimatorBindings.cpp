@@ -1,8 +1,8 @@
-// Script access to the animator: its settings, its avatar and controller, its layers with their current
-// and next states, running transitions and playing clips, play and cross-fade requests by state hash, and
-// the controller's parameters by name or by name hash. Parameter failures are result codes that the rows
-// hand to the animator's silent result report; scripts see 0 or false from a getter that failed and
-// nothing from a setter.
+// Script access to the animator: its settings, its avatar and controller, the evaluation's inputs and the
+// bones it drives, its layers with their current and next states, running transitions and playing clips,
+// play and cross-fade requests by state hash, and the controller's parameters by name or by name hash.
+// Parameter failures are result codes that the rows hand to the animator's silent result report; scripts
+// see 0 or false from a getter that failed and nothing from a setter.
 
 #include "scripting/bindings/AnimatorBindings.h"
 #include "animation/animator/AnimationControllerBase.h"
@@ -15,6 +15,7 @@
 #include "scripting/ScriptWrappers.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
+#include "world/Transform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -91,11 +92,86 @@ void animatorBindingSetAvatar(ManagedObject* self, ManagedObject* avatar) {
     const ObjectReference reference = animatorBindingReference(avatar, AvatarAsset::kClassId);
     animatorBindingSelf(self).setAvatar(reference);
 }
+uint8_t animatorBindingGetScriptOptionA(ManagedObject* self) {
+    return bindingBoolResult(animatorBindingSelf(self).getScriptOptionA());
+}
+void animatorBindingSetScriptOptionA(ManagedObject* self, uint32_t value) {
+    animatorBindingSelf(self).setScriptOptionA(bindingBoolArgument(value));
+}
+uint8_t animatorBindingGetScriptOptionB(ManagedObject* self) {
+    return bindingBoolResult(animatorBindingSelf(self).getScriptOptionB());
+}
+void animatorBindingSetScriptOptionB(ManagedObject* self, uint32_t value) {
+    animatorBindingSelf(self).setScriptOptionB(bindingBoolArgument(value));
+}
+void animatorBindingRebind(ManagedObject* self) {
+    animatorBindingSelf(self).refresh();
+}
 void animatorBindingUpdateNow(ManagedObject* self, float deltaTime) {
     animatorBindingSelf(self).updateAlone(deltaTime);
 }
 uint8_t animatorBindingIsInUpdateList(ManagedObject* self) {
     return bindingBoolResult(animatorBindingSelf(self).isRegistered());
+}
+
+// ---- the avatar and the evaluation's inputs and results ----
+
+uint8_t animatorBindingHasAvatar(ManagedObject* self) {
+    return bindingBoolResult(animatorBindingSelf(self).hasAvatar());
+}
+uint8_t animatorBindingIsHuman(ManagedObject* self) {
+    return bindingBoolResult(animatorBindingSelf(self).isHuman());
+}
+uint8_t animatorBindingHasValidAvatar(ManagedObject* self) {
+    return bindingBoolResult(animatorBindingSelf(self).hasValidAvatar());
+}
+float animatorBindingGetHumanScale(ManagedObject* self) {
+    return animatorBindingSelf(self).getHumanScale();
+}
+float animatorBindingGetVerticalBakeWeight(ManagedObject* self) {
+    return animatorBindingSelf(self).getVerticalBakeWeight();
+}
+float animatorBindingGetPivotWeight(ManagedObject* self) {
+    return animatorBindingSelf(self).getPivotWeight();
+}
+uint8_t animatorBindingGetStabiliseFeet(ManagedObject* self) {
+    return bindingBoolResult(animatorBindingSelf(self).getInputStabiliseFeet() != 0);
+}
+void animatorBindingSetStabiliseFeet(ManagedObject* self, uint32_t value) {
+    animatorBindingSelf(self).setInputStabiliseFeet(bindingBoolArgument(value) ? 1 : 0);
+}
+uint8_t animatorBindingGetSinglePose(ManagedObject* self) {
+    return bindingBoolResult(animatorBindingSelf(self).getInputSinglePose() != 0);
+}
+void animatorBindingSetSinglePose(ManagedObject* self, uint32_t value) {
+    animatorBindingSelf(self).setInputSinglePose(bindingBoolArgument(value) ? 1 : 0);
+}
+float animatorBindingGetFeetPivotWeight(ManagedObject* self) {
+    return animatorBindingSelf(self).getInputPivotWeight();
+}
+void animatorBindingSetFeetPivotWeight(ManagedObject* self, float value) {
+    animatorBindingSelf(self).setInputPivotWeight(value);
+}
+float animatorBindingGetLeftFootBottomHeight(ManagedObject* self) {
+    return animatorBindingSelf(self).getFootHeight(true);
+}
+float animatorBindingGetRightFootBottomHeight(ManagedObject* self) {
+    return animatorBindingSelf(self).getFootHeight(false);
+}
+// A null or dead transform is asked about as null, which the animator never drives.
+uint8_t animatorBindingIsControlled(ManagedObject* self, ManagedObject* transform) {
+    const auto* target =
+        static_cast<const Transform*>(resolveBindingArgument(transform, Transform::kClassId));
+    return bindingBoolResult(animatorBindingSelf(self).isTransformBound(target));
+}
+ManagedObject* animatorBindingGetAvatarRoot(ManagedObject* self) {
+    return bindingWrapperResult(animatorBindingSelf(self).findAnimationRoot());
+}
+ManagedObject* animatorBindingGetBoneTransform(ManagedObject* self, int32_t humanBone) {
+    return bindingWrapperResult(animatorBindingSelf(self).getBoneTransform(humanBone));
+}
+ManagedString* animatorBindingDescribe(ManagedObject* self) {
+    return newManagedString(animatorBindingSelf(self).getInfoText().c_str());
 }
 
 // ---- layers and states ----
@@ -261,6 +337,10 @@ template <typename Function> const void* animatorBindingFunction(Function functi
     { "VireoEngine.Animator::" name, animatorBindingFunction(function) }
 
 const BindingEntry kAnimatorBindingRows[] = {
+    VIREO_ANIMATOR_ROW("get_HasAvatar", &animatorBindingHasAvatar),
+    VIREO_ANIMATOR_ROW("get_IsHuman", &animatorBindingIsHuman),
+    VIREO_ANIMATOR_ROW("get_HasValidAvatar", &animatorBindingHasValidAvatar),
+    VIREO_ANIMATOR_ROW("get_HumanScale", &animatorBindingGetHumanScale),
     VIREO_ANIMATOR_ROW("get_ApplyRootMotion", &animatorBindingGetApplyRootMotion),
     VIREO_ANIMATOR_ROW("set_ApplyRootMotion", &animatorBindingSetApplyRootMotion),
     VIREO_ANIMATOR_ROW("get_UpdateMode", &animatorBindingGetUpdateMode),
@@ -268,6 +348,9 @@ const BindingEntry kAnimatorBindingRows[] = {
     VIREO_ANIMATOR_ROW("get_UsesTransformHierarchy", &animatorBindingGetUsesTransformHierarchy),
     VIREO_ANIMATOR_ROW("get_BindingOption", &animatorBindingGetBindingOption),
     VIREO_ANIMATOR_ROW("set_BindingOption", &animatorBindingSetBindingOption),
+    VIREO_ANIMATOR_ROW("get_VerticalBakeWeight", &animatorBindingGetVerticalBakeWeight),
+    VIREO_ANIMATOR_ROW("get_StabiliseFeet", &animatorBindingGetStabiliseFeet),
+    VIREO_ANIMATOR_ROW("set_StabiliseFeet", &animatorBindingSetStabiliseFeet),
     VIREO_ANIMATOR_ROW("get_LayerCount", &animatorBindingGetLayerCount),
     VIREO_ANIMATOR_ROW("GetLayerName", &animatorBindingGetLayerName),
     VIREO_ANIMATOR_ROW("GetLayerWeight", &animatorBindingGetLayerWeight),
@@ -278,16 +361,23 @@ const BindingEntry kAnimatorBindingRows[] = {
     VIREO_ANIMATOR_ROW("GetCurrentClipInfo", &animatorBindingGetCurrentClips),
     VIREO_ANIMATOR_ROW("GetNextClipInfo", &animatorBindingGetNextClips),
     VIREO_ANIMATOR_ROW("IsInTransition", &animatorBindingIsInTransition),
+    VIREO_ANIMATOR_ROW("get_FeetPivotWeight", &animatorBindingGetFeetPivotWeight),
+    VIREO_ANIMATOR_ROW("set_FeetPivotWeight", &animatorBindingSetFeetPivotWeight),
+    VIREO_ANIMATOR_ROW("get_PivotWeight", &animatorBindingGetPivotWeight),
     VIREO_ANIMATOR_ROW("get_Speed", &animatorBindingGetSpeed),
     VIREO_ANIMATOR_ROW("set_Speed", &animatorBindingSetSpeed),
     VIREO_ANIMATOR_ROW("CrossFade", &animatorBindingCrossFade),
     VIREO_ANIMATOR_ROW("Play", &animatorBindingPlay),
+    VIREO_ANIMATOR_ROW("IsControlled", &animatorBindingIsControlled),
+    VIREO_ANIMATOR_ROW("get_AvatarRoot", &animatorBindingGetAvatarRoot),
+    VIREO_ANIMATOR_ROW("GetBoneTransform", &animatorBindingGetBoneTransform),
     VIREO_ANIMATOR_ROW("get_CullingMode", &animatorBindingGetCullingMode),
     VIREO_ANIMATOR_ROW("set_CullingMode", &animatorBindingSetCullingMode),
     VIREO_ANIMATOR_ROW("get_Controller", &animatorBindingGetController),
     VIREO_ANIMATOR_ROW("set_Controller", &animatorBindingSetController),
     VIREO_ANIMATOR_ROW("get_Avatar", &animatorBindingGetAvatar),
     VIREO_ANIMATOR_ROW("set_Avatar", &animatorBindingSetAvatar),
+    VIREO_ANIMATOR_ROW("GetDiagnosticText", &animatorBindingDescribe),
     VIREO_ANIMATOR_ROW("SetFloatByName", (&animatorBindingSetFloat<AnimatorParameterByName, ManagedString*>)),
     VIREO_ANIMATOR_ROW("SetFloatById", (&animatorBindingSetFloat<AnimatorParameterById, int32_t>)),
     VIREO_ANIMATOR_ROW("GetFloatByName", (&animatorBindingGetFloat<AnimatorParameterByName, ManagedString*>)),
@@ -314,8 +404,17 @@ const BindingEntry kAnimatorBindingRows[] = {
                        (&animatorBindingSetFloatDamped<AnimatorParameterByName, ManagedString*>)),
     VIREO_ANIMATOR_ROW("SetFloatDampedById",
                        (&animatorBindingSetFloatDamped<AnimatorParameterById, int32_t>)),
+    VIREO_ANIMATOR_ROW("get_SinglePose", &animatorBindingGetSinglePose),
+    VIREO_ANIMATOR_ROW("set_SinglePose", &animatorBindingSetSinglePose),
+    VIREO_ANIMATOR_ROW("get_LeftFootBottomHeight", &animatorBindingGetLeftFootBottomHeight),
+    VIREO_ANIMATOR_ROW("get_RightFootBottomHeight", &animatorBindingGetRightFootBottomHeight),
     VIREO_ANIMATOR_ROW("Update", &animatorBindingUpdateNow),
+    VIREO_ANIMATOR_ROW("Rebind", &animatorBindingRebind),
     VIREO_ANIMATOR_ROW("get_IsInUpdateList", &animatorBindingIsInUpdateList),
+    VIREO_ANIMATOR_ROW("get_ScriptOptionA", &animatorBindingGetScriptOptionA),
+    VIREO_ANIMATOR_ROW("set_ScriptOptionA", &animatorBindingSetScriptOptionA),
+    VIREO_ANIMATOR_ROW("get_ScriptOptionB", &animatorBindingGetScriptOptionB),
+    VIREO_ANIMATOR_ROW("set_ScriptOptionB", &animatorBindingSetScriptOptionB),
     VIREO_ANIMATOR_ROW("StringToHash", &animatorBindingStringToHash),
 };
 

@@ -1,6 +1,7 @@
-// Script access to the animator's IK goals, look-at target and target matching. Each row resolves the
-// animator and calls one of its operations; bad goal or target indices and missing human data are
-// reported or ignored by the animator itself.
+// Script access to the animator's pose, IK goals, look-at target, target matching and recorder. Each row
+// resolves the animator and calls one of its operations; bad goal or target indices and missing human data
+// are reported or ignored by the animator itself. The root is the evaluation's world placement of the
+// character, the body the human pose's body in human space.
 
 #include "animation/component/AnimatorComponent.h"
 #include "math/Quaternion.h"
@@ -22,6 +23,42 @@ static_assert(sizeof(MatchTargetWeightsRecord) == 16);
 
 AnimatorComponent& goalBindingSelf(ManagedObject* self) {
     return *resolveBindingReceiver<AnimatorComponent>(self);
+}
+
+// ---- the root motion of the last evaluation, the root and the body ----
+
+void goalBindingDeltaPosition(ManagedObject* self, Vector3* out) {
+    *out = goalBindingSelf(self).getDeltaPosition();
+}
+void goalBindingDeltaRotation(ManagedObject* self, Quaternion* out) {
+    *out = goalBindingSelf(self).getDeltaRotation();
+}
+void goalBindingGetRootPosition(ManagedObject* self, Vector3* out) {
+    *out = goalBindingSelf(self).getBodyPosition();
+}
+void goalBindingSetRootPosition(ManagedObject* self, const Vector3* value) {
+    goalBindingSelf(self).setBodyPosition(*value);
+}
+void goalBindingGetRootRotation(ManagedObject* self, Quaternion* out) {
+    *out = goalBindingSelf(self).getBodyRotation();
+}
+void goalBindingSetRootRotation(ManagedObject* self, const Quaternion* value) {
+    goalBindingSelf(self).setBodyRotation(*value);
+}
+void goalBindingGetBodyPosition(ManagedObject* self, Vector3* out) {
+    *out = goalBindingSelf(self).getHumanRootPosition();
+}
+void goalBindingSetBodyPosition(ManagedObject* self, const Vector3* value) {
+    goalBindingSelf(self).setHumanRootPosition(*value);
+}
+void goalBindingGetBodyRotation(ManagedObject* self, Quaternion* out) {
+    *out = goalBindingSelf(self).getHumanRootRotation();
+}
+void goalBindingSetBodyRotation(ManagedObject* self, const Quaternion* value) {
+    goalBindingSelf(self).setHumanRootRotation(*value);
+}
+void goalBindingPivotPosition(ManagedObject* self, Vector3* out) {
+    *out = goalBindingSelf(self).getPivotPosition();
 }
 
 // ---- goals ----
@@ -89,6 +126,30 @@ void goalBindingTargetRotation(ManagedObject* self, Quaternion* out) {
     *out = goalBindingSelf(self).getTargetRotation();
 }
 
+// ---- the recorder ----
+
+void goalBindingStartPlayback(ManagedObject* self) {
+    goalBindingSelf(self).startPlayback();
+}
+float goalBindingGetPlaybackTime(ManagedObject* self) {
+    return goalBindingSelf(self).getPlaybackTime();
+}
+void goalBindingSetPlaybackTime(ManagedObject* self, float time) {
+    goalBindingSelf(self).setPlaybackTime(time);
+}
+void goalBindingStartRecording(ManagedObject* self, int32_t frameCount) {
+    goalBindingSelf(self).startRecording(frameCount);
+}
+void goalBindingStopRecorder(ManagedObject* self) {
+    goalBindingSelf(self).stopRecorder();
+}
+float goalBindingRecorderStartTime(ManagedObject* self) {
+    return goalBindingSelf(self).getRecorderStartTime();
+}
+float goalBindingRecorderStopTime(ManagedObject* self) {
+    return goalBindingSelf(self).getRecorderStopTime();
+}
+
 template <typename Function> const void* goalBindingFunction(Function function) {
     return reinterpret_cast<const void*>(function);
 }
@@ -97,6 +158,16 @@ template <typename Function> const void* goalBindingFunction(Function function) 
     { "VireoEngine.Animator::" name, goalBindingFunction(function) }
 
 const BindingEntry kAnimatorGoalBindingRows[] = {
+    VIREO_ANIMATOR_GOAL_ROW("ReadDeltaPositionByRef", &goalBindingDeltaPosition),
+    VIREO_ANIMATOR_GOAL_ROW("ReadDeltaRotationByRef", &goalBindingDeltaRotation),
+    VIREO_ANIMATOR_GOAL_ROW("ReadRootPositionByRef", &goalBindingGetRootPosition),
+    VIREO_ANIMATOR_GOAL_ROW("WriteRootPositionByRef", &goalBindingSetRootPosition),
+    VIREO_ANIMATOR_GOAL_ROW("ReadRootRotationByRef", &goalBindingGetRootRotation),
+    VIREO_ANIMATOR_GOAL_ROW("WriteRootRotationByRef", &goalBindingSetRootRotation),
+    VIREO_ANIMATOR_GOAL_ROW("ReadBodyPositionByRef", &goalBindingGetBodyPosition),
+    VIREO_ANIMATOR_GOAL_ROW("WriteBodyPositionByRef", &goalBindingSetBodyPosition),
+    VIREO_ANIMATOR_GOAL_ROW("ReadBodyRotationByRef", &goalBindingGetBodyRotation),
+    VIREO_ANIMATOR_GOAL_ROW("WriteBodyRotationByRef", &goalBindingSetBodyRotation),
     VIREO_ANIMATOR_GOAL_ROW("ReadGoalPositionByRef", &goalBindingGetPosition),
     VIREO_ANIMATOR_GOAL_ROW("WriteGoalPositionByRef", &goalBindingSetPosition),
     VIREO_ANIMATOR_GOAL_ROW("ReadGoalRotationByRef", &goalBindingGetRotation),
@@ -107,12 +178,20 @@ const BindingEntry kAnimatorGoalBindingRows[] = {
     VIREO_ANIMATOR_GOAL_ROW("SetIKRotationWeight", &goalBindingSetRotationWeight),
     VIREO_ANIMATOR_GOAL_ROW("WriteLookAtPositionByRef", &goalBindingSetLookAtPosition),
     VIREO_ANIMATOR_GOAL_ROW("SetLookAtWeight", &goalBindingSetLookAtWeights),
+    VIREO_ANIMATOR_GOAL_ROW("ReadPivotPositionByRef", &goalBindingPivotPosition),
     VIREO_ANIMATOR_GOAL_ROW("MatchTargetByRef", &goalBindingMatchTarget),
     VIREO_ANIMATOR_GOAL_ROW("InterruptMatchTarget", &goalBindingInterruptMatchTarget),
     VIREO_ANIMATOR_GOAL_ROW("get_IsMatchingTarget", &goalBindingIsMatchingTarget),
     VIREO_ANIMATOR_GOAL_ROW("SetTarget", &goalBindingSetTarget),
     VIREO_ANIMATOR_GOAL_ROW("ReadTargetPositionByRef", &goalBindingTargetPosition),
     VIREO_ANIMATOR_GOAL_ROW("ReadTargetRotationByRef", &goalBindingTargetRotation),
+    VIREO_ANIMATOR_GOAL_ROW("StartPlayback", &goalBindingStartPlayback),
+    VIREO_ANIMATOR_GOAL_ROW("get_PlaybackTime", &goalBindingGetPlaybackTime),
+    VIREO_ANIMATOR_GOAL_ROW("set_PlaybackTime", &goalBindingSetPlaybackTime),
+    VIREO_ANIMATOR_GOAL_ROW("StartRecording", &goalBindingStartRecording),
+    VIREO_ANIMATOR_GOAL_ROW("StopRecorder", &goalBindingStopRecorder),
+    VIREO_ANIMATOR_GOAL_ROW("get_RecorderStartTime", &goalBindingRecorderStartTime),
+    VIREO_ANIMATOR_GOAL_ROW("get_RecorderStopTime", &goalBindingRecorderStopTime),
 };
 
 #undef VIREO_ANIMATOR_GOAL_ROW
