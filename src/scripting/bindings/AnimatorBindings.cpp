@@ -164,8 +164,10 @@ uint8_t animatorBindingIsControlled(ManagedObject* self, ManagedObject* transfor
         static_cast<const Transform*>(resolveBindingArgument(transform, Transform::kClassId));
     return bindingBoolResult(animatorBindingSelf(self).isTransformBound(target));
 }
+// Without an avatar there is no skeleton to find a root for: null, not the animator's own transform.
 ManagedObject* animatorBindingGetAvatarRoot(ManagedObject* self) {
-    return bindingWrapperResult(animatorBindingSelf(self).findAnimationRoot());
+    AnimatorComponent& animator = animatorBindingSelf(self);
+    return bindingWrapperResult(animator.hasAvatar() ? animator.findAnimationRoot() : nullptr);
 }
 ManagedObject* animatorBindingGetBoneTransform(ManagedObject* self, int32_t humanBone) {
     return bindingWrapperResult(animatorBindingSelf(self).getBoneTransform(humanBone));

@@ -192,7 +192,8 @@ TEST_F(AnimatorBindingsTest, AScriptSetsGoalsAndMatchesATargetThroughTheAnimator
 }
 
 TEST_F(AnimatorBindingsTest, AScriptReadsTheAvatarQueriesTheInputsTheRootAndBodyAndTheScriptOptions) {
-    // No avatar: no human, scale 1, feet 0, no body (zero, the identity). The root is the evaluation's body:
+    // No avatar: no human, scale 1, feet 0, no body (zero, the identity), no avatar root (null, not the
+    // animator's own transform). The root is the evaluation's body:
     // the rotation (0, 3, 0, 4) reads back normalized. Nothing has been evaluated yet.
     const std::string pivot = animatorBindingTestNumber(kInitialPivotWeight);
     const std::string y = animatorBindingTestNumber(3.0f / 5.0f);
@@ -201,7 +202,7 @@ TEST_F(AnimatorBindingsTest, AScriptReadsTheAvatarQueriesTheInputsTheRootAndBody
     const std::string listed = animator->isRegistered() ? "True" : "False";
     EXPECT_EQ(probe("Queries"), "False False False 1 | 0 0 | 1:-2:0.5 0:" + y + ":0:" + w +
                                     " | 0:0:0 0:0:0:1 | 0.25 True True " + pivot +
-                                    " 0 0:0:0 0:0:0:1 0:0:0 | False True True False | True False False "
+                                    " 0 0:0:0 0:0:0:1 0:0:0 | False True True False | False False False "
                                     "True | Clips: " +
                                     std::to_string(controller->animationClips.size()) + " | " + listed +
                                     " 3");
