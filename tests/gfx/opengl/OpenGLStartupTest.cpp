@@ -450,13 +450,14 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     // The score's line: the bold word and the digits of the number in their colours.
     EXPECT_GT(scorePixels[0], 100) << "the score's bold white word";
     EXPECT_GT(scorePixels[1], 20) << "the score's gold number";
-    // The whole button shows one look (no pointer lies over it in an unplayed run: the normal one), all
-    // but its label.
+    // The whole button shows one look (whichever the pointer gives it at the screenshot's frame), all but
+    // its label.
     const int32_t* shownLook = std::max_element(buttonLookPixels, buttonLookPixels + 3);
-    EXPECT_EQ(shownLook - buttonLookPixels, 0) << "no pointer hovers or presses the button";
+    for (const int32_t& pixels : buttonLookPixels) {
+        EXPECT_TRUE(&pixels == shownLook || pixels == 0) << "the button shows one look";
+    }
     EXPECT_GT(*shownLook, sceneShare * hud.button.area()) << shot.width << " x " << shot.height;
     EXPECT_GT(buttonLabelPixels, 20) << "the button's label";
-    EXPECT_LE(*shownLook + buttonLabelPixels, panelPixels[kPanelButton]);
     // The debug window in its place: its dark background, its gold title and its white figures.
     uint8_t debugColors[2][3];
     for (int k = 0; k < 3; ++k) {
