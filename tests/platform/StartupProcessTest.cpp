@@ -229,7 +229,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 120 objects",
+                                     "Installed the start-up data and its first scene: 129 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -245,8 +245,8 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // The navigation obstacle's cylinder (96 triangles over 102
                                      // vertices) and the walker's cube are drawn like the player's, in
                                      // the base pass and the point light's.
-                                     // The HUD panel's overlay canvas draws after the cameras, outside
-                                     // these counts.
+                                     // The HUD's overlay canvas draws after the cameras, outside these
+                                     // counts.
                                      "Frame draws: 22 draw calls, 0 batched, 1846 primitives, 1724 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;

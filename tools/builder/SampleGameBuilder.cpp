@@ -155,6 +155,7 @@ int runSampleBuilder(const std::string& folder) {
     sampleBuilderUiPanel(startup, nextLocalId);
     // The director's script finds the player by name and turns it.
     gameScripts.director("Director", "Spinner", nextLocalId);
+    gameScripts.director("Debug Window", "DebugWindow", nextLocalId);
     sampleBuilderAudio(player, cameraEntity, startup, nextLocalId);
     sampleBuilderFountain(startup, nextLocalId);
     sampleBuilderPlanarScene(startup, gameScripts, look.material, nextLocalId);

@@ -1,7 +1,8 @@
 // The sample scene's text: the game's dynamic font, the built-in GUI font, rich text on the screen, a text
-// mesh in the world, and the UI canvas with the HUD panel.
+// mesh in the world, and the UI canvas of the HUD.
 
 #include "SampleBuilder.h"
+#include "SampleHudLayout.h"
 
 #include "core/names/NameId.h"
 #include "core/objects/ObjectReference.h"
@@ -26,8 +27,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace vireo {
@@ -218,9 +221,10 @@ Entity* sampleBuilderUiElement(const char* name, Vector2 low, Vector2 high, Enti
     return entity;
 }
 
-// The HUD panel in the frame's bottom-left corner: a screen-overlay canvas over the whole screen, the
-// panel's background with a label and a sprite inside it, each with its geometry renderer. The panel's
-// script gives the renderers their quads from the rectangles when the game starts.
+// The HUD: a screen-overlay canvas over the whole screen with, in the frame's bottom-left corner, the
+// panel's background with the score's text and a sprite inside it, and right of the panel a button with
+// its label; each element has a geometry renderer. The panel's script gives the renderers their quads
+// from the rectangles when the game starts and keeps the score and the button up to date.
 void sampleBuilderUiPanel(SampleBuilderPackage& package, int32_t& nextLocalId) {
     Entity* canvasEntity = sampleBuilderUiElement("HUD", Vector2{0.0f, 0.0f}, Vector2{1.0f, 1.0f}, nullptr,
                                                   package, nextLocalId);
@@ -228,26 +232,34 @@ void sampleBuilderUiPanel(SampleBuilderPackage& package, int32_t& nextLocalId) {
     canvasEntity->attachComponent(canvas);
     canvas->setSpaceMode(kScreenOverlay);
     package.add(nextLocalId++, canvas);
+    // Each element lies in the canvas or in the one named before it that it names as its parent.
     struct Element {
         const char* name;
-        Vector2 low, high;
-        bool inPanel;
+        SampleHudBox box;
+        const char* parent;
     };
     const Element kElements[] = {
-        {"HUD Panel", {0.03f, 0.04f}, {0.43f, 0.2f}, false},
-        {"HUD Label", {0.05f, 0.2f}, {0.7f, 0.8f}, true},
-        {"HUD Sprite", {0.75f, 0.15f}, {0.95f, 0.85f}, true},
+        {"HUD Panel", kSampleHudPanel, nullptr},
+        {"HUD Score", kSampleHudScore, "HUD Panel"},
+        {"HUD Sprite", kSampleHudSprite, "HUD Panel"},
+        {kSampleHudButtonName, kSampleHudButton, nullptr},
+        {kSampleHudButtonLabelName, SampleHudBox{0.0f, 0.0f, 1.0f, 1.0f}, kSampleHudButtonName},
     };
-    Entity* panel = nullptr;
+    std::vector<std::pair<const char*, Entity*>> made;
     for (const Element& element : kElements) {
-        Entity* entity = sampleBuilderUiElement(element.name, element.low, element.high,
-                                                element.inPanel ? panel : canvasEntity, package, nextLocalId);
+        Entity* parent = canvasEntity;
+        for (const auto& [name, entity] : made) {
+            if (element.parent != nullptr && std::strcmp(name, element.parent) == 0) {
+                parent = entity;
+            }
+        }
+        Entity* entity =
+            sampleBuilderUiElement(element.name, Vector2{element.box.left, element.box.bottom},
+                                   Vector2{element.box.right, element.box.top}, parent, package, nextLocalId);
         auto* renderer = static_cast<UiGeometryRenderer*>(sampleBuilderMake(UiGeometryRenderer::kClassId));
         entity->attachComponent(renderer);
         package.add(nextLocalId++, renderer);
-        if (panel == nullptr) {
-            panel = entity;
-        }
+        made.emplace_back(element.name, entity);
     }
 }
 

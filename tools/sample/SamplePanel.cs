@@ -1,35 +1,57 @@
 using VireoEngine;
 
-// The sample game's HUD panel: the builder stores a screen-overlay canvas with a panel, a label and a sprite,
-// each a rectangle with a geometry renderer and no geometry; this gives them their quads from their
-// rectangles. The panel is one quad of PanelColor; the label is a quad per character of LabelText in the
-// sign's font (its glyphs from the font's atlas, through the UI's font material); the sprite is a quad of
-// a sprite cut from a white 16 x 16 texture, tinted SpriteColor. The atlas can move glyphs when other texts ask for new
-// characters, so the label's quads are made again on every frame and handed over when they changed.
+// The sample game's HUD: the builder stores a screen-overlay canvas with a panel (the score's text and a
+// sprite inside it) and a button with its label, each a rectangle with a geometry renderer and no
+// geometry; this gives them their quads from their rectangles. The panel is one quad of PanelColor; the
+// sprite is a quad of a sprite cut from a white 16 x 16 texture, tinted SpriteColor. The score and the
+// button's label are rich text laid out by a text generator in the sign's font (its glyphs from the font's
+// atlas, through the UI's font material). The button takes its look from the pointer every frame and wins
+// ButtonPoints on a click.
+//
+// The atlas can move glyphs when other texts ask for new characters, and the score changes, so the texts
+// are laid out again on every frame and their quads handed over when they changed.
 public static class SamplePanel
 {
-    public const string LabelText = "Vireo UI";
+    public const string ButtonName = "HUD Button";
+    public const int ButtonPoints = 5;
     public static readonly Color32 PanelColor = new Color32 { R = 20, G = 30, B = 70, A = 255 };
-    public static readonly Color32 LabelColor = new Color32 { R = 255, G = 255, B = 255, A = 255 };
     public static readonly Color32 SpriteColor = new Color32 { R = 40, G = 210, B = 90, A = 255 };
+    public static readonly Color TextColor = new Color { R = 1.0f, G = 1.0f, B = 1.0f, A = 1.0f };
+    // The button's colour in its normal, hovered and pressed looks (HudButton's order).
+    public static readonly Color32[] ButtonColors = {
+        new Color32 { R = 200, G = 90, B = 30, A = 255 },
+        new Color32 { R = 245, G = 150, B = 70, A = 255 },
+        new Color32 { R = 120, G = 45, B = 10, A = 255 },
+    };
+    public static readonly string ButtonText = "<b>+" + ButtonPoints + "</b>";
+    // Text anchors: the middle of the box's left side, and its centre.
+    const int MiddleLeft = 3, MiddleCentre = 4;
 
-    static UiGeometryRenderer label;
-    static UiAnchoredRect labelRect;
+    // The score's markup for a number of points.
+    public static string ScoreText(int points)
+    {
+        return "<b>Score</b> <color=#ffcc33>" + points + "</color>";
+    }
+
     static Font font;
-    static UiVertex[] labelVertices = new UiVertex[0];
+    static Texture2D white;
+    static HudText score;
+    static HudText buttonLabel;
+    static HudButton button;
+    static UiGeometryRenderer buttonRenderer;
+    static int buttonLook = -1;
 
     public static void Build()
     {
         // The fixed-function passes of the UI shaders take their texture from the material (not from the
         // batch's property block), so each textured element draws with a copy of the UI's material that
-        // holds its texture; the panel's is a white one.
+        // holds its texture; the panel's and the button's is a white one.
+        white = WhiteTexture(1);
         UiGeometryRenderer panel = Renderer("HUD Panel");
         if (panel != null)
         {
-            Rect r = RectOf("HUD Panel");
-            Texture2D white = WhiteTexture(1);
             panel.SetMaterial(MaterialWith(UiCanvas.GetDefaultMaterial(), white), white);
-            panel.SetVertices(Quad(r, new Vector4 { X = 0, Y = 0, Z = 1, W = 1 }, PanelColor), 4);
+            panel.SetVertices(Quad(RectOf("HUD Panel"), FullUv(), PanelColor), 4);
         }
         UiGeometryRenderer sprite = Renderer("HUD Sprite");
         if (sprite != null)
@@ -40,81 +62,134 @@ public static class SamplePanel
             sprite.SetMaterial(MaterialWith(UiCanvas.GetDefaultMaterial(), cut.Texture), cut.Texture);
             sprite.SetVertices(Quad(RectOf("HUD Sprite"), cut.OuterUV, SpriteColor), 4);
         }
-        label = Renderer("HUD Label");
+        buttonRenderer = Renderer(ButtonName);
+        if (buttonRenderer != null)
+        {
+            buttonRenderer.SetMaterial(MaterialWith(UiCanvas.GetDefaultMaterial(), white), white);
+            button = new HudButton(Entity.Find(ButtonName).GetComponent<UiAnchoredRect>());
+        }
         Entity sign = Entity.Find("Sign");
         WorldTextComponent signText = sign != null ? sign.GetComponent<WorldTextComponent>() : null;
         font = signText != null ? signText.Font : null;
-        if (label == null || font == null)
+        if (font == null)
         {
-            ScriptLog.Error("SamplePanel: the label or its font is missing");
-            label = null;
+            ScriptLog.Error("SamplePanel: the sign's font is missing");
             return;
         }
-        labelRect = Entity.Find("HUD Label").GetComponent<UiAnchoredRect>();
         Texture atlas = font.Material.GetTexture(Shader.NameIdOf("_MainTex"));
-        label.SetMaterial(MaterialWith(UiCanvas.GetAlternateMaterial(), atlas), atlas);
+        Material textMaterial = MaterialWith(UiCanvas.GetAlternateMaterial(), atlas);
+        score = HudText.On("HUD Score", textMaterial, atlas, MiddleLeft);
+        buttonLabel = HudText.On("HUD Button Label", textMaterial, atlas, MiddleCentre);
         Update();
     }
 
-    // The label's quads from the glyphs the font has now; handed over only when they changed.
+    // The button's look and clicks, then the texts as they stand.
     public static void Update()
     {
-        if (label == null)
+        UpdateButton();
+        if (score != null)
         {
-            return;
+            score.Show(ScoreText(GameScore.Points), font);
         }
-        font.RequestCharacters(LabelText);
-        Rect r = labelRect.Rect;
-        UiVertex[] vertices = new UiVertex[4 * LabelText.Length];
-        // The glyphs' quads are placed from the line's top (the font's ascent line), a little below the
-        // label's top edge.
-        float penX = r.X;
-        float penY = r.Y + r.Height - 6.0f;
-        int count = 0;
-        foreach (char c in LabelText)
+        if (buttonLabel != null)
         {
-            CharacterInfo info;
-            if (!font.GetCharacterInfo(c, out info))
-            {
-                continue;
-            }
-            Rect glyph = new Rect { X = penX + info.Vert.X, Y = penY + info.Vert.Y + info.Vert.Height,
-                                    Width = info.Vert.Width, Height = -info.Vert.Height };
-            Vector4 uv = new Vector4 { X = info.Uv.X, Y = info.Uv.Y, Z = info.Uv.X + info.Uv.Width,
-                                       W = info.Uv.Y + info.Uv.Height };
-            UiVertex[] quad = Quad(glyph, uv, LabelColor);
-            if (info.Flipped)
-            {
-                // The glyph's pixels lie turned in the atlas: its top left corner holds the texture's
-                // bottom right, and its bottom right the top left.
-                quad[1].Uv0 = new Vector2 { X = uv.Z, Y = uv.Y };
-                quad[3].Uv0 = new Vector2 { X = uv.X, Y = uv.W };
-            }
-            System.Array.Copy(quad, 0, vertices, count, 4);
-            count += 4;
-            penX += info.Width;
-        }
-        if (!Same(vertices, count))
-        {
-            labelVertices = vertices;
-            label.SetVertices(vertices, count);
+            buttonLabel.Show(ButtonText, font);
         }
     }
 
-    static bool Same(UiVertex[] vertices, int count)
+    static void UpdateButton()
     {
-        if (labelVertices.Length != vertices.Length)
+        if (button == null)
         {
-            return false;
+            return;
         }
-        for (int i = 0; i < count; ++i)
+        if (button.Step())
         {
-            if (!labelVertices[i].Position.Equals(vertices[i].Position) || !labelVertices[i].Uv0.Equals(vertices[i].Uv0))
+            GameScore.Add(ButtonPoints, "the HUD button");
+        }
+        if (button.Look != buttonLook)
+        {
+            buttonLook = button.Look;
+            buttonRenderer.SetVertices(Quad(RectOf(ButtonName), FullUv(), ButtonColors[buttonLook]), 4);
+        }
+    }
+
+    // A text of the HUD: an element's renderer given the quads of a text generator's layout in the
+    // element's rectangle.
+    sealed class HudText
+    {
+        readonly UiGeometryRenderer renderer;
+        readonly UiAnchoredRect rect;
+        readonly int anchor;
+        readonly TextGenerator generator = new TextGenerator();
+        UiVertex[] shown = new UiVertex[0];
+
+        HudText(UiGeometryRenderer renderer, UiAnchoredRect rect, int anchor)
+        {
+            this.renderer = renderer;
+            this.rect = rect;
+            this.anchor = anchor;
+        }
+
+        // The text of the element named name, drawn in material; null (reported) without the element.
+        public static HudText On(string name, Material material, Texture atlas, int anchor)
+        {
+            UiGeometryRenderer renderer = Renderer(name);
+            if (renderer == null)
+            {
+                return null;
+            }
+            renderer.SetMaterial(material, atlas);
+            return new HudText(renderer, Entity.Find(name).GetComponent<UiAnchoredRect>(), anchor);
+        }
+
+        // Lays markup out at the font's own size on one line at the anchor of the rectangle; the quads go
+        // to the renderer when they differ from those it has.
+        public void Show(string markup, Font font)
+        {
+            Rect r = rect.Rect;
+            Vector2 extents = new Vector2 { X = r.Width, Y = r.Height };
+            const int Unlimited = 1;
+            if (!generator.Populate(markup, font, TextColor, 0, 1.0f, 1.0f, 0, true, false, 0, 0, Unlimited,
+                                    Unlimited, false, anchor, extents, new Vector2 { X = 0, Y = 0 }, false))
+            {
+                return;
+            }
+            TextVertex[] laid = generator.GetVerticesArray();
+            UiVertex[] vertices = new UiVertex[laid.Length];
+            for (int i = 0; i < laid.Length; ++i)
+            {
+                // The layout's box has its lower left corner at the origin.
+                vertices[i].Position = new Vector3 { X = laid[i].Position.X + r.X, Y = laid[i].Position.Y + r.Y,
+                                                     Z = 0.0f };
+                vertices[i].Normal = new Vector3 { X = 0.0f, Y = 0.0f, Z = -1.0f };
+                vertices[i].Color = laid[i].Color;
+                vertices[i].Uv0 = laid[i].Uv0;
+                vertices[i].Tangent = new Vector4 { X = 1.0f, Y = 0.0f, Z = 0.0f, W = -1.0f };
+            }
+            if (!Same(vertices))
+            {
+                shown = vertices;
+                renderer.SetVertices(vertices, vertices.Length);
+            }
+        }
+
+        bool Same(UiVertex[] vertices)
+        {
+            if (shown.Length != vertices.Length)
             {
                 return false;
             }
+            for (int i = 0; i < vertices.Length; ++i)
+            {
+                if (!shown[i].Position.Equals(vertices[i].Position) || !shown[i].Uv0.Equals(vertices[i].Uv0) ||
+                    !shown[i].Color.Equals(vertices[i].Color))
+                {
+                    return false;
+                }
+            }
+            return true;
         }
-        return true;
     }
 
     static Texture2D WhiteTexture(int side)
@@ -152,6 +227,12 @@ public static class SamplePanel
     static Rect RectOf(string name)
     {
         return Entity.Find(name).GetComponent<UiAnchoredRect>().Rect;
+    }
+
+    // The whole texture: left, bottom, right, top.
+    static Vector4 FullUv()
+    {
+        return new Vector4 { X = 0, Y = 0, Z = 1, W = 1 };
     }
 
     // A quad over the rectangle (bottom left, top left, top right, bottom right) with the texture

@@ -7,7 +7,10 @@
 // frame: the PNG file in the data folder holds the frame the scene draws: the sky above the far edge of the
 // lit ground (at every pixel the mix of the sky gradient's colours that the height of the pixel's ray gives),
 // whose rows the test projects from the camera's and the ground's places, and the lit ground below; over it
-// the HUD panel of a screen-overlay canvas in the bottom-left corner, with its label and its sprite.
+// the HUD of a screen-overlay canvas (the panel in the bottom-left corner with the score's rich text and
+// its sprite, the button beside it) where the builder's layout constants place it, the script's GUI button
+// and the debug window below it in the top-right corner.
+#include "SampleHudLayout.h"
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
@@ -136,57 +139,93 @@ int openGLStartupButtonPart(int32_t x, int32_t y, int32_t width, int32_t height)
     return 0;
 }
 
-// The sample's HUD panel (a screen-overlay canvas over the frame): the panel's rectangle spans the fractions
-// 0.03 to 0.43 of the frame's width and 0.04 to 0.2 of its height from the bottom; inside it the label spans
-// 0.05 to 0.7 of the panel's width and 0.2 to 0.8 of its height, the sprite 0.75 to 0.95 and 0.15 to 0.85.
-// The panel is dark blue, the label's glyphs white, the sprite green.
-struct OpenGLStartupUiBox {
-    float left, bottom, right, top;
-};
-constexpr OpenGLStartupUiBox kSamplePanel{0.03f, 0.04f, 0.43f, 0.2f};
-constexpr OpenGLStartupUiBox kSamplePanelLabel{0.05f, 0.2f, 0.7f, 0.8f};
-constexpr OpenGLStartupUiBox kSamplePanelSprite{0.75f, 0.15f, 0.95f, 0.85f};
+// The sample's HUD (a screen-overlay canvas over the frame): the panel in the bottom-left corner with the
+// score's text and the sprite inside it, and the button right of the panel, each where its anchors place it
+// (the builder's layout constants). The panel is dark blue and the sprite green; the score reads "Score" in
+// bold white and the number in gold; the button is orange (lighter while hovered, darker while pressed)
+// with its white label.
 constexpr uint8_t kSamplePanelColor[3] = {20, 30, 70};
 constexpr uint8_t kSamplePanelSpriteColor[3] = {40, 210, 90};
+constexpr uint8_t kSampleButtonColors[3][3] = {{200, 90, 30}, {245, 150, 70}, {120, 45, 10}};
 enum OpenGLStartupPanelPart {
     kPanelMargin = -1,
     kPanelOutside = 0,
     kPanelBackground,
-    kPanelLabel,
+    kPanelScore,
     kPanelSprite,
+    kPanelButton,
+    kPanelPartCount,
+};
+
+// A box of the layout in pixels of the frame (y from the bottom): box's fractions of the parent's box.
+struct OpenGLStartupPixelBox {
+    float left, bottom, right, top;
+    float area() const { return (right - left) * (top - bottom); }
+};
+OpenGLStartupPixelBox openGLStartupPlace(const SampleHudBox& box, const OpenGLStartupPixelBox& parent) {
+    const float w = parent.right - parent.left, h = parent.top - parent.bottom;
+    return {parent.left + box.left * w, parent.bottom + box.bottom * h, parent.left + box.right * w,
+            parent.bottom + box.top * h};
+}
+
+// The HUD's boxes in a frame of the size.
+struct OpenGLStartupHud {
+    OpenGLStartupPixelBox panel, score, sprite, button;
+    OpenGLStartupHud(int32_t width, int32_t height) {
+        const OpenGLStartupPixelBox frame{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+        panel = openGLStartupPlace(kSampleHudPanel, frame);
+        score = openGLStartupPlace(kSampleHudScore, panel);
+        sprite = openGLStartupPlace(kSampleHudSprite, panel);
+        button = openGLStartupPlace(kSampleHudButton, frame);
+    }
 };
 
 // 1 inside the box (pixels), 0 outside, -1 within a pixel and a half of its edges.
-int openGLStartupBoxPart(float px, float py, float left, float bottom, float right, float top) {
-    const float outside = std::fmax(std::fmax(left - px, px - right), std::fmax(bottom - py, py - top));
+int openGLStartupBoxPart(float px, float py, const OpenGLStartupPixelBox& box) {
+    const float outside =
+        std::fmax(std::fmax(box.left - px, px - box.right), std::fmax(box.bottom - py, py - box.top));
     if (std::fabs(outside) < 1.5f) {
         return -1;
     }
     return outside < 0.0f ? 1 : 0;
 }
 
-// The part of the panel the pixel (x, y from the top) shows.
-OpenGLStartupPanelPart openGLStartupPanelPart(int32_t x, int32_t y, int32_t width, int32_t height) {
+// The part of the HUD the pixel (x, y from the top) shows.
+OpenGLStartupPanelPart openGLStartupPanelPart(const OpenGLStartupHud& hud, int32_t x, int32_t y,
+                                              int32_t height) {
     const float px = static_cast<float>(x) + 0.5f;
     const float py = static_cast<float>(height - y) - 0.5f;
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float left = kSamplePanel.left * w, bottom = kSamplePanel.bottom * h;
-    const float pw = (kSamplePanel.right - kSamplePanel.left) * w,
-                ph = (kSamplePanel.top - kSamplePanel.bottom) * h;
-    const int panel = openGLStartupBoxPart(px, py, left, bottom, left + pw, bottom + ph);
+    const int button = openGLStartupBoxPart(px, py, hud.button);
+    if (button != 0) {
+        return button == 1 ? kPanelButton : kPanelMargin;
+    }
+    const int panel = openGLStartupBoxPart(px, py, hud.panel);
     if (panel != 1) {
         return panel == 0 ? kPanelOutside : kPanelMargin;
     }
-    const std::pair<const OpenGLStartupUiBox*, OpenGLStartupPanelPart> children[] = {
-        {&kSamplePanelLabel, kPanelLabel}, {&kSamplePanelSprite, kPanelSprite}};
+    const std::pair<const OpenGLStartupPixelBox*, OpenGLStartupPanelPart> children[] = {
+        {&hud.score, kPanelScore}, {&hud.sprite, kPanelSprite}};
     for (const auto& [box, part] : children) {
-        const int in = openGLStartupBoxPart(px, py, left + box->left * pw, bottom + box->bottom * ph,
-                                            left + box->right * pw, bottom + box->top * ph);
+        const int in = openGLStartupBoxPart(px, py, *box);
         if (in != 0) {
             return in == 1 ? part : kPanelMargin;
         }
     }
     return kPanelBackground;
+}
+
+// The sample's debug window (its fractions of the frame, y from the top, as its script places it), with a
+// pixel of margin: 1 inside, 0 outside, -1 on the margin. It is dark, its title gold, its figures white.
+constexpr float kSampleDebugLeft = 0.73f, kSampleDebugTop = 0.14f, kSampleDebugWidth = 0.25f,
+                kSampleDebugHeight = 0.25f;
+constexpr float kSampleDebugColor[3] = {0.12f, 0.12f, 0.18f};
+constexpr float kSampleDebugTitleColor[3] = {1.0f, 0.85f, 0.45f};
+int openGLStartupDebugWindowPart(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const float left = kSampleDebugLeft * width, top = kSampleDebugTop * height;
+    const OpenGLStartupPixelBox box{left, top, left + kSampleDebugWidth * width,
+                                    top + kSampleDebugHeight * height};
+    // The box's bottom and top here count from the frame's top.
+    return openGLStartupBoxPart(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, box);
 }
 
 bool openGLStartupNear(const uint8_t* p, const uint8_t* want) {
@@ -196,6 +235,10 @@ bool openGLStartupNear(const uint8_t* p, const uint8_t* want) {
         }
     }
     return true;
+}
+
+bool openGLStartupIsWhite(const uint8_t* p) {
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
 }
 
 // 0 where the pixel shows the gold of the screen text's coloured word (#ffcc33), 1 where it shows the cyan
@@ -358,34 +401,90 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
     EXPECT_EQ(wrongButtonPixels, 0) << shot.width << " x " << shot.height;
     EXPECT_GT(labelPixels, 20) << "the button's label is drawn in the built-in GUI font";
     EXPECT_EQ(log.find("The resource fonts/gui could not be loaded"), std::string::npos) << log;
-    // The HUD panel: its background and sprite in their colours, the label's glyphs white over the panel.
-    int32_t panelPixels[4] = {};
+    // The HUD: the panel's background and sprite in their colours, the score's white word and gold number
+    // over the panel, and the button in one of its looks with its white label blended over it.
+    const OpenGLStartupHud hud(shot.width, shot.height);
+    int32_t panelPixels[kPanelPartCount] = {};
     int32_t wrongPanelPixels = 0;
+    int32_t scorePixels[2] = {};
+    int32_t buttonLookPixels[3] = {};
+    int32_t buttonLabelPixels = 0;
     for (int32_t y = 0; y < shot.height; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
         for (int32_t x = 0; x < shot.width; ++x) {
             const uint8_t* p = row + static_cast<size_t>(x) * 4;
-            switch (openGLStartupPanelPart(x, shot.height - 1 - y, shot.width, shot.height)) {
+            const OpenGLStartupPanelPart part =
+                openGLStartupPanelPart(hud, x, shot.height - 1 - y, shot.height);
+            if (part > kPanelOutside) {
+                ++panelPixels[part];
+            }
+            switch (part) {
             case kPanelBackground:
-                ++panelPixels[kPanelBackground];
                 wrongPanelPixels += openGLStartupNear(p, kSamplePanelColor) ? 0 : 1;
                 break;
             case kPanelSprite:
-                ++panelPixels[kPanelSprite];
                 wrongPanelPixels += openGLStartupNear(p, kSamplePanelSpriteColor) ? 0 : 1;
                 break;
-            case kPanelLabel:
-                panelPixels[kPanelLabel] += (p[0] > 200 && p[1] > 200 && p[2] > 200) ? 1 : 0;
+            case kPanelScore:
+                scorePixels[0] += openGLStartupIsWhite(p) ? 1 : 0;
+                scorePixels[1] += openGLStartupTextKind(p) == 0 ? 1 : 0;
+                break;
+            case kPanelButton:
+                for (int look = 0; look < 3; ++look) {
+                    buttonLookPixels[look] += openGLStartupNear(p, kSampleButtonColors[look]) ? 1 : 0;
+                }
+                buttonLabelPixels += openGLStartupIsWhite(p) ? 1 : 0;
                 break;
             default:
                 break;
             }
         }
     }
-    EXPECT_GT(panelPixels[kPanelBackground], 1000) << shot.width << " x " << shot.height;
-    EXPECT_GT(panelPixels[kPanelSprite], 500) << shot.width << " x " << shot.height;
-    EXPECT_GT(panelPixels[kPanelLabel], 100) << shot.width << " x " << shot.height;
+    const float sceneShare = 0.5f;
+    EXPECT_GT(panelPixels[kPanelBackground],
+              sceneShare * (hud.panel.area() - hud.score.area() - hud.sprite.area()))
+        << shot.width << " x " << shot.height;
+    EXPECT_GT(panelPixels[kPanelSprite], sceneShare * hud.sprite.area())
+        << shot.width << " x " << shot.height;
     EXPECT_EQ(wrongPanelPixels, 0) << shot.width << " x " << shot.height;
+    // The score's line: the bold word and the digits of the number in their colours.
+    EXPECT_GT(scorePixels[0], 100) << "the score's bold white word";
+    EXPECT_GT(scorePixels[1], 20) << "the score's gold number";
+    // The whole button shows one look (whichever the pointer gives it at the screenshot's frame), all but
+    // its label.
+    const int32_t* shownLook = std::max_element(buttonLookPixels, buttonLookPixels + 3);
+    for (const int32_t& pixels : buttonLookPixels) {
+        EXPECT_TRUE(&pixels == shownLook || pixels == 0) << "the button shows one look";
+    }
+    EXPECT_GT(*shownLook, sceneShare * hud.button.area()) << shot.width << " x " << shot.height;
+    EXPECT_GT(buttonLabelPixels, 20) << "the button's label";
+    // The debug window in its place: its dark background, its gold title and its white figures.
+    uint8_t debugColors[2][3];
+    for (int k = 0; k < 3; ++k) {
+        debugColors[0][k] = static_cast<uint8_t>(std::lround(kSampleDebugColor[k] * 255.0f));
+        debugColors[1][k] = static_cast<uint8_t>(std::lround(kSampleDebugTitleColor[k] * 255.0f));
+    }
+    int32_t debugPixels = 0;
+    int32_t debugBackground = 0;
+    int32_t debugTitle = 0;
+    int32_t debugFigures = 0;
+    for (int32_t y = 0; y < shot.height; ++y) {
+        const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
+        for (int32_t x = 0; x < shot.width; ++x) {
+            if (openGLStartupDebugWindowPart(x, shot.height - 1 - y, shot.width, shot.height) != 1) {
+                continue;
+            }
+            const uint8_t* p = row + static_cast<size_t>(x) * 4;
+            ++debugPixels;
+            debugBackground += openGLStartupNear(p, debugColors[0]) ? 1 : 0;
+            debugTitle += openGLStartupNear(p, debugColors[1]) ? 1 : 0;
+            debugFigures += openGLStartupIsWhite(p) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(debugBackground, sceneShare * static_cast<float>(debugPixels))
+        << "the debug window's background";
+    EXPECT_GT(debugTitle, 20) << "the debug window's title";
+    EXPECT_GT(debugFigures, 100) << "the debug window's figures";
     int32_t textPixels[2] = {};
     for (int32_t y = 0; y < shot.height; ++y) {
         const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
@@ -402,7 +501,8 @@ TEST_P(OpenGLStartupTest, TheSampleGameRunsItsFramesOnTheDeviceAndShutsDown) {
                 textPixels[1] += textKind == 1 ? 1 : 0;
             }
             if (inText || openGLStartupButtonPart(x, shot.height - 1 - y, shot.width, shot.height) != 0 ||
-                openGLStartupPanelPart(x, shot.height - 1 - y, shot.width, shot.height) != kPanelOutside) {
+                openGLStartupPanelPart(hud, x, shot.height - 1 - y, shot.height) != kPanelOutside ||
+                openGLStartupDebugWindowPart(x, shot.height - 1 - y, shot.width, shot.height) != 0) {
                 continue;
             }
             const uint8_t* p = row + static_cast<size_t>(x) * 4;
