@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -398,9 +399,12 @@ protected:
         return readBack();
     }
 
-    // Every pixel that is not open shows what the coverage says; the number of pixels inside.
+    // Every pixel that is not open shows what the coverage says (the first that does not is described);
+    // the number of pixels inside.
     int expectFigure(const std::vector<Rgba>& pixels, const std::vector<FigureCover>& cover) {
         int inside = 0;
+        int wrong = 0;
+        std::string first;
         for (int py = 0; py < kHeight; ++py) {
             for (int px = 0; px < kWidth; ++px) {
                 const FigureCover c = cover[static_cast<size_t>(py * kWidth + px)];
@@ -410,11 +414,15 @@ protected:
                 inside += c == FigureCover::kInside ? 1 : 0;
                 const Rgba want = c == FigureCover::kInside ? kFigurePixelTint : kFigurePixelBackground;
                 const Rgba got = pixelAt(pixels, px, py);
-                EXPECT_TRUE(figurePixelNear(got, want))
-                    << "at " << px << "," << py << ": got " << int(got.r) << " " << int(got.g) << " "
-                    << int(got.b) << ", want " << int(want.r) << " " << int(want.g) << " " << int(want.b);
+                if (!figurePixelNear(got, want) && wrong++ == 0) {
+                    first = "at " + std::to_string(px) + "," + std::to_string(py) + ": got " +
+                            std::to_string(got.r) + " " + std::to_string(got.g) + " " +
+                            std::to_string(got.b) + ", want " + std::to_string(want.r) + " " +
+                            std::to_string(want.g) + " " + std::to_string(want.b);
+                }
             }
         }
+        EXPECT_EQ(wrong, 0) << "pixels unlike the figure, the first " << first;
         return inside;
     }
 
