@@ -6,7 +6,8 @@
 // that cannot be made, a script class not found, destroyed entries, references of the wrong class), each
 // reported naming the object and the field, counted in the scene's summary line, and ending a batch run
 // with exit code 1 unless it is told to carry on; and an install folder whose name holds bytes that are
-// not UTF-8 or a backslash.
+// not UTF-8 or a backslash. The sample game's parts run in the program: its 2D scene, its walker round the
+// carving obstacle, the walker's figure walked by its animator, its screenshot.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "gfx/mesh/Mesh.h"
@@ -229,7 +230,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 129 objects",
+                                     "Installed the start-up data and its first scene: 136 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -243,11 +244,12 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // The 2D scene's four cubes (its boxes and its plank) are drawn like
                                      // the player's.
                                      // The navigation obstacle's cylinder (96 triangles over 102
-                                     // vertices) and the walker's cube are drawn like the player's, in
-                                     // the base pass and the point light's.
+                                     // vertices) and the walker's skinned figure (20 blocks: 240 triangles
+                                     // over 480 vertices) are drawn like the player's, in the base pass and
+                                     // the point light's.
                                      // The HUD's overlay canvas draws after the cameras, outside these
                                      // counts.
-                                     "Frame draws: 22 draw calls, 0 batched, 1846 primitives, 1724 vertices",
+                                     "Frame draws: 22 draw calls, 0 batched, 2302 primitives, 2636 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {
@@ -317,6 +319,19 @@ TEST_F(StartupProcessTestFixture, TheSampleGamesWalkerWalksRoundTheCarvingObstac
     EXPECT_GE(reports, 7) << log;
     EXPECT_GT(lastX, kObstacleX + kObstacleRadius + kWalkerRadius) << log;
     EXPECT_GE(nearest, kObstacleRadius + kWalkerRadius / 2) << log;
+}
+
+// The walker's skinned figure: its script sets the animator's Speed from the walker's navigation agent, and
+// the animator's state machine goes from Idle into Walk once the agent is under way (the script logs each
+// change of state).
+TEST_F(StartupProcessTestFixture, TheSampleGamesWalkerFigureWalksOnceItsAgentIsUnderWay) {
+    buildDataFolder(dataFolder());
+    const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "60"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    expectNoSanitizerReport(result.output);
+    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    EXPECT_GE(startupProcessCount(log, "CharacterAnimation: the walker walks"), 1) << log;
+    EXPECT_EQ(startupProcessCount(log, "CharacterAnimation: the walker has no"), 0) << log;
 }
 
 // The sample's script asks for a screenshot on its tenth frame; the writer thread leaves it in the data

@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override {
         RenderTargetTexture::setActive(nullptr, 0, -1, 0);
-        world.stop(stopRenderLoop);
+        world.stop(stopStep);
         setGraphicsDevice(previous);
         OpenGLDeviceFixture::TearDown();
     }
@@ -89,6 +89,8 @@ protected:
     // A fixture with classes of its own sets these before its set-up runs (they include the defaults).
     void (*registerClasses)() = renderPixelRegisterClasses;
     void (*registerHandlers)() = renderPixelRegisterHandlers;
+    // Run once the world's objects are gone (a fixture whose classes clean up after themselves adds that).
+    void (*stopStep)() = stopRenderLoop;
 };
 
 } // namespace vireo

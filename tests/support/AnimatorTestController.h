@@ -8,6 +8,11 @@
 // the hash of "<name>-tag"; Idle and Wave loop. The clip list holds six ids that resolve to nothing (Idle,
 // Run, Wave of Base, then of Synced), so every state's length is 0 and its normalized time advances by
 // the seconds played.
+//
+// Also the locomotion controller of the skinned figure (AnimatorTestCharacter.h): a Speed float and one
+// layer whose state machine goes from Idle to Walk once Speed is above kAnimatorTestWalkingSpeed and back
+// once it is below, each over a quarter of the state it leaves; each state plays its clip of the figure
+// (the clip list: idle, walk) and loops.
 
 #include "animation/binding/NameHash.h"
 #include "animation/clips/BlobRecordFields.h"
@@ -33,6 +38,31 @@ inline uint32_t animatorTestHash(const std::string& text) {
 }
 inline uint32_t animatorTestStateId(const char* name) {
     return animatorTestHash(std::string("Base.") + name);
+}
+
+inline constexpr const char* kAnimatorTestSpeedParameter = "Speed";
+inline constexpr float kAnimatorTestWalkingSpeed = 0.1f;
+inline constexpr const char* kAnimatorTestIdleState = "Idle";
+inline constexpr const char* kAnimatorTestWalkState = "Walk";
+
+// A transition to state destination over kAnimatorTestTransitionDuration on one condition of the mode on
+// the parameter; its ids are firstId and firstId + 1.
+inline StateTransitionBlob* animatorTestTransition(BlobArena& arena, uint32_t destination, uint32_t mode,
+                                                   const char* parameter, float threshold, uint32_t firstId) {
+    StateTransitionBlob* result = blobAllocateRecords<StateTransitionBlob>(arena, 1);
+    result->destinationState = destination;
+    result->duration = kAnimatorTestTransitionDuration;
+    result->atomic = 1;
+    result->firstId = firstId;
+    result->secondId = firstId + 1;
+    result->conditions.data.set(blobAllocateRecords<OffsetPointer<TransitionConditionBlob>>(arena, 1));
+    result->conditions.count = 1;
+    TransitionConditionBlob* condition = blobAllocateRecords<TransitionConditionBlob>(arena, 1);
+    condition->mode = mode;
+    condition->parameterId = crc32OfString(parameter);
+    condition->threshold = threshold;
+    result->conditions[0].set(condition);
+    return result;
 }
 
 class AnimatorTestControllerBuilder {
@@ -66,20 +96,7 @@ private:
 
     StateTransitionBlob* transition(uint32_t destination, uint32_t mode, const char* parameter,
                                     float threshold, uint32_t firstId) {
-        StateTransitionBlob* result = blobAllocateRecords<StateTransitionBlob>(arena, 1);
-        result->destinationState = destination;
-        result->duration = kAnimatorTestTransitionDuration;
-        result->atomic = 1;
-        result->firstId = firstId;
-        result->secondId = firstId + 1;
-        result->conditions.data.set(blobAllocateRecords<OffsetPointer<TransitionConditionBlob>>(arena, 1));
-        result->conditions.count = 1;
-        TransitionConditionBlob* condition = blobAllocateRecords<TransitionConditionBlob>(arena, 1);
-        condition->mode = mode;
-        condition->parameterId = crc32OfString(parameter);
-        condition->threshold = threshold;
-        result->conditions[0].set(condition);
-        return result;
+        return animatorTestTransition(arena, destination, mode, parameter, threshold, firstId);
     }
 
     MachineStateBlob* state(uint32_t index, StateTransitionBlob* const* transitions, uint32_t count) {
@@ -111,6 +128,49 @@ private:
 
     AnimationControllerAsset& asset;
     BlobArena& arena;
+};
+
+// The skinned figure's locomotion controller, playing the given idle and walk clips.
+class AnimatorTestLocomotionBuilder {
+public:
+    AnimatorTestLocomotionBuilder(AnimationControllerAsset& controller, ObjectReference idle,
+                                  ObjectReference walk)
+        : asset(controller), arena(controller.arena), idleClip(idle), walkClip(walk) {}
+
+    void build() {
+        const uint32_t kinds[] = {kValueKindFloat};
+        AnimationValueLayout* layout = createValueLayoutFromKinds(kinds, 1, arena);
+        layout->descriptors[0].words[kValueSlotIdWord] = asset.names.addName(kAnimatorTestSpeedParameter);
+        StateTransitionBlob* toWalk = animatorTestTransition(
+            arena, 1, kConditionGreater, kAnimatorTestSpeedParameter, kAnimatorTestWalkingSpeed, 100);
+        StateTransitionBlob* toIdle = animatorTestTransition(
+            arena, 0, kConditionLess, kAnimatorTestSpeedParameter, kAnimatorTestWalkingSpeed, 200);
+        MachineStateBlob* states[] = {state(kAnimatorTestIdleState, 0, toWalk),
+                                      state(kAnimatorTestWalkState, 1, toIdle)};
+        StateMachineBlob* machine = buildStateMachine(states, 2, 0, nullptr, 0, 1, arena);
+        ControllerLayerBlob* layer = createLayerBlob(0, 0, arena);
+        layer->defaultWeight = 1.0f;
+        layer->layerBinding = asset.names.addName("Base");
+        asset.controller =
+            buildControllerBlob(1, &layer, 1, &machine, layout, createValueSet(*layout, arena), arena);
+        asset.animationClips.pushBack(idleClip);
+        asset.animationClips.pushBack(walkClip);
+    }
+
+private:
+    // A looping state of one leaf (its motion the state's place in the clip list).
+    MachineStateBlob* state(const char* name, uint32_t motion, StateTransitionBlob* leaving) {
+        BlendGraphBlob* graph = createSingleLeafBlendGraph(motion, arena);
+        return buildMachineState(&leaving, 1, 1.0f, true, false, 0.0f, &graph, 1,
+                                 asset.names.addName((std::string("Base.") + name).c_str()),
+                                 asset.names.addName(name), animatorTestHash(std::string(name) + "-tag"),
+                                 true, arena);
+    }
+
+    AnimationControllerAsset& asset;
+    BlobArena& arena;
+    ObjectReference idleClip;
+    ObjectReference walkClip;
 };
 
 } // namespace vireo

@@ -181,5 +181,10 @@ void sampleBuilderPlanarScene(SampleBuilderPackage& package, SampleScripts& scri
 void sampleBuilderNavigation(SampleBuilderPackage& package, SampleScripts& scripts, Material* material,
                              int32_t& nextLocalId);
 void sampleBuilderPlayerAnimation(Entity* player, SampleBuilderPackage& package, int32_t& nextLocalId);
+// The walker's skinned figure (standing on the walker's point, facing its +z) with the animator that walks
+// it, drawn with the scene look's shader in a colour of its own, and the script that drives the animator
+// from the walker's navigation agent.
+void sampleBuilderCharacterOn(Entity* walker, const Material& sceneLook, SampleScripts& scripts,
+                              SampleBuilderPackage& package, int32_t& nextLocalId);
 
 } // namespace vireo

@@ -14,8 +14,8 @@ namespace vireo {
 
 // The ground's navigation: a mesh baked over the 16 x 16 ground (2 x 2 tiles of 8 x 8 cells), the scene's
 // navigation settings naming it, a short cylinder that carves itself out of the mesh, and a walker (a
-// small cube with a navigation agent) that the patrol script sends along a lane behind the player, round
-// the cylinder, and back. Both stay low, below the ground's far edge in the camera's view (where the
+// skinned figure with a navigation agent) that the patrol script sends along a lane behind the player,
+// round the cylinder, and back. Both stay low, below the ground's far edge in the camera's view (where the
 // screenshot test expects the sky).
 namespace {
 
@@ -26,7 +26,6 @@ inline constexpr int32_t kSampleNavTilesPerSide = 2;
 inline constexpr int32_t kSampleNavPolygonsPerTile = 256;
 inline constexpr Vector3 kSampleNavObstaclePosition{1.0f, 0.25f, 1.5f};
 inline constexpr Vector3 kSampleNavObstacleScale{1.0f, 0.25f, 1.0f}; // the cylinder: radius 0.5, height 0.5
-inline constexpr Vector3 kSampleNavWalkerScale{0.5f, 0.8f, 0.5f};
 
 std::vector<uint8_t> sampleBuilderNavTileSet() {
     test::NavTestGrid grid;
@@ -78,18 +77,14 @@ void sampleBuilderNavigation(SampleBuilderPackage& package, SampleScripts& scrip
     obstacleEntity->attachComponent(obstacle);
     package.add(nextLocalId++, obstacle);
 
-    // The walker's cube stands on the mesh: its centre is half its height above the agent's point.
-    Entity* walker = sampleBuilderEntity("Walker", Vector3{-3.0f, 0.5f * kSampleNavWalkerScale.y, 1.5f},
-                                         nullptr, package, nextLocalId);
-    static_cast<Transform*>(walker->getTransform())->setLocalScale(kSampleNavWalkerScale);
-    sampleBuilderMeshOn(walker, PrimitiveMeshShape::kCube, material, package, nextLocalId);
+    // The walker's figure stands on the mesh: the agent's point is the walker's own origin, at its feet.
+    Entity* walker = sampleBuilderEntity("Walker", Vector3{-3.0f, 0.0f, 1.5f}, nullptr, package, nextLocalId);
     auto* agent = static_cast<NavAgentComponent*>(sampleBuilderMake(NavAgentComponent::kClassId));
     agent->radius = 0.6f;
-    // The agent's point is the cube's bottom face: half the cube below its centre, in the transform's own
-    // units.
-    agent->groundOffset = 0.5f;
+    agent->groundOffset = 0.0f;
     walker->attachComponent(agent);
     package.add(nextLocalId++, agent);
+    sampleBuilderCharacterOn(walker, *material, scripts, package, nextLocalId);
 
     scripts.director("Nav Director", "NavPatrol", nextLocalId);
 }

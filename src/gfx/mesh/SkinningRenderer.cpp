@@ -389,7 +389,9 @@ template <typename Kind> void skinningTransferWeights(Kind& kind, DynamicArray<f
 } // namespace
 
 template <typename Kind> void SkinningRenderer::transfer(Kind& kind) {
+    // The renderer's own fields (its materials among them) come first, as for every renderer.
     Component::transfer(kind);
+    transferRendererFields(kind);
     kind.setVersion(kTransferVersion);
     kind.transfer(quality, "quality", 0x800);
     kind.transfer(updateWhenOffscreen, "updateWhenOffscreen", 0x800);

@@ -1,10 +1,11 @@
-// The skinned renderer on the null device: its blend-shape weights and mesh changes, its stored form, the
-// per-frame skinning pass on the job queue writing the skinned vertices into the renderer's own buffer,
-// skinning on first draw for a renderer the pass missed, the refusal of a mesh whose weights name bones
-// past its bind poses, bounds that follow the bones (or stay until they are marked dirty), the root's scale
-// carried by the vertices, and baking the pose into a plain mesh; the bones' world matrices read across
-// look-up batches, with bones that do not resolve to a transform among them; a renderer without bones drawing
-// its bind pose until an animator binds it to a skeleton, and the blend-shape animation binding.
+// The skinned renderer on the null device: its blend-shape weights and mesh changes, its stored form (the
+// renderer's own fields, materials among them, first), the per-frame skinning pass on the job queue writing
+// the skinned vertices into the renderer's own buffer, skinning on first draw for a renderer the pass
+// missed, the refusal of a mesh whose weights name bones past its bind poses, bounds that follow the bones
+// (or stay until they are marked dirty), the root's scale carried by the vertices, and baking the pose into
+// a plain mesh; the bones' world matrices read across look-up batches, with bones that do not resolve to a
+// transform among them; a renderer without bones drawing its bind pose until an animator binds it to a
+// skeleton, and the blend-shape animation binding.
 #include "gfx/mesh/SkinningRenderer.h"
 
 #include "core/jobs/JobQueue.h"
@@ -192,6 +193,10 @@ TEST_F(SkinningRendererTest, TheStoredFormRoundTrips) {
     original.blendShapeWeights.pushBack(0.25f);
     original.blendShapeWeights.pushBack(0.5f);
     original.setLocalBounds({{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}});
+    // The renderer's own fields are stored first: without its materials a loaded renderer draws nothing.
+    original.setMaterialCount(2);
+    original.setMaterialAt(ObjectReference{character.mesh->getInstanceId()}, 1);
+    original.castShadows = 0;
     DynamicArray<uint8_t> bytes = writeObjectStream(original, 0);
     auto* read = produceSkinnedCharacterObject<SkinningRenderer>();
     ASSERT_TRUE(readObjectStream(*read, bytes));
@@ -205,6 +210,9 @@ TEST_F(SkinningRendererTest, TheStoredFormRoundTrips) {
     EXPECT_FLOAT_EQ(read->blendShapeWeights[1], 0.5f);
     EXPECT_FLOAT_EQ(read->storedLocalBounds.extent.z, 6.0f);
     EXPECT_EQ(read->localBoundsDirty, 0);
+    ASSERT_EQ(read->getMaterialCount(), 2);
+    EXPECT_EQ(read->getMaterialReference(1).instanceId, character.mesh->getInstanceId());
+    EXPECT_EQ(read->castShadows, 0);
 }
 
 TEST_F(SkinningRendererTest, ThePassSkinsVisibleRenderersOnTheJobQueueIntoTheirOwnBuffers) {
