@@ -5,6 +5,7 @@
 #include "SampleBuilder.h"
 
 #include "core/containers/String.h"
+#include "core/names/NameId.h"
 #include "core/objects/ObjectReference.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/MeshRenderers.h"
