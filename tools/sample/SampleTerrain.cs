@@ -38,9 +38,11 @@ public static class SampleTerrain
         PlantFirs(data);
         SowGrass(data);
         terrain.Data = data;
-        // The farther firs turn into billboards within the terrain, the grass reaches across all of it.
+        // The firs past 7.5 units turn into billboards of the terrain's picture of the fir, at once rather than
+        // through a band of fading meshes (the picture matches the mesh closely at these distances); the grass
+        // reaches across the whole terrain.
         terrain.TreeBillboardStart = 7.5f;
-        terrain.TreeFadeLength = 0.5f;
+        terrain.TreeFadeLength = 0.0f;
         terrain.DetailDistance = 14.0f;
     }
 
