@@ -230,7 +230,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 136 objects",
+                                     "Installed the start-up data and its first scene: 146 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -241,15 +241,20 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // device renders no shadow map. The fountain's sparks are one more
                                      // draw: one quad (2 triangles over 4 vertices) in the first frame, two
                                      // more in each frame after it (60 a second at 30 frames a second).
-                                     // The 2D scene's four cubes (its boxes and its plank) are drawn like
-                                     // the player's.
+                                     // The 2D scene's four sprites (its boxes and its plank) are a quad
+                                     // each (2 triangles over 4 vertices), drawn once. The terrain's four
+                                     // firs within 7.5 units are their mesh, a draw per part (the trunk 12
+                                     // over 24, the needles 32 over 64); the six farther ones would be
+                                     // billboards, which need the render targets the null device lacks, so
+                                     // they are not drawn. Its grass is four patch meshes of camera-facing
+                                     // quads (1514 quads: 3028 triangles over 6056 vertices).
                                      // The navigation obstacle's cylinder (96 triangles over 102
                                      // vertices) and the walker's skinned figure (20 blocks: 240 triangles
                                      // over 480 vertices) are drawn like the player's, in the base pass and
                                      // the point light's.
                                      // The HUD's overlay canvas draws after the cameras, outside these
                                      // counts.
-                                     "Frame draws: 22 draw calls, 0 batched, 2302 primitives, 2636 vertices",
+                                     "Frame draws: 30 draw calls, 0 batched, 5418 primitives, 8868 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

@@ -175,9 +175,15 @@ void sampleBuilderAudio(Entity* player, Entity* cameraEntity, SampleBuilderPacka
                         int32_t& nextLocalId);
 void sampleBuilderFountain(SampleBuilderPackage& package, int32_t& nextLocalId);
 
-// The 2D physics scene, the ground's navigation with its walker, and the player's animation.
-void sampleBuilderPlanarScene(SampleBuilderPackage& package, SampleScripts& scripts, Material* material,
-                              int32_t& nextLocalId);
+// The terrain's shaders among the game's shaders (the tree shader for the prototypes' materials comes
+// back), and the tree prototype the terrain script plants: an entity whose renderer stays off.
+void sampleBuilderTerrainShaders(SampleBuilderPackage& package, int32_t& nextLocalId,
+                                 DynamicArray<Shader*>& shaders, Shader*& treeShader);
+void sampleBuilderTreePrototype(Shader* treeShader, SampleBuilderPackage& package, int32_t& nextLocalId);
+
+// The 2D physics scene (its own sprites), the ground's navigation with its walker, and the player's
+// animation.
+void sampleBuilderPlanarScene(SampleBuilderPackage& package, SampleScripts& scripts, int32_t& nextLocalId);
 void sampleBuilderNavigation(SampleBuilderPackage& package, SampleScripts& scripts, Material* material,
                              int32_t& nextLocalId);
 void sampleBuilderPlayerAnimation(Entity* player, SampleBuilderPackage& package, int32_t& nextLocalId);

@@ -130,6 +130,8 @@ int runSampleBuilder(const std::string& folder) {
     sampleBuilderSpriteShaders(startup, nextLocalId, shaders);
     FontAsset* font = sampleBuilderFont(startup, nextLocalId, shaders);
     sampleBuilderUiShaders(startup, nextLocalId, shaders);
+    Shader* treeShader = nullptr;
+    sampleBuilderTerrainShaders(startup, nextLocalId, shaders, treeShader);
     sampleBuilderShaderLookup(startup, nextLocalId++, shaders);
     // A plane of 10 x 10 units scaled to 16 x 16 under a textured cube: the player.
     Entity* ground = sampleBuilderEntity("Ground", Vector3{0.0f, 0.0f, 0.0f}, nullptr, startup, nextLocalId);
@@ -158,7 +160,8 @@ int runSampleBuilder(const std::string& folder) {
     gameScripts.director("Debug Window", "DebugWindow", nextLocalId);
     sampleBuilderAudio(player, cameraEntity, startup, nextLocalId);
     sampleBuilderFountain(startup, nextLocalId);
-    sampleBuilderPlanarScene(startup, gameScripts, look.material, nextLocalId);
+    sampleBuilderPlanarScene(startup, gameScripts, nextLocalId);
+    sampleBuilderTreePrototype(treeShader, startup, nextLocalId);
     sampleBuilderPlayerAnimation(player, startup, nextLocalId);
     sampleBuilderNavigation(startup, gameScripts, look.material, nextLocalId);
     // The ready-made meshes, of which the script's cube takes one.

@@ -1,8 +1,9 @@
 #pragma once
 // The pieces the built-in shaders' program texts are made of (gfx/shaders/BuiltinShaderSources.cpp, which
-// defines them, and gfx/shaders/PrepassShaderSources.cpp): the GLSL dialects of the devices, the lit
-// functions every lit program shares, and the program blocks that carry one entry per dialect and variant.
-// Only those two files include it.
+// defines them, gfx/shaders/PrepassShaderSources.cpp and the terrain's vegetation shaders,
+// terrain/render/TerrainShaderSources.cpp): the GLSL dialects of the devices, the lit functions every lit
+// program shares, and the program blocks that carry one entry per dialect and variant. Only those files
+// include it.
 
 #include "gfx/shaders/ShaderKeywords.h"
 

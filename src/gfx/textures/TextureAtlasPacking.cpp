@@ -112,7 +112,10 @@ bool atlasSourceLevel(const Texture2D& source, int32_t mip, ImageView& scratch, 
     return true;
 }
 
-// Each level's target is the packed size (halved per level, at least 1), at most the source level's.
+// Each level's target is the packed size (halved per level, at least 1), at most the source level's. The
+// atlas has a level for each of its own mips: where a texture has fewer levels than the atlas (a source
+// without mips in an atlas with them), its last level is filtered down into the atlas's further levels, so
+// that a minified sample never reads the cleared texels between the rectangles.
 void atlasCopyConverted(Texture2D& atlas, const DynamicArray<AtlasEntry>& entries) {
     ImageView scratch;
     for (const AtlasEntry& e : entries) {
@@ -121,7 +124,8 @@ void atlasCopyConverted(Texture2D& atlas, const DynamicArray<AtlasEntry>& entrie
             atlasReportUnreadable(source);
             continue;
         }
-        const int32_t levels = std::min(atlas.getImageMipCount(), source.getImageMipCount());
+        const int32_t levels = atlas.getImageMipCount();
+        const int32_t sourceLevels = std::max(source.getImageMipCount(), 1);
         int32_t x = e.x;
         int32_t y = e.y;
         int32_t w = std::max(e.width, 1);
@@ -130,7 +134,7 @@ void atlasCopyConverted(Texture2D& atlas, const DynamicArray<AtlasEntry>& entrie
             ImageView atlasLevel;
             ImageView sourceLevel;
             if (!atlas.getImageView(atlasLevel, 0, mip) ||
-                !atlasSourceLevel(source, mip, scratch, sourceLevel)) {
+                !atlasSourceLevel(source, std::min(mip, sourceLevels - 1), scratch, sourceLevel)) {
                 break;
             }
             const int32_t targetWidth = std::min(std::max(w, 1), sourceLevel.width);

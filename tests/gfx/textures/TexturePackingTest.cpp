@@ -1,7 +1,8 @@
 // Texture atlas packing into a texture: rectangles that lie inside the atlas without overlapping,
 // with each texture's texels copied under its rectangle; repeated and null inputs; sides past the maximum
-// halved; DXT textures copied block by block at multiples of 4 (DXT1 widened in a DXT5 atlas); and a list
-// that cannot fit failing with the rectangles untouched.
+// halved; sources without mips filtered into every level of a mipmapped atlas; DXT textures copied block by
+// block at multiples of 4 (DXT1 widened in a DXT5 atlas); and a list that cannot fit failing with the
+// rectangles untouched.
 #include "gfx/textures/TextureAtlasPacking.h"
 
 #include "gfx/textures/Texture2D.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -119,6 +121,51 @@ TEST_F(TexturePackingTest, PackedTexturesDoNotOverlapAndTheirTexelsLieUnderTheir
                 for (int32_t c = 0; c < 4; ++c) {
                     ASSERT_EQ(got[c], packingTexel(static_cast<int32_t>(k), x, y, c))
                         << "texture " << k << " texel " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// Two sources of one colour each and no mips of their own: the atlas has mips, and under each rectangle,
+// halved level by level while it still covers a texel of its own, every level holds that texture's colour
+// (none is left cleared).
+TEST_F(TexturePackingTest, SourcesWithoutMipsFillEveryLevelOfAMipmappedAtlas) {
+    getGraphicsCaps().maxTextureSize = 2048;
+    const uint8_t colours[2][4] = {{240, 120, 60, 255}, {30, 200, 90, 128}};
+    std::vector<Texture2D*> textures;
+    for (const auto& colour : colours) {
+        Texture2D* texture = createRuntimeTexture2D(kMemLabelTexture);
+        ASSERT_TRUE(texture->initTexture(16, 16, kTextureFormatR8G8B8A8, 0, 1, nullptr));
+        for (int32_t i = 0; i < 16 * 16; ++i) {
+            std::memcpy(texture->pixelData + i * 4, colour, 4);
+        }
+        ASSERT_EQ(texture->getImageMipCount(), 1);
+        textures.push_back(texture);
+    }
+    Texture2D* atlas = createRuntimeTexture2D(kMemLabelTexture);
+    std::vector<Rect> rects(textures.size());
+    ASSERT_TRUE(packTextures(*atlas, 64, 2, textures.data(), rects.data(), 0, false, false));
+    ASSERT_EQ(atlas->format, kTextureFormatA8R8G8B8);
+    const int32_t levels = atlas->getImageMipCount();
+    ASSERT_GT(levels, 4);
+    for (size_t k = 0; k < textures.size(); ++k) {
+        const PixelBox box = packingPixels(rects[k], *atlas);
+        for (int32_t mip = 0; mip < levels && (box.width >> mip) > 0 && (box.height >> mip) > 0; ++mip) {
+            const int32_t levelWidth = std::max(atlas->width >> mip, 1);
+            const uint8_t* level = atlas->pixelData + atlas->getLevelOffset(mip);
+            const int32_t x0 = box.x >> mip;
+            const int32_t y0 = box.y >> mip;
+            const int32_t w = box.width >> mip;
+            const int32_t h = box.height >> mip;
+            for (int32_t y = y0; y < y0 + h; ++y) {
+                for (int32_t x = x0; x < x0 + w; ++x) {
+                    const uint8_t* p = level + (y * levelWidth + x) * 4;
+                    const uint8_t got[4] = {p[1], p[2], p[3], p[0]};
+                    for (int32_t c = 0; c < 4; ++c) {
+                        ASSERT_EQ(got[c], colours[k][c])
+                            << "texture " << k << " level " << mip << " at " << x << ", " << y;
+                    }
                 }
             }
         }
