@@ -155,6 +155,8 @@ int runSampleBuilder(const std::string& folder) {
     sampleBuilderUiPanel(startup, nextLocalId);
     // The director's script finds the player by name and turns it.
     gameScripts.director("Director", "Spinner", nextLocalId);
+    // The recorded input the game replays, the same in every run.
+    gameScripts.director("Input Director", "InputReplay", nextLocalId);
     sampleBuilderAudio(player, cameraEntity, startup, nextLocalId);
     sampleBuilderFountain(startup, nextLocalId);
     sampleBuilderPlanarScene(startup, gameScripts, look.material, nextLocalId);
