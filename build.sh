@@ -162,9 +162,9 @@ run_sample() {
     # What the run left: the screenshots the game's director takes (named for their frames), the sound and
     # the logs.
     local shot
-    for shot in "${program}_content"/sample-frame-*.png; do
-        [ -e "$shot" ] && log "screenshot: $shot"
-    done
+    while IFS= read -r shot; do
+        log "screenshot: $shot"
+    done < <(ls -1v "${program}_content"/sample-frame-*.png 2>/dev/null)
     log "sound: $out/vireo-audio.wav"
     log "log: $out/vireo.log (the program's output: $out/run.log)"
     local score

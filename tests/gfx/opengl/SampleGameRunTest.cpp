@@ -3,10 +3,10 @@
 // screenshots show, by what the test computes itself from the scene's known placement (the camera stands
 // still 3 units above the ground and 7 before its centre, looking down by 20 degrees) and from the
 // recording's clicks: the HUD's text drawn over its panel, the particle fountain changing between frames,
-// the walker arrived where the second click meets the ground, and the 2D
-// boxes gone down from where the top box starts. The sound it mixes into its WAV file has the level and
-// the 440 Hz tone that sox measures. The same recording wins the same score on the OpenGL ES 2 and 3
-// devices, behind the threaded front end, without graphics, and in a real X11 window of an Xvfb.
+// the walker arrived where the second click meets the ground, and the 2D boxes gone down from where the top
+// box starts. The sound it mixes into its WAV file has the level and the 440 Hz tone that sox measures. The
+// same recording wins the same score on the OpenGL ES 2 and 3 devices, behind the threaded front end, without
+// graphics, and in a real X11 window of an Xvfb.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
@@ -15,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
