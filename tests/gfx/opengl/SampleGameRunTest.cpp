@@ -253,9 +253,14 @@ double sampleRegionDifference(const ImageView& a, const ImageView& b, const Samp
     return count > 0 ? sum / (3.0 * static_cast<double>(count)) : 0.0;
 }
 
-// The region's pixels that stand out from its most common colour (a channel apart by more than 64): the
-// marks drawn over a plain background.
-int32_t sampleMarkedPixels(const ImageView& shot, const SampleRegion& region) {
+// A region as marks over a plain background: its most common colour, and how many of its pixels stand out
+// from that colour (a channel apart by more than 64).
+struct SampleMarks {
+    uint32_t background = 0;
+    int32_t marked = 0;
+};
+
+SampleMarks sampleMarks(const ImageView& shot, const SampleRegion& region) {
     std::map<uint32_t, int32_t> colours;
     for (int32_t y = region.bottom; y < region.top; ++y) {
         for (int32_t x = region.left; x < region.right; ++x) {
@@ -263,28 +268,27 @@ int32_t sampleMarkedPixels(const ImageView& shot, const SampleRegion& region) {
             ++colours[(uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]];
         }
     }
-    uint32_t background = 0;
+    SampleMarks marks;
     int32_t most = -1;
     for (const auto& [colour, count] : colours) {
         if (count > most) {
             most = count;
-            background = colour;
+            marks.background = colour;
         }
     }
-    int32_t marked = 0;
     for (int32_t y = region.bottom; y < region.top; ++y) {
         for (int32_t x = region.left; x < region.right; ++x) {
             const uint8_t* p = samplePixel(shot, x, y);
             for (int k = 0; k < 3; ++k) {
-                const int want = static_cast<int>((background >> (16 - 8 * k)) & 0xff);
+                const int want = static_cast<int>((marks.background >> (16 - 8 * k)) & 0xff);
                 if (std::abs(static_cast<int>(p[k]) - want) > 64) {
-                    ++marked;
+                    ++marks.marked;
                     break;
                 }
             }
         }
     }
-    return marked;
+    return marks;
 }
 
 // ---- the sound, as sox measures it ----
@@ -377,9 +381,13 @@ TEST_F(SampleGameRunTest, TheScreenshotsShowTheHudTheParticlesTheWalkerAndTheBox
     }
     const SampleView view{first.width, first.height};
 
-    // The HUD's label: glyphs over the panel in every screenshot.
+    // The HUD's label: glyphs over the panel in every screenshot, the panel's one colour behind them
+    // whatever the scene below it does (the 2D boxes fall behind it).
+    const SampleMarks hud = sampleMarks(first, view.fractions(kSampleHudLabel));
     for (const ImageView& shot : run.screenshots) {
-        EXPECT_GT(sampleMarkedPixels(shot, view.fractions(kSampleHudLabel)), 30);
+        const SampleMarks marks = sampleMarks(shot, view.fractions(kSampleHudLabel));
+        EXPECT_GT(marks.marked, 30);
+        EXPECT_EQ(marks.background, hud.background);
     }
 
     // The fountain's particles rise from its place and change from frame to frame.
