@@ -281,10 +281,10 @@ TEST_F(StartupProcessTestFixture, TheSampleGames2DBoxesFallIntoAStackAndItsHinge
     EXPECT_NEAR(height, 1.0f, 0.08f) << log;
 }
 
-// The sample's walker: the recorded input's first click sends it from x -3 at z 1.5 to a point on the lane
-// beyond the carving cylinder at (1, 1.5) of radius 0.5, straight through the cylinder but for the hole the
-// cylinder cuts. Four times a second the log has its position: it moves on along the lane, passes the
-// cylinder, and keeps off it by its own radius (0.6) but for the crowd's slack.
+// The sample's walker: the recorded input's first click sends it from x -3 at z 1.5 to a point beyond the
+// carving cylinder at (1, 1.5) of radius 0.5, straight through the cylinder but for the hole the cylinder
+// cuts. Four times a second the log has its position: it moves on towards the point, passes the cylinder,
+// and keeps off it by its own radius (0.6) but for the crowd's slack.
 TEST_F(StartupProcessTestFixture, TheSampleGamesWalkerWalksRoundTheCarvingObstacle) {
     buildDataFolder(dataFolder());
     const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "60"});

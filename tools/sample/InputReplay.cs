@@ -46,9 +46,9 @@ public class InputReplay : ScriptComponent
     // second back before it, each reached round the cylinder; between them the space key reverses the
     // player's turning.
     public static readonly Step[] Recording = {
-        Move(5, 0.7522f, 0.5085f),   Click(6, true),          Click(7, false),
+        Move(5, 0.7397f, 0.5237f),   Click(6, true),          Click(7, false),
         Key(30, "Space", true),      Key(33, "Space", false),
-        Move(62, 0.3993f, 0.5293f),  Click(63, true),         Click(64, false),
+        Move(62, 0.3952f, 0.5178f),  Click(63, true),         Click(64, false),
     };
 
     public string cameraName = "Main Camera";

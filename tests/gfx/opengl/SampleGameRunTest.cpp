@@ -37,7 +37,7 @@ namespace {
 // bottom-left corner; the screenshots' frames and files. The run lasts long enough for both arrivals.
 constexpr int kSampleRecordedClicks = 2;
 constexpr int kSamplePointsPerArrival = 10;
-constexpr float kSampleSecondClick[2] = {0.3993f, 0.5293f};
+constexpr float kSampleSecondClick[2] = {0.3952f, 0.5178f};
 constexpr int kSampleScreenshotFrames[3] = {3, 45, 110};
 constexpr int kSampleRunFrames = 120;
 constexpr char kSampleFinalLine[] = "Final score: ";
