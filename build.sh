@@ -159,6 +159,17 @@ run_sample() {
     VIREO_LOG_FILE="" "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$out/vireo.log" \
         -audio-output-file "$out/vireo-audio.wav" "${frames[@]}" "$@" >"$out/run.log" 2>&1 || status=$?
     log "the program exited with code $status"
+    # What the run left: the screenshots the game's director takes (named for their frames), the sound and
+    # the logs.
+    local shot
+    while IFS= read -r shot; do
+        log "screenshot: $shot"
+    done < <(ls -1v "${program}_content"/sample-frame-*.png 2>/dev/null)
+    log "sound: $out/vireo-audio.wav"
+    log "log: $out/vireo.log (the program's output: $out/run.log)"
+    local score
+    score="$(grep -o 'Final score: [0-9-]*' "$out/vireo.log" 2>/dev/null | tail -n 1)"
+    [ -n "$score" ] && log "$score"
     return "$status"
 }
 

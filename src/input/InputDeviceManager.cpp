@@ -9,6 +9,7 @@
 #include "host/Window.h"
 #include "input/HidControllers.h"
 #include "input/InputManager.h"
+#include "input/ReplayedInput.h"
 #include "input/WindowMessageInput.h"
 #include "system/ControllerLibrary.h"
 
@@ -527,6 +528,8 @@ bool hasInputDeviceManager() {
 
 void updateInputDevices(bool paused) {
     host::dispatchDeviceNotifications();
+    // Input a game replayed while no window took input arrives where a window's messages would have.
+    deliverPendingReplayedInput();
     if (g_inputDeviceManager != nullptr) {
         g_inputDeviceManager->update(paused);
     }

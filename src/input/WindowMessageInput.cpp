@@ -313,6 +313,19 @@ bool screenPointToGamePixels(host::WindowHandle window, int32_t screenX, int32_t
     return true;
 }
 
+bool gamePixelsToClientPoint(host::WindowHandle window, Vector2 game, host::WindowPoint* out) {
+    if (!host::isWindow(window)) {
+        return false;
+    }
+    GameViewPlacement view = windowInputGameView(window);
+    const float scaleX = view.scaleX != 0.0f ? view.scaleX : 1.0f;
+    const float scaleY = view.scaleY != 0.0f ? view.scaleY : 1.0f;
+    const float rowFromTop = static_cast<float>(view.height) - 1.0f - game.y;
+    out->x = roundToInt(game.x / scaleX) + view.offsetX;
+    out->y = roundToInt(rowFromTop / scaleY) + view.offsetY;
+    return true;
+}
+
 void makeInputEvent(InputEvent& event, uint32_t message, host::WParam wParam, host::LParam lParam,
                     host::WindowHandle window) {
     event.position = {0, 0};

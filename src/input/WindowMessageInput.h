@@ -71,6 +71,9 @@ host::LResult handleInputWindowMessage(host::WindowHandle window, uint32_t messa
 // The screen point in game pixels, counted from the bottom row upward. False for a dead window, or when
 // the point cannot be converted (reported).
 bool screenPointToGamePixels(host::WindowHandle window, int32_t screenX, int32_t screenY, Vector2* out);
+// The client point that screenPointToGamePixels turns into the game pixel (x from the left, y from the
+// bottom row upward): the input that replays a pointer puts it there. False for a dead window.
+bool gamePixelsToClientPoint(host::WindowHandle window, Vector2 game, host::WindowPoint* out);
 // Fills the event from the message (the window is not used).
 void makeInputEvent(InputEvent& event, uint32_t message, host::WParam wParam, host::LParam lParam,
                     host::WindowHandle window);

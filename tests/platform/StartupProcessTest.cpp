@@ -230,7 +230,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 146 objects",
+                                     "Installed the start-up data and its first scene: 149 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -288,17 +288,17 @@ TEST_F(StartupProcessTestFixture, TheSampleGames2DBoxesFallIntoAStackAndItsHinge
     EXPECT_NEAR(height, 1.0f, 0.08f) << log;
 }
 
-// The sample's walker: its script sends it along the lane from x -3 to x 4.5 at z 1.5, straight through the
-// carving cylinder at (1, 1.5) of radius 0.5 but for the hole the cylinder cuts. Four times a second the log
-// has its position: it moves on along the lane, passes the cylinder, and keeps off it by its own radius
-// (0.6) but for the crowd's slack.
+// The sample's walker: the recorded input's first click sends it from x -3 at z 1.5 to a point beyond the
+// carving cylinder at (1, 1.5) of radius 0.5, straight through the cylinder but for the hole the cylinder
+// cuts. Four times a second the log has its position: it moves on towards the point, passes the cylinder,
+// and keeps off it by its own radius (0.6) but for the crowd's slack.
 TEST_F(StartupProcessTestFixture, TheSampleGamesWalkerWalksRoundTheCarvingObstacle) {
     buildDataFolder(dataFolder());
     const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "60"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     expectNoSanitizerReport(result.output);
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
-    EXPECT_EQ(startupProcessCount(log, "NavPatrol: walker sent to x 4.50 z 1.50"), 1) << log;
+    EXPECT_EQ(startupProcessCount(log, ": walker sent to x "), 1) << log;
     EXPECT_EQ(log.find("cannot join the crowd"), std::string::npos) << log;
     constexpr float kObstacleX = 1.0f;
     constexpr float kObstacleZ = 1.5f;
@@ -339,7 +339,7 @@ TEST_F(StartupProcessTestFixture, TheSampleGamesWalkerFigureWalksOnceItsAgentIsU
     EXPECT_EQ(startupProcessCount(log, "CharacterAnimation: the walker has no"), 0) << log;
 }
 
-// The sample's script asks for a screenshot on its tenth frame; the writer thread leaves it in the data
+// The sample's script asks for a screenshot on its third frame; the writer thread leaves it in the data
 // folder before the program ends. Headless, the frame is the main window's first size and the null device
 // reads it back black.
 TEST_F(StartupProcessTestFixture, TheSampleScriptsScreenshotLandsInTheDataFolderAsTheReadBackFrame) {
@@ -348,7 +348,7 @@ TEST_F(StartupProcessTestFixture, TheSampleScriptsScreenshotLandsInTheDataFolder
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     EXPECT_EQ(log.find("Screenshot:"), std::string::npos) << log;
-    const std::string bytes = startupProcessRead(dataFolder() / "sample-screenshot.png");
+    const std::string bytes = startupProcessRead(dataFolder() / "sample-frame-3.png");
     ImageView shot;
     ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, shot))
         << log;
@@ -397,8 +397,9 @@ TEST_F(StartupProcessTestFixture, TheThreadedDeviceRunsTheSampleWithTheSameDrawC
     EXPECT_EQ(startupProcessCount(threadedLog, "Start-up error"), 0) << threadedLog;
 }
 
-// The sample's script finds the player by name and turns it by the frame's time times its speed; each
-// report it writes holds the clock and the angle read back from the transform, which must agree.
+// The sample's script finds the player by name and turns it by the frame's time times its speed, the other
+// way from the time the recorded input's space key reverses it; each report it writes holds the clock and
+// the angle read back from the transform, which must agree.
 TEST_F(StartupProcessTestFixture, TheSampleScriptTurnsThePlayerAsTheClockGoes) {
     buildDataFolder(dataFolder());
     const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "100"});
@@ -414,6 +415,15 @@ TEST_F(StartupProcessTestFixture, TheSampleScriptTurnsThePlayerAsTheClockGoes) {
     double speed = 0.0;
     ASSERT_EQ(std::sscanf(log.c_str() + startAt + startText.size(), "%lf at %lf", &startTime, &speed), 2);
     EXPECT_DOUBLE_EQ(speed, 90.0);
+    const std::string reverseText = "Spinner: the player turns the other way at ";
+    const size_t reverseAt = log.find(reverseText);
+    ASSERT_NE(reverseAt, std::string::npos) << log;
+    double reversedSpeed = 0.0;
+    double reverseTime = 0.0;
+    ASSERT_EQ(std::sscanf(log.c_str() + reverseAt + reverseText.size(),
+                          "%lf degrees per second from time %lf", &reversedSpeed, &reverseTime),
+              2);
+    EXPECT_DOUBLE_EQ(reversedSpeed, -speed);
 
     std::vector<std::pair<double, double>> reports;
     for (size_t at = log.find("Spinner: time "); at != std::string::npos;
@@ -430,7 +440,10 @@ TEST_F(StartupProcessTestFixture, TheSampleScriptTurnsThePlayerAsTheClockGoes) {
         if (i > 0) {
             EXPECT_NEAR(time - reports[i - 1].first, 1.0, 1e-3);
         }
-        const double expected = std::fmod(speed * (time - startTime), 360.0);
+        const double turned = time <= reverseTime
+                                  ? speed * (time - startTime)
+                                  : speed * (reverseTime - startTime) + reversedSpeed * (time - reverseTime);
+        const double expected = std::fmod(turned, 360.0);
         double difference = std::fmod(std::fabs(angle - expected), 360.0);
         difference = std::min(difference, 360.0 - difference);
         EXPECT_LT(difference, 0.05) << "time " << time << " angle " << angle << " expected " << expected;

@@ -158,6 +158,8 @@ int runSampleBuilder(const std::string& folder) {
     // The director's script finds the player by name and turns it.
     gameScripts.director("Director", "Spinner", nextLocalId);
     gameScripts.director("Debug Window", "DebugWindow", nextLocalId);
+    // The recorded input the game replays, the same in every run.
+    gameScripts.director("Input Director", "InputReplay", nextLocalId);
     sampleBuilderAudio(player, cameraEntity, startup, nextLocalId);
     sampleBuilderFountain(startup, nextLocalId);
     sampleBuilderPlanarScene(startup, gameScripts, nextLocalId);

@@ -11,4 +11,12 @@ public static class GameScore
         Points += points;
         ScriptLog.Info("Score: +" + points + " for " + reason + ", " + Points + " in all");
     }
+
+    // The line the game ends with; the sample game's tests read the score from it.
+    public const string FinalLine = "Final score: ";
+
+    public static void LogFinal()
+    {
+        ScriptLog.Info(FinalLine + Points);
+    }
 }

@@ -1,25 +1,32 @@
 using VireoEngine;
 
-// The sample game's walker: a navigation agent that this script sends along a lane behind the player, from
-// one end to the other and back, round the carving cylinder on the way. It writes where it sends the
-// walker to the log, and four times a second the walker's position (as its transform holds it) and its
-// distance from the cylinder's axis.
+// The sample game's walker: a navigation agent that goes where the player clicks on the ground. A press of
+// the left mouse button casts a ray from the camera through the pointer onto the ground plane and sends the
+// walker to that point over the navigation mesh (round the carving cylinder when it stands in the way);
+// reaching the point wins points. It writes each click, each arrival and, four times a second, the walker's
+// position (as its transform holds it) and its distance from the cylinder's axis to the log.
 public class NavPatrol : ScriptComponent
 {
     public string walkerName = "Walker";
     public string obstacleName = "Nav Obstacle";
-    public float laneStart = -3.0f;
-    public float laneEnd = 4.5f;
-    public float laneDepth = 1.5f;
+    public string cameraName = "Main Camera";
+    // Units per second, and units per second squared to reach that speed.
+    public float walkerSpeed = 5.0f;
+    public float walkerAcceleration = 20.0f;
+    public int pointsPerArrival = 10;
     // Seconds between two reports.
     public float reportInterval = 0.25f;
-    // How near the end of the lane counts as there.
+    // How near the clicked point counts as there.
     public const float ArrivalDistance = 0.1f;
+    // The ground plane's height: the navigation mesh lies on it.
+    public const float GroundHeight = 0.0f;
 
     NavAgentComponent agent;
     Transform walker;
     Transform obstacle;
-    bool outward = true;
+    Camera view;
+    bool travelling;
+    int sentFrame;
     float nextReport;
 
     void OnStart()
@@ -28,22 +35,18 @@ public class NavPatrol : ScriptComponent
         agent = found != null ? found.GetComponent<NavAgentComponent>() : null;
         Entity pillar = Entity.Find(obstacleName);
         obstacle = pillar != null ? pillar.Transform : null;
-        if (agent == null || obstacle == null)
+        Entity cameraEntity = Entity.Find(cameraName);
+        view = cameraEntity != null ? cameraEntity.GetComponent<Camera>() : null;
+        if (agent == null || obstacle == null || view == null)
         {
-            ScriptLog.Error("NavPatrol: no navigation agent named " + walkerName + " or no " + obstacleName);
+            ScriptLog.Error("NavPatrol: no navigation agent named " + walkerName + ", no " + obstacleName +
+                            " or no camera named " + cameraName);
             agent = null;
             return;
         }
         walker = found.Transform;
-        SendTo(laneEnd);
-    }
-
-    void SendTo(float x)
-    {
-        Vector3 target = new Vector3 { X = x, Y = 0.0f, Z = laneDepth };
-        bool sent = agent.TravelTo(target);
-        ScriptLog.Info("NavPatrol: walker sent to x " + Report(x) + " z " + Report(laneDepth) +
-                       (sent ? "" : " (refused)"));
+        agent.Speed = walkerSpeed;
+        agent.Acceleration = walkerAcceleration;
     }
 
     void OnFrame()
@@ -52,11 +55,60 @@ public class NavPatrol : ScriptComponent
         {
             return;
         }
-        if (!agent.IsPlanning && agent.DistanceLeft <= ArrivalDistance)
+        if (PlayerInput.MouseButtonDown(0))
         {
-            outward = !outward;
-            SendTo(outward ? laneEnd : laneStart);
+            SendToPointer();
         }
+        else if (HasArrived())
+        {
+            travelling = false;
+            GameScore.Add(pointsPerArrival, "reaching the clicked point");
+        }
+        Report();
+    }
+
+    // The planner answers from the frame after the request on.
+    bool HasArrived()
+    {
+        return travelling && Time.FrameCount > sentFrame && !agent.IsPlanning &&
+               agent.DistanceLeft <= ArrivalDistance;
+    }
+
+    void SendToPointer()
+    {
+        Vector3 pointer = PlayerInput.PointerPosition;
+        Vector3 ground;
+        if (!GroundUnder(pointer, out ground))
+        {
+            ScriptLog.Info("NavPatrol: the click at " + Report(pointer.X) + ", " + Report(pointer.Y) +
+                           " is not on the ground");
+            return;
+        }
+        travelling = agent.TravelTo(ground);
+        sentFrame = Time.FrameCount;
+        ScriptLog.Info("NavPatrol: click at " + Report(pointer.X) + ", " + Report(pointer.Y) +
+                       ": walker sent to x " + Report(ground.X) + " z " + Report(ground.Z) +
+                       (travelling ? "" : " (refused)"));
+    }
+
+    // Where the camera's ray through a pixel meets the ground plane; false for a ray that rises or runs
+    // level with it.
+    bool GroundUnder(Vector3 pixel, out Vector3 ground)
+    {
+        Ray ray = view.ScreenPointToRay(new Vector3 { X = pixel.X, Y = pixel.Y, Z = 0.0f });
+        ground = new Vector3();
+        if (ray.Direction.Y > -1e-6f)
+        {
+            return false;
+        }
+        float distance = (GroundHeight - ray.Origin.Y) / ray.Direction.Y;
+        ground = new Vector3 { X = ray.Origin.X + ray.Direction.X * distance, Y = GroundHeight,
+                               Z = ray.Origin.Z + ray.Direction.Z * distance };
+        return true;
+    }
+
+    void Report()
+    {
         if (Time.Now < nextReport)
         {
             return;

@@ -1,41 +1,36 @@
 using VireoEngine;
 
-// The sample game's one script: it finds the entity it turns (the lit, textured cube on the ground) and the
-// camera by name, turns the player about the world's up axis by the frame's time times its speed every
-// frame, slides the camera sideways and back along a slow sine, and once a second writes the clock, the
-// angle the transform holds and the height its animation gives it to the log. On its tenth frame it asks
-// for a screenshot, written as a PNG file into the data folder. It has the HUD panel made when it starts
-// and kept up to date every frame. Its GUI method draws a button in the frame's top right corner; a press
-// of it is written to the log.
+// The sample game's director: it finds the entity it turns (the lit, textured cube on the ground) by name,
+// turns the player about the world's up axis by the frame's time times its speed every frame (the space
+// key reverses the turning), and once a second writes the clock, the angle the transform holds and the
+// height its animation gives it to the log. At three fixed frames it asks for a screenshot, written as a
+// PNG file named for its frame into the data folder. It has the HUD panel made when it starts and kept up
+// to date every frame, and writes the final score to the log when the game quits. Its GUI method draws
+// a button in the frame's top right corner; a press of it is written to the log.
 public class Spinner : ScriptComponent
 {
-    public const int ScreenshotFrame = 10;
-    public const string ScreenshotFile = "sample-screenshot.png";
+    // The first shows the scene as it starts (the boxes high, the walker at its place), the second the walker
+    // on its way round the cylinder, the last the walker at the second clicked point and the boxes at rest.
+    public static readonly int[] ScreenshotFrames = { 3, 45, 110 };
+
+    public static string ScreenshotFile(int frame)
+    {
+        return "sample-frame-" + frame + ".png";
+    }
 
     // Degrees per second.
     public float speed = 90.0f;
     public string targetName = "Player";
 
-    public string cameraName = "Main Camera";
-    // How far the camera slides to each side (units) and how fast (radians per second).
-    public float cameraSway = 1.0f;
-    public float cameraSwaySpeed = 0.5f;
+    public string reverseKey = "Space";
 
     Transform target;
-    Transform cameraTransform;
-    Vector3 cameraStart;
     float nextReport = 1.0f;
 
     void OnStart()
     {
         SampleTerrain.Build();
         SamplePanel.Build();
-        Entity cameraEntity = Entity.Find(cameraName);
-        if (cameraEntity != null)
-        {
-            cameraTransform = cameraEntity.Transform;
-            cameraStart = cameraTransform.Position;
-        }
         Entity found = Entity.Find(targetName);
         if (found == null)
         {
@@ -58,22 +53,30 @@ public class Spinner : ScriptComponent
         {
             return;
         }
-        if (Time.FrameCount == ScreenshotFrame)
+        if (System.Array.IndexOf(ScreenshotFrames, Time.FrameCount) >= 0)
         {
-            Screenshot.Capture(ScreenshotFile, 1);
+            Screenshot.Capture(ScreenshotFile(Time.FrameCount), 1);
+        }
+        if (PlayerInput.KeyDownByName(reverseKey))
+        {
+            speed = -speed;
+            // This frame's turn is the first at the new speed.
+            ScriptLog.Info("Spinner: the player turns the other way at " + Report(speed) + " degrees per second from time " +
+                           Report(Time.Now - Time.DeltaTime));
         }
         target.Rotate(new Vector3 { X = 0.0f, Y = 1.0f, Z = 0.0f }, Time.DeltaTime * speed);
-        if (cameraTransform != null)
-        {
-            float sway = cameraSway * (float)System.Math.Sin(Time.Now * cameraSwaySpeed);
-            cameraTransform.Position = new Vector3 { X = cameraStart.X + sway, Y = cameraStart.Y, Z = cameraStart.Z };
-        }
         if (Time.Now >= nextReport)
         {
             nextReport += 1.0f;
             ScriptLog.Info("Spinner: time " + Report(Time.Now) + " angle " + Report(target.LocalEulerAngles.Y) +
                       " frame " + Time.FrameCount + " height " + Report(target.Position.Y));
         }
+    }
+
+    // The message every active entity hears when the game quits (at the end of a batch run too).
+    void applicationQuitting()
+    {
+        GameScore.LogFinal();
     }
 
     // The button's place as fractions of the window (left, top, width, height) and its colour.

@@ -128,7 +128,11 @@ RuntimeLibraryState& state() {
     return instance;
 }
 
-thread_local ManagedLoaderError* t_pendingLoaderError = nullptr;
+// In the static thread-local block (the initial-exec model): this library is loaded by name, and a
+// dynamic block would be reached through __tls_get_addr, whose address sanitizer interceptor misreads a
+// block that starts 16 bytes into a page (it takes the bytes before it for an old C library's header) and
+// then crashes the leak check at exit. One pointer fits the room the C library keeps for such libraries.
+thread_local ManagedLoaderError* t_pendingLoaderError __attribute__((tls_model("initial-exec"))) = nullptr;
 
 std::string withForwardSlashes(const char* text) {
     std::string result = text != nullptr ? text : "";

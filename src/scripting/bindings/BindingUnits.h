@@ -70,6 +70,9 @@ void registerAnimatorBindings1();          // AnimatorBindings.cpp: the animator
 void registerAnimatorBindings2();          // AnimatorHierarchyBindings.cpp: flattening and restoring nodes
 void registerAnimatorGoalBindings();       // AnimatorGoalBindings.cpp: IK goals, look-at, target matching
 
+// Input a game's script replays through the window messages real devices give.
+void registerReplayedInputBindings(); // ReplayedInputBindings.cpp
+
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerScriptUtilityBindings,
@@ -131,6 +134,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerAnimatorBindings2,
     registerAnimatorGoalBindings,
     registerNavigationBindings,
+    registerReplayedInputBindings,
 };
 
 } // namespace vireo

@@ -3,7 +3,7 @@
 // system's own and the device draws off screen), once in an X11 window of an Xvfb of the test's own, and for
 // every device also behind the threaded front end, the whole device on its render thread. Each run
 // must start the device on Mesa, run its frames and shut down cleanly; a render-thread run draws the lit
-// frame and logs the draw counts of a run without it. The sample's script asks for a screenshot on its tenth
+// frame and logs the draw counts of a run without it. The sample's script asks for a screenshot on its third
 // frame: the PNG file in the data folder holds the frame the scene draws: the sky above the far edge of the
 // lit ground (at every pixel the mix of the sky gradient's colours that the height of the pixel's ray gives),
 // whose rows the test projects from the camera's and the ground's places, and the lit ground below; over it
@@ -89,7 +89,7 @@ constexpr float kSampleSkyBottom[3] = {0.35f, 0.33f, 0.3f};
 constexpr int kSampleSkyTolerance = 3;
 
 // Whether the pixel (x, y from the top) shows the sky where the ray through its centre points: the
-// camera's pitch turns the ray (the script slides the camera, which the sky around it does not show).
+// camera's pitch turns the ray.
 bool openGLStartupIsSky(const uint8_t* p, int32_t x, int32_t y, int32_t width, int32_t height) {
     const float degrees = 3.14159265f / 180.0f;
     const float tangent = std::tan(kCameraDefaultFieldOfView * 0.5f * degrees);
@@ -304,7 +304,7 @@ protected:
         run.status = std::system(command.c_str());
         run.printed = openGLStartupRead(output);
         run.log = openGLStartupRead(data + "/vireo.log");
-        run.screenshot = openGLStartupRead(data + "/sample-screenshot.png");
+        run.screenshot = openGLStartupRead(data + "/sample-frame-3.png");
         folders.push_back(std::move(folder));
         return run;
     }

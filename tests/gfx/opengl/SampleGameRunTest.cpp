@@ -1,0 +1,482 @@
+// The sample game played through: the program run as a process on the game's data folder for the whole of
+// its recorded input, the same way `./build.sh run` runs it. On desktop OpenGL without a display its three
+// screenshots show, by what the test computes itself from the scene's known placement (the camera stands
+// still 3 units above the ground and 7 before its centre, looking down by 20 degrees) and from the
+// recording's clicks: the HUD's text drawn over its panel, the particle fountain changing between frames,
+// the walker arrived where the second click meets the ground, and the 2D boxes gone down from where the top
+// box starts. The sound it mixes into its WAV file has the level and the 440 Hz tone that sox measures. The
+// same recording wins the same score on the OpenGL ES 2 and 3 devices, behind the threaded front end, without
+// graphics, and in a real X11 window of an Xvfb.
+#include "gfx/images/ImageView.h"
+#include "gfx/images/PngImage.h"
+#include "host/HostTestSupport.h"
+#include "render/Camera.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace vireo {
+
+namespace {
+
+// The game's recording and rules (tools/sample/InputReplay.cs, NavPatrol.cs, Spinner.cs): two clicks on
+// the ground, each reached for 10 points; the second click's place as fractions of the frame from its
+// bottom-left corner; the screenshots' frames and files. The run lasts long enough for both arrivals.
+constexpr int kSampleRecordedClicks = 2;
+constexpr int kSamplePointsPerArrival = 10;
+constexpr float kSampleSecondClick[2] = {0.3952f, 0.5178f};
+constexpr int kSampleScreenshotFrames[3] = {3, 45, 110};
+constexpr int kSampleRunFrames = 120;
+constexpr char kSampleFinalLine[] = "Final score: ";
+
+// The scene's known placement (tools/builder): the camera, the walker's size, the fountain, the
+// 2D boxes' column and the top box's start.
+constexpr float kSampleCameraPosition[3] = {0.0f, 3.0f, -7.0f};
+constexpr float kSampleCameraPitchDegrees = 20.0f;
+constexpr float kSampleWalkerHalfWidth = 0.25f;
+constexpr float kSampleWalkerHeight = 0.8f;
+constexpr float kSampleFountain[3] = {-2.0f, 0.0f, -1.0f};
+constexpr float kSampleBoxDepth = -3.5f;
+constexpr float kSampleBoxColumnX = -2.0f;
+constexpr float kSampleBoxHalfSize = 0.2f;
+constexpr float kSampleTopBoxStart[2] = {-2.0f, 1.7f};
+
+// The HUD panel's label (fractions of the frame, from the bottom-left; tools/builder/SampleText.cpp).
+constexpr float kSampleHudLabel[4] = {0.03f + 0.4f * 0.05f, 0.04f + 0.16f * 0.2f, 0.03f + 0.4f * 0.7f,
+                                      0.04f + 0.16f * 0.8f};
+
+// A region that shows something moving differs between two frames by at least this mean over its pixels
+// and channels (of 255); one where nothing moves by less than the other bound (the frames are drawn alike).
+constexpr double kSampleMovedDifference = 4.0;
+constexpr double kSampleStillDifference = 1.0;
+
+std::string sampleGameRead(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What a command prints (its standard error too).
+std::string sampleGameCommandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return out;
+    }
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+        out.append(buffer, got);
+    }
+    pclose(pipe);
+    return out;
+}
+
+// The score the log ends with; -1 without the line.
+int sampleGameFinalScore(const std::string& log) {
+    const size_t at = log.rfind(kSampleFinalLine);
+    if (at == std::string::npos) {
+        return -1;
+    }
+    return std::atoi(log.c_str() + at + sizeof(kSampleFinalLine) - 1);
+}
+
+struct SampleGameRun {
+    int status = -1;
+    std::string printed;
+    std::string log;
+    std::string wav;
+    std::vector<ImageView> screenshots;
+
+    SampleGameRun() = default;
+    SampleGameRun(const SampleGameRun&) = delete;
+    SampleGameRun& operator=(const SampleGameRun&) = delete;
+    ~SampleGameRun() {
+        for (ImageView& shot : screenshots) {
+            shot.releaseStorage();
+        }
+    }
+};
+
+// The data folder and the program beside it in a scratch folder, then one run of the whole recording.
+std::unique_ptr<SampleGameRun> sampleGamePlay(const std::string& options, bool inX11Window,
+                                              bool readScreenshots) {
+    HostTestScratch folder;
+    HostTestEnvironment runtime("XDG_RUNTIME_DIR", folder.path().c_str());
+    HostTestEnvironment config("XDG_CONFIG_HOME", folder.path().c_str());
+    HostTestEnvironment logFile("VIREO_LOG_FILE", nullptr);
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<HostTestEnvironment> display;
+    auto run = std::make_unique<SampleGameRun>();
+    if (inX11Window) {
+        server = std::make_unique<XvfbServer>();
+        if (!server->start()) {
+            ADD_FAILURE() << "Xvfb could not be started";
+            return run;
+        }
+        display = std::make_unique<HostTestEnvironment>("DISPLAY", server->name().c_str());
+    } else {
+        display = std::make_unique<HostTestEnvironment>("DISPLAY", nullptr);
+    }
+    const std::string data = folder / "vireo_content";
+    EXPECT_EQ(std::system((std::string(VIREO_SAMPLE_BUILDER_PATH) + " " + data + " > /dev/null").c_str()), 0);
+    const std::string program = folder / "vireo";
+    EXPECT_EQ(std::system(("cp " + std::string(VIREO_PROGRAM_PATH) + " " + program).c_str()), 0);
+    const std::string output = folder / "output.txt";
+    const std::string wav = folder / "vireo-audio.wav";
+    const std::string command = program + " -batch-run -batch-mode -frames " +
+                                std::to_string(kSampleRunFrames) + " -audio-output-file " + wav + " " +
+                                options + " > " + output + " 2>&1";
+    run->status = std::system(command.c_str());
+    run->printed = sampleGameRead(output);
+    run->log = sampleGameRead(data + "/vireo.log");
+    run->wav = sampleGameRead(wav);
+    for (const int frame : kSampleScreenshotFrames) {
+        if (!readScreenshots) {
+            break;
+        }
+        const std::string bytes = sampleGameRead(data + "/sample-frame-" + std::to_string(frame) + ".png");
+        ImageView shot;
+        EXPECT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, shot))
+            << "the screenshot of frame " << frame << "\n"
+            << run->log;
+        run->screenshots.push_back(shot);
+    }
+    return run;
+}
+
+// ---- the camera's view of the scene ----
+
+// A rectangle of pixels, from the bottom-left corner: [left, right) x [bottom, top).
+struct SampleRegion {
+    int32_t left, bottom, right, top;
+};
+
+struct SampleView {
+    int32_t width;
+    int32_t height;
+
+    // Pixels from the bottom-left where the point shows.
+    void project(const float point[3], float* x, float* y) const {
+        const float pitch = kSampleCameraPitchDegrees * 3.14159265f / 180.0f;
+        const float dx = point[0] - kSampleCameraPosition[0];
+        const float dy = point[1] - kSampleCameraPosition[1];
+        const float dz = point[2] - kSampleCameraPosition[2];
+        // forward (0, -sin, cos), up (0, cos, sin), right (1, 0, 0).
+        const float depth = -std::sin(pitch) * dy + std::cos(pitch) * dz;
+        const float rise = std::cos(pitch) * dy + std::sin(pitch) * dz;
+        const float tangent = std::tan(kCameraDefaultFieldOfView * 0.5f * 3.14159265f / 180.0f);
+        const float aspect = static_cast<float>(width) / static_cast<float>(height);
+        *x = (dx / depth / (tangent * aspect) + 1.0f) * 0.5f * static_cast<float>(width);
+        *y = (rise / depth / tangent + 1.0f) * 0.5f * static_cast<float>(height);
+    }
+
+    // The pixels that the box (its low and high corners) covers.
+    SampleRegion box(const float low[3], const float high[3]) const {
+        float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const float point[3] = {(corner & 1) ? high[0] : low[0], (corner & 2) ? high[1] : low[1],
+                                    (corner & 4) ? high[2] : low[2]};
+            float x = 0, y = 0;
+            project(point, &x, &y);
+            left = std::fmin(left, x);
+            right = std::fmax(right, x);
+            bottom = std::fmin(bottom, y);
+            top = std::fmax(top, y);
+        }
+        return clip({static_cast<int32_t>(std::floor(left)), static_cast<int32_t>(std::floor(bottom)),
+                     static_cast<int32_t>(std::ceil(right)), static_cast<int32_t>(std::ceil(top))});
+    }
+
+    SampleRegion fractions(const float box[4]) const {
+        return clip({static_cast<int32_t>(box[0] * width), static_cast<int32_t>(box[1] * height),
+                     static_cast<int32_t>(box[2] * width), static_cast<int32_t>(box[3] * height)});
+    }
+
+    SampleRegion clip(SampleRegion region) const {
+        region.left = std::max(region.left, 0);
+        region.bottom = std::max(region.bottom, 0);
+        region.right = std::min(region.right, width);
+        region.top = std::min(region.top, height);
+        return region;
+    }
+
+    // Where the camera's ray through a point of the frame (fractions from the bottom-left) meets the ground.
+    void groundUnder(const float fraction[2], float* x, float* z) const {
+        const float pitch = kSampleCameraPitchDegrees * 3.14159265f / 180.0f;
+        const float tangent = std::tan(kCameraDefaultFieldOfView * 0.5f * 3.14159265f / 180.0f);
+        const float aspect = static_cast<float>(width) / static_cast<float>(height);
+        const float nx = (2.0f * fraction[0] - 1.0f) * tangent * aspect;
+        const float ny = (2.0f * fraction[1] - 1.0f) * tangent;
+        const float dx = nx;
+        const float dy = -std::sin(pitch) + ny * std::cos(pitch);
+        const float dz = std::cos(pitch) + ny * std::sin(pitch);
+        const float along = -kSampleCameraPosition[1] / dy;
+        *x = kSampleCameraPosition[0] + dx * along;
+        *z = kSampleCameraPosition[2] + dz * along;
+    }
+};
+
+// The images hold the frame's bottom row first.
+const uint8_t* samplePixel(const ImageView& shot, int32_t x, int32_t y) {
+    return shot.data + static_cast<size_t>(y) * shot.pitch + static_cast<size_t>(x) * 4;
+}
+
+// The mean difference of the region's colour channels between two frames (of 255).
+double sampleRegionDifference(const ImageView& a, const ImageView& b, const SampleRegion& region) {
+    double sum = 0.0;
+    int64_t count = 0;
+    for (int32_t y = region.bottom; y < region.top; ++y) {
+        for (int32_t x = region.left; x < region.right; ++x) {
+            const uint8_t* p = samplePixel(a, x, y);
+            const uint8_t* q = samplePixel(b, x, y);
+            for (int k = 0; k < 3; ++k) {
+                sum += std::abs(static_cast<int>(p[k]) - static_cast<int>(q[k]));
+            }
+            ++count;
+        }
+    }
+    return count > 0 ? sum / (3.0 * static_cast<double>(count)) : 0.0;
+}
+
+// A region as marks over a plain background: its most common colour, and how many of its pixels stand out
+// from that colour (a channel apart by more than 64).
+struct SampleMarks {
+    uint32_t background = 0;
+    int32_t marked = 0;
+};
+
+SampleMarks sampleMarks(const ImageView& shot, const SampleRegion& region) {
+    std::map<uint32_t, int32_t> colours;
+    for (int32_t y = region.bottom; y < region.top; ++y) {
+        for (int32_t x = region.left; x < region.right; ++x) {
+            const uint8_t* p = samplePixel(shot, x, y);
+            ++colours[(uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]];
+        }
+    }
+    SampleMarks marks;
+    int32_t most = -1;
+    for (const auto& [colour, count] : colours) {
+        if (count > most) {
+            most = count;
+            marks.background = colour;
+        }
+    }
+    for (int32_t y = region.bottom; y < region.top; ++y) {
+        for (int32_t x = region.left; x < region.right; ++x) {
+            const uint8_t* p = samplePixel(shot, x, y);
+            for (int k = 0; k < 3; ++k) {
+                const int want = static_cast<int>((marks.background >> (16 - 8 * k)) & 0xff);
+                if (std::abs(static_cast<int>(p[k]) - want) > 64) {
+                    ++marks.marked;
+                    break;
+                }
+            }
+        }
+    }
+    return marks;
+}
+
+// ---- the sound, as sox measures it ----
+
+// A value of sox's "stats" table (its overall column), NAN when the row is missing.
+double sampleSoxStat(const std::string& table, const std::string& row) {
+    const size_t at = table.find(row);
+    if (at == std::string::npos) {
+        return NAN;
+    }
+    return std::strtod(table.c_str() + at + row.size(), nullptr);
+}
+
+struct SampleSpectrumPeak {
+    double frequency = 0.0;
+    double binWidth = 0.0;
+};
+
+// The loudest frequency between two bounds in sox's power spectrum of one channel of a second of the file
+// (its windows summed), and the spectrum's bin width.
+SampleSpectrumPeak sampleSoxPeak(const std::string& wav, double low, double high) {
+    const std::string spectrum = sampleGameCommandOutput("sox '" + wav + "' -n trim 1 1 remix 1 stat -freq");
+    std::map<double, double> power;
+    std::istringstream lines(spectrum);
+    std::string line;
+    while (std::getline(lines, line)) {
+        double frequency = 0.0, value = 0.0;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%lf %lf %c", &frequency, &value, &rest) == 2) {
+            power[frequency] += value;
+        }
+    }
+    SampleSpectrumPeak peak;
+    if (power.size() > 1) {
+        peak.binWidth = std::next(power.begin())->first - power.begin()->first;
+    }
+    double loudest = -1.0;
+    for (const auto& [frequency, value] : power) {
+        if (frequency >= low && frequency <= high && value > loudest) {
+            loudest = value;
+            peak.frequency = frequency;
+        }
+    }
+    return peak;
+}
+
+} // namespace
+
+class SampleGameRunTest : public testing::Test {
+protected:
+    // The desktop OpenGL run without a display, shared by the tests that look at what it left.
+    static const SampleGameRun& desktopRun() {
+        static std::unique_ptr<SampleGameRun> run = sampleGamePlay("-gfx-opengl", false, true);
+        return *run;
+    }
+    static void expectCleanExit(const SampleGameRun& run) {
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.printed;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
+        EXPECT_EQ(run.printed.find("Sanitizer"), std::string::npos) << run.printed;
+        EXPECT_EQ(run.printed.find("runtime error"), std::string::npos) << run.printed;
+        EXPECT_EQ(run.log.find("Replayed input:"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("(refused)"), std::string::npos) << run.log;
+    }
+};
+
+TEST_F(SampleGameRunTest, TheRecordingWinsItsPointsForEveryClickReached) {
+    const SampleGameRun& run = desktopRun();
+    expectCleanExit(run);
+    EXPECT_EQ(sampleGameFinalScore(run.log), kSampleRecordedClicks * kSamplePointsPerArrival) << run.log;
+    size_t arrivals = 0;
+    for (size_t at = run.log.find("for reaching the clicked point"); at != std::string::npos;
+         at = run.log.find("for reaching the clicked point", at + 1)) {
+        ++arrivals;
+    }
+    EXPECT_EQ(arrivals, static_cast<size_t>(kSampleRecordedClicks)) << run.log;
+    // The space key of the recording reverses the player's turning.
+    EXPECT_NE(run.log.find("Spinner: the player turns the other way"), std::string::npos) << run.log;
+}
+
+TEST_F(SampleGameRunTest, TheScreenshotsShowTheHudTheParticlesTheWalkerAndTheBoxes) {
+    const SampleGameRun& run = desktopRun();
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
+    const ImageView& first = run.screenshots[0];
+    const ImageView& middle = run.screenshots[1];
+    const ImageView& last = run.screenshots[2];
+    for (const ImageView& shot : run.screenshots) {
+        ASSERT_GT(shot.width, 0) << run.log;
+        ASSERT_EQ(shot.width, first.width);
+        ASSERT_EQ(shot.height, first.height);
+    }
+    const SampleView view{first.width, first.height};
+
+    // The HUD's label: glyphs over the panel in every screenshot, the panel's one colour behind them
+    // whatever the scene below it does (the 2D boxes fall behind it).
+    const SampleMarks hud = sampleMarks(first, view.fractions(kSampleHudLabel));
+    for (const ImageView& shot : run.screenshots) {
+        const SampleMarks marks = sampleMarks(shot, view.fractions(kSampleHudLabel));
+        EXPECT_GT(marks.marked, 30);
+        EXPECT_EQ(marks.background, hud.background);
+    }
+
+    // The fountain's particles rise from its place and change from frame to frame.
+    const float fountainLow[3] = {kSampleFountain[0] - 0.5f, kSampleFountain[1] + 0.1f,
+                                  kSampleFountain[2] - 0.5f};
+    const float fountainHigh[3] = {kSampleFountain[0] + 0.5f, kSampleFountain[1] + 1.5f,
+                                   kSampleFountain[2] + 0.5f};
+    const SampleRegion fountain = view.box(fountainLow, fountainHigh);
+    EXPECT_GT(sampleRegionDifference(middle, last, fountain), kSampleMovedDifference);
+
+    // The walker stands where the second click meets the ground in the last frame, and was not there in
+    // the first nor in the middle one (it was on its way round the cylinder), when nothing there changed.
+    float endX = 0, endZ = 0;
+    view.groundUnder(kSampleSecondClick, &endX, &endZ);
+    const float endLow[3] = {endX - kSampleWalkerHalfWidth, 0.0f, endZ - kSampleWalkerHalfWidth};
+    const float endHigh[3] = {endX + kSampleWalkerHalfWidth, kSampleWalkerHeight,
+                              endZ + kSampleWalkerHalfWidth};
+    const SampleRegion end = view.box(endLow, endHigh);
+    EXPECT_LT(sampleRegionDifference(first, middle, end), kSampleStillDifference)
+        << "the second click's point " << endX << ", " << endZ << " before the walker comes";
+    EXPECT_GT(sampleRegionDifference(first, last, end), kSampleMovedDifference)
+        << "the second click's point " << endX << ", " << endZ;
+
+    // The top box has gone from where it starts (the face it shows the camera), and nothing changes above
+    // that place: it went down. (Beside and below it the fountain's particles, the boxes' shadows and the
+    // HUD change or hide what a frame shows.)
+    const auto boxFront = [&](float bottom, float top) {
+        const float low[3] = {kSampleBoxColumnX - kSampleBoxHalfSize * 0.8f, bottom,
+                              kSampleBoxDepth - kSampleBoxHalfSize};
+        const float high[3] = {kSampleBoxColumnX + kSampleBoxHalfSize * 0.8f, top,
+                               kSampleBoxDepth - kSampleBoxHalfSize};
+        return view.box(low, high);
+    };
+    const float topBoxBottom = kSampleTopBoxStart[1] - kSampleBoxHalfSize;
+    const float topBoxTop = kSampleTopBoxStart[1] + kSampleBoxHalfSize;
+    EXPECT_GT(sampleRegionDifference(first, last, boxFront(topBoxBottom + 0.1f, topBoxTop - 0.05f)),
+              kSampleMovedDifference)
+        << "the top box's start";
+    EXPECT_LT(sampleRegionDifference(first, last, boxFront(topBoxTop + 0.3f, topBoxTop + 0.7f)),
+              kSampleStillDifference)
+        << "above the top box";
+}
+
+TEST_F(SampleGameRunTest, TheWavFileHoldsTheMixAtItsLevelWithTheTonesFrequency) {
+    const SampleGameRun& run = desktopRun();
+    ASSERT_FALSE(run.wav.empty()) << run.log;
+    HostTestScratch scratch;
+    const std::string wav = scratch / "vireo-audio.wav";
+    {
+        std::ofstream out(wav, std::ios::binary);
+        out << run.wav;
+    }
+    const std::string stats = sampleGameCommandOutput("sox '" + wav + "' -n stats");
+    const double peak = sampleSoxStat(stats, "Pk lev dB");
+    const double rms = sampleSoxStat(stats, "RMS lev dB");
+    // Heard, and not clipped.
+    EXPECT_GT(rms, -50.0) << stats;
+    EXPECT_GT(peak, -40.0) << stats;
+    EXPECT_LT(peak, 0.0) << stats;
+    const SampleSpectrumPeak tone = sampleSoxPeak(wav, 300.0, 600.0);
+    ASSERT_GT(tone.binWidth, 0.0);
+    EXPECT_LE(std::fabs(tone.frequency - 440.0), tone.binWidth) << tone.frequency;
+}
+
+struct SampleGameScoreCase {
+    const char* name;
+    const char* options;
+    bool inX11Window;
+};
+
+class SampleGameScoreTest : public SampleGameRunTest,
+                            public testing::WithParamInterface<SampleGameScoreCase> {};
+
+TEST_P(SampleGameScoreTest, TheRecordingWinsTheSameScoreAsOnDesktopOpenGL) {
+    const int desktopScore = sampleGameFinalScore(desktopRun().log);
+    ASSERT_EQ(desktopScore, kSampleRecordedClicks * kSamplePointsPerArrival) << desktopRun().log;
+    const std::unique_ptr<SampleGameRun> run =
+        sampleGamePlay(GetParam().options, GetParam().inX11Window, false);
+    expectCleanExit(*run);
+    EXPECT_EQ(sampleGameFinalScore(run->log), desktopScore) << run->log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, SampleGameScoreTest,
+    testing::Values(SampleGameScoreCase{"OpenGLES2", "-gfx-opengl-es2", false},
+                    SampleGameScoreCase{"OpenGLES3", "-gfx-opengl-es3", false},
+                    SampleGameScoreCase{"OnTheRenderThread", "-gfx-opengl -gfx-threaded", false},
+                    SampleGameScoreCase{"WithoutGraphics", "-nographic", false},
+                    SampleGameScoreCase{"InAnX11Window", "-gfx-opengl", true}),
+    [](const testing::TestParamInfo<SampleGameScoreCase>& info) { return info.param.name; });
+
+} // namespace vireo
