@@ -1,6 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -135,7 +136,9 @@ void LoopbackHttpServer::answer(int connection) {
                 size_t length = 0;
                 const size_t field = bytes.find("Content-Length: ");
                 if (field != std::string::npos && field < headerEnd) {
-                    length = std::stoul(bytes.substr(field + 16));
+                    // A length that is no number counts as none (std::stoul would throw and end the
+                    // server); the request limit bounds a large one.
+                    length = std::strtoul(bytes.c_str() + field + 16, nullptr, 10);
                 }
                 wanted = headerEnd + 4 + length;
             }
