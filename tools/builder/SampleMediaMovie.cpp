@@ -1,4 +1,4 @@
-// The sample scene's movie screen: a short Ogg Theora movie of a moving test pattern, made by ffmpeg when
+// The sample scene's movie screen: a short Ogg Theora movie of a moving pattern, made by ffmpeg when
 // the data folder is written, stored in a movie texture and drawn unlit on a quad standing on the ground
 // right of the player, in front of the walker's lane and low enough to stay under the horizon. The
 // screen's script plays it in a loop.
@@ -52,25 +52,18 @@ int runMovieEncoder(const std::vector<std::string>& arguments) {
     return WEXITSTATUS(status);
 }
 
-// The movie's bytes: ffmpeg's test pattern (colour bars under a moving gradient and a counter) for two
-// seconds, encoded as Theora in Ogg; empty when ffmpeg fails.
+// The movie's bytes: two seconds of a plaid of red and green stripes sliding right and down a pixel or two
+// a frame over a blue that swells and fades, drawn by ffmpeg's expression filter and encoded as Theora
+// in Ogg; empty when ffmpeg fails.
 std::vector<uint8_t> encodeSampleMovie(const std::string& folder) {
     const std::string path = folder + "/sample-movie.ogv";
-    const std::vector<std::string> arguments = {"ffmpeg",
-                                                "-hide_banner",
-                                                "-loglevel",
-                                                "error",
-                                                "-y",
-                                                "-f",
-                                                "lavfi",
-                                                "-i",
-                                                std::string("testsrc=size=") + kMovieSize +
-                                                    ":rate=" + kMovieRate + ":duration=" + kMovieSeconds,
-                                                "-c:v",
-                                                "libtheora",
-                                                "-q:v",
-                                                "7",
-                                                path};
+    const std::string pattern = std::string("color=c=black:s=") + kMovieSize + ":r=" + kMovieRate +
+                                ":d=" + kMovieSeconds +
+                                ",format=rgb24,geq=r='255*lt(mod(X+2*N\\,32)\\,16)'"
+                                ":g='200*lt(mod(Y+N\\,24)\\,12)':b='128+127*sin(PI*T)'";
+    const std::vector<std::string> arguments = {"ffmpeg",    "-hide_banner", "-loglevel", "error", "-y",
+                                                "-f",        "lavfi",        "-i",        pattern, "-c:v",
+                                                "libtheora", "-q:v",         "7",         path};
     std::vector<uint8_t> bytes;
     if (runMovieEncoder(arguments) == 0) {
         std::ifstream file(path, std::ios::binary);
