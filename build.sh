@@ -164,8 +164,8 @@ run_sample() {
         -audio-output-file "$out/vireo-audio.wav" "${frames[@]}" "$@" >"$out/run.log" 2>&1 || status=$?
     log "the program exited with code $status"
     if [ -n "$server_pid" ]; then
-        kill "$server_pid" 2>/dev/null
-        wait "$server_pid" 2>/dev/null
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
     fi
     return "$status"
 }
@@ -174,18 +174,18 @@ run_sample() {
 # and waits until it has written its address there; BUNDLE_SERVER_PID is its process id. Without it the
 # game logs that its second scene could not be fetched and goes on.
 start_bundle_server() {
-    local served="$1" out="$2" tries
+    local served="$1" out="$2" try
     rm -f "$served/address.txt"
     "$ROOT/build/release/tools/vireo_sample_bundle_server" "$served/banner.bundle" "$served/address.txt" \
         >"$out/bundle-server.log" 2>&1 &
     BUNDLE_SERVER_PID=$!
-    for tries in $(seq 50); do
+    for try in $(seq 50); do
         [ -s "$served/address.txt" ] && return 0
         kill -0 "$BUNDLE_SERVER_PID" 2>/dev/null || break
         sleep 0.1
     done
     log "the bundle server did not start (see $out/bundle-server.log)"
-    kill "$BUNDLE_SERVER_PID" 2>/dev/null
+    kill "$BUNDLE_SERVER_PID" 2>/dev/null || true
     return 1
 }
 
