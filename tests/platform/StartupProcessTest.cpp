@@ -229,7 +229,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
     const char* expectedInOrder[] = {"Starting the graphics systems",
                                      "Loading the first scene from 'mainData'",
-                                     "Installed the start-up data and its first scene: 120 objects",
+                                     "Installed the start-up data and its first scene: 138 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
                                      // vertices), the cube (12 over 24) and the script's terrain (one patch
@@ -245,9 +245,11 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // The navigation obstacle's cylinder (96 triangles over 102
                                      // vertices) and the walker's cube are drawn like the player's, in
                                      // the base pass and the point light's.
+                                     // The movie screen's quad (2 over 4) is drawn once, in its unlit
+                                     // pass.
                                      // The HUD panel's overlay canvas draws after the cameras, outside
                                      // these counts.
-                                     "Frame draws: 22 draw calls, 0 batched, 1846 primitives, 1724 vertices",
+                                     "Frame draws: 23 draw calls, 0 batched, 1848 primitives, 1728 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {
