@@ -129,7 +129,7 @@ build() {
 
 # What a run of the sample game needs of the optimised build: the program and the sample game's builder
 # (with the assemblies and the runtime library it copies).
-RUN_TARGETS=(vireo vireo_sample_builder)
+RUN_TARGETS=(vireo vireo_sample_builder vireo_sample_bundle_server)
 
 # Writes the sample game's data folder beside the optimised program and runs the program on it headless in
 # batch mode; the options go to the program. Returns the program's exit status.
@@ -153,12 +153,20 @@ run_sample() {
             -nographic | -gfx-opengl | -gfx-direct3d9 | -gfx-direct3d11 | -gfx-opengl-es2 | -gfx-opengl-es3) renderer=() ;;
         esac
     done
+    # The game's second scene comes as a content bundle from a loopback server, which leaves its address
+    # in the data folder for the game.
+    local served="${program}_content/served" server_pid=""
+    start_bundle_server "$served" "$out" && server_pid="$BUNDLE_SERVER_PID"
     # No sound card is needed: the mix goes into a WAV file beside the log.
     log "running the program in batch mode (log in $out/vireo.log, output in $out/run.log, sound in $out/vireo-audio.wav)"
     local status=0
     VIREO_LOG_FILE="" "$program" "${renderer[@]}" -batch-run -batch-mode -logfile "$out/vireo.log" \
         -audio-output-file "$out/vireo-audio.wav" "${frames[@]}" "$@" >"$out/run.log" 2>&1 || status=$?
     log "the program exited with code $status"
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null || true
+        wait "$server_pid" 2>/dev/null || true
+    fi
     # What the run left: the screenshots the game's director takes (named for their frames), the sound and
     # the logs.
     local shot
@@ -171,6 +179,25 @@ run_sample() {
     score="$(grep -o 'Final score: [0-9-]*' "$out/vireo.log" 2>/dev/null | tail -n 1)"
     [ -n "$score" ] && log "$score"
     return "$status"
+}
+
+# Starts the sample's loopback server on the bundle of the served folder (its output in the run folder)
+# and waits until it has written its address there; BUNDLE_SERVER_PID is its process id. Without it the
+# game logs that its second scene could not be fetched and goes on.
+start_bundle_server() {
+    local served="$1" out="$2" try
+    rm -f "$served/address.txt"
+    "$ROOT/build/release/tools/vireo_sample_bundle_server" "$served/banner.bundle" "$served/address.txt" \
+        >"$out/bundle-server.log" 2>&1 &
+    BUNDLE_SERVER_PID=$!
+    for try in $(seq 50); do
+        [ -s "$served/address.txt" ] && return 0
+        kill -0 "$BUNDLE_SERVER_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    log "the bundle server did not start (see $out/bundle-server.log)"
+    kill "$BUNDLE_SERVER_PID" 2>/dev/null || true
+    return 1
 }
 
 # Every C++ file of the tree against .clang-format; lists the files that differ.

@@ -662,6 +662,21 @@ AudioEngineResult nameSound(AudioEngineSound* sound, uint32_t mode, const void* 
     return sound->assignName(base);
 }
 
+// The mode an opened sound takes: a stream neither decodes into a sample nor keeps compressed data, a
+// compressed sample does not decode, an explicit 2D drops the 3D sub-kinds (a caller that always asks for
+// its own attenuation still gets a 2D sound) and any sub-kind left makes the sound 3D.
+uint32_t openedSoundMode(uint32_t mode) {
+    if (mode & kSoundModeStream)
+        mode &= ~(kSoundModeDecodeToSample | kSoundModeKeepCompressed);
+    if (mode & kSoundModeKeepCompressed)
+        mode &= ~kSoundModeDecodeToSample;
+    if (mode & kSoundMode2d)
+        mode &= ~kSoundMode3dSubKinds;
+    if (mode & kSoundMode3dSubKinds)
+        mode |= kSoundMode3d;
+    return mode;
+}
+
 } // namespace
 
 AudioEngineSound* audioNewOpenedSound(uint32_t mode) {
@@ -709,6 +724,7 @@ AudioEngineResult AudioEngineSystem::openSound(const void* nameOrData, uint32_t 
                                                const AudioSoundCreateInfo* info, AudioEngineSound** out) {
     if (info && info->size != 136)
         return kAudioResultInvalidParameter;
+    mode = openedSoundMode(mode);
     if (mode & kSoundModeRawData) {
         if (!info || info->channels < 1 || info->defaultFrequency <= 0)
             return kAudioResultInvalidParameter;

@@ -1,5 +1,7 @@
 // The sample game's sound: the program, run without a display and with the WAV file option in place of a
-// sound device, plays the tone of the source on the sample's player into the file, which holds 440 Hz.
+// sound device, plays the tone of the source on the sample's player into the file, which holds 440 Hz,
+// and beside it the music of the game's tracker module, whose every note is heard in the mix.
+#include "../../tools/builder/SampleMediaTune.h"
 #include "../audio-engine/WavAnalysis.h"
 #include "../support/OutsideAudioMedia.h"
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace vireo::test {
 namespace {
@@ -30,6 +33,27 @@ TEST(SampleGameSoundTest, TheProgramPlaysTheSampleGamesToneIntoTheWavFile) {
     const WaveMeasure tone = waveMeasure(wav, 10240, 9600, 0, 440.0, 300, 600);
     EXPECT_NEAR(tone.peakFrequency, 440.0, 1.0);
     EXPECT_GT(tone.amplitude, 0.005);
+
+    // A tracker period of 428 plays a sample at 8363 Hz, and the rate goes as the inverse of the period;
+    // the looping sample holds one sine cycle. Over the rest of the file every note of the tune sounds
+    // well above the frequencies halfway to its neighbours in the scale.
+    std::vector<double> notes;
+    for (uint16_t period : kSampleTunePeriods) {
+        notes.push_back(8363.0 * 428.0 / period / kSampleTuneCycleSamples);
+    }
+    auto amplitudeAt = [&](double frequency) {
+        return waveMeasure(wav, 10240, 1u << 22, 0, frequency, 1, 0).amplitude;
+    };
+    for (size_t k = 0; k < notes.size(); ++k) {
+        const double note = amplitudeAt(notes[k]);
+        EXPECT_GT(note, 0.002) << notes[k] << " Hz";
+        if (k > 0) {
+            EXPECT_GT(note, 3.0 * amplitudeAt((notes[k - 1] + notes[k]) / 2.0)) << notes[k] << " Hz";
+        }
+        if (k + 1 < notes.size()) {
+            EXPECT_GT(note, 3.0 * amplitudeAt((notes[k] + notes[k + 1]) / 2.0)) << notes[k] << " Hz";
+        }
+    }
 }
 
 } // namespace

@@ -132,27 +132,14 @@ void LoopbackHttpServer::answer(int connection) {
         if (headerEnd == std::string::npos) {
             headerEnd = bytes.find("\r\n\r\n");
             if (headerEnd != std::string::npos) {
-                size_t length = 0;
-                const size_t field = bytes.find("Content-Length: ");
-                if (field != std::string::npos && field < headerEnd) {
-                    length = std::stoul(bytes.substr(field + 16));
-                }
-                wanted = headerEnd + 4 + length;
+                wanted = loopbackRequestBytesWanted(bytes, headerEnd, kLoopbackRequestLimit);
             }
         }
     }
     if (headerEnd == std::string::npos) {
         return;
     }
-    LoopbackHttpRequest request;
-    const size_t lineEnd = bytes.find("\r\n");
-    const std::string requestLine = bytes.substr(0, lineEnd);
-    const size_t firstSpace = requestLine.find(' ');
-    const size_t secondSpace = requestLine.find(' ', firstSpace + 1);
-    request.method = requestLine.substr(0, firstSpace);
-    request.path = requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1);
-    request.headers = bytes.substr(lineEnd + 2, headerEnd - lineEnd - 2);
-    request.body = bytes.substr(headerEnd + 4);
+    const LoopbackHttpRequest request = loopbackParseRequest(bytes, headerEnd);
     LoopbackHttpRoute route;
     {
         std::lock_guard<std::mutex> hold(mutex);

@@ -32,6 +32,43 @@ struct LoopbackHttpRequest {
     std::string body;
 };
 
+// The reading of a request's bytes, whose header ends at headerEnd (the blank line's position): the bytes
+// the whole request takes, its body by the length header (the digits it starts with: a length that is no
+// number, or a negative one, counts as none, and one past the limit as the limit); and its request line's
+// method and path, its header lines and its body.
+inline size_t loopbackRequestBytesWanted(const std::string& bytes, size_t headerEnd, size_t limit) {
+    constexpr char kLengthField[] = "Content-Length: ";
+    size_t length = 0;
+    const size_t field = bytes.find(kLengthField);
+    if (field != std::string::npos && field < headerEnd) {
+        for (size_t at = field + sizeof(kLengthField) - 1;
+             at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+            length = length * 10 + static_cast<size_t>(bytes[at] - '0');
+            if (length >= limit) {
+                length = limit;
+                break;
+            }
+        }
+    }
+    return headerEnd + 4 + length;
+}
+
+inline LoopbackHttpRequest loopbackParseRequest(const std::string& bytes, size_t headerEnd) {
+    LoopbackHttpRequest request;
+    const size_t lineEnd = bytes.find("\r\n");
+    const std::string requestLine = bytes.substr(0, lineEnd);
+    const size_t firstSpace = requestLine.find(' ');
+    const size_t secondSpace = requestLine.find(' ', firstSpace + 1);
+    request.method = requestLine.substr(0, firstSpace);
+    request.path = requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    // A request without header lines has its blank line right after the request line.
+    if (lineEnd < headerEnd) {
+        request.headers = bytes.substr(lineEnd + 2, headerEnd - lineEnd - 2);
+    }
+    request.body = bytes.substr(headerEnd + 4);
+    return request;
+}
+
 class LoopbackHttpServer {
 public:
     // Seconds after which the server stops by itself.

@@ -84,6 +84,8 @@ public:
     }
 
     bool write(const std::string& path);
+    // The package's stored bytes (what write puts into the file).
+    DynamicArray<uint8_t> bytes();
 
 private:
     SampleBuilderReferences references;
@@ -174,6 +176,23 @@ void sampleBuilderUiPanel(SampleBuilderPackage& package, int32_t& nextLocalId);
 void sampleBuilderAudio(Entity* player, Entity* cameraEntity, SampleBuilderPackage& package,
                         int32_t& nextLocalId);
 void sampleBuilderFountain(SampleBuilderPackage& package, int32_t& nextLocalId);
+// The scene's music: a tracker module's tune on a 2D source of its own.
+void sampleBuilderMusic(SampleBuilderPackage& package, int32_t& nextLocalId);
+// The movie screen: a movie made by ffmpeg on a quad in the world, played in a loop by its script; false
+// when the movie cannot be made.
+bool sampleBuilderMovieScreen(const std::string& folder, SampleBuilderPackage& package,
+                              SampleScripts& scripts, int32_t& nextLocalId);
+
+// The folder of the data folder that the run's loopback server serves from, the bundle there, and the file
+// there into which the server writes its address for the game.
+inline constexpr char kSampleServedFolderName[] = "served";
+inline constexpr char kSampleBannerBundleName[] = "banner.bundle";
+inline constexpr char kSampleServerAddressName[] = "address.txt";
+
+// The content bundle that the game downloads from the loopback server, holding a second scene, into the
+// data folder's served/ folder; and the director whose script fetches it and loads its scene.
+bool sampleBuilderBannerBundle(const std::string& folder);
+void sampleBuilderBannerFetch(SampleScripts& scripts, int32_t& nextLocalId);
 
 // The terrain's shaders among the game's shaders (the tree shader for the prototypes' materials comes
 // back), and the tree prototype the terrain script plants: an entity whose renderer stays off.

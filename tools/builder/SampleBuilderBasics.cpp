@@ -40,6 +40,10 @@
 namespace vireo {
 
 bool SampleBuilderPackage::write(const std::string& path) {
+    return writePackageBytesToFile(bytes(), path.c_str());
+}
+
+DynamicArray<uint8_t> SampleBuilderPackage::bytes() {
     PackageWriter writer;
     for (const std::string& external : externals) {
         writer.addExternal(external.c_str());
@@ -69,7 +73,7 @@ bool SampleBuilderPackage::write(const std::string& path) {
         writer.addLiveObject(localId, *object, kTransferRemapReferences);
     }
     setPersistentObjectProvider(previous);
-    return writePackageBytesToFile(writer.write(), path.c_str());
+    return writer.write();
 }
 
 Object* sampleBuilderMake(int32_t classId) {

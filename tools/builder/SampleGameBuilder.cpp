@@ -4,7 +4,9 @@
 // sends across the ground's navigation mesh round a carving obstacle; the game's shaders, the
 // built-in sprite shaders among them, and the look-up that finds them by name), the package of what that
 // scene needs first (an empty preload list), the built-in package with the ready-made meshes the cube
-// takes its mesh from, and the managed runtime with the engine's and the game's script assemblies.
+// takes its mesh from, and the managed runtime with the engine's and the game's script assemblies. It
+// also writes, into the folder's served/ folder, the content bundle of the game's second scene that the
+// run's loopback server serves.
 //
 //   vireo_sample_builder <data folder>
 
@@ -161,6 +163,12 @@ int runSampleBuilder(const std::string& folder) {
     // The recorded input the game replays, the same in every run.
     gameScripts.director("Input Director", "InputReplay", nextLocalId);
     sampleBuilderAudio(player, cameraEntity, startup, nextLocalId);
+    sampleBuilderMusic(startup, nextLocalId);
+    if (!sampleBuilderMovieScreen(folder, startup, gameScripts, nextLocalId) ||
+        !sampleBuilderBannerBundle(folder)) {
+        return 1;
+    }
+    sampleBuilderBannerFetch(gameScripts, nextLocalId);
     sampleBuilderFountain(startup, nextLocalId);
     sampleBuilderPlanarScene(startup, gameScripts, nextLocalId);
     sampleBuilderTreePrototype(treeShader, startup, nextLocalId);
