@@ -44,11 +44,12 @@ public class InputReplay : ScriptComponent
 
     // Two clicks on the ground across the carving cylinder: the first beyond it on the walker's lane, the
     // second back before it, each reached round the cylinder; between them the space key reverses the
-    // player's turning.
+    // player's turning. Then a click on the HUD's button.
     public static readonly Step[] Recording = {
         Move(5, 0.7397f, 0.5237f),   Click(6, true),          Click(7, false),
         Key(30, "Space", true),      Key(33, "Space", false),
         Move(62, 0.3952f, 0.5178f),  Click(63, true),         Click(64, false),
+        Move(90, 0.52f, 0.12f),      Click(91, true),         Click(93, false),
     };
 
     public string cameraName = "Main Camera";

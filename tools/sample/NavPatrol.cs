@@ -1,9 +1,9 @@
 using VireoEngine;
 
 // The sample game's walker: a navigation agent that goes where the player clicks on the ground. A press of
-// the left mouse button casts a ray from the camera through the pointer onto the ground plane and sends the
-// walker to that point over the navigation mesh (round the carving cylinder when it stands in the way);
-// reaching the point wins points. It writes each click, each arrival and, four times a second, the walker's
+// the left mouse button (away from the HUD) casts a ray from the camera through the pointer onto the ground
+// plane and sends the walker to that point over the navigation mesh (round the carving cylinder when it
+// stands in the way); reaching the point wins points. It writes each click, each arrival and, four times a second, the walker's
 // position (as its transform holds it) and its distance from the cylinder's axis to the log.
 public class NavPatrol : ScriptComponent
 {
@@ -55,7 +55,7 @@ public class NavPatrol : ScriptComponent
         {
             return;
         }
-        if (PlayerInput.MouseButtonDown(0))
+        if (PlayerInput.MouseButtonDown(0) && !SamplePanel.PointerOverHud())
         {
             SendToPointer();
         }

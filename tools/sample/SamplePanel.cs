@@ -83,6 +83,24 @@ public static class SamplePanel
         Update();
     }
 
+    // Whether the pointer lies over the HUD's panel or its button: a click there is the HUD's, not a click
+    // into the world behind it.
+    public static bool PointerOverHud()
+    {
+        Vector3 pointer = PlayerInput.PointerPosition;
+        Vector2 point = new Vector2 { X = pointer.X, Y = pointer.Y };
+        foreach (string name in new string[] { "HUD Panel", ButtonName })
+        {
+            Entity element = Entity.Find(name);
+            UiAnchoredRect rect = element != null ? element.GetComponent<UiAnchoredRect>() : null;
+            if (rect != null && UiUtility.ContainsScreenPoint(rect, point, null))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The button's look and clicks, then the texts as they stand.
     public static void Update()
     {

@@ -32,11 +32,14 @@ namespace vireo {
 
 namespace {
 
-// The game's recording and rules (tools/sample/InputReplay.cs, NavPatrol.cs, Spinner.cs): two clicks on
-// the ground, each reached for 10 points; the second click's place as fractions of the frame from its
-// bottom-left corner; the screenshots' frames and files. The run lasts long enough for both arrivals.
+// The game's recording and rules (tools/sample/InputReplay.cs, NavPatrol.cs, Spinner.cs, SamplePanel.cs):
+// two clicks on the ground, each reached for 10 points, and a click on the HUD's button for 5 (which does
+// not send the walker); the second click's place as fractions of the frame from its bottom-left corner;
+// the screenshots' frames and files. The run lasts long enough for both arrivals.
 constexpr int kSampleRecordedClicks = 2;
 constexpr int kSamplePointsPerArrival = 10;
+constexpr int kSampleHudButtonPoints = 5;
+constexpr int kSampleRecordedScore = kSampleRecordedClicks * kSamplePointsPerArrival + kSampleHudButtonPoints;
 constexpr float kSampleSecondClick[2] = {0.3952f, 0.5178f};
 constexpr int kSampleScreenshotFrames[3] = {3, 45, 110};
 constexpr int kSampleRunFrames = 120;
@@ -84,6 +87,15 @@ std::string sampleGameCommandOutput(const std::string& command) {
     }
     pclose(pipe);
     return out;
+}
+
+// How often a text stands in the log.
+size_t sampleGameCount(const std::string& log, const char* text) {
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 // The score the log ends with; -1 without the line.
@@ -357,13 +369,11 @@ protected:
 TEST_F(SampleGameRunTest, TheRecordingWinsItsPointsForEveryClickReached) {
     const SampleGameRun& run = desktopRun();
     expectCleanExit(run);
-    EXPECT_EQ(sampleGameFinalScore(run.log), kSampleRecordedClicks * kSamplePointsPerArrival) << run.log;
-    size_t arrivals = 0;
-    for (size_t at = run.log.find("for reaching the clicked point"); at != std::string::npos;
-         at = run.log.find("for reaching the clicked point", at + 1)) {
-        ++arrivals;
-    }
-    EXPECT_EQ(arrivals, static_cast<size_t>(kSampleRecordedClicks)) << run.log;
+    EXPECT_EQ(sampleGameFinalScore(run.log), kSampleRecordedScore) << run.log;
+    EXPECT_EQ(sampleGameCount(run.log, "for the HUD button"), 1u) << run.log;
+    EXPECT_EQ(sampleGameCount(run.log, "for reaching the clicked point"),
+              static_cast<size_t>(kSampleRecordedClicks))
+        << run.log;
     // The space key of the recording reverses the player's turning.
     EXPECT_NE(run.log.find("Spinner: the player turns the other way"), std::string::npos) << run.log;
 }
@@ -463,7 +473,7 @@ class SampleGameScoreTest : public SampleGameRunTest,
 
 TEST_P(SampleGameScoreTest, TheRecordingWinsTheSameScoreAsOnDesktopOpenGL) {
     const int desktopScore = sampleGameFinalScore(desktopRun().log);
-    ASSERT_EQ(desktopScore, kSampleRecordedClicks * kSamplePointsPerArrival) << desktopRun().log;
+    ASSERT_EQ(desktopScore, kSampleRecordedScore) << desktopRun().log;
     const std::unique_ptr<SampleGameRun> run =
         sampleGamePlay(GetParam().options, GetParam().inX11Window, false);
     expectCleanExit(*run);
