@@ -395,8 +395,12 @@ void NetworkSessionManager::update() {
     if (!published && !publishPending && now > lastFetchTime + kListingIdleSeconds) {
         ownPeer->shutdown(kListingIdleShutdownMs, 0, kListingShutdownPriority);
     }
+    // Only the current master server speaks for the listing: after a move, what the old one still sends
+    // (its goodbye, a late acceptance) would otherwise end or restart the requests made of the new one.
     while (InboundMessage* message = ownPeer->nextMessageWithCalls()) {
-        handleMessage(*message);
+        if (message->sender.equals(masterAddress)) {
+            handleMessage(*message);
+        }
         ownPeer->releaseInboundMessage(message);
     }
 }
