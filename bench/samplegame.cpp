@@ -14,8 +14,10 @@
 // inside the loop (its first tenth left out as warm-up) is reported in kB per 1,000 frames.
 //
 // Each iteration runs the 1,000-frame run and then the 10,000-frame run of one renderer; the 10,000-frame
-// run is compared with the 1,000-frame run of the same iteration: frame_ratio and peak_ratio (10,000 over
-// 1,000) stay near 1.0 when frames cost the same all along and memory stays flat. The benchmark knows
+// run is compared with the 1,000-frame run of the same iteration: peak_ratio (10,000 over 1,000) stays near
+// 1.0 when memory stays flat, and frame_ratio does when frames cost the same all along (below 1.0 by what
+// the first frames' compiles and cache fills cost; frame_ms_past_1k, the difference of the two runs' loops
+// over the 9,000 frames between them, is the frame time after them). The benchmark knows
 // nothing of what the scene holds. `./build.sh bench` runs it from the optimised build; program_build in the
 // context says which build the program came from (a sanitizer build's figures are not the program's).
 #include <benchmark/benchmark.h>
@@ -330,6 +332,10 @@ void BM_SampleGame(benchmark::State& state, const char* renderer) {
     state.counters["frame_ratio_10k_vs_1k"] =
         (longRun.loopSeconds / kLongRunFrames) / (shortRun.loopSeconds / kShortRunFrames);
     state.counters["peak_ratio_10k_vs_1k"] = longRun.peakMegabytes / shortRun.peakMegabytes;
+    // The frames past the first 1,000, from the two runs' difference: the first frames still compile and
+    // fill caches, which the 10,000-frame mean spreads thinner.
+    state.counters["frame_ms_past_1k"] =
+        (longRun.loopSeconds - shortRun.loopSeconds) / (kLongRunFrames - kShortRunFrames) * 1000.0;
 }
 
 BENCHMARK_CAPTURE(BM_SampleGame, nographic, "-nographic")
