@@ -48,6 +48,8 @@ struct GlSurfaceRecord {
     int format;
     EGLSurface surface;
     bool doubleBuffered;
+    // A pbuffer in the window's place (no X server).
+    bool pixelBuffer = false;
 };
 
 struct GlHostState {
@@ -62,6 +64,8 @@ struct GlHostState {
     std::vector<GlSurfaceRecord> surfaces;
     // Live contexts, in creation order; the first is the share group every new one joins.
     std::vector<EGLContext> contexts;
+    // glFlush, looked up on the first swap of a pbuffer.
+    void (*flush)() = nullptr;
 };
 
 Mutex g_glHostLock;
@@ -410,6 +414,7 @@ bool setPixelFormat(GlDeviceContext dc, int format, const GlPixelFormatDescripto
     record->format = format;
     record->surface = surface;
     record->doubleBuffered = (descriptor.flags & PFD_DOUBLEBUFFER) != 0;
+    record->pixelBuffer = !(g_glHost.windowSurfaces && native != 0);
     return true;
 }
 
@@ -509,11 +514,34 @@ int setGlSwapInterval(int interval) {
     return g_glHost.available && g_glHost.egl.swapInterval(g_glHost.display, interval) ? 1 : 0;
 }
 
+// EGL's swap does nothing on a pbuffer, not even the flush that a window surface's swap makes; a frame drawn
+// into the pbuffer that stands in for a window would otherwise stay queued in the driver with every frame
+// after it (Mesa keeps what each of those draws holds until a flush: the process grows frame by frame).
+// The swap of the surface current on this thread flushes its context, as a window's swap does.
+namespace {
+
+void glHostFlushPixelBuffer(const GlSurfaceRecord& record) {
+    if (!record.pixelBuffer || g_glHost.egl.getCurrentSurface(EGL_DRAW) != record.surface) {
+        return;
+    }
+    if (g_glHost.flush == nullptr) {
+        g_glHost.flush = reinterpret_cast<void (*)()>(g_glHost.egl.getProcAddress("glFlush"));
+    }
+    if (g_glHost.flush != nullptr) {
+        g_glHost.flush();
+    }
+}
+
+} // namespace
+
 bool swapGlBuffers(GlDeviceContext dc) {
     MutexLock lock(g_glHostLock);
     const GlSurfaceRecord* record = glHostSurface(dc);
-    return record != nullptr && record->surface != EGL_NO_SURFACE &&
-           g_glHost.egl.swapBuffers(g_glHost.display, record->surface) != 0;
+    if (record == nullptr || record->surface == EGL_NO_SURFACE) {
+        return false;
+    }
+    glHostFlushPixelBuffer(*record);
+    return g_glHost.egl.swapBuffers(g_glHost.display, record->surface) != 0;
 }
 
 void* getGlProcAddress(const char* name) {

@@ -11,6 +11,7 @@
 #include "core/threads/ThreadId.h"
 #include "host/CodePageConversion.h"
 #include "host/DesktopChannel.h"
+#include "host/GlContext.h"
 #include "host/HostErrors.h"
 #include "host/Window.h"
 #include "host/WindowBackend.h"
@@ -540,6 +541,9 @@ bool destroyWindow(WindowHandle window) {
         }
     }
     sendMessage(window, WM_NCDESTROY, 0, 0);
+    // The window's OpenGL surface and pixel format end with it: a later window given the same handle starts
+    // without them.
+    forgetGlDeviceContext(window);
     windowRemoveRecord(ws, window);
     return true;
 }

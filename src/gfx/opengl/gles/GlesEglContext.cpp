@@ -271,6 +271,12 @@ uint32_t swapGlesEglBuffers(const EglContextState& egl) {
     if (egl.surface == nullptr) {
         return 0;
     }
+    // EGL's swap does nothing on a pbuffer, not even the flush that a window surface's swap makes: without
+    // one, a headless frame's commands stay queued in the driver with every frame after them, and Mesa keeps
+    // what each of those draws holds (the process grows frame by frame).
+    if (egl.pbufferWidth > 0) {
+        gles().glFlush();
+    }
     return gles().eglSwapBuffers(egl.display, egl.surface);
 }
 

@@ -1,0 +1,361 @@
+// The sample game's frame time and memory, headless (-nographic) and on the desktop OpenGL device on Mesa
+// off screen (-gfx-opengl, no DISPLAY), over 1,000 and over 10,000 frames. The sample builder writes the
+// game's data folder into a scratch folder once, beside a copy of the program, and every run starts the
+// program there as a child process in batch mode (the options of `./build.sh run`, the sound mixed into a
+// WAV file of the scratch folder), its log sent through a pipe to this process.
+//
+// The frame loop is timed without the start-up and the shut-down from the log's own lines, stamped as they
+// arrive through the pipe (every log line is flushed when written): from "Installed the start-up data and
+// its first scene", which the start-up writes right before the main loop, to "The frame limit of N frames
+// is reached", which the loop writes after its last frame. Mean frame time is that span over N. The game
+// runs on a fixed 30 frames a second of game time, so its frames follow each other as fast as the machine
+// draws them. Peak memory is the child's peak resident set (wait4's ru_maxrss). While a run goes on, its
+// resident set (VmRSS of /proc/<pid>/status) is sampled every 20 ms; the least-squares slope of the samples
+// inside the loop (its first tenth left out as warm-up) is reported in kB per 1,000 frames.
+//
+// Each iteration runs the 1,000-frame run and then the 10,000-frame run of one renderer; the 10,000-frame
+// run is compared with the 1,000-frame run of the same iteration: peak_ratio (10,000 over 1,000) stays near
+// 1.0 when memory stays flat, and frame_ratio does when frames cost the same all along (below 1.0 by what
+// the first frames' compiles and cache fills cost; frame_ms_past_1k, the difference of the two runs' loops
+// over the 9,000 frames between them, is the frame time after them). The benchmark knows
+// nothing of what the scene holds. `./build.sh bench` runs it from the optimised build; program_build in the
+// context says which build the program came from (a sanitizer build's figures are not the program's).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using SampleBenchClock = std::chrono::steady_clock;
+
+constexpr char kLoopStartLine[] = "Installed the start-up data and its first scene";
+constexpr char kLoopEndLine[] = "The frame limit of ";
+constexpr int kRssSampleMilliseconds = 20;
+// The share of the loop at its start left out of the slope: the first frames still touch fresh memory.
+constexpr double kSlopeWarmUpShare = 0.1;
+
+// The program beside the sample game's data folder, in a scratch folder made once and removed at exit.
+class SampleBenchFolder {
+public:
+    SampleBenchFolder() {
+        char pattern[] = "/tmp/vireo-samplegame-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            return;
+        }
+        folder = pattern;
+        program = folder + "/vireo";
+        std::error_code error;
+        std::filesystem::copy_file(VIREO_PROGRAM_PATH, program, error);
+        const std::string build = std::string("'") + VIREO_SAMPLE_BUILDER_PATH + "' '" + program +
+                                  "_content' > '" + folder + "/builder.txt' 2>&1";
+        ready = !error && std::system(build.c_str()) == 0;
+    }
+    ~SampleBenchFolder() {
+        if (!folder.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        }
+    }
+
+    std::string folder;
+    std::string program;
+    bool ready = false;
+};
+
+const SampleBenchFolder& sampleBenchFolder() {
+    static const SampleBenchFolder folder;
+    return folder;
+}
+
+struct SampleBenchRss {
+    double seconds = 0.0;
+    double kilobytes = 0.0;
+};
+
+// What one run of the program measured.
+struct SampleBenchRun {
+    bool ok = false;
+    std::string failure;
+    double loopSeconds = 0.0;
+    double peakMegabytes = 0.0;
+    double slopeKilobytesPer1000Frames = 0.0;
+};
+
+double sampleBenchSince(SampleBenchClock::time_point start) {
+    return std::chrono::duration<double>(SampleBenchClock::now() - start).count();
+}
+
+// The child's resident set in kB, or a negative value once it is gone.
+double sampleBenchReadRss(pid_t child) {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtod(line.c_str() + 6, nullptr);
+        }
+    }
+    return -1.0;
+}
+
+// The least-squares slope (kB a second) of the samples between the two times.
+double sampleBenchRssSlope(const std::vector<SampleBenchRss>& samples, double from, double to) {
+    double n = 0.0;
+    double sumT = 0.0;
+    double sumR = 0.0;
+    double sumTT = 0.0;
+    double sumTR = 0.0;
+    for (const SampleBenchRss& sample : samples) {
+        if (sample.seconds < from || sample.seconds > to) {
+            continue;
+        }
+        n += 1.0;
+        sumT += sample.seconds;
+        sumR += sample.kilobytes;
+        sumTT += sample.seconds * sample.seconds;
+        sumTR += sample.seconds * sample.kilobytes;
+    }
+    const double spread = n * sumTT - sumT * sumT;
+    return n < 3.0 || spread <= 0.0 ? 0.0 : (n * sumTR - sumT * sumR) / spread;
+}
+
+// The environment of the parent without a display (the device draws off screen) and without a log path
+// that would take the log away from the pipe; the settings and the runtime folder go to the scratch folder.
+std::vector<std::string> sampleBenchEnvironment(const std::string& folder) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            text.rfind("VIREO_LOG_FILE=", 0) == 0 || text.rfind("XDG_CONFIG_HOME=", 0) == 0 ||
+            text.rfind("XDG_RUNTIME_DIR=", 0) == 0) {
+            continue;
+        }
+        entries.push_back(text);
+    }
+    entries.push_back("XDG_CONFIG_HOME=" + folder);
+    entries.push_back("XDG_RUNTIME_DIR=" + folder);
+    return entries;
+}
+
+std::vector<char*> sampleBenchPointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts the program with its standard output and error on the pipe's write end.
+pid_t sampleBenchStart(const SampleBenchFolder& folder, const char* renderer, int frames, int pipeWrite,
+                       int pipeRead) {
+    std::vector<std::string> arguments = {folder.program,
+                                          renderer,
+                                          "-batch-run",
+                                          "-batch-mode",
+                                          "-logfile",
+                                          "/dev/stdout",
+                                          "-audio-output-file",
+                                          folder.folder + "/vireo-audio.wav",
+                                          "-frames",
+                                          std::to_string(frames)};
+    std::vector<std::string> environment = sampleBenchEnvironment(folder.folder);
+    std::vector<char*> argv = sampleBenchPointers(arguments);
+    std::vector<char*> envp = sampleBenchPointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeWrite, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipeWrite, STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeWrite);
+    posix_spawn_file_actions_addclose(&actions, pipeRead);
+    pid_t child = -1;
+    if (posix_spawn(&child, folder.program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        child = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// Reads what the child wrote, stamping the loop's first and last lines when they arrive, and samples the
+// child's resident set between reads until the pipe closes.
+struct SampleBenchWatch {
+    std::string output;
+    size_t scanned = 0;
+    double loopStart = -1.0;
+    double loopEnd = -1.0;
+    std::vector<SampleBenchRss> samples;
+
+    void scanLines(double now) {
+        size_t end;
+        while ((end = output.find('\n', scanned)) != std::string::npos) {
+            const std::string_view line(output.data() + scanned, end - scanned);
+            if (loopStart < 0.0 && line.find(kLoopStartLine) != std::string_view::npos) {
+                loopStart = now;
+            }
+            if (loopEnd < 0.0 && line.find(kLoopEndLine) != std::string_view::npos) {
+                loopEnd = now;
+            }
+            scanned = end + 1;
+        }
+    }
+
+    void follow(pid_t child, int pipeRead, SampleBenchClock::time_point start) {
+        char buffer[16384];
+        double nextSample = 0.0;
+        for (;;) {
+            const double now = sampleBenchSince(start);
+            if (now >= nextSample) {
+                const double kilobytes = sampleBenchReadRss(child);
+                if (kilobytes > 0.0) {
+                    samples.push_back({now, kilobytes});
+                }
+                nextSample = now + kRssSampleMilliseconds * 0.001;
+            }
+            pollfd wait{pipeRead, POLLIN, 0};
+            const int timeout =
+                std::max(0, static_cast<int>((nextSample - sampleBenchSince(start)) * 1000.0));
+            const int ready = poll(&wait, 1, timeout);
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready <= 0) {
+                continue;
+            }
+            const ssize_t got = read(pipeRead, buffer, sizeof(buffer));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return;
+            }
+            output.append(buffer, static_cast<size_t>(got));
+            scanLines(sampleBenchSince(start));
+        }
+    }
+};
+
+// The last lines of the child's output, for a failure's message.
+std::string sampleBenchTail(const std::string& output) {
+    constexpr size_t kTail = 1500;
+    return output.size() <= kTail ? output : output.substr(output.size() - kTail);
+}
+
+SampleBenchRun sampleBenchRun(const char* renderer, int frames) {
+    SampleBenchRun run;
+    const SampleBenchFolder& folder = sampleBenchFolder();
+    if (!folder.ready) {
+        run.failure = "the sample game's data folder could not be written";
+        return run;
+    }
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        run.failure = "no pipe";
+        return run;
+    }
+    const SampleBenchClock::time_point start = SampleBenchClock::now();
+    const pid_t child = sampleBenchStart(folder, renderer, frames, pipeEnds[1], pipeEnds[0]);
+    close(pipeEnds[1]);
+    if (child < 0) {
+        close(pipeEnds[0]);
+        run.failure = "the program could not be started";
+        return run;
+    }
+    SampleBenchWatch watch;
+    watch.follow(child, pipeEnds[0], start);
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        run.failure =
+            "the program failed (status " + std::to_string(status) + "):\n" + sampleBenchTail(watch.output);
+        return run;
+    }
+    if (watch.loopStart < 0.0 || watch.loopEnd <= watch.loopStart) {
+        run.failure = "the log has no start or end of the frame loop:\n" + sampleBenchTail(watch.output);
+        return run;
+    }
+    run.ok = true;
+    run.loopSeconds = watch.loopEnd - watch.loopStart;
+    // ru_maxrss is in kB on Linux.
+    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const double slope = sampleBenchRssSlope(
+        watch.samples, watch.loopStart + run.loopSeconds * kSlopeWarmUpShare, watch.loopEnd);
+    run.slopeKilobytesPer1000Frames = slope * run.loopSeconds / frames * 1000.0;
+    return run;
+}
+
+void sampleBenchReport(benchmark::State& state, const char* suffix, const SampleBenchRun& run, int frames) {
+    state.counters[std::string("frame_ms_") + suffix] = run.loopSeconds / frames * 1000.0;
+    state.counters[std::string("peak_MB_") + suffix] = run.peakMegabytes;
+    state.counters[std::string("rss_slope_kB_per_1k_frames_") + suffix] = run.slopeKilobytesPer1000Frames;
+}
+
+constexpr int kShortRunFrames = 1000;
+constexpr int kLongRunFrames = 10000;
+
+void BM_SampleGame(benchmark::State& state, const char* renderer) {
+    SampleBenchRun shortRun;
+    SampleBenchRun longRun;
+    for (auto _ : state) {
+        shortRun = sampleBenchRun(renderer, kShortRunFrames);
+        if (shortRun.ok) {
+            longRun = sampleBenchRun(renderer, kLongRunFrames);
+        }
+        const SampleBenchRun& failed = !shortRun.ok ? shortRun : longRun;
+        if (!failed.ok) {
+            state.SkipWithError(failed.failure.c_str());
+            return;
+        }
+        state.SetIterationTime(longRun.loopSeconds);
+    }
+    sampleBenchReport(state, "1k", shortRun, kShortRunFrames);
+    sampleBenchReport(state, "10k", longRun, kLongRunFrames);
+    state.counters["frame_ratio_10k_vs_1k"] =
+        (longRun.loopSeconds / kLongRunFrames) / (shortRun.loopSeconds / kShortRunFrames);
+    state.counters["peak_ratio_10k_vs_1k"] = longRun.peakMegabytes / shortRun.peakMegabytes;
+    // The frames past the first 1,000, from the two runs' difference: the first frames still compile and
+    // fill caches, which the 10,000-frame mean spreads thinner.
+    state.counters["frame_ms_past_1k"] =
+        (longRun.loopSeconds - shortRun.loopSeconds) / (kLongRunFrames - kShortRunFrames) * 1000.0;
+}
+
+BENCHMARK_CAPTURE(BM_SampleGame, nographic, "-nographic")
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_SampleGame, opengl, "-gfx-opengl")
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::AddCustomContext("program_build", VIREO_PROGRAM_BUILD);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
