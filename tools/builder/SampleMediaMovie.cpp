@@ -61,9 +61,11 @@ std::vector<uint8_t> encodeSampleMovie(const std::string& folder) {
                                 ":d=" + kMovieSeconds +
                                 ",format=rgb24,geq=r='255*lt(mod(X+2*N\\,32)\\,16)'"
                                 ":g='200*lt(mod(Y+N\\,24)\\,12)':b='128+127*sin(PI*T)'";
-    const std::vector<std::string> arguments = {"ffmpeg",    "-hide_banner", "-loglevel", "error", "-y",
-                                                "-f",        "lavfi",        "-i",        pattern, "-c:v",
-                                                "libtheora", "-q:v",         "7",         path};
+    // Bit-exact output (fixed stream serial numbers, no encoder tags): the same movie on every build.
+    const std::vector<std::string> arguments = {
+        "ffmpeg", "-hide_banner", "-loglevel", "error",    "-y",        "-f",
+        "lavfi",  "-i",           pattern,     "-c:v",     "libtheora", "-q:v",
+        "7",      "-fflags",      "+bitexact", "-flags:v", "+bitexact", path};
     std::vector<uint8_t> bytes;
     if (runMovieEncoder(arguments) == 0) {
         std::ifstream file(path, std::ios::binary);

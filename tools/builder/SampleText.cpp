@@ -30,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,7 +41,10 @@ namespace vireo {
 // the vertex colour.
 inline constexpr char kSampleFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline constexpr int32_t kSampleFontSize = 28;
-inline constexpr char kSampleTextShaderSource[] = R"(shader "Vireo/Sample Text" {
+// The glyph shader under a name: the vertex colour with the alpha of the (glyph atlas) texture, drawn over
+// what is there. The game's text and the UI canvas's font material draw with it.
+std::string sampleBuilderGlyphShaderSource(const char* name) {
+    return std::string("shader \"") + name + R"(" {
     properties {
         _MainTex ("Font", 2d) = "white"
     }
@@ -53,6 +57,7 @@ inline constexpr char kSampleTextShaderSource[] = R"(shader "Vireo/Sample Text" 
         }
     }
 })";
+}
 
 // A font over the DejaVu Sans face of a size, its atlas and its text material over a shader of the sample's
 // text source, each under the name given.
@@ -91,7 +96,7 @@ SampleFontParts sampleBuilderMakeFont(const char* name, const char* atlasName, c
     font->atlasTexture.instanceId = atlas->getInstanceId();
     auto* shader = static_cast<Shader*>(sampleBuilderMake(Shader::kClassId));
     shader->setName(shaderName);
-    shader->setSource(String(kSampleTextShaderSource));
+    shader->setSource(String(sampleBuilderGlyphShaderSource("Vireo/Sample Text").c_str()));
     auto* material = static_cast<Material*>(sampleBuilderMake(Material::kClassId));
     material->setName(materialName);
     material->setShader(shader);
@@ -173,30 +178,17 @@ inline constexpr char kSampleUiShaderSource[] = R"(shader "UI/Default" {
         }
     }
 })";
-inline constexpr char kSampleUiFontShaderSource[] = R"(shader "UI/Default Font" {
-    properties {
-        _MainTex ("Font", 2d) = "white"
-    }
-    alternative {
-        tags { order = "translucent" }
-        pass {
-            bind { "position" = vertex, "color" = colour, "texcoord0" = texcoord0 }
-            cull off depthtest always depthwrite off lighting off blend srcalpha oneminussrcalpha
-            stage _MainTex { combine primary, texture * primary }
-        }
-    }
-})";
 
 void sampleBuilderUiShaders(SampleBuilderPackage& package, int32_t& nextLocalId,
                             DynamicArray<Shader*>& shaders) {
-    const std::pair<const char*, const char*> kUiShaders[] = {
+    const std::pair<const char*, std::string> kUiShaders[] = {
         {kUiDefaultShaderName, kSampleUiShaderSource},
-        {kUiAlternateShaderName, kSampleUiFontShaderSource},
+        {kUiAlternateShaderName, sampleBuilderGlyphShaderSource(kUiAlternateShaderName)},
     };
     for (const auto& [name, source] : kUiShaders) {
         auto* shader = static_cast<Shader*>(sampleBuilderMake(Shader::kClassId));
         shader->setName(name);
-        shader->setSource(String(source));
+        shader->setSource(String(source.c_str()));
         package.add(nextLocalId++, shader);
         shaders.pushBack(shader);
     }
