@@ -46,7 +46,7 @@ constexpr int kSampleRunFrames = 120;
 constexpr char kSampleFinalLine[] = "Final score: ";
 
 // The scene's known placement (tools/builder): the camera, the walker's size, the fountain, the
-// 2D boxes' column and the top box's start.
+// column of the planar scene's boxes and the top box's start.
 constexpr float kSampleCameraPosition[3] = {0.0f, 3.0f, -7.0f};
 constexpr float kSampleCameraPitchDegrees = 20.0f;
 constexpr float kSampleWalkerHalfWidth = 0.25f;
