@@ -7,31 +7,20 @@
 //   in the same colour;
 // - grass quads stand facing the camera, show their texture times the items' colour where the texture is
 //   opaque and nothing where it is clear, and fade out before the detail distance.
-#include "render-pixels/RenderPixelWorld.h"
+#include "render-pixels/VegetationPixelWorld.h"
 
-#include "core/objects/InstanceIds.h"
-#include "gfx/mesh/Mesh.h"
-#include "gfx/mesh/MeshRenderers.h"
-#include "gfx/shaders/Material.h"
-#include "gfx/shaders/Shader.h"
 #include "gfx/textures/Texture2D.h"
-#include "gfx/textures/TextureClasses.h"
-#include "terrain/TerrainDataAsset.h"
 #include "terrain/TerrainInstancePrototypeRuntime.h"
 #include "terrain/render/TerrainDetailView.h"
-#include "terrain/render/TerrainModuleService.h"
-#include "terrain/render/TerrainRuntime.h"
 #include "terrain/render/TerrainShaderSources.h"
 #include "terrain/render/TerrainTreeView.h"
 #include "terrain/render/TreeImposterAtlas.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,78 +29,9 @@ namespace vireo {
 
 namespace {
 
-std::map<std::string, int32_t>& terrainShaderTable() {
-    static std::map<std::string, int32_t> ids;
-    return ids;
-}
-
-Shader* terrainShaderFind(const char* name) {
-    const auto it = terrainShaderTable().find(name);
-    Object* object = it != terrainShaderTable().end() ? ObjectReference::resolve(it->second) : nullptr;
-    return object != nullptr ? static_cast<Shader*>(object) : nullptr;
-}
-
-void terrainShaderRegisterClasses() {
-    renderPixelRegisterClasses();
-    registerTexture2DClass();
-    registerTerrainDataAssetClass();
-    registerMeshClass();
-    registerMeshLinkClassCallbacks();
-    registerUnskinnedRendererClassCallbacks();
-}
-
-void terrainShaderRegisterHandlers() {
-    renderPixelRegisterHandlers();
-    registerUnskinnedRendererMessageHandlers();
-    registerMeshLinkMessageHandlers();
-}
-
-// A flat terrain of 200 x 200 units; the camera 2 units up near its side z = 0, looking along +z. Trees are
-// meshes to 30 units, faded meshes to 60, billboards to 200.
-constexpr Vector3 kShaderTerrainSize{200.0f, 10.0f, 200.0f};
-constexpr Vector3 kShaderCamera{100.0f, 2.0f, 20.0f};
-constexpr float kShaderFieldOfView = 40.0f;
-constexpr float kShaderBillboardStart = 30.0f;
-constexpr float kShaderFadeLength = 30.0f;
-constexpr float kShaderTreeDistance = 200.0f;
-// The prototype: an upright quad 2 wide and 4 tall standing on its origin, in one material colour.
-constexpr float kShaderTreeHalfWidth = 1.0f;
-constexpr float kShaderTreeHeight = 4.0f;
+// The prototype's material colour, and the share of light the tree shaders give without lights.
 constexpr ColorRGBA kShaderTreeColour{0.8f, 0.6f, 0.4f, 1.0f};
-// The share of light the tree shaders give without lights.
 constexpr float kShaderAmbient = 0.45f;
-
-struct ShaderTreeCase {
-    const char* form;
-    float side;
-    float ahead;
-    float scale;
-};
-constexpr ShaderTreeCase kShaderTreeCases[] = {
-    {"mesh", -4.0f, 15.0f, 1.0f},
-    {"cross-fade", 0.0f, 45.0f, 3.0f},
-    {"billboard", 20.0f, 90.0f, 6.0f},
-};
-
-// The screen pixel (x, y, rows from the bottom) of a world point seen by the camera at camera.
-bool shaderProject(const Vector3& camera, const Vector3& p, int& x, int& y) {
-    const float dz = p.z - camera.z;
-    if (dz <= 0.0f) {
-        return false;
-    }
-    const float t = std::tan(kShaderFieldOfView * 0.5f * 3.14159265f / 180.0f);
-    const float aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
-    x = static_cast<int>(std::floor(((p.x - camera.x) / (dz * t * aspect) + 1.0f) * 0.5f * kWidth));
-    y = static_cast<int>(std::floor(((p.y - camera.y) / (dz * t) + 1.0f) * 0.5f * kHeight));
-    return true;
-}
-
-// The opacity of a mesh tree at horizontal distance d: 3 t^2 - 2 t^3 across the band.
-float shaderOpacity(float d) {
-    const float meshEnd = kShaderBillboardStart + kShaderFadeLength;
-    const float t = std::clamp((meshEnd - d) / kShaderFadeLength, 0.0f, 1.0f);
-    return 3.0f * t * t - 2.0f * t * t * t;
-}
 
 bool shaderPixelNear(const Rgba& got, const Rgba& want, int tolerance) {
     return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
@@ -120,14 +40,10 @@ bool shaderPixelNear(const Rgba& got, const Rgba& want, int tolerance) {
 
 } // namespace
 
-class TerrainShaderPixelTest : public RenderPixelWorld {
+class TerrainShaderPixelTest : public VegetationPixelWorld {
 protected:
     void SetUp() override {
-        registerClasses = terrainShaderRegisterClasses;
-        registerHandlers = terrainShaderRegisterHandlers;
-        RenderPixelWorld::SetUp();
-        installTerrainModuleService();
-        setShaderByNameLookup(&terrainShaderFind);
+        VegetationPixelWorld::SetUp();
         std::vector<std::pair<std::string, std::string>> sources = {
             {kTreePictureShaderName, getTreePictureShaderSource()},
             {kTreeShaderName, getTreeShaderSource()},
@@ -135,52 +51,16 @@ protected:
         for (int32_t mode = 0; mode < kDetailDrawModeCount; ++mode) {
             sources.emplace_back(kDetailShaderNames[mode], getDetailShaderSource(mode));
         }
-        for (const auto& [name, source] : sources) {
-            auto* shader =
-                static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            if (name == kTreeShaderName) {
-                shader->dependencies.pushBack(terrainShaderTable()[kTreePictureShaderName]);
-                shader->resolveFromList = 1;
-            }
-            shader->parseSource(source.c_str(), source.size());
-            ASSERT_TRUE(shader->isSupported()) << name;
-            terrainShaderTable()[name] = shader->getInstanceId();
-        }
-        ASSERT_NE(terrainShaderFind(kTreeShaderName)->findDependency(String(kTreeBillboardDependencyKey)),
-                  nullptr);
-    }
-    void TearDown() override {
-        runtime.reset();
-        setShaderByNameLookup(nullptr);
-        terrainShaderTable().clear();
-        RenderPixelWorld::TearDown();
-        uninstallTerrainModuleService();
+        ASSERT_NO_FATAL_FAILURE(compileShaders(sources, kTreeShaderName, kTreePictureShaderName));
+        ASSERT_NE(
+            vegetationPixelFindShader(kTreeShaderName)->findDependency(String(kTreeBillboardDependencyKey)),
+            nullptr);
     }
 
     // The prototype entity: the upright quad, facing the camera, with a renderer of the tree shader's
     // material (the renderer itself off).
     Entity* makePrototype() {
-        Entity* entity = makeEntity("tree", {0.0f, -100.0f, 0.0f});
-        auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        const Vector3 corners[4] = {{-kShaderTreeHalfWidth, 0.0f, 0.0f},
-                                    {kShaderTreeHalfWidth, 0.0f, 0.0f},
-                                    {-kShaderTreeHalfWidth, kShaderTreeHeight, 0.0f},
-                                    {kShaderTreeHalfWidth, kShaderTreeHeight, 0.0f}};
-        const Vector3 normals[4] = {
-            {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}};
-        mesh->setVertices(corners, 4);
-        mesh->setNormals(normals, 4);
-        const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
-        mesh->setIndices(triangles, 6, 0, kMeshTopologyTriangles, kIndices16Bit);
-        mesh->recalculateBounds();
-        auto* renderer = static_cast<UnskinnedRenderer*>(
-            produceObject(UnskinnedRenderer::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        entity->attachComponent(renderer);
-        auto* link =
-            static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        entity->attachComponent(link);
-        link->setMeshFromObject(mesh);
-        Material* material = world.materialFor(terrainShaderFind(kTreeShaderName));
+        Material* material = world.materialFor(vegetationPixelFindShader(kTreeShaderName));
         material->setColor(NameId(kTreeColorProperty).id, kShaderTreeColour);
         // A white texture of its own, so that the colour is the material's alone.
         Texture2D* white = createRuntimeTexture2D(kMemLabelObject);
@@ -190,49 +70,10 @@ protected:
         white->setPixels32(0, texels, 4);
         white->upload();
         material->setTexture(NameId("_MainTex").id, white);
-        renderer->setMaterialCount(1);
-        renderer->setMaterialAt(ObjectReference{material->getInstanceId()}, 0);
-        renderer->setEnabled(false);
-        return entity;
+        const Vector3 normals[4] = {
+            {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}};
+        return makeTreePrototype("tree", *material, normals);
     }
-
-    TerrainDataAsset* makeTerrainData() {
-        auto* data = static_cast<TerrainDataAsset*>(
-            produceObject(TerrainDataAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        data->heightGrid.setResolution(33);
-        data->heightGrid.setSize(kShaderTerrainSize);
-        return data;
-    }
-
-    Camera* makeTerrainCamera(const Vector3& position) {
-        Camera* camera = makeCamera(position);
-        static_cast<Transform*>(camera->getEntity()->getTransform())
-            ->setLocalRotation({0.0f, 0.0f, 0.0f, 1.0f});
-        camera->setFieldOfView(kShaderFieldOfView);
-        camera->setNearClip(0.3f);
-        camera->setFarClip(1000.0f);
-        camera->setBackgroundColor({0.0f, 0.0f, 0.0f, 1.0f});
-        return camera;
-    }
-
-    std::vector<Rgba> draw(TerrainDataAsset& data, Camera& camera, int32_t flags, float detailDistance) {
-        Entity* entity = makeEntity("terrain", {0.0f, 0.0f, 0.0f});
-        runtime = std::make_unique<TerrainRuntime>(entity);
-        runtime->terrainData.instanceId = data.getInstanceId();
-        runtime->drawFlags = flags;
-        runtime->detailDistance = detailDistance;
-        runtime->treeBillboardStart = kShaderBillboardStart;
-        runtime->treeFadeLength = kShaderFadeLength;
-        runtime->treeDistance = kShaderTreeDistance;
-        runtime->registerAsUser();
-        getTerrainModuleService()->addTerrain(runtime.get());
-        device->clear(kClearColor | kClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-        camera.render(kCameraRenderActivateTarget, nullptr, nullptr);
-        device->finishRendering();
-        return readBack();
-    }
-
-    std::unique_ptr<TerrainRuntime> runtime;
 };
 
 TEST_F(TerrainShaderPixelTest, TreesShowTheirColourAsMeshesFadedMeshesAndAtlasBillboards) {
@@ -241,16 +82,9 @@ TEST_F(TerrainShaderPixelTest, TreesShowTheirColourAsMeshesFadedMeshesAndAtlasBi
     DynamicArray<TerrainInstancePrototype> prototypes;
     prototypes.pushBack(TerrainInstancePrototype{ObjectReference{makePrototype()->getInstanceId()}, 1.0f});
     data->instanceSet.setPrototypes(prototypes);
-    for (const ShaderTreeCase& c : kShaderTreeCases) {
-        TerrainInstance instance;
-        instance.position = {(kShaderCamera.x + c.side) / kShaderTerrainSize.x, 0.0f,
-                             (kShaderCamera.z + c.ahead) / kShaderTerrainSize.z};
-        instance.horizontalScale = c.scale;
-        instance.verticalScale = c.scale;
-        data->instanceSet.instances.pushBack(instance);
-    }
+    vegetationPixelAddTreeCases(*data);
     data->instanceSet.validateAndNotify();
-    Camera* camera = makeTerrainCamera(kShaderCamera);
+    Camera* camera = makeTerrainCamera(kVegetationPixelCamera);
     const std::vector<Rgba> pixels = draw(*data, *camera, kDrawTrees, 0.0f);
     ASSERT_EQ(runtime->cameraEntries.size(), 1u);
     const TerrainTreeView* view = runtime->cameraEntries[0].treeView;
@@ -261,22 +95,13 @@ TEST_F(TerrainShaderPixelTest, TreesShowTheirColourAsMeshesFadedMeshesAndAtlasBi
     const Rgba want{unorm8(kShaderTreeColour.r * kShaderAmbient),
                     unorm8(kShaderTreeColour.g * kShaderAmbient),
                     unorm8(kShaderTreeColour.b * kShaderAmbient), 255};
-    for (const ShaderTreeCase& c : kShaderTreeCases) {
+    for (const VegetationPixelTreeCase& c : kVegetationPixelTreeCases) {
         SCOPED_TRACE(c.form);
-        const float x = kShaderCamera.x + c.side;
-        const float z = kShaderCamera.z + c.ahead;
-        int left = 0;
-        int bottom = 0;
-        int right = 0;
-        int top = 0;
-        ASSERT_TRUE(
-            shaderProject(kShaderCamera, {x - kShaderTreeHalfWidth * c.scale, 0.0f, z}, left, bottom));
-        ASSERT_TRUE(shaderProject(
-            kShaderCamera, {x + kShaderTreeHalfWidth * c.scale, kShaderTreeHeight * c.scale, z}, right, top));
-        ASSERT_GE(right - left, 4);
-        ASSERT_GE(top - bottom, 8);
+        VegetationPixelTreeRect rect;
+        ASSERT_NO_FATAL_FAILURE(vegetationPixelProjectTree(c, rect));
+        const auto& [left, bottom, right, top] = rect;
         const float distance = std::sqrt(c.side * c.side + c.ahead * c.ahead);
-        const float opacity = shaderOpacity(distance);
+        const float opacity = vegetationPixelOpacity(distance);
         int shown = 0;
         int inside = 0;
         for (int py = bottom + 1; py < top - 1; ++py) {
@@ -292,7 +117,7 @@ TEST_F(TerrainShaderPixelTest, TreesShowTheirColourAsMeshesFadedMeshesAndAtlasBi
             }
         }
         // A mesh tree of opacity 1 and a billboard show everywhere; a faded one on about its opacity's share.
-        const bool billboard = distance >= kShaderBillboardStart + kShaderFadeLength;
+        const bool billboard = distance >= kVegetationPixelBillboardStart + kVegetationPixelFadeLength;
         const float share = static_cast<float>(shown) / static_cast<float>(inside);
         EXPECT_NEAR(share, billboard ? 1.0f : opacity, 0.15f) << shown << " of " << inside;
         // Beside the tree the background shows.

@@ -7,29 +7,16 @@
 // channel of its own: the mesh adds its opacity as green, the atlas picture of the prototype is red, so a
 // pixel says which form drew it and how faded it is. Grass of two detail layers in front of the camera
 // stands up as camera-facing quads and ends at the detail distance.
-#include "render-pixels/RenderPixelWorld.h"
+#include "render-pixels/VegetationPixelWorld.h"
 
-#include "core/objects/InstanceIds.h"
-#include "gfx/mesh/Mesh.h"
-#include "gfx/mesh/MeshRenderers.h"
-#include "gfx/shaders/Material.h"
-#include "gfx/shaders/Shader.h"
 #include "gfx/textures/Texture2D.h"
-#include "gfx/textures/TextureClasses.h"
-#include "terrain/TerrainDataAsset.h"
 #include "terrain/render/TerrainDetailView.h"
-#include "terrain/render/TerrainModuleService.h"
-#include "terrain/render/TerrainRuntime.h"
 #include "terrain/render/TerrainTreeView.h"
 #include "terrain/render/TreeImposterAtlas.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -38,6 +25,9 @@
 namespace vireo {
 
 namespace {
+
+constexpr char kTreePixelMeshShaderName[] = "Test/Pixel Tree";
+constexpr char kTreePixelPictureShaderName[] = "Test/Pixel Tree Picture";
 
 // The near tree's mesh: opacity as green, added over the black background. The tree's own matrix holds
 // its place only: the shader scales and bends it by the per-tree properties.
@@ -121,175 +111,51 @@ void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }
 })";
 }
 
-std::map<std::string, int32_t>& treePixelShaderTable() {
-    static std::map<std::string, int32_t> ids;
-    return ids;
-}
-
-Shader* treePixelFindShader(const char* name) {
-    const auto it = treePixelShaderTable().find(name);
-    Object* object = it != treePixelShaderTable().end() ? ObjectReference::resolve(it->second) : nullptr;
-    return object != nullptr ? static_cast<Shader*>(object) : nullptr;
-}
-
-void treePixelRegisterClasses() {
-    renderPixelRegisterClasses();
-    registerTexture2DClass();
-    registerTerrainDataAssetClass();
-    registerMeshClass();
-    registerMeshLinkClassCallbacks();
-    registerUnskinnedRendererClassCallbacks();
-}
-
-void treePixelRegisterHandlers() {
-    renderPixelRegisterHandlers();
-    registerUnskinnedRendererMessageHandlers();
-    registerMeshLinkMessageHandlers();
-}
-
-// The ground and the camera: a flat terrain of 200 x 200 units, the camera 2 units up at its middle, near
-// the side z = 0, looking along +z. The bands: meshes to 30, faded meshes to 60, billboards to 200.
-constexpr Vector3 kTreePixelTerrainSize{200.0f, 10.0f, 200.0f};
-constexpr Vector3 kTreePixelCamera{100.0f, 2.0f, 20.0f};
-constexpr float kTreePixelFieldOfView = 40.0f;
-constexpr float kTreePixelBillboardStart = 30.0f;
-constexpr float kTreePixelFadeLength = 30.0f;
-constexpr float kTreePixelTreeDistance = 200.0f;
 // The grass: 200 cells a side in patches of 8 (25 x 25 patches), growing on the first 16 rows (z below 16,
 // behind the camera), drawn to 30 units.
 constexpr int32_t kTreePixelGrassCells = 200;
 constexpr int32_t kTreePixelGrassPatchCells = 8;
 constexpr int32_t kTreePixelGrassRows = 16;
 constexpr float kTreePixelGrassDistance = 30.0f;
-// The prototype's quad: 2 wide and 4 tall, standing on its origin.
-constexpr float kTreePixelHalfWidth = 1.0f;
-constexpr float kTreePixelHeight = 4.0f;
-
-// One tree of the test: where it stands relative to the camera (x sideways, z ahead) and its scale, which
-// grows with the distance so that every tree covers about the same part of the picture.
-struct TreePixelCase {
-    const char* form;
-    float side;
-    float ahead;
-    float scale;
-};
-constexpr TreePixelCase kTreePixelCases[] = {
-    {"mesh", -4.0f, 15.0f, 1.0f},
-    {"cross-fade", 0.0f, 45.0f, 3.0f},
-    {"billboard", 20.0f, 90.0f, 6.0f},
-};
-
-// The screen pixel (x, y, rows from the bottom) of a world point seen by the test camera.
-bool treePixelProject(const Vector3& p, int& x, int& y) {
-    const float dz = p.z - kTreePixelCamera.z;
-    if (dz <= 0.0f) {
-        return false;
-    }
-    const float t = std::tan(kTreePixelFieldOfView * 0.5f * 3.14159265f / 180.0f);
-    const float aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
-    const float nx = (p.x - kTreePixelCamera.x) / (dz * t * aspect);
-    const float ny = (p.y - kTreePixelCamera.y) / (dz * t);
-    x = static_cast<int>(std::floor((nx + 1.0f) * 0.5f * kWidth));
-    y = static_cast<int>(std::floor((ny + 1.0f) * 0.5f * kHeight));
-    return true;
-}
-
-// The opacity of a mesh tree at horizontal distance d: 3 t^2 - 2 t^3 across the band.
-float treePixelOpacity(float d) {
-    const float meshEnd = kTreePixelBillboardStart + kTreePixelFadeLength;
-    const float t = std::clamp((meshEnd - d) / kTreePixelFadeLength, 0.0f, 1.0f);
-    return 3.0f * t * t - 2.0f * t * t * t;
-}
 
 } // namespace
 
-class TreePixelTest : public RenderPixelWorld {
+class TreePixelTest : public VegetationPixelWorld {
 protected:
     void SetUp() override {
-        registerClasses = treePixelRegisterClasses;
-        registerHandlers = treePixelRegisterHandlers;
-        RenderPixelWorld::SetUp();
-        installTerrainModuleService();
-        setShaderByNameLookup(&treePixelFindShader);
+        VegetationPixelWorld::SetUp();
         std::vector<std::pair<std::string, std::string>> sources = {
-            {"Test/Pixel Tree Picture", kTreePixelPictureShader},
-            {"Test/Pixel Tree", kTreePixelMeshShader},
+            {kTreePixelPictureShaderName, kTreePixelPictureShader},
+            {kTreePixelMeshShaderName, kTreePixelMeshShader},
             {kTreeBillboardShaderName, kTreePixelBillboardShader}};
         for (const char* name : kDetailShaderNames) {
             sources.emplace_back(name, treePixelDetailShader(name));
         }
-        for (const auto& [name, source] : sources) {
-            auto* shader =
-                static_cast<Shader*>(produceObject(Shader::kClassId, 0, kMemLabelObject, kCreateRegistered));
-            // The tree shader finds its picture shader by name among its dependencies.
-            if (!shaders.empty() && name == "Test/Pixel Tree") {
-                shader->dependencies.pushBack(shaders[0]->getInstanceId());
-                shader->resolveFromList = 1;
-            }
-            shader->parseSource(source.c_str(), source.size());
-            ASSERT_TRUE(shader->isSupported()) << name;
-            treePixelShaderTable()[name] = shader->getInstanceId();
-            shaders.push_back(shader);
-        }
-    }
-    void TearDown() override {
-        runtime.reset();
-        setShaderByNameLookup(nullptr);
-        treePixelShaderTable().clear();
-        RenderPixelWorld::TearDown();
-        uninstallTerrainModuleService();
+        // The tree shader finds its picture shader by name among its dependencies.
+        ASSERT_NO_FATAL_FAILURE(
+            compileShaders(sources, kTreePixelMeshShaderName, kTreePixelPictureShaderName));
     }
 
     // A prototype entity: the upright quad as a mesh with a renderer of the tree material.
     Entity* makePrototype(const char* name) {
-        Entity* entity = makeEntity(name, {0.0f, -100.0f, 0.0f});
-        auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        const Vector3 corners[4] = {{-kTreePixelHalfWidth, 0.0f, 0.0f},
-                                    {kTreePixelHalfWidth, 0.0f, 0.0f},
-                                    {-kTreePixelHalfWidth, kTreePixelHeight, 0.0f},
-                                    {kTreePixelHalfWidth, kTreePixelHeight, 0.0f}};
-        mesh->setVertices(corners, 4);
-        const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
-        mesh->setIndices(triangles, 6, 0, kMeshTopologyTriangles, kIndices16Bit);
-        mesh->recalculateBounds();
-        auto* renderer = static_cast<UnskinnedRenderer*>(
-            produceObject(UnskinnedRenderer::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        entity->attachComponent(renderer);
-        auto* link =
-            static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        entity->attachComponent(link);
-        link->setMeshFromObject(mesh);
-        renderer->setMaterialCount(1);
-        renderer->setMaterialAt(ObjectReference{world.materialFor(shaders[1])->getInstanceId()}, 0);
-        // The prototype entity itself is not drawn.
-        renderer->setEnabled(false);
-        return entity;
+        return makeTreePrototype(
+            name, *world.materialFor(vegetationPixelFindShader(kTreePixelMeshShaderName)), nullptr);
     }
 
     // The three trees of the cases, then the crowd behind the camera, of both prototypes.
     TerrainDataAsset* makeForest(size_t crowd) {
-        auto* data = static_cast<TerrainDataAsset*>(
-            produceObject(TerrainDataAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
-        data->heightGrid.setResolution(33);
-        data->heightGrid.setSize(kTreePixelTerrainSize);
+        TerrainDataAsset* data = makeTerrainData();
         DynamicArray<TerrainInstancePrototype> prototypes;
         for (const char* name : {"tree", "other tree"}) {
             prototypes.pushBack(
                 TerrainInstancePrototype{ObjectReference{makePrototype(name)->getInstanceId()}, 1.0f});
         }
         data->instanceSet.setPrototypes(prototypes);
-        for (const TreePixelCase& c : kTreePixelCases) {
-            TerrainInstance instance;
-            instance.position = {(kTreePixelCamera.x + c.side) / kTreePixelTerrainSize.x, 0.0f,
-                                 (kTreePixelCamera.z + c.ahead) / kTreePixelTerrainSize.z};
-            instance.horizontalScale = c.scale;
-            instance.verticalScale = c.scale;
-            data->instanceSet.instances.pushBack(instance);
-        }
+        vegetationPixelAddTreeCases(*data);
         std::mt19937 random(7);
         std::uniform_real_distribution<float> across(0.0f, 1.0f);
-        std::uniform_real_distribution<float> behind(0.0f,
-                                                     (kTreePixelCamera.z - 2.0f) / kTreePixelTerrainSize.z);
+        std::uniform_real_distribution<float> behind(0.0f, (kVegetationPixelCamera.z - 2.0f) /
+                                                               kVegetationPixelTerrainSize.z);
         for (size_t k = 0; k < crowd; ++k) {
             TerrainInstance instance;
             instance.position = {across(random), 0.0f, behind(random)};
@@ -325,45 +191,17 @@ protected:
         }
     }
 
-    Camera* makeTreeCamera() {
-        Camera* camera = makeCamera(kTreePixelCamera);
-        static_cast<Transform*>(camera->getEntity()->getTransform())
-            ->setLocalRotation({0.0f, 0.0f, 0.0f, 1.0f});
-        camera->setFieldOfView(kTreePixelFieldOfView);
-        camera->setNearClip(0.3f);
-        camera->setFarClip(1000.0f);
-        camera->setBackgroundColor({0.0f, 0.0f, 0.0f, 1.0f});
-        return camera;
-    }
-
     std::vector<Rgba> draw(TerrainDataAsset& data, Camera& camera,
                            int32_t flags = kDrawTrees | kDrawDetails) {
-        Entity* entity = makeEntity("terrain", {0.0f, 0.0f, 0.0f});
-        runtime = std::make_unique<TerrainRuntime>(entity);
-        runtime->terrainData.instanceId = data.getInstanceId();
-        runtime->drawFlags = flags;
-        runtime->detailDistance = kTreePixelGrassDistance;
-        runtime->pruneDetailMeshes = 1;
-        runtime->treeBillboardStart = kTreePixelBillboardStart;
-        runtime->treeFadeLength = kTreePixelFadeLength;
-        runtime->treeDistance = kTreePixelTreeDistance;
-        runtime->registerAsUser();
-        getTerrainModuleService()->addTerrain(runtime.get());
-        device->clear(kClearColor | kClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-        camera.render(kCameraRenderActivateTarget, nullptr, nullptr);
-        device->finishRendering();
-        return readBack();
+        return VegetationPixelWorld::draw(data, camera, flags, kTreePixelGrassDistance);
     }
-
-    std::vector<Shader*> shaders;
-    std::unique_ptr<TerrainRuntime> runtime;
 };
 
 TEST_F(TreePixelTest, ANearTreeIsItsMeshTheBandFadesItAndAFarTreeIsItsAtlasPicture) {
     ASSERT_TRUE(areRenderTargetsAvailable());
     ASSERT_TRUE(areRenderTargetsAvailable());
     TerrainDataAsset* data = makeForest(10000 - 3);
-    Camera* camera = makeTreeCamera();
+    Camera* camera = makeTerrainCamera();
     const std::vector<Rgba> pixels = draw(*data, *camera);
     ASSERT_EQ(runtime->cameraEntries.size(), 1u);
     const TerrainTreeView* view = runtime->cameraEntries[0].treeView;
@@ -384,28 +222,20 @@ TEST_F(TreePixelTest, ANearTreeIsItsMeshTheBandFadesItAndAFarTreeIsItsAtlasPictu
         EXPECT_LT(entry.py, 2) << key;
     }
 
-    for (const TreePixelCase& c : kTreePixelCases) {
+    for (const VegetationPixelTreeCase& c : kVegetationPixelTreeCases) {
         SCOPED_TRACE(c.form);
         // The tree's screen rectangle; pixels one in from its edges are wholly inside it.
-        const float x = kTreePixelCamera.x + c.side;
-        const float z = kTreePixelCamera.z + c.ahead;
-        int left = 0;
-        int bottom = 0;
-        int right = 0;
-        int top = 0;
-        ASSERT_TRUE(treePixelProject({x - kTreePixelHalfWidth * c.scale, 0.0f, z}, left, bottom));
-        ASSERT_TRUE(
-            treePixelProject({x + kTreePixelHalfWidth * c.scale, kTreePixelHeight * c.scale, z}, right, top));
-        ASSERT_GE(right - left, 4);
-        ASSERT_GE(top - bottom, 8);
+        VegetationPixelTreeRect rect;
+        ASSERT_NO_FATAL_FAILURE(vegetationPixelProjectTree(c, rect));
+        const auto& [left, bottom, right, top] = rect;
         const float distance = std::sqrt(c.side * c.side + c.ahead * c.ahead);
-        const float opacity = treePixelOpacity(distance);
+        const float opacity = vegetationPixelOpacity(distance);
         for (int py = bottom + 1; py < top - 1; ++py) {
             for (int px = left + 1; px < right - 1; ++px) {
                 const Rgba got = pixelAt(pixels, px, py);
-                if (distance < kTreePixelBillboardStart) {
+                if (distance < kVegetationPixelBillboardStart) {
                     ASSERT_EQ(got, (Rgba{0, 255, 0, 255})) << px << ", " << py;
-                } else if (distance < kTreePixelBillboardStart + kTreePixelFadeLength) {
+                } else if (distance < kVegetationPixelBillboardStart + kVegetationPixelFadeLength) {
                     ASSERT_GT(opacity, 0.1f);
                     ASSERT_LT(opacity, 0.9f);
                     ASSERT_EQ(got.r, 0) << px << ", " << py;
@@ -424,15 +254,12 @@ TEST_F(TreePixelTest, ANearTreeIsItsMeshTheBandFadesItAndAFarTreeIsItsAtlasPictu
 // horizon (they are 1 unit tall under a camera 3 units up), and no patch beyond the reach is drawn, so the
 // rows just below the horizon, where grass beyond about 40 units would show, stay empty.
 TEST_F(TreePixelTest, GrassQuadsFaceTheCameraAndEndAtTheDetailDistance) {
-    auto* data = static_cast<TerrainDataAsset*>(
-        produceObject(TerrainDataAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
-    data->heightGrid.setResolution(33);
-    data->heightGrid.setSize(kTreePixelTerrainSize);
-    const auto ahead = static_cast<int32_t>(kTreePixelCamera.z);
+    TerrainDataAsset* data = makeTerrainData();
+    const auto ahead = static_cast<int32_t>(kVegetationPixelCamera.z);
     addGrass(*data, ahead + 2, ahead + 80);
-    Camera* camera = makeTreeCamera();
+    Camera* camera = makeTerrainCamera();
     static_cast<Transform*>(camera->getEntity()->getTransform())
-        ->setLocalPosition({kTreePixelCamera.x, 3.0f, kTreePixelCamera.z});
+        ->setLocalPosition({kVegetationPixelCamera.x, 3.0f, kVegetationPixelCamera.z});
     const std::vector<Rgba> pixels = draw(*data, *camera, kDrawDetails);
     int grass = 0;
     for (int py = 0; py < kHeight; ++py) {
