@@ -7,8 +7,9 @@
 #   ./build.sh tsan            ThreadSanitizer build in build/tsan of the tests whose code runs on several
 #                              threads (CTest label threads), then those tests
 #   ./build.sh run [options]   optimised build in build/release of the program and the sample game's
-#                              builder, the sample game's data folder, the program
-#                              on it headless in batch mode for -frames N frames (default 120)
+#                              builder and server, the sample game's data folder, its server, the program
+#                              on it headless in batch mode for -frames N frames (default 120); prints
+#                              where the screenshots, the WAV file and the log are
 #   ./build.sh bench           optimised build and every benchmark
 #   ./build.sh fuzz [seconds]  clang fuzz build in build/fuzz, then every fuzz target for the seconds given
 #                              (default 60), VIREO_JOBS of them at a time, from the seeds kept in
@@ -127,8 +128,8 @@ build() {
     fi
 }
 
-# What a run of the sample game needs of the optimised build: the program and the sample game's builder
-# (with the assemblies and the runtime library it copies).
+# What a run of the sample game needs of the optimised build: the program, the sample game's builder (with
+# the assemblies and the runtime library it copies) and the loopback server of its second scene.
 RUN_TARGETS=(vireo vireo_sample_builder vireo_sample_bundle_server)
 
 # Writes the sample game's data folder beside the optimised program and runs the program on it headless in
