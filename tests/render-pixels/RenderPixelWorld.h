@@ -2,7 +2,9 @@
 // The world of the render layer's pixel tests: the desktop OpenGL device on Mesa drawing into the
 // fixture's framebuffer object (the device's back buffer), the shader program back ends, the material
 // test world with the camera, renderer and render-texture classes, and the render loop (the renderer
-// scene, the camera registry, the pool of temporaries) over a 64 x 48 window.
+// scene, the camera registry, the pool of temporaries) over a 64 x 48 window. The same world stands on
+// another device's fixture of that size (one with a device, readBack and pixelAt) through
+// RenderPixelWorldOn.
 
 #include "core/objects/ClassRegistry.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -37,14 +39,16 @@ inline void renderPixelRegisterHandlers() {
     registerCameraMessagesAndRenames();
 }
 
-class RenderPixelWorld : public OpenGLDeviceFixture {
+template <typename DeviceFixture> class RenderPixelWorldOn : public DeviceFixture {
 protected:
     void SetUp() override {
-        OpenGLDeviceFixture::SetUp();
-        ASSERT_NE(device, nullptr);
+        DeviceFixture::SetUp();
+        ASSERT_NE(this->device, nullptr);
+        this->device->setScreenSize(kWidth, kHeight);
+        this->device->setViewport(0, 0, kWidth, kHeight);
         installOpenGLShaderBackEnds();
         previous = getGraphicsDevice();
-        setGraphicsDevice(device);
+        setGraphicsDevice(this->device);
         world.start(registerClasses, registerHandlers);
         startRenderLoop();
         getQueuedRenderableRegistry()->windowRect = {0.0f, 0.0f, static_cast<float>(kWidth),
@@ -55,7 +59,7 @@ protected:
         RenderTargetTexture::setActive(nullptr, 0, -1, 0);
         world.stop(stopStep);
         setGraphicsDevice(previous);
-        OpenGLDeviceFixture::TearDown();
+        DeviceFixture::TearDown();
     }
 
     // An active entity whose transform sits at position.
@@ -92,5 +96,7 @@ protected:
     // Run once the world's objects are gone (a fixture whose classes clean up after themselves adds that).
     void (*stopStep)() = stopRenderLoop;
 };
+
+using RenderPixelWorld = RenderPixelWorldOn<OpenGLDeviceFixture>;
 
 } // namespace vireo

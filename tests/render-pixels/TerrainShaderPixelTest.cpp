@@ -1,5 +1,6 @@
-// The terrain's own vegetation shaders on desktop OpenGL on Mesa, drawn by the camera's render through the
-// terrain module (no light in the scene, so the trees show the shaders' ambient share only):
+// The terrain's own vegetation shaders on desktop OpenGL on Mesa (the far trees also on OpenGL ES 3), drawn
+// by the camera's render through the terrain module (no light in the scene, so the trees show the shaders'
+// ambient share only):
 // - a near tree is its mesh scaled by the instance's scale, in its material's colour times the instance's;
 // - a tree in the cross-fade band shows the mesh's colour on about the share of its pixels that its
 //   opacity gives, and the background on the others;
@@ -40,10 +41,21 @@ bool shaderPixelNear(const Rgba& got, const Rgba& want, int tolerance) {
 
 } // namespace
 
-class TerrainShaderPixelTest : public VegetationPixelWorld {
+template <typename DeviceFixture>
+class TerrainShaderPixelTestOn : public VegetationPixelWorldOn<DeviceFixture> {
 protected:
+    using Base = VegetationPixelWorldOn<DeviceFixture>;
+    using Base::compileShaders;
+    using Base::draw;
+    using Base::makeTerrainCamera;
+    using Base::makeTerrainData;
+    using Base::makeTreePrototype;
+    using Base::pixelAt;
+    using Base::runtime;
+    using Base::world;
+
     void SetUp() override {
-        VegetationPixelWorld::SetUp();
+        Base::SetUp();
         std::vector<std::pair<std::string, std::string>> sources = {
             {kTreePictureShaderName, getTreePictureShaderSource()},
             {kTreeShaderName, getTreeShaderSource()},
@@ -74,9 +86,14 @@ protected:
             {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}};
         return makeTreePrototype("tree", *material, normals);
     }
+
+    // A mesh tree, a faded one and a billboard, each in the material's colour under the ambient share (only
+    // the form named, when one is).
+    void expectTreesInTheirColour(const char* onlyForm = nullptr);
 };
 
-TEST_F(TerrainShaderPixelTest, TreesShowTheirColourAsMeshesFadedMeshesAndAtlasBillboards) {
+template <typename DeviceFixture>
+void TerrainShaderPixelTestOn<DeviceFixture>::expectTreesInTheirColour(const char* onlyForm) {
     ASSERT_TRUE(areRenderTargetsAvailable());
     TerrainDataAsset* data = makeTerrainData();
     DynamicArray<TerrainInstancePrototype> prototypes;
@@ -96,6 +113,9 @@ TEST_F(TerrainShaderPixelTest, TreesShowTheirColourAsMeshesFadedMeshesAndAtlasBi
                     unorm8(kShaderTreeColour.g * kShaderAmbient),
                     unorm8(kShaderTreeColour.b * kShaderAmbient), 255};
     for (const VegetationPixelTreeCase& c : kVegetationPixelTreeCases) {
+        if (onlyForm != nullptr && std::strcmp(c.form, onlyForm) != 0) {
+            continue;
+        }
         SCOPED_TRACE(c.form);
         VegetationPixelTreeRect rect;
         ASSERT_NO_FATAL_FAILURE(vegetationPixelProjectTree(c, rect));
@@ -123,6 +143,19 @@ TEST_F(TerrainShaderPixelTest, TreesShowTheirColourAsMeshesFadedMeshesAndAtlasBi
         // Beside the tree the background shows.
         EXPECT_EQ(pixelAt(pixels, left - 2, (bottom + top) / 2), (Rgba{0, 0, 0, 255}));
     }
+}
+
+class TerrainShaderPixelTest : public TerrainShaderPixelTestOn<OpenGLDeviceFixture> {};
+class TerrainShaderPixelTestOnGles3 : public TerrainShaderPixelTestOn<Gles3RenderPixelDevice> {};
+
+TEST_F(TerrainShaderPixelTest, TreesShowTheirColourAsMeshesFadedMeshesAndAtlasBillboards) {
+    expectTreesInTheirColour();
+}
+
+// The atlas the billboards read is a mip-mapped render texture: on OpenGL ES 3 too it must hold the
+// pictures, not read as opaque black.
+TEST_F(TerrainShaderPixelTestOnGles3, AFarTreeIsABillboardOfItsAtlasPictureInTheMaterialsColour) {
+    expectTreesInTheirColour("billboard");
 }
 
 // A row of grass items one cell deep, one item in every third cell so that no two quads overlap, seen by a

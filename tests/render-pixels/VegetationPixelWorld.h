@@ -7,6 +7,7 @@
 // work out their expected pixels from.
 
 #include "render-pixels/RenderPixelWorld.h"
+#include "support/Gles3DeviceFixture.h"
 
 #include "core/objects/InstanceIds.h"
 #include "gfx/mesh/Mesh.h"
@@ -138,13 +139,31 @@ inline void vegetationPixelAddTreeCases(TerrainDataAsset& data) {
     }
 }
 
-class VegetationPixelWorld : public RenderPixelWorld {
+// The OpenGL ES 3 device on Mesa as a device fixture of the render pixel world.
+class Gles3RenderPixelDevice : public Gles3DeviceFixture {
 protected:
+    std::vector<Rgba> readBack() {
+        std::vector<Rgba> pixels(static_cast<size_t>(kWidth * kHeight));
+        EXPECT_TRUE(device->readPixels(0, 0, kWidth, kHeight, pixels.data()));
+        return pixels;
+    }
+    Rgba pixelAt(const std::vector<Rgba>& pixels, int x, int y) const {
+        return pixels[static_cast<size_t>(y * kWidth + x)];
+    }
+};
+
+template <typename DeviceFixture> class VegetationPixelWorldOn : public RenderPixelWorldOn<DeviceFixture> {
+protected:
+    using Base = RenderPixelWorldOn<DeviceFixture>;
+    using Base::makeCamera;
+    using Base::makeEntity;
+    using Base::world;
+
     // The world with the terrain's classes, the module service and the look-up over the shader table.
     void SetUp() override {
-        registerClasses = vegetationPixelRegisterClasses;
-        registerHandlers = vegetationPixelRegisterHandlers;
-        RenderPixelWorld::SetUp();
+        this->registerClasses = vegetationPixelRegisterClasses;
+        this->registerHandlers = vegetationPixelRegisterHandlers;
+        Base::SetUp();
         installTerrainModuleService();
         setShaderByNameLookup(&vegetationPixelFindShader);
     }
@@ -152,7 +171,7 @@ protected:
         runtime.reset();
         setShaderByNameLookup(nullptr);
         vegetationPixelShaderTable().clear();
-        RenderPixelWorld::TearDown();
+        Base::TearDown();
         uninstallTerrainModuleService();
     }
 
@@ -237,13 +256,15 @@ protected:
         runtime->treeDistance = kVegetationPixelTreeDistance;
         runtime->registerAsUser();
         getTerrainModuleService()->addTerrain(runtime.get());
-        device->clear(kClearColor | kClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        this->device->clear(kClearColor | kClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
         camera.render(kCameraRenderActivateTarget, nullptr, nullptr);
-        device->finishRendering();
-        return readBack();
+        this->device->finishRendering();
+        return this->readBack();
     }
 
     std::unique_ptr<TerrainRuntime> runtime;
 };
+
+using VegetationPixelWorld = VegetationPixelWorldOn<OpenGLDeviceFixture>;
 
 } // namespace vireo

@@ -3,7 +3,8 @@
 // window and from a multisampled target; read-back into a place of an image; and the framebuffer cache
 // that binds one framebuffer per set of surfaces and returns to the window when a bound surface goes; the
 // render-texture format table and a half-float target that keeps values outside 0..1; the device's own blend
-// setter on a multisampled target and the plain-function forms of three setters.
+// setter on a multisampled target and the plain-function forms of three setters; a mip-mapped render
+// texture that samples through its chain what was last drawn into it.
 #include "gfx/opengl/gles3/Gles3RenderSurfaces.h"
 
 #include "gfx/device/CapturePropertySource.h"
@@ -343,6 +344,47 @@ TEST_F(Gles3SurfaceFixture, SurfacesWithoutStorageAreSkippedAndSampleCountsAreCl
         surfaces.push_back(surface);
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->sampleCount, c.given) << c.asked;
+    }
+}
+
+// A target sampled with a mip filter needs every level defined (else it reads as opaque black) and its
+// lower levels rebuilt once drawing into it ends (else they keep an earlier picture).
+TEST_F(Gles3SurfaceFixture, AMipMappedTargetSamplesWhatWasLastDrawnIntoItAtEveryLevel) {
+    constexpr int32_t kMipMaps = 2;
+    constexpr int32_t kAutoMips = 0x80;
+    constexpr int32_t kTrilinear = 2;
+    constexpr int32_t kClamp = 1;
+    // Four times the screen's size each way: a quad over the screen reads its third level.
+    constexpr int32_t kSide = 256;
+    const TextureId texture = device->createTextureId();
+    RenderSurfaceHandle target = nullptr;
+    device->createRenderColorSurface(target, texture, kSide, kSide, 1, 0, kRgba8, kDimension2D,
+                                     kMipMaps | kAutoMips);
+    ASSERT_NE(target, nullptr);
+    surfaces.push_back(target);
+    RenderSurfaceHandle screen = colour(1);
+    ASSERT_NE(screen, nullptr);
+    for (const Rgba want : {kRed, kBlue}) {
+        bind(target);
+        device->clear(kClearColor, {want.r / 255.0f, 0.0f, want.b / 255.0f, 1.0f}, 1.0f, 0);
+        bind(screen);
+        gles_cases::plainState(*device);
+        device->clear(kClearColor, {0, 1, 0, 1}, 1.0f, 0);
+        device->setTextureParams(texture, kDimension2D, kTrilinear, kClamp, 1, true, 0);
+        gles_cases::Scene scene{*device, texture};
+        const uint32_t replace =
+            gles_cases::combiner(gles_cases::kSourceTexture, 0, gles_cases::kSourcePrevious);
+        gles_cases::useTexture(scene, replace, replace);
+        gles_cases::drawQuad(scene);
+        const std::vector<Rgba> pixels = gles_cases::readBackPixels(*device);
+        for (int py = 0; py < kHeight; ++py) {
+            for (int px = 0; px < kWidth; ++px) {
+                const Rgba got = pixels[static_cast<size_t>(py * kWidth + px)];
+                ASSERT_TRUE(same(got, want))
+                    << int(want.r) << " " << int(want.b) << " at " << px << "," << py << ": " << int(got.r)
+                    << " " << int(got.g) << " " << int(got.b) << " " << int(got.a);
+            }
+        }
     }
 }
 

@@ -24,6 +24,9 @@ constexpr int32_t kDimensionCube = 4;
 constexpr int32_t kNoStorageFlag = 0x40;
 constexpr int32_t kSRGBFlag = 4;
 constexpr int32_t kSampledDepthFlag = 8;
+// A colour target sampled through its mip chain, and one whose chain follows what is drawn into level 0.
+constexpr int32_t kMipMapsFlag = 2;
+constexpr int32_t kAutoMipsFlag = 0x80;
 
 int32_t clampFace(int32_t face) {
     return std::clamp(face, 0, 5);
@@ -132,8 +135,10 @@ public:
     }
     ~GLES3TextureSurface() override { device.deleteTexture(textureId); }
 
-    // Level 0 of the 2D texture or of each cube face, of the surface's size and format.
-    void defineStorage() {
+    // Level 0 of the 2D texture or of each cube face, of the surface's size and format, and the levels
+    // below it when the target is sampled through a mip chain (a texture sampled with a mip filter and
+    // only level 0 defined is incomplete and reads as opaque black).
+    void defineStorage(bool mipChain) {
         getGLES3TextureName(textureId, true);
         device.setTexture(2, 0, 0, textureId, kind == kSurfaceTextureCube ? kDimensionCube : kDimension2D,
                           0.0f);
@@ -156,6 +161,9 @@ public:
         gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (mipChain) {
+            gl.glGenerateMipmap(target);
+        }
     }
     void attachAsColor(int32_t index, int32_t face) override {
         const uint32_t target =
@@ -634,7 +642,7 @@ void GLES3GraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, Tex
             textured->width = width;
             textured->height = height;
             textured->sampleCount = std::max(sampleCount, 1);
-            textured->defineStorage();
+            textured->defineStorage((flags & kMipMapsFlag) != 0);
             surface = textured;
         }
         if (surface == nullptr) {
@@ -667,7 +675,7 @@ void GLES3GraphicsDevice::createRenderDepthSurface(RenderSurfaceHandle& out, Tex
             textured->width = width;
             textured->height = height;
             textured->sampleCount = 1;
-            textured->defineStorage();
+            textured->defineStorage(false);
             if ((flags & kSampledDepthFlag) != 0) {
                 const uint32_t target = dimension == kDimensionCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
                 gles().glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -713,6 +721,25 @@ void GLES3GraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* handle) {
     *handle = nullptr;
 }
 
+namespace {
+
+// The target left behind gets its mip chain rebuilt from what was drawn into its level 0, when it has a
+// chain that follows its drawing.
+void regenerateMipsOfLeftTarget(GLES3GraphicsDevice& device, const GLES3Framebuffer* left,
+                                const GLES3RenderSurface* next) {
+    const GLES3RenderSurface* previous = left != nullptr ? left->key.colors[0] : nullptr;
+    if (previous == nullptr || previous == next || previous->textureId == 0 ||
+        (previous->kind != kSurfaceTexture2D && previous->kind != kSurfaceTextureCube) ||
+        (previous->flags & kMipMapsFlag) == 0 || (previous->flags & kAutoMipsFlag) == 0) {
+        return;
+    }
+    const bool cube = previous->kind == kSurfaceTextureCube;
+    device.setTexture(2, 0, 0, previous->textureId, cube ? kDimensionCube : kDimension2D, 0.0f);
+    gles().glGenerateMipmap(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
+}
+
+} // namespace
+
 void GLES3GraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
                                                        RenderSurfaceHandle depth, int32_t mipLevel,
                                                        int32_t cubeFace) {
@@ -722,6 +749,7 @@ void GLES3GraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount, const
         RenderSurfaceHandle back = backColor;
         GraphicsDevice::setRenderTargetsWithoutFlags(1, &back, backDepth, mipLevel, cubeFace);
         if (currentFramebuffer != nullptr || !windowBound) {
+            regenerateMipsOfLeftTarget(*this, currentFramebuffer, nullptr);
             bindWindowFramebuffer();
             windowBound = 1;
             ++targetChangeCount;
@@ -740,6 +768,7 @@ void GLES3GraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount, const
     if (framebuffer == currentFramebuffer) {
         return;
     }
+    regenerateMipsOfLeftTarget(*this, currentFramebuffer, key.colors[0]);
     bindGLES3Framebuffer(*framebuffer);
     currentFramebuffer = framebuffer;
     windowBound = 0;
