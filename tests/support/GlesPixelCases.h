@@ -512,6 +512,24 @@ inline std::vector<PixelCase> pixelCases() {
                          return alpha > 0.5f ? Colour{0.0f, 1.0f, 0.0f, alpha} : Colour{0, 0, 0, 1};
                      },
                      2});
+    // A material that never set the stage's texture: the unit held the 2 x 2 texture of an earlier draw,
+    // and an unbound unit samples black on OpenGL ES 2; the stage must multiply by white.
+    cases.push_back({"AStageWithoutATextureLeavesTheColourItModulates",
+                     [](Scene& s) {
+                         const uint32_t word = combiner(kSourceTexture, 1, kSourcePrimary);
+                         useTexture(s, word, word);
+                         drawQuad(s);
+                         Scene untextured{s.device, 0};
+                         for (Colour& c : untextured.colours) {
+                             c = {1.0f, 0.6f, 0.2f, 1.0f};
+                         }
+                         useTexture(untextured, word, word);
+                         drawQuad(untextured);
+                     },
+                     [](const Scene&, float, float, bool&) {
+                         return Colour{1.0f, 0.6f, 0.2f, 1.0f};
+                     },
+                     1});
     return cases;
 }
 

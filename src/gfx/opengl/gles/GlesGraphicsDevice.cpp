@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
+#include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/ProgramLanguageTags.h"
 #include "gfx/opengl/gles/GlesApi.h"
 #include "gfx/opengl/gles/GlesCaps.h"
@@ -556,10 +557,54 @@ void GlesGraphicsDevice::setTextureTransform(int32_t unit, int32_t dimension, in
     glesState.updateTexGenMasks(unit);
 }
 
+void GlesGraphicsDevice::bindMissingTextureStandIn(int32_t unit) {
+    const GlesApi& gl = gles();
+    if (unit != activeTextureUnit) {
+        gl.glActiveTexture(GL_TEXTURE0 + static_cast<uint32_t>(unit));
+        activeTextureUnit = unit;
+    }
+    GlesTextureUnitState& state = glesState.units[unit];
+    if (missingTextureStandIn == 0) {
+        gl.glGenTextures(1, &missingTextureStandIn);
+        gl.glBindTexture(GL_TEXTURE_2D, missingTextureStandIn);
+        static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kWhite);
+        // One level: a mip-mapped minification filter would leave it incomplete (sampled black).
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    } else if (unit >= glesState.activeUnitCount || state.boundTexture != missingTextureStandIn ||
+               state.dimension != 2) {
+        gl.glBindTexture(GL_TEXTURE_2D, missingTextureStandIn);
+    }
+    state.boundTexture = missingTextureStandIn;
+    state.dimension = 2;
+}
+
+void GlesGraphicsDevice::releaseMissingTextureStandIn(bool contextLost) {
+    if (missingTextureStandIn != 0 && !contextLost && isGlesApiLoaded()) {
+        gles().glDeleteTextures(1, &missingTextureStandIn);
+    }
+    for (GlesTextureUnitState& unit : glesState.units) {
+        if (unit.boundTexture == missingTextureStandIn) {
+            unit.boundTexture = 0;
+        }
+    }
+    missingTextureStandIn = 0;
+}
+
 void GlesGraphicsDevice::applyTextureCombiners(int32_t count, const CombinerStage* stages) {
     const int32_t units = std::min(count, getGlesCaps().maxTextureUnits);
     for (int32_t i = 0; i < units; ++i) {
-        bindTextureToUnit(i, stages[i].texture, stages[i].dimension);
+        // Binding no texture would sample black on OpenGL ES 2; keeping the unit's texture would sample
+        // whatever an earlier draw left there.
+        int32_t dimension = stages[i].dimension;
+        if (findNativeTexture(stages[i].texture) == nullptr) {
+            bindMissingTextureStandIn(i);
+            dimension = 2;
+        } else {
+            bindTextureToUnit(i, stages[i].texture, stages[i].dimension);
+        }
         GlesTextureUnitState& unit = glesState.units[i];
         unit.constantColor[0] = stages[i].constantColor.r;
         unit.constantColor[1] = stages[i].constantColor.g;
@@ -567,7 +612,7 @@ void GlesGraphicsDevice::applyTextureCombiners(int32_t count, const CombinerStag
         unit.constantColor[3] = stages[i].constantColor.a;
         unit.colorCombiner = stages[i].colorCombiner;
         unit.alphaCombiner = stages[i].alphaCombiner;
-        unit.dimension = stages[i].dimension;
+        unit.dimension = dimension;
         if (unit.texGenMode < 0) {
             unit.setGenerationMode(0);
         }

@@ -169,6 +169,8 @@ public:
         TextureId texture = 0;
         int32_t dimension = 2;
     };
+    // A stage whose texture has no GL texture behind it (none set, or never uploaded) samples one white
+    // texel, so that it leaves what it modulates unchanged.
     void applyTextureCombiners(int32_t count, const CombinerStage* stages);
     // A set of the stages, or null when the device cannot run that many (each unit needs a vertex attribute
     // besides position, colour and normal; the emulation has kMaxFixedFunctionTextureUnits units). The
@@ -280,6 +282,12 @@ protected:
     void resetCaches();
     // The texture unit that glActiveTexture selected last (-1 unknown).
     int32_t activeTextureUnit = -1;
+    // Binds the device's 1 x 1 white texture of stages without a texture to the unit, making it on first
+    // use.
+    void bindMissingTextureStandIn(int32_t unit);
+    // Deletes the stand-in (with the GL still there) or forgets it (its context is gone).
+    void releaseMissingTextureStandIn(bool contextLost);
+    uint32_t missingTextureStandIn = 0;
 
     struct BlendStateRecord {
         BlendStateDesc desc;

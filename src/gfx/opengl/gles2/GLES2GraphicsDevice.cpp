@@ -155,6 +155,7 @@ GLES2GraphicsDevice::~GLES2GraphicsDevice() {
         deleteGlesBuffers(1, &glesState.quadElementBuffer);
         glesState.quadElementBuffer = 0;
     }
+    releaseMissingTextureStandIn(!isGlesApiLoaded());
     if (&getActiveGlesExtensionTable() == &extensions) {
         setActiveGlesExtensionTable(nullptr);
     }
@@ -255,6 +256,7 @@ void GLES2GraphicsDevice::recreateContextResources() {
     }
     forgetAllGlesTextureNames();
     glesState.quadElementBuffer = 0;
+    releaseMissingTextureStandIn(true);
     glesState.uniformBuffers.release(true);
     glesEnabledAttributeMask() = 0;
     clearFixedFunctionProgramCache(true);
