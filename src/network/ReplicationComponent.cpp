@@ -487,20 +487,29 @@ void ReplicationComponent::receiveState(BitStream& stream, double timeStamp, uin
 
 // ---- script calls ----
 
-void ReplicationComponent::callRemote(const char* name, uint32_t mode, ManagedObject* const* arguments,
-                                      int32_t argumentCount) {
-    NetworkManager* network = manager();
-    Entity* entity = getEntity();
+// What every remote call starts with: a manager that is a server or a client, the replica's group sent,
+// and the replica's id at the head of the call's stream.
+bool ReplicationComponent::beginRemoteCall(const char* name, NetworkManager*& network, Entity*& entity,
+                                           BitStream& stream) {
+    network = manager();
+    entity = getEntity();
     if (network == nullptr || network->role == kNetworkRoleNone || entity == nullptr) {
         VIREO_REPORT_ERROR("A remote call needs a server or a client");
-        return;
+        return false;
     }
     if (!network->isGroupSent(group)) {
         network->reportInfo("The call %s was not sent: group %d is not sent", name, group);
-        return;
+        return false;
     }
+    return writeReplicaId(stream, replicaId);
+}
+
+void ReplicationComponent::callRemote(const char* name, uint32_t mode, ManagedObject* const* arguments,
+                                      int32_t argumentCount) {
+    NetworkManager* network = nullptr;
+    Entity* entity = nullptr;
     BitStream stream;
-    if (!writeReplicaId(stream, replicaId)) {
+    if (!beginRemoteCall(name, network, entity, stream)) {
         return;
     }
     const uint8_t modeBits = uint8_t(mode & 7u);
@@ -523,18 +532,10 @@ void ReplicationComponent::callRemote(const char* name, uint32_t mode, ManagedOb
 
 void ReplicationComponent::callRemoteOnPlayer(const char* name, int32_t playerId,
                                               ManagedObject* const* arguments, int32_t argumentCount) {
-    NetworkManager* network = manager();
-    Entity* entity = getEntity();
-    if (network == nullptr || network->role == kNetworkRoleNone || entity == nullptr) {
-        VIREO_REPORT_ERROR("A remote call needs a server or a client");
-        return;
-    }
-    if (!network->isGroupSent(group)) {
-        network->reportInfo("The call %s was not sent: group %d is not sent", name, group);
-        return;
-    }
+    NetworkManager* network = nullptr;
+    Entity* entity = nullptr;
     BitStream stream;
-    if (!writeReplicaId(stream, replicaId)) {
+    if (!beginRemoteCall(name, network, entity, stream)) {
         return;
     }
     const uint8_t modeBits = uint8_t(kCallTargetPlayer);

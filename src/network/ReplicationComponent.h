@@ -116,6 +116,7 @@ public:
 
 private:
     NetworkManager* manager() const;
+    bool beginRemoteCall(const char* name, NetworkManager*& network, Entity*& entity, BitStream& stream);
     bool serializeSource(StateStream& stream, Component* source, double timeStamp);
     void assignSceneNumber(NetworkManager& network);
     void sendPacked(BitStream& message, const DynamicArray<const struct PlayerRecord*>& players,
