@@ -152,7 +152,10 @@ TEST_F(PhysicsSdkTest, ShutdownInTheSdkOrderFreesEveryBlock) {
     EXPECT_FALSE(closePhysicsCooking()) << "closing the last level returns false";
     EXPECT_EQ(findPhysicsServices(), nullptr);
     EXPECT_EQ(m_allocator.liveBlocks(), 0u);
-    EXPECT_NE(getSecondaryAllocator(), nullptr);
+    // Scratch memory no longer reaches the allocator that the engine may now let go.
+    m_allocator.clearRequests();
+    freeScratch(allocateScratch(8, kScratchFlagsCallScratch));
+    EXPECT_TRUE(m_allocator.requests().empty());
 }
 
 TEST_F(PhysicsSdkTest, ClosingANestedLevelRestoresTheLevelBelow) {
