@@ -218,6 +218,13 @@ uint32_t getPhysicsQueryStackBudget() {
     return g_queryStackBudget;
 }
 
+uint32_t adjustPhysicsTempStackLimitForThread(uint32_t stackSize) {
+    if (g_tempStackAutoSized && stackSize / 2 < g_tempStackLimit) {
+        g_tempStackLimit = stackSize / 2;
+    }
+    return g_tempStackLimit;
+}
+
 // ---- the default allocator ----
 
 void* DefaultPhysicsAllocator::allocateTagged(size_t, int32_t, const char*, int32_t, bool) {

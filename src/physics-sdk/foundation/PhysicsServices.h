@@ -77,6 +77,9 @@ PhysicsServices* createPhysicsServices(uint32_t version, PhysicsOutputStream* st
 uint32_t getPhysicsTempStackLimit();
 bool isPhysicsTempStackAutoSized();
 uint32_t getPhysicsQueryStackBudget();
+// What the start of an SDK thread with a stack of stackSize bytes applies: under automatic sizing, a stack
+// smaller than twice the limit lowers the limit to half the stack. Returns the limit.
+uint32_t adjustPhysicsTempStackLimitForThread(uint32_t stackSize);
 
 // The allocator installed when creation receives none: the C runtime heap. Its five-argument form is
 // refused with code 2.

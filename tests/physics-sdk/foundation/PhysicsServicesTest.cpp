@@ -238,6 +238,39 @@ TEST_F(PhysicsServicesTest, TheServicesOwnADebuggerLinkAndAMutexRecord) {
               (std::vector<int32_t>{kPhysicsTagServices, kPhysicsTagMutexRecord, kPhysicsTagDebuggerLink}));
 }
 
+TEST_F(PhysicsServicesTest, TheTemporaryStackLimitFollowsSmallThreadStacksOnlyUnderAutomaticSizing) {
+    m_services->setTempStackLimit(4096);
+    EXPECT_FALSE(isPhysicsTempStackAutoSized());
+    EXPECT_EQ(adjustPhysicsTempStackLimitForThread(2048), 4096u);
+    m_services->setTempStackLimit(0);
+    EXPECT_TRUE(isPhysicsTempStackAutoSized());
+    EXPECT_EQ(adjustPhysicsTempStackLimitForThread(1u << 20), 4096u) << "a large stack leaves the limit";
+    EXPECT_EQ(adjustPhysicsTempStackLimitForThread(6000), 3000u);
+    m_services->setQueryStackBudget(2800);
+    EXPECT_EQ(getPhysicsQueryStackBudget(), 2800u);
+    m_services->setTempStackLimit(64 * 1024); // back to the start-up values for the cases after this one
+    m_services->setTempStackLimit(0);
+    m_services->setQueryStackBudget(16 * 280);
+}
+
+TEST(PhysicsDefaultAllocatorTest, ServicesCreatedWithoutAnAllocatorUseTheHeapAndRefuseTheTaggedForm) {
+    RecordingPhysicsOutputStream stream;
+    int32_t error = -1;
+    PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &stream, nullptr, &error);
+    ASSERT_NE(services, nullptr);
+    PhysicsAllocator* allocator = services->getAllocator();
+    ASSERT_NE(allocator, nullptr);
+    void* block = physicsAllocate(32, 0);
+    EXPECT_NE(block, nullptr);
+    physicsFree(block);
+    EXPECT_EQ(allocator->allocateTagged(16, 0, "f", 1, false), nullptr);
+    ASSERT_EQ(stream.reports.size(), 1u);
+    EXPECT_EQ(stream.reports[0].code, kPhysicsErrorInvalidOperation);
+    EXPECT_EQ(stream.reports[0].line, 31);
+    services->release();
+    EXPECT_EQ(findPhysicsServices(), nullptr);
+}
+
 // ---- the write lock ----
 
 TEST_F(PhysicsServicesTest, AnotherThreadsWriteIsRefusedWithCodeTwoWhileTheHolderReEnters) {
