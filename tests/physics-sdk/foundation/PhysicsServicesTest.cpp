@@ -271,6 +271,63 @@ TEST(PhysicsDefaultAllocatorTest, ServicesCreatedWithoutAnAllocatorUseTheHeapAnd
     EXPECT_EQ(findPhysicsServices(), nullptr);
 }
 
+TEST_F(PhysicsServicesTest, AReportFromInsideTheStreamReEntersWithoutBlocking) {
+    // The stream reports once more from inside its own report, on the same thread.
+    struct NestingStream final : PhysicsOutputStream {
+        void report(int32_t code, const char* message, const char*, int32_t) override {
+            texts.push_back(message);
+            if (code != kPhysicsErrorWarning) {
+                reportPhysicsError(kPhysicsErrorWarning, "inner.cpp", 2, nullptr, "inner %d", code);
+            }
+        }
+        int32_t assertionFailed(const char*, const char*, int32_t) override { return kAssertionContinue; }
+        void print(const char*) override {}
+        std::vector<std::string> texts;
+    } nesting;
+    m_services->setOutputStream(&nesting);
+    reportPhysicsError(kPhysicsErrorInternal, "outer.cpp", 1, nullptr, "outer");
+    EXPECT_EQ(nesting.texts, (std::vector<std::string>{"outer", "inner 4"}));
+    m_services->setOutputStream(&m_stream);
+}
+
+TEST_F(PhysicsServicesTest, ReportsFromSeveralThreadsReachTheStreamOneAtATime) {
+    // A stream with no lock of its own: the services must never be inside it twice at once.
+    struct UnlockedStream final : PhysicsOutputStream {
+        void report(int32_t, const char* message, const char*, int32_t) override {
+            if (inside.fetch_add(1) != 0) {
+                overlapped.store(true);
+            }
+            lengths.push_back(std::string(message).size());
+            inside.fetch_sub(1);
+        }
+        int32_t assertionFailed(const char*, const char*, int32_t) override { return kAssertionContinue; }
+        void print(const char*) override {}
+        std::atomic<int> inside{0};
+        std::atomic<bool> overlapped{false};
+        std::vector<size_t> lengths;
+    } unlocked;
+    m_services->setOutputStream(&unlocked);
+    const std::string longText(400, 'r'); // through the heap buffer as well
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                reportPhysicsError(kPhysicsErrorInvalidParameter, "t.cpp", t, nullptr, "%s",
+                                   (i % 2) != 0 ? longText.c_str() : "short");
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    m_services->setOutputStream(&m_stream);
+    EXPECT_FALSE(unlocked.overlapped.load());
+    ASSERT_EQ(unlocked.lengths.size(), 800u);
+    for (size_t length : unlocked.lengths) {
+        EXPECT_TRUE(length == 5 || length == longText.size()) << length;
+    }
+}
+
 // ---- the write lock ----
 
 TEST_F(PhysicsServicesTest, AnotherThreadsWriteIsRefusedWithCodeTwoWhileTheHolderReEnters) {

@@ -163,6 +163,18 @@ TEST(RemoteDebuggerNameTest, TheNameHashWeighsEachCharacterByItsPosition) {
     EXPECT_EQ(hashDebuggerName("a\xE9"), static_cast<uint32_t>(97 + 2 * (0xE9 - 256)));
 }
 
+TEST(RemoteDebuggerNameTest, AHostNameMovesToTheHeapPastFifteenCharacters) {
+    DebuggerString text;
+    text.assign("fifteen-chars-x");
+    EXPECT_EQ(text.capacity(), 15u);
+    text.assign("sixteen-chars-xy");
+    EXPECT_EQ(text.capacity(), 32u);
+    EXPECT_STREQ(text.c_str(), "sixteen-chars-xy");
+    text.assign(nullptr);
+    EXPECT_EQ(text.length(), 0u);
+    EXPECT_STREQ(text.c_str(), "");
+}
+
 TEST_F(RemoteDebuggerTest, EveryMessageKindHasTheSizeOfItsTable) {
     connectPeer();
     EXPECT_TRUE(m_link->isConnected());
