@@ -45,17 +45,19 @@ SdkRoot* createSdkRoot(uint32_t version, PhysicsAllocator* allocator, PhysicsOut
                        const SdkDescriptor& descriptor, int32_t* errorOut) {
     *errorOut = kPhysicsErrorNone;
     if (version != kPhysicsSdkVersion) {
-        *errorOut = kPhysicsErrorInvalidOperation;
+        *errorOut = kSdkCreationWrongVersion;
         return nullptr;
     }
     if (!isValidSdkDescriptor(descriptor)) {
-        *errorOut = kPhysicsErrorOutOfMemory;
+        *errorOut = kSdkCreationInvalidDescriptor;
         return nullptr;
     }
     if (g_rootServices == nullptr) {
         int32_t servicesError = 0;
         g_rootServices = createPhysicsServices(version, stream, allocator, &servicesError);
         if (g_rootServices == nullptr) {
+            // A failure must not read as success to createPhysicsSdk's caller.
+            *errorOut = servicesError != kPhysicsErrorNone ? servicesError : kPhysicsErrorOutOfMemory;
             return nullptr;
         }
     }

@@ -16,8 +16,11 @@ class SdkRoot;
 inline constexpr uint32_t kPhysicsSdkVersion = 0x02080300;
 // The last version whose callers never get an error code back.
 inline constexpr uint32_t kPhysicsSdkVersionWithoutErrorCode = 0x02060100;
-// The code the out parameter holds while the root is being created.
+// The codes of the root's creation: pending (what the out parameter holds while the root is being
+// created), a version other than kPhysicsSdkVersion, and a descriptor the root refuses.
 inline constexpr int32_t kSdkCreationPending = 1;
+inline constexpr int32_t kSdkCreationWrongVersion = 2;
+inline constexpr int32_t kSdkCreationInvalidDescriptor = 3;
 
 // The SDK root's creation settings, seven words that the root layer reads; the engine passes
 // kEngineSdkDescriptor.

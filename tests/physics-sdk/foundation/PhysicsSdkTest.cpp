@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, SdkVersionTest,
                          testing::Values(VersionCase{kPhysicsSdkVersion, true, kPhysicsErrorNone},
                                          VersionCase{0x02060100, false, 77},
                                          VersionCase{0x02050000, false, 77},
-                                         VersionCase{0x02060101, false, kPhysicsErrorInvalidOperation},
-                                         VersionCase{0x02080301, false, kPhysicsErrorInvalidOperation}));
+                                         VersionCase{0x02060101, false, kSdkCreationWrongVersion},
+                                         VersionCase{0x02080301, false, kSdkCreationWrongVersion}));
 
 TEST_F(PhysicsSdkTest, TheCodeOutHoldsOneWhileTheRootIsCreated) {
     WatchingAllocator watching;
@@ -106,8 +106,17 @@ TEST_F(PhysicsSdkTest, AnInvalidDescriptorGivesCodeThree) {
     descriptor.word1 = 0;
     int32_t code = 0;
     EXPECT_EQ(createPhysicsSdk(kPhysicsSdkVersion, &m_allocator, &m_stream, descriptor, &code), nullptr);
-    EXPECT_EQ(code, kPhysicsErrorOutOfMemory);
+    EXPECT_EQ(code, kSdkCreationInvalidDescriptor);
     EXPECT_EQ(findPhysicsServices(), nullptr);
+}
+
+TEST_F(PhysicsSdkTest, ServicesThatCannotBeAllocatedGiveNoRootAndCodeThree) {
+    m_allocator.failAfter(0);
+    int32_t code = 0;
+    EXPECT_EQ(createPhysicsSdk(kPhysicsSdkVersion, &m_allocator, &m_stream, kEngineSdkDescriptor, &code),
+              nullptr);
+    EXPECT_EQ(code, kPhysicsErrorOutOfMemory);
+    m_allocator.failAfter(-1);
 }
 
 TEST_F(PhysicsSdkTest, WithoutTheRootLayerCreationFailsWithCodeFour) {

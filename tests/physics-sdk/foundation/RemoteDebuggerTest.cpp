@@ -263,6 +263,29 @@ TEST_F(RemoteDebuggerTest, EveryMessageKindHasTheSizeOfItsTable) {
     EXPECT_EQ(messages[17].body, debuggerBytes({1, 0, 0, 0}));
 }
 
+TEST_F(RemoteDebuggerTest, ListenersHearTheConnectionAndMaskChanges) {
+    struct Recorder final : RemoteDebuggerListener {
+        void connected() override { calls.push_back("connected"); }
+        void maskAboutToChange(uint32_t o, uint32_t n) override {
+            calls.push_back("about " + std::to_string(o) + " " + std::to_string(n));
+        }
+        void maskChanged(uint32_t o, uint32_t n) override {
+            calls.push_back("changed " + std::to_string(o) + " " + std::to_string(n));
+        }
+        void disconnected() override { calls.push_back("disconnected"); }
+        std::vector<std::string> calls;
+    } recorder;
+    m_link->addListener(&recorder);
+    connectPeer(5);
+    m_link->setEventMask(9);
+    EXPECT_EQ(m_link->getEventMask(), 9u);
+    m_link->disconnect();
+    m_link->removeListener(&recorder);
+    m_link->setEventMask(1);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"disconnected", "connected", "about 5 9",
+                                                        "changed 5 9", "disconnected"}));
+}
+
 TEST_F(RemoteDebuggerTest, AnEventMaskOfZeroSendsNothing) {
     connectPeer(0);
     const float f = 1.0f;
