@@ -34,6 +34,7 @@
 #include "particles/ParticleSystemComponent.h"
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "physics/PhysicsManager.h"
+#include "physics/PhysicsSdkBinding.h"
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
@@ -160,8 +161,11 @@ void registerSimpleParticleSeedingHook() {
 }
 
 // The optional modules' initialise functions: each registers its own classes.
+// The 3D physics module: its manager class, whose initialisation creates the physics SDK and whose
+// clean-up releases it.
 void coreRegistrationPhysicsModule(void*) {
-    registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, nullptr, nullptr, nullptr);
+    registerClassCallbacks(PhysicsManager::kClassId, registerPhysicsManagerClass, initializePhysicsModule,
+                           nullptr, cleanupPhysicsModule);
 }
 // The 2D physics: its classes (class 19 starts the module), its two frame hooks and its world reset after a
 // scene's objects were destroyed.

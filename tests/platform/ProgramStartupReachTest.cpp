@@ -42,6 +42,9 @@
 #include "gfx/textures/Texture2D.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics/PhysicsSdkBinding.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/EngineStages.h"
 #include "platform/FrameFunction.h"
@@ -326,6 +329,22 @@ TEST_F(ProgramStartupReachTest, TheDevicesMakeProgramsThroughTheShadersProgramFa
     GpuProgram* program = getGraphicsDevice()->createProgramFromSource(String("#glsl\nvoid main() {}"), 0);
     ASSERT_NE(program, nullptr);
     getGraphicsDevice()->destroyShaderProgram(program);
+}
+
+TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
+    // The physics module's class initialisation created the SDK root and the cooking level.
+    ASSERT_NE(getEnginePhysicsSdk(), nullptr);
+    EXPECT_EQ(getPhysicsSdk(), getEnginePhysicsSdk());
+    EXPECT_NE(findPhysicsServices(), nullptr);
+    EXPECT_TRUE(isCookingStarted());
+    EXPECT_EQ(getCookingLevelCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(runFrames(1));
+    shutdownEngineSystems();
+    m_shutDown = true;
+    EXPECT_EQ(getEnginePhysicsSdk(), nullptr);
+    EXPECT_EQ(getPhysicsSdk(), nullptr);
+    EXPECT_EQ(findPhysicsServices(), nullptr);
+    EXPECT_EQ(getCookingLevelCount(), 0);
 }
 
 TEST_F(ProgramStartupReachTest, ShutdownReleasesTheBuiltinTextures) {

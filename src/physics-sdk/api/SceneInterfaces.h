@@ -1,0 +1,130 @@
+#pragma once
+// What the foundation's creation, cooking and character-controller code uses of the SDK's scenes, actors,
+// shapes and sweep queries: interfaces only, implemented by the layers that build those objects.
+
+#include "physics-sdk/foundation/SdkMath.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class TriangleMesh;
+class ConvexMesh;
+class ShapeDescriptor;
+
+// Body flags of an actor moved only through PhysicsActor::setKinematicTarget.
+inline constexpr uint32_t kBodyFlagsKinematicMover = 0x980;
+// Actor flag: kept out of collision detection.
+inline constexpr uint32_t kActorFlagNoCollision = 1;
+// Pair flags bit: the two shapes never collide.
+inline constexpr uint32_t kPairFlagNeverCollide = 1;
+// Shape-type filters of PhysicsScene::overlapBoxShapes.
+inline constexpr uint32_t kShapeFilterStatic = 1;
+inline constexpr uint32_t kShapeFilterDynamic = 2;
+inline constexpr uint32_t kShapeFilterAll = 3;
+
+// PhysicsShape::type.
+inline constexpr int32_t kShapeTypeSphere = 1;
+inline constexpr int32_t kShapeTypeBox = 2;
+inline constexpr int32_t kShapeTypeCapsule = 3;
+inline constexpr int32_t kShapeTypeWheel = 4;
+inline constexpr int32_t kShapeTypeConvexMesh = 5;
+inline constexpr int32_t kShapeTypeTriangleMesh = 6;
+inline constexpr int32_t kShapeTypeHeightField = 7;
+
+struct BodyDescriptor {
+    Matrix3x4 massFrame;
+    float mass = 0.0f;
+    Vector3 inertia{0.0f, 0.0f, 0.0f};
+    Vector3 linearVelocity{0.0f, 0.0f, 0.0f};
+    Vector3 angularVelocity{0.0f, 0.0f, 0.0f};
+    uint32_t bodyFlags = 0;
+    uint32_t iterationCount = 0;
+};
+
+struct ActorDescriptor {
+    Matrix3x4 globalPose;
+    const BodyDescriptor* body = nullptr; // null for a static actor
+    float density = 0.0f;
+    const ShapeDescriptor* const* shapes = nullptr;
+    uint32_t shapeCount = 0;
+};
+
+class PhysicsShape {
+public:
+    virtual ~PhysicsShape() = default;
+    virtual int32_t type() const = 0;
+    virtual int32_t group() const = 0;
+    virtual uint32_t testFlag(uint32_t bits) const = 0;
+    virtual void globalPosition(Vector3& out) const = 0;
+    virtual void globalOrientation(Matrix3x3& out) const = 0;
+    virtual void worldSphere(Vector3& centre, float& radius) const = 0;
+    virtual void worldBox(OrientedBox& out) const = 0;
+    virtual void worldCapsule(Vector3& start, Vector3& end, float& radius) const = 0;
+    virtual void setBoxDimensions(const Vector3& halfExtents) = 0;
+    virtual bool overlapTriangles(const MinMaxBox& box, uint32_t option, uint32_t& count,
+                                  const uint32_t*& indices) = 0;
+    virtual void triangle(TriangleVertices& world, float* edgeTriangle, uint32_t& flags, uint32_t index,
+                          uint32_t a, uint32_t b) const = 0;
+    virtual TriangleMesh* triangleMesh() const = 0;
+    virtual ConvexMesh* convexMesh() const = 0;
+
+    // The user word, read and written directly.
+    uint32_t userWord = 0;
+};
+
+class PhysicsActor {
+public:
+    virtual ~PhysicsActor() = default;
+    virtual PhysicsShape* const* shapes() const = 0;
+    virtual void setKinematicTarget(const Vector3& position) = 0;
+    virtual bool raiseActorFlag(uint32_t flag) = 0;
+    virtual bool clearActorFlag(uint32_t flag) = 0;
+};
+
+class PhysicsScene {
+public:
+    virtual ~PhysicsScene() = default;
+    virtual PhysicsActor* createActor(const ActorDescriptor& descriptor) = 0;
+    virtual void releaseActor(PhysicsActor* actor) = 0;
+    virtual uint32_t shapeCount() const = 0;
+    virtual uint32_t overlapBoxShapes(const MinMaxBox& box, uint32_t shapeFilter, uint32_t capacity,
+                                      PhysicsShape** out, void* callback, uint32_t activeGroups,
+                                      const uint32_t* groupsMask, void* cache) = 0;
+    virtual uint32_t pairFlags(const PhysicsShape* a, const PhysicsShape* b) const = 0;
+};
+
+// The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep
+// returns true only for a hit within limit, and then fills its outputs.
+class SweepQueryUtility {
+public:
+    virtual ~SweepQueryUtility() = default;
+    virtual bool sweepBoxBox(const OrientedBox& moving, const OrientedBox& other, const Vector3& direction,
+                             float limit, Vector3& impact, Vector3& normal, float& distance) = 0;
+    virtual bool sweepBoxCapsule(const OrientedBox& box, const Segment& capsule, float radius,
+                                 const Vector3& direction, float limit, float& distance, Vector3& normal) = 0;
+    virtual bool sweepBoxSphere(const OrientedBox& box, const Vector3& centre, float radius,
+                                const Vector3& direction, float limit, float& distance, Vector3& normal) = 0;
+    virtual bool sweepCapsuleCapsule(const Segment& a, float radiusA, const Segment& b, float radiusB,
+                                     const Vector3& direction, float limit, float& distance, Vector3& impact,
+                                     Vector3& normal) = 0;
+    virtual bool sweepSphereCapsule(const Vector3& centre, float radius, const Segment& capsule,
+                                    float capsuleRadius, const Vector3& direction, float limit,
+                                    float& distance, Vector3& impact, Vector3& normal) = 0;
+    virtual bool sweepBoxTriangles(uint32_t count, const TriangleVertices* world, const float* edges,
+                                   const uint32_t* flags, const MinMaxBox& box, const Vector3& direction,
+                                   float limit, Vector3& impact, Vector3& normal, float& distance,
+                                   uint32_t& hitIndex, uint32_t hint) = 0;
+    virtual bool sweepCapsuleTriangles(uint32_t upAxis, uint32_t count, const TriangleVertices* world,
+                                       const uint32_t* flags, const Vector3& centre, float radius,
+                                       float height, const Vector3& direction, float limit, Vector3& impact,
+                                       Vector3& normal, float& distance, uint32_t& hitIndex,
+                                       uint32_t hint) = 0;
+    virtual void closestPointOnBox(const Vector3& point, const Vector3& centre, const Vector3& halfExtents,
+                                   const Matrix3x3& rotation, Vector3& closest) = 0;
+    virtual void closestPointSegmentBox(const Segment& segment, const Vector3& centre,
+                                        const Vector3& halfExtents, const Matrix3x3& rotation,
+                                        float& parameter, Vector3& boxPoint) = 0;
+};
+
+} // namespace vireo

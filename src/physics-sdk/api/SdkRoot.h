@@ -1,0 +1,53 @@
+#pragma once
+// The physics SDK's root: the one object the engine creates at start-up and releases at shutdown. The
+// root layer also holds the services reference it obtained at the root's creation and the process-wide
+// sweep query object.
+
+#include "physics-sdk/foundation/PhysicsSdk.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class PhysicsServices;
+class SweepQueryUtility;
+
+class SdkRoot {
+public:
+    explicit SdkRoot(const SdkDescriptor& descriptor) : m_descriptor(descriptor) {}
+    virtual ~SdkRoot() = default;
+    SdkRoot(const SdkRoot&) = delete;
+    SdkRoot& operator=(const SdkRoot&) = delete;
+
+    // Another creation's reference.
+    void addReference() { ++m_references; }
+    // Drops one reference; the last destroys the root and returns its memory to the SDK allocator.
+    void release();
+    uint32_t referenceCount() const { return m_references; }
+    const SdkDescriptor& getDescriptor() const { return m_descriptor; }
+
+private:
+    SdkDescriptor m_descriptor;
+    uint32_t m_references = 1;
+};
+
+// True when the descriptor's three size words (word0 to word2) are not 0.
+bool isValidSdkDescriptor(const SdkDescriptor& descriptor);
+
+// Sets *errorOut to 0, or 2 with null for a version other than kPhysicsSdkVersion, or 3 with null for an
+// invalid descriptor (or when the root cannot be allocated); creates the services when the root layer
+// holds none (null when that fails), then creates the root (tag 65) or adds a reference to the existing
+// one, and returns it.
+SdkRoot* createSdkRoot(uint32_t version, PhysicsAllocator* allocator, PhysicsOutputStream* stream,
+                       const SdkDescriptor& descriptor, int32_t* errorOut);
+// The services the root layer obtained at the root's creation; null before (and after their hand-over).
+PhysicsServices* getRootServices();
+// The process-wide sweep query object (installed by the layer that implements the queries); null before.
+SweepQueryUtility* getSdkRootSlot();
+void setSdkRootSlot(SweepQueryUtility* utility);
+
+// Installs the root layer's creation and services hand-over in the foundation (createPhysicsSdk and
+// getPhysicsServicesForRelease). The engine's physics module calls it before it creates the SDK.
+void installSdkRootLayer();
+
+} // namespace vireo

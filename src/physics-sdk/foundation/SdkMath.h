@@ -1,0 +1,480 @@
+#pragma once
+// The physics SDK's own math: plain records of 32-bit floats with inline operations whose formulas and
+// operation orders are fixed, so that every layer computes the same bits. Separate from the engine's math:
+// the SDK's Matrix3x3 is row-major (element (row, column) at 3 x row + column, vectors multiplied on the
+// right), its ColumnMatrix4x4 has the engine's column layout.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace vireo {
+
+// The largest finite float (0x7F7FFFFF): the start of every minimum tracker and the minimum corner of an
+// empty box; the mesh ray collider's infinite-ray marker, so an infinity does not serve.
+inline constexpr float kCoordinateMax = 3.40282347e+38f;
+// The maximum corner of an empty box: the exact negative of kCoordinateMax, so its centre is 0.
+inline constexpr float kCoordinateMin = -kCoordinateMax;
+// The zero of the geometric tests: a squared length equal to it is exactly 0.
+inline constexpr float kGeometryZero = 0.0f;
+// buildPerpendicularAxes works in the y-z plane when |n.z| exceeds this, else in the x-y plane.
+inline constexpr double kPerpendicularSplit = 0.7071067811865476;
+// planeSpace's own split threshold.
+inline constexpr float kPlaneSpaceSplit = 0.7071067811865476f;
+// shortestArcQuaternion returns the identity for directions whose dot product is not above this.
+inline constexpr float kArcDegenerateLimit = -0.99999f;
+// normalizeChecked divides a zero vector by this after reporting it.
+inline constexpr float kNormalizeFallbackLength = 1.0f;
+
+inline uint32_t sdkFloatBits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+inline float sdkFlipSign(float f) {
+    const uint32_t bits = sdkFloatBits(f) ^ 0x80000000u;
+    float out;
+    std::memcpy(&out, &bits, 4);
+    return out;
+}
+
+// b when a < b, else a.
+inline float maxFloat(float a, float b) {
+    return a < b ? b : a;
+}
+// a when b > a, else b.
+inline float minFloat(float a, float b) {
+    return b > a ? a : b;
+}
+// atan2 in double precision, returned as a float.
+float atan2Float(float y, float x);
+inline void swapIntegers(int32_t& first, int32_t& second) {
+    const int32_t t = first;
+    first = second;
+    second = t;
+}
+
+// ---- Vector3 ----
+
+struct Vector3 {
+    float x, y, z;
+
+    Vector3& set(float ax, float ay, float az) {
+        x = ax;
+        y = ay;
+        z = az;
+        return *this;
+    }
+    Vector3& setXyz(float ax, float ay, float az) { return set(ax, ay, az); }
+    Vector3& setZero() { return set(0.0f, 0.0f, 0.0f); }
+    Vector3& zero() { return setZero(); }
+    Vector3& setAll(float s) { return set(s, s, s); }
+    Vector3& setUnitZ() { return set(0.0f, 0.0f, 1.0f); }
+    Vector3& setLargeX() { return set(kCoordinateMax, 0.0f, 0.0f); }
+    Vector3& copyFrom(const Vector3& v) {
+        std::memcpy(this, &v, sizeof(Vector3));
+        return *this;
+    }
+    float* componentAt(int i) { return &x + i; }
+    const float* componentAt(int i) const { return &x + i; }
+    float operator[](int i) const { return *componentAt(i); }
+
+    Vector3& addInPlace(const Vector3& v) { return set(x + v.x, y + v.y, z + v.z); }
+    Vector3& subtractInPlace(const Vector3& v) { return set(x - v.x, y - v.y, z - v.z); }
+    Vector3& minusAssign(const Vector3& v) { return subtractInPlace(v); }
+    Vector3& addInto(Vector3& out, const Vector3& v) const { return out.set(x + v.x, y + v.y, z + v.z); }
+    Vector3& subtractInto(Vector3& out, const Vector3& v) const { return out.set(x - v.x, y - v.y, z - v.z); }
+    Vector3& scaleInPlace(float s) { return set(x * s, y * s, z * s); }
+    Vector3& scaledInto(Vector3& out, float s) const { return out.set(x * s, y * s, z * s); }
+    Vector3& multipliedInto(Vector3& out, float s) const { return scaledInto(out, s); }
+    // One reciprocal, three products.
+    Vector3& divideInPlace(float s) {
+        const float r = 1.0f / s;
+        return set(x * r, y * r, z * r);
+    }
+    Vector3& dividedInto(Vector3& out, float s) const {
+        const float r = 1.0f / s;
+        return out.set(x * r, y * r, z * r);
+    }
+    Vector3& negatedInto(Vector3& out) const {
+        return out.set(sdkFlipSign(x), sdkFlipSign(y), sdkFlipSign(z));
+    }
+    Vector3& negateInPlace() { return set(sdkFlipSign(x), sdkFlipSign(y), sdkFlipSign(z)); }
+    float dot(const Vector3& v) const { return x * v.x + y * v.y + z * v.z; }
+    float dotProduct(const Vector3& v) const { return dot(v); }
+    Vector3& crossInto(Vector3& out, const Vector3& v) const {
+        return out.set(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
+    }
+    Vector3& setCross(const Vector3& a, const Vector3& b) {
+        Vector3 c;
+        a.crossInto(c, b);
+        return *this = c;
+    }
+    float lengthSquared() const { return x * x + y * y + z * z; }
+    float length() const { return std::sqrt(x * x + y * y + z * z); }
+    // Unchanged when the squared length is 0 (a NaN counts as not 0).
+    Vector3& normalize() {
+        const float sum = x * x + y * y + z * z;
+        if (sum != 0.0f) {
+            scaleInPlace(1.0f / std::sqrt(sum));
+        }
+        return *this;
+    }
+    float normalizeReturnLength() {
+        const float len = std::sqrt(x * x + y * y + z * z);
+        if (len != 0.0f) {
+            scaleInPlace(1.0f / len);
+        }
+        return len;
+    }
+    // True only when all three compare equal to 0.
+    bool isZero() const { return x == 0.0f && y == 0.0f && z == 0.0f; }
+    // |a - b| and |a - b|^2 in double precision; distanceSquared in single precision.
+    float distanceTo(const Vector3& b) const;
+    float squaredDistanceTo(const Vector3& b) const;
+    float distanceSquared(const Vector3& b) const {
+        return (x - b.x) * (x - b.x) + (y - b.y) * (y - b.y) + (z - b.z) * (z - b.z);
+    }
+    uint32_t signBitX() const { return sdkFloatBits(x) >> 31; }
+    uint32_t signBitY() const { return sdkFloatBits(y) >> 31; }
+    uint32_t signBitZ() const { return sdkFloatBits(z) >> 31; }
+    Vector3& maximize(const Vector3& o) {
+        if (o.x > x)
+            x = o.x;
+        if (o.y > y)
+            y = o.y;
+        if (o.z > z)
+            z = o.z;
+        return *this;
+    }
+    Vector3& minimize(const Vector3& o) {
+        if (o.x < x)
+            x = o.x;
+        if (o.y < y)
+            y = o.y;
+        if (o.z < z)
+            z = o.z;
+        return *this;
+    }
+    // The axis of the largest absolute component; a tie goes to the lower axis.
+    int largestAbsAxis() const {
+        int axis = 0;
+        float best = std::fabs(x);
+        if (std::fabs(y) > best) {
+            axis = 1;
+            best = std::fabs(y);
+        }
+        if (std::fabs(z) > best) {
+            axis = 2;
+        }
+        return axis;
+    }
+};
+
+inline Vector3& scaleVector3(Vector3& out, float s, const Vector3& v) {
+    return out.set(s * v.x, s * v.y, s * v.z);
+}
+
+struct Vector3Array {
+    Vector3* data;
+    Vector3* at(uint32_t i) const { return data + i; }
+};
+
+struct Vector4 {
+    float x, y, z, w;
+    Vector4& copyFrom(const Vector4& v) {
+        std::memcpy(this, &v, sizeof(Vector4));
+        return *this;
+    }
+};
+
+// v / |v|; a zero vector is reported (code 107) and divided by kNormalizeFallbackLength.
+Vector3 normalizeChecked(const Vector3& v);
+// The longer of v x (0, 0, 1) and v x (0, 1, 0) (the second on a tie), normalised with normalizeChecked.
+Vector3 perpendicularUnit(const Vector3& v);
+// Face 2a or 2a + 1 (sign bit set) of the largest axis a; u, v the other two components over |d[a]|.
+int cubeMapFace(const Vector3& direction, float& u, float& v);
+
+// ---- Quaternion and matrices ----
+
+struct Matrix3x3;
+
+struct Quaternion {
+    float x, y, z, w;
+    Quaternion& setIdentity() {
+        x = y = z = 0.0f;
+        w = 1.0f;
+        return *this;
+    }
+    // The unit quaternion of a rotation matrix (Shoemake's method), into out.
+    static Quaternion& fromMatrix3x3(Quaternion& out, const Matrix3x3& m);
+};
+
+inline Quaternion& setZeroXyzLargeW(Quaternion& q) {
+    q.x = q.y = q.z = 0.0f;
+    q.w = kCoordinateMax;
+    return q;
+}
+
+struct Matrix3x3 {
+    float m[9];
+
+    Matrix3x3& setIdentity() {
+        for (float& e : m)
+            e = 0.0f;
+        m[0] = m[4] = m[8] = 1.0f;
+        return *this;
+    }
+    Matrix3x3& copyFrom(const Matrix3x3& o) {
+        std::memcpy(m, o.m, sizeof(m));
+        return *this;
+    }
+    Matrix3x3& scale(float s) {
+        for (float& e : m)
+            e *= s;
+        return *this;
+    }
+    float* elementAt(int row, int column) { return &m[3 * row + column]; }
+    float at(int row, int column) const { return m[3 * row + column]; }
+    Matrix3x3& fromQuaternion(const Quaternion& q);
+    Matrix3x3& setFromQuaternion(const Quaternion& q) { return fromQuaternion(q); }
+    Vector3& transformInto(const Vector3& v, Vector3& out) const {
+        return out.set(m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+                       m[6] * v.x + m[7] * v.y + m[8] * v.z);
+    }
+    Vector3& multiplyVector(Vector3& out, const Vector3& v) const { return transformInto(v, out); }
+    Vector3& columnInto(int i, Vector3& out) const { return out.set(m[i], m[i + 3], m[i + 6]); }
+    Matrix3x3& setRow(int i, const Vector3& v) {
+        m[3 * i] = v.x;
+        m[3 * i + 1] = v.y;
+        m[3 * i + 2] = v.z;
+        return *this;
+    }
+    Matrix3x3& setElements(float a0, float a1, float a2, float a3, float a4, float a5, float a6, float a7,
+                           float a8) {
+        const float e[9] = {a0, a1, a2, a3, a4, a5, a6, a7, a8};
+        std::memcpy(m, e, sizeof(m));
+        return *this;
+    }
+    float determinant() const;
+};
+
+// m0 m4 m8 + m1 m5 m6 + m2 m3 m7 - m2 m4 m6 - m1 m3 m8 - m0 m5 m7, in double precision.
+float determinant3x3(const Matrix3x3& m);
+// The inverse by cofactors; a zero determinant is reported (code 107) before the division.
+Matrix3x3 inverse3x3(const Matrix3x3& m);
+
+struct Matrix3x4 {
+    Matrix3x3 rotation;
+    Vector3 translation;
+
+    Matrix3x4& initOptionalIdentity(uint32_t flag) {
+        if ((flag & 0xFFu) != 0) {
+            rotation.setIdentity();
+            translation.setZero();
+        }
+        return *this;
+    }
+    Matrix3x4& copyFrom(const Matrix3x4& t) {
+        std::memcpy(this, &t, sizeof(Matrix3x4));
+        return *this;
+    }
+    Matrix3x4& assign(const Matrix3x4& t) { return copyFrom(t); }
+    Matrix3x4& setParts(const Matrix3x3& r, const Vector3& t) {
+        rotation = r;
+        translation = t;
+        return *this;
+    }
+    bool isFinite() const {
+        for (float e : rotation.m) {
+            if (!std::isfinite(e))
+                return false;
+        }
+        return std::isfinite(translation.x) && std::isfinite(translation.y) && std::isfinite(translation.z);
+    }
+};
+
+inline void copyTwelveWords(void* destination, const void* source) {
+    std::memcpy(destination, source, 48);
+}
+
+// ---- boxes, planes, segments, triangles ----
+
+struct MinMaxBox {
+    Vector3 minimum, maximum;
+
+    MinMaxBox& set(float x0, float y0, float z0, float x1, float y1, float z1) {
+        minimum.set(x0, y0, z0);
+        maximum.set(x1, y1, z1);
+        return *this;
+    }
+    MinMaxBox& clearToEmpty() {
+        minimum.setAll(kCoordinateMax);
+        maximum.setAll(kCoordinateMin);
+        return *this;
+    }
+    MinMaxBox& makeEmpty() { return clearToEmpty(); }
+    MinMaxBox& copyFrom(const MinMaxBox& b) {
+        std::memcpy(this, &b, sizeof(MinMaxBox));
+        return *this;
+    }
+    Vector3& centerInto(Vector3& out) const {
+        return out.set((minimum.x + maximum.x) * 0.5f, (minimum.y + maximum.y) * 0.5f,
+                       (minimum.z + maximum.z) * 0.5f);
+    }
+    Vector3& extentsInto(Vector3& out) const {
+        return out.set((maximum.x - minimum.x) * 0.5f, (maximum.y - minimum.y) * 0.5f,
+                       (maximum.z - minimum.z) * 0.5f);
+    }
+    MinMaxBox& setCentreExtents(const Vector3& centre, const Vector3& extents) {
+        centre.subtractInto(minimum, extents);
+        centre.addInto(maximum, extents);
+        return *this;
+    }
+    MinMaxBox& setFromCorners(const Vector3& min, const Vector3& max) {
+        minimum = min;
+        maximum = max;
+        return *this;
+    }
+    MinMaxBox& include(const MinMaxBox& other);
+    MinMaxBox& includePoint(const Vector3& point);
+    float cubeAround(MinMaxBox& out) const;
+    bool isInside(const MinMaxBox& other) const;
+    bool corners(Vector3* out) const;
+    float centerAlong(int axis) const {
+        return (*minimum.componentAt(axis) + *maximum.componentAt(axis)) * 0.5f;
+    }
+};
+
+inline float centerAlong(const MinMaxBox& box, int axis) {
+    return box.centerAlong(axis);
+}
+
+inline void setVectorPair(Vector3* pair, const Vector3& a, const Vector3& b) {
+    pair[0] = a;
+    pair[1] = b;
+}
+
+struct OrientedBox {
+    Vector3 centre, extents;
+    Matrix3x3 rotation;
+
+    OrientedBox& set(const Vector3& c, const Vector3& e, const Matrix3x3& r) {
+        centre = c;
+        extents = e;
+        rotation = r;
+        return *this;
+    }
+    // The oriented box containing box swept by distance along the unit direction.
+    static OrientedBox& sweptBounds(OrientedBox& out, const OrientedBox& box, const Vector3& direction,
+                                    float distance);
+};
+
+struct Plane {
+    Vector3 normal;
+    float d;
+
+    Plane& set(const Vector3& n, float distance) {
+        normal = n;
+        d = distance;
+        return *this;
+    }
+    float distanceTo(const Vector3& p) const { return normal.dot(p) + d; }
+    static Plane& computeFromPoints(Plane& out, const Vector3& p0, const Vector3& p1, const Vector3& p2);
+    Plane& setFromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
+        return computeFromPoints(*this, p0, p1, p2);
+    }
+};
+
+// The point common to three planes.
+Vector3 threePlanesPoint(const Plane& p0, const Plane& p1, const Plane& p2);
+
+struct Segment {
+    Vector3 first, second;
+    Vector3& computeDirection(Vector3& out) const { return second.subtractInto(out, first); }
+};
+
+struct TriangleVertices {
+    Vector3 a, b, c;
+    TriangleVertices& set(const Vector3& pa, const Vector3& pb, const Vector3& pc) {
+        a = pa;
+        b = pb;
+        c = pc;
+        return *this;
+    }
+    // (a - b) x (a - c), divided by its length unless its squared length is exactly 0.
+    Vector3& unitNormal(Vector3& out) const;
+};
+
+// Column by column: element 4 x column + row; translation in 12-14.
+struct ColumnMatrix4x4 {
+    float e[16];
+
+    Vector3& transformPoint(const Vector3& p, Vector3& out) const {
+        return out.set(e[0] * p.x + e[4] * p.y + e[8] * p.z + e[12],
+                       e[1] * p.x + e[5] * p.y + e[9] * p.z + e[13],
+                       e[2] * p.x + e[6] * p.y + e[10] * p.z + e[14]);
+    }
+    Vector3& transformPointInPlace(Vector3& p) const {
+        Vector3 out;
+        transformPoint(p, out);
+        return p = out;
+    }
+    void getRotation(float* out) const {
+        const int order[9] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
+        for (int i = 0; i < 9; ++i)
+            out[i] = e[order[i]];
+    }
+    ColumnMatrix4x4& setRigidInverse(const ColumnMatrix4x4& s);
+};
+
+// outA = inverse(poseB) x poseA, outB = inverse(poseA) x poseB; a null pose is the identity, a null output
+// is skipped.
+void relativeTransforms(ColumnMatrix4x4* outA, ColumnMatrix4x4* outB, const ColumnMatrix4x4* poseA,
+                        const ColumnMatrix4x4* poseB);
+
+// Two unit vectors perpendicular to n.
+void buildPerpendicularAxes(const Vector3& n, Vector3& u, Vector3& v);
+void planeSpace(const Vector3& n, Vector3& t1, Vector3& t2);
+inline void initTwoAxesToZ(Vector3* pair) {
+    pair[0].setUnitZ();
+    pair[1].setUnitZ();
+}
+inline void clearFourWords(void* words) {
+    std::memset(words, 0, 16);
+}
+inline void clearEightWords(void* words) {
+    std::memset(words, 0, 32);
+}
+// Twelve words 0 except the sixth, 1.0.
+void initUnitAtSixthWord(void* words);
+
+// The twelve-float product of two quaternions' rotation pair, and its first row.
+void quaternionPairMatrix(float* out, const Quaternion& a, const Quaternion& b);
+void quaternionPairFirstRow(float* out, const Quaternion& a, const Quaternion& b);
+// q = swing x twist with the twist about x.
+void splitSwingTwistX(const Quaternion& q, Quaternion& swing, Quaternion& twist);
+Quaternion& shortestArcQuaternion(Quaternion& out, const Vector3& u, const Vector3& v);
+
+// The interface layer's 26-word descriptor record.
+struct PoseRecord {
+    Matrix3x4 pose;
+    int32_t word12;
+    float word13;
+    int32_t word14, word15, word16;
+    uint16_t word17Low;
+    uint16_t word17High;
+    int32_t word18, word19, word20;
+    int32_t word21;
+    void* elementsBegin;
+    void* elementsEnd;
+    void* elementsCapacityEnd;
+    int32_t word25;
+
+    PoseRecord& init();
+    // Frees the element array (C runtime heap) and empties it.
+    void releaseElements();
+};
+
+} // namespace vireo

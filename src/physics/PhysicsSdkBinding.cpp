@@ -1,0 +1,106 @@
+#include "physics/PhysicsSdkBinding.h"
+
+#include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
+#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics-sdk/foundation/PhysicsServices.h"
+
+namespace vireo {
+
+namespace {
+
+EnginePhysicsAllocator g_enginePhysicsAllocator;
+EnginePhysicsOutputStream g_enginePhysicsOutputStream;
+SdkRoot* g_engineSdk = nullptr;
+
+// Plain SDK blocks get the default alignment; the SDK aligns its vector blocks itself.
+constexpr size_t kPhysicsSdkAlignment = kDefaultMemoryAlignment;
+
+// The low-level layer's start and stop go here, once its library provides them.
+void physicsStartLowLevelLayer() {}
+void physicsStopLowLevelLayer() {}
+
+} // namespace
+
+void* EnginePhysicsAllocator::allocate(size_t size, int32_t) {
+    return allocateLabeled(size, kPhysicsSdkAlignment, kMemLabelPhysicsSdk, kAllocMayFail, __FILE__,
+                           __LINE__);
+}
+
+void* EnginePhysicsAllocator::reallocate(void* pointer, size_t size) {
+    return reallocateLabeled(pointer, size, kPhysicsSdkAlignment, kMemLabelPhysicsSdk, kAllocMayFail,
+                             __FILE__, __LINE__);
+}
+
+void EnginePhysicsAllocator::free(void* pointer) {
+    freeLabeled(pointer, kMemLabelPhysicsSdk);
+}
+
+void EnginePhysicsOutputStream::report(int32_t code, const char* message, const char* file, int32_t line) {
+    const DiagnosticFlags flags = code == kPhysicsErrorWarning ? kDiagnosticWarning : kDiagnosticError;
+    reportDiagnostic(message, nullptr, file, line, flags, 0, code);
+}
+
+int32_t EnginePhysicsOutputStream::assertionFailed(const char* expression, const char* file, int32_t line) {
+    reportDiagnostic(expression, nullptr, file, line, kDiagnosticAssert, 0, kPhysicsErrorAssertion);
+    return kAssertionContinue;
+}
+
+void EnginePhysicsOutputStream::print(const char* message) {
+    reportDiagnostic(message, nullptr, __FILE__, __LINE__, kDiagnosticLog, 0, kPhysicsErrorPrint);
+}
+
+EnginePhysicsAllocator& getEnginePhysicsAllocator() {
+    return g_enginePhysicsAllocator;
+}
+
+EnginePhysicsOutputStream& getEnginePhysicsOutputStream() {
+    return g_enginePhysicsOutputStream;
+}
+
+bool startPhysicsSdk() {
+    if (g_engineSdk != nullptr) {
+        return true;
+    }
+    installSdkRootLayer();
+    int32_t error = 0;
+    g_engineSdk = createPhysicsSdk(kPhysicsSdkVersion, &g_enginePhysicsAllocator,
+                                   &g_enginePhysicsOutputStream, kEngineSdkDescriptor, &error);
+    if (g_engineSdk == nullptr) {
+        VIREO_REPORT_ERROR("The physics SDK could not be created");
+        return false;
+    }
+    initPhysicsCooking(&g_enginePhysicsAllocator, &g_enginePhysicsOutputStream);
+    physicsStartLowLevelLayer();
+    return true;
+}
+
+void stopPhysicsSdk() {
+    if (g_engineSdk == nullptr) {
+        return;
+    }
+    physicsStopLowLevelLayer();
+    SdkRoot* root = g_engineSdk;
+    g_engineSdk = nullptr;
+    root->release();
+    if (PhysicsServices* services = getPhysicsServicesForRelease()) {
+        services->release();
+    }
+    closePhysicsCooking();
+}
+
+SdkRoot* getEnginePhysicsSdk() {
+    return g_engineSdk;
+}
+
+void initializePhysicsModule() {
+    startPhysicsSdk();
+}
+
+void cleanupPhysicsModule() {
+    stopPhysicsSdk();
+}
+
+} // namespace vireo
