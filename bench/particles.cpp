@@ -16,7 +16,12 @@
 // the same 100 systems on one bare thread against N bare threads claiming systems from one shared counter,
 // as the skinning benchmark measures it.
 //
-// Velocity by age is not part of the engine's update yet: neither side applies it.
+// Both sides add a velocity by age: three curves over each particle's normalised age (two keys each, flat at
+// both ends: one cubic segment), in the simulation's space, added as animated velocity in every step and to
+// each new particle for its share of the step. The reference evaluates the same cubics by Horner's rule.
+//
+// The aims of the particle update: the engine on one thread within 1.5x of the reference loop, and N
+// threads doing the work of at least 0.7 x N threads (ratio_per_thread at least 0.7).
 #include "core/jobs/JobQueue.h"
 #include "core/objects/ClassRegistry.h"
 #include "gfx/mesh/Mesh.h"
@@ -24,6 +29,7 @@
 #include "math/PhysicsModuleInterface.h"
 #include "particles/ParticleSystemComponent.h"
 #include "particles/ParticleUpdate.h"
+#include "particles/modules/MotionModules.h"
 #include "support/EntityTestWorld.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
@@ -54,7 +60,25 @@ constexpr float kParticleBenchRadius = 1.0f;
 constexpr float kParticleBenchAngle = 25.0f;
 constexpr float kParticleBenchSize = 1.0f;
 constexpr int kParticleBenchFramesPerPhase = 10;
+// The aims: the engine's time over the reference loop's, and the share of each added thread's work.
+constexpr double kParticleBenchAimOneThread = 1.5;
+constexpr double kParticleBenchAimPerThread = 0.7;
 const Vector3 kParticleBenchGravity{0.0f, -9.81f, 0.0f};
+// The velocity by age along each axis: from the first value at birth to the second at death.
+constexpr float kParticleBenchVelocityByAge[3][2] = {{0.0f, 2.0f}, {1.0f, -1.0f}, {0.5f, 1.5f}};
+
+// The cubic of a curve through two keys with flat slopes, from p0 at 0 to p1 at 1 (Hermite basis), as
+// coefficients of t^3, t^2, t and 1.
+struct ParticleBenchCubic {
+    float c3, c2, c1, c0;
+    float at(float t) const { return ((c3 * t + c2) * t + c1) * t + c0; }
+};
+
+ParticleBenchCubic particleBenchVelocityCubic(int axis) {
+    const float p0 = kParticleBenchVelocityByAge[axis][0];
+    const float p1 = kParticleBenchVelocityByAge[axis][1];
+    return ParticleBenchCubic{2.0f * (p0 - p1), 3.0f * (p1 - p0), 0.0f, p0};
+}
 
 double particleBenchSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -114,6 +138,17 @@ struct ParticleBenchWorld {
             system->shapeModule.shapeType = kShapeCone;
             system->shapeModule.radius = kParticleBenchRadius;
             system->shapeModule.angle = kParticleBenchAngle;
+            VelocityByAgeModule& velocity = *system->velocityByAgeModule;
+            velocity.enabled = true;
+            RangeCurve* axes[3] = {&velocity.x, &velocity.y, &velocity.z};
+            for (int axis = 0; axis < 3; ++axis) {
+                axes[axis]->mode = kRangeCurve;
+                axes[axis]->scalar = 1.0f;
+                axes[axis]->maxCurve.keys[0].value = kParticleBenchVelocityByAge[axis][0];
+                axes[axis]->maxCurve.keys[1].value = kParticleBenchVelocityByAge[axis][1];
+                axes[axis]->maxCurve.invalidateCache();
+                axes[axis]->rebuildFastForms();
+            }
             system->emissionModule.rate.rebuildFastForms();
             start.startSpeed.rebuildFastForms();
             start.startLifetime.rebuildFastForms();
@@ -164,6 +199,9 @@ struct ReferenceSystem {
     float carry = 0.0f;
     uint32_t x = 123456789u, y = 362436069u, z = 521288629u, w = 88675123u;
     float boundsMin[3] = {}, boundsMax[3] = {};
+    ParticleBenchCubic velocityX = particleBenchVelocityCubic(0);
+    ParticleBenchCubic velocityY = particleBenchVelocityCubic(1);
+    ParticleBenchCubic velocityZ = particleBenchVelocityCubic(2);
 
     uint32_t next() {
         const uint32_t t = x ^ (x << 11);
@@ -217,13 +255,17 @@ struct ReferenceSystem {
             float* __restrict sx = ax.data();
             float* __restrict sy = ay.data();
             float* __restrict sz = az.data();
+            const float* __restrict l = life.data();
+            const float* __restrict l0 = startLife.data();
             for (size_t i = 0; i < n; ++i) {
                 x[i] += gx;
                 y[i] += gy;
                 z[i] += gz;
-                sx[i] = 0.0f;
-                sy[i] = 0.0f;
-                sz[i] = 0.0f;
+                // The velocity by age at the age the particle has before this step.
+                const float t = (l0[i] - l[i]) / l0[i];
+                sx[i] = velocityX.at(t);
+                sy[i] = velocityY.at(t);
+                sz[i] = velocityZ.at(t);
             }
         }
         for (size_t i = 0; i < n;) {
@@ -296,10 +338,14 @@ struct ReferenceSystem {
             vx[i] += kParticleBenchGravity.x * age;
             vy[i] += kParticleBenchGravity.y * age;
             vz[i] += kParticleBenchGravity.z * age;
+            // Born now: the velocity by age of age 0 moves it for its share of the step.
+            ax[i] = velocityX.c0;
+            ay[i] = velocityY.c0;
+            az[i] = velocityZ.c0;
             life[i] -= age;
-            px[i] += vx[i] * age;
-            py[i] += vy[i] * age;
-            pz[i] += vz[i] * age;
+            px[i] += (vx[i] + ax[i]) * age;
+            py[i] += (vy[i] + ay[i]) * age;
+            pz[i] += (vz[i] + az[i]) * age;
         }
     }
 
@@ -436,6 +482,7 @@ void BM_ParticleUpdateOneThreadAgainstStructureOfArrays(benchmark::State& state)
     state.counters["engine_ns"] = engineNs;
     state.counters["reference_ns"] = referenceNs;
     state.counters["ratio"] = engineNs / referenceNs;
+    state.counters["aim"] = kParticleBenchAimOneThread;
     state.counters["particles"] =
         engineSteps / (static_cast<double>(state.iterations()) * kParticleBenchFramesPerPhase);
     state.counters["reference_particles"] =
@@ -474,6 +521,7 @@ void BM_ParticleUpdateOneThreadAgainstNThreads(benchmark::State& state) {
     state.counters["processors"] = static_cast<double>(std::thread::hardware_concurrency());
     state.counters["ratio"] = oneSeconds / manySeconds;
     state.counters["ratio_per_thread"] = oneSeconds / manySeconds / workers;
+    state.counters["aim_per_thread"] = kParticleBenchAimPerThread;
     state.counters["bare_ratio_per_thread"] = bareOneSeconds / bareManySeconds / workers;
     state.counters["bare_ratio"] = bareOneSeconds / bareManySeconds;
     state.counters["one_ms"] = oneSeconds * 1000.0 / frames;

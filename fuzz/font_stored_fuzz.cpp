@@ -3,16 +3,24 @@
 // faces and asks it about every character below 300 at sizes 0 and 12 in both styles: whether it has the
 // glyph, its quad, texture rectangle and advance, the line spacing at the size, and for a dynamic font
 // the rasterised coverage of a few characters. Whatever the bytes (counts past the data, a truncated or
-// damaged face), the read ends with a font that answers without reading outside its tables. The seeds are
-// a stored font with records and kerning and a dynamic font with face names, in both byte orders.
+// damaged face), the read ends with a font that answers without reading outside its tables. Bit 1 of the
+// selector reads the input instead as an older font's legacy glyph grid (version 3: the grid flag, columns,
+// rows and the stored advances) through the converting reader, which must finish in one pass over the
+// advances whatever their number and the grid's size. The seeds are a stored font with records and kerning
+// and a dynamic font with face names, in both byte orders, and a hostile legacy grid (the largest grid with
+// many advances).
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
 
+#include "serialize/PrimitiveTypeNames.h"
+#include "serialize/StringTransfers.h"
+#include "serialize/TypeTree.h"
 #include "ui/fonts/FontAsset.h"
 #include "ui/fonts/FontFaces.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace vireo {
 namespace {
@@ -51,7 +59,66 @@ void fontFuzzExercise(FontAsset& font) {
     }
 }
 
+// Inputs read as an older font's legacy grid by the converting reader.
+constexpr uint8_t kFontFuzzLegacyGrid = 0x02;
+
+// The stored tree of a version 3 font holding only its legacy grid.
+void fontFuzzLegacyGridTree(TypeTree& tree) {
+    TypeTreeBuilder builder(&tree, 0, nullptr, 0);
+    builder.beginNode(kRootFieldName, FontAsset::kClassName, nullptr, 0);
+    builder.setVersion(3);
+    builder.addLeaf("gridFont", kTypeNameUInt8, nullptr, 1, 0);
+    builder.align();
+    builder.addLeaf("gridColumns", kTypeNameSInt32, nullptr, 4, 0);
+    builder.addLeaf("gridRows", kTypeNameSInt32, nullptr, 4, 0);
+    builder.beginNode("gridAdvances", kVectorTypeName, nullptr, 0);
+    builder.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
+    builder.beginNode(kArrayElementName, "pair", nullptr, 0);
+    builder.addLeaf("first", kTypeNameSInt32, nullptr, 4, 0);
+    builder.addLeaf("second", kTypeNameFloat, nullptr, 4, 0);
+    builder.endNode();
+    builder.endNodeVariableSize();
+    builder.endNode();
+    builder.endNode();
+}
+
+void fontFuzzReadLegacyGrid(FontAsset& font, const uint8_t* data, size_t size) {
+    TypeTree tree;
+    fontFuzzLegacyGridTree(tree);
+    DynamicArray<uint8_t> bytes;
+    bytes.resize(size);
+    std::memcpy(bytes.data(), data, size);
+    readObjectConverting(font, tree, bytes);
+}
+
+// The legacy grid's bytes: the flag (padded to 4), columns, rows, then the advances' count and pairs.
+DynamicArray<uint8_t> fontFuzzLegacyGridBytes(int32_t columns, int32_t rows, int32_t advanceCount) {
+    DynamicArray<uint8_t> bytes;
+    auto push = [&bytes](const void* value) {
+        const auto* word = static_cast<const uint8_t*>(value);
+        for (int k = 0; k < 4; ++k) {
+            bytes.pushBack(word[k]);
+        }
+    };
+    const uint32_t flag = 1;
+    push(&flag);
+    push(&columns);
+    push(&rows);
+    push(&advanceCount);
+    for (int32_t k = 0; k < advanceCount; ++k) {
+        const int32_t code = (k * 7) % (columns * rows + 16);
+        const float advance = static_cast<float>(k % 9);
+        push(&code);
+        push(&advance);
+    }
+    return bytes;
+}
+
 void fontFuzzWriteSeeds(FuzzSeeds& seeds) {
+    // The largest grid with as many advances as fit in the target's longest input.
+    seeds.add("legacy-grid-hostile",
+              fuzzStoredSeed(kFontFuzzLegacyGrid, fontFuzzLegacyGridBytes(256, 256, 1000)));
+    seeds.add("legacy-grid-small", fuzzStoredSeed(kFontFuzzLegacyGrid, fontFuzzLegacyGridBytes(4, 3, 20)));
     for (uint8_t selector : {0, 1}) {
         FontAsset stored(kMemLabelObject, kCreateRegistered);
         stored.fontSize = 11;
@@ -99,7 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The first byte: bit 0 the swapped reader, bits 4-7 the page size.
     FontAsset font(kMemLabelObject, kCreateRegistered);
-    fuzzReadStoredObject(font, data, size);
+    if ((data[0] & kFontFuzzLegacyGrid) != 0) {
+        fontFuzzReadLegacyGrid(font, data + 1, size - 1);
+    } else {
+        fuzzReadStoredObject(font, data, size);
+    }
     fontFuzzExercise(font);
     return 0;
 }

@@ -1,10 +1,15 @@
 // libFuzzer entry point for the stored form of a particle system: reads the input as the component's
-// stream (either byte order) through a block list with small pages, then plays what came out on an
-// active entity: a few frames of the update, a restart with prewarm, emission by hand, stop and clear.
-// Whatever the bytes (curves with counts past their data, gradients without keys, NaN and huge settings),
-// the read must end with the settings and modules inside their bounds, and the system must neither crash
-// nor hang nor size an allocation by a damaged count; its particle arrays must stay of one length. The
-// seeds are systems of every emission shape, stored in both byte orders.
+// stream (either byte order) through a block list with small pages, runs the load's check, then plays what
+// came out on an active entity: a few frames of the update, a restart with prewarm, emission by hand, stop
+// and clear; the entity then goes with its components, as the program destroys it. Whatever the bytes
+// (curves with counts past their data, gradients without keys, NaN and huge settings, rate keys that are
+// not numbers), the read and the check must end with the settings and modules inside their bounds, no
+// sub-emitter link naming the system itself and an emission rate whose keys are numbers, and the system
+// must neither crash nor hang nor size an allocation by a damaged count; its particle arrays must stay of
+// one length. Bit 1 of the selector turns every stored sub-emitter link into one to the system itself (a
+// stored self link; ids of the input cannot name an object made for it). The seeds are systems of every
+// emission shape, stored in both byte orders, a system whose sub-emitter is itself and one whose rate
+// curve's keys are NaN.
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
 
@@ -16,6 +21,7 @@
 #include "serialize/TransferFlags.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
+#include "world/components/ObjectDestruction.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 #include "world/entities/ManagerTable.h"
@@ -23,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace vireo {
 namespace {
@@ -54,6 +61,28 @@ void particleFuzzCheckRead(const ParticleSystemComponent& system) {
         system.emissionModule.burstCount > kEmissionMaxBursts) {
         std::fprintf(stderr, "a stored value outside its bounds after the read\n");
         std::abort();
+    }
+}
+
+// A stored link to the system itself, for inputs whose selector asks for one.
+constexpr uint8_t kParticleFuzzSelfLinks = 0x02;
+
+void particleFuzzCheckLoadRepairs(const ParticleSystemComponent& system) {
+    for (const ObjectReference& link : system.subEmitterLinksModule->links) {
+        if (link.instanceId != 0 && link.instanceId == system.getInstanceId()) {
+            std::fprintf(stderr, "a sub-emitter link names its own system after the load's check\n");
+            std::abort();
+        }
+    }
+    for (const KeyframeCurve* curve :
+         {&system.emissionModule.rate.maxCurve, &system.emissionModule.rate.minCurve}) {
+        for (const Keyframe& key : curve->keys) {
+            if (!std::isfinite(key.time) || !std::isfinite(key.value) || std::isnan(key.inSlope) ||
+                std::isnan(key.outSlope)) {
+                std::fprintf(stderr, "an emission rate key is not a number after the load's check\n");
+                std::abort();
+            }
+        }
     }
 }
 
@@ -103,6 +132,22 @@ void particleFuzzWriteSeeds(FuzzSeeds& seeds) {
         }
         destroyObject(system);
     }
+    // A system whose death sub-emitter is itself (the selector's bit asks for the link to be its own).
+    ParticleSystemComponent* self = particleFuzzSystem();
+    self->subEmitterLinksModule->enabled = true;
+    self->subEmitterLinksModule->links[4].instanceId = self->getInstanceId();
+    seeds.add("self-sub-emitter", fuzzStoredObjectSeed(*self, 0x30u | kParticleFuzzSelfLinks, 0));
+    destroyObject(self);
+    // A rate curve whose keys are NaN.
+    ParticleSystemComponent* nanRate = particleFuzzSystem();
+    nanRate->emissionModule.rate.mode = kRangeCurve;
+    nanRate->emissionModule.rate.scalar = 40.0f;
+    for (Keyframe& key : nanRate->emissionModule.rate.maxCurve.keys) {
+        key.value = std::numeric_limits<float>::quiet_NaN();
+        key.outSlope = std::numeric_limits<float>::quiet_NaN();
+    }
+    seeds.add("nan-rate-keys", fuzzStoredObjectSeed(*nanRate, 0x30u, 0));
+    destroyObject(nanRate);
 }
 
 } // namespace
@@ -143,6 +188,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParticleSystemComponent* system = particleFuzzSystem();
     fuzzReadStoredObject(*system, data, size);
     particleFuzzCheckRead(*system);
+    if ((data[0] & kParticleFuzzSelfLinks) != 0) {
+        for (ObjectReference& link : system->subEmitterLinksModule->links) {
+            if (link.instanceId != 0) {
+                link.instanceId = system->getInstanceId();
+            }
+        }
+    }
+    system->validate();
+    particleFuzzCheckLoadRepairs(*system);
     StartValuesModule& start = system->startValuesModule;
     start.maxParticles =
         start.maxParticles < kParticleFuzzMostParticles ? start.maxParticles : kParticleFuzzMostParticles;
@@ -162,6 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     particleFuzzFrame();
     system->clear(true);
     particleFuzzCheckStore(system->particles);
-    destroyObject(entity);
+    // With its components: an entity destroyed alone leaves them registered, owned by freed memory, for a
+    // later input's stored reference to reach.
+    destroyEntityHierarchy(entity);
     return 0;
 }

@@ -59,6 +59,16 @@ namespace VireoEngineTests
                    back.A + " " + system.EmissionRate + " " + system.MaxParticles;
         }
 
+        // Raises the maximum as far as an int goes, then lowers it below nothing, reading it back after
+        // each: "raised lowered".
+        public static string MaximumCeiling(ParticleSystemComponent system)
+        {
+            system.MaxParticles = int.MaxValue;
+            int raised = system.MaxParticles;
+            system.MaxParticles = -5;
+            return raised + " " + system.MaxParticles;
+        }
+
         // Sets three particles with the given count, then reads into an array of ten: "set read".
         public static string Counts(ParticleSystemComponent system, int count)
         {

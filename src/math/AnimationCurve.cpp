@@ -75,13 +75,20 @@ inline void curveSetConstantCache(CurveCache<T>& cache, int32_t index, float sta
     cache.coefficients[3] = value;
 }
 
-template <typename T> inline void curveInvalidate(CurveCache<T>& cache) {
+// A new curve's cache: invalid, ending at 0, with a zero polynomial.
+template <typename T> inline void curveConstructCache(CurveCache<T>& cache) {
     cache.index = 0;
     cache.start = kCurveInfinity;
-    cache.end = -kCurveInfinity;
+    cache.end = 0.0f;
     for (T& c : cache.coefficients) {
         c = curveConstant<T>(0.0f);
     }
+}
+
+// No time lies at or after a start of +infinity and before any end, so the end keeps its value.
+template <typename T> inline void curveInvalidate(CurveCache<T>& cache) {
+    cache.index = 0;
+    cache.start = kCurveInfinity;
 }
 
 template <typename Key> const Key* curveLowerBound(const Key* first, const Key* last, float time) {
@@ -254,7 +261,8 @@ float pingPongInRange(float t, float start, float end) {
 template <typename T>
 AnimationCurve<T>::AnimationCurve(MemoryLabel label)
     : keys(label), preWrapMode(kWrapClamp), postWrapMode(kWrapClamp) {
-    invalidateCache();
+    curveConstructCache(cache);
+    curveConstructCache(clampCache);
 }
 
 template <typename T> void AnimationCurve<T>::invalidateCache() {

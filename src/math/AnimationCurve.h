@@ -34,7 +34,8 @@ using QuaternionKeyframe = AnimationKey<Quaternion>;
 static_assert(sizeof(Keyframe) == 16, "a float key is 16 bytes");
 
 // The polynomial of one segment: value at t = ((a s + b) s + c) s + d with s = t - start, valid for
-// start <= t < end. An invalid cache has index 0 and start = +infinity.
+// start <= t < end. An invalid cache has index 0 and start = +infinity (its end is kept: no time hits it);
+// a new curve's caches end at 0.
 template <typename T> struct CurveCache {
     int32_t index;
     float start;

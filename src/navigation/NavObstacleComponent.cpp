@@ -250,7 +250,8 @@ void NavObstacleComponent::setRecarveDistance(float value) {
 void NavObstacleComponent::resetFromBounds() {
     Entity* entity = getEntity();
     CenterExtentBox box{};
-    if (entity != nullptr && computeEntityWorldBounds(*entity, box)) {
+    // The obstacle's radius and height are in its entity's space.
+    if (entity != nullptr && computeEntityLocalBounds(*entity, box)) {
         const Vector3 corner = box.center + box.extent;
         setRadius(std::max(corner.x, corner.z));
         setHeight(2.0f * corner.y);

@@ -364,7 +364,7 @@ void ParticleSystemComponent::emitParticle(ParticleRecord record) {
     state->proceduralInvalidated = 1;
     record.lifetime = std::min(record.lifetime, record.startLifetime);
     state->maxParticleSize = std::fmax(state->maxParticleSize, record.size);
-    if (!(record.lifetime > 0.0f)) {
+    if (!(record.lifetime > 0.0f) || !std::isfinite(record.lifetime)) {
         return;
     }
     if (isOwnerActive()) {
@@ -396,8 +396,9 @@ void ParticleSystemComponent::setParticles(const ParticleRecord* records, size_t
     if (ownSnapshots) {
         buildSubEmitterSnapshots();
     }
+    // A lifetime that is not a finite number would never run out: such a particle dies with the others.
     for (size_t i = 0; i < particles.size();) {
-        if (particles.lifetimes[i] < 0.0f) {
+        if (!(particles.lifetimes[i] >= 0.0f) || !std::isfinite(particles.lifetimes[i])) {
             killParticle(particles, i);
             continue;
         }

@@ -330,6 +330,9 @@ void combineRenderBounds(ParticleSystemComponent& system, const Matrix4x4& world
 }
 
 void ParticleRenderComponent::updateWorldBounds() {
+    // The bounds are read from the systems, which this frame's update jobs may still be writing (a script
+    // asking for the bounds, a collider or obstacle fitting itself): they finish first.
+    syncParticleSystems();
     ParticleSystemComponent* system = getParticleSystem();
     worldMatrix.setIdentity();
     transformKind = 0;

@@ -344,30 +344,89 @@ bool ParticleSystemComponent::prewarmTime(float t, float& simulatedTime) {
 
 namespace {
 
-// Sub-emitter links may form a loop; the tree is followed this deep at most.
-constexpr int32_t kSubEmitterTreeDepth = 8;
+// The sub-emitter walk's record of one system it reached: on the path from the root (its links are being
+// followed) or done, with the longest lifetime its sub-emitters add below it.
+struct ParticleSubEmitterWalkEntry {
+    const ParticleSystemComponent* system = nullptr;
+    float tail = 0.0f;
+    uint8_t done = 0;
+};
 
-float particleLongestLifetimeBelow(const ParticleSystemComponent& system, float base, int32_t depth) {
-    float longest = base;
-    if (depth >= kSubEmitterTreeDepth || !system.subEmitterLinksModule->enabled) {
-        return longest;
+// One system of the walk's path, with its live links and the next one to follow.
+struct ParticleSubEmitterWalkFrame {
+    const ParticleSystemComponent* system = nullptr;
+    ParticleSystemComponent* children[kSubEmitterLinkSlots] = {};
+    int32_t count = 0;
+    int32_t next = 0;
+    float tail = 0.0f;
+};
+
+// The systems a walk reached. A sub-emitter graph holds a handful of systems, so a search of the list is
+// as quick as a table.
+using ParticleSubEmitterWalkSeen = DynamicArray<ParticleSubEmitterWalkEntry>;
+
+ParticleSubEmitterWalkEntry* particleWalkFind(ParticleSubEmitterWalkSeen& seen,
+                                              const ParticleSystemComponent* system) {
+    for (ParticleSubEmitterWalkEntry& entry : seen) {
+        if (entry.system == system) {
+            return &entry;
+        }
     }
-    ParticleSystemComponent* children[kSubEmitterLinkSlots];
-    const int32_t n = system.subEmitterLinksModule->collectAll(children);
-    for (int32_t k = 0; k < n; ++k) {
-        if (children[k] == &system) {
+    return nullptr;
+}
+
+ParticleSubEmitterWalkFrame particleWalkEnter(const ParticleSystemComponent& system,
+                                              ParticleSubEmitterWalkSeen& seen) {
+    ParticleSubEmitterWalkFrame frame;
+    frame.system = &system;
+    if (system.subEmitterLinksModule->enabled) {
+        frame.count = system.subEmitterLinksModule->collectAll(frame.children);
+    }
+    seen.pushBack(ParticleSubEmitterWalkEntry{&system, 0.0f, 0});
+    return frame;
+}
+
+// The longest lifetime the sub-emitters below root add to a particle of root, each system walked once
+// (depth first, on a stack of our own, so a long chain of links needs no deep recursion). A link back to
+// a system on the path (a loop) adds nothing: the path already holds that system's lifetime.
+float particleLongestTailBelow(const ParticleSystemComponent& root) {
+    ParticleSubEmitterWalkSeen seen(kParticleStoreArrayLabel);
+    DynamicArray<ParticleSubEmitterWalkFrame> path(kParticleStoreArrayLabel);
+    path.pushBack(particleWalkEnter(root, seen));
+    for (;;) {
+        ParticleSubEmitterWalkFrame& top = path.back();
+        if (top.next < top.count) {
+            const ParticleSystemComponent* child = top.children[top.next++];
+            if (child == top.system) {
+                continue;
+            }
+            const ParticleSubEmitterWalkEntry* found = particleWalkFind(seen, child);
+            if (found == nullptr) {
+                path.pushBack(particleWalkEnter(*child, seen));
+            } else if (found->done != 0) {
+                top.tail =
+                    std::fmax(top.tail, child->startValuesModule.startLifetime.maxValue() + found->tail);
+            }
             continue;
         }
-        const float reach = base + children[k]->startValuesModule.startLifetime.maxValue();
-        longest = std::fmax(longest, particleLongestLifetimeBelow(*children[k], reach, depth + 1));
+        const ParticleSubEmitterWalkFrame finished = top;
+        ParticleSubEmitterWalkEntry* entry = particleWalkFind(seen, finished.system);
+        entry->tail = finished.tail;
+        entry->done = 1;
+        path.popBack();
+        if (path.empty()) {
+            return finished.tail;
+        }
+        ParticleSubEmitterWalkFrame& parent = path.back();
+        parent.tail = std::fmax(parent.tail,
+                                finished.system->startValuesModule.startLifetime.maxValue() + finished.tail);
     }
-    return longest;
 }
 
 } // namespace
 
 float ParticleSystemComponent::longestSubEmitterLifetime(float base) const {
-    return particleLongestLifetimeBelow(*this, base, 0);
+    return std::fmax(base, base + particleLongestTailBelow(*this));
 }
 
 void ParticleSystemComponent::awake(int32_t mode) {
@@ -521,6 +580,26 @@ void ParticleSystemComponent::onShapeMeshUnloaded() {
 void ParticleSystemComponent::refreshAfterRead() {
     state->proceduralCapable = canSimulateProcedurally() ? 1 : 0;
     state->proceduralInvalidated = 1;
+}
+
+void ParticleSystemComponent::validate() {
+    Component::validate();
+    SubEmitterLinksModule& links = *subEmitterLinksModule;
+    for (int32_t slot = 0; slot < kSubEmitterLinkSlots; ++slot) {
+        if (links.links[slot].instanceId != 0 && links.links[slot].instanceId == getInstanceId()) {
+            String message = "Particle system: the sub-emitter link subEmitterLinksModule.";
+            message += SubEmitterLinksModule::kSlotNames[slot];
+            message += " names the system itself; the link is cleared";
+            VIREO_REPORT(message.c_str(), kDiagnosticError, getInstanceId());
+            links.links[slot] = ObjectReference{};
+        }
+    }
+    if (emissionModule.rate.repairNonNumericKeys()) {
+        VIREO_REPORT("Particle system: the emission rate curve emissionModule.rate holds keys that are not "
+                     "numbers; the curve is made flat",
+                     kDiagnosticError, getInstanceId());
+        state->proceduralInvalidated = 1;
+    }
 }
 
 template <typename Kind> void ParticleSystemComponent::transfer(Kind& kind) {

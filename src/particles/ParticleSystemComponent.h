@@ -54,6 +54,10 @@ public:
     // Re-seeds the start values and the shape; with an active entity takes the emitter's matrices and,
     // while the game runs and the settings say so (and mode is not the animation mode), plays.
     void awake(int32_t mode) override;
+    // The load's repair of damage the read cannot see, each with an error naming the system and the
+    // field: a sub-emitter link to this system itself is cleared; an emission-rate curve with keys that
+    // are not numbers becomes flat (see RangeCurve::repairNonNumericKeys).
+    void validate() override;
     // A component added at run time asks its entity for a particle renderer.
     void afterReset() override { requireRenderer(); }
     // Leaving the hierarchy or being destroyed stops the system and drops its particles.
@@ -86,6 +90,8 @@ public:
     // Where in the cycle a restarted simulation of t seconds begins (the playback time and emission carry
     // are set) and how long it runs; false when nothing would survive or time would not advance.
     bool prewarmTime(float t, float& simulatedTime);
+    // base plus the longest start lifetime that a chain of sub-emitters below this system adds (each
+    // system of the sub-emitter graph walked once; a link back into the chain adds nothing).
     float longestSubEmitterLifetime(float base) const;
 
     // ---- the per-frame update (ParticleUpdate.cpp) ----
@@ -123,7 +129,10 @@ public:
                           float time, float end, float dt);
     uint32_t maxEmissionPerFrame(float dt, bool fixedStep);
     void emit(int32_t count);
+    // A record whose lifetime (cut to its start lifetime) is not positive or not finite is left out.
     void emitParticle(ParticleRecord record);
+    // The records replace the particles; those whose lifetime (cut to its start lifetime) is below 0 or
+    // not finite die at once, their death sub-emitters firing.
     void setParticles(const ParticleRecord* records, size_t n);
     void getParticles(ParticleRecord* records, size_t n);
     // Removes particle i after its death sub-emitters fired: the last particle takes its slot.
@@ -169,7 +178,8 @@ public:
     uint32_t getRandomSeed() const { return settings->randomSeed; }
     void setRandomSeed(uint32_t value) { settings->randomSeed = value; }
     int32_t getMaxParticleCount() const { return startValuesModule.maxParticles; }
-    void setMaxParticleCount(int32_t value) { startValuesModule.maxParticles = value; }
+    // Taken into [0, kParticleMaxParticlesCeiling], as a stored value is.
+    void setMaxParticleCount(int32_t value) { startValuesModule.setMaxParticles(value); }
     ColorRGBA getStartColor() const;
     void setStartColor(const ColorRGBA& color);
     uint32_t getParticleCount() const { return static_cast<uint32_t>(particles.size()); }

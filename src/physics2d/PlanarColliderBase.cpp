@@ -435,7 +435,7 @@ void registerPlanarColliderMessageHandlers() {
 
 const CenterExtentBox* PlanarColliderBase::findDrawnBounds(CenterExtentBox& storage) const {
     Entity* entity = getEntity();
-    return entity != nullptr && computeEntityWorldBounds(*entity, storage) ? &storage : nullptr;
+    return entity != nullptr && computeEntityLocalBounds(*entity, storage) ? &storage : nullptr;
 }
 
 Sprite* PlanarColliderBase::findDrawnSprite() const {

@@ -84,8 +84,9 @@ public:
 
 protected:
     void setShapeState(int32_t state) { shapeState = state; }
-    // The box the entity draws in world space (its renderer's, else its linked mesh's) in storage; null
-    // without an entity or without such a box. A collider added at run time fits itself to it.
+    // The box the entity draws in its own space (its renderer's, else its linked mesh's) in storage; null
+    // without an entity or without such a box. A collider added at run time fits itself to it, its size and
+    // offset being in that space.
     const CenterExtentBox* findDrawnBounds(CenterExtentBox& storage) const;
     // The sprite the entity's renderer draws, or null.
     Sprite* findDrawnSprite() const;

@@ -1,5 +1,6 @@
 #include "ui/TrailComponent.h"
 
+#include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "serialize/ValueTypeTransfers.h"
@@ -11,6 +12,7 @@
 #include "world/entities/ManagerTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -80,7 +82,23 @@ int32_t TrailComponent::updateSceneRegistration() {
     return sceneHandle;
 }
 
+void TrailComponent::validate() {
+    Renderer::validate();
+    refuseNonFiniteTime();
+}
+
+void TrailComponent::refuseNonFiniteTime() {
+    if (std::isfinite(time)) {
+        return;
+    }
+    // Points that never expire would pile up at the front of the lists for as long as the entity moves.
+    VIREO_REPORT("Trail: the point lifetime (time) is not a finite number; the default is used",
+                 kDiagnosticError, getInstanceId());
+    time = kTrailDefaultTime;
+}
+
 void TrailComponent::update() {
+    refuseNonFiniteTime();
     Renderer::updateSceneRegistration();
     TimeManager* clock = getTimeManager();
     const auto now = static_cast<float>(clock != nullptr ? clock->getTime() : 0.0);

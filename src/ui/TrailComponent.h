@@ -37,7 +37,10 @@ public:
     // The per-frame step (run by the renderer list): old points go, a moved entity records a point, a
     // self-destroying trail that ran out schedules its entity's destruction once.
     int32_t updateSceneRegistration() override;
+    // Both refuse a point lifetime that is not a finite number: it is reported and takes the default.
+    void validate() override;
     void update();
+    void refuseNonFiniteTime();
     void updateWorldBounds() override;
     void drawSubMesh(int32_t subMeshIndex) override;
     // The transform-changed handler: the transform is dirty and the entity moved.

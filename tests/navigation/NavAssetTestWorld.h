@@ -7,6 +7,8 @@
 #include "NavTestMeshes.h"
 
 #include "core/objects/ClassRegistry.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/MeshRenderers.h"
 #include "navigation/NavAgentComponent.h"
 #include "navigation/NavLinkComponent.h"
 #include "navigation/NavObstacleComponent.h"
@@ -37,6 +39,9 @@ protected:
                     registerNavLinkComponentClass();
                     registerNavObstacleComponentClass();
                     registerRuntimeOptionsClassCallbacks();
+                    // What an obstacle measures its entity by.
+                    registerMeshClass();
+                    registerMeshLinkClassCallbacks();
                     return true;
                 }();
                 (void)recorded;

@@ -1,4 +1,5 @@
-// The navigation obstacle component: sizes and re-carve distances repaired, bad script values refused; an
+// The navigation obstacle component: sizes and re-carve distances repaired, bad script values refused; a
+// reset fitting the obstacle to its entity's mesh in the entity's own space; an
 // avoidance obstacle in the crowd with its position, scaled extents and body velocity, and a carving one
 // that owns a carving record instead (also turning carving off and on again, and the same switch twice); no
 // carving without the runtime options' switch; when a carved hole is out of date (moves, turns measured by
@@ -78,6 +79,23 @@ TEST_F(NavObstacleComponentTest, SizesAtOrBelowTheMinimumBecomeTheMinimum) {
         EXPECT_EQ(obstacle.height, c.size);
         EXPECT_EQ(obstacle.carveMoveThreshold, c.distance);
     }
+}
+
+TEST_F(NavObstacleComponentTest, AResetFitsTheObstacleToWhatItsEntityDrawsInTheEntitysOwnSpace) {
+    // Far from the origin, a mesh about (0, 1, 0) locally, 0.5 either side in x and z and 1 in y: the
+    // obstacle's radius and height are those of the mesh, whatever the entity's place in the world.
+    auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    mesh->setLocalBoundsRaw(CenterExtentBox{{0.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 0.25f}});
+    Transform* transform = nullptr;
+    NavObstacleComponent* obstacle = addObstacle({50.0f, 0.0f, 30.0f}, false, 3.0f, 3.0f, &transform);
+    auto* link =
+        static_cast<MeshLink*>(produceObject(MeshLink::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    obstacle->getEntity()->attachComponent(link);
+    link->setMeshFromObject(mesh);
+    obstacle->resetFromBounds();
+    EXPECT_FLOAT_EQ(obstacle->radius, 0.5f);
+    EXPECT_FLOAT_EQ(obstacle->height, 4.0f);
+    deleteObject(mesh);
 }
 
 TEST_F(NavObstacleComponentTest, AVelocityThatIsNotFiniteAndANaNRecarveDistanceAreRefusedWithAReport) {

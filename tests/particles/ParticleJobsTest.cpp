@@ -1,7 +1,7 @@
 // The frame update of many particle systems on the job queue: the same systems (moving world-space cones
 // under gravity, each with its own seed) give bit-identical particles with one worker and with eight, and
-// with the jobs run on the calling thread; the jobs touch only their own system (the ThreadSanitizer build
-// runs these cases).
+// with the jobs run on the calling thread; the jobs touch only their own system; a renderer's bounds asked
+// for while the jobs run wait for them (the ThreadSanitizer build runs these cases).
 #include "ParticleTestWorld.h"
 
 #include <cstring>
@@ -111,6 +111,55 @@ TEST_F(ParticleJobsTest, SystemsDeletedOrWhoseMeshChangesWhileTheirJobsRunWaitFo
         deleteObject(system);
     }
     deleteObject(mesh);
+    queue.shutdown();
+}
+
+TEST_F(ParticleJobsTest, TheRenderersBoundsReadWhileTheJobsRunWaitForThemAndAreTheFramesOwn) {
+    // Moving emitters whose renderers' bounds are asked for (as a script's Renderer.bounds, a 2D collider
+    // fitting itself or a navigation obstacle would) while the second group of jobs still simulates them.
+    JobQueue queue(8, JobQueue::kGlobalGroupCount, -1);
+    std::vector<ParticleSystemComponent*> systems;
+    std::vector<ParticleRenderComponent*> renderers;
+    for (int i = 0; i < 8; ++i) {
+        ParticleSystemComponent* system =
+            makeSystem(makeEntity({static_cast<float>(i), 0.0f, 0.0f}), [](ParticleSystemComponent& s) {
+                s.settings->simulateInLocalSpace = false;
+                s.emissionModule.rate.scalar = 3000.0f;
+                s.startValuesModule.startSpeed.scalar = 2.0f;
+                s.startValuesModule.startLifetime.scalar = 1.0f;
+            });
+        auto* renderer = static_cast<ParticleRenderComponent*>(
+            produceObject(ParticleRenderComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+        renderer->reset();
+        system->getEntity()->attachComponent(renderer);
+        systems.push_back(system);
+        renderers.push_back(renderer);
+    }
+    for (int f = 0; f < 6; ++f) {
+        for (size_t i = 0; i < systems.size(); ++i) {
+            transformOf(systems[i])->setWorldPosition({static_cast<float>(i), 0.5f * f, 0.0f});
+        }
+        time->activeClock.deltaTime = kStep;
+        startParticleUpdateOn(&queue);
+        std::vector<CenterExtentBox> during;
+        for (ParticleRenderComponent* renderer : renderers) {
+            renderer->markBoundsDirty();
+            during.push_back(renderer->getWorldBounds());
+        }
+        finishParticleUpdate();
+        for (size_t i = 0; i < renderers.size(); ++i) {
+            // The bounds of this frame's particles, as the renderer computes them once the frame is done.
+            renderers[i]->markBoundsDirty();
+            const CenterExtentBox after = renderers[i]->getWorldBounds();
+            EXPECT_EQ(std::memcmp(&during[i], &after, sizeof(after)), 0) << f << " " << i;
+            EXPECT_GT(after.extent.x, 0.0f) << f << " " << i;
+        }
+    }
+    for (size_t i = 0; i < systems.size(); ++i) {
+        deleteObject(systems[i]->getEntity());
+        deleteObject(systems[i]);
+        deleteObject(renderers[i]);
+    }
     queue.shutdown();
 }
 

@@ -2,7 +2,9 @@
 // with every setting and module value, plays on awake and emits; the converting read with the written
 // tree gives the same values; the post-read clamps turn NaN, negative and huge stored values into the
 // Parts' defaults and bounds; curve counts past the data and gradients without keys read as empty or
-// repaired records without a large allocation, and the system still runs.
+// repaired records without a large allocation, and the system still runs; damage that only the load's check
+// sees (a sub-emitter link to the system itself, emission-rate keys that are not numbers) is repaired with
+// one error naming the field, after which the system emits.
 #include "ParticleTestWorld.h"
 
 #include "resources/PackageReader.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -232,5 +235,106 @@ TEST_F(ParticleStorageTest, CurveCountsPastTheDataAndGradientsWithoutKeysReadSaf
     }
     EXPECT_GT(repaired->particles.size(), 0u);
 }
+
+} // namespace vireo
+
+namespace vireo {
+
+// One damage the read cannot see, made on the system before it is stored, and the field the load's error
+// must name (null: a sound value, kept without a word).
+struct StoredDamageCase {
+    const char* name;
+    void (*damage)(ParticleSystemComponent& system);
+    const char* field;
+};
+
+namespace {
+
+void storedDamageSelfDeathLink(ParticleSystemComponent& s) {
+    s.subEmitterLinksModule->enabled = true;
+    s.subEmitterLinksModule->links[4].instanceId = s.getInstanceId();
+}
+
+void storedDamageSelfBirthLink(ParticleSystemComponent& s) {
+    s.subEmitterLinksModule->enabled = true;
+    s.subEmitterLinksModule->links[1].instanceId = s.getInstanceId();
+}
+
+void storedDamageRateKeyValue(ParticleSystemComponent& s) {
+    s.emissionModule.rate.mode = kRangeCurve;
+    s.emissionModule.rate.maxCurve.keys[1].value = std::numeric_limits<float>::quiet_NaN();
+}
+
+void storedDamageRateKeyTime(ParticleSystemComponent& s) {
+    s.emissionModule.rate.mode = kRangeCurve;
+    s.emissionModule.rate.maxCurve.keys[0].time = std::numeric_limits<float>::quiet_NaN();
+}
+
+void storedDamageRateMinSlope(ParticleSystemComponent& s) {
+    s.emissionModule.rate.mode = kRangeRandomBetweenCurves;
+    s.emissionModule.rate.minCurve.keys[0].value = 1.0f;
+    s.emissionModule.rate.minCurve.keys[0].outSlope = std::numeric_limits<float>::quiet_NaN();
+}
+
+// A stepped key (an infinite out-slope) is sound.
+void storedDamageNoneSteppedKey(ParticleSystemComponent& s) {
+    s.emissionModule.rate.mode = kRangeCurve;
+    s.emissionModule.rate.maxCurve.keys[0].outSlope = std::numeric_limits<float>::infinity();
+}
+
+} // namespace
+
+class ParticleStoredDamageTest : public ParticleStorageTest,
+                                 public testing::WithParamInterface<StoredDamageCase> {};
+
+TEST_P(ParticleStoredDamageTest, TheLoadReportsTheDamagedFieldOnceAndTheSystemStillEmits) {
+    const StoredDamageCase& damage = GetParam();
+    ParticleSystemComponent* system = newSystem();
+    system->shapeModule.enabled = false;
+    system->emissionModule.rate.scalar = 100.0f;
+    system->startValuesModule.startLifetime.scalar = 5.0f;
+    damage.damage(*system);
+    DynamicArray<uint8_t> bytes = writeObjectStream(*system, 0);
+    // Read back into the same system, so that a link to itself stays one; then the load's check.
+    ASSERT_TRUE(readObjectStream(*system, bytes));
+    {
+        ReportCapture reports;
+        system->validate();
+        if (damage.field == nullptr) {
+            EXPECT_EQ(reports.count(), 0u) << (reports.count() != 0 ? reports.messages[0] : "");
+        } else {
+            ASSERT_EQ(reports.count(), 1u) << damage.name;
+            EXPECT_TRUE(reports.contains(damage.field)) << reports.messages[0];
+        }
+    }
+    for (const ObjectReference& link : system->subEmitterLinksModule->links) {
+        EXPECT_NE(link.instanceId, system->getInstanceId());
+    }
+    for (const KeyframeCurve* curve :
+         {&system->emissionModule.rate.maxCurve, &system->emissionModule.rate.minCurve}) {
+        for (const Keyframe& key : curve->keys) {
+            EXPECT_TRUE(std::isfinite(key.time) && std::isfinite(key.value) && !std::isnan(key.inSlope) &&
+                        !std::isnan(key.outSlope));
+        }
+    }
+    // It draws: it emits by its rate (100 a second times the curve, at least 1 for a repaired curve).
+    Entity* entity = makeEntity();
+    entity->attachComponent(system);
+    for (int f = 0; f < 10; ++f) {
+        frame();
+    }
+    EXPECT_GE(system->particles.size(), 10u) << damage.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, ParticleStoredDamageTest,
+    testing::Values(
+        StoredDamageCase{"selfDeathLink", storedDamageSelfDeathLink, "subEmitterLinksModule.death0"},
+        StoredDamageCase{"selfBirthLink", storedDamageSelfBirthLink, "subEmitterLinksModule.birth1"},
+        StoredDamageCase{"rateKeyValue", storedDamageRateKeyValue, "emissionModule.rate"},
+        StoredDamageCase{"rateKeyTime", storedDamageRateKeyTime, "emissionModule.rate"},
+        StoredDamageCase{"rateMinSlope", storedDamageRateMinSlope, "emissionModule.rate"},
+        StoredDamageCase{"steppedKey", storedDamageNoneSteppedKey, nullptr}),
+    [](const testing::TestParamInfo<StoredDamageCase>& info) { return std::string(info.param.name); });
 
 } // namespace vireo

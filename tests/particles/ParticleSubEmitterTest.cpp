@@ -2,13 +2,17 @@
 // each parent particle died, a birth sub-emitter follows its parent, a full request list drops requests
 // but still removes the dying particles, a system that is its own death sub-emitter emits into its pending
 // store (the children are not aged in the step that made them), targets lose their mark when nothing
-// targets them any more; the links module's collect and count operations and the birth window; and the
-// collision event list: sorting, copies for one entity and one message pair per collider.
+// targets them any more; particles given with a lifetime that is no number die and fire their death
+// sub-emitters; the longest lifetime below a system over graphs of links (chains deeper than any bound,
+// loops, every system naming every other); the links module's collect and count operations and the birth
+// window; and the collision event list: sorting, copies for one entity and one message pair per collider.
 #include "ParticleTestWorld.h"
 #include "particles/SubEmitters.h"
 #include "world/components/ObjectDestruction.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace vireo {
@@ -135,6 +139,96 @@ TEST_F(ParticleSubEmitterTest, AFullRequestListDropsFurtherRequestsButTheDyingPa
     EXPECT_EQ(parent->particles.size(), 0u);
     EXPECT_EQ(target->particles.size(), kSubEmitterMaxRequests * 5u);
 }
+
+TEST_F(ParticleSubEmitterTest, ParticlesGivenWithALifetimeThatIsNoNumberDieAndFireTheirDeathSubEmitters) {
+    ParticleSystemComponent* target = makeTarget(3, 0.0f);
+    ParticleSystemComponent* parent = makeSystem(makeEntity(), [&](ParticleSystemComponent& s) {
+        subEmitterQuiet(s, 0.0f);
+        subEmitterLink(s, kDeath0, target);
+    });
+    std::vector<ParticleRecord> records(2, subEmitterRecord({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.5f));
+    records[1].position = {4.0f, 5.0f, 6.0f};
+    records[1].lifetime = std::nanf("");
+    parent->setParticles(records.data(), records.size());
+    ASSERT_EQ(parent->particles.size(), 1u);
+    EXPECT_EQ(parent->particles.positions[0].x, 0.0f);
+    frame();
+    ASSERT_EQ(target->particles.size(), 3u);
+    for (size_t i = 0; i < target->particles.size(); ++i) {
+        EXPECT_NEAR(target->particles.positions[i].x, 4.0f, 1e-5f) << i;
+        EXPECT_NEAR(target->particles.positions[i].y, 5.0f, 1e-5f) << i;
+    }
+    parent->stopAndClear();
+    target->stopAndClear();
+}
+
+namespace {
+
+// The longest start-lifetime sum along a path of sub-emitter links from system, no system twice on a path
+// (brute force over every path of a small graph; links[i] lists the systems system i links to).
+float subEmitterLongestPath(const std::vector<std::vector<int>>& links, const std::vector<float>& lives,
+                            int system, std::vector<bool>& onPath) {
+    onPath[static_cast<size_t>(system)] = true;
+    float longest = 0.0f;
+    for (int child : links[static_cast<size_t>(system)]) {
+        if (!onPath[static_cast<size_t>(child)]) {
+            longest = std::fmax(longest, lives[static_cast<size_t>(child)] +
+                                             subEmitterLongestPath(links, lives, child, onPath));
+        }
+    }
+    onPath[static_cast<size_t>(system)] = false;
+    return longest;
+}
+
+} // namespace
+
+struct SubEmitterGraphCase {
+    const char* name;
+    std::vector<std::vector<int>> links;
+};
+
+class SubEmitterLifetimeWalkTest : public ParticleSubEmitterTest,
+                                   public testing::WithParamInterface<SubEmitterGraphCase> {};
+
+TEST_P(SubEmitterLifetimeWalkTest, TheLongestSubEmitterLifetimeFollowsEveryLinkOnceAndStopsAtLoops) {
+    const SubEmitterGraphCase& graph = GetParam();
+    std::vector<ParticleSystemComponent*> systems;
+    std::vector<float> lives;
+    for (size_t i = 0; i < graph.links.size(); ++i) {
+        lives.push_back(0.25f + 0.5f * static_cast<float>(i));
+        systems.push_back(makeSystem(makeEntity(), [&](ParticleSystemComponent& s) {
+            subEmitterQuiet(s, 0.0f);
+            s.settings->autoPlay = false;
+            s.startValuesModule.startLifetime.scalar = lives.back();
+        }));
+    }
+    for (size_t i = 0; i < graph.links.size(); ++i) {
+        // Each system's links fill its six slots in turn, the last link repeated into the rest.
+        const std::vector<int>& to = graph.links[i];
+        for (int32_t slot = 0; slot < kSubEmitterLinkSlots && !to.empty(); ++slot) {
+            const size_t k = std::min(static_cast<size_t>(slot), to.size() - 1);
+            subEmitterLink(*systems[i], slot, systems[static_cast<size_t>(to[k])]);
+        }
+    }
+    std::vector<bool> onPath(graph.links.size(), false);
+    const float base = 1.0f;
+    const float expected = base + subEmitterLongestPath(graph.links, lives, 0, onPath);
+    EXPECT_FLOAT_EQ(systems[0]->longestSubEmitterLifetime(base), expected) << graph.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Graphs, SubEmitterLifetimeWalkTest,
+    testing::Values(SubEmitterGraphCase{"chain", {{1}, {2}, {3}, {}}},
+                    // Two systems naming each other in every slot.
+                    SubEmitterGraphCase{"pair", {{1}, {0}}},
+                    SubEmitterGraphCase{"selfAndPair", {{0, 1}, {1, 0}}},
+                    // Deeper than any bound on the walk's depth.
+                    SubEmitterGraphCase{"longChain",
+                                        {{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}, {11}, {}}},
+                    SubEmitterGraphCase{"diamond", {{1, 2}, {3}, {3}, {}}},
+                    // Every system names every system: a walk of every path would visit 6^depth systems.
+                    SubEmitterGraphCase{"clique", {{0, 1, 2}, {0, 1, 2}, {0, 1, 2}}}),
+    [](const testing::TestParamInfo<SubEmitterGraphCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ParticleSubEmitterTest, ASystemThatIsItsOwnDeathSubEmitterEmitsIntoItsPendingStore) {
     ParticleSystemComponent* system = makeSystem(makeEntity(), [&](ParticleSystemComponent& s) {

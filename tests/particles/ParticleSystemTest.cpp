@@ -2,8 +2,9 @@
 // the states after construction, stop, pause, play, simulate and prewarm; emission by rate with the carry
 // of fractional particles between steps and the spread of rate particles back through the step; bursts
 // at their times, also across a loop's wrap; lifetimes; gravity in world and local space; the compensation
-// of the emitter's motion; the start delay; the maximum particle count; the live list; and the faults of
-// large playback times and time banks. Expected values are computed here from the rules.
+// of the emitter's motion; the start delay; the maximum particle count (ceiled on every path); the live
+// list; particles given with lifetimes that are no finite number; and the faults of large playback times
+// and time banks. Expected values are computed here from the rules.
 #include "ParticleTestWorld.h"
 #include "support/ReportCapture.h"
 
@@ -394,6 +395,64 @@ TEST_F(ParticleSystemTest, SetParticlesDropsTheDeadAndGetParticlesReadsThemBack)
     EXPECT_EQ(out[0].position.x, 0.0f);
     EXPECT_EQ(out[1].position.x, 2.0f); // the last took the dead one's slot
     EXPECT_EQ(out[1].auxiliary1, 9.0f);
+}
+
+// Records whose lifetime (after the cut to its start lifetime) is not a finite number never run out.
+struct NonFiniteLifetimeCase {
+    float lifetime;
+    float startLifetime;
+};
+
+class ParticleNonFiniteLifetimeTest : public ParticleSystemTest,
+                                      public testing::WithParamInterface<NonFiniteLifetimeCase> {};
+
+TEST_P(ParticleNonFiniteLifetimeTest, SetParticlesAndEmitParticleRefuseALifetimeThatIsNoFiniteNumber) {
+    ParticleSystemComponent* system =
+        makeSystem(makeEntity(), [](ParticleSystemComponent& s) { quietSystem(s, 0.0f); });
+    std::vector<ParticleRecord> records(3);
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i] = ParticleRecord{};
+        records[i].position = {static_cast<float>(i), 0.0f, 0.0f};
+        records[i].size = 1.0f;
+        records[i].lifetime = 1.0f;
+        records[i].startLifetime = 2.0f;
+    }
+    records[1].lifetime = GetParam().lifetime;
+    records[1].startLifetime = GetParam().startLifetime;
+    system->setParticles(records.data(), records.size());
+    ASSERT_EQ(system->particles.size(), 2u);
+    for (size_t i = 0; i < system->particles.size(); ++i) {
+        EXPECT_TRUE(std::isfinite(system->particles.lifetimes[i])) << i;
+        EXPECT_NE(system->particles.positions[i].x, 1.0f) << i;
+    }
+    system->emitParticle(records[1]);
+    EXPECT_EQ(system->particles.size(), 2u);
+    system->stopAndClear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifetimes, ParticleNonFiniteLifetimeTest,
+                         testing::Values(NonFiniteLifetimeCase{std::numeric_limits<float>::quiet_NaN(), 2.0f},
+                                         NonFiniteLifetimeCase{std::numeric_limits<float>::infinity(),
+                                                               std::numeric_limits<float>::infinity()},
+                                         NonFiniteLifetimeCase{-std::numeric_limits<float>::infinity(), 2.0f},
+                                         NonFiniteLifetimeCase{std::numeric_limits<float>::quiet_NaN(),
+                                                               std::numeric_limits<float>::quiet_NaN()}));
+
+TEST_F(ParticleSystemTest, TheMaximumCountIsCeiledOnEveryPath) {
+    ParticleSystemComponent* system =
+        makeSystem(makeEntity(), [](ParticleSystemComponent& s) { quietSystem(s, 0.0f); });
+    const int32_t given[] = {
+        INT32_MAX, kParticleMaxParticlesCeiling + 1, kParticleMaxParticlesCeiling, 5, 0, -7, INT32_MIN};
+    for (int32_t value : given) {
+        system->setMaxParticleCount(value);
+        const int32_t expected =
+            value < 1 ? 0 : (value > kParticleMaxParticlesCeiling ? kParticleMaxParticlesCeiling : value);
+        EXPECT_EQ(system->getMaxParticleCount(), expected) << value;
+        EXPECT_EQ(system->startValuesModule.particleLimit(), static_cast<uint32_t>(expected)) << value;
+    }
+    // A value written past the setter still gives emission no more than the ceiling.
+    system->startValuesModule.maxParticles = INT32_MAX;
+    EXPECT_EQ(system->startValuesModule.particleLimit(), static_cast<uint32_t>(kParticleMaxParticlesCeiling));
 }
 
 TEST_F(ParticleSystemTest, AnInactiveEntitysSystemIsPausedByTheNextFrameAndTheMovedSystemStillUpdates) {

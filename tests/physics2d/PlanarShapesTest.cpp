@@ -323,8 +323,10 @@ namespace vireo {
 namespace {
 
 TEST_F(PlanarShapesTest, CollidersAddedAtRunTimeFitWhatTheirEntityDraws) {
-    // An entity at (2, 3) whose linked mesh spans 1.5 either side in x and 0.5 in y about (1, -1) locally:
-    // world bounds centred at (3, 2) with extents (1.5, 0.5).
+    // An entity at (2, 3) whose linked mesh spans 1.5 either side in x and 0.5 in y about (1, -1) locally.
+    // A collider's size and offset are in its entity's space, so it fits that local box (centred at (1, -1)
+    // with extents (1.5, 0.5)), not the box in the world (centred at (3, 2)), which would place it a second
+    // time by the entity's position.
     Entity* drawn = makeEntity({2.0f, 3.0f, 0.0f});
     auto* mesh = static_cast<Mesh*>(produceObject(Mesh::kClassId, 0, kMemLabelObject, kCreateRegistered));
     mesh->setLocalBoundsRaw(CenterExtentBox{{1.0f, -1.0f, 0.0f}, {1.5f, 0.5f, 0.0f}});
@@ -339,8 +341,8 @@ TEST_F(PlanarShapesTest, CollidersAddedAtRunTimeFitWhatTheirEntityDraws) {
     ASSERT_NE(box, nullptr) << message.c_str();
     EXPECT_FLOAT_EQ(box->getSize().x, 3.0f);
     EXPECT_FLOAT_EQ(box->getSize().y, 1.0f);
-    EXPECT_FLOAT_EQ(box->getOffset().x, 3.0f);
-    EXPECT_FLOAT_EQ(box->getOffset().y, 2.0f);
+    EXPECT_FLOAT_EQ(box->getOffset().x, 1.0f);
+    EXPECT_FLOAT_EQ(box->getOffset().y, -1.0f);
     auto* circle = static_cast<PlanarCircleCollider*>(
         addComponentWithRequirements(drawn, PlanarCircleCollider::kClassId, nullptr, message));
     ASSERT_NE(circle, nullptr) << message.c_str();
@@ -349,16 +351,16 @@ TEST_F(PlanarShapesTest, CollidersAddedAtRunTimeFitWhatTheirEntityDraws) {
         addComponentWithRequirements(drawn, PlanarEdgeCollider::kClassId, nullptr, message));
     ASSERT_NE(edge, nullptr) << message.c_str();
     ASSERT_EQ(edge->getPointCount(), 2);
-    EXPECT_FLOAT_EQ(edge->getPoints()[0].x, 1.5f);
-    EXPECT_FLOAT_EQ(edge->getPoints()[1].x, 4.5f);
-    EXPECT_FLOAT_EQ(edge->getPoints()[1].y, 2.0f);
+    EXPECT_FLOAT_EQ(edge->getPoints()[0].x, -0.5f);
+    EXPECT_FLOAT_EQ(edge->getPoints()[1].x, 2.5f);
+    EXPECT_FLOAT_EQ(edge->getPoints()[1].y, -1.0f);
     auto* polygon = static_cast<PlanarPolygonCollider*>(
         addComponentWithRequirements(drawn, PlanarPolygonCollider::kClassId, nullptr, message));
     ASSERT_NE(polygon, nullptr) << message.c_str();
     ASSERT_EQ(polygon->getPaths().getPathCount(), 1u);
     // The pentagon's first corner is straight above the centre by the larger extent.
-    EXPECT_FLOAT_EQ(polygon->getPaths().getPath(0)[0].x, 3.0f);
-    EXPECT_FLOAT_EQ(polygon->getPaths().getPath(0)[0].y, 3.5f);
+    EXPECT_FLOAT_EQ(polygon->getPaths().getPath(0)[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(polygon->getPaths().getPath(0)[0].y, 0.5f);
 
     // An entity that draws nothing keeps the defaults.
     Entity* bare = makeEntity();

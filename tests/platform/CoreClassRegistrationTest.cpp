@@ -53,6 +53,7 @@ TEST(CoreClassRegistrationTest, EveryCoreClassIsRegisteredWithItsBase) {
         {12, 2, "SimpleParticleAnimator", false},
         {76, 2, "SimpleParticleCollider", false},
         {26, 25, "SimpleParticleRenderer", false},
+        {17, 2, "EmptyMarkerComponent", false},
         {156, 130, "TerrainData", false},
         {193, 2, "Wind", false},
         {148, 8, "ReplicationComponent", false},

@@ -4,12 +4,14 @@
 // square; a size beyond maxScreenSize's limit (the far
 // plane's width times maxScreenSize, scaled by depth over the far distance) is drawn at the limit; a
 // stretched particle runs from its centre back along its motion for size times lengthScale, size wide;
-// an upright quad (vertical mode) turned by the fixed offset angle is an axis-aligned square whose
-// half-diagonal is half the size. With an opaque material the particle drawn last covers the others, so
-// the sort orders show in the colour where particles overlap. The tile animation picks each particle's
-// tile of a texture sheet (one colour a tile, sampled without filtering) by its age. Mesh particles are
-// copies of a rectangle mesh scaled by their size and turned about their axes, a child system's drawn by
-// its parent's renderer. Renderers sharing a material draw in one batch: one draw call for all their
+// a resting stretched particle seen by a moving camera runs along the camera's motion as far as
+// cameraVelocityScale says; an upright quad (vertical mode) turned by the fixed offset angle is an
+// axis-aligned square whose half-diagonal is half the size, and so is a horizontal quad seen from straight
+// above, which seen from the side is edge-on. With an opaque material the particle drawn last covers the
+// others, so the sort orders show in the colour where particles overlap. The tile animation picks each
+// particle's tile of a texture sheet (one colour a tile, sampled without filtering) by its age. Mesh
+// particles are copies of a rectangle mesh scaled by their size and turned about their axes, a child system's
+// drawn by its parent's renderer. Renderers sharing a material draw in one batch: one draw call for all their
 // quads. Pixels within a pixel and a half of an edge are not compared.
 #include "render-pixels/RenderPixelWorld.h"
 
@@ -22,6 +24,7 @@
 #include "particles/simple/SimpleParticleEmitter.h"
 #include "particles/simple/SimpleParticleRenderer.h"
 #include "world/TimeManager.h"
+#include "world/entities/ManagerTable.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +279,62 @@ TEST_F(ParticlePixelTest, AnUprightQuadFacesTheCameraWithHalfItsSizeAsHalfDiagon
     renderer->renderMode = kRenderVertical;
     const float h = 2.0f / std::sqrt(2.0f);
     expectRectangles(renderCamera(), {{-h, h, -h, h, {255, 0, 0}}});
+}
+
+TEST_F(ParticlePixelTest, AStretchedParticleAtRestRunsAlongTheCamerasMotionScaledByTheSetting) {
+    // Frames of 0.02 s in which the camera moves towards world +x by 0.06: a velocity of 3 a second. The
+    // particle rests; its screen motion is the camera's reversed, times cameraVelocityScale, so the quad runs
+    // from the centre towards +x by size x lengthScale plus velocityScale times that motion's speed, size
+    // wide.
+    auto* time = static_cast<TimeManager*>(
+        produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    setManagerInTable(kManagerSlotTime, time);
+    time->activeClock.deltaTime = 0.02f;
+    time->activeClock.inverseDeltaTime = 50.0f;
+    Transform* cameraTransform = static_cast<Transform*>(camera->getEntity()->getTransform());
+    ParticleRenderComponent* renderer =
+        makeSystem({particle({1.0f, 0.0f, -kParticlePixelDepth}, 1.0f, kParticleBlue)}, additive);
+    renderer->renderMode = kRenderStretched;
+    renderer->lengthScale = 1.0f;
+    renderer->velocityScale = 0.5f;
+    // The first frame only gives the camera a place to move from.
+    renderCamera();
+    float cameraX = 0.0f;
+    for (float scale : {1.0f, 0.5f}) {
+        cameraX += 0.06f;
+        cameraTransform->setWorldPosition({cameraX, 0.0f, 0.0f});
+        renderer->cameraVelocityScale = scale;
+        const float head = 1.0f - cameraX;
+        const float tail = head + 1.0f * 1.0f + 0.5f * 3.0f * scale;
+        SCOPED_TRACE(scale);
+        expectRectangles(renderCamera(), {{head, tail, -0.5f, 0.5f, {0, 0, 255}}});
+        EXPECT_NEAR(camera->velocity.x, 3.0f, 1e-3f);
+    }
+    setManagerInTable(kManagerSlotTime, nullptr);
+}
+
+TEST_F(ParticlePixelTest, AHorizontalQuadLiesFlatAndShowsFromAboveWithHalfItsSizeAsHalfDiagonal) {
+    // The camera looks straight down (its forward turned onto world -y); the particle lies below it.
+    static_cast<Transform*>(camera->getEntity()->getTransform())
+        ->setLocalRotation({std::sqrt(0.5f), 0.0f, 0.0f, std::sqrt(0.5f)});
+    ParticleRenderComponent* renderer =
+        makeSystem({particle({0.0f, -kParticlePixelDepth, 0.0f}, 4.0f, kParticleGreen)}, additive);
+    renderer->renderMode = kRenderHorizontal;
+    // Turned by the offset angle in the world's horizontal plane, it is a square along the view's axes
+    // whose half-diagonal is half the size (a billboard would be one of half side half the size).
+    const float h = 2.0f / std::sqrt(2.0f);
+    expectRectangles(renderCamera(), {{-h, h, -h, h, {0, 255, 0}}});
+    // Seen from the side (the camera's default view along -z) it is edge-on: nothing of it shows.
+    static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalRotation({0.0f, 1.0f, 0.0f, 0.0f});
+    static_cast<Transform*>(renderer->getEntity()->getTransform())->setLocalPosition({0.0f, 0.0f, 0.0f});
+    renderer->getParticleSystem()->particles.positions[0] = {0.0f, 0.0f, -kParticlePixelDepth};
+    renderer->markBoundsDirty();
+    const std::vector<Rgba> edgeOn = renderCamera();
+    int lit = 0;
+    for (const Rgba& pixel : edgeOn) {
+        lit += pixel.g > 0 ? 1 : 0;
+    }
+    EXPECT_LE(lit, 2 * kWidth) << "an edge-on quad covers no more than a line of pixels";
 }
 
 TEST_F(ParticlePixelTest, ColourAndSizeByAgeChangeTheDrawnSquareButNotTheParticle) {

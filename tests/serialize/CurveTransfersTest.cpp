@@ -1,7 +1,8 @@
 // Transfers of the colour gradient and the keyframe curve: their stored bytes, the byte-swapped reads (the
 // gradient's key bytes keep their order, every curve word is swapped on its own), the repair and cache
 // invalidation after reads, counts the stream cannot hold, keys borrowed from resident memory (and copied
-// and turned around when they are of the other byte order), and the converting read with the written tree.
+// and turned around when they are of the other byte order), the converting read with the written tree, and
+// the caches of a new curve (invalid, ending at 0) and of a read one (invalid, keeping their ends).
 #include "serialize/CurveTransfers.h"
 
 #include "serialize/ConvertingReader.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vireo {
@@ -149,6 +151,36 @@ TEST(CurveTransfersTest, ACurveWithoutKeysIsTwelveBytesAndReadsBackEmptyWithInva
     EXPECT_EQ(read.cache.index, 0);
     EXPECT_EQ(read.clampCache.index, 0);
     EXPECT_TRUE(std::isinf(read.cache.start));
+}
+
+TEST(CurveTransfersTest, ANewCurvesCachesEndAtZeroAndAReadKeepsTheEndItFinds) {
+    const KeyframeCurve fresh;
+    for (const CurveCache<float>* cache : {&fresh.cache, &fresh.clampCache}) {
+        EXPECT_EQ(cache->index, 0);
+        EXPECT_EQ(cache->start, std::numeric_limits<float>::infinity());
+        EXPECT_EQ(cache->end, 0.0f);
+    }
+    // Both caches hold a segment of the old keys when the read comes: [0, 2) for the wrapping one and the
+    // constant after the last key, up to +infinity, for the clamped one.
+    KeyframeCurve read = curveTransfersTestCurve();
+    read.evaluate(1.0f);
+    read.evaluateClamped(5.0f);
+    const float ends[2] = {read.cache.end, read.clampCache.end};
+    ASSERT_EQ(ends[0], 2.0f);
+    ASSERT_EQ(ends[1], std::numeric_limits<float>::infinity());
+    const std::vector<uint8_t> stored = curveTransfersTestWrite(
+        false, [&](StreamWriter& w) { transferKeyframeCurveStreamWrite(w, curveTransfersTestCurve()); });
+    ASSERT_TRUE(
+        curveTransfersTestRead(stored, [&](StreamReader& r) { transferKeyframeCurveStreamRead(r, read); }));
+    const CurveCache<float>* caches[2] = {&read.cache, &read.clampCache};
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(caches[k]->index, 0);
+        EXPECT_EQ(caches[k]->start, std::numeric_limits<float>::infinity());
+        EXPECT_EQ(caches[k]->end, ends[k]);
+    }
+    // No time hits an invalid cache, whatever its end: the value comes from the keys read.
+    EXPECT_FLOAT_EQ(read.evaluate(0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(read.evaluateClamped(5.0f), -3.0f);
 }
 
 TEST(CurveTransfersTest, ASwappedCurveSwapsEveryKeyWordOnItsOwn) {

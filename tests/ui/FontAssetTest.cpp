@@ -1,13 +1,15 @@
 // Fonts: the look-ups of stored fonts (code folds, direct and sorted tables, line spacing), the format
 // stack, glyph rasterisation of dynamic fonts against FreeType's own rendering (regular, synthetic bold and
 // italic), the glyph atlas (packing, rotated glyphs, overflow, growth and the rebuild cascade), and the
-// stored form with damaged data.
+// stored form with damaged data (a legacy grid's advances taken in one pass, also for the largest grid).
 
 #include "FontTestWorld.h"
 #include "serialize/ConvertingReader.h"
 #include "serialize/PagedSources.h"
 #include "serialize/PrimitiveTypeNames.h"
+#include "serialize/StringTransfers.h"
 #include "serialize/TypeTree.h"
+#include "support/HangGuards.h"
 #include "support/ObjectStreams.h"
 #include "support/ReportCapture.h"
 #include "ui/fonts/TextFormatStack.h"
@@ -555,8 +557,10 @@ TEST_F(FontStoredFormTest, StoredFontRoundTripsAndADynamicFontStoresNoGlyphs) {
 
 namespace {
 
-// A font stored by version 3 with only its legacy grid: the grid flag, columns and rows.
-void readLegacyGridFont(FontAsset& font, int32_t columns, int32_t rows) {
+// A font stored by version 3 with only its legacy grid: the grid flag, columns and rows, and the advances
+// (code, advance) when there are any.
+void readLegacyGridFont(FontAsset& font, int32_t columns, int32_t rows,
+                        const std::vector<std::pair<int32_t, float>>& advances = {}) {
     TypeTree tree;
     TypeTreeBuilder builder(&tree, 0, nullptr, 0);
     builder.beginNode(kRootFieldName, FontAsset::kClassName, nullptr, 0);
@@ -565,17 +569,36 @@ void readLegacyGridFont(FontAsset& font, int32_t columns, int32_t rows) {
     builder.align();
     builder.addLeaf("gridColumns", kTypeNameSInt32, nullptr, 4, 0);
     builder.addLeaf("gridRows", kTypeNameSInt32, nullptr, 4, 0);
+    if (!advances.empty()) {
+        builder.beginNode("gridAdvances", kVectorTypeName, nullptr, 0);
+        builder.beginArrayNode(kArrayNodeName, kArrayNodeName, nullptr, 0);
+        builder.beginNode(kArrayElementName, "pair", nullptr, 0);
+        builder.addLeaf("first", kTypeNameSInt32, nullptr, 4, 0);
+        builder.addLeaf("second", kTypeNameFloat, nullptr, 4, 0);
+        builder.endNode();
+        builder.endNodeVariableSize();
+        builder.endNode();
+    }
     builder.endNode();
     DynamicArray<uint8_t> bytes;
     const uint8_t head[4] = {1, 0, 0, 0};
     for (uint8_t b : head) {
         bytes.pushBack(b);
     }
-    for (int32_t value : {columns, rows}) {
-        uint8_t word[4];
-        std::memcpy(word, &value, 4);
-        for (uint8_t b : word) {
-            bytes.pushBack(b);
+    auto push = [&bytes](const void* value) {
+        const auto* word = static_cast<const uint8_t*>(value);
+        for (int k = 0; k < 4; ++k) {
+            bytes.pushBack(word[k]);
+        }
+    };
+    push(&columns);
+    push(&rows);
+    if (!advances.empty()) {
+        const auto count = static_cast<int32_t>(advances.size());
+        push(&count);
+        for (const auto& pair : advances) {
+            push(&pair.first);
+            push(&pair.second);
         }
     }
     ByteArrayPagedInput source(&bytes);
@@ -607,6 +630,50 @@ TEST_F(FontStoredFormTest, ALegacyGridOfNoColumnsOrTooManyCellsIsReportedAndIgno
         font->awake(kAwakeFieldsCopied);
         EXPECT_FALSE(font->hasGlyph('A', 0, 0));
     }
+}
+
+TEST_F(FontStoredFormTest, ALegacyGridTakesEachCellsLastStoredAdvance) {
+    // Codes name cells from the font's first code (0 here); the last pair naming a cell wins, pairs naming
+    // no cell are passed over, cells no pair names keep the advance 1.
+    const std::vector<std::pair<int32_t, float>> advances = {
+        {2, 0.5f}, {7, 3.0f}, {2, 0.25f}, {-1, 9.0f}, {6, 9.0f}, {INT32_MIN, 9.0f}, {0, 2.0f}};
+    FontAsset* font = makeFontObject();
+    readLegacyGridFont(*font, 3, 2, advances);
+    ASSERT_EQ(font->glyphRecords.size(), 6u);
+    for (int32_t cell = 0; cell < 6; ++cell) {
+        float expected = 1.0f;
+        for (const auto& [code, advance] : advances) {
+            if (code == cell) {
+                expected = advance;
+            }
+        }
+        EXPECT_EQ(font->glyphRecords[static_cast<size_t>(cell)].advance, expected) << cell;
+    }
+}
+
+TEST_F(FontStoredFormTest, AHostileLegacyGridOfManyCellsAndAdvancesLoadsInOnePass) {
+    // The largest grid and a million stored advances: a scan of the advances for every cell would take
+    // tens of billions of comparisons.
+    std::vector<std::pair<int32_t, float>> advances;
+    for (int32_t k = 0; k < 1000000; ++k) {
+        advances.emplace_back(k % 70000, static_cast<float>(k % 13));
+    }
+    const int result = boundedChildRun([&] {
+        FontAsset* font = makeFontObject();
+        readLegacyGridFont(*font, 256, 256, advances);
+        if (font->glyphRecords.size() != 65536u) {
+            return 1;
+        }
+        // The last pair of cell c is k = c + 70000 * m for the largest such k below a million.
+        for (int32_t cell : {0, 1, 29999, 30000, 65535}) {
+            const int32_t last = cell + 70000 * ((999999 - cell) / 70000);
+            if (font->glyphRecords[static_cast<size_t>(cell)].advance != static_cast<float>(last % 13)) {
+                return 2;
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(FontStoredFormTest, AStoredCodeOffsetOfAnyValueWrapsInTheLookUps) {

@@ -3,7 +3,8 @@
 // switched-on control shows idleOn); measurement (an empty content is the padding plus one line, exact
 // sizes short-circuit or replace); image placement (scaled down keeping the aspect, never up, also for an
 // image alone); word-wrapped minimum widths; the characters that fit at the style's own size; and the
-// composition underline ending for a line height of zero or less.
+// composition underline ending for a line height of zero or less and far down the page, where a line
+// step no longer moves a float on.
 
 #include "ui/ControlStyle.h"
 #include "ui/gui/ControlContent.h"
@@ -12,6 +13,8 @@
 
 #include "FontTestWorld.h"
 #include "support/HangGuards.h"
+
+#include <cmath>
 
 namespace vireo {
 
@@ -150,6 +153,23 @@ TEST_F(GuiStyleTest, TheCompositionUnderlineEndsForALineHeightOfZeroOrLess) {
     const int result = boundedChildRun([&] {
         style.drawCompositionUnderline(state(), Rect{0, 0, 200, 200}, content, 0, 12,
                                        style.states[kStyleIdle]);
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "the underline loop ended";
+}
+
+TEST_F(GuiStyleTest, TheCompositionUnderlineEndsFarDownWhereALineStepNoLongerMovesOn) {
+    content.text = guiStyleText("one\ntwo\nthree");
+    // So far down that a float plus one line height rounds back to itself.
+    const Rect rect{0.0f, 1.0e9f, 200.0f, 200.0f};
+    const float first = style.caretPoint(state(), rect, content, 0).y;
+    const float last = style.caretPoint(state(), rect, content, 12).y;
+    const float step = std::ceil(style.lineSpacing());
+    ASSERT_GT(step, 0.0f);
+    ASSERT_EQ(first + step, first);
+    ASSERT_LT(first, last - kGuiUnderlineMargin);
+    const int result = boundedChildRun([&] {
+        style.drawCompositionUnderline(state(), rect, content, 0, 12, style.states[kStyleIdle]);
         return 0;
     });
     EXPECT_EQ(result, 0) << "the underline loop ended";

@@ -4,8 +4,8 @@
 // of a negative count and a bad index, and its bounds; the line's stored form (the points, the widths and
 // colours as one record, the world-space flag last without alignment) through the stream and the converting
 // read, the flag under its older name, and a point count past the bytes present; the trail's strict lifetime
-// and distance tests, its fading default colours, and a self-destroying trail that schedules its entity's
-// destruction once.
+// and distance tests, its fading default colours, a lifetime that is no finite number refused (in the
+// update and at load), and a self-destroying trail that schedules its entity's destruction once.
 
 #include "core/objects/ClassRegistry.h"
 #include "math/Bounds.h"
@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -279,6 +280,48 @@ TEST_F(StripRendererTest, TrailPointsLiveTheirTimeAndNeedTheirDistance) {
     ASSERT_EQ(trail->points.size(), 1u);
     EXPECT_EQ(trail->points[0].x, 1.5f);
 }
+
+class TrailLifetimeTest : public StripRendererTest, public testing::WithParamInterface<float> {};
+
+TEST_P(TrailLifetimeTest, ALifetimeThatIsNoFiniteNumberIsRefusedAndPointsStillExpire) {
+    Entity* entity = makeEntity();
+    auto* trail = make<TrailComponent>(TrailComponent::kClassId);
+    entity->attachComponent(trail);
+    entity->activate();
+    trail->minVertexDistance = 0.0f;
+    trail->time = GetParam();
+    {
+        ReportCapture reports;
+        time->activeClock.time = 0.0;
+        trail->update();
+        EXPECT_EQ(reports.count(), 1u);
+    }
+    EXPECT_EQ(trail->time, kTrailDefaultTime);
+    // A point a frame while the entity moves, each expiring the default lifetime after it was recorded.
+    for (int frame = 1; frame <= 40; ++frame) {
+        transformOf(entity)->setLocalPosition(Vector3{static_cast<float>(frame), 0.0f, 0.0f});
+        time->activeClock.time = 0.25 * frame;
+        trail->update();
+    }
+    const double now = 0.25 * 40;
+    size_t alive = 0;
+    for (int frame = 0; frame <= 40; ++frame) {
+        alive += 0.25 * frame + kTrailDefaultTime >= now ? 1 : 0;
+    }
+    EXPECT_EQ(trail->points.size(), alive);
+    EXPECT_EQ(trail->pointTimes.size(), alive);
+    // The stored form is refused the same way when it loads.
+    trail->time = GetParam();
+    ReportCapture reports;
+    trail->validate();
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(trail->time, kTrailDefaultTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifetimes, TrailLifetimeTest,
+                         testing::Values(std::numeric_limits<float>::quiet_NaN(),
+                                         std::numeric_limits<float>::infinity(),
+                                         -std::numeric_limits<float>::infinity()));
 
 TEST_F(StripRendererTest, ASelfDestroyingTrailSchedulesItsEntityOnce) {
     Entity* entity = makeEntity();

@@ -2,10 +2,10 @@
 // from anchors, offsets, pivots and parent sizes in each space mode, before and after the window is
 // resized; the rectangle's filtering of near-equal values, moves absorbed by the offset and re-parenting
 // that keeps the world place; fitting a scaled overlay root; the scale factor's refusal of non-finite
-// values; fitting to a sprite that has no usable pixels-per-unit; canvas nesting through enabling; the
-// manager's order; groups fading their branch (NaN alpha refused); pixel snapping (world space never,
-// a singular element never); hit tests of points against rotated rectangles, and a camera that covers only
-// part of the screen.
+// values and of camera distances (as the default); fitting to a sprite that has no usable pixels-per-unit;
+// canvas nesting through enabling; the manager's order; groups fading their branch (NaN alpha refused); pixel
+// snapping (world space never, a singular element never); hit tests of points against rotated rectangles, and
+// a camera that covers only part of the screen.
 
 #include "UiCanvasWorld.h"
 
@@ -178,6 +178,36 @@ TEST_F(UiCanvasTest, ANewCanvasIsInWorldSpaceAndRefusesScaleFactorsThatAreNotNum
     EXPECT_EQ(canvas->scaleFactor, 1.0f);
     canvas->setScaleFactor(-3.0f);
     EXPECT_EQ(canvas->scaleFactor, kUiMinimumScaleReplacement);
+}
+
+TEST_F(UiCanvasTest, ACameraDistanceThatIsNoFiniteNumberIsTakenAsTheDefault) {
+    // Camera canvases sort farthest first; a NaN among them would leave the order undefined.
+    Entity* cameraEntity = makeEntity(nullptr, false);
+    auto* camera = add<Camera>(cameraEntity, Camera::kClassId);
+    cameraEntity->activate();
+    UiCanvas* near = makeRootCanvas(kCameraScreen);
+    UiCanvas* bad = makeRootCanvas(kCameraScreen);
+    UiCanvas* far = makeRootCanvas(kCameraScreen);
+    for (UiCanvas* canvas : {near, bad, far}) {
+        canvas->setCamera(camera);
+        ASSERT_EQ(canvas->getEffectiveSpaceMode(), kCameraScreen);
+    }
+    near->setCameraDistance(kUiDefaultSize * 0.5f);
+    far->setCameraDistance(kUiDefaultSize * 2.0f);
+    for (float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()}) {
+        bad->setCameraDistance(value);
+        EXPECT_EQ(bad->cameraDistance, kUiDefaultSize) << value;
+        const DynamicArray<UiCanvas*>& list = getUiCanvasManager()->canvases;
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(list[0], far) << value;
+        EXPECT_EQ(list[1], bad) << value;
+        EXPECT_EQ(list[2], near) << value;
+        // A stored one is taken the same way when it loads.
+        bad->cameraDistance = value;
+        bad->validate();
+        EXPECT_EQ(bad->cameraDistance, kUiDefaultSize) << value;
+    }
 }
 
 TEST_F(UiCanvasTest, FittingToASpriteNeedsAUsablePixelsPerUnit) {

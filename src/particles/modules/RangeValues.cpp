@@ -90,6 +90,41 @@ RangeCurve::RangeCurve() : maxCurve(kParticleCurveKeyLabel), minCurve(kParticleC
     buildFastForms();
 }
 
+namespace {
+
+// A key that evaluates to a number: finite time and value, slopes that are not NaN (+infinity marks a
+// stepped key).
+bool rangeKeyIsNumeric(const Keyframe& key) {
+    return std::isfinite(key.time) && std::isfinite(key.value) && !std::isnan(key.inSlope) &&
+           !std::isnan(key.outSlope);
+}
+
+// A curve with a key that is not numeric becomes the flat curve of value; true when it did.
+bool rangeRepairCurve(KeyframeCurve& curve, float value) {
+    for (const Keyframe& key : curve.keys) {
+        if (!rangeKeyIsNumeric(key)) {
+            curve.keys.clear();
+            curve.keys.pushBack(Keyframe(0.0f, value));
+            curve.keys.pushBack(Keyframe(1.0f, value));
+            curve.invalidateCache();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool RangeCurve::repairNonNumericKeys() {
+    const bool maxRepaired = rangeRepairCurve(maxCurve, 1.0f);
+    const bool minRepaired = rangeRepairCurve(minCurve, 0.0f);
+    if (maxRepaired || minRepaired) {
+        rebuildFastForms();
+        return true;
+    }
+    return false;
+}
+
 float RangeCurve::evaluate(float t, float r) {
     if (mode == kRangeConstant) {
         return scalar;

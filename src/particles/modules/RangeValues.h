@@ -49,6 +49,10 @@ struct RangeCurve {
     bool buildFastForms();
     // Rebuilds and stores the result in fastFormsValid (every reader and setter calls it).
     void rebuildFastForms() { fastFormsValid = buildFastForms() ? 1 : 0; }
+    // A curve holding a key with a time or value that is not finite, or a NaN slope (the curve would
+    // evaluate to NaN), becomes the flat curve of its default value (1 for the max curve, 0 for the min);
+    // true when one did, the fast forms then rebuilt.
+    bool repairNonNumericKeys();
     // The max curve, and in modes 2 and 3 also the min curve, qualify for the fast form.
     bool canUseFastForms() const;
     // The lowest and highest value (scaled; not reordered for a negative scalar). A record with no key in

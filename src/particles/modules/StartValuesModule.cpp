@@ -6,6 +6,7 @@
 #include "particles/ParticleSystemSettings.h"
 #include "particles/ParticleSystemState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vireo {
@@ -138,12 +139,11 @@ void StartValuesModule::validate() {
         startSize.scalar = 0.0f;
     }
     startSize.buildFastForms();
-    if (maxParticles < 1) {
-        maxParticles = 0;
-    }
-    if (maxParticles > kParticleMaxParticlesCeiling) {
-        maxParticles = kParticleMaxParticlesCeiling;
-    }
+    setMaxParticles(maxParticles);
+}
+
+void StartValuesModule::setMaxParticles(int32_t value) {
+    maxParticles = value < 1 ? 0 : std::min(value, kParticleMaxParticlesCeiling);
 }
 
 template <typename Kind> void StartValuesModule::transfer(Kind& kind) {

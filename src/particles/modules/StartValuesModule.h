@@ -15,6 +15,7 @@
 #include "particles/modules/RandomGenerator.h"
 #include "particles/modules/RangeValues.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vireo {
@@ -63,8 +64,13 @@ public:
     // startSize's scalar 0 unless above 0, maxParticles below 1 becomes 0 and above the ceiling the ceiling;
     // both fast forms rebuilt.
     void validate();
-    // The limit that emission applies: maxParticles, never negative.
-    uint32_t particleLimit() const { return maxParticles > 0 ? static_cast<uint32_t>(maxParticles) : 0u; }
+    // The maximum particle count from any source: below 1 it is 0, above the ceiling the ceiling.
+    void setMaxParticles(int32_t value);
+    // The limit that emission applies: maxParticles within [0, the ceiling], whoever wrote it.
+    uint32_t particleLimit() const {
+        return maxParticles > 0 ? static_cast<uint32_t>(std::min(maxParticles, kParticleMaxParticlesCeiling))
+                                : 0u;
+    }
 
     template <typename Kind> void transfer(Kind& kind);
 

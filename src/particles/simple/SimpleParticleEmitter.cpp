@@ -4,6 +4,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "math/Quaternion.h"
+#include "particles/simple/EmptyMarkerComponent.h"
 #include "particles/simple/SimpleMeshEmitter.h"
 #include "particles/simple/SimpleParticleAnimator.h"
 #include "particles/simple/SimpleParticleCollider.h"
@@ -526,6 +527,7 @@ void registerSimpleParticleClasses() {
     registerSimpleParticleAnimatorClass();
     registerSimpleParticleColliderClass();
     registerSimpleParticleRendererClass();
+    registerEmptyMarkerComponentClass();
 }
 
 void registerSimpleParticleCallbacks() {
@@ -539,6 +541,7 @@ void registerSimpleParticleCallbacks() {
                            nullptr, nullptr);
     registerClassCallbacks(SimpleParticleRenderer::kClassId, registerSimpleParticleRendererClass, nullptr,
                            nullptr, nullptr);
+    registerEmptyMarkerComponentCallbacks();
 }
 
 } // namespace vireo

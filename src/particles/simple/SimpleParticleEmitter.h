@@ -199,10 +199,11 @@ void updateAllSimpleEmitters();
 // The emitters of active entities, earliest joined first (tests).
 size_t countActiveSimpleEmitters();
 
-// Registers classes 88, 15, 87, 12, 76 and 26 with their callbacks.
+// Registers classes 88, 15, 87, 12, 76, 26 and the empty marker (17) with their callbacks.
 void registerSimpleParticleClasses();
 // Registers the abstract emitter base (class 88) when it is missing.
 void registerSimpleParticleEmitterBaseClass();
+// The class callbacks of the older particle classes and the empty marker (class 17).
 void registerSimpleParticleCallbacks();
 
 } // namespace vireo

@@ -237,7 +237,9 @@ bool UiCanvas::getEffectiveSnap() {
 }
 
 void UiCanvas::setCameraDistance(float value) {
-    cameraDistance = value;
+    // A NaN would leave the manager's ordering of the canvases undefined and every rectangle placed by it
+    // NaN; an infinite one places them nowhere.
+    cameraDistance = std::isfinite(value) ? value : kUiDefaultSize;
     if (isRoot()) {
         if (UiCanvasManager* manager = getUiCanvasManager()) {
             manager->sortCanvases();
@@ -588,6 +590,9 @@ void UiCanvas::awake(int32_t mode) {
 void UiCanvas::reconcileAfterLoad() {
     if (!(scaleFactor >= kUiScaleLowerBoundAfterLoad)) {
         scaleFactor = kUiScaleLowerBoundAfterLoad;
+    }
+    if (!std::isfinite(cameraDistance)) {
+        cameraDistance = kUiDefaultSize;
     }
     UiCanvasManager* manager = getUiCanvasManager();
     if (parentCanvas != nullptr) {

@@ -90,6 +90,7 @@ public:
     void setSnapToPixels(bool value);
     void setOwnSnapSetting(bool value);
     bool getEffectiveSnap();
+    // A distance that is not a finite number is taken as the default (kUiDefaultSize), as after a load.
     void setCameraDistance(float value);
     void setLayerId(int32_t id);
     String getLayerName() const;

@@ -214,6 +214,17 @@ template <typename Kind> void FontAsset::transferLegacyGrid(Kind& kind) {
             return;
         }
         unitScale = -static_cast<float>(columns);
+        // Each cell's advance in one pass over the stored pairs: the last pair naming a cell wins, and one
+        // naming no cell is passed over.
+        DynamicArray<float> cellAdvances(kMemLabelTemp);
+        cellAdvances.resize(static_cast<size_t>(cells), 1.0f);
+        for (const auto& pair : advances) {
+            const auto cell = static_cast<int32_t>(static_cast<uint32_t>(pair.first) -
+                                                   static_cast<uint32_t>(firstCodeOffset));
+            if (cell >= 0 && cell < cells) {
+                cellAdvances[static_cast<size_t>(cell)] = pair.second;
+            }
+        }
         const float fc = static_cast<float>(columns);
         const float fr = static_cast<float>(rows);
         for (int64_t i = 0; i < cells; ++i) {
@@ -226,13 +237,7 @@ template <typename Kind> void FontAsset::transferLegacyGrid(Kind& kind) {
             const float bottom = 1.0f - r / fr - 1.0f / fr;
             record.uv = Rect{left, bottom, (c / fc + 1.0f / fc) - left, top - bottom};
             record.vertex = Rect{0.0f, 0.0f, 1.0f, kLegacyGlyphHeight};
-            record.advance = 1.0f;
-            for (const auto& pair : advances) {
-                if (static_cast<int32_t>(static_cast<uint32_t>(pair.first) -
-                                         static_cast<uint32_t>(firstCodeOffset)) == record.index) {
-                    record.advance = pair.second;
-                }
-            }
+            record.advance = cellAdvances[static_cast<size_t>(i)];
             glyphRecords.pushBack(record);
         }
     } else {

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace vireo {
 
@@ -420,6 +422,26 @@ void ControlStyle::drawCaretOrSelection(ImmediateGuiState& state, const Rect& re
     }
 }
 
+namespace {
+
+// The whole lines that an underline from y to the line at end passes over, one line step apart: as many
+// steps as fit before end, and never more than the characters underlined (each line holds one at least).
+// A step of zero or less, or one too small to move y on (a line far down the page), would otherwise never
+// reach the last line; a position that is not a number underlines no whole line.
+int64_t guiUnderlinePassCount(float y, float end, float lineStep, int32_t first, int32_t last) {
+    if (!(lineStep > 0.0f)) {
+        return 0;
+    }
+    const double steps = std::ceil((static_cast<double>(end) - static_cast<double>(y)) / lineStep);
+    const int64_t characters = std::abs(static_cast<int64_t>(last) - static_cast<int64_t>(first));
+    if (!(steps > 0.0)) {
+        return 0;
+    }
+    return steps < static_cast<double>(characters) ? static_cast<int64_t>(steps) : characters;
+}
+
+} // namespace
+
 void ControlStyle::drawCompositionUnderline(ImmediateGuiState& state, const Rect& rect,
                                             const ControlContent& content, int32_t first, int32_t last,
                                             const StateLook& look) const {
@@ -437,14 +459,12 @@ void ControlStyle::drawCompositionUnderline(ImmediateGuiState& state, const Rect
     const float offset = h * kGuiUnderlinePosition - thickness;
     float x = p.x;
     float y = p.y;
-    // Each pass moves one line down: a line height of zero or less would never reach the last line.
-    const float lineStep = std::ceil(h);
-    if (lineStep > 0.0f) {
-        while (y < q.y - kGuiUnderlineMargin) {
-            guiDrawWhiteBox(Rect{x, y + offset, box.x + box.width - x + kGuiImageTextGap, thickness}, colour);
-            y += lineStep;
-            x = box.x;
-        }
+    // Each pass underlines one line to its end and moves one line down.
+    const int64_t passes = guiUnderlinePassCount(p.y, q.y - kGuiUnderlineMargin, std::ceil(h), first, last);
+    for (int64_t line = 0; line < passes; ++line) {
+        guiDrawWhiteBox(Rect{x, y + offset, box.x + box.width - x + kGuiImageTextGap, thickness}, colour);
+        y = p.y + static_cast<float>(line + 1) * std::ceil(h);
+        x = box.x;
     }
     guiDrawWhiteBox(Rect{x, y + offset, q.x - x + kGuiImageTextGap, thickness}, colour);
     if (published) {

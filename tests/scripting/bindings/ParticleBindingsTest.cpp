@@ -1,9 +1,10 @@
 // The particle system bindings through the real managed runtime: a script reads the particles, moves
 // them and writes them back; plays, pauses, stops, emits (a negative count emits nothing) and clears; sets
 // the simulation space and the start colour (a channel outside [0, 1] is clamped into its byte) and the
-// emission rate (which ends procedural mode); a particle array's count argument (-1 or past the end takes
-// the whole array) and a read into a longer array; the last frame's collision events for one entity (a
-// null entity raises); a destroyed system raises the null-reference error; the renderer's settings.
+// emission rate (which ends procedural mode); the maximum particle count within the stored ceiling; a
+// particle array's count argument (-1 or past the end takes the whole array) and a read into a longer
+// array; the last frame's collision events for one entity (a null entity raises); a destroyed system
+// raises the null-reference error; the renderer's settings.
 #include "RenderBindingsTestWorld.h"
 
 #include "gfx/mesh/Mesh.h"
@@ -14,6 +15,8 @@
 #include "world/components/ObjectDestruction.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace vireo {
 
@@ -94,6 +97,15 @@ TEST_F(ParticleBindingsTest, TheSpaceColourRateAndMaximumSetByAScriptLandInTheSy
     EXPECT_EQ(c.a, 255);
     EXPECT_EQ(system->state->proceduralInvalidated, 1);
     EXPECT_EQ(system->startValuesModule.maxParticles, 77);
+    system->stopAndClear();
+}
+
+TEST_F(ParticleBindingsTest, AScriptsMaximumParticleCountHasTheStoredCeiling) {
+    ParticleSystemComponent* system = makeSystem();
+    void* arguments[] = {bindingWrapperResult(system)};
+    const std::string expected = std::to_string(kParticleMaxParticlesCeiling) + " 0";
+    EXPECT_EQ(probeParticles("MaximumCeiling", arguments, 1), expected);
+    EXPECT_EQ(system->startValuesModule.maxParticles, 0);
     system->stopAndClear();
 }
 
