@@ -11,8 +11,9 @@ namespace {
 constexpr uint32_t kBitSetDeBruijn = 0x077CB531u;
 constexpr uint32_t kBitSetDeBruijnShift = 27;
 // The position of each isolated bit, indexed by the top five bits of its product with the constant.
-constexpr uint8_t kBitSetDeBruijnPositions[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20, 15, 25, 17, 4,  8,
-                                                  31, 27, 13, 23, 21, 19, 16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+constexpr uint8_t kBitSetDeBruijnPositions[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
+                                                  15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                                  16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
 
 uint32_t* bitSetAllocateWords(uint32_t count) {
     return static_cast<uint32_t*>(VIREO_LOWLEVEL_ALLOCATE(sizeof(uint32_t) * count));

@@ -9,9 +9,9 @@ namespace vireo {
 
 using LowLevelHandle = uint32_t;
 
-inline constexpr uint32_t kLowLevelHandleSlotShift = 26;  // bits 26-31: the scene's slot
-inline constexpr uint32_t kLowLevelHandleTypeShift = 20;  // bits 20-25: the object type
-inline constexpr uint32_t kLowLevelHandleFieldMask = 0x3F; // slot and type are six bits each
+inline constexpr uint32_t kLowLevelHandleSlotShift = 26;      // bits 26-31: the scene's slot
+inline constexpr uint32_t kLowLevelHandleTypeShift = 20;      // bits 20-25: the object type
+inline constexpr uint32_t kLowLevelHandleFieldMask = 0x3F;    // slot and type are six bits each
 inline constexpr uint32_t kLowLevelHandleIndexMask = 0xFFFFF; // bits 0-19: the pool index
 
 // Object types of the handles.
@@ -24,7 +24,8 @@ inline constexpr uint32_t kLowLevelTypeTask = 17;           // a record of a sce
 
 constexpr LowLevelHandle makeLowLevelHandle(uint32_t slot, uint32_t type, uint32_t index) {
     return ((slot & kLowLevelHandleFieldMask) << kLowLevelHandleSlotShift) |
-           ((type & kLowLevelHandleFieldMask) << kLowLevelHandleTypeShift) | (index & kLowLevelHandleIndexMask);
+           ((type & kLowLevelHandleFieldMask) << kLowLevelHandleTypeShift) |
+           (index & kLowLevelHandleIndexMask);
 }
 
 constexpr uint32_t lowLevelHandleSlot(LowLevelHandle handle) {

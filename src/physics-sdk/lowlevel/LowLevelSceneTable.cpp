@@ -48,7 +48,8 @@ LowLevelScene* registerLowLevelScene(uint32_t refuse, uint32_t broadPhaseKind, u
     if (slot == kLowLevelSceneSlots || refuse != 0) {
         return nullptr;
     }
-    LowLevelScene* scene = createLowLevelScene(slot, broadPhaseKind, flag, dynamicsArgument0, dynamicsArgument1);
+    LowLevelScene* scene =
+        createLowLevelScene(slot, broadPhaseKind, flag, dynamicsArgument0, dynamicsArgument1);
     table.slots[slot].store(scene, std::memory_order_release);
     return scene;
 }

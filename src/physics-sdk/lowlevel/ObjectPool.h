@@ -26,7 +26,8 @@ public:
     // perBlock is a power of two.
     ObjectPool(Owner* owner, uint32_t perBlock, uint32_t maxBlocks)
         : m_perBlock(perBlock), m_maxBlocks(maxBlocks), m_shift(objectPoolLog2(perBlock)), m_owner(owner) {
-        VIREO_ASSERT(perBlock != 0 && (perBlock & (perBlock - 1)) == 0, "records per block are a power of two");
+        VIREO_ASSERT(perBlock != 0 && (perBlock & (perBlock - 1)) == 0,
+                     "records per block are a power of two");
         VIREO_ASSERT(static_cast<uint64_t>(perBlock) * maxBlocks <= uint64_t{kLowLevelHandleIndexMask} + 1,
                      "every record index fits a handle's index bits");
         m_blocks = static_cast<Record**>(VIREO_LOWLEVEL_ALLOCATE(sizeof(Record*) * maxBlocks));
@@ -126,7 +127,8 @@ private:
     // The free stack is empty whenever a block is taken, so the new one needs no copy.
     void replaceFreeStack() {
         VIREO_LOWLEVEL_FREE(m_freeStack);
-        m_freeStack = static_cast<Record**>(VIREO_LOWLEVEL_ALLOCATE(sizeof(Record*) * m_perBlock * m_blockCount));
+        m_freeStack =
+            static_cast<Record**>(VIREO_LOWLEVEL_ALLOCATE(sizeof(Record*) * m_perBlock * m_blockCount));
     }
 
     // From the last record to the first, so the block's first record ends on top of the free stack and

@@ -39,7 +39,8 @@ PhysicsThread::PhysicsThread() : m_state(physicsThreadConstruct<PhysicsThreadSta
 
 PhysicsThread::~PhysicsThread() {
     if (m_state->status.load(std::memory_order_acquire) == kPhysicsThreadStarted) {
-        lowLevelLog(kLowLevelLogExpectation, "A physics thread was destroyed while it ran; it is asked to quit and joined");
+        lowLevelLog(kLowLevelLogExpectation,
+                    "A physics thread was destroyed while it ran; it is asked to quit and joined");
         requestQuit();
     }
     // A thread that ended itself is joined too, to give its resources back.
@@ -87,7 +88,8 @@ void PhysicsThread::start(uint32_t stackSize) {
 }
 
 void PhysicsThread::setPriority(int32_t level) {
-    if (level < kPhysicsThreadPriorityHighest || level > kPhysicsThreadPriorityLowest || m_state->handle == nullptr) {
+    if (level < kPhysicsThreadPriorityHighest || level > kPhysicsThreadPriorityLowest ||
+        m_state->handle == nullptr) {
         return;
     }
     // The core's levels run the other way: 0 lowest to 4 highest.

@@ -25,7 +25,7 @@ inline constexpr uint32_t kPhysicsThreadDefaultStackSize = 0x100000;
 inline constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 
 // The thread's life, moving only forward.
-inline constexpr int32_t kPhysicsThreadCreated = 0;  // never started
+inline constexpr int32_t kPhysicsThreadCreated = 0; // never started
 inline constexpr int32_t kPhysicsThreadStarted = 1;
 inline constexpr int32_t kPhysicsThreadFinished = 2; // joined or ended itself
 
@@ -35,10 +35,10 @@ inline constexpr int32_t kPhysicsThreadPriorityLowest = 4;
 
 // The state a PhysicsThread keeps apart from its object, from the low-level layer's hooks.
 struct PhysicsThreadState {
-    Thread* handle = nullptr;                  // null until start made the thread
-    std::atomic<int32_t> quitRequests{0};      // non-zero: the worker is to end
+    Thread* handle = nullptr;             // null until start made the thread
+    std::atomic<int32_t> quitRequests{0}; // non-zero: the worker is to end
     std::atomic<int32_t> status{kPhysicsThreadCreated};
-    void (*entry)(void* argument) = nullptr;   // what the base run calls
+    void (*entry)(void* argument) = nullptr; // what the base run calls
     void* entryArgument = nullptr;
 };
 

@@ -94,7 +94,8 @@ uint16_t ProxyIndexList::count() const {
     if (m_items != nullptr) {
         return m_first;
     }
-    return static_cast<uint16_t>((m_first != kProxyIndexEmpty ? 1 : 0) + (m_second != kProxyIndexEmpty ? 1 : 0));
+    return static_cast<uint16_t>((m_first != kProxyIndexEmpty ? 1 : 0) +
+                                 (m_second != kProxyIndexEmpty ? 1 : 0));
 }
 
 } // namespace vireo

@@ -40,7 +40,8 @@ uint32_t smallBlockClassOf(size_t size) {
 // A free block keeps the link to the next one in its first word, so no block is smaller than a pointer:
 // the 4-byte class takes pointer-sized blocks on this 64-bit build.
 void smallBlockPoolInit(SmallBlockPool& pool, uint32_t classBytes) {
-    const uint32_t blockBytes = classBytes < sizeof(void*) ? static_cast<uint32_t>(sizeof(void*)) : classBytes;
+    const uint32_t blockBytes =
+        classBytes < sizeof(void*) ? static_cast<uint32_t>(sizeof(void*)) : classBytes;
     pool.blockBytes = blockBytes;
     pool.blocksPerSlab = kSmallBlockSlabBytes / blockBytes;
     pool.slabBytes = kSmallBlockSlabBytes;

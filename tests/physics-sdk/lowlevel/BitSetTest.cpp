@@ -114,14 +114,16 @@ TEST_F(BitSetTest, CombiningSetsOfDifferentLengthsMatchesAWordModel) {
         result.andNotOf(a, b);
         ASSERT_EQ(result.wordCount, std::max(longer, c.before.size()));
         for (size_t i = 0; i < longer; ++i) {
-            EXPECT_EQ(result.words[i], bitSetModelWord(c.a, i) & ~bitSetModelWord(c.b, i)) << "and-not word " << i;
+            EXPECT_EQ(result.words[i], bitSetModelWord(c.a, i) & ~bitSetModelWord(c.b, i))
+                << "and-not word " << i;
         }
 
         bitSetFill(result, c.before);
         result.norOf(a, b);
         ASSERT_EQ(result.wordCount, std::max(longer, c.before.size()));
         for (size_t i = 0; i < longer; ++i) {
-            EXPECT_EQ(result.words[i], ~(bitSetModelWord(c.a, i) | bitSetModelWord(c.b, i))) << "nor word " << i;
+            EXPECT_EQ(result.words[i], ~(bitSetModelWord(c.a, i) | bitSetModelWord(c.b, i)))
+                << "nor word " << i;
         }
 
         bitSetFill(result, c.a);

@@ -21,10 +21,7 @@ struct HandleBitsCase {
     uint32_t index;
 };
 
-
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 class LowLevelHandleBits : public ::testing::TestWithParam<HandleBitsCase> {};
 

@@ -65,7 +65,8 @@ TEST_F(LowLevelLogTest, ConversionsAreReadByTheirLetter) {
         {"integers", [] { lowLevelLog(1, "%d|%5i|%-4u|%x|%X|%o", -12, 34, 56u, 255, 255, 8); },
          "-12|   34|56  |ff|FF|10"},
         {"floats", [] { lowLevelLog(1, "%.3f %e %g", 3.14159, 1500.0, 0.25); },
-         logTestPrintf("%.3f", 3.14159) + " " + logTestPrintf("%e", 1500.0) + " " + logTestPrintf("%g", 0.25)},
+         logTestPrintf("%.3f", 3.14159) + " " + logTestPrintf("%e", 1500.0) + " " +
+             logTestPrintf("%g", 0.25)},
         {"a character is the low byte", [] { lowLevelLog(1, "[%c]", 0x141); }, "[A]"},
         {"text", [longText] { lowLevelLog(1, "<%s>", longText.c_str()); }, "<" + longText + ">"},
         {"the length so far", [] { lowLevelLog(1, "abc%n-"); }, "abc3-"},
@@ -82,7 +83,8 @@ TEST_F(LowLevelLogTest, ConversionsAreReadByTheirLetter) {
 }
 
 TEST_F(LowLevelLogTest, TheLevelReachesTheCallback) {
-    for (int32_t level : {kLowLevelLogRejected, kLowLevelLogExpectation, kLowLevelLogWarning, kLowLevelLogMissingPart}) {
+    for (int32_t level :
+         {kLowLevelLogRejected, kLowLevelLogExpectation, kLowLevelLogWarning, kLowLevelLogMissingPart}) {
         lowLevelLog(level, "x");
         auto lines = LogRecorder::taken();
         ASSERT_EQ(lines.size(), 1u);
@@ -97,8 +99,8 @@ TEST_F(LowLevelLogTest, LongLinesAreCutAt1023Characters) {
         {"literal text", [&text] { lowLevelLog(1, text.c_str()); }, expected},
         {"one conversion", [&text] { lowLevelLog(1, "%s", text.c_str()); }, expected},
         // The conversion that runs past the end stops the line: nothing after it is appended or written.
-        {"a conversion followed by more", [&text] { lowLevelLog(1, "%s%s tail %d", text.c_str(), "more", 5); },
-         expected},
+        {"a conversion followed by more",
+         [&text] { lowLevelLog(1, "%s%s tail %d", text.c_str(), "more", 5); }, expected},
         {"text then a cut conversion",
          [&text] { lowLevelLog(1, "%s%s", text.substr(0, 1000).c_str(), text.c_str()); }, expected},
     };

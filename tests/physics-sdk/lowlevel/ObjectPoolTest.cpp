@@ -23,7 +23,9 @@ struct PoolTestOwner {
 
 // A record shaped as the shape records are: a word before its index, the owner after.
 struct PoolTestRecord {
-    PoolTestRecord(PoolTestOwner* owner, uint32_t index) : index(index), owner(owner) { ++owner->constructed; }
+    PoolTestRecord(PoolTestOwner* owner, uint32_t index) : index(index), owner(owner) {
+        ++owner->constructed;
+    }
     ~PoolTestRecord() { ++owner->destroyed; }
     uint32_t poolIndex() const { return index; }
 
@@ -81,7 +83,8 @@ TEST_F(ObjectPoolTest, LookUpsOfUnknownOrReleasedIndicesFindNothing) {
         records.push_back(pool.acquire());
     }
     EXPECT_EQ(pool.find(makeLowLevelHandle(0, kLowLevelTypeShape, 300)), nullptr);
-    EXPECT_EQ(pool.find(makeLowLevelHandle(0, kLowLevelTypeShape, 100)), nullptr) << "taken block, free record";
+    EXPECT_EQ(pool.find(makeLowLevelHandle(0, kLowLevelTypeShape, 100)), nullptr)
+        << "taken block, free record";
     pool.release(records[4]);
     EXPECT_EQ(pool.find(makeLowLevelHandle(0, kLowLevelTypeShape, 4)), nullptr);
     // Only the index bits are looked at.

@@ -74,6 +74,9 @@ void physicsThreadTestStop(StepWorker& worker) {
     worker.wake.set();
     EXPECT_TRUE(worker.join());
     EXPECT_EQ(worker.status(), kPhysicsThreadFinished);
+    // The worker left from inside its loop; the core thread's end ran all the same.
+    ASSERT_NE(worker.thread(), nullptr);
+    EXPECT_FALSE(worker.thread()->isRunning());
 }
 
 struct StackProbe {
@@ -221,7 +224,7 @@ TEST_F(PhysicsThreadTest, PriorityLevelsRunFromHighestToLowestAndOthersChangeNot
         ThreadPriority expected;
     };
     const Case cases[] = {
-        {0, kThreadPriorityHighest},    {1, kThreadPriorityAboveNormal}, {2, kThreadPriorityNormal},
+        {0, kThreadPriorityHighest},     {1, kThreadPriorityAboveNormal}, {2, kThreadPriorityNormal},
         {3, kThreadPriorityBelowNormal}, {4, kThreadPriorityLowest},      {7, kThreadPriorityNormal},
         {-1, kThreadPriorityNormal},
     };

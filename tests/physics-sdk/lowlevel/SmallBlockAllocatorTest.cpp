@@ -25,7 +25,6 @@ struct SizeClassCase {
     size_t classBytes; // 0: served by the hooks
 };
 
-
 namespace {
 
 // Gives each pool a slab, so that later allocations from it reach the hooks only when they are too large.
@@ -92,7 +91,8 @@ TEST_F(SmallBlockPoolTest, AFreedBlockIsTheNextOneHandedOut) {
     EXPECT_EQ(smallBlockAllocate(16), c);
     EXPECT_EQ(smallBlockAllocate(16), a);
     smallBlockFree(nullptr, 16);
-    EXPECT_EQ(smallBlockPoolFor(16)->freeHead, static_cast<char*>(a) + 3 * 16) << "freeing null changes nothing";
+    EXPECT_EQ(smallBlockPoolFor(16)->freeHead, static_cast<char*>(a) + 3 * 16)
+        << "freeing null changes nothing";
 }
 
 TEST_F(SmallBlockPoolTest, ASlabUsedUpMakesTheNextAllocationTakeASecondSlab) {
@@ -112,7 +112,8 @@ TEST_F(SmallBlockPoolTest, ASlabUsedUpMakesTheNextAllocationTakeASecondSlab) {
         EXPECT_EQ(pool->slabs.count, 2u) << classBytes;
         EXPECT_EQ(CountingHooks::lastSize.load(), kSmallBlockSlabBytes);
         EXPECT_GT(CountingHooks::allocations.load(), hookCalls);
-        EXPECT_LT(reinterpret_cast<uintptr_t>(pool->slabs.data[0]), reinterpret_cast<uintptr_t>(pool->slabs.data[1]));
+        EXPECT_LT(reinterpret_cast<uintptr_t>(pool->slabs.data[0]),
+                  reinterpret_cast<uintptr_t>(pool->slabs.data[1]));
         for (char* block : blocks) {
             smallBlockFree(block, classBytes);
         }
@@ -226,7 +227,8 @@ TEST_F(SmallBlockPoolTest, AProxyListGrowsByDoublingIntoTheHooksFromThirtyTwoEnt
         if (list.capacity() != before && before != 0) {
             EXPECT_EQ(list.capacity(), 2 * before);
             // Arrays of 32 entries and more are 64 bytes and more: past the largest class.
-            EXPECT_EQ(CountingHooks::allocations.load() > hookCalls, list.capacity() >= 32) << list.capacity();
+            EXPECT_EQ(CountingHooks::allocations.load() > hookCalls, list.capacity() >= 32)
+                << list.capacity();
         }
     }
     EXPECT_EQ(list.capacity(), 128);
