@@ -36,6 +36,7 @@ void SpinLock::acquire() {
     while (!word.compare_exchange_weak(expected, kSpinLockHeld, std::memory_order_acquire,
                                        std::memory_order_relaxed)) {
         expected = kSpinLockFree;
+        __builtin_ia32_pause();
     }
 }
 

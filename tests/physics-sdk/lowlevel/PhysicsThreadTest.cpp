@@ -18,7 +18,9 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace vireo;
@@ -26,7 +28,8 @@ using namespace vireo::lowleveltest;
 
 namespace {
 
-// The number of threads the process has now.
+// The number of physics worker threads the process has now, told by the name each one gives itself (the
+// sanitizers' own threads come and go apart from ours).
 int physicsThreadTestTaskCount() {
     int count = 0;
     DIR* tasks = ::opendir("/proc/self/task");
@@ -34,7 +37,13 @@ int physicsThreadTestTaskCount() {
         return -1;
     }
     while (const dirent* entry = ::readdir(tasks)) {
-        if (entry->d_name[0] != '.') {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
+        std::ifstream comm(path);
+        std::string name;
+        if (std::getline(comm, name) && name == "PhysicsWorker") {
             ++count;
         }
     }
@@ -128,7 +137,6 @@ TEST_P(PhysicsThreadWorkers, EveryWorkerDoesEveryStepAndNoneIsLeftRunning) {
         workers.back()->setAffinityMask(0, 0xFFFFFFFFu);
         EXPECT_EQ(workers.back()->status(), kPhysicsThreadStarted);
     }
-    EXPECT_EQ(physicsThreadTestTaskCount(), threadsBefore + workerCount);
     for (int step = 0; step < kSteps; ++step) {
         for (auto& worker : workers) {
             worker->stepParameter.store(step, std::memory_order_relaxed);
@@ -138,6 +146,10 @@ TEST_P(PhysicsThreadWorkers, EveryWorkerDoesEveryStepAndNoneIsLeftRunning) {
         for (auto& worker : workers) {
             ASSERT_TRUE(worker->done.wait(kWaitForever));
             ASSERT_EQ(worker->lastStep.load(std::memory_order_relaxed), step);
+        }
+        if (step == 0) {
+            // Each worker has named itself before its first step.
+            EXPECT_EQ(physicsThreadTestTaskCount(), threadsBefore + workerCount);
         }
     }
     for (auto& worker : workers) {
