@@ -21,14 +21,53 @@ void lowLevelLinkWrite(void* at, void* value) {
 
 } // namespace
 
+constexpr uint32_t kLowLevelMutexFree = 0;
+constexpr uint32_t kLowLevelMutexHeld = 1;
+constexpr uint32_t kLowLevelMutexSleepers = 2;
+
 void LowLevelMutex::lock() {
+    const ThreadId self = currentThreadId();
+    if (m_owner.load(std::memory_order_relaxed) == self) {
+        ++m_recursion;
+        return;
+    }
+    uint32_t expected = kLowLevelMutexFree;
+    if (!m_state.compare_exchange_strong(expected, kLowLevelMutexHeld, std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
+        lockContended();
+    }
+    m_owner.store(self, std::memory_order_relaxed);
+    m_recursion = 1;
+}
+
+void LowLevelMutex::lockContended() {
     for (int attempt = 0; attempt < kLowLevelMutexSpinCount; ++attempt) {
-        if (m_mutex.tryLock()) {
+        __builtin_ia32_pause();
+        uint32_t expected = kLowLevelMutexFree;
+        if (m_state.load(std::memory_order_relaxed) == kLowLevelMutexFree &&
+            m_state.compare_exchange_weak(expected, kLowLevelMutexHeld, std::memory_order_acquire,
+                                          std::memory_order_relaxed)) {
             return;
         }
-        __builtin_ia32_pause();
     }
-    m_mutex.lock();
+    // Taken while marked as slept on, so the unlock that follows wakes the next sleeper.
+    while (m_state.exchange(kLowLevelMutexSleepers, std::memory_order_acquire) != kLowLevelMutexFree) {
+        m_state.wait(kLowLevelMutexSleepers, std::memory_order_relaxed);
+    }
+}
+
+bool LowLevelMutex::hasSleepers() const {
+    return m_state.load(std::memory_order_relaxed) == kLowLevelMutexSleepers;
+}
+
+void LowLevelMutex::unlock() {
+    if (--m_recursion != 0) {
+        return;
+    }
+    m_owner.store(0, std::memory_order_relaxed);
+    if (m_state.exchange(kLowLevelMutexFree, std::memory_order_release) == kLowLevelMutexSleepers) {
+        m_state.notify_one();
+    }
 }
 
 void SpinLock::acquire() {

@@ -3,7 +3,7 @@
 // the scene table) and the one-word SpinLock that guards the intrusive lists below. No path of the layer
 // holds two spin locks at once or calls out while holding one.
 
-#include "core/threads/Mutex.h"
+#include "core/threads/ThreadId.h"
 
 #include <atomic>
 #include <cstddef>
@@ -11,8 +11,9 @@
 
 namespace vireo {
 
-// A re-entrant lock that spins a while before it sleeps: a thread that finds it taken tries again up to
-// kLowLevelMutexSpinCount times first.
+// A re-entrant lock that spins a while before it sleeps, as a critical section with a spin count: a thread
+// that finds it taken tries again up to kLowLevelMutexSpinCount times, then sleeps until an unlock wakes it.
+// Uncontended, a lock is one compare-exchange and an unlock one exchange.
 class LowLevelMutex {
 public:
     LowLevelMutex() = default;
@@ -20,10 +21,19 @@ public:
     LowLevelMutex& operator=(const LowLevelMutex&) = delete;
 
     void lock();
-    void unlock() { m_mutex.unlock(); }
+    void unlock();
+    // True once a thread that found it taken has stopped spinning and may sleep on it.
+    bool hasSleepers() const;
 
 private:
-    Mutex m_mutex;
+    void lockContended();
+
+    // kLowLevelMutexFree, kLowLevelMutexHeld, or kLowLevelMutexSleepers when a thread may sleep on it.
+    std::atomic<uint32_t> m_state{0};
+    // The holder's thread id (0 when free); only the holder's own reads can find its id there.
+    std::atomic<ThreadId> m_owner{0};
+    // Entries by the holder; touched only while held.
+    uint32_t m_recursion = 0;
 };
 
 inline constexpr int kLowLevelMutexSpinCount = 4000;

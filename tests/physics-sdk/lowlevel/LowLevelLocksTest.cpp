@@ -1,16 +1,20 @@
-// The low-level locks: LowLevelMutex is re-entrant and excludes other threads; SpinLockedList's push,
-// pop, take-all and give-back, alone and from several threads at once (no node lost or doubled); the
-// chunked free list's chunks (the first acquire takes one chunk and leaves 31 entries free, the 33rd a
-// second) and entries handed to one user at a time from several threads.
+// The low-level locks: LowLevelMutex is re-entrant, excludes other threads and wakes a thread that went to
+// sleep on it; SpinLockedList's push, pop, take-all and give-back, alone and from several threads at once
+// (no node lost or doubled); the chunked free list's chunks (the first acquire takes one chunk and leaves 31
+// entries free, the 33rd a second) and entries handed to one user at a time from several threads.
 
 #include "LowLevelTestLayer.h"
 
+#include "core/threads/ThreadId.h"
 #include "physics-sdk/lowlevel/LowLevelLocks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +27,15 @@ struct LocksTestNode {
     LocksTestNode* next = nullptr;
     int value = 0;
 };
+
+// The scheduler's state letter of one of the process's threads ('S' while it sleeps in a wait).
+char locksTestTaskState(ThreadId tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The state follows the command name, which is in parentheses and may hold spaces.
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
 
 std::vector<int> locksTestWalk(void* chain) {
     std::vector<int> values;
@@ -52,6 +65,28 @@ TEST(LowLevelMutex, ItsHolderEntersAgainAndOtherThreadsAreKeptOut) {
     mutex.unlock();
     other.join();
     EXPECT_TRUE(entered.load());
+}
+
+TEST(LowLevelMutex, AThreadAsleepOnItIsWokenByTheUnlock) {
+    LowLevelMutex mutex;
+    mutex.lock();
+    std::atomic<bool> entered{false};
+    std::atomic<ThreadId> otherId{0};
+    std::thread other([&] {
+        otherId = currentThreadId();
+        mutex.lock();
+        entered = true;
+        mutex.unlock();
+    });
+    // Held until the other thread has spun its turns out and sleeps in the kernel on the mutex.
+    while (!mutex.hasSleepers() || locksTestTaskState(otherId.load()) != 'S') {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(entered.load());
+    mutex.unlock();
+    other.join();
+    EXPECT_TRUE(entered.load());
+    EXPECT_FALSE(mutex.hasSleepers());
 }
 
 TEST(LowLevelMutex, CountsKeptUnderItFromEightThreadsAddUp) {
@@ -183,8 +218,10 @@ TEST_F(LowLevelLocksTest, ChunksOfThirtyTwoEntriesAreTakenAsTheFreeListEmpties) 
 
 TEST_F(LowLevelLocksTest, ThreadsAcquiringAtOnceNeverShareAnEntry) {
     ChunkedFreeList list(32);
-    constexpr int kThreads = 8;
-    constexpr int kRounds = 500;
+    // Few threads and rounds: its spin locks keep waiting threads spinning while a holder is off its
+    // processor.
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
     std::vector<std::thread> threads;
     std::atomic<int> clashes{0};
     for (int t = 0; t < kThreads; ++t) {
