@@ -6,6 +6,8 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/lowlevel/LowLevelLog.h"
 
 namespace vireo {
 
@@ -18,9 +20,35 @@ SdkRoot* g_engineSdk = nullptr;
 // Plain SDK blocks get the default alignment; the SDK aligns its vector blocks itself.
 constexpr size_t kPhysicsSdkAlignment = kDefaultMemoryAlignment;
 
-// The low-level layer's start and stop go here, once its library provides them.
-void physicsStartLowLevelLayer() {}
-void physicsStopLowLevelLayer() {}
+// The low-level layer's blocks come from the memory manager under the SDK's label, like the rest of its
+// memory; its log lines become the engine's reports (its warnings as warnings).
+void* physicsLowLevelAllocate(size_t size) {
+    return allocateLabeled(size, kPhysicsSdkAlignment, kMemLabelPhysicsSdk, kAllocMayFail, __FILE__,
+                           __LINE__);
+}
+
+void physicsLowLevelFree(void* block) {
+    if (block != nullptr) {
+        freeLabeled(block, kMemLabelPhysicsSdk);
+    }
+}
+
+void physicsLowLevelLogLine(int32_t level, const char* text) {
+    const DiagnosticFlags flags = level == kLowLevelLogWarning ? kDiagnosticWarning : kDiagnosticError;
+    reportDiagnostic(text, nullptr, __FILE__, __LINE__, flags, 0, level);
+}
+
+void physicsStartLowLevelLayer() {
+    LowLevelLayerDescriptor descriptor;
+    descriptor.allocate = &physicsLowLevelAllocate;
+    descriptor.free = &physicsLowLevelFree;
+    descriptor.log = &physicsLowLevelLogLine;
+    initializeLowLevelLayer(descriptor);
+}
+
+void physicsStopLowLevelLayer() {
+    shutdownLowLevelLayer();
+}
 
 } // namespace
 

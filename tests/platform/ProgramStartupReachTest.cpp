@@ -44,6 +44,7 @@
 #include "host/Window.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics-sdk/lowlevel/SmallBlockAllocator.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "platform/CommandLineOptions.h"
 #include "platform/EngineStages.h"
@@ -332,12 +333,15 @@ TEST_F(ProgramStartupReachTest, TheDevicesMakeProgramsThroughTheShadersProgramFa
 }
 
 TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
-    // The physics module's class initialisation created the SDK root and the cooking level.
+    // The physics module's class initialisation created the SDK root, the cooking level and the low-level
+    // layer.
     ASSERT_NE(getEnginePhysicsSdk(), nullptr);
     EXPECT_EQ(getPhysicsSdk(), getEnginePhysicsSdk());
     EXPECT_NE(findPhysicsServices(), nullptr);
     EXPECT_TRUE(isCookingStarted());
     EXPECT_EQ(getCookingLevelCount(), 1);
+    // The low-level layer started with it: its small-block allocator exists.
+    EXPECT_NE(smallBlockPoolFor(16), nullptr);
     ASSERT_NO_FATAL_FAILURE(runFrames(1));
     shutdownEngineSystems();
     m_shutDown = true;
@@ -345,6 +349,7 @@ TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
     EXPECT_EQ(getPhysicsSdk(), nullptr);
     EXPECT_EQ(findPhysicsServices(), nullptr);
     EXPECT_EQ(getCookingLevelCount(), 0);
+    EXPECT_EQ(smallBlockPoolFor(16), nullptr);
 }
 
 TEST_F(ProgramStartupReachTest, ShutdownReleasesTheBuiltinTextures) {

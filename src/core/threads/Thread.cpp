@@ -101,11 +101,19 @@ void* Thread::threadEntryTrampoline(void* parameter) {
         applyThreadPriority(tid, startPriority);
     }
     setCurrentThreadName(*thread);
+    // The thread's end runs whether the entry function returns or the thread exits from inside it (an exit
+    // unwinds through this frame).
+    struct ThreadRunEnd {
+        Thread* thread;
+        ~ThreadRunEnd() {
+            // Observers that see running false also see everything the entry function did. The Thread
+            // object may be gone after this, so nothing below touches it.
+            thread->running.exchange(false, std::memory_order_seq_cst);
+            getMemoryManager()->shutdownAllocators();
+        }
+    };
+    const ThreadRunEnd runEnd{thread};
     uint32_t result = thread->entry(thread->userData);
-    // Observers that see running false also see everything the entry function did. The Thread object
-    // may be gone after this, so nothing below touches it.
-    thread->running.exchange(false, std::memory_order_seq_cst);
-    getMemoryManager()->shutdownAllocators();
     return reinterpret_cast<void*>(static_cast<uintptr_t>(result));
 }
 

@@ -3,6 +3,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -17,9 +18,10 @@ DefaultPhysicsAllocator g_defaultPhysicsAllocator;
 // The temporary stack limit starts at 64 KiB with automatic sizing on; the query budget at 16 records.
 constexpr uint32_t kDefaultTempStackLimit = 64 * 1024;
 constexpr uint32_t kDefaultQueryStackBudget = 16 * 280;
-uint32_t g_tempStackLimit = kDefaultTempStackLimit;
-bool g_tempStackAutoSized = true;
-uint32_t g_queryStackBudget = kDefaultQueryStackBudget;
+// Atomic: SDK threads may start side by side, each adjusting the limit.
+std::atomic<uint32_t> g_tempStackLimit{kDefaultTempStackLimit};
+std::atomic<bool> g_tempStackAutoSized{true};
+std::atomic<uint32_t> g_queryStackBudget{kDefaultQueryStackBudget};
 
 // The refused five-argument allocation of the default allocator reports from this line of its source.
 constexpr int32_t kDefaultAllocatorRefusalLine = 31;
@@ -95,14 +97,14 @@ int32_t PhysicsServices::takeFirstError() {
 }
 
 void PhysicsServices::setTempStackLimit(uint32_t bytes) {
-    g_tempStackAutoSized = bytes == 0;
     if (bytes != 0) {
-        g_tempStackLimit = bytes;
+        g_tempStackLimit.store(bytes, std::memory_order_relaxed);
     }
+    g_tempStackAutoSized.store(bytes == 0, std::memory_order_relaxed);
 }
 
 void PhysicsServices::setQueryStackBudget(uint32_t bytes) {
-    g_queryStackBudget = bytes;
+    g_queryStackBudget.store(bytes, std::memory_order_relaxed);
 }
 
 bool PhysicsServices::report(PhysicsErrorCode code, const char* file, int32_t line, bool* ignoreOut,
@@ -207,22 +209,30 @@ PhysicsServices* createPhysicsServices(uint32_t version, PhysicsOutputStream* st
 }
 
 uint32_t getPhysicsTempStackLimit() {
-    return g_tempStackLimit;
+    return g_tempStackLimit.load(std::memory_order_relaxed);
 }
 
 bool isPhysicsTempStackAutoSized() {
-    return g_tempStackAutoSized;
+    return g_tempStackAutoSized.load(std::memory_order_relaxed);
 }
 
 uint32_t getPhysicsQueryStackBudget() {
-    return g_queryStackBudget;
+    return g_queryStackBudget.load(std::memory_order_relaxed);
 }
 
 uint32_t adjustPhysicsTempStackLimitForThread(uint32_t stackSize) {
-    if (g_tempStackAutoSized && stackSize / 2 < g_tempStackLimit) {
-        g_tempStackLimit = stackSize / 2;
+    uint32_t current = g_tempStackLimit.load(std::memory_order_relaxed);
+    if (!g_tempStackAutoSized.load(std::memory_order_relaxed)) {
+        return current;
     }
-    return g_tempStackLimit;
+    // The limit only moves down, to half the smallest stack seen, however the starts interleave.
+    const uint32_t half = stackSize / 2;
+    while (half < current) {
+        if (g_tempStackLimit.compare_exchange_weak(current, half, std::memory_order_relaxed)) {
+            return half;
+        }
+    }
+    return current;
 }
 
 // ---- the default allocator ----

@@ -1,0 +1,150 @@
+#include "physics-sdk/lowlevel/BitSet.h"
+
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+constexpr uint32_t kBitSetDeBruijn = 0x077CB531u;
+constexpr uint32_t kBitSetDeBruijnShift = 27;
+// The position of each isolated bit, indexed by the top five bits of its product with the constant.
+constexpr uint8_t kBitSetDeBruijnPositions[32] = {0,  1,  28, 2,  29, 14, 24, 3,  30, 22, 20,
+                                                  15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                                  16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+
+uint32_t* bitSetAllocateWords(uint32_t count) {
+    return static_cast<uint32_t*>(VIREO_LOWLEVEL_ALLOCATE(sizeof(uint32_t) * count));
+}
+
+uint32_t bitSetWordAt(const BitSet& bits, uint32_t i) {
+    return i < bits.wordCount ? bits.words[i] : 0u;
+}
+
+} // namespace
+
+uint32_t lowestSetBitPosition(uint32_t word) {
+    const uint32_t isolated = word & (0u - word);
+    return kBitSetDeBruijnPositions[(isolated * kBitSetDeBruijn) >> kBitSetDeBruijnShift];
+}
+
+void BitSet::growTo(uint32_t count) {
+    uint32_t* grown = bitSetAllocateWords(count);
+    if (wordCount != 0) {
+        std::memcpy(grown, words, sizeof(uint32_t) * wordCount);
+    }
+    std::memset(grown + wordCount, 0, sizeof(uint32_t) * (count - wordCount));
+    VIREO_LOWLEVEL_FREE(words);
+    words = grown;
+    wordCount = count;
+}
+
+void BitSet::clearAll() {
+    if (wordCount != 0) {
+        std::memset(words, 0, sizeof(uint32_t) * wordCount);
+    }
+}
+
+void BitSet::release() {
+    VIREO_LOWLEVEL_FREE(words);
+    words = nullptr;
+    wordCount = 0;
+}
+
+void BitSet::ensureBit(uint32_t n) {
+    if (n / kBitSetWordBits >= wordCount) {
+        growTo(n / kBitSetWordBits + 1);
+    }
+}
+
+void BitSet::set(uint32_t n) {
+    ensureBit(n);
+    words[n / kBitSetWordBits] |= 1u << (n % kBitSetWordBits);
+}
+
+void BitSet::clear(uint32_t n) {
+    ensureBit(n);
+    words[n / kBitSetWordBits] &= ~(1u << (n % kBitSetWordBits));
+}
+
+bool BitSet::test(uint32_t n) const {
+    if (n / kBitSetWordBits >= wordCount) {
+        return false;
+    }
+    return (words[n / kBitSetWordBits] >> (n % kBitSetWordBits)) & 1u;
+}
+
+void BitSet::resizeAndClear(uint32_t n) {
+    if (n / kBitSetWordBits >= wordCount) {
+        VIREO_LOWLEVEL_FREE(words);
+        wordCount = n / kBitSetWordBits + 1;
+        words = bitSetAllocateWords(wordCount);
+    }
+    clearAll();
+}
+
+uint32_t BitSet::highestSetBit() const {
+    for (uint32_t i = wordCount; i-- > 0;) {
+        const uint32_t word = words[i];
+        if (word == 0) {
+            continue;
+        }
+        for (uint32_t bit = kBitSetWordBits; bit-- > 0;) {
+            if ((word >> bit) & 1u) {
+                return i * kBitSetWordBits + bit;
+            }
+        }
+    }
+    return 0;
+}
+
+void BitSet::orAssign(const BitSet& other) {
+    if (other.wordCount > wordCount) {
+        uint32_t* merged = bitSetAllocateWords(other.wordCount);
+        for (uint32_t i = 0; i < other.wordCount; ++i) {
+            merged[i] = bitSetWordAt(*this, i) | other.words[i];
+        }
+        VIREO_LOWLEVEL_FREE(words);
+        words = merged;
+        wordCount = other.wordCount;
+        return;
+    }
+    for (uint32_t i = 0; i < other.wordCount; ++i) {
+        words[i] |= other.words[i];
+    }
+}
+
+void BitSet::assign(const BitSet& other) {
+    if (other.wordCount > wordCount) {
+        VIREO_LOWLEVEL_FREE(words);
+        words = bitSetAllocateWords(other.wordCount);
+        wordCount = other.wordCount;
+    }
+    for (uint32_t i = 0; i < wordCount; ++i) {
+        words[i] = bitSetWordAt(other, i);
+    }
+}
+
+void BitSet::andNotOf(const BitSet& a, const BitSet& b) {
+    const uint32_t count = a.wordCount > b.wordCount ? a.wordCount : b.wordCount;
+    if (count > wordCount) {
+        growTo(count);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        words[i] = bitSetWordAt(a, i) & ~bitSetWordAt(b, i);
+    }
+}
+
+void BitSet::norOf(const BitSet& a, const BitSet& b) {
+    const uint32_t count = a.wordCount > b.wordCount ? a.wordCount : b.wordCount;
+    if (count > wordCount) {
+        growTo(count);
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        words[i] = ~(bitSetWordAt(a, i) | bitSetWordAt(b, i));
+    }
+}
+
+} // namespace vireo

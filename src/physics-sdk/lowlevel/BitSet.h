@@ -1,0 +1,62 @@
+#pragma once
+// The low-level layer's one growable bit set: bit n lives in word n / 32 at position n mod 32, bits beyond
+// the words read as clear, and the words (from lowLevelAllocate) only grow. Its owner releases them.
+// forEachSetBit walks the set bits in ascending order.
+
+#include <cstdint>
+
+namespace vireo {
+
+inline constexpr uint32_t kBitSetWordBits = 32;
+
+struct BitSet {
+    uint32_t* words = nullptr;
+    uint32_t wordCount = 0;
+
+    void clearAll();
+    void release();
+    // Grows to n / 32 + 1 words (new words clear) when bit n lies beyond the words.
+    void ensureBit(uint32_t n);
+    void set(uint32_t n);
+    void clear(uint32_t n);
+    bool test(uint32_t n) const;
+    // Clears every bit, first replacing the words by n / 32 + 1 clear words when bit n lies beyond them.
+    void resizeAndClear(uint32_t n);
+    // The highest set bit; 0 when none is set (as for a set holding only bit 0).
+    uint32_t highestSetBit() const;
+    // this = this OR other, taking the other's length when it is longer.
+    void orAssign(const BitSet& other);
+    // this = other; a longer set keeps its length with the words beyond the other's cleared.
+    void assign(const BitSet& other);
+    // this = a AND NOT b over the longer of the two lengths.
+    void andNotOf(const BitSet& a, const BitSet& b);
+    // this = NOT (a OR b) over the longer of the two lengths.
+    void norOf(const BitSet& a, const BitSet& b);
+
+private:
+    void growTo(uint32_t count);
+};
+
+// The position of the lowest set bit of a non-zero word, by the De Bruijn multiplication.
+uint32_t lowestSetBitPosition(uint32_t word);
+
+// Calls visit(index) for every set bit in ascending order. Each word is read once and walked as a copy, so
+// the visitor may clear bits of the set (its visited bit too) without disturbing the walk; a bit it sets in
+// the current word is not visited. Words past the current one are read afresh.
+template <typename Visitor> void forEachSetBit(const BitSet& bits, Visitor&& visit) {
+    for (uint32_t wordIndex = 0; wordIndex < bits.wordCount; ++wordIndex) {
+        uint32_t word = bits.words[wordIndex];
+        uint32_t offset = 0;
+        while (word != 0) {
+            const uint32_t position = lowestSetBitPosition(word);
+            const uint32_t index = wordIndex * kBitSetWordBits + offset + position;
+            // Two shifts: a shift by 32 of a word whose top bit was visited would be undefined.
+            word >>= position;
+            word >>= 1;
+            offset += position + 1;
+            visit(index);
+        }
+    }
+}
+
+} // namespace vireo

@@ -1,0 +1,84 @@
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+
+#include "core/log/Assert.h"
+#include "physics-sdk/lowlevel/LowLevelLog.h"
+#include "physics-sdk/lowlevel/SmallBlockAllocator.h"
+
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+LowLevelAllocateHook g_lowLevelAllocateHook = nullptr;
+LowLevelFreeHook g_lowLevelFreeHook = nullptr;
+uint32_t g_lowLevelUserWord0 = 0;
+uint32_t g_lowLevelUserWord1 = 0;
+
+// Room in front of an aligned block: the raw address, then up to 15 bytes to reach the boundary.
+constexpr size_t kLowLevelAlignment = 16;
+constexpr size_t kLowLevelAlignedExtra = sizeof(void*) + kLowLevelAlignment - 1;
+
+} // namespace
+
+void initializeLowLevelLayer(const LowLevelLayerDescriptor& descriptor) {
+    VIREO_ASSERT(descriptor.allocate != nullptr && descriptor.free != nullptr,
+                 "the low-level layer needs both memory hooks");
+    g_lowLevelAllocateHook = descriptor.allocate;
+    g_lowLevelFreeHook = descriptor.free;
+    g_lowLevelUserWord0 = descriptor.userWord0;
+    g_lowLevelUserWord1 = descriptor.userWord1;
+    setLowLevelLogCallback(descriptor.log);
+    createSmallBlockAllocator();
+}
+
+void shutdownLowLevelLayer() {
+    destroySmallBlockAllocator();
+}
+
+uint32_t lowLevelUserWord0() {
+    return g_lowLevelUserWord0;
+}
+
+uint32_t lowLevelUserWord1() {
+    return g_lowLevelUserWord1;
+}
+
+void* lowLevelAllocate(size_t size, const char*, int) {
+    VIREO_ASSERT(g_lowLevelAllocateHook != nullptr, "the low-level layer was not initialised");
+    if (g_lowLevelAllocateHook == nullptr) {
+        return nullptr;
+    }
+    return g_lowLevelAllocateHook(size);
+}
+
+void lowLevelFree(void* block, const char*, int) {
+    VIREO_ASSERT(g_lowLevelFreeHook != nullptr, "the low-level layer was not initialised");
+    if (g_lowLevelFreeHook == nullptr) {
+        return;
+    }
+    g_lowLevelFreeHook(block);
+}
+
+void* lowLevelAllocateAligned(size_t size, const char* file, int line) {
+    auto* raw = static_cast<unsigned char*>(lowLevelAllocate(size + kLowLevelAlignedExtra, file, line));
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    const uintptr_t first = reinterpret_cast<uintptr_t>(raw) + sizeof(void*);
+    const uintptr_t aligned = (first + kLowLevelAlignment - 1) & ~uintptr_t{kLowLevelAlignment - 1};
+    unsigned char* block = raw + (aligned - reinterpret_cast<uintptr_t>(raw));
+    std::memcpy(block - sizeof(void*), &raw, sizeof(void*));
+    return block;
+}
+
+void lowLevelFreeAligned(void* block, const char* file, int line) {
+    if (block == nullptr) {
+        return;
+    }
+    void* raw = nullptr;
+    std::memcpy(&raw, static_cast<unsigned char*>(block) - sizeof(void*), sizeof(void*));
+    lowLevelFree(raw, file, line);
+}
+
+} // namespace vireo
