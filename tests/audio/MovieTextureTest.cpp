@@ -4,7 +4,9 @@
 // one video frame of its picture, pause, stop, loop and the end of the movie; movies without sound or
 // without video; sound of 3, 5, 6 and 7 channels filling whole blocks (it used to never fill one and spin);
 // damaged and cut files refused; the clip's queue limit; the duration tags; the loop flag of the stored
-// form; the length of a movie's clip in frames; and a movie downloaded from a loopback server.
+// form; the length of a movie's clip in frames; a movie downloaded from a loopback server; and a picture of
+// odd width and height converted whole, with and without non-power-of-two textures (as wide as the
+// picture, the buffer has no padding column for a pixel pair's second pixel).
 #include "AudioTestWorld.h"
 
 #include "../support/LoopbackHttpServer.h"
@@ -15,6 +17,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio/AudioModuleInterface.h"
 #include "audio/MovieTextureAsset.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "network/WebRequest.h"
 
@@ -428,6 +431,82 @@ TEST_F(MovieTextureTest, ADownloadedMovieOpensOnce16384BytesArrivedAndPlays) {
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
     server.stop();
 }
+
+} // namespace
+} // namespace vireo::test
+
+namespace vireo::test {
+namespace {
+
+// The odd-sized picture: 33 x 17 pixels of one colour (ffmpeg's scaler keeps odd sizes; Theora codes them
+// as a picture inside a frame of whole 16-pixel blocks).
+constexpr int32_t kOddMovieWidth = 33;
+constexpr int32_t kOddMovieHeight = 17;
+
+struct OddMovieCase {
+    const char* name;
+    int32_t nonPowerOfTwoLevel;
+    int32_t textureWidth, textureHeight, bufferWidth, bufferHeight;
+};
+
+class OddMovieTextureTest : public MovieTextureTest, public testing::WithParamInterface<OddMovieCase> {
+protected:
+    void SetUp() override {
+        MovieTextureTest::SetUp();
+        savedCaps = getGraphicsCaps();
+        getGraphicsCaps().nonPowerOfTwoLevel = GetParam().nonPowerOfTwoLevel;
+        getGraphicsCaps().hasNonPowerOfTwoTextures = GetParam().nonPowerOfTwoLevel > 0;
+    }
+    void TearDown() override {
+        getGraphicsCaps() = savedCaps;
+        MovieTextureTest::TearDown();
+    }
+    GraphicsCaps savedCaps;
+};
+
+// The texture sizes: the picture itself with non-power-of-two support, else the next powers of two with a
+// padding row and column in the buffer.
+const OddMovieCase kOddMovieCases[] = {
+    {"AnySize", 1, kOddMovieWidth, kOddMovieHeight, kOddMovieWidth, kOddMovieHeight},
+    {"PowerOfTwo", 0, 64, 32, kOddMovieWidth + 1, kOddMovieHeight + 1},
+};
+
+TEST_P(OddMovieTextureTest, AnOddSizedPictureIsConvertedWholeInsideItsBuffer) {
+    const OddMovieCase& c = GetParam();
+    ASSERT_TRUE(media.run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=blue:s=64x48:r=25:d=1 "
+                          "-vf scale=" +
+                          std::to_string(kOddMovieWidth) + ":" + std::to_string(kOddMovieHeight) +
+                          ",format=yuv420p -c:v libtheora -q:v 8 odd.ogv"));
+    MovieTextureAsset* texture = makeTexture(media.bytes("odd.ogv"), nullptr);
+    ASSERT_TRUE(texture->player.videoReady);
+    texture->play();
+    for (int i = 0; i < 4; ++i) {
+        step();
+    }
+    ASSERT_NE(texture->pixels, nullptr);
+    EXPECT_EQ(texture->width, kOddMovieWidth);
+    EXPECT_EQ(texture->height, kOddMovieHeight);
+    EXPECT_EQ(texture->textureWidth, c.textureWidth);
+    EXPECT_EQ(texture->textureHeight, c.textureHeight);
+    EXPECT_EQ(texture->bufferWidth, c.bufferWidth);
+    EXPECT_EQ(texture->bufferHeight, c.bufferHeight);
+    // Every pixel of the picture, the last column and the top row included, shows the movie's blue.
+    int wrong = 0;
+    for (int32_t row = 0; row < kOddMovieHeight; ++row) {
+        for (int32_t x = 0; x < kOddMovieWidth; ++x) {
+            const auto* pixel =
+                reinterpret_cast<const uint8_t*>(texture->pixels + row * texture->bufferWidth + x);
+            wrong += std::abs(pixel[1] - kMovieTestColours[2][0]) > kMovieColourTolerance ||
+                     std::abs(pixel[2] - kMovieTestColours[2][1]) > kMovieColourTolerance ||
+                     std::abs(pixel[3] - kMovieTestColours[2][2]) > kMovieColourTolerance;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    texture->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizing, OddMovieTextureTest, testing::ValuesIn(kOddMovieCases),
+                         [](const testing::TestParamInfo<OddMovieCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace vireo::test
