@@ -2,6 +2,7 @@ using System;
 using System.Globalization;
 using System.Reflection;
 using System.Text;
+using System.Threading;
 using VireoEngine;
 
 namespace VireoEngineTests
@@ -174,6 +175,25 @@ namespace VireoEngineTests
                 return "no property " + name;
             property.SetValue(target, value, null);
             return ((float)property.GetValue(target, null)).ToString("R", CultureInfo.InvariantCulture);
+        }
+    }
+
+    // An audio filter that takes its time over each block, so that the main thread can act while the mixing
+    // thread is inside it.
+    public class SlowFilter : ScriptComponent
+    {
+        static volatile int inside;
+
+        void OnAudioSamples(float[] samples, int channels)
+        {
+            inside = 1;
+            Thread.Sleep(20);
+            inside = 0;
+        }
+
+        public static string Inside()
+        {
+            return inside.ToString();
         }
     }
 

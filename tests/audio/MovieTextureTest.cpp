@@ -3,10 +3,11 @@
 // frames' colours at known times after the YUV conversion, the tone mixed through an audio source within
 // one video frame of its picture, pause, stop, loop and the end of the movie; movies without sound or
 // without video; sound of 3, 5, 6 and 7 channels filling whole blocks (it used to never fill one and spin);
-// damaged and cut files refused; the clip's queue limit; the duration tags; the loop flag of the stored
-// form; the length of a movie's clip in frames; a movie downloaded from a loopback server; and a picture of
-// odd width and height converted whole, with and without non-power-of-two textures (as wide as the
-// picture, the buffer has no padding column for a pixel pair's second pixel).
+// damaged and cut files refused, and files damaged or cut after their headers played as far as they go; the
+// clip's queue limit; the duration tags; the loop flag of the stored form; the length of a movie's clip in
+// frames; a movie downloaded from a loopback server; and a picture of odd width and height converted whole,
+// with and without non-power-of-two textures (as wide as the picture, the buffer has no padding column for a
+// pixel pair's second pixel).
 #include "AudioTestWorld.h"
 
 #include "../support/LoopbackHttpServer.h"
@@ -332,6 +333,51 @@ TEST_F(MovieTextureTest, DamagedAndCutMoviesAreRefused) {
     EXPECT_EQ(player.getFrameWidth(), kMovieTestWidth);
     EXPECT_EQ(player.getFrameHeight(), kMovieTestHeight);
     EXPECT_GT(player.getBitrateEstimate(), 0);
+}
+
+// A movie whose headers are whole but whose data is cut short or overwritten opens, plays what it can and
+// ends where its readable pages end: no frame or sound is taken from bytes it does not have.
+TEST_F(MovieTextureTest, AMovieCutOrDamagedAfterItsHeadersPlaysWhatItCanAndEnds) {
+    const std::vector<uint8_t> movie = makeMovie("cd.ogv", 4, 0, true);
+    // The first page of frames (the first whose granule position is not 0: the headers' pages have 0);
+    // the damage starts halfway between it and the end.
+    size_t firstData = 0;
+    for (size_t at = 0; at + 14 <= movie.size() && firstData == 0; ++at) {
+        int64_t granule = 0;
+        std::memcpy(&granule, &movie[at + 6], 8);
+        if (std::memcmp(&movie[at], "OggS", 4) == 0 && granule > 0) {
+            firstData = at;
+        }
+    }
+    ASSERT_GT(firstData, 0u);
+    const size_t damageAt = firstData + (movie.size() - firstData) / 2;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> overwritten = movie;
+    for (size_t i = damageAt; i < movie.size(); ++i) {
+        overwritten[i] = static_cast<uint8_t>(i * 131 + 7);
+    }
+    const Case cases[] = {
+        {"cut in its data",
+         std::vector<uint8_t>(movie.begin(), movie.begin() + static_cast<ptrdiff_t>(damageAt))},
+        {"overwritten in its data", overwritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MovieTextureAsset* texture = makeTexture(c.bytes, nullptr);
+        ASSERT_TRUE(texture->player.videoReady);
+        texture->play();
+        for (int i = 0; i < static_cast<int>(0.5 * kAudioTestRate / kBlockFrames); ++i) {
+            step();
+        }
+        EXPECT_EQ(shownColour(*texture), 0) << "the first second's picture, decoded before the damage";
+        for (int i = 0; i < static_cast<int>(5.0 * kAudioTestRate / kBlockFrames); ++i) {
+            step();
+        }
+        EXPECT_FALSE(texture->isPlayingNow()) << "the movie ends where its pages end";
+    }
 }
 
 // The duration comes from the tag, the Vorbis one winning over the Theora one; tags match case-sensitively.

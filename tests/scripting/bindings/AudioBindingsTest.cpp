@@ -137,9 +137,9 @@ protected:
 class ScriptFilterThreadTest : public AudioBindingsTest {
 protected:
     ScriptFilterThreadTest() { writeOutputFile = false; }
-    static int32_t filteredBlocks() {
-        return std::stoi(scriptingTestText(
-            scriptingTestInvoke(scriptingTestMethod("QuarterVolumeFilter", "BlockCount", 0), nullptr)));
+    static bool filterInside() {
+        return scriptingTestText(
+                   scriptingTestInvoke(scriptingTestMethod("SlowFilter", "Inside", 0), nullptr)) == "1";
     }
 };
 
@@ -259,9 +259,10 @@ TEST_F(AudioBindingsTest, SettingsAreClampedConvertedOrStoredAsTheirThunksSay) {
     EXPECT_TRUE(manager->engineOpen);
 }
 
-// The mixing thread runs the script's filter method while the main thread destroys the script: the
-// destruction waits for the callback's use of the behaviour and the record lives on until the engine has
-// freed its unit.
+// The mixing thread runs the script's filter method while the main thread destroys the script, through the
+// component rules (which disable it first) and as an object alone (taken off its entity, then destroyed):
+// the destruction waits for the callback's use of the behaviour and the record lives on until the engine
+// has freed its unit.
 TEST_F(ScriptFilterThreadTest, AScriptFilterIsDestroyedWhileTheMixingThreadRunsIt) {
     ASSERT_EQ(manager->system->output->description.outputType, kOutputTypeSilentClock);
     addComponent<AudioListenerComponent>(makeEntity());
@@ -270,18 +271,24 @@ TEST_F(ScriptFilterThreadTest, AScriptFilterIsDestroyedWhileTheMixingThreadRunsI
     source->setStartOnEnable(false);
     source->setClip(makeClip(400.0));
     source->setLooping(true);
-    for (int32_t round = 0; round < 12; ++round) {
-        SCOPED_TRACE(round);
-        ScriptComponent* filter = addScript(entity, "QuarterVolumeFilter");
-        source->play(0.0);
-        // The mixing thread has run the script at least once (and goes on doing so).
-        const int32_t before = filteredBlocks();
-        while (filteredBlocks() == before) {
+    for (const bool alone : {false, true}) {
+        for (int32_t round = 0; round < 6; ++round) {
+            SCOPED_TRACE(std::string(alone ? "alone " : "by the rules ") + std::to_string(round));
+            ScriptComponent* filter = addScript(entity, "SlowFilter");
+            source->play(0.0);
+            // The mixing thread is inside the script's method (which takes 20 ms over each block).
+            while (!filterInside()) {
+                manager->update();
+                sleepSeconds(0.001);
+            }
+            if (alone) {
+                entity->removeComponentAt(static_cast<int>(entity->getComponentCount()) - 1);
+                destroyObject(filter);
+            } else {
+                destroyObjectImmediately(filter, false);
+            }
             manager->update();
-            sleepSeconds(0.001);
         }
-        destroyObjectImmediately(filter, false);
-        manager->update();
     }
     // The sound goes on without the script; the units freed meanwhile took their records with them.
     const uint64_t clock = manager->readDspClock();
