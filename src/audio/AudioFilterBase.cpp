@@ -217,7 +217,10 @@ void ScriptFilterUnit::createUnit() {
         // The sample arrays are made here, on the main thread, never on the mixing thread.
         manager->getScriptSampleBuffer();
     }
-    runtimeContext = getRuntimeDomain();
+    // The process's one domain: taken once, since the mixing thread reads it while a unit made before plays.
+    if (runtimeContext == nullptr) {
+        runtimeContext = getRuntimeDomain();
+    }
 }
 
 DspUnit* ScriptFilterUnit::getUnit() {
