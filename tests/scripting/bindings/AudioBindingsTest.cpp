@@ -260,7 +260,8 @@ TEST_F(AudioBindingsTest, SettingsAreClampedConvertedOrStoredAsTheirThunksSay) {
 }
 
 // The mixing thread runs the script's filter method while the main thread destroys the script, through the
-// component rules (which disable it first) and as an object alone (taken off its entity, then destroyed):
+// component rules (which disable it first) and by the destroyed event alone (as a batch destruction raises
+// it, with no disable before it):
 // the destruction waits for the callback's use of the behaviour and the record lives on until the engine
 // has freed its unit.
 TEST_F(ScriptFilterThreadTest, AScriptFilterIsDestroyedWhileTheMixingThreadRunsIt) {
@@ -282,8 +283,11 @@ TEST_F(ScriptFilterThreadTest, AScriptFilterIsDestroyedWhileTheMixingThreadRunsI
                 sleepSeconds(0.001);
             }
             if (alone) {
-                entity->removeComponentAt(static_cast<int>(entity->getComponentCount()) - 1);
-                destroyObject(filter);
+                // The event a batch destruction raises under the object table's lock, with no disable before
+                // it; the component goes afterwards.
+                filter->invokeEventCallbacks(kObjectEventDestroyed);
+                filter->clearEventCallbacks();
+                destroyObjectImmediately(filter, false);
             } else {
                 destroyObjectImmediately(filter, false);
             }
