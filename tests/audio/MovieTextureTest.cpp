@@ -495,6 +495,10 @@ struct OddMovieCase {
     int32_t textureWidth, textureHeight, bufferWidth, bufferHeight;
 };
 
+void PrintTo(const OddMovieCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class OddMovieTextureTest : public MovieTextureTest, public testing::WithParamInterface<OddMovieCase> {
 protected:
     void SetUp() override {
@@ -517,12 +521,14 @@ const OddMovieCase kOddMovieCases[] = {
     {"PowerOfTwo", 0, 64, 32, kOddMovieWidth + 1, kOddMovieHeight + 1},
 };
 
+// The picture is red on its left and blue on its right: a pair's second pixel past the last column would
+// land on the next row's first pixel (the buffer's rows follow one another), turning it from red.
 TEST_P(OddMovieTextureTest, AnOddSizedPictureIsConvertedWholeInsideItsBuffer) {
     const OddMovieCase& c = GetParam();
-    ASSERT_TRUE(media.run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=blue:s=64x48:r=25:d=1 "
-                          "-vf scale=" +
+    ASSERT_TRUE(media.run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=64x48:r=25:d=1 "
+                          "-vf \"drawbox=x=32:y=0:w=32:h=48:color=blue:t=fill,scale=" +
                           std::to_string(kOddMovieWidth) + ":" + std::to_string(kOddMovieHeight) +
-                          ",format=yuv420p -c:v libtheora -q:v 8 odd.ogv"));
+                          ",format=yuv420p\" -c:v libtheora -q:v 8 odd.ogv"));
     MovieTextureAsset* texture = makeTexture(media.bytes("odd.ogv"), nullptr);
     ASSERT_TRUE(texture->player.videoReady);
     texture->play();
@@ -536,15 +542,23 @@ TEST_P(OddMovieTextureTest, AnOddSizedPictureIsConvertedWholeInsideItsBuffer) {
     EXPECT_EQ(texture->textureHeight, c.textureHeight);
     EXPECT_EQ(texture->bufferWidth, c.bufferWidth);
     EXPECT_EQ(texture->bufferHeight, c.bufferHeight);
-    // Every pixel of the picture, the last column and the top row included, shows the movie's blue.
+    // Every row's left columns are red and its right columns, the last included, blue (the scaler blurs
+    // the middle).
+    auto near = [](const uint8_t* pixel, const int* colour) {
+        return std::abs(pixel[1] - colour[0]) <= kMovieColourTolerance &&
+               std::abs(pixel[2] - colour[1]) <= kMovieColourTolerance &&
+               std::abs(pixel[3] - colour[2]) <= kMovieColourTolerance;
+    };
     int wrong = 0;
     for (int32_t row = 0; row < kOddMovieHeight; ++row) {
         for (int32_t x = 0; x < kOddMovieWidth; ++x) {
             const auto* pixel =
                 reinterpret_cast<const uint8_t*>(texture->pixels + row * texture->bufferWidth + x);
-            wrong += std::abs(pixel[1] - kMovieTestColours[2][0]) > kMovieColourTolerance ||
-                     std::abs(pixel[2] - kMovieTestColours[2][1]) > kMovieColourTolerance ||
-                     std::abs(pixel[3] - kMovieTestColours[2][2]) > kMovieColourTolerance;
+            if (x < 6) {
+                wrong += near(pixel, kMovieTestColours[0]) ? 0 : 1;
+            } else if (x >= kOddMovieWidth - 6) {
+                wrong += near(pixel, kMovieTestColours[2]) ? 0 : 1;
+            }
         }
     }
     EXPECT_EQ(wrong, 0);
