@@ -108,9 +108,10 @@ inline void audioFuzzOneInput(const CodecDescription* description, const uint8_t
     audioDelete(file);
 }
 
-// Runs the command in a scratch folder and adds the file it made as a seed.
+// Runs the command in a scratch folder and adds the file it made as a seed (behind the selector byte of a
+// target whose inputs start with one, when selector is 0 or more).
 inline void audioFuzzToolSeed(FuzzSeeds& seeds, const char* name, const std::string& command,
-                              const char* made) {
+                              const char* made, int selector = -1) {
     char pattern[] = "/tmp/vireo-audio-fuzz-XXXXXX";
     const char* folder = mkdtemp(pattern);
     if (!folder)
@@ -120,6 +121,8 @@ inline void audioFuzzToolSeed(FuzzSeeds& seeds, const char* name, const std::str
         std::FILE* in = std::fopen((dir + "/" + made).c_str(), "rb");
         if (in) {
             std::vector<uint8_t> bytes;
+            if (selector >= 0)
+                bytes.push_back(uint8_t(selector));
             int c = 0;
             while ((c = std::fgetc(in)) != EOF)
                 bytes.push_back(uint8_t(c));

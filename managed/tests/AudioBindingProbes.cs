@@ -1,5 +1,8 @@
 using System;
+using System.Globalization;
+using System.Reflection;
 using System.Text;
+using System.Threading;
 using VireoEngine;
 
 namespace VireoEngineTests
@@ -112,6 +115,26 @@ namespace VireoEngineTests
             return text.ToString();
         }
 
+        // A clip the script makes: "frames channels" of what it holds afterwards.
+        public static string CreateClip(int lengthSamples, int channels)
+        {
+            AudioClip clip = AudioClip.Create("made", lengthSamples, channels, 48000, false, true, samples => { });
+            return clip.SampleCount + " " + clip.Channels;
+        }
+
+        // Writes the samples at offset 0 of the clip.
+        public static void WriteSamples(AudioClip clip, float[] samples)
+        {
+            clip.SetData(samples, 0);
+        }
+
+        // A recording into a new clip: "null" when it was refused.
+        public static string Record(int lengthSeconds, int frequency)
+        {
+            AudioClip clip = Recording.Start("", false, lengthSeconds, frequency);
+            return clip == null ? "null" : clip.SampleCount.ToString();
+        }
+
         // SetData's argument errors: "offset -1, offset at the end, empty array".
         public static string SetDataErrors(AudioClip clip)
         {
@@ -139,6 +162,38 @@ namespace VireoEngineTests
                 text.Append("argument");
             }
             return text.ToString();
+        }
+    }
+
+    // Writes one float property of any engine object by its name and reads it back (round-trip text).
+    public static class FloatPropertyProbe
+    {
+        public static string Set(object target, string name, float value)
+        {
+            PropertyInfo property = target.GetType().GetProperty(name);
+            if (property == null)
+                return "no property " + name;
+            property.SetValue(target, value, null);
+            return ((float)property.GetValue(target, null)).ToString("R", CultureInfo.InvariantCulture);
+        }
+    }
+
+    // An audio filter that takes its time over each block, so that the main thread can act while the mixing
+    // thread is inside it.
+    public class SlowFilter : ScriptComponent
+    {
+        static volatile int inside;
+
+        void OnAudioSamples(float[] samples, int channels)
+        {
+            inside = 1;
+            Thread.Sleep(20);
+            inside = 0;
+        }
+
+        public static string Inside()
+        {
+            return inside.ToString();
         }
     }
 

@@ -22,6 +22,8 @@
 #include "serialize/TypeTree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -42,30 +44,44 @@ void clipWriteLe32(uint8_t* out, uint32_t value) {
     }
 }
 
+// The largest 24-bit sample.
+constexpr int32_t kPcm24Largest = 0x7FFFFF;
+
 int32_t clipSampleBytes(int32_t format) {
     return audioSampleFormatBits(format) / 8;
+}
+
+// A sample of a script's (or any caller's) floats as an integer of the width whose largest value is given:
+// the float is kept within -1..1 (NaN is silence), multiplied by the width's full-scale factor in double
+// precision, truncated toward zero and kept within the width (the 32-bit factor, as a float, is 2^31).
+int32_t clipIntegerSample(float value, float fullScale, int32_t largest) {
+    const double unit = std::isnan(value) ? 0.0 : std::clamp(static_cast<double>(value), -1.0, 1.0);
+    const double product = std::trunc(unit * static_cast<double>(fullScale));
+    return static_cast<int32_t>(
+        std::clamp(product, -static_cast<double>(largest) - 1.0, static_cast<double>(largest)));
 }
 
 // One float into the sample format at out, the product with the width's full scale truncated to zero.
 void clipStoreSample(int32_t format, float value, uint8_t* out) {
     switch (format) {
     case kSampleFormatPcm8:
-        *reinterpret_cast<int8_t*>(out) = static_cast<int8_t>(value * kPcm8FullScale);
+        *reinterpret_cast<int8_t*>(out) =
+            static_cast<int8_t>(clipIntegerSample(value, kPcm8FullScale, INT8_MAX));
         break;
     case kSampleFormatPcm16: {
-        const int16_t sample = static_cast<int16_t>(value * kPcm16FullScale);
+        const auto sample = static_cast<int16_t>(clipIntegerSample(value, kPcm16FullScale, INT16_MAX));
         std::memcpy(out, &sample, 2);
         break;
     }
     case kSampleFormatPcm24: {
-        const int32_t sample = static_cast<int32_t>(value * kPcm24FullScale);
+        const int32_t sample = clipIntegerSample(value, kPcm24FullScale, kPcm24Largest);
         out[0] = static_cast<uint8_t>(sample);
         out[1] = static_cast<uint8_t>(sample >> 8);
         out[2] = static_cast<uint8_t>(sample >> 16);
         break;
     }
     case kSampleFormatPcm32: {
-        const int32_t sample = static_cast<int32_t>(static_cast<double>(value) * kPcm32FullScale);
+        const int32_t sample = clipIntegerSample(value, kPcm32FullScale, INT32_MAX);
         std::memcpy(out, &sample, 4);
         break;
     }

@@ -43,7 +43,7 @@ void scriptFilterBehaviourDestroyed(void* userData, Object*, int32_t eventCode) 
             records.erase(i - 1);
         }
     }
-    VIREO_DELETE(record, kMemLabelAudioComponents);
+    record->retire();
 }
 
 } // namespace
@@ -202,6 +202,7 @@ void ScriptFilterUnit::createUnit() {
         DspPluginRecord description;
         std::strncpy(description.name, kScriptFilterUnitName, sizeof description.name - 1);
         description.read = readCallback;
+        description.release = unitFreedCallback;
         description.userData = this;
         const AudioEngineResult result =
             AudioEngineSystem::createUnit(manager->system, &description, &dspUnit);
@@ -209,12 +210,17 @@ void ScriptFilterUnit::createUnit() {
             reportAudioFailure("Creating a script filter's DSP unit", result, behaviour->getInstanceId());
             dspUnit = nullptr;
         } else {
+            // The unit's share: its user data points here until the engine frees it.
+            shares.fetch_add(1);
             DspUnit::setPassThrough(dspUnit, true);
         }
         // The sample arrays are made here, on the main thread, never on the mixing thread.
         manager->getScriptSampleBuffer();
     }
-    runtimeContext = getRuntimeDomain();
+    // The process's one domain: taken once, since the mixing thread reads it while a unit made before plays.
+    if (runtimeContext == nullptr) {
+        runtimeContext = getRuntimeDomain();
+    }
 }
 
 DspUnit* ScriptFilterUnit::getUnit() {
@@ -238,6 +244,35 @@ void ScriptFilterUnit::releaseUnit() {
     dspUnit = nullptr;
 }
 
+void ScriptFilterUnit::retire() {
+    {
+        MutexLock lock(behaviourLock);
+        behaviourActive.store(false);
+    }
+    releaseUnit();
+    {
+        MutexLock lock(behaviourLock);
+        behaviour = nullptr;
+    }
+    dropShare();
+}
+
+void ScriptFilterUnit::dropShare() {
+    if (shares.fetch_sub(1) == 1) {
+        VIREO_DELETE(this, kMemLabelAudioComponents);
+    }
+}
+
+int32_t ScriptFilterUnit::unitFreedCallback(DspCallbackContext* context) {
+    // The unit's handle is no longer valid here: its user data is read from the unit itself.
+    void* userData = nullptr;
+    if (context != nullptr && context->unit != nullptr &&
+        context->unit->getUserData(&userData) == kAudioResultOk && userData != nullptr) {
+        static_cast<ScriptFilterUnit*>(userData)->dropShare();
+    }
+    return kAudioResultOk;
+}
+
 int32_t ScriptFilterUnit::readCallback(DspCallbackContext* context, float* input, void* output,
                                        uint32_t frames, int32_t inChannels, int32_t) {
     void* userData = nullptr;
@@ -245,44 +280,66 @@ int32_t ScriptFilterUnit::readCallback(DspCallbackContext* context, float* input
         userData == nullptr) {
         return kAudioResultOk;
     }
-    auto* record = static_cast<ScriptFilterUnit*>(userData);
-    if (!record->behaviourActive.load()) {
+    return static_cast<ScriptFilterUnit*>(userData)->filterBlock(input, output, frames, inChannels);
+}
+
+int32_t ScriptFilterUnit::filterBlock(float* input, void* output, uint32_t frames, int32_t inChannels) {
+    if (!behaviourActive.load()) {
         return kAudioResultOk;
     }
     AudioManager* manager = getAudioManager();
     ScriptSampleBuffer* buffer = manager != nullptr ? manager->scriptSampleBuffer : nullptr;
     const int32_t count = static_cast<int32_t>(frames) * inChannels;
     ManagedArray* array = buffer != nullptr ? buffer->filterView(count) : nullptr;
-    ManagedObject* wrapper = record->behaviour->instance();
-    if (array == nullptr || wrapper == nullptr) {
+    auto passInput = [&] {
         if (input != nullptr) {
             std::memcpy(output, input, static_cast<size_t>(count) * sizeof(float));
         }
         return kAudioResultOk;
+    };
+    if (array == nullptr) {
+        return passInput();
     }
-    record->inCallback.store(true);
-    const bool attached = !isMainThread() && attachThreadToRuntime(record->runtimeContext) != 0;
-    auto* elements = reinterpret_cast<float*>(managedArrayElementAddress(array, 0, sizeof(float)));
-    if (input != nullptr) {
-        std::memcpy(elements, input, static_cast<size_t>(count) * sizeof(float));
-    } else {
-        std::memset(elements, 0, static_cast<size_t>(count) * sizeof(float));
+    inCallback.store(true);
+    // Attached before the wrapper is taken: from then on the runtime sees it on this thread's stack, even
+    // once the behaviour (which kept it alive) is gone.
+    const bool attached = !isMainThread() && attachThreadToRuntime(runtimeContext) != 0;
+    ManagedObject* wrapper = nullptr;
+    ScriptMethodHandle method = g_emptyScriptMethodHandle;
+    int32_t instanceId = 0;
+    {
+        MutexLock lock(behaviourLock);
+        if (behaviour != nullptr && behaviourActive.load()) {
+            wrapper = behaviour->instance();
+            method = behaviour->eventMethod(kAudioFilterScriptEvent);
+            instanceId = behaviour->getInstanceId();
+        }
     }
-    ScriptInvocationWithArguments invocation(record->behaviour->eventMethod(kAudioFilterScriptEvent));
-    invocation.target = wrapper;
-    invocation.arguments.addManagedObject(reinterpret_cast<ManagedObject*>(array));
-    invocation.arguments.addInt(inChannels);
-    ManagedObject* exception = nullptr;
-    invocation.run(&exception);
-    if (exception != nullptr) {
-        logManagedException(exception, record->behaviour->getInstanceId(), kScriptFilterExceptionPrefix);
+    if (wrapper != nullptr) {
+        auto* elements = reinterpret_cast<float*>(managedArrayElementAddress(array, 0, sizeof(float)));
+        if (input != nullptr) {
+            std::memcpy(elements, input, static_cast<size_t>(count) * sizeof(float));
+        } else {
+            std::memset(elements, 0, static_cast<size_t>(count) * sizeof(float));
+        }
+        ScriptInvocationWithArguments invocation(method);
+        invocation.target = wrapper;
+        invocation.arguments.addManagedObject(reinterpret_cast<ManagedObject*>(array));
+        invocation.arguments.addInt(inChannels);
+        ManagedObject* exception = nullptr;
+        invocation.run(&exception);
+        if (exception != nullptr) {
+            logManagedException(exception, instanceId, kScriptFilterExceptionPrefix);
+        } else {
+            std::memcpy(output, elements, static_cast<size_t>(count) * sizeof(float));
+        }
     } else {
-        std::memcpy(output, elements, static_cast<size_t>(count) * sizeof(float));
+        passInput();
     }
     if (attached) {
         detachThreadFromRuntime();
     }
-    record->inCallback.store(false);
+    inCallback.store(false);
     return kAudioResultOk;
 }
 

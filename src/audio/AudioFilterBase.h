@@ -17,6 +17,8 @@
 #include "scripting/ManagedRuntimeApi.h"
 #include "serialize/ObjectTransfer.h"
 
+#include "core/threads/Mutex.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -60,7 +62,12 @@ protected:
     void onDisable() override;
 };
 
-// The record of a scripted behaviour's filter unit.
+// The record of a scripted behaviour's filter unit. The mixing thread reads it through its units' user data
+// for as long as a unit lives, which is longer than the release call (the engine frees a unit as it next
+// runs its commands): the record is shared by its behaviour and each unit made for it, and the last of them
+// to let go deletes it (on the mixing thread when that is the engine freeing a unit). The read callback
+// takes what it needs of the behaviour under behaviourLock and never holds it across the script call, so
+// the behaviour's destruction waits only for that short read (it may run under the object table's lock).
 class ScriptFilterUnit {
 public:
     explicit ScriptFilterUnit(ScriptComponent* owner);
@@ -71,17 +78,34 @@ public:
     void createUnit();
     DspUnit* getUnit();
     void releaseUnit();
+    // The behaviour lets go (main thread, its behaviour being destroyed): a read callback that is taking
+    // the behaviour's fields is waited for and later ones find none, the unit is released and the
+    // behaviour's share of the record dropped. The caller must not use the record afterwards.
+    void retire();
     // The engine's read callback: the block goes through the script's filter method.
     static int32_t readCallback(DspCallbackContext* context, float* input, void* output, uint32_t frames,
                                 int32_t inChannels, int32_t outChannels);
+    // The engine's callback as it frees one of the record's units.
+    static int32_t unitFreedCallback(DspCallbackContext* context);
 
     ManagedDomain* runtimeContext = nullptr;
     DspUnit* dspUnit = nullptr;
+    // Written on the main thread under behaviourLock (null once retired); the mixing thread reads it only
+    // under that lock.
     ScriptComponent* behaviour = nullptr;
     std::atomic<bool> inCallback{false};
     AudioSourceComponent* generatorSource = nullptr;
     // The behaviour's enabled byte as the mixing thread reads it (set on the main thread).
     std::atomic<bool> behaviourActive{false};
+
+private:
+    // The read callback's work: the block through the script's filter method.
+    int32_t filterBlock(float* input, void* output, uint32_t frames, int32_t inChannels);
+    void dropShare();
+
+    Mutex behaviourLock;
+    // The behaviour's share plus one per unit the engine has not freed yet.
+    std::atomic<int32_t> shares{1};
 };
 
 // The filter record of a behaviour: created (when its class has the filter method and its owner is

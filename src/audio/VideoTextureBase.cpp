@@ -234,11 +234,14 @@ inline uint32_t yuvPixel(const YuvTables& tables, const uint8_t* clamp, uint32_t
 } // namespace
 
 // Two picture rows that share their chroma row (one chroma sample per two pixels), as whole 32-bit pixels:
-// the same values as the byte-wise conversion, with a quarter of its stores.
+// the same values as the byte-wise conversion, with a quarter of its stores. An odd width ends with a
+// single column: the buffer has no padding column to take a pair's second pixel when the device texture is
+// as wide as the picture.
 void convertYuvRowPair(const YuvTables& tables, const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u,
                        const uint8_t* v, int32_t width, uint32_t* row0, uint32_t* row1) {
     const uint8_t* clamp = tables.clamp();
-    for (int32_t x = 0; x < width; x += 2) {
+    int32_t x = 0;
+    for (; x + 1 < width; x += 2) {
         const int32_t r = tables.redFromV[v[x >> 1]];
         const int32_t g = tables.greenFromU[u[x >> 1]] + tables.greenFromV[v[x >> 1]];
         const int32_t b = tables.blueFromU[u[x >> 1]];
@@ -246,6 +249,13 @@ void convertYuvRowPair(const YuvTables& tables, const uint8_t* luma0, const uint
         row0[x + 1] = yuvPixel(tables, clamp, row0[x + 1], luma0[x + 1], r, g, b);
         row1[x] = yuvPixel(tables, clamp, row1[x], luma1[x], r, g, b);
         row1[x + 1] = yuvPixel(tables, clamp, row1[x + 1], luma1[x + 1], r, g, b);
+    }
+    if (x < width) {
+        const int32_t r = tables.redFromV[v[x >> 1]];
+        const int32_t g = tables.greenFromU[u[x >> 1]] + tables.greenFromV[v[x >> 1]];
+        const int32_t b = tables.blueFromU[u[x >> 1]];
+        row0[x] = yuvPixel(tables, clamp, row0[x], luma0[x], r, g, b);
+        row1[x] = yuvPixel(tables, clamp, row1[x], luma1[x], r, g, b);
     }
 }
 
@@ -279,10 +289,13 @@ int32_t VideoTextureBase::convertYuv420ToRgb(const YuvFrame& frame) {
             const int32_t r = tables.redFromV[*v];
             const int32_t g = tables.greenFromU[*u] + tables.greenFromV[*v];
             const int32_t b = tables.blueFromU[*u];
-            const int32_t lumas[4] = {tables.luma[luma0[x]], tables.luma[luma0[x + 1]], tables.luma[luma1[x]],
-                                      tables.luma[luma1[x + 1]]};
-            uint8_t* targets[4] = {row0 + x * 4, row0 + (x + 1) * 4, row1 + x * 4, row1 + (x + 1) * 4};
-            for (int32_t k = 0; k < 4; ++k) {
+            // The last column of an odd width stands alone (no padding column may follow it).
+            const int32_t pair = x + 1 < frame.width ? 2 : 1;
+            const int32_t lumas[4] = {tables.luma[luma0[x]], tables.luma[luma1[x]],
+                                      pair == 2 ? tables.luma[luma0[x + 1]] : 0,
+                                      pair == 2 ? tables.luma[luma1[x + 1]] : 0};
+            uint8_t* targets[4] = {row0 + x * 4, row1 + x * 4, row0 + (x + 1) * 4, row1 + (x + 1) * 4};
+            for (int32_t k = 0; k < 2 * pair; ++k) {
                 targets[k][1] = clamp[lumas[k] + r];
                 targets[k][2] = clamp[lumas[k] - g];
                 targets[k][3] = clamp[lumas[k] + b];

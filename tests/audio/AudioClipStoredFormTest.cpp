@@ -1,7 +1,8 @@
 // The audio clip's stored forms beyond the current in-stream one: a streamed clip whose bytes stay in the
 // package's streamed side file (read back as a path, offset and size, and played from there), and the
 // older forms of versions 1 to 3 converted to the current fields (older PCM wrapped as RIFF/WAVE, 16-bit
-// samples of the other byte order swapped, the Ogg layout probed for its channels).
+// samples of the other byte order swapped, the Ogg layout probed for its channels); and stored clips cut or
+// damaged in each form, refused with a report.
 #include "AudioTestWorld.h"
 
 #include "../support/ObjectStreams.h"
@@ -308,6 +309,112 @@ TEST_F(AudioClipStoredFormTest, VersionThreeReadsItsTypeAndDataAndNegatesItsDeco
         EXPECT_EQ(clip->loadType, decodeAtLoad ? kClipLoadDecompress : kClipLoadCompressed);
         ASSERT_EQ(clip->data.size(), tone.size());
         EXPECT_EQ(std::memcmp(clip->data.data(), tone.data(), tone.size()), 0);
+    }
+}
+
+// Stored clips cut short or with a data count past their bytes, in the current form and in the older ones:
+// each read fails with a report and leaves the clip without bytes it does not have, and no sound is made of
+// them.
+TEST_F(AudioClipStoredFormTest, CutAndDamagedStoredClipsAreRefusedWithAReport) {
+    const std::vector<uint8_t> tone = sineWavImage(440.0, 0.5, 0.05);
+    AudioClipAsset* stored = newClip();
+    stored->soundType = kSoundTypeWav;
+    stored->format = kSampleFormatPcm16;
+    stored->data.resize(tone.size());
+    std::memcpy(stored->data.data(), tone.data(), tone.size());
+    const DynamicArray<uint8_t> current = writeObjectStream(*stored, 0);
+    destroyObject(stored);
+    // The data block closes the stream: its count, then the bytes padded to 4.
+    const size_t countAt = current.size() - ((tone.size() + 3) & ~size_t{3}) - 4;
+    auto cut = [](const DynamicArray<uint8_t>& bytes, size_t length) {
+        DynamicArray<uint8_t> out;
+        for (size_t i = 0; i < length; ++i) {
+            out.pushBack(bytes[i]);
+        }
+        return out;
+    };
+    auto withCount = [&](int32_t count) {
+        DynamicArray<uint8_t> out = cut(current, current.size());
+        std::memcpy(out.data() + countAt, &count, 4);
+        return out;
+    };
+    struct CurrentCase {
+        const char* name;
+        DynamicArray<uint8_t> bytes;
+    };
+    CurrentCase currentCases[] = {
+        {"cut in the settings", cut(current, 10)},
+        {"cut in the data count", cut(current, countAt + 2)},
+        {"cut in the data", cut(current, countAt + 4 + tone.size() / 2)},
+        {"a data count past the bytes", withCount(0x7FFFFFF0)},
+        {"a negative data count", withCount(-8)},
+    };
+    startAudio();
+    for (CurrentCase& c : currentCases) {
+        SCOPED_TRACE(c.name);
+        ReportCapture reports;
+        AudioClipAsset* clip = newClip();
+        EXPECT_FALSE(readObjectStream(*clip, c.bytes));
+        EXPECT_GE(reports.count(), 1u);
+        EXPECT_LT(clip->data.size(), tone.size());
+        clip->awake(0);
+        EXPECT_EQ(clip->sound, nullptr);
+    }
+    // The older forms: version 2's PCM layout and version 3's image, cut in their data or with a count past
+    // it.
+    struct OlderCase {
+        const char* name;
+        int32_t version;
+        size_t keep;   // bytes kept of the stored form (0: all)
+        int32_t count; // the data count written (0: the true one)
+    };
+    const OlderCase olderCases[] = {
+        {"version 2 cut in its data", 2, 8 + 4 + 100, 0},
+        {"version 2 with a count past its bytes", 2, 0, 0x7FFFFFF0},
+        {"version 3 cut in its data", 3, 8 + 4 + 100, 0},
+        {"version 3 with a count past its bytes", 3, 0, 0x7FFFFFF0},
+    };
+    for (const OlderCase& c : olderCases) {
+        SCOPED_TRACE(c.name);
+        TypeTree tree;
+        TypeTreeBuilder builder(&tree, 0, nullptr, 0);
+        builder.beginNode(kRootFieldName, AudioClipAsset::kClassName, nullptr, 0);
+        builder.setVersion(c.version);
+        int32_t word = 0;
+        bool flag = false;
+        uint32_t count = 0;
+        builder.transfer(word, c.version == 3 ? "soundType" : "format");
+        if (c.version == 3) {
+            builder.transfer(flag, "is3D");
+            builder.align();
+        } else {
+            builder.transfer(word, "sampleRate");
+        }
+        builder.transferDataBlockSize(count, "data");
+        builder.transfer(flag, "decodeAtLoad");
+        builder.endNode();
+        OlderClipBytes bytes(false);
+        bytes.word(c.version == 3 ? kSoundTypeWav : 1);
+        if (c.version == 3) {
+            bytes.byte(0);
+            bytes.pad();
+        } else {
+            bytes.word(22050);
+        }
+        bytes.word(c.count != 0 ? c.count : static_cast<int32_t>(tone.size()));
+        for (uint8_t b : tone) {
+            bytes.bytes.pushBack(b);
+        }
+        bytes.pad();
+        bytes.byte(1);
+        DynamicArray<uint8_t> stored = c.keep != 0 ? cut(bytes.bytes, c.keep) : bytes.bytes;
+        ReportCapture reports;
+        AudioClipAsset* clip = newClip();
+        readOlderClip(*clip, tree, stored, false);
+        EXPECT_GE(reports.count(), 1u);
+        EXPECT_LT(clip->data.size(), tone.size());
+        clip->awake(0);
+        EXPECT_EQ(clip->sound, nullptr);
     }
 }
 

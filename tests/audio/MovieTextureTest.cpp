@@ -3,8 +3,11 @@
 // frames' colours at known times after the YUV conversion, the tone mixed through an audio source within
 // one video frame of its picture, pause, stop, loop and the end of the movie; movies without sound or
 // without video; sound of 3, 5, 6 and 7 channels filling whole blocks (it used to never fill one and spin);
-// damaged and cut files refused; the clip's queue limit; the duration tags; the loop flag of the stored
-// form; the length of a movie's clip in frames; and a movie downloaded from a loopback server.
+// damaged and cut files refused, and files damaged or cut after their headers played as far as they go; the
+// clip's queue limit; the duration tags; the loop flag of the stored form; the length of a movie's clip in
+// frames; a movie downloaded from a loopback server; and a picture of odd width and height converted whole,
+// with and without non-power-of-two textures (as wide as the picture, the buffer has no padding column for a
+// pixel pair's second pixel).
 #include "AudioTestWorld.h"
 
 #include "../support/LoopbackHttpServer.h"
@@ -15,6 +18,7 @@
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio/AudioModuleInterface.h"
 #include "audio/MovieTextureAsset.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "network/WebRequest.h"
 
@@ -331,6 +335,51 @@ TEST_F(MovieTextureTest, DamagedAndCutMoviesAreRefused) {
     EXPECT_GT(player.getBitrateEstimate(), 0);
 }
 
+// A movie whose headers are whole but whose data is cut short or overwritten opens, plays what it can and
+// ends where its readable pages end: no frame or sound is taken from bytes it does not have.
+TEST_F(MovieTextureTest, AMovieCutOrDamagedAfterItsHeadersPlaysWhatItCanAndEnds) {
+    const std::vector<uint8_t> movie = makeMovie("cd.ogv", 4, 0, true);
+    // The first page of frames (the first whose granule position is not 0: the headers' pages have 0);
+    // the damage starts halfway between it and the end.
+    size_t firstData = 0;
+    for (size_t at = 0; at + 14 <= movie.size() && firstData == 0; ++at) {
+        int64_t granule = 0;
+        std::memcpy(&granule, &movie[at + 6], 8);
+        if (std::memcmp(&movie[at], "OggS", 4) == 0 && granule > 0) {
+            firstData = at;
+        }
+    }
+    ASSERT_GT(firstData, 0u);
+    const size_t damageAt = firstData + (movie.size() - firstData) / 2;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> overwritten = movie;
+    for (size_t i = damageAt; i < movie.size(); ++i) {
+        overwritten[i] = static_cast<uint8_t>(i * 131 + 7);
+    }
+    const Case cases[] = {
+        {"cut in its data",
+         std::vector<uint8_t>(movie.begin(), movie.begin() + static_cast<ptrdiff_t>(damageAt))},
+        {"overwritten in its data", overwritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MovieTextureAsset* texture = makeTexture(c.bytes, nullptr);
+        ASSERT_TRUE(texture->player.videoReady);
+        texture->play();
+        for (int i = 0; i < static_cast<int>(0.5 * kAudioTestRate / kBlockFrames); ++i) {
+            step();
+        }
+        EXPECT_EQ(shownColour(*texture), 0) << "the first second's picture, decoded before the damage";
+        for (int i = 0; i < static_cast<int>(5.0 * kAudioTestRate / kBlockFrames); ++i) {
+            step();
+        }
+        EXPECT_FALSE(texture->isPlayingNow()) << "the movie ends where its pages end";
+    }
+}
+
 // The duration comes from the tag, the Vorbis one winning over the Theora one; tags match case-sensitively.
 TEST_F(MovieTextureTest, TheDurationTagOfTheSoundWinsAndTagsMatchByCase) {
     const std::vector<uint8_t> both =
@@ -428,6 +477,96 @@ TEST_F(MovieTextureTest, ADownloadedMovieOpensOnce16384BytesArrivedAndPlays) {
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
     server.stop();
 }
+
+} // namespace
+} // namespace vireo::test
+
+namespace vireo::test {
+namespace {
+
+// The odd-sized picture: 33 x 17 pixels of one colour (ffmpeg's scaler keeps odd sizes; Theora codes them
+// as a picture inside a frame of whole 16-pixel blocks).
+constexpr int32_t kOddMovieWidth = 33;
+constexpr int32_t kOddMovieHeight = 17;
+
+struct OddMovieCase {
+    const char* name;
+    int32_t nonPowerOfTwoLevel;
+    int32_t textureWidth, textureHeight, bufferWidth, bufferHeight;
+};
+
+void PrintTo(const OddMovieCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OddMovieTextureTest : public MovieTextureTest, public testing::WithParamInterface<OddMovieCase> {
+protected:
+    void SetUp() override {
+        MovieTextureTest::SetUp();
+        savedCaps = getGraphicsCaps();
+        getGraphicsCaps().nonPowerOfTwoLevel = GetParam().nonPowerOfTwoLevel;
+        getGraphicsCaps().hasNonPowerOfTwoTextures = GetParam().nonPowerOfTwoLevel > 0;
+    }
+    void TearDown() override {
+        getGraphicsCaps() = savedCaps;
+        MovieTextureTest::TearDown();
+    }
+    GraphicsCaps savedCaps;
+};
+
+// The texture sizes: the picture itself with non-power-of-two support, else the next powers of two with a
+// padding row and column in the buffer.
+const OddMovieCase kOddMovieCases[] = {
+    {"AnySize", 1, kOddMovieWidth, kOddMovieHeight, kOddMovieWidth, kOddMovieHeight},
+    {"PowerOfTwo", 0, 64, 32, kOddMovieWidth + 1, kOddMovieHeight + 1},
+};
+
+// The picture is red on its left and blue on its right: a pair's second pixel past the last column would
+// land on the next row's first pixel (the buffer's rows follow one another), turning it from red.
+TEST_P(OddMovieTextureTest, AnOddSizedPictureIsConvertedWholeInsideItsBuffer) {
+    const OddMovieCase& c = GetParam();
+    ASSERT_TRUE(media.run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=64x48:r=25:d=1 "
+                          "-vf \"drawbox=x=32:y=0:w=32:h=48:color=blue:t=fill,scale=" +
+                          std::to_string(kOddMovieWidth) + ":" + std::to_string(kOddMovieHeight) +
+                          ",format=yuv420p\" -c:v libtheora -q:v 8 odd.ogv"));
+    MovieTextureAsset* texture = makeTexture(media.bytes("odd.ogv"), nullptr);
+    ASSERT_TRUE(texture->player.videoReady);
+    texture->play();
+    for (int i = 0; i < 4; ++i) {
+        step();
+    }
+    ASSERT_NE(texture->pixels, nullptr);
+    EXPECT_EQ(texture->width, kOddMovieWidth);
+    EXPECT_EQ(texture->height, kOddMovieHeight);
+    EXPECT_EQ(texture->textureWidth, c.textureWidth);
+    EXPECT_EQ(texture->textureHeight, c.textureHeight);
+    EXPECT_EQ(texture->bufferWidth, c.bufferWidth);
+    EXPECT_EQ(texture->bufferHeight, c.bufferHeight);
+    // Every row's left columns are red and its right columns, the last included, blue (the scaler blurs
+    // the middle).
+    auto near = [](const uint8_t* pixel, const int* colour) {
+        return std::abs(pixel[1] - colour[0]) <= kMovieColourTolerance &&
+               std::abs(pixel[2] - colour[1]) <= kMovieColourTolerance &&
+               std::abs(pixel[3] - colour[2]) <= kMovieColourTolerance;
+    };
+    int wrong = 0;
+    for (int32_t row = 0; row < kOddMovieHeight; ++row) {
+        for (int32_t x = 0; x < kOddMovieWidth; ++x) {
+            const auto* pixel =
+                reinterpret_cast<const uint8_t*>(texture->pixels + row * texture->bufferWidth + x);
+            if (x < 6) {
+                wrong += near(pixel, kMovieTestColours[0]) ? 0 : 1;
+            } else if (x >= kOddMovieWidth - 6) {
+                wrong += near(pixel, kMovieTestColours[2]) ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    texture->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizing, OddMovieTextureTest, testing::ValuesIn(kOddMovieCases),
+                         [](const testing::TestParamInfo<OddMovieCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace vireo::test

@@ -6,6 +6,7 @@
 
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSystem.h"
+#include "audio-engine/DspLink.h"
 #include "audio/AudioClipAsset.h"
 #include "audio/AudioFilterComponents.h"
 #include "audio/AudioListenerComponent.h"
@@ -18,6 +19,7 @@
 #include "scripting/ManagedExceptions.h"
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptWrappers.h"
+#include "scripting/bindings/BindingArguments.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 #include "scripting/bindings/ContentRequests.h"
@@ -34,6 +36,15 @@ inline constexpr char kAudioClipOffsetErrorText[] = "AudioClip.SetData: the offs
 inline constexpr char kAudioClipEmptyArrayErrorText[] = "AudioClip.SetData: the sample array is empty";
 inline constexpr int32_t kAudioBindingMinBlock = 64;
 inline constexpr int32_t kAudioBindingMaxBlock = 4096;
+// The largest sizes a sound's memory is made for: its byte length is a signed 32-bit value.
+inline constexpr int64_t kAudioBindingLargestSound = INT32_MAX;
+// A recording's samples take at most 4 bytes (32-bit and float devices).
+inline constexpr int64_t kAudioBindingLargestRecordSample = 4;
+// A clip the script makes holds 32-bit floats.
+inline constexpr int64_t kAudioBindingScriptSampleBytes = 4;
+// The largest seconds whose milliseconds, and whose frames at a rate, a channel position holds (the
+// largest floats below 2^32).
+inline constexpr double kAudioBindingLargestPosition = 4294967040.0;
 
 float* audioBindingFloats(ManagedArray* array) {
     return reinterpret_cast<float*>(managedArrayElementAddress(array, 0, sizeof(float)));
@@ -199,6 +210,14 @@ ManagedObject* recordingBindingStart(ManagedString* name, uint32_t loop, int32_t
     if (manager == nullptr) {
         return nullptr;
     }
+    // A length or rate below 1 is the manager's to refuse; a recording too long for a sound's memory is
+    // refused here, before its byte size is formed.
+    int64_t bytes = 0;
+    if (seconds > 0 && frequency > 0 &&
+        !bindingByteSize({kAudioBindingLargestRecordSample, seconds, frequency}, kAudioBindingLargestSound,
+                         "Recording.Start", &bytes)) {
+        return nullptr;
+    }
     const int32_t id = manager->startRecording(audioBindingRecordDevice(name), bindingBoolArgument(loop),
                                                seconds, frequency);
     return id != 0 ? bindingWrapperResult(ObjectReference::resolve(id)) : nullptr;
@@ -294,6 +313,13 @@ uint8_t audioClipBindingSetData(ManagedObject* self, ManagedArray* samples, int3
 void audioClipBindingInitFromScript(ManagedObject* self, ManagedString* name, int32_t lengthFrames,
                                     int32_t channels, int32_t frequency, uint8_t threeD, uint8_t stream) {
     AudioClipAsset* clip = audioClipSelf(self);
+    // The clip's byte length (channels x frames x 4) sizes the sound's memory.
+    int64_t bytes = 0;
+    if (!bindingIntInRange(channels, 1, kDspMaxChannels, "AudioClip.Create channels") ||
+        !bindingByteSize({channels, lengthFrames, kAudioBindingScriptSampleBytes}, kAudioBindingLargestSound,
+                         "AudioClip.Create", &bytes)) {
+        return;
+    }
     String clipName;
     managedStringToString(clipName, name);
     clip->createFromScript(clipName.c_str(), lengthFrames, channels, frequency, threeD != 0, stream != 0);
@@ -335,6 +361,26 @@ void audioSourceBindingSetFlag(ManagedObject* self, uint32_t value) {
 
 float audioSourceBindingTime(ManagedObject* self) {
     return audioSourceSelf(self)->getTime();
+}
+
+// Seconds become milliseconds and frames of the clip's rate in 32 bits: kept within the clip (from 0 to
+// its length, when it knows one) and within what those positions hold; NaN is refused.
+void audioSourceBindingSetTime(ManagedObject* self, float seconds) {
+    AudioSourceComponent* source = audioSourceSelf(self);
+    double longest = kAudioBindingLargestPosition / 1000.0;
+    if (AudioClipAsset* clip = source->getClip()) {
+        const double length = clip->getLengthSeconds();
+        if (length > 0.0) {
+            longest = std::min(longest, length);
+        }
+        if (clip->frequency > 0) {
+            longest = std::min(longest, kAudioBindingLargestPosition / clip->frequency);
+        }
+    }
+    float kept = 0.0f;
+    if (bindingClampedFloat(seconds, 0.0f, static_cast<float>(longest), "AudioSource.Time", &kept)) {
+        source->setTime(kept);
+    }
 }
 
 int32_t audioSourceBindingTimeSamples(ManagedObject* self) {
@@ -534,9 +580,15 @@ float echoBindingDelay(ManagedObject* self) {
     return static_cast<float>(resolveBindingReceiver<EchoFilterComponent>(self)->delay);
 }
 
+// Truncated to a 64-bit integer whose low 32 bits are stored (-1 stores 4294967295, which the echo's own
+// clamp takes as negative); a value with no 64-bit form is refused.
 void echoBindingSetDelay(ManagedObject* self, float value) {
     EchoFilterComponent* filter = resolveBindingReceiver<EchoFilterComponent>(self);
-    filter->delay = static_cast<uint32_t>(static_cast<int64_t>(value));
+    int64_t whole = 0;
+    if (!bindingTruncatedInt64(value, "EchoFilter.Delay", &whole)) {
+        return;
+    }
+    filter->delay = static_cast<uint32_t>(whole);
     filter->applyParameters();
 }
 
@@ -546,6 +598,18 @@ int32_t reverbFilterBindingPreset(ManagedObject* self) {
 
 void reverbFilterBindingSetPreset(ManagedObject* self, int32_t value) {
     resolveBindingReceiver<ReverbFilterComponent>(self)->setPreset(value);
+}
+
+// The reverb's engine parameters 0..13 by index; a preset below the custom one overwrites twelve of them
+// again when the parameters are sent.
+template <int32_t Index> float reverbFilterBindingGet(ManagedObject* self) {
+    return resolveBindingReceiver<ReverbFilterComponent>(self)->parameters[Index];
+}
+
+template <int32_t Index> void reverbFilterBindingSet(ManagedObject* self, float value) {
+    ReverbFilterComponent* filter = resolveBindingReceiver<ReverbFilterComponent>(self);
+    filter->parameters[Index] = value;
+    filter->applyParameters();
 }
 
 #define VIREO_AUDIO_BINDING(name, ...)                                                                       \
@@ -583,8 +647,7 @@ const BindingEntry kAudioBindingRows[] = {
     VIREO_AUDIO_BINDING("VireoEngine.AudioSource::set_Pitch",
                         audioSourceBindingSetFloat<&AudioSourceComponent::setPitch>),
     VIREO_AUDIO_BINDING("VireoEngine.AudioSource::get_Time", audioSourceBindingTime),
-    VIREO_AUDIO_BINDING("VireoEngine.AudioSource::set_Time",
-                        audioSourceBindingSetFloat<&AudioSourceComponent::setTime>),
+    VIREO_AUDIO_BINDING("VireoEngine.AudioSource::set_Time", audioSourceBindingSetTime),
     VIREO_AUDIO_BINDING("VireoEngine.AudioSource::get_TimeSamples", audioSourceBindingTimeSamples),
     VIREO_AUDIO_BINDING("VireoEngine.AudioSource::set_TimeSamples", audioSourceBindingSetTimeSamples),
     VIREO_AUDIO_BINDING("VireoEngine.AudioSource::get_Clip", audioSourceBindingClip),
@@ -783,6 +846,38 @@ const BindingEntry kAudioBindingRows[] = {
     VIREO_AUDIO_BINDING("VireoEngine.ChorusFilter::set_Parameter6", chorusBindingSet<6>),
     VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Preset", reverbFilterBindingPreset),
     VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Preset", reverbFilterBindingSetPreset),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter0", reverbFilterBindingGet<0>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter0", reverbFilterBindingSet<0>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter1", reverbFilterBindingGet<1>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter1", reverbFilterBindingSet<1>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter2", reverbFilterBindingGet<2>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter2", reverbFilterBindingSet<2>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_UnsentLevel",
+                        filterBindingGet<ReverbFilterComponent, &ReverbFilterComponent::unsentLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_UnsentLevel",
+                        filterBindingSet<ReverbFilterComponent, &ReverbFilterComponent::unsentLevel>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter3", reverbFilterBindingGet<3>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter3", reverbFilterBindingSet<3>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter4", reverbFilterBindingGet<4>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter4", reverbFilterBindingSet<4>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter5", reverbFilterBindingGet<5>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter5", reverbFilterBindingSet<5>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter6", reverbFilterBindingGet<6>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter6", reverbFilterBindingSet<6>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter7", reverbFilterBindingGet<7>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter7", reverbFilterBindingSet<7>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter8", reverbFilterBindingGet<8>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter8", reverbFilterBindingSet<8>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter9", reverbFilterBindingGet<9>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter9", reverbFilterBindingSet<9>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter10", reverbFilterBindingGet<10>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter10", reverbFilterBindingSet<10>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter11", reverbFilterBindingGet<11>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter11", reverbFilterBindingSet<11>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter12", reverbFilterBindingGet<12>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter12", reverbFilterBindingSet<12>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::get_Parameter13", reverbFilterBindingGet<13>),
+    VIREO_AUDIO_BINDING("VireoEngine.ReverbFilter::set_Parameter13", reverbFilterBindingSet<13>),
 };
 
 #undef VIREO_AUDIO_BINDING

@@ -16,6 +16,7 @@
 #include "scripting/ManagedObjects.h"
 #include "scripting/ScriptClassHandles.h"
 #include "scripting/ScriptWrappers.h"
+#include "scripting/bindings/BindingArguments.h"
 #include "scripting/bindings/BindingFramework.h"
 #include "scripting/bindings/BindingUnits.h"
 #include "scripting/bindings/ContentRequests.h"
@@ -167,6 +168,16 @@ template <auto Field, typename Value> void captureBindingSetField(ManagedObject*
     captureSelf(self)->*Field = value;
 }
 
+// The device takes the rate as a 32-bit integer: kept within that range; NaN is refused.
+void captureBindingSetRequestedFrameRate(ManagedObject* self, float rate) {
+    CaptureDeviceTexture* texture = captureSelf(self);
+    float kept = 0.0f;
+    if (bindingClampedFloat(rate, -kBindingLargestInt32Float, kBindingLargestInt32Float,
+                            "CameraTexture.RequestedFrameRate", &kept)) {
+        texture->requestedFrameRate = kept;
+    }
+}
+
 // ---- pixel reads of a video texture (a camera's or a movie's) ----
 
 template <typename T> void videoBindingPixel(ManagedObject* self, int32_t x, int32_t y, ColorRGBA* out) {
@@ -256,8 +267,7 @@ const BindingEntry kVideoTextureBindingRows[] = {
     VIREO_VIDEO_BINDING("CameraTexture::set_DeviceName", captureBindingSetDeviceName),
     VIREO_VIDEO_BINDING("CameraTexture::get_RequestedFrameRate",
                         captureBindingField<&CaptureDeviceTexture::requestedFrameRate>),
-    VIREO_VIDEO_BINDING("CameraTexture::set_RequestedFrameRate",
-                        captureBindingSetField<&CaptureDeviceTexture::requestedFrameRate, float>),
+    VIREO_VIDEO_BINDING("CameraTexture::set_RequestedFrameRate", captureBindingSetRequestedFrameRate),
     VIREO_VIDEO_BINDING("CameraTexture::get_RequestedWidth",
                         captureBindingField<&CaptureDeviceTexture::requestedWidth>),
     VIREO_VIDEO_BINDING("CameraTexture::set_RequestedWidth",

@@ -4,7 +4,8 @@
 // reads' edge cases (an empty block, a block whose size overflows, an array of the wrong length); a dead
 // movie raises the null-reference error; and the camera textures: the device list with the program's own
 // devices after the system's (a name the system has is not listed twice), a camera made without a name
-// taking the first device's (the fixed text without any) and a camera's frame read back by a script.
+// taking the first device's (the fixed text without any) and a camera's frame read back by a script; a
+// requested frame rate outside 32 bits kept within them and NaN refused.
 #include "scripting/bindings/VideoTextureBindings.h"
 #include "audio/AudioModule.h"
 #include "audio/CaptureDeviceTexture.h"
@@ -17,7 +18,9 @@
 #include "../../support/ReportCapture.h"
 #include "scripting/ScriptComponentTestWorld.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace vireo {
@@ -198,6 +201,42 @@ TEST_F(VideoTextureBindingsTest, CamerasListTheProgramsDevicesAfterTheSystemsAnd
         getScriptWrapperInstanceId(asScriptWrapper(camera)), CaptureDeviceTexture::kClassId));
     ASSERT_NE(texture, nullptr);
     texture->stop();
+}
+
+// The requested frame rate reaches the device as a 32-bit integer: a script's rate beyond that range is
+// kept within it, NaN refused (the rate stays).
+TEST_F(VideoTextureBindingsTest, ACamerasRequestedFrameRateIsKeptWithin32BitsAndNaNIsRefused) {
+    ManagedString* name = newManagedString("");
+    void* nameArgument[] = {name};
+    ManagedObject* camera =
+        scriptingTestInvoke(scriptingTestMethod("VideoTextureBindingProbes", "Camera", 1), nameArgument);
+    ASSERT_NE(camera, nullptr);
+    auto* texture = static_cast<CaptureDeviceTexture*>(resolveInstanceAs(
+        getScriptWrapperInstanceId(asScriptWrapper(camera)), CaptureDeviceTexture::kClassId));
+    ASSERT_NE(texture, nullptr);
+    // The largest float below 2^31 and its negative: the ends of what converts to int32.
+    const float largest = std::nextafter(2147483648.0f, 0.0f);
+    struct Case {
+        float value;
+        bool refused;
+        float expected;
+    };
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{25.0f, false, 25.0f},
+                          {infinity, false, largest},
+                          {1e30f, false, largest},
+                          {-infinity, false, -largest},
+                          {std::nanf(""), true, 30.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        texture->requestedFrameRate = 30.0f;
+        ReportCapture reports;
+        float value = c.value;
+        void* arguments[] = {camera, newManagedString("RequestedFrameRate"), &value};
+        scriptingTestInvoke(scriptingTestMethod("FloatPropertyProbe", "Set", 3), arguments);
+        EXPECT_EQ(texture->requestedFrameRate, c.expected);
+        EXPECT_EQ(reports.contains("CameraTexture.RequestedFrameRate"), c.refused);
+    }
 }
 
 } // namespace vireo
