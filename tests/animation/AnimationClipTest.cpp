@@ -370,10 +370,13 @@ TEST(AnimationClipTest, TheLoadCheckFixesTheTypeAndReportsAnUnknownWrapModeOnce)
     EXPECT_EQ(clip.getRuntimeConstant(), nullptr);
     EXPECT_TRUE(clip.blockAllocator.empty());
     EXPECT_EQ(reports.count(), 1u);
-    EXPECT_EQ(clip.wrapMode, 3);
+    // The clip keeps what the report says: it plays with the player's default from now on.
+    EXPECT_EQ(clip.wrapMode, 0);
+    clip.validate();
     clip.wrapMode = 4;
     clip.validate();
     EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(clip.wrapMode, 4);
 }
 
 TEST(AnimationClipTest, ADestroyedClipLeavesItsUsersListsConsistent) {

@@ -569,6 +569,21 @@ TEST(LegacyAnimationStateTest, AnUnknownWrapModeIsReportedAndMovesLikeTheDefault
 
 // ---- the component ----
 
+TEST_F(LegacyAnimationTest, AClipWithAnUnknownWrapModeIsReportedOnceAtLoadAndPlaysWithTheDefault) {
+    walk->wrapMode = 3;
+    ReportCapture reports;
+    walk->validate();
+    ASSERT_EQ(reports.count(), 1u);
+    ASSERT_TRUE(component->playByName("walk", kPlayModeAllLayers));
+    for (const double t : {0.0, 0.25, 0.5, 0.75}) {
+        step(t);
+    }
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_FALSE(reports.contains(kUnknownWrapModeMessage));
+    EXPECT_EQ(state("walk")->wrapMode, component->defaultWrapMode);
+    expectVector(armTransform()->localPosition, legacyWalkPosition(0.75f), "default-mode sample");
+}
+
 TEST_F(LegacyAnimationTest, PlayingAClipAnimatesTransformsAndFieldsFromItsKeys) {
     ASSERT_TRUE(component->playDefault(kPlayModeAllLayers));
     for (const double t : {0.0, 0.25, 0.6, 1.3}) {

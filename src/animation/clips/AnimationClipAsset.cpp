@@ -21,9 +21,12 @@ namespace vireo {
 
 namespace {
 
+// The clip's wrap mode that leaves the choice to the player.
+constexpr int32_t kClipWrapModePlayerDefault = 0;
+
 // The clip wrap modes: the player's default, once, loop, ping-pong and clamp forever.
 bool clipIsKnownWrapMode(int32_t mode) {
-    return mode == 0 || mode == 1 || mode == 2 || mode == 4 || mode == 8;
+    return mode == kClipWrapModePlayerDefault || mode == 1 || mode == 2 || mode == 4 || mode == 8;
 }
 
 bool clipSameBinding(const PropertyBindingKey& a, const PropertyBindingKey& b) {
@@ -468,6 +471,9 @@ void AnimationClipAsset::validateAfterLoad() {
         formatString(text, "The animation clip %s has the unknown wrap mode %d; it plays with the default",
                      getName(), wrapMode);
         reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticWarning, getInstanceId(), 0);
+        // Keep what the report says: the stored mode is replaced, so that the states that play the clip
+        // take the player's default and do not report the mode again at every advance.
+        wrapMode = kClipWrapModePlayerDefault;
     }
 }
 
