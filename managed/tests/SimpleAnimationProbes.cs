@@ -119,7 +119,9 @@ namespace VireoEngineTests
     }
 
     // Hears the events of a clip played by the older animation component and logs their labels (the string
-    // parameter); on the event of one label it may pause, rewind or reverse the state that fired it, once.
+    // parameter); on the event of one label it may pause, rewind or reverse the state that fired it, or add
+    // an event labelled "n" to its clip at or before its own time, once; or add an event of its own label at
+    // its own time each time it runs.
     public class AnimationEventCursorScript : ScriptComponent
     {
         static string log = "";
@@ -151,8 +153,21 @@ namespace VireoEngineTests
             {
                 return;
             }
-            actionLabel = "";
             AnimationState state = animationEvent.AnimationState;
+            if (action == "keep adding")
+            {
+                AddMark(state, animationEvent.Time, animationEvent.StringParameter);
+                return;
+            }
+            actionLabel = "";
+            if (action == "add here")
+            {
+                AddMark(state, animationEvent.Time, "n");
+            }
+            else if (action == "add earlier")
+            {
+                AddMark(state, animationEvent.Time - 0.25f, "n");
+            }
             if (action == "pause")
             {
                 state.Speed = 0.0f;
@@ -165,6 +180,15 @@ namespace VireoEngineTests
             {
                 state.Speed = -state.Speed;
             }
+        }
+
+        static void AddMark(AnimationState state, float time, string label)
+        {
+            AnimationEvent added = new AnimationEvent();
+            added.Time = time;
+            added.FunctionName = "OnMark";
+            added.StringParameter = label;
+            state.Clip.AddEvent(added);
         }
     }
 }
