@@ -33,6 +33,15 @@ namespace VireoEngineTests
         // One step of the test's script, by name; the answer describes what the step saw.
         public static string Drive(SimpleAnimation animation, string step)
         {
+            const string rangeStep = "add frames 0 to 15 at rate ";
+            if (step.StartsWith(rangeStep))
+            {
+                // Frames 0 to 15 of walk, with walk's sample rate set first; the answer is the clip count.
+                AnimationClip clip = animation["walk"].Clip;
+                clip.SampleRate = float.Parse(step.Substring(rangeStep.Length), CultureInfo.InvariantCulture);
+                animation.AddClip(clip, "walk part", 0, 15, false);
+                return animation.GetClipCount().ToString(CultureInfo.InvariantCulture);
+            }
             switch (step)
             {
                 case "play":
