@@ -528,9 +528,9 @@ void AnimationState::resumeAfterTurnedEvent(const DynamicArray<AnimationEvent>& 
     }
     // The method changed the clip's events as well: the same places, found by time in the list as it is.
     if (paused) {
+        // The last event at or before its time going forward, the first at or after it going backward.
         const int32_t beyond = findEventBeyond(eventTime, forward);
-        eventIndex =
-            forward ? (beyond >= 0 ? beyond : static_cast<int32_t>(clip->events.size())) - 1 : beyond + 1;
+        eventIndex = forward ? beyond - 1 : beyond + 1;
     } else {
         eventIndex = findEventBeyond(eventTime, !forward);
     }
