@@ -6,7 +6,8 @@
 // incremental stream read (the same time twice reads nothing more); a key stream cut short, a key naming
 // a curve past the streamed curves and a dense part without frames sampled in bounds, and the clip's load
 // check reporting damaged curve data (streamed and dense curve counts past the data present among it) and
-// dropping it; and the humanoid pose built from channel values.
+// dropping it; a curve set without curves sampled into no buffer; and the humanoid pose built from channel
+// values.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/humanoid/ClipHumanPose.h"
@@ -301,6 +302,20 @@ TEST(ClipSamplingTest, DamagedCurveDataIsReportedByTheLoadCheckAndDropped) {
         EXPECT_TRUE(reports.contains("damaged curve data")) << c.name;
         ASSERT_NE(clip.loaded, nullptr);
         EXPECT_EQ(clip.loaded->runtimeConstant, nullptr) << c.name;
+    }
+}
+
+// A clip without curves (a legacy clip's empty constant) gets no sample buffer: sampling it writes nothing.
+TEST(ClipSamplingTest, ACurveSetWithoutCurvesSamplesIntoNoBuffer) {
+    const ClipCurveSet empty{};
+    BlobArena arena;
+    CurveStreamCursor* cursor = CurveStreamCursor::create(empty, clipCurveSetCount(empty), arena);
+    ASSERT_NE(cursor, nullptr);
+    SampleBuffer* samples = SampleBuffer::create(clipCurveSetCount(empty), arena);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ(samples->values, nullptr);
+    for (const float time : {0.0f, 1.0f, -1.0f}) {
+        sampleClipCurves(empty, time, *cursor, samples->values);
     }
 }
 
