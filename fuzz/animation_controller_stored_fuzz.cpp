@@ -26,6 +26,7 @@
 #include "animation/statemachine/ControllerStateMachineStage.h"
 #include "animation/statemachine/StateMachineStep.h"
 #include "core/objects/ClassRegistry.h"
+#include "world/entities/ComponentMessages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -146,7 +147,6 @@ void controllerFuzzFill(AnimationControllerAsset& controller) {
 constexpr uint8_t kControllerFuzzOverrideInput = 0x08;
 constexpr int32_t kControllerFuzzCastSize = 4;
 constexpr int32_t kControllerFuzzNamesItself = 1;
-constexpr int32_t kControllerFuzzNamesTheSecond = 2;
 
 // Follows the override's controller through the overrides it leads to, a few more steps than the cast
 // has objects; coming back to the override is the fault.
@@ -174,25 +174,36 @@ void overrideFuzzQuery(ControllerOverrideAsset& override) {
     sum = sum + clips.size() + reinterpret_cast<uintptr_t>(override.getMotionBindingTable());
 }
 
+template <typename T> T* overrideFuzzProduce() {
+    return static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelDefault, kCreateRegistered));
+}
+
 void overrideFuzzRun(const uint8_t* data, size_t size) {
-    ControllerOverrideAsset first(kMemLabelDefault, kCreateRegistered);
-    ControllerOverrideAsset second(kMemLabelDefault, kCreateRegistered);
-    AnimationControllerAsset plain(kMemLabelDefault, kCreateRegistered);
-    const ObjectReference cast[kControllerFuzzCastSize] = {
-        ObjectReference{0}, ObjectReference{first.getInstanceId()}, ObjectReference{second.getInstanceId()},
-        ObjectReference{plain.getInstanceId()}};
-    fuzzReadStoredObject(first, data, size);
-    // The second override was loaded before with the first as its controller.
-    second.controller = cast[kControllerFuzzNamesItself];
-    first.controller = cast[static_cast<uint32_t>(first.controller.instanceId) % kControllerFuzzCastSize];
-    first.awake(kAwakeLoadedOnMainThread);
-    overrideFuzzQuery(first);
-    for (const ObjectReference& reference : cast) {
-        first.setController(reference);
-        overrideFuzzQuery(first);
-        second.setController(reference);
-        overrideFuzzQuery(second);
+    // Made through the class registry, so that their ids find them.
+    auto* first = overrideFuzzProduce<ControllerOverrideAsset>();
+    auto* second = overrideFuzzProduce<ControllerOverrideAsset>();
+    auto* plain = overrideFuzzProduce<AnimationControllerAsset>();
+    if (first == nullptr || second == nullptr || plain == nullptr) {
+        std::abort();
     }
+    const ObjectReference cast[kControllerFuzzCastSize] = {
+        ObjectReference{0}, ObjectReference{first->getInstanceId()}, ObjectReference{second->getInstanceId()},
+        ObjectReference{plain->getInstanceId()}};
+    fuzzReadStoredObject(*first, data, size);
+    // The second override was loaded before with the first as its controller.
+    second->controller = cast[kControllerFuzzNamesItself];
+    first->controller = cast[static_cast<uint32_t>(first->controller.instanceId) % kControllerFuzzCastSize];
+    first->awake(kAwakeLoadedOnMainThread);
+    overrideFuzzQuery(*first);
+    for (const ObjectReference& reference : cast) {
+        first->setController(reference);
+        overrideFuzzQuery(*first);
+        second->setController(reference);
+        overrideFuzzQuery(*second);
+    }
+    deleteObject(first);
+    deleteObject(second);
+    deleteObject(plain);
 }
 
 void controllerFuzzWriteSeeds(FuzzSeeds& seeds) {
@@ -224,10 +235,16 @@ void controllerFuzzWriteSeeds(FuzzSeeds& seeds) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vireo::fuzzSetUpProcess();
-    // Overrides resolve their controllers with the class checked.
+    // Overrides resolve their controllers with the class checked (the derivation matrix that the
+    // registration stage builds), and tell their users of changes through the message system.
     vireo::createClassRegistry();
-    vireo::registerAnimationControllerAssetClass();
-    vireo::registerControllerOverrideAssetClass();
+    vireo::createObjectEventCallbackPool();
+    vireo::registerAnimationControllerAssetCallbacks();
+    vireo::registerControllerOverrideAssetCallbacks();
+    vireo::runClassRegistrationCallbacks();
+    vireo::initializeMessageSystem();
+    vireo::runClassInitCallbacks();
+    vireo::finalizeMessageHandlers();
     vireo::fuzzWriteSeedsWhenAsked(vireo::controllerFuzzWriteSeeds);
     return 0;
 }
