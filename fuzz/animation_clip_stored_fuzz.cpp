@@ -2,16 +2,24 @@
 // (either byte order) through a block list with small pages. Whatever the bytes, the clip that comes out
 // holds curves whose keys are all there (its range and samples can be computed), events it can fire over
 // its whole range, and an arena of a few blocks at most: no count or stored size sizes an allocation past
-// the bytes present. A runtime constant that passes the clip's load check samples in bounds: every curve
-// at times before, inside and past the clip, forwards and backwards, and its humanoid pose from the
-// samples. The seeds are a small clip, plain and with compressed rotations, and a clip for the animator
-// with streamed, dense and constant curves, in both byte orders.
+// the bytes present. The clip's load check leaves no curve with a key time that is no finite number, and a
+// runtime constant that passes it is played as an animator plays it: through the sampling cache of a clip
+// set that holds the clip, whose stream cursor and sample buffer its curve counts size (at most one curve
+// per four bytes of input), every curve sampled at times before, inside and past the clip, forwards and
+// backwards, and its humanoid pose from the samples. The seeds are a small clip, plain and with compressed
+// rotations, a clip for the animator with streamed, dense and constant curves, in both byte orders, that
+// clip with a streamed and with a dense curve count of 0x08000000, and the small clip with a key time
+// that is not a number.
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
 
+#include "animation/animator/ClipSetRecords.h"
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/humanoid/ClipHumanPose.h"
+#include "animation/statemachine/ControllerEvaluationRecords.h"
+
+#include <cmath>
 
 #include <new>
 #include <vector>
@@ -48,30 +56,55 @@ void clipFuzzCheck(AnimationClipAsset& clip) {
     }
 }
 
-// The load check's survivors are sampled: a read outside the curve data is an address-sanitizer abort.
-void clipFuzzSampleConstant(AnimationClipAsset& clip) {
+template <typename Keys> void clipFuzzCheckKeyTimes(const Keys& keys) {
+    for (const auto& key : keys) {
+        if (!std::isfinite(key.time)) {
+            std::abort();
+        }
+    }
+}
+
+// The load check's survivors are played through a sampling cache: a read outside the curve data is an
+// address-sanitizer abort, a cache sized past the input an abort of its own.
+void clipFuzzSampleConstant(AnimationClipAsset& clip, size_t inputSize) {
     clip.validateAfterLoad();
+    for (const QuaternionCurveRecord& record : clip.rotationCurves) {
+        clipFuzzCheckKeyTimes(record.curve.keys);
+    }
+    for (const Vector3CurveRecord& record : clip.positionCurves) {
+        clipFuzzCheckKeyTimes(record.curve.keys);
+    }
+    for (const FloatCurveRecord& record : clip.floatCurves) {
+        clipFuzzCheckKeyTimes(record.curve.keys);
+    }
+    for (const ObjectReferenceCurveRecord& record : clip.objectReferenceCurves) {
+        clipFuzzCheckKeyTimes(record.keys);
+    }
     const ClipRuntimeConstant* constant = clip.runtimeConstant;
     const ClipCurveSet* set = constant != nullptr ? constant->curveData.get() : nullptr;
     if (set == nullptr) {
         return;
     }
-    const uint32_t curves = clipCurveSetCount(*set);
-    if (curves > (1u << 16)) {
-        return;
+    if (static_cast<uint64_t>(clipCurveSetCount(*set)) * sizeof(float) > inputSize) {
+        std::abort();
     }
     BlobArena arena;
-    CurveStreamCursor* cursor = CurveStreamCursor::create(*set, curves, arena);
-    if (cursor == nullptr) {
+    ClipSet* clips = createClipSet(nullptr, 1, arena);
+    if (clips == nullptr || clips->clipCount != 1) {
         return;
     }
-    std::vector<float> samples(curves + 1u);
+    clips->entries[0].constant = constant;
+    ClipSamplingCache* cache = createClipSamplingCache(*clips, false, arena);
+    if (cache == nullptr || cache->clipCount != 1 || cache->cursors[0] == nullptr ||
+        cache->samples == nullptr) {
+        return;
+    }
     HumanoidPose pose;
     HumanoidPose::construct(pose);
     for (float t : {-1.0f, constant->startTime, 0.5f * (constant->startTime + constant->stopTime),
                     constant->stopTime, constant->stopTime + 10.0f, 0.0f}) {
-        sampleClipCurves(*set, t, *cursor, samples.data());
-        sampleHumanPoseFromValues(*constant, samples.data(), pose);
+        sampleClipCurves(*set, t, *cache->cursors[0], cache->samples->values);
+        sampleHumanPoseFromValues(*constant, cache->samples->values, pose);
     }
 }
 
@@ -107,6 +140,9 @@ void clipFuzzFillConstant(AnimationClipAsset& clip) {
     constant->indexTable[42] = 2;
 }
 
+// A count that sizes every player's cursor or sample buffer (about 3 GB for the streamed one).
+constexpr uint32_t kClipFuzzHugeCurveCount = 0x08000000u;
+
 void clipFuzzWriteSeeds(FuzzSeeds& seeds) {
     for (uint8_t selector : {0, 1}) {
         AnimationClipAsset clip(kMemLabelDefault, kCreateRegistered);
@@ -116,6 +152,19 @@ void clipFuzzWriteSeeds(FuzzSeeds& seeds) {
         char name[32];
         std::snprintf(name, sizeof(name), "animator-clip-%u", selector);
         seeds.add(name, out);
+    }
+    for (const bool streamed : {true, false}) {
+        AnimationClipAsset clip(kMemLabelDefault, kCreateRegistered);
+        clipFuzzFillConstant(clip);
+        if (ClipCurveData* data =
+                clip.runtimeConstant != nullptr ? clip.runtimeConstant->curveData.get() : nullptr) {
+            (streamed ? data->words.tail : data->scalars.unsignedWord) = kClipFuzzHugeCurveCount;
+            if (!streamed) {
+                data->scalars.signedWord = 0;
+            }
+        }
+        seeds.add(streamed ? "animator-clip-huge-streamed-count" : "animator-clip-huge-dense-count",
+                  fuzzStoredObjectSeed(clip, 0x20u, 0));
     }
     for (const bool compressed : {false, true}) {
         for (uint8_t selector : {0, 1}) {
@@ -135,6 +184,12 @@ void clipFuzzWriteSeeds(FuzzSeeds& seeds) {
             event.functionName = "Step";
             clip.events.pushBack(event);
             clip.compressedRotations = compressed;
+            if (compressed && selector == 0) {
+                AnimationClipAsset damaged(kMemLabelDefault, kCreateRegistered);
+                damaged.floatCurves.pushBack(value);
+                damaged.floatCurves[0].curve.keys[0].time = std::nanf("");
+                seeds.add("clip-key-time-not-a-number", fuzzStoredObjectSeed(damaged, 0x20u, 0));
+            }
             const DynamicArray<uint8_t> out = fuzzStoredObjectSeed(
                 clip, static_cast<uint8_t>(selector | 0x20u), selector != 0 ? kTransferSwapBytes : 0);
             char name[32];
@@ -161,6 +216,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AnimationClipAsset clip(kMemLabelDefault, kCreateRegistered);
     fuzzReadStoredObject(clip, data, size);
     clipFuzzCheck(clip);
-    clipFuzzSampleConstant(clip);
+    clipFuzzSampleConstant(clip, size);
     return 0;
 }

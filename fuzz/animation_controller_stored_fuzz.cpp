@@ -7,15 +7,26 @@
 // and backward) with every parameter set, then gives every record back. The seeds are a
 // controller of one layer whose state machine has two states, a transition with a condition and a
 // one-parameter blend graph, in both byte orders.
+//
+// With bit 3 of the selector set the stream is a clip override controller's. The low two bits of its
+// stored controller word pick one of the objects the target makes for the input: none, the override
+// itself, a second override that names the first, or a controller without a tree. Whatever the bytes, the
+// load check leaves no chain of controllers that comes back to the override, every query of it answers
+// (such a chain would recurse without end), and so does every controller a script could then set. Its
+// seeds name each of the four, the override itself and the second override (the two that form a loop)
+// among them.
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
 
 #include "animation/animator/ClipSetRecords.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/controller/AnimationControllerAsset.h"
+#include "animation/motion/ControllerOverrideAsset.h"
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 #include "animation/statemachine/ControllerStateMachineStage.h"
 #include "animation/statemachine/StateMachineStep.h"
+#include "core/objects/ClassRegistry.h"
+#include "world/entities/ComponentMessages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,7 +143,81 @@ void controllerFuzzFill(AnimationControllerAsset& controller) {
     }
 }
 
+// The selector bit of override inputs, and the objects an override's stored controller word picks from.
+constexpr uint8_t kControllerFuzzOverrideInput = 0x08;
+constexpr int32_t kControllerFuzzCastSize = 4;
+constexpr int32_t kControllerFuzzNamesItself = 1;
+
+// Follows the override's controller through the overrides it leads to, a few more steps than the cast
+// has objects; coming back to the override is the fault.
+void overrideFuzzCheckChain(ControllerOverrideAsset& override) {
+    Object* at = override.getController().resolve();
+    for (int32_t step = 0; step <= kControllerFuzzCastSize && at != nullptr; ++step) {
+        if (at == &override) {
+            std::abort();
+        }
+        if (at->getClassId() != ControllerOverrideAsset::kClassId) {
+            return;
+        }
+        at = static_cast<ControllerOverrideAsset*>(at)->getController().resolve();
+    }
+}
+
+void overrideFuzzQuery(ControllerOverrideAsset& override) {
+    overrideFuzzCheckChain(override);
+    volatile uintptr_t sum = reinterpret_cast<uintptr_t>(override.getRuntimeConstant());
+    sum = sum + reinterpret_cast<uintptr_t>(override.getControllerBlob());
+    sum = sum + override.getNameForId(0).size();
+    DynamicArray<ObjectReference> clips(kMemLabelTemp);
+    override.getEffectiveClips(clips);
+    override.getMappedClips(clips);
+    sum = sum + clips.size() + reinterpret_cast<uintptr_t>(override.getMotionBindingTable());
+}
+
+template <typename T> T* overrideFuzzProduce() {
+    return static_cast<T*>(produceObject(T::kClassId, 0, kMemLabelDefault, kCreateRegistered));
+}
+
+void overrideFuzzRun(const uint8_t* data, size_t size) {
+    // Made through the class registry, so that their ids find them.
+    auto* first = overrideFuzzProduce<ControllerOverrideAsset>();
+    auto* second = overrideFuzzProduce<ControllerOverrideAsset>();
+    auto* plain = overrideFuzzProduce<AnimationControllerAsset>();
+    if (first == nullptr || second == nullptr || plain == nullptr) {
+        std::abort();
+    }
+    const ObjectReference cast[kControllerFuzzCastSize] = {
+        ObjectReference{0}, ObjectReference{first->getInstanceId()}, ObjectReference{second->getInstanceId()},
+        ObjectReference{plain->getInstanceId()}};
+    fuzzReadStoredObject(*first, data, size);
+    // The second override was loaded before with the first as its controller.
+    second->controller = cast[kControllerFuzzNamesItself];
+    first->controller = cast[static_cast<uint32_t>(first->controller.instanceId) % kControllerFuzzCastSize];
+    first->awake(kAwakeLoadedOnMainThread);
+    overrideFuzzQuery(*first);
+    for (const ObjectReference& reference : cast) {
+        first->setController(reference);
+        overrideFuzzQuery(*first);
+        second->setController(reference);
+        overrideFuzzQuery(*second);
+    }
+    deleteObject(first);
+    deleteObject(second);
+    deleteObject(plain);
+}
+
 void controllerFuzzWriteSeeds(FuzzSeeds& seeds) {
+    for (int32_t named = 0; named < kControllerFuzzCastSize; ++named) {
+        ControllerOverrideAsset override(kMemLabelDefault, kCreateRegistered);
+        override.setName("override");
+        override.controller = ObjectReference{named};
+        override.clipOverrides.pushBack(ClipOverridePair{ObjectReference{2}, ObjectReference{4}});
+        const DynamicArray<uint8_t> out =
+            fuzzStoredObjectSeed(override, static_cast<uint8_t>(kControllerFuzzOverrideInput | 0x20u), 0);
+        char name[32];
+        std::snprintf(name, sizeof(name), "override-naming-%d", named);
+        seeds.add(name, out);
+    }
     for (uint8_t selector : {0, 1}) {
         AnimationControllerAsset controller(kMemLabelDefault, kCreateRegistered);
         controller.setName("base");
@@ -150,6 +235,16 @@ void controllerFuzzWriteSeeds(FuzzSeeds& seeds) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vireo::fuzzSetUpProcess();
+    // Overrides resolve their controllers with the class checked (the derivation matrix that the
+    // registration stage builds), and tell their users of changes through the message system.
+    vireo::createClassRegistry();
+    vireo::createObjectEventCallbackPool();
+    vireo::registerAnimationControllerAssetCallbacks();
+    vireo::registerControllerOverrideAssetCallbacks();
+    vireo::runClassRegistrationCallbacks();
+    vireo::initializeMessageSystem();
+    vireo::runClassInitCallbacks();
+    vireo::finalizeMessageHandlers();
     vireo::fuzzWriteSeedsWhenAsked(vireo::controllerFuzzWriteSeeds);
     return 0;
 }
@@ -157,6 +252,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vireo;
     if (size < 2 || size > (1u << 20)) {
+        return 0;
+    }
+    if ((data[0] & kControllerFuzzOverrideInput) != 0) {
+        overrideFuzzRun(data, size);
         return 0;
     }
     AnimationControllerAsset controller(kMemLabelDefault, kCreateRegistered);

@@ -45,6 +45,78 @@ namespace VireoEngineTests
         }
     }
 
+    // What the changing scripts below do to their animator from inside its message, once after Arm: set its
+    // controller to null, rebind it or deactivate its entity. Seen records: "kept" when the animator's
+    // current state on layer 0 reads the same after the change as before it (the records of the frame
+    // being evaluated are still there), "changed" otherwise.
+    public static class AnimatorChange
+    {
+        static string action = "";
+        static string seen = "";
+
+        public static void Arm(string what)
+        {
+            action = what;
+            seen = "";
+        }
+
+        public static string Seen()
+        {
+            return seen;
+        }
+
+        public static void Apply(ScriptComponent script)
+        {
+            string what = action;
+            action = "";
+            if (what == "")
+            {
+                return;
+            }
+            Animator animator = script.GetComponent<Animator>();
+            AnimatorStateInfo before;
+            animator.GetCurrentStateInfo(0, out before);
+            Change(script, animator, what);
+            AnimatorStateInfo after;
+            animator.GetCurrentStateInfo(0, out after);
+            bool kept = before.FullPathHash != 0 && before.FullPathHash == after.FullPathHash &&
+                        before.NormalizedTime == after.NormalizedTime;
+            seen += kept ? "kept;" : "changed;";
+        }
+
+        static void Change(ScriptComponent script, Animator animator, string what)
+        {
+            if (what == "controller")
+            {
+                animator.Controller = null;
+            }
+            else if (what == "rebind")
+            {
+                animator.Rebind();
+            }
+            else if (what == "deactivate")
+            {
+                script.Entity.SetActive(false);
+            }
+        }
+    }
+
+    public class AnimatorIkChangeScript : ScriptComponent
+    {
+        void animatorIk(int layer)
+        {
+            AnimatorChange.Apply(this);
+        }
+    }
+
+    public class AnimatorMoveChangeScript : ScriptComponent
+    {
+        void animatorMove()
+        {
+            AnimatorChange.Apply(this);
+        }
+    }
+
     // A script that takes the animator's motion over: it counts the frames it was handed.
     public class AnimatorMoveScript : ScriptComponent
     {

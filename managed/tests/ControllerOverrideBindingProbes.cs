@@ -49,5 +49,22 @@ namespace VireoEngineTests
             text += " " + Names(overrides.OverrideClips, known, names);
             return text;
         }
+
+        // Tries to make override controllers play themselves, directly and through each other, then
+        // builds a proper chain: "selfRefused secondOnFirst mutualRefused firstOnController".
+        public static string Loop(AnimationControllerBase controller)
+        {
+            ClipOverrideController first = new ClipOverrideController();
+            first.Controller = first;
+            string text = Same(first.Controller, null).ToString();
+            ClipOverrideController second = new ClipOverrideController();
+            second.Controller = first;
+            text += " " + Same(second.Controller, first);
+            first.Controller = second;
+            text += " " + Same(first.Controller, null);
+            first.Controller = controller;
+            text += " " + Same(first.Controller, controller);
+            return text;
+        }
     }
 }

@@ -33,6 +33,15 @@ namespace VireoEngineTests
         // One step of the test's script, by name; the answer describes what the step saw.
         public static string Drive(SimpleAnimation animation, string step)
         {
+            const string rangeStep = "add frames 0 to 15 at rate ";
+            if (step.StartsWith(rangeStep))
+            {
+                // Frames 0 to 15 of walk, with walk's sample rate set first; the answer is the clip count.
+                AnimationClip clip = animation["walk"].Clip;
+                clip.SampleRate = float.Parse(step.Substring(rangeStep.Length), CultureInfo.InvariantCulture);
+                animation.AddClip(clip, "walk part", 0, 15, false);
+                return animation.GetClipCount().ToString(CultureInfo.InvariantCulture);
+            }
             switch (step)
             {
                 case "play":
@@ -119,7 +128,9 @@ namespace VireoEngineTests
     }
 
     // Hears the events of a clip played by the older animation component and logs their labels (the string
-    // parameter); on the event of one label it may pause, rewind or reverse the state that fired it, once.
+    // parameter); on the event of one label it may pause, rewind or reverse the state that fired it, or add
+    // an event labelled "n" to its clip at or before its own time, once; or add an event of its own label at
+    // its own time each time it runs.
     public class AnimationEventCursorScript : ScriptComponent
     {
         static string log = "";
@@ -151,8 +162,21 @@ namespace VireoEngineTests
             {
                 return;
             }
-            actionLabel = "";
             AnimationState state = animationEvent.AnimationState;
+            if (action == "keep adding")
+            {
+                AddMark(state, animationEvent.Time, animationEvent.StringParameter);
+                return;
+            }
+            actionLabel = "";
+            if (action == "add here")
+            {
+                AddMark(state, animationEvent.Time, "n");
+            }
+            else if (action == "add earlier")
+            {
+                AddMark(state, animationEvent.Time - 0.25f, "n");
+            }
             if (action == "pause")
             {
                 state.Speed = 0.0f;
@@ -165,6 +189,15 @@ namespace VireoEngineTests
             {
                 state.Speed = -state.Speed;
             }
+        }
+
+        static void AddMark(AnimationState state, float time, string label)
+        {
+            AnimationEvent added = new AnimationEvent();
+            added.Time = time;
+            added.FunctionName = "OnMark";
+            added.StringParameter = label;
+            state.Clip.AddEvent(added);
         }
     }
 }

@@ -1,8 +1,10 @@
 // Covers the clip asset's stored form: a clip with rotation, position, scale, float and object-reference
 // curves, bindings, a runtime constant and events round-trips byte for byte through the writer in both byte
 // orders and through the converting read; compressed rotations; sampling of the loaded curves; event
-// firing over an interval and across a loop; the range and length rules; editing by property path; and
-// damaged streams (counts past their data, huge constant sizes) reported without crash or huge allocation.
+// firing over an interval and across a loop; the range and length rules; editing by property path;
+// damaged streams (counts past their data, huge constant sizes) reported without crash or huge allocation;
+// and the load check: an unknown wrap mode replaced by the default, curves whose key times are no finite
+// number dropped with one report naming the clip and the field.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/CurveEditing.h"
 #include "animation/clips/VectorCurveTransfers.h"
@@ -17,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -370,10 +373,60 @@ TEST(AnimationClipTest, TheLoadCheckFixesTheTypeAndReportsAnUnknownWrapModeOnce)
     EXPECT_EQ(clip.getRuntimeConstant(), nullptr);
     EXPECT_TRUE(clip.blockAllocator.empty());
     EXPECT_EQ(reports.count(), 1u);
-    EXPECT_EQ(clip.wrapMode, 3);
+    // The clip keeps what the report says: it plays with the player's default from now on.
+    EXPECT_EQ(clip.wrapMode, 0);
+    clip.validate();
     clip.wrapMode = 4;
     clip.validate();
     EXPECT_EQ(reports.count(), 1u);
+    EXPECT_EQ(clip.wrapMode, 4);
+}
+
+size_t clipTestRecordCount(const AnimationClipAsset& clip) {
+    return clip.rotationCurves.size() + clip.positionCurves.size() + clip.scaleCurves.size() +
+           clip.floatCurves.size() + clip.objectReferenceCurves.size();
+}
+
+TEST(AnimationClipTest, ACurveWhoseKeyTimeIsNoFiniteNumberIsDroppedAtLoadWithOneReport) {
+    struct Case {
+        const char* field;
+        void (*setKeyTime)(AnimationClipAsset& clip, float time);
+        size_t (*listSize)(const AnimationClipAsset& clip);
+    };
+    const Case cases[] = {
+        {"rotationCurves", [](AnimationClipAsset& c, float t) { c.rotationCurves[0].curve.keys[1].time = t; },
+         [](const AnimationClipAsset& c) { return c.rotationCurves.size(); }},
+        {"positionCurves", [](AnimationClipAsset& c, float t) { c.positionCurves[0].curve.keys[0].time = t; },
+         [](const AnimationClipAsset& c) { return c.positionCurves.size(); }},
+        {"scaleCurves", [](AnimationClipAsset& c, float t) { c.scaleCurves[0].curve.keys[1].time = t; },
+         [](const AnimationClipAsset& c) { return c.scaleCurves.size(); }},
+        {"floatCurves", [](AnimationClipAsset& c, float t) { c.floatCurves[0].curve.keys[1].time = t; },
+         [](const AnimationClipAsset& c) { return c.floatCurves.size(); }},
+        {"objectReferenceCurves",
+         [](AnimationClipAsset& c, float t) { c.objectReferenceCurves[0].keys[0].time = t; },
+         [](const AnimationClipAsset& c) { return c.objectReferenceCurves.size(); }},
+    };
+    for (const Case& c : cases) {
+        for (const float time : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+            SCOPED_TRACE(std::string(c.field) + " " + std::to_string(time));
+            AnimationClipAsset original(kMemLabelDefault, kCreateRegistered);
+            clipTestFill(original);
+            const size_t records = clipTestRecordCount(original);
+            c.setKeyTime(original, time);
+            DynamicArray<uint8_t> stored = writeObjectStream(original, 0);
+            AnimationClipAsset loaded(kMemLabelDefault, kCreateRegistered);
+            clipTestRead<StreamReader>(loaded, stored);
+            ReportCapture reports;
+            static_cast<Object&>(loaded).validate();
+            ASSERT_EQ(reports.count(), 1u);
+            EXPECT_TRUE(reports.contains("walk"));
+            EXPECT_TRUE(reports.contains(c.field));
+            EXPECT_EQ(c.listSize(loaded), 0u);
+            EXPECT_EQ(clipTestRecordCount(loaded), records - 1);
+            const Vector2 range = loaded.getRange();
+            EXPECT_TRUE(std::isfinite(range.x) && std::isfinite(range.y));
+        }
+    }
 }
 
 TEST(AnimationClipTest, ADestroyedClipLeavesItsUsersListsConsistent) {

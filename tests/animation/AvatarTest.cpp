@@ -7,8 +7,9 @@
 // the motion binding table of two clips (slots, constant channels, per-clip maps checked against the
 // test's own matching by path hash, layer masks, parameters) and its transform bindings bound to the
 // avatar's skeleton transforms, a clip whose constant values end early, a destroyed bound transform, one
-// notice per run of changed values of a target, the flattened value set, and a bound skeleton whose parent
-// links loop or leave the skeleton.
+// notice per run of changed values of a target, the flattened value set, a skinned mesh object placed by
+// its root bone in the flattened binding, and a bound skeleton whose parent links loop or leave the
+// skeleton.
 #include "animation/avatar/AvatarAsset.h"
 #include "animation/avatar/AvatarBuilder.h"
 #include "animation/avatar/HashNameMapTransfers.h"
@@ -19,6 +20,9 @@
 #include "animation/motion/BoundValueSet.h"
 #include "animation/motion/MotionBindingTable.h"
 #include "core/objects/ClassRegistry.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/SkinningRenderer.h"
+#include "render/Renderer.h"
 #include "serialize/PagedSources.h"
 #include "serialize/ReferenceRemapper.h"
 #include "serialize/StreamWriter.h"
@@ -771,6 +775,76 @@ TEST_F(AvatarTest, TheFlattenedBindingKeepsTheRootsChildrenNamedByTheAvatar) {
     writeFlattenedPose(*bound, *pose);
     EXPECT_NEAR(transforms[11]->getWorldPosition().y, 3.0f, 1e-5f);
     destroyBoundTransforms(bound, allocator);
+}
+
+void avatarSkinTestClasses() {
+    avatarTestClasses();
+    registerClassCallbacks(Renderer::kClassId, registerRendererClass, registerRendererMessageHandlers,
+                           nullptr, nullptr);
+    registerMeshClass();
+    registerSkinningRendererClassCallbacks();
+}
+
+// The avatar's world with meshes and skinned renderers as well.
+class AvatarSkinnedTest : public AvatarTest {
+protected:
+    EntityTestWorldStep classesStep() const override { return avatarSkinTestClasses; }
+    EntityTestWorldStep handlersStep() const override { return runClassInitCallbacks; }
+    EntityTestWorldStep cleanupStep() const override { return runClassCleanupCallbacks; }
+};
+
+// A direct child of the flattened root that is no bone but carries a skinned mesh follows the mesh's root
+// bone when the skeleton has it; without a root bone, or with one the skeleton lacks, it is not kept.
+TEST_F(AvatarSkinnedTest, TheFlattenedBindingPlacesASkinnedMeshObjectByItsRootBone) {
+    AvatarAsset* avatar = buildHuman();
+    for (int i : {8, 11}) {
+        ASSERT_TRUE(transforms[i]->setParent(transforms[0]));
+    }
+    const int32_t chest = nodeOf(*avatar, "hips/spine/chest");
+    ASSERT_GT(chest, 0);
+    struct Case {
+        const char* what;
+        uint32_t rootBone;
+        int32_t writeIndex; // -1: the mesh object is not kept
+    };
+    const Case cases[] = {
+        {"a root bone of the skeleton", crc32OfString("hips/spine/chest"), chest},
+        {"no root bone", 0, -1},
+        {"a root bone the skeleton lacks", crc32OfString("tail"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transform* body = nullptr;
+        Entity* bodyEntity = makeEntity("body", body);
+        ASSERT_TRUE(body->setParent(transforms[0]));
+        auto* mesh = make<Mesh>();
+        mesh->extraBoneId = c.rootBone;
+        auto* renderer = make<SkinningRenderer>();
+        bodyEntity->attachComponent(renderer);
+        renderer->setMesh(mesh);
+        LabeledAnimationAllocator allocator(kMemLabelAnimation);
+        BoundTransforms* bound = bindFlattenedTransforms(transforms[0], avatar->constant, allocator);
+        ASSERT_NE(bound, nullptr);
+        const FlattenedTransform* found = nullptr;
+        for (uint32_t i = 0; i < bound->flattenedCount; ++i) {
+            if (bound->flattened[i].transform == body) {
+                found = &bound->flattened[i];
+            }
+        }
+        if (c.writeIndex == -1) {
+            EXPECT_EQ(found, nullptr);
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->nodeIndexByName, -1);
+            EXPECT_EQ(found->writeIndex, c.writeIndex);
+            NodePoseSet* pose = createNodePoseSet(avatar->constant->skeleton.get(), avatar->arena);
+            pose->transforms[static_cast<uint32_t>(chest)].translation = Float4{0.0f, 5.0f, 0.0f, 0.0f};
+            writeFlattenedPose(*bound, *pose);
+            EXPECT_NEAR(body->getWorldPosition().y, 5.0f, 1e-5f);
+        }
+        destroyBoundTransforms(bound, allocator);
+        destroyEntityHierarchy(bodyEntity);
+    }
 }
 
 // Parent links that were damaged after loading (a loop, a link past the skeleton, a negative one) never

@@ -5,7 +5,9 @@
 // evaluation of the keys and frames it wrote; single curves by index at the part boundaries; the
 // incremental stream read (the same time twice reads nothing more); a key stream cut short, a key naming
 // a curve past the streamed curves and a dense part without frames sampled in bounds, and the clip's load
-// check reporting damaged curve data and dropping it; and the humanoid pose built from channel values.
+// check reporting damaged curve data (streamed and dense curve counts past the data present among it) and
+// dropping it; a curve set without curves sampled into no buffer; and the humanoid pose built from channel
+// values.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/evaluation/ClipCurveSampling.h"
 #include "animation/humanoid/ClipHumanPose.h"
@@ -37,6 +39,8 @@ constexpr float kSamplingRate = 30.0f;
 constexpr float kSamplingBegin = 0.0f;
 constexpr float kSamplingConstants[] = {4.5f, -2.25f};
 constexpr uint32_t kSamplingCurves = kSamplingStreamed + kSamplingDense + 2;
+// A key in the stream: its curve index and four coefficients.
+constexpr uint32_t kSamplingStreamKeyBytes = 20;
 
 // Frames of keys in time order; each key starts a cubic segment of its curve.
 const std::vector<std::vector<SamplingKey>> kSamplingFramesOfKeys = {
@@ -159,11 +163,15 @@ struct SamplingClip {
     BlobArena arena;
     CurveStreamCursor* cursor = nullptr;
 
+    // damage, when given, changes the curve data after it is filled and before it is stored.
     explicit SamplingClip(const std::vector<uint32_t>& stream, int32_t frames = kSamplingFrames,
-                          bool bigEndian = false) {
+                          bool bigEndian = false, void (*damage)(ClipCurveData&) = nullptr) {
         createClassRegistry();
         registerAnimationClipAssetClass();
         samplingFillClip(original, stream, frames);
+        if (damage != nullptr) {
+            damage(*original.runtimeConstant->curveData.get());
+        }
         PackageWriter writer(kPackageNewestFormatVersion, bigEndian);
         writer.addClassType(original);
         writer.addLiveObject(1, original);
@@ -269,19 +277,45 @@ TEST(ClipSamplingTest, DamagedCurveDataIsReportedByTheLoadCheckAndDropped) {
         const char* name;
         std::vector<uint32_t> stream;
         int32_t frames;
+        // Counts that would size every animator's cursor and sample buffer past the data present.
+        void (*damage)(ClipCurveData&);
     };
+    const std::vector<uint32_t> whole = samplingKeyStream(kSamplingFramesOfKeys);
     const Case cases[] = {
-        {"curve", farCurve, kSamplingFrames},
-        {"cut", cut, kSamplingFrames},
-        {"keys", tooManyKeys, kSamplingFrames},
-        {"frames", samplingKeyStream(kSamplingFramesOfKeys), -1},
+        {"curve", farCurve, kSamplingFrames, nullptr},
+        {"cut", cut, kSamplingFrames, nullptr},
+        {"keys", tooManyKeys, kSamplingFrames, nullptr},
+        {"frames", whole, -1, nullptr},
+        {"streamed count", whole, kSamplingFrames,
+         [](ClipCurveData& data) { data.words.tail = 0x08000000u; }},
+        // One streamed curve more than the stream's bytes can key.
+        {"streamed count past the keys", whole, kSamplingFrames,
+         [](ClipCurveData& data) {
+             data.words.tail = data.words.data.count * 4 / kSamplingStreamKeyBytes + 1;
+         }},
+        {"dense count without frames", whole, 0,
+         [](ClipCurveData& data) { data.scalars.unsignedWord = 0x08000000u; }},
     };
     for (const Case& c : cases) {
         ReportCapture reports;
-        SamplingClip clip(c.stream, c.frames);
+        SamplingClip clip(c.stream, c.frames, false, c.damage);
         EXPECT_TRUE(reports.contains("damaged curve data")) << c.name;
         ASSERT_NE(clip.loaded, nullptr);
         EXPECT_EQ(clip.loaded->runtimeConstant, nullptr) << c.name;
+    }
+}
+
+// A clip without curves (a legacy clip's empty constant) gets no sample buffer: sampling it writes nothing.
+TEST(ClipSamplingTest, ACurveSetWithoutCurvesSamplesIntoNoBuffer) {
+    const ClipCurveSet empty{};
+    BlobArena arena;
+    CurveStreamCursor* cursor = CurveStreamCursor::create(empty, clipCurveSetCount(empty), arena);
+    ASSERT_NE(cursor, nullptr);
+    SampleBuffer* samples = SampleBuffer::create(clipCurveSetCount(empty), arena);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ(samples->values, nullptr);
+    for (const float time : {0.0f, 1.0f, -1.0f}) {
+        sampleClipCurves(empty, time, *cursor, samples->values);
     }
 }
 

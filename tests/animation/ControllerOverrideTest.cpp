@@ -1,8 +1,9 @@
 // Covers the controller override asset: overrides set by clip name (unknown names change nothing, a second
 // set updates the first pair), the effective and mapped clip lists with a destroyed override, the motion
 // binding table built from the effective clips and released by every change, the pairs kept while the
-// controller is missing (nothing is built then), the same controller set again keeping the table, and the
-// stored form read back byte for byte in the stream, swapped and converting kinds.
+// controller is missing (nothing is built then), the same controller set again keeping the table, the
+// stored form read back byte for byte in the stream, swapped and converting kinds, and a stored controller
+// that leads back to the override (itself, or through a second override) cleared at load with one report.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/motion/ControllerOverrideAsset.h"
 #include "core/objects/ClassRegistry.h"
@@ -10,6 +11,7 @@
 #include "serialize/TypeTree.h"
 #include "support/EntityTestWorld.h"
 #include "support/ObjectStreams.h"
+#include "support/ReportCapture.h"
 #include "world/components/ObjectDestruction.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +171,50 @@ TEST_F(ControllerOverrideTest, TheStoredFormReadsBackInEveryKind) {
     const DynamicArray<uint8_t> again = writeObjectStream(*converted, 0);
     EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()),
               std::vector<uint8_t>(stored.begin(), stored.end()));
+}
+
+TEST_F(ControllerOverrideTest, AStoredControllerThatLeadsBackToTheOverrideIsClearedAtLoad) {
+    struct Case {
+        const char* name;
+        // What the stored controller field names: the loaded override itself, a second override that
+        // names the loaded one, or a second override that names the real controller.
+        enum { kItself, kOverrideBack, kOverrideOn } stored;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"itself", Case::kItself, true},
+        {"an override naming it", Case::kOverrideBack, true},
+        {"an override of the controller", Case::kOverrideOn, false},
+    };
+    for (const Case& c : cases) {
+        ControllerOverrideAsset* loaded = make<ControllerOverrideAsset>();
+        loaded->setName("looped");
+        ControllerOverrideAsset* second = make<ControllerOverrideAsset>();
+        second->controller = c.stored == Case::kOverrideOn ? ref(controller) : ref(loaded);
+        ControllerOverrideAsset* written = make<ControllerOverrideAsset>();
+        written->setName("looped");
+        written->controller = c.stored == Case::kItself ? ref(loaded) : ref(second);
+        DynamicArray<uint8_t> bytes = writeObjectStream(*written, 0);
+        ByteArrayPagedInput source(&bytes);
+        StreamReader reader;
+        reader.cursor.open(&source, 0, static_cast<uint32_t>(bytes.size()));
+        loaded->transferStreamRead(reader);
+        reader.cursor.close();
+        ReportCapture reports;
+        loaded->awake(kAwakeLoadedOnMainThread);
+        if (c.refused) {
+            ASSERT_EQ(reports.count(), 1u) << c.name;
+            EXPECT_TRUE(reports.contains("looped")) << c.name;
+            EXPECT_TRUE(reports.contains("\"controller\"")) << c.name;
+            EXPECT_EQ(loaded->getController().instanceId, 0) << c.name;
+            EXPECT_EQ(loaded->getRuntimeConstant(), nullptr) << c.name;
+            EXPECT_EQ(second->getRuntimeConstant(), nullptr) << c.name;
+        } else {
+            EXPECT_EQ(reports.count(), 0u) << c.name;
+            EXPECT_EQ(loaded->getController().instanceId, second->getInstanceId()) << c.name;
+            EXPECT_EQ(loaded->getRuntimeConstant(), &controller->constant) << c.name;
+        }
+    }
 }
 
 } // namespace

@@ -6,8 +6,9 @@
 // precision of a long run. The component on a small hierarchy with two clips read back from a package
 // written by the test package writer: play, cross-fade, blend, layers, additive states, queue, stop,
 // rewind and the wrap modes, against values the test computes from the clips' keys; the update lists and
-// the frame hook; the stored form; and the three mended faults (removing a clip that the queue or the
-// running update holds, a cross-fade to a foreign state, the notice mode of written fields).
+// the frame hook; the stored form; the three mended faults (removing a clip that the queue or the
+// running update holds, a cross-fade to a foreign state, the notice mode of written fields); and a clip
+// with an unknown wrap mode, reported once at load and then played with the default.
 #include "animation/binding/AnimationReplication.h"
 #include "animation/binding/NameHash.h"
 #include "animation/clips/AnimationClipAsset.h"
@@ -568,6 +569,21 @@ TEST(LegacyAnimationStateTest, AnUnknownWrapModeIsReportedAndMovesLikeTheDefault
 }
 
 // ---- the component ----
+
+TEST_F(LegacyAnimationTest, AClipWithAnUnknownWrapModeIsReportedOnceAtLoadAndPlaysWithTheDefault) {
+    walk->wrapMode = 3;
+    ReportCapture reports;
+    walk->validate();
+    ASSERT_EQ(reports.count(), 1u);
+    ASSERT_TRUE(component->playByName("walk", kPlayModeAllLayers));
+    for (const double t : {0.0, 0.25, 0.5, 0.75}) {
+        step(t);
+    }
+    EXPECT_EQ(reports.count(), 1u);
+    EXPECT_FALSE(reports.contains(kUnknownWrapModeMessage));
+    EXPECT_EQ(state("walk")->wrapMode, component->defaultWrapMode);
+    expectVector(armTransform()->localPosition, legacyWalkPosition(0.75f), "default-mode sample");
+}
 
 TEST_F(LegacyAnimationTest, PlayingAClipAnimatesTransformsAndFieldsFromItsKeys) {
     ASSERT_TRUE(component->playDefault(kPlayModeAllLayers));

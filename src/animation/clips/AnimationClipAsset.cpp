@@ -21,9 +21,12 @@ namespace vireo {
 
 namespace {
 
+// The clip's wrap mode that leaves the choice to the player.
+constexpr int32_t kClipWrapModePlayerDefault = 0;
+
 // The clip wrap modes: the player's default, once, loop, ping-pong and clamp forever.
 bool clipIsKnownWrapMode(int32_t mode) {
-    return mode == 0 || mode == 1 || mode == 2 || mode == 4 || mode == 8;
+    return mode == kClipWrapModePlayerDefault || mode == 1 || mode == 2 || mode == 4 || mode == 8;
 }
 
 bool clipSameBinding(const PropertyBindingKey& a, const PropertyBindingKey& b) {
@@ -449,7 +452,68 @@ void AnimationClipAsset::awake(int32_t mode) {
     clipCallHook(this, &stateList);
 }
 
+namespace {
+
+template <typename Keys> bool clipKeysHaveBadTime(const Keys& keys) {
+    for (const auto& key : keys) {
+        if (!std::isfinite(key.time)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename Record> bool clipRecordHasBadKeyTime(const Record& record) {
+    return clipKeysHaveBadTime(record.curve.keys);
+}
+
+bool clipRecordHasBadKeyTime(const ObjectReferenceCurveRecord& record) {
+    return clipKeysHaveBadTime(record.keys);
+}
+
+// Drops the records of the list that have a key time that is no finite number (such a key makes every
+// sample of its curve, and the clip's range, not a number); the first one dropped is described in first.
+template <typename Record>
+uint32_t clipDropBadKeyTimes(DynamicArray<Record>& list, const char* field, String& first) {
+    uint32_t dropped = 0;
+    for (size_t i = 0; i < list.size();) {
+        if (!clipRecordHasBadKeyTime(list[i])) {
+            ++i;
+            continue;
+        }
+        if (first.empty()) {
+            formatString(first, "%s[%u] (path \"%s\")", field, static_cast<unsigned>(i + dropped),
+                         list[i].path.c_str());
+        }
+        list.erase(i);
+        ++dropped;
+    }
+    return dropped;
+}
+
+} // namespace
+
+void AnimationClipAsset::dropCurvesWithBadKeyTimes() {
+    String first;
+    uint32_t dropped = clipDropBadKeyTimes(rotationCurves, "rotationCurves", first);
+    dropped += clipDropBadKeyTimes(positionCurves, "positionCurves", first);
+    dropped += clipDropBadKeyTimes(scaleCurves, "scaleCurves", first);
+    dropped += clipDropBadKeyTimes(floatCurves, "floatCurves", first);
+    dropped += clipDropBadKeyTimes(objectReferenceCurves, "objectReferenceCurves", first);
+    if (dropped == 0) {
+        return;
+    }
+    String text;
+    formatString(text,
+                 "The animation clip %s has a key time that is not a finite number in %s; %u curve(s) with "
+                 "such keys are dropped",
+                 getName(), first.c_str(), dropped);
+    reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+    resetCachedRange();
+}
+
 void AnimationClipAsset::validateAfterLoad() {
+    dropCurvesWithBadKeyTimes();
     if (animationType < kClipTypeLegacy || animationType > kClipTypeAnimatorHuman) {
         releaseRuntimeData();
         animationType = kClipTypeLegacy;
@@ -468,6 +532,9 @@ void AnimationClipAsset::validateAfterLoad() {
         formatString(text, "The animation clip %s has the unknown wrap mode %d; it plays with the default",
                      getName(), wrapMode);
         reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticWarning, getInstanceId(), 0);
+        // Keep what the report says: the stored mode is replaced, so that the states that play the clip
+        // take the player's default and do not report the mode again at every advance.
+        wrapMode = kClipWrapModePlayerDefault;
     }
 }
 

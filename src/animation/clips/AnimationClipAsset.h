@@ -100,7 +100,8 @@ public:
     int alignQuaternionSigns();
     void awake(int32_t mode) override;
     // The load-time check: a type outside 1-3 becomes a legacy clip without runtime data; a wrap mode that
-    // is none of the known ones is reported here, once (it is kept, and plays as the player's default).
+    // is none of the known ones is reported here, once, and replaced by the player's default; a curve with
+    // a key time that is no finite number is dropped, with one report for the clip.
     void validateAfterLoad();
     void validate() override { validateAfterLoad(); }
     void releaseRuntimeData();
@@ -140,6 +141,7 @@ public:
 
 private:
     template <typename Kind> void transferRotationCurves(Kind& kind);
+    void dropCurvesWithBadKeyTimes();
     template <typename Kind> void transferConstant(Kind& kind);
     void resetCachedRange();
 };

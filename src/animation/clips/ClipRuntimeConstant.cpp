@@ -262,6 +262,15 @@ const char* findClipCurveDataDamage(const ClipRuntimeConstant& constant) {
     if (static_cast<uint64_t>(dense.signedWord) * dense.unsignedWord > dense.values.count) {
         return "the dense part has fewer samples than frames times curves";
     }
+    // The two counts size every player's stream cursor and sample buffer, and every frame walks them:
+    // each dense curve has a sample, and each streamed curve a key's room in the stream.
+    if (dense.unsignedWord > dense.values.count) {
+        return "the dense part has more curves than samples";
+    }
+    if (static_cast<uint64_t>(data->words.tail) * kClipStreamKeyBytes >
+        static_cast<uint64_t>(data->words.data.count) * sizeof(uint32_t)) {
+        return "the key stream is too short to key every streamed curve";
+    }
     if (const char* damage = clipKeyStreamDamage(data->words)) {
         return damage;
     }

@@ -11,6 +11,7 @@
 #include "animation/statemachine/ControllerEvaluationRecords.h"
 #include "animation/statemachine/RuntimeControllerPieces.h"
 #include "animation/statemachine/StateMachineStep.h"
+#include "core/log/Assert.h"
 #include "gfx/mesh/AnimatorModuleInterface.h"
 #include "render/Renderer.h"
 #include "serialize/ConvertingReader.h"
@@ -67,7 +68,7 @@ AnimatorComponent::AnimatorComponent(MemoryLabel label, ObjectCreationMode mode)
 
 AnimatorComponent::~AnimatorComponent() {
     unwatchRenderers();
-    releaseRuntime();
+    freeRuntime();
     removeFromManager();
 }
 
@@ -148,8 +149,9 @@ void AnimatorComponent::removeFromManager() {
 }
 
 void AnimatorComponent::refresh() {
-    // An event handler's change waits for the end of the walk, which still reads the old records.
-    if (walkingEvents != 0) {
+    // An event handler's change waits for the end of the walk, which still reads the old records; so does
+    // a change asked while a pass holds the runtime.
+    if (walkingEvents != 0 || runtimeHolds != 0) {
         refreshPending = 1;
         return;
     }
@@ -247,6 +249,10 @@ void AnimatorComponent::buildCurveBindings(AnimatorRuntime& target, const Motion
 }
 
 void AnimatorComponent::rebuildRuntime() {
+    if (runtimeHolds != 0) {
+        refreshPending = 1;
+        return;
+    }
     if (animatorActiveEntity(*this) == nullptr) {
         return;
     }
@@ -260,6 +266,29 @@ void AnimatorComponent::rebuildRuntime() {
 }
 
 void AnimatorComponent::releaseRuntime() {
+    if (runtimeHolds != 0) {
+        releasePending = 1;
+        return;
+    }
+    freeRuntime();
+}
+
+void AnimatorComponent::letGoOfRuntime() {
+    VIREO_ASSERT(runtimeHolds != 0, "the runtime is let go of once per hold");
+    if (--runtimeHolds != 0) {
+        return;
+    }
+    if (releasePending != 0) {
+        releasePending = 0;
+        freeRuntime();
+    }
+    if (refreshPending != 0 && walkingEvents == 0) {
+        refreshPending = 0;
+        refresh();
+    }
+}
+
+void AnimatorComponent::freeRuntime() {
     // Whoever holds indices into this runtime's skeleton (a skinned renderer's binding) lets go of them
     // while the records still exist; a rebuild may give the skeleton other nodes.
     invokeEventCallbacks(kAnimatorEventSkeletonChanged);

@@ -227,6 +227,11 @@ public:
     void runWriteJob();
     // Main thread after the write jobs: notifications, skeleton pose and property values.
     void finishEvaluation(float deltaTime);
+    // A pass that reads the runtime around the messages it sends to scripts (the IK passes and the pose
+    // writes after them, the move message) holds it: a release, rebuild or refresh that a handler asks for
+    // meanwhile is done when the last hold ends. Holds nest.
+    void holdRuntime() { ++runtimeHolds; }
+    void letGoOfRuntime();
     bool isHumanoid() const;
     Vector3 getDeltaPosition() const { return deltaPosition; }
     Quaternion getDeltaRotation() const { return deltaRotation; }
@@ -365,6 +370,9 @@ private:
     // Set while the event walk runs: a refresh asked meanwhile waits for its end (refreshPending).
     uint8_t walkingEvents = 0;
     uint8_t refreshPending = 0;
+    // Held by a pass (holdRuntime): a release asked meanwhile waits for its end (releasePending).
+    uint32_t runtimeHolds = 0;
+    uint8_t releasePending = 0;
     // ---- end of the frame's evaluation ----
 
 private:
@@ -382,6 +390,8 @@ private:
     bool anyRendererVisible() const;
     static void onRendererEvent(void* userData, Object* renderer, int32_t eventCode);
     void buildControllerPart(AnimationControllerBase& asset);
+    // The release itself, whatever holds the runtime (the destructor's).
+    void freeRuntime();
 
     uint8_t visible = 0;
     int32_t cullingMode = kAnimatorCullNone;
@@ -425,5 +435,17 @@ inline constexpr int kAnimatorHookNormalEvaluateSlot = 1;
 // Class 95's callbacks: the class record, the start-up (message handlers, the manager and its hooks) and
 // the clean-up.
 void registerAnimatorComponentCallbacks(AnimatorFrameHookSetter setter);
+
+// Holds an animator's runtime for a scope (AnimatorComponent::holdRuntime).
+class AnimatorRuntimeHold {
+public:
+    explicit AnimatorRuntimeHold(AnimatorComponent& held) : animator(held) { animator.holdRuntime(); }
+    ~AnimatorRuntimeHold() { animator.letGoOfRuntime(); }
+    AnimatorRuntimeHold(const AnimatorRuntimeHold&) = delete;
+    AnimatorRuntimeHold& operator=(const AnimatorRuntimeHold&) = delete;
+
+private:
+    AnimatorComponent& animator;
+};
 
 } // namespace vireo

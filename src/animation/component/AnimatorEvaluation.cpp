@@ -240,6 +240,9 @@ void AnimatorComponent::applyRootMotionToTransform() {
     if (!hasRuntime() || transform == nullptr) {
         return;
     }
+    // The move message's handler may release or rebuild the runtime; the body is written back into the
+    // state this pass read, which is released (if asked) after it.
+    AnimatorRuntimeHold hold(*this);
     AvatarEvaluationState& state = *runtime.evaluationState;
     const bool hasRootMotion = evaluationHasRootMotion(*runtime.avatarDefinition);
     // Played back or rewound, the recorded body is where the object was: it is put there, and nobody

@@ -202,6 +202,11 @@ void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, 
             workspace.ikPassActive = 1;
         }
     }
+    // The IK handlers run between the job groups, which go on reading every runtime to the phase's end: a
+    // handler's release or rebuild of its animator's runtime waits for it.
+    for (AnimatorComponent* animator : evaluated) {
+        animator->holdRuntime();
+    }
     animatorRunGroup(humanoids, animatorHumanPoseJob);
     animatorRunGroup(humanoids, animatorIkJob);
     animatorRunGroup(humanoids, animatorWriteJob);
@@ -211,6 +216,9 @@ void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, 
     animatorRunGroup(evaluated, animatorWriteJob);
     for (AnimatorComponent* animator : evaluated) {
         animator->finishEvaluation(deltaTime);
+    }
+    for (AnimatorComponent* animator : evaluated) {
+        animator->letGoOfRuntime();
     }
 }
 

@@ -212,7 +212,10 @@ void sampleDenseCurves(const ClipCurveSet& set, float time, float* out) {
     const uint32_t curves = set.scalars.unsignedWord;
     const DenseFrames frames = locateDenseFrames(set, time);
     if (frames.empty) {
-        std::memset(out, 0, sizeof(float) * curves);
+        // A clip without curves may have no buffer at all.
+        if (curves != 0) {
+            std::memset(out, 0, sizeof(float) * curves);
+        }
         return;
     }
     const float* samples = set.scalars.values.begin();

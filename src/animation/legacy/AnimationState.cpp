@@ -27,6 +27,29 @@ int32_t stateSign(float value) {
     return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
 }
 
+// True when the event at index lies in the list and its time has been reached: at or before the limit
+// going forward, at or after it going backward.
+bool stateEventDue(const DynamicArray<AnimationEvent>& events, int32_t index, float limit, bool forward) {
+    if (index < 0 || index >= static_cast<int32_t>(events.size())) {
+        return false;
+    }
+    const float at = events[static_cast<size_t>(index)].time;
+    return forward ? at <= limit : at >= limit;
+}
+
+// True when both lists hold events at the same times, so that an index means the same place in each.
+bool stateSameEventTimes(const DynamicArray<AnimationEvent>& a, const DynamicArray<AnimationEvent>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i].time == b[i].time)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The cycle index of t in a ping-pong or loop range.
 int32_t stateCycle(double t, double start, double length) {
     return length > 0.0 ? static_cast<int32_t>(std::floor((t - start) / length)) : 0;
@@ -450,17 +473,15 @@ bool AnimationState::fireEvents(float limit, bool forward, Component& component,
             flags = (flags & ~kStateEventSearch) | kStateEventsDone;
         }
     }
-    if ((flags & kStateEventsDone) != 0) {
+    if ((flags & kStateEventsDone) != 0 || !stateEventDue(clip->events, eventIndex, limit, forward)) {
         return true;
     }
+    // The walk runs over the events as they were when it began: a method may add events to the clip
+    // (reallocating its list and moving the cursor's place), and those are seen by the next walks only.
+    const DynamicArray<AnimationEvent> walked(clip->events);
     const float wrappedAtStart = wrappedTime;
-    while (eventIndex >= 0 && eventIndex < static_cast<int32_t>(clip->events.size())) {
-        // A copy: the method may add events to the clip, which reallocates its list.
-        AnimationEvent event = clip->events[static_cast<size_t>(eventIndex)];
-        const bool due = forward ? event.time <= limit : event.time >= limit;
-        if (!due) {
-            return true;
-        }
+    while (stateEventDue(walked, eventIndex, limit, forward)) {
+        AnimationEvent event = walked[static_cast<size_t>(eventIndex)];
         const int32_t speedSignBefore = stateSign(effectiveSpeed);
         fireAnimationEvent(event, this, component);
         if (clip == nullptr) {
@@ -478,15 +499,60 @@ bool AnimationState::fireEvents(float limit, bool forward, Component& component,
         const double offset = static_cast<double>(event.time) - referenceTime;
         time = reversed ? timeBase - offset : timeBase + offset;
         wrappedTime = event.time;
-        if (effectiveSpeed == 0.0f) {
-            flags |= kStateEventBits;
-        } else {
-            flags &= ~kStateEventBits;
-            eventIndex -= forward ? 1 : -1;
-        }
+        resumeAfterTurnedEvent(walked, event.time, forward);
         return false;
     }
+    if (!stateSameEventTimes(walked, clip->events)) {
+        // Every event of the walked list up to the limit fired: the cursor goes to the first event of
+        // the clip's list now beyond the limit.
+        eventIndex = findEventBeyond(limit, forward);
+    }
     return true;
+}
+
+void AnimationState::resumeAfterTurnedEvent(const DynamicArray<AnimationEvent>& walked, float eventTime,
+                                            bool forward) {
+    const bool paused = effectiveSpeed == 0.0f;
+    if (paused) {
+        flags |= kStateEventBits;
+    } else {
+        flags &= ~kStateEventBits;
+    }
+    if (stateSameEventTimes(walked, clip->events)) {
+        // Paused on this event, index kept; otherwise one event back against the old direction, so that
+        // the event just fired does not fire again.
+        if (!paused) {
+            eventIndex -= forward ? 1 : -1;
+        }
+        return;
+    }
+    // The method changed the clip's events as well: the same places, found by time in the list as it is.
+    if (paused) {
+        // The last event at or before its time going forward, the first at or after it going backward.
+        const int32_t beyond = findEventBeyond(eventTime, forward);
+        eventIndex = forward ? beyond - 1 : beyond + 1;
+    } else {
+        eventIndex = findEventBeyond(eventTime, !forward);
+    }
+}
+
+int32_t AnimationState::findEventBeyond(float limit, bool forward) const {
+    const auto& events = clip->events;
+    const int32_t count = static_cast<int32_t>(events.size());
+    if (forward) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (events[static_cast<size_t>(i)].time > limit) {
+                return i;
+            }
+        }
+        return count;
+    }
+    for (int32_t i = count - 1; i >= 0; --i) {
+        if (events[static_cast<size_t>(i)].time < limit) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 // ---- mask transforms ----

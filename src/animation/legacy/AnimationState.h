@@ -5,6 +5,7 @@
 // animation event. The component owns its states; scripts reach a state through a managed wrapper whose
 // garbage-collector handle the state keeps.
 
+#include "core/containers/DynamicArray.h"
 #include "core/containers/ListNode.h"
 #include "core/containers/String.h"
 #include "core/containers/TreeMap.h"
@@ -15,6 +16,7 @@
 namespace vireo {
 
 class AnimationClipAsset;
+struct AnimationEvent;
 class AnimationState;
 class Component;
 class KeyframeCurveBase;
@@ -158,6 +160,11 @@ private:
     bool advanceLoop(float& t, Component& component);
     bool advancePingPong(float& t, double timeBefore, bool forward, Component& component);
     int32_t findEventFrom(float from, bool forward) const;
+    // Forward, the index of the first event later than limit (the event count when none is); backward,
+    // of the last event earlier than limit (-1 when none is).
+    int32_t findEventBeyond(float limit, bool forward) const;
+    // The cursor after a method turned the playback round on the event at eventTime.
+    void resumeAfterTurnedEvent(const DynamicArray<AnimationEvent>& walked, float eventTime, bool forward);
 };
 
 // The frame time of the time manager (0 without one).

@@ -12,6 +12,7 @@
 #include "world/entities/Entity.h"
 #include "world/entities/ManagerTable.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -100,6 +101,14 @@ AnimationState* SimpleAnimationComponent::findState(const char* stateName) {
 
 // ---- clips ----
 
+namespace {
+// Frame numbers become times by the clip's sample rate, which a script or the stored clip may have left
+// at 0, negative or not a number.
+bool playbackHasFrameRate(const AnimationClipAsset& clip) {
+    return std::isfinite(clip.sampleRate) && clip.sampleRate > 0.0f;
+}
+} // namespace
+
 void SimpleAnimationComponent::addClip(AnimationClipAsset* clip, const char* clipName, int32_t firstFrame,
                                        int32_t lastFrame, bool addLoopFrame) {
     clip = checkLegacyClip(clip, *this);
@@ -107,6 +116,14 @@ void SimpleAnimationComponent::addClip(AnimationClipAsset* clip, const char* cli
         return;
     }
     const bool ranged = firstFrame != kAddClipFromStart || lastFrame != kAddClipToEnd;
+    if (ranged && !playbackHasFrameRate(*clip)) {
+        String message("The frame range of the animation clip '");
+        message += clip->getName();
+        message +=
+            "' cannot be added to the animation component: the clip's sample rate is not a positive number";
+        VIREO_REPORT(message.c_str(), kDiagnosticError, clip->getInstanceId());
+        return;
+    }
     if (addLoopFrame || ranged || std::strcmp(clipName, clip->getName()) != 0) {
         auto* copy = static_cast<AnimationClipAsset*>(cloneObject(clip));
         if (copy == nullptr) {

@@ -2,7 +2,10 @@
 
 #include "animation/avatar/JointRotation.h"
 #include "animation/binding/NameHash.h"
+#include "gfx/mesh/Mesh.h"
+#include "gfx/mesh/SkinningRenderer.h"
 #include "world/Transform.h"
+#include "world/entities/Entity.h"
 
 #include <cstring>
 
@@ -97,6 +100,16 @@ void boundMarkHumanNodes(const AvatarRootRecord& avatar, const SkeletonBlob& ske
     }
 }
 
+// The root bone hash that the mesh of the transform's skinned renderer names; 0 without one. A skinned
+// mesh object below a flattened root follows that bone, whatever its own name.
+uint32_t boundSkinnedRootBone(Transform& transform) {
+    Entity* entity = transform.getEntity();
+    Component* renderer =
+        entity != nullptr ? entity->findComponentDerivedFrom(SkinningRenderer::kClassId) : nullptr;
+    Mesh* mesh = renderer != nullptr ? static_cast<SkinningRenderer*>(renderer)->getMesh() : nullptr;
+    return mesh != nullptr ? mesh->extraBoneId : 0;
+}
+
 } // namespace
 
 void walkTransformHierarchy(Transform* transform, uint32_t parentRegister, DynamicArray<WalkedTransform>& out,
@@ -167,10 +180,20 @@ BoundTransforms* bindFlattenedTransforms(Transform* root, const AvatarRootRecord
     if (bound == nullptr) {
         return nullptr;
     }
+    const SkeletonBlob* skeleton = avatar != nullptr ? avatar->skeleton.get() : nullptr;
     DynamicArray<FlattenedTransform> kept;
     for (const WalkedTransform& record : walked) {
-        if (record.transform->getParent() == root && record.transform != root && record.nodeIndex != -1) {
-            kept.pushBack(FlattenedTransform{record.transform, record.nodeIndex, record.nodeIndex});
+        if (record.transform->getParent() != root || record.transform == root) {
+            continue;
+        }
+        FlattenedTransform flattened{record.transform, record.nodeIndex, record.nodeIndex};
+        const uint32_t rootBone = boundSkinnedRootBone(*record.transform);
+        const int32_t rootBoneNode = rootBone != 0 ? findSkeletonNodeById(skeleton, rootBone) : -1;
+        if (rootBoneNode != -1) {
+            flattened.writeIndex = rootBoneNode;
+        }
+        if (flattened.writeIndex != -1) {
+            kept.pushBack(flattened);
         }
     }
     bound->flattened = boundAllocate<FlattenedTransform>(allocator, static_cast<uint32_t>(kept.size()));

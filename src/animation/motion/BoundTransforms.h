@@ -45,6 +45,8 @@ void walkTransformHierarchy(Transform* transform, uint32_t parentRegister, Dynam
 // Null when the allocator fails. Without a human mapping no node is bound.
 BoundTransforms* bindSkeletonTransforms(Transform* root, const AvatarRootRecord* avatar,
                                         AnimationAllocator& allocator);
+// The root's direct children that the avatar names by their own name, each written from that node, and
+// those whose skinned renderer's mesh names a root bone of the skeleton, written from the root bone's node.
 BoundTransforms* bindFlattenedTransforms(Transform* root, const AvatarRootRecord* avatar,
                                          AnimationAllocator& allocator);
 void destroyBoundTransforms(BoundTransforms* bound, AnimationAllocator& allocator);

@@ -2,8 +2,10 @@
 
 #include "animation/clips/BlobFields.h"
 #include "animation/clips/MotionAsset.h"
+#include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/StoredReference.h"
+#include "core/strings/StringUtilities.h"
 #include "serialize/ObjectReferenceTransfers.h"
 
 #include <cstring>
@@ -119,7 +121,55 @@ AnimationControllerBase* ControllerOverrideAsset::resolveController() {
         overrideResolve(controller, AnimationControllerBase::kClassId));
 }
 
+namespace {
+ControllerOverrideAsset* overrideAsOverride(AnimationControllerBase* controller) {
+    return controller != nullptr && controller->getClassId() == ControllerOverrideAsset::kClassId
+               ? static_cast<ControllerOverrideAsset*>(controller)
+               : nullptr;
+}
+} // namespace
+
+bool ControllerOverrideAsset::chainReturnsHere(ObjectReference reference) {
+    // The controllers that overrides name, followed from the reference. A slower walk one step in two
+    // meets the faster one on a loop that does not pass this override, so the walk always ends.
+    auto next = [](AnimationControllerBase* from) {
+        return static_cast<AnimationControllerBase*>(
+            overrideResolve(overrideAsOverride(from)->controller, AnimationControllerBase::kClassId));
+    };
+    AnimationControllerBase* fast =
+        static_cast<AnimationControllerBase*>(overrideResolve(reference, AnimationControllerBase::kClassId));
+    AnimationControllerBase* slow = fast;
+    bool moveSlow = false;
+    while (overrideAsOverride(fast) != nullptr) {
+        if (fast == this) {
+            return true;
+        }
+        fast = next(fast);
+        if (moveSlow) {
+            slow = next(slow);
+        }
+        moveSlow = !moveSlow;
+        if (fast == slow && overrideAsOverride(fast) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ControllerOverrideAsset::reportControllerLoop(ObjectReference reference, const char* outcome) {
+    String text;
+    formatString(text,
+                 "The clip override controller %s cannot play the controller %d named in its field "
+                 "\"%s\": the overrides it leads through come back to this one; %s",
+                 getName(), reference.instanceId, kOverrideControllerName, outcome);
+    reportDiagnostic(text.c_str(), nullptr, __FILE__, __LINE__, kDiagnosticError, getInstanceId(), 0);
+}
+
 void ControllerOverrideAsset::awake(int32_t) {
+    if (chainReturnsHere(controller)) {
+        reportControllerLoop(controller, "the field is cleared");
+        controller = ObjectReference{};
+    }
     if (AnimationControllerBase* base = resolveController()) {
         controllerLink.attachTo(base->users);
     }
@@ -208,6 +258,10 @@ void ControllerOverrideAsset::releaseMotionBindingTable() {
 
 void ControllerOverrideAsset::setController(ObjectReference reference) {
     if (reference.instanceId == controller.instanceId) {
+        return;
+    }
+    if (chainReturnsHere(reference)) {
+        reportControllerLoop(reference, "the controller is left as it was");
         return;
     }
     controllerLink.detach();

@@ -5,8 +5,9 @@
 // applied and a motion binding table built from the two, cached until the controller or a motion changes.
 //
 // Stored form: the named-asset part, the controller reference, then the pairs (a count, then each pair's
-// source and override references). The pairs are the user's data: they are kept when the controller is
-// missing or has no runtime constant (no table is built then).
+// source and override references). A controller that leads back to the override (itself, or overrides
+// naming each other) is refused when set and cleared with a report at load. The pairs are the user's data:
+// they are kept when the controller is missing or has no runtime constant (no table is built then).
 
 #include "animation/animator/AnimationControllerBase.h"
 #include "animation/motion/MotionBindingTable.h"
@@ -67,6 +68,10 @@ public:
 
 private:
     AnimationControllerBase* resolveController();
+    // True when the reference, followed through the controllers of the overrides it leads to, comes back
+    // to this override or runs in a loop: such a controller would make every query recurse for ever.
+    bool chainReturnsHere(ObjectReference reference);
+    void reportControllerLoop(ObjectReference reference, const char* outcome);
     const ClipOverridePair* findPair(ObjectReference source) const;
 };
 

@@ -3,7 +3,9 @@
 // a left-hand goal it sets through the animator's bindings from there is solved in that frame, against the
 // test's own two-bone solution, and its head look-at turns the head and leaves the spine. A script with the
 // move method sets the move flag, is called every frame and the animator then leaves the transform where it
-// is; without it the animator moves the transform to the body.
+// is; without it the animator moves the transform to the body. An IK or move method that sets the
+// controller to null, rebinds the animator or deactivates its entity takes effect once the pass that sent
+// the message has ended, and the pass finishes on the records it began with.
 #include "animation/component/AnimatorComponent.h"
 #include "animation/controller/ControllerRecords.h"
 #include "animation/humanoid/AvatarEvaluationRecords.h"
@@ -170,6 +172,56 @@ INSTANTIATE_TEST_SUITE_P(Scripts, AnimatorMoveScriptTest,
                                          AnimatorMoveCase{"AnimatorIkScript", false}),
                          [](const testing::TestParamInfo<AnimatorMoveCase>& info) {
                              return std::string(info.param.script);
+                         });
+
+struct AnimatorChangeCase {
+    const char* script;
+    const char* action;
+};
+
+void PrintTo(const AnimatorChangeCase& c, std::ostream* out) {
+    *out << c.script << " " << c.action;
+}
+
+class AnimatorMessageChangeTest : public AnimatorMessageScriptTest,
+                                  public testing::WithParamInterface<AnimatorChangeCase> {};
+
+TEST_P(AnimatorMessageChangeTest, AChangeMadeInsideTheMessageWaitsForTheEndOfThePass) {
+    const AnimatorChangeCase c = GetParam();
+    start(c.script);
+    void* arguments[1] = {newManagedString(c.action)};
+    scriptingTestInvoke(scriptingTestMethod("AnimatorChange", "Arm", 1), arguments);
+    animator->updateAlone(kMessageScriptStep);
+    // Inside the message the animator still answers from the frame being evaluated.
+    EXPECT_EQ(
+        scriptingTestText(scriptingTestInvoke(scriptingTestMethod("AnimatorChange", "Seen", 0), nullptr)),
+        "kept;");
+    const std::string action = c.action;
+    if (action == "controller") {
+        EXPECT_EQ(animator->getController().instanceId, 0);
+        EXPECT_FALSE(animator->hasRuntime());
+        EXPECT_FALSE(animator->isRegistered());
+    } else if (action == "rebind") {
+        EXPECT_TRUE(animator->hasRuntime());
+    } else {
+        EXPECT_FALSE(entities[0]->isActiveInHierarchy());
+        EXPECT_FALSE(animator->hasRuntime());
+    }
+    // The next frames run on what the change left.
+    animator->updateAlone(kMessageScriptStep);
+    animator->updateAlone(kMessageScriptStep);
+    EXPECT_EQ(animator->hasRuntime(), action == "rebind");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, AnimatorMessageChangeTest,
+                         testing::Values(AnimatorChangeCase{"AnimatorIkChangeScript", "controller"},
+                                         AnimatorChangeCase{"AnimatorIkChangeScript", "rebind"},
+                                         AnimatorChangeCase{"AnimatorIkChangeScript", "deactivate"},
+                                         AnimatorChangeCase{"AnimatorMoveChangeScript", "controller"},
+                                         AnimatorChangeCase{"AnimatorMoveChangeScript", "rebind"},
+                                         AnimatorChangeCase{"AnimatorMoveChangeScript", "deactivate"}),
+                         [](const testing::TestParamInfo<AnimatorChangeCase>& info) {
+                             return std::string(info.param.script) + "_" + info.param.action;
                          });
 
 } // namespace

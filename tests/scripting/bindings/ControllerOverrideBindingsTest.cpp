@@ -1,10 +1,12 @@
 // Scripts make a clip override controller, build it on a controller, replace clips by name and by clip
 // (an unknown name changes nothing) and read the replacements and the original and replaced clip lists
-// back as the controller stores them.
+// back as the controller stores them; a script that makes an override play itself, or two overrides play
+// each other, is refused with a report and the overrides' queries still answer.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/motion/ControllerOverrideAsset.h"
 #include "core/objects/ClassRegistry.h"
 #include "scripting/bindings/BindingFramework.h"
+#include "support/ReportCapture.h"
 
 #include "../ScriptComponentTestWorld.h"
 
@@ -91,6 +93,25 @@ TEST_F(ControllerOverrideBindingsTest, AScriptReplacesClipsByNameAndByClipAndRea
     auto* asset = static_cast<ControllerOverrideAsset*>(made[0]);
     EXPECT_EQ(asset->getController().instanceId, controller->getInstanceId());
     EXPECT_EQ(asset->clipOverrides.size(), 2u);
+}
+
+TEST_F(ControllerOverrideBindingsTest, AScriptCannotMakeAnOverridePlayItselfOrAnOverrideOfItself) {
+    void* arguments[1] = {bindingWrapperResult(controller)};
+    ASSERT_NE(arguments[0], nullptr);
+    ReportCapture reports;
+    EXPECT_EQ(scriptingTestText(scriptingTestInvoke(
+                  scriptingTestMethod("ControllerOverrideBindingProbe", "Loop", 1), arguments)),
+              "1 1 1 1");
+    EXPECT_EQ(reports.count(), 2u);
+    // Both overrides answer their queries through the chain the script was allowed to build.
+    DynamicArray<Object*> made;
+    findObjectsOfClass(ControllerOverrideAsset::kClassId, &made, false);
+    ASSERT_EQ(made.size(), 2u);
+    for (Object* object : made) {
+        auto* asset = static_cast<ControllerOverrideAsset*>(object);
+        EXPECT_EQ(asset->getRuntimeConstant(), nullptr);
+        EXPECT_TRUE(asset->getNameForId(7).empty());
+    }
 }
 
 } // namespace

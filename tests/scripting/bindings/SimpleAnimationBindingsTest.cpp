@@ -2,7 +2,8 @@
 // SimpleAnimation, reads the states through their handles (count, names, weights, lengths, normalised time,
 // layer), queues a copy, is told of an unknown name and of an index out of range, and its event method runs
 // as the playhead passes the clip's event, with the firing state in the event. The entity's transform moves
-// by the clips' keys between the frames.
+// by the clips' keys between the frames. A frame range added from a clip whose sample rate is no positive
+// number is refused with a report.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/ScriptBindingRoute.h"
 #include "animation/legacy/SimpleAnimationComponent.h"
@@ -141,6 +142,36 @@ TEST_F(SimpleAnimationBindingsTest, QueuesUnknownNamesIndicesAndNormalisedValues
     component->setOffscreenMode(2);
     EXPECT_EQ(drive("normalized"), "1 2 1");
     EXPECT_NE(component->findState("wave")->dirtyFlags & kStateDirtyOrder, 0u);
+}
+
+TEST_F(SimpleAnimationBindingsTest, AFrameRangeIsAddedOnlyFromAClipWithAPositiveSampleRate) {
+    struct Case {
+        const char* rate;
+        const char* clipCount;
+        size_t reports;
+        float partLength; // the added clip's length; 0 when none is added
+    };
+    const Case cases[] = {
+        {"30", "3", 0, 15.0f / 30.0f},
+        {"0", "2", 1, 0.0f},
+        {"-30", "2", 1, 0.0f},
+        {"NaN", "2", 1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        component->removeClipByName("walk part");
+        ReportCapture reports;
+        const std::string step = std::string("add frames 0 to 15 at rate ") + c.rate;
+        EXPECT_EQ(drive(step.c_str()), c.clipCount);
+        EXPECT_EQ(reports.count(), c.reports);
+        AnimationState* part = component->findState("walk part");
+        if (c.partLength > 0.0f) {
+            ASSERT_NE(part, nullptr);
+            EXPECT_NEAR(part->getLength(), c.partLength, 1e-5f);
+        } else {
+            EXPECT_EQ(part, nullptr);
+        }
+    }
 }
 
 TEST_F(SimpleAnimationBindingsTest, AStateWhoseComponentIsGoneRaisesInsteadOfReachingFreedMemory) {

@@ -1,7 +1,8 @@
 // The event cursor of the older animation component's states, heard by a C# script: which events of a
 // one-second clip fire in which frames for each wrap mode and direction (a long step over several loops,
 // events on the ends of the range, ping-pong bounces, a once clip passing its end), and what happens when
-// the event method pauses, rewinds or reverses the state that fired it.
+// the event method pauses, rewinds or reverses the state that fired it, or adds events to the clip while
+// it fires.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/legacy/SimpleAnimationComponent.h"
 #include "scripting/bindings/BindingFramework.h"
@@ -193,7 +194,35 @@ INSTANTIATE_TEST_SUITE_P(
                         "a",
                         "reverse",
                         -1,
-                        0.5f}),
+                        0.5f},
+        // "a"'s method adds an event at or before "a"'s time: "a" does not fire again; the new event
+        // fires from the next loop on.
+        EventCursorCase{"AddedAtTheFiringTime",
+                        kWrapLoop,
+                        1.0f,
+                        {{0.5f, "a"}, {0.75f, "b"}},
+                        {0.0, 0.625, 0.875, 1.625},
+                        "a;b;n;a;",
+                        "a",
+                        "add here"},
+        EventCursorCase{"AddedBeforeTheFiringTime",
+                        kWrapLoop,
+                        1.0f,
+                        {{0.5f, "a"}, {0.75f, "b"}},
+                        {0.0, 0.625, 0.875, 1.625},
+                        "a;b;n;a;",
+                        "a",
+                        "add earlier"},
+        // "g"'s method adds another "g" at its own time each time it runs: each frame fires the events
+        // the clip had when it began, and the frame ends.
+        EventCursorCase{"AddedEachTimeTheMethodRuns",
+                        kWrapLoop,
+                        1.0f,
+                        {{0.5f, "g"}},
+                        {0.0, 0.75, 1.75},
+                        "g;g;g;",
+                        "g",
+                        "keep adding"}),
     [](const ::testing::TestParamInfo<EventCursorCase>& info) { return std::string(info.param.name); });
 
 } // namespace
