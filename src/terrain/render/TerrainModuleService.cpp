@@ -106,17 +106,11 @@ void TerrainModuleService::forgetTerrain(TerrainRuntime* runtime) {
     if (currentTerrain == runtime) {
         currentTerrain = nullptr;
     }
-    for (TerrainRuntime* other : terrains) {
-        for (TerrainRuntime*& link : other->neighbours) {
-            if (link == runtime) {
-                link = nullptr;
-            }
-        }
-    }
 }
 
 void TerrainModuleService::forgetPatchRenderer(const PatchLodRenderer* renderer) {
-    for (TerrainRuntime* runtime : terrains) {
+    for (TerrainRuntime* runtime = TerrainRuntime::firstLive(); runtime != nullptr;
+         runtime = runtime->nextLive()) {
         for (TerrainCameraEntry& entry : runtime->cameraEntries) {
             if (entry.patchRenderer != nullptr) {
                 entry.patchRenderer->forgetNeighbour(renderer);

@@ -35,10 +35,11 @@ public:
     void releaseDeviceBuffers() override;
     void visitPatchRenderers() override {}
 
-    // A record being destroyed: out of the registry and the visible list, and out of every other record's
-    // neighbours.
+    // A record being destroyed: out of the registry and the visible list (the record itself clears the
+    // neighbour links of every live record).
     void forgetTerrain(TerrainRuntime* runtime);
-    // A patch renderer being destroyed: out of every other renderer's neighbour links.
+    // A patch renderer being destroyed: out of every other renderer's neighbour links, in every live
+    // record.
     void forgetPatchRenderer(const PatchLodRenderer* renderer);
 
     DynamicArray<TerrainRuntime*> visibleTerrains;
