@@ -1,7 +1,9 @@
-// The precomputed visibility data and its runtime: loading in both byte orders, the checks and the refusals
-// of short blocks, the header accessors, the portal bitset, binding (another version stays unbound; a
-// second bind carves the same views) and the table of damaged blocks whose references the layout check
-// refuses before any query follows them.
+// The precomputed visibility data and its runtime: loading in both byte orders, from a byte reader and
+// into a caller's allocator, the checks and the refusals of short blocks, the header accessors, the portal
+// bitset, binding (another version stays unbound; a second bind carves the same views), the table of
+// damaged blocks whose references the layout check refuses before any query follows them, cell index runs
+// checked by their bounds against a model of the reader (also runs of 2^31 indices), and zone records and
+// item ranges that many nodes and cells share, checked once.
 #include "culling/VisibilityData.h"
 #include "culling/VisibilityLayout.h"
 #include "culling/VisibilityQuery.h"
@@ -12,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 
@@ -78,6 +82,97 @@ void visibilityPutWord(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t va
     std::memcpy(bytes.data() + offset, &value, 4);
 }
 
+// Appends words at the end of the block (its total size grows with it); their offset.
+uint32_t visibilityAppendWords(std::vector<uint8_t>& bytes, const std::vector<uint32_t>& words) {
+    const auto at = static_cast<uint32_t>(bytes.size());
+    bytes.resize(bytes.size() + words.size() * 4, 0);
+    if (!words.empty()) {
+        std::memcpy(bytes.data() + at, words.data(), words.size() * 4);
+    }
+    visibilityPutWord(bytes, kVisibilityHeaderTotalSize, static_cast<uint32_t>(bytes.size()));
+    return at;
+}
+
+// The distinct zone records of the block and the offsets of their cell entries.
+std::vector<uint32_t> visibilityZones(const std::vector<uint8_t>& bytes) {
+    const uint32_t table = visibilityWordAt(bytes, kVisibilityHeaderZoneTable);
+    const uint32_t nodes = visibilityWordAt(bytes, kVisibilityHeaderTopTree) >> 5;
+    std::set<uint32_t> zones;
+    for (uint32_t k = 0; k < nodes; ++k) {
+        if (const uint32_t zone = visibilityWordAt(bytes, table + 4 * k); zone != 0) {
+            zones.insert(zone);
+        }
+    }
+    return {zones.begin(), zones.end()};
+}
+
+std::vector<uint32_t> visibilityCellEntries(const std::vector<uint8_t>& bytes, uint32_t zone) {
+    std::vector<uint32_t> entries;
+    const uint32_t cells = zone + visibilityWordAt(bytes, zone + kZoneCells);
+    for (uint32_t c = 0; c < (visibilityWordAt(bytes, zone + kZoneCounts) & 0xFFFFu); ++c) {
+        entries.push_back(cells + c * kCellEntryBytes);
+    }
+    return entries;
+}
+
+bool visibilityLayoutAccepted(const std::vector<uint8_t>& bytes) {
+    VisibilityBlock block = visibilityLoad(bytes);
+    return block != nullptr && checkVisibilityLayout(*block);
+}
+
+using VisibilityRuns = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// The object indices a cell names, as the queries' reader hands them out: from its first run on, each
+// run's indices first, first + 1, ... until the cell's count is reached (a last run is cut short). Whether
+// they all exist and lie below the object count.
+bool visibilityModelRunsFit(const VisibilityRuns& runs, uint32_t firstRun, uint32_t count, uint32_t limit) {
+    uint64_t left = count;
+    for (size_t r = firstRun; r < runs.size() && left > 0; ++r) {
+        const uint64_t taken = std::min<uint64_t>(runs[r].second, left);
+        if (taken > 0 && runs[r].first + taken > limit) {
+            return false;
+        }
+        left -= taken;
+    }
+    return left == 0;
+}
+
+// The three rooms with the object runs replaced by the given stream (widths of first and length), every
+// cell naming no objects but the first, which names count from firstRun; objectCount objects, and no object
+// boxes when there are more objects than the block could hold boxes of.
+std::vector<uint8_t> visibilityWithObjectRuns(const VisibilityRuns& runs, uint32_t firstBits,
+                                              uint32_t lengthBits, uint32_t objectCount, uint32_t firstRun,
+                                              uint32_t count) {
+    std::vector<uint8_t> bytes = writeVisibilityData(visibilityThreeRooms());
+    std::vector<uint8_t> stream(((runs.size() * (firstBits + lengthBits) + 31) / 32) * 4 + 4, 0);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const uint64_t at = uint64_t{firstBits + lengthBits} * r;
+        visibility_writer_detail::putBits(stream, 0, at, firstBits, runs[r].first);
+        visibility_writer_detail::putBits(stream, 0, at + firstBits, lengthBits, runs[r].second);
+    }
+    std::vector<uint32_t> words(stream.size() / 4);
+    std::memcpy(words.data(), stream.data(), stream.size());
+    const uint32_t at = visibilityAppendWords(bytes, words);
+    const uint32_t widths = visibilityWordAt(bytes, kVisibilityHeaderRunWidths) & ~0x3FFu;
+    visibilityPutWord(bytes, kVisibilityHeaderRunWidths, widths | firstBits | (lengthBits << 5));
+    visibilityPutWord(bytes, kVisibilityHeaderObjectRuns, at);
+    visibilityPutWord(bytes, kVisibilityHeaderObjectRunCount, static_cast<uint32_t>(runs.size()));
+    bool first = true;
+    for (const uint32_t zone : visibilityZones(bytes)) {
+        for (const uint32_t entry : visibilityCellEntries(bytes, zone)) {
+            visibilityPutWord(bytes, entry + 8, first ? firstRun : 0);
+            visibilityPutWord(bytes, entry + 12, first ? count : 0);
+            first = false;
+        }
+    }
+    visibilityPutWord(bytes, kVisibilityHeaderObjectCount, objectCount);
+    if (objectCount > 4) {
+        visibilityPutWord(bytes, kVisibilityHeaderObjectBoxes, 0);
+        visibilityPutWord(bytes, kVisibilityHeaderObjectsUnmapped, 1);
+    }
+    return bytes;
+}
+
 } // namespace
 
 TEST(VisibilityDataTest, ABlockInTheOppositeByteOrderLoadsIntoTheSameNativeWords) {
@@ -106,6 +201,101 @@ TEST(VisibilityDataTest, ShortBadAndRefusedBlocksDoNotLoad) {
     noMagic[3] = 0x12;
     EXPECT_EQ(loadVisibilityDataFromMemory(noMagic.data(), noMagic.size()), nullptr);
     EXPECT_EQ(loadVisibilityDataFromMemory(nullptr, 100), nullptr);
+}
+
+namespace {
+
+// An allocator that records what it hands out and takes back, and can refuse.
+class RecordingVisibilityAllocator : public VisibilityAllocator {
+public:
+    void* allocate(size_t size, uint32_t flags) override {
+        sizes.push_back(size);
+        allocateFlags.push_back(flags);
+        if (refuses) {
+            return nullptr;
+        }
+        void* block = std::malloc(size);
+        live.insert(block);
+        return block;
+    }
+    void release(void* block) override {
+        released.push_back(block);
+        live.erase(block);
+        std::free(block);
+    }
+
+    bool refuses = false;
+    std::vector<size_t> sizes;
+    std::vector<uint32_t> allocateFlags;
+    std::vector<void*> released;
+    std::set<void*> live;
+};
+
+// A reader that claims all its bytes but delivers at most a few per read.
+class TricklingByteReader : public ByteReader {
+public:
+    explicit TricklingByteReader(const std::vector<uint8_t>& bytes) : m_inner(bytes.data(), bytes.size()) {}
+    size_t read(void* destination, size_t count) override {
+        return m_inner.read(destination, std::min<size_t>(count, 12));
+    }
+    size_t available() const override { return m_inner.available(); }
+
+private:
+    MemoryByteReader m_inner;
+};
+
+} // namespace
+
+TEST(VisibilityDataTest, TheMemoryReaderCopiesOrSkipsAndDeliversNoMoreThanItHolds) {
+    const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    MemoryByteReader reader(bytes, sizeof(bytes));
+    uint8_t out[8] = {};
+    EXPECT_EQ(reader.read(out, 2), 2u);
+    EXPECT_EQ(out[1], 2);
+    EXPECT_EQ(reader.read(nullptr, 2), 2u) << "a null destination skips";
+    EXPECT_EQ(reader.available(), 2u);
+    EXPECT_EQ(reader.read(out, 8), 2u) << "only the remainder";
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(out[1], 6);
+    EXPECT_EQ(reader.read(out, 1), 0u);
+}
+
+// A caller's allocator gets one request of the block's size plus 20 with flags 0 and the same allocation back
+// at release; the block lies 5 to 20 bytes into it on a 16-byte boundary. A failed load leaves nothing.
+TEST(VisibilityDataTest, ABlockLoadsIntoTheCallersAllocatorAndGoesBackToIt) {
+    const std::vector<uint8_t> bytes = writeVisibilityData(visibilityThreeRooms());
+    for (const bool swapped : {false, true}) {
+        RecordingVisibilityAllocator allocator;
+        VisibilityData* block = loadVisibilityDataFromMemory(
+            swapped ? writeVisibilityData(visibilityThreeRooms(), true).data() : bytes.data(), bytes.size(),
+            &allocator);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(allocator.sizes, std::vector<size_t>{bytes.size() + 20});
+        EXPECT_EQ(allocator.allocateFlags, std::vector<uint32_t>{0});
+        ASSERT_EQ(allocator.live.size(), 1u);
+        const auto* start = static_cast<const uint8_t*>(*allocator.live.begin());
+        const ptrdiff_t lead = reinterpret_cast<const uint8_t*>(block) - start;
+        EXPECT_GE(lead, 5);
+        EXPECT_LE(lead, 20);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+        EXPECT_EQ(std::memcmp(block, bytes.data(), bytes.size()), 0);
+        releaseVisibilityData(block, &allocator);
+        EXPECT_EQ(allocator.released, std::vector<void*>{const_cast<uint8_t*>(start)});
+        EXPECT_TRUE(allocator.live.empty());
+    }
+    RecordingVisibilityAllocator refusing;
+    refusing.refuses = true;
+    EXPECT_EQ(loadVisibilityDataFromMemory(bytes.data(), bytes.size(), &refusing), nullptr);
+    RecordingVisibilityAllocator cut;
+    EXPECT_EQ(loadVisibilityDataFromMemory(bytes.data(), bytes.size() - 4, &cut), nullptr);
+    EXPECT_TRUE(cut.sizes.empty()) << "a block claiming more than the bytes is refused before allocating";
+    // A reader that delivers less than it claims: the short read gives the allocation back.
+    RecordingVisibilityAllocator trickled;
+    TricklingByteReader reader(bytes);
+    EXPECT_EQ(loadVisibilityData(reader, &trickled), nullptr);
+    EXPECT_EQ(trickled.sizes.size(), 1u);
+    EXPECT_EQ(trickled.released.size(), 1u);
+    EXPECT_TRUE(trickled.live.empty());
 }
 
 TEST(VisibilityDataTest, TheChecksClassifyVersionsAndAlignment) {
@@ -190,6 +380,110 @@ TEST(VisibilityDataTest, EveryReferenceOfADamagedBlockIsCheckedBeforeUse) {
         std::vector<uint8_t> bytes = good;
         visibilityPutWord(bytes, damage.offset, damage.value);
         EXPECT_FALSE(visibilityBinds(bytes)) << damage.what;
+    }
+}
+
+// A cell's object runs are accepted exactly when the reader would hand out all of its indices below the
+// object count: across runs of no indices, a last run cut short, a start past the runs, counts beyond
+// them, and runs anywhere in a stream of hundreds.
+TEST(VisibilityDataTest, CellRunsAreAcceptedExactlyWhenEveryIndexTheReaderGivesExists) {
+    std::mt19937 random(7);
+    VisibilityRuns runs;
+    for (uint32_t r = 0; r < 700; ++r) {
+        // Mostly short runs of objects 0..3, many of them empty; a few reach past the four objects.
+        const bool reachesPast = r == 250 || r == 251 || r == 520;
+        runs.push_back({reachesPast ? 3u : static_cast<uint32_t>(random() % 4),
+                        reachesPast ? 2u : static_cast<uint32_t>(random() % 3 == 0 ? 0 : 1)});
+    }
+    for (const uint32_t firstRun : {0u, 1u, 127u, 128u, 129u, 252u, 300u, 519u, 521u, 699u, 700u, 5000u}) {
+        for (const uint32_t count : {0u, 1u, 2u, 5u, 60u, 200u, 400u, 1000u}) {
+            const std::vector<uint8_t> bytes = visibilityWithObjectRuns(runs, 8, 8, 4, firstRun, count);
+            EXPECT_EQ(visibilityLayoutAccepted(bytes), visibilityModelRunsFit(runs, firstRun, count, 4))
+                << "runs from " << firstRun << ", " << count << " indices";
+        }
+    }
+}
+
+// Without object boxes a block may name billions of objects; a cell's runs of 2^31 indices are checked by
+// their bounds, not index by index (which took minutes).
+TEST(VisibilityDataTest, RunsOfBillionsOfIndicesAreCheckedByTheirBounds) {
+    struct Case {
+        uint32_t objectCount;
+        VisibilityRuns runs;
+        uint32_t count;
+    };
+    const uint32_t most = 0x7FFFFFFFu;
+    const Case cases[] = {
+        {0xFFFFFFFFu, {{0, most}, {0, most}, {0, most}}, 0xFFFFFFF0u},
+        {0xFFFFFFFFu, {{0, most}, {0, 0}, {0, most}}, 0xFFFFFFFEu},
+        {0xFFFFFFFFu, {{0, most}, {0, most}}, 0xFFFFFFFFu},
+        {most, {{1, most}}, most},
+        {most, {{1, most}}, most - 1},
+        {most, {{0, most}, {most, 1}}, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes =
+            visibilityWithObjectRuns(c.runs, 31, 31, c.objectCount, 0, c.count);
+        EXPECT_EQ(visibilityLayoutAccepted(bytes), visibilityModelRunsFit(c.runs, 0, c.count, c.objectCount))
+            << c.runs.size() << " runs, " << c.count << " indices of " << c.objectCount;
+    }
+}
+
+// A top tree of about a million nodes that all name one zone, whose cells list one range of 100000 items:
+// the zone record and each item are checked once (node by node and range by range it took about 2 x 10^11
+// item checks), and a damaged item is still found wherever the cells' ranges reach it.
+TEST(VisibilityDataTest, ZoneRecordsAndItemRangesThatManyShareAreCheckedOnce) {
+    VisibilityRoomsDescription layout = visibilityThreeRoomsLayout();
+    layout.twoCellsPerRoom = true;
+    const std::vector<uint8_t> good = writeVisibilityData(describeVisibilityRooms(layout));
+    const uint32_t itemCount = 100000;
+    const uint32_t innerNodes = (1u << 19) - 1;
+    struct Case {
+        uint32_t firstA, countA, firstB, countB;
+        int64_t damaged; // the item given an axis beyond z, or -1
+    };
+    const Case cases[] = {
+        {0, itemCount, 0, itemCount, -1},
+        {0, itemCount, 0, itemCount, itemCount - 1},
+        {0, itemCount / 2, itemCount / 4, itemCount / 2, 3 * itemCount / 4 - 1},
+        {0, itemCount / 2, itemCount / 4, itemCount / 2, 3 * itemCount / 4},
+        {itemCount / 4, itemCount / 2, 0, itemCount / 2, 10},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        const uint32_t zone = visibilityZones(bytes)[0];
+        // Openings (no target to follow), one of them damaged.
+        std::vector<uint32_t> items(itemCount * 4, 0);
+        for (uint32_t i = 0; i < itemCount; ++i) {
+            items[i * 4] = i == c.damaged ? 0xC0000000u : kCellItemOpening;
+            items[i * 4 + 2] = 0xFFFFu;
+            items[i * 4 + 3] = 0xFFFFu;
+        }
+        const uint32_t itemsAt = visibilityAppendWords(bytes, items);
+        visibilityPutWord(bytes, zone + kZoneItems, itemsAt - zone);
+        const std::vector<uint32_t> entries = visibilityCellEntries(bytes, zone);
+        ASSERT_EQ(entries.size(), 2u);
+        visibilityPutWord(bytes, entries[0], c.firstA);
+        visibilityPutWord(bytes, entries[0] + 4, c.countA);
+        visibilityPutWord(bytes, entries[1], c.firstB);
+        visibilityPutWord(bytes, entries[1] + 4, c.countB);
+        VisibilityTreeDescription tree;
+        for (uint32_t k = 0; k < 2 * innerNodes + 1; ++k) {
+            tree.kinds.push_back(k < innerNodes ? 0 : kKdLeaf);
+        }
+        const uint32_t nodes = static_cast<uint32_t>(tree.kinds.size());
+        visibilityPutWord(bytes, kVisibilityHeaderTopTreeKinds,
+                          visibilityAppendWords(bytes, visibility_writer_detail::treeWords(tree)));
+        visibilityPutWord(bytes, kVisibilityHeaderTopTree, nodes << 5);
+        visibilityPutWord(bytes, kVisibilityHeaderTopTreeSplits, 0);
+        visibilityPutWord(bytes, kVisibilityHeaderNodeReach, 0);
+        visibilityPutWord(bytes, kVisibilityHeaderZoneTable,
+                          visibilityAppendWords(bytes, std::vector<uint32_t>(nodes, zone)));
+        const auto within = [&](uint32_t first, uint32_t count) {
+            return c.damaged >= first && c.damaged < int64_t{first} + count;
+        };
+        const bool expected = !within(c.firstA, c.countA) && !within(c.firstB, c.countB);
+        EXPECT_EQ(visibilityLayoutAccepted(bytes), expected) << "damaged item " << c.damaged;
     }
 }
 
