@@ -949,6 +949,27 @@ TEST_F(TreeInstancesTest, WithoutRenderTargetsTreesEndAtTheBillboardStartAsUnfad
     EXPECT_FLOAT_EQ(view.treeDistanceSq, 250000.0f);
 }
 
+// A device that keeps render textures from the game's content still lets the terrain make and update its
+// imposter atlas: the atlas and the tree update force render-target support for their duration, and only
+// for it.
+TEST_F(TreeInstancesTest, TheImposterAtlasForcesRenderTargetSupportWhereContentHasNone) {
+    useTwoPrototypes();
+    scatter(2000, 9);
+    Camera* camera = makeCurrentCamera({50.0f, 5.0f, 0.0f});
+    static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalRotation({0.0f, 0.0f, 0.0f, 1.0f});
+    getGraphicsCaps().allowsContentRenderTextures = 0;
+    ASSERT_FALSE(areRenderTargetsAvailable());
+    TerrainTreeView view(&data->instanceSet, {}, -1);
+    EXPECT_FALSE(areRenderTargetsAvailable()) << "the support is forced only while the atlas is made";
+    ASSERT_TRUE(view.imposters->isAvailable());
+    EXPECT_NE(view.imposters->getTexture(), nullptr);
+    view.render(*camera, DynamicArray<Light*>(), 30.0f, 500.0f, 10.0f, 0);
+    EXPECT_FALSE(areRenderTargetsAvailable()) << "nor longer than the update";
+    EXPECT_TRUE(view.imposters->isAvailable()) << "the update keeps the atlas it could render";
+    EXPECT_FLOAT_EQ(view.treeDistanceSq, 250000.0f);
+    EXPECT_FALSE(view.visibleLeaves.empty() && view.crossFadeTrees.empty()) << "far trees are billboards";
+}
+
 } // namespace vireo
 
 namespace vireo {

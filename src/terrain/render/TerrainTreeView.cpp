@@ -730,6 +730,8 @@ void TerrainTreeView::render(Camera& camera, const DynamicArray<Light*>& lights,
     if (isInert() || spatialRoot == nullptr) {
         return;
     }
+    // The imposter atlas renders during the update.
+    const ForcedRenderTargetScope forced;
     refreshImposterAvailability();
     const bool billboards = imposters->isAvailable() && billboardMaterial != nullptr;
     setDistanceBands(billboardStart, treeDistance, fadeLength, billboards);

@@ -108,6 +108,8 @@ RenderTargetTexture* createAtlasRenderTexture(int32_t width, int32_t height, boo
 TreeImposterAtlas::TreeImposterAtlas(TerrainInstanceSet* set)
     : instanceSet(set), columns(kMemLabelTerrain), lastPitch(std::numeric_limits<float>::infinity()),
       lastYaw(std::numeric_limits<float>::infinity()) {
+    // The atlas is the engine's own render texture: it may be made where content may not render to textures.
+    const ForcedRenderTargetScope forced;
     cameraMatrix.setIdentity();
     if (!areRenderTargetsAvailable()) {
         available = 0;
