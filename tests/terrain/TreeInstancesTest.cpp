@@ -19,6 +19,7 @@
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "math/Rotation.h"
+#include "render/CameraCulling.h"
 #include "render/RendererDrawList.h"
 #include "support/ReportCapture.h"
 #include "terrain/TerrainInstancePrototypeRuntime.h"
@@ -1124,11 +1125,42 @@ TEST_F(TreeInstancesTest, TheDispatchDrawsTreesAndDetailsAndRecordEditsReachEver
     runtime->removeInstances({0.5f, 0.3f}, 0.001f, -1);
     EXPECT_EQ(entry.treeView->spatialRoot->instanceIndices.size(), 1u);
 
+    // The remaining tree is 18 away horizontally: a mesh tree, which the camera's culling takes from the
+    // terrain group as a renderer of the visible set, besides the details' queued draws.
+    // (the ground rises along x: the camera goes up to the tree's height to see it)
+    static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalPosition({50.0f, 28.0f, 12.0f});
     camera->getQueuedDraws().truncate(0);
-    getTerrainModuleService()->renderTerrainsForCamera(0xffffffffu);
-    // The remaining tree is 18 away horizontally: a mesh tree, drawn besides the details.
+    VisibleSet set;
+    set.init();
+    ASSERT_TRUE(camera->cull(set));
     EXPECT_EQ(entry.treeView->meshTrees.size(), 1u);
-    EXPECT_EQ(camera->getQueuedDraws().size(), detailDraws + 1);
+    EXPECT_GT(camera->getQueuedDraws().size(), 0u);
+    const TreeInstanceRange& range = entry.treeView->instanceRanges[0];
+    ASSERT_EQ(range.count, 1);
+    RendererInterface* tree = entry.treeView->meshRendererEntries[static_cast<size_t>(range.first)];
+    ASSERT_EQ(set.terrainRenderers.size(), 1u);
+    EXPECT_EQ(set.terrainRenderers[0], tree);
+    EXPECT_EQ(set.groupLists[kRendererGroupTerrain].size(), 1u);
+    size_t treeNodes = 0;
+    for (const VisibleNode& node : set.nodes) {
+        treeNodes += node.renderer == tree ? 1 : 0;
+    }
+    EXPECT_EQ(treeNodes, 1u);
+    EXPECT_NE(tree->propertyBlock, nullptr) << "the update gave the record its properties";
+    // Drawn once: no queued draw of the camera draws the tree's mesh as well.
+    const Mesh* treeMesh = static_cast<TreeMeshDrawItem*>(tree)->mesh;
+    ASSERT_NE(treeMesh, nullptr);
+    for (RendererInterface* queued : camera->getQueuedDraws().renderers) {
+        EXPECT_NE(static_cast<QueuedMeshDraw*>(queued)->mesh, treeMesh);
+    }
+    // A camera that culls the trees' layer leaves them out of its set.
+    camera->visibleLayers = ~1u;
+    camera->getQueuedDraws().truncate(0);
+    VisibleSet culled;
+    culled.init();
+    ASSERT_TRUE(camera->cull(culled));
+    EXPECT_EQ(culled.groupLists[kRendererGroupTerrain].size(), 0u);
+    camera->visibleLayers = ~0u;
 
     // A new density drops the detail meshes; the same density keeps them.
     runtime->setDetailDensity(1.0f);

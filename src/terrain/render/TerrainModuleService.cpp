@@ -119,6 +119,21 @@ void TerrainModuleService::forgetPatchRenderer(const PatchLodRenderer* renderer)
     }
 }
 
+void TerrainModuleService::collectTreeDrawEntries(DynamicArray<RendererInterface*>& renderers,
+                                                  DynamicArray<int32_t>& layers,
+                                                  DynamicArray<CenterExtentBox>& bounds) {
+    for (TerrainRuntime* runtime : terrains) {
+        if ((runtime->drawFlags & kDrawTrees) == 0 || runtime->drawVegetation == 0 ||
+            !(static_cast<double>(runtime->treeDistance) > kTerrainMinVegetationDistance)) {
+            continue;
+        }
+        TerrainCameraEntry* entry = runtime->getOrCreateCameraEntry();
+        if (entry != nullptr && entry->treeView != nullptr) {
+            entry->treeView->appendMeshTreeDrawEntries(renderers, layers, bounds);
+        }
+    }
+}
+
 void TerrainModuleService::setLightmapIndexOnAll(int32_t index) {
     for (TerrainRuntime* runtime : terrains) {
         runtime->setLightmapIndex(index);

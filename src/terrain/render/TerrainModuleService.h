@@ -27,6 +27,8 @@ public:
     bool sampleTerrainHeight(Object* object, const Vector3& origin, const Vector3& point,
                              float& height) override;
     void renderTerrainsForCamera(uint32_t cullingMask) override;
+    void collectTreeDrawEntries(DynamicArray<RendererInterface*>& renderers, DynamicArray<int32_t>& layers,
+                                DynamicArray<CenterExtentBox>& bounds) override;
     void setLightmapIndexOnAll(int32_t index) override;
     void addTerrain(TerrainRuntime* runtime) override;
     void removeTerrain(TerrainRuntime* runtime) override;
