@@ -242,7 +242,7 @@ void QueryOutputs::open(QueryContext& ctx, const void* resultSetHandle, const Cu
     }
     const VisibilityData& data = *ctx.runtime->data;
     if (visible != nullptr) {
-        const uint32_t words = (data.objectCount() + 31u) >> 5;
+        const uint32_t words = visibilityBitsetWords(data.objectCount());
         objectBits = ctx.allocateTable(words);
         if (objectBits == nullptr) {
             ctx.fail(kQueryErrorOutOfSpace);
@@ -261,7 +261,7 @@ void QueryOutputs::open(QueryContext& ctx, const void* resultSetHandle, const Cu
         visible->count = 0;
     }
     if (areas != nullptr) {
-        const uint32_t words = (data.word(kVisibilityHeaderAreaCount) + 31u) >> 5;
+        const uint32_t words = visibilityBitsetWords(data.word(kVisibilityHeaderAreaCount));
         areaBits = ctx.allocateTable(words);
         if (areaBits == nullptr) {
             ctx.fail(kQueryErrorOutOfSpace);
@@ -319,13 +319,13 @@ void CellTraversal::construct(QueryContext& ctx, CullingView& cullingView, float
     outside = {};
     releaseCursor = ctx.space.top;
     releaseId = ctx.nextId;
-    zoneBits = ctx.allocateTable((top.tree.nodeCount + 31u) >> 5);
+    zoneBits = ctx.allocateTable(visibilityBitsetWords(top.tree.nodeCount));
     if (zoneBits == nullptr) {
         ctx.fail(kQueryErrorOutOfSpace);
         fullMask = nullptr;
         return;
     }
-    std::memset(zoneBits, 0, size_t{(top.tree.nodeCount + 31u) >> 5} * 4u);
+    std::memset(zoneBits, 0, size_t{visibilityBitsetWords(top.tree.nodeCount)} * 4u);
     for (int a = 0; a < 3; ++a) {
         directionSign[a] = view->planes[0][a] >= 0.0f ? 1u : 0u;
     }

@@ -65,6 +65,12 @@ inline constexpr uint32_t kVisibilityHeaderTileRemapStarts = 0xb8;
 // The smallest block that holds every header word above.
 inline constexpr uint32_t kVisibilityHeaderBytes = 0xbc;
 
+// The 32-bit words of a bitset of one bit per counted thing; counted in 64 bits, so that a count near 2^32
+// from a stored block gives its true 2^27 words rather than wrapping to none.
+inline uint32_t visibilityBitsetWords(uint32_t bits) {
+    return static_cast<uint32_t>((uint64_t{bits} + 31u) >> 5);
+}
+
 // The block itself; only ever used through a pointer to its first word.
 struct VisibilityData {
     // The word at a byte offset (the offset must lie inside the block).
@@ -79,7 +85,7 @@ struct VisibilityData {
     int32_t objectSlot(uint32_t index) const;
     uint32_t portalCount() const { return word(kVisibilityHeaderPortalCount); }
     // The bytes of a bitset with one bit per portal, in whole 32-bit words.
-    uint32_t portalMaskBytes() const { return ((portalCount() + 31u) >> 5) * 4u; }
+    uint32_t portalMaskBytes() const { return visibilityBitsetWords(portalCount()) * 4u; }
     // Entry index of the portal slot table.
     int32_t portalSlot(uint32_t index) const;
 };

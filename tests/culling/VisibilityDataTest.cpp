@@ -72,55 +72,10 @@ bool visibilityBinds(const std::vector<uint8_t>& bytes) {
     return createVisibilityRuntime(memory.data(), block.get())->data != nullptr;
 }
 
-uint32_t visibilityWordAt(const std::vector<uint8_t>& bytes, uint32_t offset) {
-    uint32_t value;
-    std::memcpy(&value, bytes.data() + offset, 4);
-    return value;
-}
-
-void visibilityPutWord(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t value) {
-    std::memcpy(bytes.data() + offset, &value, 4);
-}
-
-// Appends words at the end of the block (its total size grows with it); their offset.
-uint32_t visibilityAppendWords(std::vector<uint8_t>& bytes, const std::vector<uint32_t>& words) {
-    const auto at = static_cast<uint32_t>(bytes.size());
-    bytes.resize(bytes.size() + words.size() * 4, 0);
-    if (!words.empty()) {
-        std::memcpy(bytes.data() + at, words.data(), words.size() * 4);
-    }
-    visibilityPutWord(bytes, kVisibilityHeaderTotalSize, static_cast<uint32_t>(bytes.size()));
-    return at;
-}
-
-// The distinct zone records of the block and the offsets of their cell entries.
-std::vector<uint32_t> visibilityZones(const std::vector<uint8_t>& bytes) {
-    const uint32_t table = visibilityWordAt(bytes, kVisibilityHeaderZoneTable);
-    const uint32_t nodes = visibilityWordAt(bytes, kVisibilityHeaderTopTree) >> 5;
-    std::set<uint32_t> zones;
-    for (uint32_t k = 0; k < nodes; ++k) {
-        if (const uint32_t zone = visibilityWordAt(bytes, table + 4 * k); zone != 0) {
-            zones.insert(zone);
-        }
-    }
-    return {zones.begin(), zones.end()};
-}
-
-std::vector<uint32_t> visibilityCellEntries(const std::vector<uint8_t>& bytes, uint32_t zone) {
-    std::vector<uint32_t> entries;
-    const uint32_t cells = zone + visibilityWordAt(bytes, zone + kZoneCells);
-    for (uint32_t c = 0; c < (visibilityWordAt(bytes, zone + kZoneCounts) & 0xFFFFu); ++c) {
-        entries.push_back(cells + c * kCellEntryBytes);
-    }
-    return entries;
-}
-
 bool visibilityLayoutAccepted(const std::vector<uint8_t>& bytes) {
     VisibilityBlock block = visibilityLoad(bytes);
     return block != nullptr && checkVisibilityLayout(*block);
 }
-
-using VisibilityRuns = std::vector<std::pair<uint32_t, uint32_t>>;
 
 // The object indices a cell names, as the queries' reader hands them out: from its first run on, each
 // run's indices first, first + 1, ... until the cell's count is reached (a last run is cut short). Whether
@@ -135,42 +90,6 @@ bool visibilityModelRunsFit(const VisibilityRuns& runs, uint32_t firstRun, uint3
         left -= taken;
     }
     return left == 0;
-}
-
-// The three rooms with the object runs replaced by the given stream (widths of first and length), every
-// cell naming no objects but the first, which names count from firstRun; objectCount objects, and no object
-// boxes when there are more objects than the block could hold boxes of.
-std::vector<uint8_t> visibilityWithObjectRuns(const VisibilityRuns& runs, uint32_t firstBits,
-                                              uint32_t lengthBits, uint32_t objectCount, uint32_t firstRun,
-                                              uint32_t count) {
-    std::vector<uint8_t> bytes = writeVisibilityData(visibilityThreeRooms());
-    std::vector<uint8_t> stream(((runs.size() * (firstBits + lengthBits) + 31) / 32) * 4 + 4, 0);
-    for (size_t r = 0; r < runs.size(); ++r) {
-        const uint64_t at = uint64_t{firstBits + lengthBits} * r;
-        visibility_writer_detail::putBits(stream, 0, at, firstBits, runs[r].first);
-        visibility_writer_detail::putBits(stream, 0, at + firstBits, lengthBits, runs[r].second);
-    }
-    std::vector<uint32_t> words(stream.size() / 4);
-    std::memcpy(words.data(), stream.data(), stream.size());
-    const uint32_t at = visibilityAppendWords(bytes, words);
-    const uint32_t widths = visibilityWordAt(bytes, kVisibilityHeaderRunWidths) & ~0x3FFu;
-    visibilityPutWord(bytes, kVisibilityHeaderRunWidths, widths | firstBits | (lengthBits << 5));
-    visibilityPutWord(bytes, kVisibilityHeaderObjectRuns, at);
-    visibilityPutWord(bytes, kVisibilityHeaderObjectRunCount, static_cast<uint32_t>(runs.size()));
-    bool first = true;
-    for (const uint32_t zone : visibilityZones(bytes)) {
-        for (const uint32_t entry : visibilityCellEntries(bytes, zone)) {
-            visibilityPutWord(bytes, entry + 8, first ? firstRun : 0);
-            visibilityPutWord(bytes, entry + 12, first ? count : 0);
-            first = false;
-        }
-    }
-    visibilityPutWord(bytes, kVisibilityHeaderObjectCount, objectCount);
-    if (objectCount > 4) {
-        visibilityPutWord(bytes, kVisibilityHeaderObjectBoxes, 0);
-        visibilityPutWord(bytes, kVisibilityHeaderObjectsUnmapped, 1);
-    }
-    return bytes;
 }
 
 } // namespace
@@ -397,7 +316,8 @@ TEST(VisibilityDataTest, CellRunsAreAcceptedExactlyWhenEveryIndexTheReaderGivesE
     }
     for (const uint32_t firstRun : {0u, 1u, 127u, 128u, 129u, 252u, 300u, 519u, 521u, 699u, 700u, 5000u}) {
         for (const uint32_t count : {0u, 1u, 2u, 5u, 60u, 200u, 400u, 1000u}) {
-            const std::vector<uint8_t> bytes = visibilityWithObjectRuns(runs, 8, 8, 4, firstRun, count);
+            const std::vector<uint8_t> bytes = withVisibilityObjectRuns(
+                writeVisibilityData(visibilityThreeRooms()), runs, 8, 8, 4, firstRun, count);
             EXPECT_EQ(visibilityLayoutAccepted(bytes), visibilityModelRunsFit(runs, firstRun, count, 4))
                 << "runs from " << firstRun << ", " << count << " indices";
         }
@@ -422,11 +342,48 @@ TEST(VisibilityDataTest, RunsOfBillionsOfIndicesAreCheckedByTheirBounds) {
         {most, {{0, most}, {most, 1}}, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> bytes =
-            visibilityWithObjectRuns(c.runs, 31, 31, c.objectCount, 0, c.count);
+        const std::vector<uint8_t> bytes = withVisibilityObjectRuns(
+            writeVisibilityData(visibilityThreeRooms()), c.runs, 31, 31, c.objectCount, 0, c.count);
         EXPECT_EQ(visibilityLayoutAccepted(bytes), visibilityModelRunsFit(c.runs, 0, c.count, c.objectCount))
             << c.runs.size() << " runs, " << c.count << " indices of " << c.objectCount;
     }
+}
+
+// A fuzz finding: a block without object boxes that counts 2^32 - 1 objects. The query's bitset of one bit
+// per object has 2^27 words (the count plus 31 wrapped to 30 in 32 bits, which gave none, and the cells'
+// objects were marked past it); the query's scratch space cannot hold them, and the query says so.
+TEST(VisibilityDataQueryTest, ABlockCountingNearlyTwoToThe32ObjectsEndsTheQueryAsOutOfSpace) {
+    const uint32_t most = 0x7FFFFFFFu;
+    const std::vector<uint8_t> bytes =
+        withVisibilityObjectRuns(writeVisibilityData(visibilityThreeRooms()),
+                                 {{0, most}, {0, most}, {0, most}}, 31, 31, 0xFFFFFFFFu, 0, 0xFFFFFFF0u);
+    EXPECT_EQ(visibilityBitsetWords(0xFFFFFFFFu), 1u << 27);
+    VisibilityBlock block = visibilityLoad(bytes);
+    ASSERT_NE(block, nullptr);
+    std::vector<uint8_t> memory(kVisibilityRuntimeBlockBytes);
+    VisibilityRuntime* runtime = createVisibilityRuntime(memory.data(), block.get());
+    ASSERT_NE(runtime->data, nullptr);
+    std::vector<uint32_t> mask((block->portalMaskBytes() + 3) / 4 + 1, 0xFFFFFFFFu);
+    BitSetView view;
+    view.attach(mask.data(), block->portalMaskBytes(), true);
+    VisibilityRuntime::setPortalMask(runtime, view);
+    std::vector<uint8_t> depthMemory(kDepthTargetBlockBytes);
+    DepthTarget* depth = DepthTarget::init(depthMemory.data());
+    int32_t visible[64], areas[64];
+    ResultList visibleList{visible, 64, 0};
+    ResultList areaList{areas, 64, 0};
+    VisibilityResultSet results;
+    VisibilityResultSet::init(&results, &visibleList, depth);
+    VisibilityResultSet::setObjectList(&results, &areaList);
+    const float eye[3] = {5.0f, 1.0f, 5.0f}, forward[3] = {1.0f, 0.0f, 0.01f};
+    const VisibilityTestCamera camera = visibilityLookCamera(eye, forward, 60.0f, 0.1f, 100.0f);
+    QueryView query;
+    QueryView::init(&query);
+    QueryView::setCamera(&query, camera.clip, camera.eye, 0, 1);
+    EXPECT_EQ(
+        runVisibilityQuery(runtime, kQueryFlagNearQuadStart, &results, &query, 0.0f, 0.0f, nullptr, 0, 1),
+        kQueryErrorOutOfSpace);
+    EXPECT_EQ(depth->depth, nullptr) << "a failed query leaves no depth map";
 }
 
 // A top tree of about a million nodes that all name one zone, whose cells list one range of 100000 items:
@@ -450,35 +407,9 @@ TEST(VisibilityDataTest, ZoneRecordsAndItemRangesThatManyShareAreCheckedOnce) {
         {itemCount / 4, itemCount / 2, 0, itemCount / 2, 10},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> bytes = good;
-        const uint32_t zone = visibilityZones(bytes)[0];
-        // Openings (no target to follow), one of them damaged.
-        std::vector<uint32_t> items(itemCount * 4, 0);
-        for (uint32_t i = 0; i < itemCount; ++i) {
-            items[i * 4] = i == c.damaged ? 0xC0000000u : kCellItemOpening;
-            items[i * 4 + 2] = 0xFFFFu;
-            items[i * 4 + 3] = 0xFFFFu;
-        }
-        const uint32_t itemsAt = visibilityAppendWords(bytes, items);
-        visibilityPutWord(bytes, zone + kZoneItems, itemsAt - zone);
-        const std::vector<uint32_t> entries = visibilityCellEntries(bytes, zone);
-        ASSERT_EQ(entries.size(), 2u);
-        visibilityPutWord(bytes, entries[0], c.firstA);
-        visibilityPutWord(bytes, entries[0] + 4, c.countA);
-        visibilityPutWord(bytes, entries[1], c.firstB);
-        visibilityPutWord(bytes, entries[1] + 4, c.countB);
-        VisibilityTreeDescription tree;
-        for (uint32_t k = 0; k < 2 * innerNodes + 1; ++k) {
-            tree.kinds.push_back(k < innerNodes ? 0 : kKdLeaf);
-        }
-        const uint32_t nodes = static_cast<uint32_t>(tree.kinds.size());
-        visibilityPutWord(bytes, kVisibilityHeaderTopTreeKinds,
-                          visibilityAppendWords(bytes, visibility_writer_detail::treeWords(tree)));
-        visibilityPutWord(bytes, kVisibilityHeaderTopTree, nodes << 5);
-        visibilityPutWord(bytes, kVisibilityHeaderTopTreeSplits, 0);
-        visibilityPutWord(bytes, kVisibilityHeaderNodeReach, 0);
-        visibilityPutWord(bytes, kVisibilityHeaderZoneTable,
-                          visibilityAppendWords(bytes, std::vector<uint32_t>(nodes, zone)));
+        const std::vector<uint8_t> bytes = withVisibilityZoneOfEveryNode(
+            good, innerNodes, itemCount, c.firstA, c.countA, c.firstB, c.countB, c.damaged);
+        ASSERT_FALSE(bytes.empty());
         const auto within = [&](uint32_t first, uint32_t count) {
             return c.damaged >= first && c.damaged < int64_t{first} + count;
         };
