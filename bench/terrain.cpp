@@ -118,7 +118,8 @@ public:
         const uint16_t* indices = getPatchIndices(node.edgeMask, count);
         benchmark::DoNotOptimize(indices);
         node.flags = static_cast<uint8_t>(node.flags & ~(kPatchRebuildVertices | kPatchRebuildIndices));
-        return count / 3;
+        // A patch is one triangle strip: its triangles, the degenerate joins included.
+        return count > 2 ? count - 2 : 0;
     }
 
     TerrainDataAsset* data = nullptr;

@@ -4,7 +4,9 @@
 // looking both ways along x, with every portal open and then closed, and boxes are tested against the depth
 // target it leaves. Damaged blocks must be refused or queried without reading outside the block, the
 // runtime's block or the lists, and a successful query never reports more entries than it counted.
-// The seeds are rooms joined by arches and doors, written by the tests' data writer in both byte orders.
+// The seeds are rooms joined by arches and doors, written by the tests' data writer in both byte orders, and
+// two reshaped blocks: a cell naming billions of objects in runs of 2^31 - 1 without object boxes, and a top
+// tree all of whose nodes name one zone whose cells share one item range.
 #include "FuzzSupport.h"
 
 #include "culling/VisibilityData.h"
@@ -45,6 +47,21 @@ void visibilityFuzzWriteSeeds(FuzzSeeds& seeds) {
             seeds.add(twoCells ? (swapped ? "rooms-two-cells-swapped" : "rooms-two-cells")
                                : (swapped ? "rooms-swapped" : "rooms"),
                       bytes.data(), bytes.size());
+        }
+        const std::vector<uint8_t> native = writeVisibilityData(describeVisibilityRooms(rooms));
+        if (!twoCells) {
+            // No object boxes and a cell naming billions of objects in runs of 2^31 - 1.
+            const uint32_t most = 0x7FFFFFFFu;
+            const std::vector<uint8_t> runs = withVisibilityObjectRuns(
+                native, {{0, most}, {0, most}, {0, most}}, 31, 31, 0xFFFFFFFFu, 0, 0xFFFFFFF0u);
+            seeds.add("runs-of-billions", runs.data(), runs.size());
+        } else {
+            // Every node of a larger top tree naming one zone whose two cells share a range of items.
+            const std::vector<uint8_t> shared =
+                withVisibilityZoneOfEveryNode(native, 31, 40, 0, 40, 10, 20, -1);
+            if (!shared.empty()) {
+                seeds.add("zone-of-every-node", shared.data(), shared.size());
+            }
         }
     }
 }

@@ -184,5 +184,35 @@ namespace VireoEngineTests
             }
             return text;
         }
+    
+        // A style's state and offsets records by index: a state outside 0 to 7 is a state without a record
+        // (reading it raises), and neither a state nor offsets outside their range are written; the record
+        // pointers are as wide as the platform's.
+        public static string StyleIndices()
+        {
+            var style = new ControlStyle();
+            string outside;
+            try
+            {
+                Color colour = style.GetState((StyleStateIndex)8).TextColor;
+                outside = "read " + colour.R;
+            }
+            catch (NullReferenceException)
+            {
+                outside = "null";
+            }
+            var red = new StyleState();
+            red.TextColor = new Color { R = 1.0f, G = 0.0f, B = 0.0f, A = 1.0f };
+            style.SetState((StyleStateIndex)(-1), red);
+            style.SetState((StyleStateIndex)8, red);
+            style.SetState(StyleStateIndex.OnFocused, red);
+            var offsets = new SideOffsets();
+            offsets.Left = 7;
+            style.SetOffsets(4, offsets);
+            style.SetOffsets(-1, offsets);
+            style.SetOffsets(int.MaxValue, offsets);
+            return outside + " " + style.GetState(StyleStateIndex.OnFocused).TextColor.R + " " +
+                   style.GetState(StyleStateIndex.Normal).TextColor.R + " " + IntPtr.Size;
+        }
     }
 }

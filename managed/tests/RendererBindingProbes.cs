@@ -51,6 +51,20 @@ namespace VireoEngineTests
             return renderer.SharedMaterials.Length.ToString();
         }
 
+        // The slot count after naming the slot, or "raised" when the slot is refused.
+        public static string SubsetSlot(Renderer renderer, int slot)
+        {
+            try
+            {
+                renderer.SetSubsetIndex(slot, 0);
+                return renderer.SharedMaterials.Length.ToString();
+            }
+            catch (IndexOutOfRangeException)
+            {
+                return "raised";
+            }
+        }
+
         // Lightmap scale-offset, probes, anchor, static-batch root and key, sorting.
         public static string Settings(Renderer renderer, Transform anchor)
         {

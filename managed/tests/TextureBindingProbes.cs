@@ -217,9 +217,52 @@ namespace VireoEngineTests
                    (int)cube.Format + " " + after;
         }
 
-        public static int CubeLevelLength(int size, int mip)
+        // The length of a mip-mapped cube's level, or "raised" when the level is refused; with write, the
+        // level is written first.
+        public static string CubeLevel(int size, int mip, bool write)
         {
-            return new CubeTexture(size, TextureFormat.RGBA32, true).GetPixels(CubeFace.NegativeZ, mip).Length;
+            var cube = new CubeTexture(size, TextureFormat.RGBA32, true);
+            try
+            {
+                if (write)
+                {
+                    int side = mip >= 0 && mip < 31 ? Math.Max(size >> mip, 1) : 1;
+                    cube.SetPixels(new Color[side * side], CubeFace.NegativeZ, mip);
+                }
+                return cube.GetPixels(CubeFace.NegativeZ, mip).Length.ToString();
+            }
+            catch (ArgumentException)
+            {
+                return "raised";
+            }
+        }
+
+        // The length of a level of a mip-mapped 4 x 2 x 2 volume, or "raised".
+        public static string VolumeLevel(int mip)
+        {
+            var volume = new VolumeTexture(4, 2, 2, TextureFormat.RGBA32, true);
+            try
+            {
+                return volume.GetPixels(mip).Length.ToString();
+            }
+            catch (ArgumentException)
+            {
+                return "raised";
+            }
+        }
+
+        // The length of a block read of a texture, "null", or "raised".
+        public static string BlockRead(Texture2D texture, int width, int height)
+        {
+            try
+            {
+                Color[] block = texture.GetPixels(0, 0, width, height, 0);
+                return block == null ? "null" : block.Length.ToString();
+            }
+            catch (ArgumentException)
+            {
+                return "raised";
+            }
         }
 
         // A 4 x 2 x 2 volume: its depth, a level written and read back, the format.

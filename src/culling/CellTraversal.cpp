@@ -242,7 +242,7 @@ void QueryOutputs::open(QueryContext& ctx, const void* resultSetHandle, const Cu
     }
     const VisibilityData& data = *ctx.runtime->data;
     if (visible != nullptr) {
-        const uint32_t words = (data.objectCount() + 31u) >> 5;
+        const uint32_t words = visibilityBitsetWords(data.objectCount());
         objectBits = ctx.allocateTable(words);
         if (objectBits == nullptr) {
             ctx.fail(kQueryErrorOutOfSpace);
@@ -261,7 +261,7 @@ void QueryOutputs::open(QueryContext& ctx, const void* resultSetHandle, const Cu
         visible->count = 0;
     }
     if (areas != nullptr) {
-        const uint32_t words = (data.word(kVisibilityHeaderAreaCount) + 31u) >> 5;
+        const uint32_t words = visibilityBitsetWords(data.word(kVisibilityHeaderAreaCount));
         areaBits = ctx.allocateTable(words);
         if (areaBits == nullptr) {
             ctx.fail(kQueryErrorOutOfSpace);
@@ -319,13 +319,13 @@ void CellTraversal::construct(QueryContext& ctx, CullingView& cullingView, float
     outside = {};
     releaseCursor = ctx.space.top;
     releaseId = ctx.nextId;
-    zoneBits = ctx.allocateTable((top.tree.nodeCount + 31u) >> 5);
+    zoneBits = ctx.allocateTable(visibilityBitsetWords(top.tree.nodeCount));
     if (zoneBits == nullptr) {
         ctx.fail(kQueryErrorOutOfSpace);
         fullMask = nullptr;
         return;
     }
-    std::memset(zoneBits, 0, size_t{(top.tree.nodeCount + 31u) >> 5} * 4u);
+    std::memset(zoneBits, 0, size_t{visibilityBitsetWords(top.tree.nodeCount)} * 4u);
     for (int a = 0; a < 3; ++a) {
         directionSign[a] = view->planes[0][a] >= 0.0f ? 1u : 0u;
     }
@@ -708,6 +708,7 @@ void cellDrawStartCell(CellTraversal& t, const uint8_t* zone, uint32_t cell) {
     cellDrawBox(ctx, boxMin, boxMax, kCellZoneColour);
     const PackedKdTree tree = zoneCellTree(zone);
     DebugKdWalker walker;
+    initDebugKdWalker(walker);
     walker.begin(tree, boxMin, boxMax);
     KdWalkEntry leaf;
     while (walker.nextLeaf(leaf)) {
@@ -745,6 +746,7 @@ bool cellRegisterStartCells(CellTraversal& t, uint16_t leafVisit, uint32_t node,
         boxMax[a] = cellFloatAt(zone.zone + 12 + 4 * a);
     }
     KdWalker walker;
+    initKdWalkerRecording(walker);
     KdWalkerQuery query{
         quad, {t.top.camera[0], t.top.camera[1], t.top.camera[2]}, outsideCode, nullptr, t.view};
     walker.begin(tree, boxMin, boxMax, query);
@@ -813,6 +815,7 @@ bool cellFindStartCells(CellTraversal& t, const float* rootMin, const float* roo
         }
     }
     KdWalker walker;
+    initKdWalkerRecording(walker);
     KdWalkerQuery query{quadMode ? quad : nullptr,
                         {top.camera[0], top.camera[1], top.camera[2]},
                         outsideCode,
@@ -849,19 +852,23 @@ bool cellNodeHasZone(const VisibilityRuntime& runtime, uint32_t node) {
            cellWordAt(table->data + node * 4u) != 0;
 }
 
+// The frustum zone pass: the push filter of a FrustumKdWalker over the top tree.
 struct FrustumZonePass {
     CellTraversal& t;
-    const float* reach;
-    int32_t count;
-    KdWalkEntry stack[kKdWalkStackEntries];
+    FrustumKdWalker walker;
 
-    bool pushChild(uint16_t parentVisit, KdWalkEntry candidate, int slot) {
-        VisitTree& visit = t.top.visit;
+    static bool filter(FrustumKdWalker& walker, const KdWalkEntry& candidate, uint16_t parentVisit, int slot,
+                       void* user) {
+        return static_cast<FrustumZonePass*>(user)->pushChild(walker, candidate, parentVisit, slot);
+    }
+
+    bool pushChild(FrustumKdWalker& w, KdWalkEntry candidate, uint16_t parentVisit, int slot) {
+        VisitTree& visit = *w.query.visit;
         if (visit.expanded(parentVisit)) {
             const uint16_t linked = slot == 2 ? visit.upper(parentVisit) : visit.lower(parentVisit);
             if (linked != 0) {
                 candidate.visit = linked;
-                return push(candidate);
+                return w.push(candidate);
             }
         }
         VisibilityRuntime& runtime = *t.context->runtime;
@@ -883,10 +890,10 @@ struct FrustumZonePass {
         visit.link(parentVisit, taken, slot);
         candidate.visit = taken;
         if (candidate.kind == kKdLeaf) {
-            cellSetBit(t.zoneBits, node);
+            cellSetBit(w.query.zoneBits, node);
             return false;
         }
-        if (hasZone && t.distanceFactor > 0.0f && reach != nullptr) {
+        if (hasZone && w.query.distanceFactor > 0.0f && w.query.reach != nullptr) {
             float d2 = 0.0f;
             for (int a = 0; a < 3; ++a) {
                 const float p = t.top.camera[a];
@@ -896,39 +903,24 @@ struct FrustumZonePass {
                 d2 += d * d;
             }
             const float distance = std::sqrt(d2 + kZoneDistanceEpsilon);
-            if (cellFloatAt(reinterpret_cast<const uint8_t*>(reach + node)) * t.distanceFactor < distance) {
-                cellSetBit(t.zoneBits, node);
+            if (cellFloatAt(reinterpret_cast<const uint8_t*>(w.query.reach + node)) * w.query.distanceFactor <
+                distance) {
+                cellSetBit(w.query.zoneBits, node);
                 return false;
             }
         }
-        return push(candidate);
+        return w.push(candidate);
     }
 
-    bool push(const KdWalkEntry& entry) {
-        if (count >= kKdWalkStackEntries) {
-            return false;
-        }
-        stack[count++] = entry;
-        return true;
-    }
-
-    void run(const float* rootMin, const float* rootMax) {
-        count = 0;
-        if (t.top.tree.nodeCount == 0) {
-            return;
-        }
-        KdWalkEntry root = kdRootEntry(t.top.tree, rootMin, rootMax);
-        root.visit = t.top.visit.root;
-        push(root);
-        while (count > 0) {
-            const KdWalkEntry entry = stack[--count];
-            if (entry.kind == kKdLeaf) {
-                continue;
-            }
-            KdWalkEntry lower, upper;
-            kdChildEntries(t.top.tree, entry, lower, upper);
-            pushChild(entry.visit, upper, 2);
-            pushChild(entry.visit, lower, 1);
+    void run(const float* reach, const float* rootMin, const float* rootMax) {
+        initFrustumKdWalker(walker);
+        walker.filter = &FrustumZonePass::filter;
+        walker.filterUser = this;
+        const FrustumKdWalkerQuery query{reach, &t.top.visit, t.view, t.zoneBits, t.distanceFactor};
+        walker.begin(t.top.tree, rootMin, rootMax, query);
+        // Leaves are handled by the filter; a root that is itself a leaf comes back once and is ignored.
+        KdWalkEntry leaf;
+        while (walker.nextLeaf(leaf)) {
         }
     }
 };
@@ -947,8 +939,8 @@ bool cellPrepareTopTree(CellTraversal& t, const float* rootMin, const float* roo
         return false;
     }
     const VisibilityData& data = *t.context->runtime->data;
-    FrustumZonePass pass{t, static_cast<const float*>(data.section(kVisibilityHeaderNodeReach)), 0, {}};
-    pass.run(rootMin, rootMax);
+    FrustumZonePass pass{t, {}};
+    pass.run(static_cast<const float*>(data.section(kVisibilityHeaderNodeReach)), rootMin, rootMax);
     if (top.visit.overflow != 0) {
         t.context->fail(kQueryErrorOutOfSpace);
         return false;

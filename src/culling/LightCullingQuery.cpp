@@ -191,7 +191,7 @@ int32_t LightCullingQuery::build(const VisibilityData* data, const void* cameraR
     std::memcpy(farMask, far.mask, sizeof(farMask));
     std::memcpy(farPlane, far.plane, sizeof(farPlane));
     if (visible != nullptr) {
-        const uint32_t words = (data->objectCount() + 31u) >> 5;
+        const uint32_t words = visibilityBitsetWords(data->objectCount());
         visibleBits = static_cast<uint32_t*>(allocateAligned16(allocator, size_t{words} * 4u));
         if (visibleBits != nullptr) {
             std::memset(visibleBits, 0, size_t{words} * 4u);

@@ -298,6 +298,75 @@ bool KdWalker::nextLeaf(KdWalkEntry& out) {
     return false;
 }
 
+// ---- FrustumKdWalker ----
+
+void FrustumKdWalker::begin(const PackedKdTree& kdTree, const float* boxMin, const float* boxMax,
+                            const FrustumKdWalkerQuery& q, const KdWalkEntry* rootEntry) {
+    query = q;
+    tree = kdTree;
+    count = 0;
+    if (tree.nodeCount == 0) {
+        return;
+    }
+    if (rootEntry != nullptr) {
+        push(*rootEntry);
+        return;
+    }
+    KdWalkEntry root = kdRootEntry(tree, boxMin, boxMax);
+    root.visit = query.visit != nullptr ? query.visit->root : 0;
+    push(root);
+}
+
+bool FrustumKdWalker::push(const KdWalkEntry& entry) {
+    if (count >= kKdWalkStackEntries) {
+        return false;
+    }
+    stack[count++] = entry;
+    return true;
+}
+
+bool FrustumKdWalker::nextLeaf(KdWalkEntry& out) {
+    while (count > 0) {
+        const KdWalkEntry entry = stack[--count];
+        if (entry.kind == kKdLeaf) {
+            out = entry;
+            return true;
+        }
+        KdWalkEntry lower, upper;
+        kdChildEntries(tree, entry, lower, upper);
+        if (filter != nullptr) {
+            filter(*this, upper, entry.visit, 2, filterUser);
+            filter(*this, lower, entry.visit, 1, filterUser);
+        }
+    }
+    return false;
+}
+
+// ---- clearing walkers ----
+
+namespace {
+
+template <typename Walker> void kdClearWalker(Walker& walker) {
+    std::memset(static_cast<void*>(&walker), 0, sizeof(Walker));
+    for (KdWalkEntry& entry : walker.stack) {
+        entry.node = -1;
+    }
+}
+
+} // namespace
+
+void initKdWalkerRecording(KdWalker& walker) {
+    kdClearWalker(walker);
+}
+
+void initFrustumKdWalker(FrustumKdWalker& walker) {
+    kdClearWalker(walker);
+}
+
+void initDebugKdWalker(DebugKdWalker& walker) {
+    kdClearWalker(walker);
+}
+
 // ---- DebugKdWalker ----
 
 void DebugKdWalker::begin(const PackedKdTree& kdTree, const float* boxMin, const float* boxMax) {

@@ -117,6 +117,43 @@ struct KdWalker {
     bool nextLeaf(KdWalkEntry& out);
 };
 
+// The frustum zone pass's walker: every inner entry offers both children, the upper (link slot 2) first,
+// to a push filter, which decides, takes and links the child's visit node and pushes it (push).
+struct FrustumKdWalkerQuery {
+    // The top tree's node reach table, one float per node, or null.
+    const float* reach;
+    VisitTree* visit;
+    const void* view;
+    // One bit per top-tree node: the zones in view.
+    uint32_t* zoneBits;
+    // 0 or less: no node is taken whole for its distance.
+    float distanceFactor;
+};
+
+struct FrustumKdWalker;
+// Whether the candidate child of the parent's visit node (slot 1 lower, 2 upper) was pushed.
+using FrustumKdPushFilter = bool (*)(FrustumKdWalker& walker, const KdWalkEntry& candidate,
+                                     uint16_t parentVisit, int slot, void* user);
+
+struct FrustumKdWalker {
+    FrustumKdWalkerQuery query;
+    PackedKdTree tree;
+    int32_t count;
+    KdWalkEntry stack[kKdWalkStackEntries];
+    FrustumKdPushFilter filter;
+    void* filterUser;
+
+    // Empties the stack and, when the tree has nodes, pushes the root entry given (or one built from the
+    // box carrying the visit tree's root) without a test.
+    void begin(const PackedKdTree& kdTree, const float* boxMin, const float* boxMax,
+               const FrustumKdWalkerQuery& q, const KdWalkEntry* rootEntry = nullptr);
+    // Onto the stack; false when it is full.
+    bool push(const KdWalkEntry& entry);
+    // The next leaf popped (only a root that is a leaf reaches here, the filter handles the others);
+    // false when the stack is empty.
+    bool nextLeaf(KdWalkEntry& out);
+};
+
 struct DebugKdWalker {
     PackedKdTree tree;
     int32_t count;
@@ -125,6 +162,11 @@ struct DebugKdWalker {
     void begin(const PackedKdTree& kdTree, const float* boxMin, const float* boxMax);
     bool nextLeaf(KdWalkEntry& out);
 };
+
+// Clear a walker before use: every field zero and the node index of every stack entry -1.
+void initKdWalkerRecording(KdWalker& walker);
+void initFrustumKdWalker(FrustumKdWalker& walker);
+void initDebugKdWalker(DebugKdWalker& walker);
 
 // Follows only the child that holds the point (a point on a split goes to the upper child).
 struct PointWalker {

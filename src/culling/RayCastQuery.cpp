@@ -92,7 +92,7 @@ struct RayCastQuery {
         cellTotal = firstCells != nullptr
                         ? rayWordAt(firstCells + data.word(kVisibilityHeaderZoneSlotCount) * 4u)
                         : 0;
-        visited = ctx.allocateTable((cellTotal + 31u) >> 5);
+        visited = ctx.allocateTable(visibilityBitsetWords(cellTotal));
         zoneNode = -1;
     }
 
@@ -285,7 +285,7 @@ struct RayCastQuery {
     void castRay(const RayStackEntry& start) {
         count = 0;
         stack[count++] = start;
-        std::memset(visited, 0, size_t{(cellTotal + 31u) >> 5} * 4u);
+        std::memset(visited, 0, size_t{visibilityBitsetWords(cellTotal)} * 4u);
         while (count > 0) {
             const RayStackEntry e = stack[--count];
             enterZone(e.zone);

@@ -234,7 +234,7 @@ struct SphereSearch {
         if (areaVisible(static_cast<uint32_t>(start))) {
             return kQueryOk;
         }
-        std::memset(visited, 0, size_t{(areaCount + 31u) >> 5} * 4u);
+        std::memset(visited, 0, size_t{visibilityBitsetWords(areaCount)} * 4u);
         visited[start >> 5] |= 1u << (start & 31);
         const VisibilityData& data = *ctx.runtime->data;
         const uint8_t* areas = data.bytes() + data.word(kVisibilityHeaderAreas);
@@ -511,7 +511,7 @@ int32_t sphereQueryBody(QueryContext& ctx, ResultList& output, const float* sphe
     }
     const VisibilityData& data = *ctx.runtime->data;
     const uint32_t areaCount = data.word(kVisibilityHeaderAreaCount);
-    const uint32_t areaWords = (areaCount + 31u) >> 5;
+    const uint32_t areaWords = visibilityBitsetWords(areaCount);
     uint32_t* visibleAreas = ctx.allocateTable(areaWords);
     if (visibleAreas == nullptr) {
         sphereReportAll(indexList, output, sphereCount, n);

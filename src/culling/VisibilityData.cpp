@@ -22,10 +22,25 @@ uint32_t visibilityReadWord(const void* at) {
     return value;
 }
 
-void visibilityFreeAllocation(VisibilityData* block) {
+// The allocation a block lives in: its start lies the word ahead of the block back from it.
+void* visibilityAllocationOf(VisibilityData* block) {
     auto* bytes = reinterpret_cast<uint8_t*>(block);
-    const uint32_t back = visibilityReadWord(bytes - 4);
-    freeLabeled(bytes - back, kMemLabelVisibilityData);
+    return bytes - visibilityReadWord(bytes - 4);
+}
+
+void* visibilityAllocate(size_t size, VisibilityAllocator* allocator) {
+    if (allocator != nullptr) {
+        return allocator->allocate(size, 0);
+    }
+    return allocateLabeled(size, 16, kMemLabelVisibilityData, kAllocMayFail, __FILE__, __LINE__);
+}
+
+void visibilityRelease(void* allocation, VisibilityAllocator* allocator) {
+    if (allocator != nullptr) {
+        allocator->release(allocation);
+    } else {
+        freeLabeled(allocation, kMemLabelVisibilityData);
+    }
 }
 
 } // namespace
@@ -108,25 +123,34 @@ VisibilityData* prepareVisibilityData(VisibilityData* block, size_t byteCount) {
     return nullptr;
 }
 
-VisibilityData* loadVisibilityDataFromMemory(const void* bytes, size_t byteCount) {
-    if (bytes == nullptr || byteCount < 12) {
+size_t MemoryByteReader::read(void* destination, size_t count) {
+    const size_t delivered = count < m_remaining ? count : m_remaining;
+    if (destination != nullptr && delivered > 0) {
+        std::memcpy(destination, m_cursor, delivered);
+    }
+    m_cursor += delivered;
+    m_remaining -= delivered;
+    return delivered;
+}
+
+VisibilityData* loadVisibilityData(ByteReader& reader, VisibilityAllocator* allocator) {
+    uint32_t header[3];
+    if (reader.read(header, sizeof(header)) != sizeof(header)) {
         return nullptr;
     }
-    const auto* source = static_cast<const uint8_t*>(bytes);
-    const uint32_t first = visibilityReadWord(source);
-    uint32_t size = visibilityReadWord(source + kVisibilityHeaderTotalSize);
-    if ((first >> 16) != kVisibilityDataMagic) {
-        if (classifyVisibilityHeaderWord(first) != kVisibilityDataSwapped) {
+    uint32_t size = header[2];
+    if ((header[0] >> 16) != kVisibilityDataMagic) {
+        if (classifyVisibilityHeaderWord(header[0]) != kVisibilityDataSwapped) {
             return nullptr;
         }
         size = visibilityByteSwap(size);
     }
-    // The body must be there in full; a size below the three header words cannot be a block.
-    if (size < 12 || size > byteCount) {
+    // A size below the three header words cannot be a block, and one beyond what the reader holds would
+    // only be allocated to fail the read.
+    if (size < sizeof(header) || size - sizeof(header) > reader.available()) {
         return nullptr;
     }
-    auto* allocation = static_cast<uint8_t*>(allocateLabeled(
-        size + kVisibilityDataLeadBytes, 16, kMemLabelVisibilityData, kAllocMayFail, __FILE__, __LINE__));
+    auto* allocation = static_cast<uint8_t*>(visibilityAllocate(size + kVisibilityDataLeadBytes, allocator));
     if (allocation == nullptr) {
         return nullptr;
     }
@@ -134,18 +158,25 @@ VisibilityData* loadVisibilityDataFromMemory(const void* bytes, size_t byteCount
         (reinterpret_cast<uintptr_t>(allocation) + kVisibilityDataLeadBytes) & ~uintptr_t{15});
     const uint32_t back = static_cast<uint32_t>(start - allocation);
     std::memcpy(start - 4, &back, sizeof(back));
-    std::memcpy(start, source, size);
+    std::memcpy(start, header, sizeof(header));
     auto* block = reinterpret_cast<VisibilityData*>(start);
-    if (prepareVisibilityData(block, size) == nullptr) {
-        visibilityFreeAllocation(block);
+    if (reader.read(start + sizeof(header), size - sizeof(header)) != size - sizeof(header) ||
+        prepareVisibilityData(block, size) == nullptr) {
+        visibilityRelease(allocation, allocator);
         return nullptr;
     }
     return block;
 }
 
-void releaseVisibilityData(VisibilityData* block) {
+VisibilityData* loadVisibilityDataFromMemory(const void* bytes, size_t byteCount,
+                                             VisibilityAllocator* allocator) {
+    MemoryByteReader reader(bytes, byteCount);
+    return loadVisibilityData(reader, allocator);
+}
+
+void releaseVisibilityData(VisibilityData* block, VisibilityAllocator* allocator) {
     if (block != nullptr) {
-        visibilityFreeAllocation(block);
+        visibilityRelease(visibilityAllocationOf(block), allocator);
     }
 }
 

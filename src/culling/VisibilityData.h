@@ -65,6 +65,12 @@ inline constexpr uint32_t kVisibilityHeaderTileRemapStarts = 0xb8;
 // The smallest block that holds every header word above.
 inline constexpr uint32_t kVisibilityHeaderBytes = 0xbc;
 
+// The 32-bit words of a bitset of one bit per counted thing; counted in 64 bits, so that a count near 2^32
+// from a stored block gives its true 2^27 words rather than wrapping to none.
+inline uint32_t visibilityBitsetWords(uint32_t bits) {
+    return static_cast<uint32_t>((uint64_t{bits} + 31u) >> 5);
+}
+
 // The block itself; only ever used through a pointer to its first word.
 struct VisibilityData {
     // The word at a byte offset (the offset must lie inside the block).
@@ -79,7 +85,7 @@ struct VisibilityData {
     int32_t objectSlot(uint32_t index) const;
     uint32_t portalCount() const { return word(kVisibilityHeaderPortalCount); }
     // The bytes of a bitset with one bit per portal, in whole 32-bit words.
-    uint32_t portalMaskBytes() const { return ((portalCount() + 31u) >> 5) * 4u; }
+    uint32_t portalMaskBytes() const { return visibilityBitsetWords(portalCount()) * 4u; }
     // Entry index of the portal slot table.
     int32_t portalSlot(uint32_t index) const;
 };
@@ -94,10 +100,50 @@ uint32_t visibilityDataSize(const VisibilityData* block);
 void swapVisibilityDataWords(void* bytes, size_t byteCount);
 // Brings a block to native order and accepts it (the block) or refuses it (null).
 VisibilityData* prepareVisibilityData(VisibilityData* block, size_t byteCount);
-// A fresh 16-byte aligned copy of the bytes in native order, or null (short bytes, no magic, a refused
-// block, no memory); nothing is reported here, the caller reports.
-VisibilityData* loadVisibilityDataFromMemory(const void* bytes, size_t byteCount);
-// Frees a block from loadVisibilityDataFromMemory; nothing for null.
-void releaseVisibilityData(VisibilityData* block);
+
+// The loader's source of bytes.
+class ByteReader {
+public:
+    virtual ~ByteReader() = default;
+    // Copies up to count bytes to destination (skips them when it is null); the number delivered.
+    virtual size_t read(void* destination, size_t count) = 0;
+    // The bytes the reader can still deliver: the loader refuses a block that claims more before it
+    // allocates for it.
+    virtual size_t available() const = 0;
+};
+
+// A ByteReader over a byte range: a read cursor and the bytes remaining.
+class MemoryByteReader final : public ByteReader {
+public:
+    MemoryByteReader(const void* bytes, size_t byteCount)
+        : m_cursor(static_cast<const uint8_t*>(bytes)), m_remaining(bytes != nullptr ? byteCount : 0) {}
+    // min(count, remaining) bytes, copied or skipped; the cursor moves past them.
+    size_t read(void* destination, size_t count) override;
+    size_t available() const override { return m_remaining; }
+
+private:
+    const uint8_t* m_cursor;
+    size_t m_remaining;
+};
+
+// Where a loaded block's allocation comes from when the caller supplies it.
+class VisibilityAllocator {
+public:
+    virtual ~VisibilityAllocator() = default;
+    // A block of size bytes (the loader passes flags 0), or null.
+    virtual void* allocate(size_t size, uint32_t flags) = 0;
+    virtual void release(void* block) = 0;
+};
+
+// A fresh 16-byte aligned block in native order read from the reader, placed in an allocation from the
+// allocator (null: the engine's heap); null for a short read, no magic, a block that claims more bytes
+// than the reader holds, a refused block or no memory, leaving no allocation behind. Nothing is reported
+// here, the caller reports.
+VisibilityData* loadVisibilityData(ByteReader& reader, VisibilityAllocator* allocator);
+// loadVisibilityData over a MemoryByteReader of the bytes.
+VisibilityData* loadVisibilityDataFromMemory(const void* bytes, size_t byteCount,
+                                             VisibilityAllocator* allocator = nullptr);
+// Frees a block loaded with the same allocator (null: the engine's heap); nothing for a null block.
+void releaseVisibilityData(VisibilityData* block, VisibilityAllocator* allocator = nullptr);
 
 } // namespace vireo

@@ -1,7 +1,9 @@
 #include "culling/VisibilityLayout.h"
 
+#include "core/memory/MemoryManager.h"
 #include "culling/PackedKdTree.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vireo {
@@ -80,9 +82,184 @@ bool IndexRunReader::nextIndex(uint32_t& out) {
 
 namespace {
 
+inline constexpr MemoryLabel kMemLabelLayoutCheck = 58;
+// Runs between two saved positions of a run index: a look-up walks at most this many.
+inline constexpr uint32_t kLayoutRunStride = 128;
+
+// Words of scratch for the check, freed with it; empty when there was no memory.
+class LayoutScratch {
+public:
+    LayoutScratch() = default;
+    LayoutScratch(const LayoutScratch&) = delete;
+    LayoutScratch& operator=(const LayoutScratch&) = delete;
+    ~LayoutScratch() {
+        if (m_words != nullptr) {
+            freeLabeled(m_words, kMemLabelLayoutCheck);
+        }
+    }
+    bool allocate(uint64_t count) {
+        m_words =
+            static_cast<uint64_t*>(allocateLabeled(count * sizeof(uint64_t), alignof(uint64_t),
+                                                   kMemLabelLayoutCheck, kAllocMayFail, __FILE__, __LINE__));
+        return m_words != nullptr;
+    }
+    uint64_t* words() const { return m_words; }
+
+private:
+    uint64_t* m_words = nullptr;
+};
+
+// Records of one kind that lie at word positions of the block and are each checked once: every position
+// links to the next one not yet checked of the same record stride, so a range that many cells share, or
+// ranges that overlap, cost one check per record in all.
+class LayoutCheckedRecords {
+public:
+    bool prepare(uint64_t blockWords) {
+        m_count = blockWords + kStrideWords;
+        if (!m_next.allocate(m_count)) {
+            return false;
+        }
+        for (uint64_t w = 0; w < m_count; ++w) {
+            m_next.words()[w] = w;
+        }
+        return true;
+    }
+    // The first unchecked record position at or after word w (same stride).
+    uint64_t firstUnchecked(uint64_t w) const {
+        uint64_t* next = m_next.words();
+        while (next[w] != w) {
+            next[w] = next[next[w]];
+            w = next[w];
+        }
+        return w;
+    }
+    void markChecked(uint64_t w) const { m_next.words()[w] = w + kStrideWords; }
+
+    static constexpr uint64_t kStrideWords = 4; // the 16-byte records: cell items and area portals
+
+private:
+    LayoutScratch m_next;
+    uint64_t m_count = 0;
+};
+
+// One of the two index run streams, with the index count and the number of runs that reach past the
+// limit saved before every kLayoutRunStride-th run, so that a cell's runs are checked by their bounds in a
+// bounded number of steps however many indices and runs they span.
+class LayoutRunIndex {
+public:
+    bool prepare(const VisibilityData& data, uint32_t streamOffset, uint32_t runCount, uint32_t firstBits,
+                 uint32_t lengthBits, uint32_t limit) {
+        m_stream = streamOffset != 0 ? data.bytes() + streamOffset : nullptr;
+        m_runCount = runCount;
+        m_firstBits = firstBits;
+        m_lengthBits = lengthBits;
+        m_limit = limit;
+        if (m_stream == nullptr || runCount == 0 || lengthBits == 0) {
+            return true;
+        }
+        const uint64_t saved = uint64_t{runCount} / kLayoutRunStride + 1;
+        if (!m_saved.allocate(saved * 2)) {
+            return false;
+        }
+        uint64_t indices = 0, reaching = 0;
+        for (uint32_t r = 0; r < runCount; ++r) {
+            if (r % kLayoutRunStride == 0) {
+                m_saved.words()[2 * (r / kLayoutRunStride)] = indices;
+                m_saved.words()[2 * (r / kLayoutRunStride) + 1] = reaching;
+            }
+            uint32_t first, length;
+            run(r, first, length);
+            indices += length;
+            reaching += reachesPast(first, length) ? 1 : 0;
+        }
+        if (runCount % kLayoutRunStride == 0) {
+            m_saved.words()[2 * (runCount / kLayoutRunStride)] = indices;
+            m_saved.words()[2 * (runCount / kLayoutRunStride) + 1] = reaching;
+        }
+        return true;
+    }
+
+    // Whether the count indices read from run firstRun on exist and all lie below the limit, exactly as
+    // IndexRunReader would hand them out (a last run is cut to the indices still wanted).
+    bool cellRunsFit(uint32_t firstRun, uint32_t count) const {
+        if (m_stream == nullptr || count == 0) {
+            return true; // the reader hands out nothing and is asked for nothing
+        }
+        if (m_lengthBits == 0 || firstRun >= m_runCount) {
+            return false;
+        }
+        uint64_t startIndices, startReaching;
+        prefix(firstRun, startIndices, startReaching);
+        const uint64_t target = startIndices + count;
+        // The last saved position still short of the target, then run by run to the run that reaches it.
+        uint64_t lowSaved = firstRun / kLayoutRunStride;
+        uint64_t highSaved = uint64_t{m_runCount} / kLayoutRunStride;
+        while (lowSaved < highSaved) {
+            const uint64_t middle = (lowSaved + highSaved + 1) / 2;
+            if (savedIndices(middle) < target) {
+                lowSaved = middle;
+            } else {
+                highSaved = middle - 1;
+            }
+        }
+        uint32_t r = std::max(firstRun, static_cast<uint32_t>(lowSaved * kLayoutRunStride));
+        uint64_t indices, reaching;
+        prefix(r, indices, reaching);
+        for (; r < m_runCount; ++r) {
+            uint32_t first, length;
+            run(r, first, length);
+            if (indices + length >= target) {
+                const uint64_t taken = target - indices;
+                return reaching == startReaching && uint64_t{first} + taken <= m_limit;
+            }
+            indices += length;
+            reaching += reachesPast(first, length) ? 1 : 0;
+        }
+        return false;
+    }
+
+private:
+    void run(uint32_t r, uint32_t& first, uint32_t& length) const {
+        const uint64_t at = (uint64_t{m_firstBits} + m_lengthBits) * r;
+        first = readBitField(m_stream, at, m_firstBits);
+        length = readBitField(m_stream, at + m_firstBits, m_lengthBits);
+    }
+    bool reachesPast(uint32_t first, uint32_t length) const {
+        return length > 0 && uint64_t{first} + length > m_limit;
+    }
+    uint64_t savedIndices(uint64_t saved) const { return m_saved.words()[2 * saved]; }
+    // The indices and the runs reaching past the limit among runs 0..r-1.
+    void prefix(uint32_t r, uint64_t& indices, uint64_t& reaching) const {
+        const uint32_t saved = r / kLayoutRunStride;
+        indices = m_saved.words()[2 * saved];
+        reaching = m_saved.words()[2 * saved + 1];
+        for (uint32_t k = saved * kLayoutRunStride; k < r; ++k) {
+            uint32_t first, length;
+            run(k, first, length);
+            indices += length;
+            reaching += reachesPast(first, length) ? 1 : 0;
+        }
+    }
+
+    const uint8_t* m_stream = nullptr;
+    uint32_t m_runCount = 0;
+    uint32_t m_firstBits = 0;
+    uint32_t m_lengthBits = 0;
+    uint32_t m_limit = 0;
+    LayoutScratch m_saved;
+};
+
 struct LayoutChecker {
     const VisibilityData& data;
     uint64_t size;
+    LayoutCheckedRecords checkedItems;
+    LayoutCheckedRecords checkedAreaPortals;
+    LayoutRunIndex objectRuns;
+    LayoutRunIndex areaRuns;
+    // Cell entries whose runs were found good, by word position (their runs do not depend on the zone).
+    LayoutScratch checkedCellRuns;
+
+    LayoutChecker(const VisibilityData& block, uint64_t blockSize) : data(block), size(blockSize) {}
 
     bool range(uint64_t offset, uint64_t count, uint64_t elementBytes) const {
         if (count == 0) {
@@ -173,18 +350,6 @@ struct LayoutChecker {
             }
         }
         return true;
-    }
-
-    bool runs(IndexRunReader reader, uint32_t limit, bool allowNone) const {
-        const uint32_t total = reader.remaining;
-        uint32_t index, seen = 0;
-        while (reader.nextIndex(index)) {
-            if (index >= limit && !(allowNone && index == 0xFFFFFFFFu)) {
-                return false;
-            }
-            ++seen;
-        }
-        return seen == total;
     }
 
     bool streams() const {
@@ -295,20 +460,47 @@ struct LayoutChecker {
                           !range(items + uint64_t{first} * kCellItemBytes, count, kCellItemBytes))) {
             return false;
         }
-        for (uint32_t i = 0; i < count; ++i) {
-            if (!cellItem(items + (uint64_t{first} + i) * kCellItemBytes, topTree, zoneTable)) {
-                return false;
-            }
-        }
-        if (!runs(IndexRunReader::objects(data, at(entry + 8), at(entry + 12)), data.objectCount(), false)) {
+        if (count > 0 && !itemRange(items + uint64_t{first} * kCellItemBytes, count, topTree, zoneTable)) {
             return false;
         }
-        const uint32_t areaCount = at(kVisibilityHeaderAreaCount);
+        return cellRuns(entry);
+    }
+
+    // The items of a range not checked before (as part of this range or another).
+    bool itemRange(uint64_t firstItem, uint32_t count, const PackedKdTree& topTree,
+                   const uint8_t* zoneTable) const {
+        const uint64_t end = (firstItem >> 2) + uint64_t{count} * LayoutCheckedRecords::kStrideWords;
+        for (uint64_t w = checkedItems.firstUnchecked(firstItem >> 2); w < end;
+             w = checkedItems.firstUnchecked(w)) {
+            if (!cellItem(w * 4u, topTree, zoneTable)) {
+                return false;
+            }
+            checkedItems.markChecked(w);
+        }
+        return true;
+    }
+
+    // The object and area runs of a cell entry, each by its bounds; an entry whose runs were good once
+    // is not read again (another zone sharing the cell table).
+    bool cellRuns(uint64_t entry) const {
+        uint64_t& seenWord = checkedCellRuns.words()[(entry >> 2) >> 6];
+        const uint64_t seenBit = uint64_t{1} << ((entry >> 2) & 63u);
+        if ((seenWord & seenBit) != 0) {
+            return true;
+        }
+        if (!objectRuns.cellRunsFit(at(entry + 8), at(entry + 12))) {
+            return false;
+        }
         if (at(entry + 20) == 0) {
             const uint32_t area = at(entry + 16);
-            return area < areaCount || area == 0xFFFFFFFFu;
+            if (area >= at(kVisibilityHeaderAreaCount) && area != 0xFFFFFFFFu) {
+                return false;
+            }
+        } else if (!areaRuns.cellRunsFit(at(entry + 16), at(entry + 20))) {
+            return false;
         }
-        return runs(IndexRunReader::areas(data, at(entry + 16), at(entry + 20)), areaCount, false);
+        seenWord |= seenBit;
+        return true;
     }
 
     bool cellItem(uint64_t item, const PackedKdTree& topTree, const uint8_t* zoneTable) const {
@@ -354,27 +546,72 @@ struct LayoutChecker {
             if (count > 0 && !range(portals + uint64_t{first} * kAreaPortalBytes, count, kAreaPortalBytes)) {
                 return false;
             }
-            for (uint32_t p = 0; p < count; ++p) {
-                const uint64_t portal = portals + (uint64_t{first} + p) * kAreaPortalBytes;
-                const uint32_t w0 = at(portal);
-                if ((w0 & kAreaPortalTargetMask) >= areaCount || (w0 >> 30) > 2u) {
+            // Areas may share portal ranges: each portal record is checked once.
+            const uint64_t firstWord = (portals + uint64_t{first} * kAreaPortalBytes) >> 2;
+            const uint64_t end = firstWord + uint64_t{count} * LayoutCheckedRecords::kStrideWords;
+            for (uint64_t w = count > 0 ? checkedAreaPortals.firstUnchecked(firstWord) : end; w < end;
+                 w = checkedAreaPortals.firstUnchecked(w)) {
+                if (!areaPortal(w * 4u, areaCount)) {
                     return false;
                 }
-                if ((w0 & kAreaPortalPolygon) != 0) {
-                    const uint32_t polygon = at(portal + 12);
-                    if (!gates(at(portal + 8)) || (polygon & 0xFFFu) < 3u ||
-                        !range(uint64_t{at(kVisibilityHeaderPolygons)} +
-                                   uint64_t{polygon >> 12} * kPolygonEntryBytes,
-                               polygon & 0xFFFu, kPolygonEntryBytes)) {
-                        return false;
-                    }
-                }
+                checkedAreaPortals.markChecked(w);
             }
         }
         return true;
     }
 
-    bool check() const {
+    bool areaPortal(uint64_t portal, uint32_t areaCount) const {
+        const uint32_t w0 = at(portal);
+        if ((w0 & kAreaPortalTargetMask) >= areaCount || (w0 >> 30) > 2u) {
+            return false;
+        }
+        if ((w0 & kAreaPortalPolygon) != 0) {
+            const uint32_t polygon = at(portal + 12);
+            if (!gates(at(portal + 8)) || (polygon & 0xFFFu) < 3u ||
+                !range(uint64_t{at(kVisibilityHeaderPolygons)} + uint64_t{polygon >> 12} * kPolygonEntryBytes,
+                       polygon & 0xFFFu, kPolygonEntryBytes)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The scratch of the checks: the once-only record marks and the two run indexes.
+    bool prepareScratch() {
+        const uint64_t blockWords = size >> 2;
+        const uint64_t cellRunWords = (blockWords >> 6) + 1;
+        if (!checkedItems.prepare(blockWords) || !checkedAreaPortals.prepare(blockWords) ||
+            !checkedCellRuns.allocate(cellRunWords)) {
+            return false;
+        }
+        std::memset(checkedCellRuns.words(), 0, cellRunWords * sizeof(uint64_t));
+        const uint32_t widths = at(kVisibilityHeaderRunWidths);
+        return objectRuns.prepare(data, at(kVisibilityHeaderObjectRuns), at(kVisibilityHeaderObjectRunCount),
+                                  widths & 31u, (widths >> 5) & 31u, data.objectCount()) &&
+               areaRuns.prepare(data, at(kVisibilityHeaderAreaRuns), at(kVisibilityHeaderAreaRunCount),
+                                (widths >> 10) & 31u, (widths >> 15) & 31u, at(kVisibilityHeaderAreaCount));
+    }
+
+    // The distinct zone records the zone table names, in block order.
+    bool zoneOffsets(const uint8_t* zoneTable, uint32_t nodeCount, LayoutScratch& out,
+                     uint64_t& count) const {
+        if (!out.allocate(nodeCount)) {
+            return false;
+        }
+        count = 0;
+        for (uint32_t k = 0; k < nodeCount; ++k) {
+            uint32_t zone;
+            std::memcpy(&zone, zoneTable + k * 4u, 4);
+            if (zone != 0) {
+                out.words()[count++] = zone;
+            }
+        }
+        std::sort(out.words(), out.words() + count);
+        count = static_cast<uint64_t>(std::unique(out.words(), out.words() + count) - out.words());
+        return true;
+    }
+
+    bool check() {
         if (size < kVisibilityHeaderBytes) {
             return false;
         }
@@ -386,7 +623,8 @@ struct LayoutChecker {
                    kObjectRangeBytes) ||
             (at(kVisibilityHeaderObjectsUnmapped) == 0 &&
              !range(at(kVisibilityHeaderObjectSlots), objects, 4)) ||
-            !range(at(kVisibilityHeaderPortalSlots), portals, 4) || !streams() || !areaTables()) {
+            !range(at(kVisibilityHeaderPortalSlots), portals, 4) || !streams() || !prepareScratch() ||
+            !areaTables()) {
             return false;
         }
         const uint32_t nodeCount = at(kVisibilityHeaderTopTree) >> 5;
@@ -413,11 +651,15 @@ struct LayoutChecker {
         if (!range(zoneTableOffset, nodeCount, 4)) {
             return false;
         }
+        // Several nodes may name one zone record: it is checked once.
         const uint8_t* zoneTable = data.bytes() + zoneTableOffset;
-        for (uint32_t k = 0; k < nodeCount; ++k) {
-            uint32_t zone;
-            std::memcpy(&zone, zoneTable + k * 4u, 4);
-            if (zone != 0 && !zoneRecord(zone, top, zoneTable)) {
+        LayoutScratch zones;
+        uint64_t zoneCount = 0;
+        if (!zoneOffsets(zoneTable, nodeCount, zones, zoneCount)) {
+            return false;
+        }
+        for (uint64_t z = 0; z < zoneCount; ++z) {
+            if (!zoneRecord(zones.words()[z], top, zoneTable)) {
                 return false;
             }
         }
@@ -431,7 +673,7 @@ bool checkVisibilityLayout(const VisibilityData& data) {
     if ((data.word(0) & 0xFFFFu) != kVisibilityDataVersion) {
         return false;
     }
-    const LayoutChecker checker{data, data.word(kVisibilityHeaderTotalSize)};
+    LayoutChecker checker(data, data.word(kVisibilityHeaderTotalSize));
     return checker.check();
 }
 

@@ -12,6 +12,8 @@ namespace vireo {
 
 class Object;
 class PhysicsHeightfield;
+class RendererInterface;
+struct CenterExtentBox;
 class TerrainHeightGrid;
 class TerrainRuntime;
 
@@ -28,6 +30,11 @@ public:
                                      float& height) = 0;
     // The terrain work of the camera being rendered, before it collects its visible objects.
     virtual void renderTerrainsForCamera(uint32_t cullingMask) = 0;
+    // The near trees the camera being rendered draws as meshes (its last terrain work chose them): their
+    // draw records, layers and world bounds appended in step, for the camera's own culling.
+    virtual void collectTreeDrawEntries(DynamicArray<RendererInterface*>& renderers,
+                                        DynamicArray<int32_t>& layers,
+                                        DynamicArray<CenterExtentBox>& bounds) = 0;
     virtual void setLightmapIndexOnAll(int32_t index) = 0;
     virtual void addTerrain(TerrainRuntime* runtime) = 0;
     virtual void removeTerrain(TerrainRuntime* runtime) = 0;

@@ -108,7 +108,8 @@ void CullingParameters::init() {
 VisibleSet::VisibleSet()
     : nodes(kMemLabelCulling), nodeBounds(kMemLabelCulling), nodeLighting(kMemLabelCulling),
       lightIndices(kMemLabelCulling), lightIndexOffsets(kMemLabelCulling),
-      shadowCasterIndices(kMemLabelCulling) {
+      shadowCasterIndices(kMemLabelCulling), terrainRenderers(kMemLabelCulling),
+      terrainLayers(kMemLabelCulling), terrainBounds(kMemLabelCulling) {
     parameters.init();
 }
 
@@ -124,6 +125,9 @@ void VisibleSet::init() {
     lightIndices.clear();
     lightIndexOffsets.clear();
     shadowCasterIndices.clear();
+    terrainRenderers.clear();
+    terrainLayers.clear();
+    terrainBounds.clear();
     parameters.init();
     cullingFreeShadowRecord(*this);
     overrideShaderId = 0;
@@ -145,6 +149,9 @@ void VisibleSet::destroy() {
     lightIndices.freeStorage();
     lightIndexOffsets.freeStorage();
     shadowCasterIndices.freeStorage();
+    terrainRenderers.freeStorage();
+    terrainLayers.freeStorage();
+    terrainBounds.freeStorage();
     cullingFreeShadowRecord(*this);
 }
 
@@ -212,7 +219,7 @@ void cullGroupsIntoLists(CullingParameters& parameters, RendererScene* scene, Vi
             scene->cullFrustum(input, visible);
         }
     }
-    for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
+    for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws, kRendererGroupTerrain}) {
         const CullingGroupInput& queued = parameters.groups[group];
         if (queued.count > 0 && queued.bounds != nullptr && queued.renderers != nullptr) {
             cullingQueuedDrawsVisibility(parameters, queued, set.groupLists[group]);
@@ -288,9 +295,9 @@ void collectVisibleNodes(const CullingParameters& parameters, RendererScene* sce
     }
     set.reserveVisibleNodes(total);
     const size_t first = set.nodes.size();
-    const size_t added = set.groupLists[kRendererGroupScene].size() +
-                         set.groupLists[kRendererGroupSceneDraws].size() +
-                         set.groupLists[kRendererGroupQueuedDraws].size();
+    const size_t added =
+        set.groupLists[kRendererGroupScene].size() + set.groupLists[kRendererGroupSceneDraws].size() +
+        set.groupLists[kRendererGroupQueuedDraws].size() + set.groupLists[kRendererGroupTerrain].size();
     set.nodes.resizeUninitialized(first + added);
     set.nodeBounds.resizeUninitialized(first + added);
     set.nodeLighting.resizeUninitialized(first + added);
@@ -305,7 +312,7 @@ void collectVisibleNodes(const CullingParameters& parameters, RendererScene* sce
         cullingCopyRendererRecord(entry.renderer, set.nodes[n]);
         cullingPackNode(set, n++, entry.layer);
     }
-    for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws}) {
+    for (int group : {kRendererGroupSceneDraws, kRendererGroupQueuedDraws, kRendererGroupTerrain}) {
         const CullingGroupInput& queued = parameters.groups[group];
         for (int32_t index : set.groupLists[group].indices) {
             cullingCopyRendererRecord(queued.renderers[index], set.nodes[n]);
@@ -721,9 +728,14 @@ bool Camera::cullInternal(const CullRequest& request, VisibleSet& set) {
         return false;
     }
     isCulling = true;
-    // The terrain module chooses its patches for this camera and queues their draws.
+    // The terrain module chooses its patches and trees for this camera and queues their draws; its near
+    // trees come back as the terrain group of the culling.
+    set.terrainRenderers.clear();
+    set.terrainLayers.clear();
+    set.terrainBounds.clear();
     if (TerrainModuleInterface* terrain = getTerrainModuleInterface()) {
         terrain->renderTerrainsForCamera(visibleLayers);
+        terrain->collectTreeDrawEntries(set.terrainRenderers, set.terrainLayers, set.terrainBounds);
     }
     refreshRendererScene();
     prepareCullingContext(request, getEffectiveRenderPath(), set);
@@ -852,6 +864,10 @@ void Camera::prepareCullingContext(const CullRequest& request, RenderPath path, 
         parameters.groups[kRendererGroupSceneDraws].bounds = sceneDraws.bounds.data();
         parameters.groups[kRendererGroupSceneDraws].count = static_cast<int32_t>(sceneDraws.size());
     }
+    parameters.groups[kRendererGroupTerrain].renderers = set.terrainRenderers.data();
+    parameters.groups[kRendererGroupTerrain].layers = set.terrainLayers.data();
+    parameters.groups[kRendererGroupTerrain].bounds = set.terrainBounds.data();
+    parameters.groups[kRendererGroupTerrain].count = static_cast<int32_t>(set.terrainRenderers.size());
     for (int i = 0; i < kRendererGroupCount; ++i) {
         set.groupLists[i].allocate(static_cast<size_t>(parameters.groups[i].count));
     }

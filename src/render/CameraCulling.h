@@ -147,6 +147,11 @@ public:
     DynamicArray<int32_t> lightIndexOffsets;
     // The active lights whose shadow maps are rendered.
     DynamicArray<int32_t> shadowCasterIndices;
+    // The terrain group's inputs: the near trees the terrain module hands the camera, with their layers and
+    // world bounds (kept for the set's camera render).
+    DynamicArray<RendererInterface*> terrainRenderers;
+    DynamicArray<int32_t> terrainLayers;
+    DynamicArray<CenterExtentBox> terrainBounds;
     CullingParameters parameters;
     // The camera record of the light and shadow culling (null without lights and shadows, or when its
     // allocation failed).

@@ -130,15 +130,16 @@ static_assert(sizeof(TerrainInstance) == 36, "an instance is the 36-byte record 
 // owner's users; instances naming a prototype the set does not have are removed with one error report per
 // distinct index.
 struct TerrainInstanceSet {
-    // Refuses (an error report, false) an instance whose prototype index names no prototype; otherwise
-    // appends it with its height fitted to the ground.
+    // Refuses (an error report, false) an instance whose prototype index names no prototype or whose x or z
+    // is not a number; otherwise appends it with its height fitted to the ground.
     bool addInstance(const TerrainInstance& instance);
     // Removes the instances of the prototype (-1: any) whose x and z lie within radius of point (x and z in
     // normalised terrain coordinates); the count removed.
     int32_t removeInstances(const Vector2& point, float radius, int32_t prototypeIndex);
     // Fits every instance's height to the ground.
     void resampleHeights();
-    // Clamps positions into 0..1 (NaN kept) and removes instances of missing prototypes, in order.
+    // Clamps positions into 0..1 and removes, in order, instances of missing prototypes and instances with
+    // a position component that is not a number (one error report for those).
     void validateInstances();
     void validateAndNotify();
     // Replaces the prototypes, drops the instances of prototypes that no longer exist and rebuilds the

@@ -36,13 +36,23 @@ void instanceSetReportBadPrototype(int32_t index, const TerrainDataAsset* owner,
     (void)owner;
 }
 
-// A component is clamped into 0..1; NaN passes unchanged (std::clamp would keep it too, but only by the
-// order of its comparisons).
+// A component is clamped into 0..1 (infinities to the nearer end); NaN is left for the caller to refuse.
 float instanceSetClampUnit(float value) {
     if (std::isnan(value)) {
         return value;
     }
     return std::min(std::max(value, 0.0f), 1.0f);
+}
+
+// A position with a NaN component places the tree nowhere: every tree renderer would sort, lay out and
+// convert it to integers (the billboards' order, the imposter columns), so it is refused.
+bool instanceSetPositionUsable(const Vector3& position) {
+    return !std::isnan(position.x) && !std::isnan(position.y) && !std::isnan(position.z);
+}
+
+bool instanceSetBoundsUsable(const CenterExtentBox& box) {
+    return std::isfinite(box.center.x) && std::isfinite(box.center.y) && std::isfinite(box.center.z) &&
+           std::isfinite(box.extent.x) && std::isfinite(box.extent.y) && std::isfinite(box.extent.z);
 }
 
 void prototypeWarn(const Entity& entity, const char* suffix) {
@@ -64,6 +74,7 @@ float TerrainInstanceSet::sampleNormalisedHeight(float x, float z) const {
 
 void TerrainInstanceSet::validateInstances() {
     std::set<int32_t> badIndices;
+    size_t unplaced = 0;
     size_t kept = 0;
     for (size_t k = 0; k < instances.size(); ++k) {
         TerrainInstance& instance = instances[k];
@@ -72,6 +83,10 @@ void TerrainInstanceSet::validateInstances() {
         instance.position.z = instanceSetClampUnit(instance.position.z);
         if (!instanceSetIndexValid(instance.prototypeIndex, prototypes.size())) {
             badIndices.insert(instance.prototypeIndex);
+            continue;
+        }
+        if (!instanceSetPositionUsable(instance.position)) {
+            ++unplaced;
             continue;
         }
         if (kept != k) {
@@ -86,6 +101,12 @@ void TerrainInstanceSet::validateInstances() {
             "A terrain instance names tree prototype %d, which the terrain does not "
             "have; the instance is removed");
     }
+    if (unplaced > 0) {
+        String message;
+        formatString(message, "%zu terrain instances have a position that is not a number; they are removed",
+                     unplaced);
+        VIREO_REPORT(message.c_str(), kDiagnosticError, 0);
+    }
 }
 
 void TerrainInstanceSet::validateAndNotify() {
@@ -98,6 +119,10 @@ bool TerrainInstanceSet::addInstance(const TerrainInstance& instance) {
         instanceSetReportBadPrototype(
             instance.prototypeIndex, owner,
             "A terrain instance cannot be added: the terrain has no tree prototype %d");
+        return false;
+    }
+    if (std::isnan(instance.position.x) || std::isnan(instance.position.z)) {
+        VIREO_REPORT("A terrain instance cannot be added: its position is not a number", kDiagnosticError, 0);
         return false;
     }
     TerrainInstance placed = instance;
@@ -288,6 +313,13 @@ void TerrainInstancePrototypeRuntime::setUp(const ObjectReference& prototypeObje
         if (!setUpMaterial(k, *material)) {
             prototypeWarn(*entity, "has a material whose shader names no billboard shader");
         }
+    }
+    if (!instanceSetBoundsUsable(prototypeMesh->localBounds)) {
+        // The billboard figures keep their defaults: the imposter columns and billboards are laid out from
+        // them and converted to texels.
+        prototypeWarn(*entity, "has mesh bounds that are not finite numbers");
+        bendScale = factor;
+        return;
     }
     bounds = prototypeMesh->localBounds;
     const Vector3 lo = bounds.center - bounds.extent;

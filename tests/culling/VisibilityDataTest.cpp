@@ -1,7 +1,9 @@
-// The precomputed visibility data and its runtime: loading in both byte orders, the checks and the refusals
-// of short blocks, the header accessors, the portal bitset, binding (another version stays unbound; a
-// second bind carves the same views) and the table of damaged blocks whose references the layout check
-// refuses before any query follows them.
+// The precomputed visibility data and its runtime: loading in both byte orders, from a byte reader and
+// into a caller's allocator, the checks and the refusals of short blocks, the header accessors, the portal
+// bitset, binding (another version stays unbound; a second bind carves the same views), the table of
+// damaged blocks whose references the layout check refuses before any query follows them, cell index runs
+// checked by their bounds against a model of the reader (also runs of 2^31 indices), and zone records and
+// item ranges that many nodes and cells share, checked once.
 #include "culling/VisibilityData.h"
 #include "culling/VisibilityLayout.h"
 #include "culling/VisibilityQuery.h"
@@ -12,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 
@@ -68,14 +72,24 @@ bool visibilityBinds(const std::vector<uint8_t>& bytes) {
     return createVisibilityRuntime(memory.data(), block.get())->data != nullptr;
 }
 
-uint32_t visibilityWordAt(const std::vector<uint8_t>& bytes, uint32_t offset) {
-    uint32_t value;
-    std::memcpy(&value, bytes.data() + offset, 4);
-    return value;
+bool visibilityLayoutAccepted(const std::vector<uint8_t>& bytes) {
+    VisibilityBlock block = visibilityLoad(bytes);
+    return block != nullptr && checkVisibilityLayout(*block);
 }
 
-void visibilityPutWord(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t value) {
-    std::memcpy(bytes.data() + offset, &value, 4);
+// The object indices a cell names, as the queries' reader hands them out: from its first run on, each
+// run's indices first, first + 1, ... until the cell's count is reached (a last run is cut short). Whether
+// they all exist and lie below the object count.
+bool visibilityModelRunsFit(const VisibilityRuns& runs, uint32_t firstRun, uint32_t count, uint32_t limit) {
+    uint64_t left = count;
+    for (size_t r = firstRun; r < runs.size() && left > 0; ++r) {
+        const uint64_t taken = std::min<uint64_t>(runs[r].second, left);
+        if (taken > 0 && runs[r].first + taken > limit) {
+            return false;
+        }
+        left -= taken;
+    }
+    return left == 0;
 }
 
 } // namespace
@@ -106,6 +120,101 @@ TEST(VisibilityDataTest, ShortBadAndRefusedBlocksDoNotLoad) {
     noMagic[3] = 0x12;
     EXPECT_EQ(loadVisibilityDataFromMemory(noMagic.data(), noMagic.size()), nullptr);
     EXPECT_EQ(loadVisibilityDataFromMemory(nullptr, 100), nullptr);
+}
+
+namespace {
+
+// An allocator that records what it hands out and takes back, and can refuse.
+class RecordingVisibilityAllocator : public VisibilityAllocator {
+public:
+    void* allocate(size_t size, uint32_t flags) override {
+        sizes.push_back(size);
+        allocateFlags.push_back(flags);
+        if (refuses) {
+            return nullptr;
+        }
+        void* block = std::malloc(size);
+        live.insert(block);
+        return block;
+    }
+    void release(void* block) override {
+        released.push_back(block);
+        live.erase(block);
+        std::free(block);
+    }
+
+    bool refuses = false;
+    std::vector<size_t> sizes;
+    std::vector<uint32_t> allocateFlags;
+    std::vector<void*> released;
+    std::set<void*> live;
+};
+
+// A reader that claims all its bytes but delivers at most a few per read.
+class TricklingByteReader : public ByteReader {
+public:
+    explicit TricklingByteReader(const std::vector<uint8_t>& bytes) : m_inner(bytes.data(), bytes.size()) {}
+    size_t read(void* destination, size_t count) override {
+        return m_inner.read(destination, std::min<size_t>(count, 12));
+    }
+    size_t available() const override { return m_inner.available(); }
+
+private:
+    MemoryByteReader m_inner;
+};
+
+} // namespace
+
+TEST(VisibilityDataTest, TheMemoryReaderCopiesOrSkipsAndDeliversNoMoreThanItHolds) {
+    const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    MemoryByteReader reader(bytes, sizeof(bytes));
+    uint8_t out[8] = {};
+    EXPECT_EQ(reader.read(out, 2), 2u);
+    EXPECT_EQ(out[1], 2);
+    EXPECT_EQ(reader.read(nullptr, 2), 2u) << "a null destination skips";
+    EXPECT_EQ(reader.available(), 2u);
+    EXPECT_EQ(reader.read(out, 8), 2u) << "only the remainder";
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(out[1], 6);
+    EXPECT_EQ(reader.read(out, 1), 0u);
+}
+
+// A caller's allocator gets one request of the block's size plus 20 with flags 0 and the same allocation back
+// at release; the block lies 5 to 20 bytes into it on a 16-byte boundary. A failed load leaves nothing.
+TEST(VisibilityDataTest, ABlockLoadsIntoTheCallersAllocatorAndGoesBackToIt) {
+    const std::vector<uint8_t> bytes = writeVisibilityData(visibilityThreeRooms());
+    for (const bool swapped : {false, true}) {
+        RecordingVisibilityAllocator allocator;
+        VisibilityData* block = loadVisibilityDataFromMemory(
+            swapped ? writeVisibilityData(visibilityThreeRooms(), true).data() : bytes.data(), bytes.size(),
+            &allocator);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(allocator.sizes, std::vector<size_t>{bytes.size() + 20});
+        EXPECT_EQ(allocator.allocateFlags, std::vector<uint32_t>{0});
+        ASSERT_EQ(allocator.live.size(), 1u);
+        const auto* start = static_cast<const uint8_t*>(*allocator.live.begin());
+        const ptrdiff_t lead = reinterpret_cast<const uint8_t*>(block) - start;
+        EXPECT_GE(lead, 5);
+        EXPECT_LE(lead, 20);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+        EXPECT_EQ(std::memcmp(block, bytes.data(), bytes.size()), 0);
+        releaseVisibilityData(block, &allocator);
+        EXPECT_EQ(allocator.released, std::vector<void*>{const_cast<uint8_t*>(start)});
+        EXPECT_TRUE(allocator.live.empty());
+    }
+    RecordingVisibilityAllocator refusing;
+    refusing.refuses = true;
+    EXPECT_EQ(loadVisibilityDataFromMemory(bytes.data(), bytes.size(), &refusing), nullptr);
+    RecordingVisibilityAllocator cut;
+    EXPECT_EQ(loadVisibilityDataFromMemory(bytes.data(), bytes.size() - 4, &cut), nullptr);
+    EXPECT_TRUE(cut.sizes.empty()) << "a block claiming more than the bytes is refused before allocating";
+    // A reader that delivers less than it claims: the short read gives the allocation back.
+    RecordingVisibilityAllocator trickled;
+    TricklingByteReader reader(bytes);
+    EXPECT_EQ(loadVisibilityData(reader, &trickled), nullptr);
+    EXPECT_EQ(trickled.sizes.size(), 1u);
+    EXPECT_EQ(trickled.released.size(), 1u);
+    EXPECT_TRUE(trickled.live.empty());
 }
 
 TEST(VisibilityDataTest, TheChecksClassifyVersionsAndAlignment) {
@@ -190,6 +299,122 @@ TEST(VisibilityDataTest, EveryReferenceOfADamagedBlockIsCheckedBeforeUse) {
         std::vector<uint8_t> bytes = good;
         visibilityPutWord(bytes, damage.offset, damage.value);
         EXPECT_FALSE(visibilityBinds(bytes)) << damage.what;
+    }
+}
+
+// A cell's object runs are accepted exactly when the reader would hand out all of its indices below the
+// object count: across runs of no indices, a last run cut short, a start past the runs, counts beyond
+// them, and runs anywhere in a stream of hundreds.
+TEST(VisibilityDataTest, CellRunsAreAcceptedExactlyWhenEveryIndexTheReaderGivesExists) {
+    std::mt19937 random(7);
+    VisibilityRuns runs;
+    for (uint32_t r = 0; r < 700; ++r) {
+        // Mostly short runs of objects 0..3, many of them empty; a few reach past the four objects.
+        const bool reachesPast = r == 250 || r == 251 || r == 520;
+        runs.push_back({reachesPast ? 3u : static_cast<uint32_t>(random() % 4),
+                        reachesPast ? 2u : static_cast<uint32_t>(random() % 3 == 0 ? 0 : 1)});
+    }
+    for (const uint32_t firstRun : {0u, 1u, 127u, 128u, 129u, 252u, 300u, 519u, 521u, 699u, 700u, 5000u}) {
+        for (const uint32_t count : {0u, 1u, 2u, 5u, 60u, 200u, 400u, 1000u}) {
+            const std::vector<uint8_t> bytes = withVisibilityObjectRuns(
+                writeVisibilityData(visibilityThreeRooms()), runs, 8, 8, 4, firstRun, count);
+            EXPECT_EQ(visibilityLayoutAccepted(bytes), visibilityModelRunsFit(runs, firstRun, count, 4))
+                << "runs from " << firstRun << ", " << count << " indices";
+        }
+    }
+}
+
+// Without object boxes a block may name billions of objects; a cell's runs of 2^31 indices are checked by
+// their bounds, not index by index (which took minutes).
+TEST(VisibilityDataTest, RunsOfBillionsOfIndicesAreCheckedByTheirBounds) {
+    struct Case {
+        uint32_t objectCount;
+        VisibilityRuns runs;
+        uint32_t count;
+    };
+    const uint32_t most = 0x7FFFFFFFu;
+    const Case cases[] = {
+        {0xFFFFFFFFu, {{0, most}, {0, most}, {0, most}}, 0xFFFFFFF0u},
+        {0xFFFFFFFFu, {{0, most}, {0, 0}, {0, most}}, 0xFFFFFFFEu},
+        {0xFFFFFFFFu, {{0, most}, {0, most}}, 0xFFFFFFFFu},
+        {most, {{1, most}}, most},
+        {most, {{1, most}}, most - 1},
+        {most, {{0, most}, {most, 1}}, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = withVisibilityObjectRuns(
+            writeVisibilityData(visibilityThreeRooms()), c.runs, 31, 31, c.objectCount, 0, c.count);
+        EXPECT_EQ(visibilityLayoutAccepted(bytes), visibilityModelRunsFit(c.runs, 0, c.count, c.objectCount))
+            << c.runs.size() << " runs, " << c.count << " indices of " << c.objectCount;
+    }
+}
+
+// A fuzz finding: a block without object boxes that counts 2^32 - 1 objects. The query's bitset of one bit
+// per object has 2^27 words (the count plus 31 wrapped to 30 in 32 bits, which gave none, and the cells'
+// objects were marked past it); the query's scratch space cannot hold them, and the query says so.
+TEST(VisibilityDataQueryTest, ABlockCountingNearlyTwoToThe32ObjectsEndsTheQueryAsOutOfSpace) {
+    const uint32_t most = 0x7FFFFFFFu;
+    const std::vector<uint8_t> bytes =
+        withVisibilityObjectRuns(writeVisibilityData(visibilityThreeRooms()),
+                                 {{0, most}, {0, most}, {0, most}}, 31, 31, 0xFFFFFFFFu, 0, 0xFFFFFFF0u);
+    EXPECT_EQ(visibilityBitsetWords(0xFFFFFFFFu), 1u << 27);
+    VisibilityBlock block = visibilityLoad(bytes);
+    ASSERT_NE(block, nullptr);
+    std::vector<uint8_t> memory(kVisibilityRuntimeBlockBytes);
+    VisibilityRuntime* runtime = createVisibilityRuntime(memory.data(), block.get());
+    ASSERT_NE(runtime->data, nullptr);
+    std::vector<uint32_t> mask((block->portalMaskBytes() + 3) / 4 + 1, 0xFFFFFFFFu);
+    BitSetView view;
+    view.attach(mask.data(), block->portalMaskBytes(), true);
+    VisibilityRuntime::setPortalMask(runtime, view);
+    std::vector<uint8_t> depthMemory(kDepthTargetBlockBytes);
+    DepthTarget* depth = DepthTarget::init(depthMemory.data());
+    int32_t visible[64], areas[64];
+    ResultList visibleList{visible, 64, 0};
+    ResultList areaList{areas, 64, 0};
+    VisibilityResultSet results;
+    VisibilityResultSet::init(&results, &visibleList, depth);
+    VisibilityResultSet::setObjectList(&results, &areaList);
+    const float eye[3] = {5.0f, 1.0f, 5.0f}, forward[3] = {1.0f, 0.0f, 0.01f};
+    const VisibilityTestCamera camera = visibilityLookCamera(eye, forward, 60.0f, 0.1f, 100.0f);
+    QueryView query;
+    QueryView::init(&query);
+    QueryView::setCamera(&query, camera.clip, camera.eye, 0, 1);
+    EXPECT_EQ(
+        runVisibilityQuery(runtime, kQueryFlagNearQuadStart, &results, &query, 0.0f, 0.0f, nullptr, 0, 1),
+        kQueryErrorOutOfSpace);
+    EXPECT_EQ(depth->depth, nullptr) << "a failed query leaves no depth map";
+}
+
+// A top tree of about a million nodes that all name one zone, whose cells list one range of 100000 items:
+// the zone record and each item are checked once (node by node and range by range it took about 2 x 10^11
+// item checks), and a damaged item is still found wherever the cells' ranges reach it.
+TEST(VisibilityDataTest, ZoneRecordsAndItemRangesThatManyShareAreCheckedOnce) {
+    VisibilityRoomsDescription layout = visibilityThreeRoomsLayout();
+    layout.twoCellsPerRoom = true;
+    const std::vector<uint8_t> good = writeVisibilityData(describeVisibilityRooms(layout));
+    const uint32_t itemCount = 100000;
+    const uint32_t innerNodes = (1u << 19) - 1;
+    struct Case {
+        uint32_t firstA, countA, firstB, countB;
+        int64_t damaged; // the item given an axis beyond z, or -1
+    };
+    const Case cases[] = {
+        {0, itemCount, 0, itemCount, -1},
+        {0, itemCount, 0, itemCount, itemCount - 1},
+        {0, itemCount / 2, itemCount / 4, itemCount / 2, 3 * itemCount / 4 - 1},
+        {0, itemCount / 2, itemCount / 4, itemCount / 2, 3 * itemCount / 4},
+        {itemCount / 4, itemCount / 2, 0, itemCount / 2, 10},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = withVisibilityZoneOfEveryNode(
+            good, innerNodes, itemCount, c.firstA, c.countA, c.firstB, c.countB, c.damaged);
+        ASSERT_FALSE(bytes.empty());
+        const auto within = [&](uint32_t first, uint32_t count) {
+            return c.damaged >= first && c.damaged < int64_t{first} + count;
+        };
+        const bool expected = !within(c.firstA, c.countA) && !within(c.firstB, c.countB);
+        EXPECT_EQ(visibilityLayoutAccepted(bytes), expected) << "damaged item " << c.damaged;
     }
 }
 

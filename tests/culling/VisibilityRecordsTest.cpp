@@ -2,8 +2,9 @@
 // frustum planes and the light culling volume; the query context (arena lending and giving back, no room,
 // statistics, exception masks) and result lists; the query view (column-order matrices, the depth remap,
 // clip planes beyond 16) and the culling view (tiling into parts, far planes, mirroring, the frustum box);
-// the packed trees (child numbering across the count directory's blocks, walkers, the visit tree's 2047
-// nodes); and the coverage masks (chunk runs, clipped ORs, the quad merge, the depth raise).
+// the packed trees (child numbering across the count directory's blocks, walkers and their clearing, the
+// frustum walker's order of offering children to its filter, the visit tree's 2047 nodes); and the coverage
+// masks (chunk runs, clipped ORs, the quad merge, the depth raise).
 #include "culling/CoverageMask.h"
 #include "culling/PackedKdTree.h"
 #include "culling/QueryContext.h"
@@ -334,6 +335,118 @@ TEST(VisibilityTreeTest, WalkersFindLeavesAndTheVisitTreeHands2047Nodes) {
     EXPECT_EQ(visit.overflow, 0);
     EXPECT_EQ(visit.take(), 0);
     EXPECT_EQ(visit.overflow, 1);
+}
+
+namespace {
+
+// Fills a walker with a pattern, clears it and checks that every byte is zero but the entries' node indices,
+// which are -1.
+template <typename Walker> void recordsExpectClearedWalker(void (*clear)(Walker&), const char* what) {
+    static Walker walker;
+    std::memset(static_cast<void*>(&walker), 0xAB, sizeof(walker));
+    clear(walker);
+    Walker expected;
+    std::memset(static_cast<void*>(&expected), 0, sizeof(expected));
+    for (KdWalkEntry& entry : expected.stack) {
+        entry.node = -1;
+    }
+    EXPECT_EQ(std::memcmp(&walker, &expected, sizeof(walker)), 0) << what;
+    EXPECT_EQ(walker.count, 0) << what;
+    EXPECT_EQ(walker.stack[kKdWalkStackEntries - 1].node, -1) << what;
+}
+
+struct RecordsOffer {
+    int32_t node;
+    int slot;
+    uint16_t parentVisit;
+};
+
+// A push filter that records what it is offered and pushes it, or refuses everything.
+struct RecordsFilter {
+    std::vector<RecordsOffer> offers;
+    bool pushes = true;
+
+    static bool offer(FrustumKdWalker& walker, const KdWalkEntry& candidate, uint16_t parentVisit, int slot,
+                      void* user) {
+        auto& self = *static_cast<RecordsFilter*>(user);
+        self.offers.push_back({candidate.node, slot, parentVisit});
+        return self.pushes && walker.push(candidate);
+    }
+};
+
+} // namespace
+
+TEST(VisibilityTreeTest, ClearedWalkersAreZeroWithEveryEntryNamingNoNode) {
+    recordsExpectClearedWalker<KdWalker>(initKdWalkerRecording, "the start-cell walker");
+    recordsExpectClearedWalker<FrustumKdWalker>(initFrustumKdWalker, "the frustum walker");
+    recordsExpectClearedWalker<DebugKdWalker>(initDebugKdWalker, "the debug walker");
+}
+
+// The frustum walker offers each inner node's upper child (slot 2) and then its lower child (slot 1) to its
+// filter, under the parent's visit node; what the filter pushes comes back lower first, and a root that is a
+// leaf comes back once.
+TEST(VisibilityTreeTest, TheFrustumWalkerOffersTheUpperChildFirstAndReturnsWhatItsFilterPushed) {
+    VisibilityTreeDescription description;
+    description.kinds = {0, 1, kKdLeaf, kKdLeaf, kKdLeaf};
+    const std::vector<uint32_t> words = visibility_writer_detail::treeWords(description);
+    PackedKdTree tree{};
+    tree.nodeCount = 5;
+    tree.kinds = words.data();
+    tree.directory = words.data() + kdKindWords(5);
+    const float low[3] = {0, 0, 0}, high[3] = {10, 10, 10};
+    static VisitTree visit;
+    visit.reset();
+    visit.root = 77;
+    for (const bool pushes : {true, false}) {
+        static FrustumKdWalker walker;
+        initFrustumKdWalker(walker);
+        RecordsFilter filter;
+        filter.pushes = pushes;
+        walker.filter = &RecordsFilter::offer;
+        walker.filterUser = &filter;
+        walker.begin(tree, low, high, FrustumKdWalkerQuery{nullptr, &visit, nullptr, nullptr, 0.0f});
+        ASSERT_EQ(walker.count, 1);
+        EXPECT_EQ(walker.stack[0].visit, 77) << "the root carries the visit tree's root";
+        std::vector<int32_t> leaves;
+        KdWalkEntry leaf;
+        while (walker.nextLeaf(leaf)) {
+            leaves.push_back(leaf.node);
+        }
+        if (pushes) {
+            // Root 0 splits into 1 (lower, inner) and 2 (upper); node 1 into 3 and 4.
+            ASSERT_EQ(filter.offers.size(), 4u);
+            EXPECT_EQ(filter.offers[0].node, 2);
+            EXPECT_EQ(filter.offers[0].slot, 2);
+            EXPECT_EQ(filter.offers[0].parentVisit, 77);
+            EXPECT_EQ(filter.offers[1].node, 1);
+            EXPECT_EQ(filter.offers[1].slot, 1);
+            EXPECT_EQ(filter.offers[2].node, 4);
+            EXPECT_EQ(filter.offers[3].node, 3);
+            EXPECT_EQ(leaves, (std::vector<int32_t>{3, 4, 2}));
+        } else {
+            EXPECT_EQ(filter.offers.size(), 2u);
+            EXPECT_TRUE(leaves.empty());
+        }
+    }
+    // A root that is itself a leaf, given as the entry to start from; and a tree without nodes.
+    PackedKdTree single{};
+    const std::vector<uint32_t> one = {kKdLeaf};
+    single.nodeCount = 1;
+    single.kinds = one.data();
+    single.directory = one.data() + 1;
+    static FrustumKdWalker walker;
+    initFrustumKdWalker(walker);
+    KdWalkEntry root = kdRootEntry(single, low, high);
+    root.visit = 5;
+    walker.begin(single, low, high, FrustumKdWalkerQuery{}, &root);
+    KdWalkEntry leaf;
+    ASSERT_TRUE(walker.nextLeaf(leaf));
+    EXPECT_EQ(leaf.node, 0);
+    EXPECT_EQ(leaf.visit, 5);
+    EXPECT_FALSE(walker.nextLeaf(leaf));
+    PackedKdTree empty{};
+    walker.begin(empty, low, high, FrustumKdWalkerQuery{});
+    EXPECT_FALSE(walker.nextLeaf(leaf));
 }
 
 // ---- coverage masks and the depth map ----

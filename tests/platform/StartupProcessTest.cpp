@@ -233,8 +233,9 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      "Installed the start-up data and its first scene: 167 objects",
                                      "the first scene loaded with 0 errors\n",
                                      // The camera renders every frame: the ground (200 triangles over 121
-                                     // vertices), the cube (12 over 24) and the script's terrain (one patch
-                                     // of 512 over 289), each in its base pass and in one additive pass for
+                                     // vertices), the cube (12 over 24) and the script's terrain (one patch:
+                                     // its 512 triangles as one strip of 573 with the joins, over 289), each
+                                     // in its base pass and in one additive pass for
                                      // the point light, and the sky's cube (12 over 24); the world text's
                                      // mesh (22 over 48: 12 characters, 11 drawn) and the screen text's line
                                      // (50 over 336: 84 units with its markup, 25 glyphs drawn); the null
@@ -256,7 +257,7 @@ TEST_F(StartupProcessTestFixture, AHeadlessRunStartsLoadsTheSceneRunsItsFramesAn
                                      // pass.
                                      // The HUD's overlay canvas draws after the cameras, outside these
                                      // counts.
-                                     "Frame draws: 31 draw calls, 0 batched, 5420 primitives, 8872 vertices",
+                                     "Frame draws: 31 draw calls, 0 batched, 5542 primitives, 8872 vertices",
                                      "The frame limit of 12 frames is reached", "Vireo: shut down"};
     size_t at = 0;
     for (const char* line : expectedInOrder) {

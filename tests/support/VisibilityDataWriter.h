@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace vireo {
@@ -774,6 +775,131 @@ inline VisibilityDataDescription describeVisibilityRooms(const VisibilityRoomsDe
         d.zones.push_back(zone);
     }
     return d;
+}
+
+// ---- edits of a written block ----
+// Tests and fuzz seeds reshape written blocks into the damaged or extreme forms stored data may take.
+
+inline uint32_t visibilityWordAt(const std::vector<uint8_t>& bytes, uint32_t offset) {
+    uint32_t value;
+    std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+inline void visibilityPutWord(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t value) {
+    std::memcpy(bytes.data() + offset, &value, 4);
+}
+
+// Appends words at the end of the block (its total size grows with it); their offset.
+inline uint32_t visibilityAppendWords(std::vector<uint8_t>& bytes, const std::vector<uint32_t>& words) {
+    const auto at = static_cast<uint32_t>(bytes.size());
+    bytes.resize(bytes.size() + words.size() * 4, 0);
+    if (!words.empty()) {
+        std::memcpy(bytes.data() + at, words.data(), words.size() * 4);
+    }
+    visibilityPutWord(bytes, kVisibilityHeaderTotalSize, static_cast<uint32_t>(bytes.size()));
+    return at;
+}
+
+// The distinct zone records of the block, in block order, and the offsets of a zone's cell entries.
+inline std::vector<uint32_t> visibilityZones(const std::vector<uint8_t>& bytes) {
+    const uint32_t table = visibilityWordAt(bytes, kVisibilityHeaderZoneTable);
+    const uint32_t nodes = visibilityWordAt(bytes, kVisibilityHeaderTopTree) >> 5;
+    std::vector<uint32_t> zones;
+    for (uint32_t k = 0; k < nodes; ++k) {
+        if (const uint32_t zone = visibilityWordAt(bytes, table + 4 * k); zone != 0) {
+            zones.push_back(zone);
+        }
+    }
+    std::sort(zones.begin(), zones.end());
+    zones.erase(std::unique(zones.begin(), zones.end()), zones.end());
+    return zones;
+}
+
+inline std::vector<uint32_t> visibilityCellEntries(const std::vector<uint8_t>& bytes, uint32_t zone) {
+    std::vector<uint32_t> entries;
+    const uint32_t cells = zone + visibilityWordAt(bytes, zone + kZoneCells);
+    for (uint32_t c = 0; c < (visibilityWordAt(bytes, zone + kZoneCounts) & 0xFFFFu); ++c) {
+        entries.push_back(cells + c * kCellEntryBytes);
+    }
+    return entries;
+}
+
+using VisibilityRuns = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// The block with its object runs replaced by the given stream (first and length widths): every cell names no
+// objects but the first, which names count from firstRun; objectCount objects, without object boxes and
+// slots when there are more than four.
+inline std::vector<uint8_t> withVisibilityObjectRuns(std::vector<uint8_t> bytes, const VisibilityRuns& runs,
+                                                     uint32_t firstBits, uint32_t lengthBits,
+                                                     uint32_t objectCount, uint32_t firstRun,
+                                                     uint32_t count) {
+    std::vector<uint8_t> stream(((runs.size() * (firstBits + lengthBits) + 31) / 32) * 4 + 4, 0);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const uint64_t at = uint64_t{firstBits + lengthBits} * r;
+        visibility_writer_detail::putBits(stream, 0, at, firstBits, runs[r].first);
+        visibility_writer_detail::putBits(stream, 0, at + firstBits, lengthBits, runs[r].second);
+    }
+    std::vector<uint32_t> words(stream.size() / 4);
+    std::memcpy(words.data(), stream.data(), stream.size());
+    const uint32_t at = visibilityAppendWords(bytes, words);
+    const uint32_t widths = visibilityWordAt(bytes, kVisibilityHeaderRunWidths) & ~0x3FFu;
+    visibilityPutWord(bytes, kVisibilityHeaderRunWidths, widths | firstBits | (lengthBits << 5));
+    visibilityPutWord(bytes, kVisibilityHeaderObjectRuns, at);
+    visibilityPutWord(bytes, kVisibilityHeaderObjectRunCount, static_cast<uint32_t>(runs.size()));
+    bool first = true;
+    for (const uint32_t zone : visibilityZones(bytes)) {
+        for (const uint32_t entry : visibilityCellEntries(bytes, zone)) {
+            visibilityPutWord(bytes, entry + 8, first ? firstRun : 0);
+            visibilityPutWord(bytes, entry + 12, first ? count : 0);
+            first = false;
+        }
+    }
+    visibilityPutWord(bytes, kVisibilityHeaderObjectCount, objectCount);
+    if (objectCount > 4) {
+        visibilityPutWord(bytes, kVisibilityHeaderObjectBoxes, 0);
+        visibilityPutWord(bytes, kVisibilityHeaderObjectsUnmapped, 1);
+    }
+    return bytes;
+}
+
+// The block's first zone (which has two cells) named by every node of a new top tree of 2 x innerNodes + 1
+// nodes, its cells listing the ranges A and B of a new item table of itemCount openings, the item at damaged
+// (when not -1) given an axis beyond z. Empty when the first zone has not two cells.
+inline std::vector<uint8_t> withVisibilityZoneOfEveryNode(std::vector<uint8_t> bytes, uint32_t innerNodes,
+                                                          uint32_t itemCount, uint32_t firstA,
+                                                          uint32_t countA, uint32_t firstB, uint32_t countB,
+                                                          int64_t damaged) {
+    const uint32_t zone = visibilityZones(bytes)[0];
+    std::vector<uint32_t> items(size_t{itemCount} * 4, 0);
+    for (uint32_t i = 0; i < itemCount; ++i) {
+        items[size_t{i} * 4] = i == damaged ? 0xC0000000u : kCellItemOpening;
+        items[size_t{i} * 4 + 2] = 0xFFFFu;
+        items[size_t{i} * 4 + 3] = 0xFFFFu;
+    }
+    const uint32_t itemsAt = visibilityAppendWords(bytes, items);
+    visibilityPutWord(bytes, zone + kZoneItems, itemsAt - zone);
+    const std::vector<uint32_t> entries = visibilityCellEntries(bytes, zone);
+    if (entries.size() != 2) {
+        return {};
+    }
+    visibilityPutWord(bytes, entries[0], firstA);
+    visibilityPutWord(bytes, entries[0] + 4, countA);
+    visibilityPutWord(bytes, entries[1], firstB);
+    visibilityPutWord(bytes, entries[1] + 4, countB);
+    VisibilityTreeDescription tree;
+    for (uint32_t k = 0; k < 2 * innerNodes + 1; ++k) {
+        tree.kinds.push_back(k < innerNodes ? 0 : kKdLeaf);
+    }
+    const auto nodes = static_cast<uint32_t>(tree.kinds.size());
+    visibilityPutWord(bytes, kVisibilityHeaderTopTreeKinds,
+                      visibilityAppendWords(bytes, visibility_writer_detail::treeWords(tree)));
+    visibilityPutWord(bytes, kVisibilityHeaderTopTree, nodes << 5);
+    visibilityPutWord(bytes, kVisibilityHeaderTopTreeSplits, 0);
+    visibilityPutWord(bytes, kVisibilityHeaderNodeReach, 0);
+    visibilityPutWord(bytes, kVisibilityHeaderZoneTable,
+                      visibilityAppendWords(bytes, std::vector<uint32_t>(nodes, zone)));
+    return bytes;
 }
 
 } // namespace vireo

@@ -1,3 +1,7 @@
+// The index lists of a terrain patch: every edge mask's triangle list covering the patch once,
+// counter-clockwise, with the stitched edges' odd vertices unused; the cached lists, one triangle strip per
+// mask that draws exactly the mask's triangles; and the cache built once per mask, wrapping masks above 15
+// and made again after a release.
 #include "terrain/render/PatchIndexLists.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +9,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace vireo {
@@ -32,6 +39,24 @@ int32_t fullEdgeCount(int32_t mask) {
     return n;
 }
 
+// A triangle list from buildPatchIndices, freed with it.
+struct PatchTrianglesRelease {
+    void operator()(uint32_t* list) const { releasePatchTriangleList(list); }
+};
+using PatchTriangles = std::unique_ptr<uint32_t, PatchTrianglesRelease>;
+
+PatchTriangles patchTriangles(int32_t mask, int32_t& count) {
+    return PatchTriangles(buildPatchIndices(mask, count));
+}
+
+// A triangle turned to start at its smallest index, keeping its winding.
+std::array<uint32_t, 3> patchCanonicalTriangle(std::array<uint32_t, 3> t) {
+    while (t[0] > t[1] || t[0] > t[2]) {
+        t = {t[1], t[2], t[0]};
+    }
+    return t;
+}
+
 } // namespace
 
 class PatchIndexListsTest : public testing::Test {
@@ -46,19 +71,20 @@ TEST_F(PatchIndexListsTest, EveryMaskCoversThePatchOnceWithoutCracks) {
                                               kPatchEdgeColumn0};
     for (int32_t mask = 0; mask < kPatchEdgeMaskCount; ++mask) {
         SCOPED_TRACE(mask);
-        std::vector<uint32_t> indices(kPatchMaxIndices);
-        const int32_t count = buildPatchIndices(mask, indices.data());
+        int32_t count = 0;
+        const PatchTriangles indices = patchTriangles(mask, count);
+        ASSERT_NE(indices, nullptr);
+        ASSERT_LE(count, kPatchMaxIndices);
         ASSERT_EQ(count % 3, 0);
         EXPECT_EQ(count / 3, 480 + 8 * fullEdgeCount(mask));
         int64_t area = 0;
         // Cells covered, in quarter cells, to find overlaps: each cell's four corner-adjacent quarters.
         for (int32_t t = 0; t < count; t += 3) {
             for (int32_t k = 0; k < 3; ++k) {
-                ASSERT_LT(indices[static_cast<size_t>(t + k)], static_cast<uint32_t>(kPatchVertexCount));
+                ASSERT_LT(indices.get()[t + k], static_cast<uint32_t>(kPatchVertexCount));
             }
-            const int64_t twice = twiceSignedArea(pointOf(indices[static_cast<size_t>(t)]),
-                                                  pointOf(indices[static_cast<size_t>(t + 1)]),
-                                                  pointOf(indices[static_cast<size_t>(t + 2)]));
+            const int64_t twice = twiceSignedArea(pointOf(indices.get()[t]), pointOf(indices.get()[t + 1]),
+                                                  pointOf(indices.get()[t + 2]));
             ASSERT_GT(twice, 0) << "triangle " << t / 3 << " is degenerate or clockwise";
             area += twice;
         }
@@ -87,11 +113,40 @@ TEST_F(PatchIndexListsTest, EveryMaskCoversThePatchOnceWithoutCracks) {
                 }
                 const auto vertex = static_cast<uint32_t>(p.u + p.v * kPatchVertexSide);
                 for (int32_t k = 0; k < count; ++k) {
-                    EXPECT_NE(indices[static_cast<size_t>(k)], vertex)
-                        << "edge " << edge << " vertex " << step;
+                    EXPECT_NE(indices.get()[k], vertex) << "edge " << edge << " vertex " << step;
                 }
             }
         }
+    }
+}
+
+// The cache keeps one triangle strip per mask: drawn as a strip (every other triangle turned back, the
+// degenerate joins skipped) it is exactly the mask's triangle list, each triangle with its winding.
+TEST_F(PatchIndexListsTest, TheCachedListOfEveryMaskIsOneStripOfItsTriangles) {
+    for (int32_t mask = 0; mask < kPatchEdgeMaskCount; ++mask) {
+        SCOPED_TRACE(mask);
+        int32_t stripCount = 0;
+        const uint16_t* strip = getPatchIndices(mask, stripCount);
+        ASSERT_NE(strip, nullptr);
+        std::multiset<std::array<uint32_t, 3>> fromStrip;
+        for (int32_t i = 0; i + 2 < stripCount; ++i) {
+            std::array<uint32_t, 3> t{strip[i], strip[i + 1], strip[i + 2]};
+            if (t[0] == t[1] || t[1] == t[2] || t[0] == t[2]) {
+                continue;
+            }
+            if ((i & 1) != 0) {
+                std::swap(t[0], t[1]);
+            }
+            fromStrip.insert(patchCanonicalTriangle(t));
+        }
+        int32_t count = 0;
+        const PatchTriangles list = patchTriangles(mask, count);
+        std::multiset<std::array<uint32_t, 3>> fromList;
+        for (int32_t t = 0; t < count; t += 3) {
+            fromList.insert(patchCanonicalTriangle({list.get()[t], list.get()[t + 1], list.get()[t + 2]}));
+        }
+        EXPECT_EQ(fromStrip, fromList);
+        EXPECT_LT(stripCount, count) << "a strip is shorter than its list";
     }
 }
 
@@ -99,11 +154,6 @@ TEST_F(PatchIndexListsTest, TheCacheBuildsEachListOnceAndMasksWrap) {
     int32_t count = 0;
     const uint16_t* first = getPatchIndices(5, count);
     ASSERT_NE(first, nullptr);
-    std::vector<uint32_t> built(kPatchMaxIndices);
-    ASSERT_EQ(count, buildPatchIndices(5, built.data()));
-    for (int32_t k = 0; k < count; ++k) {
-        EXPECT_EQ(first[k], built[static_cast<size_t>(k)]);
-    }
     int32_t again = 0;
     EXPECT_EQ(getPatchIndices(5, again), first);
     EXPECT_EQ(again, count);
@@ -114,7 +164,7 @@ TEST_F(PatchIndexListsTest, TheCacheBuildsEachListOnceAndMasksWrap) {
     releasePatchIndexCache();
     // After a release the lists are made again on use.
     EXPECT_NE(getPatchIndices(15, count), nullptr);
-    EXPECT_EQ(count, 512 * 3);
+    EXPECT_GT(count, 0);
 }
 
 } // namespace vireo

@@ -1,7 +1,7 @@
 // Terrain details: the detail layer grid (resolution, region reads and writes, layer lists, dirty flags and
 // the change notification), detail prototypes with their quads and the atlas (also adopted after a load),
-// the patch mesh builder, and the per-camera detail renderer's patch range, caches, pruning, sway and the
-// billboard mode left out without a supported shader.
+// the patch mesh builder, and the per-camera detail renderer's patch range, caches, pruning, sway (with the
+// wind zones around the camera) and the billboard mode left out without a supported shader.
 
 #include "TerrainTestWorld.h"
 #include "core/names/NameId.h"
@@ -10,6 +10,7 @@
 #include "gfx/mesh/QueuedMeshDraw.h"
 #include "gfx/textures/Texture2D.h"
 #include "render/RendererDrawList.h"
+#include "render/TunableForce.h"
 #include "support/ReportCapture.h"
 #include "terrain/render/TerrainDetailView.h"
 #include "terrain/render/TerrainRuntime.h"
@@ -409,6 +410,62 @@ TEST_F(TerrainDetailTest, ItemsSwayByTheLayersSpeedOnlyWhileTheGameRunsAndEveryD
     EXPECT_FLOAT_EQ(drawnPhase(), 2.0f * 0.5f * 2.0f * 0.1f);
     EXPECT_EQ(view.frameCounter, 3);
     camera->getQueuedDraws().truncate(0);
+}
+
+// Every draw of a frame carries the wind zones' force around the camera: none without a zone, along the zone
+// for a directional one, and none again once it is disabled.
+TEST_F(TerrainDetailTest, ItemsSwayWithTheWindZonesAroundTheCamera) {
+    const NamedTestShaders shaders{kDetailShaderNames[kDetailFacingQuad]};
+    useQuadPrototypes(1);
+    detail->setResolution(64, 8);
+    fill(0, 0, 0, 64, 64, 2);
+    Camera* camera = makeCurrentCamera({4.0f, 2.0f, 4.0f});
+    static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalRotation({0.0f, 0.0f, 0.0f, 1.0f});
+    TerrainDetailView view(data->getInstanceId(), {0.0f, 0.0f, 0.0f}, -1);
+    // The wind vector every draw of one render carries (all must agree).
+    const auto drawnWind = [&]() {
+        camera->getQueuedDraws().truncate(0);
+        view.render(*camera, 10.0f, 0, 1.0f, true);
+        Vector4 seen{-1.0f, -1.0f, -1.0f, -1.0f};
+        bool first = true;
+        EXPECT_GT(camera->getQueuedDraws().size(), 0u);
+        for (RendererInterface* draw : camera->getQueuedDraws().renderers) {
+            const MaterialPropertyBlock* block = static_cast<QueuedMeshDraw*>(draw)->ownedPropertyBlock;
+            const float* wind = block != nullptr ? block->findVector(NameId("_DetailWind").id) : nullptr;
+            EXPECT_NE(wind, nullptr);
+            if (wind == nullptr) {
+                break;
+            }
+            const Vector4 value{wind[0], wind[1], wind[2], wind[3]};
+            EXPECT_TRUE(first || (value.x == seen.x && value.z == seen.z && value.w == seen.w));
+            seen = value;
+            first = false;
+        }
+        camera->getQueuedDraws().truncate(0);
+        return seen;
+    };
+    const Vector4 calm = drawnWind();
+    EXPECT_EQ(calm.x, 0.0f);
+    EXPECT_EQ(calm.z, 0.0f);
+    EXPECT_EQ(calm.w, 0.0f);
+
+    // A directional zone blowing along +x (its local +z turned a quarter about y).
+    Entity* entity = makeEntity();
+    const float half = std::sqrt(0.5f);
+    static_cast<Transform*>(entity->getTransform())->setLocalRotation({0.0f, half, 0.0f, half});
+    auto* zone = static_cast<TunableComponent*>(
+        produceObject(TunableComponent::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    zone->directionalStrength = 4.0f;
+    zone->scalarStrength = 2.0f;
+    entity->attachComponent(zone);
+    zone->insertIntoList();
+    const Vector4 blowing = drawnWind();
+    EXPECT_GT(blowing.x, 0.0f);
+    EXPECT_NEAR(blowing.z, 0.0f, 1e-4f * std::fabs(blowing.x));
+    EXPECT_GT(blowing.w, 0.0f);
+    EXPECT_EQ(view.wind.x, blowing.x);
+    zone->removeFromList();
+    EXPECT_EQ(drawnWind().x, 0.0f);
 }
 
 // A billboard shader that does not compile is not supported: billboard patches are neither built nor

@@ -2,7 +2,8 @@
 // (made on first sight, remade when the terrain moves, dropped after 100 idle frames or with their
 // camera, across a wrapping frame counter), the registry and the current terrain, height sampling at the
 // grid's edges, terrain-data changes reaching the renderers (at once for a destroyed asset), height edits
-// refilling the edited terrain and its neighbour's seam, and records destroyed while others link to them.
+// refilling the edited terrain and its neighbour's seam, and records destroyed while others link to them
+// (registered or deactivated).
 #include "TerrainTestWorld.h"
 
 #include "terrain/render/PatchLodRenderer.h"
@@ -265,6 +266,29 @@ TEST_F(TerrainDispatchTest, ADestroyedRecordLeavesTheRegistryAndEveryNeighbourLi
     EXPECT_EQ(service.getCurrentTerrain(), nullptr);
     EXPECT_TRUE(service.visibleTerrains.empty() || service.visibleTerrains[0] == &left);
     dispatch();
+    EXPECT_GT(rendererOf(left)->drawnNodeCount, 0);
+}
+
+// A deactivated terrain keeps its links while out of the registry; its neighbour's destruction must still
+// reach them, or the terrain's next camera reads the freed record.
+TEST_F(TerrainDispatchTest, ADestroyedRecordLeavesTheLinksOfADeactivatedTerrainToo) {
+    TerrainModuleService& service = *getTerrainModuleService();
+    TerrainRuntime& left = makeTerrain();
+    TerrainRuntime& right = makeTerrain({64.0f, 0.0f, 0.0f});
+    left.setNeighbours(nullptr, nullptr, &right, nullptr);
+    right.setNeighbours(&left, nullptr, nullptr, nullptr);
+    makeCurrentCamera({64.0f, 30.0f, 90.0f});
+    dispatch();
+    service.removeTerrain(&left);
+    left.unregisterAsUser();
+    left.destroyCameraEntries();
+    runtimes[1].reset();
+    EXPECT_EQ(left.neighbours[kTerrainNeighbourPosX], nullptr);
+    left.registerAsUser();
+    service.addTerrain(&left);
+    dispatch();
+    ASSERT_NE(rendererOf(left), nullptr);
+    EXPECT_EQ(rendererOf(left)->neighbourPosX, nullptr);
     EXPECT_GT(rendererOf(left)->drawnNodeCount, 0);
 }
 

@@ -1,11 +1,12 @@
 // Terrain tree instances: adding (with the height fitted to the ground), removing, re-fitting and
-// validating instances; replacing prototypes; the prototype run-time records made from prototype entities;
-// the spatial tree against a brute-force frustum test of every instance, kept right through additions,
-// removals and re-fitting (also of a terrain's camera view, after the data edits that scripts make); the
-// billboard mesh layout, its colours by colour space and colour order, and the leaf meshes built again
-// after a colour-space change or an update out of view; the per-camera split of the trees into mesh
-// trees, cross-fade billboards and whole billboard leaves; the imposter atlas; the wind's bend of near
-// trees; the lights published for them; and the camera dispatch.
+// validating instances (positions that are not numbers refused); replacing prototypes; the prototype
+// run-time records made from prototype entities (damaged mesh bounds refused); the spatial tree against a
+// brute-force frustum test of every instance, kept right through additions, removals and re-fitting (also
+// of a terrain's camera view, after the data edits that scripts make); the billboard mesh layout, its
+// colours by colour space and colour order, and the leaf meshes built again after a colour-space change or
+// an update out of view; the per-camera split of the trees into mesh trees, cross-fade billboards and whole
+// billboard leaves; the imposter atlas (its column layout refusing aspects that are not positive numbers);
+// the wind's bend of near trees; the lights published for them; and the camera dispatch.
 
 #include "TerrainTestWorld.h"
 #include "gfx/images/TextureFormat.h"
@@ -18,6 +19,7 @@
 #include "math/Frustum.h"
 #include "math/ModuleInterfaceSlots.h"
 #include "math/Rotation.h"
+#include "render/CameraCulling.h"
 #include "render/RendererDrawList.h"
 #include "support/ReportCapture.h"
 #include "terrain/TerrainInstancePrototypeRuntime.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <set>
@@ -149,7 +152,8 @@ protected:
 
 // ---- the instance set ----
 
-TEST_F(TreeInstancesTest, AnAddedInstanceStandsOnTheGroundAndAMissingPrototypeIsRefused) {
+TEST_F(TreeInstancesTest,
+       AnAddedInstanceStandsOnTheGroundAndAMissingPrototypeOrAPositionNotANumberIsRefused) {
     useTwoPrototypes();
     Entity* user = makeEntity();
     addProbe(user);
@@ -177,19 +181,30 @@ TEST_F(TreeInstancesTest, AnAddedInstanceStandsOnTheGroundAndAMissingPrototypeIs
     EXPECT_FALSE(data->instanceSet.addInstance(instance));
     instance.prototypeIndex = -1;
     EXPECT_FALSE(data->instanceSet.addInstance(instance));
-    EXPECT_EQ(reports.count(), 2u);
+    instance.prototypeIndex = 0;
+    for (const Vector2 unplaced : {Vector2{std::nanf(""), 0.5f}, Vector2{0.5f, std::nanf("")}}) {
+        instance.position = {unplaced.x, 0.0f, unplaced.y};
+        EXPECT_FALSE(data->instanceSet.addInstance(instance));
+    }
+    EXPECT_EQ(reports.count(), 4u);
     EXPECT_TRUE(reports.contains("prototype 2"));
+    EXPECT_TRUE(reports.contains("its position is not a number"));
     EXPECT_EQ(data->instanceSet.instances.size(), 2u);
     EXPECT_TRUE(TerrainUserProbe::received().empty());
 }
 
-TEST_F(TreeInstancesTest, ValidationClampsPositionsAndRemovesInstancesOfMissingPrototypesOneReportPerIndex) {
+TEST_F(TreeInstancesTest,
+       ValidationClampsPositionsAndRemovesInstancesOfMissingPrototypesOrPositionsNotNumbers) {
     useTwoPrototypes();
     const float nan = std::nanf("");
-    const TerrainInstance list[] = {{{1.5f, -2.0f, nan}, 1.0f, 1.0f, {}, {}, 0, 0.0f},
+    const float infinity = std::numeric_limits<float>::infinity();
+    const TerrainInstance list[] = {{{1.5f, -2.0f, infinity}, 1.0f, 1.0f, {}, {}, 0, 0.0f},
                                     {{0.5f, 0.5f, 0.5f}, 1.0f, 1.0f, {}, {}, 5, 0.0f},
                                     {{0.5f, 0.5f, 0.5f}, 1.0f, 1.0f, {}, {}, 5, 0.0f},
+                                    {{0.5f, 0.5f, nan}, 1.0f, 1.0f, {}, {}, 0, 0.0f},
                                     {{0.2f, 0.2f, 0.2f}, 1.0f, 1.0f, {}, {}, -1, 0.0f},
+                                    {{nan, 0.5f, 0.5f}, 1.0f, 1.0f, {}, {}, 1, 0.0f},
+                                    {{0.5f, nan, 0.5f}, 1.0f, 1.0f, {}, {}, 1, 0.0f},
                                     {{0.7f, 0.1f, 0.3f}, 1.0f, 1.0f, {}, {}, 1, 0.0f}};
     for (const TerrainInstance& instance : list) {
         data->instanceSet.instances.pushBack(instance);
@@ -199,11 +214,14 @@ TEST_F(TreeInstancesTest, ValidationClampsPositionsAndRemovesInstancesOfMissingP
     ASSERT_EQ(data->instanceSet.instances.size(), 2u);
     EXPECT_EQ(data->instanceSet.instances[0].position.x, 1.0f);
     EXPECT_EQ(data->instanceSet.instances[0].position.y, 0.0f);
-    EXPECT_TRUE(std::isnan(data->instanceSet.instances[0].position.z));
+    EXPECT_EQ(data->instanceSet.instances[0].position.z, 1.0f);
     EXPECT_EQ(data->instanceSet.instances[1].prototypeIndex, 1);
-    ASSERT_EQ(reports.count(), 2u);
+    EXPECT_EQ(data->instanceSet.instances[1].position.x, 0.7f);
+    // One report per missing prototype index, one for the positions that are not numbers.
+    ASSERT_EQ(reports.count(), 3u);
     EXPECT_TRUE(reports.contains("prototype -1"));
     EXPECT_TRUE(reports.contains("prototype 5"));
+    EXPECT_TRUE(reports.contains("3 terrain instances have a position that is not a number"));
 }
 
 TEST_F(TreeInstancesTest, RemovalTakesTheInstancesWithinTheRadiusOfTheGivenPrototypeInOrder) {
@@ -307,6 +325,17 @@ TEST_F(TreeInstancesTest, UnusablePrototypeEntitiesLeaveTheirRecordsAtTheDefault
     list.pushBack(TerrainInstancePrototype{ObjectReference{noMaterial->getInstanceId()}, 1.0f});
     list.pushBack(TerrainInstancePrototype{ObjectReference{flat->getInstanceId()}, 1.0f});
     list.pushBack(TerrainInstancePrototype{ObjectReference{0}, 1.0f});
+    // Damaged mesh bounds: the billboard figures, which the imposter columns are laid out from, keep their
+    // defaults.
+    const float nan = std::nanf("");
+    for (const CenterExtentBox& damaged : {CenterExtentBox{{0.0f, nan, 0.0f}, {1.0f, 2.0f, 1.0f}},
+                                           CenterExtentBox{{0.0f, 1.0f, 0.0f}, {1.0f, nan, 1.0f}},
+                                           CenterExtentBox{{0.0f, 1.0f, 0.0f}, {nan, 2.0f, 1.0f}}}) {
+        Entity* entity = makePrototype({-1.0f, 0.0f, -1.0f}, {1.0f, 2.0f, 1.0f}, 1, {treeMaterial()});
+        auto* link = static_cast<MeshLink*>(entity->findComponentDerivedFrom(MeshLink::kClassId));
+        static_cast<Mesh*>(link->mesh.resolveChecked(Mesh::kClassId))->localBounds = damaged;
+        list.pushBack(TerrainInstancePrototype{ObjectReference{entity->getInstanceId()}, 1.0f});
+    }
     ReportCapture reports;
     data->instanceSet.setPrototypes(list);
     const auto& records = data->instanceSet.prototypeRuntime;
@@ -316,7 +345,14 @@ TEST_F(TreeInstancesTest, UnusablePrototypeEntitiesLeaveTheirRecordsAtTheDefault
     EXPECT_EQ(records[1].billboardHeight, 0.0f);
     EXPECT_EQ(records[1].billboardAspect, 1.0f);
     EXPECT_EQ(records[2].mesh.instanceId, 0);
-    EXPECT_EQ(reports.count(), 2u);
+    for (size_t k = 3; k < 6; ++k) {
+        EXPECT_EQ(records[k].billboardHeight, 1.0f) << k;
+        EXPECT_EQ(records[k].billboardWidth, 1.0f) << k;
+        EXPECT_EQ(records[k].billboardTop, 1.0f) << k;
+        EXPECT_EQ(records[k].billboardAspect, 1.0f) << k;
+    }
+    EXPECT_EQ(reports.count(), 5u);
+    EXPECT_TRUE(reports.contains("has mesh bounds that are not finite numbers"));
 }
 
 // ---- the spatial tree ----
@@ -831,6 +867,31 @@ TEST(TreeImposterLayoutTest, ColumnsTakeTheNearestPowerOfTwoAndNeverRunPastTheTe
     EXPECT_FLOAT_EQ(columns[1].width, 126.0f / 512.0f);
 }
 
+// An aspect that is not a positive number (from damaged bounds) takes no room: the other columns are laid out
+// as if it were a column of width 0, and nothing reaches the texel conversion as NaN.
+TEST(TreeImposterLayoutTest, AnAspectThatIsNotAPositiveNumberGetsAnEmptyColumn) {
+    const float unusable[] = {std::nanf(""), -0.5f, 0.0f, -std::numeric_limits<float>::infinity()};
+    for (const float bad : unusable) {
+        const float aspects[3] = {0.5f, bad, 0.5f};
+        // Two columns of 128 texels and one of none, each with its texel of margin: 259, nearest 256.
+        const double sum = 2.0 * (kImposterColumnHeight * 0.5 + 1.0) + 1.0;
+        int32_t expected = 1;
+        while (expected < static_cast<int32_t>(sum + 0.5)) {
+            expected *= 2;
+        }
+        if (sum - expected / 2.0 < expected - sum) {
+            expected /= 2;
+        }
+        Rect columns[3];
+        const int32_t width =
+            layoutImposterColumns(aspects, 3, kImposterColumnHeight, kImposterMaxWidth, columns);
+        EXPECT_EQ(width, expected) << bad;
+        EXPECT_EQ(columns[1].width, 0.0f) << bad;
+        EXPECT_FALSE(std::isnan(columns[1].x)) << bad;
+        EXPECT_LE(columns[2].x + columns[2].width, 1.0f) << bad;
+    }
+}
+
 TEST_F(TreeInstancesTest, TheAtlasRendersAgainOnlyWhenTheViewTurnsPastTheThreshold) {
     useTwoPrototypes();
     TreeImposterAtlas atlas(&data->instanceSet);
@@ -887,6 +948,27 @@ TEST_F(TreeInstancesTest, WithoutRenderTargetsTreesEndAtTheBillboardStartAsUnfad
     view.render(*camera, DynamicArray<Light*>(), 30.0f, 500.0f, 10.0f, 0);
     EXPECT_TRUE(view.imposters->isAvailable());
     EXPECT_FLOAT_EQ(view.treeDistanceSq, 250000.0f);
+}
+
+// A device that keeps render textures from the game's content still lets the terrain make and update its
+// imposter atlas: the atlas and the tree update force render-target support for their duration, and only
+// for it.
+TEST_F(TreeInstancesTest, TheImposterAtlasForcesRenderTargetSupportWhereContentHasNone) {
+    useTwoPrototypes();
+    scatter(2000, 9);
+    Camera* camera = makeCurrentCamera({50.0f, 5.0f, 0.0f});
+    static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalRotation({0.0f, 0.0f, 0.0f, 1.0f});
+    getGraphicsCaps().allowsContentRenderTextures = 0;
+    ASSERT_FALSE(areRenderTargetsAvailable());
+    TerrainTreeView view(&data->instanceSet, {}, -1);
+    EXPECT_FALSE(areRenderTargetsAvailable()) << "the support is forced only while the atlas is made";
+    ASSERT_TRUE(view.imposters->isAvailable());
+    EXPECT_NE(view.imposters->getTexture(), nullptr);
+    view.render(*camera, DynamicArray<Light*>(), 30.0f, 500.0f, 10.0f, 0);
+    EXPECT_FALSE(areRenderTargetsAvailable()) << "nor longer than the update";
+    EXPECT_TRUE(view.imposters->isAvailable()) << "the update keeps the atlas it could render";
+    EXPECT_FLOAT_EQ(view.treeDistanceSq, 250000.0f);
+    EXPECT_FALSE(view.visibleLeaves.empty() && view.crossFadeTrees.empty()) << "far trees are billboards";
 }
 
 } // namespace vireo
@@ -1043,11 +1125,42 @@ TEST_F(TreeInstancesTest, TheDispatchDrawsTreesAndDetailsAndRecordEditsReachEver
     runtime->removeInstances({0.5f, 0.3f}, 0.001f, -1);
     EXPECT_EQ(entry.treeView->spatialRoot->instanceIndices.size(), 1u);
 
+    // The remaining tree is 18 away horizontally: a mesh tree, which the camera's culling takes from the
+    // terrain group as a renderer of the visible set, besides the details' queued draws.
+    // (the ground rises along x: the camera goes up to the tree's height to see it)
+    static_cast<Transform*>(camera->getEntity()->getTransform())->setLocalPosition({50.0f, 28.0f, 12.0f});
     camera->getQueuedDraws().truncate(0);
-    getTerrainModuleService()->renderTerrainsForCamera(0xffffffffu);
-    // The remaining tree is 18 away horizontally: a mesh tree, drawn besides the details.
+    VisibleSet set;
+    set.init();
+    ASSERT_TRUE(camera->cull(set));
     EXPECT_EQ(entry.treeView->meshTrees.size(), 1u);
-    EXPECT_EQ(camera->getQueuedDraws().size(), detailDraws + 1);
+    EXPECT_GT(camera->getQueuedDraws().size(), 0u);
+    const TreeInstanceRange& range = entry.treeView->instanceRanges[0];
+    ASSERT_EQ(range.count, 1);
+    RendererInterface* tree = entry.treeView->meshRendererEntries[static_cast<size_t>(range.first)];
+    ASSERT_EQ(set.terrainRenderers.size(), 1u);
+    EXPECT_EQ(set.terrainRenderers[0], tree);
+    EXPECT_EQ(set.groupLists[kRendererGroupTerrain].size(), 1u);
+    size_t treeNodes = 0;
+    for (const VisibleNode& node : set.nodes) {
+        treeNodes += node.renderer == tree ? 1 : 0;
+    }
+    EXPECT_EQ(treeNodes, 1u);
+    EXPECT_NE(tree->propertyBlock, nullptr) << "the update gave the record its properties";
+    // Drawn once: no queued draw of the camera draws the tree's mesh as well.
+    const Mesh* treeMesh = static_cast<TreeMeshDrawItem*>(tree)->mesh;
+    ASSERT_NE(treeMesh, nullptr);
+    for (RendererInterface* queued : camera->getQueuedDraws().renderers) {
+        EXPECT_NE(static_cast<QueuedMeshDraw*>(queued)->mesh, treeMesh);
+    }
+    // A camera that culls the trees' layer leaves them out of its set.
+    camera->visibleLayers = ~1u;
+    camera->getQueuedDraws().truncate(0);
+    VisibleSet culled;
+    culled.init();
+    ASSERT_TRUE(camera->cull(culled));
+    EXPECT_EQ(culled.groupLists[kRendererGroupTerrain].size(), 0u);
+    camera->visibleLayers = ~0u;
 
     // A new density drops the detail meshes; the same density keeps them.
     runtime->setDetailDensity(1.0f);

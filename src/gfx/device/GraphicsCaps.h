@@ -64,6 +64,9 @@ struct GraphicsCaps {
     uint8_t hasNativeDepthTexture = 0;
     // The device cannot render into cube render textures although it has them.
     uint8_t restrictsCubeRendering = 0;
+    // Render textures serve the game's content (its cameras and targets); off, only the engine's own
+    // texture rendering that forces support (forceRenderTargetSupport) may use them.
+    uint8_t allowsContentRenderTextures = 1;
 
     // Texture kinds and their limits (the texture classes read them).
     // Non-power-of-two textures while hasNonPowerOfTwoTextures is set: 1 restricted (no mip maps, clamped),

@@ -2,6 +2,7 @@
 #include "gfx/textures/RenderTargetActivation.h"
 
 #include "core/containers/String.h"
+#include "core/log/Assert.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/InstanceIds.h"
@@ -30,6 +31,7 @@ inline constexpr float kClearOrthoFar = 100.0f;
 
 struct ActivationState {
     bool enabled = true;
+    int32_t forcedSupport = 0;
     RenderTargetCameraHooks cameraHooks;
     ClearShaderHooks clearHooks;
     RenderTargetPool* pool = nullptr;
@@ -86,7 +88,15 @@ void applyTargetViewport(GraphicsDevice& device, RenderSurfaceHandle first, bool
 // ---- switches and the bound list ----
 
 bool areRenderTargetsAvailable() {
-    return getGraphicsDevice() != nullptr && getGraphicsCaps().hasRenderTextures != 0 && activation().enabled;
+    const GraphicsCaps& caps = getGraphicsCaps();
+    return getGraphicsDevice() != nullptr && caps.hasRenderTextures != 0 && activation().enabled &&
+           (caps.allowsContentRenderTextures != 0 || activation().forcedSupport > 0);
+}
+
+void forceRenderTargetSupport(bool force) {
+    int32_t& counter = activation().forcedSupport;
+    VIREO_ASSERT(force || counter > 0, "the forced render-target support is lowered more than raised");
+    counter = force ? counter + 1 : std::max(counter - 1, 0);
 }
 
 void setRenderTargetsEnabled(bool enabled) {

@@ -21,8 +21,20 @@ class GraphicsDevice;
 class RenderTargetTexture;
 
 // ---- switches and the bound list ----
-// The device renders to textures and the enabled switch is on.
+// The device renders to textures, the enabled switch is on, and the device allows them for content or
+// their support is forced.
 bool areRenderTargetsAvailable();
+// Raises (true) or lowers (false) the counter that forces render-target support while it is above 0: the
+// engine's own texture rendering (the tree imposters) raises it for its duration.
+void forceRenderTargetSupport(bool force);
+// The counter raised for the life of the scope.
+class ForcedRenderTargetScope {
+public:
+    ForcedRenderTargetScope() { forceRenderTargetSupport(true); }
+    ~ForcedRenderTargetScope() { forceRenderTargetSupport(false); }
+    ForcedRenderTargetScope(const ForcedRenderTargetScope&) = delete;
+    ForcedRenderTargetScope& operator=(const ForcedRenderTargetScope&) = delete;
+};
 // Turning off releases every render target first.
 void setRenderTargetsEnabled(bool enabled);
 // The back buffer becomes the target, then every render target is released.

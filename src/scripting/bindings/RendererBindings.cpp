@@ -253,10 +253,15 @@ void rendererBindingSetSharedMaterials(ManagedObject* self, ManagedArray* values
     }
 }
 
+// The material slots a script may name: the array grows to the slot named, so a slot is bounded before it
+// sizes anything.
+constexpr int32_t kRendererBindingMostSlots = 1 << 16;
+
 void rendererBindingSetSubsetIndex(ManagedObject* self, int32_t slot, int32_t index) {
     Renderer* renderer = rendererBindingSelf(self);
-    if (slot < 0) {
-        return;
+    if (slot < 0 || slot >= kRendererBindingMostSlots) {
+        raiseIndexOutOfRangeError("Renderer.SetSubsetIndex: the material slot %d is not within 0 to %d", slot,
+                                  kRendererBindingMostSlots - 1);
     }
     renderer->setMaterialCount(std::max(renderer->getMaterialCount(), slot + 1));
     rendererBindingSelf(self)->setSubsetIndex(slot, index);

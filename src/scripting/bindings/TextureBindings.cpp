@@ -90,6 +90,24 @@ int32_t textureBindingsLevelSide(int32_t side, int32_t mip) {
     return level > 1 ? level : 1;
 }
 
+// A mip level a script names for a whole-level read or write: one the texture has, else the argument error
+// before anything is sized by it.
+void textureBindingsCheckLevel(const char* call, int32_t mip, int32_t mipCount) {
+    if (mip < 0 || mip >= mipCount) {
+        raiseArgumentError("%s: the mip level %d is not within 0 to %d", call, mip, mipCount - 1);
+    }
+}
+
+// The elements of a managed array of w x h x d colours; the argument error beyond what one array holds.
+uintptr_t textureBindingsLevelElements(const char* call, int32_t w, int32_t h, int32_t d) {
+    const uint64_t count = uint64_t{static_cast<uint32_t>(w)} * static_cast<uint32_t>(h);
+    if (count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ||
+        count * static_cast<uint32_t>(d) > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        raiseArgumentError("%s: a level of %d x %d x %d colours is more than an array holds", call, w, h, d);
+    }
+    return static_cast<uintptr_t>(count * static_cast<uint32_t>(d));
+}
+
 // ---- creation ----
 
 void textureBindingsCreate2D(ManagedObject* self, int32_t width, int32_t height, int32_t format,
@@ -293,8 +311,12 @@ void texture2DBindingsLoadRaw(ManagedObject* self, ManagedArray* data) {
 ManagedArray* texture2DBindingsGetPixels(ManagedObject* self, int32_t x, int32_t y, int32_t width,
                                          int32_t height, int32_t mip) {
     Texture2D* texture = textureBindingsReadable(self);
+    if (width < 0 || height < 0) {
+        raiseArgumentError("Texture2D.GetPixels: a block of %d x %d pixels has a negative side", width,
+                           height);
+    }
     const int64_t count = static_cast<int64_t>(width) * height;
-    if (width < 0 || height < 0 || count > std::numeric_limits<int32_t>::max()) {
+    if (count > std::numeric_limits<int32_t>::max()) {
         return nullptr;
     }
     ManagedArray* array = newManagedArray(textureBindingsEngineClass("Color"), sizeof(ColorRGBA),
@@ -433,9 +455,11 @@ void cubeBindingsGetPixel(ManagedObject* self, int32_t face, int32_t x, int32_t 
 
 ManagedArray* cubeBindingsGetPixels(ManagedObject* self, int32_t face, int32_t mip) {
     CubeTexture* cube = textureBindingsReadableCube(self);
+    textureBindingsCheckLevel("CubeTexture.GetPixels", mip, cube->getMipCount());
     const int32_t side = textureBindingsLevelSide(cube->width, mip);
-    ManagedArray* array = newManagedArray(textureBindingsEngineClass("Color"), sizeof(ColorRGBA),
-                                          static_cast<uintptr_t>(side) * static_cast<uintptr_t>(side));
+    ManagedArray* array =
+        newManagedArray(textureBindingsEngineClass("Color"), sizeof(ColorRGBA),
+                        textureBindingsLevelElements("CubeTexture.GetPixels", side, side, 1));
     if (array != nullptr) {
         cube->getPixels(0, 0, side, side, mip, face, textureBindingsElements<ColorRGBA>(array));
     }
@@ -444,6 +468,7 @@ ManagedArray* cubeBindingsGetPixels(ManagedObject* self, int32_t face, int32_t m
 
 void cubeBindingsSetPixels(ManagedObject* self, ManagedArray* colours, int32_t face, int32_t mip) {
     CubeTexture* cube = textureBindingsReadableCube(self);
+    textureBindingsCheckLevel("CubeTexture.SetPixels", mip, cube->getMipCount());
     const int32_t side = textureBindingsLevelSide(cube->width, mip);
     cube->setPixels(0, 0, side, side, textureBindingsElements<ColorRGBA>(colours),
                     static_cast<int32_t>(managedArrayLength(colours)), mip, face);
@@ -481,9 +506,10 @@ int32_t volumeBindingsDepth(ManagedObject* self) {
 
 ManagedArray* volumeBindingsGetPixels(ManagedObject* self, int32_t mip) {
     const VolumeTexture* volume = textureBindingsVolume(self);
-    const uintptr_t count = static_cast<uintptr_t>(textureBindingsLevelSide(volume->width, mip)) *
-                            static_cast<uintptr_t>(textureBindingsLevelSide(volume->height, mip)) *
-                            static_cast<uintptr_t>(textureBindingsLevelSide(volume->depth, mip));
+    textureBindingsCheckLevel("VolumeTexture.GetPixels", mip, volume->getMipCount());
+    const uintptr_t count = textureBindingsLevelElements(
+        "VolumeTexture.GetPixels", textureBindingsLevelSide(volume->width, mip),
+        textureBindingsLevelSide(volume->height, mip), textureBindingsLevelSide(volume->depth, mip));
     ManagedArray* array = newManagedArray(textureBindingsEngineClass("Color"), sizeof(ColorRGBA), count);
     if (array != nullptr) {
         volume->getPixels(textureBindingsElements<ColorRGBA>(array), mip);

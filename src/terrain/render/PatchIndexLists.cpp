@@ -1,15 +1,19 @@
 #include "terrain/render/PatchIndexLists.h"
 
 #include "core/memory/MemoryManager.h"
+#include "gfx/mesh/TriangleStrips.h"
 #include "terrain/TerrainMemory.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vireo {
 
 namespace {
 
 PatchIndexList* g_patchIndexLists[kPatchEdgeMaskCount] = {};
+// The records live under the terrain label, their index arrays and the triangle lists under this one.
+constexpr MemoryLabel kMemLabelPatchIndices = kMemLabelTerrainDynamicArrays;
 
 struct PatchVertex {
     int32_t u, v;
@@ -101,9 +105,39 @@ void patchIndexCacheCreate() {
     }
 }
 
+// The list's one strip of 16-bit indices; left empty when the converter gives none.
+void patchIndexListBuildStrip(int32_t mask, PatchIndexList& list) {
+    int32_t triangleCount = 0;
+    uint32_t* triangles = buildPatchIndices(mask, triangleCount);
+    std::vector<uint32_t> strip;
+    const bool converted =
+        triangles != nullptr && convertToSingleStrip(triangles, static_cast<uint32_t>(triangleCount), strip);
+    releasePatchTriangleList(triangles);
+    if (!converted || strip.empty()) {
+        return;
+    }
+    auto* indices =
+        static_cast<uint16_t*>(allocateLabeled(strip.size() * sizeof(uint16_t), alignof(uint16_t),
+                                               kMemLabelPatchIndices, kAllocMayFail, __FILE__, __LINE__));
+    if (indices == nullptr) {
+        return;
+    }
+    // Every index names one of the 289 vertices.
+    std::transform(strip.begin(), strip.end(), indices, [](uint32_t i) { return static_cast<uint16_t>(i); });
+    list.indices = indices;
+    list.count = static_cast<int32_t>(strip.size());
+}
+
 } // namespace
 
-int32_t buildPatchIndices(int32_t mask, uint32_t* out) {
+uint32_t* buildPatchIndices(int32_t mask, int32_t& count) {
+    count = 0;
+    auto* out =
+        static_cast<uint32_t*>(allocateLabeled(kPatchMaxIndices * sizeof(uint32_t), alignof(uint32_t),
+                                               kMemLabelPatchIndices, kAllocMayFail, __FILE__, __LINE__));
+    if (out == nullptr) {
+        return nullptr;
+    }
     PatchTriangleWriter writer(out);
     const bool row0 = (mask & kPatchEdgeRow0) != 0;
     const bool row16 = (mask & kPatchEdgeRow16) != 0;
@@ -150,7 +184,14 @@ int32_t buildPatchIndices(int32_t mask, uint32_t* out) {
             writer.add({u, v}, {u + 1, v + 1}, {u, v + 1});
         }
     }
-    return writer.count();
+    count = writer.count();
+    return out;
+}
+
+void releasePatchTriangleList(uint32_t* list) {
+    if (list != nullptr) {
+        freeLabeled(list, kMemLabelPatchIndices);
+    }
 }
 
 void initializePatchIndexCache() {
@@ -160,7 +201,9 @@ void initializePatchIndexCache() {
 void releasePatchIndexCache() {
     for (PatchIndexList*& list : g_patchIndexLists) {
         if (list != nullptr) {
-            VIREO_FREE(kMemLabelTerrain, list->indices);
+            if (list->indices != nullptr) {
+                freeLabeled(list->indices, kMemLabelPatchIndices);
+            }
             VIREO_DELETE(list, kMemLabelTerrain);
             list = nullptr;
         }
@@ -173,14 +216,8 @@ const uint16_t* getPatchIndices(int32_t mask, int32_t& count) {
         patchIndexCacheCreate();
     }
     PatchIndexList& list = *slot;
-    if (list.indices == nullptr) {
-        uint32_t triangles[kPatchMaxIndices];
-        const int32_t n = buildPatchIndices(mask & (kPatchEdgeMaskCount - 1), triangles);
-        list.indices =
-            static_cast<uint16_t*>(VIREO_MALLOC(kMemLabelTerrain, static_cast<size_t>(n) * sizeof(uint16_t)));
-        std::transform(triangles, triangles + n, list.indices,
-                       [](uint32_t i) { return static_cast<uint16_t>(i); });
-        list.count = n;
+    if (list.indices == nullptr && list.count == 0) {
+        patchIndexListBuildStrip(mask & (kPatchEdgeMaskCount - 1), list);
     }
     count = list.count;
     return list.indices;

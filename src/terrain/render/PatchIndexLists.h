@@ -4,9 +4,10 @@
 // along the shared edge. The edge mask has a bit per edge (set: full resolution): 1 row 0, 2 row 16,
 // 4 column 16, 8 column 0 — with the patch vertices' numbering the -x, +x, +z and -z sides.
 //
-// The sixteen lists are built once each, on first use, and kept in a process-wide cache until
-// releasePatchIndexCache. They are triangle lists of 16-bit indices (three a triangle, counter-clockwise
-// seen from above when u points right and v up): the device draws them as they are.
+// The sixteen lists are built once each, on first use, as triangle lists (three indices a triangle,
+// counter-clockwise seen from above when u points right and v up), turned into one triangle strip each and
+// kept as 16-bit indices in a process-wide cache until releasePatchIndexCache: the device draws the strips
+// as they are.
 
 #include <cstdint>
 
@@ -29,9 +30,12 @@ struct PatchIndexList {
 
 void initializePatchIndexCache();
 void releasePatchIndexCache();
-// The cached list of mask & 15 (built on first use; the cache is made when it does not exist yet).
+// The cached triangle strip of mask & 15 (built on first use; the cache is made when it does not exist
+// yet). A list the strip converter could not make one strip of stays empty (count 0).
 const uint16_t* getPatchIndices(int32_t mask, int32_t& count);
-// Writes the triangle list of mask into out (room for kPatchMaxIndices) and returns the index count.
-int32_t buildPatchIndices(int32_t mask, uint32_t* out);
+// A new triangle list of mask (room for kPatchMaxIndices indices) and its index count in count; the caller
+// frees it with releasePatchTriangleList. Null, count 0, when there is no memory.
+uint32_t* buildPatchIndices(int32_t mask, int32_t& count);
+void releasePatchTriangleList(uint32_t* list);
 
 } // namespace vireo

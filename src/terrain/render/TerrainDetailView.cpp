@@ -12,6 +12,7 @@
 #include "math/Frustum.h"
 #include "math/Matrix4x4.h"
 #include "render/Camera.h"
+#include "render/TunableForce.h"
 #include "world/TimeManager.h"
 #include "world/Transform.h"
 #include "world/entities/Entity.h"
@@ -33,6 +34,8 @@ constexpr char kDetailAtlasProperty[] = "_MainTex";
 constexpr char kDetailDistanceProperty[] = "_DetailDistanceSq";
 constexpr char kDetailCameraProperty[] = "_DetailCamera";
 constexpr char kDetailSwayProperty[] = "_DetailSway";
+// The wind around the camera: direction scaled by strength in x, y, z, the scalar strength in w.
+constexpr char kDetailWindProperty[] = "_DetailWind";
 constexpr char kDetailTintProperty[] = "_DetailTint";
 constexpr char kDetailRightProperty[] = "_DetailRight";
 constexpr char kDetailUpProperty[] = "_DetailUp";
@@ -176,6 +179,11 @@ void TerrainDetailView::queueMode(Camera& camera, int32_t mode, int32_t layer, c
                            mode == kDetailMeshOwnNormals ? 0.0f : layers.swayAmount * kDetailSwayAmountFactor,
                            d2};
     block.addVector(NameId(kDetailSwayProperty).id, sway);
+    // Meshes with their own normals do not sway, so the wind leaves them alone too.
+    const float windValue[4] = {
+        mode == kDetailMeshOwnNormals ? 0.0f : wind.x, mode == kDetailMeshOwnNormals ? 0.0f : wind.y,
+        mode == kDetailMeshOwnNormals ? 0.0f : wind.z, mode == kDetailMeshOwnNormals ? 0.0f : wind.w};
+    block.addVector(NameId(kDetailWindProperty).id, windValue);
     block.addColor(NameId(kDetailTintProperty).id, layers.tintColor);
     const float rightValue[4] = {right.x, right.y, right.z, 0.0f};
     const float upValue[4] = {up.x, up.y, up.z, 0.0f};
@@ -228,6 +236,10 @@ void TerrainDetailView::render(Camera& camera, float detailDistance, int32_t lay
     const Vector3 cameraPosition = transform->getWorldPosition();
     const Vector3 rel{cameraPosition.x - terrainPosition.x, cameraPosition.y - terrainPosition.y,
                       cameraPosition.z - terrainPosition.z};
+    // The wind zones' force over the items the camera may see.
+    wind =
+        sumTunableForces(getTunableComponentList(),
+                         CenterExtentBox{cameraPosition, {detailDistance, detailDistance, detailDistance}});
     int32_t range[4];
     computePatchRange(rel, detailDistance, n, terrainSize, range);
     Plane planes[6];

@@ -69,6 +69,8 @@ public:
     Vector3 terrainPosition{0.0f, 0.0f, 0.0f};
     int32_t frameCounter = 0;
     float swayPhase = 0.0f;
+    // The wind zones' force around the camera at the last render (TunableComponent): the items lean with it.
+    Vector4 wind{0.0f, 0.0f, 0.0f, 0.0f};
 
 private:
     void destroyEntryMesh(DetailPatchMeshEntry& entry);

@@ -106,21 +106,30 @@ void TerrainModuleService::forgetTerrain(TerrainRuntime* runtime) {
     if (currentTerrain == runtime) {
         currentTerrain = nullptr;
     }
-    for (TerrainRuntime* other : terrains) {
-        for (TerrainRuntime*& link : other->neighbours) {
-            if (link == runtime) {
-                link = nullptr;
+}
+
+void TerrainModuleService::forgetPatchRenderer(const PatchLodRenderer* renderer) {
+    for (TerrainRuntime* runtime = TerrainRuntime::firstLive(); runtime != nullptr;
+         runtime = runtime->nextLive()) {
+        for (TerrainCameraEntry& entry : runtime->cameraEntries) {
+            if (entry.patchRenderer != nullptr) {
+                entry.patchRenderer->forgetNeighbour(renderer);
             }
         }
     }
 }
 
-void TerrainModuleService::forgetPatchRenderer(const PatchLodRenderer* renderer) {
+void TerrainModuleService::collectTreeDrawEntries(DynamicArray<RendererInterface*>& renderers,
+                                                  DynamicArray<int32_t>& layers,
+                                                  DynamicArray<CenterExtentBox>& bounds) {
     for (TerrainRuntime* runtime : terrains) {
-        for (TerrainCameraEntry& entry : runtime->cameraEntries) {
-            if (entry.patchRenderer != nullptr) {
-                entry.patchRenderer->forgetNeighbour(renderer);
-            }
+        if ((runtime->drawFlags & kDrawTrees) == 0 || runtime->drawVegetation == 0 ||
+            !(static_cast<double>(runtime->treeDistance) > kTerrainMinVegetationDistance)) {
+            continue;
+        }
+        TerrainCameraEntry* entry = runtime->getOrCreateCameraEntry();
+        if (entry != nullptr && entry->treeView != nullptr) {
+            entry->treeView->appendMeshTreeDrawEntries(renderers, layers, bounds);
         }
     }
 }

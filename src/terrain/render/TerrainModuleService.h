@@ -27,6 +27,8 @@ public:
     bool sampleTerrainHeight(Object* object, const Vector3& origin, const Vector3& point,
                              float& height) override;
     void renderTerrainsForCamera(uint32_t cullingMask) override;
+    void collectTreeDrawEntries(DynamicArray<RendererInterface*>& renderers, DynamicArray<int32_t>& layers,
+                                DynamicArray<CenterExtentBox>& bounds) override;
     void setLightmapIndexOnAll(int32_t index) override;
     void addTerrain(TerrainRuntime* runtime) override;
     void removeTerrain(TerrainRuntime* runtime) override;
@@ -35,10 +37,11 @@ public:
     void releaseDeviceBuffers() override;
     void visitPatchRenderers() override {}
 
-    // A record being destroyed: out of the registry and the visible list, and out of every other record's
-    // neighbours.
+    // A record being destroyed: out of the registry and the visible list (the record itself clears the
+    // neighbour links of every live record).
     void forgetTerrain(TerrainRuntime* runtime);
-    // A patch renderer being destroyed: out of every other renderer's neighbour links.
+    // A patch renderer being destroyed: out of every other renderer's neighbour links, in every live
+    // record.
     void forgetPatchRenderer(const PatchLodRenderer* renderer);
 
     DynamicArray<TerrainRuntime*> visibleTerrains;

@@ -148,9 +148,9 @@ void uploadPatchIndices(VertexBuffer& buffer, PatchDrawRange& range, int32_t edg
     int32_t count = 0;
     const uint16_t* indices = getPatchIndices(edgeMask, count);
     buffer.updateIndexData(
-        IndexDataDescriptor{indices, static_cast<uint32_t>(count), 1u << kTopologyTriangles});
+        IndexDataDescriptor{indices, static_cast<uint32_t>(count), 1u << kTopologyTriangleStrip});
     range.indexCount = static_cast<uint32_t>(count);
-    range.topology = static_cast<uint32_t>(kTopologyTriangles);
+    range.topology = static_cast<uint32_t>(kTopologyTriangleStrip);
 }
 
 void TerrainPatchDrawItem::drawSubMesh(int32_t) {

@@ -31,6 +31,10 @@ bool terrainEntryCameraAlive(const TerrainCameraEntry& entry) {
            ObjectReference::resolve(entry.cameraId) == static_cast<Object*>(entry.camera);
 }
 
+// Every record alive, so that one being destroyed can reach all links to it, also those of records that
+// left the module's registry. Main thread only.
+TerrainRuntime* g_firstLiveTerrainRuntime = nullptr;
+
 } // namespace
 
 Camera* getTerrainCurrentCamera() {
@@ -38,13 +42,43 @@ Camera* getTerrainCurrentCamera() {
     return registry != nullptr ? registry->getCurrentCamera() : nullptr;
 }
 
-TerrainRuntime::TerrainRuntime(Entity* owner) : entity(owner), cameraEntries(kMemLabelTerrainDynamicArrays) {}
+TerrainRuntime::TerrainRuntime(Entity* owner) : entity(owner), cameraEntries(kMemLabelTerrainDynamicArrays) {
+    liveNext = g_firstLiveTerrainRuntime;
+    if (liveNext != nullptr) {
+        liveNext->livePrevious = this;
+    }
+    g_firstLiveTerrainRuntime = this;
+}
 
 TerrainRuntime::~TerrainRuntime() {
     if (TerrainModuleService* service = getTerrainModuleService()) {
         service->forgetTerrain(this);
     }
     destroyCameraEntries();
+    forgetInLiveRecords();
+}
+
+TerrainRuntime* TerrainRuntime::firstLive() {
+    return g_firstLiveTerrainRuntime;
+}
+
+void TerrainRuntime::forgetInLiveRecords() {
+    if (livePrevious != nullptr) {
+        livePrevious->liveNext = liveNext;
+    } else {
+        g_firstLiveTerrainRuntime = liveNext;
+    }
+    if (liveNext != nullptr) {
+        liveNext->livePrevious = livePrevious;
+    }
+    livePrevious = liveNext = nullptr;
+    for (TerrainRuntime* other = g_firstLiveTerrainRuntime; other != nullptr; other = other->liveNext) {
+        for (TerrainRuntime*& link : other->neighbours) {
+            if (link == this) {
+                link = nullptr;
+            }
+        }
+    }
 }
 
 Vector3& TerrainRuntime::getWorldPosition(Vector3& out) const {

@@ -5,8 +5,9 @@
 // for the next camera dispatch, and one camera entry per camera that drew it recently, each owning that
 // camera's patch renderer. Main thread only.
 //
-// A record being destroyed leaves the module's registry and every other record's neighbour links, so
-// nothing keeps a pointer to it; a terrain data being destroyed drops every camera entry at once.
+// A record being destroyed leaves the module's registry and the neighbour links of every other live record,
+// registered or not (a deactivated terrain keeps its links), so nothing keeps a pointer to it; a terrain
+// data being destroyed drops every camera entry at once.
 
 #include "core/containers/DynamicArray.h"
 #include "core/objects/ObjectReference.h"
@@ -91,6 +92,11 @@ public:
     // Marks every patch renderer's vertices for refilling (a neighbour's heights changed at the seam).
     void refillPatchVertices();
 
+    // The live records, registered with the module or not, in no particular order: the first, then each
+    // one's successor (null after the last).
+    static TerrainRuntime* firstLive();
+    TerrainRuntime* nextLive() const { return liveNext; }
+
     // True when bit (layer & 31) of mask is set.
     bool isInCullingMask(uint32_t mask) const;
     int32_t getLayer() const;
@@ -121,6 +127,10 @@ public:
 
 private:
     void destroyEntryRenderers(TerrainCameraEntry& entry);
+    void forgetInLiveRecords();
+
+    TerrainRuntime* livePrevious = nullptr;
+    TerrainRuntime* liveNext = nullptr;
 };
 
 inline constexpr int32_t kTerrainNeighbourNegX = 0;

@@ -42,12 +42,15 @@ std::string terrainVertexSection(const LitDialect& dialect, bool tangent = false
 // A detail item's colour and place: its vertex colour (the prototype's, tinted by the item's), swayed
 // where the colour's alpha lets it (a quad's top corners; its bottom corners stay on the ground) by a wave
 // that runs across the terrain with the sway phase, tinted towards the tint colour as it bends, and faded
-// out towards the detail distance. _DetailSway holds (phase, strength, amount, distance squared),
-// _DetailCamera (camera relative to the terrain, 1 / distance squared).
+// out towards the detail distance; the wind zones' force (_DetailWind: direction times strength, scalar
+// strength) leans the swaying corners downwind with each gust of the wave and bends them further.
+// _DetailSway holds (phase, strength, amount, distance squared), _DetailCamera (camera relative to the
+// terrain, 1 / distance squared).
 constexpr char kDetailDeclarations[] = R"(uniform sampler2D _MainTex;
 uniform float _Cutoff;
 uniform vec4 _DetailCamera;
 uniform vec4 _DetailSway;
+uniform vec4 _DetailWind;
 uniform vec4 _DetailTint;
 uniform vec4 _DetailRight;
 uniform vec4 _DetailUp;
@@ -58,7 +61,8 @@ varying vec2 detailUv;
 constexpr char kDetailVertexBody[] =
     R"(    float wave = sin(_DetailSway.x * 6.2831853 + (LIT_UV1.x + LIT_UV1.y) * 60.0) * TERRAIN_COLOR.a;
     p.xz += vec2(0.1, 0.05) * wave * _DetailSway.z;
-    float bend = clamp(abs(wave) * _DetailSway.y, 0.0, 1.0) * 0.5;
+    p.xz += _DetailWind.xz * (0.05 * (1.0 + wave) * TERRAIN_COLOR.a);
+    float bend = clamp(abs(wave) * (_DetailSway.y + _DetailWind.w), 0.0, 1.0) * 0.5;
     vec3 tinted = TERRAIN_COLOR.rgb * _DetailTint.rgb * 1.5;
     vec3 toCamera = p.xyz - _DetailCamera.xyz;
     float fade = clamp(2.0 * (1.0 - dot(toCamera, toCamera) * _DetailCamera.w), 0.0, 1.0);

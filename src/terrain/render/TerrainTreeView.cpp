@@ -250,7 +250,7 @@ void TerrainTreeView::destroyCrossFadeMeshes() {
 
 void TerrainTreeView::destroyMeshRenderers() {
     for (TreeMeshDrawItem* item : meshRendererEntries) {
-        VIREO_DELETE(item, kMemLabelTerrain);
+        delete item;
     }
     meshRendererEntries.clear();
     meshRendererBounds.clear();
@@ -287,20 +287,16 @@ void TerrainTreeView::createMeshRenderers(int32_t instanceIndex) {
     range.first = n > 0 ? static_cast<int32_t>(meshRendererEntries.size()) : -1;
     range.count = n;
     for (int32_t k = 0; k < n; ++k) {
-        auto* item = VIREO_NEW(TreeMeshDrawItem, kMemLabelTerrain);
-        item->matrix = matrix;
-        item->mesh = mesh;
-        item->subMeshIndex = k;
-        item->material = record.materialCopies[static_cast<size_t>(k)];
-        item->localBounds = local;
-        item->worldBounds = {{local.center.x + p.x, local.center.y + p.y, local.center.z + p.z},
-                             local.extent};
+        auto* item = new TreeMeshDrawItem();
+        item->setMesh(mesh, k);
+        item->setup(matrix, local, record.materialCopies[static_cast<size_t>(k)], 0, false, false);
         meshRendererEntries.pushBack(item);
         meshRendererBounds.pushBack(item->worldBounds);
     }
 }
 
-void TerrainTreeView::appendMeshTreeDrawEntries(DynamicArray<const TreeMeshDrawItem*>& items,
+void TerrainTreeView::appendMeshTreeDrawEntries(DynamicArray<RendererInterface*>& items,
+                                                DynamicArray<int32_t>& layers,
                                                 DynamicArray<CenterExtentBox>& bounds) const {
     for (int32_t index : meshTrees) {
         const TreeInstanceRange& range = instanceRanges[static_cast<size_t>(index)];
@@ -308,7 +304,9 @@ void TerrainTreeView::appendMeshTreeDrawEntries(DynamicArray<const TreeMeshDrawI
             continue;
         }
         for (int32_t k = 0; k < range.count; ++k) {
-            items.pushBack(meshRendererEntries[static_cast<size_t>(range.first + k)]);
+            TreeMeshDrawItem* item = meshRendererEntries[static_cast<size_t>(range.first + k)];
+            items.pushBack(item);
+            layers.pushBack(item->layer);
             bounds.pushBack(meshRendererBounds[static_cast<size_t>(range.first + k)]);
         }
     }
@@ -624,7 +622,7 @@ void TerrainTreeView::computeWindMatrix(const CenterExtentBox& bounds, float ben
     out.setTranslationRotationScale({0.0f, 0.0f, 0.0f}, rotation, {1.0f, 1.0f, 1.0f});
 }
 
-void TerrainTreeView::queueMeshTrees(Camera& camera, int32_t layer) {
+void TerrainTreeView::prepareMeshTrees(Camera& camera, int32_t layer) {
     const TimeManager* timeManager = getTimeManager();
     const auto windTime = static_cast<float>(timeManager != nullptr ? timeManager->getTime() : 0.0);
     float imposterScale = 1.0f;
@@ -641,6 +639,7 @@ void TerrainTreeView::queueMeshTrees(Camera& camera, int32_t layer) {
     const NameId cameraName(kTreeCameraProperty);
     const NameId fadeName(kTreeFadeProperty);
     const NameId windName(kTreeWindProperty);
+    MaterialPropertyBlock properties;
     for (int32_t index : meshTrees) {
         const TreeInstanceRange& range = instanceRanges[static_cast<size_t>(index)];
         if (range.first == -1 || range.count <= 0) {
@@ -674,29 +673,25 @@ void TerrainTreeView::queueMeshTrees(Camera& camera, int32_t layer) {
         for (int32_t k = 0; k < range.count; ++k) {
             TreeMeshDrawItem& item = *meshRendererEntries[static_cast<size_t>(range.first + k)];
             const ColorRGBA& base = record.materialColors[static_cast<size_t>(k)];
-            item.properties.clear();
-            item.properties.addMatrix(matrixName.id, rotation.m);
-            item.properties.addColor(colorName.id,
-                                     {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a});
-            item.properties.addFloat(cutoffName.id, 0.5f / record.materialFactors[static_cast<size_t>(k)]);
+            properties.clear();
+            properties.addMatrix(matrixName.id, rotation.m);
+            properties.addColor(colorName.id,
+                                {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * tint.a});
+            properties.addFloat(cutoffName.id, 0.5f / record.materialFactors[static_cast<size_t>(k)]);
             const float scale[4] = {instance.horizontalScale, instance.verticalScale,
                                     instance.horizontalScale, 1.0f};
-            item.properties.addVector(scaleName.id, scale);
+            properties.addVector(scaleName.id, scale);
             const float cameraValue[4] = {forward.x, forward.y, forward.z,
                                           record.billboardWidth * instance.horizontalScale * 0.5f *
                                               imposterScale};
-            item.properties.addVector(cameraName.id, cameraValue);
-            item.properties.addFloat(fadeName.id, cutoff);
-            item.properties.addVector(windName.id, wind);
-            item.layer = layer;
+            properties.addVector(cameraName.id, cameraValue);
+            properties.addFloat(fadeName.id, cutoff);
+            properties.addVector(windName.id, wind);
+            item.layer = layer >= 0 && layer <= 31 ? layer : 0;
             item.castShadows = opaque ? 1 : 0;
             item.receiveShadows = opaque ? 1 : 0;
-            item.lightmapIndex = lightmapIndex != -1 ? kTreeLightmapIndex : -1;
-            QueuedMeshDraw* draw = queueMeshDraw(item.matrix, item.mesh, item.localBounds, item.material,
-                                                 layer, opaque, opaque, item.subMeshIndex, &camera);
-            if (draw != nullptr) {
-                draw->setPropertyBlock(item.properties);
-            }
+            item.setLightmapIndex(lightmapIndex != -1 ? kTreeLightmapIndex : -1);
+            item.setPropertyBlock(properties);
         }
     }
 }
@@ -730,6 +725,8 @@ void TerrainTreeView::render(Camera& camera, const DynamicArray<Light*>& lights,
     if (isInert() || spatialRoot == nullptr) {
         return;
     }
+    // The imposter atlas renders during the update.
+    const ForcedRenderTargetScope forced;
     refreshImposterAvailability();
     const bool billboards = imposters->isAvailable() && billboardMaterial != nullptr;
     setDistanceBands(billboardStart, treeDistance, fadeLength, billboards);
@@ -746,7 +743,7 @@ void TerrainTreeView::render(Camera& camera, const DynamicArray<Light*>& lights,
         setBillboardCameraProperties(camera);
         queueBillboards(camera, layer);
     }
-    queueMeshTrees(camera, layer);
+    prepareMeshTrees(camera, layer);
 }
 
 } // namespace vireo

@@ -11,6 +11,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "gfx/device/MaterialPropertyBlock.h"
+#include "gfx/mesh/QueuedMeshDraw.h"
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
@@ -38,21 +39,12 @@ inline constexpr int32_t kTreeLightSlots = 4;
 // Under this fade length the band counts as absent and mesh trees are opaque.
 inline constexpr float kTreeFadeEpsilon = 1e-5f;
 
-// A mesh draw record of one sub-mesh of one tree instance: made for every instance when the view is built,
-// drawn for the instances of the current mesh band.
-struct TreeMeshDrawItem {
-    Matrix4x4 matrix;
-    Mesh* mesh = nullptr;
-    int32_t subMeshIndex = 0;
-    Material* material = nullptr;
-    int32_t layer = 0;
-    uint8_t castShadows = 0;
-    uint8_t receiveShadows = 0;
-    int32_t lightmapIndex = -1;
-    CenterExtentBox localBounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-    CenterExtentBox worldBounds{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-    MaterialPropertyBlock properties;
-};
+// A mesh draw record of one sub-mesh of one tree instance: made for every instance when the view is built
+// (placed at the instance, its mesh's box scaled by the instance), given its properties, layer, shadows and
+// lightmap by each update that draws its tree as a mesh, and handed to the camera's culling with the other
+// near trees (appendMeshTreeDrawEntries), which draws it like any renderer. Owned by the view.
+class TreeMeshDrawItem final : public QueuedMeshDraw {};
+static_assert(sizeof(TreeMeshDrawItem) == sizeof(QueuedMeshDraw), "tree draw records share the draw pool");
 
 // An instance's run of mesh draw records.
 struct TreeInstanceRange {
@@ -79,12 +71,13 @@ public:
     void dropBillboardMeshes();
     void destroyMeshRenderers();
     void createMeshRenderers(int32_t instanceIndex);
-    // The records of the last update's mesh trees.
-    void appendMeshTreeDrawEntries(DynamicArray<const TreeMeshDrawItem*>& items,
+    // The records of the last update's mesh trees, with their layers and world bounds.
+    void appendMeshTreeDrawEntries(DynamicArray<RendererInterface*>& items, DynamicArray<int32_t>& layers,
                                    DynamicArray<CenterExtentBox>& bounds) const;
 
     // The whole per-frame update for camera (see the file comment): the split of the trees, the lights,
-    // then the queued draws of the visible leaves, the cross-fade billboards and the mesh trees.
+    // then the queued draws of the visible leaves and the cross-fade billboards, and the mesh trees' records
+    // made ready for the camera's culling.
     void render(Camera& camera, const DynamicArray<Light*>& lights, float billboardStart, float treeDistance,
                 float fadeLength, int32_t layer);
     // The first kTreeLightSlots lights' directions (towards the light) and colours go to the global
@@ -137,7 +130,7 @@ private:
     void collectLeafTrees(TreeSpatialNode& leaf, const Vector3& cameraPosition, const Plane planes[6]);
     void releaseLeavesThatLeftTheView(const DynamicArray<TreeSpatialNode*>& previous);
     void queueBillboards(Camera& camera, int32_t layer);
-    void queueMeshTrees(Camera& camera, int32_t layer);
+    void prepareMeshTrees(Camera& camera, int32_t layer);
     void destroyCrossFadeMeshes();
     Mesh* getCrossFadeMesh(size_t chunk);
     CenterExtentBox instanceWorldBounds(const TerrainInstance& instance) const;

@@ -49,6 +49,12 @@ float imposterWrappedDifference(float a, float b) {
     return d;
 }
 
+// The width share of one column: the aspect limited to 1; an aspect that is not a positive number (NaN, from
+// damaged mesh bounds) takes no room rather than reaching the texel conversion.
+double imposterColumnAspect(float aspect) {
+    return aspect > 0.0f ? std::min(static_cast<double>(aspect), 1.0) : 0.0;
+}
+
 } // namespace
 
 int32_t layoutImposterColumns(const float* aspects, size_t count, int32_t columnHeight, int32_t maxWidth,
@@ -56,7 +62,7 @@ int32_t layoutImposterColumns(const float* aspects, size_t count, int32_t column
     double sum = 0.0;
     double columnsTotal = 0.0;
     for (size_t k = 0; k < count; ++k) {
-        const double width = columnHeight * std::min(static_cast<double>(aspects[k]), 1.0);
+        const double width = columnHeight * imposterColumnAspect(aspects[k]);
         sum += width + 1.0;
         columnsTotal += width;
     }
@@ -74,7 +80,7 @@ int32_t layoutImposterColumns(const float* aspects, size_t count, int32_t column
     const double texel = 1.0 / width;
     double u = 0.0;
     for (size_t k = 0; k < count; ++k) {
-        const double w = columnHeight * std::min(static_cast<double>(aspects[k]), 1.0) * scale / width;
+        const double w = columnHeight * imposterColumnAspect(aspects[k]) * scale / width;
         columns[k] = {static_cast<float>(u + texel), 0.0f, static_cast<float>(std::max(w - 2.0 * texel, 0.0)),
                       1.0f};
         u += w;
@@ -102,6 +108,8 @@ RenderTargetTexture* createAtlasRenderTexture(int32_t width, int32_t height, boo
 TreeImposterAtlas::TreeImposterAtlas(TerrainInstanceSet* set)
     : instanceSet(set), columns(kMemLabelTerrain), lastPitch(std::numeric_limits<float>::infinity()),
       lastYaw(std::numeric_limits<float>::infinity()) {
+    // The atlas is the engine's own render texture: it may be made where content may not render to textures.
+    const ForcedRenderTargetScope forced;
     cameraMatrix.setIdentity();
     if (!areRenderTargetsAvailable()) {
         available = 0;

@@ -26,7 +26,7 @@ inline constexpr float kImposterAngleThreshold = 1.0f;
 // The atlas width and one rectangle (0..1 units, a texel of margin on either side) per column, for the
 // columns' aspects (each limited to 1). The width is the power of two nearest to the columns' total (the
 // larger on a tie), at most maxWidth; when the columns do not fit it, they are narrowed alike so that the
-// last ends within the texture.
+// last ends within the texture. An aspect that is not a positive number gets an empty column.
 int32_t layoutImposterColumns(const float* aspects, size_t count, int32_t columnHeight, int32_t maxWidth,
                               Rect* columns);
 

@@ -3,8 +3,8 @@
 // layer 2 never, null outside the camera), the texture element's inset, colour, texture and border (a null
 // border raises before anything is copied), the text element's settings (65535 stored as -1, colours
 // clamped to bytes), its material as an instance it owns, the font's names, characters, records and a
-// font made by a script, and a text laid out by a script's text generator (against the same layout made
-// natively).
+// font made by a script, a text laid out by a script's text generator (against the same layout made
+// natively), and a GUI style's state and offsets indices checked against their ranges.
 #include "RenderBindingsTestWorld.h"
 
 #include "gfx/mesh/Mesh.h"
@@ -16,7 +16,11 @@
 #include "ui/text/PreparedText.h"
 #include "ui/text/ScriptTextLayout.h"
 
+#include "support/ReportCapture.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>
@@ -194,6 +198,20 @@ TEST_F(GuiBindingsTest, AScriptsTextGeneratorLaysATextOutAsTheNativeLayoutDoes) 
                   number(expected.characters[3].advance) + " " + number(expected.vertices[4].position.x) +
                   " " + number(expected.vertices[4].position.y) + " 255 True 0 False 0 0 " + vertices +
                   " argument raised");
+}
+
+// The style's state (0 to 7) and offsets (0 to 3) indices are checked: one outside gives a state without a
+// record, which raises when read, and writes nothing, each with a report; the record pointers scripts hold
+// are pointer-sized.
+TEST_F(GuiBindingsTest, AStylesStateAndOffsetsIndicesOutsideTheirRangesAreRefused) {
+    ReportCapture reports;
+    EXPECT_EQ(run("StyleIndices", {}), "null 1 0 " + std::to_string(sizeof(void*)));
+    const auto containing = [&](const char* fragment) {
+        return std::count_if(reports.messages.begin(), reports.messages.end(),
+                             [&](const std::string& m) { return m.find(fragment) != std::string::npos; });
+    };
+    EXPECT_EQ(containing("has no state of that index"), 3);
+    EXPECT_EQ(containing("has no offsets of that index"), 3);
 }
 
 } // namespace vireo

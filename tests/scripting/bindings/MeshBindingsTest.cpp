@@ -4,7 +4,8 @@
 // past the vertices, a vertex count below the indices, weights for another vertex count and negative counts
 // refused; channel reads of a mesh that keeps no data refused with a report; the mesh link's shared and
 // private mesh and its mesh stored by instance id. The renderer's bindings: switches, material slots, the
-// slot table, lightmap, probes, static batch, sorting, matrices and bounds.
+// slot table (a slot below 0 or past its bound refused), lightmap, probes, static batch, sorting, matrices
+// and bounds.
 #include "scripting/bindings/MeshBindings.h"
 #include "platform/ShellBindingTable.h"
 #include "scripting/bindings/RendererBindings.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace vireo {
@@ -252,6 +254,26 @@ TEST_F(RendererBindingsTest, ASubsetIndexPastTheSlotsGrowsThemAndFillsTheTableFi
     EXPECT_EQ(std::vector<int32_t>(renderer->subsetIndices.begin(), renderer->subsetIndices.end()),
               (std::vector<int32_t>{0, 1, 2, 1}));
     EXPECT_EQ(renderer->getMaterialReference(3).instanceId, 0);
+}
+
+// The slot a script names sizes the material array: one below 0 or past the fixed bound of 65536 slots
+// raises the index error and leaves the slots as they were.
+TEST_F(RendererBindingsTest, ASubsetSlotBelowZeroOrPastTheBoundRaisesTheIndexError) {
+    renderer->setMaterialCount(1);
+    const struct {
+        int32_t slot;
+        const char* result;
+    } cases[] = {{2, "3"},       {65535, "65536"},       {65536, "raised"},
+                 {-1, "raised"}, {0x7FFFFFFF, "raised"}, {std::numeric_limits<int32_t>::min(), "raised"}};
+    for (const auto& c : cases) {
+        const int32_t before = renderer->getMaterialCount();
+        int32_t slot = c.slot;
+        void* arguments[] = {bindingWrapperResult(renderer), &slot};
+        EXPECT_EQ(probeRenderer("SubsetSlot", arguments, 2), c.result) << c.slot;
+        if (std::string(c.result) == "raised") {
+            EXPECT_EQ(renderer->getMaterialCount(), before) << c.slot;
+        }
+    }
 }
 
 TEST_F(RendererBindingsTest, LightmapProbesStaticBatchRootAndSortingRoundTrip) {

@@ -2,7 +2,8 @@
 // resized and applied; mip levels and raw data checked; a texture without its CPU copy raising with its
 // name; a refused creation raising with nothing left behind; the sampler settings; a render texture's
 // settings locked while it is created, its buffers and the active target; a cube texture's faces, a volume
-// texture's levels and a tiled texture's tiles, each kind refused without leaving an object; textures
+// texture's levels and a tiled texture's tiles, each kind refused without leaving an object; whole levels
+// outside the mip count and blocks of a negative side raising the argument error; textures
 // packed into an atlas with an unreadable one left out; a render texture's surfaces touched, its stencil,
 // its surface option and its use as a global texture; a 2D texture taking an outside native texture.
 #include "scripting/bindings/TextureBindings.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace vireo {
@@ -270,16 +272,60 @@ TEST_F(TextureBindingsTest, AScriptEditsTheFacesOfACubeTexture) {
     // Red set on +Y and read there, +X untouched (the fresh block's 0xCD), -Y filled green, 16 texels per
     // face, format 4, and a read raising once the texture dropped its CPU copy.
     EXPECT_EQ(text("EditCube"), "255 205 16 255 4 raised");
+}
+
+// A whole level a script reads or writes is one the texture has: a mip level outside its mip count raises the
+// argument error before any array is sized by it (a 64-wide cube has 7 levels, a 4-wide one 3, the 4 x 2 x 2
+// volume 3).
+TEST_F(TextureBindingsTest, AWholeLevelOutsideTheMipCountRaisesTheArgumentError) {
+    getGraphicsCaps().hasVolumeTextures = 1;
     const struct {
         int32_t size, mip;
         const char* length;
-    } cases[] = {{64, 2, "256"}, {64, 0, "4096"}, {4, 5, "1"}};
-    for (const auto& c : cases) {
-        int32_t size = c.size;
+    } cubes[] = {{64, 2, "256"},   {64, 0, "4096"},   {64, 6, "1"},      {64, 7, "raised"},
+                 {4, 5, "raised"}, {4, -1, "raised"}, {4, 31, "raised"}, {4, 0x7FFFFFFF, "raised"}};
+    for (const auto& c : cubes) {
+        for (bool write : {false, true}) {
+            int32_t size = c.size;
+            int32_t mip = c.mip;
+            void* arguments[3] = {&size, &mip, &write};
+            EXPECT_EQ(text("CubeLevel", arguments, 3), c.length) << c.size << " " << c.mip << " " << write;
+        }
+    }
+    const struct {
+        int32_t mip;
+        const char* length;
+    } volumes[] = {{0, "16"}, {1, "2"}, {2, "1"}, {3, "raised"}, {-1, "raised"}, {40, "raised"}};
+    for (const auto& c : volumes) {
         int32_t mip = c.mip;
-        void* arguments[2] = {&size, &mip};
-        EXPECT_EQ(std::to_string(scriptingTestUnboxInt(call("CubeLevelLength", arguments, 2))), c.length)
-            << c.size << " " << c.mip;
+        void* arguments[1] = {&mip};
+        EXPECT_EQ(text("VolumeLevel", arguments, 1), c.length) << c.mip;
+    }
+}
+
+// A block read of negative width or height raises the argument error; an empty block is an empty array and
+// one of more than 2^31 pixels is null.
+TEST_F(TextureBindingsTest, ABlockReadOfANegativeSideRaisesTheArgumentError) {
+    bool mipmap = false;
+    int32_t side = 8;
+    void* make[3] = {&side, &side, &mipmap};
+    ManagedObject* texture = call("Make", make, 3);
+    ASSERT_NE(texture, nullptr);
+    const struct {
+        int32_t width, height;
+        const char* result;
+    } cases[] = {{2, 3, "6"},
+                 {0, 5, "0"},
+                 {-1, 2, "raised"},
+                 {2, -1, "raised"},
+                 {-5, -5, "raised"},
+                 {std::numeric_limits<int32_t>::min(), 1, "raised"},
+                 {0x10000, 0x10000, "null"}};
+    for (const auto& c : cases) {
+        int32_t width = c.width;
+        int32_t height = c.height;
+        void* arguments[3] = {texture, &width, &height};
+        EXPECT_EQ(text("BlockRead", arguments, 3), c.result) << c.width << " x " << c.height;
     }
 }
 
