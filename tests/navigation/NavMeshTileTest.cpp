@@ -55,6 +55,9 @@ TEST(NavMeshTileTest, EveryCorruptCountSizeOrIndexOfAStoredTileIsRefusedBeforeUs
         {"off-mesh link on a ground polygon", [](NavTestTile& t) { t.offMeshLinks[0].polygon = 0; }, nullptr},
         {"off-mesh polygons past the polygons", [](NavTestTile& t) { t.header.offMeshFirstPolygon = 9; },
          nullptr},
+        // Queries that walk from a link's polygon over its edges once took it as a polygon of the tile.
+        {"off-mesh polygon's neighbour past the polygons",
+         [](NavTestTile& t) { t.polygons.back().neighbours = {0, 0x7FFF}; }, nullptr},
         {"link capacity past the blob", nullptr,
          [](std::vector<uint8_t>& b) {
              int32_t capacity;
