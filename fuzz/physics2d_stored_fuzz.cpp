@@ -4,7 +4,8 @@
 // order) through a block list with small pages, and a joint's bytes are also read as its older version
 // (version 1 of its type tree, which the slider and the wheel upgrade). Whatever the bytes, nothing is read
 // or written outside them, no count sizes more than the bytes present could hold (a point takes 8 bytes,
-// a path or a layer row 4), and after the load check the layer matrix has its 32 rows. The seeds are one
+// a path or a layer row 4; each count is bounded by the bytes left when it is read), and after the load
+// check the layer matrix has its 32 rows. The seeds are one
 // object of each class, stored in both byte orders.
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
@@ -68,8 +69,9 @@ void physics2DFuzzCheck(Object& object, uint8_t kind, size_t size) {
         }
     } else if (kind == kPhysics2DFuzzPolygon) {
         const auto& polygon = static_cast<PlanarPolygonCollider&>(object);
-        const size_t paths = polygon.getPaths().getPathCount();
-        if (paths * 4 + polygon.getTotalPointCount() * 8 > size) {
+        // Each count is bounded by the bytes left when it is read, so the paths and the points are each
+        // within the bytes (together up to twice them: paths past the data read as empty).
+        if (polygon.getPaths().getPathCount() * 4 > size || polygon.getTotalPointCount() * 8 > size) {
             __builtin_trap(); // more paths or points than the bytes held
         }
     } else if (kind == kPhysics2DFuzzSettings) {

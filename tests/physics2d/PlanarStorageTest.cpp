@@ -482,7 +482,9 @@ void storageExpectBoundedBy(Object& read, size_t bytes) {
     if (auto* edge = dynamic_cast<PlanarEdgeCollider*>(&read)) {
         EXPECT_LE(edge->getPoints().size() * 8, bytes);
     } else if (auto* polygon = dynamic_cast<PlanarPolygonCollider*>(&read)) {
-        EXPECT_LE(polygon->getPaths().getPathCount() * 4 + polygon->getTotalPointCount() * 8, bytes);
+        // Each count is bounded by the bytes left when it is read: paths past the data read as empty.
+        EXPECT_LE(polygon->getPaths().getPathCount() * 4, bytes);
+        EXPECT_LE(polygon->getTotalPointCount() * 8, bytes);
     } else if (auto* settings = dynamic_cast<PlanarPhysicsSettings*>(&read)) {
         EXPECT_LE(settings->layerCollisionBits.size() * 4, bytes);
         settings->checkConsistency();
