@@ -57,7 +57,10 @@ TEST(NavMeshTileTest, EveryCorruptCountSizeOrIndexOfAStoredTileIsRefusedBeforeUs
          nullptr},
         // Queries that walk from a link's polygon over its edges once took it as a polygon of the tile.
         {"off-mesh polygon's neighbour past the polygons",
-         [](NavTestTile& t) { t.polygons.back().neighbours = {0, 0x7FFF}; }, nullptr},
+         [](NavTestTile& t) {
+             t.polygons.back().neighbours = {0, 0x7FFF};
+         },
+         nullptr},
         {"link capacity past the blob", nullptr,
          [](std::vector<uint8_t>& b) {
              int32_t capacity;
