@@ -387,6 +387,35 @@ TEST_F(NavCrowdTest, WithCaptureOnEachAgentKeepsTheRecordOfItsLastPathSearch) {
     EXPECT_EQ(crowd->findPathSearchRecord(walkers[0])->endPosition.x, 20.5f);
 }
 
+TEST_F(NavCrowdTest, AWalkingAgentsShortcutSearchRefreshesItsRecordWhileCaptureIsOn) {
+    const NavTestGrid grid = roomGrid();
+    NavCrowd* crowd = install(roomSet(grid));
+    ASSERT_NE(crowd, nullptr);
+    getNavigationManager()->setCapturePathSearches(true);
+    int32_t walker = -1;
+    const Vector3 start{1.5f, 0, 1.5f};
+    ASSERT_TRUE(crowd->addAgent(walker, start, agentSettings()));
+    ASSERT_TRUE(sendTo(*crowd, walker, Vector3{22.5f, 0, 10.5f}));
+    // The search takes a few updates of the iteration budget; the agent has not moved before it ends.
+    for (int update = 0; update < 20 && crowd->findPathSearchRecord(walker) == nullptr; ++update) {
+        getNavigationManager()->updateCrowd(kStep, nullptr);
+    }
+    ASSERT_NE(crowd->findPathSearchRecord(walker), nullptr);
+    EXPECT_EQ(crowd->findPathSearchRecord(walker)->startPosition, start);
+    // Past the topology time the walking agent's corridor is shortcut by a search from where it is now.
+    const int frames = static_cast<int>(2.0f * kNavTopologyOptimizeTime / kStep) + 2;
+    for (int frame = 0; frame < frames; ++frame) {
+        getNavigationManager()->updateCrowd(kStep, nullptr);
+    }
+    ASSERT_EQ(crowd->pathSearchRecordCount(), 1);
+    const NavPathSearchRecord* record = crowd->findPathSearchRecord(walker);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->agent, walker);
+    EXPECT_GT(record->startPosition.x, start.x);
+    EXPECT_EQ(record->endRef, crowd->getAgent(walker)->corridor.lastPolygon());
+    EXPECT_GT(record->nodeCount, 0);
+}
+
 TEST_F(NavCrowdTest, TheManagerTakesThePathCaptureSwitchFromTheEnvironment) {
     struct Case {
         const char* value; // null: unset
