@@ -4,12 +4,16 @@
 // Whatever the bytes (counts past the data, a tile set that is truncated, damaged or of the wrong byte
 // order), the read ends with an asset that has a checked mesh or none, and every query answers without
 // reading outside the tiles. The seeds are an asset over a floor of 2 x 2 tiles with a height source, in
-// both byte orders.
+// both byte orders, an input that once made its queries hang and a floor bent at a damaged corner.
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
 
 #include "navigation/mesh/NavMeshDataAsset.h"
 #include "support/NavTileWriter.h"
+
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace vireo {
 namespace {
@@ -32,7 +36,47 @@ void navDataFuzzExercise(NavMeshDataAsset& asset) {
     asset.triangulate(triangles);
 }
 
+// The asset of a set of tiles whose first tile gives the query extents; with height sources.
+DynamicArray<uint8_t> navDataFuzzSeed(const test::NavTestGrid& grid,
+                                      const std::vector<std::pair<int, int>>& tiles, uint8_t selector) {
+    const bool reversed = (selector & 1) != 0;
+    std::vector<test::NavTestSetEntry> entries;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        // Slots of 2 tile bits and 6 polygon bits, salt 1.
+        const uint32_t ref = (1u << 8) | (static_cast<uint32_t>(i) << 6);
+        entries.push_back(
+            {ref, test::writeNavTile(grid.makeTile(tiles[i].first, tiles[i].second), reversed)});
+    }
+    const std::vector<uint8_t> set = test::writeNavTileSet(grid.tiling(4, 64), entries, reversed);
+    NavMeshDataAsset stored(kMemLabelObject, kCreateRegistered);
+    for (uint8_t byte : set) {
+        stored.tileSetData.pushBack(byte);
+    }
+    NavHeightSource source;
+    source.position = Vector3{1.0f, 0.0f, 1.0f};
+    stored.heightSources.pushBack(source);
+    return fuzzStoredObjectSeed(stored, static_cast<uint8_t>(selector | 0x20u),
+                                reversed ? kTransferSwapBytes : 0);
+}
+
+// An input that once made queries hang: an agent wide enough for its query box to span the 10^10 empty
+// cells between two tiles far apart (the nearest-polygon search of every path walked them); and a floor
+// whose path bends at a corner of no height (a height that is not a number), where the corner path's
+// funnel restarted at the same portal, filling the corners with repeats of it.
+void navDataFuzzWriteFindingSeeds(FuzzSeeds& seeds) {
+    test::NavTestGrid wide;
+    wide.agentRadius = 1.0e9f;
+    seeds.add("finding-wide-agent-far-tiles", navDataFuzzSeed(wide, {{0, 0}, {100000, 100000}}, 0));
+    test::NavTestGrid bent;
+    bent.holes = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}};
+    bent.height = [](float x, float z) {
+        return x == 7.0f && z == 1.0f ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+    };
+    seeds.add("corner-of-no-height", navDataFuzzSeed(bent, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 0));
+}
+
 void navDataFuzzWriteSeeds(FuzzSeeds& seeds) {
+    navDataFuzzWriteFindingSeeds(seeds);
     const test::NavTestGrid grid;
     for (uint8_t selector : {0, 1}) {
         const bool reversed = selector != 0;

@@ -4,7 +4,7 @@
 // polygons found with the corner path through it, and a ray and a slide from the start. Damaged sets must
 // be refused or queried without reading or writing outside the set's copy and the mesh's own blobs.
 // The seeds are floors of two by two tiles with holes, a ramp and an off-mesh link across a gap, written
-// by the tests' tile writer in both byte orders.
+// by the tests' tile writer in both byte orders, and a set of a denormal tile size with a far tile.
 #include "FuzzSupport.h"
 
 #include "navigation/mesh/NavMesh.h"
@@ -15,10 +15,29 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vireo {
 namespace {
+
+// A denormal tile width and depth with one tile a hundred thousand tiles from the others: every coordinate of
+// the queries becomes the coordinate limit, and their boxes once spanned 10^10 empty cells between the tiles.
+void navFuzzWriteFarTileSeed(FuzzSeeds& seeds) {
+    test::NavTestGrid grid;
+    grid.cellsPerTile = 3;
+    const int tiles[3][2] = {{0, 0}, {1, 0}, {100000, 100000}};
+    std::vector<test::NavTestSetEntry> entries;
+    for (uint32_t i = 0; i < 3; ++i) {
+        entries.push_back(
+            {(1u << 6) | (i << 4), test::writeNavTile(grid.makeTile(tiles[i][0], tiles[i][1]))});
+    }
+    NavMeshTiling tiling = grid.tiling(4, 16);
+    tiling.tileWidth = std::numeric_limits<float>::denorm_min();
+    tiling.tileHeight = std::numeric_limits<float>::denorm_min();
+    const std::vector<uint8_t> set = test::writeNavTileSet(tiling, entries);
+    seeds.add("finding-denormal-tile-size-far-tile", set.data(), set.size());
+}
 
 void navFuzzWriteSeeds(FuzzSeeds& seeds) {
     test::NavTestGrid grid;
@@ -42,6 +61,7 @@ void navFuzzWriteSeeds(FuzzSeeds& seeds) {
         const std::vector<uint8_t> set = test::writeNavTileSet(grid.tiling(4, 16), entries, reversed);
         seeds.add(reversed ? "floor-2x2-swapped" : "floor-2x2", set.data(), set.size());
     }
+    navFuzzWriteFarTileSeed(seeds);
 }
 
 void navFuzzQueries(const NavMesh& mesh) {

@@ -1,17 +1,23 @@
 // libFuzzer entry point for a web request's response head: the input is what a server sends, handed to a
 // request (one made without a transfer thread) as libcurl hands it over: the head line by line, each line
-// with its end, up to the first empty line, then the rest as body bytes in pieces of up to 1000 bytes.
-// Any head must leave the request holding every header line it was given, in order, and an error only
-// when the first status line names a status of 400 or more; a length a header announces may size the body
-// buffer but never lose or corrupt a body byte: the body read back is the bytes given, however many there
-// were. The seeds are response heads of the kinds the web request tests serve (plain, with a length, an
-// error status, a redirect chain, a body that is a streamed archive).
+// with its end, up to an empty line that no further status line follows (libcurl hands every response
+// of a redirect chain over, each head with its empty line), then the rest as body bytes in pieces of up
+// to 1000 bytes. Any head must leave the request holding every header line it was given, in order, and
+// an error exactly when one of its status lines (a line that starts with "HTTP/", wherever it stands in
+// the head) names a status of 400 or more: each line received makes the latest status line decide, and
+// an error once set stays, so a redirect to a missing page fails. A length a header announces may size
+// the body buffer but never lose or corrupt a body byte: the body read back is the bytes given, however
+// many there were. The seeds are response heads of the kinds the web request tests serve (plain, with a
+// length, an error status, a redirect chain, a redirect to a missing page, a status line that is not the
+// head's first line, a body that is a streamed archive).
 #include "FuzzSupport.h"
 
 #include "network/WebRequest.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -35,6 +41,11 @@ void webRequestFuzzWriteSeeds(FuzzSeeds& seeds) {
     webRequestFuzzAdd(seeds, "redirected",
                       "HTTP/1.1 302 Found\r\nLocation: /other\r\nContent-Length: 0\r\n\r\n"
                       "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\ndone");
+    webRequestFuzzAdd(seeds, "redirected-to-missing",
+                      "HTTP/1.1 301 Moved Permanently\r\nLocation: /gone\r\nContent-Length: 0\r\n\r\n"
+                      "HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\n\r\nmissing");
+    webRequestFuzzAdd(seeds, "status-line-not-first",
+                      "X-Proxy: loopback\r\nHTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\n\r\nbusy");
     webRequestFuzzAdd(seeds, "archive-body",
                       std::string("HTTP/1.1 200 OK\r\nContent-Length: 24\r\n\r\nVireoWeb\0\0\0\x02"
                                   "3.x\0"
@@ -46,6 +57,24 @@ void webRequestFuzzWriteSeeds(FuzzSeeds& seeds) {
 // to its first terminator, as the request copies it).
 bool webRequestFuzzHeadersMatch(const String& text, const std::string& expected) {
     return std::string_view(text.c_str(), text.size()) == expected;
+}
+
+// A status line that fails the request: it starts with the status prefix, and the number after its first
+// space (up to the line's end) is 400 or more.
+bool webRequestFuzzStatusFails(std::string_view kept) {
+    if (kept.substr(0, 5) != "HTTP/") {
+        return false;
+    }
+    const std::string status(kept.substr(0, kept.find_first_of("\r\n")));
+    const size_t space = status.find(' ');
+    int code = 0;
+    return space != std::string::npos && std::sscanf(status.c_str() + space + 1, "%d", &code) == 1 &&
+           code >= 400;
+}
+
+// Whether the bytes after an empty line begin the next response of a redirect chain.
+bool webRequestFuzzStatusFollows(const char* rest, size_t size) {
+    return std::string_view(rest, size).substr(0, 5) == "HTTP/";
 }
 
 } // namespace
@@ -66,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     size_t at = 0;
     std::string expectedHeaders;
-    bool firstStatusFails = false;
-    bool sawStatus = false;
+    bool statusFails = false;
     while (at < size) {
         const void* end = std::memchr(text + at, '\n', size - at);
         const size_t lineEnd = end != nullptr ? size_t(static_cast<const char*>(end) - text) + 1 : size;
@@ -77,15 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string_view kept = line.substr(0, std::min(line.size(), line.find('\0')));
         expectedHeaders.append(kept);
         expectedHeaders.append("\r\n");
-        if (!sawStatus && expectedHeaders.compare(0, 5, "HTTP/") == 0) {
-            sawStatus = true;
-            const std::string first = expectedHeaders.substr(0, expectedHeaders.find_first_of("\r\n"));
-            const size_t space = first.find(' ');
-            int code = 0;
-            firstStatusFails = space != std::string::npos &&
-                               std::sscanf(first.c_str() + space + 1, "%d", &code) == 1 && code >= 400;
-        }
-        if (line == "\r\n" || line == "\n") {
+        statusFails = statusFails || webRequestFuzzStatusFails(kept);
+        if ((line == "\r\n" || line == "\n") && !webRequestFuzzStatusFollows(text + at, size - at)) {
             break;
         }
     }
@@ -93,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap(); // every header line is kept as it came
     }
     if ((request->getErrorText() != nullptr &&
-         std::strcmp(request->getErrorText(), kWebRequestBodyWithoutLengthText) != 0) != firstStatusFails) {
-        __builtin_trap(); // only a failing first status line sets an error
+         std::strcmp(request->getErrorText(), kWebRequestBodyWithoutLengthText) != 0) != statusFails) {
+        __builtin_trap(); // an error exactly when a status line of the head fails
     }
     const size_t bodyStart = at;
     while (at < size) {

@@ -140,6 +140,8 @@ namespace VireoEngineTests
         {
             int paths = polygon.PathCount;
             polygon.PathCount = -1;
+            polygon.PathCount = int.MaxValue;
+            polygon.PathCount = 65537;
             polygon.CreatePrimitive(100000, V(1, 1), V(0, 0));
             polygon.CreatePrimitive(2, V(1, 1), V(0, 0));
             polygon.CreatePrimitive(5, V(0, 1), V(0, 0));

@@ -52,6 +52,9 @@ namespace VireoEngineTests
         void Named(string name) { log += "A.Named(" + name.Length + ");"; }
 
         [RemoteCall]
+        void Names(string[] names) { log += "A.Names(" + names.Length + ");"; }
+
+        [RemoteCall]
         void Precise(double value) { log += "A.Precise;"; }
 
         [RemoteCall]

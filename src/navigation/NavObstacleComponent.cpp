@@ -44,9 +44,20 @@ void navObstacleRegisterHandlers() {
 
 void navObstacleShutdown() {}
 
-// Written so that NaN lands on the minimum.
+// Written so that NaN lands on the minimum; an infinite size too, since the crowd's neighbour grid and
+// the searches' obstacle boxes cannot hold it.
 float navObstacleSizeOrMinimum(float value) {
-    return value > kNavObstacleMinimumSize ? value : kNavObstacleMinimumSize;
+    return value > kNavObstacleMinimumSize && std::isfinite(value) ? value : kNavObstacleMinimumSize;
+}
+
+// A size from a script or a caller: refused with a report when it is not finite, as the agent refuses a
+// speed that is not a number.
+bool navObstacleSizeIsFinite(float value, const char* refusal, int32_t instanceId) {
+    if (std::isfinite(value)) {
+        return true;
+    }
+    VIREO_REPORT(refusal, kDiagnosticError, instanceId);
+    return false;
 }
 
 NavCrowd* navObstacleCrowd() {
@@ -208,11 +219,19 @@ void NavObstacleComponent::onTransformChanged(uint32_t changeFlags) {
 // ---- settings ----
 
 void NavObstacleComponent::setRadius(float value) {
+    if (!navObstacleSizeIsFinite(value, "A navigation obstacle's radius must be finite; it is not changed",
+                                 getInstanceId())) {
+        return;
+    }
     radius = navObstacleSizeOrMinimum(value);
     pushCrowdExtents();
 }
 
 void NavObstacleComponent::setHeight(float value) {
+    if (!navObstacleSizeIsFinite(value, "A navigation obstacle's height must be finite; it is not changed",
+                                 getInstanceId())) {
+        return;
+    }
     height = navObstacleSizeOrMinimum(value);
     pushCrowdExtents();
 }

@@ -13,7 +13,9 @@
 #include "world/TimeManager.h"
 #include "world/entities/ManagerTable.h"
 
+#include <cstdlib>
 #include <new>
+#include <strings.h>
 
 namespace vireo {
 
@@ -30,6 +32,15 @@ NavigationManager::NavigationManager()
     : m_agents(kMemLabelNavigation), m_obstacles(kMemLabelNavigation), m_links(kMemLabelNavigation) {
     void* memory = allocateNavigation(sizeof(NavUpdateProfiler));
     m_profiler = memory != nullptr ? new (memory) NavUpdateProfiler() : nullptr;
+    const char* capture = std::getenv(kNavCapturePathsVariable);
+    m_capturePathSearches = capture != nullptr && strcasecmp(capture, "on") == 0;
+}
+
+void NavigationManager::setCapturePathSearches(bool on) {
+    m_capturePathSearches = on;
+    if (m_crowd != nullptr) {
+        m_crowd->setCapturePathSearches(on);
+    }
 }
 
 NavigationManager::~NavigationManager() {
@@ -229,6 +240,7 @@ bool NavigationManager::createCrowd(const NavMesh* mesh, const NavMeshHeightSamp
         return false;
     }
     m_crowd->setHeightSampler(sampler);
+    m_crowd->setCapturePathSearches(m_capturePathSearches);
     return true;
 }
 

@@ -72,6 +72,12 @@ public:
     // Null until a mesh is installed while carving is allowed.
     NavObstacleCarving* getCarving() const { return m_carving; }
 
+    // Path capture, a debugging switch: while on, the crowd keeps each agent's last path search for
+    // display. Off, unless the environment variable kNavCapturePathsVariable is "on" when the manager is
+    // made; kept across crowds.
+    void setCapturePathSearches(bool on);
+    bool capturesPathSearches() const { return m_capturePathSearches; }
+
     NavCrowd* getCrowd() const { return m_crowd; }
     NavMeshSearch* getNavMeshSearch() const { return m_crowd != nullptr ? m_crowd->getQuery() : nullptr; }
     const NavMesh* getNavMesh() const;
@@ -92,7 +98,11 @@ private:
     NavObstacleCarving* m_carving = nullptr;
     NavCrowd* m_crowd = nullptr;
     NavUpdateProfiler* m_profiler = nullptr;
+    bool m_capturePathSearches = false;
 };
+
+// The environment variable that switches path capture on when it holds "on" (any case).
+inline constexpr const char* kNavCapturePathsVariable = "VIREO_NAV_CAPTURE_PATHS";
 
 // Null before createNavigationManager and after destroyNavigationManager.
 NavigationManager* getNavigationManager();

@@ -40,6 +40,11 @@ constexpr size_t kRemoteCallArenaBlockBytes = 1024;
 // The most parameters a remote method may declare: the decoded arguments' pointers live on the stack.
 constexpr int32_t kMostRemoteCallParameters = 32;
 constexpr uint32_t kRemoteCallLongestText = uint32_t(kStateStringCapacity - 1);
+// The fewest bits one string of an array takes on the wire: the packed bit count of an empty text.
+constexpr uint64_t kRemoteCallLeastStringBits = 8;
+// The most strings one array argument may hold: the array of references is made before any string is
+// read, so a count the message could hold must still not size an allocation a peer chooses freely.
+constexpr int32_t kRemoteCallMostArrayStrings = 4096;
 
 enum class RemoteValueKind {
     Bool,
@@ -435,10 +440,24 @@ ManagedArray* remoteCallReadArray(StateStream& in, ManagedType* parameterType, R
     in.serializeInt32(count);
     const uint64_t bitsLeft = in.getStream()->unreadBits();
     const int32_t elementSize = managedArrayElementSize(element);
-    // A string costs at least one bit; any other element its size in bytes.
+    if (!in.isOk() || count < 0 || elementSize <= 0) {
+        return nullptr;
+    }
+    const bool strings = kind == RemoteValueKind::String;
+    if (strings && count > kRemoteCallMostArrayStrings) {
+        String text;
+        remoteCallReport(formatString(text,
+                                      "A remote call's string array holds %d strings; at most %d may travel",
+                                      count, kRemoteCallMostArrayStrings));
+        return nullptr;
+    }
+    // Any element other than a string costs its size in bytes.
     const uint64_t leastBits =
-        kind == RemoteValueKind::String ? uint64_t(count) : uint64_t(count) * uint64_t(elementSize) * 8;
-    if (!in.isOk() || count < 0 || elementSize <= 0 || leastBits > bitsLeft) {
+        strings ? uint64_t(count) * kRemoteCallLeastStringBits : uint64_t(count) * uint64_t(elementSize) * 8;
+    if (leastBits > bitsLeft) {
+        String text;
+        remoteCallReport(
+            formatString(text, "A remote call's array of %d elements is longer than its message", count));
         return nullptr;
     }
     ManagedArray* array = newManagedArray(element, elementSize, uintptr_t(count));

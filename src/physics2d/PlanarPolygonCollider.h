@@ -36,6 +36,9 @@ inline constexpr size_t kPolygonMaxPieceVertices = 8;
 // The sides of a primitive from scripts: at least 3; the upper bound keeps the path's allocation sane.
 inline constexpr int32_t kPolygonPrimitiveMinSides = 3;
 inline constexpr int32_t kPolygonPrimitiveMaxSides = 4096;
+// The most paths a script may ask of a polygon: each empty path is an array record, so the count sizes
+// an allocation before any point is given.
+inline constexpr int32_t kPolygonMaxScriptPathCount = 65536;
 
 // The convex pieces of one build: polygon shapes from one allocation, and their pointers.
 class PlanarPolygonPieces {

@@ -1,9 +1,10 @@
 // The crowd: agents installed through the scene settings cross a room in both directions around a hole
 // and an obstacle without overlapping or leaving the mesh; an agent crosses an off-mesh link; agent and
 // obstacle slots, filters and staleness; the neighbour grid far from the origin and over many cells, the
-// nearby-wall set, the corridor merges and link passing; a link with no horizontal length; and the update on
-// job queues of 1 and 8 workers and on a queue whose groups are all taken, giving the same positions bit for
-// bit.
+// nearby-wall set, the corridor merges and link passing; a link with no horizontal length; path capture
+// (records of each agent's last search, switched on through the manager or the environment); and the update
+// on job queues of 1 and 8 workers and on a queue whose groups are all taken, giving the same positions bit
+// for bit.
 #include "NavAssetTestWorld.h"
 
 #include "core/jobs/JobQueue.h"
@@ -12,6 +13,7 @@
 #include "world/TimeManager.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -269,6 +271,168 @@ TEST_F(NavCrowdTest, AgentSlotsGrowByDoublingAndAreReused) {
     int32_t next = -1;
     ASSERT_TRUE(crowd->addObstacle(next));
     EXPECT_EQ(next, 1);
+}
+
+// What a record must hold of the search it was taken from: every node of the query's pool once, each with
+// its parent (the pairs of node and parent positions match the pool's, whatever the order), parent indices
+// that name listed nodes, and parent chains that end, within the node count, at one node without a parent.
+void expectRecordOfSearch(const NavPathSearchRecord& record, const NavSearchNodePool& pool) {
+    ASSERT_EQ(record.nodeCount, pool.nodeCount());
+    ASSERT_GT(record.nodeCount, 1);
+    using Link = std::vector<float>; // node x, y, z, then its parent's (nothing for none)
+    std::multiset<Link> listed, inPool;
+    for (int32_t i = 0; i < record.nodeCount; ++i) {
+        ASSERT_GE(record.parentIndex[i], -1);
+        ASSERT_LT(record.parentIndex[i], record.nodeCount);
+        const Vector3& p = record.nodePositions[i];
+        Link link{p.x, p.y, p.z};
+        if (record.parentIndex[i] >= 0) {
+            const Vector3& q = record.nodePositions[record.parentIndex[i]];
+            link.insert(link.end(), {q.x, q.y, q.z});
+        }
+        listed.insert(link);
+        const NavSearchNode& node = *pool.nodeAtIndex(static_cast<uint32_t>(i) + 1);
+        Link poolLink{node.position.x, node.position.y, node.position.z};
+        if (const NavSearchNode* parent = pool.nodeAtIndex(node.parent())) {
+            poolLink.insert(poolLink.end(), {parent->position.x, parent->position.y, parent->position.z});
+        }
+        inPool.insert(poolLink);
+    }
+    EXPECT_EQ(listed, inPool);
+    int32_t roots = 0;
+    for (int32_t i = 0; i < record.nodeCount; ++i) {
+        roots += record.parentIndex[i] == -1 ? 1 : 0;
+        int32_t at = i;
+        int32_t steps = 0;
+        while (record.parentIndex[at] != -1 && steps <= record.nodeCount) {
+            at = record.parentIndex[at];
+            ++steps;
+        }
+        EXPECT_LE(steps, record.nodeCount) << "node " << i << " has a parent cycle";
+    }
+    EXPECT_EQ(roots, 1);
+}
+
+TEST_F(NavCrowdTest, WithCaptureOnEachAgentKeepsTheRecordOfItsLastPathSearch) {
+    const NavTestGrid grid = roomGrid();
+    NavCrowd* crowd = install(roomSet(grid));
+    ASSERT_NE(crowd, nullptr);
+    EXPECT_FALSE(crowd->capturesPathSearches());
+    int32_t walkers[2] = {-1, -1};
+    const Vector3 starts[2] = {{1.5f, 0, 1.5f}, {1.5f, 0, 10.5f}};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(crowd->addAgent(walkers[i], starts[i], agentSettings()));
+    }
+    // Off: searches leave nothing.
+    ASSERT_TRUE(sendTo(*crowd, walkers[0], Vector3{22.5f, 0, 6.5f}));
+    crowd->processDestinationRequests();
+    EXPECT_EQ(crowd->pathSearchRecordCount(), 0);
+
+    // Switched on through the manager, as a debugging facility would.
+    getNavigationManager()->setCapturePathSearches(true);
+    EXPECT_TRUE(crowd->capturesPathSearches());
+    struct Search {
+        int walker;
+        Vector3 target;
+        int32_t records; // kept after it, one per agent
+    };
+    const Search searches[] = {
+        {0, {22.5f, 0, 1.5f}, 1},
+        {1, {22.5f, 0, 10.5f}, 2},
+        // A second search of the first agent replaces its record.
+        {0, {20.5f, 0, 6.5f}, 2},
+    };
+    for (const Search& search : searches) {
+        const int32_t handle = walkers[search.walker];
+        SCOPED_TRACE(testing::Message()
+                     << "agent " << handle << " to " << search.target.x << ", " << search.target.z);
+        NavPolygonRef targetRef = 0;
+        Vector3 target{0, 0, 0};
+        crowd->getQuery()->nearestPolygon(search.target, crowd->queryExtents(), NavCostFilter(), targetRef,
+                                          target);
+        ASSERT_NE(targetRef, 0u);
+        ASSERT_TRUE(crowd->requestDestination(handle, targetRef, target));
+        const Vector3 from = crowd->getAgent(handle)->corridor.position;
+        const NavPolygonRef fromRef = crowd->getAgent(handle)->corridor.firstPolygon();
+        for (int update = 0; update < 20 && crowd->destinationRequestCount() > 0; ++update) {
+            crowd->processDestinationRequests();
+        }
+        ASSERT_EQ(crowd->destinationRequestCount(), 0);
+        EXPECT_EQ(crowd->getAgent(handle)->corridor.lastPolygon(), targetRef);
+        ASSERT_EQ(crowd->pathSearchRecordCount(), search.records);
+        const NavPathSearchRecord* record = crowd->findPathSearchRecord(handle);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->agent, handle);
+        EXPECT_EQ(record->startRef, fromRef);
+        EXPECT_EQ(record->endRef, targetRef);
+        EXPECT_EQ(record->startPosition, from);
+        EXPECT_EQ(record->endPosition, target);
+        expectRecordOfSearch(*record, *crowd->pathSearchQueue().query()->mainNodePool());
+
+        // A copy keeps both ends and the nodes, and leaves its agent to the caller.
+        NavPathSearchRecord* copied = nullptr;
+        NavPathSearchRecord::copy(copied, record);
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied->agent, 0);
+        EXPECT_EQ(copied->startPosition, record->startPosition);
+        EXPECT_EQ(copied->endPosition, record->endPosition);
+        ASSERT_EQ(copied->nodeCount, record->nodeCount);
+        for (int32_t i = 0; i < record->nodeCount; ++i) {
+            EXPECT_EQ(copied->parentIndex[i], record->parentIndex[i]);
+            EXPECT_EQ(copied->nodePositions[i], record->nodePositions[i]);
+        }
+        NavPathSearchRecord::copy(copied, nullptr);
+        EXPECT_EQ(copied, nullptr);
+    }
+    EXPECT_EQ(crowd->findPathSearchRecord(walkers[0])->endPosition.x, 20.5f);
+}
+
+TEST_F(NavCrowdTest, AWalkingAgentsShortcutSearchRefreshesItsRecordWhileCaptureIsOn) {
+    const NavTestGrid grid = roomGrid();
+    NavCrowd* crowd = install(roomSet(grid));
+    ASSERT_NE(crowd, nullptr);
+    getNavigationManager()->setCapturePathSearches(true);
+    int32_t walker = -1;
+    const Vector3 start{1.5f, 0, 1.5f};
+    ASSERT_TRUE(crowd->addAgent(walker, start, agentSettings()));
+    ASSERT_TRUE(sendTo(*crowd, walker, Vector3{22.5f, 0, 10.5f}));
+    // The search takes a few updates of the iteration budget; the agent has not moved before it ends.
+    for (int update = 0; update < 20 && crowd->findPathSearchRecord(walker) == nullptr; ++update) {
+        getNavigationManager()->updateCrowd(kStep, nullptr);
+    }
+    ASSERT_NE(crowd->findPathSearchRecord(walker), nullptr);
+    EXPECT_EQ(crowd->findPathSearchRecord(walker)->startPosition, start);
+    // Past the topology time the walking agent's corridor is shortcut by a search from where it is now.
+    const int frames = static_cast<int>(2.0f * kNavTopologyOptimizeTime / kStep) + 2;
+    for (int frame = 0; frame < frames; ++frame) {
+        getNavigationManager()->updateCrowd(kStep, nullptr);
+    }
+    ASSERT_EQ(crowd->pathSearchRecordCount(), 1);
+    const NavPathSearchRecord* record = crowd->findPathSearchRecord(walker);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->agent, walker);
+    EXPECT_GT(record->startPosition.x, start.x);
+    EXPECT_EQ(record->endRef, crowd->getAgent(walker)->corridor.lastPolygon());
+    EXPECT_GT(record->nodeCount, 0);
+}
+
+TEST_F(NavCrowdTest, TheManagerTakesThePathCaptureSwitchFromTheEnvironment) {
+    struct Case {
+        const char* value; // null: unset
+        bool on;
+    };
+    for (const Case& c :
+         {Case{nullptr, false}, Case{"on", true}, Case{"ON", true}, Case{"off", false}, Case{"1", false}}) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
+        if (c.value != nullptr) {
+            setenv(kNavCapturePathsVariable, c.value, 1);
+        } else {
+            unsetenv(kNavCapturePathsVariable);
+        }
+        NavigationManager manager;
+        EXPECT_EQ(manager.capturesPathSearches(), c.on);
+    }
+    unsetenv(kNavCapturePathsVariable);
 }
 
 TEST_F(NavCrowdTest, AreaMaskChangesMarkPathsStaleButCostCopiesDoNot) {

@@ -1,7 +1,7 @@
 // Path search and corner paths over tiled floors with obstacles left as holes and a ramp, checked
 // against this file's own shortest path (a plain A* over cell centres and portal midpoints, then a
 // funnel over the portals); paths through off-mesh links and run-time links, sliced searches whose tiles
-// vanish, partial and cut paths, and the corner flags.
+// vanish, partial and cut paths, the corner flags, and a funnel over damaged vertices that ends.
 #include "NavTestMeshes.h"
 
 #include "navigation/mesh/NavGeometry.h"
@@ -543,6 +543,41 @@ TEST(NavCornerPathTest, FullOutputsAndBrokenPathsAreReported) {
     NavPolygonRef zero = 0;
     EXPECT_EQ(floor.query->buildCornerPath(start, end, &zero, 1, more, flags, nullptr, count, 8),
               kNavFailure | kNavInvalidParam);
+}
+
+TEST(NavCornerPathTest, ACornerAtADamagedVertexEndsTheFunnelWithinThePathsLengthOfRestarts) {
+    ObstacleFloor floor;
+    const Vector3 start = floor.grid.cellCentre(0, 0);
+    const Vector3 end = floor.grid.cellCentre(6, 0);
+    std::vector<NavPolygonRef> path;
+    ASSERT_EQ(floor.findPath(start, end, path), kNavSuccess);
+    // The path bends round the wall's north end; its corner vertices get a height that is not a number,
+    // so that the corner there equals no point, not even itself.
+    int damaged = 0;
+    for (int32_t slot = 0; floor.mesh->tileAt(slot) != nullptr; ++slot) {
+        const NavMeshTile* tile = floor.mesh->tileAt(slot);
+        for (int32_t v = 0; tile->header != nullptr && v < tile->header->vertexCount; ++v) {
+            Vector3& p = tile->vertices[v];
+            if ((p.x == 3.0f || p.x == 4.0f) && p.z == 10.0f) {
+                p.y = std::numeric_limits<float>::quiet_NaN();
+                ++damaged;
+            }
+        }
+    }
+    ASSERT_GT(damaged, 0);
+    constexpr int kRoom = 64;
+    ASSERT_LT(static_cast<int>(path.size()) + 2, kRoom);
+    Vector3 points[kRoom];
+    uint8_t flags[kRoom];
+    int count = 0;
+    const NavResultCode status = floor.query->buildCornerPath(
+        start, end, path.data(), static_cast<int>(path.size()), points, flags, nullptr, count, kRoom);
+    EXPECT_EQ(status, kNavSuccess | kNavPartialResult);
+    // At most the start, one corner a restart and the end.
+    EXPECT_LE(count, static_cast<int>(path.size()) + 2);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(points[count - 1], end);
+    EXPECT_EQ(flags[count - 1], kNavCornerEnd);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Tile blobs and tile sets: the checks every stored tile passes before the mesh uses it (sizes, counts,
 // indices, areas), the byte-order converters against blobs written in the other order, tile slots and
-// salted references, init's reference widths, adding, removing and reloading tiles.
+// salted references, init's reference widths and tile sizes, adding, removing and reloading tiles, and a
+// box query over tiles far apart.
 #include "NavTestMeshes.h"
 
 #include <cstring>
@@ -53,6 +54,12 @@ TEST(NavMeshTileTest, EveryCorruptCountSizeOrIndexOfAStoredTileIsRefusedBeforeUs
         {"bounds skip past the nodes", [](NavTestTile& t) { t.boundsNodes[0].index = -1000; }, nullptr},
         {"off-mesh link on a ground polygon", [](NavTestTile& t) { t.offMeshLinks[0].polygon = 0; }, nullptr},
         {"off-mesh polygons past the polygons", [](NavTestTile& t) { t.header.offMeshFirstPolygon = 9; },
+         nullptr},
+        // Queries that walk from a link's polygon over its edges once took it as a polygon of the tile.
+        {"off-mesh polygon's neighbour past the polygons",
+         [](NavTestTile& t) {
+             t.polygons.back().neighbours = {0, 0x7FFF};
+         },
          nullptr},
         {"link capacity past the blob", nullptr,
          [](std::vector<uint8_t>& b) {
@@ -284,6 +291,77 @@ TEST(NavMeshTileTest, InitRefusesReferenceWidthsThatLeaveTooFewSaltBits) {
     // More slots than the tile bits can name would give two slots the same references.
     NavMeshHandle mesh(createNavMesh());
     EXPECT_EQ(mesh->init(smallGrid().tiling(2), 8), kNavFailure | kNavInvalidParam);
+}
+
+TEST(NavMeshTileTest, InitAndTileSetsRefuseTileSizesThatAreNotNormalPositiveNumbers) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        float size;
+        bool sound;
+    };
+    const Case cases[] = {
+        {3.0f, true},
+        {std::numeric_limits<float>::min(), true},
+        {std::numeric_limits<float>::max(), true},
+        {0.0f, false},
+        {-0.0f, false},
+        {-3.0f, false},
+        {nan, false},
+        {infinity, false},
+        {-infinity, false},
+        {denormal, false},
+        {std::numeric_limits<float>::min() / 2, false},
+    };
+    const NavTestGrid grid = smallGrid();
+    for (const Case& c : cases) {
+        for (bool width : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.size << (width ? " wide" : " deep"));
+            NavMeshTiling tiling = grid.tiling(1);
+            (width ? tiling.tileWidth : tiling.tileHeight) = c.size;
+            const NavResultCode expected = c.sound ? kNavSuccess : (kNavFailure | kNavInvalidParam);
+            NavMeshHandle mesh(createNavMesh());
+            EXPECT_EQ(mesh->init(tiling, 1), expected);
+            std::vector<uint8_t> set =
+                writeNavTileSet(tiling, {{1u << 7, writeNavTile(grid.makeTile(0, 0), false)}}, false);
+            NavMeshHandle loaded(createNavMesh());
+            EXPECT_EQ(loaded->loadTileSet(set.data(), set.size()), expected);
+            EXPECT_EQ(loaded->tileCount(), c.sound ? 1 : 0);
+        }
+    }
+}
+
+TEST(NavMeshTileTest, ABoxOverTilesFarApartWalksTheTilesLoadedNotTheCellsBetween) {
+    // Two tiles a hundred thousand cells apart both ways, and a box over both: 10^10 cells between them.
+    NavTestGrid grid = smallGrid();
+    grid.holes.clear();
+    constexpr int kFar = 100000;
+    NavMeshHandle mesh = navTestMesh(grid, {{0, 0, {}}, {kFar, kFar, {}}});
+    ASSERT_EQ(mesh->tileCount(), 2);
+    NavSearchHandle query(createNavMeshSearch(mesh.get(), 64));
+    const Vector3 huge{1e9f, 1.0f, 1e9f};
+    struct Case {
+        Vector3 point;
+        int tileX;
+    };
+    const float farCorner = static_cast<float>(kFar) * grid.tileSize();
+    const Case cases[] = {
+        {grid.cellCentre(1, 1), 0},
+        {{farCorner + 1.5f, 0, farCorner + 0.5f}, kFar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tileX);
+        NavPolygonRef ref = 0;
+        Vector3 nearest{};
+        ASSERT_EQ(query->nearestPolygon(c.point, huge, NavCostFilter(), ref, nearest), kNavSuccess);
+        ASSERT_NE(ref, 0u);
+        // The point lies on the flat floor of its own tile, so it is its own nearest point.
+        EXPECT_EQ(mesh->tileOfRef(ref)->header->tileX, c.tileX);
+        EXPECT_NEAR(nearest.x, c.point.x, 1e-3f);
+        EXPECT_NEAR(nearest.z, c.point.z, 1e-3f);
+        EXPECT_EQ(nearest.y, 0.0f);
+    }
 }
 
 TEST(NavMeshTileTest, SlotsSaltsAndReferencesFollowAddsAndRemovals) {

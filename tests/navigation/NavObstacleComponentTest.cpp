@@ -1,5 +1,6 @@
-// The navigation obstacle component: sizes and re-carve distances repaired, bad script values refused; a
-// reset fitting the obstacle to its entity's mesh in the entity's own space; an
+// The navigation obstacle component: sizes and re-carve distances repaired, sizes that are not finite and
+// other bad script values refused; a reset fitting the obstacle to its entity's mesh in the entity's own
+// space; an
 // avoidance obstacle in the crowd with its position, scaled extents and body velocity, and a carving one
 // that owns a carving record instead (also turning carving off and on again, and the same switch twice); no
 // carving without the runtime options' switch; when a carved hole is out of date (moves, turns measured by
@@ -54,23 +55,29 @@ protected:
     }
 };
 
-TEST_F(NavObstacleComponentTest, SizesAtOrBelowTheMinimumBecomeTheMinimum) {
+TEST_F(NavObstacleComponentTest, SizesAtOrBelowTheMinimumBecomeTheMinimumAndSizesThatAreNotFiniteAreRefused) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
     struct Case {
         float given;
-        float size;     // radius and height after the setter or the load check
+        bool refused;   // the setters keep the sizes they had, with a report each
+        float size;     // radius and height after the setters (when taken) and after the load check
         float distance; // re-carve distance after the load check
     };
     for (const Case& c :
-         {Case{0.7f, 0.7f, 0.7f}, Case{0.0f, kNavObstacleMinimumSize, 0.0f},
-          Case{-2.0f, kNavObstacleMinimumSize, 0.0f}, Case{nan, kNavObstacleMinimumSize, 0.0f},
-          Case{kNavObstacleMinimumSize / 2, kNavObstacleMinimumSize, kNavObstacleMinimumSize / 2}}) {
+         {Case{0.7f, false, 0.7f, 0.7f}, Case{0.0f, false, kNavObstacleMinimumSize, 0.0f},
+          Case{-2.0f, false, kNavObstacleMinimumSize, 0.0f}, Case{nan, true, kNavObstacleMinimumSize, 0.0f},
+          Case{infinity, true, kNavObstacleMinimumSize, infinity},
+          Case{-infinity, true, kNavObstacleMinimumSize, 0.0f},
+          Case{kNavObstacleMinimumSize / 2, false, kNavObstacleMinimumSize, kNavObstacleMinimumSize / 2}}) {
         SCOPED_TRACE(c.given);
         NavObstacleComponent obstacle(kMemLabelObject, kCreateRegistered);
+        ReportCapture reports;
         obstacle.setRadius(c.given);
         obstacle.setHeight(c.given);
-        EXPECT_EQ(obstacle.getRadius(), c.size);
-        EXPECT_EQ(obstacle.getHeight(), c.size);
+        EXPECT_EQ(reports.count(), c.refused ? 2u : 0u);
+        EXPECT_EQ(obstacle.getRadius(), c.refused ? kNavObstacleDefaultRadius : c.size);
+        EXPECT_EQ(obstacle.getHeight(), c.refused ? kNavObstacleDefaultHeight : c.size);
         obstacle.radius = c.given;
         obstacle.height = c.given;
         obstacle.carveMoveThreshold = c.given;

@@ -1,8 +1,9 @@
 // The stored forms of the 2D classes through the test package writer in both byte orders: a scene's
 // settings, material, bodies and colliders read back with their values and then simulated exactly as a
 // bare Box2D world; edge points, polygon paths and the five joint kinds read back; older slider and wheel
-// data upgraded; out-of-range stored values repaired by the consistency checks; truncated packages
-// refused without a crash.
+// data upgraded; out-of-range stored values repaired by the consistency checks; a table of damaged stored
+// points, paths, layer rows and joints (cut short, counts made huge or negative, read as their older
+// version) read within their bytes; truncated packages refused without a crash.
 
 #include "PlanarTestWorld.h"
 
@@ -12,6 +13,7 @@
 #include "resources/PackageReader.h"
 #include "serialize/TypeTree.h"
 #include "serialize/ValueTypeTransfers.h"
+#include "support/ObjectStreams.h"
 #include "support/PackageWriter.h"
 #include "support/ReportCapture.h"
 #include "world/components/ObjectDestruction.h"
@@ -472,6 +474,94 @@ TEST_F(PlanarStorageTest, StoredPointCountsBeyondTheDataAreRefusedBeforeAllocati
         }
     }
     deleteObject(polygon);
+}
+
+// What a damaged stored form may leave: no more points, paths or layer rows than its bytes could hold
+// (8 bytes a point, 4 a path or a row), and a matrix of 32 rows after the load check.
+void storageExpectBoundedBy(Object& read, size_t bytes) {
+    if (auto* edge = dynamic_cast<PlanarEdgeCollider*>(&read)) {
+        EXPECT_LE(edge->getPoints().size() * 8, bytes);
+    } else if (auto* polygon = dynamic_cast<PlanarPolygonCollider*>(&read)) {
+        // Each count is bounded by the bytes left when it is read: paths past the data read as empty.
+        EXPECT_LE(polygon->getPaths().getPathCount() * 4, bytes);
+        EXPECT_LE(polygon->getTotalPointCount() * 8, bytes);
+    } else if (auto* settings = dynamic_cast<PlanarPhysicsSettings*>(&read)) {
+        EXPECT_LE(settings->layerCollisionBits.size() * 4, bytes);
+        settings->checkConsistency();
+        EXPECT_EQ(settings->layerCollisionBits.size(), size_t(kPlanarLayerCount));
+    }
+    read.validate();
+}
+
+TEST_F(PlanarStorageTest, DamagedStoredPointsPathsLayerRowsAndJointsAreReadWithinTheirBytes) {
+    auto* edge = make<PlanarEdgeCollider>();
+    const Vector2 points[4] = {{-1.0f, 0.5f}, {0.25f, 2.0f}, {3.0f, -1.0f}, {4.0f, 0.0f}};
+    edge->setPoints(points, 4);
+    auto* polygon = make<PlanarPolygonCollider>();
+    polygon->createPrimitive(5, {1.0f, 1.0f}, {0.0f, 0.0f});
+    auto* storedSettings = make<PlanarPhysicsSettings>();
+    storedSettings->checkConsistency();
+    const std::vector<Object*> stored{edge,
+                                      polygon,
+                                      storedSettings,
+                                      make<PlanarDistanceJoint>(),
+                                      make<PlanarSpringJoint>(),
+                                      make<PlanarHingeJoint>(),
+                                      make<PlanarSliderJoint>(),
+                                      make<PlanarWheelJoint>()};
+    // Damage: the bytes cut short, or one 4-byte word made a huge or a negative count.
+    struct Damage {
+        const char* what;
+        uint32_t word;  // written over the word at each offset; 0: only cut
+        size_t keptNum; // the bytes kept, in quarters of the whole (4: all)
+    };
+    const Damage damages[] = {
+        {"cut to nothing", 0, 0},
+        {"cut to a quarter", 0, 1},
+        {"cut in half", 0, 2},
+        {"cut to three quarters", 0, 3},
+        {"a huge count", 0x7ffffff0u, 4},
+        {"a negative count", 0xffffffffu, 4},
+        {"a count of 2^31", 0x80000000u, 4},
+    };
+    ReportCapture reports;
+    for (Object* object : stored) {
+        const DynamicArray<uint8_t> data = writeObjectData(*object, false);
+        TypeTree older;
+        generateTypeTree(*object, older, 0);
+        older.version = 1;
+        const bool joint = dynamic_cast<PlanarJointBase*>(object) != nullptr;
+        for (const Damage& d : damages) {
+            const size_t offsets = d.word != 0 ? data.size() / 4 : 1;
+            for (size_t at = 0; at < offsets; ++at) {
+                SCOPED_TRACE(testing::Message()
+                             << object->getClassId() << ", " << d.what << " at word " << at);
+                DynamicArray<uint8_t> broken;
+                broken.resize(d.word != 0 ? data.size() : data.size() * d.keptNum / 4);
+                if (!broken.empty()) {
+                    std::memcpy(broken.data(), data.data(), broken.size());
+                }
+                if (d.word != 0) {
+                    std::memcpy(broken.data() + 4 * at, &d.word, 4);
+                }
+                Object* read = produceObject(object->getClassId(), 0, kMemLabelObject, kCreateRegistered);
+                readObjectStream(*read, broken);
+                storageExpectBoundedBy(*read, broken.size());
+                deleteObject(read);
+                if (joint) {
+                    // The older version of the same bytes goes through the upgrade of the slider and wheel.
+                    Object* upgraded =
+                        produceObject(object->getClassId(), 0, kMemLabelObject, kCreateRegistered);
+                    readObjectConverting(*upgraded, older, broken);
+                    upgraded->validate();
+                    deleteObject(upgraded);
+                }
+            }
+        }
+    }
+    for (Object* object : stored) {
+        deleteObject(object);
+    }
 }
 
 TEST_F(PlanarStorageTest, TruncatedPackagesAreRefusedWithoutACrash) {

@@ -39,6 +39,7 @@ NavCrowd::NavCrowd() = default;
 
 NavCrowd::~NavCrowd() {
     clear();
+    releasePathSearchRecords();
     freeNavigation(m_occupiedLinks);
     m_occupiedLinks = nullptr;
     m_pathSearchQueue.release();

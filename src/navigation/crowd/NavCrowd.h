@@ -9,6 +9,7 @@
 // handles they hold. Every operation runs on the main thread and never while an update runs.
 
 #include "navigation/crowd/NavCrowdTypes.h"
+#include "navigation/crowd/NavPathSearchRecord.h"
 
 namespace vireo {
 
@@ -64,6 +65,9 @@ struct NavPathSearchSlot {
     int32_t keepAlive = 0;
     uint32_t meshStamp = 0;
     NavCostFilter filter;
+    uint8_t capture = 0;
+    // The record of this search once it finished with capture on; the slot's until fetched.
+    NavPathSearchRecord* record = nullptr;
 };
 
 // Up to 8 path searches in flight, advanced within an iteration budget per update.
@@ -75,14 +79,17 @@ public:
     NavPathSearchQueue& operator=(const NavPathSearchQueue&) = delete;
 
     bool init(int32_t maxPathCount, int32_t searchNodes, const NavMesh* mesh);
+    // Also frees the records the slots still hold.
     void release();
-    // The new search's handle, or 0 when every slot is busy.
+    // The new search's handle, or 0 when every slot is busy. With capture, the finished search leaves a
+    // record of its nodes in its slot.
     uint32_t request(NavPolygonRef startRef, NavPolygonRef endRef, const Vector3& start, const Vector3& end,
-                     const NavCostFilter& filter);
+                     const NavCostFilter& filter, bool capture = false);
     void update(int budget);
     NavResultCode status(uint32_t handle) const;
+    // With a record holder, the slot's record moves into it (a copy, the slot's freed).
     NavResultCode result(uint32_t handle, NavPolygonRef* outPath, int& outCount, uint32_t& outMeshStamp,
-                         int maxPath);
+                         NavPathSearchRecord** outRecord, int maxPath);
     void forgetStamp(uint32_t handle);
     NavMeshSearch* query() const { return m_query; }
 
@@ -184,6 +191,15 @@ public:
     void updateWithQueue(float dt, NavUpdateProfiler* profiler, JobQueue* queue);
     void processDestinationRequests();
 
+    // ---- path capture (a debugging switch) ----
+    // While on, every finished search of the path search queue leaves a record, one kept per agent.
+    void setCapturePathSearches(bool on) { m_capturePathSearches = on ? 1 : 0; }
+    bool capturesPathSearches() const { return m_capturePathSearches != 0; }
+    int32_t pathSearchRecordCount() const { return m_pathSearchRecordCount; }
+    const NavPathSearchRecord* pathSearchRecord(int32_t index) const { return m_pathSearchRecords[index]; }
+    // The agent's record, or null.
+    NavPathSearchRecord* findPathSearchRecord(int32_t agent) const;
+
     // The search queue and the crowd query, for the navigation manager and tests.
     NavMeshSearch* getQuery() const { return m_query; }
     NavPathSearchQueue& pathSearchQueue() { return m_pathSearchQueue; }
@@ -219,6 +235,10 @@ private:
     NavDestinationRequest* appendRequest(int32_t agent);
     void startRequestedSearches();
     void finishRequest(NavDestinationRequest& request);
+    void keepPathSearchRecord(NavPathSearchRecord* record, int32_t agent);
+    void refreshPathSearchRecord(int32_t agent, NavPolygonRef startRef, NavPolygonRef endRef,
+                                 const Vector3& start, const Vector3& end);
+    void releasePathSearchRecords();
     void rebuildActiveLists();
     void rebuildOccupiedLinks();
     void optimiseOneTopology(float dt);
@@ -253,6 +273,10 @@ private:
     Vector3 m_queryExtents{0, 0, 0};
     NavDestinationRequest* m_requests = nullptr;
     int32_t m_requestCount = 0;
+    uint8_t m_capturePathSearches = 0;
+    NavPathSearchRecord** m_pathSearchRecords = nullptr;
+    int32_t m_pathSearchRecordCount = 0;
+    int32_t m_pathSearchRecordCapacity = 0;
     NavMeshSearch* m_query = nullptr;
     NavMeshSearch* m_batchQueries[kNavBatchQueries] = {};
     Vector3* m_stagePositions = nullptr;

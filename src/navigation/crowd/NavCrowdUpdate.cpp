@@ -178,8 +178,17 @@ void NavCrowd::optimiseOneTopology(float dt) {
         }
     }
     if (candidate >= 0) {
+        const NavCorridor& corridor = m_agents[candidate].corridor;
+        // The shortcut searches from the corridor's first polygon to its last.
+        const NavPolygonRef startRef = corridor.path[0];
+        const NavPolygonRef endRef = corridor.path[corridor.pathCount - 1];
+        const Vector3 start = corridor.position;
+        const Vector3 end = corridor.target;
         m_agents[candidate].corridor.shortcutBySearch(*m_query, m_filters[candidate]);
         m_agents[candidate].topologyTimer = 0;
+        if (m_capturePathSearches != 0) {
+            refreshPathSearchRecord(candidate, startRef, endRef, start, end);
+        }
     }
 }
 

@@ -42,6 +42,7 @@ void NavPathSearchQueue::release() {
     m_query = nullptr;
     for (NavPathSearchSlot& slot : m_slots) {
         freeNavigation(slot.path);
+        NavPathSearchRecord::release(slot.record);
         slot.path = nullptr;
         slot.handle = 0;
         slot.status = 0;
@@ -49,7 +50,7 @@ void NavPathSearchQueue::release() {
 }
 
 uint32_t NavPathSearchQueue::request(NavPolygonRef startRef, NavPolygonRef endRef, const Vector3& start,
-                                     const Vector3& end, const NavCostFilter& filter) {
+                                     const Vector3& end, const NavCostFilter& filter, bool capture) {
     for (NavPathSearchSlot& slot : m_slots) {
         if (slot.handle != 0 || slot.path == nullptr) {
             continue;
@@ -66,6 +67,8 @@ uint32_t NavPathSearchQueue::request(NavPolygonRef startRef, NavPolygonRef endRe
         slot.pathCount = 0;
         slot.keepAlive = 0;
         slot.filter = filter;
+        slot.capture = capture ? 1 : 0;
+        NavPathSearchRecord::release(slot.record);
         return slot.handle;
     }
     return 0;
@@ -96,6 +99,10 @@ void NavPathSearchQueue::update(int budget) {
                 }
                 if (navSucceeded(slot.status)) {
                     slot.status = m_query->endPathSearch(slot.path, slot.pathCount, m_maxPath);
+                    if (slot.capture != 0) {
+                        NavPathSearchRecord::capture(slot.record, slot.startRef, slot.endRef,
+                                                     slot.startPosition, slot.endPosition, *m_query);
+                    }
                 }
                 if (budget <= 0) {
                     return; // the same slot continues next update
@@ -119,7 +126,8 @@ NavResultCode NavPathSearchQueue::status(uint32_t handle) const {
 }
 
 NavResultCode NavPathSearchQueue::result(uint32_t handle, NavPolygonRef* outPath, int& outCount,
-                                         uint32_t& outMeshStamp, int maxPath) {
+                                         uint32_t& outMeshStamp, NavPathSearchRecord** outRecord,
+                                         int maxPath) {
     outCount = 0;
     if (handle == 0) {
         return kNavFailure;
@@ -132,6 +140,10 @@ NavResultCode NavPathSearchQueue::result(uint32_t handle, NavPolygonRef* outPath
         std::memcpy(outPath, slot.path, static_cast<size_t>(n) * sizeof(NavPolygonRef));
         outCount = n;
         outMeshStamp = slot.meshStamp;
+        if (outRecord != nullptr) {
+            NavPathSearchRecord::copy(*outRecord, slot.record);
+            NavPathSearchRecord::release(slot.record);
+        }
         slot.handle = 0;
         slot.status = 0;
         return kNavSuccess;
@@ -241,7 +253,7 @@ void NavCrowd::startRequestedSearches() {
         if (request.state == kNavRequestRequesting) {
             const uint32_t handle = m_pathSearchQueue.request(
                 agent.corridor.firstPolygon(), request.targetRef, agent.corridor.position,
-                request.targetPosition, m_filters[request.agent]);
+                request.targetPosition, m_filters[request.agent], m_capturePathSearches != 0);
             if (handle != 0) {
                 request.queueHandle = handle;
                 agent.corridor.assignPath(agent.corridor.position, *m_query, agent.corridor.path,
@@ -259,10 +271,16 @@ void NavCrowd::finishRequest(NavDestinationRequest& request) {
     const NavResultCode searchStatus = m_pathSearchQueue.status(request.queueHandle);
     int count = 0;
     uint32_t stamp = 0;
-    const bool fetched = navSucceeded(
-        m_pathSearchQueue.result(request.queueHandle, m_pathBuffer, count, stamp, kNavCorridorCapacity));
+    NavPathSearchRecord* record = nullptr;
+    const bool capturing = m_capturePathSearches != 0;
+    const bool fetched =
+        navSucceeded(m_pathSearchQueue.result(request.queueHandle, m_pathBuffer, count, stamp,
+                                              capturing ? &record : nullptr, kNavCorridorCapacity));
     request.queueHandle = 0;
     corridor.meshStamp = fetched ? stamp : 0;
+    if (capturing) {
+        keepPathSearchRecord(record, request.agent);
+    }
     const bool usable = fetched && count > 0;
     if (usable && request.requestPathCount > 1) {
         count = spliceAfterTargetSlide(m_pathBuffer, count, kNavCorridorCapacity, request.requestPath,
@@ -295,6 +313,72 @@ void NavCrowd::finishRequest(NavDestinationRequest& request) {
     corridor.assignPath(target, *m_query, m_pathBuffer, count, partial);
     corridor.meshStamp = keptStamp;
     request.state = kNavRequestDone;
+}
+
+// ---- captured records ----
+
+NavPathSearchRecord* NavCrowd::findPathSearchRecord(int32_t agent) const {
+    for (int32_t i = 0; i < m_pathSearchRecordCount; ++i) {
+        if (m_pathSearchRecords[i]->agent == agent) {
+            return m_pathSearchRecords[i];
+        }
+    }
+    return nullptr;
+}
+
+// Keeps the agent's newest record: it replaces the agent's earlier one, or the list grows by one. A fetch
+// that brought no record (the memory could not be had) keeps nothing.
+void NavCrowd::keepPathSearchRecord(NavPathSearchRecord* record, int32_t agent) {
+    if (record == nullptr) {
+        return;
+    }
+    NavPathSearchRecord::setAgent(record, agent);
+    for (int32_t i = 0; i < m_pathSearchRecordCount; ++i) {
+        if (m_pathSearchRecords[i]->agent == agent) {
+            NavPathSearchRecord::release(m_pathSearchRecords[i]);
+            m_pathSearchRecords[i] = record;
+            return;
+        }
+    }
+    if (m_pathSearchRecordCount == m_pathSearchRecordCapacity) {
+        const int32_t capacity = m_pathSearchRecordCapacity > 0 ? m_pathSearchRecordCapacity * 2 : 4;
+        void* grown = reallocateNavigation(m_pathSearchRecords,
+                                           sizeof(NavPathSearchRecord*) * static_cast<size_t>(capacity));
+        if (grown == nullptr) {
+            NavPathSearchRecord::release(record);
+            return;
+        }
+        m_pathSearchRecords = static_cast<NavPathSearchRecord**>(grown);
+        m_pathSearchRecordCapacity = capacity;
+    }
+    m_pathSearchRecords[m_pathSearchRecordCount++] = record;
+}
+
+// The agent's record, when it has one, takes the nodes of the crowd query's last search (capture keeps the
+// record's agent).
+void NavCrowd::refreshPathSearchRecord(int32_t agent, NavPolygonRef startRef, NavPolygonRef endRef,
+                                       const Vector3& start, const Vector3& end) {
+    for (int32_t i = 0; i < m_pathSearchRecordCount; ++i) {
+        if (m_pathSearchRecords[i]->agent != agent) {
+            continue;
+        }
+        NavPathSearchRecord::capture(m_pathSearchRecords[i], startRef, endRef, start, end, *m_query);
+        if (m_pathSearchRecords[i] == nullptr) {
+            // The memory could not be had: the list closes over the empty entry.
+            m_pathSearchRecords[i] = m_pathSearchRecords[--m_pathSearchRecordCount];
+        }
+        return;
+    }
+}
+
+void NavCrowd::releasePathSearchRecords() {
+    for (int32_t i = 0; i < m_pathSearchRecordCount; ++i) {
+        NavPathSearchRecord::release(m_pathSearchRecords[i]);
+    }
+    freeNavigation(m_pathSearchRecords);
+    m_pathSearchRecords = nullptr;
+    m_pathSearchRecordCount = 0;
+    m_pathSearchRecordCapacity = 0;
 }
 
 void NavCrowd::processDestinationRequests() {

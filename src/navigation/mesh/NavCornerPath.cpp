@@ -93,6 +93,10 @@ NavResultCode NavMeshSearch::buildCornerPath(const Vector3& startPosition, const
     Vector3 apex = startPosition;
     FunnelSide left{startPosition, path[0], 0, 0};
     FunnelSide right{startPosition, path[0], 0, 0};
+    // On sound data each restart begins past the one before, so there are fewer than pathCount of them;
+    // damaged data (a point that equals nothing, not even itself) can restart at the same portal for ever.
+    int restarts = 0;
+    bool cut = false;
     for (int i = 0; i < pathCount; ++i) {
         Vector3 a, b;
         uint8_t kind = 0;
@@ -125,6 +129,10 @@ NavResultCode NavMeshSearch::buildCornerPath(const Vector3& startPosition, const
                 cornerArea2(apex, left.point, b) > kNavFunnelAreaEpsilon) {
                 right = {b, nextRef, kind, i};
             } else {
+                if (++restarts > pathCount) {
+                    cut = true;
+                    break;
+                }
                 out.corner(left.point, cornerFlagOf(left), left.ref);
                 if (cornerFlagOf(left) == kNavCornerEnd || out.full()) {
                     return kNavSuccess | (out.full() ? kNavBufferTooSmall : 0);
@@ -141,6 +149,10 @@ NavResultCode NavMeshSearch::buildCornerPath(const Vector3& startPosition, const
                 cornerArea2(apex, right.point, a) < kNavFunnelAreaEpsilon) {
                 left = {a, nextRef, kind, i};
             } else {
+                if (++restarts > pathCount) {
+                    cut = true;
+                    break;
+                }
                 out.corner(right.point, cornerFlagOf(right), right.ref);
                 if (cornerFlagOf(right) == kNavCornerEnd || out.full()) {
                     return kNavSuccess | (out.full() ? kNavBufferTooSmall : 0);
@@ -156,7 +168,7 @@ NavResultCode NavMeshSearch::buildCornerPath(const Vector3& startPosition, const
         --outCount;
     }
     out.append(endPosition, kNavCornerEnd, 0);
-    return kNavSuccess | (out.full() ? kNavBufferTooSmall : 0);
+    return kNavSuccess | (cut ? kNavPartialResult : 0) | (out.full() ? kNavBufferTooSmall : 0);
 }
 
 } // namespace vireo

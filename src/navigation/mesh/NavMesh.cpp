@@ -31,6 +31,11 @@ namespace {
 // The clamp of tileCoordinatesOf: far inside int32 after rounding down.
 constexpr float kNavTileCoordinateLimit = 1.0e9f;
 
+// A tile's width or depth: a normal positive number.
+bool navMeshTileSizeIsSound(float size) {
+    return std::isnormal(size) && size > 0.0f;
+}
+
 uint32_t navMeshNextPowerOfTwo(uint32_t v) {
     uint32_t p = 1;
     while (p < v && p < 0x80000000u) {
@@ -81,6 +86,11 @@ void destroyNavMesh(NavMesh* mesh) {
 
 NavResultCode NavMesh::init(const NavMeshTiling& params, int32_t slotCount) {
     if (slotCount <= 0) {
+        return kNavFailure | kNavInvalidParam;
+    }
+    // A tile size that is zero, negative, not a number, infinite or denormal makes every tile coordinate
+    // meaningless (a denormal one turns any offset into the coordinate limit).
+    if (!navMeshTileSizeIsSound(params.tileWidth) || !navMeshTileSizeIsSound(params.tileHeight)) {
         return kNavFailure | kNavInvalidParam;
     }
     // The reference widths come first: a mesh whose references would collide is refused before any

@@ -259,6 +259,11 @@ public:
 
 private:
     NavMeshTile* const* hashBucketOf(int32_t x, int32_t y) const;
+    void collectPolygonsInCell(int32_t x, int32_t y, const Vector3& centre, const Vector3& extents,
+                               PolygonBatchVisitor& visitor) const;
+    void collectPolygonsInOccupiedCells(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY,
+                                        const Vector3& centre, const Vector3& extents,
+                                        PolygonBatchVisitor& visitor) const;
     bool takeSlot(NavPolygonRef lastRef, NavMeshTile*& outTile);
     void placeSections(NavMeshTile* tile, uint8_t* data, int32_t dataSize, int32_t flags);
     void linkNewTile(NavMeshTile* tile);

@@ -92,8 +92,8 @@ bool navFormatPolygonValid(const NavMeshPolygon& polygon, const NavMeshTileHeade
         if (polygon.vertices[i] >= header.vertexCount) {
             return false;
         }
-        if (polygon.kind() == kNavPolygonKindGround &&
-            !navFormatNeighbourCodeValid(polygon.neighbours[i], header.polygonCount)) {
+        // An off-mesh polygon's edges are walked like any other's: its codes must name polygons too.
+        if (!navFormatNeighbourCodeValid(polygon.neighbours[i], header.polygonCount)) {
             return false;
         }
     }

@@ -4,11 +4,28 @@
 #include "navigation/mesh/NavGeometry.h"
 #include "navigation/mesh/NavMesh.h"
 
+#include <algorithm>
+
 namespace vireo {
 
 namespace {
 
 constexpr int kNavPolygonBatchSize = 32;
+
+// A tile cell as one key that sorts as the cell walk visits: by z row, then by x (offset to be unsigned
+// below the row's bits).
+constexpr int64_t kPolygonQueryCellRow = int64_t{1} << 32;
+constexpr int64_t kPolygonQueryCellOffsetX = int64_t{1} << 31;
+
+int64_t polygonQueryCellKey(int32_t x, int32_t y) {
+    return int64_t{y} * kPolygonQueryCellRow + (int64_t{x} + kPolygonQueryCellOffsetX);
+}
+int32_t polygonQueryCellX(int64_t key) {
+    return static_cast<int32_t>((key & (kPolygonQueryCellRow - 1)) - kPolygonQueryCellOffsetX);
+}
+int32_t polygonQueryCellY(int64_t key) {
+    return static_cast<int32_t>(key >> 32);
+}
 
 // Collects polygons of one tile and hands them to the visitor 32 at a time.
 struct NavPolygonBatch {
@@ -126,16 +143,55 @@ void NavMesh::collectPolygonsInBoxAllTiles(const Vector3& centre, const Vector3&
     minY = minY < m_minTileY ? m_minTileY : minY;
     maxX = maxX > m_maxTileX ? m_maxTileX : maxX;
     maxY = maxY > m_maxTileY ? m_maxTileY : maxY;
-    NavMeshTile* tiles[kNavMaxTilesPerCell];
+    if (minX > maxX || minY > maxY) {
+        return;
+    }
+    const uint64_t cells = (uint64_t(int64_t{maxX} - minX) + 1) * (uint64_t(int64_t{maxY} - minY) + 1);
+    if (cells > static_cast<uint64_t>(m_tileCount)) {
+        // A box over more cells than there are tiles (a tiny tile size, tiles far apart, a huge box): the
+        // cells that hold tiles are found from the tiles, so the walk grows with the tiles loaded.
+        collectPolygonsInOccupiedCells(minX, minY, maxX, maxY, centre, extents, visitor);
+        return;
+    }
     for (int64_t y = minY; y <= maxY; ++y) {
         for (int64_t x = minX; x <= maxX; ++x) {
-            const int count =
-                collectTilesAt(static_cast<int32_t>(x), static_cast<int32_t>(y), tiles, kNavMaxTilesPerCell);
-            for (int i = 0; i < count; ++i) {
-                collectPolygonsInBox(tiles[i], centre, extents, visitor);
-            }
+            collectPolygonsInCell(static_cast<int32_t>(x), static_cast<int32_t>(y), centre, extents, visitor);
         }
     }
+}
+
+void NavMesh::collectPolygonsInCell(int32_t x, int32_t y, const Vector3& centre, const Vector3& extents,
+                                    PolygonBatchVisitor& visitor) const {
+    NavMeshTile* tiles[kNavMaxTilesPerCell];
+    const int count = collectTilesAt(x, y, tiles, kNavMaxTilesPerCell);
+    for (int i = 0; i < count; ++i) {
+        collectPolygonsInBox(tiles[i], centre, extents, visitor);
+    }
+}
+
+void NavMesh::collectPolygonsInOccupiedCells(int32_t minX, int32_t minY, int32_t maxX, int32_t maxY,
+                                             const Vector3& centre, const Vector3& extents,
+                                             PolygonBatchVisitor& visitor) const {
+    // The occupied cells in range, in the order of the cell walk (rows of z, then x), each once.
+    auto* cells =
+        static_cast<int64_t*>(allocateNavigation(sizeof(int64_t) * static_cast<size_t>(m_tileCount)));
+    if (cells == nullptr) {
+        return;
+    }
+    int32_t cellCount = 0;
+    for (int32_t i = 0; i < m_tileSlotCount && cellCount < m_tileCount; ++i) {
+        const NavMeshTileHeader* header = m_tiles[i].header;
+        if (header != nullptr && header->tileX >= minX && header->tileX <= maxX && header->tileY >= minY &&
+            header->tileY <= maxY) {
+            cells[cellCount++] = polygonQueryCellKey(header->tileX, header->tileY);
+        }
+    }
+    std::sort(cells, cells + cellCount);
+    const int64_t* end = std::unique(cells, cells + cellCount);
+    for (const int64_t* cell = cells; cell != end; ++cell) {
+        collectPolygonsInCell(polygonQueryCellX(*cell), polygonQueryCellY(*cell), centre, extents, visitor);
+    }
+    freeNavigation(cells);
 }
 
 void closestPointOnPolygonDetail(const NavMeshTile* tile, const NavMeshPolygon* polygon, const Vector3& point,

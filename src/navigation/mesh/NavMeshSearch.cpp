@@ -67,8 +67,6 @@ uint32_t searchHashRef(NavPolygonRef r) {
     return a;
 }
 
-constexpr uint16_t kNavNoNode = 0xFFFF;
-
 int32_t searchNextPowerOfTwo(int32_t v) {
     int32_t p = 1;
     while (p < v) {

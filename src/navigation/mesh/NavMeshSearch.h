@@ -40,6 +40,9 @@ struct NavSearchNode {
     void setParent(uint32_t index) { bits = (bits & ~kNavNodeParentMask) | (index & kNavNodeParentMask); }
 };
 
+// The end of a node pool's hash chain.
+inline constexpr uint16_t kNavNoNode = 0xFFFF;
+
 class NavSearchNodePool {
 public:
     NavSearchNodePool() = default;
@@ -60,6 +63,14 @@ public:
     NavSearchNode* nodeAtIndex(uint32_t index) const { return index != 0 ? &m_nodes[index - 1] : nullptr; }
     int32_t nodeCount() const { return m_nodeCount; }
     int32_t maxNodes() const { return m_maxNodes; }
+    // Every node, hash bucket by bucket and along each bucket's chain, with its one-based index.
+    template <typename Visit> void forEachInBucketOrder(Visit&& visit) const {
+        for (int32_t bucket = 0; bucket < m_hashSize; ++bucket) {
+            for (uint16_t i = m_first[bucket]; i != kNavNoNode; i = m_next[i]) {
+                visit(static_cast<uint32_t>(i) + 1, m_nodes[i]);
+            }
+        }
+    }
 
 private:
     NavSearchNode* m_nodes = nullptr;
@@ -130,6 +141,8 @@ public:
     // maxNodes 0 gives a query without path-search pools (the small pool only).
     NavResultCode init(const NavMesh* mesh, int32_t maxNodes);
     const NavMesh* mesh() const { return m_mesh; }
+    // The pool of the path searches, or null while the query has none.
+    const NavSearchNodePool* mainNodePool() const { return m_hasMainPool ? &m_nodePool : nullptr; }
     void setHeightSampler(const NavMeshHeightSampler* sampler) { m_heightSampler = sampler; }
     bool linkPassesFilter(NavPolygonRef ref, const NavCostFilter& filter) const;
 

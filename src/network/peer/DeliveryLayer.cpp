@@ -127,6 +127,7 @@ void DeliveryLayer::releaseAll() {
         freeSplitBuffer(m_splitBuffers.size() - 1);
     }
     m_splitHeldBytes = 0;
+    m_inOrderHeldBytes = 0;
     m_placed.clear(false);
     m_datagramEnds.clear(false);
 }

@@ -91,6 +91,11 @@ public:
     static constexpr uint32_t kDefaultTimeoutMilliseconds = 10000;
     // The largest message reassembled from fragments, and the bytes all unfinished ones may hold.
     static constexpr uint32_t kDefaultLargestSplitMessageBytes = 8u * 1024u * 1024u;
+    // The bytes in-order messages waiting for a missing index may hold on one connection, and what each
+    // held message counts besides its bytes (its record and its share of the index tree).
+    static constexpr uint64_t kDefaultLargestInOrderHoldBytes = 8u * 1024u * 1024u;
+    static constexpr uint64_t kHeldMessageOverheadBytes =
+        sizeof(WireMessage) + 2 * sizeof(OrderedMapPage) / OrderedMapPage::kLeast;
 
     DeliveryLayer();
     ~DeliveryLayer();
@@ -119,6 +124,9 @@ public:
     // Bounds reassembly: a split message may be at most this large, and all unfinished ones together hold
     // at most twice it.
     void setLargestSplitMessage(uint32_t bytes) { m_largestSplitMessageBytes = bytes; }
+    // Bounds what in-order messages waiting for an earlier index may hold (their bytes and each one's
+    // overhead, over every channel); a message past it fails the connection with a report.
+    void setLargestInOrderHold(uint64_t bytes) { m_largestInOrderHoldBytes = bytes; }
 
     bool hasFailed() const { return m_dead; }
     bool hasPendingTraffic() const { return !m_sendQueue.empty() || m_resendCount > 0; }
@@ -221,6 +229,7 @@ private:
     void freeSplitBuffer(uint32_t index);
     void queueProgress(const SplitBuffer& buffer);
     void deliverInOrder(WireMessage* message, DeliveryObserver* observer);
+    void failForHeldInOrder(WireMessage* message, DeliveryObserver* observer);
     void deliver(WireMessage* message);
     void drop(WireMessage* message, DeliveryObserver* observer, const char* why);
 
@@ -279,6 +288,8 @@ private:
     uint32_t m_expectedInOrder[kOrderingChannelCount] = {};
     // In-order messages waiting for earlier indices, by index.
     OrderedMap* m_held[kOrderingChannelCount] = {};
+    uint64_t m_inOrderHeldBytes = 0;
+    uint64_t m_largestInOrderHoldBytes = kDefaultLargestInOrderHoldBytes;
     SortedPairArray<uint32_t, SplitBuffer*> m_splitBuffers;
     uint64_t m_splitHeldBytes = 0;
     uint32_t m_largestSplitMessageBytes = kDefaultLargestSplitMessageBytes;

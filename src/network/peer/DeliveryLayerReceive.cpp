@@ -2,6 +2,9 @@
 // detection, newest-only and in-order delivery per channel, and bounded reassembly of split messages.
 #include "network/peer/DeliveryLayer.h"
 
+#include "core/log/Log.h"
+#include "core/strings/StringUtilities.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,8 +18,7 @@ constexpr uint32_t kArrivalWindowLargestHole = 1000000;
 constexpr uint64_t kLongestRoundTrip = 10000000;
 // What one held fragment costs besides its bytes, counted against the reassembly bound: its record and its
 // share of the index tree (pages hold at least 8 keys; inner pages come to less than as much again).
-constexpr uint64_t kFragmentOverheadBytes =
-    sizeof(WireMessage) + 2 * sizeof(OrderedMapPage) / OrderedMapPage::kLeast;
+constexpr uint64_t kFragmentOverheadBytes = DeliveryLayer::kHeldMessageOverheadBytes;
 constexpr uint32_t kProgressHeaderBytes = 13;
 
 int deliverySplitIdCompare(const uint32_t& a, const uint32_t& b) {
@@ -369,13 +371,20 @@ void DeliveryLayer::deliverInOrder(WireMessage* message, DeliveryObserver* obser
             drop(message, observer, "in-order index already delivered");
             return;
         }
+        const uint64_t cost = message->byteLength() + kHeldMessageOverheadBytes;
+        if (m_inOrderHeldBytes + cost > m_largestInOrderHoldBytes) {
+            failForHeldInOrder(message, observer);
+            return;
+        }
         if (m_held[channel] == nullptr) {
             m_held[channel] = VIREO_PEER_NEW(OrderedMap);
         }
         // One message per index: a second one could never be released once the first is.
         if (!m_held[channel]->insert(message->orderingIndex, message)) {
             drop(message, observer, "in-order index held twice");
+            return;
         }
+        m_inOrderHeldBytes += cost;
         return;
     }
     deliver(message);
@@ -387,9 +396,25 @@ void DeliveryLayer::deliverInOrder(WireMessage* message, DeliveryObserver* obser
         if (waiting == nullptr) {
             break;
         }
+        m_inOrderHeldBytes -= waiting->byteLength() + kHeldMessageOverheadBytes;
         deliver(waiting);
         expected = numberAdd(expected, 1);
     }
+}
+
+// A remote that keeps an index missing while it sends the ones after it would make the connection hold
+// them without end: past the bound the connection fails (the peer then closes it) with a report.
+void DeliveryLayer::failForHeldInOrder(WireMessage* message, DeliveryObserver* observer) {
+    String text;
+    formatString(
+        text,
+        "A connection held %llu bytes of in-order messages waiting for a missing one, past its bound "
+        "of %llu; it is closed",
+        static_cast<unsigned long long>(m_inOrderHeldBytes),
+        static_cast<unsigned long long>(m_largestInOrderHoldBytes));
+    VIREO_REPORT_ERROR(text.c_str());
+    drop(message, observer, "in-order messages held past the connection's bound");
+    m_dead = true;
 }
 
 void DeliveryLayer::deliver(WireMessage* message) {

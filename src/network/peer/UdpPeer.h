@@ -156,6 +156,11 @@ public:
     virtual bool connect(const char* host, uint16_t port, const uint8_t* password, uint32_t passwordLength,
                          uint32_t socketIndex = 0, uint32_t attempts = 12,
                          uint32_t intervalMilliseconds = 500, uint64_t timeoutMilliseconds = 0);
+    // As connect, through the given socket instead of one by index: it must be one of the peer's own (a
+    // descriptor listSockets gives), since the peer reads no other; false for any other descriptor.
+    virtual bool connectVia(const char* host, uint16_t port, const uint8_t* password, uint32_t passwordLength,
+                            int socket, uint32_t attempts = 12, uint32_t intervalMilliseconds = 500,
+                            uint64_t timeoutMilliseconds = 0);
     virtual void abandonJoin(const NetAddress& address);
     virtual void disconnect(const AddressOrId& target, bool sendNotification, uint8_t orderingChannel = 0,
                             uint8_t priority = kPriorityLow);
@@ -353,6 +358,9 @@ private:
 
     // handshake
     void sendJoinAttempts(uint64_t now);
+    bool queueJoinAttempt(const char* host, uint16_t port, const uint8_t* password, uint32_t passwordLength,
+                          int socket, uint32_t attempts, uint32_t intervalMilliseconds,
+                          uint64_t timeoutMilliseconds);
     void sendRefusal(uint8_t id, const NetAddress& address, int socket);
     void sendRawAndTell(int socket, const uint8_t* bytes, uint32_t length, const NetAddress& address);
     void handleProbe(const NetAddress& address, const uint8_t* bytes, uint32_t length, int socket);

@@ -86,7 +86,32 @@ NetAddress handshakeReadAddress(const uint8_t* bytes) {
 bool UdpPeer::connect(const char* host, uint16_t port, const uint8_t* password, uint32_t passwordLength,
                       uint32_t socketIndex, uint32_t attempts, uint32_t intervalMilliseconds,
                       uint64_t timeoutMilliseconds) {
-    if (host == nullptr || host[0] == '\0' || !isRunning() || socketIndex >= sockets.size()) {
+    if (!isRunning() || socketIndex >= sockets.size()) {
+        return false;
+    }
+    return queueJoinAttempt(host, port, password, passwordLength, sockets[socketIndex]->socket, attempts,
+                            intervalMilliseconds, timeoutMilliseconds);
+}
+
+bool UdpPeer::connectVia(const char* host, uint16_t port, const uint8_t* password, uint32_t passwordLength,
+                         int socket, uint32_t attempts, uint32_t intervalMilliseconds,
+                         uint64_t timeoutMilliseconds) {
+    if (!isRunning()) {
+        return false;
+    }
+    for (uint32_t i = 0; i < sockets.size(); ++i) {
+        if (sockets[i]->socket == socket) {
+            return queueJoinAttempt(host, port, password, passwordLength, socket, attempts,
+                                    intervalMilliseconds, timeoutMilliseconds);
+        }
+    }
+    return false;
+}
+
+bool UdpPeer::queueJoinAttempt(const char* host, uint16_t port, const uint8_t* password,
+                               uint32_t passwordLength, int socket, uint32_t attempts,
+                               uint32_t intervalMilliseconds, uint64_t timeoutMilliseconds) {
+    if (host == nullptr || host[0] == '\0') {
         return false;
     }
     const char* dotted = textIsHostName(host) ? UdpSocket::resolveHostName(host) : host;
@@ -115,7 +140,7 @@ bool UdpPeer::connect(const char* host, uint16_t port, const uint8_t* password, 
         std::memcpy(attempt->password, password, attempt->passwordLength);
     }
     attempt->timeoutMilliseconds = timeoutMilliseconds;
-    attempt->socket = sockets[socketIndex]->socket;
+    attempt->socket = socket;
     MutexLock lock(joinAttemptLock);
     joinAttemptQueue.push(attempt);
     wakeUp.set();

@@ -52,7 +52,7 @@ constexpr char kPhysics2DPrimitiveSidesError[] =
 constexpr char kPhysics2DPrimitiveScaleError[] =
     "PlanarPolygonCollider.CreatePrimitive: the scale must be above 0 on both axes";
 constexpr char kPhysics2DPathCountError[] =
-    "PlanarPolygonCollider.PathCount: %d paths; the count cannot be negative and is not changed";
+    "PlanarPolygonCollider.PathCount: %d paths; the count must be 0 to %d and is not changed";
 constexpr char kPhysics2DPathIndexError[] = "PlanarPolygonCollider: path index %d is outside the %d paths";
 
 bool physics2DFinite(float value, const char* what) {
@@ -791,10 +791,11 @@ int32_t planarPolygonBindingPathCount(ManagedObject* self) {
 }
 void planarPolygonBindingSetPathCount(ManagedObject* self, int32_t count) {
     PlanarPolygonCollider* polygon = planarPolygonBindingSelf(self);
-    // Taken as unsigned, a negative count would ask for billions of paths.
-    if (count < 0) {
+    // Taken as unsigned, a negative count would ask for billions of paths; a huge one sizes an allocation
+    // of as many path records.
+    if (count < 0 || count > kPolygonMaxScriptPathCount) {
         String message;
-        formatString(message, kPhysics2DPathCountError, count);
+        formatString(message, kPhysics2DPathCountError, count, kPolygonMaxScriptPathCount);
         VIREO_REPORT_ERROR(message.c_str());
         return;
     }

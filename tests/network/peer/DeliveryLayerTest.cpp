@@ -1,5 +1,6 @@
 // The delivery layer case by case. Receiving (hand-built datagrams): reliable duplicates, in-order holds
-// (released by index, one message per index), newest-only drops, gaps that become negative acknowledgements,
+// (released by index, one message per index, bounded per connection: past the bound the connection fails
+// with a report), newest-only drops, gaps that become negative acknowledgements,
 // datagrams far ahead, progress reports, and reassembly bounded by the configured maximum and by what has
 // arrived (remote counts, indices and lengths once overflowed the heap, left the first fragment missing or
 // reserved 4G slots), a refused fragment that leaves no state behind, fragments put back in order whatever
@@ -8,6 +9,7 @@
 // weights, splitting with promotion, receipts, unreliable expiry, the dead connection; and the sealed
 // connection, which refuses tampered and replayed datagrams.
 #include "network/peer/DeliveryTestLink.h"
+#include "support/ReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,48 @@ TEST(DeliveryLayerTest, HeldInOrderMessagesLeaveByIndexOneForEachIndex) {
     EXPECT_EQ(deliveryFirstBytes(receiver.layer), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6}));
     receiver.feed(3, {deliveryOrdered(kGuaranteedInOrder, 8, 7, 2, 7)});
     EXPECT_EQ(deliveryFirstBytes(receiver.layer), (std::vector<uint8_t>{7}));
+}
+
+TEST(DeliveryLayerTest, InOrderMessagesHeldPastTheConnectionsBoundFailItWithAReport) {
+    constexpr uint32_t kMessageBytes = 100;
+    const uint64_t perMessage = kMessageBytes + DeliveryLayer::kHeldMessageOverheadBytes;
+    struct Case {
+        const char* what;
+        uint64_t bound; // 0: the default
+        uint32_t sent;  // messages after the missing index 0, one a datagram
+        uint32_t held;  // of them held before the bound is reached
+    };
+    const Case cases[] = {
+        {"many under the default bound", 0, 200, 200},
+        {"exactly up to the bound", 10 * perMessage, 10, 10},
+        {"one past the bound", 10 * perMessage, 11, 10},
+        {"far past a bound of one message", perMessage, 50, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeliveryReceiver receiver;
+        if (c.bound != 0) {
+            receiver.layer.setLargestInOrderHold(c.bound);
+        }
+        ReportCapture reports;
+        for (uint32_t i = 1; i <= c.sent; ++i) {
+            DeliveryRecord record = deliveryOrdered(kGuaranteedInOrder, i, i, 1, uint8_t(i));
+            record.bytes.resize(kMessageBytes, uint8_t(i));
+            receiver.feed(i, {record});
+        }
+        const bool past = c.held < c.sent;
+        EXPECT_EQ(receiver.layer.hasFailed(), past);
+        EXPECT_EQ(receiver.log.refused("in-order messages held past the connection's bound"), past);
+        EXPECT_EQ(reports.contains("waiting for a missing one"), past);
+        EXPECT_TRUE(deliveryReceived(receiver.layer).empty());
+        // The missing index releases every message that was held, in order.
+        receiver.feed(c.sent + 1, {deliveryOrdered(kGuaranteedInOrder, 0, 0, 1, 0)});
+        std::vector<uint8_t> expected(c.held + 1);
+        for (uint32_t i = 0; i <= c.held; ++i) {
+            expected[i] = uint8_t(i);
+        }
+        EXPECT_EQ(deliveryFirstBytes(receiver.layer), expected);
+    }
 }
 
 TEST(DeliveryLayerTest, NewestOnlyMessagesDropOlderIndices) {

@@ -4,7 +4,8 @@
 // both ways, pings, disconnects from either side with the notices both sides get (the plugins told once), a
 // connection (from a peer in this process) while another slot is half-open and its release, a time-out
 // when the other process is killed (time driven through the peer clock), and remote calls by name with and
-// without replies, a call to an unregistered name failing within its deadline.
+// without replies, a call to an unregistered name failing within its deadline; a connection through a
+// given socket of the peer's (and the descriptors that are refused).
 #include "network/peer/PeerFoundation.h"
 #include "network/peer/UdpPeer.h"
 #include "network/peer/UdpPeerTestSupport.h"
@@ -357,6 +358,53 @@ TEST(PeerConnectionTest, APeerConnectsWhileAnotherSlotIsHalfOpenWhichIsReleasedL
     EXPECT_EQ(peer.countIncomingConnections(), 1u);
     joining.shutdown(0);
     peer.shutdown(0);
+}
+
+TEST(PeerConnectionTest, AConnectionThroughAGivenSocketTravelsOnItAndOtherDescriptorsAreRefused) {
+    UdpPeer acceptor;
+    ASSERT_TRUE(connectionTestStart(acceptor));
+    const uint16_t acceptorPort = UdpSocket::getBoundPort(acceptor.socketOf(AddressOrId()));
+    UdpPeer joining;
+    // Refused before start-up: no socket is the peer's yet.
+    EXPECT_FALSE(joining.connectVia("127.0.0.1", acceptorPort, nullptr, 0, 3));
+    joining.setIncomingLimit(4);
+    const SocketSpec specs[2] = {SocketSpec(0, "127.0.0.1"), SocketSpec(0, "127.0.0.1")};
+    ASSERT_TRUE(joining.startup(4, 0, specs, 2));
+    int sockets[2] = {};
+    ASSERT_EQ(joining.listSockets(sockets, 2), 2u);
+    PeerTestRawSocket stranger;
+    struct Refusal {
+        const char* what;
+        const char* host;
+        int socket;
+    };
+    const Refusal refusals[] = {
+        {"a descriptor of no socket", "127.0.0.1", -1},
+        {"a socket that is not the peer's", "127.0.0.1", stranger.handle()},
+        {"no host", nullptr, sockets[1]},
+        {"an empty host", "", sockets[1]},
+    };
+    for (const Refusal& r : refusals) {
+        EXPECT_FALSE(joining.connectVia(r.host, acceptorPort, nullptr, 0, r.socket)) << r.what;
+    }
+    EXPECT_TRUE(stranger.receiveWithin(0).empty());
+
+    // The second socket, not the first that connect would take by default.
+    ASSERT_TRUE(joining.connectVia("127.0.0.1", acceptorPort, nullptr, 0, sockets[1]));
+    // Already being tried: a second attempt is refused, as connect refuses it.
+    EXPECT_FALSE(joining.connectVia("127.0.0.1", acceptorPort, nullptr, 0, sockets[0]));
+    InboundMessage* confirm = peerTestWaitForId(acceptor, kMsgJoinConfirm);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->sender.port, UdpSocket::getBoundPort(sockets[1]));
+    acceptor.releaseInboundMessage(confirm);
+    InboundMessage* accepted = peerTestWaitForId(joining, kMsgJoinAccepted);
+    ASSERT_NE(accepted, nullptr);
+    const NetAddress acceptorAddress = accepted->sender;
+    joining.releaseInboundMessage(accepted);
+    EXPECT_EQ(acceptorAddress.port, acceptorPort);
+    EXPECT_EQ(joining.socketOf(AddressOrId::fromAddress(acceptorAddress)), sockets[1]);
+    joining.shutdown(0);
+    acceptor.shutdown(0);
 }
 
 TEST(PeerConnectionTest, RemoteCallsReturnRepliesAndUnregisteredNamesFailWithinTheDeadline) {

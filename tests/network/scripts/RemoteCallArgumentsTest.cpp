@@ -4,7 +4,8 @@
 // missing and surplus arguments, other types and classes, kinds that cannot travel, unmarked and missing
 // methods, ids too large for the wire), which write nothing; an over-long string reported and cut; the
 // receiving side's table of truncated and corrupted argument bits (array counts beyond the message
-// included), which invoke nothing; the walk over several scripts with the same call; coroutines.
+// included), which invoke nothing; the count of a string array, bounded by the least bits a string takes
+// and by a ceiling before the array is made; the walk over several scripts with the same call; coroutines.
 #include "network/RemoteCallArguments.h"
 
 #include "network/StateStream.h"
@@ -201,6 +202,52 @@ TEST_F(RemoteCallArgumentsTest, TruncatedAndCorruptedArgumentsInvokeNothing) {
         EXPECT_TRUE(reports.contains("do not match"));
     }
     EXPECT_EQ(callLog(), "");
+}
+
+TEST_F(RemoteCallArgumentsTest, AStringArrayCountIsBoundedByTheMessageAndByACeilingBeforeTheArrayIsMade) {
+    Entity* receiver = entityWith({"RemoteCallScript"});
+    // An empty text is its packed bit count 0: three set bits for the zero upper bytes, one for the short
+    // low byte, then its four zero bits; the least a string can take.
+    constexpr uint32_t kEmptyTextBits = 8;
+    constexpr int32_t kMostStrings = 4096;
+    struct Case {
+        const char* what;
+        int32_t count;
+        uint32_t emptyTexts;
+        bool invoked;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"three empty strings", 3, 3, true, nullptr},
+        {"as many strings as the ceiling allows", kMostStrings, kMostStrings, true, nullptr},
+        {"one string past the ceiling, all present", kMostStrings + 1, kMostStrings + 1, false,
+         "holds 4097 strings; at most 4096 may travel"},
+        {"the largest count", 0x7FFFFFFF, 64, false, "at most 4096 may travel"},
+        // Nine strings need at least 72 bits; the two bytes left would have passed a count of one bit a
+        // string.
+        {"more strings than the bits could hold", 9, 2, false,
+         "array of 9 elements is longer than its message"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scriptingTestInvoke(scriptingTestMethod("RemoteCallScript", "Reset", 0), nullptr);
+        BitStream stream;
+        stream.appendValue(c.count);
+        for (uint32_t i = 0; i < c.emptyTexts; ++i) {
+            stream.appendPackedUint32(0);
+        }
+        ASSERT_EQ(stream.getBitsUsed(), 32 + c.emptyTexts * kEmptyTextBits);
+        BitStream incoming(stream.getData(), stream.getBytesUsed(), true);
+        ReportCapture reports;
+        EXPECT_EQ(invokeRemoteMethod(*receiver, "Names", incoming, remoteCallTestContext()), c.invoked);
+        if (c.invoked) {
+            EXPECT_EQ(callLog(), "A.Names(" + std::to_string(c.count) + ");");
+            EXPECT_EQ(reports.count(), 0u);
+        } else {
+            EXPECT_EQ(callLog(), "");
+            EXPECT_TRUE(reports.contains(c.report)) << (reports.count() ? reports.messages[0] : "no report");
+        }
+    }
 }
 
 TEST_F(RemoteCallArgumentsTest, AScriptThatThrowsPassesTheCallToTheNextScriptWithTheSameCall) {

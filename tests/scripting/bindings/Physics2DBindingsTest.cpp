@@ -1,7 +1,8 @@
 // The 2D physics bindings driven by a C# script: it builds a scene of bodies, box, circle, polygon and edge
 // colliders, a material and hinge and rope joints with AddComponent, pushes bodies with velocities and
 // forces, runs every kind of query (overlaps, segments, rays, sweeps, depth rays, single, into-array and
-// all-hits forms) and the settings, and offers bad input (a negative path count, too many or too few
+// all-hits forms) and the settings, and offers bad input (a negative path count, path counts past the
+// ceiling (the largest int among them), too many or too few
 // primitive sides, a NaN position, one edge point, path indices out of range), which is refused with a
 // report; a destroyed component raises the null-reference exception.
 #include "physics2d/PlanarEdgeCollider.h"
@@ -97,7 +98,12 @@ TEST_F(Physics2DBindingsTest, BadInputFromScriptsIsRefusedWithAReport) {
     call("BuildScene");
     ReportCapture reports;
     EXPECT_EQ(call("BadInput"), "True,6,True,3,True,True");
-    EXPECT_TRUE(reports.contains("the count cannot be negative"));
+    for (int32_t count : {-1, 0x7FFFFFFF, kPolygonMaxScriptPathCount + 1}) {
+        EXPECT_TRUE(reports.contains((std::to_string(count) + " paths; the count must be 0 to " +
+                                      std::to_string(kPolygonMaxScriptPathCount))
+                                         .c_str()))
+            << count;
+    }
     EXPECT_TRUE(reports.contains("100000 sides"));
     EXPECT_TRUE(reports.contains("2 sides"));
     EXPECT_TRUE(reports.contains("the scale must be above 0"));
