@@ -7,6 +7,7 @@
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptRuntime.h"
 #include "scripting/TextAsset.h"
+#include "system/UnicodeConversion.h"
 
 #include <cstdio>
 #include <cstring>
@@ -73,12 +74,46 @@ StringVector readProcessArguments() {
     return arguments;
 }
 
+namespace {
+
+// The runtime ends the process on a folder path that is not UTF-8 (a program installed in a folder so
+// named): such an install is refused before the runtime starts, naming the folder with its bad bytes
+// escaped.
+bool runtimeLibraryPathsAreUtf8(const StringVector& searchPaths, const String& configurationFolder,
+                                const String& libraryPath) {
+    const auto refuse = [](const String& path) {
+        const String escaped = escapeIllFormedUtf8(path.view());
+        if (escaped.view() == path.view()) {
+            return false;
+        }
+        String message;
+        formatString(
+            message,
+            "The program's folder '%s' is not UTF-8 text, which the script runtime cannot take; install "
+            "the program in a folder whose path is UTF-8",
+            escaped.c_str());
+        addScriptRuntimeStartupError(message.c_str());
+        return true;
+    };
+    for (const String& path : searchPaths) {
+        if (refuse(path)) {
+            return false;
+        }
+    }
+    return !refuse(configurationFolder) && !refuse(libraryPath);
+}
+
+} // namespace
+
 bool loadScriptRuntimeLibrary(const StringVector& searchPaths, const String& configurationFolder,
                               const String& libraryPath, const char* unusedText, int startFlag) {
     (void)unusedText;
     if (g_runtimeLibraryModule != nullptr) {
         // A second library would leave the first one's handle behind: keep the bound one.
         addScriptRuntimeStartupError("The script runtime library is already loaded");
+        return false;
+    }
+    if (!runtimeLibraryPathsAreUtf8(searchPaths, configurationFolder, libraryPath)) {
         return false;
     }
     // From now on script texts are checked by the runtime's UTF-8 rules.
