@@ -9,9 +9,11 @@
 #include "scripting/TextAsset.h"
 #include "system/UnicodeConversion.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace vireo {
 namespace {
@@ -76,31 +78,28 @@ StringVector readProcessArguments() {
 
 namespace {
 
-// The runtime ends the process on a folder path that is not UTF-8 (a program installed in a folder so
-// named): such an install is refused before the runtime starts, naming the folder with its bad bytes
-// escaped.
-bool runtimeLibraryPathsAreUtf8(const StringVector& searchPaths, const String& configurationFolder,
-                                const String& libraryPath) {
-    const auto refuse = [](const String& path) {
-        const String escaped = escapeIllFormedUtf8(path.view());
-        if (escaped.view() == path.view()) {
-            return false;
-        }
-        String message;
-        formatString(
-            message,
-            "The program's folder '%s' is not UTF-8 text, which the script runtime cannot take; install "
-            "the program in a folder whose path is UTF-8",
-            escaped.c_str());
-        addScriptRuntimeStartupError(message.c_str());
-        return true;
-    };
-    for (const String& path : searchPaths) {
-        if (refuse(path)) {
-            return false;
-        }
+// The runtime reads the process's working folder itself (Directory.GetCurrentDirectory, relative paths) and
+// ends the process with an assertion when its path is not UTF-8 text. Such a start is refused before the
+// runtime starts, naming the folder with its bad bytes escaped. (Paths the program hands the runtime may
+// hold any bytes: the runtime takes them as they are.)
+bool runtimeLibraryWorkingFolderIsUtf8() {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof(buffer)) == nullptr) {
+        return true; // nothing the runtime could read either
     }
-    return !refuse(configurationFolder) && !refuse(libraryPath);
+    const std::string_view folder(buffer);
+    const String escaped = escapeIllFormedUtf8(folder);
+    if (escaped.view() == folder) {
+        return true;
+    }
+    String message;
+    formatString(
+        message,
+        "The working folder '%s' is not UTF-8 text, which the script runtime cannot take (it would end "
+        "the process); start the program from a folder whose path is UTF-8",
+        escaped.c_str());
+    addScriptRuntimeStartupError(message.c_str());
+    return false;
 }
 
 } // namespace
@@ -113,7 +112,7 @@ bool loadScriptRuntimeLibrary(const StringVector& searchPaths, const String& con
         addScriptRuntimeStartupError("The script runtime library is already loaded");
         return false;
     }
-    if (!runtimeLibraryPathsAreUtf8(searchPaths, configurationFolder, libraryPath)) {
+    if (!runtimeLibraryWorkingFolderIsUtf8()) {
         return false;
     }
     // From now on script texts are checked by the runtime's UTF-8 rules.

@@ -588,6 +588,25 @@ TEST_F(StartupProcessTestFixture, AnInstallFolderNamedWithAnyBytesRunsTheSampleA
     m_program = program;
 }
 
+// Started from a working folder whose path is not UTF-8 (the script runtime would end the process the first
+// time it reads it), the program stops at start-up with a message naming the folder and exit code 1.
+TEST_F(StartupProcessTestFixture, AWorkingFolderNamedWithBytesThatAreNotUtf8IsRefusedWithAMessage) {
+    buildDataFolder(dataFolder());
+    const fs::path working = m_folder / "caf\xE9";
+    fs::create_directory(working);
+    std::vector<std::string> command = {m_program.string(), "-nographic", "-batch-run",
+                                        "-batch-mode",      "-frames",    "2"};
+    const StartupProcessResult result =
+        startupProcessRun(command, m_folder / "output.txt", fs::path(), working);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(
+        result.output.find("The working folder '" + (m_folder / "caf%E9").string() + "' is not UTF-8 text"),
+        std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("aborted"), std::string::npos) << result.output;
+    expectNoSanitizerReport(result.output);
+}
+
 TEST_F(StartupProcessTestFixture, MissingOrDamagedDataIsOneStartupErrorAndExitCode1) {
     struct Case {
         const char* name;
