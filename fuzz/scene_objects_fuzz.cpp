@@ -38,6 +38,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <vector>
@@ -151,6 +153,25 @@ void sceneObjectsFuzzBuild(SceneObjectsFuzzScene& scene, bool withLight, bool wi
     }
 }
 
+// The cube's renderer slot keeps the renderer's class id but names the cube's transform, the mesh link
+// beside it: the link, woken while the entity's slots load, must not take the transform for its renderer.
+void sceneObjectsFuzzMislabelRendererSlot(SceneObjectsFuzzScene& scene) {
+    for (const auto& [localId, object] : scene.objects) {
+        if (object->getClassId() != Entity::kClassId ||
+            std::strcmp(static_cast<Entity*>(object)->getName(), "Cube") != 0) {
+            continue;
+        }
+        auto* cube = static_cast<Entity*>(object);
+        Component* transform = cube->getTransform();
+        for (size_t i = 0; i < cube->getComponentCount(); ++i) {
+            ComponentSlot& slot = cube->getComponentSlots()[i];
+            if (slot.classId == UnskinnedRenderer::kClassId) {
+                slot.component.setObject(transform);
+            }
+        }
+    }
+}
+
 void sceneObjectsFuzzWriteSeeds(FuzzSeeds& seeds) {
     const struct {
         const char* name;
@@ -168,6 +189,10 @@ void sceneObjectsFuzzWriteSeeds(FuzzSeeds& seeds) {
         sceneObjectsFuzzBuild(scene, kind.light, kind.mesh);
         seeds.add(kind.name, scene.write(kind.types));
     }
+    SceneObjectsFuzzScene mislabelled;
+    sceneObjectsFuzzBuild(mislabelled, false, true);
+    sceneObjectsFuzzMislabelRendererSlot(mislabelled);
+    seeds.add("finding-renderer-slot-names-a-transform", mislabelled.write(false));
 }
 
 // ---- one input ----
@@ -184,6 +209,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     runClassRegistrationCallbacks();
     initializeMessageSystem();
     runClassInitCallbacks();
+    // What the classes' start made (the 2D physics world among it) is released before the leak check that
+    // ends the process, as the program's shutdown releases it.
+    std::atexit([] { runClassCleanupCallbacks(); });
     finalizeMessageHandlers();
     createEntityLists();
     fuzzWriteSeedsWhenAsked(sceneObjectsFuzzWriteSeeds);

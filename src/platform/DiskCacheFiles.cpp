@@ -14,11 +14,19 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vireo {
 
 namespace {
+
+// A temporary folder's marker counts only as a regular file of its own (not a folder, a pipe, a device or a
+// link to something else).
+bool cacheMarkerIsRegularFile(const String& marker) {
+    struct stat st;
+    return ::lstat(marker.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 // The information files' lines, empty lines dropped.
 StringVector cacheInfoLines(const String& text) {
@@ -320,10 +328,11 @@ void removeStaleTemporaryFolders() {
     listDirectoryShallow(temporary.view(), entries);
     for (const String& entry : entries) {
         const String marker = joinPath(entry.view(), kCacheMarkerFileName);
-        if (isRegularFile(marker.view()) && isPathInUse(entry.view())) {
+        if (cacheMarkerIsRegularFile(marker) && isPathInUse(entry.view())) {
             continue;
         }
-        deletePath(entry.view());
+        // A folder without a live writer's marker is stale even when something still holds a file in it.
+        deletePath(entry.view(), HeldFiles::kDelete);
     }
 }
 

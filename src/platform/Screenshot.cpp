@@ -73,6 +73,12 @@ ImageView* screenshotNewImage(int32_t width, int32_t height) {
     return image;
 }
 
+// True on the null device (headless runs), which draws nothing and reads every frame back black.
+bool screenshotDrawsNothing() {
+    const GraphicsDevice* device = getGraphicsDevice();
+    return device != nullptr && device->rendererType == kRendererNull;
+}
+
 bool screenshotReadFrame(GraphicsDevice& device, int32_t x, int32_t y, ImageView& image) {
     return device.readPixels(x, y, image.width, image.height, image.data);
 }
@@ -299,7 +305,11 @@ void processPendingScreenshot() {
     if (state.pendingPath == nullptr) {
         return;
     }
-    if (ImageView* image = captureFrameImage(state.superSize)) {
+    if (screenshotDrawsNothing()) {
+        // The null device reads back black: such a file would only replace a picture of a drawn run.
+        logPrintf("Screenshot: a run without graphics draws no picture; '%s' is not written\n",
+                  state.pendingPath->c_str());
+    } else if (ImageView* image = captureFrameImage(state.superSize)) {
         ScreenshotJob* job = new ScreenshotJob{*state.pendingPath, image};
         if (state.writerThread.hasHandle()) {
             state.writerThread.waitForExit(false);

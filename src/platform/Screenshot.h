@@ -20,7 +20,8 @@ inline constexpr char kScreenshotWriteFailedText[] = "Screenshot: the image coul
 // The path is made absolute now; the factor is limited to 0..16. A request replaces a pending one.
 void requestScreenshot(const char* path, int32_t superSize);
 // The frame's end: captures the pending request (if any) and hands it to the writer thread, after the
-// previous write has finished. The request is consumed either way.
+// previous write has finished. On the null device (a headless run) nothing is captured or written, with a
+// log line: its black frame would replace the file of a drawn run. The request is consumed either way.
 void processPendingScreenshot();
 // The frame as an RGBA image owned by the caller (free with destroyScreenshotImage); null on failure.
 ImageView* captureFrameImage(int32_t superSize);

@@ -480,13 +480,9 @@ bool LzmaMemoryDirectory::parseTableFromPages(bool suppressErrors) {
 
 void LzmaMemoryDirectory::finish() {
     if (!hasError()) {
-        if (producedSize() == 0) {
-            // An empty payload has no file table: that is the directory's error, not silence.
-            setError(kArchiveFileTableErrorText);
-        } else {
-            checkStreamEnd();
-            finishMemoryTable(archiveParseTableFromFirstPage(*this, pages, producedSize(), false));
-        }
+        // An empty payload has no page: nothing to parse, so it finishes with no entries and no error.
+        checkStreamEnd();
+        finishMemoryTable(archiveParseTableFromFirstPage(*this, pages, producedSize(), false));
     }
     releaseDecoder();
 }
@@ -544,10 +540,7 @@ void RawMemoryDirectory::finish() {
     if (hasError()) {
         return;
     }
-    if (producedSize() == 0) {
-        setError(kArchiveFileTableErrorText);
-        return;
-    }
+    // An empty payload has no page: nothing to parse, so it finishes with no entries and no error.
     finishMemoryTable(archiveParseTableFromFirstPage(*this, pages, producedSize(), false));
 }
 

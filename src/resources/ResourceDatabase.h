@@ -172,6 +172,7 @@ public:
     // Drops, with one error each naming the object's class, its local id and package and the field, every
     // reference of a freshly read object that describeBrokenReference finds broken (the field becomes null).
     void checkStoredReferences(Object& object, int32_t index, int32_t localId);
+    int32_t storedClassIdOf(int32_t instanceId) override;
     bool isKnownInstance(int32_t instanceId) override;
     void forgetObject(int32_t instanceId, bool markDestroyed);
 

@@ -646,6 +646,20 @@ bool ResourceDatabase::reloadObject(Object* object) {
     return true;
 }
 
+int32_t ResourceDatabase::storedClassIdOf(int32_t instanceId) {
+    if (instanceId <= 0) {
+        return 0;
+    }
+    MutexLock lockDatabase(databaseLock);
+    const InstanceIdTable::Location location = ids.lookup(instanceId);
+    if (!location.found || location.index < 0 || static_cast<size_t>(location.index) >= packages.size()) {
+        return 0;
+    }
+    const PackageFile* file = packages[location.index].file;
+    const PackageObjectEntry* entry = file != nullptr ? file->findObject(location.localId) : nullptr;
+    return entry != nullptr && entry->destroyed == 0 ? entry->classId : 0;
+}
+
 bool ResourceDatabase::isKnownInstance(int32_t instanceId) {
     if (instanceId == 0) {
         return false;

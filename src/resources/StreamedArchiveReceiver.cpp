@@ -356,6 +356,9 @@ void StreamedArchive::runFinish() {
     const String directoryError = directory->copyErrorText();
     if (!directoryError.empty()) {
         fail(directoryError);
+    } else if (!header.parts.empty() && header.parts.back().decodedBytes > directory->producedSize()) {
+        // Parts that end past the decoded payload would never complete: the archive is cut off.
+        fail(String(kStreamedArchiveTruncatedText));
     }
     decodeFinished.store(true, std::memory_order_release);
 }

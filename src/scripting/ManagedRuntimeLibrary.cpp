@@ -7,10 +7,13 @@
 #include "scripting/ManagedRuntimeApi.h"
 #include "scripting/ScriptRuntime.h"
 #include "scripting/TextAsset.h"
+#include "system/UnicodeConversion.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace vireo {
 namespace {
@@ -73,12 +76,43 @@ StringVector readProcessArguments() {
     return arguments;
 }
 
+namespace {
+
+// The runtime reads the process's working folder itself (Directory.GetCurrentDirectory, relative paths) and
+// ends the process with an assertion when its path is not UTF-8 text. Such a start is refused before the
+// runtime starts, naming the folder with its bad bytes escaped. (Paths the program hands the runtime may
+// hold any bytes: the runtime takes them as they are.)
+bool runtimeLibraryWorkingFolderIsUtf8() {
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof(buffer)) == nullptr) {
+        return true; // nothing the runtime could read either
+    }
+    const std::string_view folder(buffer);
+    const String escaped = escapeIllFormedUtf8(folder);
+    if (escaped.view() == folder) {
+        return true;
+    }
+    String message;
+    formatString(
+        message,
+        "The working folder '%s' is not UTF-8 text, which the script runtime cannot take (it would end "
+        "the process); start the program from a folder whose path is UTF-8",
+        escaped.c_str());
+    addScriptRuntimeStartupError(message.c_str());
+    return false;
+}
+
+} // namespace
+
 bool loadScriptRuntimeLibrary(const StringVector& searchPaths, const String& configurationFolder,
                               const String& libraryPath, const char* unusedText, int startFlag) {
     (void)unusedText;
     if (g_runtimeLibraryModule != nullptr) {
         // A second library would leave the first one's handle behind: keep the bound one.
         addScriptRuntimeStartupError("The script runtime library is already loaded");
+        return false;
+    }
+    if (!runtimeLibraryWorkingFolderIsUtf8()) {
         return false;
     }
     // From now on script texts are checked by the runtime's UTF-8 rules.

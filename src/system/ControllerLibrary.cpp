@@ -41,14 +41,13 @@ bool loadControllerLibrary() {
     unloadControllerLibrary();
     void* library = ::dlopen(g_controllerLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        logPrintf("The controller library %s is not available; trying %s\n", g_controllerLibraryName,
-                  g_controllerLibraryFallbackName);
         library = ::dlopen(g_controllerLibraryFallbackName, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            logPrintf("The controller library %s is not available either; controllers are read without it\n",
-                      g_controllerLibraryFallbackName);
-            return false;
-        }
+    }
+    if (library == nullptr) {
+        // Most systems have neither: one line says so, and the controllers work on without it.
+        logPrintf("No controller library is installed (%s or %s); controllers are read without it\n",
+                  g_controllerLibraryName, g_controllerLibraryFallbackName);
+        return false;
     }
     void* query = ::dlsym(library, g_controllerStateQueryName);
     if (query == nullptr) {

@@ -730,7 +730,7 @@ bool listDirectoryShallow(std::string_view folder, PathSet& out) {
     return system.valid && listDirectory(system.text, out, false);
 }
 
-bool deleteDirectoryRecursive(const char* systemFolder) {
+bool deleteDirectoryRecursive(const char* systemFolder, HeldFiles held) {
     if (systemFolder == nullptr || systemFolder[0] == 0) {
         return false;
     }
@@ -758,10 +758,10 @@ bool deleteDirectoryRecursive(const char* systemFolder) {
         }
         const String full = base + entry->d_name;
         if (fileSystemEntryIsFolder(full, entry)) {
-            if (!deleteDirectoryRecursive(full.c_str())) {
+            if (!deleteDirectoryRecursive(full.c_str(), held)) {
                 failed = true;
             }
-        } else if ((fileSystemIsRegularNotLink(full.c_str()) &&
+        } else if ((held == HeldFiles::kKeep && fileSystemIsRegularNotLink(full.c_str()) &&
                     fileSystemHeldAgainstDeletion(full.c_str())) ||
                    ::unlink(full.c_str()) != 0) {
             failed = true;
@@ -774,20 +774,21 @@ bool deleteDirectoryRecursive(const char* systemFolder) {
     return ::rmdir(systemFolder) == 0 && !failed;
 }
 
-bool deleteDirectoryTree(std::string_view folder) {
+bool deleteDirectoryTree(std::string_view folder, HeldFiles held) {
     const SystemPath system(folder);
-    return system.valid && deleteDirectoryRecursive(system.text);
+    return system.valid && deleteDirectoryRecursive(system.text, held);
 }
 
-bool deletePath(std::string_view path) {
+bool deletePath(std::string_view path, HeldFiles held) {
     if (isDirectory(path)) {
-        return deleteDirectoryTree(path);
+        return deleteDirectoryTree(path, held);
     }
     const SystemPath system(path);
     if (!system.valid || system.text[0] == 0) {
         return false;
     }
-    if (fileSystemIsRegularNotLink(system.text) && fileSystemHeldAgainstDeletion(system.text)) {
+    if (held == HeldFiles::kKeep && fileSystemIsRegularNotLink(system.text) &&
+        fileSystemHeldAgainstDeletion(system.text)) {
         return false;
     }
     return ::unlink(system.text) == 0;

@@ -160,13 +160,16 @@ bool listDirectoryShallow(std::string_view folder, PathSet& out);
 // Entries skipped by listings: names beginning with '.', named "Thumbs.db" (any case), ending with '~',
 // or ending with ".bak" (any case); and entries with the hidden attribute (0x2).
 bool isHiddenDirectoryEntry(std::string_view name, uint32_t attributes);
+// What a deletion does with a file someone holds open: it stays (as on a system that cannot delete a file
+// in use: the deletion fails), or it goes (the holder keeps reading its open copy).
+enum class HeldFiles : uint8_t { kKeep, kDelete };
 // Deletes the folder (a system path) with everything in it, read-only entries too. A failure on one entry
 // makes the result false, but the others are still deleted; the folder itself stays then. A symbolic link
 // is removed, never followed.
-bool deleteDirectoryRecursive(const char* systemFolder);
-bool deleteDirectoryTree(std::string_view folder);
+bool deleteDirectoryRecursive(const char* systemFolder, HeldFiles held = HeldFiles::kKeep);
+bool deleteDirectoryTree(std::string_view folder, HeldFiles held = HeldFiles::kKeep);
 // A folder with everything in it, or one file.
-bool deletePath(std::string_view path);
+bool deletePath(std::string_view path, HeldFiles held = HeldFiles::kKeep);
 // A file that someone holds open (so that it cannot be opened without sharing), or a folder holding one.
 bool isPathInUse(std::string_view path);
 

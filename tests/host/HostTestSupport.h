@@ -69,6 +69,15 @@ public:
         }
         return false;
     }
+    // How many log lines contain the text.
+    int linesContaining(const std::string& text) const {
+        MutexLock hold(m_mutex);
+        int n = 0;
+        for (const std::string& line : m_lines) {
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
     std::string allReports() const {
         MutexLock hold(m_mutex);
         std::string all;

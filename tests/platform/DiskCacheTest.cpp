@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -202,6 +203,51 @@ TEST_F(DiskCacheTestWorld, StaleTemporaryFoldersGoUnlessMarkedAndInUse) {
     EXPECT_FALSE(isDirectory(markedIdle.view()));
     EXPECT_TRUE(isDirectory(markedBusy.view()));
 }
+
+// A temporary folder stays only when its marker is a regular file and some file inside is in use; what a
+// folder holds in use does not keep it when its marker is missing or is a folder.
+struct TemporaryFolderCase {
+    const char* name;
+    enum Marker { kNone, kFile, kFolder, kPipe } marker;
+    bool fileInUse;
+    bool kept;
+};
+
+class StaleTemporaryFolder : public DiskCacheTestWorld,
+                             public ::testing::WithParamInterface<TemporaryFolderCase> {};
+
+TEST_P(StaleTemporaryFolder, StaysOnlyWithARegularMarkerAndAFileInUse) {
+    const TemporaryFolderCase& c = GetParam();
+    const String folder = makeTemporaryCachePath();
+    ASSERT_FALSE(folder.empty());
+    const String marker = joinPath(folder.view(), kCacheMarkerFileName);
+    if (c.marker == TemporaryFolderCase::kFile) {
+        diskCacheTestWrite(marker, "");
+    } else if (c.marker == TemporaryFolderCase::kFolder) {
+        ASSERT_TRUE(createDirectoryRecursive(marker.view()));
+    } else if (c.marker == TemporaryFolderCase::kPipe) {
+        ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
+    }
+    const String partial = joinPath(folder.view(), "partial.pkg");
+    diskCacheTestWrite(partial, "partial");
+    File open;
+    if (c.fileInUse) {
+        ASSERT_TRUE(open.open(partial.view(), kFileModeWrite, 0));
+        ASSERT_TRUE(isPathInUse(folder.view()));
+    }
+    removeStaleTemporaryFolders();
+    EXPECT_EQ(isDirectory(folder.view()), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaleTemporaryFolder,
+    ::testing::Values(
+        TemporaryFolderCase{"NoMarkerAndAFileInUse", TemporaryFolderCase::kNone, true, false},
+        TemporaryFolderCase{"MarkerIsAFolderAndAFileInUse", TemporaryFolderCase::kFolder, true, false},
+        TemporaryFolderCase{"MarkerIsAPipeAndAFileInUse", TemporaryFolderCase::kPipe, true, false},
+        TemporaryFolderCase{"MarkerAndNothingOpen", TemporaryFolderCase::kFile, false, false},
+        TemporaryFolderCase{"MarkerAndAFileInUse", TemporaryFolderCase::kFile, true, true}),
+    [](const ::testing::TestParamInfo<TemporaryFolderCase>& info) { return std::string(info.param.name); });
 
 // ---- folders ----
 

@@ -342,31 +342,22 @@ TEST_F(StartupProcessTestFixture, TheSampleGamesWalkerFigureWalksOnceItsAgentIsU
     EXPECT_EQ(startupProcessCount(log, "CharacterAnimation: the walker has no"), 0) << log;
 }
 
-// The sample's script asks for a screenshot on its third frame; the writer thread leaves it in the data
-// folder before the program ends. Headless, the frame is the main window's first size and the null device
-// reads it back black.
-TEST_F(StartupProcessTestFixture, TheSampleScriptsScreenshotLandsInTheDataFolderAsTheReadBackFrame) {
+// The sample's script asks for a screenshot on its third frame. Headless, the null device draws nothing: no
+// picture is written, so the screenshot a drawn run left in the data folder stays as it was, and the log
+// says why.
+TEST_F(StartupProcessTestFixture, AHeadlessRunWritesNoScreenshotAndLeavesTheOneOfADrawnRunAsItWas) {
     buildDataFolder(dataFolder());
+    const std::string earlier = "the picture of a drawn run";
+    {
+        std::ofstream out(dataFolder() / "sample-frame-3.png", std::ios::binary);
+        out << earlier;
+    }
     const StartupProcessResult result = run({"-nographic", "-batch-run", "-batch-mode", "-frames", "12"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const std::string log = startupProcessRead(dataFolder() / "vireo.log");
-    EXPECT_EQ(log.find("Screenshot:"), std::string::npos) << log;
-    const std::string bytes = startupProcessRead(dataFolder() / "sample-frame-3.png");
-    ImageView shot;
-    ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, shot))
-        << log;
-    EXPECT_EQ(shot.width, kMainWindowInitialWidth);
-    EXPECT_EQ(shot.height, kMainWindowInitialHeight);
-    int32_t litPixels = 0;
-    for (int32_t y = 0; y < shot.height; ++y) {
-        const uint8_t* row = shot.data + static_cast<size_t>(y) * shot.pitch;
-        for (int32_t x = 0; x < shot.width; ++x) {
-            const uint8_t* p = row + static_cast<size_t>(x) * 4;
-            litPixels += (p[0] | p[1] | p[2]) != 0 ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(litPixels, 0);
-    shot.releaseStorage();
+    EXPECT_EQ(startupProcessRead(dataFolder() / "sample-frame-3.png"), earlier);
+    EXPECT_EQ(startupProcessCount(log, "draws no picture"), 1) << log;
+    EXPECT_EQ(startupProcessCount(log, "Screenshot: the"), 0) << log; // neither capture nor write failed
 }
 
 // The per-frame draw-count lines of a log, in order.
@@ -596,6 +587,25 @@ TEST_F(StartupProcessTestFixture, AnInstallFolderNamedWithAnyBytesRunsTheSampleA
         fs::rename(install / "vireo_content", built);
     }
     m_program = program;
+}
+
+// Started from a working folder whose path is not UTF-8 (the script runtime would end the process the first
+// time it reads it), the program stops at start-up with a message naming the folder and exit code 1.
+TEST_F(StartupProcessTestFixture, AWorkingFolderNamedWithBytesThatAreNotUtf8IsRefusedWithAMessage) {
+    buildDataFolder(dataFolder());
+    const fs::path working = m_folder / "caf\xE9";
+    fs::create_directory(working);
+    std::vector<std::string> command = {m_program.string(), "-nographic", "-batch-run",
+                                        "-batch-mode",      "-frames",    "2"};
+    const StartupProcessResult result =
+        startupProcessRun(command, m_folder / "output.txt", fs::path(), working);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(
+        result.output.find("The working folder '" + (m_folder / "caf%E9").string() + "' is not UTF-8 text"),
+        std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("aborted"), std::string::npos) << result.output;
+    expectNoSanitizerReport(result.output);
 }
 
 TEST_F(StartupProcessTestFixture, MissingOrDamagedDataIsOneStartupErrorAndExitCode1) {

@@ -333,13 +333,52 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveDamage{"LzmaEndsEarly", true, archiveDamageStreamEndsEarly, "cut off"},
         ArchiveDamage{"LzmaBadProperties", true, archiveDamageBadProperties, "properties"},
         ArchiveDamage{"LzmaShortStreamHeader", true, archiveDamageShortStreamHeader, "13 bytes"},
-        ArchiveDamage{"StoredEmptyPayload", false, archiveDamageEmptyPayload, "file table"},
         ArchiveDamage{"StoredOverflow", false, archiveDamageStoredOverflow, "more than"},
         ArchiveDamage{"NotAnArchive", false, archiveDamageNotAnArchive, "header"},
         ArchiveDamage{"StoredEntryPastTheData", false, archiveDamageEntryPastTheData, "past its payload"}),
     [](const ::testing::TestParamInfo<ArchiveDamage>& info) { return std::string(info.param.name); });
 
+// A stored archive whose header says no payload follows while its parts name decoded bytes can never
+// complete them: it fails as cut off rather than waiting for ever.
+TEST(ArchiveDecoding, AStoredArchiveWithoutThePayloadItsPartsNameFailsAsCutOff) {
+    StreamedArchiveWriter writer;
+    const char bytes[] = "abc";
+    writer.addFile("a", bytes, 3);
+    DynamicArray<uint8_t> archive;
+    archiveDamageEmptyPayload(writer, archive);
+    ASSERT_FALSE(archive.empty());
+    StreamedArchive* received = archiveDecodingTestReceive(archive, 0);
+    EXPECT_TRUE(received->isDone());
+    EXPECT_TRUE(received->hasFailed());
+    EXPECT_EQ(std::string(received->getErrorText().c_str()), kStreamedArchiveTruncatedText);
+    received->release();
+}
+
 // ---- directories fed directly ----
+
+// An empty payload (a stored one of size 0, an LZMA stream whose header gives size 0) leaves no page: its
+// finish has nothing to parse and ends with an empty error text and no entries.
+TEST(ArchiveDirectoryPages, AnEmptyPayloadFinishesWithNoErrorAndNoEntries) {
+    {
+        RawMemoryDirectory stored;
+        stored.setExpectedSize(0);
+        EXPECT_TRUE(stored.parseTableFromPages(false));
+        stored.finish();
+        EXPECT_TRUE(stored.copyErrorText().empty()) << stored.copyErrorText().c_str();
+        EXPECT_TRUE(stored.copyEntries().empty());
+    }
+    {
+        // Properties lc 3, lp 0, pb 2, a 64 KiB dictionary, then the 64-bit size 0.
+        const uint8_t header[13] = {0x5D, 0x00, 0x00, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+        LzmaMemoryDirectory lzma;
+        lzma.feed(header, sizeof(header));
+        EXPECT_EQ(lzma.producedSize(), 0u);
+        EXPECT_TRUE(lzma.parseTableFromPages(false));
+        lzma.finish();
+        EXPECT_TRUE(lzma.copyErrorText().empty()) << lzma.copyErrorText().c_str();
+        EXPECT_TRUE(lzma.copyEntries().empty());
+    }
+}
 
 TEST(ArchiveDirectoryPages, ASizeThatIsAnExactMultipleOfThePageGetsOnePageMore) {
     RawMemoryDirectory directory;
@@ -480,6 +519,30 @@ TEST(ArchiveDirectoryPages, TwoDecodersAtOnceShareNoDictionaryBlock) {
         first.abort();
         EXPECT_FALSE(isLzmaDictionaryCacheInUse());
     }
+    releaseLzmaDictionaryCache();
+}
+
+TEST(ArchiveDirectoryPages, ADecoderStartedAfterTheFirstFinishedTakesTheCachedBlockAgain) {
+    const DynamicArray<uint8_t> payload = makeCompressibleTestBytes(2000, 7);
+    DynamicArray<uint8_t> stream;
+    ASSERT_TRUE(encodeLzmaWithOutsideEncoder(payload, stream, 6));
+    releaseLzmaDictionaryCache();
+    LzmaMemoryDirectory first;
+    LzmaMemoryDirectory second;
+    first.feed(stream.data(), static_cast<uint32_t>(stream.size()));
+    second.feed(stream.data(), static_cast<uint32_t>(stream.size()));
+    first.finish();
+    EXPECT_FALSE(isLzmaDictionaryCacheInUse()) << "the second decoder's block is its own";
+    {
+        LzmaMemoryDirectory third;
+        third.feed(stream.data(), 20);
+        EXPECT_TRUE(isLzmaDictionaryCacheInUse());
+        third.feed(stream.data() + 20, static_cast<uint32_t>(stream.size()) - 20);
+        EXPECT_EQ(third.producedSize(), payload.size());
+        third.abort();
+    }
+    second.abort();
+    EXPECT_FALSE(isLzmaDictionaryCacheInUse());
     releaseLzmaDictionaryCache();
 }
 

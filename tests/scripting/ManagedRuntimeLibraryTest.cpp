@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The runtime keeps its own allocations until the process ends. The suppression file names the same
 // module; it is repeated here because the test environment does not always reach the process.
@@ -155,6 +156,30 @@ TEST_F(ManagedRuntimeLibraryTest, APipeAFolderOrADeviceInPlaceOfTheLibraryGivesO
         });
         EXPECT_EQ(failures, 0);
     }
+}
+
+// The runtime ends the process when it reads a working folder whose path is not UTF-8: a load from such a
+// folder is refused with one error naming it (its bad bytes escaped) before anything is loaded. It runs in
+// a child process, so that a runtime that ends the process fails the test instead of ending it.
+TEST_F(ManagedRuntimeLibraryTest, AWorkingFolderWhoseNameIsNotUtf8IsRefusedBeforeTheRuntimeStarts) {
+    const std::string library = scriptingTestManagedFolder() + "/libvireo_managed.so";
+    unloadScriptRuntimeLibrary();
+    HostTestScratch scratch;
+    const std::string folder = scratch / "caf\xE9";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const int failures = boundedChildRun([&] {
+        g_runtimeLibraryTestErrors.clear();
+        if (::chdir(folder.c_str()) != 0) {
+            return 8;
+        }
+        const bool loaded =
+            loadScriptRuntimeLibrary(StringVector(), String(), String(library.c_str()), nullptr, 0);
+        const bool named = g_runtimeLibraryTestErrors.size() == 1 &&
+                           g_runtimeLibraryTestErrors[0].find("caf%E9'") != std::string::npos &&
+                           g_runtimeLibraryTestErrors[0].find("UTF-8") != std::string::npos;
+        return (loaded ? 1 : 0) + (named ? 0 : 2) + (runtimeLibraryTestAllSlotsNull() ? 0 : 4);
+    });
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(ManagedRuntimeLibraryTest, UnloadClearsEverySlotAndABoundRuntimeBindsAgain) {

@@ -13,6 +13,9 @@ TEST(ControllerLibrary, WithoutTheLibraryNoControllerIsConnected) {
     setControllerLibraryNames("libvireo-no-such-controller.so", "libvireo-no-such-controller-2.so", nullptr);
     HostTestCapture capture;
     EXPECT_FALSE(loadControllerLibrary());
+    // One line at start-up says it, naming both libraries.
+    EXPECT_EQ(capture.linesContaining("controller"), 1);
+    EXPECT_EQ(capture.linesContaining("controllers are read without it"), 1);
     EXPECT_TRUE(capture.logged("libvireo-no-such-controller.so"));
     EXPECT_TRUE(capture.logged("libvireo-no-such-controller-2.so"));
     setControllerLibraryNames(nullptr, nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
+#include "core/objects/PersistentObjectProvider.h"
 #include "serialize/ByteSwap.h"
 #include "serialize/PagedSources.h"
 #include "serialize/TypeTree.h"
@@ -35,6 +36,7 @@ bool entityTestCountErrors(int level, const char*, va_list) {
 
 constexpr int32_t kEntityTestProbeId = 226;
 constexpr int32_t kEntityTestOtherProbeId = 227;
+constexpr int32_t kEntityTestLookupProbeId = 228;
 
 MessageIdentifier g_entityTestPing("entityTestPing");
 
@@ -69,6 +71,51 @@ public:
     }
 };
 
+// A component that, woken, looks its entity's other probe up by class id (as a mesh link looks for its
+// renderer) and records the class of what it found (0: nothing).
+class EntityTestLookupProbe : public Component {
+public:
+    EntityTestLookupProbe(MemoryLabel label, ObjectCreationMode mode) : Component(label, mode) {}
+    int32_t getClassId() const override { return kEntityTestLookupProbeId; }
+    void awake(int32_t) override {
+        Component* found =
+            getEntity() != nullptr ? getEntity()->findComponentByClassId(kEntityTestOtherProbeId) : nullptr;
+        g_entityTestEvents.push_back("lookup found " +
+                                     std::to_string(found != nullptr ? found->getClassId() : 0));
+    }
+    static Object* create(MemoryLabel label, ObjectCreationMode mode) {
+        return VIREO_NEW(EntityTestLookupProbe, label, label, mode);
+    }
+};
+
+// A store of one lookup probe that belongs to an entity: loading it makes it, under its stored id, and wakes
+// it as a load does; its class is known from the store without loading.
+class EntityTestLookupStore final : public PersistentObjectProvider {
+public:
+    Object* loadObject(int32_t instanceId) override {
+        if (instanceId != storedId || loaded != nullptr) {
+            return loaded;
+        }
+        loaded = static_cast<Component*>(
+            produceObject(kEntityTestLookupProbeId, storedId, kMemLabelObject, kCreateRegistered));
+        loaded->getOwnerReference().setInstanceId(ownerId);
+        loaded->awake(0);
+        return loaded;
+    }
+    Object* loadObjectFromAnyThread(int32_t instanceId) override { return loadObject(instanceId); }
+    bool isKnownInstance(int32_t instanceId) override { return instanceId == storedId; }
+    FileReference getFileReference(int32_t) override { return FileReference{0, 0}; }
+    int32_t instanceIdFromFileReference(int32_t, int32_t) override { return 0; }
+    void forgetInstance(int32_t, bool) override {}
+    int32_t storedClassIdOf(int32_t instanceId) override {
+        return instanceId == storedId ? kEntityTestLookupProbeId : 0;
+    }
+
+    int32_t storedId = 4242;
+    int32_t ownerId = 0;
+    Component* loaded = nullptr;
+};
+
 int entityTestPingHandler(Object* component, int, MessageData* data) {
     static_cast<EntityTestProbe*>(component)->record("ping", data != nullptr ? data->getInt() : -1);
     return 0;
@@ -83,6 +130,8 @@ protected:
                                sizeof(EntityTestProbe), &EntityTestProbe::create, false);
                 addClassRecord(kEntityTestOtherProbeId, kEntityTestProbeId, "EntityTestOtherProbe",
                                sizeof(EntityTestOtherProbe), &EntityTestOtherProbe::create, false);
+                addClassRecord(kEntityTestLookupProbeId, Component::kClassId, "EntityTestLookupProbe",
+                               sizeof(EntityTestLookupProbe), &EntityTestLookupProbe::create, false);
                 registerUiAnchoredRectClass();
             },
             [] { registerMessageHandler(kEntityTestProbeId, g_entityTestPing, entityTestPingHandler, 0); });
@@ -560,6 +609,33 @@ TEST_F(EntityTestWorld, AComponentListedTwiceKeepsOneSlotAndIsNotMergedWithItsel
     ASSERT_EQ(entity->getComponentCount(), 1u);
     EXPECT_EQ(entity->getComponentAt(0), transform);
     EXPECT_EQ(transform->getEntity(), entity);
+}
+
+// Damaged data stores another component's class id in a slot that names a transform; a component loaded
+// and woken by the repair looks that class up. Every slot carries its object's class before anything loads,
+// so the lookup never takes the transform for the class it asked for.
+TEST_F(EntityTestWorld, AComponentWokenByTheRepairNeverFindsANeighbourByAWrongStoredClassId) {
+    Entity* entity = makeEntity("mislabelled");
+    Transform* transform = makeTransform(nullptr);
+    transform->setOwner(entity);
+    EntityTestLookupStore store;
+    store.ownerId = entity->getInstanceId();
+    setPersistentObjectProvider(&store);
+    ComponentSlot mislabelled{kEntityTestOtherProbeId, LazyObjectReference()};
+    mislabelled.component.setInstanceId(transform->getInstanceId());
+    entity->getComponentSlots().pushBack(mislabelled);
+    ComponentSlot stored{kEntityTestLookupProbeId, LazyObjectReference()};
+    stored.component.setInstanceId(store.storedId);
+    entity->getComponentSlots().pushBack(stored);
+
+    entity->validateComponents();
+    setPersistentObjectProvider(nullptr);
+    ASSERT_NE(store.loaded, nullptr);
+    created.push_back(store.loaded->getInstanceId());
+    EXPECT_EQ(g_entityTestEvents, std::vector<std::string>({"lookup found 0"}));
+    ASSERT_EQ(entity->getComponentCount(), 2u);
+    EXPECT_EQ(entity->getComponentSlots()[0].classId, Transform::kClassId);
+    EXPECT_EQ(entity->getComponentSlots()[1].classId, kEntityTestLookupProbeId);
 }
 
 TEST(EntityRepairTest, RelativeComparisonIsStrictAtTheTolerance) {

@@ -262,6 +262,12 @@ TEST_F(ManagerTableTestFixture, WithoutStoredManagersTheSeventeenGlobalManagersA
     }
     EXPECT_EQ(countLogLines("Created the missing manager"), 17);
     EXPECT_EQ(countLogLines("class 47"), 1);
+    // Each line names the manager's class.
+    for (int slot = 0; slot <= kLastGlobalManagerSlot; ++slot) {
+        const std::string line =
+            std::string("Created the missing manager ") + getManagerSlotClassName(slot) + " ";
+        EXPECT_EQ(countLogLines(line.c_str()), 1) << line;
+    }
     EXPECT_TRUE(g_managerTableTestReports.empty());
 
     // The run-time ids continue below the low reserve.

@@ -1,5 +1,8 @@
 #include "core/objects/PersistentObjectProvider.h"
 
+#include "core/objects/InstanceIds.h"
+#include "core/objects/Object.h"
+
 #include <atomic>
 
 namespace vireo {
@@ -36,6 +39,17 @@ Object* providerLoadObjectFromAnyThread(int32_t instanceId) {
 bool providerIsKnownInstance(int32_t instanceId) {
     PersistentObjectProvider* provider = persistentProvider();
     return provider != nullptr && provider->isKnownInstance(instanceId);
+}
+
+int32_t classIdOfInstanceWithoutLoading(int32_t instanceId) {
+    if (instanceId == 0) {
+        return 0;
+    }
+    if (const Object* object = findObjectByInstanceId(instanceId)) {
+        return object->getClassId();
+    }
+    PersistentObjectProvider* provider = persistentProvider();
+    return provider != nullptr && instanceId > 0 ? provider->storedClassIdOf(instanceId) : 0;
 }
 
 void providerForgetInstance(int32_t instanceId, bool markUnloaded) {

@@ -48,6 +48,12 @@ public:
         (void)packagePath;
         (void)out;
     }
+    // The class id an open package stores for the id, read from its index without loading the object; 0
+    // when the id is stored nowhere the provider knows.
+    virtual int32_t storedClassIdOf(int32_t instanceId) {
+        (void)instanceId;
+        return 0;
+    }
     // Under the store's lock: new positive instance ids continue at 10000 or above, and run-time ids below
     // the low reserve (reserveLowRuntimeIds).
     virtual void raiseIdCounterFloor() { reserveLowRuntimeIds(); }
@@ -61,6 +67,8 @@ PersistentObjectProvider* getPersistentObjectProvider();
 Object* providerLoadObject(int32_t instanceId);
 Object* providerLoadObjectFromAnyThread(int32_t instanceId);
 bool providerIsKnownInstance(int32_t instanceId);
+// The class id of a live object, else the class id its package stores for it (no load); 0 when unknown.
+int32_t classIdOfInstanceWithoutLoading(int32_t instanceId);
 void providerForgetInstance(int32_t instanceId, bool markUnloaded);
 // Used by the transfers of object references.
 FileReference getFileReferenceOfInstance(int32_t instanceId);

@@ -54,6 +54,8 @@ public:
     static constexpr uint32_t kBlockHeaderSize = 2 * sizeof(StreamCursor);
     static constexpr uint32_t kBlockChunkMarker = 1234;
     static constexpr uint32_t kCacheLineBytes = 64;
+    // The alignment of a record that starts exactly at the position and ends unpadded.
+    static constexpr uint32_t kUnalignedRecord = 1;
 
     ThreadedStreamBuffer();
     ~ThreadedStreamBuffer();
@@ -98,8 +100,10 @@ public:
     // destination may be null to skip the block.
     bool readBlock(void* destination, uint32_t totalSize, uint32_t alignment, uint32_t chunkSize);
 
-    // Reserves n bytes at the alignment (a power of two; below 4 counts as 4) for writing; null after a
-    // report when the range can never fit. The bytes are the caller's until the next commitWrite.
+    // Reserves n bytes at the alignment (a power of two; 2 counts as 4) for writing; null after a report
+    // when the range can never fit. The bytes are the caller's until the next commitWrite. Alignment
+    // kUnalignedRecord places the bytes exactly at the position, unpadded (the next aligned record rounds
+    // up again).
     [[gnu::always_inline]] void* reserveWrite(uint32_t n, uint32_t alignment = 4) {
         uint32_t start;
         uint32_t end;
@@ -184,7 +188,8 @@ private:
     // its start, which the slow path refuses.
     [[gnu::always_inline]] static bool reserveRange(const StreamCursor& cursor, uint32_t n,
                                                     uint32_t alignment, uint32_t& start, uint32_t& end) {
-        uint64_t mask = static_cast<uint64_t>(alignment < 4 ? 4 : alignment) - 1;
+        uint64_t mask =
+            alignment == kUnalignedRecord ? 0u : static_cast<uint64_t>(alignment < 4 ? 4 : alignment) - 1;
         uint64_t first = (static_cast<uint64_t>(cursor.position) + mask) & ~mask;
         uint64_t last = (first + n + mask) & ~mask;
         if (last <= cursor.limit) {

@@ -51,6 +51,18 @@ public:
         }
         return p;
     }
+    // n bytes exactly at the position (no padding before or after), valid until the next read; null when
+    // truncated.
+    const void* unalignedBytes(uint32_t n) {
+        if (truncated) {
+            return nullptr;
+        }
+        const void* p = ring.reserveRead(n, ThreadedStreamBuffer::kUnalignedRecord);
+        if (p == nullptr) {
+            truncated = true;
+        }
+        return p;
+    }
     Matrix4x4 matrix() { return value<Matrix4x4>(); }
     // A field that cannot be right (a length beyond what a command may carry): the command is corrupt.
     void markTruncated() { truncated = true; }
@@ -187,6 +199,34 @@ RenderSurfaceHandle resolveSurface(GraphicsDevice& device, const ThreadedRenderS
         return nullptr;
     }
     return color ? device.getBackBufferColorSurface() : device.getBackBufferDepthSurface();
+}
+
+// The stages' parameter bytes of a resolved-programs command: each stage of size at least 1 carries that
+// many bytes, unaligned, one stage after the other. Each is copied out as soon as it is read (a reader
+// that must wait gives the bytes before back to the writer) into the scratch bytes, at a multiple of 8 so
+// that the device may read the heads in them in place; blobs[stage] points at the copy, null for a stage
+// without bytes. False when the bytes run out (the reader is then truncated).
+bool replayReadStageBlobs(CommandReader& in, const int32_t sizes[kShaderStageCount],
+                          DynamicArray<uint8_t>& scratch, const void* blobs[kShaderStageCount]) {
+    scratch.resizeUninitialized(0);
+    size_t offsets[kShaderStageCount] = {};
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+        if (sizes[stage] <= 0) {
+            continue;
+        }
+        const auto size = static_cast<uint32_t>(sizes[stage]);
+        const void* bytes = in.unalignedBytes(size);
+        if (bytes == nullptr) {
+            return false;
+        }
+        offsets[stage] = scratch.size();
+        scratch.resizeUninitialized(offsets[stage] + resolvedBlobStride(sizes[stage]), true);
+        std::memcpy(scratch.data() + offsets[stage], bytes, size);
+    }
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+        blobs[stage] = sizes[stage] > 0 ? scratch.data() + offsets[stage] : nullptr;
+    }
+    return true;
 }
 
 VertexBuffer* boxedBuffer(const VertexBufferBox* box) {
@@ -840,7 +880,12 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         if (in.isTruncated()) {
             break;
         }
-        device.presentFrame(item.hasParameters != 0 ? &parameters : nullptr);
+        // A rectangle goes to presentFrame; without one the command is a plain present.
+        if (item.hasParameters != 0) {
+            device.presentFrame(&parameters);
+        } else {
+            device.present();
+        }
         if (item.signal != 0) {
             frameSemaphore.signal();
         }
@@ -1059,36 +1104,21 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         if (in.isTruncated()) {
             break;
         }
-        uint64_t total = 0;
         for (int32_t size : item.sizes) {
             if (size < 0) {
                 in.markTruncated();
                 break;
             }
-            total += resolvedBlobStride(size);
         }
-        if (in.isTruncated() || total > kMaxRecordedBlockBytes) {
-            in.markTruncated();
+        const void* blobs[kShaderStageCount] = {};
+        if (in.isTruncated() || !replayReadStageBlobs(in, item.sizes, scratchBytes, blobs)) {
             break;
-        }
-        const uint8_t* data = nullptr;
-        if (total != 0) {
-            const auto length = static_cast<uint32_t>(total);
-            data = static_cast<const uint8_t*>(
-                in.dataBlock(length, isStreamedBlock(in.getRing(), length), scratchBytes));
-            if (data == nullptr) {
-                break;
-            }
         }
         const GpuProgramList* lists[kShaderStageCount] = {};
         GpuProgram* programs[kShaderStageCount] = {};
-        const void* blobs[kShaderStageCount] = {};
-        size_t at = 0;
         for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
             lists[stage] = reinterpret_cast<const GpuProgramList*>(item.lists[stage]);
             programs[stage] = reinterpret_cast<GpuProgram*>(item.programs[stage]);
-            blobs[stage] = item.sizes[stage] > 0 ? data + at : nullptr;
-            at += resolvedBlobStride(item.sizes[stage]);
         }
         device.setResolvedStagePrograms(lists, programs, item.sizes, blobs);
         in.publish();
@@ -1389,7 +1419,8 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
     }
     case kCmdUploadVertexStream: {
         const ThreadedStreamItem item = in.value<ThreadedStreamItem>();
-        in.publish();
+        // The read position goes back before the array is read, whatever becomes of it.
+        in.publishNow();
         if (in.isTruncated()) {
             break;
         }
@@ -1732,9 +1763,9 @@ ReplayStatus CommandReplayer::executeCommand(ThreadedStreamBuffer& ring) {
         break;
     }
     default:
+        // The next word is read as an opcode; the previous command stays the last one that ran.
         reportUnknownOpcode(opcode);
-        previousOpcode = opcode;
-        return ReplayStatus::kCorrupt;
+        return ReplayStatus::kContinue;
     }
     if (in.isTruncated()) {
         reportTruncated(opcode);

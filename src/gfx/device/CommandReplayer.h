@@ -3,8 +3,9 @@
 // thread, reads the command stream that ThreadedGraphicsDevice writes and calls the real device. Without a
 // render thread it replays recorded bytes (a recorded frame, a captured list) on the calling thread.
 //
-// Every read of a command checks what it reads: an unknown opcode or an item that would reach past the
-// recorded bytes is reported and ends the replay of those bytes; nothing is read beyond them.
+// Every read of a command checks what it reads: an item that would reach past the recorded bytes is
+// reported and ends the replay of those bytes; nothing is read beyond them. An unknown opcode is reported
+// (with the last command that ran) and the word after it is read as the next opcode.
 
 #include "core/containers/DynamicArray.h"
 #include "core/threads/Mutex.h"
@@ -24,9 +25,9 @@ class Thread;
 
 // What reading one command did.
 enum class ReplayStatus : uint8_t {
-    kContinue, // the command ran; read the next one
+    kContinue, // the command ran, or an unknown opcode was reported; read the next one
     kStop,     // the stop command ran: the render loop ends
-    kCorrupt,  // an unknown opcode or a truncated command: reported, nothing more is read from these bytes
+    kCorrupt,  // a truncated or malformed command: reported, nothing more is read from these bytes
 };
 
 class CommandReplayer {
@@ -96,7 +97,7 @@ private:
     void popCapturedList();
     // Drops the lists above the depth (after a corrupt command in one of them).
     void unwindCapturedLists(int32_t depth);
-    // The previous opcode for the reports.
+    // Reports carry the opcode and the last command that ran.
     void reportUnknownOpcode(uint32_t opcode) const;
     void reportTruncated(uint32_t opcode) const;
     // False, after a report, for a count outside 0..16 (the commands' fixed arrays hold 16 entries).

@@ -107,7 +107,6 @@ enum DeviceCommandOpcode : uint32_t {
     kCmdReturnFromCapturedList = 10119,
     kCmdAcquireThreadOwnership = 10126,
     kCmdReleaseThreadOwnership = 10127,
-    kCmdMakeContextCurrent = 10128,
     kCmdGetComputeBufferData = 10139,
     kCmdSetUnorderedAccessBuffer = 10142,
     kCmdCreateComputeBuffers = 10146,
@@ -127,10 +126,12 @@ enum DeviceCommandOpcode : uint32_t {
     kCmdUpdateExternalTexture = 10171,
     // The OpenGL devices' drop of the current context's bindings.
     kCmdUnbindResources = 10172,
+    // A desktop OpenGL context switch of the main thread, replayed in its place.
+    kCmdMakeContextCurrent = 10173,
 };
 
 inline constexpr uint32_t kFirstDeviceCommandOpcode = 10001;
-inline constexpr uint32_t kLastDeviceCommandOpcode = 10172;
+inline constexpr uint32_t kLastDeviceCommandOpcode = 10173;
 
 // True for a value of the opcode range that has a command (whether or not this build replays it).
 constexpr bool isAssignedDeviceCommandOpcode(uint32_t opcode) {
@@ -150,7 +151,7 @@ constexpr bool isAssignedDeviceCommandOpcode(uint32_t opcode) {
         break;
     }
     return !((opcode >= 10109 && opcode <= 10112) || (opcode >= 10120 && opcode <= 10125) ||
-             (opcode >= 10129 && opcode <= 10136) || (opcode >= 10163 && opcode <= 10169));
+             (opcode >= 10128 && opcode <= 10136) || (opcode >= 10163 && opcode <= 10169));
 }
 
 // The largest count of the commands whose entries the reader collects into a fixed array of 16.

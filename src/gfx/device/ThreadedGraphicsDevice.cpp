@@ -1153,6 +1153,16 @@ void ThreadedGraphicsDevice::setResolvedStagePrograms(const GpuProgramList* cons
         return;
     }
     VIREO_FORWARD_UNLESS_RECORDING(setResolvedStagePrograms(lists, programs, blobSizes, blobs));
+    // Each stage's bytes are one record of the stream: on the ring (not in a capture, which grows) each must
+    // fit it whole.
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+        if (captureDepth == 0 && static_cast<uint64_t>(blobSizes[stage]) > currentBuffer->getSize()) {
+            VIREO_REPORT_ERROR(
+                "setResolvedStagePrograms: a stage's values are larger than the command stream; "
+                "the call is refused");
+            return;
+        }
+    }
     struct {
         uint64_t lists[kShaderStageCount];
         uint64_t programs[kShaderStageCount];
@@ -1164,19 +1174,17 @@ void ThreadedGraphicsDevice::setResolvedStagePrograms(const GpuProgramList* cons
         item.sizes[stage] = blobSizes[stage];
     }
     writeCommand(kCmdSetResolvedStagePrograms, item);
-    if (total == 0) {
-        return;
-    }
-    // The stages' values travel as one data block, each stage's at the next multiple of 8 bytes.
-    recordScratch.resizeUninitialized(total);
-    size_t at = 0;
+    // Then the bytes of each stage that has some, unaligned, one stage after the other.
     for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
-        if (blobSizes[stage] > 0) {
-            std::memcpy(recordScratch.data() + at, blobs[stage], static_cast<size_t>(blobSizes[stage]));
+        if (blobSizes[stage] <= 0) {
+            continue;
         }
-        at += resolvedBlobStride(blobSizes[stage]);
+        const auto size = static_cast<uint32_t>(blobSizes[stage]);
+        void* p = currentBuffer->reserveWrite(size, ThreadedStreamBuffer::kUnalignedRecord);
+        if (p != nullptr) {
+            std::memcpy(p, blobs[stage], size);
+        }
     }
-    writeDataBlock(recordScratch.data(), static_cast<uint32_t>(total));
 }
 
 void ThreadedGraphicsDevice::setStagePrograms(const StageProgramSet& programs, int32_t variant) {

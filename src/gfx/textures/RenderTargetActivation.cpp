@@ -80,7 +80,8 @@ void applyTargetViewport(GraphicsDevice& device, RenderSurfaceHandle first, bool
         }
         return;
     }
-    device.setViewport(0, 0, std::max(1, first->width >> mip), std::max(1, first->height >> mip));
+    // The level's own size: a side that has run out at this level is 0, as the level is.
+    device.setViewport(0, 0, first->width >> mip, first->height >> mip);
 }
 
 } // namespace

@@ -131,6 +131,8 @@ public:
 
     // Load repair.
     void validateComponents();
+    // Each slot takes the class id of its object, live or as its package stores it, without loading it.
+    void correctStoredComponentClassIds();
     void ensureSingleTransformFirst(bool preferNew, bool force);
     void afterLoad();
 

@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/objects/ClassRegistry.h"
 #include "core/objects/InstanceIds.h"
+#include "core/objects/PersistentObjectProvider.h"
 #include "world/Transform.h"
 #include "world/components/ComponentAddition.h"
 #include "world/entities/Entity.h"
@@ -82,6 +83,9 @@ void Entity::validateComponents() {
         }
         ++i;
     }
+    // A stored slot may carry a class id that is not its object's. Every slot takes its object's class
+    // before any component loads: a component woken by the load looks its neighbours up by these ids.
+    correctStoredComponentClassIds();
     // Every remaining slot is resolved (stored objects load).
     for (size_t i = 0; i < components.size(); ++i) {
         (void)getComponentAt(i);
@@ -124,6 +128,15 @@ void Entity::validateComponents() {
     }
     // One transform, first.
     ensureSingleTransformFirst(false, false);
+}
+
+void Entity::correctStoredComponentClassIds() {
+    for (ComponentSlot& slot : components) {
+        const int32_t classId = classIdOfInstanceWithoutLoading(slot.component.getInstanceId());
+        if (classId != 0) {
+            slot.classId = classId;
+        }
+    }
 }
 
 void Entity::ensureSingleTransformFirst(bool preferNew, bool force) {

@@ -237,7 +237,8 @@ String createMissingManagers(const char* packagePath) {
         if (manager == nullptr) {
             manager = managerTableCreateManager(classId);
             if (manager != nullptr) {
-                logPrintf("Created the missing manager of class %d\n", static_cast<int>(classId));
+                logPrintf("Created the missing manager %s (class %d)\n", getClassName(classId).c_str(),
+                          static_cast<int>(classId));
             }
         }
         g_managerTable.managers[slot] = manager;

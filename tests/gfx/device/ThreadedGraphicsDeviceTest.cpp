@@ -182,21 +182,49 @@ TEST_F(RecordedBytesTest, TheSameBytesReplayTwiceWithTheSameSequence) {
     EXPECT_EQ(backEnd->getRecordedTexts(), expected);
 }
 
-TEST_F(RecordedBytesTest, AnUnknownOpcodeIsReportedAndEndsTheReplay) {
-    const std::vector<uint8_t> bytes = words({kCmdDisableScissor, 10002, kCmdSetStereoTarget, 1});
-    EXPECT_FALSE(replay(bytes));
-    EXPECT_EQ(backEnd->getRecordedNames(), std::vector<std::string>({"disableScissor"}));
-    ASSERT_EQ(errorCount(), 1u);
-    EXPECT_NE(g_deviceTestErrors[0].find("10002"), std::string::npos);
-    EXPECT_NE(g_deviceTestErrors[0].find("10027"), std::string::npos); // the previous command
+// The values of the opcode range that have no command.
+std::vector<uint32_t> unassignedOpcodes() {
+    std::vector<uint32_t> values = {10002, 10007, 10096, 10098, 10106, 10156, 10161};
+    for (uint32_t first : {10109u, 10120u, 10128u}) {
+        const uint32_t last = first == 10109u ? 10112u : first == 10120u ? 10125u : 10136u;
+        for (uint32_t value = first; value <= last; ++value) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+TEST_F(RecordedBytesTest, EachUnassignedOpcodeIsReportedOnceAndTheNextCommandDecodes) {
+    const std::vector<uint32_t> unassigned = unassignedOpcodes();
+    ASSERT_EQ(unassigned.size(), 26u);
+    for (uint32_t opcode : unassigned) {
+        SCOPED_TRACE(opcode);
+        g_deviceTestErrors.clear();
+        EXPECT_TRUE(replay(words({kCmdDisableScissor, opcode, kCmdSetStereoTarget, 1})));
+        EXPECT_EQ(backEnd->getRecordedNames(),
+                  std::vector<std::string>({"disableScissor", "setStereoTarget"}));
+        ASSERT_EQ(errorCount(), 1u);
+        EXPECT_NE(g_deviceTestErrors[0].find(std::to_string(opcode)), std::string::npos);
+        EXPECT_NE(g_deviceTestErrors[0].find(std::to_string(kCmdDisableScissor)), std::string::npos);
+    }
+}
+
+TEST_F(RecordedBytesTest, AnUnknownOpcodeIsReportedWithTheLastCommandThatRanNotTheWordBefore) {
+    EXPECT_TRUE(replay(words({kCmdDisableScissor, 10002, 10007, kCmdSetStereoTarget, 1})));
+    EXPECT_EQ(backEnd->getRecordedNames(), std::vector<std::string>({"disableScissor", "setStereoTarget"}));
+    ASSERT_EQ(errorCount(), 2u);
+    const std::string previous = "previous command " + std::to_string(kCmdDisableScissor);
+    EXPECT_NE(g_deviceTestErrors[0].find(previous), std::string::npos) << g_deviceTestErrors[0];
+    EXPECT_NE(g_deviceTestErrors[1].find("10007"), std::string::npos);
+    EXPECT_NE(g_deviceTestErrors[1].find(previous), std::string::npos) << g_deviceTestErrors[1];
 }
 
 TEST_F(RecordedBytesTest, OpcodesOutsideTheRangeAreUnknown) {
-    for (uint32_t opcode : {0u, 10000u, 10163u, 0xffffffffu, 10110u, 10125u, 10161u}) {
+    for (uint32_t opcode : {0u, 10000u, 10163u, 0xffffffffu}) {
         SCOPED_TRACE(opcode);
         g_deviceTestErrors.clear();
-        EXPECT_FALSE(replay(words({opcode, kCmdDisableScissor})));
-        EXPECT_TRUE(backEnd->getRecordedNames().empty());
+        EXPECT_TRUE(replay(words({opcode, kCmdDisableScissor})));
+        EXPECT_EQ(backEnd->getRecordedNames(), std::vector<std::string>({"disableScissor"}));
         EXPECT_EQ(errorCount(), 1u);
     }
 }
@@ -475,7 +503,9 @@ TEST_F(ThreadedGraphicsDeviceTest, ACorruptCapturedListEndsItsReplayAndLeavesThe
     RecordingGraphicsDevice* backEnd = createRecordingGraphicsDevice();
     ThreadedGraphicsDevice frontEnd(false, false, 0, nullptr);
     ASSERT_TRUE(frontEnd.adoptRealDevice(backEnd));
-    const uint32_t words[] = {kCmdDisableScissor, 10002, kCmdDisableScissor, kCmdReturnFromCapturedList};
+    // A count above 16 is malformed: the rest of the list is not read.
+    const uint32_t words[] = {kCmdDisableScissor, kCmdDestroyComputeBuffers, 17, kCmdDisableScissor,
+                              kCmdReturnFromCapturedList};
     auto* list = new CapturedCommandList(words, sizeof(words));
     EXPECT_FALSE(frontEnd.getWorker()->runCapturedList(list));
     EXPECT_EQ(frontEnd.getWorker()->getListDepth(), 0);
@@ -1444,6 +1474,291 @@ TEST_F(ThreadedGraphicsDeviceTest, AComputeReadRunsOnTheRenderThreadAfterWhatWas
     frontEnd.finishRendering();
     EXPECT_EQ(errorCount(), 0u);
 }
+
+// ---- payload layouts of single commands ----
+
+// Records presents, compute reads, resolved stage programs and the scissor switch that follows each command
+// in the tests below (so that a payload read too long or too short shows in the next command).
+struct PayloadRecordingDevice : RecordingGraphicsDevice {
+    void presentFrame(const PresentParameters* parameters) override {
+        std::string text = "presentFrame";
+        if (parameters != nullptr) {
+            for (int32_t value : {parameters->targetX, parameters->targetY, parameters->targetWidth,
+                                  parameters->targetHeight, parameters->sourceX, parameters->sourceY,
+                                  parameters->sourceWidth, parameters->sourceHeight}) {
+                text += " " + std::to_string(value);
+            }
+        }
+        calls.push_back(text);
+    }
+    void present() override { calls.push_back("present"); }
+    void getComputeBufferData(ComputeHandle handle, void* destination, int32_t size) override {
+        calls.push_back("read " + std::to_string(handle) + " " +
+                        std::to_string(reinterpret_cast<uintptr_t>(destination)) + " " +
+                        std::to_string(size));
+    }
+    void setResolvedStagePrograms(const GpuProgramList* const[kShaderStageCount],
+                                  GpuProgram* const programs[kShaderStageCount],
+                                  const int32_t sizes[kShaderStageCount],
+                                  const void* const blobs[kShaderStageCount]) override {
+        std::string text = "programs";
+        for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+            text += " [" + std::to_string(reinterpret_cast<uintptr_t>(programs[stage])) + " " +
+                    std::to_string(sizes[stage]);
+            if (blobs[stage] == nullptr) {
+                text += " null";
+            }
+            const auto* bytes = static_cast<const uint8_t*>(blobs[stage]);
+            for (int32_t i = 0; bytes != nullptr && i < sizes[stage]; ++i) {
+                text += " " + std::to_string(bytes[i]);
+            }
+            text += "]";
+        }
+        calls.push_back(text);
+    }
+    void disableScissor() override { calls.push_back("disableScissor"); }
+    std::vector<std::string> calls;
+};
+
+// Bytes of a command stream built by hand: words, and bytes placed unaligned.
+struct HandWrittenStream {
+    std::vector<uint8_t> bytes;
+    void word(uint32_t value) {
+        pad();
+        const size_t at = bytes.size();
+        bytes.resize(at + 4);
+        std::memcpy(bytes.data() + at, &value, 4);
+    }
+    void pointer(const void* p) {
+        const auto value = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+        word(static_cast<uint32_t>(value));
+        word(static_cast<uint32_t>(value >> 32));
+    }
+    void raw(const std::vector<uint8_t>& values) { bytes.insert(bytes.end(), values.begin(), values.end()); }
+    // The next aligned item starts at a multiple of 4.
+    void pad() { bytes.resize((bytes.size() + 3u) & ~size_t{3}); }
+};
+
+class CommandPayloadTest : public DeviceTestFixture {
+protected:
+    // Replays the bytes on a payload-recording device; returns whether the replay ran to the end.
+    bool replay(const std::vector<uint8_t>& bytes) {
+        replayer = std::make_unique<CommandReplayer>(nullptr);
+        device = VIREO_NEW(PayloadRecordingDevice, kMemLabelGfxDevice);
+        replayer->adoptRealDevice(device, false);
+        return replayer->replayRecordedBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    void TearDown() override {
+        replayer.reset();
+        DeviceTestFixture::TearDown();
+    }
+    std::unique_ptr<CommandReplayer> replayer;
+    PayloadRecordingDevice* device = nullptr;
+};
+
+TEST_F(CommandPayloadTest, APresentWithARectangleCarriesItToPresentFrameAndOneWithoutIsAPlainPresent) {
+    const int32_t rectangle[10] = {8, 16, 624, 448, 1, 2, 640, 480, 0, 0};
+    HandWrittenStream stream;
+    stream.word(kCmdPresentFrame);
+    stream.word(0x0100u); // signal-frame byte clear, has-rectangle byte set
+    stream.word(5);
+    for (int32_t value : rectangle) {
+        stream.word(static_cast<uint32_t>(value));
+    }
+    stream.word(kCmdDisableScissor);
+    stream.word(kCmdPresentFrame);
+    stream.word(0x0000u);
+    stream.word(6);
+    stream.word(kCmdDisableScissor);
+    ASSERT_TRUE(replay(stream.bytes));
+    EXPECT_EQ(device->calls, std::vector<std::string>({"presentFrame 8 16 624 448 1 2 640 480",
+                                                       "disableScissor", "present", "disableScissor"}));
+    EXPECT_EQ(replayer->getPresentedFrame(), 6u);
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+TEST_F(CommandPayloadTest, AComputeReadCarriesItsArgumentsInTheOrderACBAndIsCalledWithABC) {
+    uint8_t destination[12] = {};
+    HandWrittenStream stream;
+    stream.word(kCmdGetComputeBufferData);
+    stream.word(7);                   // a: the buffer
+    stream.word(sizeof(destination)); // c: the byte count
+    stream.pointer(destination);      // b: where the bytes go
+    stream.word(kCmdDisableScissor);
+    ASSERT_TRUE(replay(stream.bytes));
+    const std::string expected = "read 7 " + std::to_string(reinterpret_cast<uintptr_t>(destination)) + " 12";
+    EXPECT_EQ(device->calls, std::vector<std::string>({expected, "disableScissor"}));
+}
+
+// Stage sizes and the bytes each stage carries: only the stages of size at least 1 have bytes, placed one
+// after the other without padding; the next command starts at the next multiple of 4.
+struct StageBlobCase {
+    const char* name;
+    std::vector<int32_t> sizes;
+};
+
+class StageBlobLayoutTest : public CommandPayloadTest, public testing::WithParamInterface<StageBlobCase> {};
+
+TEST_P(StageBlobLayoutTest, OnlyStagesWithBytesCarryThemUnalignedAndTheRestGetNull) {
+    const std::vector<int32_t>& sizes = GetParam().sizes;
+    ASSERT_EQ(sizes.size(), static_cast<size_t>(kShaderStageCount));
+    HandWrittenStream stream;
+    stream.word(kCmdSetResolvedStagePrograms);
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+        stream.pointer(nullptr); // the lists
+    }
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+        stream.pointer(reinterpret_cast<const void*>(uintptr_t{0x1000} * (stage + 1)));
+    }
+    for (int32_t size : sizes) {
+        stream.word(static_cast<uint32_t>(size));
+    }
+    std::string expected = "programs";
+    for (int32_t stage = 0; stage < kShaderStageCount; ++stage) {
+        expected += " [" + std::to_string(0x1000 * (stage + 1)) + " " + std::to_string(sizes[stage]);
+        if (sizes[stage] <= 0) {
+            expected += " null]";
+            continue;
+        }
+        const std::vector<uint8_t> blob =
+            patternBytes(static_cast<size_t>(sizes[stage]), static_cast<uint8_t>(17 + stage));
+        stream.raw(blob);
+        for (uint8_t byte : blob) {
+            expected += " " + std::to_string(byte);
+        }
+        expected += "]";
+    }
+    stream.word(kCmdDisableScissor);
+    ASSERT_TRUE(replay(stream.bytes));
+    EXPECT_EQ(device->calls, std::vector<std::string>({expected, "disableScissor"}));
+    EXPECT_EQ(errorCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StageBlobLayoutTest,
+                         testing::Values(StageBlobCase{"None", {0, 0, 0, 0, 0, 0}},
+                                         StageBlobCase{"OddSizesBetweenEmptyStages", {5, 0, 3, 0, 0, 1}},
+                                         StageBlobCase{"EveryStage", {1, 2, 3, 4, 5, 6}},
+                                         StageBlobCase{"OneStageOfWholeWords", {0, 64, 0, 0, 0, 0}}),
+                         [](const testing::TestParamInfo<StageBlobCase>& info) { return info.param.name; });
+
+TEST_F(CommandPayloadTest, StageBytesThatRunPastTheStreamEndTheReplayAndCallNothing) {
+    HandWrittenStream stream;
+    stream.word(kCmdSetResolvedStagePrograms);
+    for (int32_t i = 0; i < 2 * kShaderStageCount; ++i) {
+        stream.pointer(nullptr);
+    }
+    for (int32_t size : {0, 9, 0, 0, 0, 0}) {
+        stream.word(static_cast<uint32_t>(size));
+    }
+    stream.raw({1, 2, 3});
+    EXPECT_FALSE(replay(stream.bytes));
+    EXPECT_TRUE(device->calls.empty());
+    EXPECT_GE(errorCount(), 1u);
+}
+
+// ---- vertex-stream uploads ----
+
+// A buffer whose mapping succeeds or fails, and which notes where the stream's read position stood, as
+// published to the writer, when it was asked.
+class MappableVertexBuffer : public VertexBuffer {
+public:
+    void updateVertexData(const VertexDataDescriptor&) override {}
+    void updateIndexData(const IndexDataDescriptor&) override {}
+    void draw(const VertexInputBindings&, uint32_t, uint32_t, int32_t, uint32_t, uint32_t) override {}
+    void drawCustomIndices(const VertexInputBindings&, const uint16_t*, uint32_t, int32_t, uint32_t, uint32_t,
+                           uint32_t) override {}
+    bool lockStream(StreamWriteWindow& window, int stream) override {
+        lockCalls += 1;
+        publishedAtLock = ring != nullptr ? ring->getReadCursor().publishedPosition : 0;
+        if (!mappable) {
+            return false;
+        }
+        window = StreamWriteWindow{memory, 1, 1, sizeof(memory)};
+        lockedStream = stream;
+        return true;
+    }
+    void unlockStream(int) override { unlockCalls += 1; }
+
+    const ThreadedStreamBuffer* ring = nullptr;
+    bool mappable = true;
+    uint8_t memory[16] = {};
+    int32_t lockCalls = 0;
+    int32_t unlockCalls = 0;
+    int lockedStream = -1;
+    uint32_t publishedAtLock = 0;
+};
+
+// A device whose state is valid or not, noting the published read position when it is asked.
+struct UploadStateDevice : RecordingGraphicsDevice {
+    bool isValidState() override {
+        publishedAtValidCheck = ring != nullptr ? ring->getReadCursor().publishedPosition : 0;
+        return valid;
+    }
+    void disableScissor() override { afterUpload += 1; }
+    const ThreadedStreamBuffer* ring = nullptr;
+    bool valid = true;
+    uint32_t publishedAtValidCheck = 0;
+    int32_t afterUpload = 0;
+};
+
+struct StreamUploadCase {
+    const char* name;
+    bool validState;
+    bool mappable;
+    bool copied;
+    size_t reports;
+};
+
+class VertexStreamUploadTest : public DeviceTestFixture,
+                               public testing::WithParamInterface<StreamUploadCase> {};
+
+TEST_P(VertexStreamUploadTest, TheReadPositionIsPublishedFirstAndTheArrayIsConsumedWhateverBecomesOfIt) {
+    const StreamUploadCase& c = GetParam();
+    MappableVertexBuffer buffer;
+    buffer.mappable = c.mappable;
+    VertexBufferBox box{&buffer};
+    const std::vector<uint8_t> payload = patternBytes(8, 5);
+    HandWrittenStream stream;
+    stream.word(kCmdUploadVertexStream);
+    stream.pointer(&box);
+    stream.word(2); // the stream
+    stream.word(static_cast<uint32_t>(payload.size()));
+    const uint32_t itemEnd = static_cast<uint32_t>(stream.bytes.size());
+    stream.word(static_cast<uint32_t>(payload.size())); // the streamed array: its length, one chunk, a marker
+    stream.raw(payload);
+    stream.word(kStreamedArrayMarker);
+    stream.word(kCmdDisableScissor);
+
+    CommandReplayer replayer(nullptr);
+    auto* device = VIREO_NEW(UploadStateDevice, kMemLabelGfxDevice);
+    device->valid = c.validState;
+    replayer.adoptRealDevice(device, false);
+    ThreadedStreamBuffer ring;
+    ring.createForReading(stream.bytes.data(), static_cast<uint32_t>(stream.bytes.size()));
+    device->ring = &ring;
+    buffer.ring = &ring;
+    EXPECT_EQ(replayer.executeCommand(ring), ReplayStatus::kContinue);
+    EXPECT_EQ(replayer.executeCommand(ring), ReplayStatus::kContinue);
+    EXPECT_EQ(device->afterUpload, 1) << "the command after the upload decodes";
+    EXPECT_EQ(device->publishedAtValidCheck, itemEnd);
+    EXPECT_EQ(buffer.lockCalls, c.validState ? 1 : 0) << "an invalid device maps nothing";
+    if (buffer.lockCalls != 0) {
+        EXPECT_EQ(buffer.publishedAtLock, itemEnd);
+        EXPECT_EQ(buffer.lockedStream, c.mappable ? 2 : -1);
+    }
+    EXPECT_EQ(buffer.unlockCalls, c.copied ? 1 : 0);
+    const bool holdsPayload = std::equal(payload.begin(), payload.end(), buffer.memory);
+    EXPECT_EQ(holdsPayload, c.copied);
+    EXPECT_EQ(errorCount(), c.reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VertexStreamUploadTest,
+                         testing::Values(StreamUploadCase{"Mapped", true, true, true, 0},
+                                         StreamUploadCase{"InvalidDeviceState", false, true, false, 0},
+                                         StreamUploadCase{"MappingFails", true, false, false, 1}),
+                         [](const testing::TestParamInfo<StreamUploadCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 } // namespace vireo

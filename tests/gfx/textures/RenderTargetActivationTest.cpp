@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace vireo {
 namespace {
 
@@ -44,6 +47,43 @@ TEST_F(RenderTargetActivationTest, AMipLevelIsIgnoredForATargetWithoutMips) {
     EXPECT_EQ(device->getRecordedTexts()[0], "setRenderTargets(1,0,-1,0)");
     EXPECT_EQ(viewport(2), 128);
 }
+
+// A level asked beyond the chain is the chain's last; the viewport is that level's size, a side that has
+// run out at it being 0.
+struct MipClampCase {
+    const char* name;
+    int32_t width;
+    int32_t height;
+    int32_t mip;
+};
+
+class RenderTargetMipClamp : public RenderTargetActivationTest,
+                             public testing::WithParamInterface<MipClampCase> {};
+
+TEST_P(RenderTargetMipClamp, ALevelBeyondTheChainIsTheLastAndItsViewportIsThatLevelsSize) {
+    const MipClampCase& c = GetParam();
+    int32_t lastLevel = 0;
+    while ((std::max(c.width, c.height) >> (lastLevel + 1)) > 0) {
+        ++lastLevel;
+    }
+    const int32_t level = std::min(c.mip, lastLevel);
+    RenderTargetTexture* target = makeTarget(c.width, c.height);
+    target->useMipMap = 1;
+    device->clearRecordedCalls();
+    EXPECT_TRUE(RenderTargetTexture::setActive(target, c.mip, -1, 0));
+    EXPECT_EQ(device->getRecordedTexts()[0], "setRenderTargets(1," + std::to_string(level) + ",-1,0)");
+    EXPECT_EQ(viewport(0), 0);
+    EXPECT_EQ(viewport(1), 0);
+    EXPECT_EQ(viewport(2), c.width >> level);
+    EXPECT_EQ(viewport(3), c.height >> level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderTargetMipClamp,
+                         testing::Values(MipClampCase{"WideFarBeyondTheChain", 256, 64, 20},
+                                         MipClampCase{"TallOneBeyondTheChain", 64, 256, 9},
+                                         MipClampCase{"WideAtItsLastLevel", 128, 8, 7},
+                                         MipClampCase{"SquareInsideTheChain", 64, 64, 2}),
+                         [](const testing::TestParamInfo<MipClampCase>& info) { return info.param.name; });
 
 TEST_F(RenderTargetActivationTest, KeepingTheViewportLeavesItAsItWas) {
     device->setViewport(1, 2, 3, 4);
