@@ -505,6 +505,25 @@ TEST(AudioEngineSystemTest, TheDistanceModelReadsBackAndTheMixFormatMustBeOneThe
     EXPECT_EQ(AudioEngineSystem::release(system), kAudioResultOk);
 }
 
+TEST(AudioEngineSystemTest, TheOutputFormatsBitsAreThoseOfItsSampleFormatAndZeroForTheRest) {
+    // Bits per sample of every format value: 8, 16 and 24 for the three integer formats below 32 bits, 32 for
+    // 32-bit integers and floats, none for every other value.
+    const int32_t expected[16] = {0, 8, 16, 24, 32, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int32_t format = 0; format < 16; ++format)
+        EXPECT_EQ(audioSampleFormatBits(format), expected[format]) << format;
+    AudioEngineSystem* system = nullptr;
+    ASSERT_EQ(audioEngineCreateSystem(&system), kAudioResultOk);
+    for (int32_t format = kSampleFormatPcm8; format <= kSampleFormatFloat; ++format) {
+        ASSERT_EQ(AudioEngineSystem::setMixFormat(system, 48000, format, 0, 0, 1), kAudioResultOk);
+        int32_t bits = -1;
+        ASSERT_EQ(
+            AudioEngineSystem::getOutputFormat(system, nullptr, nullptr, nullptr, nullptr, nullptr, &bits),
+            kAudioResultOk);
+        EXPECT_EQ(bits, expected[format]) << format;
+    }
+    EXPECT_EQ(AudioEngineSystem::release(system), kAudioResultOk);
+}
+
 // ---- the channel record: voices, units, play counts, loops, variations ----
 
 AudioEngineResult interfaceTone(DspCallbackContext*, float*, void* output, uint32_t frames, int32_t,
