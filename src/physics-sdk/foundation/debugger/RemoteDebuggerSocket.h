@@ -1,6 +1,6 @@
 #pragma once
-// The remote debugger link's transport: a TCP client over BSD sockets with a buffered input part and a
-// 32 KiB output buffer. Reads never block without bound: the input part waits for bytes with a time-out
+// The remote debugger link's transport: a TCP client over BSD sockets with a buffered input part and an
+// output buffer of 32 KiB. Reads never block without bound: the input part waits for bytes with a time-out
 // (0 polls), so an idle tool cannot stall the thread that steps the SDK.
 
 #include <cstddef>
