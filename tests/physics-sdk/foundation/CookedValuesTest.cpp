@@ -209,6 +209,20 @@ TEST(CookedValuesTest, AShortReadMarksTheStreamFailed) {
     EXPECT_TRUE(buffer.readFailed());
 }
 
+TEST(CookedValuesTest, AnEmptyArrayReadsNothingAndNeverFails) {
+    const uint8_t bytes[] = {1, 2, 3, 4};
+    for (uint32_t size : {0u, 4u}) {
+        CookingBuffer buffer(size, size == 0 ? nullptr : bytes);
+        buffer.seek(0);
+        // Every index width, into no destination at all.
+        for (uint32_t maximum : {0xFFu, 0xFFFFu, 0x10000u}) {
+            readCookedIndexArray(maximum, 0, nullptr, buffer, true);
+        }
+        readCookedU32Array(nullptr, 0, false, buffer);
+        EXPECT_FALSE(buffer.readFailed()) << size;
+    }
+}
+
 // ---- the cooking buffer ----
 
 TEST_F(CookedServicesTest, FiveBitsFlushToOneByte) {

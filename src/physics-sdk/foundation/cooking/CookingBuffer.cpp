@@ -158,6 +158,10 @@ void CookingBuffer::flushBits() {
 
 bool CookingBuffer::readValue(void* out, uint32_t size) {
     m_bitCount = 0;
+    // Nothing to read (an empty array, whose destination may be null) never fails.
+    if (size == 0) {
+        return true;
+    }
     if (m_current == nullptr || m_current->filled < m_current->used ||
         m_current->filled - m_current->used < size) {
         std::memset(out, 0, size);
