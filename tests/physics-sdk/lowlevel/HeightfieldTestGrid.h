@@ -37,14 +37,15 @@ struct GridSamples {
     void setHeight(uint32_t row, uint32_t column, int16_t h) { at(row, column).height = h; }
     void setTessellated(uint32_t row, uint32_t column, bool set) {
         uint8_t& byte = at(row, column).materialAndTessellation;
-        byte = static_cast<uint8_t>(set ? (byte | kHeightfieldTessellationBit) : (byte & ~kHeightfieldTessellationBit));
+        byte = static_cast<uint8_t>(set ? (byte | kHeightfieldTessellationBit)
+                                        : (byte & ~kHeightfieldTessellationBit));
     }
     // Makes triangle 2s + k of the cell at (row, column) a hole.
     void setHole(uint32_t row, uint32_t column, uint32_t k) {
         HeightfieldSample& sample = at(row, column);
         if (k == 0) {
-            sample.materialAndTessellation =
-                static_cast<uint8_t>((sample.materialAndTessellation & kHeightfieldTessellationBit) | kHoleMaterial);
+            sample.materialAndTessellation = static_cast<uint8_t>(
+                (sample.materialAndTessellation & kHeightfieldTessellationBit) | kHoleMaterial);
         } else {
             sample.secondMaterial = static_cast<uint8_t>(kHoleMaterial);
         }

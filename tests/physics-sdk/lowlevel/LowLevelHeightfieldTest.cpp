@@ -25,7 +25,8 @@ namespace {
 // and column (which start no cell) set, so that a read of them shows.
 GridSamples mixedGrid() {
     GridSamples grid(4, 5);
-    const bool bits[3][4] = {{true, false, false, true}, {false, true, true, false}, {true, true, false, false}};
+    const bool bits[3][4] = {
+        {true, false, false, true}, {false, true, true, false}, {true, true, false, false}};
     for (uint32_t r = 0; r < grid.rows; ++r) {
         for (uint32_t c = 0; c < grid.columns; ++c) {
             const bool cell = r + 1 < grid.rows && c + 1 < grid.columns;
@@ -130,8 +131,9 @@ TEST_F(HeightfieldGridTest, TriangleCornersAndSampleNormalsAgreeWithTheEnumerati
         EXPECT_EQ((std::set<uint32_t>{v[0], v[1], v[2]}), modelTriangleCorners(grid, t)) << "triangle " << t;
         // The winding's normal (v1 - v0) x (v2 - v0) in sample space points up with y = 1.
         const auto at = [&](uint32_t s, int axis) {
-            return axis == 0 ? static_cast<int64_t>(s / grid.columns)
-                             : axis == 1 ? grid.heightOf(s) : static_cast<int64_t>(s % grid.columns);
+            return axis == 0   ? static_cast<int64_t>(s / grid.columns)
+                   : axis == 1 ? grid.heightOf(s)
+                               : static_cast<int64_t>(s % grid.columns);
         };
         int64_t e1[3], e2[3];
         for (int axis = 0; axis < 3; ++axis) {
@@ -169,10 +171,12 @@ TEST_F(HeightfieldGridTest, TriangleAtSampleHoldsThePointAndTriangleAtLocalSkips
             p.emplace_back(static_cast<float>(s / grid.columns), static_cast<float>(s % grid.columns));
         }
         const auto side = [&](int a, int b) {
-            return (p[b].first - p[a].first) * (z - p[a].second) - (p[b].second - p[a].second) * (x - p[a].first);
+            return (p[b].first - p[a].first) * (z - p[a].second) -
+                   (p[b].second - p[a].second) * (x - p[a].first);
         };
         const float s0 = side(0, 1), s1 = side(1, 2), s2 = side(2, 0);
-        EXPECT_TRUE((s0 >= -1e-5f && s1 >= -1e-5f && s2 >= -1e-5f) || (s0 <= 1e-5f && s1 <= 1e-5f && s2 <= 1e-5f))
+        EXPECT_TRUE((s0 >= -1e-5f && s1 >= -1e-5f && s2 >= -1e-5f) ||
+                    (s0 <= 1e-5f && s1 <= 1e-5f && s2 <= 1e-5f))
             << x << ", " << z << " not in triangle " << t;
         const int32_t local = hf->triangleAtLocal(x * 2.0f, z * 0.5f);
         EXPECT_EQ(local, t == 2 * (1 * 5 + 2) + 1 ? -1 : t);
@@ -213,17 +217,18 @@ TEST_P(HeightfieldCellTest, CellAndFractionStaysInsideTheGrid) {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, HeightfieldCellTest,
-    ::testing::Values(CellCase{"inside", 1.25f, 2.5f, 1, 2, 0.25f, 0.5f},
-                      CellCase{"onAnInnerLine", 2.0f, 1.0f, 2, 1, 0.0f, 0.0f},
-                      CellCase{"onTheLastLines", 3.0f, 4.0f, 2, 3, 1.0f, 1.0f},
-                      CellCase{"pastTheLastLines", 3.5f, 40.0f, 2, 3, 1.0f, 1.0f},
-                      CellCase{"negative", -2.0f, -0.5f, 0, 0, 0.0f, 0.0f},
-                      CellCase{"far", 1e30f, 3e9f, 2, 3, 1.0f, 1.0f},
-                      CellCase{"infinite", kInf, -kInf, 2, 0, 1.0f, 0.0f},
-                      CellCase{"nan", kNaN, kNaN, 0, 0, 0.0f, 0.0f}),
-    [](const ::testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Samples, HeightfieldCellTest,
+                         ::testing::Values(CellCase{"inside", 1.25f, 2.5f, 1, 2, 0.25f, 0.5f},
+                                           CellCase{"onAnInnerLine", 2.0f, 1.0f, 2, 1, 0.0f, 0.0f},
+                                           CellCase{"onTheLastLines", 3.0f, 4.0f, 2, 3, 1.0f, 1.0f},
+                                           CellCase{"pastTheLastLines", 3.5f, 40.0f, 2, 3, 1.0f, 1.0f},
+                                           CellCase{"negative", -2.0f, -0.5f, 0, 0, 0.0f, 0.0f},
+                                           CellCase{"far", 1e30f, 3e9f, 2, 3, 1.0f, 1.0f},
+                                           CellCase{"infinite", kInf, -kInf, 2, 0, 1.0f, 0.0f},
+                                           CellCase{"nan", kNaN, kNaN, 0, 0, 0.0f, 0.0f}),
+                         [](const ::testing::TestParamInfo<CellCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(HeightfieldGridTest, InsideTheGridLeavesOutTheLastLines) {
     const GridSamples grid = mixedGrid();
@@ -250,7 +255,8 @@ TEST_F(HeightfieldGridTest, EdgeSegmentsJoinTheirEndsAndClosestPointsClamp) {
     const HeightfieldPointer hf = makeHeightfield(d);
     ASSERT_NE(hf, nullptr);
     const auto position = [&](uint32_t s) {
-        return Vector3{2.0f * static_cast<float>(s / grid.columns), 0.5f * static_cast<float>(grid.heightOf(s)),
+        return Vector3{2.0f * static_cast<float>(s / grid.columns),
+                       0.5f * static_cast<float>(grid.heightOf(s)),
                        3.0f * static_cast<float>(s % grid.columns)};
     };
     for (const ModelEdge& e : modelEdges(grid)) {
@@ -277,7 +283,8 @@ TEST_F(HeightfieldGridTest, EdgeSegmentsJoinTheirEndsAndClosestPointsClamp) {
                             from.z + along * direction.z + side.z};
             Vector3 closest;
             const float t = hf->closestPointOnEdge(e.id, p, closest);
-            const float expectedT = along + (side.x * direction.x + side.z * direction.z) / direction.lengthSquared();
+            const float expectedT =
+                along + (side.x * direction.x + side.z * direction.z) / direction.lengthSquared();
             EXPECT_NEAR(t, expectedT, 1e-5f);
             const float clamped = std::min(1.0f, std::max(0.0f, t));
             EXPECT_NEAR(closest.x, from.x + clamped * direction.x, 1e-4f);
@@ -332,7 +339,8 @@ struct BoundsCase {
     float maximum[3];
 };
 
-class HeightfieldBoundsTest : public HeightfieldLogFixture, public ::testing::WithParamInterface<BoundsCase> {};
+class HeightfieldBoundsTest : public HeightfieldLogFixture,
+                              public ::testing::WithParamInterface<BoundsCase> {};
 
 // Heights -7 to 12 on a 4 x 5 grid.
 GridSamples boundsGrid() {
@@ -372,9 +380,12 @@ INSTANTIATE_TEST_SUITE_P(
     Grids, HeightfieldBoundsTest,
     ::testing::Values(
         BoundsCase{"plain", 2.0f, 3.0f, 0.5f, 0.0f, 0.0f, {0.0f, -3.5f, 0.0f}, {6.0f, 6.0f, 12.0f}},
-        BoundsCase{"negativeScalesSwap", -2.0f, -3.0f, 0.5f, 0.0f, 0.0f, {-6.0f, -3.5f, -12.0f}, {0.0f, 6.0f, 0.0f}},
-        BoundsCase{"deepThickness", 1.0f, 1.0f, 1.0f, -20.0f, 0.0f, {0.0f, -20.0f, 0.0f}, {3.0f, 12.0f, 4.0f}},
-        BoundsCase{"shallowThickness", 1.0f, 1.0f, 1.0f, -2.0f, 0.0f, {0.0f, -7.0f, 0.0f}, {3.0f, 12.0f, 4.0f}},
+        BoundsCase{
+            "negativeScalesSwap", -2.0f, -3.0f, 0.5f, 0.0f, 0.0f, {-6.0f, -3.5f, -12.0f}, {0.0f, 6.0f, 0.0f}},
+        BoundsCase{
+            "deepThickness", 1.0f, 1.0f, 1.0f, -20.0f, 0.0f, {0.0f, -20.0f, 0.0f}, {3.0f, 12.0f, 4.0f}},
+        BoundsCase{
+            "shallowThickness", 1.0f, 1.0f, 1.0f, -2.0f, 0.0f, {0.0f, -7.0f, 0.0f}, {3.0f, 12.0f, 4.0f}},
         BoundsCase{"thicknessAbove", 1.0f, 1.0f, 1.0f, 30.0f, 0.0f, {0.0f, -7.0f, 0.0f}, {3.0f, 30.0f, 4.0f}},
         BoundsCase{"extentBelow", 1.0f, 1.0f, 1.0f, 0.0f, -5.0f, {0.0f, -12.0f, 0.0f}, {3.0f, 12.0f, 4.0f}},
         BoundsCase{"extentAbove", 1.0f, 1.0f, 1.0f, 0.0f, 5.0f, {0.0f, -7.0f, 0.0f}, {3.0f, 17.0f, 4.0f}}),
@@ -428,7 +439,8 @@ struct WarningCase {
     bool (*stored)(const LowLevelHeightfield&);
 };
 
-class HeightfieldWarningTest : public HeightfieldLogFixture, public ::testing::WithParamInterface<WarningCase> {};
+class HeightfieldWarningTest : public HeightfieldLogFixture,
+                               public ::testing::WithParamInterface<WarningCase> {};
 
 TEST_P(HeightfieldWarningTest, OddValuesAreStoredWithAWarning) {
     const WarningCase c = GetParam();
@@ -437,7 +449,8 @@ TEST_P(HeightfieldWarningTest, OddValuesAreStoredWithAWarning) {
     ASSERT_NE(hf, nullptr);
     c.apply(*hf);
     EXPECT_TRUE(c.stored(*hf));
-    EXPECT_EQ(loggedLevels(), c.warns ? std::vector<int32_t>{kLowLevelLogExpectation} : std::vector<int32_t>{});
+    EXPECT_EQ(loggedLevels(),
+              c.warns ? std::vector<int32_t>{kLowLevelLogExpectation} : std::vector<int32_t>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -568,20 +581,18 @@ TEST_P(HeightfieldRefusedSetterTest, RefusedValuesKeepTheOldOnesAndQueriesStayIn
 
 INSTANTIATE_TEST_SUITE_P(
     Setters, HeightfieldRefusedSetterTest,
-    ::testing::Values(RefusedSetterCase{"noRows", [](LowLevelHeightfield& h) { return h.setRows(0); }},
-                      RefusedSetterCase{"oneRow", [](LowLevelHeightfield& h) { return h.setRows(1); }},
-                      RefusedSetterCase{"noColumns", [](LowLevelHeightfield& h) { return h.setColumns(0); }},
-                      RefusedSetterCase{"oneColumn", [](LowLevelHeightfield& h) { return h.setColumns(1); }},
-                      RefusedSetterCase{"tooManyRows", [](LowLevelHeightfield& h) { return h.setRows(0x20000000); }},
-                      RefusedSetterCase{"nanHeightScale",
-                                        [](LowLevelHeightfield& h) { return h.setHeightScale(kNaN); }},
-                      RefusedSetterCase{"infiniteHeightScale",
-                                        [](LowLevelHeightfield& h) { return h.setHeightScale(kInf); }},
-                      RefusedSetterCase{"nanRowScale", [](LowLevelHeightfield& h) { return h.setRowScale(kNaN); }},
-                      RefusedSetterCase{"infiniteRowScale",
-                                        [](LowLevelHeightfield& h) { return h.setRowScale(-kInf); }},
-                      RefusedSetterCase{"nanColumnScale",
-                                        [](LowLevelHeightfield& h) { return h.setColumnScale(kNaN); }},
-                      RefusedSetterCase{"infiniteColumnScale",
-                                        [](LowLevelHeightfield& h) { return h.setColumnScale(kInf); }}),
+    ::testing::Values(
+        RefusedSetterCase{"noRows", [](LowLevelHeightfield& h) { return h.setRows(0); }},
+        RefusedSetterCase{"oneRow", [](LowLevelHeightfield& h) { return h.setRows(1); }},
+        RefusedSetterCase{"noColumns", [](LowLevelHeightfield& h) { return h.setColumns(0); }},
+        RefusedSetterCase{"oneColumn", [](LowLevelHeightfield& h) { return h.setColumns(1); }},
+        RefusedSetterCase{"tooManyRows", [](LowLevelHeightfield& h) { return h.setRows(0x20000000); }},
+        RefusedSetterCase{"nanHeightScale", [](LowLevelHeightfield& h) { return h.setHeightScale(kNaN); }},
+        RefusedSetterCase{"infiniteHeightScale",
+                          [](LowLevelHeightfield& h) { return h.setHeightScale(kInf); }},
+        RefusedSetterCase{"nanRowScale", [](LowLevelHeightfield& h) { return h.setRowScale(kNaN); }},
+        RefusedSetterCase{"infiniteRowScale", [](LowLevelHeightfield& h) { return h.setRowScale(-kInf); }},
+        RefusedSetterCase{"nanColumnScale", [](LowLevelHeightfield& h) { return h.setColumnScale(kNaN); }},
+        RefusedSetterCase{"infiniteColumnScale",
+                          [](LowLevelHeightfield& h) { return h.setColumnScale(kInf); }}),
     [](const ::testing::TestParamInfo<RefusedSetterCase>& info) { return std::string(info.param.name); });

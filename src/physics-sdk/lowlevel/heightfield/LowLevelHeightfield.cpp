@@ -70,8 +70,9 @@ void heightfieldAxisCell(float value, uint32_t lines, uint32_t& cell, float& fra
 
 LowLevelHeightfield* LowLevelHeightfield::create(const HeightfieldDescriptor& descriptor) {
     if (const char* fault = heightfieldDescriptorFault(descriptor)) {
-        lowLevelLog(kLowLevelLogRejected, "heightfield descriptor refused: %s (rows %u, columns %u, stride %u)",
-                    fault, descriptor.rows, descriptor.columns, descriptor.sampleStride);
+        lowLevelLog(kLowLevelLogRejected,
+                    "heightfield descriptor refused: %s (rows %u, columns %u, stride %u)", fault,
+                    descriptor.rows, descriptor.columns, descriptor.sampleStride);
         return nullptr;
     }
     return new LowLevelHeightfield(descriptor);
@@ -291,7 +292,8 @@ Vector3 LowLevelHeightfield::vertexPosition(uint32_t vertex) const {
 bool LowLevelHeightfield::isInsideGrid(float x, float z) const {
     const float u = x * m_invRowScale;
     const float v = z * m_invColumnScale;
-    return u >= 0.0f && v >= 0.0f && u < static_cast<float>(m_rows - 1) && v < static_cast<float>(m_columns - 1);
+    return u >= 0.0f && v >= 0.0f && u < static_cast<float>(m_rows - 1) &&
+           v < static_cast<float>(m_columns - 1);
 }
 
 HeightfieldCell LowLevelHeightfield::cellAndFraction(float x, float z) const {
@@ -362,7 +364,8 @@ Vector3 LowLevelHeightfield::triangleNormalSample(int32_t triangle) const {
 
 // ---- adjacency ----
 
-uint32_t LowLevelHeightfield::edgesOfVertex(uint32_t vertex, uint32_t edges[kHeightfieldMostVertexEdges]) const {
+uint32_t LowLevelHeightfield::edgesOfVertex(uint32_t vertex,
+                                            uint32_t edges[kHeightfieldMostVertexEdges]) const {
     VIREO_ASSERT(vertex < sampleCount(), "a vertex of the grid");
     const uint32_t s = vertex;
     const uint32_t c = m_columns;
@@ -398,7 +401,8 @@ uint32_t LowLevelHeightfield::edgesOfVertex(uint32_t vertex, uint32_t edges[kHei
     return count;
 }
 
-uint32_t LowLevelHeightfield::trianglesOfEdge(uint32_t edge, int32_t triangles[kHeightfieldMostEdgeTriangles]) const {
+uint32_t LowLevelHeightfield::trianglesOfEdge(uint32_t edge,
+                                              int32_t triangles[kHeightfieldMostEdgeTriangles]) const {
     const uint32_t s = edge / 3;
     VIREO_ASSERT(s < sampleCount(), "an edge of the grid");
     const uint32_t c = m_columns;

@@ -200,8 +200,8 @@ public:
     // triangles and, with includeEdgesAndVertices, the closest points of the edges and the vertices the
     // cell owns. Writes three floats per feature to points and, when ids is not null, the feature's solid
     // triangle; returns the count (at most kHeightfieldMostCellFeatures).
-    uint32_t findCellFeatures(uint32_t row, uint32_t column, const Vector3& point, bool includeEdgesAndVertices,
-                              float* points, int32_t* ids) const;
+    uint32_t findCellFeatures(uint32_t row, uint32_t column, const Vector3& point,
+                              bool includeEdgesAndVertices, float* points, int32_t* ids) const;
 
 private:
     explicit LowLevelHeightfield(const HeightfieldDescriptor& descriptor);

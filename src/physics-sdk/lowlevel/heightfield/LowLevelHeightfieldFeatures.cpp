@@ -183,7 +183,9 @@ bool LowLevelHeightfield::clampNormalAtVertex(Vector3& normal, uint32_t vertex) 
     const uint32_t row = s / c;
     const uint32_t column = s % c;
     const int32_t h = height(s);
-    const auto rise = [&](uint32_t neighbour) { return static_cast<float>(height(neighbour) - h) * m_heightScale; };
+    const auto rise = [&](uint32_t neighbour) {
+        return static_cast<float>(height(neighbour) - h) * m_heightScale;
+    };
     bool changed = false;
     if (row > 0) {
         changed = heightfieldFeatureClampAgainst(normal, Vector3{-m_rowScale, rise(s - c), 0.0f}) || changed;
@@ -192,10 +194,12 @@ bool LowLevelHeightfield::clampNormalAtVertex(Vector3& normal, uint32_t vertex) 
         changed = heightfieldFeatureClampAgainst(normal, Vector3{m_rowScale, rise(s + c), 0.0f}) || changed;
     }
     if (column > 0) {
-        changed = heightfieldFeatureClampAgainst(normal, Vector3{0.0f, rise(s - 1), -m_columnScale}) || changed;
+        changed =
+            heightfieldFeatureClampAgainst(normal, Vector3{0.0f, rise(s - 1), -m_columnScale}) || changed;
     }
     if (column < c - 1) {
-        changed = heightfieldFeatureClampAgainst(normal, Vector3{0.0f, rise(s + 1), m_columnScale}) || changed;
+        changed =
+            heightfieldFeatureClampAgainst(normal, Vector3{0.0f, rise(s + 1), m_columnScale}) || changed;
     }
     return changed;
 }
@@ -233,7 +237,8 @@ bool LowLevelHeightfield::clampNormalAtEdge(Vector3& normal, uint32_t edge) cons
 
 // ---- projection and normals ----
 
-bool LowLevelHeightfield::projectOntoTriangle(int32_t triangle, const Vector3& point, Vector3& projected) const {
+bool LowLevelHeightfield::projectOntoTriangle(int32_t triangle, const Vector3& point,
+                                              Vector3& projected) const {
     VIREO_ASSERT(triangle >= 0, "a triangle id");
     const uint32_t s = static_cast<uint32_t>(triangle) >> 1;
     const uint32_t c = m_columns;
@@ -347,13 +352,15 @@ Vector3 LowLevelHeightfield::interpolatedNormal(float x, float z) const {
 // ---- per-cell feature search ----
 
 uint32_t LowLevelHeightfield::findCellFeatures(uint32_t row, uint32_t column, const Vector3& point,
-                                               bool includeEdgesAndVertices, float* points, int32_t* ids) const {
+                                               bool includeEdgesAndVertices, float* points,
+                                               int32_t* ids) const {
     VIREO_ASSERT(row < m_rows - 1 && column < m_columns - 1, "a cell of the grid");
     const uint32_t c = m_columns;
     const uint32_t s = row * c + column;
     const bool lastRow = row == m_rows - 2;
     const bool lastColumn = column == c - 2;
-    HeightfieldCellSearch wanted{true, true, true, lastRow, lastRow, lastColumn, lastColumn, lastRow && lastColumn};
+    HeightfieldCellSearch wanted{true,    true,       true,       lastRow,
+                                 lastRow, lastColumn, lastColumn, lastRow && lastColumn};
     HeightfieldFeatureOutput out{points, ids};
 
     // The solid triangles under the point cover their own corners and edges.
