@@ -5,7 +5,8 @@
 // already points away is unchanged); projection onto triangles (on the plane, along its normal, strict
 // insides, a point on the diagonal in neither triangle); vertex normals as the mean of the solid triangles'
 // unit normals and (0, 1, 0) without any; interpolated normals as the barycentric blend; and the per-cell
-// feature search on hand-worked cells and, over a random grid, its bounds and solid ids.
+// feature search on hand-worked cells and, over a random grid, its bounds and solid ids; ids past the last
+// row or column that name no edge clamp nothing.
 
 #include "HeightfieldTestGrid.h"
 
@@ -572,5 +573,19 @@ TEST_F(HeightfieldFeaturesTest, CellFeaturesOverARandomGridAreBoundedAndCarrySol
             EXPECT_GE(points[3 * k + 2], static_cast<float>(column) - 1e-5f);
             EXPECT_LE(points[3 * k + 2], static_cast<float>(column) + 1.0f + 1e-5f);
         }
+    }
+}
+
+TEST_F(HeightfieldFeaturesTest, EdgeIdsThatNameNoEdgeClampNothing) {
+    // The last sample's ids along z and across the diagonal name no edge: no triangle, nothing to read.
+    GridSamples grid(3, 4);
+    const HeightfieldPointer hf = makeHeightfield(gridDescriptor(grid));
+    ASSERT_NE(hf, nullptr);
+    for (uint32_t edge : {3u * 11, 3u * 11 + 1, 3u * 11 + 2, 3u * 3, 3u * 9 + 2}) {
+        Vector3 n{0.6f, 0.8f, 0.1f};
+        EXPECT_FALSE(hf->clampNormalAtEdge(n, edge)) << "edge " << edge;
+        expectVectorNear(n, {0.6f, 0.8f, 0.1f}, 0.0f);
+        EXPECT_FALSE(hf->isEdgeActive(edge));
+        EXPECT_EQ(hf->solidTriangleOfEdge(edge), -1);
     }
 }

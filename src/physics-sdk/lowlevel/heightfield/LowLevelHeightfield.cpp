@@ -491,6 +491,9 @@ void LowLevelHeightfield::edgeEnds(uint32_t edge, uint32_t& first, uint32_t& sec
 
 void LowLevelHeightfield::edgeSegment(uint32_t edge, Vector3& start, Vector3& direction) const {
     VIREO_ASSERT(edge / 3 < sampleCount(), "an edge of the grid");
+    VIREO_ASSERT((edge % 3 == 2 || (edge / 3) % m_columns < m_columns - 1) &&
+                     (edge % 3 == 0 || (edge / 3) / m_columns < m_rows - 1),
+                 "an edge that exists: none leaves the last column along z or the last row along x");
     uint32_t first;
     uint32_t second;
     edgeEnds(edge, first, second);

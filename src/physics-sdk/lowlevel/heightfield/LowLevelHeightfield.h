@@ -219,7 +219,7 @@ private:
     float m_rowScale;
     float m_columnScale;
     // Set to 0 and read by nothing here.
-    uint16_t m_reservedHalfWord = 0;
+    [[maybe_unused]] uint16_t m_reservedHalfWord = 0;
     uint16_t m_holeMaterial;
     float m_invRowScale = kCoordinateMax;
     float m_invColumnScale = kCoordinateMax;
@@ -227,7 +227,7 @@ private:
     uint32_t m_rows;
     uint32_t m_columns;
     // Set to 1 and read by nothing here.
-    uint32_t m_reservedWord = 1;
+    [[maybe_unused]] uint32_t m_reservedWord = 1;
     uint32_t m_sampleStride;
     const uint8_t* m_samples;
     float m_thickness;

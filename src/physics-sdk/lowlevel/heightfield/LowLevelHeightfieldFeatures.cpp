@@ -207,6 +207,9 @@ bool LowLevelHeightfield::clampNormalAtVertex(Vector3& normal, uint32_t vertex) 
 bool LowLevelHeightfield::clampNormalAtEdge(Vector3& normal, uint32_t edge) const {
     int32_t triangles[kHeightfieldMostEdgeTriangles];
     const uint32_t count = trianglesOfEdge(edge, triangles);
+    if (count == 0) {
+        return false; // an id past the grid's last row or column names no edge
+    }
     Vector3 start;
     Vector3 direction;
     edgeSegment(edge, start, direction);
