@@ -9,6 +9,10 @@ namespace vireo {
 LowLevelScene::LowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag)
     : m_slot(slot), m_broadPhaseKind(broadPhaseKind), m_flag(flag) {}
 
+LowLevelScene::~LowLevelScene() {
+    m_updatedProxies.release();
+}
+
 bool LowLevelScene::release() {
     this->~LowLevelScene();
     VIREO_LOWLEVEL_FREE(this);
