@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
+#include "physics-sdk/lowlevel/broadphase/GridBroadPhase.h"
 #include "physics-sdk/lowlevel/broadphase/SapBroadPhase.h"
 
 #include <cmath>
@@ -13,6 +14,9 @@ bool boundsAreFinite(const float (&values)[3]) {
 BroadPhase* createBroadPhase(LowLevelScene* scene, uint32_t kind) {
     if (kind == kBroadPhaseKindSweep) {
         return createSapBroadPhase(scene);
+    }
+    if (kind == kBroadPhaseKindGrid) {
+        return createGridBroadPhase(scene);
     }
     return nullptr;
 }
