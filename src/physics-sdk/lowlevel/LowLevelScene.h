@@ -9,6 +9,8 @@
 
 namespace vireo {
 
+class BroadPhase;
+
 class LowLevelScene {
 public:
     LowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag);
@@ -23,6 +25,9 @@ public:
     uint32_t slot() const { return m_slot; }
     uint32_t broadPhaseKind() const { return m_broadPhaseKind; }
     uint8_t flag() const { return m_flag; }
+    // The broad phase of the scene's kind (0 sweep-and-prune, 1 grid), made with the scene; null for another
+    // kind.
+    BroadPhase* broadPhase() const { return m_broadPhase; }
     // Broad-phase proxies whose bounds changed since the last broad-phase update; the broad phase clears it.
     BitSet& updatedProxies() { return m_updatedProxies; }
     // Whether a broad phase's removal also drops every pair of the removed proxies at once (a broad phase
@@ -36,6 +41,7 @@ private:
     uint32_t m_broadPhaseKind;
     uint8_t m_flag;
     BitSet m_updatedProxies;
+    BroadPhase* m_broadPhase = nullptr;
     bool m_purgeRemovedPairs = true;
 };
 

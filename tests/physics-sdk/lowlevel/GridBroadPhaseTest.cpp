@@ -2,13 +2,15 @@
 // grids of several up axes, periods and cell sizes, every step's created and deleted reports against a
 // brute-force overlap set (a pair shared by several cells reported once); a plane-sized proxy in a 16 x 16
 // grid entering all 256 cells and pairing with every box; the up axis choosing the grid axes; a proxy
-// moving into the next cell keeping its pairs; settings missing before the first proxy; non-finite bounds.
+// moving into the next cell keeping its pairs; settings missing before the first proxy; non-finite bounds;
+// a low-level scene making the broad phase of its kind.
 
 #include "physics-sdk/lowlevel/broadphase/GridBroadPhase.h"
 #include "physics-sdk/lowlevel/BroadPhaseTestWorld.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelTestLayer.h"
+#include "physics-sdk/lowlevel/broadphase/SapBroadPhase.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +25,10 @@ protected:
         LowLevelLayerFixture::SetUp();
         scene = createLowLevelScene(5, kBroadPhaseKindGrid, 0, 0, 0);
         ASSERT_NE(scene, nullptr);
-        grid = static_cast<GridBroadPhase*>(createBroadPhase(scene, kBroadPhaseKindGrid));
+        grid = static_cast<GridBroadPhase*>(scene->broadPhase());
         ASSERT_NE(grid, nullptr);
     }
     void TearDown() override {
-        grid->destroy();
         scene->release();
         LowLevelLayerFixture::TearDown();
     }
@@ -234,6 +235,28 @@ TEST_F(GridBroadPhaseTest, NonFiniteBoundsAreRefusedAndTheOldOnesKept) {
     EXPECT_TRUE(grid->update());
     EXPECT_EQ(cellsOf(proxy), 1u) << "bounds 0 to 2 along x and z, in cells of 4";
 }
+
+struct SceneKind {
+    uint32_t kind;
+    bool sweep;
+    bool grid;
+};
+
+class LowLevelSceneBroadPhaseTest : public LowLevelLayerFixture,
+                                    public ::testing::WithParamInterface<SceneKind> {};
+
+TEST_P(LowLevelSceneBroadPhaseTest, ASceneMakesTheBroadPhaseOfItsKind) {
+    const SceneKind expected = GetParam();
+    LowLevelScene* scene = createLowLevelScene(1, expected.kind, 0, 0, 0);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(dynamic_cast<SapBroadPhase*>(scene->broadPhase()) != nullptr, expected.sweep);
+    EXPECT_EQ(dynamic_cast<GridBroadPhase*>(scene->broadPhase()) != nullptr, expected.grid);
+    scene->release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LowLevelSceneBroadPhaseTest,
+                         ::testing::Values(SceneKind{0, true, false}, SceneKind{1, false, true},
+                                           SceneKind{2, false, false}));
 
 } // namespace
 } // namespace vireo::lowleveltest

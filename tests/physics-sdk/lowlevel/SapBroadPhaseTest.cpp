@@ -25,11 +25,10 @@ protected:
         LowLevelLayerFixture::SetUp();
         scene = createLowLevelScene(3, kBroadPhaseKindSweep, 0, 0, 0);
         ASSERT_NE(scene, nullptr);
-        broadPhase = createSapBroadPhase(scene);
+        broadPhase = static_cast<SapBroadPhase*>(scene->broadPhase());
         ASSERT_NE(broadPhase, nullptr);
     }
     void TearDown() override {
-        broadPhase->destroy();
         scene->release();
         LowLevelLayerFixture::TearDown();
     }
