@@ -1,0 +1,179 @@
+#include "physics-sdk/lowlevel/broadphase/SweepAxes.h"
+
+#include <algorithm>
+
+namespace vireo {
+
+namespace {
+
+// Ascending key order, minimums before maximums at equal keys.
+bool endpointBefore(const SapEndpoint& a, const SapEndpoint& b) {
+    if (a.key != b.key) {
+        return a.key < b.key;
+    }
+    return a.isMinimum() && !b.isMinimum();
+}
+
+bool overlapOnPositions(const SapBox& p, const SapBox& q, uint32_t axis) {
+    return p.minIndex[axis] <= q.maxIndex[axis] && q.minIndex[axis] <= p.maxIndex[axis];
+}
+
+} // namespace
+
+SweepAxes::SweepAxes(PairSet* pairs, SapBox* const* boxes) : m_pairs(pairs), m_boxes(boxes) {
+    for (auto& axis : m_axes) {
+        axis.reserve(64);
+        axis.pushBack(SapEndpoint{kSapLowSentinelKey, 0});
+        axis.pushBack(SapEndpoint{kSapHighSentinelKey, kSapMinimumBit});
+    }
+}
+
+SweepAxes::~SweepAxes() {
+    for (auto& axis : m_axes) {
+        axis.release();
+    }
+    m_openOld.boxes.release();
+    m_openNew.boxes.release();
+    m_openPlace.release();
+    m_removedBoxes.release();
+    m_fresh.release();
+}
+
+void SweepAxes::OpenList::add(uint32_t box, LowLevelArray<uint32_t>& place) {
+    place.data[box] = boxes.count;
+    boxes.pushBack(box);
+}
+
+void SweepAxes::OpenList::remove(uint32_t box, LowLevelArray<uint32_t>& place) {
+    const uint32_t at = place.data[box];
+    const uint32_t last = boxes.data[--boxes.count];
+    boxes.data[at] = last;
+    place.data[last] = at;
+}
+
+void SweepAxes::placeEndpoint(uint32_t axis, uint32_t position, const SapEndpoint& endpoint) {
+    m_axes[axis].data[position] = endpoint;
+    SapBox& box = (*m_boxes)[endpoint.box()];
+    if (endpoint.isMinimum()) {
+        box.minIndex[axis] = position;
+    } else {
+        box.maxIndex[axis] = position;
+    }
+}
+
+void SweepAxes::markAndCompact(uint32_t axis, LowLevelArray<uint32_t>& positions) {
+    LowLevelArray<SapEndpoint>& array = m_axes[axis];
+    for (uint32_t i = 0; i < positions.count; ++i) {
+        array.data[positions.data[i]].boxAndKind = kSapRemovedEndpoint;
+    }
+    const uint32_t first = *std::min_element(positions.data, positions.data + positions.count);
+    uint32_t write = first;
+    for (uint32_t read = first; read + 1 < array.count; ++read) {
+        if (array.data[read].boxAndKind != kSapRemovedEndpoint) {
+            placeEndpoint(axis, write++, array.data[read]);
+        }
+    }
+    array.data[write] = array.data[array.count - 1];
+    array.count = write + 1;
+}
+
+void SweepAxes::removeEndpoints(uint32_t axis, LowLevelArray<uint32_t>& positions) {
+    std::sort(positions.data, positions.data + positions.count);
+    markAndCompact(axis, positions);
+}
+
+void SweepAxes::removeEndpointsLastAxis(LowLevelArray<uint32_t>& positions, bool purge) {
+    std::sort(positions.data, positions.data + positions.count);
+    LowLevelArray<SapEndpoint>& array = m_axes[2];
+    if (!purge) {
+        markAndCompact(2, positions);
+        return;
+    }
+    m_removedBoxes.clearAll();
+    for (uint32_t i = 0; i < positions.count; ++i) {
+        const SapEndpoint& endpoint = array.data[positions.data[i]];
+        if (endpoint.isMinimum()) {
+            m_pairs->removeAllPairs(static_cast<uint16_t>(endpoint.box()));
+            m_removedBoxes.set(endpoint.box());
+        }
+    }
+    markAndCompact(2, positions);
+    for (uint32_t i = 1; i + 1 < array.count; ++i) {
+        if (array.data[i].isMinimum()) {
+            m_pairs->removePairsWithPartners(static_cast<uint16_t>(array.data[i].box()), m_removedBoxes);
+        }
+    }
+    m_removedBoxes.clearAll();
+}
+
+void SweepAxes::insertEndpoints(uint32_t axis, LowLevelArray<SapEndpoint>& fresh) {
+    std::sort(fresh.data, fresh.data + fresh.count, endpointBefore);
+    LowLevelArray<SapEndpoint>& array = m_axes[axis];
+    const uint32_t oldCount = array.count;
+    const uint32_t newCount = oldCount + fresh.count;
+    array.reserve(newCount + oldCount / 4);
+    array.count = newCount;
+    array.data[newCount - 1] = array.data[oldCount - 1];
+    // Merge from the top: the old endpoint below the high sentinel, the largest new endpoint, and the
+    // destination just below the moved sentinel.
+    int64_t oldAt = static_cast<int64_t>(oldCount) - 2;
+    int64_t freshAt = static_cast<int64_t>(fresh.count) - 1;
+    int64_t to = static_cast<int64_t>(newCount) - 2;
+    while (freshAt >= 0) {
+        const SapEndpoint& candidate = fresh.data[freshAt];
+        const SapEndpoint& old = array.data[oldAt];
+        // The low sentinel (key 0) is below every key, so oldAt never goes below 0.
+        if (endpointBefore(old, candidate)) {
+            placeEndpoint(axis, static_cast<uint32_t>(to), candidate);
+            --freshAt;
+        } else {
+            placeEndpoint(axis, static_cast<uint32_t>(to), old);
+            --oldAt;
+        }
+        --to;
+    }
+}
+
+void SweepAxes::insertEndpointsLastAxis(LowLevelArray<SapEndpoint>& fresh) {
+    m_fresh.clearAll();
+    for (uint32_t i = 0; i < fresh.count; ++i) {
+        m_fresh.set(fresh.data[i].box());
+    }
+    insertEndpoints(2, fresh);
+    // One upward sweep over axis 2: at each minimum, the box is tested against the open boxes that make a
+    // pair with it new (every open box for a new box, the open new boxes for an old one).
+    const LowLevelArray<SapEndpoint>& array = m_axes[2];
+    SapBox* boxes = *m_boxes;
+    uint32_t highestBox = 0;
+    for (uint32_t i = 1; i + 1 < array.count; ++i) {
+        highestBox = std::max(highestBox, array.data[i].box());
+    }
+    m_openPlace.reserve(highestBox + 1);
+    m_openOld.boxes.count = 0;
+    m_openNew.boxes.count = 0;
+    for (uint32_t i = 1; i + 1 < array.count; ++i) {
+        const uint32_t p = array.data[i].box();
+        OpenList& own = m_fresh.test(p) ? m_openNew : m_openOld;
+        if (!array.data[i].isMinimum()) {
+            own.remove(p, m_openPlace);
+            continue;
+        }
+        auto testAll = [&](const OpenList& open) {
+            for (uint32_t k = 0; k < open.boxes.count; ++k) {
+                const uint32_t q = open.boxes.data[k];
+                if (boxes[p].group != boxes[q].group && overlapOnPositions(boxes[p], boxes[q], 0) &&
+                    overlapOnPositions(boxes[p], boxes[q], 1)) {
+                    m_pairs->addPair(static_cast<uint16_t>(p), static_cast<uint16_t>(q));
+                }
+            }
+        };
+        testAll(m_openNew);
+        if (&own == &m_openNew) {
+            testAll(m_openOld);
+        }
+        own.add(p, m_openPlace);
+    }
+    m_fresh.clearAll();
+}
+
+} // namespace vireo
