@@ -279,9 +279,17 @@ TEST_F(PhysicsThreadTest, AProcessorMaskLimitsTheThreadAndZeroMeansAll) {
     EXPECT_EQ(CPU_COUNT(&seen), 1);
     EXPECT_TRUE(CPU_ISSET(lowest, &seen));
 
+    // Zero lifts the limit: the thread may run on every processor below 32 the system has, which holds at
+    // least those the process was started on (a process pinned to fewer, as by taskset, gives its worker
+    // more).
     worker.setAffinityMask(0, 0xFFFFFFFFu);
     ASSERT_EQ(::sched_getaffinity(tid, sizeof(seen), &seen), 0);
-    EXPECT_EQ(CPU_COUNT(&seen), allowedBelow32);
+    for (int cpu = 0; cpu < 32; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            EXPECT_TRUE(CPU_ISSET(cpu, &seen)) << cpu;
+        }
+    }
+    EXPECT_GE(CPU_COUNT(&seen), allowedBelow32);
 
     physicsThreadTestStop(worker);
 }
