@@ -1,4 +1,5 @@
 #include "culling/VisibilityLayout.h"
+#include <cstdio>
 
 #include "core/memory/MemoryManager.h"
 #include "culling/PackedKdTree.h"
@@ -142,6 +143,43 @@ private:
     uint64_t m_count = 0;
 };
 
+// The once-only marks of one record kind for ranges at any byte offset: a range's records lie at one
+// offset modulo 4, and each of the four offsets keeps marks of its own (made when first needed), so a
+// range that does not start on a word is checked at its own bytes.
+class LayoutCheckedRecordPhases {
+public:
+    void setBlockWords(uint64_t blockWords) { m_blockWords = blockWords; }
+    // Calls check(byte offset) for every record of the range not checked before. False when a check fails
+    // or the marks cannot be made.
+    template <typename Check> bool checkRange(uint64_t firstByte, uint32_t count, Check check) {
+        if (count == 0) {
+            return true;
+        }
+        const uint32_t phase = static_cast<uint32_t>(firstByte & 3u);
+        LayoutCheckedRecords& records = m_phases[phase];
+        if (!m_prepared[phase]) {
+            if (!records.prepare(m_blockWords)) {
+                return false;
+            }
+            m_prepared[phase] = true;
+        }
+        const uint64_t first = firstByte >> 2;
+        const uint64_t end = first + uint64_t{count} * LayoutCheckedRecords::kStrideWords;
+        for (uint64_t w = records.firstUnchecked(first); w < end; w = records.firstUnchecked(w)) {
+            if (!check(w * 4u + phase)) {
+                return false;
+            }
+            records.markChecked(w);
+        }
+        return true;
+    }
+
+private:
+    LayoutCheckedRecords m_phases[4];
+    bool m_prepared[4] = {};
+    uint64_t m_blockWords = 0;
+};
+
 // One of the two index run streams, with the index count and the number of runs that reach past the
 // limit saved before every kLayoutRunStride-th run, so that a cell's runs are checked by their bounds in a
 // bounded number of steps however many indices and runs they span.
@@ -252,8 +290,8 @@ private:
 struct LayoutChecker {
     const VisibilityData& data;
     uint64_t size;
-    LayoutCheckedRecords checkedItems;
-    LayoutCheckedRecords checkedAreaPortals;
+    mutable LayoutCheckedRecordPhases checkedItems;
+    mutable LayoutCheckedRecordPhases checkedAreaPortals;
     LayoutRunIndex objectRuns;
     LayoutRunIndex areaRuns;
     // Cell entries whose runs were found good, by word position (their runs do not depend on the zone).
@@ -437,9 +475,11 @@ struct LayoutChecker {
                 }
             }
         }
+        // The queries read a visited cell's entry at the zone plus this offset, so a zone with cells has
+        // a table of them.
         const uint32_t cellTable = at(zone + kZoneCells);
         if (cellTable == 0) {
-            return true;
+            return cellCount == 0;
         }
         if (!range(zone + cellTable, cellCount, kCellEntryBytes)) {
             return false;
@@ -469,15 +509,9 @@ struct LayoutChecker {
     // The items of a range not checked before (as part of this range or another).
     bool itemRange(uint64_t firstItem, uint32_t count, const PackedKdTree& topTree,
                    const uint8_t* zoneTable) const {
-        const uint64_t end = (firstItem >> 2) + uint64_t{count} * LayoutCheckedRecords::kStrideWords;
-        for (uint64_t w = checkedItems.firstUnchecked(firstItem >> 2); w < end;
-             w = checkedItems.firstUnchecked(w)) {
-            if (!cellItem(w * 4u, topTree, zoneTable)) {
-                return false;
-            }
-            checkedItems.markChecked(w);
-        }
-        return true;
+        fprintf(stderr, "DBG check items %lu count %u\n", (unsigned long)firstItem, count);
+        return checkedItems.checkRange(firstItem, count,
+                                       [&](uint64_t item) { return cellItem(item, topTree, zoneTable); });
     }
 
     // The object and area runs of a cell entry, each by its bounds; an entry whose runs were good once
@@ -547,14 +581,10 @@ struct LayoutChecker {
                 return false;
             }
             // Areas may share portal ranges: each portal record is checked once.
-            const uint64_t firstWord = (portals + uint64_t{first} * kAreaPortalBytes) >> 2;
-            const uint64_t end = firstWord + uint64_t{count} * LayoutCheckedRecords::kStrideWords;
-            for (uint64_t w = count > 0 ? checkedAreaPortals.firstUnchecked(firstWord) : end; w < end;
-                 w = checkedAreaPortals.firstUnchecked(w)) {
-                if (!areaPortal(w * 4u, areaCount)) {
-                    return false;
-                }
-                checkedAreaPortals.markChecked(w);
+            if (!checkedAreaPortals.checkRange(
+                    portals + uint64_t{first} * kAreaPortalBytes, count,
+                    [&](uint64_t portal) { return areaPortal(portal, areaCount); })) {
+                return false;
             }
         }
         return true;
@@ -580,8 +610,9 @@ struct LayoutChecker {
     bool prepareScratch() {
         const uint64_t blockWords = size >> 2;
         const uint64_t cellRunWords = (blockWords >> 6) + 1;
-        if (!checkedItems.prepare(blockWords) || !checkedAreaPortals.prepare(blockWords) ||
-            !checkedCellRuns.allocate(cellRunWords)) {
+        checkedItems.setBlockWords(blockWords);
+        checkedAreaPortals.setBlockWords(blockWords);
+        if (!checkedCellRuns.allocate(cellRunWords)) {
             return false;
         }
         std::memset(checkedCellRuns.words(), 0, cellRunWords * sizeof(uint64_t));

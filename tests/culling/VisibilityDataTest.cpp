@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <set>
@@ -164,6 +166,16 @@ private:
 };
 
 } // namespace
+
+// Fuzzing's block whose zone has cells but no cell table (offset 0): the queries would read the zone
+// record itself as the cells' entries, and items past every check with them, so the block is refused.
+TEST(VisibilityDataTest, AZoneWithCellsButNoCellTableIsRefused) {
+    std::ifstream in(VIREO_FUZZ_SEEDS_PATH "/visibility_data/finding-zone-cells-without-a-table",
+                     std::ios::binary);
+    ASSERT_TRUE(in.good());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(visibilityLayoutAccepted(bytes));
+}
 
 TEST(VisibilityDataTest, TheMemoryReaderCopiesOrSkipsAndDeliversNoMoreThanItHolds) {
     const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
