@@ -16,8 +16,8 @@ inline constexpr uint32_t kBroadPhaseKindSweep = 0;
 inline constexpr uint32_t kBroadPhaseKindGrid = 1;
 inline constexpr uint32_t kProxyKindExplicit = 1; // bounds given by the descriptor and the setters
 inline constexpr uint32_t kProxyKindShape = 3;    // bounds from a shape's world bounds
-// Proxy ids are 16 bits, and 0xFFFF marks empty slots and list ends, so a broad phase holds proxies 0 to
-// 65,533 (one id more would need a box index of 0xFFFF in its sweep-and-prune core).
+// Proxy ids are 16 bits, and 0xFFFF marks empty slots and list ends, so a broad phase holds proxies from 0
+// up to 65,533 (one id more would need a box index of 0xFFFF in its sweep-and-prune core).
 inline constexpr uint32_t kBroadPhaseMaxProxies = 65534;
 
 struct BroadPhaseProxyDesc {
