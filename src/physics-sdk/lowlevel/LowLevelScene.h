@@ -10,10 +10,12 @@
 namespace vireo {
 
 class BroadPhase;
+class DynamicsWorld;
 
 class LowLevelScene {
 public:
-    LowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag);
+    LowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag, uint32_t dynamicsArgument0,
+                  uint32_t dynamicsArgument1);
     LowLevelScene(const LowLevelScene&) = delete;
     LowLevelScene& operator=(const LowLevelScene&) = delete;
 
@@ -28,8 +30,9 @@ public:
     // The broad phase of the scene's kind (0 sweep-and-prune, 1 grid), made with the scene; null for another
     // kind.
     BroadPhase* broadPhase() const { return m_broadPhase; }
+    DynamicsWorld* dynamics() const { return m_dynamics; }
     // Broad-phase proxies whose bounds changed since the last broad-phase update; the broad phase clears it.
-    BitSet& updatedProxies() { return m_updatedProxies; }
+    BitSet& dirtyProxies() { return m_dirtyProxies; }
     // Whether a broad phase's removal also drops every pair of the removed proxies at once (a broad phase
     // relies on it: a pair left behind would name a box that is reused).
     bool purgesRemovedPairs() const { return m_purgeRemovedPairs; }
@@ -40,8 +43,9 @@ private:
     uint32_t m_slot;
     uint32_t m_broadPhaseKind;
     uint8_t m_flag;
-    BitSet m_updatedProxies;
+    BitSet m_dirtyProxies;
     BroadPhase* m_broadPhase = nullptr;
+    DynamicsWorld* m_dynamics = nullptr;
     bool m_purgeRemovedPairs = true;
 };
 

@@ -50,7 +50,7 @@ bool GridProxy::setCentre(const float (&value)[3]) {
         return false;
     }
     std::memcpy(centreValues, value, sizeof(centreValues));
-    owner->scene()->updatedProxies().set(index);
+    owner->scene()->dirtyProxies().set(index);
     return true;
 }
 
@@ -60,7 +60,7 @@ bool GridProxy::setExtents(const float (&value)[3]) {
         return false;
     }
     std::memcpy(extentsValues, value, sizeof(extentsValues));
-    owner->scene()->updatedProxies().set(index);
+    owner->scene()->dirtyProxies().set(index);
     return true;
 }
 
@@ -248,7 +248,7 @@ BroadPhaseProxy* GridBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {
     proxy->user = desc.userData;
     proxy->membershipCount = 0;
     proxy->overflow.count = 0;
-    m_scene->updatedProxies().set(proxy->index);
+    m_scene->dirtyProxies().set(proxy->index);
     if (m_pairHeads.count < proxy->index + 64) {
         m_pairHeads.reserve(proxy->index + 64);
         std::fill(m_pairHeads.data + m_pairHeads.count, m_pairHeads.data + proxy->index + 64, uint16_t{0});
@@ -267,7 +267,7 @@ void GridBroadPhase::releaseProxy(BroadPhaseProxy* base) {
         return;
     }
     m_removed.set(proxy->index);
-    m_scene->updatedProxies().clear(proxy->index);
+    m_scene->dirtyProxies().clear(proxy->index);
     for (uint32_t i = 0; i < proxy->membershipCount; ++i) {
         const CellMembership& entry = proxy->membership(i);
         m_cells[entry.cell].releaseProxy(entry.proxy);
@@ -358,7 +358,7 @@ bool GridBroadPhase::update() {
     if (!allocateCells()) {
         return true;
     }
-    BitSet& updated = m_scene->updatedProxies();
+    BitSet& updated = m_scene->dirtyProxies();
     forEachSetBit(updated, [&](uint32_t index) {
         GridProxy* proxy = m_proxies.find(index);
         if (proxy != nullptr && !m_removed.test(index)) {

@@ -35,7 +35,7 @@ bool SapProxy::setCentre(const float (&value)[3]) {
     for (int i = 0; i < 3; ++i) {
         centreValues[i] = value[i];
     }
-    owner->scene()->updatedProxies().set(index);
+    owner->scene()->dirtyProxies().set(index);
     return true;
 }
 
@@ -48,7 +48,7 @@ bool SapProxy::setExtents(const float (&value)[3]) {
         extentsValues[i] = value[i];
     }
     clampNegativeExtents(extentsValues);
-    owner->scene()->updatedProxies().set(index);
+    owner->scene()->dirtyProxies().set(index);
     return true;
 }
 
@@ -111,7 +111,7 @@ BroadPhaseProxy* SapBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {
     proxy->user = desc.userData;
     proxy->boxIndex = 0;
     m_added.set(proxy->index);
-    m_scene->updatedProxies().set(proxy->index);
+    m_scene->dirtyProxies().set(proxy->index);
     return proxy;
 }
 
@@ -123,7 +123,7 @@ void SapBroadPhase::releaseProxy(BroadPhaseProxy* base) {
         lowLevelLog(kLowLevelLogExpectation, "broad phase: release of a proxy that is not live");
         return;
     }
-    m_scene->updatedProxies().clear(proxy->index);
+    m_scene->dirtyProxies().clear(proxy->index);
     m_added.clear(proxy->index);
     m_removed.set(proxy->index);
 }
@@ -149,7 +149,7 @@ bool SapBroadPhase::update() {
     });
     m_removed.clearAll();
     m_core.insertionStep(m_added, lookup);
-    BitSet& updated = m_scene->updatedProxies();
+    BitSet& updated = m_scene->dirtyProxies();
     m_core.updateMovedProxies(updated, lookup);
     m_core.pairs().commit();
     updated.clearAll();

@@ -1,0 +1,54 @@
+#pragma once
+// The dynamics world of a low-level scene: its bodies and constraints, the settings the row writers read,
+// and the dynamics step (islands, velocity and pose integration, the row solve, contact force reports).
+
+#include "physics-sdk/lowlevel/LowLevelHandle.h"
+#include "physics-sdk/lowlevel/ObjectPool.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class LowLevelBody;
+class LowLevelScene;
+
+class DynamicsWorld {
+public:
+    DynamicsWorld(LowLevelScene* scene, uint32_t argument0, uint32_t argument1);
+    ~DynamicsWorld();
+    DynamicsWorld(const DynamicsWorld&) = delete;
+    DynamicsWorld& operator=(const DynamicsWorld&) = delete;
+
+    LowLevelScene* scene() const { return m_scene; }
+    // A body set up from the descriptor, or null when the pool is exhausted.
+    LowLevelBody* createBody(const LowLevelBodyDescriptor& descriptor);
+    // The live body a handle names, or null (a handle of 0 included).
+    LowLevelBody* findBody(LowLevelHandle handle) const;
+    ObjectPool<LowLevelBody, DynamicsWorld>& bodies() { return m_bodies; }
+
+    // Settings the row writers read.
+    float velocityBiasScale() const { return m_velocityBiasScale; } // scales a joint's bias velocity
+    float bounceThreshold() const { return m_bounceThreshold; }     // approach speeds below it bounce
+    bool softConstraints() const { return m_softConstraints; }      // rows store their softness
+    uint8_t driveArmSelector() const { return m_driveArmSelector; }
+    void setVelocityBiasScale(float value) { m_velocityBiasScale = value; }
+    void setBounceThreshold(float value) { m_bounceThreshold = value; }
+    void setSoftConstraints(bool on) { m_softConstraints = on; }
+    void setDriveArmSelector(uint8_t value) { m_driveArmSelector = value; }
+
+    float timeStep() const { return m_timeStep; }
+    float inverseTimeStep() const { return m_inverseTimeStep; }
+
+private:
+    LowLevelScene* m_scene;
+    ObjectPool<LowLevelBody, DynamicsWorld> m_bodies{this, 128, 2048};
+    float m_velocityBiasScale = 1.0f;
+    float m_bounceThreshold = -2.0f;
+    bool m_softConstraints = false;
+    uint8_t m_driveArmSelector = 0;
+    float m_timeStep = 0;
+    float m_inverseTimeStep = 0;
+};
+
+} // namespace vireo
