@@ -25,6 +25,27 @@ inline constexpr float kNoSpring = 0.0f;
 // The share of a completed point-friction row's normal bias impulse that is kept.
 inline constexpr float kFrictionBiasScale = 0.8f;
 
+// The six-axis joint's row build:
+// A drive towards a negative target velocity runs along -kSixAxisNegativeDriveSign times its axis, one
+// towards a non-negative target along minus the axis: the row's target is then the speed's magnitude.
+inline constexpr float kSixAxisNegativeDriveSign = -1.0f;
+// The bias factor of the drive and gear rows is their effective mass times this; a drive's spring scales
+// it further.
+inline constexpr float kSixAxisDriveBiasScale = 1.0f;
+// Twice a small rotation's quaternion component is its angle.
+inline constexpr float kSixAxisAngleFactor = 2.0f;
+// Angular limit rows start this far (in the tangent of a quarter, or of half, the angle) before the limit.
+inline constexpr float kSixAxisQuarterTanMargin = 0.01f;
+inline constexpr float kSixAxisHalfTanMargin = 0.02f;
+// A linear limit row is written once the distance minus the limit exceeds this: 1 cm before the limit.
+inline constexpr float kSixAxisLinearLimitMargin = -0.01f;
+// Relative-rotation components below this are taken as 0 before the angular locks.
+inline constexpr float kSixAxisQuaternionEpsilon = 1e-6f;
+// Three locked linear axes follow the anchor offset only when its squared length is above this.
+inline constexpr float kSixAxisOffsetEpsilon = 1e-10f;
+// The gear row's lower impulse bound (its upper one is the largest float).
+inline constexpr float kSixAxisGearMinImpulse = -kCoordinateMax;
+
 // What a limited axis's row does at its limit: bounce, and spring (stiffness 0: a hard limit).
 struct JointLimitParams {
     float restitution;

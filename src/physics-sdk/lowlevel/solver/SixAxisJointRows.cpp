@@ -15,26 +15,6 @@ namespace vireo {
 
 namespace {
 
-// A drive towards a negative target velocity runs along -kSixAxisNegativeDriveSign times its axis, one
-// towards a non-negative target along minus the axis: the row's target is then the speed's magnitude.
-constexpr float kSixAxisNegativeDriveSign = -1.0f;
-// The bias factor of the drive and gear rows is their effective mass times this; a drive's spring scales
-// it further.
-constexpr float kSixAxisDriveBiasScale = 1.0f;
-// Twice a small rotation's quaternion component is its angle.
-constexpr float kSixAxisAngleFactor = 2.0f;
-// Angular limit rows start this far (in the tangent of a quarter, or of half, the angle) before the limit.
-constexpr float kSixAxisQuarterTanMargin = 0.01f;
-constexpr float kSixAxisHalfTanMargin = 0.02f;
-// A linear limit row is written once the distance minus the limit exceeds this: 1 cm before the limit.
-constexpr float kSixAxisLinearLimitMargin = -0.01f;
-// Relative-rotation components below this are taken as 0 before the angular locks.
-constexpr float kSixAxisQuaternionEpsilon = 1e-6f;
-// Three locked linear axes follow the anchor offset only when its squared length is above this.
-constexpr float kSixAxisOffsetEpsilon = 1e-10f;
-// The gear row's lower impulse bound (its upper one is the largest float).
-constexpr float kSixAxisGearMinImpulse = -kCoordinateMax;
-
 // Both joint frames in the world and what the row groups derive from them.
 struct SixAxisFrames {
     Vector3 pA, pB;       // the anchors
