@@ -394,3 +394,144 @@ TEST_F(SixAxisJointRowsTest, RowGroupsComeInTheirFixedOrder) {
     EXPECT_EQ(gear.word(kRowMinImpulse), kSixAxisGearMinImpulse);
     EXPECT_EQ(gear.word(kRowTargetVelocity), 0.0f);
 }
+
+TEST_F(SixAxisJointRowsTest, ASwingLimitRowAppearsNearItsLimitAndResistsTurningFurther) {
+    struct Case {
+        uint32_t swing1, swing2; // motion types
+        int axis;                // 1: the turn is about y (swing 1), 2: about z (swing 2)
+        float angle;
+        bool halfTangent; // the other swing is free: the limit compares half-angle tangents
+    };
+    const Case cases[] = {{1, 2, 1, 0.55f, false}, {1, 2, 1, -0.55f, false}, {1, 2, 1, 0.3f, false},
+                          {1, 0, 1, 0.59f, true},  {1, 0, 1, -0.7f, true},   {1, 0, 1, 0.4f, true},
+                          {2, 1, 2, 0.88f, false}, {2, 1, 2, -1.0f, false},  {0, 1, 2, 0.85f, true},
+                          {0, 1, 2, -0.95f, true}, {0, 1, 2, 0.5f, true}};
+    const float limits[3] = {0, 0.6f, 0.9f};
+    descriptor.limitValue[kLimitSwing1] = limits[1];
+    descriptor.limitValue[kLimitSwing2] = limits[2];
+    for (const Case& c : cases) {
+        descriptor.motion = saMotion(0, 0, 0, 0, c.swing1, c.swing2);
+        const Vector3 turnAxis = c.axis == 1 ? Vector3{0, 1, 0} : Vector3{0, 0, 1};
+        descriptor.frame1.orientation = jtAxisAngle(turnAxis, c.angle);
+        build(body({0, 0, 0}, kSaIdentity), body({0, 0, 0}, kSaIdentity));
+        const double limit = limits[c.axis];
+        const double scale = c.halfTangent ? 0.5 : 0.25;
+        const double margin = c.halfTangent ? kSixAxisHalfTanMargin : kSixAxisQuarterTanMargin;
+        const double t = std::tan(std::fabs(c.angle) * scale), tLimit = std::tan(limit * scale);
+        std::vector<GenericRow*> limitRows;
+        for (GenericRow* row : rows()) {
+            if (row->flags & kRowFlagKeepPositiveBias) {
+                limitRows.push_back(row);
+            }
+        }
+        const bool expected = t > tLimit - margin;
+        ASSERT_EQ(limitRows.size(), expected ? 1u : 0u) << c.axis << " " << c.angle;
+        if (!expected) {
+            continue;
+        }
+        const GenericRow& row = *limitRows[0];
+        EXPECT_NEAR(row.word(kRowBiasVelocity), (tLimit - t) / kSaDt, 2e-3) << c.axis << " " << c.angle;
+        // Body 1 turning further past the limit is a negative row velocity, which the row's non-negative
+        // impulse resists; turning back is positive.
+        const Vector3 zero{0, 0, 0};
+        const Vector3 further = jtScale(turnAxis, c.angle > 0 ? 1.0f : -1.0f);
+        EXPECT_LT(saRowVelocity(row, zero, zero, zero, further), -0.5) << c.axis << " " << c.angle;
+        EXPECT_GT(saRowVelocity(row, zero, zero, zero, jtScale(further, -1.0f)), 0.5);
+    }
+}
+
+TEST_F(SixAxisJointRowsTest, LinearLimitRowsAppearNearTheLimitAndASphericalLimitAddsTwoCrossRows) {
+    struct Case {
+        uint32_t x, y, z;
+        bool spherical;
+        Vector3 offset;
+        uint32_t rows;
+    };
+    const float limit = 0.5f;
+    const Case cases[] = {{1, 1, 1, true, {0.3f, 0.4f, 0.0f}, 3},  {1, 1, 1, true, {0.2f, 0.2f, 0.1f}, 0},
+                          {1, 1, 1, false, {0.3f, 0.4f, 0.0f}, 1}, {1, 0, 0, false, {0.6f, 3.0f, 0.0f}, 1},
+                          {1, 0, 0, false, {0.3f, 3.0f, 0.0f}, 0}, {0, 1, 1, true, {0.0f, -0.4f, 0.3f}, 1}};
+    descriptor.limitValue[kLimitLinear] = limit;
+    for (const Case& c : cases) {
+        descriptor.motion = saMotion(c.x, c.y, c.z, 0, 0, 0);
+        descriptor.sphericalLinearLimit = c.spherical ? 1 : 0;
+        build(body({0, 0, 0}, kSaIdentity), body(c.offset, kSaIdentity));
+        ASSERT_EQ(rowCount(), c.rows) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+        if (c.rows == 0) {
+            continue;
+        }
+        const uint32_t limited[3] = {c.x, c.y, c.z};
+        Vector3 v{0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            *v.componentAt(i) = limited[i] == kMotionLimited ? c.offset[i] : 0.0f;
+        }
+        const float length = jtLength(v);
+        EXPECT_GT(length - limit, kSixAxisLinearLimitMargin);
+        const GenericRow& first = *rowAt(0);
+        EXPECT_NEAR(jtDot(first.vector(kRowAxis0), saUnit(v)), 1.0f, 1e-5);
+        EXPECT_NEAR(first.word(kRowBiasVelocity), -(length - limit) / kSaDt, 1e-3);
+        EXPECT_EQ(first.word(kRowMinImpulse), 0.0f);
+        for (uint32_t i = 1; i < c.rows; ++i) {
+            EXPECT_NEAR(jtDot(rowAt(i)->vector(kRowAxis0), v), 0.0f, 1e-5) << "a cross row of the sphere";
+            EXPECT_EQ(rowAt(i)->word(kRowMinImpulse), -kCoordinateMax) << "the cross rows are two-sided";
+        }
+    }
+}
+
+// A position drive asks, through its bias, for the relative velocity that reaches its target in one step.
+TEST_F(SixAxisJointRowsTest, PositionDriveBiasesAskForTheVelocityThatReachesTheTarget) {
+    struct Case {
+        const char* name;
+        int drive;
+        Quaternion current; // frame 1 in frame 0
+        Quaternion target;
+        Vector3 offset, targetPosition;
+        uint32_t rows;
+    };
+    const Quaternion small = jtAxisAngle({0.3f, -0.4f, 0.5f}, 0.02f);
+    const Case cases[] = {
+        {"slerp", kDriveSlerp, small, kSaIdentity, {0, 0, 0}, {0, 0, 0}, 3},
+        {"slerp to a target",
+         kDriveSlerp,
+         jtMultiply(jtAxisAngle({0, 0, 1}, 0.5f), small),
+         jtAxisAngle({0, 0, 1}, 0.5f),
+         {0, 0, 0},
+         {0, 0, 0},
+         3},
+        {"twist",
+         kDriveTwist,
+         jtAxisAngle({1, 0, 0}, 0.3f),
+         jtAxisAngle({1, 0, 0}, 0.28f),
+         {0, 0, 0},
+         {0, 0, 0},
+         1},
+        {"swing", kDriveSwing, jtAxisAngle({0, 0.6f, 0.8f}, 0.02f), kSaIdentity, {0, 0, 0}, {0, 0, 0}, 2},
+        {"linear", kDriveY, kSaIdentity, kSaIdentity, {0, 0.25f, 0}, {0, 0.2f, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        descriptor.motion = 0;
+        descriptor.driveTypes = kDrivePosition << (2 * c.drive);
+        descriptor.driveSpring[c.drive] = 100.0f;
+        descriptor.driveForceLimit[c.drive] = 10.0f;
+        descriptor.driveTargetOrientation = c.target;
+        descriptor.driveTargetPosition = c.targetPosition;
+        descriptor.frame1.orientation = c.current;
+        build(body({0, 0, 0}, kSaIdentity), body(c.offset, kSaIdentity));
+        ASSERT_EQ(rowCount(), c.rows) << c.name;
+        // The closing motion: body 1 turns by (current -> target) or moves by (target - offset) in one step.
+        const Quaternion step = jtMultiply(c.target, jtConjugate(c.current));
+        const float angle = 2.0f * std::atan2(jtLength(Vector3{step.x, step.y, step.z}), step.w);
+        const Vector3 zero{0, 0, 0};
+        const Vector3 wB = angle > 0 ? jtScale(saUnit(Vector3{step.x, step.y, step.z}), angle / kSaDt) : zero;
+        const Vector3 vB = jtScale(jtSub(c.targetPosition, c.offset), 1.0f / kSaDt);
+        double biasSum = 0;
+        for (GenericRow* row : rows()) {
+            const double bias = row->word(kRowBiasVelocity);
+            EXPECT_NEAR(saRowVelocity(*row, zero, zero, vB, wB), -bias, 0.03 * std::fabs(bias) + 1e-3)
+                << c.name;
+            EXPECT_EQ(row->word(kRowMaxImpulse), 10.0f);
+            biasSum += std::fabs(bias);
+        }
+        EXPECT_GT(biasSum, 0.5) << c.name;
+    }
+}
