@@ -43,9 +43,9 @@ TEST_F(LowLevelJointsTest, NewJointsStartWithUnitFactorsNoBodiesAndASelfLinkedNo
         EXPECT_EQ(joint->index, 0u);
     }
     EXPECT_TRUE(single->listNode.empty());
-    EXPECT_EQ(single->listNode.owner, single);
-    EXPECT_EQ(point->listNode.owner, point);
-    EXPECT_EQ(six->listNode.owner, six);
+    EXPECT_EQ(single->listNode.owner, static_cast<Joint*>(single)) << "owners are Joint pointers";
+    EXPECT_EQ(point->listNode.owner, static_cast<Joint*>(point));
+    EXPECT_EQ(six->listNode.owner, static_cast<Joint*>(six));
     EXPECT_EQ(single->enabled, 1);
     EXPECT_EQ(six->feedback.joint, six);
     EXPECT_EQ(six->broken, 0);

@@ -27,7 +27,8 @@ inline constexpr uint32_t kLowLevelTypeSingleAxisJoint = 14;
 // ---- the common header ----
 
 // What every joint record starts with: its bodies (null for the world), the factors that say whether its
-// rows act on each body, the public object, the world and the pool index.
+// rows act on each body, the public object, the world and the pool index. A body's constraint list holds
+// each joint's list node, whose owner is the joint as a Joint*: the island code calls buildRows through it.
 class Joint {
 public:
     Joint(DynamicsWorld* world, uint32_t index);
@@ -128,7 +129,7 @@ public:
     float stiffness = 0; // kNoSpring: no spring
     float damping = 0;
     uint8_t wantsFeedback = 0;
-    LowLevelListNode listNode{this};
+    LowLevelListNode listNode{static_cast<Joint*>(this)};
     SingleAxisJointFeedback feedback;
     uint8_t enabled = 1;
 };
@@ -190,7 +191,7 @@ public:
     float restitution = 0;
     uint8_t anisotropic = 0;
     uint8_t alwaysReport = 0;
-    LowLevelListNode listNode{this};
+    LowLevelListNode listNode{static_cast<Joint*>(this)};
     PointFrictionJointFeedback feedback;
 };
 
@@ -368,7 +369,7 @@ public:
 
     SolverBody* solverBody0 = nullptr; // the bodies' solver records as the last build found them
     SolverBody* solverBody1 = nullptr;
-    LowLevelListNode listNode{this};
+    LowLevelListNode listNode{static_cast<Joint*>(this)};
     SixAxisJointFeedback feedback;
 };
 
