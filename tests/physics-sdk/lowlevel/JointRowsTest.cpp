@@ -237,6 +237,28 @@ TEST_F(JointRowsTest, CompletingAPointFrictionRowOnceGivesTheFrameMassesAndBiasI
     }
 }
 
+TEST_F(JointRowsTest, TheRowBufferGrowsToTwiceItsCapacityPlusThreeRowsAndKeepsItsRows) {
+    LowLevelBody* a = makeBody({0, 0, 0}, Quaternion{0, 0, 0, 1}, 1.0f, {1, 1, 1});
+    SingleAxisJoint* joint = makeSingleAxis(a, nullptr, kSingleAxisLinear);
+    const uint32_t rowBytes = sizeof(GenericRow);
+    // A model of the growth: a row is appended after growing while length + row >= capacity.
+    uint32_t length = 0, capacity = 0;
+    for (int i = 0; i < 40; ++i) {
+        while (length + rowBytes >= capacity) {
+            capacity = 2 * capacity + 3 * (rowBytes > 16 ? rowBytes : 16);
+        }
+        length += rowBytes;
+        joint->targetVelocity = static_cast<float>(i);
+        writeSingleAxisJointRow(*joint, buffer, 0.02f);
+        ASSERT_EQ(buffer.length, length);
+        ASSERT_EQ(buffer.capacity, capacity) << "after row " << i;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data) % 16, 0u);
+    }
+    for (uint32_t i = 0; i < rowCount(); ++i) {
+        EXPECT_EQ(rowAt(i)->word(kRowTargetVelocity), static_cast<float>(i)) << "rows survive the growth";
+    }
+}
+
 // ---- single-axis joint ----
 
 TEST_F(JointRowsTest, ASingleAxisLinearRowHasTheEffectiveMassOfItsRotatedArmsAndAxes) {

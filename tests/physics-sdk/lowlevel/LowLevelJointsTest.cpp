@@ -2,9 +2,12 @@
 // body handles resolved (0 and stale handles give no body), the link into body 0's constraint list or into
 // body 1's (body 0 missing, or body 1 of a pool index not above body 0's), unlink twice harmless to the list
 // and to the pool, handles of the three types, the six-axis joint's packed motion and drive accessors, its
-// indexed limit accessors marking it dirty, and its derived tangents and counts.
+// indexed limit accessors marking it dirty, its derived tangents and counts, and the joint quaternion
+// routines (rotation of a vector, the twist and swing split, the twist angle, a perpendicular pair).
 
 #include "JointTestWorld.h"
+
+#include "physics-sdk/lowlevel/dynamics/JointMath.h"
 
 #include <gtest/gtest.h>
 
@@ -319,4 +322,54 @@ TEST_F(LowLevelJointsTest, DerivedValuesGiveTheLimitTangentsAndTheAxisCounts) {
             EXPECT_NEAR(joint->tanLimit1a, std::tan(0.2 / 4), 1e-6) << "a new limit value is taken up";
         }
     }
+}
+
+TEST_F(LowLevelJointsTest, JointQuaternionRoutinesAgreeWithTheirClosedForms) {
+    struct Case {
+        Vector3 axis;
+        float angle;
+    };
+    const Case cases[] = {{{1, 0, 0}, 0.7f},
+                          {{0, 1, 0}, -1.2f},
+                          {{1, 2, 3}, 2.5f},
+                          {{-1, 0.5f, 0.2f}, 0.01f},
+                          {{0, 0, 1}, 3.0f}};
+    const Vector3 v{0.3f, -1.1f, 2.0f};
+    for (const Case& c : cases) {
+        const Quaternion q = jtAxisAngle(c.axis, c.angle);
+        const Vector3 rotated = rotateByQuaternion(q, v), expected = jtRotate(q, v);
+        EXPECT_NEAR(jtLength(jtSub(rotated, expected)), 0.0f, 1e-5) << c.angle;
+        Quaternion twist, swing;
+        decomposeTwistSwing(q, twist, swing);
+        EXPECT_NEAR(twist.y, 0.0f, 1e-7);
+        EXPECT_NEAR(twist.z, 0.0f, 1e-7);
+        EXPECT_NEAR(swing.x, 0.0f, 1e-6) << "the swing has no part about x";
+        const Quaternion back = jtMultiply(swing, twist);
+        EXPECT_NEAR(back.x, q.x, 1e-6);
+        EXPECT_NEAR(back.y, q.y, 1e-6);
+        EXPECT_NEAR(back.z, q.z, 1e-6);
+        EXPECT_NEAR(back.w, q.w, 1e-6);
+        // The swing leaves the x axis turned only by itself: the twist keeps x where it is.
+        EXPECT_NEAR(jtLength(jtSub(jtRotate(twist, {1, 0, 0}), Vector3{1, 0, 0})), 0.0f, 1e-6);
+        const Vector3 n = jtScale(c.axis, 1.0f / jtLength(c.axis));
+        Vector3 u, w;
+        perpendicularPair(n, u, w);
+        EXPECT_NEAR(jtDot(u, n), 0.0f, 1e-6);
+        EXPECT_NEAR(jtDot(w, n), 0.0f, 1e-6);
+        EXPECT_NEAR(jtDot(u, w), 0.0f, 1e-6);
+        EXPECT_NEAR(jtLength(u), 1.0f, 1e-6);
+        EXPECT_NEAR(jtLength(w), 1.0f, 1e-6);
+    }
+    const float twists[] = {0.0f, 0.4f, -1.3f, 3.0f};
+    for (float angle : twists) {
+        EXPECT_NEAR(twistAngle(jtAxisAngle({1, 0, 0}, angle)), angle, 1e-5);
+        const Quaternion withSwing =
+            jtMultiply(jtAxisAngle({0, 0.6f, 0.8f}, 0.5f), jtAxisAngle({1, 0, 0}, angle));
+        EXPECT_NEAR(twistAngle(withSwing), angle, 1e-5) << "a swing before the twist leaves its angle";
+    }
+    const Vector3 xA{1, 0, 0}, xB = jtRotate(jtAxisAngle({0, 0, 1}, 0.4f), xA);
+    const Vector3 lockAxis = twistLockAxis(xA, xB);
+    EXPECT_NEAR(jtDot(lockAxis, jtScale(jtAdd(xA, xB), -1.0f / jtLength(jtAdd(xA, xB)))), 1.0f, 1e-6);
+    EXPECT_NEAR(jtDot(twistLockAxis(xA, jtScale(xA, -1.0f)), xA), -1.0f, 1e-6)
+        << "opposite axes fall back to -xA";
 }
