@@ -1,10 +1,10 @@
 // Covers the contact manifold of a low-level pair: grouping of reported points into contact patches (the
 // fifth point, opposite and nearly equal normals), the swapped storage order, the update's points for a box
 // on a plane and face on face, friction patches kept or dropped (separation along the normal, diverging
-// normals), re-anchored when sliding, gaining a second anchor; the point frame of rotationFromXAxis; the pose
-// cache (slots, caching per pass, the scratch entry, composed world poses); point handles and the world's
-// registered entries (cleared each step, bounded over 10,000 rebuilds, refused past 0xFFFFF); the entry
-// operations.
+// normals, each stale one), re-anchored when sliding, gaining a second anchor; the point frame of
+// rotationFromXAxis; the pose cache (slots, caching per pass, the scratch entry, composed world poses); point
+// handles and the world's registered entries (cleared each step, bounded over 10,000 rebuilds, refused past
+// 0xFFFFF); the entry operations.
 
 #include "ContactTestScene.h"
 
@@ -361,6 +361,24 @@ TEST_F(ContactTestScene, DifferentNormalsKeepOneFrictionPatchEach) {
         ++listed;
     }
     EXPECT_EQ(listed, 2u);
+}
+
+TEST_F(ContactTestScene, EveryStalePatchGoesEvenWhenTheLastOneIsSwappedIntoAGap) {
+    build(Ground::Plane, {0, 0.49f, 0});
+    pair->narrowPhase = &scriptedContacts;
+    manifold->swapped = 0;
+    g_scriptedContacts = {{{0, 0, 0}, {1, 0, 0}, -0.01f, 0, 0},
+                          {{0, 0, 0}, {0, 1, 0}, -0.01f, 0, 0},
+                          {{0, 0, 0}, {0, 0, 1}, -0.01f, 0, 0}};
+    ASSERT_EQ(updatePair(), 1);
+    ASSERT_EQ(manifold->frictionPatches.count, 3u);
+    manifold->frictionPatches[0].state = kFrictionPatchStale;
+    manifold->frictionPatches[2].state = kFrictionPatchStale;
+    g_scriptedContacts.clear();
+    EXPECT_EQ(updatePair(), 0);
+    ASSERT_EQ(manifold->frictionPatches.count, 1u);
+    expectNearVector(manifold->frictionPatches[0].worldNormal, {0, 1, 0}, 1e-6f,
+                     "the patch that was not stale");
 }
 
 // ---- the point frame ----
