@@ -77,6 +77,7 @@ void ContactManifoldBase::refreshShapes() {
 
 ContactManifold::ContactManifold(PairRecord& shapePair) {
     construct(shapePair);
+    refreshShapes();
 }
 
 ContactManifold::~ContactManifold() {

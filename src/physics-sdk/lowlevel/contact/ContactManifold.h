@@ -224,7 +224,9 @@ protected:
 
 class ContactManifold final : public ContactManifoldBase {
 public:
+    // For the pair: its two shapes and its scene's bounce threshold, every array empty.
     explicit ContactManifold(PairRecord& shapePair);
+    // Frees the four arrays through the layer's hooks.
     ~ContactManifold() override;
 
     // ---- the pair's contact manager ----
