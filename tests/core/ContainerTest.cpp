@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 using vireo::BitVector;
@@ -141,6 +144,33 @@ TEST(DynamicArray, ConstructArrayElementsRunsTheConstructorOnEachElement) {
     for (int32_t v : values) {
         EXPECT_EQ(v, 7);
     }
+}
+
+TEST(DynamicArray, CopyConstructArrayCopiesEachElementFirstToLastAtItsOwnOffset) {
+    struct Triple {
+        float x, y, z;
+    };
+    const Triple source[4] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+    Triple destination[4] = {};
+    static std::vector<std::pair<ptrdiff_t, ptrdiff_t>> calls;
+    calls.clear();
+    static const void* sourceBase;
+    static void* destinationBase;
+    sourceBase = source;
+    destinationBase = destination;
+    vireo::copyConstructArray(destination, source, sizeof(Triple), 3, [](void* to, const void* from) {
+        calls.emplace_back(static_cast<char*>(to) - static_cast<char*>(destinationBase),
+                           static_cast<const char*>(from) - static_cast<const char*>(sourceBase));
+        std::memcpy(to, from, sizeof(Triple));
+    });
+    ASSERT_EQ(calls.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(calls[i].first, static_cast<ptrdiff_t>(i * sizeof(Triple)));
+        EXPECT_EQ(calls[i].second, static_cast<ptrdiff_t>(i * sizeof(Triple)));
+        EXPECT_EQ(destination[i].x, source[i].x);
+        EXPECT_EQ(destination[i].z, source[i].z);
+    }
+    EXPECT_EQ(destination[3].x, 0.0f) << "the element past the count is left alone";
 }
 
 TEST(BitVector, GrowingFrom5To40WithTrueSetsOnlyTheNewBits) {

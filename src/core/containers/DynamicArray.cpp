@@ -16,4 +16,13 @@ void constructArrayElements(void* first, size_t count, size_t size, void (*const
     }
 }
 
+void copyConstructArray(void* destination, const void* source, size_t size, size_t count,
+                        void (*copy)(void*, const void*)) {
+    char* to = static_cast<char*>(destination);
+    const char* from = static_cast<const char*>(source);
+    for (size_t i = 0; i < count; ++i, to += size, from += size) {
+        copy(to, from);
+    }
+}
+
 } // namespace vireo

@@ -18,6 +18,10 @@ namespace vireo {
 
 // Runs constructor on each of count elements of size bytes, from first to last.
 void constructArrayElements(void* first, size_t count, size_t size, void (*constructor)(void*));
+// Runs copy(destination element, source element) on each of count elements of size bytes, first to last.
+// Shared with the physics SDK's contact records, which lie below the libraries that first used it.
+void copyConstructArray(void* destination, const void* source, size_t size, size_t count,
+                        void (*copy)(void*, const void*));
 
 template <typename T> class DynamicArray {
 public:

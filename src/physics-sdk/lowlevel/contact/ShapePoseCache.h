@@ -17,6 +17,11 @@ struct ShapePose {
     Matrix3x3 rotation;
     Vector3 position;
     Quaternion orientation;
+    // The pose of the object's body (the object's own pose when it has no body): the frame contact anchors
+    // and lever arms are measured in.
+    Matrix3x3 bodyRotation;
+    Vector3 bodyPosition;
+    Quaternion bodyOrientation;
 };
 
 inline constexpr uint32_t kShapePoseCacheSize = 1024;

@@ -4,6 +4,7 @@
 
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 #include "physics-sdk/lowlevel/ObjectPool.h"
+#include "physics-sdk/lowlevel/dynamics/ExternalEntries.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 
 #include <cstdint>
@@ -40,6 +41,10 @@ public:
     float timeStep() const { return m_timeStep; }
     float inverseTimeStep() const { return m_inverseTimeStep; }
 
+    // The contact points' registered entries of the current step; cleared at the start of each step.
+    ExternalEntryList& externalEntries() { return m_externalEntries; }
+    void clearExternalEntries() { m_externalEntries.clear(); }
+
 private:
     LowLevelScene* m_scene;
     ObjectPool<LowLevelBody, DynamicsWorld> m_bodies{this, 128, 2048};
@@ -49,6 +54,7 @@ private:
     uint8_t m_driveArmSelector = 0;
     float m_timeStep = 0;
     float m_inverseTimeStep = 0;
+    ExternalEntryList m_externalEntries;
 };
 
 } // namespace vireo

@@ -1,0 +1,364 @@
+// The contact manifold's two row writers: one normal row per contact point and two friction rows per anchor
+// (writeRows), or one compact block per friction patch (writeCompactRows). Both divide by the step, so a
+// step that is not a positive finite number writes nothing.
+
+#include "core/log/Assert.h"
+#include "physics-sdk/lowlevel/CollisionObject.h"
+#include "physics-sdk/lowlevel/contact/ContactManifold.h"
+#include "physics-sdk/lowlevel/contact/ContactMath.h"
+#include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace vireo {
+
+namespace {
+
+// What both writers share for one manifold and step.
+struct ContactRowSetUp {
+    SolverBody* body0;
+    SolverBody* body1;
+    const ShapePose* pose0;
+    const ShapePose* pose1;
+    float inverseDt;
+    float contactDistance;
+    float restitution;
+    float staticFriction;
+    float dynamicFriction;
+    float bounceThreshold;
+    uint8_t flags; // kRowFlagBody0 / kRowFlagBody1
+    bool feedback;
+    bool reportWanted;
+    bool friction;
+};
+
+// The quantities of one contact point's normal row.
+struct ContactNormalRow {
+    Vector3 angularAxis0;
+    Vector3 angularAxis1;
+    Vector3 inertiaAxis0;
+    Vector3 inertiaAxis1;
+    float effectiveMass;
+    float biasVelocity;
+    float targetVelocity;
+};
+
+// The quantities of one friction row.
+struct ContactFrictionRow {
+    Vector3 tangent;
+    Vector3 arm0;
+    Vector3 arm1;
+    float biasVelocity;
+};
+
+bool contactRowsStepUsable(float dt) {
+    return dt > 0.0f && std::isfinite(dt);
+}
+
+SolverBody* contactRowsSolverBody(const ConstraintRowBuffer& buffer, const CollisionObject* shape) {
+    const LowLevelBody* body = shape != nullptr ? shape->body : nullptr;
+    return buffer.bodyOrStatic(body != nullptr ? body->solverBody : nullptr);
+}
+
+Vector3 contactRowsCross(const Vector3& a, const Vector3& b) {
+    Vector3 out;
+    a.crossInto(out, b);
+    return out;
+}
+
+Vector3 contactRowsTimes(const Matrix3x3& m, const Vector3& v) {
+    Vector3 out;
+    m.transformInto(v, out);
+    return out;
+}
+
+ContactNormalRow contactRowsNormal(const ContactRowSetUp& setUp, const Vector3& point, const Vector3& normal,
+                                   float separation) {
+    ContactNormalRow row{};
+    Vector3 arm0;
+    Vector3 arm1;
+    point.subtractInto(arm0, setUp.pose0->bodyPosition);
+    point.subtractInto(arm1, setUp.pose1->bodyPosition);
+    row.angularAxis0 = contactRowsCross(arm0, normal);
+    row.angularAxis1 = contactRowsCross(arm1, normal);
+    row.inertiaAxis0 = contactRowsTimes(setUp.body0->inverseInertiaWorld, row.angularAxis0);
+    row.inertiaAxis1 = contactRowsTimes(setUp.body1->inverseInertiaWorld, row.angularAxis1);
+    const float normalSquared = normal.lengthSquared();
+    const float flag0 = (setUp.flags & kRowFlagBody0) != 0 ? 1.0f : 0.0f;
+    const float flag1 = (setUp.flags & kRowFlagBody1) != 0 ? 1.0f : 0.0f;
+    const float k =
+        (normalSquared * setUp.body0->inverseMass + row.angularAxis0.dot(row.inertiaAxis0)) * flag0 +
+        (normalSquared * setUp.body1->inverseMass + row.angularAxis1.dot(row.inertiaAxis1)) * flag1;
+    row.effectiveMass = k != 0.0f ? 1.0f / k : 0.0f;
+    row.biasVelocity = (setUp.contactDistance + separation) * setUp.inverseDt;
+    row.targetVelocity = 0.0f;
+    if (setUp.restitution > 0.0f) {
+        const float approach =
+            normal.dot(setUp.body0->linearVelocity) + row.angularAxis0.dot(setUp.body0->angularVelocity) -
+            (normal.dot(setUp.body1->linearVelocity) + row.angularAxis1.dot(setUp.body1->angularVelocity));
+        if (approach < setUp.bounceThreshold) {
+            row.biasVelocity = 0.0f;
+            row.targetVelocity = -(setUp.restitution * approach);
+        }
+    }
+    return row;
+}
+
+// The record of point k of contact patch g, reset for this step, or null without feedback.
+ContactPointFeedback* contactRowsFeedback(ContactManifold& manifold, const ContactRowSetUp& setUp, uint32_t g,
+                                          uint32_t k) {
+    if (!setUp.feedback) {
+        return nullptr;
+    }
+    ContactPointFeedback& record = manifold.feedbackGroups[g].records[k];
+    record.impulse = 0.0f;
+    record.unused = 0;
+    return &record;
+}
+
+// The two tangents of a friction patch: along the relative sliding velocity when there is one.
+void contactRowsTangents(const ContactRowSetUp& setUp, const Vector3& normal, bool compact, Vector3& tangent1,
+                         Vector3& tangent2) {
+    Vector3 sliding;
+    setUp.body0->linearVelocity.subtractInto(sliding, setUp.body1->linearVelocity);
+    Vector3 along;
+    normal.scaledInto(along, sliding.dot(normal));
+    sliding.subtractInPlace(along);
+    const float squared = sliding.lengthSquared();
+    if (squared > kContactTangentMinSquaredSpeed) {
+        sliding.scaledInto(tangent1, 1.0f / std::sqrt(squared));
+        tangent1.crossInto(tangent2, normal);
+        return;
+    }
+    if (compact) {
+        buildPerpendicularAxes(normal, tangent1, tangent2);
+        return;
+    }
+    if (std::fabs(normal.z) > kContactTangentPlaneSplit) {
+        tangent1.set(0.0f, -normal.z, normal.y);
+    } else {
+        tangent1.set(-normal.y, normal.x, 0.0f);
+    }
+    tangent1.normalize();
+    tangent1.crossInto(tangent2, normal);
+}
+
+// The two friction rows of one anchor: the drift of body 1's anchor point from body 0's, in the tangent
+// plane, is what the rows' bias removes.
+void contactRowsAnchorRows(const ContactRowSetUp& setUp, const FrictionPatch& patch, uint32_t anchor,
+                           const Vector3& tangent1, const Vector3& tangent2, ContactFrictionRow* rows) {
+    const Vector3 arm1 = contactFromFrame(setUp.pose1->bodyRotation, patch.anchors[anchor][1]);
+    Vector3 q1;
+    arm1.addInto(q1, setUp.pose1->bodyPosition);
+    const Vector3 q0 =
+        contactPointFromFrame(setUp.pose0->bodyRotation, setUp.pose0->bodyPosition, patch.anchors[anchor][0]);
+    Vector3 drift;
+    q1.subtractInto(drift, q0);
+    Vector3 onBody0 = q1;
+    Vector3 step;
+    tangent1.scaledInto(step, drift.dot(tangent1));
+    onBody0.subtractInPlace(step);
+    tangent2.scaledInto(step, drift.dot(tangent2));
+    onBody0.subtractInPlace(step);
+    Vector3 arm0;
+    onBody0.subtractInto(arm0, setUp.pose0->bodyPosition);
+    const Vector3* tangents[2] = {&tangent1, &tangent2};
+    for (int t = 0; t < 2; ++t) {
+        rows[t].tangent = *tangents[t];
+        rows[t].arm0 = arm0;
+        rows[t].arm1 = arm1;
+        rows[t].biasVelocity = -(drift.dot(*tangents[t])) * setUp.inverseDt;
+    }
+}
+
+ContactRowSetUp contactRowsSetUp(ContactManifold& manifold, const ConstraintRowBuffer& buffer, float dt,
+                                 const ShapePose& pose0, const ShapePose& pose1) {
+    PairRecord& pair = *manifold.pair;
+    ContactRowSetUp setUp{};
+    setUp.body0 = contactRowsSolverBody(buffer, manifold.shape0);
+    setUp.body1 = contactRowsSolverBody(buffer, manifold.shape1);
+    setUp.pose0 = &pose0;
+    setUp.pose1 = &pose1;
+    setUp.inverseDt = 1.0f / dt;
+    setUp.contactDistance = pair.contactDistance();
+    setUp.restitution = pair.restitution();
+    setUp.staticFriction = pair.staticFriction();
+    setUp.dynamicFriction = pair.dynamicFriction();
+    setUp.bounceThreshold = manifold.bounceThreshold;
+    setUp.flags = static_cast<uint8_t>((pair.scaleA != 0.0f ? kRowFlagBody0 : 0) |
+                                       (pair.scaleB != 0.0f ? kRowFlagBody1 : 0));
+    setUp.reportWanted = setUp.body0->reportThreshold < kNoReportThreshold ||
+                         setUp.body1->reportThreshold < kNoReportThreshold;
+    setUp.feedback = (pair.flags & kPairFlagFeedback) != 0 || setUp.reportWanted;
+    setUp.friction = setUp.staticFriction > 0.0f || setUp.dynamicFriction > 0.0f;
+    if (setUp.feedback) {
+        manifold.feedbackGroups.reserve(manifold.contactPatches.count);
+        manifold.feedbackGroups.count = manifold.contactPatches.count;
+        pair.flags |= kPairFlagFeedbackValid;
+    }
+    return setUp;
+}
+
+// Touched patches become rows-written and are written; the others become stale.
+template <typename WritePatch>
+void contactRowsForEachTouchedPatch(ContactManifold& manifold, WritePatch&& write) {
+    for (uint32_t i = 0; i < manifold.frictionPatches.count; ++i) {
+        FrictionPatch& patch = manifold.frictionPatches[i];
+        if (patch.state == kFrictionPatchTouched) {
+            patch.state = kFrictionPatchRowsWritten;
+            write(patch);
+        } else {
+            patch.state = kFrictionPatchStale;
+        }
+    }
+}
+
+} // namespace
+
+// ---- one row per point ----
+
+uint32_t ContactManifold::writeRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0,
+                                    const ShapePose& pose1, LowLevelBody*, LowLevelBody*) {
+    if (!contactRowsStepUsable(dt)) {
+        return 0;
+    }
+    const ContactRowSetUp setUp = contactRowsSetUp(*this, buffer, dt, pose0, pose1);
+    const uint8_t flags = static_cast<uint8_t>(setUp.flags | kRowFlagIncomplete);
+    uint32_t tracked = 0;
+    contactRowsForEachTouchedPatch(*this, [&](FrictionPatch& patch) {
+        for (ContactPatch* contact = patch.contactPatches; contact != nullptr; contact = contact->next) {
+            const uint32_t g = static_cast<uint32_t>(contact - contactPatches.data);
+            for (uint32_t k = 0; k < contact->pointCount; ++k) {
+                const ContactNormalRow values =
+                    contactRowsNormal(setUp, contact->points[k], contact->normal, contact->separations[k]);
+                GenericRow& row = *buffer.appendGenericRow();
+                row.type = kRowContactNormal;
+                row.rowsFollowing = static_cast<uint8_t>(contact->pointCount - 1 - k);
+                row.flags = flags;
+                row.body0 = setUp.body0;
+                row.body1 = setUp.body1;
+                row.setVector(kRowAxis0, contact->normal);
+                row.word(kRowBiasVelocity) = values.biasVelocity;
+                row.setVector(kRowAxis1, contact->normal);
+                row.word(kRowEffectiveMass) = values.effectiveMass;
+                row.setVector(kRowAngularAxis0, values.angularAxis0);
+                row.word(kRowBiasFactor) = values.effectiveMass * kContactBiasFactor;
+                row.setVector(kRowAngularAxis1, values.angularAxis1);
+                row.setVector(kRowInertiaAxis0, values.inertiaAxis0);
+                row.setVector(kRowInertiaAxis1, values.inertiaAxis1);
+                row.word(kRowMaxImpulse) = FLT_MAX;
+                row.word(kRowMinImpulse) = 0.0f;
+                row.word(kRowTargetVelocity) = values.targetVelocity;
+                row.patchKey = &patch;
+                row.feedback = contactRowsFeedback(*this, setUp, g, k);
+                tracked += row.feedback != nullptr ? 1 : 0;
+            }
+        }
+        if (!setUp.friction || patch.anchorCount == 0) {
+            return;
+        }
+        Vector3 tangent1;
+        Vector3 tangent2;
+        contactRowsTangents(setUp, patch.worldNormal, false, tangent1, tangent2);
+        const uint32_t frictionRows = 2u * patch.anchorCount;
+        for (uint32_t anchor = 0; anchor < patch.anchorCount; ++anchor) {
+            ContactFrictionRow values[2];
+            contactRowsAnchorRows(setUp, patch, anchor, tangent1, tangent2, values);
+            for (uint32_t t = 0; t < 2; ++t) {
+                GenericRow& row = *buffer.appendGenericRow();
+                row.type = kRowContactFriction;
+                row.rowsFollowing = static_cast<uint8_t>(frictionRows - 1 - (2 * anchor + t));
+                row.flags = flags;
+                row.body0 = setUp.body0;
+                row.body1 = setUp.body1;
+                row.setVector(kRowAxis0, values[t].tangent);
+                row.word(kRowBiasVelocity) = values[t].biasVelocity;
+                row.setVector(kRowAxis1, values[t].tangent);
+                row.setVector(kRowAngularAxis0, values[t].arm0);
+                row.word(kRowBiasFactor) = setUp.staticFriction;
+                row.setVector(kRowAngularAxis1, values[t].arm1);
+                row.word(kRowSoftness) = setUp.dynamicFriction;
+                row.patchKey = &patch;
+                row.feedback = &patch;
+            }
+        }
+    });
+    return tracked;
+}
+
+// ---- compact blocks ----
+
+uint32_t ContactManifold::writeCompactRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0,
+                                           const ShapePose& pose1, LowLevelBody* a, LowLevelBody* b) {
+    if (!contactRowsStepUsable(dt)) {
+        return 0;
+    }
+    if (contactPatches.count > kContactCompactMostPatches) {
+        return writeRows(buffer, dt, pose0, pose1, a, b);
+    }
+    const ContactRowSetUp setUp = contactRowsSetUp(*this, buffer, dt, pose0, pose1);
+    uint32_t tracked = 0;
+    contactRowsForEachTouchedPatch(*this, [&](FrictionPatch& patch) {
+        uint32_t normalCount = 0;
+        for (const ContactPatch* contact = patch.contactPatches; contact != nullptr;
+             contact = contact->next) {
+            normalCount += contact->pointCount;
+        }
+        const uint32_t frictionCount = setUp.friction ? 2u * patch.anchorCount : 0u;
+        auto* header = static_cast<ContactBlockHeader*>(
+            buffer.appendBytes(static_cast<uint32_t>(contactBlockBytes(normalCount, frictionCount))));
+        header->type = kRowContactBlock;
+        header->flags = setUp.flags;
+        header->normalCount = static_cast<uint8_t>(normalCount);
+        header->frictionCount = static_cast<uint8_t>(frictionCount);
+        header->body0 = setUp.body0;
+        header->body1 = setUp.body1;
+        header->patchKey = &patch;
+        header->staticFriction = setUp.staticFriction;
+        header->dynamicFriction = setUp.dynamicFriction;
+        header->extraBody0 = a != nullptr ? a->solverBody : nullptr;
+        header->extraBody1 = b != nullptr ? b->solverBody : nullptr;
+        auto* normalRow = reinterpret_cast<ContactBlockNormalRow*>(header + 1);
+        for (ContactPatch* contact = patch.contactPatches; contact != nullptr; contact = contact->next) {
+            const uint32_t g = static_cast<uint32_t>(contact - contactPatches.data);
+            for (uint32_t k = 0; k < contact->pointCount; ++k, ++normalRow) {
+                const ContactNormalRow values =
+                    contactRowsNormal(setUp, contact->points[k], contact->normal, contact->separations[k]);
+                normalRow->normal = contact->normal;
+                normalRow->biasImpulse = values.effectiveMass * kContactBiasFactor * values.biasVelocity;
+                normalRow->angularAxis0 = values.angularAxis0;
+                normalRow->angularAxis1 = values.angularAxis1;
+                normalRow->inertiaAxis0 = values.inertiaAxis0;
+                normalRow->inertiaAxis1 = values.inertiaAxis1;
+                normalRow->targetVelocity = values.targetVelocity;
+                normalRow->effectiveMass = values.effectiveMass;
+                normalRow->feedback = contactRowsFeedback(*this, setUp, g, k);
+                tracked += normalRow->feedback != nullptr && setUp.reportWanted ? 1 : 0;
+            }
+        }
+        if (frictionCount == 0) {
+            return;
+        }
+        Vector3 tangent1;
+        Vector3 tangent2;
+        contactRowsTangents(setUp, patch.worldNormal, true, tangent1, tangent2);
+        auto* frictionRow = reinterpret_cast<ContactBlockFrictionRow*>(normalRow);
+        for (uint32_t anchor = 0; anchor < patch.anchorCount; ++anchor) {
+            ContactFrictionRow values[2];
+            contactRowsAnchorRows(setUp, patch, anchor, tangent1, tangent2, values);
+            for (const ContactFrictionRow& value : values) {
+                frictionRow->tangent = value.tangent;
+                frictionRow->biasVelocity = value.biasVelocity;
+                frictionRow->angularAxis0 = value.arm0;
+                frictionRow->angularAxis1 = value.arm1;
+                frictionRow->patch = &patch;
+                ++frictionRow;
+            }
+        }
+    });
+    return tracked;
+}
+
+} // namespace vireo

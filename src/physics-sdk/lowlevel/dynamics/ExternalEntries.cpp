@@ -1,0 +1,33 @@
+#include "physics-sdk/lowlevel/dynamics/ExternalEntries.h"
+
+#include "physics-sdk/lowlevel/LowLevelLog.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
+
+namespace vireo {
+
+bool ExternalEntryList::append(const void* object, uint32_t value, uint32_t& position) {
+    if (m_entries.count > kExternalEntryLastPosition) {
+        return false;
+    }
+    position = m_entries.count;
+    m_entries.pushBack(ExternalEntry{object, value});
+    return true;
+}
+
+void ExternalEntryList::clear() {
+    m_entries.count = 0;
+    ++m_generation;
+}
+
+LowLevelHandle registerExternalEntry(DynamicsWorld& world, const void* object, uint32_t value) {
+    uint32_t position = 0;
+    if (!world.externalEntries().append(object, value, position)) {
+        lowLevelLog(kLowLevelLogRejected, "registerExternalEntry: the list is full (%u entries)",
+                    kExternalEntryLastPosition + 1);
+        return 0;
+    }
+    return makeLowLevelHandle(world.scene()->slot(), kLowLevelTypeExternalEntry, position);
+}
+
+} // namespace vireo

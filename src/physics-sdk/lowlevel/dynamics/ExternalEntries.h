@@ -1,0 +1,53 @@
+#pragma once
+// The dynamics world's list of registered (object, value) entries: the contact-report interface names each
+// contact point by a type-15 handle whose index is the point's position in this list.
+//
+// The list belongs to one dynamics step: the step clears it before the contact points are rebuilt, so it
+// stays as long as one step's points, and a generation count tells holders of handles that theirs are gone.
+// Positions above 0xFFFFF would run into a handle's type and slot bits and are refused.
+
+#include "physics-sdk/lowlevel/LowLevelHandle.h"
+#include "physics-sdk/lowlevel/ObjectPool.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class DynamicsWorld;
+
+struct ExternalEntry {
+    const void* object;
+    uint32_t value;
+};
+
+// The last position a type-15 handle can name.
+inline constexpr uint32_t kExternalEntryLastPosition = kLowLevelHandleIndexMask;
+
+class ExternalEntryList {
+public:
+    ExternalEntryList() = default;
+    ~ExternalEntryList() { m_entries.release(); }
+    ExternalEntryList(const ExternalEntryList&) = delete;
+    ExternalEntryList& operator=(const ExternalEntryList&) = delete;
+
+    // Appends the entry (growth 2n + 1) and returns its position; false when the list already holds an entry
+    // at the last position a handle can name.
+    bool append(const void* object, uint32_t value, uint32_t& position);
+    // Forgets every entry (the storage is kept) and starts a new generation.
+    void clear();
+
+    uint32_t count() const { return m_entries.count; }
+    const ExternalEntry& at(uint32_t position) const { return m_entries.data[position]; }
+    // Increases with every clear: handles taken in an older generation name nothing.
+    uint32_t generation() const { return m_generation; }
+
+private:
+    LowLevelArray<ExternalEntry> m_entries;
+    uint32_t m_generation = 0;
+};
+
+// Appends (object, value) to the world's list and returns (scene slot << 26) + 0xF00000 + its position; 0
+// with a level-1 log line when the position would pass 0xFFFFF.
+LowLevelHandle registerExternalEntry(DynamicsWorld& world, const void* object, uint32_t value);
+
+} // namespace vireo
