@@ -795,7 +795,7 @@ void IndexPermutation::release() {
 }
 
 uint32_t IndexPermutation::resetIdentity(uint32_t n) {
-    if (n > capacity || n < capacity / 2) {
+    if (n > capacity || uint64_t(n) * 2 < capacity) {
         lowLevelFree(data, __FILE__, __LINE__);
         data = static_cast<uint32_t*>(lowLevelAllocate(size_t(n) * sizeof(uint32_t), __FILE__, __LINE__));
         capacity = data != nullptr ? n : 0;
