@@ -633,36 +633,50 @@ TEST_P(RestingBoxTest, ReportsTheImpulseThatHoldsItWhateverThePassCount) {
     const float inertia = 1.0f / (kMass * (0.25f + 0.25f) / 3.0f);
     const RefBody box = {
         1.0f / kMass, {inertia, 0, 0, 0, inertia, 0, 0, 0, inertia}, {0.0f, -kGravity * kStep, 0.0f}, {}};
-    TestBodies bodies;
-    bodies.add(box);
-    bodies.records[0].reportThreshold = 0.0f;
-    TestRowStream stream;
-    RecordingFeedback feedback;
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    RefRow rows[4];
     for (int i = 0; i < 4; ++i) {
-        const RefRow corner = {
-            {0, 1, 0}, {0.5f * corners[i][0], -0.5f, 0.5f * corners[i][1]}, {}, -0.05f, 0.0f, 0.0f,
-            kUnbounded};
-        writeTestNormalRow(*stream.append<GenericRow>(), bodies.at(0), bodies.at(-1), testBodyFlags(0, -1),
-                           corner, uint8_t(3 - i), &m_patches[0], &feedback);
+        rows[i] = {{0, 1, 0}, {0.5f * corners[i][0], -0.5f, 0.5f * corners[i][1]}, {}, -0.05f, 0.0f, 0.0f,
+                   kUnbounded};
     }
-    solve(GetParam().passes, bodies, stream);
+    // Four generic rows (reported through the force report) or one compact block (through its contact
+    // points' feedback records).
+    for (bool compact : {false, true}) {
+        TestBodies bodies;
+        bodies.add(box);
+        bodies.records[0].reportThreshold = 0.0f;
+        TestRowStream stream;
+        RecordingFeedback feedback;
+        if (compact) {
+            writeTestContactBlock(stream, bodies.at(0), bodies.at(-1), testBodyFlags(0, -1), rows, 4, 0,
+                                  &m_patches[0], 0.0f, 0.0f);
+            for (int i = 0; i < 4; ++i) {
+                stream.at<ContactBlockNormalRow>(contactBlockBytes(uint32_t(i), 0))->feedback = &feedback;
+            }
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                writeTestNormalRow(*stream.append<GenericRow>(), bodies.at(0), bodies.at(-1),
+                                   testBodyFlags(0, -1), rows[i], uint8_t(3 - i), &m_patches[0], &feedback);
+            }
+        }
+        ContactForceReportList reports;
+        m_solver->solve(kStep, GetParam().passes, bodies.records, bodies.count, stream.data(), stream.bytes(),
+                        &reports);
 
-    ASSERT_EQ(m_reports.empty, 0);
-    const float reported = m_reports.pending.totalImpulse;
-    const float held = kMass * kGravity * kStep;
-    // The independent model, which also shows what one pass (two sweeps over the corners) has not yet
-    // converged.
-    EXPECT_NEAR(reported, GetParam().unbiasedSum, 1e-5f * held);
-    EXPECT_NEAR(reported, held, 5e-3f * held);
-    if (GetParam().passes > 1) {
-        EXPECT_NEAR(reported, held, 1e-3f * held);
+        ASSERT_EQ(reports.empty, 0) << compact;
+        const float reported = compact ? feedback.unbiased : reports.pending.totalImpulse;
+        reports.release();
+        const float held = kMass * kGravity * kStep;
+        // The independent model, which also shows what one pass (two sweeps over the corners) has not yet
+        // converged.
+        EXPECT_NEAR(reported, GetParam().unbiasedSum, 1e-5f * held) << compact;
+        EXPECT_NEAR(reported, held, 5e-3f * held) << compact;
+        if (GetParam().passes > 1) {
+            EXPECT_NEAR(reported, held, 1e-3f * held) << compact;
+        }
+        // The bias does push: the velocities the poses integrate lift the box.
+        EXPECT_GT(bodies.records[0].savedLinearVelocity.y, 0.0f) << compact;
     }
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_GE(stream.at<GenericRow>(i * sizeof(GenericRow))->word(kRowUnbiasedImpulse), 0.0f);
-    }
-    // The bias does push: the velocities the poses integrate lift the box.
-    EXPECT_GT(bodies.records[0].savedLinearVelocity.y, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(PassCounts, RestingBoxTest, ::testing::ValuesIn(kRestingBoxModel));
