@@ -836,6 +836,38 @@ TEST_F(ConstraintSolverTest, OnlyRowsWithFeedbackSumIntoTheReportOfAPairThatWant
     }
 }
 
+TEST_F(ConstraintSolverTest, OnlyPointFrictionRowsWithFeedbackSumTheirNormalImpulseIntoTheReport) {
+    // Two point rows at two corners of a body falling at 1 onto the ground, only the second with feedback.
+    TestBodies bodies;
+    bodies.add(RefBody{0.5f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -1.0f, 0.0f}, {}});
+    bodies.records[0].reportThreshold = 2.0f;
+    TestRowStream stream;
+    RecordingFeedback feedback;
+    GenericRow* rows[2];
+    for (int i = 0; i < 2; ++i) {
+        GenericRow& row = *stream.append<GenericRow>();
+        rows[i] = &row;
+        row.type = kRowPointFriction;
+        row.rowsFollowing = uint8_t(1 - i);
+        row.flags = testBodyFlags(0, -1);
+        row.body0 = bodies.at(0);
+        row.body1 = bodies.at(-1);
+        row.feedback = i == 1 ? &feedback : nullptr;
+        const float arm[3] = {i == 0 ? -0.5f : 0.5f, -0.5f, 0.0f};
+        row.setVector(kRowArm0, testVec(arm));
+        row.setFrame(Quaternion{0.0f, 0.0f, 0.70710678f, 0.70710678f}); // normal +y
+        row.word(kRowMaxImpulse) = kUnbounded;
+    }
+    solve(3, bodies, stream);
+
+    EXPECT_EQ(feedback.received, 1);
+    ASSERT_EQ(m_reports.empty, 0);
+    EXPECT_GT(rows[0]->word(kRowNormalImpulse), 0.1f);
+    EXPECT_GT(rows[1]->word(kRowNormalImpulse), 0.1f);
+    EXPECT_FLOAT_EQ(m_reports.pending.totalImpulse, rows[1]->word(kRowNormalImpulse));
+    EXPECT_EQ(m_reports.pending.threshold, 2.0f);
+}
+
 TEST_F(ConstraintSolverTest, ConsecutiveBlocksOfOnePairMergeAndADifferentPairAppendsThePendingOne) {
     TestBodies bodies;
     for (int i = 0; i < 3; ++i) {
