@@ -144,11 +144,11 @@ class Model:
                 c = Contact(b0, b1, r["axis"], r["arm0"], r["arm1"], f0, f1)
                 c.complete()  # normal rows arrive complete from their writer
                 c.bias_impulse = r["bias"] * c.mass  # bias factor = effective mass
-                c.spec = r
+                c.setup = r
                 blk["normals"].append(c)
             for r in blk["rows"][blk["n"]:]:
                 c = Contact(b0, b1, r["axis"], r["arm0"], r["arm1"], f0, f1)
-                c.spec = r
+                c.setup = r
                 blk["frictions"].append(c)
 
     def walk(self, ctx, finish):
@@ -156,8 +156,8 @@ class Model:
             if blk["type"] == 1:
                 for c in blk["normals"]:
                     if finish:
-                        c.bias_impulse = max(c.spec["bias"], 0.0) * c.mass
-                    c.solve_normal(c.bias_impulse, c.spec["target"], c.spec["min"], c.spec["max"])
+                        c.bias_impulse = max(c.setup["bias"], 0.0) * c.mass
+                    c.solve_normal(c.bias_impulse, c.setup["target"], c.setup["min"], c.setup["max"])
                     if blk["patch"] != ctx["key"]:
                         ctx["total"] = 0.0
                         ctx["key"] = blk["patch"]
@@ -167,7 +167,7 @@ class Model:
                     continue
                 ctx["key"] = None
                 for c in blk["frictions"]:
-                    bias = 0.0 if finish else c.spec["bias"]
+                    bias = 0.0 if finish else c.setup["bias"]
                     c.solve_friction(bias, blk["static"], blk["dynamic"], ctx["total"])
             else:  # compact block: normal rows clamped at 0 only, then its friction rows
                 if blk["patch"] != ctx["key"]:
@@ -176,12 +176,12 @@ class Model:
                 for c in blk["normals"]:
                     if finish:
                         c.bias_impulse = max(c.bias_impulse, 0.0)
-                    c.solve_normal(c.bias_impulse, c.spec["target"], 0.0, float("inf"))
+                    c.solve_normal(c.bias_impulse, c.setup["target"], 0.0, float("inf"))
                     ctx["total"] += c.acc
                 if ctx["last"] and ctx["total"] != 0.0:
                     ctx["key"] = None
                     for c in blk["frictions"]:
-                        bias = 0.0 if finish else c.spec["bias"]
+                        bias = 0.0 if finish else c.setup["bias"]
                         t = ctx["total"]
                         if not c.completed:
                             c.complete()
@@ -504,13 +504,13 @@ def emit_joints():
     print("const JointCase kJointCases[] = {")
     for name, passes, bodies, rows in joint_cases():
         initial = [body_init(b) for b in bodies]
-        specs = ["{%d, %d, %d, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s}" % (
+        row_texts = ["{%d, %d, %d, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s}" % (
             r["type"], r["body0"], r["body1"], vec(r["axis0"]), vec(r["axis1"]), vec(r["arm0"]), vec(r["arm1"]), f(r["bias"]),
             f(r["factor"]), f(r["soft"]), f(r["scale"]), f(r["min"]), f(r["max"]), f(r["target"]), "true" if r["keep"] else "false")
             for r in rows]
         joint_run(bodies, rows, passes)
         print("{\"%s\", %d, {%s}," % (name, passes, ", ".join(initial)))
-        print(" {%s}," % ",\n  ".join(specs))
+        print(" {%s}," % ",\n  ".join(row_texts))
         print(" {%s}," % ", ".join("{%s, %s, %s, %s}" % (vec(b.lin), vec(b.ang), vec(b.saved_lin), vec(b.saved_ang)) for b in bodies))
         print(" {%s}}," % ", ".join("{%s, %s}" % (f(r["u"]), f(r["acc"])) for r in rows))
     print("};")
@@ -520,12 +520,12 @@ def emit_points():
     print("const PointCase kPointCases[] = {")
     for name, passes, bodies, rows in point_cases():
         initial = [body_init(b) for b in bodies]
-        specs = ["{%d, %d, %d, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s}" % (
+        row_texts = ["{%d, %d, %d, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s, %s}" % (
             r["type"], r["body0"], r["body1"], vec(r["arm0"]), vec(r["arm1"]), vec(r["frame"]), f(r["s1"]), f(r["d1"]),
             f(r["s2"]), f(r["d2"]), vec(r["bias"]), f(r["target"]), f(r["min"]), f(r["max"])) for r in rows]
         point_run(bodies, rows, passes)
         print("{\"%s\", %d, {%s}," % (name, passes, ", ".join(initial)))
-        print(" {%s}," % ",\n  ".join(specs))
+        print(" {%s}," % ",\n  ".join(row_texts))
         print(" {%s}," % ", ".join("{%s, %s, %s, %s}" % (vec(b.lin), vec(b.ang), vec(b.saved_lin), vec(b.saved_ang)) for b in bodies))
         print(" {%s}}," % ", ".join("{%s, %s}" % (f(r["n"]), vec(r["F"])) for r in rows))
     print("};")
