@@ -37,6 +37,10 @@ struct alignas(16) SolverBody {
     const void* owner;             // the owning body; its identity in contact force reports
     uint32_t iterationCount;       // 1 for the static record
     float reportThreshold;         // kNoReportThreshold: no contact force reports for this body
+    // The part of the velocities that the contact rows' bias impulses caused during the current solve (the
+    // solver clears it), kept apart so contact impulses are also accumulated on the velocities without it.
+    Vector3 biasLinearVelocity;
+    Vector3 biasAngularVelocity;
 };
 
 // Fills a record for a body at rest with no mass (the static record's state).

@@ -1,0 +1,786 @@
+// The row solver: the pass driver, every row type's solve and finish handler, the lazy friction
+// completions, the contact force report list and the index permutation.
+//
+// Sections: vector helpers, block velocities, contact normal rows, contact friction rows, joint rows,
+// point friction rows, compact contact blocks, finish handlers, handler tables and driver, reports and
+// permutation.
+
+#include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
+
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/lowlevel/LowLevelLog.h"
+#include "physics-sdk/lowlevel/solver/ConstraintRowTools.h"
+#include "physics-sdk/lowlevel/solver/JointRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace vireo {
+namespace {
+
+// ---- vector helpers ----
+
+inline Vector3 solverVec(float x, float y, float z) {
+    Vector3 v;
+    v.set(x, y, z);
+    return v;
+}
+inline Vector3 solverAdd(const Vector3& a, const Vector3& b) {
+    return solverVec(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline Vector3 solverSub(const Vector3& a, const Vector3& b) {
+    return solverVec(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline Vector3 solverScale(const Vector3& a, float s) {
+    return solverVec(a.x * s, a.y * s, a.z * s);
+}
+inline Vector3 solverCross(const Vector3& a, const Vector3& b) {
+    Vector3 c;
+    a.crossInto(c, b);
+    return c;
+}
+inline Vector3 solverTransform(const Matrix3x3& m, const Vector3& v) {
+    Vector3 out;
+    m.transformInto(v, out);
+    return out;
+}
+// a += b x s
+inline void solverAddScaled(Vector3& a, const Vector3& b, float s) {
+    a.x += b.x * s;
+    a.y += b.y * s;
+    a.z += b.z * s;
+}
+inline float solverFlag(uint8_t flags, uint8_t bit) {
+    return (flags & bit) != 0 ? 1.0f : 0.0f;
+}
+// Clamps to maximum from above, then to minimum from below (so a crossed pair yields the minimum).
+inline float solverClamp(float value, float minimum, float maximum) {
+    value = value > maximum ? maximum : value;
+    return value < minimum ? minimum : value;
+}
+inline GenericRow* solverRows(uint8_t* block) {
+    return reinterpret_cast<GenericRow*>(block);
+}
+inline uint32_t solverGenericRowCount(const uint8_t* block) {
+    return uint32_t(reinterpret_cast<const GenericRow*>(block)->rowsFollowing) + 1;
+}
+inline uint32_t solverGenericBlockBytes(const uint8_t* block) {
+    return solverGenericRowCount(block) * uint32_t(sizeof(GenericRow));
+}
+
+// 1 / (sum0 x flag0 + sum1 x flag1), or 0 when that is 0.
+inline float solverEffectiveMass(float sum0, float flag0, float sum1, float flag1) {
+    const float denominator = sum0 * flag0 + sum1 * flag1;
+    return denominator != 0.0f ? 1.0f / denominator : 0.0f;
+}
+
+// ---- block velocities ----
+
+// The two bodies' velocities of one contact block, held in locals for the whole block and stored once at
+// its end. The bias velocities are those of the bodies the block acts on (zero for the others).
+struct SolverBlockVelocities {
+    SolverBody* body0;
+    SolverBody* body1;
+    float flag0, flag1;
+    float inverseMass0, inverseMass1; // already times the flags
+    Vector3 linear0, angular0, linear1, angular1;
+    Vector3 biasLinear0, biasAngular0, biasLinear1, biasAngular1;
+
+    void load(SolverBody* a, SolverBody* b, uint8_t flags) {
+        body0 = a;
+        body1 = b;
+        flag0 = solverFlag(flags, kRowFlagBody0);
+        flag1 = solverFlag(flags, kRowFlagBody1);
+        inverseMass0 = a->inverseMass * flag0;
+        inverseMass1 = b->inverseMass * flag1;
+        linear0 = a->linearVelocity;
+        angular0 = a->angularVelocity;
+        linear1 = b->linearVelocity;
+        angular1 = b->angularVelocity;
+        const Vector3 zero = solverVec(0.0f, 0.0f, 0.0f);
+        biasLinear0 = flag0 != 0.0f ? a->biasLinearVelocity : zero;
+        biasAngular0 = flag0 != 0.0f ? a->biasAngularVelocity : zero;
+        biasLinear1 = flag1 != 0.0f ? b->biasLinearVelocity : zero;
+        biasAngular1 = flag1 != 0.0f ? b->biasAngularVelocity : zero;
+    }
+    void store() const {
+        body0->linearVelocity = linear0;
+        body0->angularVelocity = angular0;
+        body1->linearVelocity = linear1;
+        body1->angularVelocity = angular1;
+        if (flag0 != 0.0f) {
+            body0->biasLinearVelocity = biasLinear0;
+            body0->biasAngularVelocity = biasAngular0;
+        }
+        if (flag1 != 0.0f) {
+            body1->biasLinearVelocity = biasLinear1;
+            body1->biasAngularVelocity = biasAngular1;
+        }
+    }
+
+    float velocityAlong(const Vector3& axis0, const Vector3& angularAxis0, const Vector3& axis1,
+                        const Vector3& angularAxis1) const {
+        return axis0.dot(linear0) + angularAxis0.dot(angular0) -
+               (axis1.dot(linear1) + angularAxis1.dot(angular1));
+    }
+    float biasVelocityAlong(const Vector3& axis0, const Vector3& angularAxis0, const Vector3& axis1,
+                            const Vector3& angularAxis1) const {
+        return axis0.dot(biasLinear0) + angularAxis0.dot(biasAngular0) -
+               (axis1.dot(biasLinear1) + angularAxis1.dot(biasAngular1));
+    }
+    void apply(const Vector3& axis0, const Vector3& inertiaAxis0, const Vector3& axis1,
+               const Vector3& inertiaAxis1, float impulse) {
+        solverAddScaled(linear0, axis0, impulse * inverseMass0);
+        solverAddScaled(angular0, inertiaAxis0, impulse * flag0);
+        solverAddScaled(linear1, axis1, -(impulse * inverseMass1));
+        solverAddScaled(angular1, inertiaAxis1, -(impulse * flag1));
+    }
+    void applyBias(const Vector3& axis0, const Vector3& inertiaAxis0, const Vector3& axis1,
+                   const Vector3& inertiaAxis1, float impulse) {
+        solverAddScaled(biasLinear0, axis0, impulse * inverseMass0);
+        solverAddScaled(biasAngular0, inertiaAxis0, impulse * flag0);
+        solverAddScaled(biasLinear1, axis1, -(impulse * inverseMass1));
+        solverAddScaled(biasAngular1, inertiaAxis1, -(impulse * flag1));
+    }
+};
+
+// One contact normal constraint's step on the block's velocities: the accumulated impulse takes the bias
+// impulse and is clamped to [minimum, maximum]; the unbiased impulse is clamped and accumulated the same way
+// on the velocities without the bias part. The change of the first goes to the velocities, the part of it
+// the second does not explain to the bias velocities. Returns the new accumulated impulse.
+struct SolverNormalStep {
+    float& accumulated;
+    float& unbiased;
+    float biasImpulse;
+    float effectiveMass;
+    float target;
+    float minimum;
+    float maximum;
+};
+
+float solverStepNormal(SolverBlockVelocities& v, const SolverNormalStep& step, const Vector3& axis0,
+                       const Vector3& angularAxis0, const Vector3& inertiaAxis0, const Vector3& axis1,
+                       const Vector3& angularAxis1, const Vector3& inertiaAxis1) {
+    const float velocity = v.velocityAlong(axis0, angularAxis0, axis1, angularAxis1);
+    const float biasVelocity = v.biasVelocityAlong(axis0, angularAxis0, axis1, angularAxis1);
+
+    const float oldUnbiased = step.unbiased;
+    const float unbiased =
+        solverClamp(oldUnbiased + (step.target - (velocity - biasVelocity)) * step.effectiveMass,
+                    step.minimum, step.maximum);
+    step.unbiased = unbiased;
+
+    const float old = step.accumulated;
+    const float impulse = (step.target - velocity) * step.effectiveMass - step.biasImpulse;
+    const float accumulated = solverClamp(old + impulse, step.minimum, step.maximum);
+    step.accumulated = accumulated;
+
+    const float delta = accumulated - old;
+    if (delta != 0.0f) {
+        v.apply(axis0, inertiaAxis0, axis1, inertiaAxis1, delta);
+    }
+    const float biasDelta = delta - (unbiased - oldUnbiased);
+    if (biasDelta != 0.0f) {
+        v.applyBias(axis0, inertiaAxis0, axis1, inertiaAxis1, biasDelta);
+    }
+    return accumulated;
+}
+
+// ---- contact normal rows (type 1) ----
+
+uint32_t solverSolveContactNormal(uint8_t* block, SolverPassContext& context) {
+    GenericRow* rows = solverRows(block);
+    const uint32_t count = solverGenericRowCount(block);
+    SolverBlockVelocities v;
+    v.load(rows[0].body0, rows[0].body1, rows[0].flags);
+    for (uint32_t i = 0; i < count; ++i) {
+        GenericRow& row = rows[i];
+        const SolverNormalStep step{row.word(kRowAccumulatedImpulse),
+                                    row.word(kRowUnbiasedImpulse),
+                                    row.word(kRowBiasVelocity) * row.word(kRowBiasFactor),
+                                    row.word(kRowEffectiveMass),
+                                    row.word(kRowTargetVelocity),
+                                    row.word(kRowMinImpulse),
+                                    row.word(kRowMaxImpulse)};
+        const float accumulated = solverStepNormal(
+            v, step, row.vector(kRowAxis0), row.vector(kRowAngularAxis0), row.vector(kRowInertiaAxis0),
+            row.vector(kRowAxis1), row.vector(kRowAngularAxis1), row.vector(kRowInertiaAxis1));
+        if (row.patchKey != context.patchKey) {
+            context.patchNormalImpulse = 0.0f;
+            context.patchKey = row.patchKey;
+        }
+        context.patchNormalImpulse += accumulated;
+    }
+    v.store();
+    return count * uint32_t(sizeof(GenericRow));
+}
+
+// ---- contact friction rows (type 6) ----
+
+// Scales a friction impulse past its static limit to the dynamic one (sign kept); true when it did.
+inline bool solverLimitFriction(float& impulse, float staticLimit, float dynamicLimit) {
+    if (std::fabs(impulse) > staticLimit) {
+        impulse = impulse >= 0.0f ? dynamicLimit : -dynamicLimit;
+        return true;
+    }
+    return false;
+}
+
+uint32_t solverSolveContactFriction(uint8_t* block, SolverPassContext& context) {
+    const uint32_t count = solverGenericRowCount(block);
+    const float total = context.patchNormalImpulse;
+    if (context.lastPass == 0 || total == 0.0f) {
+        return count * uint32_t(sizeof(GenericRow));
+    }
+    context.patchKey = nullptr;
+    GenericRow* rows = solverRows(block);
+    SolverBlockVelocities v;
+    v.load(rows[0].body0, rows[0].body1, rows[0].flags);
+    for (uint32_t i = 0; i < count; ++i) {
+        GenericRow& row = rows[i];
+        if ((row.flags & kRowFlagIncomplete) != 0) {
+            completeContactFrictionRow(row);
+        }
+        const Vector3 axis0 = row.vector(kRowAxis0);
+        const Vector3 axis1 = row.vector(kRowAxis1);
+        const Vector3 inertiaAxis0 = row.vector(kRowInertiaAxis0);
+        const Vector3 inertiaAxis1 = row.vector(kRowInertiaAxis1);
+        const float velocity =
+            v.velocityAlong(axis0, row.vector(kRowAngularAxis0), axis1, row.vector(kRowAngularAxis1));
+        const float old = row.word(kRowAccumulatedImpulse);
+        float impulse = old - (velocity + row.word(kRowBiasVelocity)) * row.word(kRowEffectiveMass);
+        // Words 15 and 19 of a friction row hold its static and dynamic coefficients.
+        if (solverLimitFriction(impulse, row.word(kRowBiasFactor) * total, row.word(kRowSoftness) * total)) {
+            row.flags |= kRowFlagFrictionLimit;
+        }
+        row.word(kRowAccumulatedImpulse) = impulse;
+        const float delta = impulse - old;
+        if (delta != 0.0f) {
+            v.apply(axis0, inertiaAxis0, axis1, inertiaAxis1, delta);
+        }
+    }
+    v.store();
+    return count * uint32_t(sizeof(GenericRow));
+}
+
+// ---- joint rows (types 4 and 5) ----
+
+// One joint row's impulse step, given the row's velocity; returns the change to apply.
+float solverStepJoint(GenericRow& row, float velocity) {
+    const float softness = row.word(kRowSoftness);
+    const float scale = row.word(kRowImpulseScale);
+    const float old = row.word(kRowAccumulatedImpulse);
+    const float direct = (row.word(kRowTargetVelocity) - velocity) * row.word(kRowEffectiveMass);
+    const float impulse =
+        (direct - row.word(kRowBiasVelocity) * row.word(kRowBiasFactor) - old * softness) * scale;
+    float& unbiased = row.word(kRowUnbiasedImpulse);
+    unbiased = (direct - softness * unbiased) * scale + unbiased;
+    const float accumulated = solverClamp(old + impulse, row.word(kRowMinImpulse), row.word(kRowMaxImpulse));
+    row.word(kRowAccumulatedImpulse) = accumulated;
+    return accumulated - old;
+}
+
+uint32_t solverSolveJointLinear(uint8_t* block, SolverPassContext&) {
+    GenericRow* rows = solverRows(block);
+    const uint32_t count = solverGenericRowCount(block);
+    for (uint32_t i = 0; i < count; ++i) {
+        GenericRow& row = rows[i];
+        SolverBody& a = *row.body0;
+        SolverBody& b = *row.body1;
+        const Vector3 axis0 = row.vector(kRowAxis0);
+        const Vector3 axis1 = row.vector(kRowAxis1);
+        const float velocity =
+            axis0.dot(a.linearVelocity) + row.vector(kRowAngularAxis0).dot(a.angularVelocity) -
+            (axis1.dot(b.linearVelocity) + row.vector(kRowAngularAxis1).dot(b.angularVelocity));
+        const float delta = solverStepJoint(row, velocity);
+        if (delta != 0.0f) {
+            const float flag0 = solverFlag(row.flags, kRowFlagBody0);
+            const float flag1 = solverFlag(row.flags, kRowFlagBody1);
+            solverAddScaled(a.linearVelocity, axis0, delta * flag0 * a.inverseMass);
+            solverAddScaled(a.angularVelocity, row.vector(kRowInertiaAxis0), delta * flag0);
+            solverAddScaled(b.linearVelocity, axis1, -(delta * flag1 * b.inverseMass));
+            solverAddScaled(b.angularVelocity, row.vector(kRowInertiaAxis1), -(delta * flag1));
+        }
+    }
+    return count * uint32_t(sizeof(GenericRow));
+}
+
+uint32_t solverSolveJointAngular(uint8_t* block, SolverPassContext&) {
+    GenericRow* rows = solverRows(block);
+    const uint32_t count = solverGenericRowCount(block);
+    for (uint32_t i = 0; i < count; ++i) {
+        GenericRow& row = rows[i];
+        SolverBody& a = *row.body0;
+        SolverBody& b = *row.body1;
+        const Vector3 axis0 = row.vector(kRowAxis0);
+        const Vector3 axis1 = row.vector(kRowAxis1);
+        const float velocity = axis0.dot(a.angularVelocity) - axis1.dot(b.angularVelocity);
+        const float delta = solverStepJoint(row, velocity);
+        if (delta != 0.0f) {
+            const float flag0 = solverFlag(row.flags, kRowFlagBody0);
+            const float flag1 = solverFlag(row.flags, kRowFlagBody1);
+            solverAddScaled(a.angularVelocity, solverTransform(a.inverseInertiaWorld, axis0), delta * flag0);
+            solverAddScaled(b.angularVelocity, solverTransform(b.inverseInertiaWorld, axis1),
+                            -(delta * flag1));
+        }
+    }
+    return count * uint32_t(sizeof(GenericRow));
+}
+
+// ---- point friction rows (types 2 and 3) ----
+
+struct SolverContactFrame {
+    Vector3 normal, tangent1, tangent2;
+};
+
+// The columns of the rotation matrix of the frame quaternion (x, y, z, w).
+SolverContactFrame solverFrameOf(const Quaternion& q) {
+    SolverContactFrame f;
+    f.normal = solverVec(1.0f - 2.0f * (q.y * q.y + q.z * q.z), 2.0f * (q.x * q.y + q.w * q.z),
+                         2.0f * (q.x * q.z - q.w * q.y));
+    f.tangent1 = solverVec(2.0f * (q.x * q.y - q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z),
+                           2.0f * (q.y * q.z + q.w * q.x));
+    f.tangent2 = solverVec(2.0f * (q.x * q.z + q.w * q.y), 2.0f * (q.y * q.z - q.w * q.x),
+                           1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+    return f;
+}
+
+// The new accumulated friction impulse of a point-friction row, given the relative velocity and the
+// accumulated normal impulse (positive).
+Vector3 solverPointFrictionImpulse(const GenericRow& row, const SolverContactFrame& frame,
+                                   const Vector3& relative, float normalImpulse) {
+    const float step1 =
+        -relative.dot(frame.tangent1) * row.word(kRowFrameMasses + 1) - row.word(kRowBiasImpulses + 1);
+    const float step2 =
+        -relative.dot(frame.tangent2) * row.word(kRowFrameMasses + 2) - row.word(kRowBiasImpulses + 2);
+    const Vector3 old = row.vector(kRowFrictionImpulse);
+    if (row.type == kRowPointFriction) {
+        Vector3 candidate =
+            solverAdd(old, solverAdd(solverScale(frame.tangent1, step1), solverScale(frame.tangent2, step2)));
+        const float staticLimit = normalImpulse * row.word(kRowStaticFriction1);
+        const float squared = candidate.lengthSquared();
+        if (squared > staticLimit * staticLimit) {
+            candidate =
+                solverScale(candidate, row.word(kRowDynamicFriction1) * normalImpulse / std::sqrt(squared));
+        }
+        return candidate;
+    }
+    float along1 = old.dot(frame.tangent1) + step1;
+    float along2 = old.dot(frame.tangent2) + step2;
+    solverLimitFriction(along1, normalImpulse * row.word(kRowStaticFriction1),
+                        normalImpulse * row.word(kRowDynamicFriction1));
+    solverLimitFriction(along2, normalImpulse * row.word(kRowStaticFriction2),
+                        normalImpulse * row.word(kRowDynamicFriction2));
+    return solverAdd(solverScale(frame.tangent1, along1), solverScale(frame.tangent2, along2));
+}
+
+inline bool solverHasFriction(const GenericRow& row) {
+    return row.word(kRowStaticFriction1) != 0.0f || row.word(kRowDynamicFriction1) != 0.0f ||
+           (row.type == kRowPointFrictionAnisotropic &&
+            (row.word(kRowStaticFriction2) != 0.0f || row.word(kRowDynamicFriction2) != 0.0f));
+}
+
+void solverSolvePointFrictionRow(GenericRow& row) {
+    if ((row.flags & kRowFlagIncomplete) != 0) {
+        completePointFrictionRow(row);
+    }
+    SolverBody& a = *row.body0;
+    SolverBody& b = *row.body1;
+    const Vector3 arm0 = row.vector(kRowArm0);
+    const Vector3 arm1 = row.vector(kRowArm1);
+    const SolverContactFrame frame = solverFrameOf(row.frame());
+    const Vector3 relative = solverSub(solverAdd(a.linearVelocity, solverCross(a.angularVelocity, arm0)),
+                                       solverAdd(b.linearVelocity, solverCross(b.angularVelocity, arm1)));
+
+    const float oldNormal = row.word(kRowNormalImpulse);
+    const float step =
+        (row.word(kRowTargetVelocity) - relative.dot(frame.normal)) * row.word(kRowFrameMasses) -
+        row.word(kRowBiasImpulses);
+    const float normal = solverClamp(oldNormal + step, row.word(kRowMinImpulse), row.word(kRowMaxImpulse));
+    row.word(kRowNormalImpulse) = normal;
+    Vector3 impulse = solverScale(frame.normal, normal - oldNormal);
+
+    if (normal > 0.0f && solverHasFriction(row)) {
+        const Vector3 old = row.vector(kRowFrictionImpulse);
+        const Vector3 friction = solverPointFrictionImpulse(row, frame, relative, normal);
+        impulse = solverAdd(impulse, solverSub(friction, old));
+        row.setVector(kRowFrictionImpulse, friction);
+    }
+    const float flag0 = solverFlag(row.flags, kRowFlagBody0);
+    const float flag1 = solverFlag(row.flags, kRowFlagBody1);
+    solverAddScaled(a.linearVelocity, impulse, a.inverseMass * flag0);
+    solverAddScaled(a.angularVelocity, solverTransform(a.inverseInertiaWorld, solverCross(arm0, impulse)),
+                    flag0);
+    solverAddScaled(b.linearVelocity, impulse, -(b.inverseMass * flag1));
+    solverAddScaled(b.angularVelocity, solverTransform(b.inverseInertiaWorld, solverCross(arm1, impulse)),
+                    -flag1);
+}
+
+uint32_t solverSolvePointFriction(uint8_t* block, SolverPassContext&) {
+    GenericRow* rows = solverRows(block);
+    const uint32_t count = solverGenericRowCount(block);
+    for (uint32_t i = 0; i < count; ++i) {
+        solverSolvePointFrictionRow(rows[i]);
+    }
+    return count * uint32_t(sizeof(GenericRow));
+}
+
+// ---- compact contact blocks (type 7) ----
+
+inline ContactBlockNormalRow* solverBlockNormals(uint8_t* block) {
+    return reinterpret_cast<ContactBlockNormalRow*>(block + sizeof(ContactBlockHeader));
+}
+inline ContactBlockFrictionRow* solverBlockFrictions(uint8_t* block, uint32_t normalCount) {
+    return reinterpret_cast<ContactBlockFrictionRow*>(block + sizeof(ContactBlockHeader) +
+                                                      normalCount * sizeof(ContactBlockNormalRow));
+}
+
+void solverSolveBlockFrictions(ContactBlockHeader& header, ContactBlockFrictionRow* rows,
+                               SolverBlockVelocities& v, float total) {
+    for (uint32_t i = 0; i < header.frictionCount; ++i) {
+        ContactBlockFrictionRow& row = rows[i];
+        if (row.completed == 0) {
+            completeContactBlockFrictionRow(row, header);
+        }
+        const float velocity = v.velocityAlong(row.tangent, row.angularAxis0, row.tangent, row.angularAxis1);
+        const float old = row.accumulatedImpulse;
+        float impulse = old - (velocity + row.biasVelocity) * row.effectiveMass;
+        const float magnitude = std::fabs(impulse);
+        if (magnitude > total * header.staticFriction) {
+            impulse *= total * header.dynamicFriction / magnitude;
+            row.limitReached = 1;
+        }
+        row.accumulatedImpulse = impulse;
+        const float delta = impulse - old;
+        if (delta != 0.0f) {
+            v.apply(row.tangent, row.inertiaAxis0, row.tangent, row.inertiaAxis1, delta);
+        }
+    }
+}
+
+uint32_t solverSolveContactBlock(uint8_t* block, SolverPassContext& context) {
+    ContactBlockHeader& header = *reinterpret_cast<ContactBlockHeader*>(block);
+    if (header.patchKey != context.patchKey) {
+        context.patchNormalImpulse = 0.0f;
+        context.patchKey = header.patchKey;
+    }
+    SolverBlockVelocities v;
+    v.load(header.body0, header.body1, header.flags);
+    ContactBlockNormalRow* normals = solverBlockNormals(block);
+    for (uint32_t i = 0; i < header.normalCount; ++i) {
+        ContactBlockNormalRow& row = normals[i];
+        // A normal row only pushes: its impulses stay at or above 0 and have no upper bound.
+        const SolverNormalStep step{row.accumulatedImpulse,
+                                    row.unbiasedImpulse,
+                                    row.biasImpulse,
+                                    row.effectiveMass,
+                                    row.targetVelocity,
+                                    0.0f,
+                                    std::numeric_limits<float>::infinity()};
+        context.patchNormalImpulse +=
+            solverStepNormal(v, step, row.normal, row.angularAxis0, row.inertiaAxis0, row.normal,
+                             row.angularAxis1, row.inertiaAxis1);
+    }
+    if (context.lastPass != 0 && context.patchNormalImpulse != 0.0f) {
+        context.patchKey = nullptr;
+        solverSolveBlockFrictions(header, solverBlockFrictions(block, header.normalCount), v,
+                                  context.patchNormalImpulse);
+    }
+    v.store();
+    return uint32_t(contactBlockBytes(header.normalCount, header.frictionCount));
+}
+
+uint32_t solverSkipRow(uint8_t*, SolverPassContext&) {
+    return uint32_t(sizeof(GenericRow));
+}
+
+// ---- finish handlers ----
+
+void solverReport(SolverPassContext& context, const SolverBody& body0, const SolverBody& body1, float sum) {
+    if (context.reports != nullptr) {
+        context.reports->add(body0, body1, sum);
+    }
+}
+
+// Hands every row with a feedback object to it; returns the sum of the given word over those rows.
+float solverReceiveFeedback(GenericRow* rows, uint32_t count, int sumWord) {
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (rows[i].feedback != nullptr) {
+            rows[i].feedback->receive(rows[i]);
+            sum += rows[i].word(sumWord);
+        }
+    }
+    return sum;
+}
+
+uint32_t solverFinishContactNormal(uint8_t* block, SolverPassContext& context) {
+    GenericRow* rows = solverRows(block);
+    const uint32_t count = solverGenericRowCount(block);
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < count; ++i) {
+        rows[i].word(kRowBiasVelocity) = std::max(rows[i].word(kRowBiasVelocity), 0.0f);
+    }
+    const uint32_t bytes = solverSolveContactNormal(block, context);
+    solverReport(context, *rows[0].body0, *rows[0].body1,
+                 solverReceiveFeedback(rows, count, kRowUnbiasedImpulse));
+    return bytes;
+}
+
+uint32_t solverFinishContactFriction(uint8_t* block, SolverPassContext& context) {
+    GenericRow* rows = solverRows(block);
+    const uint32_t count = solverGenericRowCount(block);
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < count; ++i) {
+        rows[i].word(kRowBiasVelocity) = 0.0f;
+    }
+    const uint32_t bytes = solverSolveContactFriction(block, context);
+    solverReceiveFeedback(rows, count, kRowAccumulatedImpulse);
+    return bytes;
+}
+
+uint32_t solverFinishJoint(uint8_t* block, SolverPassContext& context, ConstraintRowHandler solve) {
+    GenericRow* rows = solverRows(block);
+    const uint32_t count = solverGenericRowCount(block);
+    for (uint32_t i = 0; i < count; ++i) {
+        GenericRow& row = rows[i];
+        const float bias = row.word(kRowBiasVelocity);
+        row.word(kRowBiasVelocity) =
+            (row.flags & kRowFlagKeepPositiveBias) != 0 ? std::max(bias, 0.0f) : 0.0f;
+        const float accumulated = row.word(kRowAccumulatedImpulse);
+        if (std::fabs(accumulated) > kSoftnessRescaleThreshold) {
+            row.word(kRowSoftness) = row.word(kRowSoftness) * row.word(kRowUnbiasedImpulse) / accumulated;
+        }
+        row.word(kRowImpulseScale) = 1.0f;
+    }
+    const uint32_t bytes = solve(block, context);
+    solverReceiveFeedback(rows, count, kRowUnbiasedImpulse);
+    return bytes;
+}
+
+uint32_t solverFinishJointLinear(uint8_t* block, SolverPassContext& context) {
+    return solverFinishJoint(block, context, solverSolveJointLinear);
+}
+uint32_t solverFinishJointAngular(uint8_t* block, SolverPassContext& context) {
+    return solverFinishJoint(block, context, solverSolveJointAngular);
+}
+
+uint32_t solverFinishPointFriction(uint8_t* block, SolverPassContext& context) {
+    GenericRow* rows = solverRows(block);
+    const uint32_t count = solverGenericRowCount(block);
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < count; ++i) {
+        rows[i].word(kRowBiasImpulses) = std::max(rows[i].word(kRowBiasImpulses), 0.0f);
+        rows[i].word(kRowBiasImpulses + 1) = 0.0f;
+        rows[i].word(kRowBiasImpulses + 2) = 0.0f;
+    }
+    const uint32_t bytes = solverSolvePointFriction(block, context);
+    solverReport(context, *rows[0].body0, *rows[0].body1,
+                 solverReceiveFeedback(rows, count, kRowNormalImpulse));
+    return bytes;
+}
+
+uint32_t solverFinishContactBlock(uint8_t* block, SolverPassContext& context) {
+    ContactBlockHeader& header = *reinterpret_cast<ContactBlockHeader*>(block);
+    ContactBlockNormalRow* normals = solverBlockNormals(block);
+    ContactBlockFrictionRow* frictions = solverBlockFrictions(block, header.normalCount);
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < header.normalCount; ++i) {
+        normals[i].biasImpulse = std::max(normals[i].biasImpulse, 0.0f);
+    }
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < header.frictionCount; ++i) {
+        frictions[i].biasVelocity = 0.0f;
+    }
+    const uint32_t bytes = solverSolveContactBlock(block, context);
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < header.normalCount; ++i) {
+        if (normals[i].feedback != nullptr) {
+            normals[i].feedback->reportImpulses(normals[i].unbiasedImpulse, normals[i].accumulatedImpulse);
+        }
+        sum += normals[i].accumulatedImpulse;
+    }
+    solverReport(context, *header.body0, *header.body1, sum);
+    for (uint32_t i = 0; i < header.frictionCount; ++i) {
+        if (frictions[i].patch != nullptr && frictions[i].limitReached != 0) {
+            frictions[i].patch->markSliding();
+        }
+    }
+    return bytes;
+}
+
+// ---- driver ----
+
+void solverWalk(const ConstraintRowHandler* handlers, uint8_t* rows, uint32_t rowBytes,
+                SolverPassContext& context) {
+    uint32_t offset = 0;
+    while (offset < rowBytes) {
+        const uint8_t type = rows[offset];
+        offset += handlers[type < kConstraintRowTypeCount ? type : 0](rows + offset, context);
+    }
+}
+
+void solverSnapshotVelocities(SolverBody* bodies, uint32_t bodyCount) {
+    for (uint32_t i = 0; i < bodyCount; ++i) {
+        bodies[i].savedLinearVelocity = bodies[i].linearVelocity;
+        bodies[i].savedAngularVelocity = bodies[i].angularVelocity;
+    }
+}
+
+void solverClearBiasVelocities(SolverBody* bodies, uint32_t bodyCount) {
+    for (uint32_t i = 0; i < bodyCount; ++i) {
+        bodies[i].biasLinearVelocity.setZero();
+        bodies[i].biasAngularVelocity.setZero();
+    }
+}
+
+} // namespace
+
+const ConstraintRowHandler kConstraintSolveHandlers[kConstraintRowTypeCount] = {
+    solverSkipRow,          solverSolveContactNormal, solverSolvePointFriction,   solverSolvePointFriction,
+    solverSolveJointLinear, solverSolveJointAngular,  solverSolveContactFriction, solverSolveContactBlock,
+};
+const ConstraintRowHandler kConstraintFinishHandlers[kConstraintRowTypeCount] = {
+    solverSkipRow,
+    solverFinishContactNormal,
+    solverFinishPointFriction,
+    solverFinishPointFriction,
+    solverFinishJointLinear,
+    solverFinishJointAngular,
+    solverFinishContactFriction,
+    solverFinishContactBlock,
+};
+
+void ConstraintSolver::solve(float stepValue, uint32_t passCount, SolverBody* bodies, uint32_t bodyCount,
+                             uint8_t* rows, uint32_t rowBytes, ContactForceReportList* reports) const {
+    SolverPassContext context{nullptr, 0.0f, stepValue, 1, passCount, 0, reports};
+    solverClearBiasVelocities(bodies, bodyCount);
+    for (uint32_t pass = 1; pass < passCount; ++pass) {
+        context.patchKey = nullptr;
+        solverWalk(kConstraintSolveHandlers, rows, rowBytes, context);
+        ++context.passNumber;
+    }
+    context.patchKey = nullptr;
+    context.lastPass = 1;
+    solverWalk(kConstraintSolveHandlers, rows, rowBytes, context);
+    ++context.passNumber;
+
+    context.patchKey = nullptr;
+    solverSnapshotVelocities(bodies, bodyCount);
+    solverWalk(kConstraintFinishHandlers, rows, rowBytes, context);
+}
+
+void ConstraintSolver::release() {
+    this->~ConstraintSolver();
+    lowLevelFree(this, __FILE__, __LINE__);
+}
+
+ConstraintSolver* createConstraintSolver() {
+    void* memory = lowLevelAllocate(sizeof(ConstraintSolver), __FILE__, __LINE__);
+    return memory != nullptr ? new (memory) ConstraintSolver() : nullptr;
+}
+
+// ---- completions ----
+
+void completeContactFrictionRow(GenericRow& row) {
+    row.flags &= uint8_t(~kRowFlagIncomplete);
+    const SolverBody& a = *row.body0;
+    const SolverBody& b = *row.body1;
+    const Vector3 axis0 = row.vector(kRowAxis0);
+    const Vector3 axis1 = row.vector(kRowAxis1);
+    const Vector3 angular0 = solverCross(row.vector(kRowAngularAxis0), axis0);
+    const Vector3 angular1 = solverCross(row.vector(kRowAngularAxis1), axis1);
+    const Vector3 inertia0 = solverTransform(a.inverseInertiaWorld, angular0);
+    const Vector3 inertia1 = solverTransform(b.inverseInertiaWorld, angular1);
+    row.setVector(kRowAngularAxis0, angular0);
+    row.setVector(kRowAngularAxis1, angular1);
+    row.setVector(kRowInertiaAxis0, inertia0);
+    row.setVector(kRowInertiaAxis1, inertia1);
+    row.word(kRowEffectiveMass) = solverEffectiveMass(
+        axis0.dot(axis0) * a.inverseMass + angular0.dot(inertia0), solverFlag(row.flags, kRowFlagBody0),
+        axis1.dot(axis1) * b.inverseMass + angular1.dot(inertia1), solverFlag(row.flags, kRowFlagBody1));
+}
+
+void completeContactBlockFrictionRow(ContactBlockFrictionRow& row, const ContactBlockHeader& header) {
+    const SolverBody& a = *header.body0;
+    const SolverBody& b = *header.body1;
+    const Vector3 angular0 = solverCross(row.angularAxis0, row.tangent);
+    const Vector3 angular1 = solverCross(row.angularAxis1, row.tangent);
+    row.angularAxis0 = angular0;
+    row.angularAxis1 = angular1;
+    row.inertiaAxis0 = solverTransform(a.inverseInertiaWorld, angular0);
+    row.inertiaAxis1 = solverTransform(b.inverseInertiaWorld, angular1);
+    const float linear = row.tangent.dot(row.tangent);
+    row.effectiveMass = solverEffectiveMass(
+        linear * a.inverseMass + angular0.dot(row.inertiaAxis0), solverFlag(header.flags, kRowFlagBody0),
+        linear * b.inverseMass + angular1.dot(row.inertiaAxis1), solverFlag(header.flags, kRowFlagBody1));
+    row.completed = 1;
+}
+
+// ---- reports and permutation ----
+
+void ContactForceReportList::add(const SolverBody& body0, const SolverBody& body1, float sum) {
+    if (sum == 0.0f ||
+        !(body0.reportThreshold < kNoReportThreshold || body1.reportThreshold < kNoReportThreshold)) {
+        return;
+    }
+    if (empty == 0 && pending.owner0 == body0.owner && pending.owner1 == body1.owner) {
+        pending.totalImpulse += sum;
+    } else {
+        if (empty == 0) {
+            if (count == capacity) {
+                const uint32_t grown = 2 * capacity + 1;
+                auto* block = static_cast<ContactForceReport*>(
+                    lowLevelAllocate(size_t(grown) * sizeof(ContactForceReport), __FILE__, __LINE__));
+                if (block == nullptr) {
+                    lowLevelLog(3, "contact force report list: no memory for %u entries; a report is dropped",
+                                grown);
+                } else {
+                    if (count != 0) {
+                        std::memcpy(block, data, size_t(count) * sizeof(ContactForceReport));
+                    }
+                    lowLevelFree(data, __FILE__, __LINE__);
+                    data = block;
+                    capacity = grown;
+                }
+            }
+            if (count < capacity) {
+                data[count++] = pending;
+            }
+        }
+        pending = ContactForceReport{body0.owner, body1.owner, sum, 0.0f};
+        empty = 0;
+    }
+    pending.threshold = std::min(body0.reportThreshold, body1.reportThreshold);
+}
+
+void ContactForceReportList::release() {
+    lowLevelFree(data, __FILE__, __LINE__);
+    data = nullptr;
+    capacity = 0;
+    count = 0;
+    pending = {};
+    empty = 1;
+}
+
+void IndexPermutation::release() {
+    lowLevelFree(data, __FILE__, __LINE__);
+    data = nullptr;
+    capacity = 0;
+}
+
+uint32_t IndexPermutation::resetIdentity(uint32_t n) {
+    if (n > capacity || uint64_t(n) * 2 < capacity) {
+        lowLevelFree(data, __FILE__, __LINE__);
+        data = static_cast<uint32_t*>(lowLevelAllocate(size_t(n) * sizeof(uint32_t), __FILE__, __LINE__));
+        capacity = data != nullptr ? n : 0;
+    }
+    for (uint32_t i = 0; i < n && i < capacity; ++i) {
+        data[i] = i;
+    }
+    return n;
+}
+
+} // namespace vireo

@@ -1,0 +1,939 @@
+// Covers the constraint row solver: contact normal rows, friction rows and compact contact blocks, joint
+// rows with softness and impulse scale, and point-friction rows against an independent double-precision
+// model (tables below); the resting box whose reported contact impulse is m g dt whatever the pass count;
+// one pass for pass counts 0 and 1; a friction block of a patch without normal impulse skipped but still
+// consumed; a normal impulse that never goes below 0; the contact force reports (only rows with feedback
+// sum, no report without a threshold, consecutive blocks of a pair merging, the list's growth); a compact
+// block without friction rows; the index permutation.
+
+#include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
+
+#include "LowLevelTestLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+using lowleveltest::LowLevelLayerFixture;
+
+constexpr float kUnbounded = 1e30f;
+
+// ---- the tables' records ----
+
+struct RefBody {
+    float inverseMass;
+    float inertia[9]; // world inverse inertia, row-major
+    float linear[3];
+    float angular[3];
+};
+struct RefVelocities {
+    float linear[3], angular[3], savedLinear[3], savedAngular[3];
+};
+// A block of type 1 (normal rows), 6 (friction rows) or 7 (compact: normal rows then friction rows); body
+// -1 is the static record, patch an index into the test's patches.
+struct RefBlock {
+    int type, body0, body1, patch, normalCount, frictionCount;
+    float staticFriction, dynamicFriction;
+};
+// A normal row (axis = normal) or a friction row (axis = tangent, bias = its bias velocity).
+struct RefRow {
+    float axis[3], arm0[3], arm1[3];
+    float bias, target, minImpulse, maxImpulse;
+};
+struct RefImpulses {
+    float unbiased, accumulated;
+    int limitReached;
+};
+struct ContactCase {
+    const char* name;
+    uint32_t passes;
+    RefBody bodies[2];
+    RefBlock blocks[3];
+    RefRow rows[8];
+    RefVelocities expected[2];
+    RefImpulses impulses[8];
+};
+
+struct RefJointRow {
+    int type, body0, body1;
+    float axis0[3], axis1[3], arm0[3], arm1[3];
+    float bias, biasFactor, softness, impulseScale, minImpulse, maxImpulse, target;
+    bool keepPositiveBias;
+};
+struct RefJointImpulses {
+    float unbiased, accumulated;
+};
+struct JointCase {
+    const char* name;
+    uint32_t passes;
+    RefBody bodies[2];
+    RefJointRow rows[2];
+    RefVelocities expected[2];
+    RefJointImpulses impulses[2];
+};
+
+struct RefPointRow {
+    int type, body0, body1;
+    float arm0[3], arm1[3], frame[4];
+    float static1, dynamic1, static2, dynamic2;
+    float bias[3];
+    float target, minImpulse, maxImpulse;
+};
+struct RefPointImpulses {
+    float normal;
+    float friction[3];
+};
+struct PointCase {
+    const char* name;
+    uint32_t passes;
+    RefBody bodies[2];
+    RefPointRow rows[1];
+    RefVelocities expected[2];
+    RefPointImpulses impulses[1];
+};
+
+// The tables below are the output of tests/physics-sdk/lowlevel/solver_reference.py (plain python3): an
+// independent double-precision rendering of the solver's formulas for each set-up, printing the set-up
+// with the velocities and impulses the solve must end with. Rerun it and paste its output to change them.
+struct RestingBoxModel {
+    uint32_t passes;
+    float unbiasedSum;
+};
+
+// clang-format off
+const RestingBoxModel kRestingBoxModel[] = {
+{1, 0.328392105f},
+{4, 0.326999328f},
+{8, 0.327f},
+};
+const ContactCase kContactCases[] = {
+{"OneBodyOneNormalRowOnePass", 1, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.2f, -1.0f, 0.0f}, {0.0f, 0.3f, 0.5f}}},
+ {{1, 0, -1, 0, 1, 0, 0.0f, 0.0f}, },
+ {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+ },
+ {{{0.2f, -0.6875f, 0.0f}, {0.9375f, 0.3f, -0.4375f}, {0.2f, -0.6875f, 0.0f}, {0.9375f, 0.3f, -0.4375f}},
+ },
+ {{0.3125f, 0.3125f, 0}, }},
+{"TwoBodiesBiasedNormalRowsFourPasses", 4, {{0.5f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {0.0f, -2.0f, 0.1f}, {0.1f, 0.0f, -0.2f}}, {1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.0f, 0.5f, 0.0f}, {0.0f, 0.2f, 0.0f}}},
+ {{1, 0, 1, 0, 2, 0, 0.0f, 0.0f}, },
+ {{{0.0f, 1.0f, 0.0f}, {0.3f, -0.5f, 0.2f}, {0.3f, 0.5f, 0.1f}, -0.4f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {-0.3f, -0.5f, -0.2f}, {-0.2f, 0.5f, -0.1f}, -0.4f, 0.0f, 0.0f, kUnbounded},
+ },
+ {{{0.0f, -1.18805521f, 0.1f}, {0.154478288f, 0.00355293184f, -0.293560539f}, {0.0f, -1.04070491f, 0.1f}, {0.138208808f, 0.00249187875f, -0.265619474f}},
+{{0.0f, -1.12388958f, 0.0f}, {-0.0710586369f, 0.2f, -0.309520283f}, {0.0f, -1.41859017f, 0.0f}, {-0.0498375751f, 0.2f, -0.450983115f}},
+ },
+ {{0.797764519f, 0.75272926f, 0}, {0.855274235f, 0.871160322f, 0}, }},
+{"NormalRowCappedByMaxImpulse", 3, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.0f, -5.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}},
+ {{1, 0, -1, 0, 2, 0, 0.0f, 0.0f}, },
+ {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, -0.1f, 0.0f, 0.0f, 0.9f},
+{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, -0.1f, 0.0f, 0.0f, 0.9f},
+ },
+ {{{0.0f, -3.2f, 0.0f}, {0.0f, 0.0f, -5.4f}, {0.0f, -3.2f, 0.0f}, {0.0f, 0.0f, -5.4f}},
+ },
+ {{0.9f, 0.9f, 0}, {0.9f, 0.9f, 0}, }},
+{"FrictionBelowItsLimitHolds", 5, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.05f, -0.2f, -0.03f}, {0.0f, 0.02f, 0.0f}}},
+ {{1, 0, -1, 0, 4, 0, 0.0f, 0.0f}, {6, 0, -1, 0, 0, 2, 1.0f, 0.8f}, },
+ {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, -0.05f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, -0.05f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {0.5f, -0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, -0.05f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, -0.05f, 0.0f, 0.0f, kUnbounded},
+{{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
+{{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
+ },
+ {{{0.015313872f, -0.00227343485f, -0.0125766308f}, {-0.0251532616f, 0.02f, -0.0306277439f}, {0.0259996985f, 0.0499994863f, -0.022000096f}, {-0.0240001921f, 0.02f, -0.071999397f}},
+ },
+ {{0.0564998675f, 0.0596248716f, 0}, {0.0269999688f, 0.0269999709f, 0}, {0.0681250868f, 0.0673438373f, 0}, {0.0443438229f, 0.0437578853f, 0}, {0.0f, -0.034686128f, 0}, {0.0f, 0.0174233692f, 0}, }},
+{"FrictionAtItsLimitSlides", 3, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {4.0f, -1.0f, 1.0f}, {0.0f, 0.5f, 0.0f}}},
+ {{1, 0, -1, 0, 4, 0, 0.0f, 0.0f}, {6, 0, -1, 0, 0, 2, 0.6f, 0.4f}, },
+ {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {0.5f, -0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+{{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f},
+{{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f},
+ },
+ {{{3.60559941f, -0.0139985224f, 0.605599409f}, {-0.0968317016f, 0.5f, 0.123940506f}, {3.60015128f, -0.000378191471f, 0.599855196f}, {1.19971039f, 0.5f, -1.19806577f}},
+ },
+ {{0.0125253901f, 0.0125253901f, 0}, {0.262618302f, 0.262618302f, 0}, {0.443721349f, 0.443721349f, 0}, {0.267136436f, 0.267136436f, 0}, {0.0f, -0.394400591f, 1}, {0.0f, -0.394400591f, 1}, }},
+{"CompactBlockTwoBodiesSliding", 4, {{0.5f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {2.0f, -1.5f, 0.0f}, {0.0f, 0.0f, 0.4f}}, {1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {-1.0f, 0.5f, 0.5f}, {0.1f, 0.0f, 0.0f}}},
+ {{7, 0, 1, 0, 2, 2, 0.5f, 0.3f}, },
+ {{{0.0f, 1.0f, 0.0f}, {0.3f, -0.5f, 0.2f}, {0.2f, 0.5f, 0.1f}, -0.3f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {-0.3f, -0.5f, -0.2f}, {-0.4f, 0.5f, -0.1f}, -0.3f, 0.1f, 0.0f, kUnbounded},
+{{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.5f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.5f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+ },
+ {{{1.79034476f, -0.801149205f, 0.0801867996f}, {-0.0549761781f, -0.0408824524f, -0.217097334f}, {1.77229445f, -0.740981499f, 0.0828287328f}, {-0.166317272f, -0.0506322781f, -0.0733530768f}},
+{{-0.580689523f, -0.897701589f, 0.339626401f}, {-0.463903024f, 0.0f, -0.170963798f}, {-0.544588899f, -1.018037f, 0.334342534f}, {-0.336710331f, 0.0f, -0.636197296f}},
+ },
+ {{0.653367232f, 0.629865606f, 0}, {0.762630814f, 0.767835983f, 0}, {0.0f, -0.419310477f, 1}, {0.0f, 0.160373599f, 0}, }},
+{"CompactBlockOneBodyHolding", 6, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.1f, -0.5f, 0.05f}, {0.0f, 0.05f, 0.0f}}},
+ {{7, 0, -1, 0, 3, 2, 1.2f, 1.0f}, },
+ {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, -0.02f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, -0.02f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {0.5f, -0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, -0.02f, 0.0f, 0.0f, kUnbounded},
+{{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
+{{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
+ },
+ {{{0.0375859033f, -0.00792252135f, 0.00758590328f}, {0.0151718066f, 0.05f, -0.0751718066f}, {0.056491246f, 0.0164200629f, 0.0240767791f}, {0.0681535583f, 0.05f, -0.132982492f}},
+ },
+ {{0.222421967f, 0.227360325f, 0}, {0.000828620863f, 0.0f, 0}, {0.262040819f, 0.264717153f, 0}, {0.0f, -0.0624140967f, 0}, {0.0f, -0.0424140967f, 0}, }},
+{"PassCountZeroRunsOnePassWithFriction", 0, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}},
+ {{1, 0, -1, 0, 2, 0, 0.0f, 0.0f}, {6, 0, -1, 0, 0, 1, 0.5f, 0.5f}, {7, 0, -1, 1, 2, 1, 0.5f, 0.5f}, },
+ {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+{{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f},
+{{0.0f, 1.0f, 0.0f}, {0.5f, -0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+{{0.0f, 1.0f, 0.0f}, {0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
+{{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f},
+ },
+ {{{0.528093958f, -0.0561879158f, 0.0f}, {-0.0581809044f, 0.0f, 0.028108263f}, {0.553710938f, 0.055078125f, 0.0f}, {-0.237890625f, 0.0f, -0.798632813f}},
+ },
+ {{0.166137695f, 0.166137695f, 0}, {0.0651306152f, 0.0651306152f, 0}, {0.0f, -0.115634155f, 1}, {0.416472244f, 0.416472244f, 0}, {0.296071529f, 0.296071529f, 0}, {0.0f, -0.356271887f, 1}, }},
+};
+const JointCase kJointCases[] = {
+{"LinearRowSoftAndScaled", 4, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.1f, 0.0f}}, {0.5f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {-0.5f, 0.2f, 0.0f}, {0.0f, 0.0f, 0.3f}}},
+ {{4, 0, 1, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}, {0.0f, -0.5f, 0.2f}, -0.2f, 0.5f, 0.3f, 0.8f, -kUnbounded, kUnbounded, 0.0f, false}},
+ {{{0.36708413f, 0.0f, 0.0f}, {0.0f, 0.1f, 0.398747611f}, {0.400446637f, 0.0f, 0.0f}, {0.0f, 0.1f, 0.298660089f}}, {{-0.433542065f, 0.2f, 0.0f}, {-0.00531663481f, 0.0465205546f, 0.468803155f}, {-0.450223319f, 0.2f, 0.0f}, {-0.00398213452f, 0.034843677f, 0.426432771f}}},
+ {{-0.139720062f, -0.13291587f}}},
+{"OneSidedLimitAndClampedAngularDrive", 3, {{1.0f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {0.0f, -1.0f, 0.0f}, {0.4f, -0.2f, 0.1f}}},
+ {{4, 0, -1, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.2f, 0.0f, 0.1f}, {0.0f, 0.0f, 0.0f}, 0.05f, 0.7f, 0.1f, 1.0f, 0.0f, kUnbounded, 0.0f, true},
+  {5, 0, -1, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.2f, 0.9f, -0.05f, 0.05f, 1.0f, false}},
+ {{{0.0f, -0.240307092f, 0.0f}, {0.207673702f, -0.202596929f, 0.620040312f}, {0.0f, -0.22972234f, 0.0f}, {0.205133362f, -0.202702777f, 0.625544383f}}},
+ {{0.878889949f, 0.759692908f}, {0.00201254031f, 0.05f}}},
+{"AngularRowTwoBodies", 4, {{1.0f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.5f}}, {1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 0.0f}, {-0.5f, 0.2f, 0.0f}}},
+ {{5, 0, 1, {0.6f, 0.0f, 0.8f}, {0.6f, 0.0f, 0.8f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, -0.1f, 0.4f, 0.25f, 0.9f, -kUnbounded, kUnbounded, 0.0f, false}},
+ {{{0.0f, 0.0f, 0.0f}, {0.885195827f, -0.0287010433f, 0.292469379f}, {0.0f, 0.0f, 0.0f}, {0.900233497f, -0.0249416258f, 0.31965286f}}, {{0.0f, 0.0f, 0.0f}, {-0.102600939f, 0.2f, 0.529865415f}, {0.0f, 0.0f, 0.0f}, {-0.154654412f, 0.2f, 0.460460784f}}},
+ {{-0.159835841f, -0.110388628f}}},
+};
+const PointCase kPointCases[] = {
+{"IsotropicHoldsBelowItsLimit", 3, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.1f, -1.0f, 0.05f}, {0.0f, 0.1f, 0.0f}}},
+ {{2, 0, -1, {0.2f, -0.5f, 0.1f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.707106781f, 0.707106781f}, 1.0f, 0.8f, 0.0f, 0.0f, {-0.1f, 0.02f, -0.01f}, 0.0f, 0.0f, kUnbounded}},
+ {{{-0.173151027f, -0.0951254235f, -0.0765198521f}, {-0.16336519f, 0.087933206f, 0.266396409f}, {-0.138743623f, -0.0399494666f, -0.0603025857f}, {-0.245122563f, 0.089116929f, 0.435829771f}}},
+ {{0.904874577f, {-0.273151027f, -6.0651712e-17f, -0.126519852f}}}},
+{"IsotropicSlidesAtItsLimit", 2, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {3.0f, -1.0f, 1.0f}, {0.0f, 0.0f, 0.0f}}, {0.5f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {0.0f, 0.5f, 0.0f}, {0.2f, 0.0f, 0.0f}}},
+ {{2, 0, 1, {0.1f, -0.5f, 0.0f}, {0.1f, 0.5f, 0.1f}, {0.0f, 0.0f, 0.766044443f, 0.64278761f}, 0.5f, 0.3f, 0.0f, 0.0f, {-0.2f, 0.0f, 0.0f}, 0.0f, 0.0f, kUnbounded}},
+ {{{2.46465614f, 0.0978979719f, 0.896036805f}, {0.311889584f, 0.0623779169f, -0.947292789f}, {2.42049417f, 0.188149093f, 0.887957932f}, {0.336126203f, 0.0672252407f, -1.02562803f}}, {{0.267671929f, -0.0489489859f, 0.0519815974f}, {0.611976554f, 0.0754923452f, -0.971694787f}, {0.289752913f, -0.0940745465f, 0.0560210339f}, {0.645409364f, 0.0817135646f, -1.05171211f}}},
+ {{1.17417992f, {-0.331449654f, -0.0584435167f, -0.103963195f}}}},
+{"AnisotropicClampsEachTangent", 3, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {-1.0f, 0.3f, 2.0f}, {0.0f, 0.0f, 0.0f}}},
+ {{3, 0, -1, {-0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 2.0f, 1.5f, 0.4f, 0.2f, {-0.1f, 0.0f, 0.0f}, 0.5f, 0.0f, kUnbounded}},
+ {{{0.5f, 0.18f, 1.7f}, {0.0f, -0.9f, 0.36f}, {0.58f, 0.18f, 1.684f}, {0.0f, -0.948f, 0.36f}}},
+ {{1.5f, {-0.0f, -0.12f, -0.3f}}}},
+};
+// clang-format on
+
+// ---- building rows the way their writers do ----
+
+Vector3 testVec(const float* v) {
+    Vector3 out;
+    out.set(v[0], v[1], v[2]);
+    return out;
+}
+Vector3 testCross(const Vector3& a, const Vector3& b) {
+    Vector3 c;
+    a.crossInto(c, b);
+    return c;
+}
+Vector3 testTimes(const Matrix3x3& m, const Vector3& v) {
+    Vector3 out;
+    m.transformInto(v, out);
+    return out;
+}
+
+// A 16-byte aligned byte stream of rows, reserved up front so row pointers stay valid.
+class TestRowStream {
+public:
+    TestRowStream() { m_chunks.reserve(4096); }
+    template <typename T> T* append() {
+        static_assert(sizeof(T) % 16 == 0);
+        const size_t at = m_chunks.size();
+        m_chunks.resize(at + sizeof(T) / 16);
+        return reinterpret_cast<T*>(m_chunks.data() + at);
+    }
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(m_chunks.data()); }
+    uint32_t bytes() const { return uint32_t(m_chunks.size() * 16); }
+    template <typename T> T* at(uint32_t offset) { return reinterpret_cast<T*>(data() + offset); }
+
+private:
+    struct alignas(16) Chunk {
+        uint8_t bytes[16];
+    };
+    std::vector<Chunk> m_chunks;
+};
+
+// Records what feedback objects are told.
+struct RecordingFeedback : ConstraintFeedback {
+    int received = 0;
+    int reported = 0;
+    int sliding = 0;
+    float unbiased = 0.0f;
+    float accumulated = 0.0f;
+    void receive(const GenericRow&) override { ++received; }
+    void reportImpulses(float u, float a) override {
+        ++reported;
+        unbiased += u;
+        accumulated += a;
+    }
+    void markSliding() override { ++sliding; }
+    virtual ~RecordingFeedback() = default;
+};
+
+// The island's bodies and the static record the rows use for a missing body.
+struct TestBodies {
+    SolverBody records[4];
+    SolverBody staticRecord;
+    uint32_t count = 0;
+
+    TestBodies() {
+        std::memset(static_cast<void*>(records), 0, sizeof(records));
+        resetStaticSolverBody(staticRecord);
+    }
+    void add(const RefBody& ref) {
+        SolverBody& body = records[count++];
+        body.inverseMass = ref.inverseMass;
+        std::memcpy(body.inverseInertiaWorld.m, ref.inertia, sizeof(ref.inertia));
+        body.linearVelocity = testVec(ref.linear);
+        body.angularVelocity = testVec(ref.angular);
+        body.owner = &body;
+        body.iterationCount = 1;
+        body.reportThreshold = kNoReportThreshold;
+    }
+    void addAll(const RefBody* refs, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (refs[i].inverseMass != 0.0f) {
+                add(refs[i]);
+            }
+        }
+    }
+    SolverBody* at(int i) { return i < 0 ? &staticRecord : &records[i]; }
+};
+
+uint8_t testBodyFlags(int body0, int body1) {
+    return uint8_t(kRowFlagIncomplete | (body0 >= 0 ? kRowFlagBody0 : 0) | (body1 >= 0 ? kRowFlagBody1 : 0));
+}
+
+// 1 / (k0 f0 + k1 f1), 0 when that is 0, for a linear axis with angular axes c0, c1.
+float testEffectiveMass(const SolverBody& a, const SolverBody& b, uint8_t flags, const Vector3& axis0,
+                        const Vector3& c0, const Vector3& axis1, const Vector3& c1) {
+    const float k0 = axis0.dot(axis0) * a.inverseMass + c0.dot(testTimes(a.inverseInertiaWorld, c0));
+    const float k1 = axis1.dot(axis1) * b.inverseMass + c1.dot(testTimes(b.inverseInertiaWorld, c1));
+    const float sum =
+        k0 * ((flags & kRowFlagBody0) ? 1.0f : 0.0f) + k1 * ((flags & kRowFlagBody1) ? 1.0f : 0.0f);
+    return sum != 0.0f ? 1.0f / sum : 0.0f;
+}
+
+// A contact normal row as the contact writer makes it: angular axes and their inertia products from the
+// arms, bias factor = effective mass.
+void writeTestNormalRow(GenericRow& row, SolverBody* a, SolverBody* b, uint8_t flags, const RefRow& ref,
+                        uint8_t following, const void* patch, ConstraintFeedback* feedback) {
+    const Vector3 n = testVec(ref.axis);
+    const Vector3 c0 = testCross(testVec(ref.arm0), n);
+    const Vector3 c1 = testCross(testVec(ref.arm1), n);
+    row.type = kRowContactNormal;
+    row.rowsFollowing = following;
+    row.flags = flags;
+    row.body0 = a;
+    row.body1 = b;
+    row.feedback = feedback;
+    row.setVector(kRowAxis0, n);
+    row.setVector(kRowAxis1, n);
+    row.setVector(kRowAngularAxis0, c0);
+    row.setVector(kRowAngularAxis1, c1);
+    row.setVector(kRowInertiaAxis0, testTimes(a->inverseInertiaWorld, c0));
+    row.setVector(kRowInertiaAxis1, testTimes(b->inverseInertiaWorld, c1));
+    row.word(kRowEffectiveMass) = testEffectiveMass(*a, *b, flags, n, c0, n, c1);
+    row.word(kRowBiasFactor) = row.word(kRowEffectiveMass);
+    row.word(kRowBiasVelocity) = ref.bias;
+    row.word(kRowTargetVelocity) = ref.target;
+    row.word(kRowMinImpulse) = ref.minImpulse;
+    row.word(kRowMaxImpulse) = ref.maxImpulse;
+    row.patchKey = patch;
+}
+
+// A contact friction row left for the solver to complete: the arms in the angular-axis words.
+void writeTestFrictionRow(GenericRow& row, SolverBody* a, SolverBody* b, uint8_t flags, const RefRow& ref,
+                          uint8_t following, const void* patch, float staticFriction, float dynamicFriction) {
+    row.type = kRowContactFriction;
+    row.rowsFollowing = following;
+    row.flags = flags;
+    row.body0 = a;
+    row.body1 = b;
+    row.setVector(kRowAxis0, testVec(ref.axis));
+    row.setVector(kRowAxis1, testVec(ref.axis));
+    row.setVector(kRowAngularAxis0, testVec(ref.arm0));
+    row.setVector(kRowAngularAxis1, testVec(ref.arm1));
+    row.word(kRowBiasVelocity) = ref.bias;
+    row.word(kRowBiasFactor) = staticFriction;
+    row.word(kRowSoftness) = dynamicFriction;
+    row.patchKey = patch;
+}
+
+ContactBlockHeader* writeTestContactBlock(TestRowStream& stream, SolverBody* a, SolverBody* b, uint8_t flags,
+                                          const RefRow* rows, uint32_t normalCount, uint32_t frictionCount,
+                                          const void* patch, float staticFriction, float dynamicFriction) {
+    auto* header = stream.append<ContactBlockHeader>();
+    header->type = kRowContactBlock;
+    header->flags = flags;
+    header->normalCount = uint8_t(normalCount);
+    header->frictionCount = uint8_t(frictionCount);
+    header->body0 = a;
+    header->body1 = b;
+    header->patchKey = patch;
+    header->staticFriction = staticFriction;
+    header->dynamicFriction = dynamicFriction;
+    for (uint32_t i = 0; i < normalCount; ++i) {
+        auto* row = stream.append<ContactBlockNormalRow>();
+        const Vector3 n = testVec(rows[i].axis);
+        row->normal = n;
+        row->angularAxis0 = testCross(testVec(rows[i].arm0), n);
+        row->angularAxis1 = testCross(testVec(rows[i].arm1), n);
+        row->inertiaAxis0 = testTimes(a->inverseInertiaWorld, row->angularAxis0);
+        row->inertiaAxis1 = testTimes(b->inverseInertiaWorld, row->angularAxis1);
+        row->effectiveMass = testEffectiveMass(*a, *b, flags, n, row->angularAxis0, n, row->angularAxis1);
+        row->biasImpulse = rows[i].bias * row->effectiveMass;
+        row->targetVelocity = rows[i].target;
+    }
+    for (uint32_t i = 0; i < frictionCount; ++i) {
+        auto* row = stream.append<ContactBlockFrictionRow>();
+        const RefRow& ref = rows[normalCount + i];
+        row->tangent = testVec(ref.axis);
+        row->biasVelocity = ref.bias;
+        row->angularAxis0 = testVec(ref.arm0);
+        row->angularAxis1 = testVec(ref.arm1);
+    }
+    return header;
+}
+
+void expectClose(float actual, float expected, const char* what, const char* name) {
+    EXPECT_NEAR(actual, expected, 2e-5f * std::max(1.0f, std::fabs(expected))) << name << ": " << what;
+}
+void expectCloseVector(const Vector3& actual, const float* expected, const char* what, const char* name) {
+    expectClose(actual.x, expected[0], what, name);
+    expectClose(actual.y, expected[1], what, name);
+    expectClose(actual.z, expected[2], what, name);
+}
+void expectVelocities(TestBodies& bodies, const RefVelocities* expected, const char* name) {
+    for (uint32_t i = 0; i < bodies.count; ++i) {
+        expectCloseVector(bodies.records[i].linearVelocity, expected[i].linear, "linear velocity", name);
+        expectCloseVector(bodies.records[i].angularVelocity, expected[i].angular, "angular velocity", name);
+        expectCloseVector(bodies.records[i].savedLinearVelocity, expected[i].savedLinear, "saved linear",
+                          name);
+        expectCloseVector(bodies.records[i].savedAngularVelocity, expected[i].savedAngular, "saved angular",
+                          name);
+    }
+}
+
+class ConstraintSolverTest : public LowLevelLayerFixture {
+protected:
+    void SetUp() override {
+        LowLevelLayerFixture::SetUp();
+        m_solver = createConstraintSolver();
+        ASSERT_NE(m_solver, nullptr);
+    }
+    void TearDown() override {
+        m_solver->release();
+        m_reports.release();
+        LowLevelLayerFixture::TearDown();
+    }
+    void solve(uint32_t passes, TestBodies& bodies, TestRowStream& stream) {
+        m_solver->solve(1.0f / 60.0f, passes, bodies.records, bodies.count, stream.data(), stream.bytes(),
+                        &m_reports);
+    }
+
+    ConstraintSolver* m_solver = nullptr;
+    ContactForceReportList m_reports;
+    int m_patches[4] = {};
+};
+
+// ---- the model tables ----
+
+TEST_F(ConstraintSolverTest, ContactRowsFrictionRowsAndCompactBlocksMatchTheIndependentModel) {
+    for (const ContactCase& c : kContactCases) {
+        TestBodies bodies;
+        bodies.addAll(c.bodies, 2);
+        TestRowStream stream;
+        std::vector<std::pair<uint32_t, int>> rowPlaces; // (offset, index within its block)
+        uint32_t rowIndex = 0;
+        for (const RefBlock& block : c.blocks) {
+            if (block.type == 0) {
+                break;
+            }
+            SolverBody* a = bodies.at(block.body0);
+            SolverBody* b = bodies.at(block.body1);
+            const uint8_t flags = testBodyFlags(block.body0, block.body1);
+            const void* patch = &m_patches[block.patch];
+            if (block.type == kRowContactBlock) {
+                const uint32_t start = stream.bytes();
+                writeTestContactBlock(stream, a, b, flags, &c.rows[rowIndex], block.normalCount,
+                                      block.frictionCount, patch, block.staticFriction,
+                                      block.dynamicFriction);
+                for (int i = 0; i < block.normalCount + block.frictionCount; ++i) {
+                    rowPlaces.emplace_back(start, i);
+                }
+                rowIndex += block.normalCount + block.frictionCount;
+                continue;
+            }
+            const int rows = block.type == kRowContactNormal ? block.normalCount : block.frictionCount;
+            for (int i = 0; i < rows; ++i) {
+                rowPlaces.emplace_back(stream.bytes(), -1);
+                auto* row = stream.append<GenericRow>();
+                const auto following = uint8_t(rows - 1 - i);
+                if (block.type == kRowContactNormal) {
+                    writeTestNormalRow(*row, a, b, flags, c.rows[rowIndex++], following, patch, nullptr);
+                } else {
+                    writeTestFrictionRow(*row, a, b, flags, c.rows[rowIndex++], following, patch,
+                                         block.staticFriction, block.dynamicFriction);
+                }
+            }
+        }
+        solve(c.passes, bodies, stream);
+
+        expectVelocities(bodies, c.expected, c.name);
+        for (uint32_t i = 0; i < rowIndex; ++i) {
+            const RefImpulses& want = c.impulses[i];
+            const auto [offset, within] = rowPlaces[i];
+            if (within < 0) {
+                const GenericRow& row = *stream.at<GenericRow>(offset);
+                if (row.type == kRowContactNormal) {
+                    expectClose(row.word(kRowUnbiasedImpulse), want.unbiased, "unbiased impulse", c.name);
+                }
+                expectClose(row.word(kRowAccumulatedImpulse), want.accumulated, "accumulated impulse",
+                            c.name);
+                EXPECT_EQ((row.flags & kRowFlagFrictionLimit) != 0, want.limitReached != 0)
+                    << c.name << " row " << i;
+                continue;
+            }
+            const auto& header = *stream.at<ContactBlockHeader>(offset);
+            if (within < header.normalCount) {
+                const auto& row = *stream.at<ContactBlockNormalRow>(offset + sizeof(ContactBlockHeader) +
+                                                                    within * sizeof(ContactBlockNormalRow));
+                expectClose(row.unbiasedImpulse, want.unbiased, "block unbiased impulse", c.name);
+                expectClose(row.accumulatedImpulse, want.accumulated, "block accumulated impulse", c.name);
+            } else {
+                const auto& row = *stream.at<ContactBlockFrictionRow>(
+                    offset + contactBlockBytes(header.normalCount, 0) +
+                    (within - header.normalCount) * sizeof(ContactBlockFrictionRow));
+                expectClose(row.accumulatedImpulse, want.accumulated, "block friction impulse", c.name);
+                EXPECT_EQ(row.limitReached != 0, want.limitReached != 0) << c.name << " row " << i;
+            }
+        }
+    }
+}
+
+TEST_F(ConstraintSolverTest, JointRowsWithSoftnessAndImpulseScaleMatchTheIndependentModel) {
+    for (const JointCase& c : kJointCases) {
+        TestBodies bodies;
+        bodies.addAll(c.bodies, 2);
+        TestRowStream stream;
+        std::vector<GenericRow*> rows;
+        for (const RefJointRow& ref : c.rows) {
+            if (ref.type == 0) {
+                continue;
+            }
+            GenericRow& row = *stream.append<GenericRow>();
+            rows.push_back(&row);
+            SolverBody* a = bodies.at(ref.body0);
+            SolverBody* b = bodies.at(ref.body1);
+            const uint8_t flags = uint8_t(testBodyFlags(ref.body0, ref.body1) |
+                                          (ref.keepPositiveBias ? kRowFlagKeepPositiveBias : 0));
+            const Vector3 axis0 = testVec(ref.axis0);
+            const Vector3 axis1 = testVec(ref.axis1);
+            row.type = uint8_t(ref.type);
+            row.flags = flags;
+            row.body0 = a;
+            row.body1 = b;
+            row.setVector(kRowAxis0, axis0);
+            row.setVector(kRowAxis1, axis1);
+            if (ref.type == kRowJointLinear) {
+                const Vector3 c0 = testCross(testVec(ref.arm0), axis0);
+                const Vector3 c1 = testCross(testVec(ref.arm1), axis1);
+                row.setVector(kRowAngularAxis0, c0);
+                row.setVector(kRowAngularAxis1, c1);
+                row.setVector(kRowInertiaAxis0, testTimes(a->inverseInertiaWorld, c0));
+                row.setVector(kRowInertiaAxis1, testTimes(b->inverseInertiaWorld, c1));
+                row.word(kRowEffectiveMass) = testEffectiveMass(*a, *b, flags, axis0, c0, axis1, c1);
+            } else {
+                const float k0 = axis0.dot(testTimes(a->inverseInertiaWorld, axis0));
+                const float k1 = axis1.dot(testTimes(b->inverseInertiaWorld, axis1));
+                const float sum = k0 * (ref.body0 >= 0 ? 1.0f : 0.0f) + k1 * (ref.body1 >= 0 ? 1.0f : 0.0f);
+                row.word(kRowEffectiveMass) = sum != 0.0f ? 1.0f / sum : 0.0f;
+            }
+            row.word(kRowBiasVelocity) = ref.bias;
+            row.word(kRowBiasFactor) = ref.biasFactor;
+            row.word(kRowSoftness) = ref.softness;
+            row.word(kRowImpulseScale) = ref.impulseScale;
+            row.word(kRowMinImpulse) = ref.minImpulse;
+            row.word(kRowMaxImpulse) = ref.maxImpulse;
+            row.word(kRowTargetVelocity) = ref.target;
+        }
+        solve(c.passes, bodies, stream);
+
+        expectVelocities(bodies, c.expected, c.name);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            expectClose(rows[i]->word(kRowUnbiasedImpulse), c.impulses[i].unbiased, "unbiased impulse",
+                        c.name);
+            expectClose(rows[i]->word(kRowAccumulatedImpulse), c.impulses[i].accumulated, "accumulated",
+                        c.name);
+        }
+    }
+}
+
+TEST_F(ConstraintSolverTest, PointFrictionRowsMatchTheIndependentModel) {
+    for (const PointCase& c : kPointCases) {
+        TestBodies bodies;
+        bodies.addAll(c.bodies, 2);
+        TestRowStream stream;
+        const RefPointRow& ref = c.rows[0];
+        GenericRow& row = *stream.append<GenericRow>();
+        row.type = uint8_t(ref.type);
+        row.flags = testBodyFlags(ref.body0, ref.body1);
+        row.body0 = bodies.at(ref.body0);
+        row.body1 = bodies.at(ref.body1);
+        row.setVector(kRowArm0, testVec(ref.arm0));
+        row.setVector(kRowArm1, testVec(ref.arm1));
+        row.setFrame(Quaternion{ref.frame[0], ref.frame[1], ref.frame[2], ref.frame[3]});
+        row.word(kRowStaticFriction1) = ref.static1;
+        row.word(kRowDynamicFriction1) = ref.dynamic1;
+        row.word(kRowStaticFriction2) = ref.static2;
+        row.word(kRowDynamicFriction2) = ref.dynamic2;
+        row.setVector(kRowBiasImpulses, testVec(ref.bias));
+        row.word(kRowTargetVelocity) = ref.target;
+        row.word(kRowMinImpulse) = ref.minImpulse;
+        row.word(kRowMaxImpulse) = ref.maxImpulse;
+        solve(c.passes, bodies, stream);
+
+        expectVelocities(bodies, c.expected, c.name);
+        expectClose(row.word(kRowNormalImpulse), c.impulses[0].normal, "normal impulse", c.name);
+        expectCloseVector(row.vector(kRowFrictionImpulse), c.impulses[0].friction, "friction impulse",
+                          c.name);
+        EXPECT_EQ(row.flags & kRowFlagIncomplete, 0) << c.name;
+    }
+}
+
+// ---- the resting box ----
+
+// A box of mass 2 and half size 0.5 on the ground, after gravity's step (v = -g dt) and penetrating so that
+// its four corner rows' bias pushes it apart. What its contact reports must carry is the impulse that holds
+// it against gravity, m g dt, whatever the pass count; the bias impulses are not part of it.
+void PrintTo(const RestingBoxModel& model, std::ostream* out) {
+    *out << model.passes << " passes";
+}
+
+class RestingBoxTest : public ConstraintSolverTest, public ::testing::WithParamInterface<RestingBoxModel> {};
+
+TEST_P(RestingBoxTest, ReportsTheImpulseThatHoldsItWhateverThePassCount) {
+    constexpr float kGravity = 9.81f;
+    constexpr float kStep = 1.0f / 60.0f;
+    constexpr float kMass = 2.0f;
+    const float inertia = 1.0f / (kMass * (0.25f + 0.25f) / 3.0f);
+    const RefBody box = {
+        1.0f / kMass, {inertia, 0, 0, 0, inertia, 0, 0, 0, inertia}, {0.0f, -kGravity * kStep, 0.0f}, {}};
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    RefRow rows[4];
+    for (int i = 0; i < 4; ++i) {
+        rows[i] = {{0, 1, 0}, {0.5f * corners[i][0], -0.5f, 0.5f * corners[i][1]}, {}, -0.05f, 0.0f, 0.0f,
+                   kUnbounded};
+    }
+    // Four generic rows (reported through the force report) or one compact block (through its contact
+    // points' feedback records).
+    for (bool compact : {false, true}) {
+        TestBodies bodies;
+        bodies.add(box);
+        bodies.records[0].reportThreshold = 0.0f;
+        TestRowStream stream;
+        RecordingFeedback feedback;
+        if (compact) {
+            writeTestContactBlock(stream, bodies.at(0), bodies.at(-1), testBodyFlags(0, -1), rows, 4, 0,
+                                  &m_patches[0], 0.0f, 0.0f);
+            for (int i = 0; i < 4; ++i) {
+                stream.at<ContactBlockNormalRow>(contactBlockBytes(uint32_t(i), 0))->feedback = &feedback;
+            }
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                writeTestNormalRow(*stream.append<GenericRow>(), bodies.at(0), bodies.at(-1),
+                                   testBodyFlags(0, -1), rows[i], uint8_t(3 - i), &m_patches[0], &feedback);
+            }
+        }
+        ContactForceReportList reports;
+        m_solver->solve(kStep, GetParam().passes, bodies.records, bodies.count, stream.data(), stream.bytes(),
+                        &reports);
+
+        ASSERT_EQ(reports.empty, 0) << compact;
+        const float reported = compact ? feedback.unbiased : reports.pending.totalImpulse;
+        reports.release();
+        const float held = kMass * kGravity * kStep;
+        // The independent model, which also shows what one pass (two sweeps over the corners) has not yet
+        // converged.
+        EXPECT_NEAR(reported, GetParam().unbiasedSum, 1e-5f * held) << compact;
+        EXPECT_NEAR(reported, held, 5e-3f * held) << compact;
+        if (GetParam().passes > 1) {
+            EXPECT_NEAR(reported, held, 1e-3f * held) << compact;
+        }
+        // The bias does push: the velocities the poses integrate lift the box.
+        EXPECT_GT(bodies.records[0].savedLinearVelocity.y, 0.0f) << compact;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PassCounts, RestingBoxTest, ::testing::ValuesIn(kRestingBoxModel));
+
+// ---- driver edge cases ----
+
+// One body falling onto its centre of mass through one row with no arm: the row stops it exactly.
+struct FallingBody {
+    TestBodies bodies;
+    TestRowStream stream;
+    explicit FallingBody(float speed) {
+        bodies.add(RefBody{0.5f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -speed, 0.0f}, {}});
+    }
+    GenericRow* addNormalRow(const void* patch, float storedImpulse = 0.0f) {
+        GenericRow* row = stream.append<GenericRow>();
+        writeTestNormalRow(*row, bodies.at(0), bodies.at(-1), testBodyFlags(0, -1),
+                           RefRow{{0, 1, 0}, {}, {}, 0.0f, 0.0f, 0.0f, kUnbounded}, 0, patch, nullptr);
+        row->word(kRowAccumulatedImpulse) = storedImpulse;
+        return row;
+    }
+};
+
+TEST_F(ConstraintSolverTest, PassCountsZeroAndOneBothRunOnePassWithFrictionThenTheFinish) {
+    const RefRow friction = {{1, 0, 0}, {0.2f, -0.5f, 0.1f}, {}, 0.0f, 0.0f, 0.0f, 0.0f};
+    float results[2][4];
+    for (uint32_t passes : {0u, 1u}) {
+        FallingBody fall(1.0f);
+        fall.bodies.records[0].linearVelocity.x = 0.5f;
+        fall.addNormalRow(&m_patches[0]);
+        GenericRow* row = fall.stream.append<GenericRow>();
+        writeTestFrictionRow(*row, fall.bodies.at(0), fall.bodies.at(-1), testBodyFlags(0, -1), friction, 0,
+                             &m_patches[0], 0.1f, 0.1f);
+        solve(passes, fall.bodies, fall.stream);
+        // The fall is stopped by an impulse of m v = 2; friction, run because the one pass is the last, takes
+        // its dynamic share 0.1 x 2 (the body slides) in the pass and again in the finish.
+        EXPECT_FLOAT_EQ(fall.stream.at<GenericRow>(0)->word(kRowUnbiasedImpulse), 2.0f) << passes;
+        EXPECT_FLOAT_EQ(row->word(kRowAccumulatedImpulse), -0.2f) << passes;
+        EXPECT_EQ(row->flags & kRowFlagIncomplete, 0) << passes;
+        const SolverBody& body = fall.bodies.records[0];
+        const float got[4] = {body.linearVelocity.x, body.linearVelocity.y, body.angularVelocity.z,
+                              body.savedLinearVelocity.x};
+        std::memcpy(results[passes], got, sizeof(got));
+    }
+    EXPECT_EQ(std::memcmp(results[0], results[1], sizeof(results[0])), 0);
+}
+
+TEST_F(ConstraintSolverTest, AFrictionBlockOfAPatchWithoutNormalImpulseIsSkippedButConsumed) {
+    FallingBody fall(-3.0f); // moving away: its normal row carries no impulse
+    fall.bodies.add(RefBody{0.5f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -4.0f, 0.0f}, {}});
+    fall.addNormalRow(&m_patches[0]);
+    const RefRow friction = {{1, 0, 0}, {0.0f, -0.5f, 0.0f}, {}, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 2; ++i) {
+        writeTestFrictionRow(*fall.stream.append<GenericRow>(), fall.bodies.at(0), fall.bodies.at(-1),
+                             testBodyFlags(0, -1), friction, uint8_t(1 - i), &m_patches[0], 0.5f, 0.5f);
+    }
+    GenericRow* second = fall.stream.append<GenericRow>();
+    writeTestNormalRow(*second, fall.bodies.at(1), fall.bodies.at(-1), testBodyFlags(0, -1),
+                       RefRow{{0, 1, 0}, {}, {}, 0.0f, 0.0f, 0.0f, kUnbounded}, 0, &m_patches[1], nullptr);
+    solve(4, fall.bodies, fall.stream);
+
+    for (int i = 1; i <= 2; ++i) {
+        const GenericRow& row = *fall.stream.at<GenericRow>(i * sizeof(GenericRow));
+        EXPECT_NE(row.flags & kRowFlagIncomplete, 0) << i;
+        EXPECT_EQ(row.word(kRowAccumulatedImpulse), 0.0f) << i;
+    }
+    EXPECT_EQ(fall.bodies.records[0].linearVelocity.y, 3.0f);
+    // The block after the skipped one was found and solved: m v = 2 x 4 stops the second body.
+    EXPECT_EQ(fall.bodies.records[1].linearVelocity.y, 0.0f);
+    EXPECT_FLOAT_EQ(second->word(kRowUnbiasedImpulse), 8.0f);
+}
+
+TEST_F(ConstraintSolverTest, ANormalImpulseNeverGoesBelowZeroAndTheStepRemovesExactlyTheOldValue) {
+    // A body leaving at 2 whose writer stored an impulse of 0.3: the first pass takes exactly 0.3 away
+    // (velocity 2 - 0.3 x 0.5), the others find nothing to take.
+    for (bool compact : {false, true}) {
+        FallingBody leave(-2.0f);
+        float* accumulated = nullptr;
+        if (compact) {
+            const RefRow rows[1] = {{{0, 1, 0}, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f}};
+            writeTestContactBlock(leave.stream, leave.bodies.at(0), leave.bodies.at(-1), testBodyFlags(0, -1),
+                                  rows, 1, 0, &m_patches[0], 0.5f, 0.5f);
+            auto* row = leave.stream.at<ContactBlockNormalRow>(sizeof(ContactBlockHeader));
+            row->accumulatedImpulse = 0.3f;
+            accumulated = &row->accumulatedImpulse;
+        } else {
+            accumulated = &leave.addNormalRow(&m_patches[0], 0.3f)->word(kRowAccumulatedImpulse);
+        }
+        solve(5, leave.bodies, leave.stream);
+        EXPECT_EQ(*accumulated, 0.0f) << compact;
+        EXPECT_FLOAT_EQ(leave.bodies.records[0].linearVelocity.y, 2.0f - 0.3f * 0.5f) << compact;
+    }
+}
+
+TEST_F(ConstraintSolverTest, ACompactBlockWithoutFrictionRowsTakesItsHeaderAndNormalRowsOnly) {
+    FallingBody fall(1.0f);
+    fall.bodies.add(RefBody{0.5f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -4.0f, 0.0f}, {}});
+    const RefRow rows[2] = {{{0, 1, 0}, {-0.5f, -0.5f, 0.0f}, {}, 0.0f, 0.0f, 0.0f, 0.0f},
+                            {{0, 1, 0}, {0.5f, -0.5f, 0.0f}, {}, 0.0f, 0.0f, 0.0f, 0.0f}};
+    writeTestContactBlock(fall.stream, fall.bodies.at(0), fall.bodies.at(-1), testBodyFlags(0, -1), rows, 2,
+                          0, &m_patches[0], 0.5f, 0.5f);
+    const uint32_t blockBytes = fall.stream.bytes();
+    EXPECT_EQ(blockBytes, sizeof(ContactBlockHeader) + 2 * sizeof(ContactBlockNormalRow));
+    GenericRow* next = fall.stream.append<GenericRow>();
+    writeTestNormalRow(*next, fall.bodies.at(1), fall.bodies.at(-1), testBodyFlags(0, -1),
+                       RefRow{{0, 1, 0}, {}, {}, 0.0f, 0.0f, 0.0f, kUnbounded}, 0, &m_patches[1], nullptr);
+
+    SolverPassContext context{nullptr, 0.0f, 0.0f, 1, 1, 1, nullptr};
+    EXPECT_EQ(kConstraintSolveHandlers[kRowContactBlock](fall.stream.data(), context), blockBytes);
+    solve(3, fall.bodies, fall.stream);
+    EXPECT_EQ(fall.bodies.records[1].linearVelocity.y, 0.0f);
+    EXPECT_FLOAT_EQ(next->word(kRowUnbiasedImpulse), 8.0f);
+}
+
+// ---- contact force reports ----
+
+TEST_F(ConstraintSolverTest, OnlyRowsWithFeedbackSumIntoTheReportOfAPairThatWantsOne) {
+    // Two bodies resting on the ground on one centred row each, the first row of each pair with feedback.
+    struct ReportCase {
+        const char* name;
+        float threshold0, threshold1;
+        bool expectReport;
+    };
+    const ReportCase cases[] = {
+        {"both thresholds set", 5.0f, 3.0f, true},
+        {"one threshold set", kNoReportThreshold, 3.0f, true},
+        {"no threshold", kNoReportThreshold, kNoReportThreshold, false},
+    };
+    for (const ReportCase& c : cases) {
+        TestBodies bodies;
+        bodies.add(RefBody{0.5f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -1.0f, 0.0f}, {}});
+        bodies.add(RefBody{0.5f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, 1.0f, 0.0f}, {}});
+        bodies.records[0].reportThreshold = c.threshold0;
+        bodies.records[1].reportThreshold = c.threshold1;
+        TestRowStream stream;
+        RecordingFeedback feedback;
+        // Body 0 on body 1 (closing at 2): the first row has feedback, the second none.
+        const RefRow centre = {{0, 1, 0}, {}, {}, 0.0f, 0.0f, 0.0f, kUnbounded};
+        writeTestNormalRow(*stream.append<GenericRow>(), bodies.at(0), bodies.at(1), testBodyFlags(0, 1),
+                           centre, 1, &m_patches[0], &feedback);
+        writeTestNormalRow(*stream.append<GenericRow>(), bodies.at(0), bodies.at(1), testBodyFlags(0, 1),
+                           centre, 0, &m_patches[0], nullptr);
+        ContactForceReportList reports;
+        m_solver->solve(0.0f, 1, bodies.records, bodies.count, stream.data(), stream.bytes(), &reports);
+
+        EXPECT_EQ(feedback.received, 1) << c.name;
+        EXPECT_EQ(reports.count, 0u) << c.name;
+        EXPECT_EQ(reports.empty == 0, c.expectReport) << c.name;
+        if (c.expectReport) {
+            // Effective mass 1 (two bodies of mass 2): the first row alone stops the closing speed 2.
+            EXPECT_FLOAT_EQ(reports.pending.totalImpulse, stream.at<GenericRow>(0)->word(kRowUnbiasedImpulse))
+                << c.name;
+            EXPECT_FLOAT_EQ(reports.pending.totalImpulse, 2.0f) << c.name;
+            EXPECT_EQ(reports.pending.owner0, bodies.records[0].owner) << c.name;
+            EXPECT_EQ(reports.pending.threshold, std::min(c.threshold0, c.threshold1)) << c.name;
+        }
+        reports.release();
+    }
+}
+
+TEST_F(ConstraintSolverTest, OnlyPointFrictionRowsWithFeedbackSumTheirNormalImpulseIntoTheReport) {
+    // Two point rows at two corners of a body falling at 1 onto the ground, only the second with feedback.
+    TestBodies bodies;
+    bodies.add(RefBody{0.5f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -1.0f, 0.0f}, {}});
+    bodies.records[0].reportThreshold = 2.0f;
+    TestRowStream stream;
+    RecordingFeedback feedback;
+    GenericRow* rows[2];
+    for (int i = 0; i < 2; ++i) {
+        GenericRow& row = *stream.append<GenericRow>();
+        rows[i] = &row;
+        row.type = kRowPointFriction;
+        row.rowsFollowing = uint8_t(1 - i);
+        row.flags = testBodyFlags(0, -1);
+        row.body0 = bodies.at(0);
+        row.body1 = bodies.at(-1);
+        row.feedback = i == 1 ? &feedback : nullptr;
+        const float arm[3] = {i == 0 ? -0.5f : 0.5f, -0.5f, 0.0f};
+        row.setVector(kRowArm0, testVec(arm));
+        row.setFrame(Quaternion{0.0f, 0.0f, 0.70710678f, 0.70710678f}); // normal +y
+        row.word(kRowMaxImpulse) = kUnbounded;
+    }
+    solve(3, bodies, stream);
+
+    EXPECT_EQ(feedback.received, 1);
+    ASSERT_EQ(m_reports.empty, 0);
+    EXPECT_GT(rows[0]->word(kRowNormalImpulse), 0.1f);
+    EXPECT_GT(rows[1]->word(kRowNormalImpulse), 0.1f);
+    EXPECT_FLOAT_EQ(m_reports.pending.totalImpulse, rows[1]->word(kRowNormalImpulse));
+    EXPECT_EQ(m_reports.pending.threshold, 2.0f);
+}
+
+TEST_F(ConstraintSolverTest, ConsecutiveBlocksOfOnePairMergeAndADifferentPairAppendsThePendingOne) {
+    TestBodies bodies;
+    for (int i = 0; i < 3; ++i) {
+        bodies.add(RefBody{0.5f, {6, 0, 0, 0, 6, 0, 0, 0, 6}, {0.0f, -1.0f - float(i), 0.0f}, {}});
+        bodies.records[i].reportThreshold = 1.0f;
+    }
+    TestRowStream stream;
+    RecordingFeedback feedback;
+    const RefRow centre = {{0, 1, 0}, {}, {}, 0.0f, 0.0f, 0.0f, kUnbounded};
+    // Body 0 on the ground in a generic block and in a compact block (two patches), then body 1.
+    writeTestNormalRow(*stream.append<GenericRow>(), bodies.at(0), bodies.at(-1), testBodyFlags(0, -1),
+                       centre, 0, &m_patches[0], &feedback);
+    writeTestContactBlock(stream, bodies.at(0), bodies.at(-1), testBodyFlags(0, -1), &centre, 1, 0,
+                          &m_patches[1], 0.0f, 0.0f);
+    writeTestNormalRow(*stream.append<GenericRow>(), bodies.at(1), bodies.at(-1), testBodyFlags(0, -1),
+                       centre, 0, &m_patches[2], &feedback);
+    solve(2, bodies, stream);
+
+    // Body 0 (speed 1, mass 2) takes 2 in the first block and nothing more in the second.
+    ASSERT_EQ(m_reports.count, 1u);
+    EXPECT_EQ(m_reports.data[0].owner0, bodies.records[0].owner);
+    EXPECT_EQ(m_reports.data[0].owner1, bodies.staticRecord.owner);
+    EXPECT_FLOAT_EQ(m_reports.data[0].totalImpulse, 2.0f);
+    EXPECT_EQ(m_reports.data[0].threshold, 1.0f);
+    EXPECT_EQ(m_reports.pending.owner0, bodies.records[1].owner);
+    EXPECT_FLOAT_EQ(m_reports.pending.totalImpulse, 4.0f);
+}
+
+TEST_F(ConstraintSolverTest, TheReportListGrowsToTwiceItsCapacityPlusOneKeepingItsEntries) {
+    SolverBody bodies[6];
+    for (int i = 0; i < 6; ++i) {
+        resetStaticSolverBody(bodies[i]);
+        bodies[i].owner = &bodies[i];
+        bodies[i].reportThreshold = float(i);
+    }
+    const uint32_t capacities[6] = {0, 1, 3, 3, 7, 7};
+    for (uint32_t i = 0; i < 6; ++i) {
+        m_reports.add(bodies[i], bodies[(i + 1) % 6], float(i + 1));
+        EXPECT_EQ(m_reports.count, i) << i;
+        EXPECT_EQ(m_reports.capacity, capacities[i]) << i;
+    }
+    for (uint32_t i = 0; i < m_reports.count; ++i) {
+        EXPECT_EQ(m_reports.data[i].owner0, &bodies[i]);
+        EXPECT_EQ(m_reports.data[i].totalImpulse, float(i + 1));
+        EXPECT_EQ(m_reports.data[i].threshold, float(i));
+    }
+}
+
+// ---- index permutation ----
+
+TEST_F(ConstraintSolverTest, TheIndexPermutationIsTheIdentityAndShrinksOnlyBelowHalfItsCapacity) {
+    struct Step {
+        uint32_t n;
+        uint32_t capacity;
+    };
+    const Step steps[] = {{5, 5}, {3, 5}, {2, 2}, {8, 8}, {4, 8}, {0, 0}};
+    IndexPermutation permutation;
+    for (const Step& step : steps) {
+        EXPECT_EQ(permutation.resetIdentity(step.n), step.n);
+        EXPECT_EQ(permutation.capacity, step.capacity) << step.n;
+        for (uint32_t i = 0; i < step.n; ++i) {
+            EXPECT_EQ(permutation.data[i], i);
+        }
+    }
+    permutation.release();
+}
+
+} // namespace
+} // namespace vireo
