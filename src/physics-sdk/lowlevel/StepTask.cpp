@@ -17,11 +17,7 @@ constexpr uint32_t kStepTaskMostRecords = 0x10000;
 StepTaskPool::StepTaskPool(LowLevelScene* scene) : m_scene(scene) {
     // Three records, indices 0, 1 and 2, all free; the lowest index on top.
     for (uint32_t i = 0; i < kStepTaskPoolInitialRecords; ++i) {
-        growRecords();
-        StepTask* task = new (&m_records[m_count]) StepTask();
-        task->handle = makeLowLevelHandle(m_scene->slot(), kLowLevelTypeTask, m_count);
-        task->pool = this;
-        ++m_count;
+        appendRecord();
     }
     for (uint32_t i = kStepTaskPoolInitialRecords; i-- > 0;) {
         pushFreeIndex(static_cast<uint16_t>(i));
@@ -30,7 +26,8 @@ StepTaskPool::StepTaskPool(LowLevelScene* scene) : m_scene(scene) {
 
 StepTaskPool::~StepTaskPool() {
     for (uint32_t i = 0; i < m_count; ++i) {
-        m_records[i].~StepTask();
+        m_records[i]->~StepTask();
+        VIREO_LOWLEVEL_FREE(m_records[i]);
     }
     VIREO_LOWLEVEL_FREE(m_records);
     VIREO_LOWLEVEL_FREE(m_freeIndices);
@@ -41,14 +38,22 @@ void StepTaskPool::growRecords() {
         return;
     }
     const uint32_t grown = 2 * m_capacity + 1;
-    auto* records = static_cast<StepTask*>(VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTask) * grown));
+    auto* records = static_cast<StepTask**>(VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTask*) * grown));
     for (uint32_t i = 0; i < m_count; ++i) {
-        new (&records[i]) StepTask(m_records[i]);
-        m_records[i].~StepTask();
+        records[i] = m_records[i];
     }
     VIREO_LOWLEVEL_FREE(m_records);
     m_records = records;
     m_capacity = grown;
+}
+
+StepTask* StepTaskPool::appendRecord() {
+    growRecords();
+    StepTask* task = new (VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTask))) StepTask();
+    task->handle = makeLowLevelHandle(m_scene->slot(), kLowLevelTypeTask, m_count);
+    task->pool = this;
+    m_records[m_count++] = task;
+    return task;
 }
 
 void StepTaskPool::pushFreeIndex(uint16_t index) {
@@ -69,16 +74,12 @@ StepTask* StepTaskPool::acquire() {
     LowLevelMutexLock hold(m_mutex);
     StepTask* task = nullptr;
     if (m_freeCount != 0) {
-        task = &m_records[m_freeIndices[--m_freeCount]];
+        task = m_records[m_freeIndices[--m_freeCount]];
     } else {
         if (m_count == kStepTaskMostRecords) {
             return nullptr;
         }
-        growRecords();
-        task = new (&m_records[m_count]) StepTask();
-        task->handle = makeLowLevelHandle(m_scene->slot(), kLowLevelTypeTask, m_count);
-        task->pool = this;
-        ++m_count;
+        task = appendRecord();
     }
     task->state = kStepTaskStateIdle;
     task->mode = kStepTaskModeIdle;
@@ -94,7 +95,7 @@ void StepTaskPool::release(StepTask* task) {
 StepTask* StepTaskPool::find(LowLevelHandle handle) {
     LowLevelMutexLock hold(m_mutex);
     const uint32_t index = handle & 0xFFFFu;
-    return index < m_count ? &m_records[index] : nullptr;
+    return index < m_count ? m_records[index] : nullptr;
 }
 
 } // namespace vireo

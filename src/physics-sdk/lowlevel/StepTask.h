@@ -1,7 +1,8 @@
 #pragma once
 // The record a low-level scene's step operation hands back: which step it is (mode), its type-17 handle
 // and its state, which tells the caller whether the step completed. Records live in the scene's
-// StepTaskPool and are found again by handle (a record may move when the pool grows, a handle does not).
+// StepTaskPool and are found again by handle. Each record is a block of its own and only the table of
+// records grows, so a record never moves while a holder (on any thread) keeps its address.
 
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 #include "physics-sdk/lowlevel/LowLevelLocks.h"
@@ -50,7 +51,7 @@ public:
     StepTaskPool& operator=(const StepTaskPool&) = delete;
 
     // A free record (state idle, mode idle): a free index is reused, else a record is appended (the
-    // records growing to 2n + 1 when full). Under the pool's mutex.
+    // record table growing to 2n + 1 when full). Under the pool's mutex.
     StepTask* acquire();
     // Marks the task idle and puts its index back on the free indices (growing them to 2n + 1 when full).
     void release(StepTask* task);
@@ -64,9 +65,10 @@ public:
 
 private:
     void growRecords();
+    StepTask* appendRecord();
     void pushFreeIndex(uint16_t index);
 
-    StepTask* m_records = nullptr;
+    StepTask** m_records = nullptr;
     uint32_t m_capacity = 0;
     uint32_t m_count = 0;
     uint16_t* m_freeIndices = nullptr;

@@ -5,8 +5,10 @@
 // broad phase failing its update); waiting for any of several tasks; the default dispatcher running a task
 // at once and a custom one receiving the two phases; per-thread contexts (16-byte aligned, reused from the
 // idle list, a pass clearing the touch state, the pose cache invalidated when its stamp wraps); the
-// fixed-size record pools (slabs of 32, destruction reaching exactly the live records); and every block
-// of a busy scene given back when it goes.
+// fixed-size record pools (slabs of 32, destruction reaching exactly the live records); every block of a
+// busy scene given back when it goes; and, on several threads, tasks of a threaded dispatcher each working
+// on a context of its own whose counts the scene gathers after the wait, and the task pool handing out
+// each record to one holder at a time.
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelProfiler.h"
@@ -17,9 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vireo::lowleveltest {
@@ -328,6 +333,114 @@ TEST_F(LowLevelSceneTest, ABusySceneGivesBackEveryBlockWhenItGoes) {
     busy->tasks()->acquire();
     busy->release();
     // The fixture's shutdown expects no block left.
+}
+
+// Runs each submitted task on a thread of its own; the wait joins them all.
+struct ThreadedDispatch {
+    std::mutex lock;
+    std::vector<std::thread> running;
+};
+
+void dispatchOnThreads(uint32_t phase, LowLevelTaskFunction task, void* taskData, void* userData) {
+    auto* dispatch = static_cast<ThreadedDispatch*>(userData);
+    std::lock_guard<std::mutex> hold(dispatch->lock);
+    if (phase == kDispatchPhaseSubmit) {
+        dispatch->running.emplace_back([task, taskData] { task(taskData); });
+        return;
+    }
+    for (std::thread& thread : dispatch->running) {
+        thread.join();
+    }
+    dispatch->running.clear();
+}
+
+struct CountingTask {
+    LowLevelScene* scene;
+    uint32_t index;
+};
+
+void countOnOwnContext(void* data) {
+    auto* task = static_cast<CountingTask*>(data);
+    ThreadContext* context = acquireThreadContext(*task->scene);
+    for (int i = 0; i < 100; ++i) {
+        ++context->touchesGained;
+    }
+    context->newTouchBits.set(task->index);
+    releaseThreadContext(*task->scene, context);
+}
+
+TEST_F(LowLevelSceneTest, TasksOnSeveralThreadsEachCountOnAContextTheSceneGathersAfterTheWait) {
+    ThreadedDispatch dispatch;
+    scene->setDispatcher(&dispatchOnThreads, &dispatch);
+    constexpr uint32_t kTasks = 16;
+    for (int round = 0; round < 3; ++round) {
+        // Every idle context starts the pass clean, as the pair update does.
+        void* chain = scene->threadContexts().takeAll();
+        for (void* node = chain; node != nullptr; node = spinLockedListNext(node)) {
+            static_cast<ThreadContext*>(node)->beginPass();
+        }
+        scene->threadContexts().giveBack(chain);
+        CountingTask tasks[kTasks];
+        for (uint32_t i = 0; i < kTasks; ++i) {
+            tasks[i] = CountingTask{scene, i};
+            scene->submitTask(&countOnOwnContext, &tasks[i]);
+        }
+        scene->waitForTasks();
+        uint32_t gained = 0;
+        BitSet touched;
+        chain = scene->threadContexts().takeAll();
+        for (void* node = chain; node != nullptr; node = spinLockedListNext(node)) {
+            auto* context = static_cast<ThreadContext*>(node);
+            gained += context->touchesGained;
+            touched.orAssign(context->newTouchBits);
+        }
+        scene->threadContexts().giveBack(chain);
+        EXPECT_EQ(gained, kTasks * 100u) << "round " << round;
+        for (uint32_t i = 0; i < kTasks; ++i) {
+            EXPECT_TRUE(touched.test(i)) << "round " << round << " task " << i;
+        }
+        touched.release();
+    }
+}
+
+TEST_F(LowLevelSceneTest, TheTaskPoolHandsEachRecordToOneHolderAtATimeAcrossThreads) {
+    StepTaskPool& pool = *scene->tasks();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 200;
+    constexpr int kHeld = 6; // more than the first records, so the pool grows while tasks are held
+    std::atomic<int> owners[64] = {};
+    std::atomic<bool> clash{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                StepTask* held[kHeld];
+                for (StepTask*& task : held) {
+                    task = pool.acquire();
+                    const uint32_t index = lowLevelHandleIndex(task->handle);
+                    if (index >= 64 || owners[index].fetch_add(1) != 0) {
+                        clash = true;
+                    }
+                    task->state = kStepTaskStateRunning;
+                }
+                for (StepTask* task : held) {
+                    // The record is still the one handed out, wherever the pool grew meanwhile.
+                    const uint32_t index = lowLevelHandleIndex(task->handle);
+                    if (index >= 64 || task->state != kStepTaskStateRunning) {
+                        clash = true;
+                        continue;
+                    }
+                    owners[index].fetch_sub(1);
+                    pool.release(task);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_FALSE(clash.load());
+    EXPECT_EQ(pool.freeCount(), pool.recordCount());
 }
 
 } // namespace
