@@ -4,8 +4,9 @@
 // changed along the way) through each broad phase (the sweep-and-prune scene and the grid scene); after
 // every updateBroadPhase the pairs equal the test's brute-force inclusive-overlap set over different
 // groups, and the created and deleted reports equal its differences. Also: a kind-3 descriptor naming no
-// collision object is refused, and releasing a kind-3 proxy takes its id out of the object's, body's and
-// shape's lists.
+// collision object is refused; releasing a kind-3 proxy takes its id out of the object's, body's and
+// shape's lists; and a body moved to NaN or infinite poses leaves its proxy at its last finite bounds
+// (one level-1 line per update) until a finite pose moves it on.
 #include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <utility>
@@ -317,6 +319,42 @@ TEST_P(SceneBroadPhaseTest, AShapeProxyNamingNoCollisionObjectIsRefused) {
     const auto lines = LogRecorder::taken();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].first, kLowLevelLogRejected);
+}
+
+TEST_P(SceneBroadPhaseTest, NonFinitePosesKeepTheLastFiniteBoundsUntilAFinitePoseMovesTheBodyOn) {
+    bodies.resize(2);
+    objects.resize(2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        bodies[i].body = makeBody(bodies[i]);
+        makeObject(i);
+        objects[i].group = i;
+    }
+    // Both at the origin, groups 0 and 1: they pair.
+    for (uint32_t i = 0; i < 2; ++i) {
+        scene->broadPhase()->releaseProxy(objects[i].proxy);
+        objects[i].proxy =
+            scene->broadPhase()->createProxy(makeShapeProxyDesc(objects[i].object->handle(), i, i));
+        bodies[i].body->setPose(Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1});
+    }
+    scene->releaseTask(scene->updateBroadPhase());
+    EXPECT_EQ(scene->broadPhase()->createdPairCount(), 1u);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3 poses[] = {Vector3{nan, 0, 0}, Vector3{inf, 0, 0}, Vector3{0, -inf, nan}};
+    for (const Vector3& pose : poses) {
+        LogRecorder::taken();
+        bodies[0].body->setPose(pose, Quaternion{0, 0, 0, 1});
+        scene->releaseTask(scene->updateBroadPhase());
+        EXPECT_EQ(scene->broadPhase()->createdPairCount(), 0u);
+        EXPECT_EQ(scene->broadPhase()->deletedPairCount(), 0u) << "the pair stays at the last finite bounds";
+        const auto lines = LogRecorder::taken();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].first, kLowLevelLogRejected);
+    }
+    bodies[0].body->setPose(Vector3{100, 0, 0}, Quaternion{0, 0, 0, 1});
+    scene->releaseTask(scene->updateBroadPhase());
+    EXPECT_EQ(scene->broadPhase()->deletedPairCount(), 1u);
+    EXPECT_TRUE(LogRecorder::taken().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBroadPhases, SceneBroadPhaseTest,
