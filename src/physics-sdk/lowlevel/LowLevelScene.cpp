@@ -1,19 +1,162 @@
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 
+#include "core/log/Assert.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/lowlevel/LowLevelLog.h"
+#include "physics-sdk/lowlevel/LowLevelProfiler.h"
+#include "physics-sdk/lowlevel/StepTask.h"
+#include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <new>
 
 namespace vireo {
 
+// ---- profiling zones ----
+
+namespace {
+
+std::atomic<uint64_t> g_lowLevelTicksPerMicrosecond{0};
+
+constexpr const char* kSceneZoneNames[kSceneZoneCount] = {"LowLevel.BroadPhase", "LowLevel.Pairs",
+                                                          "LowLevel.Dynamics", "LowLevel.Islands"};
+
+// Times one step operation in its zone: the profiler is told the zone begins, the clock is read before
+// and after the work, and the difference is added to the zone.
+class SceneZoneTimer {
+public:
+    explicit SceneZoneTimer(ProfileZone& zone) : m_zone(zone) {
+        profilerBeginZone(static_cast<uint16_t>(m_zone.profilerId));
+        m_start = lowLevelReadClock();
+    }
+    ~SceneZoneTimer() {
+        m_zone.elapsed += lowLevelReadClock() - m_start;
+        profilerEndZone(static_cast<uint16_t>(m_zone.profilerId));
+    }
+    SceneZoneTimer(const SceneZoneTimer&) = delete;
+    SceneZoneTimer& operator=(const SceneZoneTimer&) = delete;
+
+private:
+    ProfileZone& m_zone;
+    uint64_t m_start;
+};
+
+} // namespace
+
+uint64_t lowLevelReadClock() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+uint64_t lowLevelTicksPerMicrosecond() {
+    return g_lowLevelTicksPerMicrosecond.load(std::memory_order_relaxed);
+}
+
+// ---- dispatcher ----
+
+void runTaskAtOnce(uint32_t phase, LowLevelTaskFunction task, void* taskData, void*) {
+    if (phase == kDispatchPhaseSubmit && task != nullptr) {
+        task(taskData);
+    }
+}
+
+// ---- fixed-size record pools ----
+
+FixedRecordPool::FixedRecordPool(uint32_t recordBytes) {
+    m_pool.blockBytes = recordBytes;
+    m_pool.blocksPerSlab = kFixedRecordsPerSlab;
+    m_pool.slabBytes = recordBytes * kFixedRecordsPerSlab;
+    m_pool.slabs.reserve(kFixedRecordInitialSlabs);
+}
+
+void FixedRecordPool::addSlab() {
+    auto* slab = static_cast<uint8_t*>(VIREO_LOWLEVEL_ALLOCATE(m_pool.slabBytes));
+    m_pool.slabs.insert(slab);
+    // From the last record to the first, so the slab's first record is handed out first.
+    for (uint32_t i = m_pool.blocksPerSlab; i-- > 0;) {
+        void* record = slab + static_cast<size_t>(i) * m_pool.blockBytes;
+        std::memcpy(record, &m_pool.freeHead, sizeof(void*));
+        m_pool.freeHead = record;
+    }
+}
+
+void* FixedRecordPool::acquire() {
+    if (m_pool.freeHead == nullptr) {
+        addSlab();
+    }
+    void* record = m_pool.freeHead;
+    std::memcpy(&m_pool.freeHead, record, sizeof(void*));
+    ++m_live;
+    return record;
+}
+
+void FixedRecordPool::release(void* record) {
+    std::memcpy(record, &m_pool.freeHead, sizeof(void*));
+    m_pool.freeHead = record;
+    --m_live;
+}
+
+void FixedRecordPool::destroy() {
+    if (m_pool.slabs.data == nullptr) {
+        return;
+    }
+    if (recordDestructor != nullptr && m_live != 0) {
+        // A record is live when it is not on the free list; the free records are found first.
+        SortedPointerArray free;
+        for (void* record = m_pool.freeHead; record != nullptr;) {
+            free.insert(record);
+            std::memcpy(&record, record, sizeof(void*));
+        }
+        for (uint32_t s = 0; s < m_pool.slabs.count; ++s) {
+            auto* slab = static_cast<uint8_t*>(m_pool.slabs.data[s]);
+            for (uint32_t i = 0; i < m_pool.blocksPerSlab; ++i) {
+                void* record = slab + static_cast<size_t>(i) * m_pool.blockBytes;
+                if (free.insert(record)) {
+                    recordDestructor(record);
+                }
+            }
+        }
+        free.release();
+    }
+    for (uint32_t s = 0; s < m_pool.slabs.count; ++s) {
+        VIREO_LOWLEVEL_FREE(m_pool.slabs.data[s]);
+    }
+    m_pool.slabs.release();
+    m_pool.freeHead = nullptr;
+    m_live = 0;
+}
+
+// ---- the scene ----
+
 LowLevelScene::LowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag, uint32_t dynamicsArgument0,
                              uint32_t dynamicsArgument1)
     : m_slot(slot), m_broadPhaseKind(broadPhaseKind), m_flag(flag) {
+    g_lowLevelTicksPerMicrosecond.store(1000, std::memory_order_relaxed); // the clock counts nanoseconds
+    void* header = lowLevelAllocateAligned(sizeof(SpinLockedList), __FILE__, __LINE__);
+    m_threadContexts = new (header) SpinLockedList();
     m_broadPhase = createBroadPhase(this, broadPhaseKind);
     void* world = VIREO_LOWLEVEL_ALLOCATE(sizeof(DynamicsWorld));
     m_dynamics = new (world) DynamicsWorld(this, dynamicsArgument0, dynamicsArgument1);
+    void* tasks = VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTaskPool));
+    m_tasks = new (tasks) StepTaskPool(this);
+    buildZoneTable();
+}
+
+void LowLevelScene::buildZoneTable() {
+    m_zones = static_cast<ProfileZone*>(VIREO_LOWLEVEL_ALLOCATE(sizeof(ProfileZone) * kSceneZoneCount));
+    for (uint32_t i = 0; i < kSceneZoneCount; ++i) {
+        ProfileZone* zone = new (&m_zones[i]) ProfileZone();
+        zone->name = kSceneZoneNames[i];
+        zone->parent = i == kSceneZoneIslands ? static_cast<int32_t>(kSceneZoneDynamics) : kSceneZoneNoParent;
+        zone->table = m_zones;
+        zone->profilerId = profilerRegisterName(zone->name);
+    }
+    m_zoneCount = kSceneZoneCount;
 }
 
 LowLevelScene::~LowLevelScene() {
@@ -22,13 +165,237 @@ LowLevelScene::~LowLevelScene() {
     }
     m_dynamics->~DynamicsWorld();
     VIREO_LOWLEVEL_FREE(m_dynamics);
+    m_tasks->~StepTaskPool();
+    VIREO_LOWLEVEL_FREE(m_tasks);
+    m_forceReports.release();
     m_dirtyProxies.release();
+    m_compactManagers.destroy();
+    m_fullManagers.destroy();
+    m_changedPairs.release();
+    m_activePairs.release();
+    m_pairs.destroy();
+    m_collisionObjects.destroy();
+    m_shapes.destroy();
+    destroyThreadContexts();
+    m_pairTaskList.destroy();
+    VIREO_LOWLEVEL_FREE(m_zones);
+}
+
+void LowLevelScene::destroyThreadContexts() {
+    while (void* context = m_threadContexts->pop()) {
+        destroyThreadContext(static_cast<ThreadContext*>(context));
+    }
+    m_threadContexts->~SpinLockedList();
+    lowLevelFreeAligned(m_threadContexts, __FILE__, __LINE__);
+    m_threadContexts = nullptr;
 }
 
 bool LowLevelScene::release() {
     this->~LowLevelScene();
     VIREO_LOWLEVEL_FREE(this);
     return true;
+}
+
+ProfileZone& LowLevelScene::zone(uint32_t index) {
+    return index < m_zoneCount ? m_zones[index] : m_defaultZone;
+}
+
+uint32_t LowLevelScene::readProfileZones(ProfileZoneReading* out) {
+    for (uint32_t i = 0; i < m_zoneCount; ++i) {
+        ProfileZone& z = m_zones[i];
+        out[i].name = z.name;
+        out[i].elapsed = z.elapsed > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(z.elapsed);
+        out[i].parent = z.parent;
+    }
+    for (uint32_t i = 0; i < m_zoneCount; ++i) {
+        m_zones[i].elapsed = 0;
+    }
+    return m_zoneCount;
+}
+
+void LowLevelScene::setDispatcher(LowLevelDispatcher dispatcher, void* userData) {
+    m_dispatch = dispatcher != nullptr ? dispatcher : &runTaskAtOnce;
+    m_dispatchUserData = userData;
+}
+
+void LowLevelScene::submitTask(LowLevelTaskFunction task, void* taskData) {
+    m_dispatch(kDispatchPhaseSubmit, task, taskData, m_dispatchUserData);
+}
+
+void LowLevelScene::waitForTasks() {
+    m_dispatch(kDispatchPhaseWait, nullptr, nullptr, m_dispatchUserData);
+}
+
+// ---- step operations ----
+
+StepTask* LowLevelScene::beginStep(uint32_t mode) {
+    if (m_tasks == nullptr) {
+        return nullptr;
+    }
+    StepTask* task = m_tasks->acquire();
+    if (task == nullptr) {
+        return nullptr;
+    }
+    task->mode = mode;
+    task->state = kStepTaskStateRunning;
+    return task;
+}
+
+LowLevelHandle LowLevelScene::updateBroadPhase() {
+    SceneZoneTimer timer(zone(kSceneZoneBroadPhase));
+    StepTask* task = beginStep(kStepTaskModeBroadPhase);
+    if (task == nullptr) {
+        return 0;
+    }
+    const bool done = m_broadPhase != nullptr && m_broadPhase->update();
+    task->state = done ? kStepTaskStateCompleted : kStepTaskStateIdle;
+    return task->handle;
+}
+
+LowLevelHandle LowLevelScene::updatePairs(float) {
+    SceneZoneTimer timer(zone(kSceneZonePairs));
+    StepTask* task = beginStep(kStepTaskModePairs);
+    if (task == nullptr) {
+        return 0;
+    }
+    // The walk over the active pairs comes with the pair records' update.
+    m_changedPairs.clearAll();
+    advanceChangeStamp();
+    setTouchCounts(0, 0);
+    task->state = kStepTaskStateCompleted;
+    return task->handle;
+}
+
+LowLevelHandle LowLevelScene::simulate(float) {
+    SceneZoneTimer timer(zone(kSceneZoneDynamics));
+    advanceDynamicsStamp();
+    StepTask* task = beginStep(kStepTaskModeDynamics);
+    if (task == nullptr) {
+        return 0;
+    }
+    // The islands' solve comes with the dynamics step.
+    task->state = kStepTaskStateCompleted;
+    return task->handle;
+}
+
+int32_t LowLevelScene::waitForAnyTask(const LowLevelHandle* handles, uint32_t count) {
+    if (count == 0 || handles == nullptr) {
+        lowLevelLog(kLowLevelLogRejected, "scene: a wait needs at least one task");
+        return -1;
+    }
+    for (;;) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const StepTask* task = findTask(handles[i]);
+            if (task == nullptr) {
+                return static_cast<int32_t>(i);
+            }
+            const uint32_t state = task->queryState();
+            if (state != 0 && state != kStepTaskStateRunning) {
+                return static_cast<int32_t>(i);
+            }
+        }
+    }
+}
+
+StepTask* LowLevelScene::findTask(LowLevelHandle handle) {
+    if (m_tasks == nullptr || lowLevelHandleType(handle) != kLowLevelTypeTask) {
+        return nullptr;
+    }
+    return m_tasks->find(handle);
+}
+
+void LowLevelScene::releaseTask(LowLevelHandle handle) {
+    StepTask* task = findTask(handle);
+    if (task == nullptr || task->mode == kStepTaskModeIdle) {
+        lowLevelLog(kLowLevelLogRejected, "scene: handle %x names no task in use", handle);
+        return;
+    }
+    task->mode = kStepTaskModeIdle;
+    m_tasks->release(task);
+}
+
+// ---- reports ----
+
+bool LowLevelScene::getTouchCounts(uint32_t* newTouches, uint32_t* lostTouches) const {
+    if (newTouches != nullptr) {
+        *newTouches = m_newTouchCount;
+    }
+    if (lostTouches != nullptr) {
+        *lostTouches = m_lostTouchCount;
+    }
+    return true;
+}
+
+bool LowLevelScene::getForceReports(LowLevelHandle* outPairs) const {
+    for (uint32_t i = 0; i < m_forceReports.count; ++i) {
+        const ForceReport& report = m_forceReports.data[i];
+        outPairs[2 * i] = report.objectA != nullptr ? report.objectA->handle() : 0;
+        outPairs[2 * i + 1] = report.objectB != nullptr ? report.objectB->handle() : 0;
+    }
+    return true;
+}
+
+// ---- records ----
+
+ShapeRecord* LowLevelScene::createShape(const LowLevelShapeDescriptor& descriptor) {
+    ShapeRecord* shape = m_shapes.acquire();
+    if (shape == nullptr) {
+        return nullptr;
+    }
+    if (!shape->setUp(descriptor)) {
+        m_shapes.release(shape);
+        return nullptr;
+    }
+    return shape;
+}
+
+CollisionObject* LowLevelScene::createCollisionObject(const CollisionObjectDescriptor& descriptor) {
+    CollisionObject* object = m_collisionObjects.acquire();
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (!object->setUp(descriptor)) {
+        m_collisionObjects.release(object);
+        return nullptr;
+    }
+    return object;
+}
+
+ShapeRecord* LowLevelScene::findShape(LowLevelHandle handle) const {
+    return lowLevelHandleType(handle) == kLowLevelTypeShape ? m_shapes.find(handle) : nullptr;
+}
+
+CollisionObject* LowLevelScene::findCollisionObject(LowLevelHandle handle) const {
+    return lowLevelHandleType(handle) == kLowLevelTypeCollisionObject ? m_collisionObjects.find(handle)
+                                                                      : nullptr;
+}
+
+void* LowLevelScene::findKindSixObject(LowLevelHandle) const {
+    return nullptr;
+}
+
+PairRecord* LowLevelScene::findPair(LowLevelHandle handle) const {
+    return lowLevelHandleType(handle) == kLowLevelTypePair ? m_pairs.find(handle) : nullptr;
+}
+
+LowLevelBody* LowLevelScene::createBody(const LowLevelBodyDescriptor& descriptor) {
+    return m_dynamics->createBody(descriptor);
+}
+
+LowLevelBody* LowLevelScene::findBody(LowLevelHandle handle) const {
+    return lowLevelHandleType(handle) == kLowLevelTypeBody ? m_dynamics->findBody(handle) : nullptr;
+}
+
+void* LowLevelScene::createConstraint(uint32_t, const uint32_t*) {
+    return nullptr;
+}
+
+void* LowLevelScene::findConstraint(uint32_t, LowLevelHandle) const {
+    return nullptr;
+}
+
+LowLevelHandle PairRecord::handle() const {
+    return makeLowLevelHandle(scene->slot(), kLowLevelTypePair, index);
 }
 
 LowLevelScene* createLowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag,

@@ -1,9 +1,21 @@
 #pragma once
-// The low-level layer's world as far as its scene table needs it: its slot, its name and its creation and
-// release. The pools, broad phase, dynamics and step state that a scene owns come with the step code.
+// The low-level layer's world: the pools of shape records, collision objects and pair records, a broad
+// phase, the dynamics world, the bit sets that carry work between passes, the step-task pool, the idle
+// per-thread contexts and four profiling zones. Its three step operations (broad-phase update, pair
+// update, dynamics) are each timed and each hand back a step task whose state says whether the step
+// completed; each may split its work into tasks for the dispatcher the application installs (by default a
+// task runs at once on the calling thread). Scenes are created in, and named through, the scene table.
+//
+// Index: profiling zones; dispatcher; pair tasks and contact-manager pools; the scene.
 
 #include "physics-sdk/lowlevel/BitSet.h"
+#include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
+#include "physics-sdk/lowlevel/LowLevelLocks.h"
+#include "physics-sdk/lowlevel/ObjectPool.h"
+#include "physics-sdk/lowlevel/PairRecord.h"
+#include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/lowlevel/SmallBlockAllocator.h"
 
 #include <cstdint>
 
@@ -11,6 +23,125 @@ namespace vireo {
 
 class BroadPhase;
 class DynamicsWorld;
+class LowLevelBody;
+class StepTask;
+class StepTaskPool;
+struct LowLevelBodyDescriptor;
+
+// ---- profiling zones ----
+
+inline constexpr uint32_t kSceneZoneBroadPhase = 0;
+inline constexpr uint32_t kSceneZonePairs = 1;
+inline constexpr uint32_t kSceneZoneDynamics = 2;
+inline constexpr uint32_t kSceneZoneIslands = 3; // its parent is the dynamics zone
+inline constexpr uint32_t kSceneZoneCount = 4;
+inline constexpr int32_t kSceneZoneNoParent = -1;
+
+struct ProfileZone {
+    uint64_t elapsed = 0; // clock ticks (see lowLevelTicksPerMicrosecond)
+    const char* name = nullptr;
+    uint32_t profilerId = 0; // the SDK profiler's 16-bit id of the name
+    int32_t parent = kSceneZoneNoParent;
+    const ProfileZone* table = nullptr; // the owning table
+};
+
+// What readProfileZones writes per zone: elapsed ticks above 32 bits read 0xFFFFFFFF.
+struct ProfileZoneReading {
+    const char* name;
+    uint32_t elapsed;
+    int32_t parent;
+};
+
+// Clock ticks per microsecond, stored by every scene's construction.
+uint64_t lowLevelTicksPerMicrosecond();
+// The clock the zones read, in ticks.
+uint64_t lowLevelReadClock();
+
+// ---- dispatcher ----
+
+inline constexpr uint32_t kDispatchPhaseSubmit = 0; // run (or queue) one task
+inline constexpr uint32_t kDispatchPhaseWait = 1;   // return once every submitted task has finished
+
+using LowLevelTaskFunction = void (*)(void* taskData);
+using LowLevelDispatcher = void (*)(uint32_t phase, LowLevelTaskFunction task, void* taskData,
+                                    void* userData);
+
+// The default dispatcher: phase 0 runs the task at once on the calling thread; phase 1 does nothing.
+void runTaskAtOnce(uint32_t phase, LowLevelTaskFunction task, void* taskData, void* userData);
+
+// ---- pair tasks and contact-manager pools ----
+
+inline constexpr uint32_t kPairTaskMostPairs = 32;
+
+// One batch of the parallel pair update; its last word links it into the scene's pair-task list.
+struct PairTask {
+    PairRecord* pairs[kPairTaskMostPairs];
+    LowLevelScene* scene;
+    float timeStep;
+    uint32_t count;
+    void* link;
+};
+
+// Fixed-size records carved from slabs of 32, as the small-block pools carve theirs: a free record links
+// through its first word, and slabs live until the pool is destroyed. Destruction first destroys every
+// record that is not free (through recordDestructor, when set).
+inline constexpr uint32_t kFixedRecordsPerSlab = 32;
+inline constexpr uint32_t kFixedRecordInitialSlabs = 4;
+
+class FixedRecordPool {
+public:
+    using RecordDestructor = void (*)(void* record);
+
+    explicit FixedRecordPool(uint32_t recordBytes);
+    ~FixedRecordPool() { destroy(); }
+    FixedRecordPool(const FixedRecordPool&) = delete;
+    FixedRecordPool& operator=(const FixedRecordPool&) = delete;
+
+    // Raw memory for one record; an empty pool takes one slab of 32 first.
+    void* acquire();
+    // The caller has destroyed the record; it goes back on the free list.
+    void release(void* record);
+    void destroy();
+
+    uint32_t recordBytes() const { return m_pool.blockBytes; }
+    uint32_t slabBytes() const { return m_pool.slabBytes; }
+    uint32_t slabCount() const { return m_pool.slabs.count; }
+    uint32_t slabCapacity() const { return m_pool.slabs.capacity; }
+    uint32_t liveCount() const { return m_live; }
+
+    RecordDestructor recordDestructor = nullptr;
+
+private:
+    void addSlab();
+
+    SmallBlockPool m_pool;
+    uint32_t m_live = 0;
+};
+
+// The design's contact-manager records are 76 and 84 bytes; here each is rounded up to 16 bytes.
+inline constexpr uint32_t kCompactManagerRecordBytes = 80;
+inline constexpr uint32_t kFullManagerRecordBytes = 96;
+
+// Two objects whose summed contact force passed their threshold in the last dynamics step.
+struct ForceReport {
+    CollisionObject* objectA;
+    CollisionObject* objectB;
+};
+
+// ---- the scene ----
+
+inline constexpr uint32_t kScenePoolRecordsPerBlock = 256;
+inline constexpr uint32_t kSceneShapeBlocks = 2048;
+inline constexpr uint32_t kSceneCollisionObjectBlocks = 2048;
+inline constexpr uint32_t kScenePairBlocks = 4096;
+
+// Handles of type 6 name kind-6 objects, which this layer does not make.
+inline constexpr uint32_t kLowLevelTypeKindSixObject = 6;
+
+// Families of the constraint records (the three joint kinds).
+inline constexpr uint32_t kConstraintFamilyA = 0;
+inline constexpr uint32_t kConstraintFamilyB = 1;
+inline constexpr uint32_t kConstraintFamilyC = 2;
 
 class LowLevelScene {
 public:
@@ -37,15 +168,113 @@ public:
     // relies on it: a pair left behind would name a box that is reused).
     bool purgesRemovedPairs() const { return m_purgeRemovedPairs; }
 
-private:
-    ~LowLevelScene();
+    // Step operations. Each takes a step task, does its work timed in its zone and answers the task's
+    // handle (0, with nothing done, when no task can be had); the caller reads the task's state through
+    // findTask and gives it back with releaseTask.
+    LowLevelHandle updateBroadPhase();
+    LowLevelHandle updatePairs(float timeStep);
+    LowLevelHandle simulate(float timeStep);
+    // Polls the tasks in turn, without pause, until one's state is neither 0 nor 1 (a handle naming no
+    // task counts as finished); its position. A count of 0 is refused (level 1, -1): it would never end.
+    int32_t waitForAnyTask(const LowLevelHandle* tasks, uint32_t count);
+    StepTask* findTask(LowLevelHandle handle);
+    void releaseTask(LowLevelHandle handle);
+    StepTaskPool* tasks() const { return m_tasks; }
 
+    void setDispatcher(LowLevelDispatcher dispatcher, void* userData);
+    LowLevelDispatcher dispatcher() const { return m_dispatch; }
+    void* dispatchUserData() const { return m_dispatchUserData; }
+    bool usesDefaultDispatcher() const { return m_dispatch == &runTaskAtOnce; }
+    // Phase 0 with one task, and phase 1 (wait for all).
+    void submitTask(LowLevelTaskFunction task, void* taskData);
+    void waitForTasks();
+
+    // One reading per zone, then every zone's elapsed ticks are reset to 0; the zone count.
+    uint32_t readProfileZones(ProfileZoneReading* out);
+    uint32_t zoneCount() const { return m_zoneCount; }
+    // The zone of an index, or the default zone when the table holds no such zone.
+    ProfileZone& zone(uint32_t index);
+
+    // Writes the touch counts of the last pair update where an output is given; true.
+    bool getTouchCounts(uint32_t* newTouches, uint32_t* lostTouches) const;
+    uint32_t getForceReportCount() const { return m_forceReports.count; }
+    // Two handles per report (0 for a missing object); true.
+    bool getForceReports(LowLevelHandle* outPairs) const;
+
+    // Records of the scene. Creation answers null when the pool is exhausted or the descriptor is refused;
+    // a find answers null for a handle of another type or a free record.
+    ShapeRecord* createShape(const LowLevelShapeDescriptor& descriptor);
+    CollisionObject* createCollisionObject(const CollisionObjectDescriptor& descriptor);
+    ShapeRecord* findShape(LowLevelHandle handle) const;
+    CollisionObject* findCollisionObject(LowLevelHandle handle) const;
+    // Kind-6 objects are not offered by this layer: always null.
+    void* findKindSixObject(LowLevelHandle handle) const;
+    PairRecord* findPair(LowLevelHandle handle) const;
+    LowLevelBody* createBody(const LowLevelBodyDescriptor& descriptor);
+    LowLevelBody* findBody(LowLevelHandle handle) const;
+    // The joint records' interfaces by family; null until the joint pools come with the joints.
+    void* createConstraint(uint32_t family, const uint32_t* descriptorWords);
+    void* findConstraint(uint32_t family, LowLevelHandle handle) const;
+
+    ObjectPool<ShapeRecord, LowLevelScene>& shapes() { return m_shapes; }
+    ObjectPool<CollisionObject, LowLevelScene>& collisionObjects() { return m_collisionObjects; }
+    ObjectPool<PairRecord, LowLevelScene>& pairs() { return m_pairs; }
+    BitSet& activePairs() { return m_activePairs; }
+    BitSet& changedPairs() { return m_changedPairs; }
+    uint32_t newTouchCount() const { return m_newTouchCount; }
+    uint32_t lostTouchCount() const { return m_lostTouchCount; }
+    void setTouchCounts(uint32_t newTouches, uint32_t lostTouches) {
+        m_newTouchCount = newTouches;
+        m_lostTouchCount = lostTouches;
+    }
+    FixedRecordPool& compactManagers() { return m_compactManagers; }
+    FixedRecordPool& fullManagers() { return m_fullManagers; }
+    LowLevelArray<ForceReport>& forceReports() { return m_forceReports; }
+    ChunkedFreeList& pairTaskList() { return m_pairTaskList; }
+    SpinLockedList& threadContexts() { return *m_threadContexts; }
+
+    // The step counter records copy when they change (advanced by each pair update), and the dynamics
+    // step counter; both start at 1 and only grow.
+    uint32_t changeStamp() const { return m_changeStamp; }
+    uint32_t dynamicsStamp() const { return m_dynamicsStamp; }
+    void advanceChangeStamp() { ++m_changeStamp; }
+    void advanceDynamicsStamp() { ++m_dynamicsStamp; }
+
+private:
+    virtual ~LowLevelScene();
+
+    void buildZoneTable();
+    void destroyThreadContexts();
+    StepTask* beginStep(uint32_t mode);
+
+    uint32_t m_reserved = 0;
+    ProfileZone* m_zones = nullptr;
+    ProfileZone m_defaultZone;
+    uint32_t m_zoneCount = 0;
     uint32_t m_slot;
     uint32_t m_broadPhaseKind;
-    uint8_t m_flag;
-    BitSet m_dirtyProxies;
     BroadPhase* m_broadPhase = nullptr;
     DynamicsWorld* m_dynamics = nullptr;
+    LowLevelDispatcher m_dispatch = &runTaskAtOnce;
+    void* m_dispatchUserData = nullptr;
+    ChunkedFreeList m_pairTaskList{sizeof(PairTask)};
+    SpinLockedList* m_threadContexts = nullptr;
+    ObjectPool<ShapeRecord, LowLevelScene> m_shapes{this, kScenePoolRecordsPerBlock, kSceneShapeBlocks};
+    ObjectPool<CollisionObject, LowLevelScene> m_collisionObjects{this, kScenePoolRecordsPerBlock,
+                                                                  kSceneCollisionObjectBlocks};
+    ObjectPool<PairRecord, LowLevelScene> m_pairs{this, kScenePoolRecordsPerBlock, kScenePairBlocks};
+    BitSet m_activePairs;
+    BitSet m_changedPairs;
+    uint32_t m_newTouchCount = 0;
+    uint32_t m_lostTouchCount = 0;
+    FixedRecordPool m_compactManagers{kCompactManagerRecordBytes};
+    FixedRecordPool m_fullManagers{kFullManagerRecordBytes};
+    BitSet m_dirtyProxies;
+    LowLevelArray<ForceReport> m_forceReports;
+    uint32_t m_changeStamp = 1;
+    uint32_t m_dynamicsStamp = 1;
+    StepTaskPool* m_tasks = nullptr;
+    uint8_t m_flag;
     bool m_purgeRemovedPairs = true;
 };
 

@@ -72,6 +72,14 @@ void ProxyIndexList::remove(uint16_t index) {
     }
 }
 
+void ProxyIndexList::addAll(const ProxyIndexList& other) {
+    other.forEach([this](uint16_t index) { add(index); });
+}
+
+void ProxyIndexList::removeAll(const ProxyIndexList& other) {
+    other.forEach([this](uint16_t index) { remove(index); });
+}
+
 void ProxyIndexList::clear() {
     if (m_items != nullptr) {
         m_first = 0;

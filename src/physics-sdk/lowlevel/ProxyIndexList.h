@@ -35,6 +35,9 @@ public:
             action(m_second);
         }
     }
+    // Adds, or removes, each index of the other list (its array entries in order, or its inline slots).
+    void addAll(const ProxyIndexList& other);
+    void removeAll(const ProxyIndexList& other);
     // Empties the list, keeping an array.
     void clear();
     // Frees the array through smallBlockFree; the list is inline and empty afterwards.

@@ -9,13 +9,14 @@
 
 namespace vireo {
 
+class CollisionObject;
 class LowLevelScene;
 
 inline constexpr uint32_t kLowLevelTypeBroadPhaseProxy = 11;
 inline constexpr uint32_t kBroadPhaseKindSweep = 0;
 inline constexpr uint32_t kBroadPhaseKindGrid = 1;
 inline constexpr uint32_t kProxyKindExplicit = 1; // bounds given by the descriptor and the setters
-inline constexpr uint32_t kProxyKindShape = 3;    // bounds from a shape's world bounds
+inline constexpr uint32_t kProxyKindShape = 3;    // bounds from a collision object's world bounds
 // Proxy ids are 16 bits, and 0xFFFF marks empty slots and list ends, so a broad phase holds proxies from 0
 // up to 65,533 (one id more would need a box index of 0xFFFF in its sweep-and-prune core).
 inline constexpr uint32_t kBroadPhaseMaxProxies = 65534;
@@ -24,7 +25,7 @@ struct BroadPhaseProxyDesc {
     uint32_t kind = kProxyKindExplicit;
     uint32_t group = 0;
     uint32_t userData = 0;
-    float centre[3] = {0, 0, 0}; // for kind 3 the shape's handle in the first word
+    float centre[3] = {0, 0, 0}; // for kind 3 the collision object's handle in the first word
     float extents[3] = {0, 0, 0};
 };
 
@@ -88,5 +89,14 @@ BroadPhase* createBroadPhase(LowLevelScene* scene, uint32_t kind);
 
 // Whether every component is finite.
 bool boundsAreFinite(const float (&values)[3]);
+
+// The handle a kind-3 descriptor carries in the first word of its centre.
+LowLevelHandle proxyDescShapeHandle(const BroadPhaseProxyDesc& desc);
+// A kind-3 descriptor for the collision object's handle.
+BroadPhaseProxyDesc makeShapeProxyDesc(LowLevelHandle object, uint32_t group, uint32_t userData);
+// A kind-3 proxy's bounds from its collision object's world bounds (negative extents clamped to 0 when
+// asked). False, the old bounds kept, when the object gives none or non-finite ones (logged at level 1).
+bool refreshShapeProxyBounds(const CollisionObject& object, uint32_t proxyIndex, float (&centre)[3],
+                             float (&extents)[3], bool clampNegative);
 
 } // namespace vireo

@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/broadphase/GridBroadPhase.h"
 
+#include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
@@ -229,6 +230,15 @@ BroadPhaseProxy* GridBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {
         lowLevelLog(kLowLevelLogRejected, "grid broad phase: a proxy with non-finite bounds is refused");
         return nullptr;
     }
+    CollisionObject* object = nullptr;
+    if (desc.kind == kProxyKindShape) {
+        object = m_scene->findCollisionObject(proxyDescShapeHandle(desc));
+        if (object == nullptr) {
+            lowLevelLog(kLowLevelLogRejected, "grid broad phase: handle %x names no collision object",
+                        proxyDescShapeHandle(desc));
+            return nullptr;
+        }
+    }
     GridProxy* proxy = m_proxies.acquire();
     if (proxy == nullptr) {
         return nullptr;
@@ -238,9 +248,14 @@ BroadPhaseProxy* GridBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {
         lowLevelLog(kLowLevelLogRejected, "grid broad phase: no more than %d proxies", kBroadPhaseMaxProxies);
         return nullptr;
     }
+    proxy->shape = nullptr;
     if (desc.kind == kProxyKindExplicit) {
         std::memcpy(proxy->centreValues, desc.centre, sizeof(proxy->centreValues));
         std::memcpy(proxy->extentsValues, desc.extents, sizeof(proxy->extentsValues));
+    } else if (desc.kind == kProxyKindShape) {
+        proxy->shape = object;
+        object->addProxy(static_cast<uint16_t>(proxy->index));
+        refreshShapeProxyBounds(*object, proxy->index, proxy->centreValues, proxy->extentsValues, false);
     } else {
         lowLevelLog(kLowLevelLogWarning, "grid broad phase: unknown proxy kind %d", desc.kind);
     }
@@ -267,6 +282,10 @@ void GridBroadPhase::releaseProxy(BroadPhaseProxy* base) {
         return;
     }
     m_removed.set(proxy->index);
+    if (proxy->shape != nullptr) {
+        proxy->shape->removeProxy(static_cast<uint16_t>(proxy->index));
+        proxy->shape = nullptr;
+    }
     m_scene->dirtyProxies().clear(proxy->index);
     for (uint32_t i = 0; i < proxy->membershipCount; ++i) {
         const CellMembership& entry = proxy->membership(i);
@@ -362,6 +381,10 @@ bool GridBroadPhase::update() {
     forEachSetBit(updated, [&](uint32_t index) {
         GridProxy* proxy = m_proxies.find(index);
         if (proxy != nullptr && !m_removed.test(index)) {
+            if (proxy->shape != nullptr) {
+                refreshShapeProxyBounds(*proxy->shape, index, proxy->centreValues, proxy->extentsValues,
+                                        false);
+            }
             rasterise(proxy);
         }
     });

@@ -51,7 +51,7 @@ public:
     bool setCentreAndExtents(const float (&centreValue)[3], const float (&extentsValue)[3]) override;
     const float* centre() const override { return centreValues; }
     const float* extents() const override { return extentsValues; }
-    uint32_t kind() const override { return kProxyKindExplicit; }
+    uint32_t kind() const override { return shape != nullptr ? kProxyKindShape : kProxyKindExplicit; }
     uint32_t userData() const override { return user; }
 
     // Memberships past the inline 64 (a proxy wider than that many cells) continue in the overflow list.
@@ -64,6 +64,7 @@ public:
 
     GridBroadPhase* owner;
     uint32_t index;
+    CollisionObject* shape = nullptr; // kind 3: the collision object whose world bounds it takes
     uint32_t group = 0;
     uint32_t user = 0;
     float centreValues[3] = {0, 0, 0};

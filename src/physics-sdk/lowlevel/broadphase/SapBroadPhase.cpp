@@ -1,5 +1,6 @@
 #include "physics-sdk/lowlevel/broadphase/SapBroadPhase.h"
 
+#include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
@@ -87,6 +88,15 @@ BroadPhaseProxy* SapBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {
         lowLevelLog(kLowLevelLogRejected, "broad phase: a proxy with non-finite bounds is refused");
         return nullptr;
     }
+    CollisionObject* object = nullptr;
+    if (desc.kind == kProxyKindShape) {
+        object = m_scene->findCollisionObject(proxyDescShapeHandle(desc));
+        if (object == nullptr) {
+            lowLevelLog(kLowLevelLogRejected, "broad phase: handle %x names no collision object",
+                        proxyDescShapeHandle(desc));
+            return nullptr;
+        }
+    }
     SapProxy* proxy = m_proxies.acquire();
     if (proxy == nullptr) {
         return nullptr;
@@ -98,12 +108,17 @@ BroadPhaseProxy* SapBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {
         lowLevelLog(kLowLevelLogRejected, "broad phase: no more than %d proxies", kBroadPhaseMaxProxies);
         return nullptr;
     }
+    proxy->shape = nullptr;
     if (desc.kind == kProxyKindExplicit) {
         for (int i = 0; i < 3; ++i) {
             proxy->centreValues[i] = desc.centre[i];
             proxy->extentsValues[i] = desc.extents[i];
         }
         clampNegativeExtents(proxy->extentsValues);
+    } else if (desc.kind == kProxyKindShape) {
+        // The bounds are taken from the object at the next update (the proxy is dirty from now on).
+        proxy->shape = object;
+        object->addProxy(static_cast<uint16_t>(proxy->index));
     } else {
         lowLevelLog(kLowLevelLogWarning, "broad phase: unknown proxy kind %d", desc.kind);
     }
@@ -122,6 +137,10 @@ void SapBroadPhase::releaseProxy(BroadPhaseProxy* base) {
         !m_proxies.liveBits().test(proxy->index) || m_removed.test(proxy->index)) {
         lowLevelLog(kLowLevelLogExpectation, "broad phase: release of a proxy that is not live");
         return;
+    }
+    if (proxy->shape != nullptr) {
+        proxy->shape->removeProxy(static_cast<uint16_t>(proxy->index));
+        proxy->shape = nullptr;
     }
     m_scene->dirtyProxies().clear(proxy->index);
     m_added.clear(proxy->index);
@@ -148,12 +167,22 @@ bool SapBroadPhase::update() {
         m_proxies.release(proxy);
     });
     m_removed.clearAll();
+    refreshShapeBounds();
     m_core.insertionStep(m_added, lookup);
     BitSet& updated = m_scene->dirtyProxies();
     m_core.updateMovedProxies(updated, lookup);
     m_core.pairs().commit();
     updated.clearAll();
     return true;
+}
+
+void SapBroadPhase::refreshShapeBounds() {
+    forEachSetBit(m_scene->dirtyProxies(), [&](uint32_t index) {
+        SapProxy* proxy = m_proxies.find(index);
+        if (proxy != nullptr && proxy->shape != nullptr) {
+            refreshShapeProxyBounds(*proxy->shape, index, proxy->centreValues, proxy->extentsValues, true);
+        }
+    });
 }
 
 uint32_t SapBroadPhase::createdPairCount() const {

@@ -24,12 +24,13 @@ public:
     bool setCentreAndExtents(const float (&centreValue)[3], const float (&extentsValue)[3]) override;
     const float* centre() const override { return centreValues; }
     const float* extents() const override { return extentsValues; }
-    uint32_t kind() const override { return kProxyKindExplicit; }
+    uint32_t kind() const override { return shape != nullptr ? kProxyKindShape : kProxyKindExplicit; }
     uint32_t userData() const override { return user; }
 
     SapBroadPhase* owner;
     uint32_t index;
     uint32_t boxIndex = 0;
+    CollisionObject* shape = nullptr; // kind 3: the collision object whose world bounds it takes
     uint32_t group = 0;
     uint32_t user = 0;
     float centreValues[3] = {0, 0, 0};
@@ -64,6 +65,7 @@ public:
 
 private:
     bool writePairs(const BitSet& slots, BroadPhasePairReport* out) const;
+    void refreshShapeBounds();
 
     bool m_reportCreated = true;
     bool m_reportDeleted = true;

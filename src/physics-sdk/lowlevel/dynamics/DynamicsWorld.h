@@ -14,6 +14,9 @@ namespace vireo {
 class LowLevelBody;
 class LowLevelScene;
 
+inline constexpr uint32_t kDefaultBodiesPerTask = 32;
+inline constexpr float kDefaultIslandFloatParameter = 0.5f;
+
 class DynamicsWorld {
 public:
     DynamicsWorld(LowLevelScene* scene, uint32_t argument0, uint32_t argument1);
@@ -40,6 +43,22 @@ public:
 
     float timeStep() const { return m_timeStep; }
     float inverseTimeStep() const { return m_inverseTimeStep; }
+    // The step stamp a body's pose set records: the scene's dynamics stamp.
+    uint32_t stepStamp() const;
+
+    // The world-wide list of listed bodies (order not kept on removal).
+    void insertListedBody(LowLevelBody* body);
+    void removeListedBody(LowLevelBody* body);
+    const LowLevelArray<LowLevelBody*>& listedBodies() const { return m_listedBodies; }
+
+    // Bodies gathered into one island task at least (32 after construction), and the world's float
+    // parameter for island solving; the two dynamics arguments given at creation.
+    uint32_t bodiesPerTask() const { return m_bodiesPerTask; }
+    void setBodiesPerTask(uint32_t value) { m_bodiesPerTask = value; }
+    float islandFloatParameter() const { return m_islandFloatParameter; }
+    void setIslandFloatParameter(float value) { m_islandFloatParameter = value; }
+    uint8_t dynamicsArgument0() const { return m_argument0; }
+    uint8_t dynamicsArgument1() const { return m_argument1; }
 
     // The contact points' registered entries of the current step; cleared at the start of each step.
     ExternalEntryList& externalEntries() { return m_externalEntries; }
@@ -55,6 +74,11 @@ private:
     float m_timeStep = 0;
     float m_inverseTimeStep = 0;
     ExternalEntryList m_externalEntries;
+    LowLevelArray<LowLevelBody*> m_listedBodies;
+    uint32_t m_bodiesPerTask = kDefaultBodiesPerTask;
+    float m_islandFloatParameter = kDefaultIslandFloatParameter;
+    uint8_t m_argument0;
+    uint8_t m_argument1;
 };
 
 } // namespace vireo

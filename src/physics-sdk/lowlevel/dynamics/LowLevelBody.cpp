@@ -5,6 +5,7 @@
 #include "physics-sdk/lowlevel/solver/ConstraintRows.h"
 
 #include <cfloat>
+#include <cmath>
 
 namespace vireo {
 
@@ -46,8 +47,7 @@ void LowLevelBody::loadFromDescriptor(const LowLevelBodyDescriptor& descriptor) 
     solverAngularVelocity = angularVelocity;
     inverseInertia = descriptor.inverseInertia;
     inverseMass = descriptor.inverseMass;
-    squaredLinearSpeedLimit = squaredLimit(descriptor.linearSpeedLimit);
-    squaredAngularSpeedLimit = squaredLimit(descriptor.angularSpeedLimit);
+    setSpeedLimits(descriptor.linearSpeedLimit, descriptor.angularSpeedLimit);
     linearDamping = descriptor.linearDamping;
     angularDamping = descriptor.angularDamping;
     iterationCount = descriptor.iterationCount;
@@ -61,7 +61,49 @@ void LowLevelBody::loadFromDescriptor(const LowLevelBodyDescriptor& descriptor) 
 }
 
 void LowLevelBody::release() {
+    if (listed != 0) {
+        removeFromWorldList();
+    }
     world->bodies().release(this);
+}
+
+void LowLevelBody::setPose(const Vector3& newPosition, const Quaternion& newOrientation) {
+    stepStamp = world->stepStamp();
+    markProxiesUpdated();
+    position = newPosition;
+    orientation = newOrientation;
+}
+
+void LowLevelBody::markProxiesUpdated() {
+    BitSet& updated = world->scene()->dirtyProxies();
+    proxies.forEach([&](uint16_t proxy) { updated.set(proxy); });
+}
+
+void LowLevelBody::addToWorldList() {
+    if (listed == 0) {
+        world->insertListedBody(this);
+        listed = 1;
+    }
+}
+
+void LowLevelBody::removeFromWorldList() {
+    if (listed != 0) {
+        world->removeListedBody(this);
+        listed = 0;
+    }
+}
+
+void LowLevelBody::setSpeedLimits(float linearLimit, float angularLimit) {
+    squaredLinearSpeedLimit = squaredLimit(linearLimit);
+    squaredAngularSpeedLimit = squaredLimit(angularLimit);
+}
+
+float LowLevelBody::linearSpeedLimit() const {
+    return squaredLinearSpeedLimit == FLT_MAX ? FLT_MAX : std::sqrt(squaredLinearSpeedLimit);
+}
+
+float LowLevelBody::angularSpeedLimit() const {
+    return squaredAngularSpeedLimit == FLT_MAX ? FLT_MAX : std::sqrt(squaredAngularSpeedLimit);
 }
 
 } // namespace vireo

@@ -52,6 +52,18 @@ public:
     void loadFromDescriptor(const LowLevelBodyDescriptor& descriptor);
     // Gives the record back to the world's body pool.
     void release();
+    // Stores the world's step stamp, marks every proxy of the body in the scene's dirtyProxies (so the
+    // broad phase refreshes them), then copies the position and the quaternion (x, y, z, w).
+    void setPose(const Vector3& newPosition, const Quaternion& newOrientation);
+    // Sets the bit of every proxy of the body in the scene's dirtyProxies.
+    void markProxiesUpdated();
+    // Enters, or leaves, the world's list of listed bodies and sets, or clears, `listed`.
+    void addToWorldList();
+    void removeFromWorldList();
+    // The speed limits as given (the square roots of the stored squares); the largest float for none.
+    void setSpeedLimits(float linearLimit, float angularLimit);
+    float linearSpeedLimit() const;
+    float angularSpeedLimit() const;
 
     DynamicsWorld* world;
     uint32_t index;

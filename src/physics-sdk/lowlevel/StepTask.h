@@ -1,0 +1,81 @@
+#pragma once
+// The record a low-level scene's step operation hands back: which step it is (mode), its type-17 handle
+// and its state, which tells the caller whether the step completed. Records live in the scene's
+// StepTaskPool and are found again by handle. Each record is a block of its own and only the table of
+// records grows, so a record never moves while a holder (on any thread) keeps its address.
+
+#include "physics-sdk/lowlevel/LowLevelHandle.h"
+#include "physics-sdk/lowlevel/LowLevelLocks.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class LowLevelScene;
+class StepTaskPool;
+
+// Modes of a step task.
+inline constexpr uint32_t kStepTaskModeBroadPhase = 0;
+inline constexpr uint32_t kStepTaskModePairs = 1;
+inline constexpr uint32_t kStepTaskModeDynamics = 2;
+inline constexpr uint32_t kStepTaskModeIdle = 4;
+
+// States of a step task; a state that is neither 0 nor 1 ends a wait.
+inline constexpr uint32_t kStepTaskStateRunning = 1;
+inline constexpr uint32_t kStepTaskStateCompleted = 2;
+inline constexpr uint32_t kStepTaskStateIdle = 5; // also: failed
+
+class StepTask {
+public:
+    StepTask() = default;
+    StepTask(const StepTask&) = default;
+    StepTask& operator=(const StepTask&) = default;
+    virtual ~StepTask() = default;
+
+    // The task's answer to a caller that polls it.
+    virtual uint32_t queryState() const { return state; }
+
+    uint32_t mode = kStepTaskModeIdle;
+    LowLevelHandle handle = 0;
+    uint32_t state = kStepTaskStateIdle;
+    StepTaskPool* pool = nullptr;
+};
+
+inline constexpr uint32_t kStepTaskPoolInitialRecords = 3;
+
+class StepTaskPool {
+public:
+    explicit StepTaskPool(LowLevelScene* scene);
+    ~StepTaskPool();
+    StepTaskPool(const StepTaskPool&) = delete;
+    StepTaskPool& operator=(const StepTaskPool&) = delete;
+
+    // A free record (state idle, mode idle): a free index is reused, else a record is appended (the
+    // record table growing to 2n + 1 when full). Under the pool's mutex.
+    StepTask* acquire();
+    // Marks the task idle and puts its index back on the free indices (growing them to 2n + 1 when full).
+    void release(StepTask* task);
+    // The record at the handle's low 16 bits; null past the records.
+    StepTask* find(LowLevelHandle handle);
+
+    uint32_t recordCount() const { return m_count; }
+    uint32_t recordCapacity() const { return m_capacity; }
+    uint32_t freeCount() const { return m_freeCount; }
+    LowLevelScene* scene() const { return m_scene; }
+
+private:
+    void growRecords();
+    StepTask* appendRecord();
+    void pushFreeIndex(uint16_t index);
+
+    StepTask** m_records = nullptr;
+    uint32_t m_capacity = 0;
+    uint32_t m_count = 0;
+    uint16_t* m_freeIndices = nullptr;
+    uint32_t m_freeCapacity = 0;
+    uint32_t m_freeCount = 0;
+    LowLevelScene* m_scene;
+    LowLevelMutex m_mutex;
+};
+
+} // namespace vireo

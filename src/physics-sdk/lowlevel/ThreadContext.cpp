@@ -1,0 +1,45 @@
+#include "physics-sdk/lowlevel/ThreadContext.h"
+
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+
+#include <new>
+
+namespace vireo {
+
+ThreadContext::~ThreadContext() {
+    islandBodies.release();
+    islandRows.release();
+    scratchA.release();
+    scratchB.release();
+    scratchC.release();
+    newTouchBits.release();
+    movedProxies.release();
+}
+
+void ThreadContext::beginPass() {
+    poseCache.beginPass();
+    newTouchBits.clearAll();
+    touchesGained = 0;
+    touchesLost = 0;
+    movedProxies.clearAll();
+}
+
+ThreadContext* acquireThreadContext(LowLevelScene& scene) {
+    if (void* idle = scene.threadContexts().pop()) {
+        return static_cast<ThreadContext*>(idle);
+    }
+    void* memory = lowLevelAllocateAligned(sizeof(ThreadContext), __FILE__, __LINE__);
+    return new (memory) ThreadContext();
+}
+
+void releaseThreadContext(LowLevelScene& scene, ThreadContext* context) {
+    scene.threadContexts().push(context);
+}
+
+void destroyThreadContext(ThreadContext* context) {
+    context->~ThreadContext();
+    lowLevelFreeAligned(context, __FILE__, __LINE__);
+}
+
+} // namespace vireo
