@@ -142,12 +142,8 @@ namespace {
 
 LowLevelHandle entryCreateConstraint(LowLevelHandle scene, uint32_t family, const uint32_t* words) {
     LowLevelScene* found = entrySceneOf(scene, "create constraint");
-    if (found != nullptr) {
-        // The scene makes no joint records until the joint pools are in it; a record's handle comes
-        // with them.
-        found->createConstraint(family, words);
-    }
-    return 0;
+    Joint* joint = found != nullptr ? found->createConstraint(family, words) : nullptr;
+    return joint != nullptr ? joint->handle() : 0;
 }
 
 } // namespace
@@ -227,15 +223,21 @@ void lowLevelReleaseBody(LowLevelHandle body) {
 }
 
 void lowLevelReleaseConstraintA(LowLevelHandle constraint) {
-    entryConstraintOf(kConstraintFamilyA, constraint);
+    if (LowLevelScene* scene = findSceneOfHandle(constraint)) {
+        scene->releaseConstraint(kConstraintFamilyA, constraint);
+    }
 }
 
 void lowLevelReleaseConstraintB(LowLevelHandle constraint) {
-    entryConstraintOf(kConstraintFamilyB, constraint);
+    if (LowLevelScene* scene = findSceneOfHandle(constraint)) {
+        scene->releaseConstraint(kConstraintFamilyB, constraint);
+    }
 }
 
 void lowLevelReleaseConstraintC(LowLevelHandle constraint) {
-    entryConstraintOf(kConstraintFamilyC, constraint);
+    if (LowLevelScene* scene = findSceneOfHandle(constraint)) {
+        scene->releaseConstraint(kConstraintFamilyC, constraint);
+    }
 }
 
 // ---- bodies ----

@@ -144,6 +144,8 @@ LowLevelScene::LowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t fla
     m_dynamics = new (world) DynamicsWorld(this, dynamicsArgument0, dynamicsArgument1);
     void* tasks = VIREO_LOWLEVEL_ALLOCATE(sizeof(StepTaskPool));
     m_tasks = new (tasks) StepTaskPool(this);
+    m_compactManagers.recordDestructor = &destroyContactManagerRecord;
+    m_fullManagers.recordDestructor = &destroyContactManagerRecord;
     buildZoneTable();
 }
 
@@ -252,29 +254,149 @@ LowLevelHandle LowLevelScene::updateBroadPhase() {
     return task->handle;
 }
 
-LowLevelHandle LowLevelScene::updatePairs(float) {
+LowLevelHandle LowLevelScene::updatePairs(float timeStep) {
     SceneZoneTimer timer(zone(kSceneZonePairs));
     StepTask* task = beginStep(kStepTaskModePairs);
     if (task == nullptr) {
         return 0;
     }
-    // The walk over the active pairs comes with the pair records' update.
     m_changedPairs.clearAll();
     advanceChangeStamp();
     setTouchCounts(0, 0);
+    if (usesDefaultDispatcher()) {
+        updatePairsInline();
+    } else {
+        updatePairsInTasks(timeStep);
+    }
     task->state = kStepTaskStateCompleted;
     return task->handle;
 }
 
-LowLevelHandle LowLevelScene::simulate(float) {
+PairRecord* LowLevelScene::pairAt(uint32_t index) const {
+    return m_pairs.find(makeLowLevelHandle(m_slot, kLowLevelTypePair, index));
+}
+
+void LowLevelScene::updatePairsInline() {
+    ThreadContext* context = acquireThreadContext(*this);
+    context->beginPass();
+    uint32_t gained = 0;
+    uint32_t lost = 0;
+    forEachSetBit(m_activePairs, [&](uint32_t index) {
+        pairAt(index)->update(context->poseCache, &context->workspace, m_changedPairs, gained, lost);
+    });
+    setTouchCounts(gained, lost);
+    releaseThreadContext(*this, context);
+}
+
+namespace {
+
+// One pair task on a context of its own: the pairs' touch changes go to the context.
+void runPairTask(void* data) {
+    auto* task = static_cast<PairTask*>(data);
+    LowLevelScene& scene = *task->scene;
+    ThreadContext* context = acquireThreadContext(scene);
+    for (uint32_t i = 0; i < task->count; ++i) {
+        task->pairs[i]->update(context->poseCache, &context->workspace, context->newTouchBits,
+                               context->touchesGained, context->touchesLost);
+    }
+    releaseThreadContext(scene, context);
+}
+
+template <typename Action> void forEachContextInChain(void* chain, Action&& action) {
+    for (void* node = chain; node != nullptr; node = spinLockedListNext(node)) {
+        action(*static_cast<ThreadContext*>(node));
+    }
+}
+
+} // namespace
+
+void LowLevelScene::beginPassOfIdleContexts() {
+    void* chain = m_threadContexts->takeAll();
+    forEachContextInChain(chain, [](ThreadContext& context) { context.beginPass(); });
+    m_threadContexts->giveBack(chain);
+}
+
+void LowLevelScene::updatePairsInTasks(float timeStep) {
+    waitForTasks();
+    beginPassOfIdleContexts();
+    LowLevelArray<PairTask*> submitted;
+    PairTask* filling = nullptr;
+    forEachSetBit(m_activePairs, [&](uint32_t index) {
+        if (filling == nullptr) {
+            filling = static_cast<PairTask*>(m_pairTaskList.acquire());
+            filling->scene = this;
+            filling->timeStep = timeStep;
+            filling->count = 0;
+        }
+        filling->pairs[filling->count++] = pairAt(index);
+        if (filling->count == kPairTaskMostPairs) {
+            submitted.pushBack(filling);
+            submitTask(&runPairTask, filling);
+            filling = nullptr;
+        }
+    });
+    if (filling != nullptr) {
+        submitted.pushBack(filling);
+        submitTask(&runPairTask, filling);
+    }
+    waitForTasks();
+    uint32_t gained = 0;
+    uint32_t lost = 0;
+    void* chain = m_threadContexts->takeAll();
+    forEachContextInChain(chain, [&](ThreadContext& context) {
+        gained += context.touchesGained;
+        lost += context.touchesLost;
+        context.touchesGained = 0;
+        context.touchesLost = 0;
+        m_changedPairs.orAssign(context.newTouchBits);
+        context.newTouchBits.clearAll();
+    });
+    m_threadContexts->giveBack(chain);
+    setTouchCounts(gained, lost);
+    for (uint32_t i = 0; i < submitted.count; ++i) {
+        m_pairTaskList.release(submitted.data[i]);
+    }
+    submitted.release();
+}
+
+PairRecord* LowLevelScene::createPair(const PairDescriptor& descriptor) {
+    PairRecord* pair = m_pairs.acquire();
+    if (pair == nullptr) {
+        lowLevelLog(kLowLevelLogRejected, "scene: the pair pool is exhausted");
+        return nullptr;
+    }
+    if (!pair->setUp(descriptor) || pair->objectA == nullptr || pair->objectB == nullptr) {
+        lowLevelLog(kLowLevelLogRejected, "scene: a pair needs two live collision objects");
+        pair->release();
+        return nullptr;
+    }
+    return pair;
+}
+
+bool LowLevelScene::getChangedPairs(LowLevelHandle* started, LowLevelHandle* stopped) const {
+    uint32_t startedCount = 0;
+    uint32_t stoppedCount = 0;
+    forEachSetBit(m_changedPairs, [&](uint32_t index) {
+        const PairRecord* pair = pairAt(index);
+        if (pair == nullptr) {
+            return;
+        }
+        LowLevelHandle* out = pair->touching() ? &started[2 * startedCount++] : &stopped[2 * stoppedCount++];
+        out[0] = pair->handle();
+        out[1] = pair->userValue;
+    });
+    return true;
+}
+
+LowLevelHandle LowLevelScene::simulate(float timeStep) {
     SceneZoneTimer timer(zone(kSceneZoneDynamics));
     advanceDynamicsStamp();
     StepTask* task = beginStep(kStepTaskModeDynamics);
     if (task == nullptr) {
         return 0;
     }
-    // The islands' solve comes with the dynamics step.
-    task->state = kStepTaskStateCompleted;
+    const bool done = m_dynamics->step(timeStep);
+    task->state = done ? kStepTaskStateCompleted : kStepTaskStateIdle;
     return task->handle;
 }
 
@@ -329,8 +451,8 @@ bool LowLevelScene::getTouchCounts(uint32_t* newTouches, uint32_t* lostTouches) 
 bool LowLevelScene::getForceReports(LowLevelHandle* outPairs) const {
     for (uint32_t i = 0; i < m_forceReports.count; ++i) {
         const ForceReport& report = m_forceReports.data[i];
-        outPairs[2 * i] = report.objectA != nullptr ? report.objectA->handle() : 0;
-        outPairs[2 * i + 1] = report.objectB != nullptr ? report.objectB->handle() : 0;
+        outPairs[2 * i] = report.body0 != nullptr ? report.body0->handle() : 0;
+        outPairs[2 * i + 1] = report.body1 != nullptr ? report.body1->handle() : 0;
     }
     return true;
 }
@@ -386,16 +508,67 @@ LowLevelBody* LowLevelScene::findBody(LowLevelHandle handle) const {
     return lowLevelHandleType(handle) == kLowLevelTypeBody ? m_dynamics->findBody(handle) : nullptr;
 }
 
-void* LowLevelScene::createConstraint(uint32_t, const uint32_t*) {
-    return nullptr;
+namespace {
+
+template <typename Descriptor> Descriptor descriptorFromWords(const uint32_t* words) {
+    Descriptor descriptor;
+    std::memcpy(static_cast<void*>(&descriptor), words, sizeof(Descriptor));
+    return descriptor;
 }
 
-void* LowLevelScene::findConstraint(uint32_t, LowLevelHandle) const {
-    return nullptr;
+} // namespace
+
+Joint* LowLevelScene::createConstraint(uint32_t family, const uint32_t* descriptorWords) {
+    if (descriptorWords == nullptr) {
+        return nullptr;
+    }
+    switch (family) {
+    case kConstraintFamilyA:
+        return m_dynamics->createSingleAxisJoint(
+            descriptorFromWords<SingleAxisJointDescriptor>(descriptorWords));
+    case kConstraintFamilyB:
+        return m_dynamics->createPointFrictionJoint(
+            descriptorFromWords<PointFrictionJointDescriptor>(descriptorWords));
+    case kConstraintFamilyC:
+        return m_dynamics->createSixAxisJoint(descriptorFromWords<SixAxisJointDescriptor>(descriptorWords));
+    default:
+        return nullptr;
+    }
 }
 
-LowLevelHandle PairRecord::handle() const {
-    return makeLowLevelHandle(scene->slot(), kLowLevelTypePair, index);
+Joint* LowLevelScene::findConstraint(uint32_t family, LowLevelHandle handle) const {
+    switch (family) {
+    case kConstraintFamilyA:
+        return m_dynamics->findSingleAxisJoint(handle);
+    case kConstraintFamilyB:
+        return m_dynamics->findPointFrictionJoint(handle);
+    case kConstraintFamilyC:
+        return m_dynamics->findSixAxisJoint(handle);
+    default:
+        return nullptr;
+    }
+}
+
+void LowLevelScene::releaseConstraint(uint32_t family, LowLevelHandle handle) {
+    switch (family) {
+    case kConstraintFamilyA:
+        if (SingleAxisJoint* joint = m_dynamics->findSingleAxisJoint(handle)) {
+            m_dynamics->releaseJoint(joint);
+        }
+        return;
+    case kConstraintFamilyB:
+        if (PointFrictionJoint* joint = m_dynamics->findPointFrictionJoint(handle)) {
+            m_dynamics->releaseJoint(joint);
+        }
+        return;
+    case kConstraintFamilyC:
+        if (SixAxisJoint* joint = m_dynamics->findSixAxisJoint(handle)) {
+            m_dynamics->releaseJoint(joint);
+        }
+        return;
+    default:
+        return;
+    }
 }
 
 LowLevelScene* createLowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag,

@@ -16,6 +16,7 @@
 #include "physics-sdk/lowlevel/PairRecord.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/SmallBlockAllocator.h"
+#include "physics-sdk/lowlevel/dynamics/Islands.h"
 
 #include <cstdint>
 
@@ -23,6 +24,7 @@ namespace vireo {
 
 class BroadPhase;
 class DynamicsWorld;
+class Joint;
 class LowLevelBody;
 class StepTask;
 class StepTaskPool;
@@ -118,16 +120,6 @@ private:
     uint32_t m_live = 0;
 };
 
-// The design's contact-manager records are 76 and 84 bytes; here each is rounded up to 16 bytes.
-inline constexpr uint32_t kCompactManagerRecordBytes = 80;
-inline constexpr uint32_t kFullManagerRecordBytes = 96;
-
-// Two objects whose summed contact force passed their threshold in the last dynamics step.
-struct ForceReport {
-    CollisionObject* objectA;
-    CollisionObject* objectB;
-};
-
 // ---- the scene ----
 
 inline constexpr uint32_t kScenePoolRecordsPerBlock = 256;
@@ -172,6 +164,9 @@ public:
     // handle (0, with nothing done, when no task can be had); the caller reads the task's state through
     // findTask and gives it back with releaseTask.
     LowLevelHandle updateBroadPhase();
+    // The pair update: every active pair's contacts refreshed where its objects moved or changed, inline with
+    // the default dispatcher or in tasks of up to 32 pairs; the pairs whose touching state changed are in
+    // changedPairs and counted in the touch counts.
     LowLevelHandle updatePairs(float timeStep);
     LowLevelHandle simulate(float timeStep);
     // Polls the tasks in turn, without pause, until one's state is neither 0 nor 1 (a handle naming no
@@ -210,11 +205,24 @@ public:
     // Kind-6 objects are not offered by this layer: always null.
     void* findKindSixObject(LowLevelHandle handle) const;
     PairRecord* findPair(LowLevelHandle handle) const;
+    // The live pair at a pool index, or null.
+    PairRecord* pairAt(uint32_t index) const;
+    // A pair record set up from the descriptor (not yet active), or null (logged) when the pool is exhausted
+    // or an object handle names no live collision object.
+    PairRecord* createPair(const PairDescriptor& descriptor);
+    // The pairs that started touching in the last pair update into started, those that stopped into stopped,
+    // two words each (the pair's handle and its user value), in index order; the arrays hold the touch
+    // counts.
+    bool getChangedPairs(LowLevelHandle* started, LowLevelHandle* stopped) const;
+
     LowLevelBody* createBody(const LowLevelBodyDescriptor& descriptor);
     LowLevelBody* findBody(LowLevelHandle handle) const;
-    // The joint records' interfaces by family; null until the joint pools come with the joints.
-    void* createConstraint(uint32_t family, const uint32_t* descriptorWords);
-    void* findConstraint(uint32_t family, LowLevelHandle handle) const;
+    // Joints by family (A single-axis, B point-friction, C six-axis) from their descriptor words: created
+    // (null when the pool is exhausted), found by handle (null for another kind or a free record) and
+    // released (unlinked from their body).
+    Joint* createConstraint(uint32_t family, const uint32_t* descriptorWords);
+    Joint* findConstraint(uint32_t family, LowLevelHandle handle) const;
+    void releaseConstraint(uint32_t family, LowLevelHandle handle);
 
     ObjectPool<ShapeRecord, LowLevelScene>& shapes() { return m_shapes; }
     ObjectPool<CollisionObject, LowLevelScene>& collisionObjects() { return m_collisionObjects; }
@@ -246,6 +254,9 @@ private:
     void buildZoneTable();
     void destroyThreadContexts();
     StepTask* beginStep(uint32_t mode);
+    void updatePairsInline();
+    void updatePairsInTasks(float timeStep);
+    void beginPassOfIdleContexts();
 
     uint32_t m_reserved = 0;
     ProfileZone* m_zones = nullptr;
@@ -267,8 +278,9 @@ private:
     BitSet m_changedPairs;
     uint32_t m_newTouchCount = 0;
     uint32_t m_lostTouchCount = 0;
-    FixedRecordPool m_compactManagers{kCompactManagerRecordBytes};
-    FixedRecordPool m_fullManagers{kFullManagerRecordBytes};
+    // Both pools hold contact manifolds: the compact one for pairs whose rows are compact blocks.
+    FixedRecordPool m_compactManagers{contactManagerRecordBytes()};
+    FixedRecordPool m_fullManagers{contactManagerRecordBytes()};
     BitSet m_dirtyProxies;
     LowLevelArray<ForceReport> m_forceReports;
     uint32_t m_changeStamp = 1;

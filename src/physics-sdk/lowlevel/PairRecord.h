@@ -3,6 +3,7 @@
 // the contact manager that keeps their contacts between steps, flags and the stamps that let the pair update
 // skip pairs whose objects did not change. Pair records are type-7 records of the scene's pair pool.
 
+#include "physics-sdk/lowlevel/BitSet.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 #include "physics-sdk/lowlevel/LowLevelList.h"
 
@@ -12,9 +13,11 @@ namespace vireo {
 
 class CollisionObject;
 class ContactManifold;
+class LowLevelBody;
 class LowLevelScene;
 class ShapeRecord;
 struct ShapePose;
+struct ShapePoseCache;
 
 // What a contact function is given besides the two geometries and poses.
 struct NarrowPhaseContext {
@@ -40,6 +43,42 @@ inline constexpr uint32_t kPairFlagSwapped = 1u << 7;  // objects swapped so A h
 inline constexpr uint32_t kPairFlagExcluded = 1u << 8; // takes no part in islands or rows
 inline constexpr uint32_t kPairFlagFeedbackValid = 1u << 9;
 
+// The defaults of a pair's contact distance and contact force threshold.
+inline constexpr float kDefaultPairContactDistance = 0.01f;
+inline constexpr float kDefaultPairForceThreshold = 3.402823466e38f;
+
+// What a pair is set up from, 16 words. The parameter words are moved into the record's parameters as their
+// names say.
+struct PairDescriptor {
+    uint32_t kind = 0;
+    uint32_t userValue = 0;
+    LowLevelHandle objectA = 0;
+    LowLevelHandle objectB = 0;
+    float dynamicFriction = 0; // parameter 2
+    float staticFriction = 0;  // parameter 1
+    float restitution = 0;     // parameter 3
+    uint32_t reserved = 0;
+    uint32_t switch0 = 0;                                // flag bit 0
+    uint32_t feedback = 0;                               // flag bit 1: contact impulse feedback
+    uint32_t switch2 = 0;                                // flag bit 2: the row-per-point contact manager
+    float contactDistance = kDefaultPairContactDistance; // parameter 4
+    float forceThreshold = kDefaultPairForceThreshold;   // parameter 5
+    uint32_t excluded = 0;                               // flag bit 8: no part in islands or rows
+    float scaleA = 1.0f;                                 // the body weights of the rows
+    float scaleB = 1.0f;
+};
+static_assert(sizeof(PairDescriptor) == 16 * 4, "the pair descriptor is 16 words");
+
+// The contact function of two geometry kinds (in either order); null when none is installed, which makes the
+// pair find no contacts. Installed once, before the scenes step.
+void setContactFunction(uint32_t kindA, uint32_t kindB, NarrowPhaseFunction function);
+NarrowPhaseFunction contactFunction(uint32_t kindA, uint32_t kindB);
+
+// The bytes of one contact manager record (a contact manifold) in the scene's two record pools, and the
+// destruction the pools run on records still live when the scene goes.
+uint32_t contactManagerRecordBytes();
+void destroyContactManagerRecord(void* record);
+
 class PairRecord {
 public:
     PairRecord(LowLevelScene* owner, uint32_t poolIndex) : scene(owner), index(poolIndex), link(this) {}
@@ -49,6 +88,39 @@ public:
 
     uint32_t poolIndex() const { return index; }
     LowLevelHandle handle() const;
+
+    // Resolves the objects, copies parameters and switches, chooses the contact function, links into the
+    // owning body's pair list and starts a contact manager; the manager's answer.
+    bool setUp(const PairDescriptor& descriptor);
+    // Unlinks, gives the contact manager back and returns the record to the pair pool; the pool's answer.
+    uint32_t release();
+    void activate();
+    void deactivate();
+    void objects(CollisionObject*& a, CollisionObject*& b) const;
+    // The body whose pair list holds the record: B's, or A's when it has the lower index or B has none.
+    LowLevelBody* owningBody() const;
+    // Whether a body moved or an object or shape changed since the contacts were computed.
+    bool needsNewContacts() const;
+    // The pair's part of the pair update: new contacts when needed, else the old ones kept; a change of the
+    // touching state sets the pair's bit in changed and counts a gained or a lost touch.
+    void update(ShapePoseCache& cache, void* resultArea, BitSet& changed, uint32_t& gained, uint32_t& lost);
+
+    bool switch0() const { return (flags & kPairFlagSwitch0) != 0; }
+    bool feedbackRequested() const { return (flags & kPairFlagFeedback) != 0; }
+    bool switch2() const { return (flags & kPairFlagSwitch2) != 0; }
+    bool touching() const { return (flags & kPairFlagTouching) != 0; }
+    bool active() const { return (flags & kPairFlagActive) != 0; }
+    bool excluded() const { return (flags & kPairFlagExcluded) != 0; }
+    bool addsRows() const { return touching() && active() && !excluded(); }
+    void setStaticFriction(float value) { params[0] = value; }
+    void setDynamicFriction(float value) { params[1] = value; }
+    void setContactDistance(float value) { params[3] = value; }
+    void setForceThreshold(float value) { params[4] = value; }
+    float forceThreshold() const { return params[4]; }
+    float bodyWeightA() const { return scaleA; }
+    void setBodyWeightA(float value) { scaleA = value; }
+    // The pair's constant kind word.
+    uint32_t kindWord() const { return 0x40000000u; }
 
     // The pair's parameters: parameter 1 static friction, 2 dynamic friction, 3 restitution, 4 contact
     // distance, 5 the contact force threshold.
@@ -63,7 +135,7 @@ public:
     CollisionObject* objectB = nullptr;
     uint32_t lastChangeStamp = 0;
     uint32_t lastDynamicsStamp = 0;
-    float params[5] = {};
+    float params[5] = {0, 0, 0, kDefaultPairContactDistance, kDefaultPairForceThreshold};
     LowLevelListNode link; // in the owning body's pair list
     NarrowPhaseFunction narrowPhase = nullptr;
     ContactManifold* contactManager = nullptr;
@@ -72,6 +144,9 @@ public:
     uint32_t flags = kPairFlagCompactManager;
     uint32_t contactCache[3] = {0, 0xFFFFFFFFu, 0};
     uint32_t userValue = 0;
+
+private:
+    void linkIntoOwningBody();
 };
 
 } // namespace vireo

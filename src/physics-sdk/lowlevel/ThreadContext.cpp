@@ -8,11 +8,11 @@
 namespace vireo {
 
 ThreadContext::~ThreadContext() {
-    islandBodies.release();
-    islandRows.release();
-    scratchA.release();
-    scratchB.release();
-    scratchC.release();
+    solverBodies.release();
+    rows.release();
+    solverReports.release();
+    forceAccumulator.release();
+    foldedReports.release();
     newTouchBits.release();
     movedProxies.release();
 }

@@ -7,17 +7,16 @@
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
 #include "physics-sdk/lowlevel/ObjectPool.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
+#include "physics-sdk/lowlevel/dynamics/Islands.h"
+#include "physics-sdk/lowlevel/solver/ConstraintRowTools.h"
+#include "physics-sdk/lowlevel/solver/ConstraintRows.h"
+#include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
 
 #include <cstdint>
 
 namespace vireo {
 
 class LowLevelScene;
-
-// The constraint-force accumulator of a context; the dynamics step gives it its members.
-struct ContactForceAccumulatorSlot {
-    void* state = nullptr;
-};
 
 // 16-byte aligned; the first word links the context into the scene's idle list.
 struct alignas(16) ThreadContext {
@@ -33,16 +32,17 @@ struct alignas(16) ThreadContext {
     void* link = nullptr;
     ContactWorkspace workspace;
     ShapePoseCache poseCache;
-    LowLevelArray<uint32_t> islandBodies; // used by island solving
-    LowLevelArray<uint32_t> islandRows;
-    LowLevelArray<uint32_t> scratchA; // three further arrays of the step's code
-    LowLevelArray<uint32_t> scratchB;
-    LowLevelArray<uint32_t> scratchC;
+    SolverBodyArray solverBodies; // the solver records of the island being solved, then the world's
+    ConstraintRowBuffer rows;     // the island's rows
     BitSet newTouchBits;
     uint32_t touchesGained = 0;
     uint32_t touchesLost = 0;
     BitSet movedProxies;
-    ContactForceAccumulatorSlot forceAccumulator;
+    // The contact force reports of one island's solve, summed per pair of bodies, and the pairs past their
+    // threshold over the islands this context solved in the step.
+    ContactForceReportList solverReports;
+    ForceAccumulator forceAccumulator;
+    LowLevelArray<ForceReport> foldedReports;
 };
 
 // An idle context of the scene, or a new one (16-byte aligned, from the layer's hooks) when none is idle.

@@ -283,7 +283,9 @@ TEST_F(IslandIntegrationTest, TheRootSetKeepsRootsSortedByAddressWithoutDuplicat
 }
 
 TEST_F(IslandIntegrationTest, ForceRecordsOfOnePairAreSummedInEitherOrderBeforeTheThresholdTest) {
-    int a = 0, b = 0, c = 0;
+    LowLevelBody& a = newBody(movingBodyDescriptor());
+    LowLevelBody& b = newBody(movingBodyDescriptor());
+    LowLevelBody& c = newBody(movingBodyDescriptor());
     for (const uint32_t buckets : {1u, 7u, 64u}) {
         ForceAccumulator accumulator;
         accumulator.reset(buckets);
@@ -292,13 +294,13 @@ TEST_F(IslandIntegrationTest, ForceRecordsOfOnePairAreSummedInEitherOrderBeforeT
         accumulator.add(&a, 1, &c, 3, 5.0f, 5.0f); // exactly the threshold: not reported
         accumulator.add(nullptr, UINT32_MAX, &c, 3, 9.0f, 1.0f);
         EXPECT_EQ(accumulator.entryCount(), 3u);
-        LowLevelArray<ForceReportPair> reports;
+        LowLevelArray<ForceReport> reports;
         accumulator.fold(reports);
         ASSERT_EQ(reports.count, 2u) << buckets;
-        EXPECT_EQ(reports.data[0].owner0, &a);
-        EXPECT_EQ(reports.data[0].owner1, &b);
-        EXPECT_EQ(reports.data[1].owner0, &c);
-        EXPECT_EQ(reports.data[1].owner1, nullptr);
+        EXPECT_EQ(reports.data[0].body0, &a);
+        EXPECT_EQ(reports.data[0].body1, &b);
+        EXPECT_EQ(reports.data[1].body0, &c);
+        EXPECT_EQ(reports.data[1].body1, nullptr);
         EXPECT_EQ(accumulator.entryCount(), 0u);
         reports.release();
     }

@@ -15,6 +15,7 @@
 #include "physics-sdk/lowlevel/broadphase/GridBroadPhase.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
 
 #include <gtest/gtest.h>
 
@@ -338,18 +339,38 @@ TEST_F(LowLevelEntryPointsTest, BroadPhaseCallsReachTheBroadPhaseAndLogAtLevelFi
     EXPECT_TRUE(lowLevelReleaseScene(bare));
 }
 
-TEST_F(LowLevelEntryPointsTest, ConstraintCallsWithoutARecordAnswerTheirDefaults) {
-    const uint32_t slot = findSceneByHandle(sceneHandle)->slot();
-    const LowLevelHandle constraint = makeLowLevelHandle(slot, 8, 3);
+TEST_F(LowLevelEntryPointsTest,
+       ConstraintsAreMadeFoundAndReleasedByHandleAndCallsWithoutARecordAnswerDefaults) {
+    LowLevelScene* scene = findSceneByHandle(sceneHandle);
+    const uint32_t slot = scene->slot();
     uint32_t a[kConstraintADescriptorWords];
     lowLevelInitConstraintADescriptor(a);
-    EXPECT_EQ(lowLevelCreateConstraintA(sceneHandle, a), 0u);
     uint32_t b[kConstraintBDescriptorWords];
     lowLevelInitConstraintBDescriptor(b);
-    EXPECT_EQ(lowLevelCreateConstraintB(sceneHandle, b), 0u);
     uint32_t c[kConstraintCDescriptorWords];
     lowLevelInitConstraintCDescriptor(c);
-    EXPECT_EQ(lowLevelCreateConstraintC(sceneHandle, c), 0u);
+    struct Made {
+        uint32_t family;
+        LowLevelHandle handle;
+        uint32_t type;
+    };
+    const Made made[] = {
+        {kConstraintFamilyA, lowLevelCreateConstraintA(sceneHandle, a), kLowLevelTypeSingleAxisJoint},
+        {kConstraintFamilyB, lowLevelCreateConstraintB(sceneHandle, b), kLowLevelTypePointFrictionJoint},
+        {kConstraintFamilyC, lowLevelCreateConstraintC(sceneHandle, c), kLowLevelTypeSixAxisJoint}};
+    for (const Made& m : made) {
+        EXPECT_EQ(lowLevelHandleType(m.handle), m.type);
+        EXPECT_EQ(lowLevelHandleSlot(m.handle), slot);
+        ASSERT_NE(scene->findConstraint(m.family, m.handle), nullptr);
+        EXPECT_EQ(scene->findConstraint((m.family + 1) % 3, m.handle), nullptr) << "another family's handle";
+    }
+    lowLevelReleaseConstraintA(made[0].handle);
+    lowLevelReleaseConstraintB(made[1].handle);
+    lowLevelReleaseConstraintC(made[2].handle);
+    for (const Made& m : made) {
+        EXPECT_EQ(scene->findConstraint(m.family, m.handle), nullptr) << "released";
+    }
+    const LowLevelHandle constraint = makeLowLevelHandle(slot, 8, 3);
     EXPECT_EQ(lowLevelSetConstraintAFloat(constraint, 13, 1.0f), 9);
     EXPECT_EQ(lowLevelGetConstraintAFloat(constraint, 8), 0.0f);
     EXPECT_EQ(lowLevelSetConstraintAVariadic(constraint, 2, 1.0), 2u);

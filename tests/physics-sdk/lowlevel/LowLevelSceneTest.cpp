@@ -16,12 +16,14 @@
 #include "physics-sdk/lowlevel/StepTask.h"
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
+#include "physics-sdk/lowlevel/contact/ContactManifold.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -286,14 +288,14 @@ TEST_F(LowLevelSceneTest, FixedRecordPoolsTakeSlabsOfThirtyTwoAndDestroyOnlyTheL
         FixedRecordPool& pool;
         uint32_t bytes;
     };
-    const Case cases[] = {{scene->compactManagers(), kCompactManagerRecordBytes},
-                          {scene->fullManagers(), kFullManagerRecordBytes}};
+    const Case cases[] = {{scene->compactManagers(), contactManagerRecordBytes()},
+                          {scene->fullManagers(), contactManagerRecordBytes()}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.pool.recordBytes(), c.bytes);
         EXPECT_EQ(c.pool.slabBytes(), c.bytes * 32);
         EXPECT_EQ(c.pool.slabCapacity(), kFixedRecordInitialSlabs);
     }
-    FixedRecordPool pool(kCompactManagerRecordBytes);
+    FixedRecordPool pool(contactManagerRecordBytes());
     pool.recordDestructor = &fixedRecordDestroy;
     std::vector<void*> records;
     for (int i = 0; i < 33; ++i) {
@@ -326,7 +328,9 @@ TEST_F(LowLevelSceneTest, ABusySceneGivesBackEveryBlockWhenItGoes) {
     LowLevelShapeDescriptor custom;
     custom.kind = kShapeKindCustom;
     ASSERT_NE(busy->createShape(custom), nullptr);
-    busy->compactManagers().acquire();
+    PairRecord* pair = busy->pairs().acquire();
+    ASSERT_NE(pair, nullptr);
+    new (busy->compactManagers().acquire()) ContactManifold(*pair);
     busy->pairTaskList().acquire();
     busy->activePairs().set(4000);
     busy->forceReports().pushBack(ForceReport{nullptr, nullptr});

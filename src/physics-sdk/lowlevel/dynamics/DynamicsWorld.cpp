@@ -1,15 +1,33 @@
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 
+#include "physics-sdk/lowlevel/CollisionObject.h"
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/PairRecord.h"
+#include "physics-sdk/lowlevel/ThreadContext.h"
+#include "physics-sdk/lowlevel/contact/ContactManifold.h"
+#include "physics-sdk/lowlevel/solver/ConstraintSolver.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vireo {
 
 DynamicsWorld::DynamicsWorld(LowLevelScene* scene, uint32_t argument0, uint32_t argument1)
-    : m_scene(scene), m_argument0(static_cast<uint8_t>(argument0)),
-      m_argument1(static_cast<uint8_t>(argument1)) {}
+    : m_scene(scene), m_islandTaskList(kIslandTaskBytes), m_argument0(static_cast<uint8_t>(argument0)),
+      m_argument1(static_cast<uint8_t>(argument1)) {
+    m_solver = createConstraintSolver();
+}
 
 DynamicsWorld::~DynamicsWorld() {
     m_listedBodies.release();
+    m_movingBodies.release();
+    m_unionFind.release();
+    m_roots.release();
+    m_islandTaskList.destroy();
+    if (m_solver != nullptr) {
+        m_solver->release();
+    }
 }
 
 uint32_t DynamicsWorld::stepStamp() const {
@@ -33,6 +51,7 @@ LowLevelBody* DynamicsWorld::createBody(const LowLevelBodyDescriptor& descriptor
     LowLevelBody* body = m_bodies.acquire();
     if (body != nullptr) {
         body->loadFromDescriptor(descriptor);
+        m_movingBodies.set(body->index);
     }
     return body;
 }
@@ -42,6 +61,306 @@ LowLevelBody* DynamicsWorld::findBody(LowLevelHandle handle) const {
         return nullptr;
     }
     return m_bodies.find(handle);
+}
+
+} // namespace vireo
+
+// ---- joints ----
+
+namespace vireo {
+
+namespace {
+
+template <typename Joint, typename Descriptor>
+Joint* createJointIn(ObjectPool<Joint, DynamicsWorld>& pool, const Descriptor& descriptor) {
+    Joint* joint = pool.acquire();
+    if (joint != nullptr) {
+        joint->loadFromDescriptor(descriptor);
+    }
+    return joint;
+}
+
+template <typename Joint>
+Joint* findJointIn(const ObjectPool<Joint, DynamicsWorld>& pool, LowLevelHandle handle, uint32_t type) {
+    return lowLevelHandleType(handle) == type ? pool.find(handle) : nullptr;
+}
+
+} // namespace
+
+SingleAxisJoint* DynamicsWorld::createSingleAxisJoint(const SingleAxisJointDescriptor& descriptor) {
+    return createJointIn(m_singleAxisJoints, descriptor);
+}
+
+PointFrictionJoint* DynamicsWorld::createPointFrictionJoint(const PointFrictionJointDescriptor& descriptor) {
+    return createJointIn(m_pointFrictionJoints, descriptor);
+}
+
+SixAxisJoint* DynamicsWorld::createSixAxisJoint(const SixAxisJointDescriptor& descriptor) {
+    return createJointIn(m_sixAxisJoints, descriptor);
+}
+
+SingleAxisJoint* DynamicsWorld::findSingleAxisJoint(LowLevelHandle handle) const {
+    return findJointIn(m_singleAxisJoints, handle, kLowLevelTypeSingleAxisJoint);
+}
+
+PointFrictionJoint* DynamicsWorld::findPointFrictionJoint(LowLevelHandle handle) const {
+    return findJointIn(m_pointFrictionJoints, handle, kLowLevelTypePointFrictionJoint);
+}
+
+SixAxisJoint* DynamicsWorld::findSixAxisJoint(LowLevelHandle handle) const {
+    return findJointIn(m_sixAxisJoints, handle, kLowLevelTypeSixAxisJoint);
+}
+
+// ---- the dynamics step ----
+
+namespace {
+
+// One island task: a run of consecutive island roots.
+struct IslandTask {
+    DynamicsWorld* world;
+    uint32_t firstRoot;
+    uint32_t rootCount;
+    float dt;
+    void* link; // the task list's link word
+};
+static_assert(sizeof(IslandTask) == kIslandTaskBytes, "an island task fills its list entry");
+
+void runIslandTask(void* data) {
+    auto* task = static_cast<IslandTask*>(data);
+    LowLevelScene& scene = *task->world->scene();
+    ThreadContext* context = acquireThreadContext(scene);
+    for (uint32_t i = 0; i < task->rootCount; ++i) {
+        task->world->solveIsland(*task->world->islandRoots().roots[task->firstRoot + i], *context, task->dt,
+                                 context->movedProxies);
+    }
+    releaseThreadContext(scene, context);
+}
+
+uint32_t reportIndexOf(const LowLevelBody* body) {
+    return body != nullptr ? body->index : 0xFFFFFFFFu;
+}
+
+// Moves one solve's reports (the pending one included) into the accumulator and empties the list.
+void accumulateSolverReports(ContactForceReportList& reports, ForceAccumulator& accumulator) {
+    auto addReport = [&](const ContactForceReport& report) {
+        const auto* body0 = static_cast<const LowLevelBody*>(report.owner0);
+        const auto* body1 = static_cast<const LowLevelBody*>(report.owner1);
+        accumulator.add(body0, reportIndexOf(body0), body1, reportIndexOf(body1), report.totalImpulse,
+                        report.threshold);
+    };
+    for (uint32_t i = 0; i < reports.count; ++i) {
+        addReport(reports.data[i]);
+    }
+    if (reports.empty == 0) {
+        addReport(reports.pending);
+    }
+    reports.count = 0;
+    reports.empty = 1;
+}
+
+// Starts a context's part of a dynamics step: fresh poses (bodies moved since the pair update may have
+// cached theirs), no moved proxies and no folded reports yet.
+void beginDynamicsPass(ThreadContext& context) {
+    context.poseCache.beginPass();
+    context.movedProxies.clearAll();
+    context.foldedReports.count = 0;
+}
+
+template <typename Action> void forEachContextOf(void* chain, Action&& action) {
+    for (void* node = chain; node != nullptr; node = spinLockedListNext(node)) {
+        action(*static_cast<ThreadContext*>(node));
+    }
+}
+
+void appendReports(LowLevelArray<ForceReport>& to, const LowLevelArray<ForceReport>& from) {
+    for (uint32_t i = 0; i < from.count; ++i) {
+        to.pushBack(from.data[i]);
+    }
+}
+
+} // namespace
+
+LowLevelBody* DynamicsWorld::bodyAt(uint32_t index) const {
+    return m_bodies.find(makeLowLevelHandle(m_scene->slot(), kLowLevelTypeBody, index));
+}
+
+void DynamicsWorld::forgetBody(LowLevelBody& body) {
+    // Its joints stay in their pools but leave the body's list, and pairs it owned leave it too.
+    while (!body.constraints.empty()) {
+        body.constraints.next->unlink();
+    }
+    while (!body.pairs.empty()) {
+        body.pairs.next->unlink();
+    }
+    m_movingBodies.clear(body.index);
+}
+
+bool DynamicsWorld::step(float dt) {
+    m_timeStep = dt;
+    m_inverseTimeStep = dt != 0.0f ? 1.0f / dt : 0.0f;
+    clearExternalEntries();
+    m_scene->forceReports().count = 0;
+    // Rows divide by the step, so a step that is not a positive finite number moves nothing at all.
+    if (!(dt > 0.0f) || !std::isfinite(dt)) {
+        return true;
+    }
+    buildIslands();
+    if (m_scene->usesDefaultDispatcher()) {
+        solveIslandsInline(dt);
+    } else {
+        solveIslandsInTasks(dt);
+    }
+    return true;
+}
+
+void DynamicsWorld::buildIslands() {
+    m_unionFind.reset(m_movingBodies.wordCount == 0 ? 0 : m_movingBodies.highestSetBit() + 1);
+    forEachSetBit(m_movingBodies, [&](uint32_t index) {
+        LowLevelBody* body = bodyAt(index);
+        body->islandNext = nullptr;
+        body->islandLast = body;
+        body->islandCount = 1;
+        body->constraints.forEachOwner([&](void* owner) {
+            const Joint* joint = static_cast<const Joint*>(owner);
+            if (joint->body0 != nullptr && joint->body1 != nullptr) {
+                m_unionFind.unite(joint->body0->index, joint->body1->index);
+            }
+        });
+    });
+    forEachSetBit(m_scene->activePairs(), [&](uint32_t index) {
+        const PairRecord* pair = m_scene->pairAt(index);
+        if (pair != nullptr && pair->touching() && !pair->excluded() && pair->objectA->body != nullptr &&
+            pair->objectB->body != nullptr) {
+            m_unionFind.unite(pair->objectA->body->index, pair->objectB->body->index);
+        }
+    });
+    m_roots.clear();
+    forEachSetBit(m_movingBodies, [&](uint32_t index) {
+        LowLevelBody* body = bodyAt(index);
+        LowLevelBody* root = bodyAt(m_unionFind.find(index));
+        if (root != body) {
+            root->islandLast->islandNext = body;
+            root->islandLast = body->islandLast;
+            root->islandCount += body->islandCount;
+        }
+        if (body->excludedFromIslands == 0) {
+            m_roots.insert(root);
+        }
+    });
+}
+
+void DynamicsWorld::solveIslandsInline(float dt) {
+    ThreadContext* context = acquireThreadContext(*m_scene);
+    beginDynamicsPass(*context);
+    for (uint32_t i = 0; i < m_roots.count; ++i) {
+        solveIsland(*m_roots.roots[i], *context, dt, m_scene->dirtyProxies());
+    }
+    appendReports(m_scene->forceReports(), context->foldedReports);
+    context->foldedReports.count = 0;
+    releaseThreadContext(*m_scene, context);
+}
+
+void DynamicsWorld::solveIslandsInTasks(float dt) {
+    m_scene->waitForTasks();
+    void* chain = m_scene->threadContexts().takeAll();
+    forEachContextOf(chain, [](ThreadContext& context) { beginDynamicsPass(context); });
+    m_scene->threadContexts().giveBack(chain);
+
+    LowLevelArray<IslandTask*> submitted;
+    uint32_t first = 0;
+    while (first < m_roots.count) {
+        uint32_t bodies = 0;
+        uint32_t end = first;
+        while (end < m_roots.count && bodies < m_bodiesPerTask) {
+            bodies += m_roots.roots[end]->islandCount;
+            ++end;
+        }
+        auto* task = static_cast<IslandTask*>(m_islandTaskList.acquire());
+        task->world = this;
+        task->firstRoot = first;
+        task->rootCount = end - first;
+        task->dt = dt;
+        submitted.pushBack(task);
+        m_scene->submitTask(&runIslandTask, task);
+        first = end;
+    }
+    m_scene->waitForTasks();
+
+    chain = m_scene->threadContexts().takeAll();
+    forEachContextOf(chain, [&](ThreadContext& context) {
+        m_scene->dirtyProxies().orAssign(context.movedProxies);
+        context.movedProxies.clearAll();
+        appendReports(m_scene->forceReports(), context.foldedReports);
+        context.foldedReports.count = 0;
+    });
+    m_scene->threadContexts().giveBack(chain);
+    for (uint32_t i = 0; i < submitted.count; ++i) {
+        m_islandTaskList.release(submitted.data[i]);
+    }
+    submitted.release();
+}
+
+void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, float dt, BitSet& movedProxies) {
+    const uint32_t stamp = m_scene->dynamicsStamp();
+    if (root.islandCount == 1 && root.constraints.empty() && root.pairs.empty()) {
+        integrateBodyVelocity(root, dt);
+        if (integrateBodyPose(root, dt)) {
+            markBodyMoved(root, stamp, movedProxies);
+        }
+        return;
+    }
+    SolverBodyArray& records = context.solverBodies;
+    records.reset(root.islandCount + 1);
+    uint32_t passes = 1;
+    for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        integrateBodyVelocity(*body, dt);
+        SolverBody& record = records.data[records.count++];
+        fillSolverBody(*body, record);
+        body->solverBody = &record;
+        passes = std::max(passes, body->iterationCount);
+    }
+    SolverBody& worldRecord = records.data[records.count];
+    resetStaticSolverBody(worldRecord);
+
+    ConstraintRowBuffer& rows = context.rows;
+    rows.reset(0, &worldRecord);
+    uint32_t rowCounter = 0;
+    uint32_t pairCount = 0;
+    for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        body->constraints.forEachOwner(
+            [&](void* owner) { static_cast<Joint*>(owner)->buildRows(rows, dt, rowCounter); });
+        body->pairs.forEachOwner([&](void* owner) {
+            auto* pair = static_cast<PairRecord*>(owner);
+            ++pairCount;
+            if (pair->addsRows() && pair->contactManager != nullptr) {
+                const ShapePose* poseA = nullptr;
+                const ShapePose* poseB = nullptr;
+                context.poseCache.posesOfPair(*pair->objectA, *pair->objectB, poseA, poseB);
+                pair->contactManager->addRows(rows, dt, *poseA, *poseB, pair->objectA->body,
+                                              pair->objectB->body);
+            }
+        });
+    }
+    context.forceAccumulator.reset(2 * pairCount + 1);
+    if (rows.length != 0) {
+        m_solver->solve(dt, passes, records.data, records.count, rows.data, rows.length,
+                        &context.solverReports);
+        accumulateSolverReports(context.solverReports, context.forceAccumulator);
+    }
+    for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+        const SolverBody& record = *body->solverBody;
+        // The velocities after the finishing pass carry on; the pose moves by the solve's velocities, whose
+        // bias part pushes contacts and joints back together.
+        body->linearVelocity = record.linearVelocity;
+        body->angularVelocity = record.angularVelocity;
+        body->solverLinearVelocity = record.savedLinearVelocity;
+        body->solverAngularVelocity = record.savedAngularVelocity;
+        body->solverBody = nullptr;
+        if (integrateBodyPose(*body, dt)) {
+            markBodyMoved(*body, stamp, movedProxies);
+        }
+    }
+    context.forceAccumulator.fold(context.foldedReports);
 }
 
 } // namespace vireo

@@ -2,19 +2,27 @@
 // The dynamics world of a low-level scene: its bodies and constraints, the settings the row writers read,
 // and the dynamics step (islands, velocity and pose integration, the row solve, contact force reports).
 
+#include "physics-sdk/lowlevel/BitSet.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
+#include "physics-sdk/lowlevel/LowLevelLocks.h"
 #include "physics-sdk/lowlevel/ObjectPool.h"
 #include "physics-sdk/lowlevel/dynamics/ExternalEntries.h"
+#include "physics-sdk/lowlevel/dynamics/Islands.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
 
 #include <cstdint>
 
 namespace vireo {
 
+class ConstraintSolver;
 class LowLevelBody;
 class LowLevelScene;
+struct ThreadContext;
 
 inline constexpr uint32_t kDefaultBodiesPerTask = 32;
+// An island task's record in the world's task list (a run of island roots and the step).
+inline constexpr size_t kIslandTaskBytes = 32;
 inline constexpr float kDefaultIslandFloatParameter = 0.5f;
 
 class DynamicsWorld {
@@ -30,6 +38,31 @@ public:
     // The live body a handle names, or null (a handle of 0 included).
     LowLevelBody* findBody(LowLevelHandle handle) const;
     ObjectPool<LowLevelBody, DynamicsWorld>& bodies() { return m_bodies; }
+    // A body being released: its joints and pairs leave its lists and it leaves the moving set.
+    void forgetBody(LowLevelBody& body);
+    // The bodies each step integrates (every live body).
+    const BitSet& movingBodies() const { return m_movingBodies; }
+
+    // Joints of the three kinds, set up from their descriptors (null when the pool is exhausted), found by
+    // handle (null for a handle of another kind or a free record) and released (unlinked from their body).
+    SingleAxisJoint* createSingleAxisJoint(const SingleAxisJointDescriptor& descriptor);
+    PointFrictionJoint* createPointFrictionJoint(const PointFrictionJointDescriptor& descriptor);
+    SixAxisJoint* createSixAxisJoint(const SixAxisJointDescriptor& descriptor);
+    SingleAxisJoint* findSingleAxisJoint(LowLevelHandle handle) const;
+    PointFrictionJoint* findPointFrictionJoint(LowLevelHandle handle) const;
+    SixAxisJoint* findSixAxisJoint(LowLevelHandle handle) const;
+    void releaseJoint(SingleAxisJoint* joint) { joint->unlink(m_singleAxisJoints); }
+    void releaseJoint(PointFrictionJoint* joint) { joint->unlink(m_pointFrictionJoints); }
+    void releaseJoint(SixAxisJoint* joint) { joint->unlink(m_sixAxisJoints); }
+
+    // One dynamics step: islands from joints and touching pairs, each solved and integrated inline with the
+    // scene's default dispatcher or in island tasks, and the step's contact force reports. A step that is
+    // not a positive finite number moves nothing. True when the step ran.
+    bool step(float dt);
+    // Solves and integrates one island from its root on a context; moved proxies go to the given set.
+    void solveIsland(LowLevelBody& root, ThreadContext& context, float dt, BitSet& movedProxies);
+    const IslandRootSet& islandRoots() const { return m_roots; }
+    ConstraintSolver* solver() const { return m_solver; }
 
     // Settings the row writers read.
     float velocityBiasScale() const { return m_velocityBiasScale; } // scales a joint's bias velocity
@@ -74,6 +107,19 @@ private:
     float m_timeStep = 0;
     float m_inverseTimeStep = 0;
     ExternalEntryList m_externalEntries;
+    ObjectPool<SingleAxisJoint, DynamicsWorld> m_singleAxisJoints{this, 512, 2048};
+    ObjectPool<PointFrictionJoint, DynamicsWorld> m_pointFrictionJoints{this, 512, 2048};
+    ObjectPool<SixAxisJoint, DynamicsWorld> m_sixAxisJoints{this, 16, 2048};
+    BitSet m_movingBodies;
+    IslandUnionFind m_unionFind;
+    IslandRootSet m_roots;
+    ConstraintSolver* m_solver = nullptr;
+    ChunkedFreeList m_islandTaskList;
+
+    void buildIslands();
+    void solveIslandsInline(float dt);
+    void solveIslandsInTasks(float dt);
+    LowLevelBody* bodyAt(uint32_t index) const;
     LowLevelArray<LowLevelBody*> m_listedBodies;
     uint32_t m_bodiesPerTask = kDefaultBodiesPerTask;
     float m_islandFloatParameter = kDefaultIslandFloatParameter;

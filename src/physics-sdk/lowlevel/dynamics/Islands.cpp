@@ -221,8 +221,8 @@ void ForceAccumulator::reset(uint32_t bucketCount) {
     }
 }
 
-void ForceAccumulator::add(const void* owner0, uint32_t index0, const void* owner1, uint32_t index1,
-                           float force, float threshold) {
+void ForceAccumulator::add(const LowLevelBody* owner0, uint32_t index0, const LowLevelBody* owner1,
+                           uint32_t index1, float force, float threshold) {
     if (m_buckets.count == 0) {
         reset(1);
     }
@@ -242,11 +242,11 @@ void ForceAccumulator::add(const void* owner0, uint32_t index0, const void* owne
     m_buckets.data[bucket] = static_cast<int32_t>(m_entries.count - 1);
 }
 
-void ForceAccumulator::fold(LowLevelArray<ForceReportPair>& reports) {
+void ForceAccumulator::fold(LowLevelArray<ForceReport>& reports) {
     for (uint32_t i = 0; i < m_entries.count; ++i) {
         const Entry& entry = m_entries.data[i];
         if (entry.sum > entry.threshold) {
-            reports.pushBack(ForceReportPair{entry.lowerOwner, entry.higherOwner});
+            reports.pushBack(ForceReport{entry.lowerBody, entry.higherBody});
         }
     }
     m_entries.count = 0;

@@ -56,10 +56,10 @@ struct IslandRootSet {
     void release();
 };
 
-// One reported pair: the two bodies (null for the world) whose summed contact force passed the threshold.
-struct ForceReportPair {
-    const void* owner0;
-    const void* owner1;
+// Two bodies (null for the world) whose summed contact force passed their threshold in a dynamics step.
+struct ForceReport {
+    const LowLevelBody* body0;
+    const LowLevelBody* body1;
 };
 
 // Sums one step's contact force records by the pair of bodies (in either order) and reports the pairs whose
@@ -74,10 +74,10 @@ public:
     // Empties the entries and sizes the bucket table (all empty).
     void reset(uint32_t bucketCount);
     // Adds one record: a new entry for a new pair, else the force grows the pair's sum.
-    void add(const void* owner0, uint32_t index0, const void* owner1, uint32_t index1, float force,
-             float threshold);
+    void add(const LowLevelBody* body0, uint32_t index0, const LowLevelBody* body1, uint32_t index1,
+             float force, float threshold);
     // Appends every pair whose sum passed its threshold to the list, then empties the entries.
-    void fold(LowLevelArray<ForceReportPair>& reports);
+    void fold(LowLevelArray<ForceReport>& reports);
     uint32_t entryCount() const { return m_entries.count; }
     void release();
 
@@ -88,8 +88,8 @@ private:
         int32_t next;
         float sum;
         float threshold;
-        const void* lowerOwner;
-        const void* higherOwner;
+        const LowLevelBody* lowerBody;
+        const LowLevelBody* higherBody;
     };
 
     LowLevelArray<int32_t> m_buckets;

@@ -64,6 +64,7 @@ void LowLevelBody::release() {
     if (listed != 0) {
         removeFromWorldList();
     }
+    world->forgetBody(*this);
     world->bodies().release(this);
 }
 
