@@ -127,7 +127,7 @@ inline constexpr uint32_t kShapeValueChain[] = {6, 7, 8, 16, 17, 18};
 // Codes 0, 1, 10-15; 1 when stored, 0 (level 1) for another code or a handle that is not a shape's.
 uint32_t lowLevelSetShapeFloat(LowLevelHandle shape, uint32_t code, float value);
 // The value goes to the code's operation and every later one of the chain; the mesh flag's answer (1).
-// Nothing (a level-1 line) for a code off the chain or a handle that is not a shape's.
+// Answers 0, with a level-1 line, for a code off the chain or a handle that is not a shape's.
 uint32_t lowLevelSetShapeValue(LowLevelHandle shape, uint32_t code, uint32_t value);
 // Code 1: three floats as doubles; 1 when stored, 0 (level 1) otherwise.
 uint32_t lowLevelSetShapeVariadic(LowLevelHandle shape, uint32_t code, ...);
