@@ -136,7 +136,8 @@ TEST(TripleReducerTest, DuplicateTrianglesAreFoundAndRemovedAsABruteForceSetFind
                 }
             }
         }
-        const std::set<Triple> unique(tripleMultiset(triangles).begin(), tripleMultiset(triangles).end());
+        const auto all = tripleMultiset(triangles);
+        const std::set<Triple> unique(all.begin(), all.end());
         const bool expectUnique = unique.size() == count;
         std::vector<uint32_t> kept = triangles;
         uint32_t keptCount = count;
