@@ -155,6 +155,19 @@ TEST(TriangleAdjacencyTest, OneTriangleHasThreeBoundaryLinks) {
     EXPECT_FALSE(empty.build(d));
 }
 
+TEST(TriangleAdjacencyTest, MoreTrianglesThanALinkCanNameAreRefusedBeforeAnyRead) {
+    CookingServicesScope scope;
+    const uint32_t one[] = {0, 1, 2};
+    AdjacencyDescription d;
+    d.triangleCount = kNoNeighbour + 1;
+    d.triangles32 = one;
+    TriangleAdjacency adjacency;
+    EXPECT_FALSE(adjacency.build(d));
+    EXPECT_EQ(adjacency.links, nullptr);
+    ASSERT_EQ(scope.stream.reports.size(), 1u);
+    EXPECT_EQ(scope.stream.reports[0].code, kPhysicsErrorInternal);
+}
+
 TEST(TriangleAdjacencyTest, ThreeTrianglesOnOneEdgeFailAfterTwoReports) {
     CookingServicesScope scope;
     const std::vector<uint32_t> triangles = {0, 1, 2, 1, 0, 3, 0, 1, 4};
