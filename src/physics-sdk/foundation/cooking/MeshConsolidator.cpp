@@ -89,13 +89,13 @@ void MeshConsolidator::freeOutputs() {
     m_vertexCount = m_groupCount = m_vertexFaceListCount = 0;
 }
 
-const Vector3& MeshConsolidator::position(uint32_t index) const {
-    static const Vector3 kAbsent{0.0f, 0.0f, 0.0f};
+// Read by copy: the storage holds 32-bit words.
+Vector3 MeshConsolidator::position(uint32_t index) const {
     const GrowableArray& positions = m_attributes[kPositions];
     if (index == kNoAttribute || 3 * static_cast<size_t>(index) + 3 > positions.count) {
-        return kAbsent;
+        return Vector3{0.0f, 0.0f, 0.0f};
     }
-    return *reinterpret_cast<const Vector3*>(positions.data + 3 * static_cast<size_t>(index));
+    return consolidatorVector(positions.data + 3 * static_cast<size_t>(index));
 }
 
 void MeshConsolidator::push(GrowableArray& array, uint32_t word) {
@@ -328,7 +328,7 @@ bool MeshConsolidator::computeFaceNormals() {
     const uint32_t positionCount = m_attributes[kPositions].count / 3;
     for (uint32_t f = 0; f < m_faceCount; ++f) {
         FaceRecord& face = m_faces[f];
-        const Vector3& p0 = position(m_uniqueReferences[face.references[0]].position);
+        const Vector3 p0 = position(m_uniqueReferences[face.references[0]].position);
         Vector3 a, b, n;
         position(m_uniqueReferences[face.references[1]].position).subtractInto(a, p0);
         position(m_uniqueReferences[face.references[2]].position).subtractInto(b, p0);
@@ -405,7 +405,7 @@ Vector3 MeshConsolidator::vertexNormal(uint32_t positionIndex, uint32_t smoothin
                                        kConsolidatorNotACornerLine);
                 continue;
             }
-            const Vector3& at = position(positionIndex);
+            const Vector3 at = position(positionIndex);
             Vector3 e1, e2, across;
             position(m_uniqueReferences[face.references[(corner + 1) % 3]].position).subtractInto(e1, at);
             position(m_uniqueReferences[face.references[(corner + 2) % 3]].position).subtractInto(e2, at);

@@ -139,7 +139,7 @@ private:
     uint32_t& referenceOf(VertexReference& r, Attribute kind) {
         return kind == kPositions ? r.position : kind == kTexCoords ? r.texCoord : r.colour;
     }
-    const Vector3& position(uint32_t index) const;
+    Vector3 position(uint32_t index) const;
     bool weldAttributes(Attribute kind);
     void dropCollapsedFaces();
     bool givePrivatePositions();
