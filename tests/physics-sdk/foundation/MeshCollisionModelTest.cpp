@@ -344,6 +344,16 @@ TEST_F(MeshCollisionModelTest, TrianglePermutationMovesTrianglesOrLeavesThemToTh
     EXPECT_EQ(countDegenerateTriangles(2, std::vector<uint32_t>{0, 1, 1, 2, 3, 4}.data()), 1u);
 }
 
+TEST_F(MeshCollisionModelTest, TheClosestPointColliderBindsTheMeshAndAnswersNothing) {
+    TestMesh mesh = makeSoupMesh(10, 0, 4);
+    MeshCollisionModel model;
+    ASSERT_TRUE(model.buildForMesh(&mesh.view, false));
+    ClosestPointCollider collider;
+    EXPECT_FALSE(collider.collide(nullptr, Vector3{0, 0, 0}, &model, nullptr, nullptr));
+    EXPECT_EQ(collider.mesh, &mesh.view);
+    EXPECT_EQ(collider.closestTriangle, 0xFFFFFFFFu);
+}
+
 // ---- damaged sections ----
 
 struct Image {

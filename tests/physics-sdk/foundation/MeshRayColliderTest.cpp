@@ -4,7 +4,8 @@
 // hit of rays and segments, and first-contact answers. Also: a reused collider casts the segment it was
 // given (the walk shortens it only while it runs), temporal coherence answers from the cached triangle,
 // a model of one leaf is tested triangle by triangle, a model whose tables name missing triangles is
-// refused, and the box-tree walks return the leaves the ray crosses.
+// refused, and the box-tree walks return the leaves the ray crosses (a superset of the brute-force hits)
+// front to back.
 #include "MeshTreeTestSupport.h"
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
@@ -269,6 +270,33 @@ TEST_F(MeshRayColliderTest, AModelNamingTrianglesTheMeshLacksIsRefused) {
     MeshRayCollider collider;
     EXPECT_FALSE(collider.collide(Segment{Vector3{0, 20, 0}, Vector3{0, -1, 0}}, &model, nullptr, nullptr));
     EXPECT_FALSE(collider.collide(Segment{Vector3{0, 20, 0}, Vector3{0, -1, 0}}, nullptr, nullptr, nullptr));
+}
+
+TEST_F(MeshRayColliderTest, TheBoxTreeWalkCollectsEveryTriangleTheBruteForceLoopHits) {
+    TestMesh mesh = makeSoupMesh(300, 0, 19);
+    TriangleSourceBuilder builder;
+    builder.triangles = mesh.view.triangles;
+    builder.vertices = mesh.view.vertices;
+    builder.primitiveCount = mesh.view.triangleCount;
+    builder.leafLimit = 4;
+    BoxTree tree;
+    ASSERT_TRUE(tree.build(&builder));
+    RayCollider collider;
+    uint32_t crossing = 0;
+    for (const Segment& ray : makeRays(300, 23)) {
+        for (float range : {kCoordinateMax, 15.0f}) {
+            collider.maxDistance = range;
+            GrowableArray indices;
+            ASSERT_TRUE(collider.collectAlongRay(ray, &tree, indices));
+            std::vector<uint32_t> collected(indices.data, indices.data + indices.count);
+            std::sort(collected.begin(), collected.end());
+            for (const BruteHit& hit : bruteForceHits(mesh, ray, false, range)) {
+                EXPECT_TRUE(std::binary_search(collected.begin(), collected.end(), hit.triangle));
+                ++crossing;
+            }
+        }
+    }
+    EXPECT_GT(crossing, 60u);
 }
 
 TEST_F(MeshRayColliderTest, BoxTreeWalksReturnTheLeavesTheRayCrosses) {

@@ -504,6 +504,14 @@ bool MeshCollisionModel::renumberLeaves(BoxTree& second) {
     return true;
 }
 
+// ---- the closest-point collider ----
+
+bool ClosestPointCollider::collide(void*, const Vector3&, const MeshCollisionModel* model, const void*,
+                                   void*) {
+    mesh = model != nullptr ? model->mesh() : nullptr;
+    return false;
+}
+
 // ---- the plain model ----
 
 bool PlainMeshCollisionModel::build(const TreeBuildSettings& s) {

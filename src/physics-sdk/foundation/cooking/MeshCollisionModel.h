@@ -120,6 +120,18 @@ public:
     uint32_t memoryUsed() const override;
 };
 
+// The closest-point query that binds a model: in this form it binds the model's mesh and answers false
+// without computing anything, leaving closestTriangle as it was.
+class ClosestPointCollider {
+public:
+    virtual ~ClosestPointCollider() = default;
+    bool collide(void* result, const Vector3& point, const MeshCollisionModel* model, const void* unused,
+                 void* cache);
+
+    const MeshView* mesh = nullptr;
+    uint32_t closestTriangle = 0xFFFFFFFFu;
+};
+
 // All four members of the view are set.
 bool isValidTreeSource(const MeshView* mesh);
 // Triangles with two equal corner indices.
