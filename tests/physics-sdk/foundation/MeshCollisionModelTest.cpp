@@ -311,6 +311,23 @@ TEST_F(MeshCollisionModelTest, SaveThenLoadGivesTheSameBytesInBothByteOrders) {
     }
 }
 
+TEST_F(MeshCollisionModelTest, TheOrderTableIsStoredAtTheWidthOfItsLargestValue) {
+    // Two triangles: two groups of one, an order table of two byte-wide indices.
+    TestMesh mesh = makeSoupMesh(2, 0, 12);
+    MeshCollisionModel model;
+    ASSERT_TRUE(model.buildForMesh(&mesh.view, false));
+    ASSERT_EQ(model.firstTableCount(), 2u);
+    const std::vector<uint8_t> bytes = modelBytes(model, false);
+    const size_t hbm = 16 + model.tree()->usedBytes() - 8; // node count and nodes, then the factors
+    ASSERT_EQ(std::string(bytes.begin() + static_cast<long>(hbm), bytes.begin() + static_cast<long>(hbm) + 3),
+              "HBM");
+    // Reserved, first count 2, its largest value and two bytes, second count 2, its largest value 1 and
+    // the two triangles' bytes.
+    EXPECT_EQ(bytes.size(), hbm + 4 + 4 + 4 + 4 + 2 + 4 + 4 + 2);
+    const uint8_t* order = &bytes[bytes.size() - 2];
+    EXPECT_EQ(order[0] + order[1], 1); // triangles 0 and 1 in some order
+}
+
 TEST_F(MeshCollisionModelTest, ThePlainModelRefusesSplitRulesOtherThanTheLongestAxis) {
     TestMesh mesh = makeSoupMesh(20, 0, 4);
     PlainMeshCollisionModel model;

@@ -2,10 +2,10 @@
 // tree variant, for a scattered and a grid mesh, with the triangles reordered and kept in place, before
 // and after a save and load: all hits of infinite rays with and without back-face culling, the closest
 // hit of rays and segments, and first-contact answers. Also: a reused collider casts the segment it was
-// given (the walk shortens it only while it runs), temporal coherence answers from the cached triangle,
-// a model of one leaf is tested triangle by triangle, a model whose tables name missing triangles is
-// refused, and the box-tree walks return the leaves the ray crosses (a superset of the brute-force hits)
-// front to back.
+// given (the walk shortens it only while it runs), a ray missing the model's bounds visits the root only,
+// temporal coherence answers from the cached triangle, a model of one leaf is tested triangle by triangle, a
+// model whose tables name missing triangles is refused, and the box-tree walks return the leaves the ray
+// crosses (a superset of the brute-force hits) front to back.
 #include "MeshTreeTestSupport.h"
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
@@ -220,6 +220,29 @@ TEST_F(MeshRayColliderTest, AReusedColliderCastsTheSegmentItWasGiven) {
     ASSERT_TRUE(collider.collide(farRay, &model, nullptr, nullptr));
     EXPECT_TRUE(collider.hasContact());
     EXPECT_EQ(bruteForceHits(mesh, farRay, false, 30.0f).size(), countHitRecords(hits));
+}
+
+TEST_F(MeshRayColliderTest, ARayMissingTheModelsBoundsVisitsOnlyTheRoot) {
+    TestMesh mesh = makeGridMesh(8);
+    for (int variant = 0; variant < 4; ++variant) {
+        TreeBuildSettings settings;
+        settings.mesh = &mesh.view;
+        settings.variantLean = (variant & 2) != 0;
+        settings.variantQuantised = (variant & 1) != 0;
+        MeshCollisionModel model;
+        ASSERT_TRUE(model.build(settings));
+        GrowableArray hits;
+        MeshRayCollider collider;
+        collider.hits = &hits;
+        for (float range : {kCoordinateMax, 50.0f}) {
+            collider.maxDistance = range;
+            ASSERT_TRUE(
+                collider.collide(Segment{Vector3{0, 30, 0}, Vector3{1, 0, 0}}, &model, nullptr, nullptr));
+            EXPECT_EQ(collider.nodesVisited, 1u) << variant;
+            EXPECT_EQ(collider.triangleTests, 0u) << variant;
+            EXPECT_EQ(hits.count, 0u) << variant;
+        }
+    }
 }
 
 TEST_F(MeshRayColliderTest, TemporalCoherenceAnswersFromTheCachedTriangle) {
