@@ -45,7 +45,7 @@ Vector3 toVector(const std::vector<double>& v) {
     return Vector3{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
 }
 
-std::vector<double> minus(const std::vector<double>& a, const std::vector<double>& b) {
+std::vector<double> differenceOf(const std::vector<double>& a, const std::vector<double>& b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
@@ -55,7 +55,7 @@ Vector3 normaliseAsReference(const Vector3& v) {
     return Vector3{v.x / length, v.y / length, v.z / length};
 }
 
-void expectClose(float actual, float expected, size_t row, const char* what) {
+void expectNearReference(float actual, float expected, size_t row, const char* what) {
     EXPECT_NEAR(actual, expected, 2.0e-3f * std::max(1.0f, std::fabs(expected)))
         << what << " of case " << row;
 }
@@ -76,7 +76,7 @@ TEST(RayQueriesReferenceTest, TriangleTestAnswersAsTheReferenceWithAndWithoutCul
         std::vector<double> target(3);
         for (int k = 0; k < 3; ++k)
             target[k] = (cf[0][k] * w[0] + cf[1][k] * w[1] + cf[2][k] * w[2]) / 16.0;
-        const Vector3 direction = toVector(minus(target, origin));
+        const Vector3 direction = toVector(differenceOf(target, origin));
         const auto& row = kTriangleReference[i];
         if (row.flag == 255)
             continue;
@@ -86,9 +86,9 @@ TEST(RayQueriesReferenceTest, TriangleTestAnswersAsTheReferenceWithAndWithoutCul
             intersectRayTriangle(toVector(origin), direction, c[0], c[1], c[2], t, u, v, i % 2 == 1);
         ASSERT_EQ(hit, row.flag == 1) << "case " << i;
         if (hit) {
-            expectClose(t, row.values[0], i, "distance");
-            expectClose(u, row.values[1], i, "u");
-            expectClose(v, row.values[2], i, "v");
+            expectNearReference(t, row.values[0], i, "distance");
+            expectNearReference(u, row.values[1], i, "u");
+            expectNearReference(v, row.values[2], i, "v");
         }
     }
     EXPECT_GT(checked, 8000u);
@@ -113,10 +113,10 @@ TEST(RayQueriesReferenceTest, RayAndLinePlaneTestsAnswerAsTheReference) {
         } else {
             intersectLinePlane(a, b, plane, t, point);
         }
-        expectClose(t, row.values[0], i, "distance");
-        expectClose(point.x, row.values[1], i, "x");
-        expectClose(point.y, row.values[2], i, "y");
-        expectClose(point.z, row.values[3], i, "z");
+        expectNearReference(t, row.values[0], i, "distance");
+        expectNearReference(point.x, row.values[1], i, "x");
+        expectNearReference(point.y, row.values[2], i, "y");
+        expectNearReference(point.z, row.values[3], i, "z");
     }
 }
 
@@ -155,13 +155,13 @@ TEST(RayQueriesReferenceTest, PolygonFanTestAnswersAsTheReference) {
         const auto& row = kFanReference[i];
         if (row.flag == 255)
             continue;
-        const Segment ray{toVector(origin), toVector(minus(target, origin))};
+        const Segment ray{toVector(origin), toVector(differenceOf(target, origin))};
         float distance = -1.0f;
         const PolygonFanRecord fan{static_cast<uint32_t>(points.size()), points.data(), order.data(), &ray,
                                    &distance};
         ASSERT_EQ(intersectRayPolygonFan(fan), row.flag == 1) << "case " << i;
         if (row.flag == 1) {
-            expectClose(distance, row.values[0], i, "distance");
+            expectNearReference(distance, row.values[0], i, "distance");
         }
     }
 }
@@ -177,7 +177,7 @@ TEST(RayQueriesReferenceTest, SphereTestAnswersAsTheReference) {
         for (double& j : jitter)
             j = rng.fraction(-128, 128, 64) * radius;
         std::vector<double> raw =
-            minus({centre[0] + jitter[0], centre[1] + jitter[1], centre[2] + jitter[2]}, origin);
+            differenceOf({centre[0] + jitter[0], centre[1] + jitter[1], centre[2] + jitter[2]}, origin);
         if (raw[0] == 0 && raw[1] == 0 && raw[2] == 0)
             raw = {1.0, 0.0, 0.0};
         const auto& row = kSphereReference[i];
@@ -190,10 +190,10 @@ TEST(RayQueriesReferenceTest, SphereTestAnswersAsTheReference) {
                                             static_cast<float>(radius), t, point);
         ASSERT_EQ(hit, row.flag == 1) << "case " << i;
         if (hit) {
-            expectClose(t, row.values[0], i, "distance");
-            expectClose(point.x, row.values[1], i, "x");
-            expectClose(point.y, row.values[2], i, "y");
-            expectClose(point.z, row.values[3], i, "z");
+            expectNearReference(t, row.values[0], i, "distance");
+            expectNearReference(point.x, row.values[1], i, "x");
+            expectNearReference(point.y, row.values[2], i, "y");
+            expectNearReference(point.z, row.values[3], i, "z");
         }
     }
 }
@@ -213,9 +213,9 @@ TEST(RayQueriesReferenceTest, CapsuleTestAnswersAsTheReference) {
         std::vector<double> target(3);
         for (int k = 0; k < 3; ++k)
             target[k] = a[k] + s * (b[k] - a[k]) + jitter[k] * r;
-        std::vector<double> direction = minus(target, origin);
+        std::vector<double> direction = differenceOf(target, origin);
         if (kind == 1)
-            direction = rng.integer(0, 1) ? minus(b, a) : minus(a, b);
+            direction = rng.integer(0, 1) ? differenceOf(b, a) : differenceOf(a, b);
         if (direction[0] == 0 && direction[1] == 0 && direction[2] == 0)
             direction = {0.0, 0.0, 1.0};
         const auto& row = kCapsuleReference[i];
@@ -227,10 +227,10 @@ TEST(RayQueriesReferenceTest, CapsuleTestAnswersAsTheReference) {
             intersectRayCapsule(toVector(origin), toVector(direction), capsule, first, second);
         ASSERT_EQ(count, row.flag) << "case " << i;
         if (count >= 1) {
-            expectClose(first, row.values[0], i, "first");
+            expectNearReference(first, row.values[0], i, "first");
         }
         if (count == 2 || (count == 1 && a == b)) {
-            expectClose(second, row.values[1], i, "second");
+            expectNearReference(second, row.values[1], i, "second");
         }
     }
 }
