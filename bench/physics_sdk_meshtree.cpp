@@ -1,0 +1,208 @@
+// The physics SDK's mesh collision model and mesh ray collider against Bullet's btBvhTriangleMeshShape
+// (the quantised triangle-mesh tree a user of a physics library would pick), on the same 100,352-triangle
+// bumpy grid. BM_MeshCollisionModelBuild: building our grouped model (packed lean tree) against
+// constructing a btBvhTriangleMeshShape with its quantised tree. BM_MeshClosestHitRays: 10^6 closest-hit
+// segments of length 40 through our collider against btBvhTriangleMeshShape::performRaycast with a
+// btTriangleRaycastCallback that keeps the nearest hit. Counters: each side's figure from its median
+// pass and ours over Bullet's (ratio_vs_bullet; below 1 means faster); hits_ours and hits_bullet show
+// both found the same number of hit rays.
+
+#include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/PhysicsInterfaces.h"
+#include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
+#include "physics-sdk/foundation/cooking/MeshRayCollider.h"
+
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+constexpr uint32_t kMeshBenchSide = 224; // quads per side: 2 x 224^2 = 100,352 triangles
+constexpr uint32_t kMeshBenchRays = 1000000;
+constexpr float kMeshBenchRayLength = 40.0f;
+
+class MeshBenchAllocator final : public PhysicsAllocator {
+public:
+    void* allocate(size_t size, int32_t) override { return std::malloc(size == 0 ? 1 : size); }
+    void* reallocate(void* pointer, size_t size) override { return std::realloc(pointer, size); }
+    void free(void* pointer) override { std::free(pointer); }
+};
+
+class MeshBenchOutput final : public PhysicsOutputStream {
+public:
+    void report(int32_t, const char*, const char*, int32_t) override {}
+    int32_t assertionFailed(const char*, const char*, int32_t) override { return 0; }
+    void print(const char*) override {}
+};
+
+struct MeshBenchMesh {
+    std::vector<Vector3> vertices;
+    std::vector<uint32_t> triangles;
+    std::vector<int> bulletIndices;
+    MeshView view;
+
+    MeshBenchMesh() {
+        const uint32_t n = kMeshBenchSide;
+        for (uint32_t z = 0; z <= n; ++z)
+            for (uint32_t x = 0; x <= n; ++x)
+                vertices.push_back(
+                    Vector3{x - n * 0.5f, std::sin(x * 0.21f) * std::cos(z * 0.17f) * 4.0f, z - n * 0.5f});
+        for (uint32_t z = 0; z < n; ++z) {
+            for (uint32_t x = 0; x < n; ++x) {
+                const uint32_t a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+                triangles.insert(triangles.end(), {a, c, b, b, c, d});
+            }
+        }
+        bulletIndices.assign(triangles.begin(), triangles.end());
+        view.triangleCount = static_cast<uint32_t>(triangles.size() / 3);
+        view.vertexCount = static_cast<uint32_t>(vertices.size());
+        view.triangles = triangles.data();
+        view.vertices = vertices.data();
+    }
+};
+
+// Segments from above the grid towards random points on it, with some slant.
+std::vector<Segment> meshBenchRays() {
+    std::mt19937 rng(16023);
+    const float half = kMeshBenchSide * 0.5f;
+    std::uniform_real_distribution<float> across(-half, half);
+    std::uniform_real_distribution<float> slant(-0.5f, 0.5f);
+    std::vector<Segment> rays(kMeshBenchRays);
+    for (Segment& ray : rays) {
+        Vector3 d{slant(rng), -1.0f, slant(rng)};
+        d.normalize();
+        const Vector3 target{across(rng), 0.0f, across(rng)};
+        ray.first = Vector3{target.x - d.x * 20.0f, target.y - d.y * 20.0f, target.z - d.z * 20.0f};
+        ray.second = d;
+    }
+    return rays;
+}
+
+struct BulletMesh {
+    btTriangleIndexVertexArray array;
+    explicit BulletMesh(MeshBenchMesh& mesh)
+        : array(static_cast<int>(mesh.view.triangleCount), mesh.bulletIndices.data(), 3 * sizeof(int),
+                static_cast<int>(mesh.vertices.size()), &mesh.vertices[0].x, sizeof(Vector3)) {}
+};
+
+struct BulletClosestHit final : btTriangleRaycastCallback {
+    BulletClosestHit(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to) {}
+    btScalar reportHit(const btVector3&, btScalar fraction, int, int) override {
+        hit = true;
+        return fraction; // later triangles must be nearer
+    }
+    bool hit = false;
+};
+
+double meshBenchMedianTimesCount(std::vector<double> passes) {
+    std::sort(passes.begin(), passes.end());
+    return passes.empty() ? 0.0 : passes[passes.size() / 2] * static_cast<double>(passes.size());
+}
+
+template <typename Work> double meshBenchSeconds(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct MeshBenchServices {
+    MeshBenchAllocator allocator;
+    MeshBenchOutput output;
+    PhysicsServices* services = nullptr;
+    MeshBenchServices() {
+        int32_t error = 0;
+        services = createPhysicsServices(kPhysicsServicesVersion, &output, &allocator, &error);
+    }
+    ~MeshBenchServices() {
+        if (services != nullptr) {
+            services->release();
+        }
+    }
+};
+
+void BM_MeshCollisionModelBuild(benchmark::State& state) {
+    MeshBenchServices services;
+    MeshBenchMesh mesh;
+    BulletMesh bulletMesh(mesh);
+    std::vector<double> ours, bullet;
+    for (auto _ : state) {
+        ours.push_back(meshBenchSeconds([&] {
+            MeshCollisionModel model;
+            TreeBuildSettings settings;
+            settings.mesh = &mesh.view;
+            benchmark::DoNotOptimize(model.build(settings));
+        }));
+        bullet.push_back(meshBenchSeconds([&] {
+            btBvhTriangleMeshShape shape(&bulletMesh.array, true, true);
+            benchmark::DoNotOptimize(shape.getOptimizedBvh());
+        }));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = meshBenchMedianTimesCount(ours) * 1e3 / n;
+    state.counters["bullet_ms"] = meshBenchMedianTimesCount(bullet) * 1e3 / n;
+    state.counters["ratio_vs_bullet"] = meshBenchMedianTimesCount(ours) / meshBenchMedianTimesCount(bullet);
+}
+BENCHMARK(BM_MeshCollisionModelBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MeshClosestHitRays(benchmark::State& state) {
+    MeshBenchServices services;
+    MeshBenchMesh mesh;
+    BulletMesh bulletMesh(mesh);
+    const std::vector<Segment> rays = meshBenchRays();
+    MeshCollisionModel model;
+    TreeBuildSettings settings;
+    settings.mesh = &mesh.view;
+    model.build(settings);
+    btBvhTriangleMeshShape shape(&bulletMesh.array, true, true);
+    GrowableArray hits;
+    MeshRayCollider collider;
+    collider.hits = &hits;
+    collider.closestHitOnly = true;
+    collider.cullBackFaces = false;
+    collider.maxDistance = kMeshBenchRayLength;
+    std::vector<double> ours, bullet;
+    uint32_t oursHit = 0, bulletHit = 0;
+    for (auto _ : state) {
+        oursHit = bulletHit = 0;
+        ours.push_back(meshBenchSeconds([&] {
+            for (const Segment& ray : rays) {
+                collider.collide(ray, &model, nullptr, nullptr);
+                oursHit += collider.hasContact() ? 1 : 0;
+            }
+        }));
+        bullet.push_back(meshBenchSeconds([&] {
+            for (const Segment& ray : rays) {
+                const btVector3 from(ray.first.x, ray.first.y, ray.first.z);
+                const btVector3 to(ray.first.x + ray.second.x * kMeshBenchRayLength,
+                                   ray.first.y + ray.second.y * kMeshBenchRayLength,
+                                   ray.first.z + ray.second.z * kMeshBenchRayLength);
+                BulletClosestHit callback(from, to);
+                shape.performRaycast(&callback, from, to);
+                bulletHit += callback.hit ? 1 : 0;
+            }
+        }));
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = meshBenchMedianTimesCount(ours) * 1e3 / n;
+    state.counters["bullet_ms"] = meshBenchMedianTimesCount(bullet) * 1e3 / n;
+    state.counters["ratio_vs_bullet"] = meshBenchMedianTimesCount(ours) / meshBenchMedianTimesCount(bullet);
+    state.counters["hits_ours"] = oursHit;
+    state.counters["hits_bullet"] = bulletHit;
+}
+BENCHMARK(BM_MeshClosestHitRays)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+} // namespace vireo
+
+BENCHMARK_MAIN();
