@@ -277,6 +277,12 @@ TEST_F(BoundingSphereTest, TheSphereHoldsEveryPointAndIsNeverLargerThanRitters) 
         ASSERT_NE(result, kSphereResultNone);
         const BoundingSphere ritter = sphereRitterModel(points);
         const float scale = std::max(1.0f, ritter.radius);
+        BoundingSphere approximate{};
+        ASSERT_TRUE(computeRitterSphere(approximate, uint32_t(points.size()), points.data()));
+        EXPECT_NEAR(approximate.radius, ritter.radius, 1e-6f * scale);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(approximate.centre[k], ritter.centre[k], 1e-6f * scale);
+        }
         EXPECT_LE(sphereFarthest(got, points), got.radius + 1e-6f * scale);
         EXPECT_LE(got.radius, ritter.radius * (1 + 1e-6f) + 1e-7f);
         if (result == kSphereResultRitter) {

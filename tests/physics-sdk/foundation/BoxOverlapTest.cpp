@@ -216,12 +216,14 @@ TEST(BoxOverlapTest, OrientedBoxEdgeCasesAnswerAsTheirGeometrySays) {
 }
 
 TEST(BoxOverlapTest, OverlappingBoxesTurnedAlikeOverlapDespiteRoundedCouplings) {
-    // Parallel edges have cross products of rounding noise; only the coupling epsilon keeps such an axis
-    // from separating boxes that overlap.
+    // The cross products of parallel edges are rounding noise, and so is each side of their test; only
+    // the coupling epsilon keeps such an axis from separating boxes that overlap.
     std::mt19937 random(21);
     std::uniform_int_distribution<int> q(-1000, 1000);
-    std::uniform_real_distribution<float> offset(-0.9f, 0.9f);
-    const Vector3 extents{1, 0.5f, 2};
+    std::uniform_real_distribution<float> offset(-0.99f, 0.99f);
+    const Vector3 extentsA{1, 0.5f, 2};
+    const Vector3 extentsB{0.3f, 0.2f, 0.25f};
+    std::bernoulli_distribution coin(0.5);
     for (int i = 0; i < 2000; ++i) {
         const int16_t quaternion[4] = {int16_t(q(random)), int16_t(q(random)), int16_t(q(random)),
                                        int16_t(q(random))};
@@ -229,16 +231,24 @@ TEST(BoxOverlapTest, OverlappingBoxesTurnedAlikeOverlapDespiteRoundedCouplings) 
             continue;
         }
         const Matrix3x3 rotation = overlapRotation(quaternion);
-        // B's centre lies within 0.9 of A's half extents along each of their common axes.
+        // B's rotation is the same but for the last bit of each element, as a rotation reached another way.
+        Matrix3x3 rotationB = rotation;
+        for (float& e : rotationB.m) {
+            e = std::nextafter(e, coin(random) ? 2.0f : -2.0f);
+        }
+        // Along each common axis B's centre lies closer to A's than the sum of their half extents, so the
+        // two overlap.
         Vector3 centreB{0, 0, 0};
         for (int k = 0; k < 3; ++k) {
             Vector3 axis;
             rotation.columnInto(k, axis);
-            const float along = offset(random) * extents[k] * 2;
+            // Near A's corners, where the noise of the parallel edges' axes is weighed against the least.
+            const float along = (coin(random) ? 1.0f : -1.0f) * (extentsA[k] + offset(random) * extentsB[k]);
             centreB.set(centreB.x + axis.x * along, centreB.y + axis.y * along, centreB.z + axis.z * along);
         }
         const Vector3 centreA{0, 0, 0};
-        EXPECT_TRUE(overlapOrientedBoxes(extents, centreA, rotation, extents, centreB, rotation, true)) << i;
+        EXPECT_TRUE(overlapOrientedBoxes(extentsA, centreA, rotation, extentsB, centreB, rotationB, true))
+            << i;
     }
 }
 
