@@ -1,12 +1,12 @@
 // Mass properties and inertia frames. The unit cube of twelve outward triangles has mass 1, its centre in
 // the middle and inertia 1/6 about it (and mass -1 wound inwards); boxes a x b x c, moved and turned, match
 // the closed forms (m/12)(b^2 + c^2) and companions about the centre and the parallel-axis values about
-// the origin within 1e-6; 16-bit and 32-bit indices and wide strides give the same bits; a triangle of no
-// area changes nothing; no allocator, no answer. Jacobi on random symmetric matrices gives eigenpairs;
-// diagonalizeInertia returns a diagonal tensor unchanged, the eigenvalues of a turned one with the turn's
-// columns as axes, a zero tensor as it is, and (1, 1, 1) for a tensor that never converges. Diagonal
-// tensors turn into R diag R^T, and rotationBetweenVectors turns from onto to, equal, opposite and close
-// pairs included.
+// the origin within 1e-6; 16-bit and 32-bit indices (above 255) and wide strides give the same bits; a
+// triangle of no area changes nothing; no allocator, no answer. Jacobi on random symmetric matrices gives
+// eigenpairs; diagonalizeInertia returns a diagonal tensor unchanged, the eigenvalues of a turned one with
+// the turn's columns as axes, a zero tensor as it is, and (1, 1, 1) for a tensor that never converges.
+// Diagonal tensors turn into R diag R^T, and rotationBetweenVectors turns from onto to, equal, opposite and
+// close pairs included.
 #include "physics-sdk/foundation/cooking/MassProperties.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -225,9 +225,16 @@ TEST_F(MassPropertiesTest, BoxesMatchTheClosedFormsAboutTheirCentreAndTheOrigin)
 TEST_F(MassPropertiesTest, IndexWidthsAndStridesGiveTheSameBits) {
     const double size[3] = {1, 2, 3};
     const double centre[3] = {1, -2, 0.5};
-    const MassMesh box = massBox(size, centre, massAxisAngle({1, 2, 3}, 0.4));
+    const MassMesh plain = massBox(size, centre, massAxisAngle({1, 2, 3}, 0.4));
     MassProperties packed{};
-    ASSERT_TRUE(computeMeshMassProperties(box.descriptor(), 3.0f, packed));
+    ASSERT_TRUE(computeMeshMassProperties(plain.descriptor(), 3.0f, packed));
+    // The same triangles after 300 unused vertices, so that every index needs both of its low bytes.
+    MassMesh box;
+    box.vertices.assign(300, Vector3{1e6f, -1e6f, 1e6f});
+    box.vertices.insert(box.vertices.end(), plain.vertices.begin(), plain.vertices.end());
+    for (uint32_t index : plain.indices) {
+        box.indices.push_back(index + 300);
+    }
     struct Layout {
         bool sixteenBits;
         uint32_t vertexStride, triangleStride;
