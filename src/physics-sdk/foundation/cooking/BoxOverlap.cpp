@@ -156,7 +156,7 @@ bool overlapSeparatedOnCrossAxes(const OverlapBoxFrame& f, const Vector3& a, con
 // ---- point against triangle ----
 
 // The quadratic form's coefficients: E0 = c - a (weight of c), E1 = b - a (weight of b), D = a - point.
-struct TriangleDistanceTerms {
+struct OverlapDistanceTerms {
     float a00, a01, a11, b0, b1, c0;
 
     // The squared distance at weights (of c, of b), for a point inside the triangle or on its b-c edge.
@@ -168,58 +168,58 @@ struct TriangleDistanceTerms {
     float atCornerC() const { return a00 + 2.0f * b0 + c0; }
 };
 
-struct TriangleClosest {
+struct OverlapClosest {
     float weightB;
     float weightC;
     float distanceSquared;
 };
 
-TriangleClosest triangleCornerA(const TriangleDistanceTerms& k) {
+OverlapClosest overlapCornerA(const OverlapDistanceTerms& k) {
     return {0.0f, 0.0f, k.atCornerA()};
 }
-TriangleClosest triangleCornerB(const TriangleDistanceTerms& k) {
+OverlapClosest overlapCornerB(const OverlapDistanceTerms& k) {
     return {1.0f, 0.0f, k.atCornerB()};
 }
-TriangleClosest triangleCornerC(const TriangleDistanceTerms& k) {
+OverlapClosest overlapCornerC(const OverlapDistanceTerms& k) {
     return {0.0f, 1.0f, k.atCornerC()};
 }
 
 // On the edge a-b, given that moving from a towards b brings the point closer (b1 < 0).
-TriangleClosest triangleOnEdgeABFalling(const TriangleDistanceTerms& k) {
+OverlapClosest overlapOnEdgeABFalling(const OverlapDistanceTerms& k) {
     if (-k.b1 >= k.a11) {
-        return triangleCornerB(k);
+        return overlapCornerB(k);
     }
     const float weight = -k.b1 / k.a11;
     return {weight, 0.0f, k.b1 * weight + k.c0};
 }
 
 // On the edge a-c.
-TriangleClosest triangleOnEdgeAC(const TriangleDistanceTerms& k) {
+OverlapClosest overlapOnEdgeAC(const OverlapDistanceTerms& k) {
     if (k.b0 >= 0.0f) {
-        return triangleCornerA(k);
+        return overlapCornerA(k);
     }
     if (-k.b0 >= k.a00) {
-        return triangleCornerC(k);
+        return overlapCornerC(k);
     }
     const float weight = -k.b0 / k.a00;
     return {0.0f, weight, k.b0 * weight + k.c0};
 }
 
 // On the edge b-c with the given weights.
-TriangleClosest triangleOnEdgeBC(const TriangleDistanceTerms& k, float weightB, float weightC) {
+OverlapClosest overlapOnEdgeBC(const OverlapDistanceTerms& k, float weightB, float weightC) {
     return {weightB, weightC, k.atWeights(weightC, weightB)};
 }
 
 // The free minimum (s of c, t of b, both scaled by det) lies on the side of edge b-c towards a.
-TriangleClosest triangleClosestNearSide(const TriangleDistanceTerms& k, float s, float t, float det) {
+OverlapClosest overlapClosestNearSide(const OverlapDistanceTerms& k, float s, float t, float det) {
     if (t < 0.0f) {
         if (s < 0.0f && k.b1 < 0.0f) {
-            return triangleOnEdgeABFalling(k);
+            return overlapOnEdgeABFalling(k);
         }
-        return triangleOnEdgeAC(k);
+        return overlapOnEdgeAC(k);
     }
     if (s < 0.0f) {
-        return k.b1 >= 0.0f ? triangleCornerA(k) : triangleOnEdgeABFalling(k);
+        return k.b1 >= 0.0f ? overlapCornerA(k) : overlapOnEdgeABFalling(k);
     }
     if (det == 0.0f) {
         return {0.0f, 0.0f, kCoordinateMax};
@@ -231,41 +231,41 @@ TriangleClosest triangleClosestNearSide(const TriangleDistanceTerms& k, float s,
 }
 
 // The free minimum lies beyond the edge b-c (s + t > det).
-TriangleClosest triangleClosestFarSide(const TriangleDistanceTerms& k, float s, float t) {
+OverlapClosest overlapClosestFarSide(const OverlapDistanceTerms& k, float s, float t) {
     const float q = k.a00 - 2.0f * k.a01 + k.a11;
     if (t < 0.0f) {
         if (k.a00 + k.b0 > k.a01 + k.b1) {
             const float n = (k.a00 + k.b0) - (k.a01 + k.b1);
-            return n < q ? triangleOnEdgeBC(k, n / q, 1.0f - n / q) : triangleCornerB(k);
+            return n < q ? overlapOnEdgeBC(k, n / q, 1.0f - n / q) : overlapCornerB(k);
         }
         if (k.a00 + k.b0 <= 0.0f) {
-            return triangleCornerC(k);
+            return overlapCornerC(k);
         }
         if (k.b0 < 0.0f) {
             const float weight = -k.b0 / k.a00;
             return {0.0f, weight, k.b0 * weight + k.c0};
         }
-        return triangleCornerA(k);
+        return overlapCornerA(k);
     }
     if (s >= 0.0f) {
         const float n = (k.a00 + k.b0) - (k.a01 + k.b1);
         if (n <= 0.0f) {
-            return triangleCornerC(k);
+            return overlapCornerC(k);
         }
-        return n < q ? triangleOnEdgeBC(k, n / q, 1.0f - n / q) : triangleCornerB(k);
+        return n < q ? overlapOnEdgeBC(k, n / q, 1.0f - n / q) : overlapCornerB(k);
     }
     if (k.a11 + k.b1 > k.a01 + k.b0) {
         const float n = (k.a11 + k.b1) - (k.a01 + k.b0);
-        return n < q ? triangleOnEdgeBC(k, 1.0f - n / q, n / q) : triangleCornerC(k);
+        return n < q ? overlapOnEdgeBC(k, 1.0f - n / q, n / q) : overlapCornerC(k);
     }
     if (k.a11 + k.b1 <= 0.0f) {
-        return triangleCornerB(k);
+        return overlapCornerB(k);
     }
     if (k.b1 < 0.0f) {
         const float weight = -k.b1 / k.a11;
         return {weight, 0.0f, k.b1 * weight + k.c0};
     }
-    return triangleCornerA(k);
+    return overlapCornerA(k);
 }
 
 } // namespace
@@ -305,7 +305,7 @@ float distancePointTriangleSquared(const Vector3& point, const Vector3& a, const
     c.subtractInto(e0, a);
     b.subtractInto(e1, a);
     a.subtractInto(d, point);
-    TriangleDistanceTerms k;
+    OverlapDistanceTerms k;
     k.a00 = e0.dot(e0);
     k.a01 = e0.dot(e1);
     k.a11 = e1.dot(e1);
@@ -315,8 +315,8 @@ float distancePointTriangleSquared(const Vector3& point, const Vector3& a, const
     const float det = std::fabs(k.a00 * k.a11 - k.a01 * k.a01);
     const float s = k.a01 * k.b1 - k.a11 * k.b0;
     const float t = k.a01 * k.b0 - k.a00 * k.b1;
-    const TriangleClosest closest =
-        s + t <= det ? triangleClosestNearSide(k, s, t, det) : triangleClosestFarSide(k, s, t);
+    const OverlapClosest closest =
+        s + t <= det ? overlapClosestNearSide(k, s, t, det) : overlapClosestFarSide(k, s, t);
     if (weightB != nullptr) {
         *weightB = closest.weightB;
     }

@@ -41,7 +41,6 @@ private:
 
     SimpleMeshDescriptor m_mesh;
     double m_density;
-    double m_mass = 0.0;
     int m_a = 0, m_b = 1, m_c = 2;
     // Projection integrals.
     double m_p1 = 0, m_pa = 0, m_pb = 0, m_paa = 0, m_pab = 0, m_pbb = 0, m_paaa = 0, m_paab = 0, m_pabb = 0,
