@@ -1,11 +1,11 @@
 // The convex hull computation and the plane-cropped hull, checked against geometry the test computes:
 // for random clouds (in a box, in a ball, on a sphere) and the special sets (cube, tetrahedron, flat and
-// two-point sets, duplicates) every input point lies inside the hull within its tolerance, every hull
-// vertex is an input point (or a corner of the box around a flat set), every face faces away from the
-// hull's interior and V - E + F = 2 with each edge on exactly two faces; the winding flags and the polygon
-// list; the vertex limit; an inflated cube is the cube grown by the skin width; the unit-cube polyhedron
-// passes the check, a plane under it gives a copy and a plane through it a closed cap; two threads cooking
-// different hulls at once get what one thread alone gets.
+// two-point sets, exact and near duplicates) every input point lies inside the hull within its tolerance,
+// every hull vertex is an input point (or a corner of the box around a flat set), every face faces away from
+// the hull's interior and V - E + F = 2 with each edge on exactly two faces; the winding flags and the
+// polygon list; the vertex limit; an inflated cube is the cube grown by the skin width; the unit-cube
+// polyhedron passes the check, a plane under it gives a copy and a plane through it a closed cap; two threads
+// cooking different hulls at once get what one thread alone gets.
 #include "core/threads/Thread.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/ConvexHullComputation.h"
@@ -277,6 +277,15 @@ std::vector<HullSpecialCase> hullSpecialCases() {
     for (int r = 0; r < 3; ++r) {
         duplicated.insert(duplicated.end(), cube.begin(), cube.end());
     }
+    // Copies moved by under the weld distance of the cube's unit box (0.001 of its 2-unit extent).
+    std::vector<Vector3> nearDuplicates = cube;
+    std::uniform_real_distribution<float> jitter(-0.0019f, 0.0019f);
+    for (int r = 0; r < 4; ++r) {
+        for (const Vector3& p : cube) {
+            nearDuplicates.push_back(
+                Vector3{p.x + jitter(random), p.y + jitter(random), p.z + jitter(random)});
+        }
+    }
     std::vector<Vector3> flat;
     for (int i = 0; i < 30; ++i) {
         flat.push_back(Vector3{inside(random), inside(random) * 3.0f, 5.0f});
@@ -284,6 +293,7 @@ std::vector<HullSpecialCase> hullSpecialCases() {
     cases.push_back({"cube", cube, 8, 12, false});
     cases.push_back({"cube with inner points", cubeWithInside, 8, 12, false});
     cases.push_back({"cube corners three times each", duplicated, 8, 12, false});
+    cases.push_back({"cube corners with copies closer than the weld distance", nearDuplicates, 8, 12, false});
     cases.push_back({"tetrahedron", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 4, 4, false});
     cases.push_back({"tetrahedron reversed", {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}}, 4, 4, false});
     cases.push_back({"flat cloud", flat, 8, 12, true});

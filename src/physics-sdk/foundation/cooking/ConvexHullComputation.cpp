@@ -16,6 +16,8 @@ namespace vireo {
 namespace {
 
 HullArray<HullTriangle*> g_hullTriangles;
+// The points of the hull being grown, for the normals of new triangles.
+const Vector3* g_hullPoints = nullptr;
 
 constexpr float kHullDegreesToRadians = 3.14159265358979f / 180.0f;
 // The vertex limit of the loop when no limit is asked for.
@@ -95,7 +97,8 @@ HullTriangle* hullCreateTriangle(int32_t a, int32_t b, int32_t c, int32_t n0, in
     if (!VIREO_HULL_CHECK(t != nullptr)) {
         return nullptr;
     }
-    *t = HullTriangle{a, b, c, n0, n1, n2, static_cast<int32_t>(g_hullTriangles.count), -1, 0.0f, false};
+    *t = HullTriangle{a, b, c, n0, n1, n2, static_cast<int32_t>(g_hullTriangles.count), -1, 0.0f, false, {}};
+    t->normal = hullTriangleNormal(g_hullPoints, *t);
     if (!g_hullTriangles.pushBack(t)) {
         hullFree(t);
         return nullptr;
@@ -123,16 +126,28 @@ void hullCheckTriangle(HullTriangle* t) {
 float hullRise(const Vector3* points, const HullTriangle& t, int32_t v) {
     Vector3 d;
     points[v].subtractInto(d, points[t.vertex0]);
-    return d.dot(hullTriangleNormal(points, t));
+    return d.dot(t.normal);
 }
 
 // ---- support search ----
 
+// The points a support search visits, in index order: every point at first; points found strictly
+// inside the hull of confirmed vertices are dropped, since a confirmed vertex beats them along every
+// direction and they can never be a support.
+struct HullCandidates {
+    uint32_t* indices;
+    uint32_t count;
+};
+
+HullCandidates g_hullCandidates = {nullptr, 0};
+
 int32_t hullAllowedSupport(const Vector3* points, uint32_t count, const Vector3& direction,
                            const uint8_t* allowed) {
+    (void)count;
     int32_t best = -1;
     float bestDot = 0.0f;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t c = 0; c < g_hullCandidates.count; ++c) {
+        const uint32_t i = g_hullCandidates.indices[c];
         if (allowed[i] == 0) {
             continue;
         }
@@ -348,7 +363,7 @@ HullTriangle* findMaxRiseTriangle(float epsilon) {
 void hullSearchSupport(const Vector3* p, uint32_t count, HullTriangle* t, uint8_t* allowed,
                        const uint8_t* onHull) {
     t->supportSearched = true;
-    const int32_t m = findStableSupport(p, count, hullTriangleNormal(p, *t), allowed);
+    const int32_t m = findStableSupport(p, count, t->normal, allowed);
     if (m < 0 || onHull[m] != 0) {
         t->extremeVertex = -1;
         return;
@@ -399,7 +414,7 @@ bool hullRepairFan(const Vector3* p, int32_t v, const Vector3& centre, float eps
         p[t->vertex2].subtractInto(e1, p[t->vertex1]);
         e0.crossInto(n, e1);
         centre.subtractInto(toCentre, p[t->vertex0]);
-        const bool facesCentre = hullTriangleNormal(p, *t).dot(toCentre) > epsilon * kHullVisibleFactor;
+        const bool facesCentre = t->normal.dot(toCentre) > epsilon * kHullVisibleFactor;
         const bool sliver = n.length() < epsilon * epsilon * kHullThinFactor;
         if (!facesCentre && !sliver) {
             continue;
@@ -429,6 +444,35 @@ void hullSearchNewSupports(const Vector3* p, uint32_t count, uint8_t* allowed, c
     }
 }
 
+// Drops the candidates that lie below every live triangle by more than the margin: strictly inside the
+// hull of on-hull vertices (every one of them confirmed), so never a support. The margin covers the
+// rounding of the dot products that the support search compares.
+void hullCullInteriorCandidates(const Vector3* p, const uint8_t* onHull, float margin) {
+    HullArray<HullTriangle*>& list = g_hullTriangles;
+    uint32_t kept = 0;
+    for (uint32_t c = 0; c < g_hullCandidates.count; ++c) {
+        const uint32_t i = g_hullCandidates.indices[c];
+        bool inside = onHull[i] == 0;
+        for (uint32_t k = 0; k < list.count && inside; ++k) {
+            const HullTriangle* t = list.data[k];
+            inside = t == nullptr || hullRise(p, *t, static_cast<int32_t>(i)) < -margin;
+        }
+        if (!inside) {
+            g_hullCandidates.indices[kept++] = i;
+        }
+    }
+    g_hullCandidates.count = kept;
+}
+
+// The culling margin: well above the rounding of a dot product of the cloud's coordinates.
+float hullCullMargin(const MinMaxBox& box, float epsilon) {
+    float largest = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        largest = maxFloat(largest, maxFloat(std::fabs(box.minimum[k]), std::fabs(box.maximum[k])));
+    }
+    return maxFloat(epsilon, largest * kHullCullMarginScale);
+}
+
 bool hullGrow(const Vector3* p, uint32_t count, uint32_t vertexLimit, uint8_t* onHull, uint8_t* allowed) {
     MinMaxBox box;
     box.clearToEmpty();
@@ -448,6 +492,10 @@ bool hullGrow(const Vector3* p, uint32_t count, uint32_t vertexLimit, uint8_t* o
     if (!hullCreateSimplex(p, c, onHull)) {
         return false;
     }
+    const float margin = hullCullMargin(box, epsilon);
+    hullCullInteriorCandidates(p, onHull, margin);
+    uint32_t verticesAtCull = 4;
+    uint32_t vertices = 4;
     for (uint32_t k = 0; k < 4; ++k) {
         hullSearchSupport(p, count, g_hullTriangles[k], allowed, onHull);
     }
@@ -464,6 +512,10 @@ bool hullGrow(const Vector3* p, uint32_t count, uint32_t vertexLimit, uint8_t* o
         if (!hullExtrudeVisible(p, v, epsilon) || !hullRepairFan(p, v, centre, epsilon)) {
             return false;
         }
+        if (++vertices >= 2 * verticesAtCull) {
+            hullCullInteriorCandidates(p, onHull, margin);
+            verticesAtCull = vertices;
+        }
         hullSearchNewSupports(p, count, allowed, onHull);
     }
     return true;
@@ -477,14 +529,22 @@ bool growIncrementalHull(const Vector3* points, uint32_t count, uint32_t vertexL
     }
     auto* onHull = static_cast<uint8_t*>(hullAllocate(count));
     auto* allowed = static_cast<uint8_t*>(hullAllocate(count));
+    g_hullCandidates.indices = static_cast<uint32_t*>(hullAllocate(sizeof(uint32_t) * count));
     bool grown = false;
-    if (VIREO_HULL_CHECK(onHull != nullptr && allowed != nullptr)) {
+    if (VIREO_HULL_CHECK(onHull != nullptr && allowed != nullptr && g_hullCandidates.indices != nullptr)) {
         std::memset(onHull, 0, count);
         std::memset(allowed, 1, count);
+        for (uint32_t i = 0; i < count; ++i) {
+            g_hullCandidates.indices[i] = i;
+        }
+        g_hullCandidates.count = count;
+        g_hullPoints = points;
         grown = hullGrow(points, count, vertexLimit, onHull, allowed);
     }
     hullFree(onHull);
     hullFree(allowed);
+    hullFree(g_hullCandidates.indices);
+    g_hullCandidates = {nullptr, 0};
     return grown;
 }
 
@@ -540,6 +600,149 @@ const Vector3& hullInputPoint(const Vector3* points, uint32_t stride, uint32_t i
     return *reinterpret_cast<const Vector3*>(reinterpret_cast<const uint8_t*>(points) + size_t(stride) * i);
 }
 
+// The weld of the clean-up: in input order, a point within epsilon on every axis of an accepted point is
+// that point's duplicate (of the first one in acceptance order) and replaces it when farther from the
+// centre; other points are accepted.
+bool hullWeldMatches(const Vector3& a, const Vector3& p, float epsilon) {
+    return std::fabs(a.x - p.x) < epsilon && std::fabs(a.y - p.y) < epsilon && std::fabs(a.z - p.z) < epsilon;
+}
+
+Vector3 hullUnitPoint(const Vector3* points, uint32_t stride, uint32_t i, const Vector3& d) {
+    const Vector3& q = hullInputPoint(points, stride, i);
+    return Vector3{q.x / d.x, q.y / d.y, q.z / d.z};
+}
+
+void hullWeldPairwise(uint32_t count, const Vector3* points, uint32_t stride, const Vector3& d,
+                      const Vector3& c, float epsilon, HullCleanPoints& clean) {
+    clean.count = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Vector3 p = hullUnitPoint(points, stride, i, d);
+        bool merged = false;
+        for (uint32_t j = 0; j < clean.count && !merged; ++j) {
+            Vector3& a = clean.points[j];
+            if (hullWeldMatches(a, p, epsilon)) {
+                merged = true;
+                if (p.distanceSquared(c) > a.distanceSquared(c)) {
+                    a = p;
+                }
+            }
+        }
+        if (!merged) {
+            clean.points[clean.count++] = p;
+        }
+    }
+}
+
+// The same weld through a hash of epsilon-sized cells: a duplicate lies in one of the 27 cells around a
+// point's own. Cell coordinates beyond this magnitude (a tiny epsilon on a far cloud) use the pairwise weld.
+constexpr double kHullWeldLargestCell = 1.0e9;
+
+struct HullWeldGrid {
+    int32_t* heads = nullptr;
+    int32_t* next = nullptr;
+    int64_t* cells = nullptr; // three per accepted point
+    uint32_t mask = 0;
+
+    static uint32_t hash(int64_t x, int64_t y, int64_t z) {
+        const uint64_t h = uint64_t(x) * 73856093ull ^ uint64_t(y) * 19349663ull ^ uint64_t(z) * 83492791ull;
+        return uint32_t(h ^ (h >> 29));
+    }
+    void insert(uint32_t j) {
+        const uint32_t b = hash(cells[3 * j], cells[3 * j + 1], cells[3 * j + 2]) & mask;
+        next[j] = heads[b];
+        heads[b] = static_cast<int32_t>(j);
+    }
+    void remove(uint32_t j) {
+        int32_t* link = &heads[hash(cells[3 * j], cells[3 * j + 1], cells[3 * j + 2]) & mask];
+        while (*link != static_cast<int32_t>(j)) {
+            link = &next[*link];
+        }
+        *link = next[j];
+    }
+};
+
+bool hullWeldCell(const Vector3& p, float epsilon, int64_t out[3]) {
+    for (int k = 0; k < 3; ++k) {
+        const double cell = std::floor(double(p[k]) / double(epsilon));
+        if (!(std::fabs(cell) < kHullWeldLargestCell)) {
+            return false;
+        }
+        out[k] = static_cast<int64_t>(cell);
+    }
+    return true;
+}
+
+// The first accepted point that p duplicates, or -1.
+int32_t hullWeldFind(const HullWeldGrid& grid, const HullCleanPoints& clean, const Vector3& p,
+                     const int64_t cell[3], float epsilon) {
+    int32_t first = -1;
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+        for (int64_t dy = -1; dy <= 1; ++dy) {
+            for (int64_t dz = -1; dz <= 1; ++dz) {
+                const int64_t x = cell[0] + dx, y = cell[1] + dy, z = cell[2] + dz;
+                for (int32_t j = grid.heads[HullWeldGrid::hash(x, y, z) & grid.mask]; j >= 0;
+                     j = grid.next[j]) {
+                    const int64_t* cj = grid.cells + 3 * j;
+                    if (cj[0] == x && cj[1] == y && cj[2] == z && (first < 0 || j < first) &&
+                        hullWeldMatches(clean.points[j], p, epsilon)) {
+                        first = j;
+                    }
+                }
+            }
+        }
+    }
+    return first;
+}
+
+bool hullWeldOnGrid(uint32_t count, const Vector3* points, uint32_t stride, const Vector3& d,
+                    const Vector3& c, float epsilon, HullCleanPoints& clean) {
+    if (!(epsilon > 0.0f) || count > (1u << 28)) {
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        int64_t cell[3];
+        if (!hullWeldCell(hullUnitPoint(points, stride, i, d), epsilon, cell)) {
+            return false;
+        }
+    }
+    uint32_t buckets = 16;
+    while (buckets < 2 * count) {
+        buckets *= 2;
+    }
+    HullWeldGrid grid;
+    grid.mask = buckets - 1;
+    grid.heads = static_cast<int32_t*>(hullAllocate(sizeof(int32_t) * buckets));
+    grid.next = static_cast<int32_t*>(hullAllocate(sizeof(int32_t) * count));
+    grid.cells = static_cast<int64_t*>(hullAllocate(sizeof(int64_t) * 3 * count));
+    const bool made =
+        VIREO_HULL_CHECK(grid.heads != nullptr && grid.next != nullptr && grid.cells != nullptr);
+    if (made) {
+        std::memset(grid.heads, 0xFF, sizeof(int32_t) * buckets);
+        clean.count = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const Vector3 p = hullUnitPoint(points, stride, i, d);
+            int64_t cell[3];
+            hullWeldCell(p, epsilon, cell);
+            const int32_t j = hullWeldFind(grid, clean, p, cell, epsilon);
+            if (j < 0) {
+                const uint32_t k = clean.count++;
+                clean.points[k] = p;
+                std::memcpy(grid.cells + 3 * k, cell, sizeof(cell));
+                grid.insert(k);
+            } else if (p.distanceSquared(c) > clean.points[j].distanceSquared(c)) {
+                grid.remove(static_cast<uint32_t>(j));
+                clean.points[j] = p;
+                std::memcpy(grid.cells + 3 * j, cell, sizeof(cell));
+                grid.insert(static_cast<uint32_t>(j));
+            }
+        }
+    }
+    hullFree(grid.heads);
+    hullFree(grid.next);
+    hullFree(grid.cells);
+    return made;
+}
+
 bool cleanupHullPoints(uint32_t count, const Vector3* points, uint32_t stride, float epsilon,
                        HullCleanPoints& clean) {
     if (count == 0) {
@@ -561,24 +764,8 @@ bool cleanupHullPoints(uint32_t count, const Vector3* points, uint32_t stride, f
     }
     clean.scale = d;
     c.set(c.x / d.x, c.y / d.y, c.z / d.z);
-    clean.count = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const Vector3& q = hullInputPoint(points, stride, i);
-        const Vector3 p{q.x / d.x, q.y / d.y, q.z / d.z};
-        bool merged = false;
-        for (uint32_t j = 0; j < clean.count && !merged; ++j) {
-            Vector3& a = clean.points[j];
-            if (std::fabs(a.x - p.x) < epsilon && std::fabs(a.y - p.y) < epsilon &&
-                std::fabs(a.z - p.z) < epsilon) {
-                merged = true;
-                if (p.distanceSquared(c) > a.distanceSquared(c)) {
-                    a = p;
-                }
-            }
-        }
-        if (!merged) {
-            clean.points[clean.count++] = p;
-        }
+    if (!hullWeldOnGrid(count, points, stride, d, c, epsilon, clean)) {
+        hullWeldPairwise(count, points, stride, d, c, epsilon, clean);
     }
     Vector3 min, max, e;
     hullBoundsOf(clean.points, clean.count, min, max);

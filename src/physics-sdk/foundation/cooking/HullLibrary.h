@@ -44,6 +44,9 @@ inline constexpr float kHullSeedTiltB = 0.02f;
 inline constexpr float kHullPlanarLow = -0.000001f;
 inline constexpr float kHullPlanarHigh = 0.000001f;
 
+// Points lower than this share of the cloud's largest coordinate below every face are inside the hull.
+inline constexpr float kHullCullMarginScale = 0.00001f;
+
 // The lock every hull computation holds: the triangle list and the plane tolerances below are
 // process-wide. Re-entrant, so the entry points may nest.
 Mutex& hullCookingLock();
@@ -108,6 +111,7 @@ struct HullTriangle {
     int32_t extremeVertex; // -1 until searched, or when the point found is on the hull already
     float rise;
     bool supportSearched; // the search behind extremeVertex has been made
+    Vector3 normal;       // hullTriangleNormal of its corners, kept since the corners never change
 
     int32_t vertex(int k) const { return k == 0 ? vertex0 : (k == 1 ? vertex1 : vertex2); }
     int32_t& neighbour(int k) { return k == 0 ? neighbour0 : (k == 1 ? neighbour1 : neighbour2); }

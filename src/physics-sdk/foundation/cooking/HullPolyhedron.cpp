@@ -519,7 +519,7 @@ bool polyCollectBevels(const Vector3* p, uint32_t count, float bevel, HullArray<
         if (t == nullptr) {
             continue;
         }
-        const Vector3 own = hullTriangleNormal(p, *t);
+        const Vector3 own = t->normal;
         for (int k = 0; k < 3; ++k) {
             if (t->neighbour(k) < t->id) {
                 continue;
@@ -528,7 +528,7 @@ bool polyCollectBevels(const Vector3* p, uint32_t count, float bevel, HullArray<
             if (!VIREO_HULL_CHECK(n != nullptr)) {
                 continue;
             }
-            const Vector3 other = hullTriangleNormal(p, *n);
+            const Vector3 other = n->normal;
             if (!(other.dot(own) < bevel)) {
                 continue;
             }
@@ -562,7 +562,7 @@ void polyMergeCoplanar(const Vector3* p, float coplanar) {
         for (uint32_t k = i + 1; k < list.count && list.data[i] != nullptr; ++k) {
             HullTriangle* a = list.data[i];
             HullTriangle* b = list.data[k];
-            if (b == nullptr || !(hullTriangleNormal(p, *a).dot(hullTriangleNormal(p, *b)) > coplanar)) {
+            if (b == nullptr || !(a->normal.dot(b->normal) > coplanar)) {
                 continue;
             }
             HullTriangle* gone = polyTriangleArea(p, *b) > polyTriangleArea(p, *a) ? a : b;
@@ -590,7 +590,7 @@ bool polyPlanesFromTriangles(const Vector3* p, uint32_t count, float coplanar, f
         HullArray<HullTriangle*>& list = hullTriangleList();
         for (uint32_t i = 0; i < list.count && ok; ++i) {
             if (list.data[i] != nullptr) {
-                const Vector3 n = hullTriangleNormal(p, *list.data[i]);
+                const Vector3 n = list.data[i]->normal;
                 Plane plane;
                 plane.set(n, -n.dot(p[list.data[i]->vertex0]));
                 ok = planes.pushBack(plane);
