@@ -226,6 +226,18 @@ GrowableArray& GrowableArray::append(const uint32_t* words, uint32_t n) {
     return *this;
 }
 
+GrowableArray& GrowableArray::appendArray(const uint32_t* source, uint32_t n) {
+    if (n == 0) {
+        return *this;
+    }
+    if (count + n > capacity && !reserveMore(n)) {
+        return *this;
+    }
+    std::memcpy(data + count, source, sizeof(uint32_t) * n);
+    count += n;
+    return *this;
+}
+
 // ---- PhysicsObserver ----
 
 void PhysicsObserver::notifyObservers(int32_t code) {

@@ -74,6 +74,17 @@ public:
     GrowableArray& pushBack(uint32_t value);
     GrowableArray& pushVector3(const Vector3& v);
     GrowableArray& append(const uint32_t* words, uint32_t n);
+    // Count 0, storage kept.
+    void clear() {
+        if (count != 0) {
+            count = 0;
+        }
+    }
+    // Appends n words from source, growing by reserveMore (n) when they do not fit; when the growth fails
+    // the array is left as it was.
+    GrowableArray& appendArray(const uint32_t* source, uint32_t n);
+    // The number of index triples held.
+    uint32_t tripleCount() const { return count / 3; }
 
     uint32_t capacity = 0;
     uint32_t count = 0;

@@ -23,7 +23,7 @@ namespace {
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 // q v q* written out with the test's own Hamilton products.
-Vector3 rotateByQuaternion(const Quaternion& q, const Vector3& v) {
+Vector3 manifoldRotateByQuaternion(const Quaternion& q, const Vector3& v) {
     const double qx = q.x, qy = q.y, qz = q.z, qw = q.w;
     // t = q (v, 0)
     const double tw = -qx * v.x - qy * v.y - qz * v.z;
@@ -392,7 +392,7 @@ TEST_P(RotationFromXAxis, TakesTheXAxisOntoTheNormal) {
     const double norm =
         std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
     EXPECT_NEAR(norm, 1.0, 1e-6);
-    expectNearVector(rotateByQuaternion(q, {1, 0, 0}), n, 1e-5f, "x rotated");
+    expectNearVector(manifoldRotateByQuaternion(q, {1, 0, 0}), n, 1e-5f, "x rotated");
 }
 
 INSTANTIATE_TEST_SUITE_P(Normals, RotationFromXAxis,
@@ -434,7 +434,7 @@ TEST_F(ContactTestScene, AWorldPoseIsTheBodyPoseComposedWithTheLocalPose) {
             EXPECT_NEAR(pose.rotation.at(r, col), expected, 1e-6f) << r << "," << col;
         }
     }
-    const Vector3 offset = rotateByQuaternion(bodyTurn, objects[0]->localPosition);
+    const Vector3 offset = manifoldRotateByQuaternion(bodyTurn, objects[0]->localPosition);
     expectNearVector(pose.position, {1 + offset.x, 2 + offset.y, 3 + offset.z}, 1e-5f, "position");
     expectNearVector(pose.bodyPosition, {1, 2, 3}, 0, "body position");
     EXPECT_EQ(pose.object, objects[0].get());
@@ -571,11 +571,12 @@ TEST_F(ContactTestScene, EntriesReportFramesSeparationsFeaturesAndImpulses) {
     Quaternion frame;
     entry.pointFrame(0, point, frame);
     expectNearVector(point, {-0.5f, -0.5f, 0.25f}, 1e-6f, "point in the box's frame");
-    expectNearVector(rotateByQuaternion(frame, {1, 0, 0}), {1, 0, 0}, 1e-6f, "normal in the box's frame");
+    expectNearVector(manifoldRotateByQuaternion(frame, {1, 0, 0}), {1, 0, 0}, 1e-6f,
+                     "normal in the box's frame");
     // The plane has no body: the world frame.
     entry.pointFrame(1, point, frame);
     expectNearVector(point, {1.5f, -0.01f, 0.25f}, 0, "point in the world");
-    expectNearVector(rotateByQuaternion(frame, {1, 0, 0}), {0, 1, 0}, 1e-6f, "normal in the world");
+    expectNearVector(manifoldRotateByQuaternion(frame, {1, 0, 0}), {0, 1, 0}, 1e-6f, "normal in the world");
     // The impulse shows only once the writer made the feedback valid for the step.
     EXPECT_EQ(entry.normalImpulse().x, 0.0f);
     ASSERT_EQ(writeWith(false, 1.0f / 60), 1u);

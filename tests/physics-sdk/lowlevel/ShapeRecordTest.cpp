@@ -13,6 +13,7 @@
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelTestLayer.h"
+#include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 

@@ -1,0 +1,15 @@
+#include "physics-sdk/foundation/cooking/ArrayOperations.h"
+
+#include "core/memory/MemoryManager.h"
+
+namespace vireo {
+
+void* QueryCallbackBase::operator new(size_t size) {
+    return globalNew(size);
+}
+
+void QueryCallbackBase::operator delete(void* block) {
+    globalDelete(block);
+}
+
+} // namespace vireo
