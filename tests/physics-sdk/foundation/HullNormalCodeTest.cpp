@@ -4,8 +4,8 @@
 // byte orders.
 #include "physics-sdk/foundation/cooking/HullNormalCode.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/foundation/PhysicsStream.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "support/PhysicsByteStream.h"
 #include "support/PhysicsSdkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,38 +39,6 @@ const NormalOrderCase kNormalOrderCases[] = {
     {"all equal", {-0.5773503f, -0.5773503f, -0.5773503f}, 0, 1 | 2 | 4},
     {"x equals y above z", {0.7071068f, 0.7071068f, 0.0f}, 2, 0},
     {"negative zero has no sign", {-0.0f, 0.6f, -0.8f}, 4, 4},
-};
-
-// A stream over bytes, for the decoder.
-class NormalCodeByteStream final : public PhysicsStream {
-public:
-    uint8_t readByte() override { return 0; }
-    uint16_t readWord() override {
-        uint16_t v = 0;
-        if (at + 2 <= bytes.size()) {
-            std::memcpy(&v, bytes.data() + at, 2);
-            at += 2;
-        } else {
-            markReadFailed();
-        }
-        return v;
-    }
-    uint32_t readDword() override { return 0; }
-    float readFloat() override { return 0.0f; }
-    double readDouble() override { return 0.0; }
-    void readBuffer(void*, uint32_t) override {}
-    PhysicsStream& storeByte(uint8_t) override { return *this; }
-    PhysicsStream& storeWord(uint16_t v) override {
-        bytes.push_back(uint8_t(v));
-        bytes.push_back(uint8_t(v >> 8));
-        return *this;
-    }
-    PhysicsStream& storeDword(uint32_t) override { return *this; }
-    PhysicsStream& storeFloat(float) override { return *this; }
-    PhysicsStream& storeDouble(double) override { return *this; }
-    PhysicsStream& storeBuffer(const void*, uint32_t) override { return *this; }
-    std::vector<uint8_t> bytes;
-    size_t at = 0;
 };
 
 double normalCodeAngle(const Vector3& a, const Vector3& b) {
@@ -158,7 +126,7 @@ TEST_F(HullNormalCodeTest, TheStreamDecoderReadsCodesInEitherByteOrder) {
     const Vector3 normals[3] = {{0.0f, 0.0f, 1.0f}, {-0.2f, 0.8944272f, 0.4f}, {0.6f, -0.8f, 0.0f}};
     for (bool swap : {false, true}) {
         SCOPED_TRACE(swap);
-        NormalCodeByteStream stream;
+        PhysicsByteStream stream;
         for (const Vector3& n : normals) {
             const uint16_t code = encodeNormalCode(n);
             stream.storeWord(swap ? uint16_t((code >> 8) | (code << 8)) : code);
