@@ -411,6 +411,41 @@ TEST_F(ConvexHullTest, AnInflatedCubeIsTheCubeGrownByTheSkinWidth) {
     }
 }
 
+// These clouds' crops leave a vertex just under a cutting plane, within the plane tolerance, as a corner
+// of the cap, where the cap's outline turns inward and fails the consistency check; the crop is then made
+// again with a narrower on-plane band, so the cropping goes on and the hull ends inside every plane. (Clouds
+// 0, 3, 13, 15 and 24 of this generator; with the crop stopping at the failed check, their hulls stuck out
+// of a plane by 6 to 40 times the tolerance.)
+TEST_F(ConvexHullTest, ACropWhoseCapTurnsInwardIsMadeAgainSoTheHullStaysInsideEveryPlane) {
+    std::mt19937 random(4242);
+    for (int i = 0; i < 25; ++i) {
+        const std::vector<Vector3> cloud = hullTestRandomCloud(random, i % 3, 6 + random() % 20);
+        const float skin = 0.01f + 0.2f * float(random() % 100) / 100.0f;
+        if (i != 0 && i != 3 && i != 13 && i != 15 && i != 24) {
+            continue;
+        }
+        SCOPED_TRACE(i);
+        HullArray<Plane> planes;
+        ASSERT_TRUE(computeHullPlanes(cloud.data(), uint32_t(cloud.size()), 4096, planes, kHullBevelAngle));
+        ASSERT_LE(planes.count, kHullMaxCropPlanes);
+        const std::vector<Plane> original(planes.data, planes.data + planes.count);
+        InflatedHull hull;
+        ASSERT_TRUE(cropHullFromPlanes(cloud.data(), uint32_t(cloud.size()), planes.data, planes.count,
+                                       kHullMaxCropPlanes, skin, hull));
+        for (uint32_t v = 0; v < hull.vertexCount; ++v) {
+            for (const Plane& p : original) {
+                const Vector3& q = hull.vertices[v];
+                EXPECT_LE(double(p.normal.x) * q.x + double(p.normal.y) * q.y + double(p.normal.z) * q.z +
+                              double(p.d) - skin,
+                          hullPlaneEpsilon);
+            }
+        }
+        hullFree(hull.vertices);
+        hullFree(hull.polygons);
+        planes.release();
+    }
+}
+
 TEST_F(ConvexHullTest, ThePolyhedronCropKeepsWhatIsUnderThePlaneAndClosesItsCap) {
     MutexLock lock(hullCookingLock());
     hullPlaneEpsilon = 1e-5f;

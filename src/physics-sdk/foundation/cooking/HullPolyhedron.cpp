@@ -219,7 +219,9 @@ struct PolyCrop {
     uint32_t capCount = 0;
     bool overflow = false;
 
-    PolyCrop(const HullPolyhedron& s, const Plane& p) : source(s), plane(p) {}
+    float band; // vertices this close to the plane are on it
+
+    PolyCrop(const HullPolyhedron& s, const Plane& p, float onBand) : source(s), plane(p), band(onBand) {}
 
     uint32_t totalVertices() const { return underCount + createdCount; }
 
@@ -286,7 +288,7 @@ struct PolyCrop {
 void PolyCrop::classify() {
     for (uint32_t v = 0; v < source.vertices.count; ++v) {
         const float d = plane.distanceTo(source.vertices.data[v]);
-        cls[v] = d > hullPlaneEpsilon ? kPolyOver : (d < -hullPlaneEpsilon ? kPolyUnder : kPolyOn);
+        cls[v] = d > band ? kPolyOver : (d < -band ? kPolyUnder : kPolyOn);
         vertexMap[v] = cls[v] == kPolyUnder ? static_cast<int32_t>(underCount++) : kPolyNone;
     }
 }
@@ -397,13 +399,25 @@ HullPolyhedron* PolyCrop::result() {
 
 } // namespace
 
+namespace {
+
+HullPolyhedron* polyCropWithBand(const HullPolyhedron& polyhedron, const Plane& plane, float band);
+
+} // namespace
+
 HullPolyhedron* cropPolyhedron(const HullPolyhedron& polyhedron, const Plane& plane) {
+    return polyCropWithBand(polyhedron, plane, hullPlaneEpsilon);
+}
+
+namespace {
+
+HullPolyhedron* polyCropWithBand(const HullPolyhedron& polyhedron, const Plane& plane, float band) {
     if (!VIREO_HULL_CHECK(polyhedron.edges.count < kPolyMaxOldEdges) ||
         polyhedron.vertices.count > kPolyMaxVertices || polyhedron.facets.count > kPolyMaxFacets) {
         return nullptr;
     }
     // The working tables live on the stack: a crop allocates only its result.
-    PolyCrop working(polyhedron, plane);
+    PolyCrop working(polyhedron, plane, band);
     PolyCrop* crop = &working;
     crop->classify();
     bool anyOver = false;
@@ -433,6 +447,23 @@ HullPolyhedron* cropPolyhedron(const HullPolyhedron& polyhedron, const Plane& pl
     }
     return out;
 }
+
+// A crop that passes checkPolyhedron, or null. Vertices within hullPlaneEpsilon of the plane count as on it,
+// which may leave a vertex slightly under the plane as a corner of the cap and turn the cap's outline
+// inward there; such a crop is made again with only vertices within a hundredth of the tolerance counted
+// as on the plane, the others cut along their edges.
+HullPolyhedron* polyCropChecked(const HullPolyhedron& polyhedron, const Plane& plane) {
+    for (const float band : {hullPlaneEpsilon, hullPlaneEpsilon * kHullNarrowOnBand}) {
+        HullPolyhedron* cut = polyCropWithBand(polyhedron, plane, band);
+        if (cut != nullptr && checkPolyhedron(*cut) != 0) {
+            return cut;
+        }
+        destroyPolyhedron(cut);
+    }
+    return nullptr;
+}
+
+} // namespace
 
 // ---- choosing the next plane ----
 
@@ -709,13 +740,8 @@ bool cropHullFromPlanes(const Vector3* points, uint32_t count, Plane* planes, ui
         if (i < 0) {
             break;
         }
-        HullPolyhedron* cut = cropPolyhedron(*current, planes[i]);
+        HullPolyhedron* cut = polyCropChecked(*current, planes[i]);
         if (cut == nullptr) {
-            break;
-        }
-        if (checkPolyhedron(*cut) == 0) {
-
-            destroyPolyhedron(cut);
             break;
         }
         destroyPolyhedron(current);

@@ -19,6 +19,9 @@ inline constexpr float kHullBevelAngle = 100.0f;
 inline constexpr float kHullBoxMarginFactor = 2.0f;
 // The crop stops when no plane removes more than this share of the polyhedron's span.
 inline constexpr float kHullCropThreshold = 0.0001f;
+// A crop whose outline fails the check is made again with the on-plane band narrowed to this share of
+// hullPlaneEpsilon.
+inline constexpr float kHullNarrowOnBand = 0.01f;
 // The starting plane-test tolerance and the angle (degrees) below which two normals are parallel.
 inline constexpr float kHullInitialPlaneEpsilon = 0.00001f;
 inline constexpr float kHullInitialCoplanarAngle = 3.0f;
