@@ -3,9 +3,10 @@
 // two-point sets, exact and near duplicates) every input point lies inside the hull within its tolerance,
 // every hull vertex is an input point (or a corner of the box around a flat set), every face faces away from
 // the hull's interior and V - E + F = 2 with each edge on exactly two faces; the winding flags and the
-// polygon list; the vertex limit; an inflated cube is the cube grown by the skin width; the unit-cube
-// polyhedron passes the check, a plane under it gives a copy and a plane through it a closed cap; two threads
-// cooking different hulls at once get what one thread alone gets.
+// polygon list; the vertex limit; an inflated cube is the cube grown by the skin width; clouds whose crop's
+// cap turned inward end inside every cropping plane within hullPlaneEpsilon; the unit-cube polyhedron passes
+// the check, a plane under it gives a copy and a plane through it a closed cap; two threads cooking
+// different hulls at once get what one thread alone gets.
 #include "core/threads/Thread.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/ConvexHullComputation.h"
