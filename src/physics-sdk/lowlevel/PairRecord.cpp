@@ -148,6 +148,16 @@ void PairRecord::deactivate() {
     scene->activePairs().clear(index);
 }
 
+uint32_t PairRecord::contactPointCount() const {
+    return contactManager != nullptr ? contactManager->pointCount : 0;
+}
+
+void PairRecord::buildContactPointHandles(LowLevelHandle* out) {
+    if (contactManager != nullptr) {
+        contactManager->buildPointHandles(out);
+    }
+}
+
 void PairRecord::objects(CollisionObject*& a, CollisionObject*& b) const {
     a = objectA;
     b = objectB;

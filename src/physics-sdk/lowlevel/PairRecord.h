@@ -105,6 +105,11 @@ public:
     // touching state sets the pair's bit in changed and counts a gained or a lost touch.
     void update(ShapePoseCache& cache, void* resultArea, BitSet& changed, uint32_t& gained, uint32_t& lost);
 
+    // Passed to the contact manager: the points of the last contact update, and one handle per point for
+    // the contact-report interface (pointCount entries).
+    uint32_t contactPointCount() const;
+    void buildContactPointHandles(LowLevelHandle* out);
+
     bool switch0() const { return (flags & kPairFlagSwitch0) != 0; }
     bool feedbackRequested() const { return (flags & kPairFlagFeedback) != 0; }
     bool switch2() const { return (flags & kPairFlagSwitch2) != 0; }

@@ -33,7 +33,7 @@ int64_t heightfieldPlaneHeightAt(const GridSamples& grid, uint32_t triangle, uin
         }
         return axis == 0 ? s / grid.columns : s % grid.columns;
     };
-    int64_t e1[3], e2[3];
+    int64_t e1[3] = {}, e2[3] = {};
     for (int axis = 0; axis < 3; ++axis) {
         e1[axis] = point(corners[1], axis) - point(corners[0], axis);
         e2[axis] = point(corners[2], axis) - point(corners[0], axis);

@@ -135,7 +135,7 @@ TEST_F(HeightfieldGridTest, TriangleCornersAndSampleNormalsAgreeWithTheEnumerati
                    : axis == 1 ? grid.heightOf(s)
                                : static_cast<int64_t>(s % grid.columns);
         };
-        int64_t e1[3], e2[3];
+        int64_t e1[3] = {}, e2[3] = {};
         for (int axis = 0; axis < 3; ++axis) {
             e1[axis] = at(v[1], axis) - at(v[0], axis);
             e2[axis] = at(v[2], axis) - at(v[0], axis);

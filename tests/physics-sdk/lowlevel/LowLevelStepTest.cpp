@@ -147,11 +147,10 @@ TEST_F(LowLevelStepTest, AReportedRestingImpulsePerStepIsTheWeightTimesTheStepFo
             }
             double sum = 0;
             world.forEachPair([&](PairRecord& pair) {
-                ContactManifold& manifold = *pair.contactManager;
-                std::vector<LowLevelHandle> handles(manifold.pointCount);
-                manifold.buildPointHandles(handles.data());
-                for (uint32_t p = 0; p < manifold.pointCount; ++p) {
-                    sum += manifold.entryAt(p).normalImpulse().x;
+                std::vector<LowLevelHandle> handles(pair.contactPointCount());
+                pair.buildContactPointHandles(handles.data());
+                for (uint32_t p = 0; p < pair.contactPointCount(); ++p) {
+                    sum += pair.contactManager->entryAt(p).normalImpulse().x;
                 }
             });
             const double expected = double(mass) * 9.81 * kStep;
@@ -400,4 +399,47 @@ TEST_F(LowLevelStepTest, ADispatcherGetsIslandTasksOfAtLeastTheBodiesPerTask) {
         EXPECT_EQ(dispatcher.submitted() - before, c.tasks) << c.lone << " lone bodies";
         EXPECT_EQ(world.scene->dynamics()->islandRoots().count, c.lone + c.joinedPairs);
     }
+}
+
+TEST_F(LowLevelStepTest, ChangedPairsNameThePairsThatStartedAndStoppedTouchingAndADeactivatedPairIsSkipped) {
+    StepTestWorld world(1);
+    world.pairTemplate.userValue = 77;
+    world.addGroundPlane(0.0f);
+    LowLevelBody* box = world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0, 0.6f, 0}, 1.0f, kGravity);
+    PairRecord* pair = nullptr;
+    uint32_t gained = 0;
+    uint32_t lost = 0;
+    for (int i = 0; i < 30 && gained == 0; ++i) {
+        world.step(kStep);
+        world.scene->getTouchCounts(&gained, &lost);
+    }
+    ASSERT_EQ(gained, 1u) << "the box lands";
+    world.forEachPair([&](PairRecord& p) { pair = &p; });
+    ASSERT_NE(pair, nullptr);
+    LowLevelHandle started[2] = {0, 0};
+    LowLevelHandle stopped[2] = {0, 0};
+    world.scene->getChangedPairs(started, stopped);
+    EXPECT_EQ(started[0], pair->handle());
+    EXPECT_EQ(started[1], 77u);
+    EXPECT_EQ(lowLevelHandleType(started[0]), kLowLevelTypePair);
+
+    // Thrown up, the box leaves the plane's contact distance: the pair stops touching.
+    box->linearVelocity = Vector3{0, 5.0f, 0};
+    for (int i = 0; i < 10 && lost == 0; ++i) {
+        world.step(kStep);
+        world.scene->getTouchCounts(&gained, &lost);
+    }
+    ASSERT_EQ(lost, 1u);
+    world.scene->getChangedPairs(started, stopped);
+    EXPECT_EQ(stopped[0], pair->handle());
+    EXPECT_FALSE(pair->touching());
+
+    // A deactivated pair is left out of the pair update: the box falls through the plane.
+    pair->deactivate();
+    EXPECT_FALSE(world.scene->activePairs().test(pair->poolIndex()));
+    for (int i = 0; i < 120; ++i) {
+        world.step(kStep);
+    }
+    EXPECT_LT(box->position.y, -1.0f);
+    EXPECT_EQ(pair->contactPointCount(), 0u);
 }
