@@ -302,17 +302,11 @@ void runPairTask(void* data) {
     releaseThreadContext(scene, context);
 }
 
-template <typename Action> void forEachContextInChain(void* chain, Action&& action) {
-    for (void* node = chain; node != nullptr; node = spinLockedListNext(node)) {
-        action(*static_cast<ThreadContext*>(node));
-    }
-}
-
 } // namespace
 
 void LowLevelScene::beginPassOfIdleContexts() {
     void* chain = m_threadContexts->takeAll();
-    forEachContextInChain(chain, [](ThreadContext& context) { context.beginPass(); });
+    forEachThreadContextOf(chain, [](ThreadContext& context) { context.beginPass(); });
     m_threadContexts->giveBack(chain);
 }
 
@@ -343,7 +337,7 @@ void LowLevelScene::updatePairsInTasks(float timeStep) {
     uint32_t gained = 0;
     uint32_t lost = 0;
     void* chain = m_threadContexts->takeAll();
-    forEachContextInChain(chain, [&](ThreadContext& context) {
+    forEachThreadContextOf(chain, [&](ThreadContext& context) {
         gained += context.touchesGained;
         lost += context.touchesLost;
         context.touchesGained = 0;

@@ -5,6 +5,7 @@
 
 #include "physics-sdk/lowlevel/BitSet.h"
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
+#include "physics-sdk/lowlevel/LowLevelLocks.h"
 #include "physics-sdk/lowlevel/ObjectPool.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/dynamics/Islands.h"
@@ -51,5 +52,12 @@ ThreadContext* acquireThreadContext(LowLevelScene& scene);
 void releaseThreadContext(LowLevelScene& scene, ThreadContext* context);
 // Destroys a context and frees its memory (the scene's destruction does it for every idle one).
 void destroyThreadContext(ThreadContext* context);
+
+// Calls the action on every context of a chain taken from the scene's idle list.
+template <typename Action> void forEachThreadContextOf(void* chain, Action&& action) {
+    for (void* node = chain; node != nullptr; node = spinLockedListNext(node)) {
+        action(*static_cast<ThreadContext*>(node));
+    }
+}
 
 } // namespace vireo

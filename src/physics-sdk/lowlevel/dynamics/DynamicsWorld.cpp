@@ -166,12 +166,6 @@ void beginDynamicsPass(ThreadContext& context) {
     context.foldedReports.count = 0;
 }
 
-template <typename Action> void forEachContextOf(void* chain, Action&& action) {
-    for (void* node = chain; node != nullptr; node = spinLockedListNext(node)) {
-        action(*static_cast<ThreadContext*>(node));
-    }
-}
-
 void appendReports(LowLevelArray<ForceReport>& to, const LowLevelArray<ForceReport>& from) {
     for (uint32_t i = 0; i < from.count; ++i) {
         to.pushBack(from.data[i]);
@@ -263,7 +257,7 @@ void DynamicsWorld::solveIslandsInline(float dt) {
 void DynamicsWorld::solveIslandsInTasks(float dt) {
     m_scene->waitForTasks();
     void* chain = m_scene->threadContexts().takeAll();
-    forEachContextOf(chain, [](ThreadContext& context) { beginDynamicsPass(context); });
+    forEachThreadContextOf(chain, [](ThreadContext& context) { beginDynamicsPass(context); });
     m_scene->threadContexts().giveBack(chain);
 
     LowLevelArray<IslandTask*> submitted;
@@ -287,7 +281,7 @@ void DynamicsWorld::solveIslandsInTasks(float dt) {
     m_scene->waitForTasks();
 
     chain = m_scene->threadContexts().takeAll();
-    forEachContextOf(chain, [&](ThreadContext& context) {
+    forEachThreadContextOf(chain, [&](ThreadContext& context) {
         m_scene->dirtyProxies().orAssign(context.movedProxies);
         context.movedProxies.clearAll();
         appendReports(m_scene->forceReports(), context.foldedReports);
