@@ -2,6 +2,7 @@
 
 #include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/broadphase/GridBroadPhase.h"
 #include "physics-sdk/lowlevel/broadphase/SapBroadPhase.h"
 
@@ -27,6 +28,25 @@ BroadPhaseProxyDesc makeShapeProxyDesc(LowLevelHandle object, uint32_t group, ui
     desc.userData = userData;
     std::memcpy(&desc.centre[0], &object, sizeof(object));
     return desc;
+}
+
+bool acceptProxyDesc(const LowLevelScene& scene, const BroadPhaseProxyDesc& desc, const char* broadPhaseName,
+                     CollisionObject*& object) {
+    object = nullptr;
+    if (desc.kind == kProxyKindExplicit &&
+        (!boundsAreFinite(desc.centre) || !boundsAreFinite(desc.extents))) {
+        lowLevelLog(kLowLevelLogRejected, "%s: a proxy with non-finite bounds is refused", broadPhaseName);
+        return false;
+    }
+    if (desc.kind == kProxyKindShape) {
+        object = scene.findCollisionObject(proxyDescShapeHandle(desc));
+        if (object == nullptr) {
+            lowLevelLog(kLowLevelLogRejected, "%s: handle %x names no collision object", broadPhaseName,
+                        proxyDescShapeHandle(desc));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool refreshShapeProxyBounds(const CollisionObject& object, uint32_t proxyIndex, float (&centre)[3],

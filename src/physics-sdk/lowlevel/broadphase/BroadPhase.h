@@ -94,6 +94,11 @@ bool boundsAreFinite(const float (&values)[3]);
 LowLevelHandle proxyDescShapeHandle(const BroadPhaseProxyDesc& desc);
 // A kind-3 descriptor for the collision object's handle.
 BroadPhaseProxyDesc makeShapeProxyDesc(LowLevelHandle object, uint32_t group, uint32_t userData);
+// Checks a proxy descriptor before a record is taken: explicit bounds must be finite and a kind-3 handle must
+// name a live collision object of the scene (found into object, null for other kinds). False, with a level-1
+// line naming the broad phase, when it is refused.
+bool acceptProxyDesc(const LowLevelScene& scene, const BroadPhaseProxyDesc& desc, const char* broadPhaseName,
+                     CollisionObject*& object);
 // A kind-3 proxy's bounds from its collision object's world bounds (negative extents clamped to 0 when
 // asked). False, the old bounds kept, when the object gives none or non-finite ones (logged at level 1).
 bool refreshShapeProxyBounds(const CollisionObject& object, uint32_t proxyIndex, float (&centre)[3],

@@ -225,19 +225,9 @@ BroadPhaseProxy* GridBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {
     if (!allocateCells()) {
         return nullptr;
     }
-    if (desc.kind == kProxyKindExplicit &&
-        (!boundsAreFinite(desc.centre) || !boundsAreFinite(desc.extents))) {
-        lowLevelLog(kLowLevelLogRejected, "grid broad phase: a proxy with non-finite bounds is refused");
-        return nullptr;
-    }
     CollisionObject* object = nullptr;
-    if (desc.kind == kProxyKindShape) {
-        object = m_scene->findCollisionObject(proxyDescShapeHandle(desc));
-        if (object == nullptr) {
-            lowLevelLog(kLowLevelLogRejected, "grid broad phase: handle %x names no collision object",
-                        proxyDescShapeHandle(desc));
-            return nullptr;
-        }
+    if (!acceptProxyDesc(*m_scene, desc, "grid broad phase", object)) {
+        return nullptr;
     }
     GridProxy* proxy = m_proxies.acquire();
     if (proxy == nullptr) {

@@ -83,19 +83,9 @@ SapBroadPhase* createSapBroadPhase(LowLevelScene* scene) {
 }
 
 BroadPhaseProxy* SapBroadPhase::createProxy(const BroadPhaseProxyDesc& desc) {
-    if (desc.kind == kProxyKindExplicit &&
-        (!boundsAreFinite(desc.centre) || !boundsAreFinite(desc.extents))) {
-        lowLevelLog(kLowLevelLogRejected, "broad phase: a proxy with non-finite bounds is refused");
-        return nullptr;
-    }
     CollisionObject* object = nullptr;
-    if (desc.kind == kProxyKindShape) {
-        object = m_scene->findCollisionObject(proxyDescShapeHandle(desc));
-        if (object == nullptr) {
-            lowLevelLog(kLowLevelLogRejected, "broad phase: handle %x names no collision object",
-                        proxyDescShapeHandle(desc));
-            return nullptr;
-        }
+    if (!acceptProxyDesc(*m_scene, desc, "broad phase", object)) {
+        return nullptr;
     }
     SapProxy* proxy = m_proxies.acquire();
     if (proxy == nullptr) {
