@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using VireoEngine;
 
 // The sample game's HUD: the builder stores a screen-overlay canvas with a panel (the score's text and a
@@ -141,6 +142,11 @@ public static class SamplePanel
         readonly int anchor;
         readonly TextGenerator generator = new TextGenerator();
         UiVertex[] shown = new UiVertex[0];
+        // The layout's records and their quads, kept from frame to frame: a text's vertex arrays are large
+        // enough to live outside the collector's nursery, so fresh ones every frame would pile up garbage
+        // that only a full collection returns.
+        readonly List<TextVertex> laid = new List<TextVertex>();
+        UiVertex[] laidQuads = new UiVertex[0];
 
         HudText(UiGeometryRenderer renderer, UiAnchoredRect rect, int anchor)
         {
@@ -173,21 +179,25 @@ public static class SamplePanel
             {
                 return;
             }
-            TextVertex[] laid = generator.GetVerticesArray();
-            UiVertex[] vertices = new UiVertex[laid.Length];
-            for (int i = 0; i < laid.Length; ++i)
+            generator.FillVertices(laid);
+            if (laidQuads.Length != laid.Count)
+            {
+                laidQuads = new UiVertex[laid.Count];
+            }
+            UiVertex[] vertices = laidQuads;
+            for (int i = 0; i < laid.Count; ++i)
             {
                 // The layout's box has its lower left corner at the origin.
-                vertices[i].Position = new Vector3 { X = laid[i].Position.X + r.X, Y = laid[i].Position.Y + r.Y,
-                                                     Z = 0.0f };
+                TextVertex v = laid[i];
+                vertices[i].Position = new Vector3 { X = v.Position.X + r.X, Y = v.Position.Y + r.Y, Z = 0.0f };
                 vertices[i].Normal = new Vector3 { X = 0.0f, Y = 0.0f, Z = -1.0f };
-                vertices[i].Color = laid[i].Color;
-                vertices[i].Uv0 = laid[i].Uv0;
+                vertices[i].Color = v.Color;
+                vertices[i].Uv0 = v.Uv0;
                 vertices[i].Tangent = new Vector4 { X = 1.0f, Y = 0.0f, Z = 0.0f, W = -1.0f };
             }
             if (!Same(vertices))
             {
-                shown = vertices;
+                shown = (UiVertex[])vertices.Clone();
                 renderer.SetVertices(vertices, vertices.Length);
             }
         }
