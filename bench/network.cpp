@@ -1,11 +1,12 @@
 // A 100 MB download from a loopback server the benchmark starts: received whole into memory by a web
-// request, against curl's own command-line client fetching the same route into /dev/null in the same run
-// (curl -s -o /dev/null, one process per fetch, whose start-up counts on the reference's side). Both read
-// the same bytes over the loopback interface from the same single-threaded server. Counters: each side's
+// request, against libcurl's easy interface fetching the same route in this process, its write callback
+// appending every byte to one growing buffer, in the same run. Both read the same bytes over the loopback
+// interface from the same single-threaded server and keep the whole body. Counters: each side's
 // milliseconds per download and ours_ratio (ours / reference; the aim is at most 1 / 0.9).
 #include "network/WebRequest.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -79,6 +81,25 @@ private:
     int listener = -1;
 };
 
+// libcurl's side: the whole body appended to one buffer as it arrives.
+size_t networkBenchKeepBody(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+bool networkBenchCurlDownload(const std::string& url, std::string& body) {
+    CURL* handle = curl_easy_init();
+    if (handle == nullptr) {
+        return false;
+    }
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, networkBenchKeepBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(handle);
+    curl_easy_cleanup(handle);
+    return result == CURLE_OK && body.size() == kNetworkBenchBodyBytes;
+}
+
 NetworkBenchServer& networkBenchServer() {
     // Lives until the process ends: its thread serves for as long.
     static NetworkBenchServer* server = new NetworkBenchServer();
@@ -92,7 +113,6 @@ void networkBenchDownload(benchmark::State& state) {
         return;
     }
     const std::string url = server.url();
-    const std::string curlLine = "curl -s -o /dev/null '" + url + "'";
     NetworkBenchClock::duration ours{}, theirs{};
     for (auto _ : state) {
         const auto start = NetworkBenchClock::now();
@@ -106,8 +126,9 @@ void networkBenchDownload(benchmark::State& state) {
         }
         request->release();
         const auto referenceStart = NetworkBenchClock::now();
-        if (std::system(curlLine.c_str()) != 0) {
-            state.SkipWithError("curl failed");
+        std::string body;
+        if (!networkBenchCurlDownload(url, body)) {
+            state.SkipWithError("libcurl did not receive the whole body");
             return;
         }
         const auto end = NetworkBenchClock::now();
@@ -119,6 +140,9 @@ void networkBenchDownload(benchmark::State& state) {
     state.counters["reference_ms"] = std::chrono::duration<double>(theirs).count() * 1e3 / iterations;
     state.counters["ours_ratio"] =
         std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    std::printf("100 MB download over the loopback: web request %.1f ms, libcurl into memory %.1f ms, ratio %.2f\n",
+                state.counters["ours_ms"].value, state.counters["reference_ms"].value,
+                state.counters["ours_ratio"].value);
 }
 
 } // namespace
