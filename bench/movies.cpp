@@ -1,12 +1,13 @@
 // Decoding a 720p Ogg Theora + Vorbis movie (made at run time by ffmpeg: 5 seconds of its moving test
 // picture at 25 frames a second, with a tone) and converting every frame into a movie texture's pixel
-// buffer, against ffmpeg -threads 1 decoding the same file's video into its null output in the same run.
-// Both sides decode the Theora stream only: the movie texture decodes its sound only while an audio
-// channel plays it (none here), so ffmpeg is told to leave the sound out (-an); our side still cuts and
-// queues the sound's pages, and converts each frame to RGB, which ffmpeg's null output does not. ffmpeg's
-// process start-up counts on the reference's side. The movie's clock follows a clock the benchmark moves
-// half a frame per update, so no frame is dropped. Counters: each side's milliseconds per movie, the frames
-// we showed and ours_ratio (ours / reference; the aim is at most 1 / 0.8).
+// buffer, against libtheora and libogg called in this process doing the same: the pages of the file read
+// through libogg, the Theora stream's packets decoded by th_decode_packetin, and every decoded frame
+// converted by the same BT.601 studio-range table conversion (8.8 fixed point, the picture upside down
+// into a 32-bit buffer of the same size), in the same run. The movie texture decodes its sound only while
+// an audio channel plays it (none here), so the reference decodes no sound either; our side still cuts and
+// queues the sound's pages. The movie's clock follows a clock the benchmark moves half a frame per update,
+// so no frame is dropped. Counters: each side's milliseconds per movie, the frames we showed and ours_ratio
+// (ours / reference; the aim is at most 1 / 0.8).
 #include "audio/AudioModule.h"
 #include "audio/MovieTextureAsset.h"
 #include "core/objects/ClassRegistry.h"
@@ -15,8 +16,12 @@
 #include "world/entities/ManagerTable.h"
 
 #include <benchmark/benchmark.h>
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -68,6 +73,140 @@ struct MovieBenchFile {
     std::vector<uint8_t> bytes;
 };
 
+// The reference's conversion tables: BT.601 studio range in 8.8 fixed point, and a clamp table indexed from
+// -384 to 639.
+struct MovieBenchTables {
+    int32_t luma[256];
+    int32_t redFromV[256];
+    int32_t greenFromV[256];
+    int32_t greenFromU[256];
+    int32_t blueFromU[256];
+    uint8_t clampStorage[1024];
+    MovieBenchTables() {
+        for (int32_t i = 0; i < 256; ++i) {
+            luma[i] = (298 * (i - 16)) >> 8;
+            redFromV[i] = (409 * (i - 128) + 128) >> 8;
+            greenFromV[i] = (208 * (i - 128) + 128) >> 8;
+            greenFromU[i] = (100 * (i - 128) + 128) >> 8;
+            blueFromU[i] = (516 * (i - 128) + 128) >> 8;
+        }
+        for (int32_t i = -384; i < 640; ++i) {
+            clampStorage[i + 384] = static_cast<uint8_t>(std::clamp(i, 0, 255));
+        }
+    }
+    const uint8_t* clamp() const { return clampStorage + 384; }
+};
+
+// One pixel, bytes alpha, red, green, blue in memory; the alpha byte is kept.
+inline uint32_t movieBenchPixel(const MovieBenchTables& tables, const uint8_t* clamp, uint32_t old,
+                                uint8_t lumaValue, int32_t r, int32_t g, int32_t b) {
+    const int32_t l = tables.luma[lumaValue];
+    return (old & 0xFFu) | uint32_t(clamp[l + r]) << 8 | uint32_t(clamp[l - g]) << 16 |
+           uint32_t(clamp[l + b]) << 24;
+}
+
+// One 4:2:0 frame (even width and height, as the test movie's) into the buffer, bottom row first: two rows
+// at a time, one chroma pair for each 2 x 2 square.
+void movieBenchConvert(const MovieBenchTables& tables, const th_info& info, const th_ycbcr_buffer planes,
+                       std::vector<uint32_t>& pixels) {
+    const int32_t width = static_cast<int32_t>(info.pic_width);
+    const int32_t height = static_cast<int32_t>(info.pic_height);
+    const uint8_t* clamp = tables.clamp();
+    for (int32_t y = 0; y + 1 < height; y += 2) {
+        const uint8_t* luma0 =
+            planes[0].data + static_cast<ptrdiff_t>(planes[0].stride) * (y + info.pic_y) + info.pic_x;
+        const uint8_t* luma1 = luma0 + planes[0].stride;
+        const ptrdiff_t chromaRow = static_cast<ptrdiff_t>(planes[1].stride) * ((y + info.pic_y) >> 1);
+        const uint8_t* u = planes[1].data + chromaRow + (info.pic_x >> 1);
+        const uint8_t* v = planes[2].data + chromaRow + (info.pic_x >> 1);
+        uint32_t* row0 = pixels.data() + static_cast<size_t>(height - 1 - y) * width;
+        uint32_t* row1 = row0 - width;
+        for (int32_t x = 0; x + 1 < width; x += 2) {
+            const int32_t r = tables.redFromV[v[x >> 1]];
+            const int32_t g = tables.greenFromU[u[x >> 1]] + tables.greenFromV[v[x >> 1]];
+            const int32_t b = tables.blueFromU[u[x >> 1]];
+            row0[x] = movieBenchPixel(tables, clamp, row0[x], luma0[x], r, g, b);
+            row0[x + 1] = movieBenchPixel(tables, clamp, row0[x + 1], luma0[x + 1], r, g, b);
+            row1[x] = movieBenchPixel(tables, clamp, row1[x], luma1[x], r, g, b);
+            row1[x + 1] = movieBenchPixel(tables, clamp, row1[x + 1], luma1[x + 1], r, g, b);
+        }
+    }
+}
+
+// The reference: every Theora frame of the file decoded and converted; the number of frames, -1 on failure.
+int movieBenchReference(const std::vector<uint8_t>& bytes, const MovieBenchTables& tables,
+                        std::vector<uint32_t>& pixels) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+    th_info info;
+    th_comment comment;
+    th_info_init(&info);
+    th_comment_init(&comment);
+    th_setup_info* setup = nullptr;
+    th_dec_ctx* decoder = nullptr;
+    ogg_stream_state video;
+    bool haveVideo = false;
+    int headers = 0;
+    int frames = 0;
+    ogg_page page;
+    ogg_packet packet;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        if (!haveVideo && ogg_page_bos(&page)) {
+            // A stream whose first packet is a Theora header is the video; the sound's streams are left.
+            ogg_stream_state candidate;
+            ogg_stream_init(&candidate, ogg_page_serialno(&page));
+            ogg_stream_pagein(&candidate, &page);
+            if (ogg_stream_packetout(&candidate, &packet) == 1 &&
+                th_decode_headerin(&info, &comment, &setup, &packet) > 0) {
+                video = candidate;
+                haveVideo = true;
+                headers = 1;
+            } else {
+                ogg_stream_clear(&candidate);
+            }
+            continue;
+        }
+        if (!haveVideo || ogg_page_serialno(&page) != video.serialno) {
+            continue;
+        }
+        ogg_stream_pagein(&video, &page);
+        while (ogg_stream_packetout(&video, &packet) == 1) {
+            if (headers < 3) {
+                if (th_decode_headerin(&info, &comment, &setup, &packet) <= 0) {
+                    return -1;
+                }
+                if (++headers == 3) {
+                    decoder = th_decode_alloc(&info, setup);
+                    pixels.assign(static_cast<size_t>(info.pic_width) * info.pic_height, 0x000000FFu);
+                }
+                continue;
+            }
+            ogg_int64_t granule = 0;
+            if (decoder == nullptr || th_decode_packetin(decoder, &packet, &granule) < 0) {
+                continue;
+            }
+            th_ycbcr_buffer planes;
+            th_decode_ycbcr_out(decoder, planes);
+            movieBenchConvert(tables, info, planes, pixels);
+            ++frames;
+        }
+    }
+    if (decoder != nullptr) {
+        th_decode_free(decoder);
+    }
+    th_setup_free(setup);
+    th_comment_clear(&comment);
+    th_info_clear(&info);
+    if (haveVideo) {
+        ogg_stream_clear(&video);
+    }
+    ogg_sync_clear(&sync);
+    return decoder != nullptr ? frames : -1;
+}
+
 void movieBenchDecode(benchmark::State& state) {
     static MovieBenchFile file;
     if (file.bytes.empty()) {
@@ -94,8 +233,8 @@ void movieBenchDecode(benchmark::State& state) {
     movie->reset();
     movie->movieData.resize(file.bytes.size());
     std::memcpy(movie->movieData.data(), file.bytes.data(), file.bytes.size());
-    const std::string reference =
-        "ffmpeg -hide_banner -loglevel error -threads 1 -an -i '" + file.path + "' -f null - </dev/null";
+    const MovieBenchTables tables;
+    std::vector<uint32_t> referencePixels;
     MovieBenchClock::duration ours{}, theirs{};
     int64_t shown = 0;
     for (auto _ : state) {
@@ -113,8 +252,8 @@ void movieBenchDecode(benchmark::State& state) {
         }
         const auto middle = MovieBenchClock::now();
         movie->stop();
-        if (std::system(reference.c_str()) != 0) {
-            state.SkipWithError("ffmpeg failed");
+        if (movieBenchReference(file.bytes, tables, referencePixels) != kMovieBenchFrames) {
+            state.SkipWithError("libtheora did not decode every frame");
             break;
         }
         const auto end = MovieBenchClock::now();
@@ -131,6 +270,10 @@ void movieBenchDecode(benchmark::State& state) {
     state.counters["reference_ms"] = std::chrono::duration<double>(theirs).count() * 1e3 / iterations;
     state.counters["ours_ratio"] =
         std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    std::printf("720p movie of %d frames: movie texture %.1f ms, libtheora with the same conversion %.1f ms, "
+                "ratio %.2f\n",
+                kMovieBenchFrames, state.counters["ours_ms"].value, state.counters["reference_ms"].value,
+                state.counters["ours_ratio"].value);
 }
 
 } // namespace
