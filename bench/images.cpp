@@ -4,7 +4,9 @@
 //   simplified read of the same files into the same layout and row order (png_image, PNG_FORMAT_ARGB,
 //   negative row stride); the aim is at most 1.1.
 // - DXT compression of a 2048 x 2048 image: compressDxtImage against a plain loop over stb_dxt's block
-//   compressor (aim: at most 1.05), and compressDxtImageOnJobQueue against the same loop (aim: below 1).
+//   compressor (aim: at most 1.05), and compressDxtImageOnJobQueue against the same loop split into as many
+//   bands of block rows as the job queue has threads (its workers and the caller), each band on a thread
+//   of its own started for the call (aim: at most 1.05).
 // - Filtered downscaling of ARGB8888 images with convertPixels against stb_image_resize's box filter on
 //   the same pixels. At 2:1 the converter's bilinear sample halfway between two pixels is that box (the
 //   same 2 x 2 support, the same pixels out, checked before timing); at 4:1 and 3:1 the converter still
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -142,15 +145,37 @@ void imagesBenchPlainDxt(int32_t width, int32_t height, const uint8_t* rgba, uin
         }
 }
 
+// The plain loop over bands of block rows on threads started for the call, the caller taking the last band.
+void imagesBenchThreadedDxt(int32_t width, int32_t height, const uint8_t* rgba, uint8_t* out, bool alpha,
+                            int32_t threads) {
+    const int32_t blockRows = height / 4;
+    const size_t rowBytes = size_t(width / 4) * (alpha ? 16 : 8);
+    std::vector<std::thread> started;
+    for (int32_t t = 0; t < threads; ++t) {
+        const int32_t first = int32_t(int64_t(blockRows) * t / threads);
+        const int32_t end = int32_t(int64_t(blockRows) * (t + 1) / threads);
+        const uint8_t* from = rgba + size_t(first) * 4 * size_t(width) * 4;
+        uint8_t* to = out + size_t(first) * rowBytes;
+        auto band = [=] { imagesBenchPlainDxt(width, (end - first) * 4, from, to, alpha); };
+        if (t + 1 < threads)
+            started.emplace_back(band);
+        else
+            band();
+    }
+    for (std::thread& thread : started)
+        thread.join();
+}
+
 // Argument: 1 for DXT5 (0: DXT1).
 void BM_DxtCompress2048(benchmark::State& state) {
     constexpr int32_t kSide = 2048;
     const bool alpha = state.range(0) != 0;
     const std::vector<uint8_t> picture = imagesBenchPicture(kSide, kSide);
     const size_t bytes = size_t(kSide / 4) * size_t(kSide / 4) * (alpha ? 16 : 8);
-    std::vector<uint8_t> ours(bytes), parallel(bytes), plain(bytes);
+    std::vector<uint8_t> ours(bytes), parallel(bytes), plain(bytes), threaded(bytes);
     JobQueue* queue = getJobQueue();
-    ImagesBenchClock::duration single{}, jobs{}, reference{};
+    const int32_t threads = queue->getWorkerCount() + 1;
+    ImagesBenchClock::duration single{}, jobs{}, reference{}, threadedReference{};
     // The order alternates between iterations so that neither side always runs on a warmer cache.
     bool plainFirst = false;
     for (auto _ : state) {
@@ -170,13 +195,17 @@ void BM_DxtCompress2048(benchmark::State& state) {
             imagesBenchPlainDxt(kSide, kSide, picture.data(), plain.data(), alpha);
             reference += ImagesBenchClock::now() - t2;
         }
+        const auto t3 = ImagesBenchClock::now();
+        imagesBenchThreadedDxt(kSide, kSide, picture.data(), threaded.data(), alpha, threads);
+        threadedReference += ImagesBenchClock::now() - t3;
         plainFirst = !plainFirst;
     }
-    if (ours != plain || parallel != plain)
+    if (ours != plain || parallel != plain || threaded != plain)
         state.SkipWithError("the blocks differ from the plain loop's");
+    imagesBenchReportRatio(state, "parallel", jobs, threadedReference);
+    state.counters["threaded_reference_ms"] = state.counters["reference_ms"];
     imagesBenchReportRatio(state, "single", single, reference);
-    imagesBenchReportRatio(state, "parallel", jobs, reference);
-    state.counters["threads"] = queue->getWorkerCount() + 1;
+    state.counters["threads"] = threads;
 }
 BENCHMARK(BM_DxtCompress2048)
     ->ArgName("dxt5")
