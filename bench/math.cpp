@@ -1,8 +1,10 @@
 // Speed of the math library's hot paths against straightforward scalar loops, measured in the same
 // run: 4x4 products, general inverses, box transforms and frustum culling of 100,000 boxes. Each
 // benchmark reports the library's time and a "speedup" counter (reference time / library time).
-// The reference routines are plain scalar code kept out of line, so they pay one call per item; the
-// library's box transform and frustum test are inline in their header, as callers get them.
+// The reference routines are plain scalar code linked as the library's own routine is, so that neither
+// side pays a call the other does not: the products and inverses are out of line on both sides (the
+// library's live in its source file), the box transform and the frustum test inline on both (the
+// library's are inline in their header, as callers get them).
 
 #include "math/Bounds.h"
 #include "math/Frustum.h"
@@ -73,8 +75,7 @@ using BenchClock = std::chrono::steady_clock;
     return true;
 }
 
-[[gnu::noinline]] void benchReferenceTransformBox(const CenterExtentBox& box, const Matrix4x4& m,
-                                                  CenterExtentBox& out) {
+inline void benchReferenceTransformBox(const CenterExtentBox& box, const Matrix4x4& m, CenterExtentBox& out) {
     out.center = {m.m[0] * box.center.x + m.m[4] * box.center.y + m.m[8] * box.center.z + m.m[12],
                   m.m[1] * box.center.x + m.m[5] * box.center.y + m.m[9] * box.center.z + m.m[13],
                   m.m[2] * box.center.x + m.m[6] * box.center.y + m.m[10] * box.center.z + m.m[14]};
@@ -86,7 +87,7 @@ using BenchClock = std::chrono::steady_clock;
                       std::fabs(m.m[10]) * box.extent.z};
 }
 
-[[gnu::noinline]] bool benchReferenceCull(const CenterExtentBox& box, const Plane* planes) {
+inline bool benchReferenceCull(const CenterExtentBox& box, const Plane* planes) {
     for (int i = 0; i < 6; ++i) {
         const Plane& p = planes[i];
         const float s =
