@@ -1,10 +1,11 @@
 // Processor skinning: 1,000,000 vertices with positions and normals and four bones each, skinned by the
-// mesh's job (SSE2 kernels) on one thread against a plain scalar loop over the same vertices in the same
-// run doing the same work: the twelve matrix elements the kernels use blended per bone, the normal
-// normalised with a square root and the approximate reciprocal (counter "ratio" = scalar seconds / job
-// seconds, results checked to agree first); and the same vertices split into 16 jobs run by a job queue of
-// 1 and 3 workers with the waiting thread helping (2 and 4 threads) against the same 16 jobs run one after
-// another on one thread (counter "ratio" = one-thread seconds / queue seconds, wall-clock time).
+// mesh's job (SSE2 kernels) on one thread against a plain loop of the same width over the same vertices in
+// the same run doing the same work: four-float SSE2 columns of the four matrices blended per bone, the
+// position and normal transformed by them, the normal normalised with a square root and the approximate
+// reciprocal (counter "ratio" = reference seconds / job seconds, results checked to agree first); and the
+// same vertices split into 16 jobs run by a job queue of 1 and 3 workers with the waiting thread helping (2
+// and 4 threads) against the same 16 jobs run by as many bare threads, started for each pass and claiming
+// jobs from one shared counter (counter "ratio" = bare-thread seconds / queue seconds, wall-clock time).
 // Triangle strips and the radix sorter: 1,000,000 random keys ordered by the radix sorter against std::sort
 // of the same keys ("ratio" = std::sort seconds / radix seconds), and the edge adjacency of a 256 x 256
 // quad grid (131,072 triangles) linked through radix passes against the same edges matched after a
@@ -21,10 +22,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <emmintrin.h>
@@ -86,34 +89,37 @@ struct SkinBenchData {
         return j;
     }
 
-    // The plain reference of the same work: blend the twelve elements of the four matrices that a skinning
-    // uses (the 3 x 3 part and the translation), transform, normalise with a square root and the
-    // approximate reciprocal.
+    // The reference of the same work at the kernels' width: the four matrices' columns blended as SSE2
+    // words, the position and the normal transformed by them, the normal normalised with a square root and
+    // the approximate reciprocal.
     void skinReference() {
         const float* in = source.data();
         float* out = reference.data();
         for (int32_t v = 0; v < kSkinBenchVertices; ++v, in += 6, out += 6) {
-            float b[12] = {};
             const BoneWeights4& w = weights[static_cast<size_t>(v)];
+            __m128 c0 = _mm_setzero_ps(), c1 = _mm_setzero_ps(), c2 = _mm_setzero_ps(), c3 = _mm_setzero_ps();
             for (int k = 0; k < 4; ++k) {
                 const float* m = bones[static_cast<size_t>(w.boneIndex[k])].m;
-                const float weight = w.weight[k];
-                for (int column = 0; column < 4; ++column) {
-                    for (int r = 0; r < 3; ++r) {
-                        b[3 * column + r] += weight * m[4 * column + r];
-                    }
-                }
+                const __m128 weight = _mm_set1_ps(w.weight[k]);
+                c0 = _mm_add_ps(c0, _mm_mul_ps(weight, _mm_loadu_ps(m)));
+                c1 = _mm_add_ps(c1, _mm_mul_ps(weight, _mm_loadu_ps(m + 4)));
+                c2 = _mm_add_ps(c2, _mm_mul_ps(weight, _mm_loadu_ps(m + 8)));
+                c3 = _mm_add_ps(c3, _mm_mul_ps(weight, _mm_loadu_ps(m + 12)));
             }
-            for (int r = 0; r < 3; ++r) {
-                out[r] = b[r] * in[0] + b[3 + r] * in[1] + b[6 + r] * in[2] + b[9 + r];
-            }
-            float n[3];
-            for (int r = 0; r < 3; ++r) {
-                n[r] = b[r] * in[3] + b[3 + r] * in[4] + b[6 + r] * in[5];
-            }
+            const __m128 position = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
+                _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(in[2])), c3));
+            const __m128 normal =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[3])), _mm_mul_ps(c1, _mm_set1_ps(in[4]))),
+                           _mm_mul_ps(c2, _mm_set1_ps(in[5])));
+            float p[4];
+            float n[4];
+            _mm_storeu_ps(p, position);
+            _mm_storeu_ps(n, normal);
             const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             const float inverse = length > 0.0f ? _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(length))) : 0.0f;
             for (int r = 0; r < 3; ++r) {
+                out[r] = p[r];
                 out[3 + r] = n[r] * inverse;
             }
         }
@@ -181,7 +187,7 @@ void BM_SkinOneThread(benchmark::State& state) {
     job.releaseBuffer();
     state.counters["ratio"] = scalarSeconds / jobSeconds;
     state.counters["job_vertices_per_s"] = double(state.iterations()) * kSkinBenchVertices / jobSeconds;
-    state.SetLabel("reference: plain scalar loop, 12 elements a bone, sqrt and approximate reciprocal");
+    state.SetLabel("reference: plain SSE2 loop, four-float columns a bone, sqrt and approximate reciprocal");
 }
 BENCHMARK(BM_SkinOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -191,19 +197,32 @@ void BM_SkinJobQueue(benchmark::State& state) {
     constexpr int32_t kJobs = 16;
     std::vector<SkinningJob> jobs = data.jobs(kJobs);
     JobQueue queue(workers, 2, -1);
-    double queueSeconds = 0.0, oneThreadSeconds = 0.0;
+    double queueSeconds = 0.0, bareThreadSeconds = 0.0;
     // The order alternates between iterations so that neither side always runs on a warmer cache.
-    bool oneThreadFirst = false;
-    auto runOnOneThread = [&] {
+    bool bareThreadsFirst = false;
+    // The reference: as many bare threads as the queue side has (its workers and the waiting thread), the
+    // caller one of them, each taking the next job from a shared counter.
+    auto runOnBareThreads = [&] {
         const double t0 = skinBenchSeconds();
-        for (SkinningJob& job : jobs) {
-            executeSkinningJob(job);
+        std::atomic<int32_t> next{0};
+        auto claim = [&] {
+            for (int32_t i = next.fetch_add(1); i < kJobs; i = next.fetch_add(1)) {
+                executeSkinningJob(jobs[static_cast<size_t>(i)]);
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int32_t t = 0; t < workers; ++t) {
+            threads.emplace_back(claim);
         }
-        oneThreadSeconds += skinBenchSeconds() - t0;
+        claim();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        bareThreadSeconds += skinBenchSeconds() - t0;
     };
     for (auto _ : state) {
-        if (oneThreadFirst) {
-            runOnOneThread();
+        if (bareThreadsFirst) {
+            runOnBareThreads();
         }
         const double t0 = skinBenchSeconds();
         const int32_t group = queue.createGroup(kJobs);
@@ -212,19 +231,19 @@ void BM_SkinJobQueue(benchmark::State& state) {
         }
         queue.waitForGroup(group);
         queueSeconds += skinBenchSeconds() - t0;
-        if (!oneThreadFirst) {
-            runOnOneThread();
+        if (!bareThreadsFirst) {
+            runOnBareThreads();
         }
-        oneThreadFirst = !oneThreadFirst;
+        bareThreadsFirst = !bareThreadsFirst;
         benchmark::DoNotOptimize(data.destination.data());
     }
     queue.shutdown();
     for (SkinningJob& job : jobs) {
         job.releaseBuffer();
     }
-    state.counters["ratio"] = oneThreadSeconds / queueSeconds;
+    state.counters["ratio"] = bareThreadSeconds / queueSeconds;
     state.counters["threads"] = workers + 1;
-    state.SetLabel("reference: the same 16 jobs one after another on one thread");
+    state.SetLabel("reference: the same 16 jobs on as many bare threads, claimed from one counter");
 }
 BENCHMARK(BM_SkinJobQueue)->ArgName("workers")->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
