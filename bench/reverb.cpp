@@ -5,6 +5,13 @@
 // since the last block ramped over the block, as the core does, the others read as they are) in the same
 // run. Counters: "ratio" = reference time / core time, "core_cpu_per_second" and
 // "reference_cpu_per_second" (processor seconds per second of audio).
+// BM_ReverbAgainstOpenAlReverb runs the same input through OpenAL Soft's reverb effect, the reverb a user
+// would pick: its loopback device rendering float stereo at 48 kHz on the calling thread, one looping
+// stereo source of the same input block sent to one effect slot holding the standard reverb (its decay and
+// gains set near the core's: a 1.5 s decay, the core's early and late gains), the source's direct path kept
+// at the core's dry gain; no distance model, limiter or HRTF. OpenAL Soft's time also holds the mix of the
+// one source into the output and its send, a small share beside the reverb. Counter "ratio_vs_openal" =
+// OpenAL Soft's time / the core's. It is built where OpenAL Soft is installed (./build.sh bench installs it).
 #include "audio-engine/AudioEngineMemory.h"
 #include "audio-engine/effects/ReverbCore.h"
 
@@ -14,6 +21,13 @@
 #include <ctime>
 #include <random>
 #include <vector>
+
+#if VIREO_BENCH_OPENAL
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <AL/efx.h>
+#endif
 
 namespace vireo {
 namespace {
@@ -261,6 +275,146 @@ void BM_ReverbBlockProcessing(benchmark::State& state) {
     state.counters["reference_cpu_per_second"] = referenceSeconds / audioSeconds;
 }
 BENCHMARK(BM_ReverbBlockProcessing)->Unit(benchmark::kMicrosecond);
+
+#if VIREO_BENCH_OPENAL
+// OpenAL Soft's loopback device with one looping stereo source of the input sent through its reverb.
+struct OpenAlReverb {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    ALuint buffer = 0, source = 0, effect = 0, slot = 0;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    LPALGENEFFECTS genEffects = nullptr;
+    LPALDELETEEFFECTS deleteEffects = nullptr;
+    LPALEFFECTI effecti = nullptr;
+    LPALEFFECTF effectf = nullptr;
+    LPALGENAUXILIARYEFFECTSLOTS genSlots = nullptr;
+    LPALDELETEAUXILIARYEFFECTSLOTS deleteSlots = nullptr;
+    LPALAUXILIARYEFFECTSLOTI sloti = nullptr;
+    const char* failure = nullptr;
+
+    bool open(const std::vector<float>& input, const ReverbBenchSettings& settings) {
+        auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        renderSamples =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!openLoopback || !renderSamples || !(device = openLoopback(nullptr))) {
+            failure = "OpenAL Soft's loopback device is not there";
+            return false;
+        }
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT, ALC_FREQUENCY, ALCint(kReverbBenchRate),
+                                     ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, 1,
+                                     ALC_MAX_AUXILIARY_SENDS, 1, ALC_HRTF_SOFT, ALC_FALSE,
+                                     ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+        context = alcCreateContext(device, attributes);
+        if (!context || !alcMakeContextCurrent(context) || !alcIsExtensionPresent(device, "ALC_EXT_EFX") ||
+            !alIsExtensionPresent("AL_EXT_FLOAT32")) {
+            failure = "OpenAL Soft's loopback context has no effects or float buffers";
+            return false;
+        }
+        genEffects = reinterpret_cast<LPALGENEFFECTS>(alGetProcAddress("alGenEffects"));
+        deleteEffects = reinterpret_cast<LPALDELETEEFFECTS>(alGetProcAddress("alDeleteEffects"));
+        effecti = reinterpret_cast<LPALEFFECTI>(alGetProcAddress("alEffecti"));
+        effectf = reinterpret_cast<LPALEFFECTF>(alGetProcAddress("alEffectf"));
+        genSlots = reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(alGetProcAddress("alGenAuxiliaryEffectSlots"));
+        deleteSlots =
+            reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(alGetProcAddress("alDeleteAuxiliaryEffectSlots"));
+        sloti = reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(alGetProcAddress("alAuxiliaryEffectSloti"));
+        if (!genEffects || !deleteEffects || !effecti || !effectf || !genSlots || !deleteSlots || !sloti) {
+            failure = "OpenAL Soft's effect functions are missing";
+            return false;
+        }
+        alDistanceModel(AL_NONE);
+        genEffects(1, &effect);
+        effecti(effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+        effectf(effect, AL_REVERB_DECAY_TIME, 1.5f);
+        effectf(effect, AL_REVERB_REFLECTIONS_GAIN, settings.earlyGain);
+        effectf(effect, AL_REVERB_LATE_REVERB_GAIN, settings.lateGain);
+        genSlots(1, &slot);
+        sloti(slot, AL_EFFECTSLOT_EFFECT, ALint(effect));
+        alGenBuffers(1, &buffer);
+        alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, input.data(), ALsizei(input.size() * sizeof(float)),
+                     ALsizei(kReverbBenchRate));
+        alGenSources(1, &source);
+        alSourcei(source, AL_BUFFER, ALint(buffer));
+        alSourcei(source, AL_LOOPING, AL_TRUE);
+        alSourcef(source, AL_GAIN, settings.dryGain);
+        alSource3i(source, AL_AUXILIARY_SEND_FILTER, ALint(slot), 0, AL_FILTER_NULL);
+        alSourcePlay(source);
+        if (alGetError() != AL_NO_ERROR) {
+            failure = "OpenAL Soft could not set up the reverb and its source";
+            return false;
+        }
+        return true;
+    }
+
+    ~OpenAlReverb() {
+        if (context) {
+            if (source) {
+                alSourceStop(source);
+                alDeleteSources(1, &source);
+            }
+            if (buffer)
+                alDeleteBuffers(1, &buffer);
+            if (slot)
+                deleteSlots(1, &slot);
+            if (effect)
+                deleteEffects(1, &effect);
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(context);
+        }
+        if (device)
+            alcCloseDevice(device);
+    }
+
+    void process(float* output) { renderSamples(device, output, ALCsizei(kReverbBenchBlock)); }
+};
+
+void BM_ReverbAgainstOpenAlReverb(benchmark::State& state) {
+    ReverbCore core;
+    if (core.init(kReverbBenchRate) != 0 || core.setBlockCapacity(kReverbBenchBlock) != 0) {
+        state.SkipWithError("the reverb core could not allocate its lines");
+        return;
+    }
+    const ReverbBenchSettings settings;
+    reverbBenchConfigure(core, settings);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::vector<float> input(kReverbBenchBlock * kReverbBenchChannels);
+    for (float& sample : input)
+        sample = noise(random);
+    OpenAlReverb reference;
+    if (!reference.open(input, settings)) {
+        state.SkipWithError(reference.failure);
+        return;
+    }
+    std::vector<float> coreOut(input.size()), referenceOut(input.size());
+    // The first blocks ramp the settings in on both sides.
+    for (int32_t i = 0; i < 4; ++i) {
+        core.process(input.data(), coreOut.data(), kReverbBenchChannels, kReverbBenchBlock, settings.dryGain,
+                     0x3);
+        reference.process(referenceOut.data());
+    }
+    double coreSeconds = 0.0, referenceSeconds = 0.0;
+    for (auto _ : state) {
+        const double t0 = reverbBenchCpuSeconds();
+        core.process(input.data(), coreOut.data(), kReverbBenchChannels, kReverbBenchBlock, settings.dryGain,
+                     0x3);
+        const double t1 = reverbBenchCpuSeconds();
+        reference.process(referenceOut.data());
+        const double t2 = reverbBenchCpuSeconds();
+        coreSeconds += t1 - t0;
+        referenceSeconds += t2 - t1;
+        benchmark::DoNotOptimize(coreOut.data());
+        benchmark::DoNotOptimize(referenceOut.data());
+    }
+    const double audioSeconds = double(state.iterations()) * kReverbBenchBlock / kReverbBenchRate;
+    state.counters["ratio_vs_openal"] = referenceSeconds / coreSeconds;
+    state.counters["core_cpu_per_second"] = coreSeconds / audioSeconds;
+    state.counters["openal_cpu_per_second"] = referenceSeconds / audioSeconds;
+}
+BENCHMARK(BM_ReverbAgainstOpenAlReverb)->Unit(benchmark::kMicrosecond);
+#endif
 
 } // namespace
 } // namespace vireo
