@@ -1,0 +1,345 @@
+// The block compression kernels: BC1 colour blocks from the quantised bounding box and its chosen diagonal,
+// BC2 four-bit alphas, BC3 alpha blocks from the alpha range, and the two-channel blocks.
+
+#include "proctex/kernels/CompressionKernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace vireo {
+namespace {
+
+// ---- endpoints ----
+
+inline uint32_t compressExpand5(uint32_t q) {
+    return (q << 3) | (q >> 2);
+}
+inline uint32_t compressExpand6(uint32_t q) {
+    return (q << 2) | (q >> 4);
+}
+inline uint32_t compressExpand(uint32_t q, uint32_t bits) {
+    return bits == 5 ? compressExpand5(q) : compressExpand6(q);
+}
+
+// The two-thirds step of the block decoder for a channel span d (about 2d / 3).
+constexpr uint32_t compressTwoThirds(uint32_t d) {
+    uint32_t t1 = (d + 1) >> 1;
+    uint32_t t2 = (t1 + 1) >> 1;
+    uint32_t t3 = (d + t2 + 1) >> 1;
+    uint32_t t4 = (t3 + 1) >> 1;
+    return (d + t4 + 1) >> 1;
+}
+
+// The decoder's colour 2 of one channel: the interpolant nearer endpoint 0.
+constexpr uint32_t compressInterpolantNearFirst(uint32_t e0, uint32_t e1) {
+    uint32_t lo = e0 < e1 ? e0 : e1;
+    uint32_t hi = e0 < e1 ? e1 : e0;
+    uint32_t k = compressTwoThirds(hi - lo);
+    return e0 >= e1 ? lo + k : hi - k;
+}
+
+// Solid-colour table of one bit depth: for each 8-bit value the endpoint codes whose one-third interpolant
+// (colour 2 of the decoder) is closest, the smallest span winning ties.
+struct CompressSolidEntry {
+    uint8_t first;
+    uint8_t second;
+};
+using CompressSolidTable = std::array<CompressSolidEntry, 256>;
+
+CompressSolidTable compressBuildSolidTable(uint32_t bits) {
+    CompressSolidTable table{};
+    uint32_t levels = 1u << bits;
+    for (uint32_t v = 0; v < 256; ++v) {
+        uint32_t bestError = ~0u;
+        uint32_t bestSpan = ~0u;
+        for (uint32_t q0 = 0; q0 < levels; ++q0) {
+            for (uint32_t q1 = 0; q1 < levels; ++q1) {
+                uint32_t value =
+                    compressInterpolantNearFirst(compressExpand(q0, bits), compressExpand(q1, bits));
+                uint32_t error = value > v ? value - v : v - value;
+                uint32_t span = q0 > q1 ? q0 - q1 : q1 - q0;
+                if (error < bestError || (error == bestError && span < bestSpan)) {
+                    bestError = error;
+                    bestSpan = span;
+                    table[v] = {static_cast<uint8_t>(q0), static_cast<uint8_t>(q1)};
+                }
+            }
+        }
+    }
+    return table;
+}
+
+const CompressSolidTable& compressSolidTable5() {
+    static const CompressSolidTable table = compressBuildSolidTable(5);
+    return table;
+}
+const CompressSolidTable& compressSolidTable6() {
+    static const CompressSolidTable table = compressBuildSolidTable(6);
+    return table;
+}
+
+// The index of a solid block: colour 2, the one-third interpolant.
+constexpr uint32_t kCompressSolidIndices = 0xAAAAAAAA;
+
+// A channel's box corner cut to its bit depth, moved outward when the cut loses the true value.
+uint32_t compressQuantiseMax(uint32_t v, uint32_t bits) {
+    uint32_t q = v >> (8 - bits);
+    if (compressExpand(q, bits) < v && q < (1u << bits) - 1) {
+        ++q;
+    }
+    return q;
+}
+uint32_t compressQuantiseMin(uint32_t v, uint32_t bits) {
+    uint32_t q = v >> (8 - bits);
+    if (compressExpand(q, bits) > v && q > 0) {
+        --q;
+    }
+    return q;
+}
+
+inline uint32_t compressAverage(uint32_t a, uint32_t b) {
+    return (a + b + 1) >> 1;
+}
+
+// Distance of a pixel to a palette colour: green weighs about 1/2, red 1/4, blue 1/8.
+inline uint32_t compressDistance(const uint8_t* p, const uint32_t* c) {
+    uint32_t dr = uint32_t(std::abs(int32_t(p[0]) - int32_t(c[0])));
+    uint32_t dg = uint32_t(std::abs(int32_t(p[1]) - int32_t(c[1])));
+    uint32_t db = uint32_t(std::abs(int32_t(p[2]) - int32_t(c[2])));
+    return compressAverage(dg, compressAverage(dr, compressAverage(db, 0)));
+}
+
+inline uint16_t compressPack565(uint32_t r5, uint32_t g6, uint32_t b5) {
+    return static_cast<uint16_t>(r5 << 11 | g6 << 5 | b5);
+}
+
+// Endpoint words and indices in the decoder's four-colour order: equal endpoints get indices 0, a first
+// endpoint below the second is swapped with it and every index has its low bit flipped.
+void compressWriteColourBlock(uint16_t c0, uint16_t c1, uint32_t indices, uint8_t* out) {
+    if (c0 == c1) {
+        indices = 0;
+    } else if (c0 < c1) {
+        std::swap(c0, c1);
+        indices ^= 0x55555555;
+    }
+    std::memcpy(out, &c0, 2);
+    std::memcpy(out + 2, &c1, 2);
+    std::memcpy(out + 4, &indices, 4);
+}
+
+bool compressIsSolid(const uint8_t* pixels) {
+    for (uint32_t n = 1; n < 16; ++n) {
+        if (std::memcmp(pixels, pixels + n * 4, 4) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Which corner each of red and green takes in endpoint 0 (blue takes the minimum): against blue when the
+// deviations from the box centre say the channel falls as blue rises, with the least reliable of the three
+// covariance signs replaced by the product of the other two.
+void compressChooseDiagonal(const uint8_t* pixels, const uint32_t* maxCorner, const uint32_t* minCorner,
+                            bool* redAgainst, bool* greenAgainst) {
+    int32_t centre[3];
+    for (int c = 0; c < 3; ++c) {
+        centre[c] = int32_t(compressAverage(maxCorner[c], minCorner[c]));
+    }
+    int32_t cGR = 0, cGB = 0, cRB = 0;
+    for (uint32_t n = 0; n < 16; ++n) {
+        int32_t dR = pixels[n * 4 + 0] - centre[0];
+        int32_t dG = pixels[n * 4 + 1] - centre[1];
+        int32_t dB = pixels[n * 4 + 2] - centre[2];
+        cGR += dG * dR;
+        cGB += dG * dB;
+        cRB += dR * dB;
+    }
+    *redAgainst = cRB < 0;
+    *greenAgainst = cGB < 0;
+    int64_t weightGR = std::abs(int64_t(8) * cGR);
+    int64_t weightGB = std::abs(int64_t(4) * cGB);
+    int64_t weightRB = std::abs(int64_t(2) * cRB);
+    if (weightRB <= weightGR && weightRB <= weightGB) {
+        *redAgainst = (cGB < 0) != (cGR < 0);
+    } else if (weightGB <= weightGR) {
+        *greenAgainst = (cRB < 0) != (cGR < 0);
+    }
+}
+
+constexpr uint32_t kCompressThirdBias = 128; // rounds (d 85) / 256 to the nearest third
+
+// Moves v a third of the span d towards target.
+inline uint32_t compressThirdToward(uint32_t v, uint32_t target, uint32_t d) {
+    uint32_t x = d * 85 + kCompressThirdBias;
+    uint32_t third = (x + (x >> 8)) >> 8;
+    return target >= v ? v + third : v - third;
+}
+
+} // namespace
+
+void compressColourBlockBc1(const uint8_t* pixels, uint8_t* out) {
+    static const uint32_t kBits[3] = {5, 6, 5};
+    if (compressIsSolid(pixels)) {
+        const CompressSolidEntry& r = compressSolidTable5()[pixels[0]];
+        const CompressSolidEntry& g = compressSolidTable6()[pixels[1]];
+        const CompressSolidEntry& b = compressSolidTable5()[pixels[2]];
+        compressWriteColourBlock(compressPack565(r.first, g.first, b.first),
+                                 compressPack565(r.second, g.second, b.second), kCompressSolidIndices, out);
+        return;
+    }
+    uint32_t maxValue[3] = {0, 0, 0};
+    uint32_t minValue[3] = {255, 255, 255};
+    for (uint32_t n = 0; n < 16; ++n) {
+        for (int c = 0; c < 3; ++c) {
+            maxValue[c] = std::max<uint32_t>(maxValue[c], pixels[n * 4 + c]);
+            minValue[c] = std::min<uint32_t>(minValue[c], pixels[n * 4 + c]);
+        }
+    }
+    // The quantised corners A (max) and B (min): codes and their 8-bit values.
+    uint32_t maxCode[3], minCode[3], maxCorner[3], minCorner[3];
+    for (int c = 0; c < 3; ++c) {
+        maxCode[c] = compressQuantiseMax(maxValue[c], kBits[c]);
+        minCode[c] = compressQuantiseMin(minValue[c], kBits[c]);
+        maxCorner[c] = compressExpand(maxCode[c], kBits[c]);
+        minCorner[c] = compressExpand(minCode[c], kBits[c]);
+    }
+    bool redAgainst = false, greenAgainst = false;
+    compressChooseDiagonal(pixels, maxCorner, minCorner, &redAgainst, &greenAgainst);
+    bool takesMax[3] = {redAgainst, greenAgainst, false};
+    uint32_t code0[3], code1[3], palette[4][3];
+    for (int c = 0; c < 3; ++c) {
+        code0[c] = takesMax[c] ? maxCode[c] : minCode[c];
+        code1[c] = takesMax[c] ? minCode[c] : maxCode[c];
+        palette[0][c] = takesMax[c] ? maxCorner[c] : minCorner[c];
+        palette[1][c] = takesMax[c] ? minCorner[c] : maxCorner[c];
+        uint32_t span = maxCorner[c] - minCorner[c];
+        palette[2][c] = compressThirdToward(palette[0][c], palette[1][c], span);
+        palette[3][c] = compressThirdToward(palette[1][c], palette[0][c], span);
+    }
+    uint32_t indices = 0;
+    for (uint32_t n = 0; n < 16; ++n) {
+        const uint8_t* p = pixels + n * 4;
+        uint32_t d[4];
+        for (int i = 0; i < 4; ++i) {
+            d[i] = compressDistance(p, palette[i]);
+        }
+        // The pair 2-3 wins only when strictly closer; inside a pair the second only when strictly closer.
+        uint32_t index =
+            std::min(d[2], d[3]) < std::min(d[0], d[1]) ? (d[3] < d[2] ? 3 : 2) : (d[1] < d[0] ? 1 : 0);
+        indices |= index << (2 * n);
+    }
+    compressWriteColourBlock(compressPack565(code0[0], code0[1], code0[2]),
+                             compressPack565(code1[0], code1[1], code1[2]), indices, out);
+}
+
+void compressAlphaBlockBc3(const uint8_t* values, uint32_t stride, uint8_t* out) {
+    int32_t a0 = 0, a1 = 255;
+    for (uint32_t n = 0; n < 16; ++n) {
+        a0 = std::max<int32_t>(a0, values[n * stride]);
+        a1 = std::min<int32_t>(a1, values[n * stride]);
+    }
+    // The eight levels in index order: a0, a1, then from a0 towards a1 (as the decoder forms them).
+    int32_t level[8] = {a0, a1};
+    for (int32_t code = 2; code < 8; ++code) {
+        level[code] = a0 + ((a1 - a0) * (code - 1)) / 7;
+    }
+    uint64_t bits = 0;
+    for (uint32_t n = 0; n < 16 && a0 > a1; ++n) {
+        int32_t v = values[n * stride];
+        uint32_t best = 0;
+        int32_t bestError = 256;
+        for (uint32_t code = 0; code < 8; ++code) {
+            int32_t error = std::abs(v - level[code]);
+            if (error < bestError) {
+                bestError = error;
+                best = code;
+            }
+        }
+        bits |= uint64_t(best) << (3 * n);
+    }
+    out[0] = static_cast<uint8_t>(a0);
+    out[1] = static_cast<uint8_t>(a1);
+    for (int i = 0; i < 6; ++i) {
+        out[2 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    }
+}
+
+namespace {
+
+// The four-bit alphas of BC2: pixel 2k in the low nibble of byte k.
+void compressAlphaBlockBc2(const uint8_t* pixels, uint8_t* out) {
+    for (uint32_t k = 0; k < 8; ++k) {
+        out[k] = static_cast<uint8_t>((pixels[(2 * k) * 4 + 3] >> 4) | (pixels[(2 * k + 1) * 4 + 3] & 0xF0));
+    }
+}
+
+// Which block format a compression kernel writes.
+enum class CompressFormat { kBc1, kBc2, kBc3, kTwoChannel };
+
+void compressBlock(CompressFormat format, const uint8_t* pixels, uint8_t* out) {
+    switch (format) {
+    case CompressFormat::kBc1:
+        compressColourBlockBc1(pixels, out);
+        break;
+    case CompressFormat::kBc2:
+        compressAlphaBlockBc2(pixels, out);
+        compressColourBlockBc1(pixels, out + 8);
+        break;
+    case CompressFormat::kBc3:
+        compressAlphaBlockBc3(pixels + 3, 4, out);
+        compressColourBlockBc1(pixels, out + 8);
+        break;
+    case CompressFormat::kTwoChannel:
+        compressAlphaBlockBc3(pixels + 0, 4, out);
+        compressAlphaBlockBc3(pixels + 1, 4, out + 8);
+        break;
+    }
+}
+
+// Walks the range: per 16 x 16 area, four steps of 4 rows, each four 4 x 4 blocks (one per tile, the 4
+// consecutive rows of a tile being 64 consecutive bytes).
+void compressRange(TexgenKernelCall* call, CompressFormat format) {
+    if ((call->phase & kPhaseRange) == 0) {
+        return;
+    }
+    const TexgenImage* destination = call->job->images[0];
+    const TexgenImage* source = call->job->images[1];
+    if (destination->pixels == nullptr || source->pixels == nullptr ||
+        source->log2Width < kLog2MinImageSize || source->log2Height < kLog2MinImageSize) {
+        return;
+    }
+    size_t blockBytes = format == CompressFormat::kBc1 ? 8 : 16;
+    size_t blocksPerRow = size_t(1) << (source->log2Width - 2);
+    for (uint32_t row = call->firstBlockRow; row < call->endBlockRow; ++row) {
+        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
+            const uint8_t* area =
+                source->pixels + (size_t(tiledBlockPixelIndex(column, row, source->log2Width)) << 2);
+            for (uint32_t step = 0; step < 4; ++step) {
+                uint8_t* out =
+                    destination->pixels + ((row * 4 + step) * blocksPerRow + column * 4) * blockBytes;
+                for (uint32_t tile = 0; tile < 4; ++tile) {
+                    compressBlock(format, area + tile * 256 + step * 64, out + tile * blockBytes);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+void compressBlocksBc1(TexgenKernelCall* call) {
+    compressRange(call, CompressFormat::kBc1);
+}
+void compressBlocksBc2(TexgenKernelCall* call) {
+    compressRange(call, CompressFormat::kBc2);
+}
+void compressBlocksBc3(TexgenKernelCall* call) {
+    compressRange(call, CompressFormat::kBc3);
+}
+void compressBlocksTwoChannel(TexgenKernelCall* call) {
+    compressRange(call, CompressFormat::kTwoChannel);
+}
+
+} // namespace vireo
