@@ -2,7 +2,7 @@
 // tables (decoded as well as the best endpoint pair allows, every 8-bit value), block order in the
 // destination, corners that quantise to one 5:6:5 value (indices 0), black and white (0xFFFF first, white
 // index 0, black 1), BC2 nibbles, BC3 and two-channel alpha levels (each value decodes to its nearest
-// level; all 128 stays 128), colour error on a test picture within 1.25 times that of the tests' exhaustive
+// level; all 128 stays 128), colour error on a test picture within 1.1 times that of the tests' exhaustive
 // diagonal encoder, and work items by block rows or columns writing the same bytes.
 
 #include "proctex/kernels/CompressionKernels.h"
@@ -296,7 +296,7 @@ double compressReferenceBlockError(const uint8_t* pixels) {
     return bestError;
 }
 
-TEST(CompressionKernelsTest, ColourErrorStaysWithinAQuarterOfTheExhaustiveDiagonalEncoder) {
+TEST(CompressionKernelsTest, ColourErrorStaysWithinATenthOfTheExhaustiveDiagonalEncoder) {
     KernelTestImage source(7, 7, kTexFormatRgba8);
     compressTestPicture(&source);
     for (int formatIndex : {0, 2}) {
@@ -318,9 +318,7 @@ TEST(CompressionKernelsTest, ColourErrorStaysWithinAQuarterOfTheExhaustiveDiagon
         }
         double rmse = std::sqrt(error / (128 * 128 * 3));
         double referenceRmse = std::sqrt(reference / (128 * 128 * 3));
-        EXPECT_LE(rmse, 1.25 * referenceRmse) << "format " << formatIndex;
-        RecordProperty("rmse", std::to_string(rmse) + " reference " + std::to_string(referenceRmse));
-        std::printf("colour RMSE %.3f, exhaustive diagonals %.3f\n", rmse, referenceRmse);
+        EXPECT_LE(rmse, 1.1 * referenceRmse) << "format " << formatIndex;
     }
 }
 
