@@ -1,10 +1,11 @@
 // The block compression kernels: BC1 colour blocks from the quantised bounding box and its chosen diagonal,
 // BC2 four-bit alphas, BC3 alpha blocks from the alpha range, and the two-channel blocks.
 //
-// The colour encoder takes the box corners at their nearest 5:6:5 codes and picks each pixel's index by
-// squared error against the palette the decoder forms from those endpoints. (Corners moved outward, a
-// palette of rounded thirds and a distance weighing green 1/2, red 1/4 and blue 1/8 of the absolute
-// differences cost a third more colour error on photographs and gradients.)
+// The colour encoder takes the box corners at their nearest 5:6:5 codes, picks each pixel's index by squared
+// error against the palette the decoder forms from those endpoints, then fits the endpoints to those indices
+// by least squares once and keeps the fit where it lowers the error. (Corners moved outward, a palette of
+// rounded thirds and a distance weighing green 1/2, red 1/4 and blue 1/8 of the absolute differences, with no
+// fit, cost a third to a half more colour error than stb_dxt on photographs, noise and gradients.)
 
 #include "proctex/kernels/CompressionKernels.h"
 
@@ -17,6 +18,9 @@ namespace vireo {
 namespace {
 
 // ---- endpoints ----
+
+// Bits of red, green and blue in a 5:6:5 endpoint.
+constexpr uint32_t kCompressChannelBits[3] = {5, 6, 5};
 
 inline uint32_t compressExpand5(uint32_t q) {
     return (q << 3) | (q >> 2);
@@ -174,10 +178,82 @@ void compressChooseDiagonal(const uint8_t* pixels, const uint32_t* maxCorner, co
     }
 }
 
+// The palette the decoder forms from two endpoint colours: the endpoints and their two interpolants.
+void compressPalette(const uint32_t* first, const uint32_t* second, uint32_t palette[4][3]) {
+    for (int c = 0; c < 3; ++c) {
+        palette[0][c] = first[c];
+        palette[1][c] = second[c];
+        palette[2][c] = compressInterpolantNearFirst(first[c], second[c]);
+        palette[3][c] = compressInterpolantNearFirst(second[c], first[c]);
+    }
+}
+
+// Each pixel's nearest palette entry (the pair 2-3 wins only when strictly closer, inside a pair the second
+// only when strictly closer); the summed distance goes to error.
+uint32_t compressChooseIndices(const uint8_t* pixels, const uint32_t palette[4][3], uint32_t* error) {
+    uint32_t indices = 0;
+    *error = 0;
+    for (uint32_t n = 0; n < 16; ++n) {
+        const uint8_t* p = pixels + n * 4;
+        uint32_t d[4];
+        for (int i = 0; i < 4; ++i) {
+            d[i] = compressDistance(p, palette[i]);
+        }
+        uint32_t index =
+            std::min(d[2], d[3]) < std::min(d[0], d[1]) ? (d[3] < d[2] ? 3 : 2) : (d[1] < d[0] ? 1 : 0);
+        *error += d[index];
+        indices |= index << (2 * n);
+    }
+    return indices;
+}
+
+// One least-squares step: the endpoints that best fit the pixels for the chosen indices (entries 2 and 3 at
+// a third of the way), at their nearest codes; taken, with new indices, only when the error drops.
+void compressRefineEndpoints(const uint8_t* pixels, uint32_t indices, uint32_t error, uint32_t* code0,
+                             uint32_t* code1, uint32_t* refinedIndices) {
+    // Weights of endpoint 0 in thirds for each index.
+    static const int32_t kFirstWeight[4] = {3, 0, 2, 1};
+    int64_t aa = 0, bb = 0, ab = 0;
+    int64_t ax[3] = {0, 0, 0}, bx[3] = {0, 0, 0};
+    for (uint32_t n = 0; n < 16; ++n) {
+        int32_t a = kFirstWeight[(indices >> (2 * n)) & 3];
+        int32_t b = 3 - a;
+        aa += a * a, bb += b * b, ab += a * b;
+        for (int c = 0; c < 3; ++c) {
+            ax[c] += a * pixels[n * 4 + c];
+            bx[c] += b * pixels[n * 4 + c];
+        }
+    }
+    int64_t determinant = aa * bb - ab * ab;
+    if (determinant == 0) {
+        return;
+    }
+    uint32_t first[3], second[3], newCode0[3], newCode1[3];
+    for (int c = 0; c < 3; ++c) {
+        // Solved in thirds: e0 = 3 (bb ax - ab bx) / det, e1 = 3 (aa bx - ab ax) / det.
+        double e0 = 3.0 * double(bb * ax[c] - ab * bx[c]) / double(determinant);
+        double e1 = 3.0 * double(aa * bx[c] - ab * ax[c]) / double(determinant);
+        auto first8 = uint32_t(std::clamp(int32_t(e0 + 0.5), 0, 255));
+        auto second8 = uint32_t(std::clamp(int32_t(e1 + 0.5), 0, 255));
+        newCode0[c] = compressQuantiseNearest(first8, kCompressChannelBits[c]);
+        newCode1[c] = compressQuantiseNearest(second8, kCompressChannelBits[c]);
+        first[c] = compressExpand(newCode0[c], kCompressChannelBits[c]);
+        second[c] = compressExpand(newCode1[c], kCompressChannelBits[c]);
+    }
+    uint32_t palette[4][3];
+    compressPalette(first, second, palette);
+    uint32_t newError = 0;
+    uint32_t newIndices = compressChooseIndices(pixels, palette, &newError);
+    if (newError < error) {
+        std::copy(newCode0, newCode0 + 3, code0);
+        std::copy(newCode1, newCode1 + 3, code1);
+        *refinedIndices = newIndices;
+    }
+}
+
 } // namespace
 
 void compressColourBlockBc1(const uint8_t* pixels, uint8_t* out) {
-    static const uint32_t kBits[3] = {5, 6, 5};
     if (compressIsSolid(pixels)) {
         const CompressSolidEntry& r = compressSolidTable5()[pixels[0]];
         const CompressSolidEntry& g = compressSolidTable6()[pixels[1]];
@@ -197,36 +273,27 @@ void compressColourBlockBc1(const uint8_t* pixels, uint8_t* out) {
     // The quantised corners A (max) and B (min): codes and their 8-bit values.
     uint32_t maxCode[3], minCode[3], maxCorner[3], minCorner[3];
     for (int c = 0; c < 3; ++c) {
-        maxCode[c] = compressQuantiseNearest(maxValue[c], kBits[c]);
-        minCode[c] = compressQuantiseNearest(minValue[c], kBits[c]);
-        maxCorner[c] = compressExpand(maxCode[c], kBits[c]);
-        minCorner[c] = compressExpand(minCode[c], kBits[c]);
+        maxCode[c] = compressQuantiseNearest(maxValue[c], kCompressChannelBits[c]);
+        minCode[c] = compressQuantiseNearest(minValue[c], kCompressChannelBits[c]);
+        maxCorner[c] = compressExpand(maxCode[c], kCompressChannelBits[c]);
+        minCorner[c] = compressExpand(minCode[c], kCompressChannelBits[c]);
     }
     bool redAgainst = false, greenAgainst = false;
     compressChooseDiagonal(pixels, maxCorner, minCorner, &redAgainst, &greenAgainst);
     bool takesMax[3] = {redAgainst, greenAgainst, false};
-    uint32_t code0[3], code1[3], palette[4][3];
+    uint32_t code0[3], code1[3], first[3], second[3];
     for (int c = 0; c < 3; ++c) {
         code0[c] = takesMax[c] ? maxCode[c] : minCode[c];
         code1[c] = takesMax[c] ? minCode[c] : maxCode[c];
-        palette[0][c] = takesMax[c] ? maxCorner[c] : minCorner[c];
-        palette[1][c] = takesMax[c] ? minCorner[c] : maxCorner[c];
-        // The decoder's own interpolants, so the index search sees the colours that will be decoded.
-        palette[2][c] = compressInterpolantNearFirst(palette[0][c], palette[1][c]);
-        palette[3][c] = compressInterpolantNearFirst(palette[1][c], palette[0][c]);
+        first[c] = takesMax[c] ? maxCorner[c] : minCorner[c];
+        second[c] = takesMax[c] ? minCorner[c] : maxCorner[c];
     }
-    uint32_t indices = 0;
-    for (uint32_t n = 0; n < 16; ++n) {
-        const uint8_t* p = pixels + n * 4;
-        uint32_t d[4];
-        for (int i = 0; i < 4; ++i) {
-            d[i] = compressDistance(p, palette[i]);
-        }
-        // The pair 2-3 wins only when strictly closer; inside a pair the second only when strictly closer.
-        uint32_t index =
-            std::min(d[2], d[3]) < std::min(d[0], d[1]) ? (d[3] < d[2] ? 3 : 2) : (d[1] < d[0] ? 1 : 0);
-        indices |= index << (2 * n);
-    }
+    // The decoder's own interpolants, so the index search sees the colours that will be decoded.
+    uint32_t palette[4][3];
+    compressPalette(first, second, palette);
+    uint32_t error = 0;
+    uint32_t indices = compressChooseIndices(pixels, palette, &error);
+    compressRefineEndpoints(pixels, indices, error, code0, code1, &indices);
     compressWriteColourBlock(compressPack565(code0[0], code0[1], code0[2]),
                              compressPack565(code1[0], code1[1], code1[2]), indices, out);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Variants 0 to 3 of kernel family 0x500: compress a tiled RGBA image into 4 x 4 block formats (BC1, BC2, BC3
-// and a two-channel format of two BC3-style alpha blocks) with one pass per block: endpoints from the colour
-// bounding box and its diagonal, indices by the nearest palette entry.
+// and a two-channel format of two BC3-style alpha blocks) in real time: endpoints from the colour bounding
+// box and its diagonal, indices by the nearest palette entry, one least-squares fit of the endpoints.
 //
 // Images: slot 0 the destination (compressed, blocks in rows top to bottom, left to right: block (bx, by) at
 // byte (by width / 4 + bx) block size), slot 1 the tiled RGBA source of the same size. kPhaseRange only; each
