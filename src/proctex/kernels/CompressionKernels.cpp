@@ -9,6 +9,8 @@
 
 #include "proctex/kernels/CompressionKernels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -92,21 +94,35 @@ const CompressSolidTable& compressSolidTable6() {
 // The index of a solid block: colour 2, the one-third interpolant.
 constexpr uint32_t kCompressSolidIndices = 0xAAAAAAAA;
 
-// A channel's box corner at the code of its bit depth whose expanded value lies nearest.
-uint32_t compressQuantiseNearest(uint32_t v, uint32_t bits) {
-    uint32_t q = v >> (8 - bits);
-    uint32_t best = q;
-    uint32_t bestError = ~0u;
-    for (uint32_t candidate = q > 0 ? q - 1 : q; candidate <= q + 1 && candidate < (1u << bits);
-         ++candidate) {
-        uint32_t e = compressExpand(candidate, bits);
-        uint32_t error = e > v ? e - v : v - e;
-        if (error < bestError) {
-            bestError = error;
-            best = candidate;
+// The code of a bit depth whose expanded value lies nearest each 8-bit value (the lower code on ties).
+struct CompressNearestCodes {
+    uint8_t code[2][256]; // [0] 5 bits, [1] 6 bits
+};
+
+constexpr CompressNearestCodes compressBuildNearestCodes() {
+    CompressNearestCodes table{};
+    for (uint32_t depth = 0; depth < 2; ++depth) {
+        uint32_t bits = depth == 0 ? 5 : 6;
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t best = 0, bestError = ~0u;
+            for (uint32_t q = 0; q < (1u << bits); ++q) {
+                uint32_t e = bits == 5 ? (q << 3 | q >> 2) : (q << 2 | q >> 4);
+                uint32_t error = e > v ? e - v : v - e;
+                if (error < bestError) {
+                    bestError = error;
+                    best = q;
+                }
+            }
+            table.code[depth][v] = static_cast<uint8_t>(best);
         }
     }
-    return best;
+    return table;
+}
+
+constexpr CompressNearestCodes kCompressNearestCodes = compressBuildNearestCodes();
+
+inline uint32_t compressQuantiseNearest(uint32_t v, uint32_t bits) {
+    return kCompressNearestCodes.code[bits == 5 ? 0 : 1][v];
 }
 
 inline uint32_t compressAverage(uint32_t a, uint32_t b) {
@@ -146,6 +162,29 @@ bool compressIsSolid(const uint8_t* pixels) {
         }
     }
     return true;
+}
+
+// Per channel maximum and minimum of red, green and blue over the 16 pixels, with byte minimum and maximum
+// over the four 16-byte groups.
+void compressBoundingBox(const uint8_t* pixels, uint32_t* maxValue, uint32_t* minValue) {
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    __m128i low = high;
+    for (uint32_t group = 1; group < 4; ++group) {
+        __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + group * 16));
+        high = _mm_max_epu8(high, px);
+        low = _mm_min_epu8(low, px);
+    }
+    // Fold the four pixels of each register onto the first.
+    high = _mm_max_epu8(high, _mm_shuffle_epi32(high, _MM_SHUFFLE(1, 0, 3, 2)));
+    low = _mm_min_epu8(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
+    high = _mm_max_epu8(high, _mm_shuffle_epi32(high, _MM_SHUFFLE(2, 3, 0, 1)));
+    low = _mm_min_epu8(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1)));
+    auto highWord = uint32_t(_mm_cvtsi128_si32(high));
+    auto lowWord = uint32_t(_mm_cvtsi128_si32(low));
+    for (int c = 0; c < 3; ++c) {
+        maxValue[c] = (highWord >> (8 * c)) & 0xFF;
+        minValue[c] = (lowWord >> (8 * c)) & 0xFF;
+    }
 }
 
 // Which corner each of red and green takes in endpoint 0 (blue takes the minimum): against blue when the
@@ -188,22 +227,64 @@ void compressPalette(const uint32_t* first, const uint32_t* second, uint32_t pal
     }
 }
 
+// Squared distances over red, green and blue of four pixels (one 16-byte group) to one palette colour given
+// as 16-bit red, green, blue and 0 twice.
+inline __m128i compressDistances4(__m128i low, __m128i high, __m128i colour) {
+    const __m128i rgbMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    __m128i dLow = _mm_and_si128(_mm_sub_epi16(low, colour), rgbMask);
+    __m128i dHigh = _mm_and_si128(_mm_sub_epi16(high, colour), rgbMask);
+    __m128 sumsLow = _mm_castsi128_ps(_mm_madd_epi16(dLow, dLow));    // p0 r+g, p0 b, p1 r+g, p1 b
+    __m128 sumsHigh = _mm_castsi128_ps(_mm_madd_epi16(dHigh, dHigh)); // p2, p3 likewise
+    return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(sumsLow, sumsHigh, _MM_SHUFFLE(2, 0, 2, 0))),
+                         _mm_castps_si128(_mm_shuffle_ps(sumsLow, sumsHigh, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+// Where a < b per 32-bit lane, b; else a (the smaller, the first on ties).
+inline __m128i compressMin32(__m128i a, __m128i b) {
+    __m128i bSmaller = _mm_cmplt_epi32(b, a);
+    return _mm_or_si128(_mm_and_si128(bSmaller, b), _mm_andnot_si128(bSmaller, a));
+}
+inline __m128i compressSelect32(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// Four mask bits spread to the even bits of a byte.
+constexpr uint8_t kCompressSpreadBits[16] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15,
+                                             0x40, 0x41, 0x44, 0x45, 0x50, 0x51, 0x54, 0x55};
+
 // Each pixel's nearest palette entry (the pair 2-3 wins only when strictly closer, inside a pair the second
-// only when strictly closer); the summed distance goes to error.
+// only when strictly closer), four pixels at a time; the summed distance goes to error.
 uint32_t compressChooseIndices(const uint8_t* pixels, const uint32_t palette[4][3], uint32_t* error) {
-    uint32_t indices = 0;
-    *error = 0;
-    for (uint32_t n = 0; n < 16; ++n) {
-        const uint8_t* p = pixels + n * 4;
-        uint32_t d[4];
-        for (int i = 0; i < 4; ++i) {
-            d[i] = compressDistance(p, palette[i]);
-        }
-        uint32_t index =
-            std::min(d[2], d[3]) < std::min(d[0], d[1]) ? (d[3] < d[2] ? 3 : 2) : (d[1] < d[0] ? 1 : 0);
-        *error += d[index];
-        indices |= index << (2 * n);
+    __m128i colours[4];
+    for (int i = 0; i < 4; ++i) {
+        colours[i] = _mm_set_epi16(0, int16_t(palette[i][2]), int16_t(palette[i][1]), int16_t(palette[i][0]),
+                                   0, int16_t(palette[i][2]), int16_t(palette[i][1]), int16_t(palette[i][0]));
     }
+    const __m128i zero = _mm_setzero_si128();
+    __m128i errors = zero;
+    uint32_t indices = 0;
+    for (uint32_t group = 0; group < 4; ++group) {
+        __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + group * 16));
+        __m128i low = _mm_unpacklo_epi8(px, zero);
+        __m128i high = _mm_unpackhi_epi8(px, zero);
+        __m128i d0 = compressDistances4(low, high, colours[0]);
+        __m128i d1 = compressDistances4(low, high, colours[1]);
+        __m128i d2 = compressDistances4(low, high, colours[2]);
+        __m128i d3 = compressDistances4(low, high, colours[3]);
+        __m128i useThirds = _mm_cmplt_epi32(compressMin32(d2, d3), compressMin32(d0, d1));
+        __m128i pickThree = _mm_cmplt_epi32(d3, d2);
+        __m128i pickOne = _mm_cmplt_epi32(d1, d0);
+        __m128i lowBit = compressSelect32(useThirds, pickThree, pickOne);
+        __m128i chosen = compressSelect32(useThirds, compressSelect32(pickThree, d3, d2),
+                                          compressSelect32(pickOne, d1, d0));
+        errors = _mm_add_epi32(errors, chosen);
+        uint32_t lowBits = kCompressSpreadBits[_mm_movemask_ps(_mm_castsi128_ps(lowBit))];
+        uint32_t highBits = kCompressSpreadBits[_mm_movemask_ps(_mm_castsi128_ps(useThirds))];
+        indices |= (lowBits | highBits << 1) << (8 * group);
+    }
+    errors = _mm_add_epi32(errors, _mm_shuffle_epi32(errors, _MM_SHUFFLE(1, 0, 3, 2)));
+    errors = _mm_add_epi32(errors, _mm_shuffle_epi32(errors, _MM_SHUFFLE(2, 3, 0, 1)));
+    *error = uint32_t(_mm_cvtsi128_si32(errors));
     return indices;
 }
 
@@ -262,14 +343,8 @@ void compressColourBlockBc1(const uint8_t* pixels, uint8_t* out) {
                                  compressPack565(r.second, g.second, b.second), kCompressSolidIndices, out);
         return;
     }
-    uint32_t maxValue[3] = {0, 0, 0};
-    uint32_t minValue[3] = {255, 255, 255};
-    for (uint32_t n = 0; n < 16; ++n) {
-        for (int c = 0; c < 3; ++c) {
-            maxValue[c] = std::max<uint32_t>(maxValue[c], pixels[n * 4 + c]);
-            minValue[c] = std::min<uint32_t>(minValue[c], pixels[n * 4 + c]);
-        }
-    }
+    uint32_t maxValue[3], minValue[3];
+    compressBoundingBox(pixels, maxValue, minValue);
     // The quantised corners A (max) and B (min): codes and their 8-bit values.
     uint32_t maxCode[3], minCode[3], maxCorner[3], minCorner[3];
     for (int c = 0; c < 3; ++c) {
