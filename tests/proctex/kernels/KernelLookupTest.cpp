@@ -1,12 +1,17 @@
 // Covers the kernel lookup by id: the variants that have a kernel in each family of this library (as the
 // family tables list them), shared kernels of the single-axis upsamplers, and the empty kernel for every
-// other variant and family.
+// other variant and family; every kernel leaving its destination alone when its sources have no pixels, and
+// running without a fault on a destination without pixels; the tile address masks refusing an image too
+// large for 32-bit tiled words.
 
 #include "proctex/kernels/KernelLookup.h"
 
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
+
+#include "core/log/Assert.h"
+#include "proctex/kernels/KernelTestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,55 @@ TEST(KernelLookupTest, OtherFamiliesAndDecompressionVariantsGiveTheEmptyKernel) 
     for (uint32_t id : {0x100u, 0x50Au, 0x50Du, 0x700u, 0x1100u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
         EXPECT_EQ(lookupKernel(id), &texgenEmptyKernel) << std::hex << id;
     }
+}
+
+TEST(KernelLookupTest, KernelsWithoutSourcePixelsOrDestinationPixelsWriteNothing) {
+    for (const LookupFamily& f : kLookupFamilies) {
+        for (uint32_t variant : f.installed) {
+            uint32_t id = f.family + variant;
+            SCOPED_TRACE(testing::Message() << std::hex << id);
+            TexPixelFormat format =
+                (f.family == 0xF00 ? (variant & 1) == 0 : variant % 4 == 1) && f.family != 0x500
+                    ? kTexFormatGrey16
+                    : kTexFormatRgba8;
+            KernelTestImage destination(5, 5, format);
+            std::memset(destination.data(), 0x5A, destination.bytes());
+            for (bool blockWise : {true, false}) {
+                // Every source is the empty image, as the runtime gives for an absent or failed input.
+                KernelTestJob job(id, lookupKernel(id), &destination.image);
+                job.job.params[1] = 0x7; // blend: every flag, a mask among them
+                runKernelTestJob(&job.job, blockWise);
+                for (size_t i = 0; i < destination.bytes(); ++i) {
+                    ASSERT_EQ(destination.data()[i], 0x5A) << i;
+                }
+                KernelTestImage source(5, 5, format);
+                TexgenImage noPixels = destination.image;
+                noPixels.pixels = nullptr;
+                KernelTestJob withoutDestination(id, lookupKernel(id), &noPixels, &source.image,
+                                                 &source.image, &source.image);
+                runKernelTestJob(&withoutDestination.job, blockWise);
+            }
+        }
+    }
+}
+
+const char* g_lookupAssertReason = nullptr;
+
+void lookupRecordAssert(const char*, const char* why, const char*, int) {
+    g_lookupAssertReason = why;
+}
+
+TEST(KernelLookupTest, TileAddressMasksRefuseImagesPastTwoToTheTwentyFourPixels) {
+    if (!kAssertsEnabled) {
+        GTEST_SKIP() << "asserts are compiled out";
+    }
+    AssertFailureHook previous = setAssertFailureHook(lookupRecordAssert);
+    TileAddressMasks masks;
+    buildTileAddressMasks(&masks, 12, 12, 0);
+    EXPECT_EQ(g_lookupAssertReason, nullptr);
+    buildTileAddressMasks(&masks, 13, 12, 0);
+    EXPECT_NE(g_lookupAssertReason, nullptr);
+    setAssertFailureHook(previous);
 }
 
 } // namespace
