@@ -123,8 +123,69 @@ template <class F> void resampleUpsampleBlock(TexgenKernelCall* call, bool scale
     }
 }
 
+// avg(centre, avg(centre, neighbour)) on 16 bytes.
+inline __m128i resampleThreeToOneColour(__m128i centre, __m128i neighbour) {
+    return _mm_avg_epu8(centre, _mm_avg_epu8(centre, neighbour));
+}
+
+// The colour upsampler on whole tile rows: the source window as rows of 32-bit pixels, each destination tile
+// row of 4 pixels made from 4 window pixels with two shuffles and rounded-up byte means.
+void resampleUpsampleColourBlock(TexgenKernelCall* call, bool scaleX, bool scaleY) {
+    const TexgenImage* source = call->job->images[1];
+    uint32_t edgeFlags = call->job->params[0];
+    uint32_t width = 1u << source->log2Width;
+    uint32_t height = 1u << source->log2Height;
+    bool clampX = (edgeFlags & kTileClampX) != 0;
+    bool clampY = (edgeFlags & kTileClampY) != 0;
+    uint32_t columns = scaleX ? 10 : 16;
+    uint32_t rows = scaleY ? 10 : 16;
+    int32_t firstX = scaleX ? int32_t(call->blockColumn * 8) - 1 : int32_t(call->blockColumn * 16);
+    int32_t firstY = scaleY ? int32_t(call->blockRow * 8) - 1 : int32_t(call->blockRow * 16);
+    uint32_t window[16][16];
+    for (uint32_t r = 0; r < rows; ++r) {
+        uint32_t y = resampleEdge(firstY + int32_t(r), height, clampY);
+        for (uint32_t c = 0; c < columns; ++c) {
+            uint32_t x = resampleEdge(firstX + int32_t(c), width, clampX);
+            std::memcpy(&window[r][c],
+                        source->pixels + (size_t(tiledPixelIndex(x, y, source->log2Width)) << 2), 4);
+        }
+    }
+    // In x: tile t's pixels 2k0 .. 2k0 + 3 from window pixels 2t .. 2t + 3 (centres 1, 1, 2, 2 and
+    // neighbours 0, 2, 1, 3 of those four).
+    __m128i horizontal[16][4];
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t t = 0; t < 4; ++t) {
+            if (!scaleX) {
+                horizontal[r][t] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&window[r][4 * t]));
+                continue;
+            }
+            __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&window[r][2 * t]));
+            horizontal[r][t] = resampleThreeToOneColour(_mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 1, 1)),
+                                                        _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 1, 2, 0)));
+        }
+    }
+    uint8_t* out = call->blockData[0];
+    for (uint32_t j = 0; j < 16; ++j) {
+        for (uint32_t t = 0; t < 4; ++t) {
+            __m128i row;
+            if (!scaleY) {
+                row = horizontal[j][t];
+            } else {
+                uint32_t k = (j >> 1) + 1;
+                row = resampleThreeToOneColour(horizontal[k][t], horizontal[(j & 1) != 0 ? k + 1 : k - 1][t]);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t * 256 + j * 16), row);
+        }
+    }
+}
+
 template <class F> void resampleUpsample(TexgenKernelCall* call, bool scaleX, bool scaleY) {
-    if (resampleHasPixels(call)) {
+    if (!resampleHasPixels(call)) {
+        return;
+    }
+    if constexpr (F::kChannels == 4) {
+        resampleUpsampleColourBlock(call, scaleX, scaleY);
+    } else {
         resampleUpsampleBlock<F>(call, scaleX, scaleY);
     }
 }
@@ -192,8 +253,8 @@ void resampleDownsampleColourBlock(TexgenKernelCall* call) {
             __m128i lowerMeans =
                 resamplePairMeansColour(_mm_load_si128(reinterpret_cast<const __m128i*>(lower)),
                                         _mm_load_si128(reinterpret_cast<const __m128i*>(lower + 256)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(out + tile * 256 + j * 16),
-                            _mm_avg_epu8(upperMeans, lowerMeans));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + tile * 256 + j * 16),
+                             _mm_avg_epu8(upperMeans, lowerMeans));
         }
     }
 }
