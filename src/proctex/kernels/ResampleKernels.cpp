@@ -259,6 +259,42 @@ void resampleDownsampleColourBlock(TexgenKernelCall* call) {
     }
 }
 
+// The rounded-up means of the value pairs (0, 1), (2, 3) of each 64-bit half of two registers of 16-bit
+// values, packed as left's halves then right's: each 32-bit lane's two values averaged in its low half, then
+// the low halves packed (offset by 0x8000 so that the signed pack keeps every 16-bit value).
+inline __m128i resamplePairMeansGrey(__m128i left, __m128i right) {
+    const __m128i lowHalves = _mm_set1_epi32(0xFFFF);
+    const __m128i offset = _mm_set1_epi32(0x8000);
+    __m128i l =
+        _mm_sub_epi32(_mm_and_si128(_mm_avg_epu16(left, _mm_srli_epi32(left, 16)), lowHalves), offset);
+    __m128i r =
+        _mm_sub_epi32(_mm_and_si128(_mm_avg_epu16(right, _mm_srli_epi32(right, 16)), lowHalves), offset);
+    return _mm_xor_si128(_mm_packs_epi32(l, r), _mm_set1_epi16(int16_t(0x8000)));
+}
+
+// The grey 2 x 2 box on whole tile rows: a register holds two consecutive rows of a source tile (the upper
+// and lower row of a box), two tiles side by side give one destination tile row of 4 values.
+void resampleDownsampleGreyBlock(TexgenKernelCall* call) {
+    const TexgenImage* source = call->job->images[1];
+    uint32_t b = source->log2Width;
+    uint8_t* out = call->blockData[0];
+    for (uint32_t tile = 0; tile < 4; ++tile) {
+        uint32_t sourceX = call->blockColumn * 32 + tile * 8;
+        for (uint32_t j = 0; j < 16; ++j) {
+            uint32_t sourceY = (call->blockRow * 16 + j) * 2;
+            const uint8_t* rows = source->pixels + (size_t(tiledPixelIndex(sourceX, sourceY, b)) << 1);
+            __m128i left = _mm_load_si128(reinterpret_cast<const __m128i*>(rows));
+            __m128i right = _mm_load_si128(reinterpret_cast<const __m128i*>(rows + 128)); // the next tile
+            // [left upper, left lower, right upper, right lower] pair means, each two values.
+            __m128i means = resamplePairMeansGrey(left, right);
+            __m128i upperLower =
+                _mm_shuffle_epi32(means, _MM_SHUFFLE(3, 1, 2, 0)); // upper left, upper right, ...
+            __m128i box = _mm_avg_epu16(upperLower, _mm_unpackhi_epi64(upperLower, upperLower));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + tile * 128 + j * 8), box);
+        }
+    }
+}
+
 // ---- transpose, copy, translation ----
 
 template <class F> void resampleTranspose(TexgenKernelCall* call) {
@@ -357,7 +393,7 @@ void upsample2xVertical(TexgenKernelCall* call) {
 
 void downsample2xGrey(TexgenKernelCall* call) {
     if (resampleHasPixels(call)) {
-        resampleDownsampleBlock<ResampleGrey>(call, true, true);
+        resampleDownsampleGreyBlock(call);
     }
 }
 void downsample2xColour(TexgenKernelCall* call) {
