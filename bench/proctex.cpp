@@ -20,8 +20,8 @@
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
 
-#include "proctex/kernels/BlockDecoderModel.h"
-#include "proctex/kernels/KernelTestImages.h"
+#include "support/TexgenBlockDecoder.h"
+#include "support/TexgenKernelImages.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

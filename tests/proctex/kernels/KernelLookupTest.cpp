@@ -11,7 +11,7 @@
 #include "proctex/kernels/ResampleKernels.h"
 
 #include "core/log/Assert.h"
-#include "proctex/kernels/KernelTestImages.h"
+#include "support/TexgenKernelImages.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "proctex/kernels/CompressionKernels.h"
 
 #include "core/threads/Thread.h"
-#include "proctex/kernels/KernelTestImages.h"
+#include "support/TexgenKernelImages.h"
 
 #include <gtest/gtest.h>
 
