@@ -7,10 +7,12 @@
 //   compressor (aim: at most 1.05), and compressDxtImageOnJobQueue against the same loop split into as many
 //   bands of block rows as the job queue has threads (its workers and the caller), each band on a thread
 //   of its own started for the call (aim: at most 1.05).
-// - Filtered downscaling of ARGB8888 images with convertPixels against stb_image_resize's box filter on
-//   the same pixels. At 2:1 the converter's bilinear sample halfway between two pixels is that box (the
-//   same 2 x 2 support, the same pixels out, checked before timing); at 4:1 and 3:1 the converter still
-//   samples 2 x 2 pixels while the box averages all 16 or 9, and the row's label says so (aim: below 1).
+// - Filtered downscaling of ARGB8888 images with convertPixels against a filter of the same support at each
+//   ratio. At 2:1 that is stb_image_resize's box filter (the converter's bilinear sample halfway between two
+//   pixels is that box: the same 2 x 2 pixels, the same pixels out); at 4:1 and 3:1, where the converter
+//   still samples 2 x 2 pixels around each destination pixel's centre, it is OpenCV's bilinear cv::resize
+//   (INTER_LINEAR, the same centres and the same 2 x 2 support; built where OpenCV is installed, which
+//   ./build.sh bench does). Both results are checked to agree within rounding before timing (aim: below 1).
 // - JPEG decoding through readJpegImage (RGBA, bottom row first) against TurboJPEG's tjDecompress2 of the
 //   same files into the same layout and row order (TJPF_RGBA, TJFLAG_BOTTOMUP), each side allocating its
 //   picture through the same image storage and making its decoder for every picture, the pixels checked
@@ -23,6 +25,10 @@
 #include "gfx/images/PngImage.h"
 
 #include <benchmark/benchmark.h>
+#if VIREO_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 #include <png.h>
 #include <turbojpeg.h>
 
@@ -225,6 +231,22 @@ void imagesBenchBoxResize(const uint8_t* from, int32_t fromSide, uint8_t* to, in
                                STBIR_COLORSPACE_LINEAR, nullptr);
 }
 
+#if VIREO_BENCH_OPENCV
+// OpenCV's bilinear resize over four byte channels: two by two source pixels around each destination
+// pixel's centre, as the converter samples.
+void imagesBenchBilinearResize(const uint8_t* from, int32_t fromSide, uint8_t* to, int32_t toSide) {
+    // One thread, as the converter runs.
+    static const bool oneThread = [] {
+        cv::setNumThreads(0);
+        return true;
+    }();
+    (void)oneThread;
+    const cv::Mat source(fromSide, fromSide, CV_8UC4, const_cast<uint8_t*>(from));
+    cv::Mat destination(toSide, toSide, CV_8UC4, to);
+    cv::resize(source, destination, destination.size(), 0, 0, cv::INTER_LINEAR);
+}
+#endif
+
 // The largest difference of two byte arrays.
 int imagesBenchLargestDifference(const uint8_t* a, const uint8_t* b, size_t count) {
     int largest = 0;
@@ -243,36 +265,43 @@ void BM_FilteredDownscale(benchmark::State& state) {
     PixelSurface source{}, destination{};
     initPixelSurface(source, from, from, from * 4, argb, const_cast<uint8_t*>(picture.data()));
     initPixelSurface(destination, to, to, to * 4, argb, ours.data());
-    // At 2:1 both sides average the same 2 x 2 pixels: their results may differ only by rounding.
-    const bool sameSupport = from == 2 * to;
-    if (sameSupport) {
-        convertPixels(destination, source, kPixelScaleFiltered);
-        imagesBenchBoxResize(picture.data(), from, reference.data(), to);
-        if (imagesBenchLargestDifference(ours.data(), reference.data(), reference.size()) > 1)
-            state.SkipWithError("the 2:1 results differ from the box filter's by more than rounding");
+    // At 2:1 the box filter averages the same 2 x 2 pixels; at other ratios the bilinear resize samples
+    // the same 2 x 2 pixels around the same centres.
+    const bool boxSupport = from == 2 * to;
+#if VIREO_BENCH_OPENCV
+    auto resizeReference = [&] {
+        if (boxSupport)
+            imagesBenchBoxResize(picture.data(), from, reference.data(), to);
+        else
+            imagesBenchBilinearResize(picture.data(), from, reference.data(), to);
+    };
+#else
+    if (!boxSupport) {
+        state.SkipWithError("OpenCV is not installed: no reference of the converter's support at this ratio");
+        return;
     }
+    auto resizeReference = [&] { imagesBenchBoxResize(picture.data(), from, reference.data(), to); };
+#endif
+    convertPixels(destination, source, kPixelScaleFiltered);
+    resizeReference();
+    // The converter weighs in 1/256 steps, the bilinear resize in 1/2048 steps: a few levels apart at most.
+    if (imagesBenchLargestDifference(ours.data(), reference.data(), reference.size()) > (boxSupport ? 1 : 3))
+        state.SkipWithError("the results differ from the reference's by more than rounding");
     ImagesBenchClock::duration converter{}, resize{};
     for (auto _ : state) {
         const auto t0 = ImagesBenchClock::now();
         convertPixels(destination, source, kPixelScaleFiltered);
         benchmark::DoNotOptimize(ours.data());
         const auto t1 = ImagesBenchClock::now();
-        imagesBenchBoxResize(picture.data(), from, reference.data(), to);
+        resizeReference();
         benchmark::DoNotOptimize(reference.data());
         const auto t2 = ImagesBenchClock::now();
         converter += t1 - t0;
         resize += t2 - t1;
     }
     imagesBenchReportRatio(state, "ours", converter, resize);
-    const double ratio = double(from) / double(to);
-    char label[160];
-    if (sameSupport)
-        std::snprintf(label, sizeof(label), "reference: stb box filter, same 2x2 support at 2:1");
-    else
-        std::snprintf(label, sizeof(label),
-                      "reference: stb box filter at %.2f:1 (averages %.2fx%.2f pixels; ours samples 2x2)",
-                      ratio, ratio, ratio);
-    state.SetLabel(label);
+    state.SetLabel(boxSupport ? "reference: stb box filter, same 2x2 support"
+                              : "reference: OpenCV bilinear resize, same 2x2 support");
 }
 BENCHMARK(BM_FilteredDownscale)
     ->ArgNames({"from", "to"})
