@@ -304,9 +304,9 @@ namespace {
 
 std::atomic<uint32_t> g_countedCalls{0};
 
-uint8_t countedPlaneBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
-                                const ShapePose& poseB, ContactManifold& manifold,
-                                const NarrowPhaseContext& context) {
+bool countedPlaneBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
+                             const ShapePose& poseB, ContactSink& manifold,
+                             const NarrowPhaseContext& context) {
     ++g_countedCalls;
     return planeBoxContacts(a, b, poseA, poseB, manifold, context);
 }
