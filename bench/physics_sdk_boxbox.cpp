@@ -83,8 +83,8 @@ BoxBoxBenchData boxBoxBenchData() {
             boxBoxBenchRandomRotation(random, pair.pose[side].rotation);
         }
         float direction[3] = {unit(random), unit(random), unit(random)};
-        const float length =
-            std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+        const float length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                                       direction[2] * direction[2]);
         const float distance = reach(random) * (smallest[0] + smallest[1]);
         for (int c = 0; c < 3; ++c) {
             pair.pose[0].position[c] = place(random);
@@ -134,7 +134,8 @@ struct BoxBoxOurSide {
             for (int side = 0; side < 2; ++side) {
                 const BoxBoxBenchPose& from = pairs[i].pose[side];
                 ShapePose& pose = poses[2 * i + side];
-                pose.orientation = Quaternion{from.rotation[0], from.rotation[1], from.rotation[2], from.rotation[3]};
+                pose.orientation =
+                    Quaternion{from.rotation[0], from.rotation[1], from.rotation[2], from.rotation[3]};
                 pose.rotation.fromQuaternion(pose.orientation);
                 pose.position = Vector3{from.position[0], from.position[1], from.position[2]};
             }
@@ -171,7 +172,8 @@ struct BoxBoxBulletSide {
             for (int side = 0; side < 2; ++side) {
                 const BoxBoxBenchPose& from = pairs[i].pose[side];
                 btTransform& t = transforms[2 * i + side];
-                t.setRotation(btQuaternion(from.rotation[0], from.rotation[1], from.rotation[2], from.rotation[3]));
+                t.setRotation(
+                    btQuaternion(from.rotation[0], from.rotation[1], from.rotation[2], from.rotation[3]));
                 t.setOrigin(btVector3(from.position[0], from.position[1], from.position[2]));
             }
         }
