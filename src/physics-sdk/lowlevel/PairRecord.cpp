@@ -66,9 +66,7 @@ LowLevelHandle PairRecord::handle() const {
 }
 
 bool PairRecord::setUp(const PairDescriptor& descriptor) {
-    contactCache[0] = 0;
-    contactCache[1] = 0xFFFFFFFFu;
-    contactCache[2] = 0;
+    contactCache = PairCacheRef{};
     link.unlink();
     objectA = scene->findCollisionObject(descriptor.objectA);
     objectB = scene->findCollisionObject(descriptor.objectB);

@@ -6,6 +6,7 @@
 #include "physics-sdk/lowlevel/BitSet.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 #include "physics-sdk/lowlevel/LowLevelList.h"
+#include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
 #include <cstdint>
 
@@ -18,18 +19,6 @@ class LowLevelScene;
 class ShapeRecord;
 struct ShapePose;
 struct ShapePoseCache;
-
-// What a contact function is given besides the two geometries and poses.
-struct NarrowPhaseContext {
-    void* resultArea;      // the thread's scratch for the function
-    float contactDistance; // points up to this far apart count as contacts
-};
-
-// Writes the contacts of two geometries at their poses into the manifold (ContactManifold::addContactPoint);
-// returns non-zero when they touch.
-using NarrowPhaseFunction = uint8_t (*)(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
-                                        const ShapePose& poseB, ContactManifold& manifold,
-                                        const NarrowPhaseContext& context);
 
 // Flag bits of a pair.
 inline constexpr uint32_t kPairFlagSwitch0 = 1u << 0;
@@ -68,11 +57,6 @@ struct PairDescriptor {
     float scaleB = 1.0f;
 };
 static_assert(sizeof(PairDescriptor) == 16 * 4, "the pair descriptor is 16 words");
-
-// The contact function of two geometry kinds (in either order); null when none is installed, which makes the
-// pair find no contacts. Installed once, before the scenes step.
-void setContactFunction(uint32_t kindA, uint32_t kindB, NarrowPhaseFunction function);
-NarrowPhaseFunction contactFunction(uint32_t kindA, uint32_t kindB);
 
 // The bytes of one contact manager record (a contact manifold) in the scene's two record pools, and the
 // destruction the pools run on records still live when the scene goes.
@@ -147,7 +131,7 @@ public:
     float scaleA = 1.0f; // body weight of object A's body in the rows
     float scaleB = 1.0f; // body weight of object B's body
     uint32_t flags = kPairFlagCompactManager;
-    uint32_t contactCache[3] = {0, 0xFFFFFFFFu, 0};
+    PairCacheRef contactCache; // what the pair's kernel keeps between updates
     uint32_t userValue = 0;
 
 private:

@@ -28,9 +28,9 @@ inline Vector3 boxCornerInWorld(const ShapeRecord& box, const ShapePose& pose, c
 }
 
 // A plane (first) and a box (second).
-inline uint8_t planeBoxContacts(const ShapeRecord&, const ShapeRecord& box, const ShapePose& planePose,
-                                const ShapePose& boxPose, ContactManifold& manifold,
-                                const NarrowPhaseContext& context) {
+inline bool planeBoxContacts(const ShapeRecord&, const ShapeRecord& box, const ShapePose& planePose,
+                             const ShapePose& boxPose, ContactSink& manifold,
+                             const NarrowPhaseContext& context) {
     Vector3 up;
     planePose.rotation.columnInto(0, up);
     const float planeOffset = up.dot(planePose.position);
@@ -42,7 +42,7 @@ inline uint8_t planeBoxContacts(const ShapeRecord&, const ShapeRecord& box, cons
         const Vector3 point = boxCornerInWorld(box, boxPose, signs);
         const float separation = up.dot(point) - planeOffset;
         if (separation <= context.contactDistance) {
-            manifold.addContactPoint(point, normal, separation - context.contactDistance, 0, corner);
+            manifold.addContact(point, normal, separation - context.contactDistance, 0, corner);
             touching = 1;
         }
     }
@@ -50,9 +50,8 @@ inline uint8_t planeBoxContacts(const ShapeRecord&, const ShapeRecord& box, cons
 }
 
 // Two nearly axis-aligned boxes.
-inline uint8_t boxBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
-                              const ShapePose& poseB, ContactManifold& manifold,
-                              const NarrowPhaseContext& context) {
+inline bool boxBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
+                           const ShapePose& poseB, ContactSink& manifold, const NarrowPhaseContext& context) {
     const float ca[3] = {poseA.position.x, poseA.position.y, poseA.position.z};
     const float cb[3] = {poseB.position.x, poseB.position.y, poseB.position.z};
     int axis = -1;
@@ -107,7 +106,7 @@ inline uint8_t boxBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const 
             point = Vector3{p[0], p[1], p[2]};
             const float separation = faceNormal.dot(point) - faceOffset;
             if (separation <= context.contactDistance) {
-                manifold.addContactPoint(point, normal, separation - context.contactDistance, corner, corner);
+                manifold.addContact(point, normal, separation - context.contactDistance, corner, corner);
                 touching = 1;
             }
             ++corner;

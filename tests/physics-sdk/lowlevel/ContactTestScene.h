@@ -43,10 +43,10 @@ struct ScriptedContact {
 // What the scripted contact function reports on its next calls.
 inline std::vector<ScriptedContact> g_scriptedContacts;
 
-inline uint8_t scriptedContacts(const ShapeRecord&, const ShapeRecord&, const ShapePose&, const ShapePose&,
-                                ContactManifold& manifold, const NarrowPhaseContext&) {
+inline bool scriptedContacts(const ShapeRecord&, const ShapeRecord&, const ShapePose&, const ShapePose&,
+                             ContactSink& manifold, const NarrowPhaseContext&) {
     for (const ScriptedContact& c : g_scriptedContacts) {
-        manifold.addContactPoint(c.point, c.normal, c.separation, c.featureA, c.featureB);
+        manifold.addContact(c.point, c.normal, c.separation, c.featureA, c.featureB);
     }
     return g_scriptedContacts.empty() ? 0 : 1;
 }
@@ -63,9 +63,9 @@ inline Vector3 contactTestCorner(const ShapePose& pose, const ShapeRecord& box, 
 }
 
 // A box (kind 5) against a plane (kind 2, normal along its local x axis), in either order.
-inline uint8_t planeBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
-                                const ShapePose& poseB, ContactManifold& manifold,
-                                const NarrowPhaseContext& context) {
+inline bool planeBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
+                             const ShapePose& poseB, ContactSink& manifold,
+                             const NarrowPhaseContext& context) {
     const bool boxFirst = a.kind == kShapeKindBox;
     const ShapeRecord& box = boxFirst ? a : b;
     const ShapePose& boxPose = boxFirst ? poseA : poseB;
@@ -83,8 +83,8 @@ inline uint8_t planeBoxContacts(const ShapeRecord& a, const ShapeRecord& b, cons
         p.subtractInto(fromPlane, planePose.position);
         const float gap = fromPlane.dot(up);
         if (gap < context.contactDistance) {
-            manifold.addContactPoint(p, normal, gap - context.contactDistance, boxFirst ? corner : 0,
-                                     boxFirst ? 0 : corner);
+            manifold.addContact(p, normal, gap - context.contactDistance, boxFirst ? corner : 0,
+                                boxFirst ? 0 : corner);
             touching = 1;
         }
     }
@@ -93,9 +93,9 @@ inline uint8_t planeBoxContacts(const ShapeRecord& a, const ShapeRecord& b, cons
 
 // Two axis-aligned boxes, the first above the second: the corners of their overlap rectangle on the first
 // box's bottom face.
-inline uint8_t boxOnBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
-                                const ShapePose& poseB, ContactManifold& manifold,
-                                const NarrowPhaseContext& context) {
+inline bool boxOnBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
+                             const ShapePose& poseB, ContactSink& manifold,
+                             const NarrowPhaseContext& context) {
     const float bottom = poseA.position.y - a.halfExtents[1];
     const float gap = bottom - (poseB.position.y + b.halfExtents[1]);
     const float x0 = std::fmax(poseA.position.x - a.halfExtents[0], poseB.position.x - b.halfExtents[0]);
@@ -108,7 +108,7 @@ inline uint8_t boxOnBoxContacts(const ShapeRecord& a, const ShapeRecord& b, cons
     const Vector3 up{0, 1, 0};
     const Vector3 corners[4] = {{x0, bottom, z0}, {x1, bottom, z0}, {x1, bottom, z1}, {x0, bottom, z1}};
     for (uint32_t i = 0; i < 4; ++i) {
-        manifold.addContactPoint(corners[i], up, gap - context.contactDistance, i, 4 + i);
+        manifold.addContact(corners[i], up, gap - context.contactDistance, i, 4 + i);
     }
     return 1;
 }

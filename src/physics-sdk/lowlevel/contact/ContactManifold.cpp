@@ -96,7 +96,7 @@ uint8_t ContactManifold::update(ShapePoseCache& cache, void* resultArea) {
     const ShapePose* pose0 = nullptr;
     const ShapePose* pose1 = nullptr;
     cache.posesOfPair(*shape0, *shape1, pose0, pose1);
-    const NarrowPhaseContext context{resultArea, pair->contactDistance()};
+    const NarrowPhaseContext context{resultArea, pair->contactDistance(), &pair->contactCache};
     return updateContacts(pair->narrowPhase, *pose0, *pose1, context);
 }
 
@@ -208,9 +208,9 @@ uint8_t ContactManifold::updateContacts(NarrowPhaseFunction narrowPhase, const S
     if (narrowPhase != nullptr) {
         // A pair of kinds without a contact function yet simply finds no contacts.
         if (swapped != 0) {
-            touching = narrowPhase(*shape1->shape, *shape0->shape, pose1, pose0, *this, context);
+            touching = narrowPhase(*shape1->shape, *shape0->shape, pose1, pose0, *this, context) ? 1 : 0;
         } else {
-            touching = narrowPhase(*shape0->shape, *shape1->shape, pose0, pose1, *this, context);
+            touching = narrowPhase(*shape0->shape, *shape1->shape, pose0, pose1, *this, context) ? 1 : 0;
         }
     }
     validateFrictionPatches(pose0, pose1, context.contactDistance);

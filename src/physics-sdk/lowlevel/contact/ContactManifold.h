@@ -222,7 +222,7 @@ protected:
     ContactManifoldBase() = default;
 };
 
-class ContactManifold final : public ContactManifoldBase {
+class ContactManifold final : public ContactManifoldBase, public ContactSink {
 public:
     // For the pair: its two shapes and its scene's bounce threshold, every array empty.
     explicit ContactManifold(PairRecord& shapePair);
@@ -254,6 +254,11 @@ public:
     // Called by the contact function for each point, in the function's order of the two shapes.
     void addContactPoint(const Vector3& point, const Vector3& normal, float separation, uint32_t featureA,
                          uint32_t featureB);
+    // The manifold is its pair's contact sink.
+    void addContact(const Vector3& point, const Vector3& normal, float separation, uint32_t featureA,
+                    uint32_t featureB) override {
+        addContactPoint(point, normal, separation, featureA, featureB);
+    }
     // The friction patch of the world normal, appended when none agrees with it in body 0's frame.
     FrictionPatch& findOrCreateFrictionPatch(const Vector3& worldNormal, const ShapePose& pose0,
                                              const ShapePose& pose1);

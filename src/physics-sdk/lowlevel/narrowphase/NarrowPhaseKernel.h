@@ -1,0 +1,90 @@
+#pragma once
+// The calling contract every narrow-phase kernel shares: the kernel signature, the sink the kernel reports
+// its contacts to, the per-pair reference a kernel may keep its own data in, the axis frame kernels read a
+// shape pose as, and the table that picks the kernel of a pair by the two geometry kinds.
+//
+// A kernel is called with (geometry0, geometry1, pose0, pose1, sink, workContext); shape 0 is the shape of
+// geometry0 and pose0, shape 1 that of geometry1 and pose1, in the order of the call. It reports each
+// contact through ContactSink::addContact and answers true when the shapes touch and at least one contact
+// was reported; a kernel that finds no contact answers false and calls the sink not at all. The pair's
+// contact store is the sink and turns the contacts back into the pair's own shape order.
+
+#include "physics-sdk/foundation/SdkMath.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+class ContactWorkspace;
+class ShapeRecord;
+struct ShapePose;
+
+// A rigid frame as kernels read it: the world directions of the shape's local x, y and z axes, then its
+// world origin. A local point p is origin + p.x xAxis + p.y yAxis + p.z zAxis.
+struct AxisFrame {
+    Vector3 xAxis;
+    Vector3 yAxis;
+    Vector3 zAxis;
+    Vector3 origin;
+
+    const Vector3& axis(int i) const { return i == 0 ? xAxis : (i == 1 ? yAxis : zAxis); }
+    Vector3 pointToWorld(const Vector3& local) const {
+        return Vector3{origin.x + local.x * xAxis.x + local.y * yAxis.x + local.z * zAxis.x,
+                       origin.y + local.x * xAxis.y + local.y * yAxis.y + local.z * zAxis.y,
+                       origin.z + local.x * xAxis.z + local.y * yAxis.z + local.z * zAxis.z};
+    }
+};
+
+// The axis frame of a shape pose: the columns of its rotation and its position.
+AxisFrame axisFrameOf(const ShapePose& pose);
+
+// Where kernels report contacts. point: the world position of the contact; normal: a world unit vector
+// from shape 1 towards shape 0 (the direction shape 0 must move to separate); separation: the signed
+// distance along the normal, negative in penetration; featureA and featureB: the features on shape 0 and
+// shape 1 (the triangle index for mesh and heightfield shapes, 0 for every other kind).
+class ContactSink {
+public:
+    virtual void addContact(const Vector3& point, const Vector3& normal, float separation, uint32_t featureA,
+                            uint32_t featureB) = 0;
+
+protected:
+    ContactSink() = default;
+    ~ContactSink() = default;
+    ContactSink(const ContactSink&) = default;
+    ContactSink& operator=(const ContactSink&) = default;
+};
+
+// One per shape pair, owned by the pair record: what its kernel keeps from one update to the next.
+// pairWord is each kernel's own (box-box keeps its cached reference axis there); the pair's record in the
+// thread's ring of cached pair data is kept beside it by the ring's owner.
+struct PairCacheRef {
+    uint32_t pairWord = 0;
+};
+
+// What a kernel is given besides the two geometries, poses and the sink: the calling thread's scratch (its
+// contact workspace, kernels that need none ignore it), the pair's cache reference, and the pair's contact
+// distance.
+struct NarrowPhaseContext {
+    void* resultArea = nullptr; // the thread's ContactWorkspace
+    float contactDistance = 0;
+    PairCacheRef* pairCache = nullptr;
+
+    ContactWorkspace* workspace() const { return static_cast<ContactWorkspace*>(resultArea); }
+};
+
+// The kernel signature; true when the shapes touch and at least one contact was reported.
+using NarrowPhaseFunction = bool (*)(const ShapeRecord& geometry0, const ShapeRecord& geometry1,
+                                     const ShapePose& pose0, const ShapePose& pose1, ContactSink& sink,
+                                     const NarrowPhaseContext& workContext);
+
+// The kernel table: one entry per pair of geometry kinds, indexed (lower kind, higher kind), chosen when a
+// pair record is set up (a pair whose first kind is the higher one is flipped). Kinds at or past
+// kShapeKindCount are ignored; a null entry makes a pair of those kinds find no contacts.
+// setContactFunction replaces an entry, before scenes step.
+void setContactFunction(uint32_t kindA, uint32_t kindB, NarrowPhaseFunction function);
+NarrowPhaseFunction contactFunction(uint32_t kindA, uint32_t kindB);
+// Puts this layer's kernels (box-box) into the entries of the table that hold none, leaving an entry a
+// caller installed; every scene's creation calls it.
+void installNarrowPhaseKernels();
+
+} // namespace vireo
