@@ -112,7 +112,12 @@ TEST_F(BroadPhasePairSetTest, WhenNoBucketIsLeftPairsAreDroppedWithOneLoggedLine
         for (uint32_t step = 1; step <= 8 && !dropped; ++step) {
             pairs->addPair(static_cast<uint16_t>(a), static_cast<uint16_t>(a + step));
             ++added;
-            dropped = !LogRecorder::taken().empty();
+            const auto lines = LogRecorder::taken();
+            dropped = !lines.empty();
+            if (dropped) {
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_EQ(lines[0].first, kLowLevelLogExpectation) << "the layer's error line";
+            }
         }
     }
     ASSERT_TRUE(dropped);
