@@ -209,6 +209,7 @@ void PairSet::commit() {
 void PairSet::purge() {
     uint32_t lastBucket = 0;
     forEachSetBit(m_pending, [&](uint32_t slot) {
+        ++m_purgeVisits;
         const uint32_t bucket = slot / kPairSlotsPerBucket;
         if (bucket == lastBucket || bucket == 0 || bucket >= m_buckets.count) {
             return;

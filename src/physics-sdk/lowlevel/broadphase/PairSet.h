@@ -72,6 +72,8 @@ public:
     const BitSet& removed() const { return m_removed; }
     BitSet& removed() { return m_removed; }
     uint32_t bucketCount() const { return m_buckets.count; }
+    // The statistics counter of the purges: every pending bit they visited.
+    uint64_t purgeVisits() const { return m_purgeVisits; }
 
 private:
     uint16_t& head(uint16_t object) const {
@@ -92,6 +94,7 @@ private:
     BitSet m_removed;
     LowLevelArray<PairBucket> m_buckets;
     uint16_t m_freeBucket = kPairBucketNone;
+    uint64_t m_purgeVisits = 0;
     bool m_warned = false;
     bool m_reportsRemovals;
     uint8_t* const* m_heads;
