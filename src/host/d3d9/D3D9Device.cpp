@@ -562,11 +562,6 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
     const int32_t fromHeight = from.bottom - from.top;
     const int32_t toWidth = to.right - to.left;
     const int32_t toHeight = to.bottom - to.top;
-    // A multisampled source is resolved at its own size: it cannot stretch in the same step.
-    if (source->desc().MultiSampleType != D3DMULTISAMPLE_NONE &&
-        (fromWidth != toWidth || fromHeight != toHeight)) {
-        return d3d9Refuse(D3D9Call::StretchRect);
-    }
     if (!isLost() && source->glSurface != nullptr && destination->glSurface != nullptr) {
         m_gl->blit(source->glSurface,
                    deviceTurnOver(from.left, from.top, fromWidth, fromHeight,

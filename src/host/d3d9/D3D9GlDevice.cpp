@@ -446,6 +446,20 @@ void D3D9GlDevice::blit(D3D9GlSurface* source, const D3D9GlRect& from, D3D9GlSur
     if (source == nullptr || destination == nullptr || !makeCurrent()) {
         return;
     }
+    // A multisampled source resolves only at its own size: it is resolved into a single-sampled copy first,
+    // which is then stretched.
+    if (source->samples > 0 && (from.width != to.width || from.height != to.height)) {
+        D3D9GlSurface* resolved =
+            createSurface(source->internalFormat, source->width, source->height, 0, false, false);
+        if (resolved == nullptr) {
+            return;
+        }
+        blit(source, D3D9GlRect{0, 0, source->width, source->height}, resolved,
+             D3D9GlRect{0, 0, source->width, source->height}, false);
+        blit(resolved, from, destination, to, linear);
+        destroySurface(resolved);
+        return;
+    }
     const Functions& f = *m_functions;
     uint32_t scratch = 0;
     f.genFramebuffers(1, &scratch);
