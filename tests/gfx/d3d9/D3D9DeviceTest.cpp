@@ -3,7 +3,7 @@
 // every interface released, plug-ins told), the frame bracket and presenting with the queued-frame limit, a
 // scaled screen (multisampled off-screen target resolved, then stretched), device loss (plug-ins hear 2 then
 // 3, the screen surfaces are made again, the next frame draws) and the renderer choice of the start-up
-// (the default order passes over Direct3D 9, the option starts it).
+// (the default order passes over Direct3D 9, the option starts it, a failure asked for is logged).
 #include "core/containers/String.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
@@ -12,6 +12,7 @@
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 #include "host/HostTestSupport.h"
+#include "platform/D3D9Startup.h"
 #include "support/D3D9HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,31 @@ TEST_F(D3D9DeviceTest, TheDefaultOrderPassesOverDirect3D9AndTheOptionStartsIt) {
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->rendererType, kRendererDirect3D9);
     VIREO_DELETE(created, kMemLabelGfxDevice);
+    registerGraphicsBackEnd(kRendererDirect3D9, nullptr);
+}
+
+TEST_F(D3D9DeviceTest, TheProgramsRuntimeAnswersOnlyWhenARendererOptionAsksForDirect3D9) {
+    registerProgramD3D9BackEnd();
+    D3D9ScreenServices screen;
+    screen.getWindow = screenWindow;
+    screen.getWidth = screenWidth;
+    screen.getHeight = screenHeight;
+    setD3D9ScreenServices(&screen);
+    GraphicsStartupSettings& settings = getGraphicsStartupSettings();
+    const GraphicsStartupSettings saved = settings;
+    settings.requestedRendererType = -1;
+    EXPECT_EQ(createGraphicsDevice(kRendererDirect3D9, false), nullptr);
+    EXPECT_TRUE(capture.logged("could not be loaded")) << "the default order finds no runtime";
+    EXPECT_FALSE(capture.logged("was asked for"));
+    settings.requestedRendererType = kRendererDirect3D9;
+    injectD3D9Failure(D3D9Call::CreateDevice, D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(createGraphicsDevice(kRendererDirect3D9, false), nullptr);
+    EXPECT_TRUE(capture.logged("Direct3D 9 was asked for but could not be started"));
+    GraphicsDevice* created = createGraphicsDevice(kRendererDirect3D9, false);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->rendererType, kRendererDirect3D9);
+    VIREO_DELETE(created, kMemLabelGfxDevice);
+    settings = saved;
     registerGraphicsBackEnd(kRendererDirect3D9, nullptr);
 }
 
