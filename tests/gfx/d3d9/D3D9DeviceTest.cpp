@@ -1,10 +1,12 @@
 // The Direct3D 9 device's life on the host layer over the real Mesa: creation (the log line, the cleared
 // screen read back, no refused call), creation without the runtime and with a failing native device (null,
 // every interface released, plug-ins told), the frame bracket and presenting with the queued-frame limit, a
-// scaled screen (multisampled off-screen target resolved, then stretched), device loss (plug-ins hear 2 then
-// 3, the screen surfaces are made again, the next frame draws) and the renderer choice of the start-up
+// scaled screen (multisampled off-screen target resolved, then stretched), a reset inside a frame, the depth
+// surface's recorded size, device loss (plug-ins hear 2 then 3, the screen surfaces are made again, the next
+// frame draws; a reset that loses the device again is no error) and the renderer choice of the start-up
 // (the default order passes over Direct3D 9, the option starts it, a failure asked for is logged).
 #include "core/containers/String.h"
+#include "core/memory/ExternalAllocations.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDeviceServices.h"
@@ -124,6 +126,13 @@ TEST_F(D3D9DeviceTest, TheDeviceIsCreatedNamedInTheLogAndClearsItsScreen) {
     EXPECT_EQ(screenPixel() | 0xFF000000u, 0xFFFF8000u);
     device->present();
     EXPECT_EQ(d3d9CallCount(D3D9Call::Present), 1u);
+    // Not scaled: the back buffer is the screen record, with no off-screen target and no stretch.
+    const D3D9Runtime& runtime = getD3D9Runtime();
+    EXPECT_NE(runtime.screenSurface.nativeSurface, nullptr);
+    EXPECT_NE(runtime.depthSurface.nativeSurface, nullptr);
+    EXPECT_EQ(runtime.backBufferSurface.nativeSurface, nullptr);
+    EXPECT_EQ(runtime.resolveSurface.nativeSurface, nullptr);
+    EXPECT_EQ(d3d9CallCount(D3D9Call::StretchRect), 0u);
     EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
     destroy();
     EXPECT_EQ(g_deviceEvents, (std::vector<int32_t>{kD3D9DeviceEventInitialized, kD3D9DeviceEventShutdown}));
@@ -205,6 +214,55 @@ TEST_F(D3D9DeviceTest, ALostDeviceIsResetWithPluginEventsAndDrawsAgain) {
     EXPECT_EQ(screenPixel() | 0xFF000000u, 0xFF0000FFu);
     device->present();
     EXPECT_EQ(d3d9RefusedCallTotal(), 0u) << "every default-pool object was released before the reset";
+}
+
+TEST_F(D3D9DeviceTest, AResetInsideAFrameEndsTheSceneAndBeginsItAgain) {
+    ASSERT_NO_FATAL_FAILURE(create());
+    device->beginFrame();
+    int32_t colorBytes = 0;
+    int32_t displayBytes = 0;
+    int32_t depthBytes = 0;
+    int32_t samples = 0;
+    ASSERT_TRUE(createOrResetD3D9Device(device, window, 120, 90, 120, 90, 0, false, 1, 0, &colorBytes,
+                                        &displayBytes, &depthBytes, &samples));
+    EXPECT_EQ(device->inFrame, 1);
+    EXPECT_EQ(d3d9CallCount(D3D9Call::EndScene), 1u);
+    EXPECT_EQ(d3d9CallCount(D3D9Call::BeginScene), 2u);
+    EXPECT_EQ(getD3D9Runtime().presentParameters.BackBufferWidth, 120u);
+    device->endFrame();
+    EXPECT_EQ(d3d9RefusedCallTotal(), 0u) << "the interface takes no reset inside a scene";
+}
+
+TEST_F(D3D9DeviceTest, ADepthSurfaceIsRecordedWithItsSizeInBytes) {
+    ASSERT_NO_FATAL_FAILURE(create());
+    IDirect3DSurface9* depth =
+        createD3D9DepthStencilSurface(getD3D9Device(), 1024, 768, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, true);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(
+        getExternalAllocationSize(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(depth)),
+        1024u * 768u * 4u);
+    D3D9RenderSurface record;
+    record.nativeSurface = depth;
+    releaseRenderSurfaceRecord(record);
+    EXPECT_EQ(record.nativeSurface, nullptr);
+    EXPECT_EQ(
+        getExternalAllocationSize(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(depth)),
+        0u);
+}
+
+TEST_F(D3D9DeviceTest, AResetThatLosesTheDeviceIsNoErrorAndTheNextRecoveryResets) {
+    ASSERT_NO_FATAL_FAILURE(create());
+    loseD3D9DeviceAtPresent(0);
+    device->present();
+    injectD3D9Failure(D3D9Call::Reset, D3DERR_DEVICELOST);
+    const int errorsBefore = capture.errors();
+    EXPECT_FALSE(device->handleInvalidState());
+    EXPECT_FALSE(device->isValidState());
+    EXPECT_EQ(capture.errors(), errorsBefore) << "a loss is never reported as an error";
+    EXPECT_TRUE(device->handleInvalidState());
+    EXPECT_TRUE(device->isValidState());
+    EXPECT_EQ(d3d9CallCount(D3D9Call::Reset), 2u);
+    EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
 }
 
 TEST_F(D3D9DeviceTest, TheDefaultOrderPassesOverDirect3D9AndTheOptionStartsIt) {
