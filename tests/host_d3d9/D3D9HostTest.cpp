@@ -198,6 +198,7 @@ TEST_F(D3D9HostTest, ADeviceAndItsSurfacesAreCountedUntilTheLastReferenceGoes) {
 
 TEST_F(D3D9HostTest, BrokenRulesAreRefusedAndCounted) {
     ASSERT_NO_FATAL_FAILURE(createDevice());
+    setD3D9CallRecording(true);
     EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     EXPECT_EQ(device->BeginScene(), D3DERR_INVALIDCALL);
@@ -213,6 +214,16 @@ TEST_F(D3D9HostTest, BrokenRulesAreRefusedAndCounted) {
     EXPECT_EQ(d3d9RefusedCallCount(D3D9Call::Clear), 2u);
     EXPECT_EQ(d3d9RefusedCallTotal(), 7u);
     EXPECT_EQ(d3d9CallCount(D3D9Call::BeginScene), 2u);
+    // The record keeps the calls in their order with their results.
+    setD3D9CallRecording(false);
+    const DynamicArray<D3D9CallRecord>& records = getD3D9CallRecords();
+    ASSERT_EQ(records.size(), 9u);
+    EXPECT_EQ(records[0].call, D3D9Call::EndScene);
+    EXPECT_EQ(records[0].result, D3DERR_INVALIDCALL);
+    EXPECT_EQ(records[1].call, D3D9Call::BeginScene);
+    EXPECT_EQ(records[1].result, D3D_OK);
+    EXPECT_EQ(records[4].call, D3D9Call::EndScene);
+    EXPECT_EQ(records[4].result, D3D_OK);
 }
 
 TEST_F(D3D9HostTest, AnInjectedCreationFailureAnswersItsCodeAndLeavesNoObject) {
