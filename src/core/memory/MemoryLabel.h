@@ -29,6 +29,7 @@ inline constexpr MemoryLabel kMemLabelTypeTree = 65;       // type-tree nodes, c
 inline constexpr MemoryLabel kMemLabelNavigation = 71;     // navigation meshes, their queries and link pools
 inline constexpr MemoryLabel kMemLabelPhysicsSdk = 72;     // the physics SDK's memory, through its allocator
 inline constexpr MemoryLabel kMemLabelTemp = 79;           // the calling thread's temporary stack allocator
+inline constexpr MemoryLabel kMemLabelHostD3D9 = 83;       // the Direct3D 9 host layer's objects and records
 
 inline constexpr int kMemLabelCount = 87;
 inline constexpr MemoryLabel kMemLabelNone = 87; // no category; never reaches the allocation entry points

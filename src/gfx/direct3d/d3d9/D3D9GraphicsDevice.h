@@ -1,0 +1,90 @@
+#pragma once
+// D3D9GraphicsDevice: the graphics device of renderer type 1 (kRendererDirect3D9). It owns what is per
+// device in the Direct3D 9 back end; the runtime, the native device and the presentation parameters are
+// process-wide (D3D9Runtime.h, D3D9DeviceCreation.h) and reached through getD3D9Device.
+//
+// So far the device lives its whole life (creation through createD3D9GraphicsDevice, frames, presenting,
+// device loss and recovery, destruction), clears, sets the viewport and binds the screen's surfaces; the
+// state, buffer, texture, program and drawing operations keep the base's defaults until they land.
+
+#include "gfx/device/GraphicsDevice.h"
+
+#include <cstdint>
+
+namespace vireo {
+
+// The device, or null (and every interface taken released) when the runtime, the adapter or the native
+// device cannot be had; useReferenceDevice asks for the reference rasteriser.
+GraphicsDevice* createD3D9GraphicsDevice(bool useReferenceDevice);
+// Installs the creator for renderer type 1.
+void registerD3D9BackEnd();
+
+// One sampler's cache: the texture bound last (-1 none) and the mip bias applied last.
+struct D3D9SamplerCacheEntry {
+    TextureId textureId = -1;
+    float mipBias = 0.0f;
+};
+
+inline constexpr int kD3D9PixelSamplers = 32;
+inline constexpr int kD3D9VertexSamplers = 4;
+
+class D3D9GraphicsDevice final : public GraphicsDevice {
+public:
+    D3D9GraphicsDevice();
+    ~D3D9GraphicsDevice() override;
+
+    // Makes every cache unknown, so the next set call reaches the native device.
+    void resetStateCaches();
+    void invalidateState() override;
+
+    void setMaxBufferedFrames(int32_t count) override;
+    void clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) override;
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void getViewport(int32_t out[4]) override;
+    void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
+                                      RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
+    RenderSurfaceHandle getActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceHandle getActiveRenderDepthSurface() override;
+    RenderSurfaceHandle getBackBufferColorSurface() override;
+    RenderSurfaceHandle getBackBufferDepthSurface() override;
+    int32_t getDefaultDepthFormat() override;
+
+    void beginFrame() override;
+    void endFrame() override;
+    void present() override;
+    bool isValidState() override;
+    bool handleInvalidState() override;
+    void* getNativeDevice() override;
+
+    // Frees the objects that do not survive a reset (the frame queries, and what the listeners of the
+    // device's resources hold).
+    void releaseVolatileResources();
+    // The current render-target size; the back buffer's size.
+    void setActiveTargetSize(int32_t width, int32_t height);
+
+    // Set while the native device is lost.
+    uint8_t deviceLost = 0;
+    // The depth-buffer kind of the back buffer: 0 none, 1 16-bit, 2 32-bit.
+    int32_t depthBufferKind = 0;
+
+private:
+    int32_t m_viewport[4] = {};
+    int32_t m_scissor[4] = {};
+    void* m_vertexProgram = nullptr;
+    void* m_pixelProgram = nullptr;
+    D3D9SamplerCacheEntry m_samplers[kD3D9PixelSamplers + kD3D9VertexSamplers];
+    // The serial of the combiner record whose pixel program is installed (0 none).
+    uint32_t m_combinerProgram = 0;
+    uint16_t m_stateFlags = 0;
+    uint8_t m_stateFlagsByte = 0;
+    DeviceStateHandle m_currentBlend = nullptr;
+    DeviceStateHandle m_currentDepth = nullptr;
+    DeviceStateHandle m_currentStencil = nullptr;
+    DeviceStateHandle m_currentRaster = nullptr;
+    int32_t m_targetWidth = 0;
+    int32_t m_targetHeight = 0;
+    int32_t m_backBufferWidth = 0;
+    int32_t m_backBufferHeight = 0;
+};
+
+} // namespace vireo

@@ -1,0 +1,93 @@
+#pragma once
+// The drawing half of the Direct3D 9 host layer: one desktop OpenGL context per device (through the host's
+// EGL context code: a window surface under X11, a pbuffer headless), in which every surface is a
+// renderbuffer and the bound targets are attachments of one framebuffer object. Presenting copies the back
+// buffer into the window's surface and swaps.
+//
+// Surfaces keep OpenGL's row order (row 0 at the bottom); the Direct3D coordinates of rectangles and
+// viewports (row 0 at the top) are turned over here, against the height of the target they apply to, and
+// a read-back hands rows out from the top, as a locked surface has them.
+
+#include "host/d3d9/D3D9Types.h"
+
+#include <cstdint>
+
+namespace vireo::host {
+
+struct D3D9GlSurface {
+    uint32_t renderbuffer = 0;
+    uint32_t internalFormat = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t samples = 0;
+    bool isDepth = false;
+    bool hasStencil = false;
+};
+
+// A rectangle in OpenGL's window coordinates.
+struct D3D9GlRect {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+};
+
+class D3D9GlDevice {
+public:
+    // The device's context on the window; null (with a log line) when none can be made.
+    static D3D9GlDevice* create(WindowHandle window);
+    ~D3D9GlDevice();
+    D3D9GlDevice(const D3D9GlDevice&) = delete;
+    D3D9GlDevice& operator=(const D3D9GlDevice&) = delete;
+
+    // Makes the context current on the calling thread when it is not; false when it cannot be.
+    bool makeCurrent();
+
+    // Null when the format has no drawable form here (or the driver refuses the size).
+    D3D9GlSurface* createColorSurface(D3DFORMAT format, int32_t width, int32_t height, int32_t samples);
+    D3D9GlSurface* createDepthSurface(D3DFORMAT format, int32_t width, int32_t height, int32_t samples);
+    void destroySurface(D3D9GlSurface* surface);
+
+    // Attaches the targets to the drawing framebuffer (null entries: nothing at that slot).
+    void setTargets(D3D9GlSurface* const colors[4], D3D9GlSurface* depth);
+    // Clears the bound targets inside the rectangle (already turned over) with write masks all on.
+    void clear(const D3D9GlRect& rect, uint32_t flags, D3DCOLOR color, float z, uint32_t stencil);
+    void setViewport(const D3D9GlRect& rect, float minZ, float maxZ);
+    // Rows from the top into destination (pitch bytes apart) in the format's memory layout; false for a
+    // format without one here.
+    bool readPixels(D3D9GlSurface* surface, D3DFORMAT format, uint8_t* destination, int32_t pitch);
+    // Copies between two colour surfaces (rectangles already turned over).
+    void blit(D3D9GlSurface* source, const D3D9GlRect& from, D3D9GlSurface* destination, const D3D9GlRect& to,
+              bool linear);
+    // Shows the rectangle of the back buffer stretched over the window's surface and swaps.
+    bool present(D3D9GlSurface* backBuffer, const D3D9GlRect& from);
+
+    // A fence after the work issued so far (0 when fences are missing), whether it has passed, and its end.
+    uintptr_t insertFence();
+    bool hasFencePassed(uintptr_t fence, bool flush);
+    void deleteFence(uintptr_t fence);
+
+    WindowHandle window() const { return m_window; }
+
+    // Made through create only (public for the labelled new).
+    D3D9GlDevice() = default;
+
+private:
+    struct Functions;
+    bool open(WindowHandle window);
+    bool loadFunctions();
+    void restoreTargets();
+    D3D9GlSurface* createSurface(uint32_t internalFormat, int32_t width, int32_t height, int32_t samples,
+                                 bool isDepth, bool hasStencil);
+
+    Functions* m_functions = nullptr;
+    WindowHandle m_window = 0;
+    uintptr_t m_deviceContext = 0;
+    uintptr_t m_context = 0;
+    uint32_t m_drawFramebuffer = 0;
+    uint32_t m_readFramebuffer = 0;
+    D3D9GlSurface* m_colors[4] = {};
+    D3D9GlSurface* m_depth = nullptr;
+};
+
+} // namespace vireo::host

@@ -1,0 +1,22 @@
+#pragma once
+// What the host layer's interface objects share with its core: recording a call's outcome, taking an
+// injected failure and counting live objects.
+
+#include "host/d3d9/D3D9Host.h"
+
+namespace vireo::host {
+
+// Records the call with its result; refused marks a broken rule. Returns the result.
+HRESULT d3d9Record(D3D9Call call, HRESULT result, bool refused = false);
+// A refused call: recorded, answers D3DERR_INVALIDCALL.
+inline HRESULT d3d9Refuse(D3D9Call call) {
+    return d3d9Record(call, D3DERR_INVALIDCALL, true);
+}
+// True (with the code) when an injected failure is due for this call.
+bool d3d9TakeInjectedFailure(D3D9Call call, HRESULT* result);
+// True (with the polls) when the next Present is to lose the device.
+bool d3d9TakeDeviceLossAtPresent(uint32_t* lostPolls);
+void d3d9CountObjectCreated();
+void d3d9CountObjectDestroyed();
+
+} // namespace vireo::host

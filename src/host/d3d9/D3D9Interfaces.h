@@ -1,0 +1,236 @@
+#pragma once
+// The Direct3D 9 host layer's interface objects: the runtime (IDirect3D9), the device (IDirect3DDevice9)
+// and the device's children so far (surfaces and queries). Every object counts its references: it is made
+// with one, AddRef adds one, Release takes one and destroys the object at zero. Every call is checked and
+// recorded (D3D9Host.h). The device draws through desktop OpenGL (D3D9GlDevice.h).
+//
+// A child keeps no reference on its device: when the device goes, the children still held become orphans
+// whose calls answer D3DERR_INVALIDCALL, and their drawing objects go with the device's context.
+
+#include "host/d3d9/D3D9Host.h"
+#include "host/d3d9/D3D9Types.h"
+
+#include <cstdint>
+
+namespace vireo::host {
+
+class D3D9GlDevice;
+struct D3D9GlSurface;
+class IDirect3DDevice9;
+
+enum class D3D9ObjectKind : uint8_t { Runtime, Device, Surface, Query };
+
+class D3D9Unknown {
+public:
+    D3D9Unknown(const D3D9Unknown&) = delete;
+    D3D9Unknown& operator=(const D3D9Unknown&) = delete;
+
+    uint32_t AddRef();
+    // The count left; the object is destroyed when it reaches 0.
+    uint32_t Release();
+    uint32_t referenceCount() const { return m_references; }
+    D3D9ObjectKind objectKind() const { return m_kind; }
+    // Reached through Release only (public for the labelled delete that Release uses).
+    virtual ~D3D9Unknown();
+
+protected:
+    explicit D3D9Unknown(D3D9ObjectKind kind);
+
+private:
+    uint32_t m_references = 1;
+    D3D9ObjectKind m_kind;
+};
+
+// ---- the runtime ----
+class IDirect3D9 final : public D3D9Unknown {
+public:
+    IDirect3D9();
+    ~IDirect3D9() override;
+
+    uint32_t GetAdapterCount();
+    HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags, D3DADAPTER_IDENTIFIER9* identifier);
+    uint32_t GetAdapterModeCount(uint32_t adapter, D3DFORMAT format);
+    HRESULT EnumAdapterModes(uint32_t adapter, D3DFORMAT format, uint32_t mode, D3DDISPLAYMODE* out);
+    HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* out);
+    HRESULT CheckDeviceType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                            D3DFORMAT backBufferFormat, int32_t windowed);
+    HRESULT CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, uint32_t usage,
+                              D3DRESOURCETYPE resourceType, D3DFORMAT format);
+    HRESULT CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat,
+                                       int32_t windowed, D3DMULTISAMPLE_TYPE multiSampleType,
+                                       uint32_t* qualityLevels);
+    HRESULT CheckDepthStencilMatch(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                   D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat);
+    HRESULT GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps);
+    HMONITOR GetAdapterMonitor(uint32_t adapter);
+    HRESULT CreateDevice(uint32_t adapter, D3DDEVTYPE type, WindowHandle focusWindow, uint32_t behaviorFlags,
+                         D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device);
+
+    // The adapter's model as the runtime took it at creation.
+    const D3D9AdapterModel* adapterModel(uint32_t adapter) const;
+
+private:
+    DynamicArray<D3D9AdapterModel> m_adapters;
+};
+
+// ---- device children ----
+class D3D9DeviceChild : public D3D9Unknown {
+public:
+    IDirect3DDevice9* device() const { return m_device; }
+    D3DPOOL pool() const { return m_pool; }
+    // The references the device's own bindings hold (set as targets, the swap chain's back buffer).
+    uint32_t deviceReferences = 0;
+
+protected:
+    D3D9DeviceChild(D3D9ObjectKind kind, IDirect3DDevice9* device, D3DPOOL pool);
+    ~D3D9DeviceChild() override;
+
+private:
+    friend class IDirect3DDevice9;
+    // Called by the device as it goes: the object's drawing objects go, its calls are refused from here on.
+    virtual void orphan() = 0;
+    IDirect3DDevice9* m_device;
+    D3DPOOL m_pool;
+    D3D9DeviceChild* m_nextChild = nullptr;
+    D3D9DeviceChild* m_previousChild = nullptr;
+};
+
+// What a surface is: the swap chain's back buffer, a render target, a depth-stencil surface or a plain
+// surface in system memory.
+enum class D3D9SurfaceRole : uint8_t { BackBuffer, RenderTarget, DepthStencil, OffscreenPlain };
+
+class IDirect3DSurface9 final : public D3D9DeviceChild {
+public:
+    IDirect3DSurface9(IDirect3DDevice9* device, D3D9SurfaceRole role, const D3DSURFACE_DESC& desc);
+    ~IDirect3DSurface9() override;
+
+    HRESULT GetDesc(D3DSURFACE_DESC* desc);
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags);
+    HRESULT UnlockRect();
+
+    D3D9SurfaceRole role() const { return m_role; }
+    const D3DSURFACE_DESC& desc() const { return m_desc; }
+    // The drawing half's objects (null for plain surfaces and orphans).
+    D3D9GlSurface* glSurface = nullptr;
+    // A plain surface's bytes: rows from the top, `pitch` bytes each.
+    uint8_t* memory = nullptr;
+    int32_t pitch = 0;
+
+private:
+    void orphan() override;
+    void releaseDrawingObjects();
+    D3D9SurfaceRole m_role;
+    D3DSURFACE_DESC m_desc;
+    bool m_locked = false;
+};
+
+class IDirect3DQuery9 final : public D3D9DeviceChild {
+public:
+    IDirect3DQuery9(IDirect3DDevice9* device, D3DQUERYTYPE type);
+    ~IDirect3DQuery9() override;
+
+    D3DQUERYTYPE GetType() const { return m_type; }
+    HRESULT Issue(uint32_t flags);
+    // S_OK with the data once the work issued before it is done, S_FALSE until then.
+    HRESULT GetData(void* data, uint32_t size, uint32_t flags);
+
+private:
+    void orphan() override;
+    void releaseFence();
+    D3DQUERYTYPE m_type;
+    // The drawing half's fence of the last Issue (0: none).
+    uintptr_t m_fence = 0;
+    bool m_issued = false;
+};
+
+// ---- the device ----
+enum class D3D9DeviceCondition : uint8_t { Operational, Lost, NotReset };
+
+class IDirect3DDevice9 final : public D3D9Unknown {
+public:
+    IDirect3DDevice9(IDirect3D9* runtime, uint32_t adapter, D3DDEVTYPE type, WindowHandle window,
+                     uint32_t behaviorFlags);
+    ~IDirect3DDevice9() override;
+
+    HRESULT TestCooperativeLevel();
+    HRESULT GetDeviceCaps(D3DCAPS9* caps);
+    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters);
+    HRESULT Present(const RECT* sourceRect, const RECT* destinationRect, WindowHandle overrideWindow,
+                    const void* dirtyRegion);
+    HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, IDirect3DSurface9** surface);
+    HRESULT CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format,
+                               D3DMULTISAMPLE_TYPE multiSample, uint32_t quality, int32_t lockable,
+                               IDirect3DSurface9** surface, void* sharedHandle);
+    HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                      D3DMULTISAMPLE_TYPE multiSample, uint32_t quality, int32_t discard,
+                                      IDirect3DSurface9** surface, void* sharedHandle);
+    HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, void* sharedHandle);
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
+                        const RECT* destinationRect, D3DTEXTUREFILTERTYPE filter);
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination);
+    HRESULT SetRenderTarget(uint32_t index, IDirect3DSurface9* surface);
+    HRESULT GetRenderTarget(uint32_t index, IDirect3DSurface9** surface);
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface);
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface);
+    HRESULT BeginScene();
+    HRESULT EndScene();
+    HRESULT Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR color, float z,
+                  uint32_t stencil);
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport);
+    HRESULT GetViewport(D3DVIEWPORT9* viewport);
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value);
+    HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query);
+
+    // ---- the layer's own ----
+    D3D9DeviceCondition condition() const { return m_condition; }
+    bool isLost() const { return m_condition != D3D9DeviceCondition::Operational; }
+    const D3DPRESENT_PARAMETERS& presentParameters() const { return m_parameters; }
+    // Made by CreateDevice: false (the device to be released) when its parameters or its drawing half
+    // cannot be set up; the code to answer comes back in result.
+    bool initialize(D3DPRESENT_PARAMETERS& parameters, HRESULT* result);
+    D3D9GlDevice* gl() const { return m_gl; }
+    // Default-pool children that the caller still holds (what keeps a Reset from succeeding).
+    int32_t heldDefaultPoolObjects() const;
+    // Frames presented.
+    uint64_t presentedFrames() const { return m_presentedFrames; }
+
+private:
+    friend class D3D9DeviceChild;
+    friend class IDirect3DSurface9;
+    friend class IDirect3DQuery9;
+
+    void linkChild(D3D9DeviceChild* child);
+    void unlinkChild(D3D9DeviceChild* child);
+    HRESULT checkPresentParameters(D3DPRESENT_PARAMETERS& parameters) const;
+    bool createSwapChain(const D3DPRESENT_PARAMETERS& parameters);
+    void releaseSwapChain();
+    void bindTarget(IDirect3DSurface9*& slot, IDirect3DSurface9* surface);
+    void resetViewportToTarget();
+    void resetRenderStates();
+    const D3D9AdapterModel& adapter() const;
+    bool isSupportedMultisample(D3DMULTISAMPLE_TYPE type, uint32_t quality) const;
+
+    IDirect3D9* m_runtime;
+    uint32_t m_adapter;
+    D3DDEVTYPE m_type;
+    WindowHandle m_window;
+    uint32_t m_behaviorFlags;
+    D3DPRESENT_PARAMETERS m_parameters{};
+    D3D9DeviceCondition m_condition = D3D9DeviceCondition::Operational;
+    uint32_t m_lostPollsLeft = 0;
+    bool m_inScene = false;
+    D3D9GlDevice* m_gl = nullptr;
+    D3D9DeviceChild* m_children = nullptr;
+    IDirect3DSurface9* m_backBuffer = nullptr;
+    IDirect3DSurface9* m_autoDepthStencil = nullptr;
+    static constexpr int kTargetSlots = 4;
+    IDirect3DSurface9* m_targets[kTargetSlots] = {};
+    IDirect3DSurface9* m_depthStencil = nullptr;
+    D3DVIEWPORT9 m_viewport{};
+    uint32_t m_renderStates[kD3D9RenderStateLimit] = {};
+    uint64_t m_presentedFrames = 0;
+};
+
+} // namespace vireo::host

@@ -1,0 +1,392 @@
+#pragma once
+// The value types of the Direct3D 9 host layer: result codes, formats and the other enumerations the
+// engine's Direct3D 9 back end passes, and the records it fills or reads (display modes, presentation
+// parameters, adapter identifiers, device capabilities, surface descriptions, viewports, rectangles). The
+// names are those the back end calls them by; the numbers are the interface's own, since the back end
+// compares and stores them. Written for this layer: nothing of the platform is included.
+
+#include "host/WindowMessages.h"
+
+#include <cstdint>
+
+namespace vireo::host {
+
+using HRESULT = int32_t;
+using D3DFORMAT = uint32_t;
+using D3DDEVTYPE = uint32_t;
+using D3DMULTISAMPLE_TYPE = uint32_t;
+using D3DPOOL = uint32_t;
+using D3DRESOURCETYPE = uint32_t;
+using D3DSWAPEFFECT = uint32_t;
+using D3DTEXTUREFILTERTYPE = uint32_t;
+using D3DQUERYTYPE = uint32_t;
+using D3DRENDERSTATETYPE = uint32_t;
+using D3DCOLOR = uint32_t;
+
+// ---- result codes ----
+// Every code with its symbolic name, once: the constants below and the back end's name table are both made
+// from this list, so the two cannot drift apart.
+#define VIREO_D3D9_RESULT_LIST(X)                                                                            \
+    X(D3D_OK, 0x00000000u)                                                                                   \
+    X(S_FALSE, 0x00000001u)                                                                                  \
+    X(D3DOK_NOAUTOGEN, 0x0876086Fu)                                                                          \
+    X(D3DERR_WRONGTEXTUREFORMAT, 0x88760818u)                                                                \
+    X(D3DERR_UNSUPPORTEDCOLOROPERATION, 0x88760819u)                                                         \
+    X(D3DERR_UNSUPPORTEDCOLORARG, 0x8876081Au)                                                               \
+    X(D3DERR_UNSUPPORTEDALPHAOPERATION, 0x8876081Bu)                                                         \
+    X(D3DERR_UNSUPPORTEDALPHAARG, 0x8876081Cu)                                                               \
+    X(D3DERR_TOOMANYOPERATIONS, 0x8876081Du)                                                                 \
+    X(D3DERR_CONFLICTINGTEXTUREFILTER, 0x8876081Eu)                                                          \
+    X(D3DERR_UNSUPPORTEDFACTORVALUE, 0x8876081Fu)                                                            \
+    X(D3DERR_CONFLICTINGRENDERSTATE, 0x88760822u)                                                            \
+    X(D3DERR_UNSUPPORTEDTEXTUREFILTER, 0x88760823u)                                                          \
+    X(D3DERR_CONFLICTINGTEXTUREPALETTE, 0x88760826u)                                                         \
+    X(D3DERR_DRIVERINTERNALERROR, 0x88760827u)                                                               \
+    X(D3DERR_NOTFOUND, 0x88760866u)                                                                          \
+    X(D3DERR_MOREDATA, 0x88760867u)                                                                          \
+    X(D3DERR_DEVICELOST, 0x88760868u)                                                                        \
+    X(D3DERR_DEVICENOTRESET, 0x88760869u)                                                                    \
+    X(D3DERR_NOTAVAILABLE, 0x8876086Au)                                                                      \
+    X(D3DERR_OUTOFVIDEOMEMORY, 0x8876017Cu)                                                                  \
+    X(D3DERR_INVALIDDEVICE, 0x8876086Bu)                                                                     \
+    X(D3DERR_INVALIDCALL, 0x8876086Cu)                                                                       \
+    X(D3DERR_DRIVERINVALIDCALL, 0x8876086Du)                                                                 \
+    X(D3DERR_WASSTILLDRAWING, 0x8876021Cu)                                                                   \
+    X(E_OUTOFMEMORY, 0x8007000Eu)                                                                            \
+    X(E_FAIL, 0x80004005u)
+
+#define VIREO_D3D9_RESULT_CONSTANT(name, value) inline constexpr HRESULT name = static_cast<HRESULT>(value);
+VIREO_D3D9_RESULT_LIST(VIREO_D3D9_RESULT_CONSTANT)
+#undef VIREO_D3D9_RESULT_CONSTANT
+
+inline constexpr int kD3D9ResultCount = 27;
+
+inline constexpr bool FAILED(HRESULT result) {
+    return result < 0;
+}
+inline constexpr bool SUCCEEDED(HRESULT result) {
+    return result >= 0;
+}
+
+// ---- formats ----
+inline constexpr D3DFORMAT makeFourCC(char a, char b, char c, char d) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
+           static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
+}
+
+inline constexpr D3DFORMAT D3DFMT_UNKNOWN = 0;
+inline constexpr D3DFORMAT D3DFMT_R8G8B8 = 20;
+inline constexpr D3DFORMAT D3DFMT_A8R8G8B8 = 21;
+inline constexpr D3DFORMAT D3DFMT_X8R8G8B8 = 22;
+inline constexpr D3DFORMAT D3DFMT_R5G6B5 = 23;
+inline constexpr D3DFORMAT D3DFMT_X1R5G5B5 = 24;
+inline constexpr D3DFORMAT D3DFMT_A1R5G5B5 = 25;
+inline constexpr D3DFORMAT D3DFMT_A4R4G4B4 = 26;
+inline constexpr D3DFORMAT D3DFMT_R3G3B2 = 27;
+inline constexpr D3DFORMAT D3DFMT_A8 = 28;
+inline constexpr D3DFORMAT D3DFMT_A8R3G3B2 = 29;
+inline constexpr D3DFORMAT D3DFMT_X4R4G4B4 = 30;
+inline constexpr D3DFORMAT D3DFMT_A2B10G10R10 = 31;
+inline constexpr D3DFORMAT D3DFMT_A8B8G8R8 = 32;
+inline constexpr D3DFORMAT D3DFMT_X8B8G8R8 = 33;
+inline constexpr D3DFORMAT D3DFMT_G16R16 = 34;
+inline constexpr D3DFORMAT D3DFMT_A2R10G10B10 = 35;
+inline constexpr D3DFORMAT D3DFMT_A16B16G16R16 = 36;
+inline constexpr D3DFORMAT D3DFMT_L8 = 50;
+inline constexpr D3DFORMAT D3DFMT_A8L8 = 51;
+inline constexpr D3DFORMAT D3DFMT_D16_LOCKABLE = 70;
+inline constexpr D3DFORMAT D3DFMT_D32 = 71;
+inline constexpr D3DFORMAT D3DFMT_D15S1 = 73;
+inline constexpr D3DFORMAT D3DFMT_D24S8 = 75;
+inline constexpr D3DFORMAT D3DFMT_D24X8 = 77;
+inline constexpr D3DFORMAT D3DFMT_D24X4S4 = 79;
+inline constexpr D3DFORMAT D3DFMT_D16 = 80;
+inline constexpr D3DFORMAT D3DFMT_L16 = 81;
+inline constexpr D3DFORMAT D3DFMT_R16F = 111;
+inline constexpr D3DFORMAT D3DFMT_G16R16F = 112;
+inline constexpr D3DFORMAT D3DFMT_A16B16G16R16F = 113;
+inline constexpr D3DFORMAT D3DFMT_R32F = 114;
+inline constexpr D3DFORMAT D3DFMT_G32R32F = 115;
+inline constexpr D3DFORMAT D3DFMT_A32B32G32R32F = 116;
+inline constexpr D3DFORMAT D3DFMT_DXT1 = makeFourCC('D', 'X', 'T', '1');
+inline constexpr D3DFORMAT D3DFMT_DXT3 = makeFourCC('D', 'X', 'T', '3');
+inline constexpr D3DFORMAT D3DFMT_DXT5 = makeFourCC('D', 'X', 'T', '5');
+// Driver formats named by their codes: readable depth (INTZ, RAWZ, DF16), a colour target without memory
+// (NULL) and the depth-resolve switch (RESZ).
+inline constexpr D3DFORMAT kD3DFormatINTZ = makeFourCC('I', 'N', 'T', 'Z');
+inline constexpr D3DFORMAT kD3DFormatRAWZ = makeFourCC('R', 'A', 'W', 'Z');
+inline constexpr D3DFORMAT kD3DFormatDF16 = makeFourCC('D', 'F', '1', '6');
+inline constexpr D3DFORMAT kD3DFormatNULL = makeFourCC('N', 'U', 'L', 'L');
+inline constexpr D3DFORMAT kD3DFormatRESZ = makeFourCC('R', 'E', 'S', 'Z');
+
+// ---- enumerations ----
+inline constexpr uint32_t D3D_SDK_VERSION = 32;
+inline constexpr uint32_t D3DADAPTER_DEFAULT = 0;
+
+inline constexpr D3DDEVTYPE D3DDEVTYPE_HAL = 1;
+inline constexpr D3DDEVTYPE D3DDEVTYPE_REF = 2;
+inline constexpr D3DDEVTYPE D3DDEVTYPE_SW = 3;
+
+inline constexpr D3DMULTISAMPLE_TYPE D3DMULTISAMPLE_NONE = 0;
+inline constexpr D3DMULTISAMPLE_TYPE D3DMULTISAMPLE_NONMASKABLE = 1;
+inline constexpr D3DMULTISAMPLE_TYPE D3DMULTISAMPLE_16_SAMPLES = 16;
+
+inline constexpr D3DPOOL D3DPOOL_DEFAULT = 0;
+inline constexpr D3DPOOL D3DPOOL_MANAGED = 1;
+inline constexpr D3DPOOL D3DPOOL_SYSTEMMEM = 2;
+inline constexpr D3DPOOL D3DPOOL_SCRATCH = 3;
+
+inline constexpr D3DRESOURCETYPE D3DRTYPE_SURFACE = 1;
+inline constexpr D3DRESOURCETYPE D3DRTYPE_VOLUME = 2;
+inline constexpr D3DRESOURCETYPE D3DRTYPE_TEXTURE = 3;
+inline constexpr D3DRESOURCETYPE D3DRTYPE_VOLUMETEXTURE = 4;
+inline constexpr D3DRESOURCETYPE D3DRTYPE_CUBETEXTURE = 5;
+inline constexpr D3DRESOURCETYPE D3DRTYPE_VERTEXBUFFER = 6;
+inline constexpr D3DRESOURCETYPE D3DRTYPE_INDEXBUFFER = 7;
+
+inline constexpr uint32_t D3DUSAGE_RENDERTARGET = 0x1;
+inline constexpr uint32_t D3DUSAGE_DEPTHSTENCIL = 0x2;
+inline constexpr uint32_t D3DUSAGE_DYNAMIC = 0x200;
+inline constexpr uint32_t D3DUSAGE_AUTOGENMIPMAP = 0x400;
+inline constexpr uint32_t D3DUSAGE_QUERY_SRGBREAD = 0x10000;
+inline constexpr uint32_t D3DUSAGE_QUERY_FILTER = 0x20000;
+inline constexpr uint32_t D3DUSAGE_QUERY_SRGBWRITE = 0x40000;
+inline constexpr uint32_t D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING = 0x80000;
+inline constexpr uint32_t D3DUSAGE_QUERY_VERTEXTEXTURE = 0x100000;
+
+inline constexpr D3DSWAPEFFECT D3DSWAPEFFECT_DISCARD = 1;
+inline constexpr D3DSWAPEFFECT D3DSWAPEFFECT_FLIP = 2;
+inline constexpr D3DSWAPEFFECT D3DSWAPEFFECT_COPY = 3;
+
+inline constexpr uint32_t D3DPRESENT_INTERVAL_DEFAULT = 0;
+inline constexpr uint32_t D3DPRESENT_INTERVAL_ONE = 0x1;
+inline constexpr uint32_t D3DPRESENT_INTERVAL_TWO = 0x2;
+inline constexpr uint32_t D3DPRESENT_INTERVAL_IMMEDIATE = 0x80000000u;
+
+inline constexpr uint32_t D3DCREATE_FPU_PRESERVE = 0x2;
+inline constexpr uint32_t D3DCREATE_MULTITHREADED = 0x4;
+inline constexpr uint32_t D3DCREATE_PUREDEVICE = 0x10;
+inline constexpr uint32_t D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x20;
+inline constexpr uint32_t D3DCREATE_HARDWARE_VERTEXPROCESSING = 0x40;
+inline constexpr uint32_t D3DCREATE_MIXED_VERTEXPROCESSING = 0x80;
+
+inline constexpr uint32_t D3DCLEAR_TARGET = 0x1;
+inline constexpr uint32_t D3DCLEAR_ZBUFFER = 0x2;
+inline constexpr uint32_t D3DCLEAR_STENCIL = 0x4;
+
+inline constexpr D3DTEXTUREFILTERTYPE D3DTEXF_NONE = 0;
+inline constexpr D3DTEXTUREFILTERTYPE D3DTEXF_POINT = 1;
+inline constexpr D3DTEXTUREFILTERTYPE D3DTEXF_LINEAR = 2;
+
+inline constexpr D3DQUERYTYPE D3DQUERYTYPE_EVENT = 8;
+inline constexpr D3DQUERYTYPE D3DQUERYTYPE_TIMESTAMP = 10;
+inline constexpr D3DQUERYTYPE D3DQUERYTYPE_TIMESTAMPDISJOINT = 11;
+inline constexpr D3DQUERYTYPE D3DQUERYTYPE_TIMESTAMPFREQ = 12;
+inline constexpr uint32_t D3DISSUE_END = 0x1;
+inline constexpr uint32_t D3DISSUE_BEGIN = 0x2;
+inline constexpr uint32_t D3DGETDATA_FLUSH = 0x1;
+
+inline constexpr D3DRENDERSTATETYPE D3DRS_ZENABLE = 7;
+inline constexpr D3DRENDERSTATETYPE D3DRS_SCISSORTESTENABLE = 174;
+// Render states are numbered below this bound; later render-state work fills in the rest of the table.
+inline constexpr uint32_t kD3D9RenderStateLimit = 256;
+
+// Device capability bits the back end reads.
+inline constexpr uint32_t D3DDEVCAPS_HWTRANSFORMANDLIGHT = 0x10000;
+inline constexpr uint32_t D3DDEVCAPS_PUREDEVICE = 0x100000;
+inline constexpr uint32_t D3DPMISCCAPS_BLENDOP = 0x800;
+inline constexpr uint32_t D3DPMISCCAPS_SEPARATEALPHABLEND = 0x20000;
+inline constexpr uint32_t D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING = 0x80000;
+inline constexpr uint32_t D3DPRASTERCAPS_MIPMAPLODBIAS = 0x2000;
+inline constexpr uint32_t D3DPRASTERCAPS_ANISOTROPY = 0x20000;
+inline constexpr uint32_t D3DPRASTERCAPS_SCISSORTEST = 0x1000000;
+inline constexpr uint32_t D3DPBLENDCAPS_SRCCOLOR = 0x4;
+inline constexpr uint32_t D3DPBLENDCAPS_DESTCOLOR = 0x40;
+inline constexpr uint32_t D3DCAPS2_CANAUTOGENMIPMAP = 0x40000000;
+inline constexpr uint32_t D3DPTEXTURECAPS_POW2 = 0x2;
+inline constexpr uint32_t D3DPTEXTURECAPS_NONPOW2CONDITIONAL = 0x100;
+inline constexpr uint32_t D3DPTEXTURECAPS_VOLUMEMAP = 0x2000;
+inline constexpr uint32_t D3DPTEXTURECAPS_MIPMAP = 0x4000;
+inline constexpr uint32_t D3DPTEXTURECAPS_CUBEMAP = 0x10000;
+inline constexpr uint32_t D3DSTENCILCAPS_TWOSIDED = 0x100;
+inline constexpr uint32_t D3DDTCAPS_FLOAT16_2 = 0x100;
+inline constexpr uint32_t D3DDTCAPS_FLOAT16_4 = 0x200;
+
+inline constexpr uint32_t d3dVertexShaderVersion(uint32_t major, uint32_t minor) {
+    return 0xFFFE0000u | major << 8 | minor;
+}
+inline constexpr uint32_t d3dPixelShaderVersion(uint32_t major, uint32_t minor) {
+    return 0xFFFF0000u | major << 8 | minor;
+}
+
+// ---- records ----
+struct D3DDISPLAYMODE {
+    uint32_t Width;
+    uint32_t Height;
+    uint32_t RefreshRate;
+    D3DFORMAT Format;
+};
+
+struct D3DPRESENT_PARAMETERS {
+    uint32_t BackBufferWidth;
+    uint32_t BackBufferHeight;
+    D3DFORMAT BackBufferFormat;
+    uint32_t BackBufferCount;
+    D3DMULTISAMPLE_TYPE MultiSampleType;
+    uint32_t MultiSampleQuality;
+    D3DSWAPEFFECT SwapEffect;
+    WindowHandle hDeviceWindow;
+    int32_t Windowed;
+    int32_t EnableAutoDepthStencil;
+    D3DFORMAT AutoDepthStencilFormat;
+    uint32_t Flags;
+    uint32_t FullScreen_RefreshRateInHz;
+    uint32_t PresentationInterval;
+};
+
+struct D3DADAPTER_IDENTIFIER9 {
+    char Driver[512];
+    char Description[512];
+    char DeviceName[32];
+    // Product and version in the high 32 bits, subversion and build in the low ones.
+    uint64_t DriverVersion;
+    uint32_t VendorId;
+    uint32_t DeviceId;
+    uint32_t SubSysId;
+    uint32_t Revision;
+    uint8_t DeviceIdentifier[16];
+    uint32_t WHQLLevel;
+};
+
+struct D3DVSHADERCAPS2_0 {
+    uint32_t Caps;
+    int32_t DynamicFlowControlDepth;
+    int32_t NumTemps;
+    int32_t StaticFlowControlDepth;
+};
+
+struct D3DPSHADERCAPS2_0 {
+    uint32_t Caps;
+    int32_t DynamicFlowControlDepth;
+    int32_t NumTemps;
+    int32_t StaticFlowControlDepth;
+    int32_t NumInstructionSlots;
+};
+
+struct D3DCAPS9 {
+    D3DDEVTYPE DeviceType;
+    uint32_t AdapterOrdinal;
+    uint32_t Caps;
+    uint32_t Caps2;
+    uint32_t Caps3;
+    uint32_t PresentationIntervals;
+    uint32_t CursorCaps;
+    uint32_t DevCaps;
+    uint32_t PrimitiveMiscCaps;
+    uint32_t RasterCaps;
+    uint32_t ZCmpCaps;
+    uint32_t SrcBlendCaps;
+    uint32_t DestBlendCaps;
+    uint32_t AlphaCmpCaps;
+    uint32_t ShadeCaps;
+    uint32_t TextureCaps;
+    uint32_t TextureFilterCaps;
+    uint32_t CubeTextureFilterCaps;
+    uint32_t VolumeTextureFilterCaps;
+    uint32_t TextureAddressCaps;
+    uint32_t VolumeTextureAddressCaps;
+    uint32_t LineCaps;
+    uint32_t MaxTextureWidth;
+    uint32_t MaxTextureHeight;
+    uint32_t MaxVolumeExtent;
+    uint32_t MaxTextureRepeat;
+    uint32_t MaxTextureAspectRatio;
+    uint32_t MaxAnisotropy;
+    float MaxVertexW;
+    float GuardBandLeft;
+    float GuardBandTop;
+    float GuardBandRight;
+    float GuardBandBottom;
+    float ExtentsAdjust;
+    uint32_t StencilCaps;
+    uint32_t FVFCaps;
+    uint32_t TextureOpCaps;
+    uint32_t MaxTextureBlendStages;
+    uint32_t MaxSimultaneousTextures;
+    uint32_t VertexProcessingCaps;
+    uint32_t MaxActiveLights;
+    uint32_t MaxUserClipPlanes;
+    uint32_t MaxVertexBlendMatrices;
+    uint32_t MaxVertexBlendMatrixIndex;
+    float MaxPointSize;
+    uint32_t MaxPrimitiveCount;
+    uint32_t MaxVertexIndex;
+    uint32_t MaxStreams;
+    uint32_t MaxStreamStride;
+    uint32_t VertexShaderVersion;
+    uint32_t MaxVertexShaderConst;
+    uint32_t PixelShaderVersion;
+    float PixelShader1xMaxValue;
+    uint32_t DevCaps2;
+    float MaxNpatchTessellationLevel;
+    uint32_t Reserved5;
+    uint32_t MasterAdapterOrdinal;
+    uint32_t AdapterOrdinalInGroup;
+    uint32_t NumberOfAdaptersInGroup;
+    uint32_t DeclTypes;
+    uint32_t NumSimultaneousRTs;
+    uint32_t StretchRectFilterCaps;
+    D3DVSHADERCAPS2_0 VS20Caps;
+    D3DPSHADERCAPS2_0 PS20Caps;
+    uint32_t VertexTextureFilterCaps;
+    uint32_t MaxVShaderInstructionsExecuted;
+    uint32_t MaxPShaderInstructionsExecuted;
+    uint32_t MaxVertexShader30InstructionSlots;
+    uint32_t MaxPixelShader30InstructionSlots;
+};
+
+struct D3DSURFACE_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    uint32_t Usage;
+    D3DPOOL Pool;
+    D3DMULTISAMPLE_TYPE MultiSampleType;
+    uint32_t MultiSampleQuality;
+    uint32_t Width;
+    uint32_t Height;
+};
+
+struct D3DVIEWPORT9 {
+    uint32_t X;
+    uint32_t Y;
+    uint32_t Width;
+    uint32_t Height;
+    float MinZ;
+    float MaxZ;
+};
+
+struct D3DRECT {
+    int32_t x1;
+    int32_t y1;
+    int32_t x2;
+    int32_t y2;
+};
+
+struct RECT {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+struct D3DLOCKED_RECT {
+    int32_t Pitch;
+    void* pBits;
+};
+
+// The monitor an adapter drives (0: none).
+using HMONITOR = uintptr_t;
+
+} // namespace vireo::host

@@ -1,0 +1,177 @@
+// The Direct3D 9 host layer's drawing half on the real Mesa: clears of the whole target, of the viewport and
+// of rectangles, read back in the locked surface's row order (top row first, blue-green-red-alpha bytes);
+// copies between targets with StretchRect, a multisampled target resolved; presenting the back buffer.
+#include "support/D3D9HostFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vireo {
+
+namespace {
+
+using namespace host;
+
+class D3D9DrawingTest : public D3D9HostFixture {
+protected:
+    void SetUp() override {
+        D3D9HostFixture::SetUp();
+        runtime = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(runtime, nullptr);
+        D3DPRESENT_PARAMETERS parameters = windowedParameters();
+        ASSERT_EQ(runtime->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                        &parameters, &device),
+                  D3D_OK);
+        ASSERT_EQ(device->GetBackBuffer(0, 0, 0, &backBuffer), D3D_OK);
+    }
+    void TearDown() override {
+        EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
+        for (D3D9Unknown* object : {static_cast<D3D9Unknown*>(backBuffer), static_cast<D3D9Unknown*>(device),
+                                    static_cast<D3D9Unknown*>(runtime)}) {
+            if (object != nullptr) {
+                object->Release();
+            }
+        }
+        D3D9HostFixture::TearDown();
+    }
+
+    // The target's pixels as ARGB words, rows from the top.
+    std::vector<uint32_t> readBack(IDirect3DSurface9* target) {
+        D3DSURFACE_DESC desc{};
+        target->GetDesc(&desc);
+        IDirect3DSurface9* copy = nullptr;
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                                      &copy, nullptr),
+                  D3D_OK);
+        std::vector<uint32_t> pixels;
+        if (copy == nullptr) {
+            return pixels;
+        }
+        EXPECT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(copy->LockRect(&locked, nullptr, 0), D3D_OK);
+        for (uint32_t y = 0; y < desc.Height; ++y) {
+            const uint8_t* row =
+                static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+            for (uint32_t x = 0; x < desc.Width; ++x) {
+                const uint8_t* p = row + x * 4;
+                pixels.push_back(static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
+                                 static_cast<uint32_t>(p[1]) << 8 | p[0]);
+            }
+        }
+        copy->UnlockRect();
+        copy->Release();
+        return pixels;
+    }
+
+    IDirect3D9* runtime = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    IDirect3DSurface9* backBuffer = nullptr;
+};
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+TEST_F(D3D9DrawingTest, AClearFillsTheWholeTarget) {
+    const uint32_t color = 0xFF336699u;
+    ASSERT_EQ(
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, color, 1.0f, 0),
+        D3D_OK);
+    const std::vector<uint32_t> pixels = readBack(backBuffer);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kWindowWidth) * kWindowHeight);
+    for (uint32_t pixel : pixels) {
+        // X8R8G8B8 reads back with its unused byte opaque.
+        ASSERT_EQ(pixel | kOpaque, color);
+    }
+}
+
+TEST_F(D3D9DrawingTest, AClearKeepsToTheViewportAndRectanglesCountedFromTheTop) {
+    const uint32_t base = 0xFF000000u;
+    const uint32_t inViewport = 0xFFFF0000u;
+    const uint32_t inRect = 0xFF00FF00u;
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, base, 1.0f, 0), D3D_OK);
+    const D3DVIEWPORT9 topLeft{0, 0, kWindowWidth / 2, kWindowHeight / 2, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&topLeft), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, inViewport, 1.0f, 0), D3D_OK);
+    const D3DVIEWPORT9 whole{0, 0, kWindowWidth, kWindowHeight, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&whole), D3D_OK);
+    const D3DRECT rects[2] = {{100, 90, 110, 100}, {150, 110, 170, 130}};
+    ASSERT_EQ(device->Clear(2, rects, D3DCLEAR_TARGET, inRect, 1.0f, 0), D3D_OK);
+    const std::vector<uint32_t> pixels = readBack(backBuffer);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kWindowWidth) * kWindowHeight);
+    for (uint32_t y = 0; y < kWindowHeight; ++y) {
+        for (uint32_t x = 0; x < kWindowWidth; ++x) {
+            uint32_t expected = base;
+            if (x < kWindowWidth / 2 && y < kWindowHeight / 2) {
+                expected = inViewport;
+            }
+            // The second rectangle reaches past the target and is cut at its edges.
+            if ((x >= 100 && x < 110 && y >= 90 && y < 100) || (x >= 150 && y >= 110)) {
+                expected = inRect;
+            }
+            ASSERT_EQ(pixels[y * kWindowWidth + x] | kOpaque, expected) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(D3D9DrawingTest, StretchRectCopiesAndScalesBetweenTargets) {
+    IDirect3DSurface9* small = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(4, 2, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &small, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, small), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    const D3DRECT topRow{0, 0, 4, 1};
+    ASSERT_EQ(device->Clear(1, &topRow, D3DCLEAR_TARGET, 0xFFFFFF00u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+    // Doubled with point sampling into the top-left corner of the back buffer.
+    const RECT corner{0, 0, 8, 4};
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->StretchRect(small, nullptr, backBuffer, &corner, D3DTEXF_POINT), D3D_OK);
+    const std::vector<uint32_t> pixels = readBack(backBuffer);
+    ASSERT_FALSE(pixels.empty());
+    for (uint32_t y = 0; y < 6; ++y) {
+        for (uint32_t x = 0; x < 10; ++x) {
+            uint32_t expected = 0xFF000000u;
+            if (x < 8 && y < 4) {
+                expected = y < 2 ? 0xFFFFFF00u : 0xFF0000FFu;
+            }
+            EXPECT_EQ(pixels[y * kWindowWidth + x] | kOpaque, expected) << x << ", " << y;
+        }
+    }
+    small->Release();
+}
+
+TEST_F(D3D9DrawingTest, AMultisampledTargetIsResolvedAtItsOwnSize) {
+    IDirect3DSurface9* multisampled = nullptr;
+    IDirect3DSurface9* resolved = nullptr;
+    const D3DMULTISAMPLE_TYPE four = 4;
+    ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, four, 0, 0, &multisampled, nullptr),
+              D3D_OK);
+    ASSERT_EQ(
+        device->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &resolved, nullptr),
+        D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, multisampled), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80402010u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->StretchRect(multisampled, nullptr, resolved, nullptr, D3DTEXF_POINT), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+    for (uint32_t pixel : readBack(resolved)) {
+        ASSERT_EQ(pixel, 0x80402010u);
+    }
+    multisampled->Release();
+    resolved->Release();
+}
+
+TEST_F(D3D9DrawingTest, PresentShowsFramesInsideAndOutsideScenes) {
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF202020u * static_cast<uint32_t>(frame + 1),
+                                1.0f, 0),
+                  D3D_OK);
+        ASSERT_EQ(device->EndScene(), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, 0, nullptr), D3D_OK);
+    }
+    EXPECT_EQ(device->presentedFrames(), 3u);
+    EXPECT_EQ(d3d9CallCount(D3D9Call::Present), 3u);
+}
+
+} // namespace
+
+} // namespace vireo
