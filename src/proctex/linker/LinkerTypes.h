@@ -69,10 +69,8 @@ struct LinkMessage {
 // false when there is none.
 class LinkRenameSink {
 public:
+    virtual ~LinkRenameSink() = default;
     virtual bool forwardRename(int32_t kind, uint32_t oldId, uint32_t newId) = 0;
-
-protected:
-    ~LinkRenameSink() = default;
 };
 
 // The environment of one link: its messages, the target platform, the options and the job.
