@@ -1,6 +1,8 @@
 // Adding packages to a link with id reconciliation, and the selection, packed outputs and fixed values.
 #include "proctex/linker/LinkContext.h"
 
+#include "proctex/linker/LinkOutputBuilder.h"
+
 #include <iterator>
 
 namespace vireo {
@@ -218,6 +220,35 @@ void LinkContext::storeInputValue(uint32_t id, const void* value) {
         m_fixedValues.emplace(id, record);
     }
     m_fixedIds.insert(id);
+}
+
+bool LinkContext::emit(LinkBytes& result, LinkBytes& description) {
+    {
+        LinkOutputBuilder builder(m_environment, m_fixedValues);
+        // Each graph is destroyed right after it was handed on; its document goes with its last graph.
+        while (!m_graphs.empty()) {
+            builder.addGraph(m_graphs.front(), 0);
+            m_graphs.pop_front();
+        }
+        resizeGraphList(0);
+        builder.filterOutputs(m_selectionMode, m_selection);
+        for (const auto& [id, record] : m_packedOutputs) {
+            builder.addChannelOutput(record);
+        }
+        for (const auto& [alias, target] : m_aliases) {
+            builder.aliasInput(target, alias);
+        }
+        builder.writeImage(result);
+        builder.writeDescription(description);
+        m_selectionMode = false;
+        m_packedOutputs.clear();
+        m_selection.clear();
+        m_aliases.clear();
+        m_fixedIds.clear();
+        m_inputIds.clear();
+        m_outputIds.clear();
+    }
+    return true;
 }
 
 } // namespace vireo
