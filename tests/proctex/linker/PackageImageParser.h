@@ -86,6 +86,14 @@ public:
         case 31:
             at = {4};
             return true;
+        case 6:
+            at = {4};
+            return true;
+        case 10:
+        case 11:
+        case 32:
+        case 33:
+            return true;
         case 7:
             at = {8, 12};
             return true;
