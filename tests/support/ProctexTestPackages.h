@@ -64,10 +64,11 @@ inline ProctexGraph proctexSampleGraph(ProctexDocument& d, uint32_t firstOutput 
     input.opcode = 2;
     input.type = 4;
     input.constant = {firstInput};
-    uint32_t program = d.program({input, proctexConstant(4, {proctexFloatBits(0.5f)}), proctexOp(19, 4, {0, 1}),
-                                  proctexOp(20, 4, {2, 2})});
-    uint32_t keys = d.words({1u | (1u << 3), 0x8000u | (0xFFFFu << 16), 3u | (5u << 3) | (9u << 11), 5u | (2u << 3),
-                             proctexFloatBits(1.0f), proctexFloatBits(2.0f), proctexFloatBits(3.0f), 0});
+    uint32_t program = d.program({input, proctexConstant(4, {proctexFloatBits(0.5f)}),
+                                  proctexOp(19, 4, {0, 1}), proctexOp(20, 4, {2, 2})});
+    uint32_t keys =
+        d.words({1u | (1u << 3), 0x8000u | (0xFFFFu << 16), 3u | (5u << 3) | (9u << 11), 5u | (2u << 3),
+                 proctexFloatBits(1.0f), proctexFloatBits(2.0f), proctexFloatBits(3.0f), 0});
     std::vector<uint32_t> nodes;
     nodes.push_back(d.node(kProctexPlainNodeWord));
     nodes.push_back(d.node(33u | kSize44 | (3u << 24), {bitmap}));

@@ -35,6 +35,8 @@ struct ParamProgramCompiler::Node {
 
 ParamProgramCompiler::ParamProgramCompiler(NodeTranslation& translation) : m_translation(translation) {}
 
+ParamProgramCompiler::~ParamProgramCompiler() = default;
+
 bool ParamProgramCompiler::enter() {
     if (++m_depth > kMaxProgramDepth) {
         m_translation.environment().abandon(kLinkMessageBadNodeData,

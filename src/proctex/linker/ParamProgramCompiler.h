@@ -34,6 +34,9 @@ inline constexpr float kSampleAverageFactor = 1.0f / 3.0f;
 class ParamProgramCompiler {
 public:
     explicit ParamProgramCompiler(NodeTranslation& translation);
+    ~ParamProgramCompiler();
+    ParamProgramCompiler(const ParamProgramCompiler&) = delete;
+    ParamProgramCompiler& operator=(const ParamProgramCompiler&) = delete;
 
     void compile(ChunkWriter& writer, const ParamProgram& program, bool integerMode);
     void emitConstant(ChunkWriter& writer, uint32_t type, uint32_t word);

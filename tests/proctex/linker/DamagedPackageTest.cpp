@@ -23,7 +23,8 @@ using test::ProctexGraph;
 
 // A package of one graph whose single node is (word, data); `place` may add records to the document
 // first and returns the node data.
-std::vector<uint8_t> damagedNodePackage(uint32_t word, const std::function<std::vector<uint32_t>(ProctexDocument&)>& place) {
+std::vector<uint8_t> damagedNodePackage(uint32_t word,
+                                        const std::function<std::vector<uint32_t>(ProctexDocument&)>& place) {
     ProctexDocument document;
     document.words({0xDEADBEEF}); // keeps every real offset above 0
     std::vector<uint32_t> data = place(document);
@@ -117,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DamagedCase{"ShortHeader", [] { return truncatedTo(20); }, Refusal::WhenAdded},
         DamagedCase{"BlockOffsetPastTheEnd",
-                    [] { return damagedContainer([](test::ProctexContainer& c) { c.firstBlockOverride = 1 << 20; }); },
+                    [] {
+                        return damagedContainer(
+                            [](test::ProctexContainer& c) { c.firstBlockOverride = 1 << 20; });
+                    },
                     Refusal::WhenAdded},
         DamagedCase{"BlockSizeZeroWithoutLastBit",
                     [] {
@@ -127,18 +131,21 @@ INSTANTIATE_TEST_SUITE_P(
                         });
                     },
                     Refusal::WhenAdded},
-        DamagedCase{"BlockSizeBelowItsEntryTable",
-                    [] { return damagedContainer([](test::ProctexContainer& c) { c.blocks[0].sizeOverride = 9; }); },
-                    Refusal::WhenAdded},
+        DamagedCase{
+            "BlockSizeBelowItsEntryTable",
+            [] { return damagedContainer([](test::ProctexContainer& c) { c.blocks[0].sizeOverride = 9; }); },
+            Refusal::WhenAdded},
         DamagedCase{"EntryOffsetPastThePayload",
                     [] {
-                        return damagedContainer([](test::ProctexContainer& c) { c.blocks[1].countOverride = 40; });
+                        return damagedContainer(
+                            [](test::ProctexContainer& c) { c.blocks[1].countOverride = 40; });
                     },
                     Refusal::WhenAdded},
         DamagedCase{"PieceIndex8191",
                     [] {
-                        return damagedContainer(
-                            [](test::ProctexContainer& c) { c.blocks[0].entries[0].info = test::proctexDataPieceInfo(8191); });
+                        return damagedContainer([](test::ProctexContainer& c) {
+                            c.blocks[0].entries[0].info = test::proctexDataPieceInfo(8191);
+                        });
                     },
                     Refusal::WhenAdded},
         DamagedCase{"EncodedBlocksOnly",
@@ -180,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal::WhenWritten},
         DamagedCase{"OperandNamingALaterInstruction",
                     [] {
-                        return damagedProgram({test::proctexOp(20, 4, {1, 1}), test::proctexConstant(4, {0x3F800000})});
+                        return damagedProgram(
+                            {test::proctexOp(20, 4, {1, 1}), test::proctexConstant(4, {0x3F800000})});
                     },
                     Refusal::WhenWritten},
         DamagedCase{"VectorConstantWithoutWords",
@@ -200,14 +208,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal::WhenWritten},
         DamagedCase{"BitmapExponentsFifteenAndFifteen",
                     [] {
-                        return damagedNodePackage(33u | (15u << 8) | (15u << 12) | (3u << 24), [](ProctexDocument& d) {
-                            return std::vector<uint32_t>{d.words({1, 2, 3, 4})};
-                        });
+                        return damagedNodePackage(33u | (15u << 8) | (15u << 12) | (3u << 24),
+                                                  [](ProctexDocument& d) {
+                                                      return std::vector<uint32_t>{d.words({1, 2, 3, 4})};
+                                                  });
                     },
                     Refusal::WhenWritten},
-        DamagedCase{"NodeInputOutsideTheGraph",
-                    [] { return damagedNodePackage(20, [](ProctexDocument&) { return std::vector<uint32_t>{1}; }); },
-                    Refusal::WhenWritten},
+        DamagedCase{
+            "NodeInputOutsideTheGraph",
+            [] { return damagedNodePackage(20, [](ProctexDocument&) { return std::vector<uint32_t>{1}; }); },
+            Refusal::WhenWritten},
         DamagedCase{"PatternItemItsOwnChild",
                     [] {
                         return damagedNodePackage(8, [](ProctexDocument& d) {

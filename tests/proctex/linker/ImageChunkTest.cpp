@@ -139,7 +139,9 @@ TEST_P(LayoutTest, TheImageIsTheRootThenTheReachedChunksInPreOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, LayoutTest, testing::ValuesIn(kLayoutCases),
-                         [](const testing::TestParamInfo<LayoutCase>& info) { return "Case" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 TEST(ImageChunkTest, GrowingTheArenaKeepsEveryOpenWriterInPlace) {
     ImageArena arena(false);

@@ -73,7 +73,8 @@ TEST(LinkedImageTest, TheSampleLinksIntoAnImageTheRuntimeLoads) {
         program.push_back(words.u32(p + 4 * k));
     }
     std::vector<uint32_t> expected{1, test::proctexFloatBits(0.25f), (16u << 16) | 6, 2,
-                                   1, test::proctexFloatBits(1.0f),  (18u << 16) | 6, 2, 0};
+                                   1, test::proctexFloatBits(1.0f),  (18u << 16) | 6, 2,
+                                   0};
     EXPECT_EQ(program, expected);
 }
 
