@@ -77,8 +77,7 @@ struct ProctexContainer {
     uint32_t gap = 0;
 
     std::vector<uint8_t> write() const {
-        std::vector<uint8_t> out;
-        out.insert(out.end(), {'Z', 'E', 'K', 'T'});
+        std::vector<uint8_t> out{'Z', 'E', 'K', 'T'};
         proctexPutU32(out, version, bigEndian);
         proctexPutU32(out, notRead, bigEndian);
         proctexPutU32(out, packageValue, bigEndian);

@@ -18,13 +18,11 @@ ImageChunk* ChunkDeduplicator::canonicalChunk(ImageChunk* chunk) {
     }
     // Children first, without recursion: a chunk is hashed only once every chunk it references is
     // canonical. Each stack entry is a chunk whose relocations are being rewritten.
-    struct Frame {
-        ImageChunk* chunk;
-        size_t next;
-    };
-    LinkVector<Frame> stack{{chunk, 0}};
+    LinkVector<ChunkFrame>& stack = m_stack;
+    stack.clear();
+    stack.push_back({chunk, 0});
     while (!stack.empty()) {
-        Frame& frame = stack.back();
+        ChunkFrame& frame = stack.back();
         ImageChunk* current = frame.chunk;
         if (frame.next < current->relocations.size()) {
             ImageRelocation& r = current->relocations[frame.next];
@@ -47,7 +45,7 @@ ImageChunk* ChunkDeduplicator::canonicalChunk(ImageChunk* chunk) {
         current->canonical = inserted ? current : *it;
         stack.pop_back();
         if (!stack.empty()) {
-            Frame& parent = stack.back();
+            ChunkFrame& parent = stack.back();
             parent.chunk->relocations[parent.next].value = reinterpret_cast<uintptr_t>(current->canonical);
             ++parent.next;
         }

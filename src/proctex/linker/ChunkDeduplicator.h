@@ -33,7 +33,13 @@ public:
     LinkVector<uint32_t> takeRemap() { return std::move(m_remap); }
 
 private:
+    struct ChunkFrame {
+        ImageChunk* chunk;
+        size_t next;
+    };
+
     ChunkSet m_chunks;
+    LinkVector<ChunkFrame> m_stack;
     LinkVector<uint32_t> m_remap;
     bool m_mergeChunks = false;
     bool m_mergeNodes = false;

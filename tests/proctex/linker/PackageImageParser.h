@@ -104,6 +104,27 @@ public:
         case 7:
             at = {8, 12};
             return true;
+        case 2:
+        case 3:
+        case 18:
+        case 19:
+        case 24:
+        case 25:
+            at = {4, 8};
+            return true;
+        case 4:
+        case 22:
+        case 23:
+        case 37:
+            at = {4};
+            if (kind == 4) {
+                at = {8};
+            }
+            return true;
+        case 16:
+        case 17:
+            at = {8, 12};
+            return true;
         case 5:
             at = {8};
             return true;
