@@ -113,15 +113,21 @@ TEST(LinkedImageTest, PlatformsNineteenAndFiveGiveTheSameImageWithSwappedWords) 
             EXPECT_EQ(a.inputs[i].slot, b.inputs[i].slot);
             EXPECT_EQ(a.inputs[i].nodes, b.inputs[i].nodes);
         }
-        // Every 32-bit word after the tables (the chunks: records, programs, lists) read in each order
-        // agrees, except the stored pixels and copied bytes, which are bytes in both.
-        ASSERT_EQ(a.initialProgram, b.initialProgram);
-        for (uint32_t at = a.initialProgram; at + 4 <= little.size; at += 4) {
+        // Every word of the chunks behind the tables (records, programs, tables, lists) holds the same
+        // bytes, the same u32 or the same two u16 in each byte order.
+        ASSERT_EQ(a.tablesEnd, b.tablesEnd);
+        ASSERT_EQ(a.tablesEnd % 4, 0u);
+        for (uint32_t at = static_cast<uint32_t>(a.tablesEnd); at + 4 <= little.size; at += 4) {
             bool bytesEqual = std::memcmp(little.bytes() + at, big.bytes() + at, 4) == 0;
-            if (!bytesEqual) {
-                EXPECT_EQ(wa.u32(at), wb.u32(at)) << "at " << at;
-            }
+            bool wordEqual = wa.u32(at) == wb.u32(at);
+            bool halvesEqual = wa.u16(at) == wb.u16(at) && wa.u16(at + 2) == wb.u16(at + 2);
+            EXPECT_TRUE(bytesEqual || wordEqual || halvesEqual) << "at " << at;
         }
+        // The transform's four stored u16 values are swapped as u16 values.
+        uint32_t transform = a.nodes[a.outputs[2].node].offset;
+        EXPECT_EQ(wa.u16(transform + 12), 1u);
+        EXPECT_EQ(wb.u16(transform + 12), 1u);
+        EXPECT_EQ(wb.u16(transform + 18), 4u);
     }
 }
 

@@ -47,6 +47,7 @@ struct ParsedImage {
     uint32_t edges = 0;
     uint32_t slotExponent = 0;
     std::vector<ParsedInput> inputs;
+    size_t tablesEnd = 0; // the first byte after the input descriptors, where the chunks begin
 };
 
 class PackageImageParser {
@@ -224,6 +225,7 @@ private:
             }
             image.inputs.push_back(input);
         }
+        image.tablesEnd = at;
         for (const ParsedOutput& out : image.outputs) {
             if (out.node >= m) {
                 return fail(image, "output names a node outside the node list");
