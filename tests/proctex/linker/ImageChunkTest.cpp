@@ -105,11 +105,11 @@ TEST_P(LayoutTest, TheImageIsTheRootThenTheReachedChunksInPreOrder) {
         for (size_t i = 0; i < c.chunks.size(); ++i) {
             chunks.push_back(&pool.newChunk());
         }
-        auto fill = [&](ChunkWriter& writer, const LayoutChunk& spec) {
-            writer.reserve(static_cast<uint32_t>(spec.bytes.size()));
-            for (uint32_t p = 0; p < spec.bytes.size();) {
+        auto fill = [&](ChunkWriter& writer, const LayoutChunk& layoutChunk) {
+            writer.reserve(static_cast<uint32_t>(layoutChunk.bytes.size()));
+            for (uint32_t p = 0; p < layoutChunk.bytes.size();) {
                 bool referenced = false;
-                for (const auto& [position, target] : spec.references) {
+                for (const auto& [position, target] : layoutChunk.references) {
                     if (position == p) {
                         writer.writeChunkReference(chunks[target]);
                         p += 4;
@@ -117,7 +117,7 @@ TEST_P(LayoutTest, TheImageIsTheRootThenTheReachedChunksInPreOrder) {
                     }
                 }
                 if (!referenced) {
-                    writer.writeU8(spec.bytes[p++]);
+                    writer.writeU8(layoutChunk.bytes[p++]);
                 }
             }
         };
