@@ -28,26 +28,26 @@ using test::proctexFloatBits;
 using test::ProctexGraph;
 
 // A graph of the given nodes (node words and data words, placed by `place`); output 1 is the last node.
-struct NodeSpec {
+struct TestNode {
     uint32_t word;
     std::vector<uint32_t> data;
 };
 
-std::vector<uint8_t> nodesPackage(const std::function<std::vector<NodeSpec>(ProctexDocument&)>& place,
+std::vector<uint8_t> nodesPackage(const std::function<std::vector<TestNode>(ProctexDocument&)>& place,
                                   std::vector<std::pair<uint32_t, uint32_t>> inputs = {}) {
     ProctexDocument document;
     document.words({0xDEADBEEF});
-    std::vector<NodeSpec> specs = place(document);
+    std::vector<TestNode> testNodes = place(document);
     ProctexGraph graph;
     graph.outputIds = {1};
     graph.inputs = inputs;
     graph.variants.resize(1);
-    for (const NodeSpec& s : specs) {
+    for (const TestNode& s : testNodes) {
         std::vector<uint32_t> all{s.word};
         all.insert(all.end(), s.data.begin(), s.data.end());
         graph.variants[0].nodes.push_back(document.words(all));
     }
-    graph.variants[0].outputs = {{0, static_cast<uint32_t>(specs.size() - 1)}};
+    graph.variants[0].outputs = {{0, static_cast<uint32_t>(testNodes.size() - 1)}};
     graph.variants[0].defaultValues = document.words(std::vector<uint32_t>(4 * inputs.size() + 1, 0));
     return test::proctexPackage(document, {graph});
 }
@@ -74,7 +74,7 @@ LinkedNodes linkNodes(const std::vector<uint8_t>& package, int32_t platform = 19
 
 TEST(NodeRecordTest, AGrayscaleColourParameterIsOneFloat) {
     LinkedNodes n = linkNodes(nodesPackage([](ProctexDocument&) {
-        return std::vector<NodeSpec>{{12u | (1u << 24), {proctexFloatBits(0.75f)}}};
+        return std::vector<TestNode>{{12u | (1u << 24), {proctexFloatBits(0.75f)}}};
     }));
     ASSERT_EQ(n.image.nodes.size(), 1u);
     const uint8_t* r = n.node(0);
@@ -87,7 +87,7 @@ TEST(NodeRecordTest, GrayPixelsAreReferencedInPlaceAndCopiedBehindTheHeader) {
     std::vector<uint8_t> pixels{10, 20, 30, 40};
     LinkedNodes n = linkNodes(nodesPackage([&](ProctexDocument& d) {
         uint32_t at = d.raw(pixels);
-        return std::vector<NodeSpec>{{32u | (1u << 8) | (1u << 12) | (1u << 24), {at}}};
+        return std::vector<TestNode>{{32u | (1u << 8) | (1u << 12) | (1u << 24), {at}}};
     }));
     uint32_t chunk = n.u32(n.image.nodes[0].offset + 4);
     ASSERT_LE(chunk + 4, n.outcome.size);
@@ -99,7 +99,7 @@ TEST(NodeRecordTest, ABigEndianColourTableSwapsItsU16ValuesOnly) {
     auto package = nodesPackage([](ProctexDocument& d) {
         uint32_t table =
             d.raw({0x01, 0x02, 0xA, 0xB, 0xC, 0xD, 0x03, 0x04, 0x05, 0x06, 0xE, 0xF, 0x10, 0x11, 0x07, 0x08});
-        return std::vector<NodeSpec>{{test::kProctexPlainNodeWord, {}},
+        return std::vector<TestNode>{{test::kProctexPlainNodeWord, {}},
                                      {1u | (1u << 24), {0, 2u | (0u << 16), table}}};
     });
     for (int32_t platform : {19, 5}) {
@@ -121,7 +121,7 @@ TEST(NodeRecordTest, BothBlobLengthsComeBeforeTheBlobs) {
     LinkedNodes n = linkNodes(nodesPackage([](ProctexDocument& d) {
         uint32_t first = d.words({3, 0x00636261});
         uint32_t second = d.words({5, 0x68676665, 0x69});
-        return std::vector<NodeSpec>{{32u | (9u << 24), {first, second}}};
+        return std::vector<TestNode>{{32u | (9u << 24), {first, second}}};
     }));
     const uint8_t* r = n.node(0);
     EXPECT_EQ(r[3] & 4u, 4u);
@@ -135,7 +135,7 @@ TEST(NodeRecordTest, APrologueValueTurnsSeededConstantsIntoPrograms) {
     // A pattern node without a tree whose seeded parameter (X bits 2-3) is the inline 0.5, with the
     // node's prologue value 7.
     LinkedNodes n = linkNodes(nodesPackage([](ProctexDocument&) {
-        return std::vector<NodeSpec>{{8u | (1u << 22), {1u << 2, 0, 7, proctexFloatBits(0.5f)}}};
+        return std::vector<TestNode>{{8u | (1u << 22), {1u << 2, 0, 7, proctexFloatBits(0.5f)}}};
     }));
     uint32_t record = n.image.nodes[0].offset;
     EXPECT_EQ(n.u32(record + 8), 0u); // no tree
@@ -152,7 +152,7 @@ TEST(NodeRecordTest, RecordFlagsFollowHowNodesAreUsed) {
     // Colour nodes (opcode 12, which marks nothing): node 0 used by nodes 1 and 2 (opcode 20), node 3 unused.
     LinkedNodes n =
         linkNodes(nodesPackage([](ProctexDocument&) {
-                      return std::vector<NodeSpec>{{12, {}}, {20, {0}}, {20, {0}}, {12, {}}, {7, {0, 1, 2}}};
+                      return std::vector<TestNode>{{12, {}}, {20, {0}}, {20, {0}}, {12, {}}, {7, {0, 1, 2}}};
                   }),
                   19, 0);
     ASSERT_EQ(n.image.nodes.size(), 5u);
@@ -193,7 +193,7 @@ TEST(NodeRecordTest, SeventeenSlotsGiveExponentFive) {
 TEST(NodeRecordTest, AnInputOfMoreThan4095UsersIsWrittenWithoutItsList) {
     LinkedNodes n = linkNodes(nodesPackage(
                                   [](ProctexDocument&) {
-                                      std::vector<NodeSpec> nodes(4100, NodeSpec{10u | (1u << 24), {5}});
+                                      std::vector<TestNode> nodes(4100, TestNode{10u | (1u << 24), {5}});
                                       return nodes;
                                   },
                                   {{0, 5}}),
