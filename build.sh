@@ -39,6 +39,8 @@ PACKAGES=(
     libturbojpeg0-dev
     # Boost Graph: the navigation path benchmark's reference.
     libboost-graph-dev
+    # Boost's unordered containers: the package linker's chunk set.
+    libboost-dev
 )
 
 # The benchmarks' reference allocators, job scheduler, mixer, text layout and UDP library; installed by

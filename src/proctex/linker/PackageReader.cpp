@@ -1,0 +1,192 @@
+// The container reader: header checks, the walk over the block chain and the assembly of the document.
+#include "proctex/linker/PackageReader.h"
+
+#include <algorithm>
+
+namespace vireo {
+namespace {
+
+constexpr uint8_t kPackageMagic[4] = {'Z', 'E', 'K', 'T'};
+constexpr uint32_t kPackageOffsetVersion = 4;
+constexpr uint32_t kPackageOffsetValue = 12;
+constexpr uint32_t kPackageOffsetDeclaredSize = 16;
+constexpr uint32_t kPackageOffsetFirstBlock = 20;
+constexpr uint32_t kPackageOffsetFlags = 24;
+constexpr uint32_t kPackageBlockHeaderSize = 8;
+constexpr uint32_t kPackageEntrySize = 8;
+
+} // namespace
+
+PackageReader::PackageReader(LinkEnvironment& environment, const uint8_t* container, uint32_t length)
+    : m_environment(environment), m_length(length), m_container(container) {
+    if (readHeader()) {
+        m_ok = readBlocks(linkReadU32(m_container + kPackageOffsetFirstBlock));
+    }
+}
+
+bool PackageReader::refuse(int32_t code, const char* text) {
+    m_environment.report(kLinkLevelError, code, text);
+    return false;
+}
+
+bool PackageReader::readHeader() {
+    // Every field of the header is read from the bytes given, so an empty package is as short as any.
+    if (m_container == nullptr || m_length < kPackageHeaderSize) {
+        return refuse(kLinkMessageShortData, "package data is shorter than its header");
+    }
+    if (m_length < linkReadU32(m_container + kPackageOffsetDeclaredSize)) {
+        return refuse(kLinkMessageShortData, "package data is shorter than its declared size");
+    }
+    if (std::memcmp(m_container, kPackageMagic, 4) != 0) {
+        return refuse(kLinkMessageNoMagic, "package data does not start with the package magic");
+    }
+    uint32_t major = linkReadU32(m_container + kPackageOffsetVersion) >> 16;
+    if (major > 3) {
+        return refuse(kLinkMessageBadVersion, "package version is newer than this linker reads");
+    }
+    if (major == 1) {
+        return refuse(kLinkMessageBadVersion, "package version 1 is not supported");
+    }
+    m_packageValue = linkReadU32(m_container + kPackageOffsetValue);
+    uint32_t flags = linkReadU32(m_container + kPackageOffsetFlags);
+    uint32_t position = kPackageHeaderSize;
+    auto readOptional = [&](uint32_t& word) {
+        if (m_length - position < 4) {
+            return false;
+        }
+        word = linkReadU32(m_container + position);
+        position += 4;
+        return true;
+    };
+    bool fits = true;
+    if ((flags & kPackageFlagWordA) != 0) {
+        fits = fits && readOptional(m_wordA);
+    }
+    if ((flags & kPackageFlagWordB) != 0) {
+        fits = fits && readOptional(m_wordB);
+    }
+    uint32_t n = (flags >> 3) & 0xFu;
+    for (uint32_t i = 0; fits && i < n; ++i) {
+        uint32_t word = 0;
+        fits = readOptional(word);
+        m_nWords.push_back(word);
+    }
+    if (fits && (flags & kPackageFlagExtraCount) != 0) {
+        fits = readOptional(m_extraCount);
+        if (fits && m_extraCount != 0) {
+            m_extraPosition = position;
+        }
+    }
+    if (!fits) {
+        return refuse(kLinkMessageShortData, "package header words run past the package data");
+    }
+    return true;
+}
+
+bool PackageReader::readBlocks(uint32_t firstBlockOffset) {
+    uint64_t position = firstBlockOffset;
+    while (position != m_length) {
+        // The chain ends at the last-block bit or at the end of the data, whichever comes first.
+        if (position > m_length || m_length - position < kPackageBlockHeaderSize) {
+            return refuse(kLinkMessageShortData, "package block lies outside the package data");
+        }
+        const uint8_t* start = m_container + position;
+        uint32_t size = linkReadU32(start);
+        uint32_t word = linkReadU32(start + 4);
+        uint32_t count = word & 0xFFFFu;
+        uint64_t tableEnd = kPackageBlockHeaderSize + static_cast<uint64_t>(kPackageEntrySize) * count;
+        if (size < tableEnd) {
+            return refuse(kLinkMessageShortData, "package block is smaller than its entry table");
+        }
+        if (size > m_length - position) {
+            return refuse(kLinkMessageShortData, "package block runs past the package data");
+        }
+        PackageBlock block;
+        block.plain = ((word >> 17) & 0xFFu) == 0;
+        block.last = (word & kPackageBlockLast) != 0;
+        block.payloadSize = size - static_cast<uint32_t>(tableEnd);
+        block.payload = start + tableEnd;
+        block.entries.resize(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* e = start + kPackageBlockHeaderSize + kPackageEntrySize * i;
+            PackageEntry& entry = block.entries[i];
+            entry.offset = linkReadU32(e);
+            uint32_t info = linkReadU32(e + 4);
+            uint32_t kind = info & 0xFFu;
+            entry.kind =
+                (kind >= kPackageEntryDataPiece && kind <= kPackageEntryUnused) ? kind : kPackageEntryIgnored;
+            entry.info = info & ~0xFFu;
+            if (entry.offset > block.payloadSize) {
+                return refuse(kLinkMessageShortData, "package entry lies past its block's payload");
+            }
+            if (i > 0) {
+                PackageEntry& previous = block.entries[i - 1];
+                if (entry.offset < previous.offset) {
+                    return refuse(kLinkMessageShortData, "package entries are not in payload order");
+                }
+                previous.size = entry.offset - previous.offset;
+            }
+        }
+        if (count > 0 && block.plain) {
+            block.entries[count - 1].size = block.payloadSize - block.entries[count - 1].offset;
+        }
+        bool last = block.last;
+        m_blocks.push_back(std::move(block));
+        if (last) {
+            break;
+        }
+        position += size;
+    }
+    return true;
+}
+
+std::shared_ptr<PackageDocument> PackageDocument::assemble(LinkEnvironment& environment,
+                                                           const PackageReader& reader) {
+    std::shared_ptr<PackageDocument> document =
+        std::allocate_shared<PackageDocument>(LinkAllocator<PackageDocument>());
+    const uint8_t* held = nullptr;
+    uint32_t heldSize = 0;
+    for (const PackageBlock& block : reader.blocks()) {
+        if (!block.plain) {
+            continue;
+        }
+        for (const PackageEntry& entry : block.entries) {
+            if (entry.kind != kPackageEntryDataPiece) {
+                continue;
+            }
+            const uint8_t* bytes = block.entryData(entry);
+            if (held != nullptr) {
+                // A second piece arrived: the piece used in place becomes the start of the buffer.
+                document->m_buffer.assign(held, held + heldSize);
+                held = nullptr;
+            } else if (document->m_buffer.empty() && entry.pieceIndex() == 0) {
+                held = bytes;
+                heldSize = entry.size;
+                continue;
+            }
+            uint64_t destination = static_cast<uint64_t>(entry.pieceIndex()) * kPackagePieceSize;
+            uint64_t end = destination + entry.size;
+            // A document is never larger than the package that holds it: this bounds the allocation.
+            if (end > reader.length()) {
+                environment.report(kLinkLevelError, kLinkMessageShortData,
+                                   "package data piece lies past the size of the package");
+                return nullptr;
+            }
+            if (document->m_buffer.size() < end) {
+                document->m_buffer.resize(static_cast<size_t>(end), 0);
+            }
+            std::copy(bytes, bytes + entry.size,
+                      document->m_buffer.begin() + static_cast<ptrdiff_t>(destination));
+        }
+    }
+    if (held != nullptr) {
+        document->m_data = held;
+        document->m_size = heldSize;
+    } else {
+        document->m_data = document->m_buffer.data();
+        document->m_size = document->m_buffer.size();
+    }
+    return document;
+}
+
+} // namespace vireo

@@ -1,0 +1,107 @@
+#pragma once
+// The container of a stored procedural texture package as the linker reads it: a 28-byte header with
+// optional words, then a chain of blocks, each a table of entries and a payload. Entries of kind 1 are
+// 512 KiB pieces of the package's shared data (the document), entries of kind 2 are graphs. Everything is
+// little-endian. The reader checks the header and walks the chain once on construction; a block, table or
+// entry that points outside the package bytes refuses the container (message 1001) instead of being read.
+
+#include "proctex/linker/LinkerTypes.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vireo {
+
+inline constexpr uint32_t kPackageHeaderSize = 28;
+inline constexpr uint32_t kPackagePieceSize = 524288;
+
+inline constexpr uint32_t kPackageEntryIgnored = 0;
+inline constexpr uint32_t kPackageEntryDataPiece = 1;
+inline constexpr uint32_t kPackageEntryGraph = 2;
+inline constexpr uint32_t kPackageEntryUnused = 3;
+
+// Header flag bits.
+inline constexpr uint32_t kPackageFlagWordA = 1u << 0;
+inline constexpr uint32_t kPackageFlagWordB = 1u << 1;
+inline constexpr uint32_t kPackageFlagExtraCount = 1u << 6;
+// Block word bits.
+inline constexpr uint32_t kPackageBlockLast = 1u << 16;
+
+struct PackageEntry {
+    uint32_t kind = 0;   // 1 data piece, 2 graph, 3 unused; anything else 0
+    uint32_t info = 0;   // the entry info with its low 8 bits cleared
+    uint32_t offset = 0; // from the start of the payload
+    uint32_t size = 0;   // unknown (0) for the last entry of an encoded block
+
+    // The index of a data piece: where it belongs in the document, in 512 KiB units.
+    uint32_t pieceIndex() const { return (info >> 8) & 0x1FFFu; }
+};
+
+struct PackageBlock {
+    bool plain = false;
+    uint32_t payloadSize = 0;
+    bool last = false;
+    const uint8_t* payload = nullptr;
+    LinkVector<PackageEntry> entries;
+
+    // The bytes of an entry: in place for a plain block, null for an encoded one.
+    const uint8_t* entryData(const PackageEntry& entry) const {
+        return plain ? payload + entry.offset : nullptr;
+    }
+};
+
+class PackageReader {
+public:
+    PackageReader(LinkEnvironment& environment, const uint8_t* container, uint32_t length);
+
+    bool ok() const { return m_ok; }
+    uint32_t packageValue() const { return m_packageValue; }
+    const LinkVector<PackageBlock>& blocks() const { return m_blocks; }
+    uint32_t length() const { return m_length; }
+    uint32_t wordA() const { return m_wordA; }
+    uint32_t wordB() const { return m_wordB; }
+    const LinkVector<uint32_t>& nWords() const { return m_nWords; }
+    uint32_t extraCount() const { return m_extraCount; }
+    uint32_t extraPosition() const { return m_extraPosition; }
+
+private:
+    bool readHeader();
+    bool readBlocks(uint32_t firstBlockOffset);
+    bool refuse(int32_t code, const char* text);
+
+    LinkEnvironment& m_environment;
+    bool m_ok = false;
+    uint32_t m_length = 0;
+    const uint8_t* m_container = nullptr;
+    uint32_t m_wordA = 0;
+    uint32_t m_wordB = 0xFFFFFFFFu;
+    LinkVector<uint32_t> m_nWords;
+    uint32_t m_extraPosition = 0;
+    uint32_t m_extraCount = 0;
+    uint32_t m_packageValue = 0;
+    LinkVector<PackageBlock> m_blocks;
+};
+
+// The data the graphs of one package share: a single piece of index 0 is used in place, otherwise the
+// pieces are assembled into a buffer (gaps filled with zeros). Shared by every graph of the package.
+class PackageDocument {
+public:
+    // Null, with message 1001, when the pieces would make a document larger than the package itself.
+    static std::shared_ptr<PackageDocument> assemble(LinkEnvironment& environment,
+                                                     const PackageReader& reader);
+
+    const uint8_t* data() const { return m_data; }
+    uint64_t size() const { return m_size; }
+    const LinkBytes& buffer() const { return m_buffer; }
+    // True when [offset, offset + bytes) lies inside the document.
+    bool contains(uint64_t offset, uint64_t bytes) const {
+        return offset <= m_size && bytes <= m_size - offset;
+    }
+
+private:
+    const uint8_t* m_data = nullptr;
+    uint64_t m_size = 0;
+    LinkBytes m_buffer;
+};
+
+} // namespace vireo

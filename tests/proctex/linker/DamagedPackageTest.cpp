@@ -1,0 +1,283 @@
+// Damaged packages through the linker's interface, as a table: container damage (short header, length 0,
+// block offset past the end, a block of size 0 without its last bit, a size below its entry table, an
+// entry offset past the payload, piece index 8191, encoded blocks only), graph damage (node count
+// 0xFFFFFFFF, document offsets past the end, more outputs than the output table), program damage (no
+// instruction, an operand naming itself or a later instruction, a vector constant without its words),
+// node data damage (a key list without end item, a blob longer than the document, bitmap exponents 15
+// and 15, a node input outside its graph), pattern trees that are their own descendant or name 65535
+// image inputs, more than 65535 value slots and ids that run out. Each is refused when added (9) or
+// abandoned when written (12, no image) with a message, under ASan and UBSan.
+#include "LinkHarness.h"
+
+#include "support/ProctexTestPackages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vireo {
+namespace {
+
+using test::ProctexDocument;
+using test::ProctexGraph;
+
+// A package of one graph whose single node is (word, data); `place` may add records to the document
+// first and returns the node data.
+std::vector<uint8_t> damagedNodePackage(uint32_t word,
+                                        const std::function<std::vector<uint32_t>(ProctexDocument&)>& place) {
+    ProctexDocument document;
+    document.words({0xDEADBEEF}); // keeps every real offset above 0
+    std::vector<uint32_t> data = place(document);
+    std::vector<uint32_t> all{word};
+    all.insert(all.end(), data.begin(), data.end());
+    ProctexGraph graph;
+    graph.outputIds = {1};
+    graph.variants.resize(1);
+    graph.variants[0].nodes = {document.words(all)};
+    graph.variants[0].outputs = {{0, 0}};
+    graph.variants[0].defaultValues = document.words({0});
+    return test::proctexPackage(document, {graph});
+}
+
+std::vector<uint8_t> damagedContainer(const std::function<void(test::ProctexContainer&)>& damage) {
+    test::ProctexContainer container;
+    ProctexDocument document;
+    ProctexGraph graph = test::proctexPlainGraph(document, {1}, {});
+    test::ProctexBlock block;
+    block.last = true;
+    block.entries.push_back(graph.entry(document));
+    test::ProctexBlock data;
+    data.entries = test::proctexDocumentPieces(document.bytes);
+    container.blocks = {data, block};
+    damage(container);
+    return container.write();
+}
+
+std::vector<uint8_t> damagedProgram(const std::vector<test::ProctexInstruction>& program) {
+    return damagedNodePackage(test::kProctexPlainNodeWord | (1u << 16),
+                              [&](ProctexDocument& d) { return std::vector<uint32_t>{d.program(program)}; });
+}
+
+// A key-list node whose list (items that carry no data) runs to the end of the document.
+std::vector<uint8_t> keyListWithoutEnd() {
+    ProctexDocument document;
+    document.words({0xDEADBEEF});
+    uint32_t node = document.words({10, 0});
+    ProctexGraph graph;
+    graph.outputIds = {1};
+    graph.variants.resize(1);
+    graph.variants[0].nodes = {node};
+    graph.variants[0].outputs = {{0, 0}};
+    graph.variants[0].defaultValues = document.words({0});
+    test::ProctexEntry entry = graph.entry(document);
+    uint32_t list = document.words({6, 7, 6, 7, 6});
+    test::proctexSetU32(document.bytes, node + 4, list);
+    test::ProctexContainer container;
+    test::ProctexBlock data;
+    data.entries = test::proctexDocumentPieces(document.bytes);
+    test::ProctexBlock graphs;
+    graphs.last = true;
+    graphs.entries = {entry};
+    container.blocks = {data, graphs};
+    return container.write();
+}
+
+enum class Refusal { WhenAdded, WhenWritten };
+
+struct DamagedCase {
+    const char* name;
+    std::function<std::vector<uint8_t>()> make;
+    Refusal refusal;
+};
+
+class DamagedPackageTest : public testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedPackageTest, IsRefusedWithAMessageAndNoImage) {
+    std::vector<uint8_t> bytes = GetParam().make();
+    test::LinkHarness h;
+    test::LinkOutcome outcome = h.link({bytes});
+    ASSERT_EQ(outcome.addResults.size(), 1u);
+    if (GetParam().refusal == Refusal::WhenAdded) {
+        EXPECT_EQ(outcome.addResults[0], kLinkRefused);
+    } else {
+        EXPECT_EQ(outcome.addResults[0], kLinkOk);
+        EXPECT_EQ(outcome.result, kLinkFailed);
+        EXPECT_EQ(outcome.size, 0u);
+    }
+    EXPECT_FALSE(outcome.record.messages.empty());
+}
+
+std::vector<uint8_t> truncatedTo(size_t size) {
+    std::vector<uint8_t> p = test::proctexPlainPackage({1}, {});
+    p.resize(size);
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedPackageTest,
+    testing::Values(
+        DamagedCase{"ShortHeader", [] { return truncatedTo(20); }, Refusal::WhenAdded},
+        DamagedCase{"BlockOffsetPastTheEnd",
+                    [] {
+                        return damagedContainer(
+                            [](test::ProctexContainer& c) { c.firstBlockOverride = 1 << 20; });
+                    },
+                    Refusal::WhenAdded},
+        DamagedCase{"BlockSizeZeroWithoutLastBit",
+                    [] {
+                        return damagedContainer([](test::ProctexContainer& c) {
+                            c.blocks[0].sizeOverride = 0;
+                            c.blocks[1].last = false;
+                        });
+                    },
+                    Refusal::WhenAdded},
+        DamagedCase{
+            "BlockSizeBelowItsEntryTable",
+            [] { return damagedContainer([](test::ProctexContainer& c) { c.blocks[0].sizeOverride = 9; }); },
+            Refusal::WhenAdded},
+        DamagedCase{"EntryOffsetPastThePayload",
+                    [] {
+                        return damagedContainer(
+                            [](test::ProctexContainer& c) { c.blocks[1].countOverride = 40; });
+                    },
+                    Refusal::WhenAdded},
+        DamagedCase{"PieceIndex8191",
+                    [] {
+                        return damagedContainer([](test::ProctexContainer& c) {
+                            c.blocks[0].entries[0].info = test::proctexDataPieceInfo(8191);
+                        });
+                    },
+                    Refusal::WhenAdded},
+        DamagedCase{"EncodedBlocksOnly",
+                    [] {
+                        return damagedContainer([](test::ProctexContainer& c) {
+                            c.blocks[0].encoding = 1;
+                            c.blocks[1].encoding = 1;
+                            c.blocks[1].entries[0].info = test::proctexDataPieceInfo(0);
+                        });
+                    },
+                    Refusal::WhenAdded},
+        DamagedCase{"NodeCountAllOnes",
+                    [] {
+                        ProctexDocument d;
+                        ProctexGraph g = test::proctexPlainGraph(d, {1}, {});
+                        g.variants[0].nodeCountOverride = 0xFFFFFFFFu;
+                        return test::proctexPackage(d, {g});
+                    },
+                    Refusal::WhenAdded},
+        DamagedCase{"DocumentOffsetsPastTheEnd",
+                    [] {
+                        ProctexDocument d;
+                        ProctexGraph g = test::proctexPlainGraph(d, {1}, {});
+                        g.variants[0].outputTableOverride = 0xFFFFFFF0u;
+                        return test::proctexPackage(d, {g});
+                    },
+                    Refusal::WhenAdded},
+        DamagedCase{"MoreOutputsThanTheOutputTable",
+                    [] {
+                        ProctexDocument d;
+                        ProctexGraph g = test::proctexPlainGraph(d, {1}, {});
+                        g.outputIds = {1, 2, 3, 4};
+                        g.variants[0].outputTableOverride = d.words({0, 0});
+                        return test::proctexPackage(d, {g});
+                    },
+                    Refusal::WhenAdded},
+        DamagedCase{"ProgramWithoutInstructions", [] { return damagedProgram({}); }, Refusal::WhenWritten},
+        DamagedCase{"OperandNamingItself", [] { return damagedProgram({test::proctexOp(20, 4, {0})}); },
+                    Refusal::WhenWritten},
+        DamagedCase{"OperandNamingALaterInstruction",
+                    [] {
+                        return damagedProgram(
+                            {test::proctexOp(20, 4, {1, 1}), test::proctexConstant(4, {0x3F800000})});
+                    },
+                    Refusal::WhenWritten},
+        DamagedCase{"VectorConstantWithoutWords",
+                    [] {
+                        test::ProctexInstruction c = test::proctexConstant(7, {1, 2, 3, 4});
+                        c.extraWords = 0;
+                        return damagedProgram({c});
+                    },
+                    Refusal::WhenWritten},
+        DamagedCase{"KeyListWithoutEndItem", [] { return keyListWithoutEnd(); }, Refusal::WhenWritten},
+        DamagedCase{"BlobLengthPastTheDocument",
+                    [] {
+                        return damagedNodePackage(32u | (8u << 24), [](ProctexDocument& d) {
+                            return std::vector<uint32_t>{d.words({0xFFFFFF00u, 1, 2})};
+                        });
+                    },
+                    Refusal::WhenWritten},
+        DamagedCase{"BitmapExponentsFifteenAndFifteen",
+                    [] {
+                        return damagedNodePackage(33u | (15u << 8) | (15u << 12) | (3u << 24),
+                                                  [](ProctexDocument& d) {
+                                                      return std::vector<uint32_t>{d.words({1, 2, 3, 4})};
+                                                  });
+                    },
+                    Refusal::WhenWritten},
+        DamagedCase{
+            "NodeInputOutsideTheGraph",
+            [] { return damagedNodePackage(20, [](ProctexDocument&) { return std::vector<uint32_t>{1}; }); },
+            Refusal::WhenWritten},
+        DamagedCase{"PatternItemItsOwnChild",
+                    [] {
+                        return damagedNodePackage(8, [](ProctexDocument& d) {
+                            // Kind 1 with two children: itself and none.
+                            uint32_t at = d.align();
+                            d.words({1u | 8u, at, 0});
+                            return std::vector<uint32_t>{0, at};
+                        });
+                    },
+                    Refusal::WhenWritten},
+        DamagedCase{"PatternItemItsAncestorsChild",
+                    [] {
+                        return damagedNodePackage(8, [](ProctexDocument& d) {
+                            uint32_t a = d.align();
+                            uint32_t b = a + 12;
+                            d.words({1u | 8u, b, 0});
+                            d.words({1u | 8u, a, 0});
+                            return std::vector<uint32_t>{0, a};
+                        });
+                    },
+                    Refusal::WhenWritten},
+        DamagedCase{"PatternNodeOf65535ImageInputs",
+                    [] {
+                        return damagedNodePackage(8, [](ProctexDocument&) {
+                            return std::vector<uint32_t>{65535u << 10, 0, 0, 0};
+                        });
+                    },
+                    Refusal::WhenWritten},
+        DamagedCase{"MoreThan65535ValueSlots",
+                    [] {
+                        std::vector<std::pair<uint32_t, uint32_t>> inputs;
+                        for (uint32_t i = 0; i < 16400; ++i) {
+                            inputs.push_back({3, 100 + i});
+                        }
+                        return test::proctexPlainPackage({1}, inputs);
+                    },
+                    Refusal::WhenWritten}),
+    [](const testing::TestParamInfo<DamagedCase>& info) { return info.param.name; });
+
+TEST(DamagedPackageTest, APackageOfLengthZeroIsRefusedAsShort) {
+    test::LinkHarness h;
+    uint8_t byte = 'Z';
+    EXPECT_EQ(linkerAddPackageData(h.job, &byte, 0), kLinkRefused);
+    ASSERT_EQ(h.job->context()->messages().size(), 1u);
+    EXPECT_EQ(h.job->context()->messages()[0].code, kLinkMessageShortData);
+}
+
+TEST(DamagedPackageTest, APackageWhoseIdsRunOutIsRefusedAndTheLinkGoesOn) {
+    test::LinkHarness h;
+    test::LinkOutcome outcome =
+        h.link({test::proctexPlainPackage({0xFFFFFFFFu}, {}), test::proctexPlainPackage({0xFFFFFFFFu}, {})});
+    EXPECT_EQ(outcome.addResults, (std::vector<int32_t>{kLinkOk, kLinkRefused}));
+    EXPECT_EQ(outcome.result, kLinkOk);
+    test::ParsedImage image = test::parseImage(outcome);
+    ASSERT_TRUE(image.ok) << image.error;
+    ASSERT_EQ(image.outputs.size(), 1u);
+    EXPECT_EQ(image.outputs[0].id, 0xFFFFFFFFu);
+    ASSERT_EQ(outcome.record.messages.size(), 1u);
+    EXPECT_NE(outcome.record.messages[0].second.find("2003"), std::string::npos);
+}
+
+} // namespace
+} // namespace vireo
