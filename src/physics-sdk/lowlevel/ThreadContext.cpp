@@ -15,6 +15,7 @@ ThreadContext::~ThreadContext() {
     foldedReports.release();
     newTouchBits.release();
     movedProxies.release();
+    cacheRing.release();
 }
 
 void ThreadContext::beginPass() {
@@ -30,7 +31,9 @@ ThreadContext* acquireThreadContext(LowLevelScene& scene) {
         return static_cast<ThreadContext*>(idle);
     }
     void* memory = lowLevelAllocateAligned(sizeof(ThreadContext), __FILE__, __LINE__);
-    return new (memory) ThreadContext();
+    auto* context = new (memory) ThreadContext();
+    context->cacheRing.init(kThreadContextRingCapacity);
+    return context;
 }
 
 void releaseThreadContext(LowLevelScene& scene, ThreadContext* context) {

@@ -7,6 +7,7 @@
 #include "physics-sdk/lowlevel/ContactWorkspace.h"
 #include "physics-sdk/lowlevel/LowLevelLocks.h"
 #include "physics-sdk/lowlevel/ObjectPool.h"
+#include "physics-sdk/lowlevel/PairRecordRing.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/dynamics/Islands.h"
 #include "physics-sdk/lowlevel/solver/ConstraintRowTools.h"
@@ -33,6 +34,9 @@ struct alignas(16) ThreadContext {
     void* link = nullptr;
     ContactWorkspace workspace;
     ShapePoseCache poseCache;
+    // The narrow-phase kernels' per-pair records, kThreadContextRingCapacity bytes from the context's
+    // creation on.
+    PairRecordRing cacheRing;
     SolverBodyArray solverBodies; // the solver records of the island being solved, then the world's
     ConstraintRowBuffer rows;     // the island's rows
     BitSet newTouchBits;

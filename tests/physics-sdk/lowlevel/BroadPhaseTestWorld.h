@@ -3,6 +3,7 @@
 // and checks every step against a brute-force overlap set of its own: two boxes of different groups pair
 // when their closed intervals overlap on all three axes, and the created and deleted reports must be the
 // differences between two consecutive sets. Coordinates sit on a 1/4 grid, so touching faces are common.
+// Boxes may be replaced (released and created again in one step) or removed for good.
 
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
@@ -70,6 +71,9 @@ public:
     void moveRandomBoxes() {
         std::uniform_int_distribution<int> choice(0, 9);
         for (TestBox& box : m_boxes) {
+            if (box.proxy == nullptr) {
+                continue;
+            }
             const int kind = choice(m_random);
             if (kind < 5) {
                 continue;
@@ -107,13 +111,28 @@ public:
         ASSERT_NE(box.proxy, nullptr);
     }
 
+    // Releases the box's proxy for good; its slot stays empty and its pairs leave silently.
+    void removeBox(uint32_t slot) {
+        m_broadPhase->releaseProxy(m_boxes[slot].proxy);
+        m_boxes[slot].proxy = nullptr;
+        m_replaced.insert(slot);
+    }
+
+    // The slots that hold a box.
+    std::vector<uint32_t> liveSlots() const {
+        std::vector<uint32_t> slots;
+        for (uint32_t i = 0; i < m_boxes.size(); ++i) {
+            if (m_boxes[i].proxy != nullptr) {
+                slots.push_back(i);
+            }
+        }
+        return slots;
+    }
+
     // Every pair by direct float comparison; the boxes are sorted by their x minimum only to skip pairs
     // that are apart on x.
     std::set<PairKey> bruteForcePairs() const {
-        std::vector<uint32_t> order(m_boxes.size());
-        for (uint32_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
-        }
+        std::vector<uint32_t> order = liveSlots();
         auto lowX = [&](uint32_t i) { return m_boxes[i].centre[0] - m_boxes[i].extents[0]; };
         std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return lowX(a) < lowX(b); });
         std::set<PairKey> pairs;
@@ -153,6 +172,12 @@ public:
         std::vector<PairKey> pairs;
         for (const BroadPhasePairReport& report : reports) {
             pairs.push_back(orderedPair(report.value0, report.value1));
+            EXPECT_NE(m_boxes[report.value0].group, m_boxes[report.value1].group)
+                << "a pair of one group reported";
+            if (m_boxes[report.value0].proxy == nullptr || m_boxes[report.value1].proxy == nullptr) {
+                ADD_FAILURE() << "a pair of a removed box reported";
+                continue;
+            }
             EXPECT_EQ(report.handle0, m_boxes[report.value0].proxy->handle());
             EXPECT_EQ(report.handle1, m_boxes[report.value1].proxy->handle());
         }

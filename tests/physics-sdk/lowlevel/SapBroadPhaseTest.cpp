@@ -1,6 +1,7 @@
 // Covers the standalone sweep-and-prune broad phase and its core: random boxes in random groups moved,
 // grown, shrunk, jumped and replaced step after step, every step's created and deleted reports against a
-// brute-force overlap set; touching faces pairing; proxies created and released before a step; the report
+// brute-force overlap set, also over a thousand steps of 500 boxes with inserts and removals for good;
+// touching faces pairing; proxies created and released before a step; the report
 // flags; handles of other types; the proxy limit (the last of 65,535 creations refused, the others pairing);
 // non-finite bounds refused with the old bounds kept, and sort keys kept off the sentinels.
 
@@ -79,6 +80,32 @@ TEST_P(SapBroadPhaseRandomTest, ReportsEveryStepsCreatedAndDeletedPairsAsTheBrut
 INSTANTIATE_TEST_SUITE_P(Runs, SapBroadPhaseRandomTest,
                          ::testing::Values(RandomRun{1, 1000, 8, 200, 0}, RandomRun{2, 1000, 3, 60, 0},
                                            RandomRun{3, 300, 5, 100, 7}, RandomRun{4, 40, 2, 300, 3}));
+
+// Five hundred boxes in four groups for a thousand steps: each step moves about half of them, removes a few
+// for good and inserts a few new ones (the count drifts between 400 and 600).
+TEST_F(SapBroadPhaseTest, AThousandStepsOfMovingInsertedAndRemovedBoxesReportTheBruteForceDifferences) {
+    BroadPhaseTestWorld world(broadPhase, 500, 15.0f);
+    for (uint32_t i = 0; i < 500; ++i) {
+        world.addRandomBox(4);
+    }
+    world.stepAndCheck(0);
+    std::uniform_int_distribution<uint32_t> changes(0, 6);
+    for (int step = 1; step <= 1000 && !HasFailure(); ++step) {
+        world.moveRandomBoxes();
+        std::vector<uint32_t> live = world.liveSlots();
+        const uint32_t removals = live.size() > 400 ? changes(world.random()) : 0;
+        for (uint32_t r = 0; r < removals; ++r) {
+            const uint32_t at = std::uniform_int_distribution<uint32_t>(0, live.size() - 1)(world.random());
+            world.removeBox(live[at]);
+            live.erase(live.begin() + at);
+        }
+        const uint32_t inserts = live.size() < 600 ? changes(world.random()) : 0;
+        for (uint32_t i = 0; i < inserts; ++i) {
+            world.addRandomBox(4);
+        }
+        world.stepAndCheck(step);
+    }
+}
 
 TEST_F(SapBroadPhaseTest, BoxesWhoseFacesTouchPairAndAnyMoveApartEndsThePair) {
     BroadPhaseProxy* a = box(0, 0, 0, 1, 1, 0);
