@@ -15,6 +15,10 @@ namespace vireo {
 inline constexpr float kCoordinateMax = 3.40282347e+38f;
 // The maximum corner of an empty box: the exact negative of kCoordinateMax, so its centre is 0.
 inline constexpr float kCoordinateMin = -kCoordinateMax;
+// The float that stands for no limit (an unbounded impulse, no contact, no hit, the start of a minimum
+// search) and its negative; it exceeds any real overlap or distance.
+inline constexpr float kUnlimitedValue = kCoordinateMax;
+inline constexpr float kNegativeUnlimited = -kUnlimitedValue;
 // The zero of the geometric tests: a squared length equal to it is exactly 0.
 inline constexpr float kGeometryZero = 0.0f;
 // buildPerpendicularAxes works in the y-z plane when |n.z| exceeds this, else in the x-y plane.

@@ -8,6 +8,7 @@
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
+#include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
 #include <atomic>
 #include <chrono>
@@ -565,6 +566,7 @@ void LowLevelScene::releaseConstraint(uint32_t family, LowLevelHandle handle) {
 
 LowLevelScene* createLowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag,
                                    uint32_t dynamicsArgument0, uint32_t dynamicsArgument1) {
+    installNarrowPhaseKernels();
     void* memory = VIREO_LOWLEVEL_ALLOCATE(sizeof(LowLevelScene));
     if (memory == nullptr) {
         return nullptr;

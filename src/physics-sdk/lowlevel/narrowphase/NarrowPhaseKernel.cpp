@@ -1,6 +1,8 @@
 #include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
+#include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
+#include "physics-sdk/lowlevel/narrowphase/BoxBoxContacts.h"
 
 namespace vireo {
 
@@ -11,6 +13,12 @@ AxisFrame axisFrameOf(const ShapePose& pose) {
     pose.rotation.columnInto(2, frame.zAxis);
     frame.origin = pose.position;
     return frame;
+}
+
+void installNarrowPhaseKernels() {
+    if (contactFunction(kShapeKindBox, kShapeKindBox) == nullptr) {
+        setContactFunction(kShapeKindBox, kShapeKindBox, &collideBoxBox);
+    }
 }
 
 } // namespace vireo

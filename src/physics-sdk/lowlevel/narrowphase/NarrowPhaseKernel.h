@@ -79,9 +79,12 @@ using NarrowPhaseFunction = bool (*)(const ShapeRecord& geometry0, const ShapeRe
 
 // The kernel table: one entry per pair of geometry kinds, indexed (lower kind, higher kind), chosen when a
 // pair record is set up (a pair whose first kind is the higher one is flipped). Kinds at or past
-// kShapeKindCount are ignored; a null entry makes a pair of those kinds find no contacts. The table starts
-// with the kernels this layer has (box-box); setContactFunction replaces an entry, before scenes step.
+// kShapeKindCount are ignored; a null entry makes a pair of those kinds find no contacts.
+// setContactFunction replaces an entry, before scenes step.
 void setContactFunction(uint32_t kindA, uint32_t kindB, NarrowPhaseFunction function);
 NarrowPhaseFunction contactFunction(uint32_t kindA, uint32_t kindB);
+// Puts this layer's kernels (box-box) into the entries of the table that hold none, leaving an entry a
+// caller installed; every scene's creation calls it.
+void installNarrowPhaseKernels();
 
 } // namespace vireo

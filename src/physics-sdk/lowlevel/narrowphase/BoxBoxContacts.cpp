@@ -1,0 +1,350 @@
+#include "physics-sdk/lowlevel/narrowphase/BoxBoxContacts.h"
+
+#include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
+
+#include <cmath>
+
+namespace vireo {
+
+namespace {
+
+// Corner k of a box has the + side of axis i when bit i of k is set.
+struct BoxCorner {
+    float x, y, z; // in the reference face's frame; x is the depth below the face
+    bool inFront;  // x has its sign bit clear
+    bool inside;   // in front and within the face rectangle
+};
+
+// The 12 edges of a box: corner pairs that differ in one bit.
+constexpr uint8_t kBoxEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                      {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+// The 6 faces of a box, each counter-clockwise as seen from outside: -x, +x, -y, +y, -z, +z.
+constexpr uint8_t kBoxFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+
+bool boxSignBitSet(float value) {
+    return std::signbit(value);
+}
+
+Vector3 boxScaled(const Vector3& v, float s) {
+    return Vector3{v.x * s, v.y * s, v.z * s};
+}
+
+Vector3 boxNegated(const Vector3& v) {
+    return Vector3{-v.x, -v.y, -v.z};
+}
+
+// Appends one candidate given in face coordinates.
+struct BoxCandidateWriter {
+    const AxisFrame& face;
+    Vector3* points;
+    float* depths;
+    uint32_t count = 0;
+
+    void add(float x, float y, float z) {
+        points[count] = face.pointToWorld(Vector3{x, y, z});
+        depths[count] = x;
+        ++count;
+    }
+};
+
+// The incident box's corners in the face frame, with their in-front and inside flags.
+void boxCornersInFace(const AxisFrame& face, const AxisFrame& incident, const float (&h)[3], float a, float b,
+                      BoxCorner (&corners)[8]) {
+    Vector3 rel;
+    incident.origin.subtractInto(rel, face.origin);
+    const Vector3 centre{rel.dot(face.xAxis), rel.dot(face.yAxis), rel.dot(face.zAxis)};
+    Vector3 axes[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vector3& axis = incident.axis(i);
+        axes[i] =
+            Vector3{axis.dot(face.xAxis) * h[i], axis.dot(face.yAxis) * h[i], axis.dot(face.zAxis) * h[i]};
+    }
+    for (int k = 0; k < 8; ++k) {
+        Vector3 p = centre;
+        for (int i = 0; i < 3; ++i) {
+            if ((k & (1 << i)) != 0) {
+                p.addInPlace(axes[i]);
+            } else {
+                p.subtractInPlace(axes[i]);
+            }
+        }
+        BoxCorner& c = corners[k];
+        c.x = p.x;
+        c.y = p.y;
+        c.z = p.z;
+        c.inFront = !boxSignBitSet(p.x);
+        c.inside = c.inFront && std::fabs(p.y) <= a && std::fabs(p.z) <= b;
+    }
+}
+
+// Where the edge crosses the sides y = +a and y = -a (the free coordinate z bounded by b), then the sides
+// z = +b and z = -b (y bounded by a), keeping crossings at or below the face.
+void boxEdgeSideCrossings(BoxCorner p, BoxCorner q, float a, float b, BoxCandidateWriter& out) {
+    if (p.y > q.y) {
+        const BoxCorner t = p;
+        p = q;
+        q = t;
+    }
+    for (const float side : {a, -a}) {
+        if (p.y < side && side <= q.y) {
+            const float t = (side - p.y) / (q.y - p.y);
+            const float z = p.z + t * (q.z - p.z);
+            const float x = p.x + t * (q.x - p.x);
+            if (std::fabs(z) <= b && x >= 0.0f) {
+                out.add(x, side, z);
+            }
+        }
+    }
+    if (p.z > q.z) {
+        const BoxCorner t = p;
+        p = q;
+        q = t;
+    }
+    for (const float side : {b, -b}) {
+        if (p.z < side && side <= q.z) {
+            const float t = (side - p.z) / (q.z - p.z);
+            const float y = p.y + t * (q.y - p.y);
+            const float x = p.x + t * (q.x - p.x);
+            if (std::fabs(y) <= a && x >= 0.0f) {
+                out.add(x, y, side);
+            }
+        }
+    }
+}
+
+void boxClipEdges(const BoxCorner (&corners)[8], float a, float b, BoxCandidateWriter& out) {
+    for (const auto& edge : kBoxEdges) {
+        const BoxCorner& p = corners[edge[0]];
+        const BoxCorner& q = corners[edge[1]];
+        if (!p.inFront && !q.inFront) {
+            continue;
+        }
+        if (!(p.inside && q.inside)) {
+            boxEdgeSideCrossings(p, q, a, b, out);
+        }
+        // Through the face plane, when exactly one end is in front and that end is outside the rectangle.
+        if (!((p.inFront || q.inside) && (q.inFront || p.inside))) {
+            const float t = -p.x / (q.x - p.x);
+            const float y = p.y + t * (q.y - p.y);
+            const float z = p.z + t * (q.z - p.z);
+            if (std::fabs(y) <= a && std::fabs(z) <= b) {
+                out.add(0.0f, y, z);
+            }
+        }
+    }
+}
+
+// Whether (ry, rz) lies strictly within the face's quadrilateral, whose corners run counter-clockwise in
+// the face plane (a face seen from outside, its outward side towards the reference box).
+bool boxPointWithinFace(const BoxCorner* const (&f)[4], float ry, float rz) {
+    const BoxCorner* previous = f[3];
+    for (const BoxCorner* current : f) {
+        const float turn =
+            (current->y - previous->y) * (rz - previous->z) - (current->z - previous->z) * (ry - previous->y);
+        if (!(turn > 0.0f)) {
+            return false;
+        }
+        previous = current;
+    }
+    return true;
+}
+
+// The depth of the face's plane under (ry, rz), interpolated along its first and last edges.
+float boxFaceDepthAt(const BoxCorner* const (&f)[4], float ry, float rz) {
+    const BoxCorner& c0 = *f[0];
+    float depth = c0.x;
+    for (const int k : {1, 3}) {
+        const BoxCorner& ck = *f[k];
+        const float ex = ck.x - c0.x;
+        const float ey = ck.y - c0.y;
+        const float ez = ck.z - c0.z;
+        const float along = ey * (ry - c0.y) + ez * (rz - c0.z);
+        depth += ex * along / (ex * ex + ey * ey + ez * ez);
+    }
+    return depth;
+}
+
+// The corners of the reference rectangle that lie over a face of the incident box sunk below the face.
+void boxClipRectangleCorners(const BoxCorner (&corners)[8], float a, float b, BoxCandidateWriter& out) {
+    const float rectangle[4][2] = {{-a, -b}, {a, -b}, {-a, b}, {a, b}};
+    bool found[4] = {false, false, false, false};
+    uint32_t foundCount = 0;
+    for (const auto& face : kBoxFaces) {
+        if (foundCount == 4) {
+            break;
+        }
+        const BoxCorner* const f[4] = {&corners[face[0]], &corners[face[1]], &corners[face[2]],
+                                       &corners[face[3]]};
+        if (!(f[0]->inFront && f[1]->inFront && f[2]->inFront && f[3]->inFront)) {
+            continue;
+        }
+        if (f[0]->inside && f[1]->inside && f[2]->inside && f[3]->inside) {
+            continue;
+        }
+        for (int r = 0; r < 4; ++r) {
+            if (found[r] || !boxPointWithinFace(f, rectangle[r][0], rectangle[r][1])) {
+                continue;
+            }
+            const float depth = boxFaceDepthAt(f, rectangle[r][0], rectangle[r][1]);
+            if (depth >= 0.0f) {
+                out.add(depth, rectangle[r][0], rectangle[r][1]);
+                found[r] = true;
+                ++foundCount;
+            }
+        }
+    }
+}
+
+// The radius and distance of the boxes on the edge axis Ai x Bj, from the direction cosines R, their
+// padded absolute values and the offset of the centres in box 0's frame.
+bool boxEdgeAxisSeparates(int i, int j, const float (&r)[3][3], const float (&absR)[3][3], const float* t,
+                          const float (&e)[3], const float (&f)[3]) {
+    const int i1 = (i + 1) % 3;
+    const int i2 = (i + 2) % 3;
+    const int j1 = (j + 1) % 3;
+    const int j2 = (j + 2) % 3;
+    const float distance = t[i2] * r[i1][j] - t[i1] * r[i2][j];
+    const float radius =
+        e[i1] * absR[i2][j] + e[i2] * absR[i1][j] + f[j1] * absR[i][j2] + f[j2] * absR[i][j1];
+    return std::fabs(distance) > radius;
+}
+
+// The frame of the reference face and the reported normal for face axis index (0 to 2 box 0's, 3 to 5
+// box 1's), with a and b the owner's half extents along the frame's y and z axes.
+void boxReferenceFace(uint32_t index, float signedDistance, const AxisFrame& frame0, const AxisFrame& frame1,
+                      const float (&e)[3], const float (&f)[3], AxisFrame& face, Vector3& normal, float& a,
+                      float& b) {
+    const bool ownerIsBox0 = index < 3;
+    const int m = static_cast<int>(ownerIsBox0 ? index : index - 3);
+    const AxisFrame& owner = ownerIsBox0 ? frame0 : frame1;
+    const float(&h)[3] = ownerIsBox0 ? e : f;
+    const Vector3& axis = owner.axis(m);
+    const bool positiveSide = !boxSignBitSet(signedDistance);
+    normal = positiveSide ? boxNegated(axis) : axis;
+    // The frame's x axis points into the owner: box 0's face towards box 1 for its own axes, and box 1's
+    // face towards box 0 for its axes.
+    const bool negated = ownerIsBox0 ? positiveSide : !positiveSide;
+    face.xAxis = negated ? boxNegated(axis) : axis;
+    const Vector3 towardsFace = boxScaled(axis, h[m]);
+    if (negated) {
+        owner.origin.addInto(face.origin, towardsFace);
+    } else {
+        owner.origin.subtractInto(face.origin, towardsFace);
+    }
+    const int my = (m + 1) % 3;
+    const int mz = (m + 2) % 3;
+    face.yAxis = negated ? boxNegated(owner.axis(my)) : owner.axis(my);
+    face.zAxis = owner.axis(mz);
+    a = h[my];
+    b = h[mz];
+}
+
+} // namespace
+
+uint32_t clipBoxAgainstFace(const AxisFrame& faceFrame, const AxisFrame& incidentFrame,
+                            const float (&incidentHalfExtents)[3], float a, float b, Vector3* points,
+                            float* depths) {
+    BoxCorner corners[8];
+    boxCornersInFace(faceFrame, incidentFrame, incidentHalfExtents, a, b, corners);
+    BoxCandidateWriter out{faceFrame, points, depths};
+    for (const BoxCorner& c : corners) {
+        if (c.inside) {
+            out.add(c.x, c.y, c.z);
+        }
+    }
+    boxClipEdges(corners, a, b, out);
+    boxClipRectangleCorners(corners, a, b, out);
+    return out.count;
+}
+
+uint32_t computeBoxBoxContacts(const AxisFrame& frame0, const AxisFrame& frame1,
+                               const float (&halfExtents0)[3], const float (&halfExtents1)[3],
+                               uint32_t& pairWord, BoxCandidates& out) {
+    const float(&e)[3] = halfExtents0;
+    const float(&f)[3] = halfExtents1;
+    float r[3][3];
+    float absR[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = frame0.axis(i).dot(frame1.axis(j));
+            absR[i][j] = std::fabs(r[i][j]) + kNearZeroEpsilon;
+        }
+    }
+    Vector3 d;
+    frame1.origin.subtractInto(d, frame0.origin);
+    float overlap[6];
+    float distance[6];
+    for (int k = 0; k < 3; ++k) {
+        distance[k] = d.dot(frame0.axis(k));
+        overlap[k] =
+            e[k] + (f[0] * absR[k][0] + f[1] * absR[k][1] + f[2] * absR[k][2]) - std::fabs(distance[k]);
+        if (boxSignBitSet(overlap[k])) {
+            return 0;
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        distance[3 + k] = d.dot(frame1.axis(k));
+        overlap[3 + k] =
+            f[k] + (e[0] * absR[0][k] + e[1] * absR[1][k] + e[2] * absR[2][k]) - std::fabs(distance[3 + k]);
+        if (boxSignBitSet(overlap[3 + k])) {
+            return 0;
+        }
+    }
+    const uint32_t cached = pairWord - 1; // wraps past 5 when there is none
+    if (cached < 6) {
+        overlap[cached] *= kCachedAxisBias;
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                if (boxEdgeAxisSeparates(i, j, r, absR, distance, e, f)) {
+                    return 0;
+                }
+            }
+        }
+    }
+    float best = kUnlimitedValue;
+    uint32_t index = 0;
+    for (uint32_t k = 0; k < 6; ++k) {
+        if (overlap[k] >= 0.0f && overlap[k] < best) {
+            best = overlap[k];
+            index = k;
+        }
+    }
+    pairWord = index + 1;
+
+    AxisFrame face;
+    float a = 0;
+    float b = 0;
+    boxReferenceFace(index, distance[index], frame0, frame1, e, f, face, out.normal, a, b);
+    const bool faceOfBox0 = index < 3;
+    return clipBoxAgainstFace(face, faceOfBox0 ? frame1 : frame0, faceOfBox0 ? f : e, a, b, out.points,
+                              out.depths);
+}
+
+bool collideBoxBoxFrames(const AxisFrame& frame0, const AxisFrame& frame1, const float (&halfExtents0)[3],
+                         const float (&halfExtents1)[3], uint32_t& pairWord, ContactSink& sink) {
+    BoxCandidates candidates;
+    const uint32_t count =
+        computeBoxBoxContacts(frame0, frame1, halfExtents0, halfExtents1, pairWord, candidates);
+    if (count == 0) {
+        pairWord = 0;
+        return false;
+    }
+    const uint32_t reported = count < kMaxReportedBoxContacts ? count : kMaxReportedBoxContacts;
+    for (uint32_t i = 0; i < reported; ++i) {
+        sink.addContact(candidates.points[i], candidates.normal, -candidates.depths[i], 0, 0);
+    }
+    return true;
+}
+
+bool collideBoxBox(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
+                   const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext) {
+    PairCacheRef unused;
+    PairCacheRef& cache = workContext.pairCache != nullptr ? *workContext.pairCache : unused;
+    return collideBoxBoxFrames(axisFrameOf(pose0), axisFrameOf(pose1), geometry0.halfExtents,
+                               geometry1.halfExtents, cache.pairWord, sink);
+}
+
+} // namespace vireo
