@@ -25,9 +25,6 @@ struct ConstraintRowBuffer;
 struct ShapePose;
 struct ThreadContext;
 
-// The very large float that stands for no limit: an unbounded impulse, a body that wants no force reports.
-inline constexpr float kUnlimitedValue = kNoReportThreshold;
-
 // destroy's flag: after the destructor, also give the memory back through the layer's free hook.
 inline constexpr uint32_t kContactStoreFreeMemory = 1u << 0;
 
