@@ -45,9 +45,6 @@ inline constexpr uint32_t kPairFlipped = kPairFlagSwapped;
 // The update prepared one impulse record per contact.
 inline constexpr uint32_t kPairImpulseHoldersReady = kPairFlagFeedbackValid;
 
-// A pair adds nothing to its kernels' separations: the kernels report the signed distance itself.
-inline constexpr float kPairSeparationOffset = 0.0f;
-
 // The defaults of a pair's contact distance and contact force threshold.
 inline constexpr float kDefaultPairContactDistance = 0.01f;
 inline constexpr float kDefaultPairForceThreshold = 3.402823466e38f;
@@ -137,13 +134,15 @@ public:
     float contactDistance() const { return params[3]; }
     // What the contact stores read: the two friction coefficients (static, dynamic), the two bodies'
     // participations in the rows (their body weights), the distance within which a contact counts as the
-    // one of the last step (the contact distance) and the offset added to each kernel separation.
+    // one of the last step, and the offset added to each kernel separation. Both are the contact distance:
+    // the patch store adds it to every separation too, so both stores let a resting contact settle at the
+    // same depth, where the kernel keeps reporting the same points and their rows push no more.
     float friction1() const { return params[0]; }
     float friction2() const { return params[1]; }
     float participationA() const { return scaleA; }
     float participationB() const { return scaleB; }
     float matchDistance() const { return params[3]; }
-    float separationOffset() const { return kPairSeparationOffset; }
+    float separationOffset() const { return params[3]; }
 
     // The pair's store by its class: the manifold of a pair without the per-point flag, the point store of
     // one with it; null for the other class.

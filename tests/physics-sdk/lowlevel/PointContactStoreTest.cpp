@@ -5,7 +5,7 @@
 // for B, one shape's pose is computed once per pass), the flipped kernel call that still ends with (A, B)
 // normals, a static shape's identity body frame (anchors in world coordinates), a body's anchors in its
 // frame, the impulse records prepared only when the pair or a body asks, and two updates of a resting
-// contact keeping its anchors.
+// contact keeping its anchors (its separation the kernel's plus the pair's offset).
 
 #include "PointStoreTestScene.h"
 
@@ -206,11 +206,14 @@ TEST_F(PointContactStoreTest, ImpulseRecordsArePreparedOnlyWhenThePairOrABodyAsk
     }
 }
 
-TEST_F(PointContactStoreTest, ARestingContactKeepsItsAnchorsOverUpdates) {
-    build(Setting{});
+TEST_F(PointContactStoreTest, ARestingContactKeepsItsAnchorsOverUpdatesAndTakesThePairsOffset) {
+    Setting setting;
+    setting.contactDistance = 0.02f;
+    build(setting);
     g_pointStoreContacts = {{{0.5f, 0.5f, 0.5f}, {0, 1, 0}, -0.01f, 0, 0},
                             {{-0.5f, 0.5f, 0.5f}, {0, 1, 0}, -0.01f, 0, 0}};
     update();
+    EXPECT_EQ(store->persistent[0].separation, -0.01f + 0.02f) << "the kernel's separation plus the offset";
     const Vector3 anchor = store->persistent[1].localPointA;
     // The box slides 1 cm along x: A's anchor stays, the kernel's point moves with it.
     bodyA->position.x += 0.01f;

@@ -129,6 +129,9 @@ public:
         bool wantsImpulses = false;     // the pair asks for impulses
         float reportThresholdA = kNoReportThreshold;
         Quaternion orientationA{0, 0, 0, 1};
+        // The match distance and separation offset of the pair; 0 leaves the kernel's separations as they
+        // are.
+        float contactDistance = 0.0f;
     };
 
     // Box A at (0, 1, 0) on a body, B at the origin; a per-point pair of the two with friction 0.6 / 0.3,
@@ -139,16 +142,17 @@ public:
         bodyB = setting.staticB ? nullptr
                                 : makeBody(Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1}, kNoReportThreshold);
         objectB = makeBox(bodyB, Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1}, setting.kindB);
-        makePair(objectA, objectB, setting.wantsImpulses);
+        makePair(objectA, objectB, setting.wantsImpulses, setting.contactDistance);
     }
 
-    void makePair(CollisionObject* a, CollisionObject* b, bool wantsImpulses) {
+    void makePair(CollisionObject* a, CollisionObject* b, bool wantsImpulses, float contactDistance = 0.0f) {
         PairDescriptor descriptor;
         descriptor.objectA = a->handle();
         descriptor.objectB = b->handle();
         descriptor.staticFriction = 0.6f;
         descriptor.dynamicFriction = 0.3f;
         descriptor.switch2 = 1;
+        descriptor.contactDistance = contactDistance;
         descriptor.feedback = wantsImpulses ? 1 : 0;
         pair = scene->createPair(descriptor);
         ASSERT_NE(pair, nullptr);
