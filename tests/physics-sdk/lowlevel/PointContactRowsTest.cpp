@@ -2,8 +2,9 @@
 // separation of -0.01 at 1/60 gives -0.6; restitution 0.5 at -4 gives target 2 and no bias; approaches
 // slower than the threshold and zero restitution keep the bias), the plain row's fields (levers, friction,
 // frame, drift bias, impulse limits, body flags), a shape without a body on the buffer's static body, no
-// rows without fresh contacts, per-direction friction of a modified contact (kind 3, ratio 2), the
-// participations' body flags, and the hooked-row counts with the pair's and a body's impulse requests.
+// rows without fresh contacts or with a step that is not positive and finite, per-direction friction of a
+// modified contact (kind 3, ratio 2), the participations' body flags, and the hooked-row counts with the
+// pair's and a body's impulse requests.
 
 #include "PointStoreTestScene.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vireo::lowleveltest::pointrowstest {
 namespace {
@@ -92,6 +94,16 @@ TEST_F(PointContactRowsTest, NoFreshContactsWriteNoRows) {
     store->persistent[0].fresh = 0;
     EXPECT_EQ(writeRows(kStep), 0u);
     EXPECT_EQ(rows.length, 0u);
+}
+
+TEST_F(PointContactRowsTest, AStepThatIsNotPositiveAndFiniteWritesNoRows) {
+    build(Setting{});
+    g_pointStoreContacts = {{{0, 0.5f, 0}, {0, 1, 0}, -0.01f, 0, 0}};
+    update();
+    for (const float step : {0.0f, -kStep, std::numeric_limits<float>::infinity(), std::nanf("")}) {
+        EXPECT_EQ(writeRows(step), 0u);
+        EXPECT_EQ(rows.length, 0u) << step;
+    }
 }
 
 TEST_F(PointContactRowsTest, ParticipationsSetTheBodyFlags) {

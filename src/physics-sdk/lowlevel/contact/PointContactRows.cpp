@@ -11,6 +11,8 @@
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 #include "physics-sdk/lowlevel/solver/ConstraintRowTools.h"
 
+#include <cmath>
+
 namespace vireo {
 
 namespace {
@@ -89,6 +91,11 @@ Vector3 pointRowsBodyOrigin(const CollisionObject* shape, const ShapePose& pose)
 
 uint32_t PointContactStore::writeRows(ConstraintRowBuffer& rows, float timeStep, const ShapePose& poseA,
                                       const ShapePose& poseB, LowLevelBody*, LowLevelBody*) {
+    // Every bias is divided by the step: a step that is not a positive finite number writes nothing, as the
+    // manifold's writers do, rather than infinite biases.
+    if (!(timeStep > 0.0f) || !std::isfinite(timeStep)) {
+        return 0;
+    }
     PointRowsSetUp setUp{};
     setUp.bodyA = pointRowsSolverBody(rows, shapeA);
     setUp.bodyB = pointRowsSolverBody(rows, shapeB);
