@@ -34,11 +34,13 @@ ContactStore* takeContactManager(PairRecord& pair, bool compact) {
     ContactStore* store = (pair.flags & kPairPerPointContacts) != 0
                               ? static_cast<ContactStore*>(new (memory) PointContactStore(pair))
                               : static_cast<ContactStore*>(new (memory) ContactManifold(pair));
+    store->handleGeneration = pair.nextHandleGeneration;
     store->reset();
     return store;
 }
 
 void giveBackContactManager(ContactStore* manager, LowLevelScene& scene, bool compact) {
+    manager->owner->nextHandleGeneration = manager->handleGeneration + 1;
     manager->destroy(0);
     managerPoolOf(scene, compact).release(manager);
 }

@@ -163,6 +163,9 @@ public:
     float scaleB = 1.0f;                    // body weight of object B's body
     uint32_t flags = kPairFlagCompactManager;
     PairCacheRef contactCache; // what the pair's kernel keeps between updates
+    // Where the handle generation of the record's next store starts: past every generation its earlier
+    // stores issued handles in, so a handle of an earlier pair in this record never resolves.
+    uint32_t nextHandleGeneration = 0;
     uint32_t userValue = 0;
 
 private:

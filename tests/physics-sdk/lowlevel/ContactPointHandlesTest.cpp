@@ -4,7 +4,7 @@
 // on a plain and on a modified contact, buildHandles twice in a step, the applied impulse when only a body
 // asked for force reports; and handle values resolved through the scene: the live handle, then null after
 // the store's next update (also when handles were built again since), discardModifications, clearContacts,
-// reset and release, and for an index past the handle count.
+// reset, release and a new pair in the released record, and for an index past the handle count.
 
 #include "PointStoreTestScene.h"
 
@@ -185,6 +185,17 @@ TEST_F(ContactPointHandlesTest, AHandleValueResolvesOnlyUntilTheStoreDropsItsHan
          [](ContactPointHandlesTest& t) {
              t.pair->release();
              t.pair = nullptr;
+         },
+         false},
+        {"a new pair in the released pair's record with handles built",
+         [](ContactPointHandlesTest& t) {
+             PairRecord* old = t.pair;
+             t.pair->release();
+             t.makePair(t.objectA, t.objectB, false);
+             EXPECT_EQ(t.pair, old) << "the pool hands the record out again";
+             t.update();
+             LowLevelHandle fresh[2];
+             t.store->buildHandles(fresh);
          },
          false},
     };
