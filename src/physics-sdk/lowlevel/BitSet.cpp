@@ -76,6 +76,15 @@ bool BitSet::test(uint32_t n) const {
     return (words[n / kBitSetWordBits] >> (n % kBitSetWordBits)) & 1u;
 }
 
+bool BitSet::testRun(uint32_t first, uint32_t count) const {
+    for (uint32_t n = first; n - first < count; ++n) {
+        if (!test(n)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void BitSet::resizeAndClear(uint32_t n) {
     if (n / kBitSetWordBits >= wordCount) {
         VIREO_LOWLEVEL_FREE(words);

@@ -20,6 +20,8 @@ struct BitSet {
     void set(uint32_t n);
     void clear(uint32_t n);
     bool test(uint32_t n) const;
+    // True when all count bits from first on are set (true for a count of 0).
+    bool testRun(uint32_t first, uint32_t count) const;
     // Clears every bit, first replacing the words by n / 32 + 1 clear words when bit n lies beyond them.
     void resizeAndClear(uint32_t n);
     // The highest set bit; 0 when none is set (as for a set holding only bit 0).

@@ -12,6 +12,8 @@ namespace {
 
 LowLevelAllocateHook g_lowLevelAllocateHook = nullptr;
 LowLevelFreeHook g_lowLevelFreeHook = nullptr;
+LowLevelAllocateHook g_lowLevelSecondAllocateHook = nullptr;
+LowLevelFreeHook g_lowLevelSecondFreeHook = nullptr;
 uint32_t g_lowLevelUserWord0 = 0;
 uint32_t g_lowLevelUserWord1 = 0;
 
@@ -21,19 +23,49 @@ constexpr size_t kLowLevelAlignedExtra = sizeof(void*) + kLowLevelAlignment - 1;
 
 } // namespace
 
-void initializeLowLevelLayer(const LowLevelLayerDescriptor& descriptor) {
-    VIREO_ASSERT(descriptor.allocate != nullptr && descriptor.free != nullptr,
+void initLowLevelSetup(LowLevelSetup* setup) {
+    *setup = LowLevelSetup{};
+}
+
+LowLevelContext* lowLevelInitialize(const LowLevelSetup& setup) {
+    VIREO_ASSERT(setup.allocate != nullptr && setup.free != nullptr,
                  "the low-level layer needs both memory hooks");
-    g_lowLevelAllocateHook = descriptor.allocate;
-    g_lowLevelFreeHook = descriptor.free;
+    g_lowLevelAllocateHook = setup.allocate;
+    g_lowLevelFreeHook = setup.free;
+    g_lowLevelSecondAllocateHook = setup.secondAllocate;
+    g_lowLevelSecondFreeHook = setup.secondFree;
+    setLowLevelLogFunction(setup.log);
+    return createLowLevelContext();
+}
+
+void lowLevelShutdown() {
+    destroyLowLevelContext();
+}
+
+LowLevelAllocateHook lowLevelSecondAllocateHook() {
+    return g_lowLevelSecondAllocateHook;
+}
+
+LowLevelFreeHook lowLevelSecondFreeHook() {
+    return g_lowLevelSecondFreeHook;
+}
+
+void lowLevelLogError(const char* text) {
+    lowLevelLog(kLowLevelLogExpectation, "%s", text);
+}
+
+void initializeLowLevelLayer(const LowLevelLayerDescriptor& descriptor) {
+    LowLevelSetup setup;
+    setup.allocate = descriptor.allocate;
+    setup.free = descriptor.free;
+    setup.log = descriptor.log;
     g_lowLevelUserWord0 = descriptor.userWord0;
     g_lowLevelUserWord1 = descriptor.userWord1;
-    setLowLevelLogCallback(descriptor.log);
-    createSmallBlockAllocator();
+    lowLevelInitialize(setup);
 }
 
 void shutdownLowLevelLayer() {
-    destroySmallBlockAllocator();
+    lowLevelShutdown();
 }
 
 uint32_t lowLevelUserWord0() {

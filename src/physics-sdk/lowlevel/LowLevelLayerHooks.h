@@ -27,11 +27,40 @@ struct LowLevelLayerDescriptor {
     uint32_t userWord1 = 0;
 };
 
-// Installs the two hooks and the log callback, then creates the small-block allocator. Called once, before
-// any other low-level operation; both hooks must be set.
-void initializeLowLevelLayer(const LowLevelLayerDescriptor& descriptor);
-// Destroys the small-block allocator. Called once, after the last low-level scene is gone. The hooks stay
+// The set-up record the SDK root fills before it starts the layer (initLowLevelSetup writes the defaults).
+// The second pair of memory callbacks is only stored; the trailing settings are not read by the set-up.
+struct LowLevelSetup {
+    LowLevelAllocateHook allocate = nullptr;
+    LowLevelFreeHook free = nullptr;
+    LowLevelLogCallback log = nullptr;
+    LowLevelAllocateHook secondAllocate = nullptr;
+    LowLevelFreeHook secondFree = nullptr;
+    int32_t setting = -1;
+    uint32_t settings[2] = {0, 0};
+    uint8_t flag = 0;
+};
+
+// The layer's global context: its lock and the four small-block pools (SmallBlockAllocator.h).
+struct LowLevelContext;
+
+// Writes the defaults: no callbacks, setting -1, settings 0, flag 0.
+void initLowLevelSetup(LowLevelSetup* setup);
+// Stores the two pairs of memory callbacks in the process-wide hooks (one set per process), installs the
+// log callback, then creates the global context and answers it; null when its allocation failed. Called
+// once, before any other low-level operation; the first pair must be set.
+LowLevelContext* lowLevelInitialize(const LowLevelSetup& setup);
+// Destroys the global context. Called once, after the last low-level scene is gone. The hooks stay
 // installed, so blocks still held can be given back.
+void lowLevelShutdown();
+// The second pair of memory callbacks as the last initialisation stored them.
+LowLevelAllocateHook lowLevelSecondAllocateHook();
+LowLevelFreeHook lowLevelSecondFreeHook();
+// Writes the text through the layer's log at the failed-expectation level.
+void lowLevelLogError(const char* text);
+
+// The earlier form of lowLevelInitialize: the descriptor's hooks and log, with its two user words kept.
+void initializeLowLevelLayer(const LowLevelLayerDescriptor& descriptor);
+// lowLevelShutdown under its earlier name.
 void shutdownLowLevelLayer();
 // The descriptor's two user words as the last initialisation stored them.
 uint32_t lowLevelUserWord0();

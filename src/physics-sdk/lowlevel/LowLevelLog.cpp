@@ -119,8 +119,12 @@ void lowLevelLogFormat(LowLevelLogLine& line, const char* format, va_list& args)
 
 } // namespace
 
-void setLowLevelLogCallback(LowLevelLogCallback callback) {
+void setLowLevelLogFunction(LowLevelLogCallback callback) {
     g_lowLevelLogCallback.store(callback, std::memory_order_release);
+}
+
+void setLowLevelLogCallback(LowLevelLogCallback callback) {
+    setLowLevelLogFunction(callback);
 }
 
 void lowLevelLog(int32_t level, const char* format, ...) {

@@ -18,6 +18,8 @@ inline constexpr int32_t kLowLevelLogMissingPart = 5; // a request on an object 
 inline constexpr int kLowLevelLogMaxChars = 1023;
 
 // Installs the callback; null turns logging off.
+void setLowLevelLogFunction(LowLevelLogCallback callback);
+// setLowLevelLogFunction under its earlier name.
 void setLowLevelLogCallback(LowLevelLogCallback callback);
 
 // Formats the line and hands (level, text) to the callback; with no callback it returns at once. The

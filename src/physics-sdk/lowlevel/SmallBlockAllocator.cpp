@@ -9,12 +9,14 @@
 
 namespace vireo {
 
-namespace {
-
-struct SmallBlockAllocator {
+struct LowLevelContext {
     LowLevelMutex lock;
     SmallBlockPool pools[kSmallBlockPoolCount];
 };
+
+namespace {
+
+using SmallBlockAllocator = LowLevelContext;
 
 SmallBlockAllocator* g_smallBlockAllocator = nullptr;
 
@@ -121,17 +123,29 @@ void SortedPointerArray::release() {
     count = 0;
 }
 
-void createSmallBlockAllocator() {
+LowLevelContext* createLowLevelContext() {
     VIREO_ASSERT(g_smallBlockAllocator == nullptr, "the small-block allocator is created once");
     void* memory = VIREO_LOWLEVEL_ALLOCATE(sizeof(SmallBlockAllocator));
+    if (memory == nullptr) {
+        return nullptr;
+    }
     auto* allocator = new (memory) SmallBlockAllocator();
     for (uint32_t i = 0; i < kSmallBlockPoolCount; ++i) {
         smallBlockPoolInit(allocator->pools[i], kSmallBlockClassBytes[i]);
     }
     g_smallBlockAllocator = allocator;
+    return allocator;
+}
+
+void createSmallBlockAllocator() {
+    createLowLevelContext();
 }
 
 void destroySmallBlockAllocator() {
+    destroyLowLevelContext();
+}
+
+void destroyLowLevelContext() {
     SmallBlockAllocator* allocator = g_smallBlockAllocator;
     if (allocator == nullptr) {
         return;

@@ -37,9 +37,17 @@ inline constexpr uint32_t kSmallBlockSlabBytes = 4096;
 inline constexpr uint32_t kSmallBlockLargest = 32;
 inline constexpr uint32_t kSmallBlockInitialSlabCapacity = 4;
 
-// Creates the process-wide allocator (its record from lowLevelAllocate). The layer's start-up calls it.
+struct LowLevelContext;
+
+// Creates the process-wide allocator, the layer's global context (its record from lowLevelAllocate), and
+// answers it; null, with nothing installed, when the record cannot be allocated. The layer's start-up calls
+// it.
+LowLevelContext* createLowLevelContext();
+// Frees every slab and the context, and clears the global pointer; nothing when none exists. The layer's
+// shutdown calls it.
+void destroyLowLevelContext();
+// The two under their earlier names.
 void createSmallBlockAllocator();
-// Frees every slab and the allocator; nothing when none exists. The layer's shutdown calls it.
 void destroySmallBlockAllocator();
 // 0 to 32 bytes from the pools (an empty pool takes one slab first), larger sizes from lowLevelAllocate.
 void* smallBlockAllocate(size_t size);

@@ -1,7 +1,7 @@
 // Covers the broad phases' pair set over a plain array of chain heads: a pair added twice kept in one
 // slot, a fifth pair going into the shorter chain, commit's created and lost sets with a lost slot freed one
-// commit later, silent direct removal, purge giving empty buckets back for reuse, and bucket exhaustion
-// dropping pairs with one logged line.
+// commit later, silent direct removal, purge giving empty buckets back for reuse (counting the bits it
+// visits), and bucket exhaustion dropping pairs with one logged line.
 
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelTestLayer.h"
@@ -90,12 +90,16 @@ TEST_F(BroadPhasePairSetTest, CommitReportsCreatedAndLostAndALostSlotIsFreeOnlyA
 
 TEST_F(BroadPhasePairSetTest, PurgeGivesBackBucketsWhosePairsAreAllGone) {
     pairs->addPair(1, 2);
+    pairs->addPair(1, 3);
     pairs->commit();
     pairs->endPair(1, 2);
+    pairs->endPair(1, 3);
     pairs->commit(); // lost
     pairs->purge();  // remembers the lost set
-    pairs->commit(); // the slot is free now
+    EXPECT_EQ(pairs->purgeVisits(), 0u);
+    pairs->commit(); // the slots are free now
     pairs->purge();  // the bucket goes back
+    EXPECT_EQ(pairs->purgeVisits(), 2u) << "both lost slots visited, their bucket examined once";
     EXPECT_EQ(heads[1], 0);
     pairs->addPair(5, 6);
     EXPECT_EQ(pairs->bucketCount(), 2u) << "the freed bucket is reused";
@@ -112,7 +116,12 @@ TEST_F(BroadPhasePairSetTest, WhenNoBucketIsLeftPairsAreDroppedWithOneLoggedLine
         for (uint32_t step = 1; step <= 8 && !dropped; ++step) {
             pairs->addPair(static_cast<uint16_t>(a), static_cast<uint16_t>(a + step));
             ++added;
-            dropped = !LogRecorder::taken().empty();
+            const auto lines = LogRecorder::taken();
+            dropped = !lines.empty();
+            if (dropped) {
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_EQ(lines[0].first, kLowLevelLogExpectation) << "the layer's error line";
+            }
         }
     }
     ASSERT_TRUE(dropped);

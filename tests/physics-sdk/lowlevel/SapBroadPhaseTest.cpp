@@ -1,9 +1,9 @@
 // Covers the standalone sweep-and-prune broad phase and its core: random boxes in random groups moved,
 // grown, shrunk, jumped and replaced step after step, every step's created and deleted reports against a
 // brute-force overlap set, also over a thousand steps of 500 boxes with inserts and removals for good;
-// touching faces pairing; proxies created and released before a step; the report
-// flags; handles of other types; the proxy limit (the last of 65,535 creations refused, the others pairing);
-// non-finite bounds refused with the old bounds kept, and sort keys kept off the sentinels.
+// touching faces pairing; proxies created and released before a step; the report flags; handles of other
+// types; the proxy limit (the last of 65,535 creations refused, the others pairing); non-finite bounds
+// refused with the old bounds kept, and sort keys kept off the sentinels.
 
 #include "physics-sdk/lowlevel/broadphase/SapBroadPhase.h"
 #include "physics-sdk/lowlevel/BroadPhaseTestWorld.h"

@@ -35,10 +35,6 @@ int64_t cellCoordinate(float world, float cellsPerUnit) {
     return cell;
 }
 
-uint8_t* const* pairHeadStorage(LowLevelArray<uint16_t>& heads) {
-    return reinterpret_cast<uint8_t* const*>(&heads.data);
-}
-
 } // namespace
 
 LowLevelHandle GridProxy::handle() const {
@@ -160,9 +156,8 @@ bool SapCell::update() {
 }
 
 GridBroadPhase::GridBroadPhase(LowLevelScene* scene)
-    : m_scene(scene), m_proxies(this, kGridProxiesPerBlock, kGridProxyBlocks),
-      m_pairs(pairHeadStorage(m_pairHeads), sizeof(uint16_t), 0, false), m_spanU(kGridInitialSpan),
-      m_spanV(kGridInitialSpan) {}
+    : m_scene(scene), m_proxies(this, kGridProxiesPerBlock, kGridProxyBlocks), m_pairs(&m_pairHeads.data),
+      m_spanU(kGridInitialSpan), m_spanV(kGridInitialSpan) {}
 
 GridBroadPhase::~GridBroadPhase() {
     if (m_cellsAllocated) {

@@ -151,7 +151,7 @@ private:
     LowLevelScene* m_scene;
     ObjectPool<GridProxy, GridBroadPhase> m_proxies;
     LowLevelArray<uint16_t> m_pairHeads;
-    PairSet m_pairs;
+    IndexPairSet m_pairs;
     LowLevelArray<CellMembership> m_pendingCellRemovals;
     BitSet m_removed;
     float m_spanU;

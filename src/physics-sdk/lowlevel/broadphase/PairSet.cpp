@@ -1,6 +1,8 @@
 #include "physics-sdk/lowlevel/broadphase/PairSet.h"
 
-#include "physics-sdk/lowlevel/LowLevelLog.h"
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+
+#include <cstdio>
 
 namespace vireo {
 
@@ -67,8 +69,10 @@ void PairSet::addPair(uint16_t a, uint16_t b) {
     if (bucket == 0) {
         if (!m_warned) {
             m_warned = true;
-            lowLevelLog(kLowLevelLogRejected, "broad phase: no pair bucket left, pair (%d, %d) dropped", a,
-                        b);
+            char line[96];
+            std::snprintf(line, sizeof(line), "broad phase: no pair bucket left, pair (%d, %d) dropped", a,
+                          b);
+            lowLevelLogError(line);
         }
         return;
     }
@@ -112,7 +116,7 @@ void PairSet::dropSlot(uint32_t slot) {
     }
 }
 
-bool PairSet::removeFromChain(uint16_t chainHead, uint16_t partner) {
+bool PairSet::removePairFromChain(uint16_t chainHead, uint16_t partner) {
     for (uint16_t bucket = chainHead; bucket != 0; bucket = m_buckets.data[bucket].next) {
         for (uint32_t s = 0; s < kPairSlotsPerBucket; ++s) {
             const uint32_t slot = bucket * kPairSlotsPerBucket + s;
@@ -126,14 +130,18 @@ bool PairSet::removeFromChain(uint16_t chainHead, uint16_t partner) {
 }
 
 void PairSet::removePair(uint16_t a, uint16_t b) {
-    if (!removeFromChain(head(a), b)) {
-        removeFromChain(head(b), a);
+    if (!removePairFromChain(head(a), b)) {
+        removePairFromChain(head(b), a);
     }
 }
 
 uint32_t PairSet::removeAllPairs(uint16_t a) {
+    return removeAllFromChain(head(a));
+}
+
+uint32_t PairSet::removeAllFromChain(uint16_t chainHead) {
     uint32_t dropped = 0;
-    for (uint16_t bucket = head(a); bucket != 0; bucket = m_buckets.data[bucket].next) {
+    for (uint16_t bucket = chainHead; bucket != 0; bucket = m_buckets.data[bucket].next) {
         for (uint32_t s = 0; s < kPairSlotsPerBucket; ++s) {
             const uint32_t slot = bucket * kPairSlotsPerBucket + s;
             if (!m_free.test(slot)) {
@@ -201,16 +209,14 @@ void PairSet::commit() {
 void PairSet::purge() {
     uint32_t lastBucket = 0;
     forEachSetBit(m_pending, [&](uint32_t slot) {
+        ++m_purgeVisits;
         const uint32_t bucket = slot / kPairSlotsPerBucket;
         if (bucket == lastBucket || bucket == 0 || bucket >= m_buckets.count) {
             return;
         }
         lastBucket = bucket;
-        const uint32_t first = bucket * kPairSlotsPerBucket;
-        for (uint32_t s = 0; s < kPairSlotsPerBucket; ++s) {
-            if (!m_free.test(first + s)) {
-                return;
-            }
+        if (!m_free.testRun(bucket * kPairSlotsPerBucket, kPairSlotsPerBucket)) {
+            return;
         }
         PairBucket& record = m_buckets.data[bucket];
         uint16_t* link = &head(record.owner);

@@ -43,6 +43,11 @@ public:
     void removePair(uint16_t a, uint16_t b);
     // Drops every pair of a's own chain silently; the number dropped.
     uint32_t removeAllPairs(uint16_t a);
+    // Walks the chain from its head bucket and drops silently the first stored slot holding the partner;
+    // true when there was one.
+    bool removePairFromChain(uint16_t chainHead, uint16_t partner);
+    // Drops silently every stored slot of the chain from its head bucket; the number dropped.
+    uint32_t removeAllFromChain(uint16_t chainHead);
     // Drops silently every pair of a's chain whose partner's bit is set in objects.
     void removePairsWithPartners(uint16_t a, const BitSet& objects);
     // Clears the pair's current mark so that the next commit reports it lost; nothing when unknown.
@@ -67,6 +72,8 @@ public:
     const BitSet& removed() const { return m_removed; }
     BitSet& removed() { return m_removed; }
     uint32_t bucketCount() const { return m_buckets.count; }
+    // The statistics counter of the purges: every pending bit they visited.
+    uint64_t purgeVisits() const { return m_purgeVisits; }
 
 private:
     uint16_t& head(uint16_t object) const {
@@ -75,7 +82,6 @@ private:
     // Walks a chain looking for a stored slot holding the partner; counts the buckets and remembers the last
     // bucket with a free slot. The slot found, or -1.
     int64_t findInChain(uint16_t owner, uint16_t partner, uint32_t& buckets, uint16_t& lastWithFree) const;
-    bool removeFromChain(uint16_t chainHead, uint16_t partner);
     void dropSlot(uint32_t slot);
     uint16_t takeBucket();
 
@@ -88,11 +94,33 @@ private:
     BitSet m_removed;
     LowLevelArray<PairBucket> m_buckets;
     uint16_t m_freeBucket = kPairBucketNone;
+    uint64_t m_purgeVisits = 0;
     bool m_warned = false;
     bool m_reportsRemovals;
     uint8_t* const* m_heads;
     uint32_t m_stride;
     uint32_t m_offset;
+};
+
+// The pair set whose chain heads are a 16-bit field of each object record of the broad phase.
+class RecordPairSet : public PairSet {
+public:
+    RecordPairSet(uint8_t* const* records, uint32_t recordBytes, uint32_t headOffset)
+        : PairSet(records, recordBytes, headOffset, false) {}
+};
+
+// A record pair set that also marks in removed() every slot dropped directly (not through a commit).
+class RemovalReportingPairSet : public PairSet {
+public:
+    RemovalReportingPairSet(uint8_t* const* records, uint32_t recordBytes, uint32_t headOffset)
+        : PairSet(records, recordBytes, headOffset, true) {}
+};
+
+// The pair set whose chain heads are a plain array of 16-bit heads indexed by object.
+class IndexPairSet : public PairSet {
+public:
+    explicit IndexPairSet(uint16_t* const* heads)
+        : PairSet(reinterpret_cast<uint8_t* const*>(heads), sizeof(uint16_t), 0, false) {}
 };
 
 // How many bits of the set are set.

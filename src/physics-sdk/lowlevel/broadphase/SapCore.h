@@ -76,10 +76,10 @@ void SapCore::removeEndpointsOf(const BitSet& removed, Lookup&& lookup, bool pur
         if (m_scratchIndices.count == 0) {
             return;
         }
-        if (axis < 2) {
+        if (axis < 2 || !purge) {
             m_axes.removeEndpoints(axis, m_scratchIndices);
         } else {
-            m_axes.removeEndpointsLastAxis(m_scratchIndices, purge);
+            m_axes.removeEndpointsWithPairs(axis, m_scratchIndices, true);
         }
     }
 }
@@ -111,7 +111,7 @@ template <typename Lookup> void SapCore::insertionStep(BitSet& added, Lookup&& l
         if (axis < 2) {
             m_axes.insertEndpoints(axis, m_scratchEndpoints);
         } else {
-            m_axes.insertEndpointsLastAxis(m_scratchEndpoints);
+            m_axes.insertEndpointsWithPairs(axis, m_scratchEndpoints);
         }
     }
     added.clearAll();

@@ -36,6 +36,8 @@ SweepAxes::~SweepAxes() {
     m_openNew.boxes.release();
     m_openPlace.release();
     m_removedBoxes.release();
+    m_sweepOld.release();
+    m_sweepNew.release();
     m_fresh.release();
 }
 
@@ -83,12 +85,25 @@ void SweepAxes::removeEndpoints(uint32_t axis, LowLevelArray<uint32_t>& position
 }
 
 void SweepAxes::removeEndpointsLastAxis(LowLevelArray<uint32_t>& positions, bool purge) {
-    std::sort(positions.data, positions.data + positions.count);
-    LowLevelArray<SapEndpoint>& array = m_axes[2];
-    if (!purge) {
-        markAndCompact(2, positions);
-        return;
+    if (purge) {
+        removeEndpointsWithPairs(2, positions, true);
+    } else {
+        removeEndpoints(2, positions);
     }
+}
+
+void SweepAxes::removeEndpointsWithPairs(uint32_t axis, LowLevelArray<uint32_t>& positions,
+                                         bool wholeObjects) {
+    std::sort(positions.data, positions.data + positions.count);
+    if (wholeObjects) {
+        removeWholeObjects(axis, positions);
+    } else {
+        removeBySweep(axis, positions);
+    }
+}
+
+void SweepAxes::removeWholeObjects(uint32_t axis, LowLevelArray<uint32_t>& positions) {
+    LowLevelArray<SapEndpoint>& array = m_axes[axis];
     m_removedBoxes.clearAll();
     for (uint32_t i = 0; i < positions.count; ++i) {
         const SapEndpoint& endpoint = array.data[positions.data[i]];
@@ -97,13 +112,51 @@ void SweepAxes::removeEndpointsLastAxis(LowLevelArray<uint32_t>& positions, bool
             m_removedBoxes.set(endpoint.box());
         }
     }
-    markAndCompact(2, positions);
+    markAndCompact(axis, positions);
     for (uint32_t i = 1; i + 1 < array.count; ++i) {
         if (array.data[i].isMinimum()) {
             m_pairs->removePairsWithPartners(static_cast<uint16_t>(array.data[i].box()), m_removedBoxes);
         }
     }
     m_removedBoxes.clearAll();
+}
+
+void SweepAxes::removeBySweep(uint32_t axis, LowLevelArray<uint32_t>& positions) {
+    LowLevelArray<SapEndpoint>& array = m_axes[axis];
+    m_sweepOld.clearAll();
+    m_sweepNew.clearAll();
+    uint32_t openRemoved = 0;
+    uint32_t listed = 0;
+    for (uint32_t i = 1; i + 1 < array.count; ++i) {
+        const SapEndpoint endpoint = array.data[i];
+        const uint16_t box = static_cast<uint16_t>(endpoint.box());
+        const bool isListed = listed < positions.count && positions.data[listed] == i;
+        if (isListed) {
+            while (listed < positions.count && positions.data[listed] == i) {
+                ++listed; // a position listed twice is one endpoint
+            }
+            if (endpoint.isMinimum()) {
+                forEachSetBit(m_sweepOld,
+                              [&](uint32_t open) { m_pairs->removePair(static_cast<uint16_t>(open), box); });
+                m_sweepNew.set(box);
+                ++openRemoved;
+            } else {
+                m_sweepNew.clear(box);
+                --openRemoved;
+            }
+        } else if (endpoint.isMinimum()) {
+            if (openRemoved != 0) {
+                forEachSetBit(m_sweepNew,
+                              [&](uint32_t open) { m_pairs->removePair(static_cast<uint16_t>(open), box); });
+            }
+            m_sweepOld.set(box);
+        } else {
+            m_sweepOld.clear(box);
+        }
+    }
+    markAndCompact(axis, positions);
+    m_sweepOld.clearAll();
+    m_sweepNew.clearAll();
 }
 
 void SweepAxes::insertEndpoints(uint32_t axis, LowLevelArray<SapEndpoint>& fresh) {
@@ -135,14 +188,20 @@ void SweepAxes::insertEndpoints(uint32_t axis, LowLevelArray<SapEndpoint>& fresh
 }
 
 void SweepAxes::insertEndpointsLastAxis(LowLevelArray<SapEndpoint>& fresh) {
+    insertEndpointsWithPairs(2, fresh);
+}
+
+void SweepAxes::insertEndpointsWithPairs(uint32_t axis, LowLevelArray<SapEndpoint>& fresh) {
     m_fresh.clearAll();
     for (uint32_t i = 0; i < fresh.count; ++i) {
         m_fresh.set(fresh.data[i].box());
     }
-    insertEndpoints(2, fresh);
-    // One upward sweep over axis 2: at each minimum, the box is tested against the open boxes that make a
+    insertEndpoints(axis, fresh);
+    const uint32_t otherAxis0 = axis == 0 ? 1 : 0;
+    const uint32_t otherAxis1 = axis == 2 ? 1 : 2;
+    // One upward sweep over the axis: at each minimum, the box is tested against the open boxes that make a
     // pair with it new (every open box for a new box, the open new boxes for an old one).
-    const LowLevelArray<SapEndpoint>& array = m_axes[2];
+    const LowLevelArray<SapEndpoint>& array = m_axes[axis];
     SapBox* boxes = *m_boxes;
     uint32_t highestBox = 0;
     for (uint32_t i = 1; i + 1 < array.count; ++i) {
@@ -161,8 +220,8 @@ void SweepAxes::insertEndpointsLastAxis(LowLevelArray<SapEndpoint>& fresh) {
         auto testAll = [&](const OpenList& open) {
             for (uint32_t k = 0; k < open.boxes.count; ++k) {
                 const uint32_t q = open.boxes.data[k];
-                if (boxes[p].group != boxes[q].group && overlapOnPositions(boxes[p], boxes[q], 0) &&
-                    overlapOnPositions(boxes[p], boxes[q], 1)) {
+                if (boxes[p].group != boxes[q].group && overlapOnPositions(boxes[p], boxes[q], otherAxis0) &&
+                    overlapOnPositions(boxes[p], boxes[q], otherAxis1)) {
                     m_pairs->addPair(static_cast<uint16_t>(p), static_cast<uint16_t>(q));
                 }
             }

@@ -62,14 +62,21 @@ public:
     // Drops the listed endpoint positions of the axis, keeping the order, and rewrites the positions of
     // every box whose endpoints moved. The list is sorted in place.
     void removeEndpoints(uint32_t axis, LowLevelArray<uint32_t>& positions);
-    // The same for axis 2; with purge set, first drops every pair of each removed box and, for every box
-    // that stays, every pair with a removed box.
+    // The same, dropping pairs on the way. With wholeObjects set (the list holds both endpoints of the
+    // removed boxes) every pair of a removed box is dropped: its own chain at once, then, for every box that
+    // stays, its pairs with a removed box. With wholeObjects clear, an upward sweep drops the pair of each
+    // removed interval with every interval it overlaps on this axis. Dropped slots are marked in the pair
+    // set's removed() when it reports removals.
+    void removeEndpointsWithPairs(uint32_t axis, LowLevelArray<uint32_t>& positions, bool wholeObjects);
+    // Axis 2 with purge as wholeObjects; without purge only the endpoints go.
     void removeEndpointsLastAxis(LowLevelArray<uint32_t>& positions, bool purge);
     // Merges the new endpoints into the axis (they are sorted in place) and writes every moved endpoint's
     // position into its box.
     void insertEndpoints(uint32_t axis, LowLevelArray<SapEndpoint>& fresh);
-    // The same for axis 2 (the other two axes are current); then adds a pair for every new box and every box
-    // of another group that it overlaps on all three axes.
+    // The same, once the two other axes are current; then adds a pair for every new box and every box of
+    // another group that it overlaps on all three axes.
+    void insertEndpointsWithPairs(uint32_t axis, LowLevelArray<SapEndpoint>& fresh);
+    // insertEndpointsWithPairs on axis 2.
     void insertEndpointsLastAxis(LowLevelArray<SapEndpoint>& fresh);
 
     LowLevelArray<SapEndpoint>& axis(uint32_t a) { return m_axes[a]; }
@@ -77,6 +84,8 @@ public:
 
 private:
     void markAndCompact(uint32_t axis, LowLevelArray<uint32_t>& positions);
+    void removeWholeObjects(uint32_t axis, LowLevelArray<uint32_t>& positions);
+    void removeBySweep(uint32_t axis, LowLevelArray<uint32_t>& positions);
     void placeEndpoint(uint32_t axis, uint32_t position, const SapEndpoint& endpoint);
 
     LowLevelArray<SapEndpoint> m_axes[kSapAxisCount];
@@ -93,6 +102,9 @@ private:
     OpenList m_openNew;
     LowLevelArray<uint32_t> m_openPlace;
     BitSet m_removedBoxes;
+    // The removal sweep's open intervals: those that stay, and those being removed.
+    BitSet m_sweepOld;
+    BitSet m_sweepNew;
     BitSet m_fresh;
 };
 
