@@ -58,6 +58,22 @@ inline void swapIntegers(int32_t& first, int32_t& second) {
     first = second;
     second = t;
 }
+// Swaps the two floats; the first address.
+inline float* swapFloats(float* first, float* second) {
+    const float t = *first;
+    *first = *second;
+    *second = t;
+    return first;
+}
+inline uint32_t minUnsigned(uint32_t a, uint32_t b) {
+    return a < b ? a : b;
+}
+inline uint32_t maxUnsigned(uint32_t a, uint32_t b) {
+    return a > b ? a : b;
+}
+inline bool isEvenNumber(uint32_t value) {
+    return (value & 1u) == 0;
+}
 
 // ---- Vector3 ----
 
@@ -71,6 +87,7 @@ struct Vector3 {
         return *this;
     }
     Vector3& setXyz(float ax, float ay, float az) { return set(ax, ay, az); }
+    Vector3& assign(float ax, float ay, float az) { return set(ax, ay, az); }
     Vector3& setZero() { return set(0.0f, 0.0f, 0.0f); }
     Vector3& zero() { return setZero(); }
     Vector3& setAll(float s) { return set(s, s, s); }
@@ -106,6 +123,24 @@ struct Vector3 {
     }
     Vector3& negateInPlace() { return set(sdkFlipSign(x), sdkFlipSign(y), sdkFlipSign(z)); }
     float dot(const Vector3& v) const { return x * v.x + y * v.y + z * v.z; }
+    // out = this + b, this - b, this s and this x b; out may be an operand.
+    Vector3& sumInto(Vector3& out, const Vector3& b) const { return out.assign(x + b.x, y + b.y, z + b.z); }
+    Vector3& differenceInto(Vector3& out, const Vector3& b) const {
+        return out.assign(x - b.x, y - b.y, z - b.z);
+    }
+    Vector3& productInto(Vector3& out, float s) const { return out.assign(x * s, y * s, z * s); }
+    Vector3& crossProductInto(Vector3& out, const Vector3& b) const {
+        return out.assign(y * b.z - z * b.y, z * b.x - x * b.z, x * b.y - y * b.x);
+    }
+    Vector3& copyInto(Vector3& out) const { return out.assign(x, y, z); }
+    // Flips the three sign bits (so +0 becomes -0).
+    Vector3& negateBySignMask() { return set(sdkFlipSign(x), sdkFlipSign(y), sdkFlipSign(z)); }
+    // True when any of the three words differs from the other vector's (-0 differs from +0, a NaN from
+    // itself only in another bit pattern).
+    bool differsBitwise(const Vector3& v) const {
+        return sdkFloatBits(x) != sdkFloatBits(v.x) || sdkFloatBits(y) != sdkFloatBits(v.y) ||
+               sdkFloatBits(z) != sdkFloatBits(v.z);
+    }
     float dotProduct(const Vector3& v) const { return dot(v); }
     Vector3& crossInto(Vector3& out, const Vector3& v) const {
         return out.set(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
@@ -187,6 +222,13 @@ struct Vector3Array {
 
 struct Vector4 {
     float x, y, z, w;
+    Vector4& fromVector3AndW(const Vector3& v, float fourth) {
+        x = v.x;
+        y = v.y;
+        z = v.z;
+        w = fourth;
+        return *this;
+    }
     Vector4& copyFrom(const Vector4& v) {
         std::memcpy(this, &v, sizeof(Vector4));
         return *this;
@@ -213,6 +255,44 @@ struct Quaternion {
     }
     // The unit quaternion of a rotation matrix (Shoemake's method), into out.
     static Quaternion& fromMatrix3x3(Quaternion& out, const Matrix3x3& m);
+
+    Quaternion& set(float ax, float ay, float az, float aw) {
+        x = ax;
+        y = ay;
+        z = az;
+        w = aw;
+        return *this;
+    }
+    // out = this b, the Hamilton product (out may not be an operand).
+    Quaternion& multiplyInto(Quaternion& out, const Quaternion& b) const {
+        return out.set(w * b.x + x * b.w + y * b.z - z * b.y, w * b.y + y * b.w + z * b.x - x * b.z,
+                       w * b.z + z * b.w + x * b.y - y * b.x, w * b.w - x * b.x - y * b.y - z * b.z);
+    }
+    // out = q v q* for a unit q, as 2 (v (w^2 - 1/2) + w (u x v) + u (u . v)) with u = (x, y, z); nothing
+    // normalises, so a quaternion of length k scales v by k^2.
+    Vector3& rotateInto(Vector3& out, const Vector3& v) const {
+        const float s = w * w - 0.5f;
+        const float d = x * v.x + y * v.y + z * v.z;
+        const float cx = y * v.z - z * v.y;
+        const float cy = z * v.x - x * v.z;
+        const float cz = x * v.y - y * v.x;
+        return out.set(2.0f * (v.x * s + w * cx + x * d), 2.0f * (v.y * s + w * cy + y * d),
+                       2.0f * (v.z * s + w * cz + z * d));
+    }
+    // The same rotation, answered by value.
+    Vector3 rotateVector(const Vector3& v) const {
+        Vector3 out;
+        return rotateInto(out, v);
+    }
+    // rotate(p) + translation.
+    Vector3& rotateThenTranslate(Vector3& out, const Vector3& p, const Vector3& translation) const {
+        rotateInto(out, p);
+        return out.addInPlace(translation);
+    }
+    // out = (-x, -y, -z, w), through the sign bits.
+    Quaternion& conjugateInto(Quaternion& out) const {
+        return out.set(sdkFlipSign(x), sdkFlipSign(y), sdkFlipSign(z), w);
+    }
 };
 
 inline Quaternion& setZeroXyzLargeW(Quaternion& q) {
@@ -249,6 +329,54 @@ struct Matrix3x3 {
     }
     Vector3& multiplyVector(Vector3& out, const Vector3& v) const { return transformInto(v, out); }
     Vector3& columnInto(int i, Vector3& out) const { return out.set(m[i], m[i + 3], m[i + 6]); }
+    // out = M v with the output second (the product of transformInto).
+    Vector3& multiplyVectorInto(Vector3& out, const Vector3& v) const { return transformInto(v, out); }
+    // out = transpose(M) v: out.x = m00 x + m10 y + m20 z and so on (out may not be v).
+    Vector3& transposeTransformInto(const Vector3& v, Vector3& out) const {
+        return out.set(m[0] * v.x + m[3] * v.y + m[6] * v.z, m[1] * v.x + m[4] * v.y + m[7] * v.z,
+                       m[2] * v.x + m[5] * v.y + m[8] * v.z);
+    }
+    Vector3& transposeTransformInPlace(Vector3& v) const {
+        const Vector3 in = v;
+        return transposeTransformInto(in, v);
+    }
+    Matrix3x3& transposeInto(Matrix3x3& out) const {
+        return out.setElements(m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]);
+    }
+    // this = transpose(other); in place when other is this (the three off-diagonal pairs swapped).
+    Matrix3x3& assignTransposed(const Matrix3x3& other) {
+        if (&other == this) {
+            swapFloats(&m[1], &m[3]);
+            swapFloats(&m[2], &m[6]);
+            swapFloats(&m[5], &m[7]);
+            return *this;
+        }
+        return other.transposeInto(*this);
+    }
+    // Elements i, i + 3, i + 6.
+    Matrix3x3& setColumn(int i, const Vector3& v) {
+        m[i] = v.x;
+        m[i + 3] = v.y;
+        m[i + 6] = v.z;
+        return *this;
+    }
+    Matrix3x3& setRows(const Vector3& r0, const Vector3& r1, const Vector3& r2) {
+        return setRow(0, r0).setRow(1, r1).setRow(2, r2);
+    }
+    Matrix3x3& setZeroMatrix() {
+        for (float& e : m)
+            e = 0.0f;
+        return *this;
+    }
+    // out = this b, the output second (out may not be an operand).
+    Matrix3x3& multiplyIntoOutSecond(Matrix3x3& out, const Matrix3x3& b) const {
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                out.m[3 * r + c] = m[3 * r] * b.m[c] + m[3 * r + 1] * b.m[3 + c] + m[3 * r + 2] * b.m[6 + c];
+            }
+        }
+        return out;
+    }
     Matrix3x3& setRow(int i, const Vector3& v) {
         m[3 * i] = v.x;
         m[3 * i + 1] = v.y;
@@ -263,6 +391,15 @@ struct Matrix3x3 {
     }
     float determinant() const;
 };
+
+// The vector-first form of Matrix3x3::transposeTransformInto (for box axes stored as rows), and the
+// free form of Matrix3x3::transposeInto.
+inline Vector3& transposeTransformInto(const Vector3& v, Vector3& out, const Matrix3x3& m) {
+    return m.transposeTransformInto(v, out);
+}
+inline Matrix3x3& transposeInto(Matrix3x3& out, const Matrix3x3& m) {
+    return m.transposeInto(out);
+}
 
 // m0 m4 m8 + m1 m5 m6 + m2 m3 m7 - m2 m4 m6 - m1 m3 m8 - m0 m5 m7, in double precision.
 float determinant3x3(const Matrix3x3& m);
@@ -297,7 +434,34 @@ struct Matrix3x4 {
         }
         return std::isfinite(translation.x) && std::isfinite(translation.y) && std::isfinite(translation.z);
     }
+    // out = R p + t.
+    Vector3& transformPointInto(const Vector3& p, Vector3& out) const {
+        rotation.transformInto(p, out);
+        return out.addInPlace(translation);
+    }
+    // out = transpose(R) (p - t).
+    Vector3& inverseTransformPointInto(const Vector3& p, Vector3& out) const {
+        Vector3 offset;
+        p.subtractInto(offset, translation);
+        return rotation.transposeTransformInto(offset, out);
+    }
+    // out.R = transpose(R), out.t = transpose(R) (-t), the signs of t flipped; always true.
+    bool invertRigidInto(Matrix3x4& out) const {
+        rotation.transposeInto(out.rotation);
+        Vector3 negated;
+        translation.negatedInto(negated);
+        out.rotation.transformInto(negated, out.translation);
+        return true;
+    }
 };
+
+// The output-second forms (pose, out, point) of the two point transforms.
+inline Vector3& transformPointInto(const Matrix3x4& pose, Vector3& out, const Vector3& p) {
+    return pose.transformPointInto(p, out);
+}
+inline Vector3& inverseTransformPointInto(const Matrix3x4& pose, Vector3& out, const Vector3& p) {
+    return pose.inverseTransformPointInto(p, out);
+}
 
 inline void copyTwelveWords(void* destination, const void* source) {
     std::memcpy(destination, source, 48);
@@ -397,6 +561,7 @@ Vector3 threePlanesPoint(const Plane& p0, const Plane& p1, const Plane& p2);
 struct Segment {
     Vector3 first, second;
     Vector3& computeDirection(Vector3& out) const { return second.subtractInto(out, first); }
+    Vector3& directionInto(Vector3& out) const { return computeDirection(out); }
 };
 
 struct TriangleVertices {
@@ -431,7 +596,61 @@ struct ColumnMatrix4x4 {
             out[i] = e[order[i]];
     }
     ColumnMatrix4x4& setRigidInverse(const ColumnMatrix4x4& s);
+    ColumnMatrix4x4& copyFrom(const ColumnMatrix4x4& o) {
+        std::memcpy(e, o.e, sizeof(e));
+        return *this;
+    }
+    // e[r + 4c] = M(r, c) for r, c in 0..2; the other elements are left as they are.
+    ColumnMatrix4x4& setRotationBlock(const Matrix3x3& m) {
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                e[r + 4 * c] = m.at(r, c);
+            }
+        }
+        return *this;
+    }
+    // The rotation block from R, 12-14 = t, 3, 7 and 11 = 0 and 15 = 1.
+    ColumnMatrix4x4& fromMatrix3x4(const Matrix3x4& pose) {
+        setRotationBlock(pose.rotation);
+        e[3] = e[7] = e[11] = 0.0f;
+        e[12] = pose.translation.x;
+        e[13] = pose.translation.y;
+        e[14] = pose.translation.z;
+        e[15] = 1.0f;
+        return *this;
+    }
 };
+
+// A rigid pose: position, then a unit rotation (nothing here normalises it).
+struct RigidPose {
+    Vector3 position;
+    Quaternion rotation;
+
+    RigidPose& set(const Quaternion& q, const Vector3& p) {
+        position = p;
+        rotation = q;
+        return *this;
+    }
+    // out = this * b: b expressed in this pose's frame, then this pose applied (out may not be an operand).
+    RigidPose& composeInto(RigidPose& out, const RigidPose& b) const {
+        rotation.multiplyInto(out.rotation, b.rotation);
+        rotation.rotateInto(out.position, b.position);
+        out.position.addInPlace(position);
+        return out;
+    }
+};
+
+// Position 0, rotation (0, 0, 0, 1).
+inline RigidPose& setIdentityPose(RigidPose& pose) {
+    pose.position.setZero();
+    pose.rotation.setIdentity();
+    return pose;
+}
+inline RigidPose& copyPose(RigidPose& out, const RigidPose& pose) {
+    out.position = pose.position;
+    out.rotation = pose.rotation;
+    return out;
+}
 
 // outA = inverse(poseB) x poseA, outB = inverse(poseA) x poseB; a null pose is the identity, a null output
 // is skipped.

@@ -2,11 +2,13 @@
 // a box resting on a plane, a stack of ten boxes, two bodies held by a locked six-axis joint, the reported
 // contact impulse of a resting box for several pass counts, bit-equal results with the default dispatcher
 // and with dispatchers on 1, 2 and 8 threads, a zero step that changes nothing, contact force reports, the
-// registered contact entries staying bounded, and the pair update's and islands' task split.
+// registered contact entries staying bounded, and the pair update's and islands' task split; and a box
+// resting on a larger box through the box-box kernel.
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/ContactManifold.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
+#include "physics-sdk/lowlevel/narrowphase/BoxBoxContacts.h"
 
 #include "LowLevelTestLayer.h"
 #include "StepTestWorld.h"
@@ -53,6 +55,22 @@ TEST_F(LowLevelStepTest, ABoxOnAPlaneStaysAtItsHeightAndComesToRest) {
     }
     EXPECT_LT(speedOf(*box), 1e-4f);
     EXPECT_NEAR(box->position.x, 0.0f, 1e-4f);
+    EXPECT_EQ(world.pairCount(), 1u);
+}
+
+TEST_F(LowLevelStepTest, ABoxOnALargerBoxComesToRestThroughTheBoxBoxKernel) {
+    StepTestWorld world(1);
+    setContactFunction(kShapeKindBox, kShapeKindBox, &collideBoxBox);
+    world.addBox(Vector3{2.0f, 0.5f, 2.0f}, Vector3{0, 0, 0}, 0.0f, Vector3{0, 0, 0});
+    // Sunk 0.001 into the large box, off its centre; the large box is kinematic and stays where it is.
+    LowLevelBody* box = world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0.3f, 0.999f, -0.2f}, 1.0f, kGravity);
+    for (int i = 0; i < 300; ++i) {
+        world.step(kStep);
+        ASSERT_NEAR(box->position.y, 1.0f, 0.03f) << "step " << i;
+    }
+    EXPECT_LT(speedOf(*box), 1e-3f);
+    EXPECT_NEAR(box->position.x, 0.3f, 1e-3f);
+    EXPECT_NEAR(box->position.z, -0.2f, 1e-3f);
     EXPECT_EQ(world.pairCount(), 1u);
 }
 

@@ -11,9 +11,23 @@ namespace {
 
 // Corner k of a box has the + side of axis i when bit i of k is set.
 struct BoxCorner {
-    float x, y, z; // in the reference face's frame; x is the depth below the face
-    bool inFront;  // x has its sign bit clear
-    bool inside;   // in front and within the face rectangle
+    float x, y, z;  // in the reference face's frame; x is the depth below the face
+    uint32_t below; // kBelow* bits: which side lines of the face rectangle the corner is below
+};
+
+// A corner's place against the lines y = a, y = -a, z = b and z = -b: an edge crosses a line exactly when
+// its two ends differ in that line's bit.
+constexpr uint32_t kBelowPlusA = 1;
+constexpr uint32_t kBelowMinusA = 2;
+constexpr uint32_t kBelowPlusB = 4;
+constexpr uint32_t kBelowMinusB = 8;
+
+// The incident box's corners in the face frame, with a bit per corner for in front (x has its sign bit
+// clear) and for inside (in front and within the rectangle).
+struct BoxCornerSet {
+    BoxCorner corners[8];
+    uint32_t inFront = 0;
+    uint32_t inside = 0;
 };
 
 // The 12 edges of a box: corner pairs that differ in one bit.
@@ -22,6 +36,11 @@ constexpr uint8_t kBoxEdges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1
 // The 6 faces of a box, each counter-clockwise as seen from outside: -x, +x, -y, +y, -z, +z.
 constexpr uint8_t kBoxFaces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
                                      {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+
+constexpr uint32_t boxFaceMask(int face) {
+    return (1u << kBoxFaces[face][0]) | (1u << kBoxFaces[face][1]) | (1u << kBoxFaces[face][2]) |
+           (1u << kBoxFaces[face][3]);
+}
 
 bool boxSignBitSet(float value) {
     return std::signbit(value);
@@ -49,83 +68,101 @@ struct BoxCandidateWriter {
     }
 };
 
-// The incident box's corners in the face frame, with their in-front and inside flags.
 void boxCornersInFace(const AxisFrame& face, const AxisFrame& incident, const float (&h)[3], float a, float b,
-                      BoxCorner (&corners)[8]) {
+                      BoxCornerSet& set) {
     Vector3 rel;
     incident.origin.subtractInto(rel, face.origin);
-    const Vector3 centre{rel.dot(face.xAxis), rel.dot(face.yAxis), rel.dot(face.zAxis)};
     Vector3 axes[3];
     for (int i = 0; i < 3; ++i) {
         const Vector3& axis = incident.axis(i);
         axes[i] =
             Vector3{axis.dot(face.xAxis) * h[i], axis.dot(face.yAxis) * h[i], axis.dot(face.zAxis) * h[i]};
     }
+    // Corner k is ((centre +- axis 0) +- axis 1) +- axis 2, formed as a tree of the three steps.
+    Vector3 p[8];
+    p[0] = Vector3{rel.dot(face.xAxis), rel.dot(face.yAxis), rel.dot(face.zAxis)};
+    for (int i = 0, n = 1; i < 3; ++i, n *= 2) {
+        for (int k = n - 1; k >= 0; --k) {
+            const Vector3 base = p[k];
+            base.subtractInto(p[k], axes[i]);
+            base.addInto(p[k + n], axes[i]);
+        }
+    }
+    set.inFront = 0;
+    set.inside = 0;
     for (int k = 0; k < 8; ++k) {
-        Vector3 p = centre;
-        for (int i = 0; i < 3; ++i) {
-            if ((k & (1 << i)) != 0) {
-                p.addInPlace(axes[i]);
-            } else {
-                p.subtractInPlace(axes[i]);
+        BoxCorner& c = set.corners[k];
+        c.x = p[k].x;
+        c.y = p[k].y;
+        c.z = p[k].z;
+        c.below = (c.y < a ? kBelowPlusA : 0) | (c.y < -a ? kBelowMinusA : 0) | (c.z < b ? kBelowPlusB : 0) |
+                  (c.z < -b ? kBelowMinusB : 0);
+        if (!boxSignBitSet(c.x)) {
+            set.inFront |= 1u << k;
+            if (std::fabs(c.y) <= a && std::fabs(c.z) <= b) {
+                set.inside |= 1u << k;
             }
         }
-        BoxCorner& c = corners[k];
-        c.x = p.x;
-        c.y = p.y;
-        c.z = p.z;
-        c.inFront = !boxSignBitSet(p.x);
-        c.inside = c.inFront && std::fabs(p.y) <= a && std::fabs(p.z) <= b;
     }
 }
 
 // Where the edge crosses the sides y = +a and y = -a (the free coordinate z bounded by b), then the sides
-// z = +b and z = -b (y bounded by a), keeping crossings at or below the face.
-void boxEdgeSideCrossings(BoxCorner p, BoxCorner q, float a, float b, BoxCandidateWriter& out) {
-    if (p.y > q.y) {
-        const BoxCorner t = p;
-        p = q;
-        q = t;
-    }
-    for (const float side : {a, -a}) {
-        if (p.y < side && side <= q.y) {
-            const float t = (side - p.y) / (q.y - p.y);
-            const float z = p.z + t * (q.z - p.z);
-            const float x = p.x + t * (q.x - p.x);
-            if (std::fabs(z) <= b && x >= 0.0f) {
-                out.add(x, side, z);
+// z = +b and z = -b (y bounded by a), keeping crossings at or below the face. Each crossing is interpolated
+// from the end lower in the coordinate that crosses.
+void boxEdgeSideCrossings(const BoxCorner& p, const BoxCorner& q, float a, float b, BoxCandidateWriter& out) {
+    const uint32_t crossed = p.below ^ q.below;
+    if ((crossed & (kBelowPlusA | kBelowMinusA)) != 0) {
+        const bool swap = p.y > q.y;
+        const BoxCorner& lo = swap ? q : p;
+        const BoxCorner& hi = swap ? p : q;
+        for (const uint32_t bit : {kBelowPlusA, kBelowMinusA}) {
+            if ((crossed & bit) != 0) {
+                const float side = bit == kBelowPlusA ? a : -a;
+                const float t = (side - lo.y) / (hi.y - lo.y);
+                const float z = lo.z + t * (hi.z - lo.z);
+                const float x = lo.x + t * (hi.x - lo.x);
+                if (std::fabs(z) <= b && x >= 0.0f) {
+                    out.add(x, side, z);
+                }
             }
         }
     }
-    if (p.z > q.z) {
-        const BoxCorner t = p;
-        p = q;
-        q = t;
-    }
-    for (const float side : {b, -b}) {
-        if (p.z < side && side <= q.z) {
-            const float t = (side - p.z) / (q.z - p.z);
-            const float y = p.y + t * (q.y - p.y);
-            const float x = p.x + t * (q.x - p.x);
-            if (std::fabs(y) <= a && x >= 0.0f) {
-                out.add(x, y, side);
+    if ((crossed & (kBelowPlusB | kBelowMinusB)) != 0) {
+        const bool swap = p.z > q.z;
+        const BoxCorner& lo = swap ? q : p;
+        const BoxCorner& hi = swap ? p : q;
+        for (const uint32_t bit : {kBelowPlusB, kBelowMinusB}) {
+            if ((crossed & bit) != 0) {
+                const float side = bit == kBelowPlusB ? b : -b;
+                const float t = (side - lo.z) / (hi.z - lo.z);
+                const float y = lo.y + t * (hi.y - lo.y);
+                const float x = lo.x + t * (hi.x - lo.x);
+                if (std::fabs(y) <= a && x >= 0.0f) {
+                    out.add(x, y, side);
+                }
             }
         }
     }
 }
 
-void boxClipEdges(const BoxCorner (&corners)[8], float a, float b, BoxCandidateWriter& out) {
+void boxClipEdges(const BoxCornerSet& set, float a, float b, BoxCandidateWriter& out) {
     for (const auto& edge : kBoxEdges) {
-        const BoxCorner& p = corners[edge[0]];
-        const BoxCorner& q = corners[edge[1]];
-        if (!p.inFront && !q.inFront) {
+        const uint32_t pBit = 1u << edge[0];
+        const uint32_t qBit = 1u << edge[1];
+        if ((set.inFront & (pBit | qBit)) == 0) {
             continue;
         }
-        if (!(p.inside && q.inside)) {
+        const BoxCorner& p = set.corners[edge[0]];
+        const BoxCorner& q = set.corners[edge[1]];
+        const bool pFront = (set.inFront & pBit) != 0;
+        const bool qFront = (set.inFront & qBit) != 0;
+        const bool pInside = (set.inside & pBit) != 0;
+        const bool qInside = (set.inside & qBit) != 0;
+        if (!(pInside && qInside)) {
             boxEdgeSideCrossings(p, q, a, b, out);
         }
         // Through the face plane, when exactly one end is in front and that end is outside the rectangle.
-        if (!((p.inFront || q.inside) && (q.inFront || p.inside))) {
+        if (!((pFront || qInside) && (qFront || pInside))) {
             const float t = -p.x / (q.x - p.x);
             const float y = p.y + t * (q.y - p.y);
             const float z = p.z + t * (q.z - p.z);
@@ -167,22 +204,18 @@ float boxFaceDepthAt(const BoxCorner* const (&f)[4], float ry, float rz) {
 }
 
 // The corners of the reference rectangle that lie over a face of the incident box sunk below the face.
-void boxClipRectangleCorners(const BoxCorner (&corners)[8], float a, float b, BoxCandidateWriter& out) {
+void boxClipRectangleCorners(const BoxCornerSet& set, float a, float b, BoxCandidateWriter& out) {
     const float rectangle[4][2] = {{-a, -b}, {a, -b}, {-a, b}, {a, b}};
     bool found[4] = {false, false, false, false};
     uint32_t foundCount = 0;
-    for (const auto& face : kBoxFaces) {
-        if (foundCount == 4) {
-            break;
-        }
-        const BoxCorner* const f[4] = {&corners[face[0]], &corners[face[1]], &corners[face[2]],
-                                       &corners[face[3]]};
-        if (!(f[0]->inFront && f[1]->inFront && f[2]->inFront && f[3]->inFront)) {
+    for (int faceIndex = 0; faceIndex < 6 && foundCount < 4; ++faceIndex) {
+        const uint32_t mask = boxFaceMask(faceIndex);
+        if ((set.inFront & mask) != mask || (set.inside & mask) == mask) {
             continue;
         }
-        if (f[0]->inside && f[1]->inside && f[2]->inside && f[3]->inside) {
-            continue;
-        }
+        const auto& face = kBoxFaces[faceIndex];
+        const BoxCorner* const f[4] = {&set.corners[face[0]], &set.corners[face[1]], &set.corners[face[2]],
+                                       &set.corners[face[3]]};
         for (int r = 0; r < 4; ++r) {
             if (found[r] || !boxPointWithinFace(f, rectangle[r][0], rectangle[r][1])) {
                 continue;
@@ -246,16 +279,16 @@ void boxReferenceFace(uint32_t index, float signedDistance, const AxisFrame& fra
 uint32_t clipBoxAgainstFace(const AxisFrame& faceFrame, const AxisFrame& incidentFrame,
                             const float (&incidentHalfExtents)[3], float a, float b, Vector3* points,
                             float* depths) {
-    BoxCorner corners[8];
-    boxCornersInFace(faceFrame, incidentFrame, incidentHalfExtents, a, b, corners);
+    BoxCornerSet set;
+    boxCornersInFace(faceFrame, incidentFrame, incidentHalfExtents, a, b, set);
     BoxCandidateWriter out{faceFrame, points, depths};
-    for (const BoxCorner& c : corners) {
-        if (c.inside) {
-            out.add(c.x, c.y, c.z);
+    for (int k = 0; k < 8; ++k) {
+        if ((set.inside & (1u << k)) != 0) {
+            out.add(set.corners[k].x, set.corners[k].y, set.corners[k].z);
         }
     }
-    boxClipEdges(corners, a, b, out);
-    boxClipRectangleCorners(corners, a, b, out);
+    boxClipEdges(set, a, b, out);
+    boxClipRectangleCorners(set, a, b, out);
     return out.count;
 }
 

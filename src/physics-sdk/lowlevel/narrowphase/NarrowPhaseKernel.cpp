@@ -3,6 +3,7 @@
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/narrowphase/BoxBoxContacts.h"
+#include "physics-sdk/lowlevel/narrowphase/ConvexPolyhedron.h"
 
 namespace vireo {
 
