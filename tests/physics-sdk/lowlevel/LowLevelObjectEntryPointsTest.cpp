@@ -30,12 +30,12 @@ namespace {
 constexpr uint32_t kObjectEntryTestPoints = 3;
 
 // Three contacts for any two boxes: the pair touches from its first update on.
-uint8_t objectEntryTestContacts(const ShapeRecord&, const ShapeRecord&, const ShapePose&, const ShapePose&,
-                                ContactManifold& manifold, const NarrowPhaseContext&) {
+bool objectEntryTestContacts(const ShapeRecord&, const ShapeRecord&, const ShapePose&, const ShapePose&,
+                             ContactSink& sink, const NarrowPhaseContext&) {
     for (uint32_t i = 0; i < kObjectEntryTestPoints; ++i) {
-        manifold.addContactPoint(Vector3{static_cast<float>(i), 0, 0}, Vector3{0, 1, 0}, -0.01f, 0, 0);
+        sink.addContact(Vector3{static_cast<float>(i), 0, 0}, Vector3{0, 1, 0}, -0.01f, 0, 0);
     }
-    return 1;
+    return true;
 }
 
 uint32_t objectEntryBitsOf(float value) {
