@@ -1,7 +1,8 @@
 // Covers whole steps of boxes resting on a static box through the box-box kernel: after warm-up a steady
 // scene allocates nothing per step through the low-level allocation hook, with patch contacts and with
 // per-point contacts, the stacks and lone boxes standing still at their resting heights; per-point pairs
-// stepped inline and on 1 and 4 worker threads give bit-equal bodies, contacts and pair words.
+// stepped inline and on 1 and 4 worker threads give bit-equal bodies, contacts and pair words; a resting
+// box's applied impulses, read through its contact-point handles, sum to its weight times the step.
 
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/PointContactStore.h"
@@ -171,6 +172,41 @@ TEST_F(PointContactStepTest, ASteadySceneOfRestingBoxesAllocatesNothingPerStepAf
             EXPECT_LT(bodies[i]->linearVelocity.length(), 0.05f) << "box " << i;
         }
     }
+}
+
+TEST_F(PointContactStepTest, ARestingBoxsAppliedImpulsesSumToItsWeightTimesTheStep) {
+    StepTestWorld world(3);
+    BoxBoxKernelInstalled kernel;
+    world.pairTemplate.switch2 = 1;
+    world.pairTemplate.feedback = 1;
+    LowLevelShapeDescriptor ground;
+    ground.kind = kShapeKindBox;
+    ground.values[0] = ground.values[1] = ground.values[2] = 5.0f;
+    world.addObject(world.scene->createShape(ground), nullptr, Vector3{0, -5.0f, 0});
+    const float mass = 2.0f;
+    world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0, 0.49f, 0}, mass, kStepGravity);
+    for (int i = 0; i < 200; ++i) {
+        world.step(kRestStep);
+    }
+    ASSERT_EQ(world.pairCount(), 1u);
+    world.forEachPair([&](PairRecord& pair) {
+        PointContactStore& store = *pair.pointStore();
+        ASSERT_EQ(store.persistent.count, 4u) << "the four lower corners";
+        std::vector<LowLevelHandle> values(store.persistent.count);
+        store.buildHandles(values.data());
+        // Every contact shares the ground's normal and so one frame: the tangential impulses, which hold the
+        // anchors, cancel out on a box at rest.
+        double normal = 0, tangent1 = 0, tangent2 = 0;
+        for (uint32_t i = 0; i < store.persistent.count; ++i) {
+            const Vector3 impulse = resolveContactPointHandle(*world.scene, values[i])->getAppliedImpulse();
+            normal += impulse.x;
+            tangent1 += impulse.y;
+            tangent2 += impulse.z;
+        }
+        EXPECT_NEAR(normal, mass * 9.81 / 60.0, 1e-3);
+        EXPECT_NEAR(tangent1, 0.0, 1e-4);
+        EXPECT_NEAR(tangent2, 0.0, 1e-4);
+    });
 }
 
 TEST_F(PointContactStepTest, PerPointBoxPairsOnOneAndFourWorkerThreadsGiveBitEqualContacts) {
