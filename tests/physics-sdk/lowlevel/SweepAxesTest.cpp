@@ -4,7 +4,7 @@
 // is in key order with minimums before maximums at equal keys and every box's stored positions point at its
 // own endpoints; removing boxes with whole-object removal drops every pair of a removed box, and with the
 // sweep drops every pair of a removed box with one that stays (pairs among removed boxes stay), each dropped
-// slot marked removed.
+// slot marked removed; the two batch sorts against the standard sort.
 
 #include "LowLevelTestLayer.h"
 
@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <random>
 #include <set>
 #include <utility>
@@ -240,3 +242,61 @@ INSTANTIATE_TEST_SUITE_P(Removal, SweepAxesTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("WholeObjects") : std::string("Sweep");
                          });
+
+// The two batch sorts against the standard sort on the same values: empty, single, below and at the selection
+// sort's size, sorted, reversed, all equal and random inputs with many equal keys.
+class SweepAxesSortTest : public LowLevelLayerFixture {};
+
+TEST_F(SweepAxesSortTest, BothSortsGiveTheOrderOfTheStandardSort) {
+    std::mt19937 random(905);
+    std::vector<std::vector<uint32_t>> inputs = {
+        {}, {7}, {2, 1}, {3, 1, 2, 1}, {5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6}};
+    inputs.push_back(std::vector<uint32_t>(40, 9));
+    for (uint32_t count : {7u, 50u, 1000u, 5000u}) {
+        std::vector<uint32_t> values(count);
+        for (uint32_t& v : values) {
+            v = std::uniform_int_distribution<uint32_t>(1, count / 3 + 1)(random);
+        }
+        inputs.push_back(values);
+        std::sort(values.begin(), values.end());
+        inputs.push_back(values);
+        std::reverse(values.begin(), values.end());
+        inputs.push_back(values);
+    }
+    LowLevelArray<uint32_t> stack;
+    for (const std::vector<uint32_t>& input : inputs) {
+        std::vector<uint32_t> keys = input;
+        sortKeysAscending(keys.data(), static_cast<uint32_t>(keys.size()), stack);
+        std::vector<uint32_t> expected = input;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(keys, expected) << "keys of " << input.size();
+
+        // Endpoints: the value's low bit chooses minimum or maximum; the box index keeps each one apart.
+        std::vector<SapEndpoint> endpoints;
+        for (uint32_t i = 0; i < input.size(); ++i) {
+            endpoints.push_back(
+                SapEndpoint{input[i] / 2 + 1, i | ((input[i] & 1) != 0 ? kSapMinimumBit : 0)});
+        }
+        std::vector<SapEndpoint> sorted = endpoints;
+        sortEndpointsDescending(sorted.data(), static_cast<uint32_t>(sorted.size()), stack);
+        auto rank = [](const SapEndpoint& e) {
+            return std::pair<uint32_t, int>{e.key, e.isMinimum() ? 0 : 1};
+        };
+        std::vector<std::pair<uint32_t, int>> got;
+        std::vector<std::pair<uint32_t, int>> want;
+        for (const SapEndpoint& e : sorted) {
+            got.push_back(rank(e));
+        }
+        for (const SapEndpoint& e : endpoints) {
+            want.push_back(rank(e));
+        }
+        std::sort(want.begin(), want.end(), std::greater<>());
+        EXPECT_EQ(got, want) << "endpoints of " << input.size();
+        std::set<uint32_t> boxes;
+        for (const SapEndpoint& e : sorted) {
+            boxes.insert(e.box());
+        }
+        EXPECT_EQ(boxes.size(), input.size()) << "every endpoint kept once";
+    }
+    stack.release();
+}

@@ -6,12 +6,89 @@ namespace vireo {
 
 namespace {
 
-// Ascending key order, minimums before maximums at equal keys.
-bool endpointBefore(const SapEndpoint& a, const SapEndpoint& b) {
+// The order of sortEndpointsDescending: greater keys first, maximums before minimums at equal keys.
+bool sweepEndpointAhead(const SapEndpoint& a, const SapEndpoint& b) {
     if (a.key != b.key) {
-        return a.key < b.key;
+        return a.key > b.key;
     }
-    return a.isMinimum() && !b.isMinimum();
+    return !a.isMinimum() && b.isMinimum();
+}
+
+template <typename Item, typename Ahead>
+void sweepSelectionSort(Item* items, uint32_t first, uint32_t last, Ahead&& ahead) {
+    for (uint32_t i = first; i < last; ++i) {
+        uint32_t best = i;
+        for (uint32_t k = i + 1; k <= last; ++k) {
+            if (ahead(items[k], items[best])) {
+                best = k;
+            }
+        }
+        std::swap(items[i], items[best]);
+    }
+}
+
+// Orders [first, last] (inclusive, at least five elements) by the median of three and splits it with a Hoare
+// partition; the last position of the lower part, which is below last.
+template <typename Item, typename Ahead>
+uint32_t sweepPartition(Item* items, uint32_t first, uint32_t last, Ahead&& ahead) {
+    const uint32_t middle = first + (last - first) / 2;
+    if (ahead(items[middle], items[first])) {
+        std::swap(items[middle], items[first]);
+    }
+    if (ahead(items[last], items[middle])) {
+        std::swap(items[last], items[middle]);
+        if (ahead(items[middle], items[first])) {
+            std::swap(items[middle], items[first]);
+        }
+    }
+    const Item pivot = items[middle];
+    int64_t i = static_cast<int64_t>(first) - 1;
+    int64_t j = static_cast<int64_t>(last) + 1;
+    for (;;) {
+        do {
+            ++i;
+        } while (ahead(items[i], pivot));
+        do {
+            --j;
+        } while (ahead(pivot, items[j]));
+        if (i >= j) {
+            return static_cast<uint32_t>(j);
+        }
+        std::swap(items[i], items[j]);
+    }
+}
+
+constexpr uint32_t kSweepSelectionSortBelow = 5;
+
+template <typename Item, typename Ahead>
+void sweepQuickSort(Item* items, uint32_t count, LowLevelArray<uint32_t>& stack, Ahead&& ahead) {
+    if (count < 2) {
+        return;
+    }
+    stack.count = 0;
+    uint32_t first = 0;
+    uint32_t last = count - 1;
+    for (;;) {
+        while (last - first + 1 >= kSweepSelectionSortBelow) {
+            const uint32_t split = sweepPartition(items, first, last, ahead);
+            // The larger part waits on the stack; the smaller one is taken at once.
+            if (split - first > last - split - 1) {
+                stack.pushBack(first);
+                stack.pushBack(split);
+                first = split + 1;
+            } else {
+                stack.pushBack(split + 1);
+                stack.pushBack(last);
+                last = split;
+            }
+        }
+        sweepSelectionSort(items, first, last, ahead);
+        if (stack.count == 0) {
+            return;
+        }
+        last = stack.data[--stack.count];
+        first = stack.data[--stack.count];
+    }
 }
 
 bool overlapOnPositions(const SapBox& p, const SapBox& q, uint32_t axis) {
@@ -19,6 +96,14 @@ bool overlapOnPositions(const SapBox& p, const SapBox& q, uint32_t axis) {
 }
 
 } // namespace
+
+void sortKeysAscending(uint32_t* keys, uint32_t count, LowLevelArray<uint32_t>& stack) {
+    sweepQuickSort(keys, count, stack, [](uint32_t a, uint32_t b) { return a < b; });
+}
+
+void sortEndpointsDescending(SapEndpoint* endpoints, uint32_t count, LowLevelArray<uint32_t>& stack) {
+    sweepQuickSort(endpoints, count, stack, sweepEndpointAhead);
+}
 
 SweepAxes::SweepAxes(PairSet* pairs, SapBox* const* boxes) : m_pairs(pairs), m_boxes(boxes) {
     for (auto& axis : m_axes) {
@@ -35,6 +120,8 @@ SweepAxes::~SweepAxes() {
     m_openOld.boxes.release();
     m_openNew.boxes.release();
     m_openPlace.release();
+    m_insertionStack.release();
+    m_removalStack.release();
     m_removedBoxes.release();
     m_sweepOld.release();
     m_sweepNew.release();
@@ -80,7 +167,7 @@ void SweepAxes::markAndCompact(uint32_t axis, LowLevelArray<uint32_t>& positions
 }
 
 void SweepAxes::removeEndpoints(uint32_t axis, LowLevelArray<uint32_t>& positions) {
-    std::sort(positions.data, positions.data + positions.count);
+    sortKeysAscending(positions.data, positions.count, m_removalStack);
     markAndCompact(axis, positions);
 }
 
@@ -94,7 +181,7 @@ void SweepAxes::removeEndpointsLastAxis(LowLevelArray<uint32_t>& positions, bool
 
 void SweepAxes::removeEndpointsWithPairs(uint32_t axis, LowLevelArray<uint32_t>& positions,
                                          bool wholeObjects) {
-    std::sort(positions.data, positions.data + positions.count);
+    sortKeysAscending(positions.data, positions.count, m_removalStack);
     if (wholeObjects) {
         removeWholeObjects(axis, positions);
     } else {
@@ -160,25 +247,29 @@ void SweepAxes::removeBySweep(uint32_t axis, LowLevelArray<uint32_t>& positions)
 }
 
 void SweepAxes::insertEndpoints(uint32_t axis, LowLevelArray<SapEndpoint>& fresh) {
-    std::sort(fresh.data, fresh.data + fresh.count, endpointBefore);
+    sortEndpointsDescending(fresh.data, fresh.count, m_insertionStack);
     LowLevelArray<SapEndpoint>& array = m_axes[axis];
     const uint32_t oldCount = array.count;
     const uint32_t newCount = oldCount + fresh.count;
-    array.reserve(newCount + oldCount / 4);
+    if (array.capacity < newCount) {
+        array.reserve(newCount + oldCount / 4);
+    }
     array.count = newCount;
     array.data[newCount - 1] = array.data[oldCount - 1];
     // Merge from the top: the old endpoint below the high sentinel, the largest new endpoint, and the
-    // destination just below the moved sentinel.
+    // destination just below the moved sentinel. A new minimum goes above old endpoints of smaller keys, a
+    // new maximum above those of smaller or equal keys, so that equal keys put minimums first.
     int64_t oldAt = static_cast<int64_t>(oldCount) - 2;
-    int64_t freshAt = static_cast<int64_t>(fresh.count) - 1;
+    uint32_t freshAt = 0;
     int64_t to = static_cast<int64_t>(newCount) - 2;
-    while (freshAt >= 0) {
+    while (freshAt < fresh.count) {
         const SapEndpoint& candidate = fresh.data[freshAt];
         const SapEndpoint& old = array.data[oldAt];
         // The low sentinel (key 0) is below every key, so oldAt never goes below 0.
-        if (endpointBefore(old, candidate)) {
+        const bool placeNew = candidate.isMinimum() ? candidate.key > old.key : candidate.key >= old.key;
+        if (placeNew) {
             placeEndpoint(axis, static_cast<uint32_t>(to), candidate);
-            --freshAt;
+            ++freshAt;
         } else {
             placeEndpoint(axis, static_cast<uint32_t>(to), old);
             --oldAt;

@@ -51,6 +51,14 @@ inline uint32_t sortKeyOf(float value) {
     return key;
 }
 
+// The batch sorts of the axes: iterative quicksorts (the middle of the first, middle and last elements as
+// pivot, a Hoare partition, the larger part pushed on the stack and the smaller one taken at once, parts
+// under five elements finished by selection sort). Fewer than two elements return at once.
+// sortKeysAscending orders plain values ascending; sortEndpointsDescending orders endpoints by key
+// descending, maximums before minimums at equal keys.
+void sortKeysAscending(uint32_t* keys, uint32_t count, LowLevelArray<uint32_t>& stack);
+void sortEndpointsDescending(SapEndpoint* endpoints, uint32_t count, LowLevelArray<uint32_t>& stack);
+
 class SweepAxes {
 public:
     // boxes: the core's pointer to its box array; pairs: the core's pair set.
@@ -101,6 +109,9 @@ private:
     OpenList m_openOld;
     OpenList m_openNew;
     LowLevelArray<uint32_t> m_openPlace;
+    // The sorts' part stacks: endpoints of the insertions, positions of the removals.
+    LowLevelArray<uint32_t> m_insertionStack;
+    LowLevelArray<uint32_t> m_removalStack;
     BitSet m_removedBoxes;
     // The removal sweep's open intervals: those that stay, and those being removed.
     BitSet m_sweepOld;
