@@ -41,6 +41,36 @@ bool PointerArray::pushBack(void* const& element) {
     return true;
 }
 
+void PointerArray::eraseRange(uint32_t first, uint32_t last) {
+    const uint32_t count = size();
+    last = last < count ? last : count;
+    if (first >= last) {
+        return;
+    }
+    std::memmove(m_begin + first, m_begin + last, sizeof(void*) * (count - last));
+    m_end -= last - first;
+}
+
+bool PointerArray::insertCopies(uint32_t position, uint32_t n, void* value) {
+    const uint32_t count = size();
+    if (n == 0) {
+        return true;
+    }
+    position = position < count ? position : count;
+    if (n > (UINT32_MAX / 2) - count) {
+        return false; // 2 (size + n) would not fit the count
+    }
+    if (capacity() - count < n && !moveTo(2 * (count + n))) {
+        return false;
+    }
+    std::memmove(m_begin + position + n, m_begin + position, sizeof(void*) * (count - position));
+    for (uint32_t i = 0; i < n; ++i) {
+        m_begin[position + i] = value;
+    }
+    m_end += n;
+    return true;
+}
+
 void PointerArray::release() {
     physicsFreeIfSet(m_begin);
     m_begin = m_end = m_capacityEnd = nullptr;

@@ -32,6 +32,20 @@ public:
     // Moves the last element into the first slot holding element (nothing when absent) and drops the last
     // slot; an array that becomes empty sends owner the list-empty event.
     void removeSwapLast(void* element, PhysicsObserver* owner);
+    // Count 0; the storage is kept.
+    void clear() { m_end = m_begin; }
+    // Drops the last element (nothing for an empty array).
+    void popBack() {
+        if (m_end != m_begin) {
+            --m_end;
+        }
+    }
+    // Removes the elements [first, last), moving the tail down; an empty or out-of-range span removes
+    // nothing past the end.
+    void eraseRange(uint32_t first, uint32_t last);
+    // Inserts n copies of value before position (at most the size); when they do not fit the storage first
+    // grows to 2 (size + n) elements. False, unchanged, when that allocation fails.
+    bool insertCopies(uint32_t position, uint32_t n, void* value);
     uint32_t size() const { return static_cast<uint32_t>(m_end - m_begin); }
     uint32_t capacity() const { return static_cast<uint32_t>(m_capacityEnd - m_begin); }
     void* at(uint32_t index) const { return m_begin[index]; }

@@ -2,7 +2,8 @@
 // destruction (also through the observer event), the first and last error codes, delivery of messages of
 // every length (stack text up to 160 characters, the heap buffer's growth beyond), assertions and their
 // answers, printed text, a message delivered as it stands; the write lock between two threads; the
-// pointer array's growth and the growable array's rules.
+// pointer array's growth (2 from empty, 8 from a full 3), clearing, popping, erased spans and inserted
+// copies, and the growable array's rules.
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -29,6 +30,18 @@ void servicesTestReleaseAll() {
             services->handleEvent(kObserverEventListEmpty, nullptr);
         }
     }
+}
+
+void* pointerArrayTestValue(uintptr_t v) {
+    return reinterpret_cast<void*>(v);
+}
+
+std::vector<uintptr_t> pointerArrayTestContents(const PointerArray& array) {
+    std::vector<uintptr_t> out;
+    for (uint32_t i = 0; i < array.size(); ++i) {
+        out.push_back(reinterpret_cast<uintptr_t>(array.at(i)));
+    }
+    return out;
 }
 
 } // namespace
@@ -409,6 +422,74 @@ TEST_F(PhysicsServicesTest, APointerArrayGrowsToTwoNPlusTwo) {
     EXPECT_EQ(array.capacity(), 3u);
     array.resizeFilled(0, nullptr);
     EXPECT_EQ(array.begin(), nullptr);
+}
+
+TEST_F(PhysicsServicesTest, APointerArrayPushReservesTwoNPlusTwoAndAClearedArrayKeepsItsStorage) {
+    PointerArray array;
+    void* one = pointerArrayTestValue(1);
+    array.pushBack(one);
+    EXPECT_EQ(array.capacity(), 2u);
+    PointerArray three;
+    ASSERT_TRUE(three.reserveExact(3));
+    for (uintptr_t v = 1; v <= 3; ++v) {
+        void* value = pointerArrayTestValue(v);
+        three.pushBack(value);
+    }
+    EXPECT_EQ(three.capacity(), 3u);
+    void* four = pointerArrayTestValue(4);
+    three.pushBack(four);
+    EXPECT_EQ(three.capacity(), 8u);
+    EXPECT_EQ(pointerArrayTestContents(three), (std::vector<uintptr_t>{1, 2, 3, 4}));
+
+    void** storage = three.begin();
+    three.clear();
+    EXPECT_EQ(three.size(), 0u);
+    EXPECT_EQ(three.capacity(), 8u);
+    const size_t requests = m_allocator.requests().size();
+    three.pushBack(four);
+    EXPECT_EQ(m_allocator.requests().size(), requests) << "a push after clearing allocates nothing";
+    EXPECT_EQ(three.begin(), storage);
+
+    three.popBack();
+    EXPECT_EQ(three.size(), 0u);
+    three.popBack();
+    EXPECT_EQ(three.size(), 0u) << "popping an empty array leaves it empty";
+}
+
+TEST_F(PhysicsServicesTest, ErasingASpanOfAPointerArrayMovesTheTailDown) {
+    PointerArray array;
+    for (uintptr_t v = 1; v <= 6; ++v) {
+        void* value = pointerArrayTestValue(v);
+        array.pushBack(value);
+    }
+    array.eraseRange(1, 3);
+    EXPECT_EQ(pointerArrayTestContents(array), (std::vector<uintptr_t>{1, 4, 5, 6}));
+    array.eraseRange(2, 2);
+    EXPECT_EQ(pointerArrayTestContents(array), (std::vector<uintptr_t>{1, 4, 5, 6}));
+    array.eraseRange(3, 100);
+    EXPECT_EQ(pointerArrayTestContents(array), (std::vector<uintptr_t>{1, 4, 5}));
+    array.eraseRange(7, 9);
+    EXPECT_EQ(pointerArrayTestContents(array), (std::vector<uintptr_t>{1, 4, 5}));
+}
+
+TEST_F(PhysicsServicesTest, CopiesInsertedIntoAPointerArrayOpenAGapAndGrowItToTwiceTheNewSize) {
+    PointerArray array;
+    ASSERT_TRUE(array.reserveExact(4));
+    for (uintptr_t v = 1; v <= 3; ++v) {
+        void* value = pointerArrayTestValue(v);
+        array.pushBack(value);
+    }
+    ASSERT_TRUE(array.insertCopies(1, 1, pointerArrayTestValue(9)));
+    EXPECT_EQ(array.capacity(), 4u) << "the copy fits";
+    EXPECT_EQ(pointerArrayTestContents(array), (std::vector<uintptr_t>{1, 9, 2, 3}));
+    ASSERT_TRUE(array.insertCopies(0, 2, pointerArrayTestValue(7)));
+    EXPECT_EQ(array.capacity(), 12u) << "2 (4 + 2)";
+    EXPECT_EQ(pointerArrayTestContents(array), (std::vector<uintptr_t>{7, 7, 1, 9, 2, 3}));
+    ASSERT_TRUE(array.insertCopies(6, 1, pointerArrayTestValue(5)));
+    EXPECT_EQ(pointerArrayTestContents(array), (std::vector<uintptr_t>{7, 7, 1, 9, 2, 3, 5}));
+    EXPECT_FALSE(array.insertCopies(0, 0x80000000u, pointerArrayTestValue(1)));
+    EXPECT_EQ(array.size(), 7u);
+    EXPECT_EQ(array.capacity(), 12u);
 }
 
 TEST_F(PhysicsServicesTest, AGrowableArrayGrowsOwnsAndRemovesByItsRules) {
