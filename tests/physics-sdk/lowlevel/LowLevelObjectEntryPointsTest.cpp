@@ -16,6 +16,7 @@
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/StepTask.h"
 #include "physics-sdk/lowlevel/contact/ContactManifold.h"
+#include "physics-sdk/lowlevel/narrowphase/NarrowPhaseKernel.h"
 
 #include <gtest/gtest.h>
 
