@@ -282,9 +282,8 @@ void LowLevelScene::updatePairsInline() {
     context->beginPass();
     uint32_t gained = 0;
     uint32_t lost = 0;
-    forEachSetBit(m_activePairs, [&](uint32_t index) {
-        pairAt(index)->update(context->poseCache, &context->workspace, m_changedPairs, gained, lost);
-    });
+    forEachSetBit(m_activePairs,
+                  [&](uint32_t index) { pairAt(index)->update(*context, m_changedPairs, gained, lost); });
     setTouchCounts(gained, lost);
     releaseThreadContext(*this, context);
 }
@@ -297,8 +296,7 @@ void runPairTask(void* data) {
     LowLevelScene& scene = *task->scene;
     ThreadContext* context = acquireThreadContext(scene);
     for (uint32_t i = 0; i < task->count; ++i) {
-        task->pairs[i]->update(context->poseCache, &context->workspace, context->newTouchBits,
-                               context->touchesGained, context->touchesLost);
+        task->pairs[i]->update(*context, context->newTouchBits, context->touchesGained, context->touchesLost);
     }
     releaseThreadContext(scene, context);
 }

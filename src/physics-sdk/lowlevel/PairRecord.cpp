@@ -3,8 +3,9 @@
 #include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/ContactManifold.h"
-#include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
+#include "physics-sdk/lowlevel/contact/PointContactStore.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 
 #include <algorithm>
@@ -24,27 +25,35 @@ FixedRecordPool& managerPoolOf(LowLevelScene& scene, bool compact) {
     return compact ? scene.compactManagers() : scene.fullManagers();
 }
 
-ContactManifold* takeContactManager(PairRecord& pair, bool compact) {
+// A store of the pair's class from the scene's pool of that class, constructed for the pair and reset.
+ContactStore* takeContactManager(PairRecord& pair, bool compact) {
     void* memory = managerPoolOf(*pair.scene, compact).acquire();
     if (memory == nullptr) {
         return nullptr;
     }
-    return new (memory) ContactManifold(pair);
+    ContactStore* store = (pair.flags & kPairPerPointContacts) != 0
+                              ? static_cast<ContactStore*>(new (memory) PointContactStore(pair))
+                              : static_cast<ContactStore*>(new (memory) ContactManifold(pair));
+    store->handleGeneration = pair.nextHandleGeneration;
+    store->reset();
+    return store;
 }
 
-void giveBackContactManager(ContactManifold* manager, LowLevelScene& scene, bool compact) {
-    manager->~ContactManifold();
+void giveBackContactManager(ContactStore* manager, LowLevelScene& scene, bool compact) {
+    manager->owner->nextHandleGeneration = manager->handleGeneration + 1;
+    manager->destroy(0);
     managerPoolOf(scene, compact).release(manager);
 }
 
 } // namespace
 
 uint32_t contactManagerRecordBytes() {
-    return static_cast<uint32_t>((sizeof(ContactManifold) + 15) & ~size_t{15});
+    const size_t bytes = std::max(sizeof(ContactManifold), sizeof(PointContactStore));
+    return static_cast<uint32_t>((bytes + 15) & ~size_t{15});
 }
 
 void destroyContactManagerRecord(void* record) {
-    static_cast<ContactManifold*>(record)->~ContactManifold();
+    static_cast<ContactStore*>(record)->destroy(0);
 }
 
 void setContactFunction(uint32_t kindA, uint32_t kindB, NarrowPhaseFunction function) {
@@ -99,9 +108,8 @@ bool PairRecord::setUp(const PairDescriptor& descriptor) {
         flags &= ~kPairFlagCompactManager;
     }
     contactManager = takeContactManager(*this, (flags & kPairFlagCompactManager) != 0);
-    const bool started = contactManager != nullptr && contactManager->startUp();
     lastChangeStamp = 0;
-    return started;
+    return contactManager != nullptr;
 }
 
 LowLevelBody* PairRecord::owningBody() const {
@@ -141,19 +149,27 @@ void PairRecord::activate() {
 void PairRecord::deactivate() {
     flags &= ~kPairFlagActive;
     if (contactManager != nullptr) {
-        contactManager->deactivate();
+        contactManager->clearContacts();
     }
     scene->activePairs().clear(index);
 }
 
 uint32_t PairRecord::contactPointCount() const {
-    return contactManager != nullptr ? contactManager->pointCount : 0;
+    return contactManager != nullptr ? contactManager->contactPointCount() : 0;
 }
 
 void PairRecord::buildContactPointHandles(LowLevelHandle* out) {
     if (contactManager != nullptr) {
-        contactManager->buildPointHandles(out);
+        contactManager->buildHandles(out);
     }
+}
+
+ContactManifold* PairRecord::manifold() const {
+    return (flags & kPairPerPointContacts) == 0 ? static_cast<ContactManifold*>(contactManager) : nullptr;
+}
+
+PointContactStore* PairRecord::pointStore() const {
+    return (flags & kPairPerPointContacts) != 0 ? static_cast<PointContactStore*>(contactManager) : nullptr;
 }
 
 void PairRecord::objects(CollisionObject*& a, CollisionObject*& b) const {
@@ -175,17 +191,16 @@ bool PairRecord::needsNewContacts() const {
            lastChangeStamp < objectA->shape->changeStamp || lastChangeStamp < objectB->shape->changeStamp;
 }
 
-void PairRecord::update(ShapePoseCache& cache, void* resultArea, BitSet& changed, uint32_t& gained,
-                        uint32_t& lost) {
+void PairRecord::update(ThreadContext& context, BitSet& changed, uint32_t& gained, uint32_t& lost) {
     const bool wasTouching = (flags & kPairFlagTouching) != 0;
     flags = wasTouching ? (flags | kPairFlagWasTouching) : (flags & ~kPairFlagWasTouching);
     bool touching = wasTouching;
     if (needsNewContacts()) {
-        touching = contactManager->update(cache, resultArea) != 0;
+        touching = contactManager->update(narrowPhase, context, contactCache);
         lastChangeStamp = scene->changeStamp();
         lastDynamicsStamp = scene->dynamicsStamp();
     } else {
-        contactManager->keep();
+        contactManager->discardModifications();
     }
     flags = touching ? (flags | kPairFlagTouching) : (flags & ~kPairFlagTouching);
     if (touching != wasTouching) {

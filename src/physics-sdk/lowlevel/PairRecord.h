@@ -14,11 +14,13 @@ namespace vireo {
 
 class CollisionObject;
 class ContactManifold;
+class ContactStore;
 class LowLevelBody;
 class LowLevelScene;
+class PointContactStore;
 class ShapeRecord;
 struct ShapePose;
-struct ShapePoseCache;
+struct ThreadContext;
 
 // Flag bits of a pair.
 inline constexpr uint32_t kPairFlagSwitch0 = 1u << 0;
@@ -31,6 +33,17 @@ inline constexpr uint32_t kPairFlagActive = 1u << 6;
 inline constexpr uint32_t kPairFlagSwapped = 1u << 7;  // objects swapped so A has the lower kind
 inline constexpr uint32_t kPairFlagExcluded = 1u << 8; // takes no part in islands or rows
 inline constexpr uint32_t kPairFlagFeedbackValid = 1u << 9;
+
+// The same bits by what the contact stores make of them.
+inline constexpr uint32_t kPairWantsImpulses = kPairFlagFeedback;
+// The pair keeps a PointContactStore (one record per contact point), else a ContactManifold.
+inline constexpr uint32_t kPairPerPointContacts = kPairFlagSwitch2;
+inline constexpr uint32_t kPairPatchContacts = kPairFlagCompactManager;
+inline constexpr uint32_t kPairTouching = kPairFlagTouching;
+// The pair's shapes are in the opposite order from the one its kernel takes.
+inline constexpr uint32_t kPairFlipped = kPairFlagSwapped;
+// The update prepared one impulse record per contact.
+inline constexpr uint32_t kPairImpulseHoldersReady = kPairFlagFeedbackValid;
 
 // The defaults of a pair's contact distance and contact force threshold.
 inline constexpr float kDefaultPairContactDistance = 0.01f;
@@ -58,8 +71,9 @@ struct PairDescriptor {
 };
 static_assert(sizeof(PairDescriptor) == 16 * 4, "the pair descriptor is 16 words");
 
-// The bytes of one contact manager record (a contact manifold) in the scene's two record pools, and the
-// destruction the pools run on records still live when the scene goes.
+// The bytes of one contact manager record (a contact manifold or a point contact store, whichever is larger)
+// in the scene's two record pools, and the destruction the pools run on records still live when the scene
+// goes.
 uint32_t contactManagerRecordBytes();
 void destroyContactManagerRecord(void* record);
 
@@ -85,9 +99,10 @@ public:
     LowLevelBody* owningBody() const;
     // Whether a body moved or an object or shape changed since the contacts were computed.
     bool needsNewContacts() const;
-    // The pair's part of the pair update: new contacts when needed, else the old ones kept; a change of the
-    // touching state sets the pair's bit in changed and counts a gained or a lost touch.
-    void update(ShapePoseCache& cache, void* resultArea, BitSet& changed, uint32_t& gained, uint32_t& lost);
+    // The pair's part of the pair update on the thread's context: new contacts when needed, else the old
+    // ones kept and the user's modifications dropped; a change of the touching state sets the pair's bit in
+    // changed and counts a gained or a lost touch.
+    void update(ThreadContext& context, BitSet& changed, uint32_t& gained, uint32_t& lost);
 
     // Passed to the contact manager: the points of the last contact update, and one handle per point for
     // the contact-report interface (pointCount entries).
@@ -117,6 +132,22 @@ public:
     float dynamicFriction() const { return params[1]; }
     float restitution() const { return params[2]; }
     float contactDistance() const { return params[3]; }
+    // What the contact stores read: the two friction coefficients (static, dynamic), the two bodies'
+    // participations in the rows (their body weights), the distance within which a contact counts as the
+    // one of the last step, and the offset added to each kernel separation. Both are the contact distance:
+    // the patch store adds it to every separation too, so both stores let a resting contact settle at the
+    // same depth, where the kernel keeps reporting the same points and their rows push no more.
+    float friction1() const { return params[0]; }
+    float friction2() const { return params[1]; }
+    float participationA() const { return scaleA; }
+    float participationB() const { return scaleB; }
+    float matchDistance() const { return params[3]; }
+    float separationOffset() const { return params[3]; }
+
+    // The pair's store by its class: the manifold of a pair without the per-point flag, the point store of
+    // one with it; null for the other class.
+    ContactManifold* manifold() const;
+    PointContactStore* pointStore() const;
 
     LowLevelScene* scene;
     uint32_t index;
@@ -127,11 +158,14 @@ public:
     float params[5] = {0, 0, 0, kDefaultPairContactDistance, kDefaultPairForceThreshold};
     LowLevelListNode link; // in the owning body's pair list
     NarrowPhaseFunction narrowPhase = nullptr;
-    ContactManifold* contactManager = nullptr;
-    float scaleA = 1.0f; // body weight of object A's body in the rows
-    float scaleB = 1.0f; // body weight of object B's body
+    ContactStore* contactManager = nullptr; // the pair's contact store
+    float scaleA = 1.0f;                    // body weight of object A's body in the rows
+    float scaleB = 1.0f;                    // body weight of object B's body
     uint32_t flags = kPairFlagCompactManager;
     PairCacheRef contactCache; // what the pair's kernel keeps between updates
+    // Where the handle generation of the record's next store starts: past every generation its earlier
+    // stores issued handles in, so a handle of an earlier pair in this record never resolves.
+    uint32_t nextHandleGeneration = 0;
     uint32_t userValue = 0;
 
 private:

@@ -94,8 +94,8 @@ TEST_P(ContactSwappedStorage, SwappedPairsStoreNegatedNormalsAndExchangedFeature
     pair->flags = swappedPair ? (pair->flags | kPairFlagSwapped) : (pair->flags & ~kPairFlagSwapped);
     manifold->reset();
     EXPECT_EQ(manifold->swapped, swappedPair ? 1 : 0);
-    EXPECT_EQ(manifold->shape0, objects[0].get());
-    EXPECT_EQ(manifold->shape1, objects[1].get());
+    EXPECT_EQ(manifold->shapeA, objects[0].get());
+    EXPECT_EQ(manifold->shapeB, objects[1].get());
     const Vector3 normal{0.6f, 0.8f, 0};
     manifold->addContactPoint({1, 2, 3}, normal, -0.25f, 3, 7);
     ASSERT_EQ(manifold->contactPatches.count, 1u);

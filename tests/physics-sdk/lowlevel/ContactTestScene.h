@@ -245,7 +245,7 @@ protected:
         const ShapePose* pose1 = nullptr;
         poses(pose0, pose1);
         return compact ? manifold->writeCompactRows(buffer, dt, *pose0, *pose1, boxBody, groundBody)
-                       : manifold->writeRows(buffer, dt, *pose0, *pose1, boxBody, groundBody);
+                       : manifold->writePointRows(buffer, dt, *pose0, *pose1, boxBody, groundBody);
     }
 
     LowLevelScene* scene = nullptr;

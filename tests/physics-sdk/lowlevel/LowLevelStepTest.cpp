@@ -168,7 +168,7 @@ TEST_F(LowLevelStepTest, AReportedRestingImpulsePerStepIsTheWeightTimesTheStepFo
                 std::vector<LowLevelHandle> handles(pair.contactPointCount());
                 pair.buildContactPointHandles(handles.data());
                 for (uint32_t p = 0; p < pair.contactPointCount(); ++p) {
-                    sum += pair.contactManager->entryAt(p).normalImpulse().x;
+                    sum += pair.manifold()->entryAt(p).normalImpulse().x;
                 }
             });
             const double expected = double(mass) * 9.81 * kStep;
@@ -307,8 +307,8 @@ TEST_F(LowLevelStepTest, RegisteredContactEntriesStayBoundedOverTenThousandResti
     for (int i = 0; i < 10000; ++i) {
         world.step(kStep);
         world.forEachPair([&](PairRecord& pair) {
-            std::vector<LowLevelHandle> handles(pair.contactManager->pointCount);
-            pair.contactManager->buildPointHandles(handles.data());
+            std::vector<LowLevelHandle> handles(pair.manifold()->pointCount);
+            pair.manifold()->buildPointHandles(handles.data());
             for (const LowLevelHandle handle : handles) {
                 ASSERT_NE(handle, 0u);
             }

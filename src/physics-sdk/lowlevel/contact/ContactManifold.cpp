@@ -5,6 +5,7 @@
 #include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/ShapeRecord.h"
+#include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/ContactMath.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
@@ -61,23 +62,34 @@ void ContactPointFeedback::receive(const GenericRow& row) {
     impulse = row.word(kRowAccumulatedImpulse);
 }
 
-// ---- the base ----
-
-void ContactManifoldBase::construct(PairRecord& shapePair) {
-    pair = &shapePair;
-    bounceThreshold = shapePair.scene->dynamics()->bounceThreshold();
-}
-
-void ContactManifoldBase::refreshShapes() {
-    shape0 = pair->objectA;
-    shape1 = pair->objectB;
-}
-
 // ---- the manager's operations ----
 
-ContactManifold::ContactManifold(PairRecord& shapePair) {
-    construct(shapePair);
-    refreshShapes();
+ContactManifold::ContactManifold(PairRecord& shapePair) : ContactStore(shapePair) {
+    copyOwnerShapes();
+}
+
+void ContactManifold::destroy(uint32_t flags) {
+    this->~ContactManifold();
+    if ((flags & kContactStoreFreeMemory) != 0) {
+        VIREO_LOWLEVEL_FREE(this);
+    }
+}
+
+bool ContactManifold::update(NarrowPhaseFunction kernel, ThreadContext& context, PairCacheRef& pairCache) {
+    const ShapePose* pose0 = nullptr;
+    const ShapePose* pose1 = nullptr;
+    context.poseCache.posesOfPair(*shapeA, *shapeB, pose0, pose1);
+    const NarrowPhaseContext narrowPhase{&context.workspace, owner->contactDistance(), &pairCache};
+    return updateContacts(kernel, *pose0, *pose1, narrowPhase) != 0;
+}
+
+void* ContactManifold::handleAt(uint32_t index) {
+    return index < entries.count ? &entries[index] : nullptr;
+}
+
+uint32_t ContactManifold::clearContacts() {
+    clear();
+    return 0;
 }
 
 ContactManifold::~ContactManifold() {
@@ -95,9 +107,9 @@ bool ContactManifold::startUp() {
 uint8_t ContactManifold::update(ShapePoseCache& cache, void* resultArea) {
     const ShapePose* pose0 = nullptr;
     const ShapePose* pose1 = nullptr;
-    cache.posesOfPair(*shape0, *shape1, pose0, pose1);
-    const NarrowPhaseContext context{resultArea, pair->contactDistance(), &pair->contactCache};
-    return updateContacts(pair->narrowPhase, *pose0, *pose1, context);
+    cache.posesOfPair(*shapeA, *shapeB, pose0, pose1);
+    const NarrowPhaseContext context{resultArea, owner->contactDistance(), &owner->contactCache};
+    return updateContacts(owner->narrowPhase, *pose0, *pose1, context);
 }
 
 void ContactManifold::keep() {
@@ -113,24 +125,25 @@ void ContactManifold::deactivate() {
     clear();
 }
 
-uint32_t ContactManifold::addRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0,
-                                  const ShapePose& pose1, LowLevelBody* a, LowLevelBody* b) {
-    if ((pair->flags & kPairFlagCompactManager) != 0) {
+uint32_t ContactManifold::writeRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0,
+                                    const ShapePose& pose1, LowLevelBody* a, LowLevelBody* b) {
+    if ((owner->flags & kPairFlagCompactManager) != 0) {
         return writeCompactRows(buffer, dt, pose0, pose1, a, b);
     }
-    return writeRows(buffer, dt, pose0, pose1, a, b);
+    return writePointRows(buffer, dt, pose0, pose1, a, b);
 }
 
 void ContactManifold::reset() {
-    refreshShapes();
+    copyOwnerShapes();
     clear();
-    swapped = (pair->flags & kPairFlagSwapped) != 0 ? 1 : 0;
+    swapped = (owner->flags & kPairFlagSwapped) != 0 ? 1 : 0;
 }
 
 void ContactManifold::clear() {
     frictionPatches.count = 0;
     contactPatches.count = 0;
     entries.count = 0;
+    ++handleGeneration;
     pointCount = 0;
 }
 
@@ -202,15 +215,16 @@ uint8_t ContactManifold::updateContacts(NarrowPhaseFunction narrowPhase, const S
                                         const ShapePose& pose1, const NarrowPhaseContext& context) {
     contactPatches.count = 0;
     entries.count = 0;
+    ++handleGeneration;
     pointCount = 0;
-    pair->flags &= ~kPairFlagFeedbackValid;
+    owner->flags &= ~kPairFlagFeedbackValid;
     uint8_t touching = 0;
     if (narrowPhase != nullptr) {
         // A pair of kinds without a contact function yet simply finds no contacts.
         if (swapped != 0) {
-            touching = narrowPhase(*shape1->shape, *shape0->shape, pose1, pose0, *this, context) ? 1 : 0;
+            touching = narrowPhase(*shapeB->shape, *shapeA->shape, pose1, pose0, *this, context) ? 1 : 0;
         } else {
-            touching = narrowPhase(*shape0->shape, *shape1->shape, pose0, pose1, *this, context) ? 1 : 0;
+            touching = narrowPhase(*shapeA->shape, *shapeB->shape, pose0, pose1, *this, context) ? 1 : 0;
         }
     }
     validateFrictionPatches(pose0, pose1, context.contactDistance);
@@ -322,7 +336,7 @@ void ContactManifold::groupContactPatches(const ShapePose& pose0, const ShapePos
 // ---- point handles and entries ----
 
 void ContactManifold::buildPointHandles(LowLevelHandle* out) {
-    DynamicsWorld& world = *pair->scene->dynamics();
+    DynamicsWorld& world = *owner->scene->dynamics();
     if (entries.count != 0 && entriesGeneration == world.externalEntries().generation()) {
         for (uint32_t i = 0; i < entries.count; ++i) {
             out[i] = entries[i].handle;
@@ -335,7 +349,7 @@ void ContactManifold::buildPointHandles(LowLevelHandle* out) {
     uint32_t point = 0;
     for (uint32_t g = 0; g < contactPatches.count; ++g) {
         for (uint32_t k = 0; k < contactPatches[g].pointCount; ++k, ++point) {
-            const LowLevelHandle handle = registerExternalEntry(world, pair, point);
+            const LowLevelHandle handle = registerExternalEntry(world, owner, point);
             entries.append() = ContactPointEntry(this, handle, 8 * g + k);
             out[point] = handle;
         }
@@ -350,7 +364,7 @@ void ContactPointEntry::pointFrame(int bodyIndex, Vector3& point, Quaternion& ro
     const ContactPatch& contact = patch();
     point = contact.points[pointInPatch()];
     rotation = rotationFromXAxis(contact.normal);
-    const CollisionObject* shape = bodyIndex == 0 ? manifold->shape0 : manifold->shape1;
+    const CollisionObject* shape = bodyIndex == 0 ? manifold->shapeA : manifold->shapeB;
     const LowLevelBody* body = shape != nullptr ? shape->body : nullptr;
     if (body == nullptr) {
         return;
@@ -362,7 +376,7 @@ void ContactPointEntry::pointFrame(int bodyIndex, Vector3& point, Quaternion& ro
 }
 
 Vector3 ContactPointEntry::separation() const {
-    return Vector3{patch().separations[pointInPatch()] + manifold->pair->contactDistance(), 0, 0};
+    return Vector3{patch().separations[pointInPatch()] + manifold->owner->contactDistance(), 0, 0};
 }
 
 uint32_t ContactPointEntry::featureA() const {
@@ -375,42 +389,42 @@ uint32_t ContactPointEntry::featureB() const {
 
 Vector3 ContactPointEntry::normalImpulse() const {
     const uint32_t needed = kPairFlagFeedback | kPairFlagFeedbackValid;
-    if ((manifold->pair->flags & needed) != needed) {
+    if ((manifold->owner->flags & needed) != needed) {
         return Vector3{0, 0, 0};
     }
     return Vector3{manifold->feedbackGroups[index >> 3].records[pointInPatch()].impulse, 0, 0};
 }
 
 float ContactPointEntry::staticFriction() const {
-    return manifold->pair->staticFriction();
+    return manifold->owner->staticFriction();
 }
 
 float ContactPointEntry::dynamicFriction() const {
-    return manifold->pair->dynamicFriction();
+    return manifold->owner->dynamicFriction();
 }
 
 float ContactPointEntry::restitution() const {
-    return manifold->pair->restitution();
+    return manifold->owner->restitution();
 }
 
 float ContactPointEntry::bodyWeight0() const {
-    return manifold->pair->scaleA;
+    return manifold->owner->scaleA;
 }
 
 float ContactPointEntry::bodyWeight1() const {
-    return manifold->pair->scaleB;
+    return manifold->owner->scaleB;
 }
 
 LowLevelBody* ContactPointEntry::body0() const {
-    return manifold->shape0 != nullptr ? manifold->shape0->body : nullptr;
+    return manifold->shapeA != nullptr ? manifold->shapeA->body : nullptr;
 }
 
 LowLevelBody* ContactPointEntry::body1() const {
-    return manifold->shape1 != nullptr ? manifold->shape1->body : nullptr;
+    return manifold->shapeB != nullptr ? manifold->shapeB->body : nullptr;
 }
 
 bool ContactPointEntry::feedbackRequested() const {
-    return (manifold->pair->flags & kPairFlagFeedback) != 0;
+    return (manifold->owner->flags & kPairFlagFeedback) != 0;
 }
 
 } // namespace vireo

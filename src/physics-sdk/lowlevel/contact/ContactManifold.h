@@ -17,6 +17,8 @@
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/PairRecord.h"
+#include "physics-sdk/lowlevel/contact/ContactPersistence.h"
+#include "physics-sdk/lowlevel/contact/ContactStore.h"
 #include "physics-sdk/lowlevel/solver/ConstraintRows.h"
 
 #include <cstdint>
@@ -31,7 +33,7 @@ struct ShapePose;
 struct ShapePoseCache;
 
 // Two contact normals belong to one patch when their dot product exceeds this cosine (about 2.6 degrees).
-inline constexpr float kContactNormalGroupingCosine = 0.999f;
+inline constexpr float kContactNormalGroupingCosine = kNormalMatchCosine;
 inline constexpr uint32_t kContactPatchMostPoints = 4;
 inline constexpr uint32_t kFrictionPatchMostAnchors = 2;
 inline constexpr uint32_t kContactFeedbackGroupRecords = 6;
@@ -201,28 +203,10 @@ struct FrictionPatchArray : ContactRecordArray<FrictionPatch> {
     }
 };
 
-// What every contact manager holds: the pair, its two shapes and the scene's bounce threshold.
-class ContactManifoldBase {
-public:
-    virtual ~ContactManifoldBase() = default;
-    ContactManifoldBase(const ContactManifoldBase&) = delete;
-    ContactManifoldBase& operator=(const ContactManifoldBase&) = delete;
+// The earlier name of the contact stores' base.
+using ContactManifoldBase = ContactStore;
 
-    // Stores the pair and copies its scene's bounce threshold.
-    void construct(PairRecord& shapePair);
-    // Copies the pair's two objects into shape0 and shape1.
-    void refreshShapes();
-
-    PairRecord* pair = nullptr;
-    CollisionObject* shape0 = nullptr;
-    CollisionObject* shape1 = nullptr;
-    float bounceThreshold = 0; // approach speeds below it bounce with the pair's restitution
-
-protected:
-    ContactManifoldBase() = default;
-};
-
-class ContactManifold final : public ContactManifoldBase, public ContactSink {
+class ContactManifold final : public ContactStore {
 public:
     // For the pair: its two shapes and its scene's bounce threshold, every array empty.
     explicit ContactManifold(PairRecord& shapePair);
@@ -242,11 +226,25 @@ public:
     // The pair's rows: the compact writer when the pair's compact-manager bit is set, else the
     // row-per-point writer. Returns the writer's count.
     uint32_t addRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0, const ShapePose& pose1,
-                     LowLevelBody* a, LowLevelBody* b);
+                     LowLevelBody* a, LowLevelBody* b) {
+        return writeRows(buffer, dt, pose0, pose1, a, b);
+    }
+
+    // ---- the store's operations ----
+    void destroy(uint32_t flags) override;
+    bool update(NarrowPhaseFunction kernel, ThreadContext& context, PairCacheRef& pairCache) override;
+    void discardModifications() override { keep(); }
+    uint32_t writeRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0, const ShapePose& pose1,
+                       LowLevelBody* a, LowLevelBody* b) override;
+    uint32_t contactPointCount() const override { return pointCount; }
+    void buildHandles(LowLevelHandle* out) override { buildPointHandles(out); }
+    // The point's ContactPointEntry, or null past the entries built in this step.
+    void* handleAt(uint32_t index) override;
+    uint32_t clearContacts() override;
 
     // ---- the manifold ----
     // Shapes refreshed from the pair, every count 0, swapped from the pair's flags.
-    void reset();
+    void reset() override;
     // Every count 0.
     void clear();
     void clearEntries() { entries.count = 0; }
@@ -276,8 +274,8 @@ public:
 
     // ---- the row writers (ContactRowWriters.cpp) ----
     // One normal row per point and two friction rows per anchor; returns the points given a feedback record.
-    uint32_t writeRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0, const ShapePose& pose1,
-                       LowLevelBody* a, LowLevelBody* b);
+    uint32_t writePointRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0,
+                            const ShapePose& pose1, LowLevelBody* a, LowLevelBody* b);
     // One compact block per friction patch (the row-per-point rows past 63 contact patches); returns the
     // points given a feedback record for which a body wants force reports.
     uint32_t writeCompactRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0,

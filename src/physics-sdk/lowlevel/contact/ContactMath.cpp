@@ -1,24 +1,36 @@
 #include "physics-sdk/lowlevel/contact/ContactMath.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace vireo {
 
-Quaternion rotationFromXAxis(const Vector3& normal) {
-    if (normal.x > kRotationFromXAxisAligned) {
+Quaternion contactFrameFromNormal(const Vector3& normal) {
+    double nx = normal.x;
+    double ny = normal.y;
+    double nz = normal.z;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length != 0.0) {
+        nx /= length;
+        ny /= length;
+        nz /= length;
+    }
+    if (nx > kFrameAlignedLimit) {
         return Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
     }
-    if (normal.x < -kRotationFromXAxisAligned) {
+    if (nx < kFrameOpposedLimit) {
         return Quaternion{0.0f, 1.0f, 0.0f, 0.0f};
     }
-    Vector3 axis{0.0f, -normal.z, normal.y};
-    axis.normalize();
-    // Half-angle forms of cos and sin of acos(nx) / 2.
-    const float cosine = std::clamp(normal.x, -1.0f, 1.0f);
-    const float halfCos = std::sqrt((1.0f + cosine) * 0.5f);
-    const float halfSin = std::sqrt((1.0f - cosine) * 0.5f);
-    return Quaternion{axis.x * halfSin, axis.y * halfSin, axis.z * halfSin, halfCos};
+    const double s = std::sqrt(ny * ny + nz * nz);
+    if (s == 0.0) {
+        return Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    double angle = std::asin(s < 1.0 ? s : 1.0);
+    if (nx < 0.0) {
+        angle = M_PI - angle;
+    }
+    const double halfSin = std::sin(angle * 0.5);
+    return Quaternion{0.0f, static_cast<float>(-nz / s * halfSin), static_cast<float>(ny / s * halfSin),
+                      static_cast<float>(std::cos(angle * 0.5))};
 }
 
 } // namespace vireo

@@ -7,9 +7,14 @@
 
 namespace vireo {
 
-// rotationFromXAxis answers the identity for normals whose x component is above this, and a half turn
-// about y for those below its negative: there the axis x cross n is too short to normalise.
-inline constexpr float kRotationFromXAxisAligned = 0.99999f;
+// contactFrameFromNormal answers the identity for normals whose x component is above kFrameAlignedLimit and
+// a half turn about y for those below kFrameOpposedLimit: there the axis x cross n is too short to
+// normalise. Both are compared with the normal renormalised in double precision, so the fixed frames are
+// used only where they miss the normal by less than 5e-7.
+inline constexpr double kFrameAlignedLimit = 1.0 - 1.0e-13;
+inline constexpr double kFrameOpposedLimit = -kFrameAlignedLimit;
+// The earlier name of the aligned limit.
+inline constexpr double kRotationFromXAxisAligned = kFrameAlignedLimit;
 
 // a x b (a applied after b).
 inline Quaternion contactQuaternionProduct(const Quaternion& a, const Quaternion& b) {
@@ -50,8 +55,16 @@ inline Vector3 contactPointFromFrame(const Matrix3x3& rotation, const Vector3& o
     return out;
 }
 
-// The rotation that takes the x axis onto the unit normal: about the axis (0, -nz, ny) by the angle whose
-// cosine is nx.
-Quaternion rotationFromXAxis(const Vector3& normal);
+// The contact frame of a unit normal: the rotation that takes the x axis onto the normal, about the axis
+// (0, -nz, ny) / s (s = sqrt(ny^2 + nz^2)) by asin(min(s, 1)), or pi minus that angle when nx < 0. Its y and
+// z axes are a contact's two friction directions. Worked in double precision on the renormalised normal:
+// near nx = 0 the arcsine would otherwise turn a float's rounding into an angle error of 1e-4 and more.
+// A zero vector answers the identity.
+Quaternion contactFrameFromNormal(const Vector3& normal);
+
+// The earlier name of contactFrameFromNormal.
+inline Quaternion rotationFromXAxis(const Vector3& normal) {
+    return contactFrameFromNormal(normal);
+}
 
 } // namespace vireo

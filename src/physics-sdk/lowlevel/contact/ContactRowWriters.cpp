@@ -1,5 +1,5 @@
 // The contact manifold's two row writers: one normal row per contact point and two friction rows per anchor
-// (writeRows), or one compact block per friction patch (writeCompactRows). Both divide by the step, so a
+// (writePointRows), or one compact block per friction patch (writeCompactRows). Both divide by the step, so a
 // step that is not a positive finite number writes nothing.
 
 #include "core/log/Assert.h"
@@ -175,10 +175,10 @@ void contactRowsAnchorRows(const ContactRowSetUp& setUp, const FrictionPatch& pa
 
 ContactRowSetUp contactRowsSetUp(ContactManifold& manifold, const ConstraintRowBuffer& buffer, float dt,
                                  const ShapePose& pose0, const ShapePose& pose1) {
-    PairRecord& pair = *manifold.pair;
+    PairRecord& pair = *manifold.owner;
     ContactRowSetUp setUp{};
-    setUp.body0 = contactRowsSolverBody(buffer, manifold.shape0);
-    setUp.body1 = contactRowsSolverBody(buffer, manifold.shape1);
+    setUp.body0 = contactRowsSolverBody(buffer, manifold.shapeA);
+    setUp.body1 = contactRowsSolverBody(buffer, manifold.shapeB);
     setUp.pose0 = &pose0;
     setUp.pose1 = &pose1;
     setUp.inverseDt = 1.0f / dt;
@@ -219,8 +219,8 @@ void contactRowsForEachTouchedPatch(ContactManifold& manifold, WritePatch&& writ
 
 // ---- one row per point ----
 
-uint32_t ContactManifold::writeRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0,
-                                    const ShapePose& pose1, LowLevelBody*, LowLevelBody*) {
+uint32_t ContactManifold::writePointRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0,
+                                         const ShapePose& pose1, LowLevelBody*, LowLevelBody*) {
     if (!contactRowsStepUsable(dt)) {
         return 0;
     }
@@ -296,7 +296,7 @@ uint32_t ContactManifold::writeCompactRows(ConstraintRowBuffer& buffer, float dt
         return 0;
     }
     if (contactPatches.count > kContactCompactMostPatches) {
-        return writeRows(buffer, dt, pose0, pose1, a, b);
+        return writePointRows(buffer, dt, pose0, pose1, a, b);
     }
     const ContactRowSetUp setUp = contactRowsSetUp(*this, buffer, dt, pose0, pose1);
     uint32_t tracked = 0;

@@ -330,8 +330,8 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
                 const ShapePose* poseA = nullptr;
                 const ShapePose* poseB = nullptr;
                 context.poseCache.posesOfPair(*pair->objectA, *pair->objectB, poseA, poseB);
-                pair->contactManager->addRows(rows, dt, *poseA, *poseB, pair->objectA->body,
-                                              pair->objectB->body);
+                pair->contactManager->writeRows(rows, dt, *poseA, *poseB, pair->objectA->body,
+                                                pair->objectB->body);
             }
         });
     }

@@ -6,12 +6,12 @@
 
 namespace vireo {
 
-bool ExternalEntryList::append(const void* object, uint32_t value, uint32_t& position) {
+bool ExternalEntryList::append(const void* object, uint32_t value, uint32_t generation, uint32_t& position) {
     if (m_entries.count > kExternalEntryLastPosition) {
         return false;
     }
     position = m_entries.count;
-    m_entries.pushBack(ExternalEntry{object, value});
+    m_entries.pushBack(ExternalEntry{object, value, generation});
     return true;
 }
 
@@ -20,9 +20,10 @@ void ExternalEntryList::clear() {
     ++m_generation;
 }
 
-LowLevelHandle registerExternalEntry(DynamicsWorld& world, const void* object, uint32_t value) {
+LowLevelHandle registerExternalEntry(DynamicsWorld& world, const void* object, uint32_t value,
+                                     uint32_t generation) {
     uint32_t position = 0;
-    if (!world.externalEntries().append(object, value, position)) {
+    if (!world.externalEntries().append(object, value, generation, position)) {
         lowLevelLog(kLowLevelLogRejected, "registerExternalEntry: the list is full (%u entries)",
                     kExternalEntryLastPosition + 1);
         return 0;

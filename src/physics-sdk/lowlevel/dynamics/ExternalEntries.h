@@ -15,9 +15,12 @@ namespace vireo {
 
 class DynamicsWorld;
 
+// The entry of a contact point also carries the generation of its store's handles when it was made: the
+// point resolves only while the store still has that generation.
 struct ExternalEntry {
     const void* object;
     uint32_t value;
+    uint32_t generation;
 };
 
 // The last position a type-15 handle can name.
@@ -32,7 +35,7 @@ public:
 
     // Appends the entry (growth 2n + 1) and returns its position; false when the list already holds an entry
     // at the last position a handle can name.
-    bool append(const void* object, uint32_t value, uint32_t& position);
+    bool append(const void* object, uint32_t value, uint32_t generation, uint32_t& position);
     // Forgets every entry (the storage is kept) and starts a new generation.
     void clear();
 
@@ -48,6 +51,7 @@ private:
 
 // Appends (object, value) to the world's list and returns (scene slot << 26) + 0xF00000 + its position; 0
 // with a level-1 log line when the position would pass 0xFFFFF.
-LowLevelHandle registerExternalEntry(DynamicsWorld& world, const void* object, uint32_t value);
+LowLevelHandle registerExternalEntry(DynamicsWorld& world, const void* object, uint32_t value,
+                                     uint32_t generation = 0);
 
 } // namespace vireo

@@ -1,0 +1,233 @@
+// Covers whole steps of boxes resting on a static box through the box-box kernel: after warm-up a steady
+// scene allocates nothing per step through the low-level allocation hook, with patch contacts and with
+// per-point contacts, the stacks and lone boxes standing still at their resting heights; per-point pairs
+// stepped inline and on 1 and 4 worker threads give bit-equal bodies, contacts and pair words; a resting
+// box's applied impulses, read through its contact-point handles, sum to its weight times the step.
+
+#include "physics-sdk/lowlevel/ThreadContext.h"
+#include "physics-sdk/lowlevel/contact/PointContactStore.h"
+#include "physics-sdk/lowlevel/narrowphase/BoxBoxContacts.h"
+
+#include "LowLevelTestLayer.h"
+#include "StepTestWorld.h"
+#include "ThreadedTaskDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace vireo::lowleveltest::pointsteptest {
+namespace {
+
+const Vector3 kStepGravity{0, -9.81f, 0};
+constexpr float kRestStep = 1.0f / 60.0f;
+
+void dispatchOnThreads(uint32_t phase, LowLevelTaskFunction task, void* taskData, void* userData) {
+    auto* dispatcher = static_cast<ThreadedTaskDispatcher*>(userData);
+    if (phase == kDispatchPhaseSubmit) {
+        dispatcher->submit(task, taskData);
+    } else {
+        dispatcher->waitForAll();
+    }
+}
+
+// The box-box kernel in the table for the test, the table's earlier entry back afterwards.
+class BoxBoxKernelInstalled {
+public:
+    BoxBoxKernelInstalled() : m_before(contactFunction(kShapeKindBox, kShapeKindBox)) {
+        setContactFunction(kShapeKindBox, kShapeKindBox, &collideBoxBox);
+    }
+    ~BoxBoxKernelInstalled() { setContactFunction(kShapeKindBox, kShapeKindBox, m_before); }
+    BoxBoxKernelInstalled(const BoxBoxKernelInstalled&) = delete;
+    BoxBoxKernelInstalled& operator=(const BoxBoxKernelInstalled&) = delete;
+
+private:
+    NarrowPhaseFunction m_before;
+};
+
+// A static 20 x 1 x 20 ground box with its top at y = 0, two stacks of three unit boxes and three lone
+// boxes, slightly apart and turned, all dropped from 1 cm.
+std::vector<LowLevelBody*> buildRestingScene(StepTestWorld& world) {
+    LowLevelShapeDescriptor ground;
+    ground.kind = kShapeKindBox;
+    ground.values[0] = 10.0f;
+    ground.values[1] = 0.5f;
+    ground.values[2] = 10.0f;
+    world.addObject(world.scene->createShape(ground), nullptr, Vector3{0, -0.5f, 0});
+    std::vector<LowLevelBody*> bodies;
+    for (int stack = 0; stack < 2; ++stack) {
+        for (int i = 0; i < 3; ++i) {
+            bodies.push_back(world.addBox(Vector3{0.5f, 0.5f, 0.5f},
+                                          Vector3{3.0f * stack + 0.02f * i, 0.51f + 1.01f * i, -0.01f * i},
+                                          1.0f, kStepGravity));
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        bodies.push_back(world.addBox(Vector3{0.4f, 0.25f, 0.3f}, Vector3{-3.0f - 1.5f * i, 0.26f, 2.0f},
+                                      0.5f + 0.2f * i, kStepGravity));
+    }
+    return bodies;
+}
+
+struct RestingBodyState {
+    Vector3 position;
+    Quaternion orientation;
+    Vector3 linear;
+    Vector3 angular;
+};
+
+struct PointContactBits {
+    Vector3 point;
+    Vector3 localPointA;
+    float separation;
+    float drift1;
+    float drift2;
+    Quaternion frame;
+};
+
+struct SceneBits {
+    std::vector<RestingBodyState> bodies;
+    std::vector<PointContactBits> contacts;
+    std::vector<uint32_t> pairWords;
+};
+
+SceneBits runPerPointScene(ThreadedTaskDispatcher* dispatcher) {
+    StepTestWorld world(3);
+    BoxBoxKernelInstalled kernel;
+    world.pairTemplate.switch2 = 1;
+    if (dispatcher != nullptr) {
+        world.scene->setDispatcher(&dispatchOnThreads, dispatcher);
+        world.scene->dynamics()->setBodiesPerTask(2);
+    }
+    const std::vector<LowLevelBody*> bodies = buildRestingScene(world);
+    for (int i = 0; i < 120; ++i) {
+        world.step(kRestStep);
+    }
+    SceneBits bits;
+    for (const LowLevelBody* body : bodies) {
+        bits.bodies.push_back(
+            RestingBodyState{body->position, body->orientation, body->linearVelocity, body->angularVelocity});
+    }
+    world.forEachPair([&](const PairRecord& pair) {
+        bits.pairWords.push_back(pair.contactCache.pairWord);
+        const PointContactStore* store = pair.pointStore();
+        for (uint32_t i = 0; i < store->persistent.count; ++i) {
+            const PersistentContact& c = store->persistent[i];
+            bits.contacts.push_back(
+                PointContactBits{c.point, c.localPointA, c.separation, c.drift1, c.drift2, c.frame});
+        }
+    });
+    return bits;
+}
+
+} // namespace
+
+class PointContactStepTest : public LowLevelLayerFixture {};
+
+TEST_F(PointContactStepTest, ASteadySceneOfRestingBoxesAllocatesNothingPerStepAfterWarmUp) {
+    for (const uint32_t perPoint : {0u, 1u}) {
+        StepTestWorld world(3);
+        BoxBoxKernelInstalled kernel;
+        world.pairTemplate.switch2 = perPoint;
+        const std::vector<LowLevelBody*> bodies = buildRestingScene(world);
+        // Both stores let each contact settle one contact distance deep: a box of a stack rests that much
+        // lower than the box below it, the lone boxes one contact distance into the ground.
+        const float depth = world.pairTemplate.contactDistance;
+        std::vector<float> restHeights;
+        for (int stack = 0; stack < 2; ++stack) {
+            for (int i = 0; i < 3; ++i) {
+                restHeights.push_back(0.5f + 1.0f * i - depth * (i + 1));
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            restHeights.push_back(0.25f - depth);
+        }
+        for (int i = 0; i < 200; ++i) {
+            world.step(kRestStep);
+        }
+        ASSERT_GT(world.pairCount(), 0u);
+        const int64_t before = CountingHooks::allocations.load();
+        for (int i = 0; i < 100; ++i) {
+            const int64_t b = CountingHooks::allocations.load();
+            world.step(kRestStep);
+            if (CountingHooks::allocations.load() != b) {
+                printf("step %d allocs %lld pairs %u\n", i,
+                       (long long)(CountingHooks::allocations.load() - b), world.pairCount());
+                world.forEachPair([&](const PairRecord& pair) {
+                    if (pair.pointStore())
+                        printf("  pc %u cap %u raw %u hold %u/%u\n", pair.pointStore()->persistent.count,
+                               pair.pointStore()->persistent.capacity, pair.pointStore()->raw.capacity,
+                               pair.pointStore()->impulseHolders.count,
+                               pair.pointStore()->impulseHolders.capacity);
+                });
+                for (const LowLevelBody* body : bodies)
+                    printf("  y %f v %f\n", body->position.y, body->linearVelocity.y);
+            }
+        }
+        EXPECT_EQ(CountingHooks::allocations.load() - before, 0)
+            << (perPoint != 0 ? "per-point" : "patch") << " contacts";
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            EXPECT_NEAR(bodies[i]->position.y, restHeights[i], 0.005f) << "box " << i;
+            EXPECT_LT(bodies[i]->linearVelocity.length(), 0.05f) << "box " << i;
+        }
+    }
+}
+
+TEST_F(PointContactStepTest, ARestingBoxsAppliedImpulsesSumToItsWeightTimesTheStep) {
+    StepTestWorld world(3);
+    BoxBoxKernelInstalled kernel;
+    world.pairTemplate.switch2 = 1;
+    world.pairTemplate.feedback = 1;
+    LowLevelShapeDescriptor ground;
+    ground.kind = kShapeKindBox;
+    ground.values[0] = ground.values[1] = ground.values[2] = 5.0f;
+    world.addObject(world.scene->createShape(ground), nullptr, Vector3{0, -5.0f, 0});
+    const float mass = 2.0f;
+    world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0, 0.49f, 0}, mass, kStepGravity);
+    for (int i = 0; i < 200; ++i) {
+        world.step(kRestStep);
+    }
+    ASSERT_EQ(world.pairCount(), 1u);
+    world.forEachPair([&](PairRecord& pair) {
+        PointContactStore& store = *pair.pointStore();
+        ASSERT_EQ(store.persistent.count, 4u) << "the four lower corners";
+        std::vector<LowLevelHandle> values(store.persistent.count);
+        store.buildHandles(values.data());
+        // Every contact shares the ground's normal and so one frame: the tangential impulses, which hold the
+        // anchors, cancel out on a box at rest.
+        double normal = 0, tangent1 = 0, tangent2 = 0;
+        for (uint32_t i = 0; i < store.persistent.count; ++i) {
+            const Vector3 impulse = resolveContactPointHandle(*world.scene, values[i])->getAppliedImpulse();
+            normal += impulse.x;
+            tangent1 += impulse.y;
+            tangent2 += impulse.z;
+        }
+        EXPECT_NEAR(normal, mass * 9.81 / 60.0, 1e-3);
+        EXPECT_NEAR(tangent1, 0.0, 1e-4);
+        EXPECT_NEAR(tangent2, 0.0, 1e-4);
+    });
+}
+
+TEST_F(PointContactStepTest, PerPointBoxPairsOnOneAndFourWorkerThreadsGiveBitEqualContacts) {
+    const SceneBits inline_ = runPerPointScene(nullptr);
+    ASSERT_FALSE(inline_.contacts.empty());
+    for (const uint32_t threads : {1u, 4u}) {
+        ThreadedTaskDispatcher dispatcher(threads);
+        const SceneBits run = runPerPointScene(&dispatcher);
+        EXPECT_GT(dispatcher.submitted(), 0u);
+        ASSERT_EQ(run.bodies.size(), inline_.bodies.size());
+        EXPECT_EQ(std::memcmp(run.bodies.data(), inline_.bodies.data(),
+                              sizeof(RestingBodyState) * run.bodies.size()),
+                  0)
+            << threads << " threads";
+        ASSERT_EQ(run.contacts.size(), inline_.contacts.size()) << threads << " threads";
+        EXPECT_EQ(std::memcmp(run.contacts.data(), inline_.contacts.data(),
+                              sizeof(PointContactBits) * run.contacts.size()),
+                  0)
+            << threads << " threads";
+        EXPECT_EQ(run.pairWords, inline_.pairWords) << threads << " threads";
+    }
+}
+
+} // namespace vireo::lowleveltest::pointsteptest
