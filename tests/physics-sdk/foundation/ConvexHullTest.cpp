@@ -7,6 +7,7 @@
 // cap turned inward end inside every cropping plane within hullPlaneEpsilon; the unit-cube polyhedron passes
 // the check, a plane under it gives a copy and a plane through it a closed cap; two threads cooking
 // different hulls at once get what one thread alone gets.
+#include "HullTestClouds.h"
 #include "core/threads/Thread.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/ConvexHullComputation.h"
@@ -27,11 +28,6 @@
 namespace vireo {
 
 namespace {
-
-struct HullTestCloud {
-    const char* name;
-    std::vector<Vector3> points;
-};
 
 // A triangle mesh copied out of a HullResult, with its faces as index triples.
 struct HullTestMesh {
@@ -146,30 +142,6 @@ void hullTestExpectSound(const std::vector<Vector3>& cloud, const HullResult& r,
     }
 }
 
-std::vector<Vector3> hullTestRandomCloud(std::mt19937& random, int kind, uint32_t count) {
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::vector<Vector3> out;
-    const float sx = 0.1f + (unit(random) + 1.0f) * 5.0f;
-    const float sy = 0.1f + (unit(random) + 1.0f) * 5.0f;
-    const float sz = 0.1f + (unit(random) + 1.0f) * 5.0f;
-    const float ox = unit(random) * 100.0f, oy = unit(random) * 100.0f, oz = unit(random) * 100.0f;
-    while (out.size() < count) {
-        float x = unit(random), y = unit(random), z = unit(random);
-        const float r2 = x * x + y * y + z * z;
-        if (kind >= 1 && (r2 > 1.0f || r2 < 1e-4f)) {
-            continue;
-        }
-        if (kind == 2) {
-            const float r = std::sqrt(r2);
-            x /= r;
-            y /= r;
-            z /= r;
-        }
-        out.push_back(Vector3{ox + x * sx, oy + y * sy, oz + z * sz});
-    }
-    return out;
-}
-
 HullRequest hullTestRequest(const std::vector<Vector3>& cloud, uint32_t flags) {
     HullRequest request;
     request.flags = flags;
@@ -179,14 +151,6 @@ HullRequest hullTestRequest(const std::vector<Vector3>& cloud, uint32_t flags) {
     request.normalEpsilon = kHullEpsilonScale;
     request.maxVertices = 4096;
     return request;
-}
-
-std::vector<Vector3> hullTestCubeCorners(float size) {
-    std::vector<Vector3> out;
-    for (int i = 0; i < 8; ++i) {
-        out.push_back(Vector3{(i & 1) ? size : 0.0f, (i & 2) ? size : 0.0f, (i & 4) ? size : 0.0f});
-    }
-    return out;
 }
 
 } // namespace
@@ -210,14 +174,13 @@ protected:
 };
 
 TEST_F(ConvexHullTest, RandomCloudsGiveClosedOutwardHullsHoldingEveryPoint) {
-    std::mt19937 random(20261230);
-    for (int i = 0; i < 200; ++i) {
-        const int kind = i % 3;
-        const uint32_t count = 5 + static_cast<uint32_t>(random() % 300);
-        const std::vector<Vector3> cloud = hullTestRandomCloud(random, kind, count);
+    const std::vector<HullTestCloud> clouds = hullTestRandomClouds();
+    for (size_t i = 0; i < clouds.size(); ++i) {
+        const std::vector<Vector3>& cloud = clouds[i].points;
         HullResult result;
         ASSERT_EQ(computeConvexHull(hullTestRequest(cloud, kHullTriangles), result), 0u) << "cloud " << i;
-        SCOPED_TRACE(testing::Message() << "cloud " << i << " kind " << kind << " points " << count);
+        SCOPED_TRACE(testing::Message()
+                     << "cloud " << i << " " << clouds[i].name << " points " << cloud.size());
         hullTestExpectSound(cloud, result, true);
         releaseHullResult(result);
         if (HasFailure()) {
