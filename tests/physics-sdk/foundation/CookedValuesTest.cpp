@@ -62,6 +62,7 @@ public:
         return *this;
     }
     PhysicsStream& storeBuffer(const void* s, uint32_t n) override { return put(s, n); }
+    uint64_t bytesLeft() const override { return bytes.size() - position; }
 
     std::vector<uint8_t> bytes;
     size_t position = 0;

@@ -207,8 +207,12 @@ uint32_t ConvexHullData::findSupportFeature(const Vector3& direction, const floa
     if (range.faceCount != 2) {
         reportInvalidOperation("a hull edge does not join exactly two polygons", __FILE__, __LINE__);
     }
+    // An edge with fewer faces has no pair to read past its range.
+    if (range.faceCount == 0) {
+        return polygon;
+    }
     const uint32_t f0 = edgeFaces[range.offset];
-    const uint32_t f1 = edgeFaces[range.offset + 1];
+    const uint32_t f1 = edgeFaces[range.offset + (range.faceCount >= 2 ? 1 : 0)];
     return polygons[f0].plane.normal.dot(dir) > polygons[f1].plane.normal.dot(dir) ? f0 : f1;
 }
 
