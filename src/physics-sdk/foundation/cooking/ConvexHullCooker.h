@@ -23,6 +23,28 @@ inline constexpr float kHullConvexityTolerance = 0.001f;
 // The CVHL sub-chunk's version as written; older ones down to 1 are read.
 inline constexpr uint32_t kHullChunkVersion = 5;
 
+// The point hull's insertion. Every point is moved by (kHullJitterCentre - value x kHullJitterStep) x S
+// on each axis, value the next of a 16-bit sequence (x <- x x 41965 + 7473 from 367) and S the cloud's
+// largest extent times kHullJitterScale, so that no four points are exactly cospherical or coplanar.
+inline constexpr double kHullJitterScale = 1.0e-6;
+inline constexpr double kHullJitterCentre = 0.5;
+inline constexpr double kHullJitterStep = 1.0 / 65536.0;
+inline constexpr uint32_t kHullJitterSeed = 367;
+inline constexpr uint32_t kHullJitterMultiplier = 41965;
+inline constexpr uint32_t kHullJitterIncrement = 7473;
+// Anchor k (k < 3) lies kHullAnchorFar extents along axis k from the box minimum and kHullAnchorNear on the
+// other axes; anchor 3 kHullAnchorNear on all three, on the other side of the box. The four enclose the
+// box (kHullAnchorFar >= 3 - 2 x kHullAnchorNear) and lie far enough that their spheres meet the hull's
+// faces as planes to within a few millionths of the extent.
+inline constexpr double kHullAnchorFar = 1.0e4;
+inline constexpr double kHullAnchorNear = -2.0e3;
+// The first tetrahedron's sphere: centred on the origin and holding every point.
+inline constexpr double kHullHugeRadiusSquared = 1.0e300;
+// The cavity of one insertion holds at most this many faces; the tetrahedra take 6n + 36 slots.
+inline constexpr uint32_t kHullMaxCavityFaces = 451;
+inline constexpr uint32_t kHullTetraSlotsPerPoint = 6;
+inline constexpr uint32_t kHullTetraSlotsExtra = 36;
+
 struct HullPointsDescription {
     uint32_t pointCount = 0;
     const Vector3* points = nullptr; // packed
@@ -36,9 +58,7 @@ struct HullMeshDescription {
     const Vector3* vertices = nullptr; // packed
     uint32_t triangleCount = 0;
     const uint32_t* triangles = nullptr; // packed triples
-    // Nonzero: the triangle array is allocated without being filled (and once more when triangles are
-    // given as well). Callers pass 0.
-    uint32_t allocateTrianglesOnly = 0;
+    uint32_t reservedWord = 0;           // not read
 };
 
 class ConvexHullCooker {
