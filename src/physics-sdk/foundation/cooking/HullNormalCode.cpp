@@ -112,9 +112,9 @@ uint16_t encodeNormalCode(const Vector3& normal) {
 }
 
 uint16_t settledNormalCode(const Vector3& normal) {
-    const NormalCodeParts spec = encodeNormal(normal.x, normal.y, normal.z, kNormalCodeBits);
-    const int32_t a = std::clamp(spec.firstAngle, 0, kNormalCodeLargestIndex);
-    int32_t b = std::clamp(spec.secondAngle, 0, kNormalCodeLargestIndex);
+    const NormalCodeParts plain = encodeNormal(normal.x, normal.y, normal.z, kNormalCodeBits);
+    const int32_t a = std::clamp(plain.firstAngle, 0, kNormalCodeLargestIndex);
+    int32_t b = std::clamp(plain.secondAngle, 0, kNormalCodeLargestIndex);
     // The smallest table value must be the first angle's sine, as the encoder reads it back.
     while (b < kNormalCodeLargestIndex && normalCodeMiddleTerm(a, b) < normalCodeSmallestTerm(a)) {
         ++b;
