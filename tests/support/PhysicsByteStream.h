@@ -45,6 +45,7 @@ public:
     PhysicsStream& storeBuffer(const void* source, uint32_t byteCount) override {
         return put(source, byteCount);
     }
+    uint64_t bytesLeft() const override { return bytes.size() - cursor; }
 
     std::vector<uint8_t> bytes;
     size_t cursor = 0;

@@ -5,6 +5,9 @@
 // A read that the stream cannot satisfy whole (its data ends inside the value, or the source failed) marks
 // the stream failed and yields zero bytes for what is missing; the mark stays until cleared, so a loader
 // tests it once after reading a chunk instead of after every value.
+//
+// bytesLeft tells a loader how much the stream can still give, so that a stored count is refused before
+// it sizes an allocation or drives a loop when the bytes behind it cannot be there.
 
 #include <cstdint>
 
@@ -25,6 +28,8 @@ public:
     virtual PhysicsStream& storeFloat(float value) = 0;
     virtual PhysicsStream& storeDouble(double value) = 0;
     virtual PhysicsStream& storeBuffer(const void* source, uint32_t byteCount) = 0;
+    // The bytes that reads can still take before the stream runs out.
+    virtual uint64_t bytesLeft() const = 0;
 
     bool readFailed() const { return m_readFailed; }
     void markReadFailed() { m_readFailed = true; }

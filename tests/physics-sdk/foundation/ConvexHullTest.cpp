@@ -3,10 +3,11 @@
 // two-point sets, exact and near duplicates) every input point lies inside the hull within its tolerance,
 // every hull vertex is an input point (or a corner of the box around a flat set), every face faces away from
 // the hull's interior and V - E + F = 2 with each edge on exactly two faces; the winding flags and the
-// polygon list; the vertex limit; an inflated cube is the cube grown by the skin width; clouds whose crop's
-// cap turned inward end inside every cropping plane within hullPlaneEpsilon; the unit-cube polyhedron passes
+// polygon list; the vertex limit; an inflated cube is the cube grown by the skin width; the cropped hulls of
+// 200 random clouds end inside every cropping plane within hullPlaneEpsilon; the unit-cube polyhedron passes
 // the check, a plane under it gives a copy and a plane through it a closed cap; two threads cooking
 // different hulls at once get what one thread alone gets.
+#include "HullTestClouds.h"
 #include "core/threads/Thread.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/ConvexHullComputation.h"
@@ -27,11 +28,6 @@
 namespace vireo {
 
 namespace {
-
-struct HullTestCloud {
-    const char* name;
-    std::vector<Vector3> points;
-};
 
 // A triangle mesh copied out of a HullResult, with its faces as index triples.
 struct HullTestMesh {
@@ -146,30 +142,6 @@ void hullTestExpectSound(const std::vector<Vector3>& cloud, const HullResult& r,
     }
 }
 
-std::vector<Vector3> hullTestRandomCloud(std::mt19937& random, int kind, uint32_t count) {
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::vector<Vector3> out;
-    const float sx = 0.1f + (unit(random) + 1.0f) * 5.0f;
-    const float sy = 0.1f + (unit(random) + 1.0f) * 5.0f;
-    const float sz = 0.1f + (unit(random) + 1.0f) * 5.0f;
-    const float ox = unit(random) * 100.0f, oy = unit(random) * 100.0f, oz = unit(random) * 100.0f;
-    while (out.size() < count) {
-        float x = unit(random), y = unit(random), z = unit(random);
-        const float r2 = x * x + y * y + z * z;
-        if (kind >= 1 && (r2 > 1.0f || r2 < 1e-4f)) {
-            continue;
-        }
-        if (kind == 2) {
-            const float r = std::sqrt(r2);
-            x /= r;
-            y /= r;
-            z /= r;
-        }
-        out.push_back(Vector3{ox + x * sx, oy + y * sy, oz + z * sz});
-    }
-    return out;
-}
-
 HullRequest hullTestRequest(const std::vector<Vector3>& cloud, uint32_t flags) {
     HullRequest request;
     request.flags = flags;
@@ -179,14 +151,6 @@ HullRequest hullTestRequest(const std::vector<Vector3>& cloud, uint32_t flags) {
     request.normalEpsilon = kHullEpsilonScale;
     request.maxVertices = 4096;
     return request;
-}
-
-std::vector<Vector3> hullTestCubeCorners(float size) {
-    std::vector<Vector3> out;
-    for (int i = 0; i < 8; ++i) {
-        out.push_back(Vector3{(i & 1) ? size : 0.0f, (i & 2) ? size : 0.0f, (i & 4) ? size : 0.0f});
-    }
-    return out;
 }
 
 } // namespace
@@ -210,14 +174,13 @@ protected:
 };
 
 TEST_F(ConvexHullTest, RandomCloudsGiveClosedOutwardHullsHoldingEveryPoint) {
-    std::mt19937 random(20261230);
-    for (int i = 0; i < 200; ++i) {
-        const int kind = i % 3;
-        const uint32_t count = 5 + static_cast<uint32_t>(random() % 300);
-        const std::vector<Vector3> cloud = hullTestRandomCloud(random, kind, count);
+    const std::vector<HullTestCloud> clouds = hullTestRandomClouds();
+    for (size_t i = 0; i < clouds.size(); ++i) {
+        const std::vector<Vector3>& cloud = clouds[i].points;
         HullResult result;
         ASSERT_EQ(computeConvexHull(hullTestRequest(cloud, kHullTriangles), result), 0u) << "cloud " << i;
-        SCOPED_TRACE(testing::Message() << "cloud " << i << " kind " << kind << " points " << count);
+        SCOPED_TRACE(testing::Message()
+                     << "cloud " << i << " " << clouds[i].name << " points " << cloud.size());
         hullTestExpectSound(cloud, result, true);
         releaseHullResult(result);
         if (HasFailure()) {
@@ -412,39 +375,45 @@ TEST_F(ConvexHullTest, AnInflatedCubeIsTheCubeGrownByTheSkinWidth) {
     }
 }
 
-// These clouds' crops leave a vertex just under a cutting plane, within the plane tolerance, as a corner
-// of the cap, where the cap's outline turns inward and fails the consistency check; the crop is then made
-// again with a narrower on-plane band, so the cropping goes on and the hull ends inside every plane. (Clouds
-// 0, 3, 13, 15 and 24 of this generator; with the crop stopping at the failed check, their hulls stuck out
-// of a plane by 6 to 40 times the tolerance.)
-TEST_F(ConvexHullTest, ACropWhoseCapTurnsInwardIsMadeAgainSoTheHullStaysInsideEveryPlane) {
+// Every cropped hull of 200 small random clouds lies inside every cropping plane within hullPlaneEpsilon
+// (clouds with more planes than the crop limit are left out: only the limit's worth are applied). Among
+// them: crops whose cap turns inward at a vertex just under the plane (made again with a narrower band;
+// clouds 0, 3, 13, 15 and 24 stuck out by 6 to 40 times the tolerance when the crop stopped there);
+// planes that no vertex is over by more than the tolerance, whose crop is a copy (clouds 7 and 84 chose
+// one again and again until the crops ran out); and crops whose check failed on a corner within the
+// tolerance of straight, turned by rounding (clouds 99, 116, 136, 148, 158 and 161 stopped there).
+TEST_F(ConvexHullTest, EveryCroppedHullLiesInsideEveryCroppingPlane) {
     std::mt19937 random(4242);
-    for (int i = 0; i < 25; ++i) {
+    int checked = 0;
+    for (int i = 0; i < 200; ++i) {
         const std::vector<Vector3> cloud = hullTestRandomCloud(random, i % 3, 6 + random() % 20);
         const float skin = 0.01f + 0.2f * float(random() % 100) / 100.0f;
-        if (i != 0 && i != 3 && i != 13 && i != 15 && i != 24) {
-            continue;
-        }
         SCOPED_TRACE(i);
         HullArray<Plane> planes;
         ASSERT_TRUE(computeHullPlanes(cloud.data(), uint32_t(cloud.size()), 4096, planes, kHullBevelAngle));
-        ASSERT_LE(planes.count, kHullMaxCropPlanes);
+        if (planes.count > kHullMaxCropPlanes) {
+            planes.release();
+            continue;
+        }
+        ++checked;
         const std::vector<Plane> original(planes.data, planes.data + planes.count);
         InflatedHull hull;
         ASSERT_TRUE(cropHullFromPlanes(cloud.data(), uint32_t(cloud.size()), planes.data, planes.count,
                                        kHullMaxCropPlanes, skin, hull));
+        double worst = -1e30;
         for (uint32_t v = 0; v < hull.vertexCount; ++v) {
             for (const Plane& p : original) {
                 const Vector3& q = hull.vertices[v];
-                EXPECT_LE(double(p.normal.x) * q.x + double(p.normal.y) * q.y + double(p.normal.z) * q.z +
-                              double(p.d) - skin,
-                          hullPlaneEpsilon);
+                worst = std::max(worst, double(p.normal.x) * q.x + double(p.normal.y) * q.y +
+                                            double(p.normal.z) * q.z + double(p.d) - skin);
             }
         }
+        EXPECT_LE(worst, hullPlaneEpsilon) << worst / hullPlaneEpsilon << " times the tolerance";
         hullFree(hull.vertices);
         hullFree(hull.polygons);
         planes.release();
     }
+    EXPECT_GE(checked, 150);
 }
 
 TEST_F(ConvexHullTest, ThePolyhedronCropKeepsWhatIsUnderThePlaneAndClosesItsCap) {

@@ -2,8 +2,8 @@
 // width chosen at 255/256 and 0xFFFF/0x10000, read(write(x)) == x for every width and value kind in both
 // byte orders, floats moved as 32-bit patterns (never through the float operations), the swap of a word
 // array of any length; a read past the end marks the stream failed. The cooking buffer's bit packing,
-// block growth, reading back from memory, copies and files, and a table of files for openFile (missing,
-// a folder, empty, truncated) that fail clearly with nothing read past the data.
+// block growth, reading back from memory (with the bytes left), copies and files, and a table of files for
+// openFile (missing, a folder, empty, truncated) that fail clearly with nothing read past the data.
 #include "physics-sdk/foundation/CookedValues.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/PhysicsStream.h"
@@ -62,6 +62,7 @@ public:
         return *this;
     }
     PhysicsStream& storeBuffer(const void* s, uint32_t n) override { return put(s, n); }
+    uint64_t bytesLeft() const override { return bytes.size() - position; }
 
     std::vector<uint8_t> bytes;
     size_t position = 0;
@@ -267,16 +268,21 @@ TEST_F(CookedServicesTest, ABufferFromMemoryReadsItsSourceAfterSeekingToTheStart
     const uint8_t source[] = {9, 8, 7, 6, 5};
     CookingBuffer buffer(5, source);
     EXPECT_EQ(buffer.totalSize(), 5u);
+    EXPECT_EQ(buffer.bytesLeft(), 0u);
     EXPECT_EQ(buffer.readByte(), 0) << "the position starts at the end";
     EXPECT_TRUE(buffer.readFailed());
     buffer.clearReadFailed();
     buffer.seek(0);
+    uint64_t left = 5;
     for (uint8_t expected : source) {
+        EXPECT_EQ(buffer.bytesLeft(), left--);
         EXPECT_EQ(buffer.readByte(), expected);
     }
     EXPECT_FALSE(buffer.readFailed());
+    EXPECT_EQ(buffer.bytesLeft(), 0u);
     buffer.readByte();
     EXPECT_TRUE(buffer.readFailed());
+    EXPECT_EQ(buffer.bytesLeft(), 0u);
 }
 
 TEST_F(CookedServicesTest, ASavedBufferOpensAgainWithItsBytes) {

@@ -1,7 +1,7 @@
 // The 16-bit normal code of cooked hulls: the order code and sign bits of a table of vectors (every
 // order, ties, negative zero), the axis (0, 0, 1) decoding to itself, decode(encode(v)) within the angle
 // steps of the encoded vector for random unit vectors of every octant, and the stream decoder in both
-// byte orders.
+// byte orders; a settled code re-encodes to itself and table vectors keep their angle indices.
 #include "physics-sdk/foundation/cooking/HullNormalCode.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/SdkMath.h"
@@ -120,6 +120,41 @@ TEST_F(HullNormalCodeTest, RandomUnitVectorsDecodeWithinTheirCombinedAngleSteps)
         worst = std::max(worst, normalCodeAngle(back, v));
     }
     EXPECT_LE(worst, std::sqrt(2.0) * kNormalCodeAngleStep);
+}
+
+// A settled code decodes within the same steps and is what its decoded vector settles to, so a stored
+// normal survives any number of loads and saves unchanged; and the codes of decoded table vectors keep
+// their angle indices.
+TEST_F(HullNormalCodeTest, ASettledCodeIsWhatItsDecodedVectorSettlesTo) {
+    std::mt19937 random(5170);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    for (int i = 0; i < 50000; ++i) {
+        Vector3 v{gauss(random), gauss(random), gauss(random)};
+        if (v.lengthSquared() < 1e-6f) {
+            continue;
+        }
+        v.normalize();
+        if (i % 4 == 0) {
+            v.x = 0.004f * v.x; // a component that decodes to zero
+            v.normalize();
+        }
+        const uint16_t code = settledNormalCode(v);
+        ASSERT_EQ(settledNormalCode(decodeNormalCode(code)), code) << v.x << " " << v.y << " " << v.z;
+        ASSERT_LE(normalCodeAngle(decodeNormalCode(code), v), std::sqrt(2.0) * kNormalCodeAngleStep + 1e-4);
+    }
+    for (uint32_t b = 0; b < 32; ++b) {
+        for (uint32_t a = 0; a < 32; ++a) {
+            const double as = a * double(kNormalCodeAngleStep), bs = b * double(kNormalCodeAngleStep);
+            const float smallest = float(std::sin(as)), middle = float(std::cos(as) * std::sin(bs));
+            if (!(smallest < middle)) {
+                continue; // no vector encodes to this pair with smallest first
+            }
+            const Vector3 v{smallest, middle, float(std::cos(as) * std::cos(bs))};
+            const NormalCodeParts parts = encodeNormal(v.x, v.y, v.z, kNormalCodeBits);
+            EXPECT_EQ(parts.firstAngle, int32_t(a)) << "b " << b;
+            EXPECT_EQ(parts.secondAngle, int32_t(b)) << "a " << a;
+        }
+    }
 }
 
 TEST_F(HullNormalCodeTest, TheStreamDecoderReadsCodesInEitherByteOrder) {

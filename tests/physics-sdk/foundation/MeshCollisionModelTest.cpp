@@ -430,7 +430,9 @@ protected:
         EXPECT_EQ(model.secondTable(), nullptr) << what;
         EXPECT_EQ(model.firstTableCount() + model.secondTableCount(), 0u) << what;
         EXPECT_EQ(m_secondary.live.size(), readerLive) << what;
-        EXPECT_LE(m_secondary.largest, 2 * bytes.size() + 8192) << what;
+        // Counts are checked against the bytes left before anything is sized: an index table of bytes
+        // widens to four bytes an entry, nothing larger.
+        EXPECT_LE(m_secondary.largest, 4 * bytes.size() + 64) << what;
         (void)liveBefore;
     }
     TestMesh m_mesh;

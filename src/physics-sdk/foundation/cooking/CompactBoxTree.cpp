@@ -14,8 +14,6 @@ namespace vireo {
 namespace {
 
 constexpr size_t kCompactCountPrefix = 16;
-// The first piece of a stored image read into staging storage.
-constexpr uint32_t kCompactFirstPiece = 4096;
 
 // ---- float nodes from a box tree ----
 
@@ -375,45 +373,18 @@ void freeCountedBlock(void* elements) {
 
 void* readBoundedCountedBlock(PhysicsStream& stream, uint32_t count, uint32_t elementBytes, uint32_t flags) {
     const uint64_t total = uint64_t{count} * elementBytes;
-    if (total > 0xFFFFFFFFu) {
+    if (total > 0xFFFFFFFFu || total > stream.bytesLeft()) {
         return nullptr;
-    }
-    // The staging block doubles only once the bytes it holds have arrived, so a false count costs no
-    // more than twice the data behind it.
-    uint64_t capacity = total < kCompactFirstPiece ? total : kCompactFirstPiece;
-    uint8_t* staging =
-        static_cast<uint8_t*>(allocateScratch(static_cast<size_t>(capacity) + 1, kScratchFlagsCallScratch));
-    if (staging == nullptr) {
-        return nullptr;
-    }
-    uint64_t done = 0;
-    while (done < total) {
-        if (done == capacity) {
-            const uint64_t grown = capacity * 2 < total ? capacity * 2 : total;
-            uint8_t* larger =
-                static_cast<uint8_t*>(allocateScratch(static_cast<size_t>(grown), kScratchFlagsCallScratch));
-            if (larger == nullptr) {
-                freeScratch(staging);
-                return nullptr;
-            }
-            std::memcpy(larger, staging, static_cast<size_t>(done));
-            freeScratch(staging);
-            staging = larger;
-            capacity = grown;
-        }
-        const uint32_t piece = static_cast<uint32_t>(capacity - done);
-        stream.readBuffer(staging + done, piece);
-        if (stream.readFailed()) {
-            freeScratch(staging);
-            return nullptr;
-        }
-        done += piece;
     }
     void* block = allocateCountedBlock(count, elementBytes, flags);
-    if (block != nullptr && total > 0) {
-        std::memcpy(block, staging, static_cast<size_t>(total));
+    if (block == nullptr) {
+        return nullptr;
     }
-    freeScratch(staging);
+    stream.readBuffer(block, static_cast<uint32_t>(total));
+    if (stream.readFailed()) {
+        freeCountedBlock(block);
+        return nullptr;
+    }
     return block;
 }
 

@@ -147,9 +147,9 @@ public:
     const PackedLeanBoxNode* packedNodes() const { return static_cast<const PackedLeanBoxNode*>(m_nodes); }
 };
 
-// Reads count x elementBytes bytes into a count-prefixed block from the scratch allocator (flags), in
-// bounded pieces, so a count larger than the stream holds fails before it allocates past the data.
-// Null when the product wraps 32 bits, the stream runs short or an allocation fails.
+// Reads count x elementBytes bytes into a count-prefixed block from the scratch allocator (flags). Null,
+// before anything is allocated, when the product wraps 32 bits or is more than the stream's bytes left;
+// null also when the read runs short or the allocation fails.
 void* readBoundedCountedBlock(PhysicsStream& stream, uint32_t count, uint32_t elementBytes, uint32_t flags);
 // The element count stored in front of a count-prefixed block, and its release.
 void freeCountedBlock(void* elements);

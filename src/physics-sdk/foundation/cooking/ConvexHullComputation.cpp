@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace vireo {
 
@@ -134,31 +135,80 @@ float hullRise(const Vector3* points, const HullTriangle& t, int32_t v) {
 // The points a support search visits, in index order: every point at first; points found strictly
 // inside the hull of confirmed vertices are dropped, since a confirmed vertex beats them along every
 // direction and they can never be a support.
+// Their coordinates are kept beside the indices, one array per axis in the same order, so that the
+// support scan reads them in sequence four at a time; a point no longer allowed leaves the list.
 struct HullCandidates {
     uint32_t* indices;
     uint32_t count;
+    float* xs;
+    float* ys;
+    float* zs;
 };
 
-HullCandidates g_hullCandidates = {nullptr, 0};
+HullCandidates g_hullCandidates = {nullptr, 0, nullptr, nullptr, nullptr};
 
-int32_t hullAllowedSupport(const Vector3* points, uint32_t count, const Vector3& direction,
-                           const uint8_t* allowed) {
-    (void)count;
-    int32_t best = -1;
-    float bestDot = 0.0f;
+void hullMoveCandidate(uint32_t to, uint32_t from) {
+    g_hullCandidates.indices[to] = g_hullCandidates.indices[from];
+    g_hullCandidates.xs[to] = g_hullCandidates.xs[from];
+    g_hullCandidates.ys[to] = g_hullCandidates.ys[from];
+    g_hullCandidates.zs[to] = g_hullCandidates.zs[from];
+}
+
+// Takes a point that may never be a support again out of the list, keeping the others' order.
+void hullDropCandidate(int32_t point) {
+    uint32_t kept = 0;
     for (uint32_t c = 0; c < g_hullCandidates.count; ++c) {
-        const uint32_t i = g_hullCandidates.indices[c];
-        if (allowed[i] == 0) {
-            continue;
-        }
-        const float d = points[i].dot(direction);
-        if (best < 0 || d > bestDot) {
-            best = static_cast<int32_t>(i);
-            bestDot = d;
+        if (g_hullCandidates.indices[c] != static_cast<uint32_t>(point)) {
+            hullMoveCandidate(kept++, c);
         }
     }
-    VIREO_HULL_CHECK(best >= 0);
-    return best;
+    g_hullCandidates.count = kept;
+}
+
+// The first candidate with the largest dot product with the direction: the largest value found four at
+// a time, then the first candidate that has it (each dot product is the same sum in the same order, so
+// the answer is the one a single scan with a strictly-greater test gives).
+int32_t hullAllowedSupport(const Vector3* points, uint32_t count, const Vector3& direction,
+                           const uint8_t* allowed) {
+    (void)points;
+    (void)count;
+    (void)allowed;
+    const HullCandidates& k = g_hullCandidates;
+    if (!VIREO_HULL_CHECK(k.count > 0)) {
+        return -1;
+    }
+    const __m128 dx = _mm_set1_ps(direction.x);
+    const __m128 dy = _mm_set1_ps(direction.y);
+    const __m128 dz = _mm_set1_ps(direction.z);
+    const auto dotAt = [&k, &direction](uint32_t c) {
+        return k.xs[c] * direction.x + k.ys[c] * direction.y + k.zs[c] * direction.z;
+    };
+    float best = dotAt(0);
+    uint32_t c = 0;
+    if (k.count >= 4) {
+        __m128 most = _mm_set1_ps(best);
+        for (; c + 4 <= k.count; c += 4) {
+            const __m128 d = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(k.xs + c), dx), _mm_mul_ps(_mm_loadu_ps(k.ys + c), dy)),
+                _mm_mul_ps(_mm_loadu_ps(k.zs + c), dz));
+            most = _mm_max_ps(most, d);
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, most);
+        for (float lane : lanes) {
+            best = lane > best ? lane : best;
+        }
+    }
+    for (; c < k.count; ++c) {
+        const float d = dotAt(c);
+        best = d > best ? d : best;
+    }
+    for (c = 0; c < k.count; ++c) {
+        if (dotAt(c) == best) {
+            return static_cast<int32_t>(k.indices[c]);
+        }
+    }
+    return static_cast<int32_t>(k.indices[0]);
 }
 
 Vector3 hullProbeDirection(const Vector3& direction, const Vector3& u, const Vector3& w, float degrees) {
@@ -213,6 +263,7 @@ int32_t findStableSupport(const Vector3* points, uint32_t count, const Vector3& 
             previous = mb;
         }
         allowed[m] = 0;
+        hullDropCandidate(m);
     }
 }
 
@@ -458,7 +509,7 @@ void hullCullInteriorCandidates(const Vector3* p, const uint8_t* onHull, float m
             inside = t == nullptr || hullRise(p, *t, static_cast<int32_t>(i)) < -margin;
         }
         if (!inside) {
-            g_hullCandidates.indices[kept++] = i;
+            hullMoveCandidate(kept++, c);
         }
     }
     g_hullCandidates.count = kept;
@@ -530,12 +581,20 @@ bool growIncrementalHull(const Vector3* points, uint32_t count, uint32_t vertexL
     auto* onHull = static_cast<uint8_t*>(hullAllocate(count));
     auto* allowed = static_cast<uint8_t*>(hullAllocate(count));
     g_hullCandidates.indices = static_cast<uint32_t*>(hullAllocate(sizeof(uint32_t) * count));
+    g_hullCandidates.xs = static_cast<float*>(hullAllocate(sizeof(float) * count));
+    g_hullCandidates.ys = static_cast<float*>(hullAllocate(sizeof(float) * count));
+    g_hullCandidates.zs = static_cast<float*>(hullAllocate(sizeof(float) * count));
     bool grown = false;
-    if (VIREO_HULL_CHECK(onHull != nullptr && allowed != nullptr && g_hullCandidates.indices != nullptr)) {
+    if (VIREO_HULL_CHECK(onHull != nullptr && allowed != nullptr && g_hullCandidates.indices != nullptr &&
+                         g_hullCandidates.xs != nullptr && g_hullCandidates.ys != nullptr &&
+                         g_hullCandidates.zs != nullptr)) {
         std::memset(onHull, 0, count);
         std::memset(allowed, 1, count);
         for (uint32_t i = 0; i < count; ++i) {
             g_hullCandidates.indices[i] = i;
+            g_hullCandidates.xs[i] = points[i].x;
+            g_hullCandidates.ys[i] = points[i].y;
+            g_hullCandidates.zs[i] = points[i].z;
         }
         g_hullCandidates.count = count;
         g_hullPoints = points;
@@ -544,7 +603,10 @@ bool growIncrementalHull(const Vector3* points, uint32_t count, uint32_t vertexL
     hullFree(onHull);
     hullFree(allowed);
     hullFree(g_hullCandidates.indices);
-    g_hullCandidates = {nullptr, 0};
+    hullFree(g_hullCandidates.xs);
+    hullFree(g_hullCandidates.ys);
+    hullFree(g_hullCandidates.zs);
+    g_hullCandidates = {nullptr, 0, nullptr, nullptr, nullptr};
     return grown;
 }
 

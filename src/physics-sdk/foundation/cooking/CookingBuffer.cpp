@@ -208,6 +208,13 @@ void CookingBuffer::readBuffer(void* destination, uint32_t byteCount) {
     readValue(destination, byteCount);
 }
 
+uint64_t CookingBuffer::bytesLeft() const {
+    if (m_current == nullptr || m_current->filled < m_current->used) {
+        return 0;
+    }
+    return m_current->filled - m_current->used;
+}
+
 bool CookingBuffer::readBit() {
     if (m_bitCount == 0) {
         m_pendingBits = readByte();

@@ -78,6 +78,8 @@ public:
     PhysicsStream& storeFloat(float value) override;
     PhysicsStream& storeDouble(double value) override;
     PhysicsStream& storeBuffer(const void* source, uint32_t byteCount) override;
+    // What the current block holds past its read position.
+    uint64_t bytesLeft() const override;
 
 private:
     bool initBlock(uint32_t size, const void* source, std::FILE* file, uint32_t used);

@@ -21,6 +21,10 @@ constexpr int32_t kNormalCodeLargestIndex = 31;
 constexpr uint32_t kNormalCodeComponentOfX = 0x498;
 constexpr uint32_t kNormalCodeComponentOfY = 0x2160;
 constexpr uint32_t kNormalCodeComponentOfZ = 0x1A04;
+// Added to an angle index before it is rounded toward zero: a table vector's own angle, asin(sin(a s)) / s
+// in floats, may land a hair below a, and without the slack each load and save of a code would lower it
+// by one step.
+constexpr float kNormalCodeIndexSlack = 0.001f;
 
 struct NormalCodeTable {
     float entries[kNormalCodeTableEntries][3];
@@ -46,6 +50,15 @@ const NormalCodeTable& normalCodeTable() {
         }
     });
     return table;
+}
+
+// The table's unsorted terms sin(a s) and cos(a s) sin(b s), as the table computes them.
+float normalCodeSmallestTerm(int32_t a) {
+    return float(std::sin(double(a) * kNormalCodeAngleStep));
+}
+
+float normalCodeMiddleTerm(int32_t a, int32_t b) {
+    return float(std::cos(double(a) * kNormalCodeAngleStep) * std::sin(double(b) * kNormalCodeAngleStep));
 }
 
 float normalCodeWithSign(float value, bool negative) {
@@ -79,8 +92,8 @@ NormalCodeParts encodeNormal(float x, float y, float z, uint32_t bits) {
     const float rest = 1.0f - m0 * m0;
     const float second = normalCodeFunction(rest > 0.0f ? m1 / std::sqrt(rest) : 1.0f);
     const float scale = (4.0f * float(1u << bits) - 4.0f) * kNormalCodeScale;
-    parts.firstAngle = static_cast<int32_t>(first * scale);
-    parts.secondAngle = static_cast<int32_t>(second * scale);
+    parts.firstAngle = static_cast<int32_t>(first * scale + kNormalCodeIndexSlack);
+    parts.secondAngle = static_cast<int32_t>(second * scale + kNormalCodeIndexSlack);
     return parts;
 }
 
@@ -96,6 +109,36 @@ uint16_t packNormalCode(const NormalCodeParts& parts) {
 
 uint16_t encodeNormalCode(const Vector3& normal) {
     return packNormalCode(encodeNormal(normal.x, normal.y, normal.z, kNormalCodeBits));
+}
+
+uint16_t settledNormalCode(const Vector3& normal) {
+    const NormalCodeParts plain = encodeNormal(normal.x, normal.y, normal.z, kNormalCodeBits);
+    const int32_t a = std::clamp(plain.firstAngle, 0, kNormalCodeLargestIndex);
+    int32_t b = std::clamp(plain.secondAngle, 0, kNormalCodeLargestIndex);
+    // The smallest table value must be the first angle's sine, as the encoder reads it back.
+    while (b < kNormalCodeLargestIndex && normalCodeMiddleTerm(a, b) < normalCodeSmallestTerm(a)) {
+        ++b;
+    }
+    const float* entry = normalCodeTable().entries[32 * b + a];
+    const float magnitude[3] = {std::fabs(normal.x), std::fabs(normal.y), std::fabs(normal.z)};
+    int rank[3] = {0, 1, 2};
+    std::stable_sort(rank, rank + 3, [&magnitude](int i, int j) { return magnitude[i] < magnitude[j]; });
+    float decoded[3];
+    for (int r = 0; r < 3; ++r) {
+        decoded[rank[r]] = entry[r];
+    }
+    NormalCodeParts parts{};
+    parts.firstAngle = a;
+    parts.secondAngle = b;
+    parts.orderCode = (decoded[0] > decoded[1] ? 1u : 0u) | (decoded[1] > decoded[2] ? 2u : 0u) |
+                      (decoded[2] > decoded[0] ? 4u : 0u);
+    const float components[3] = {normal.x, normal.y, normal.z};
+    for (uint32_t k = 0; k < 3; ++k) {
+        if (components[k] < 0.0f && decoded[k] > 0.0f) {
+            parts.signs |= 1u << k;
+        }
+    }
+    return packNormalCode(parts);
 }
 
 Vector3 decodeNormalCode(uint16_t code) {

@@ -42,6 +42,12 @@ NormalCodeParts encodeNormal(float x, float y, float z, uint32_t bits);
 // the same.
 uint16_t packNormalCode(const NormalCodeParts& parts);
 uint16_t encodeNormalCode(const Vector3& normal);
+// The code the hull writer stores: the encoder's angle indices, the second raised where needed so that the
+// table's smallest value is the first angle's sine, the order code taken from the decoded magnitudes and
+// no sign on a component that decodes to zero. Decoding it and settling again gives the same code, so a
+// loaded hull writes back the codes it was read with (the plain encoding of a vector with equal
+// components, or with a tiny negative one, decodes to a vector that encodes differently).
+uint16_t settledNormalCode(const Vector3& normal);
 Vector3 decodeNormalCode(uint16_t code);
 // Reads count 16-bit codes (swapped when asked) and writes count unit vectors.
 void decodeNormals(uint32_t count, Vector3* out, bool swap, PhysicsStream& stream);

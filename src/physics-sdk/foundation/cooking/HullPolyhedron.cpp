@@ -153,6 +153,22 @@ bool polyTwinsLinked(const HullPolyhedron& p) {
     return true;
 }
 
+// The middle corner lies within the tolerance of the line through its neighbours (cross is
+// (vj - vi) x (vk - vj)): which way such a corner turns is rounding, not shape, as it is for a vertex
+// within the tolerance of a plane.
+bool polyCornerWithinTolerance(const Vector3& vi, const Vector3& vj, const Vector3& vk,
+                               const Vector3& cross) {
+    Vector3 chord;
+    vk.subtractInto(chord, vi);
+    const float length = chord.length();
+    if (length <= hullPlaneEpsilon) {
+        Vector3 a;
+        vj.subtractInto(a, vi);
+        return a.length() <= hullPlaneEpsilon;
+    }
+    return cross.length() <= hullPlaneEpsilon * length;
+}
+
 bool polyCornersOnFacets(const HullPolyhedron& p) {
     for (uint32_t i = 0; i < p.edges.count; ++i) {
         const HullEdge& e = p.edges.data[i];
@@ -175,6 +191,9 @@ bool polyCornersOnFacets(const HullPolyhedron& p) {
         vj.subtractInto(a, vi);
         vk.subtractInto(b, vj);
         a.crossInto(n, b);
+        if (polyCornerWithinTolerance(vi, vj, vk, n)) {
+            continue;
+        }
         if (n.lengthSquared() == 0.0f) {
             n.set(1.0f, 0.0f, 0.0f);
         } else {
@@ -509,7 +528,9 @@ int32_t findCropPlane(const HullPolyhedron& polyhedron, const Plane* planes, uin
         if (span < hullPlaneEpsilon) {
             span = 1.0f;
         }
-        float share = dmax / span;
+        // A plane that no vertex is over by more than the tolerance cuts nothing (its crop is a copy);
+        // chosen, it would be chosen again at every step and use up the crops the other planes need.
+        float share = dmax > hullPlaneEpsilon ? dmax / span : 0.0f;
         if (share > best && (polyIsFacet(polyhedron, planes[i]) ||
                              polyParallelFacetInside(polyhedron, planes[i], parallel))) {
             share = 0.0f;

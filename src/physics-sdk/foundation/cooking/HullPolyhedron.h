@@ -54,7 +54,8 @@ void destroyPolyhedron(HullPolyhedron* polyhedron);
 HullPolyhedron* makeUnitCubePolyhedron();
 HullPolyhedron* makeBoxPolyhedron(const Vector3& min, const Vector3& max);
 // 1 when every twin links back and starts where the next half-edge does, every vertex lies on its facet
-// within hullPlaneEpsilon and every corner turns the facet's way; else 0.
+// within hullPlaneEpsilon and every corner turns the facet's way (a corner within hullPlaneEpsilon of the
+// line through its neighbours counts as straight); else 0.
 int32_t checkPolyhedron(const HullPolyhedron& polyhedron);
 // The part of the polyhedron under the plane (n . v + d < 0) closed by a cap on the plane; a copy when no
 // vertex is over it; null when the cap does not close or a working table would overflow.

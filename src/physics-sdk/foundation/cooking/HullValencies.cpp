@@ -33,11 +33,11 @@ void valencyAppend(HullValencies& v, uint32_t vertex, uint32_t neighbour) {
     ++record.offset;
 }
 
-bool valencyBuildAdjacency(HullValencies& v, const TriangleEdgeList& edges) {
+bool valencyBuildAdjacency(HullValencies& v, const EdgeRecord* edges, uint32_t edgeCount) {
     computeValencyOffsets(v.valencyRecords, v.vertexCount);
     const ValencyRecord& last = v.valencyRecords[v.vertexCount - 1];
     v.adjacencyCount = uint32_t(last.offset) + last.count;
-    if (v.adjacencyCount != 2 * edges.edgeCount) {
+    if (v.adjacencyCount != 2 * edgeCount) {
         reportInvalidOperation("neighbour lists do not come to twice the edge count", __FILE__, __LINE__);
     }
     v.adjacentVertices =
@@ -45,9 +45,9 @@ bool valencyBuildAdjacency(HullValencies& v, const TriangleEdgeList& edges) {
     if (v.adjacentVertices == nullptr) {
         return false;
     }
-    for (uint32_t e = 0; e < edges.edgeCount; ++e) {
-        const uint32_t a = edges.edges[e].first;
-        const uint32_t b = edges.edges[e].second;
+    for (uint32_t e = 0; e < edgeCount; ++e) {
+        const uint32_t a = edges[e].first;
+        const uint32_t b = edges[e].second;
         if (a > kValencyLargestNeighbour) {
             reportInvalidOperation("an edge's first vertex is beyond a byte", __FILE__, __LINE__);
         }
@@ -59,6 +59,38 @@ bool valencyBuildAdjacency(HullValencies& v, const TriangleEdgeList& edges) {
     }
     computeValencyOffsets(v.valencyRecords, v.vertexCount);
     return true;
+}
+
+// Zeroed records for the vertices; false without vertices or when the allocation fails.
+bool valencyStart(HullValencies& v, uint32_t vertexCount) {
+    v.release();
+    v.vertexCount = vertexCount;
+    v.adjacencyCount = 0;
+    if (vertexCount == 0) {
+        return false;
+    }
+    v.valencyRecords = static_cast<ValencyRecord*>(
+        allocateScratch(sizeof(ValencyRecord) * vertexCount, kValencyRecordsFlags));
+    if (v.valencyRecords == nullptr) {
+        return false;
+    }
+    std::memset(v.valencyRecords, 0, sizeof(ValencyRecord) * vertexCount);
+    return true;
+}
+
+// Counts both ends of every edge and, when asked, lists the neighbours.
+bool valencyFromEdges(HullValencies& v, const EdgeRecord* edges, uint32_t edgeCount, bool buildAdjacency) {
+    for (uint32_t e = 0; e < edgeCount; ++e) {
+        const uint32_t a = edges[e].first;
+        const uint32_t b = edges[e].second;
+        if (a >= v.vertexCount || b >= v.vertexCount) {
+            reportInvalidOperation("an edge names a vertex beyond the vertex count", __FILE__, __LINE__);
+            continue;
+        }
+        valencyCount(v.valencyRecords[a]);
+        valencyCount(v.valencyRecords[b]);
+    }
+    return !buildAdjacency || valencyBuildAdjacency(v, edges, edgeCount);
 }
 
 } // namespace
@@ -101,18 +133,9 @@ void HullValencies::release() {
 }
 
 bool HullValencies::build(const ValencyDescription& description) {
-    release();
-    vertexCount = description.vertexCount;
-    adjacencyCount = 0;
-    if (vertexCount == 0) {
+    if (!valencyStart(*this, description.vertexCount)) {
         return false;
     }
-    valencyRecords = static_cast<ValencyRecord*>(
-        allocateScratch(sizeof(ValencyRecord) * vertexCount, kValencyRecordsFlags));
-    if (valencyRecords == nullptr) {
-        return false;
-    }
-    std::memset(valencyRecords, 0, sizeof(ValencyRecord) * vertexCount);
     TriangleEdgeList edges;
     EdgeListDescription list;
     list.triangleCount = description.triangleCount;
@@ -124,17 +147,26 @@ bool HullValencies::build(const ValencyDescription& description) {
     if (!edges.build(list)) {
         return false;
     }
-    for (uint32_t e = 0; e < edges.edgeCount; ++e) {
-        const uint32_t a = edges.edges[e].first;
-        const uint32_t b = edges.edges[e].second;
-        if (a >= vertexCount || b >= vertexCount) {
-            reportInvalidOperation("an edge names a vertex beyond the vertex count", __FILE__, __LINE__);
-            continue;
-        }
-        valencyCount(valencyRecords[a]);
-        valencyCount(valencyRecords[b]);
+    return valencyFromEdges(*this, edges.edges, edges.edgeCount, description.buildAdjacency);
+}
+
+bool HullValencies::buildFromEdges(uint32_t hullVertexCount, uint32_t edgeCount,
+                                   const uint8_t* edgeVertexPairs) {
+    if (!valencyStart(*this, hullVertexCount)) {
+        return false;
     }
-    return !description.buildAdjacency || valencyBuildAdjacency(*this, edges);
+    auto* edges = static_cast<EdgeRecord*>(
+        allocateScratch(sizeof(EdgeRecord) * (size_t(edgeCount) + 1), kScratchFlagsCallScratch));
+    if (edges == nullptr) {
+        return false;
+    }
+    for (uint32_t e = 0; e < edgeCount; ++e) {
+        edges[e].first = edgeVertexPairs[2 * size_t(e)];
+        edges[e].second = edgeVertexPairs[2 * size_t(e) + 1];
+    }
+    const bool built = valencyFromEdges(*this, edges, edgeCount, true);
+    freeScratch(edges);
+    return built;
 }
 
 bool HullValencies::writeChunk(PhysicsStream& stream, bool swap) const {

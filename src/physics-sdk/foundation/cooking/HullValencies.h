@@ -1,8 +1,8 @@
 #pragma once
 // The neighbours of every hull vertex: per vertex a count and an offset into one byte list of adjacent
-// vertices, built from the hull's triangles through their edge list and stored in a cooked convex mesh as
-// the VALE sub-chunk. Also the twelve-byte sub-chunk header ('W', 'U', 'L', the byte-order byte, the tag,
-// the version) that the hull's sub-chunks share.
+// vertices, built from the hull's triangles through their edge list (or from the hull's polygon edges)
+// and stored in a cooked convex mesh as the VALE sub-chunk. Also the twelve-byte sub-chunk header ('W',
+// 'U', 'L', the byte-order byte, the tag, the version) that the hull's sub-chunks share.
 
 #include <cstdint>
 
@@ -44,6 +44,9 @@ struct HullValencies {
     // an allocation or the edge list fails. A count that wraps, a neighbour list that does not come to
     // twice the edge count and a vertex index beyond a byte are reported and the build goes on.
     bool build(const ValencyDescription& description);
+    // The same counts and neighbour lists over a hull's own edges (two vertex bytes each, in edge order):
+    // the neighbours along the hull's polygon edges, without the diagonals its triangles add.
+    bool buildFromEdges(uint32_t hullVertexCount, uint32_t edgeCount, const uint8_t* edgeVertexPairs);
     // Frees the loaded block alone when set, else the records and the neighbour bytes.
     void release();
     void destroy() { release(); }
