@@ -63,7 +63,7 @@ inline Vector3 contactTestCorner(const ShapePose& pose, const ShapeRecord& box, 
 }
 
 // A box (kind 5) against a plane (kind 2, normal along its local x axis), in either order.
-inline bool planeBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
+inline bool manifoldScenePlaneBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
                              const ShapePose& poseB, ContactSink& manifold,
                              const NarrowPhaseContext& context) {
     const bool boxFirst = a.kind == kShapeKindBox;
@@ -206,7 +206,7 @@ protected:
             // The plane's normal is its local x axis: a quarter turn about z takes it onto +y.
             objects[1]->localOrientation = Quaternion{0, 0, std::sqrt(0.5f), std::sqrt(0.5f)};
             pair->flags |= kPairFlagSwapped;
-            pair->narrowPhase = &planeBoxContacts;
+            pair->narrowPhase = &manifoldScenePlaneBoxContacts;
             pair->scaleB = 0.0f;
         } else {
             shapes[1]->kind = kShapeKindBox;

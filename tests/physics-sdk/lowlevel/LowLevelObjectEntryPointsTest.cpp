@@ -9,6 +9,7 @@
 #include "LowLevelTestLayer.h"
 
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
+#include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 #include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"

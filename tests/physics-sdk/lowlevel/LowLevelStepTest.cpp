@@ -26,7 +26,7 @@ using namespace vireo::lowleveltest;
 namespace {
 
 const Vector3 kGravity{0, -9.81f, 0};
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kWorldStep = 1.0f / 60.0f;
 
 void dispatchThroughThreads(uint32_t phase, LowLevelTaskFunction task, void* taskData, void* userData) {
     auto* dispatcher = static_cast<ThreadedTaskDispatcher*>(userData);
@@ -50,7 +50,7 @@ TEST_F(LowLevelStepTest, ABoxOnAPlaneStaysAtItsHeightAndComesToRest) {
     world.addGroundPlane(0.0f);
     LowLevelBody* box = world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0, 0.5f, 0}, 2.0f, kGravity);
     for (int i = 0; i < 300; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
         ASSERT_NEAR(box->position.y, 0.5f, 1e-3f) << "step " << i;
     }
     EXPECT_LT(speedOf(*box), 1e-4f);
@@ -65,7 +65,7 @@ TEST_F(LowLevelStepTest, ABoxOnALargerBoxComesToRestThroughTheBoxBoxKernel) {
     // Sunk 0.001 into the large box, off its centre; the large box is kinematic and stays where it is.
     LowLevelBody* box = world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0.3f, 0.999f, -0.2f}, 1.0f, kGravity);
     for (int i = 0; i < 300; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
         ASSERT_NEAR(box->position.y, 1.0f, 0.03f) << "step " << i;
     }
     EXPECT_LT(speedOf(*box), 1e-3f);
@@ -86,7 +86,7 @@ TEST_F(LowLevelStepTest, AStackOfTenBoxesStandsAThousandSteps) {
     }
     const Vector3 start = boxes.back()->position;
     for (int i = 0; i < 1000; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
         const Vector3 top = boxes.back()->position;
         Vector3 moved;
         top.subtractInto(moved, start);
@@ -130,7 +130,7 @@ TEST_F(LowLevelStepTest, TwoBodiesHeldByALockedJointKeepTheirTotalMomentum) {
     }
     const double size = std::sqrt(start[0] * start[0] + start[1] * start[1] + start[2] * start[2]);
     for (int i = 0; i < 1000; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
         double drift = 0;
         for (int k = 0; k < 3; ++k) {
             drift += (momentum(k) - start[k]) * (momentum(k) - start[k]);
@@ -159,7 +159,7 @@ TEST_F(LowLevelStepTest, AReportedRestingImpulsePerStepIsTheWeightTimesTheStepFo
         const float mass = 2.0f;
         world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0, 0.5f, 0}, mass, kGravity, passes);
         for (int i = 0; i < 200; ++i) {
-            world.step(kStep);
+            world.step(kWorldStep);
             if (i < 60) {
                 continue; // settling
             }
@@ -171,7 +171,7 @@ TEST_F(LowLevelStepTest, AReportedRestingImpulsePerStepIsTheWeightTimesTheStepFo
                     sum += pair.manifold()->entryAt(p).normalImpulse().x;
                 }
             });
-            const double expected = double(mass) * 9.81 * kStep;
+            const double expected = double(mass) * 9.81 * kWorldStep;
             ASSERT_NEAR(sum, expected, 1e-3 * expected) << passes << " passes, step " << i;
         }
     }
@@ -229,7 +229,7 @@ SceneRun runBusyScene(ThreadedTaskDispatcher* dispatcher) {
     joint.driveTargetOrientation = Quaternion{0, 0, 0, 1};
     world.scene->dynamics()->createSixAxisJoint(joint);
     for (int i = 0; i < 150; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
     }
     SceneRun run;
     for (const LowLevelBody* body : bodies) {
@@ -267,7 +267,7 @@ TEST_F(LowLevelStepTest, AZeroStepChangesNoPoseOrVelocity) {
     LowLevelBody* box = world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0, 1.5f, 0}, 2.0f, kGravity);
     LowLevelBody* resting = world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{3, 0.49f, 0}, 2.0f, kGravity);
     for (int i = 0; i < 20; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
     }
     const BodyState before[2] = {
         {box->position, box->orientation, box->linearVelocity, box->angularVelocity},
@@ -290,7 +290,7 @@ TEST_F(LowLevelStepTest, ABodyPressingPastItsThresholdIsReportedWithTheWorld) {
     heavy->reportThreshold = 1.0f;
     light->reportThreshold = 1.0f;
     for (int i = 0; i < 30; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
     }
     ASSERT_EQ(world.scene->getForceReportCount(), 1u);
     LowLevelHandle pair[2];
@@ -305,7 +305,7 @@ TEST_F(LowLevelStepTest, RegisteredContactEntriesStayBoundedOverTenThousandResti
     world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0, 0.5f, 0}, 1.0f, kGravity);
     uint32_t most = 0;
     for (int i = 0; i < 10000; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
         world.forEachPair([&](PairRecord& pair) {
             std::vector<LowLevelHandle> handles(pair.manifold()->pointCount);
             pair.manifold()->buildPointHandles(handles.data());
@@ -338,7 +338,7 @@ TEST_F(LowLevelStepTest, APairIsRecomputedOnlyWhenItsBodiesMovedOrItsObjectsChan
     // A kinematic box (no mass, no velocity) on the plane: it never moves.
     LowLevelBody* box = world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0, 0.49f, 0}, 0.0f, kGravity);
     g_countedCalls = 0;
-    world.step(kStep);
+    world.step(kWorldStep);
     EXPECT_EQ(g_countedCalls.load(), 1u) << "a new pair is computed on its first update";
     uint32_t gained = 0;
     uint32_t lost = 0;
@@ -346,15 +346,15 @@ TEST_F(LowLevelStepTest, APairIsRecomputedOnlyWhenItsBodiesMovedOrItsObjectsChan
     EXPECT_EQ(gained, 1u);
     EXPECT_EQ(lost, 0u);
     for (int i = 0; i < 5; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
     }
     EXPECT_EQ(g_countedCalls.load(), 1u) << "nothing moved or changed";
     world.scene->getTouchCounts(&gained, &lost);
     EXPECT_EQ(gained + lost, 0u);
     box->linearVelocity = Vector3{0, 3.0f, 0};
     box->solverLinearVelocity = box->linearVelocity;
-    world.step(kStep); // moves the box up: its pair is due at the next update
-    world.step(kStep);
+    world.step(kWorldStep); // moves the box up: its pair is due at the next update
+    world.step(kWorldStep);
     EXPECT_GE(g_countedCalls.load(), 2u);
     installAxisAlignedContactFunctions();
 }
@@ -368,10 +368,10 @@ TEST_F(LowLevelStepTest, ADispatcherGetsPairTasksOfThirtyTwoPairs) {
         world.addBox(Vector3{0.4f, 0.4f, 0.4f}, Vector3{3.0f * i, 0, 0}, 1.0f, Vector3{0, 0, 0});
         world.addBox(Vector3{0.4f, 0.4f, 0.4f}, Vector3{3.0f * i + 0.79f, 0, 0}, 1.0f, Vector3{0, 0, 0});
     }
-    world.step(kStep); // the pairs are made in this step's broad-phase update
+    world.step(kWorldStep); // the pairs are made in this step's broad-phase update
     ASSERT_EQ(world.pairCount(), 70u);
     const uint64_t before = dispatcher.submitted();
-    world.scene->releaseTask(world.scene->updatePairs(kStep));
+    world.scene->releaseTask(world.scene->updatePairs(kWorldStep));
     EXPECT_EQ(dispatcher.submitted() - before, 3u) << "32, 32 and 6 pairs";
     uint32_t gained = 0;
     world.scene->getTouchCounts(&gained, nullptr);
@@ -413,7 +413,7 @@ TEST_F(LowLevelStepTest, ADispatcherGetsIslandTasksOfAtLeastTheBodiesPerTask) {
         }
         world.scene->releaseTask(world.scene->updateBroadPhase());
         const uint64_t before = dispatcher.submitted();
-        world.scene->releaseTask(world.scene->simulate(kStep));
+        world.scene->releaseTask(world.scene->simulate(kWorldStep));
         EXPECT_EQ(dispatcher.submitted() - before, c.tasks) << c.lone << " lone bodies";
         EXPECT_EQ(world.scene->dynamics()->islandRoots().count, c.lone + c.joinedPairs);
     }
@@ -428,7 +428,7 @@ TEST_F(LowLevelStepTest, ChangedPairsNameThePairsThatStartedAndStoppedTouchingAn
     uint32_t gained = 0;
     uint32_t lost = 0;
     for (int i = 0; i < 30 && gained == 0; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
         world.scene->getTouchCounts(&gained, &lost);
     }
     ASSERT_EQ(gained, 1u) << "the box lands";
@@ -444,7 +444,7 @@ TEST_F(LowLevelStepTest, ChangedPairsNameThePairsThatStartedAndStoppedTouchingAn
     // Thrown up, the box leaves the plane's contact distance: the pair stops touching.
     box->linearVelocity = Vector3{0, 5.0f, 0};
     for (int i = 0; i < 10 && lost == 0; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
         world.scene->getTouchCounts(&gained, &lost);
     }
     ASSERT_EQ(lost, 1u);
@@ -456,7 +456,7 @@ TEST_F(LowLevelStepTest, ChangedPairsNameThePairsThatStartedAndStoppedTouchingAn
     pair->deactivate();
     EXPECT_FALSE(world.scene->activePairs().test(pair->poolIndex()));
     for (int i = 0; i < 120; ++i) {
-        world.step(kStep);
+        world.step(kWorldStep);
     }
     EXPECT_LT(box->position.y, -1.0f);
     EXPECT_EQ(pair->contactPointCount(), 0u);
