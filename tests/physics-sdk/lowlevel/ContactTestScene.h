@@ -64,8 +64,8 @@ inline Vector3 contactTestCorner(const ShapePose& pose, const ShapeRecord& box, 
 
 // A box (kind 5) against a plane (kind 2, normal along its local x axis), in either order.
 inline bool manifoldScenePlaneBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const ShapePose& poseA,
-                             const ShapePose& poseB, ContactSink& manifold,
-                             const NarrowPhaseContext& context) {
+                                          const ShapePose& poseB, ContactSink& manifold,
+                                          const NarrowPhaseContext& context) {
     const bool boxFirst = a.kind == kShapeKindBox;
     const ShapeRecord& box = boxFirst ? a : b;
     const ShapePose& boxPose = boxFirst ? poseA : poseB;
