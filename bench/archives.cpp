@@ -205,10 +205,11 @@ void BM_DecodeLzmaArchive(benchmark::State& state) {
     state.counters["ratio_vs_liblzma"] = engineTime / liblzmaTime;
     state.counters["ratio_vs_sdk"] = engineTime / sdkTime;
     state.counters["stream_MB"] = static_cast<double>(data.stream.size()) / 1e6;
-    std::printf("LZMA archive of %.0f MB: engine %.1f MB/s, liblzma %.1f MB/s (ratio %.2f), LZMA SDK %.1f MB/s "
-                "(ratio %.2f)\n",
-                data.decodedSize / 1e6, data.decodedSize / 1e6 / engineTime, data.decodedSize / 1e6 / liblzmaTime,
-                engineTime / liblzmaTime, data.decodedSize / 1e6 / sdkTime, engineTime / sdkTime);
+    std::printf(
+        "LZMA archive of %.0f MB: engine %.1f MB/s, liblzma %.1f MB/s (ratio %.2f), LZMA SDK %.1f MB/s "
+        "(ratio %.2f)\n",
+        data.decodedSize / 1e6, data.decodedSize / 1e6 / engineTime, data.decodedSize / 1e6 / liblzmaTime,
+        engineTime / liblzmaTime, data.decodedSize / 1e6 / sdkTime, engineTime / sdkTime);
 }
 BENCHMARK(BM_DecodeLzmaArchive)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

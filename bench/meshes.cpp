@@ -106,9 +106,9 @@ struct SkinBenchData {
                 c2 = _mm_add_ps(c2, _mm_mul_ps(weight, _mm_loadu_ps(m + 8)));
                 c3 = _mm_add_ps(c3, _mm_mul_ps(weight, _mm_loadu_ps(m + 12)));
             }
-            const __m128 position = _mm_add_ps(
-                _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
-                _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(in[2])), c3));
+            const __m128 position =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
+                           _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(in[2])), c3));
             const __m128 normal =
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[3])), _mm_mul_ps(c1, _mm_set1_ps(in[4]))),
                            _mm_mul_ps(c2, _mm_set1_ps(in[5])));

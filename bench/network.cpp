@@ -140,9 +140,10 @@ void networkBenchDownload(benchmark::State& state) {
     state.counters["reference_ms"] = std::chrono::duration<double>(theirs).count() * 1e3 / iterations;
     state.counters["ours_ratio"] =
         std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
-    std::printf("100 MB download over the loopback: web request %.1f ms, libcurl into memory %.1f ms, ratio %.2f\n",
-                state.counters["ours_ms"].value, state.counters["reference_ms"].value,
-                state.counters["ours_ratio"].value);
+    std::printf(
+        "100 MB download over the loopback: web request %.1f ms, libcurl into memory %.1f ms, ratio %.2f\n",
+        state.counters["ours_ms"].value, state.counters["reference_ms"].value,
+        state.counters["ours_ratio"].value);
 }
 
 } // namespace

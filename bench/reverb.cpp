@@ -301,11 +301,23 @@ struct OpenAlReverb {
             failure = "OpenAL Soft's loopback device is not there";
             return false;
         }
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                     ALC_FLOAT_SOFT, ALC_FREQUENCY, ALCint(kReverbBenchRate),
-                                     ALC_MONO_SOURCES, 0, ALC_STEREO_SOURCES, 1,
-                                     ALC_MAX_AUXILIARY_SENDS, 1, ALC_HRTF_SOFT, ALC_FALSE,
-                                     ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY,
+                                     ALCint(kReverbBenchRate),
+                                     ALC_MONO_SOURCES,
+                                     0,
+                                     ALC_STEREO_SOURCES,
+                                     1,
+                                     ALC_MAX_AUXILIARY_SENDS,
+                                     1,
+                                     ALC_HRTF_SOFT,
+                                     ALC_FALSE,
+                                     ALC_OUTPUT_LIMITER_SOFT,
+                                     ALC_FALSE,
+                                     0};
         context = alcCreateContext(device, attributes);
         if (!context || !alcMakeContextCurrent(context) || !alcIsExtensionPresent(device, "ALC_EXT_EFX") ||
             !alIsExtensionPresent("AL_EXT_FLOAT32")) {
@@ -316,9 +328,10 @@ struct OpenAlReverb {
         deleteEffects = reinterpret_cast<LPALDELETEEFFECTS>(alGetProcAddress("alDeleteEffects"));
         effecti = reinterpret_cast<LPALEFFECTI>(alGetProcAddress("alEffecti"));
         effectf = reinterpret_cast<LPALEFFECTF>(alGetProcAddress("alEffectf"));
-        genSlots = reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(alGetProcAddress("alGenAuxiliaryEffectSlots"));
-        deleteSlots =
-            reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(alGetProcAddress("alDeleteAuxiliaryEffectSlots"));
+        genSlots =
+            reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(alGetProcAddress("alGenAuxiliaryEffectSlots"));
+        deleteSlots = reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(
+            alGetProcAddress("alDeleteAuxiliaryEffectSlots"));
         sloti = reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(alGetProcAddress("alAuxiliaryEffectSloti"));
         if (!genEffects || !deleteEffects || !effecti || !effectf || !genSlots || !deleteSlots || !sloti) {
             failure = "OpenAL Soft's effect functions are missing";
