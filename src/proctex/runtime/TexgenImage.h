@@ -1,0 +1,89 @@
+#pragma once
+// Node results and kernel operands: reference-counted images whose pixels live in blocks of the
+// package's block cache, the block cache itself (free lists by power-of-two size class) and the package's
+// memory budget of five memory kinds, of which the block cache charges kind 0.
+
+#include "proctex/runtime/TexgenSync.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vireo {
+
+struct TexgenInstance;
+struct TexgenPackage;
+
+// Format byte bits as the images carry them.
+inline constexpr uint8_t kTexFormatPixelShiftMask = 0x0F; // plain formats: log2 of the bytes per pixel
+inline constexpr uint8_t kTexFormatCompressedMask = 0x0C; // non-zero: 4 x 4 block-compressed
+inline constexpr uint8_t kTexFormatWideBlocks = 0x02;     // compressed: 16-byte blocks (else 8-byte)
+inline constexpr uint8_t kTexFormatHostForm = 0x20;       // linear host order
+
+// The largest log2 side of an image, and the largest log2 pixel count: tiled coordinate words hold
+// log2 width + log2 height + 8 bits.
+inline constexpr uint32_t kTexgenMaxLog2Side = 15;
+inline constexpr uint32_t kTexgenMaxLog2Pixels = 24;
+
+struct TexgenImage {
+    uint8_t* pixels;
+    uint8_t pixelsOwned; // 1: from the block cache, returned on the last release
+    uint8_t log2Width;
+    uint8_t log2Height;
+    uint8_t format;
+    uint32_t referenceCount;
+
+    // A record from the instance's image pool with no pixels and count 1; null when the record could not
+    // be had or a side is above kTexgenMaxLog2Side or the pixel count above 2^kTexgenMaxLog2Pixels.
+    static TexgenImage* create(TexgenInstance* instance, uint32_t log2Width, uint32_t log2Height,
+                               uint8_t format);
+    static void retain(TexgenImage* image);
+    // The last release returns owned pixels to the block cache and the record to its pool. Null and the
+    // instance's shared empty image are ignored.
+    static void release(TexgenPackage* package, TexgenImage* image);
+    // Takes a block of the pixel byte size when the image has none; false when the block could not be had.
+    static bool allocatePixels(TexgenPackage* package, TexgenImage* image);
+    static void attachPixels(TexgenImage* image, void* pixels);
+    static size_t pixelBytes(const TexgenImage* image);
+};
+
+// The one image that stands for an absent kernel source (no pixels; retain and release leave it alone).
+TexgenImage* texgenSharedEmptyImage();
+
+// Size classes of the block cache: blocks for requests of up to 2^c bytes.
+inline constexpr uint32_t kTexgenBlockClasses = 30;
+
+struct TexgenBlockHeader;
+
+struct TexgenBlockCache {
+    TexgenPackage* package = nullptr;
+    uint32_t headerSize = 0;
+    TexgenLock lock;
+    TexgenBlockHeader* freeLists[kTexgenBlockClasses] = {};
+
+    void init(TexgenPackage* owner, uint32_t blockHeaderSize);
+    // A block of at least size bytes; null for a size above 2^29 or when the allocation failed.
+    void* allocate(size_t size, size_t alignment);
+    void free(void* block);
+    // Returns cached blocks to the allocator: all of them, or only the first found when one is set.
+    void trim(bool one);
+    void destroy();
+    // Cached free blocks over all classes.
+    uint32_t countCached();
+};
+
+struct TexgenMemoryBudget {
+    TexgenPackage* package = nullptr;
+    uint32_t limits[5] = {};
+    uint32_t usage[5] = {};
+
+    void init(TexgenPackage* owner);
+    void applyLimits(const struct TexgenSettings& settings, bool reportUnmet);
+    void reserve(uint32_t kind, uint64_t bytes);
+    void charge(uint32_t kind, uint64_t bytes);
+    void discharge(uint32_t kind, uint64_t bytes);
+    void trimToLimit(uint32_t kind, uint64_t target, bool reportUnmet);
+};
+
+inline constexpr uint32_t kTexgenNoLimit = 0xFFFFFFFFu;
+
+} // namespace vireo
