@@ -23,7 +23,7 @@ void evaluateNode(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node)
         frame->result = result;
         return;
     }
-    TexgenImage::release(package, package->nodes[node].result);
+    texgenImageRelease(package, package->nodes[node].result);
     package->nodes[node].result = result;
     flushKernelJobs(package);
 }

@@ -22,8 +22,8 @@ TexgenImage* texgenSharedEmptyImage() {
     return &g_texgenEmptyImage;
 }
 
-TexgenImage* TexgenImage::create(TexgenInstance* instance, uint32_t log2Width, uint32_t log2Height,
-                                 uint8_t format) {
+TexgenImage* texgenImageCreate(TexgenInstance* instance, uint32_t log2Width, uint32_t log2Height,
+                               uint8_t format) {
     if (log2Width > kTexgenMaxLog2Side || log2Height > kTexgenMaxLog2Side ||
         log2Width + log2Height > kTexgenMaxLog2Pixels) {
         return nullptr;
@@ -39,13 +39,13 @@ TexgenImage* TexgenImage::create(TexgenInstance* instance, uint32_t log2Width, u
     return image;
 }
 
-void TexgenImage::retain(TexgenImage* image) {
+void texgenImageRetain(TexgenImage* image) {
     if (image != nullptr && image != &g_texgenEmptyImage) {
         ++image->referenceCount;
     }
 }
 
-void TexgenImage::release(TexgenPackage* package, TexgenImage* image) {
+void texgenImageRelease(TexgenPackage* package, TexgenImage* image) {
     TexgenInstance* instance = package->instance;
     if (image == nullptr || image == &g_texgenEmptyImage) {
         return;
@@ -60,19 +60,11 @@ void TexgenImage::release(TexgenPackage* package, TexgenImage* image) {
     instance->imagePool.give(image);
 }
 
-size_t TexgenImage::pixelBytes(const TexgenImage* image) {
-    const uint32_t sides = static_cast<uint32_t>(image->log2Width) + image->log2Height;
-    if ((image->format & kTexFormatCompressedMask) != 0) {
-        return (image->format & kTexFormatWideBlocks) != 0 ? size_t{1} << sides : size_t{1} << (sides - 1);
-    }
-    return size_t{1} << (sides + (image->format & 3));
-}
-
-bool TexgenImage::allocatePixels(TexgenPackage* package, TexgenImage* image) {
+bool texgenImageAllocatePixels(TexgenPackage* package, TexgenImage* image) {
     if (image->pixels != nullptr) {
         return true;
     }
-    void* block = package->blockCache.allocate(pixelBytes(image), 128);
+    void* block = package->blockCache.allocate(texgenImageByteSize(image), 128);
     if (block == nullptr) {
         return false;
     }
@@ -81,7 +73,7 @@ bool TexgenImage::allocatePixels(TexgenPackage* package, TexgenImage* image) {
     return true;
 }
 
-void TexgenImage::attachPixels(TexgenImage* image, void* pixels) {
+void texgenImageAttachPixels(TexgenImage* image, void* pixels) {
     image->pixels = static_cast<uint8_t*>(pixels);
     image->pixelsOwned = 0;
 }

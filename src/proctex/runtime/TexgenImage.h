@@ -3,6 +3,7 @@
 // package's block cache, the block cache itself (free lists by power-of-two size class) and the package's
 // memory budget of five memory kinds, of which the block cache charges kind 0.
 
+#include "proctex/kernels/KernelCall.h"
 #include "proctex/runtime/TexgenSync.h"
 
 #include <cstddef>
@@ -13,38 +14,24 @@ namespace vireo {
 struct TexgenInstance;
 struct TexgenPackage;
 
-// Format byte bits as the images carry them.
-inline constexpr uint8_t kTexFormatPixelShiftMask = 0x0F; // plain formats: log2 of the bytes per pixel
-inline constexpr uint8_t kTexFormatCompressedMask = 0x0C; // non-zero: 4 x 4 block-compressed
-inline constexpr uint8_t kTexFormatWideBlocks = 0x02;     // compressed: 16-byte blocks (else 8-byte)
-inline constexpr uint8_t kTexFormatHostForm = 0x20;       // linear host order
-
 // The largest log2 side of an image, and the largest log2 pixel count: tiled coordinate words hold
 // log2 width + log2 height + 8 bits.
 inline constexpr uint32_t kTexgenMaxLog2Side = 15;
-inline constexpr uint32_t kTexgenMaxLog2Pixels = 24;
+inline constexpr uint32_t kTexgenMaxLog2Pixels = kMaxTiledLog2Area;
 
-struct TexgenImage {
-    uint8_t* pixels;
-    uint8_t pixelsOwned; // 1: from the block cache, returned on the last release
-    uint8_t log2Width;
-    uint8_t log2Height;
-    uint8_t format;
-    uint32_t referenceCount;
-
-    // A record from the instance's image pool with no pixels and count 1; null when the record could not
-    // be had or a side is above kTexgenMaxLog2Side or the pixel count above 2^kTexgenMaxLog2Pixels.
-    static TexgenImage* create(TexgenInstance* instance, uint32_t log2Width, uint32_t log2Height,
+// Images (the kernel library's TexgenImage records) from the instance's image pool.
+//
+// A record with no pixels and count 1; null when no record could be had, or a side is above
+// kTexgenMaxLog2Side or the pixel count above 2^kTexgenMaxLog2Pixels.
+TexgenImage* texgenImageCreate(TexgenInstance* instance, uint32_t log2Width, uint32_t log2Height,
                                uint8_t format);
-    static void retain(TexgenImage* image);
-    // The last release returns owned pixels to the block cache and the record to its pool. Null and the
-    // instance's shared empty image are ignored.
-    static void release(TexgenPackage* package, TexgenImage* image);
-    // Takes a block of the pixel byte size when the image has none; false when the block could not be had.
-    static bool allocatePixels(TexgenPackage* package, TexgenImage* image);
-    static void attachPixels(TexgenImage* image, void* pixels);
-    static size_t pixelBytes(const TexgenImage* image);
-};
+void texgenImageRetain(TexgenImage* image);
+// The last release returns owned pixels to the block cache and the record to its pool. Null and the
+// shared empty image are ignored.
+void texgenImageRelease(TexgenPackage* package, TexgenImage* image);
+// Takes a block of the pixel byte size when the image has none; false when the block could not be had.
+bool texgenImageAllocatePixels(TexgenPackage* package, TexgenImage* image);
+void texgenImageAttachPixels(TexgenImage* image, void* pixels);
 
 // The one image that stands for an absent kernel source (no pixels; retain and release leave it alone).
 TexgenImage* texgenSharedEmptyImage();

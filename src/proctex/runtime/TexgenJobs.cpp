@@ -180,10 +180,6 @@ void TexgenWorkerPool::waitAll() {
 
 // ---- kernel tables ----
 
-void texgenEmptyKernel(const TexgenKernelCall* call) {
-    static_cast<void>(call);
-}
-
 int32_t texgenKernelFamilySlot(uint32_t kernelId) {
     const uint32_t family = (kernelId >> 8) & 0x7F;
     if (family == 0 || family == 3 || family == 18 || family >= kTexgenFamilyCount) {
@@ -324,7 +320,7 @@ void jobRunItem(TexgenWorkItem* item) {
         call.endBlockRow = item->endRow;
         first->kernel(&call);
     }
-    first->itemsDone.fetch_add(1, std::memory_order_acq_rel);
+    first->workItemsDone.fetch_add(1, std::memory_order_acq_rel);
 }
 
 uint32_t jobLog2Blocks(uint32_t log2Side) {
@@ -397,8 +393,8 @@ void jobSubmitChain(TexgenPackage* package, TexgenKernelJob* first, TexgenKernel
     const uint32_t partsLog2 = k < axisLog2 ? k : axisLog2;
     const uint32_t parts = 1u << partsLog2;
     const uint32_t per = 1u << (axisLog2 - partsLog2);
-    first->itemsTotal = parts;
-    first->itemsDone.store(0, std::memory_order_release);
+    first->workItemsTotal = parts;
+    first->workItemsDone.store(0, std::memory_order_release);
     for (uint32_t part = 0; part < parts; ++part) {
         const int32_t workerIndex = admitted[instance->workerRotation % workers];
         ++instance->workerRotation;
@@ -442,9 +438,8 @@ void jobReleaseChain(TexgenPackage* package, TexgenKernelJob* first) {
     while (job != nullptr) {
         TexgenKernelJob* next = job->nextInChain;
         for (TexgenImage* image : job->images) {
-            TexgenImage::release(package, image);
+            texgenImageRelease(package, image);
         }
-        job->itemsDone.~atomic();
         instance->jobPool.give(job);
         job = next;
     }
@@ -466,7 +461,7 @@ TexgenKernelJob* createKernelJob(TexgenPackage* package, uint32_t kernelId, Texg
     TexgenImage* images[4] = {destination, source1, source2, source3};
     for (int i = 0; i < 4; ++i) {
         job->images[i] = images[i] != nullptr ? images[i] : texgenSharedEmptyImage();
-        TexgenImage::retain(images[i]);
+        texgenImageRetain(images[i]);
     }
     return job;
 }
@@ -515,7 +510,7 @@ void finishKernelJobs(TexgenPackage* package) {
 
 void reclaimKernelJobs(TexgenInstance* instance, TexgenPackage* package) {
     while (TexgenKernelJob* first = instance->firstGroup) {
-        if (first->itemsDone.load(std::memory_order_acquire) != first->itemsTotal) {
+        if (first->workItemsDone.load(std::memory_order_acquire) != first->workItemsTotal) {
             return;
         }
         instance->firstGroup = first->nextGroup;

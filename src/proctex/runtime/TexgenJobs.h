@@ -5,7 +5,7 @@
 // over the admitted workers. Finished job groups are reclaimed at the next submission or at
 // finishKernelJobs, which callers run before they read a destination's pixels.
 
-#include "proctex/runtime/TexgenKernelCall.h"
+#include "proctex/kernels/KernelCall.h"
 #include "proctex/runtime/TexgenSync.h"
 
 #include <atomic>
@@ -15,10 +15,7 @@ namespace vireo {
 
 struct TexgenInstance;
 struct TexgenPackage;
-struct TexgenImage;
 class Thread;
-
-inline constexpr uint32_t kTexgenJobParamWords = 208;
 
 // How a job is batched and split.
 inline constexpr uint8_t kSplitBlocksNewChain = 1;  // block-wise; starts a new fused chain
@@ -27,20 +24,6 @@ inline constexpr uint8_t kSplitRows = 4;            // whole image, split by blo
 inline constexpr uint8_t kSplitColumns = 8;         // whole image, split by block columns
 
 inline constexpr uint32_t kTexgenChainMaxJobs = 16;
-
-struct TexgenKernelJob {
-    uint32_t params[kTexgenJobParamWords];
-    uint32_t hint;
-    uint32_t kernelId;
-    uint8_t splitMode;
-    TexgenKernel kernel;
-    TexgenImage* images[4]; // destination, then sources 1-3 (absent: the shared empty image)
-    TexgenKernelJob* nextInChain;
-    TexgenKernelJob* nextGroup;
-    uint32_t itemsTotal;
-    std::atomic<uint32_t> itemsDone;
-    void* addresses[4]; // the four pointers a parameter word may name by index
-};
 
 struct TexgenWorkItem;
 struct TexgenWorker;
@@ -117,7 +100,6 @@ int32_t texgenKernelFamilySlot(uint32_t kernelId);
 void texgenFillKernelTables(TexgenKernelTables& tables, uint32_t features);
 // The kernel the tables give for an id: the empty kernel for ids without one.
 TexgenKernel texgenLookupKernel(const TexgenKernelTables& tables, uint32_t kernelId);
-void texgenEmptyKernel(const TexgenKernelCall* call);
 // Installs a kernel of an id into an instance's tables (kernel families register theirs this way).
 void texgenInstallKernel(TexgenInstance* instance, uint32_t kernelId, TexgenKernel kernel);
 

@@ -398,7 +398,7 @@ void walkRelease(ScheduleWalk& walk, uint32_t node) {
     root.cost = 0;
     for (uint32_t f = walk.frameCount; f-- > 1;) {
         TexgenEvalFrame& child = walk.frames[f];
-        TexgenImage::release(package, child.result);
+        texgenImageRelease(package, child.result);
         child.result = nullptr;
     }
     for (uint32_t f = 0; f < walk.frameCount; ++f) {
@@ -567,7 +567,7 @@ void texgenDropResult(TexgenPackage* package, uint32_t node) {
         record.result = nullptr;
         return;
     }
-    TexgenImage::release(package, record.result);
+    texgenImageRelease(package, record.result);
     record.result = nullptr;
 }
 
@@ -585,9 +585,9 @@ void texgenHandOverResult(TexgenPackage* package, uint32_t node) {
     kept->pixelsOwned = 0;
     if (auto handOver =
             texgenCallback<TexgenHandOverCallback>(package->instance, kTexgenCallbackResultHandOver)) {
-        handOver(package, kTexgenHandOverKeep, node, image->pixels, TexgenImage::pixelBytes(image));
+        handOver(package, kTexgenHandOverKeep, node, image->pixels, texgenImageByteSize(image));
     }
-    TexgenImage::release(package, image);
+    texgenImageRelease(package, image);
     kept->pixels = nullptr;
     record.result = kept;
     record.inputCountAndFlags |= kNodeHandedOver;
@@ -600,15 +600,15 @@ void texgenMakeResultExclusive(TexgenPackage* package, uint32_t node) {
         return;
     }
     TexgenImage* fresh =
-        TexgenImage::create(package->instance, kept->log2Width, kept->log2Height, kept->format);
-    if (fresh != nullptr && !TexgenImage::allocatePixels(package, fresh)) {
-        TexgenImage::release(package, fresh);
+        texgenImageCreate(package->instance, kept->log2Width, kept->log2Height, kept->format);
+    if (fresh != nullptr && !texgenImageAllocatePixels(package, fresh)) {
+        texgenImageRelease(package, fresh);
         fresh = nullptr;
     }
     if (fresh != nullptr) {
         if (auto handOver =
                 texgenCallback<TexgenHandOverCallback>(package->instance, kTexgenCallbackResultHandOver)) {
-            handOver(package, kTexgenHandOverRestore, node, fresh->pixels, TexgenImage::pixelBytes(fresh));
+            handOver(package, kTexgenHandOverRestore, node, fresh->pixels, texgenImageByteSize(fresh));
         }
     }
     package->instance->imagePool.give(kept);
