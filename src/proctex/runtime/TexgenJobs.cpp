@@ -1,6 +1,7 @@
 #include "proctex/runtime/TexgenJobs.h"
 
 #include "core/log/Assert.h"
+#include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
 #include "proctex/runtime/TexgenImage.h"
 #include "proctex/runtime/TexgenInstance.h"
@@ -78,6 +79,16 @@ uint32_t texgenPoolThread(void* data) {
     return 0;
 }
 
+// The pool's own records live as long as the instance and are made before its callbacks can be installed,
+// so they come from the memory manager rather than through callback 5 (whose free would not match).
+void* poolAllocate(size_t size) {
+    return VIREO_MALLOC_ALIGNED(kMemLabelProceduralTexture, size, 16);
+}
+
+void poolFree(void* block) {
+    VIREO_FREE(kMemLabelProceduralTexture, block);
+}
+
 void poolFreeItems(TexgenInstance* instance, TexgenItemQueue& queue) {
     while (TexgenWorkItem* item = queue.pop()) {
         texgenFree(instance, item);
@@ -88,7 +99,7 @@ void poolFreeItems(TexgenInstance* instance, TexgenItemQueue& queue) {
 
 bool TexgenWorkerPool::start(TexgenInstance* instance, int32_t count) {
     workerCount = 0;
-    workers = static_cast<TexgenWorker*>(texgenAllocate(instance, sizeof(TexgenWorker) * count, 16));
+    workers = static_cast<TexgenWorker*>(poolAllocate(sizeof(TexgenWorker) * count));
     if (workers == nullptr) {
         return false;
     }
@@ -97,7 +108,7 @@ bool TexgenWorkerPool::start(TexgenInstance* instance, int32_t count) {
         worker.instance = instance;
         worker.queue.init(&worker.queueStub);
         worker.freeItems.init(&worker.freeStub);
-        void* semaphore = texgenAllocate(instance, sizeof(TexgenSemaphore), 16);
+        void* semaphore = poolAllocate(sizeof(TexgenSemaphore));
         if (semaphore == nullptr) {
             stop(instance);
             return false;
@@ -110,7 +121,7 @@ bool TexgenWorkerPool::start(TexgenInstance* instance, int32_t count) {
         worker.hasThread = false;
         ++workerCount;
         if (i > 0) {
-            void* thread = texgenAllocate(instance, sizeof(Thread), 16);
+            void* thread = poolAllocate(sizeof(Thread));
             if (thread == nullptr) {
                 stop(instance);
                 return false;
@@ -136,7 +147,7 @@ void TexgenWorkerPool::stop(TexgenInstance* instance) {
             worker.semaphore->release();
             worker.thread->waitForExit(false);
             worker.thread->~Thread();
-            texgenFree(instance, worker.thread);
+            poolFree(worker.thread);
             worker.thread = nullptr;
         }
     }
@@ -145,10 +156,10 @@ void TexgenWorkerPool::stop(TexgenInstance* instance) {
         poolFreeItems(instance, worker.queue);
         poolFreeItems(instance, worker.freeItems);
         worker.semaphore->~TexgenSemaphore();
-        texgenFree(instance, worker.semaphore);
+        poolFree(worker.semaphore);
         worker.~TexgenWorker();
     }
-    texgenFree(instance, workers);
+    poolFree(workers);
     workers = nullptr;
     workerCount = 0;
 }
