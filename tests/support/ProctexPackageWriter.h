@@ -71,7 +71,7 @@ struct ProctexTestBlob {
     std::vector<uint32_t> nodeCodeOffsets;
     uint32_t startProgramOffset = 0;
     uint32_t nodeCountOffset = 0;
-    uint32_t trailerOffset = 0;     // the start program offset's field; E, S and K follow
+    uint32_t trailerOffset = 0; // the start program offset's field; E, S and K follow
     uint32_t descriptorsOffset = 0;
 
     const void* data() const { return words.data(); }

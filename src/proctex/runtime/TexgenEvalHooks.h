@@ -19,7 +19,8 @@ struct TexgenEvalHooks {
     // Evaluates the frame's node; leaves the result in the frame (see TexgenEvalFrame).
     void (*evaluateNode)(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node);
     // Converts a result into an output's format and mip chain and fills its record up to the state byte;
-    // 0 on success, 1 when there is nothing to convert. May consume the result when takeOver is given.
+    // 0 on success, 1 when there is nothing to convert. When takeOver is given the conversion may consume
+    // the result (the node's reference to it) and then sets *takeOver.
     int32_t (*convertOutput)(TexgenPackage* package, TexgenImage* result, TexgenOutputState* record,
                              uint32_t outputIndex, uint32_t formatWord, bool* takeOver);
 };

@@ -493,16 +493,17 @@ void scheduleDeliver(TexgenRequest* request, uint32_t node) {
         const bool last =
             request->outputCursor + 1 == request->outputCount ||
             texgenOutputEntry(package, request->outputs[request->outputCursor + 1]).node != node;
-        bool takeOver = false;
+        bool mayTakeOver = false;
         if (last) {
             scheduleClear(request->outputNodes, node);
-            takeOver = texgenIsStillNeeded(request, node) == nullptr;
+            mayTakeOver = texgenIsStillNeeded(request, node) == nullptr;
         }
+        bool consumed = false;
         TexgenOutputState converted{};
         const int32_t failed =
             g_texgenEvalHooks.convertOutput != nullptr
                 ? g_texgenEvalHooks.convertOutput(package, record.result, &converted, output, entry.format,
-                                                  last ? &takeOver : nullptr)
+                                                  mayTakeOver ? &consumed : nullptr)
                 : 1;
         if (failed == 0) {
             {
@@ -514,8 +515,8 @@ void scheduleDeliver(TexgenRequest* request, uint32_t node) {
                                                                        kTexgenCallbackOutputReady)) {
                 ready(package, output, request->tag);
             }
-            tookOver = tookOver || (last && takeOver);
         }
+        tookOver = tookOver || consumed;
         ++request->outputCursor;
     }
     record.inputCountAndFlags &= static_cast<uint16_t>(~kNodeInUse);

@@ -51,7 +51,8 @@ TEST(InterfaceInstanceTest, AProcessorWithoutSse2FailsCreationAndFreesTheSlot) {
     texgenOverrideCoreCount(2);
     texgenOverrideProcessorFeatures(1 | 1u << 3); // SSE without SSE2
     TexgenInstance* instance = nullptr;
-    EXPECT_EQ(texgenCreateInstance(&instance, nullptr, kTexgenInterfaceVersion, 0), kTexgenInitialisationFailed);
+    EXPECT_EQ(texgenCreateInstance(&instance, nullptr, kTexgenInterfaceVersion, 0),
+              kTexgenInitialisationFailed);
     texgenOverrideProcessorFeatures(0);
     TexgenInstance* instances[kTexgenInstanceCount] = {};
     for (TexgenInstance*& made : instances) {
@@ -85,17 +86,20 @@ TEST_F(InterfaceTest, CreatePackageChecksOutThenInstanceThenDataThenAlignment) {
     EXPECT_EQ(texgenCreatePackage(nullptr, nullptr, nullptr, 0, nullptr), kTexgenInvalidPackage);
     EXPECT_EQ(texgenCreatePackage(&package, nullptr, nullptr, 0, nullptr), kTexgenInvalidInstance);
     TexgenInstance notPooled{};
-    EXPECT_EQ(texgenCreatePackage(&package, &notPooled, blob.data(), blob.size(), nullptr), kTexgenInvalidInstance);
+    EXPECT_EQ(texgenCreatePackage(&package, &notPooled, blob.data(), blob.size(), nullptr),
+              kTexgenInvalidInstance);
     EXPECT_EQ(texgenCreatePackage(&package, instance, nullptr, blob.size(), nullptr), kTexgenInvalidArgument);
     // Two bytes before the end of a four-byte buffer: a read of the claimed size would leave the buffer.
     const int64_t before = test::RuntimeAllocations::calls;
     auto* shortBuffer = new uint32_t[1];
-    EXPECT_EQ(texgenCreatePackage(&package, instance, reinterpret_cast<uint8_t*>(shortBuffer) + 2, 1000, nullptr),
-              kTexgenDataNotAligned);
+    EXPECT_EQ(
+        texgenCreatePackage(&package, instance, reinterpret_cast<uint8_t*>(shortBuffer) + 2, 1000, nullptr),
+        kTexgenDataNotAligned);
     delete[] shortBuffer;
     EXPECT_EQ(test::RuntimeAllocations::calls, before);
     blob.put16(0, 0x0084); // version 4
-    EXPECT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr), kTexgenPackageNotLoaded);
+    EXPECT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr),
+              kTexgenPackageNotLoaded);
     EXPECT_EQ(package, nullptr);
 }
 
@@ -117,35 +121,47 @@ TEST_F(InterfaceTest, PackageEntryPointsReturnTheFirstFailingCheck) {
     TexgenOutputData data[2]{};
     const std::vector<InterfaceCall> calls = {
         {"release null", [](TexgenPackage*) { return texgenReleasePackage(nullptr); }, 9},
-        {"input info null package", [](TexgenPackage*) { return texgenGetInputInfo(nullptr, 5, nullptr); }, 9},
-        {"input info index before null result", [](TexgenPackage* p) { return texgenGetInputInfo(p, 1, nullptr); }, 1},
+        {"input info null package", [](TexgenPackage*) { return texgenGetInputInfo(nullptr, 5, nullptr); },
+         9},
+        {"input info index before null result",
+         [](TexgenPackage* p) { return texgenGetInputInfo(p, 1, nullptr); }, 1},
         {"input info null result", [](TexgenPackage* p) { return texgenGetInputInfo(p, 0, nullptr); }, 16},
         {"input info", [&](TexgenPackage* p) { return texgenGetInputInfo(p, 0, &inputInfo); }, 0},
-        {"set input null package", [](TexgenPackage*) { return texgenSetInput(nullptr, 0, 9, 99, nullptr, 0); }, 9},
-        {"set input index first", [](TexgenPackage* p) { return texgenSetInput(p, 0, 1, 99, nullptr, 0); }, 1},
-        {"set input missing value", [](TexgenPackage* p) { return texgenSetInput(p, 0, 0, 3, nullptr, 0); }, 16},
-        {"set input other type with value", [&](TexgenPackage* p) { return texgenSetInput(p, 0, 0, 1, value, 0); }, 12},
-        {"set input image type without value", [](TexgenPackage* p) { return texgenSetInput(p, 0, 0, 5, nullptr, 0); },
-         12},
-        {"set input other type, no value, flag", [](TexgenPackage* p) { return texgenSetInput(p, 0x800, 0, 1, nullptr, 0); },
-         0},
+        {"set input null package",
+         [](TexgenPackage*) { return texgenSetInput(nullptr, 0, 9, 99, nullptr, 0); }, 9},
+        {"set input index first", [](TexgenPackage* p) { return texgenSetInput(p, 0, 1, 99, nullptr, 0); },
+         1},
+        {"set input missing value", [](TexgenPackage* p) { return texgenSetInput(p, 0, 0, 3, nullptr, 0); },
+         16},
+        {"set input other type with value",
+         [&](TexgenPackage* p) { return texgenSetInput(p, 0, 0, 1, value, 0); }, 12},
+        {"set input image type without value",
+         [](TexgenPackage* p) { return texgenSetInput(p, 0, 0, 5, nullptr, 0); }, 12},
+        {"set input other type, no value, flag",
+         [](TexgenPackage* p) { return texgenSetInput(p, 0x800, 0, 1, nullptr, 0); }, 0},
         {"set input", [&](TexgenPackage* p) { return texgenSetInput(p, 0, 0, 0, value, 3); }, 0},
-        {"output info null package", [](TexgenPackage*) { return texgenGetOutputInfo(nullptr, 9, nullptr); }, 9},
+        {"output info null package", [](TexgenPackage*) { return texgenGetOutputInfo(nullptr, 9, nullptr); },
+         9},
         {"output info index", [](TexgenPackage* p) { return texgenGetOutputInfo(p, 2, nullptr); }, 1},
         {"output info null result", [](TexgenPackage* p) { return texgenGetOutputInfo(p, 1, nullptr); }, 16},
         {"output info", [&](TexgenPackage* p) { return texgenGetOutputInfo(p, 1, &outputInfo); }, 0},
-        {"render null package", [](TexgenPackage*) { return texgenQueueRender(nullptr, 0, nullptr, 0, 0); }, 9},
-        {"render index past outputs", [&](TexgenPackage* p) { return texgenQueueRender(p, 0, badList, 2, 0); }, 1},
+        {"render null package", [](TexgenPackage*) { return texgenQueueRender(nullptr, 0, nullptr, 0, 0); },
+         9},
+        {"render index past outputs",
+         [&](TexgenPackage* p) { return texgenQueueRender(p, 0, badList, 2, 0); }, 1},
         {"render unknown id", [&](TexgenPackage* p) { return texgenQueueRender(p, 2, ids, 2, 0); }, 23},
         {"render empty list", [&](TexgenPackage* p) { return texgenQueueRender(p, 2, ids, 0, 0); }, 22},
         {"cancel null package", [](TexgenPackage*) { return texgenCancelRenders(nullptr); }, 9},
         {"run null package", [](TexgenPackage*) { return texgenRun(nullptr, 0); }, 9},
-        {"settings null package", [](TexgenPackage*) { return texgenApplySettings(nullptr, 0, nullptr, nullptr, 0); },
+        {"settings null package",
+         [](TexgenPackage*) { return texgenApplySettings(nullptr, 0, nullptr, nullptr, 0); }, 9},
+        {"fetch null package", [](TexgenPackage*) { return texgenFetchOutput(nullptr, 0, 0, 0, nullptr); },
          9},
-        {"fetch null package", [](TexgenPackage*) { return texgenFetchOutput(nullptr, 0, 0, 0, nullptr); }, 9},
         {"fetch unknown id", [](TexgenPackage* p) { return texgenFetchOutput(p, 2, 11, 5, nullptr); }, 23},
-        {"fetch past the outputs", [](TexgenPackage* p) { return texgenFetchOutput(p, 0, 1, 2, nullptr); }, 1},
-        {"fetch first past the outputs", [](TexgenPackage* p) { return texgenFetchOutput(p, 0, 3, 0, nullptr); }, 1},
+        {"fetch past the outputs", [](TexgenPackage* p) { return texgenFetchOutput(p, 0, 1, 2, nullptr); },
+         1},
+        {"fetch first past the outputs",
+         [](TexgenPackage* p) { return texgenFetchOutput(p, 0, 3, 0, nullptr); }, 1},
         {"fetch where first plus count wraps",
          [&](TexgenPackage* p) { return texgenFetchOutput(p, 0, 1, 0xFFFFFFFFu, data); }, 1},
         {"fetch zero count", [](TexgenPackage* p) { return texgenFetchOutput(p, 0, 1, 0, nullptr); }, 16},

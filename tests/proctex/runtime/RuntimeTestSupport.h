@@ -185,7 +185,8 @@ protected:
     TexgenPackage* load(const ProctexTestPackage& description, const TexgenSettings* settings = nullptr) {
         blobs.push_back(writeProctexPackage(description));
         TexgenPackage* package = nullptr;
-        if (texgenCreatePackage(&package, instance, blobs.back().data(), blobs.back().size(), settings) != 0) {
+        if (texgenCreatePackage(&package, instance, blobs.back().data(), blobs.back().size(), settings) !=
+            0) {
             return nullptr;
         }
         packages.push_back(package);
