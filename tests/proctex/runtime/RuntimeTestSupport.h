@@ -12,6 +12,7 @@
 #include "proctex/runtime/TexgenImage.h"
 #include "proctex/runtime/TexgenInstance.h"
 #include "proctex/runtime/TexgenPackage.h"
+#include "proctex/runtime/TexgenSamplers.h"
 #include "support/ProctexPackageWriter.h"
 
 #include <gtest/gtest.h>
