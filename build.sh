@@ -43,7 +43,8 @@ PACKAGES=(
 
 # The benchmarks' reference allocators, job scheduler, mixer, text layout and UDP library; installed by
 # ./build.sh bench only.
-BENCH_PACKAGES=(libmimalloc-dev libjemalloc-dev libtbb-dev libopenal-dev libimgui-dev libenet-dev libbullet-dev libode-dev)
+BENCH_PACKAGES=(libmimalloc-dev libjemalloc-dev libtbb-dev libopenal-dev libimgui-dev libenet-dev libbullet-dev libode-dev
+    libopencv-dev)
 
 # The fuzz build's compiler and libFuzzer's runtime; installed by ./build.sh fuzz only.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
