@@ -3,6 +3,11 @@
 #include "core/log/Assert.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
+#include "proctex/kernels/AffineKernels.h"
+#include "proctex/kernels/BlendKernels.h"
+#include "proctex/kernels/CompressionKernels.h"
+#include "proctex/kernels/ConversionKernels.h"
+#include "proctex/kernels/ResampleKernels.h"
 #include "proctex/runtime/TexgenImage.h"
 #include "proctex/runtime/TexgenInstance.h"
 #include "proctex/runtime/TexgenPackage.h"
@@ -199,15 +204,80 @@ int32_t texgenKernelFamilySlot(uint32_t kernelId) {
     return static_cast<int32_t>(family);
 }
 
+namespace {
+
+void kernelTablesPut(TexgenKernelTables& tables, uint32_t kernelId, TexgenKernel kernel) {
+    tables.entries[texgenKernelFamilySlot(kernelId)][kernelId & 0xFF] = kernel;
+}
+
+void kernelTablesFillBlockCodecs(TexgenKernelTables& tables) {
+    kernelTablesPut(tables, kKernelCompressBc1, compressBlocksBc1);
+    kernelTablesPut(tables, kKernelCompressBc2, compressBlocksBc2);
+    kernelTablesPut(tables, kKernelCompressBc3, compressBlocksBc3);
+    kernelTablesPut(tables, kKernelCompressTwoChannel, compressBlocksTwoChannel);
+}
+
+void kernelTablesFillConversions(TexgenKernelTables& tables) {
+    kernelTablesPut(tables, kKernelFamilyConversion + kConversionImportGrey16, importLinearGrey16);
+    kernelTablesPut(tables, kKernelFamilyConversion + kConversionImportRgba8, importLinearRgba8);
+    kernelTablesPut(tables, kKernelFamilyConversion + kConversionExportGrey16, exportLinearGrey16);
+    kernelTablesPut(tables, kKernelFamilyConversion + kConversionExportRgba8, exportLinearRgba8);
+    kernelTablesPut(tables, kKernelFamilyConversion + kConversionBlockFormat, convertBlockFormat);
+}
+
+void kernelTablesFillBlends(TexgenKernelTables& tables) {
+    for (uint32_t mode = 0; mode < kBlendModeCount; ++mode) {
+        for (uint32_t format : {uint32_t{kTexFormatGrey16}, uint32_t{kTexFormatRgba8}}) {
+            const uint32_t variant = blendKernelVariant(mode, format);
+            if (TexgenKernel kernel = blendKernelForVariant(variant)) {
+                kernelTablesPut(tables, kKernelFamilyBlend + variant, kernel);
+            }
+        }
+    }
+}
+
+void kernelTablesFillResampling(TexgenKernelTables& tables) {
+    kernelTablesPut(tables, kKernelSampleAffineGrey, sampleAffineGrey);
+    kernelTablesPut(tables, kKernelSampleAffineColour, sampleAffineColour);
+    kernelTablesPut(tables, kKernelUpsample2xGrey, upsample2xGrey);
+    kernelTablesPut(tables, kKernelUpsample2xColour, upsample2xColour);
+    kernelTablesPut(tables, kKernelUpsample2xHorizontal, upsample2xHorizontal);
+    kernelTablesPut(tables, kKernelUpsample2xHorizontal + 1, upsample2xHorizontal);
+    kernelTablesPut(tables, kKernelUpsample2xVertical, upsample2xVertical);
+    kernelTablesPut(tables, kKernelUpsample2xVertical + 1, upsample2xVertical);
+    kernelTablesPut(tables, kKernelDownsample2xGrey, downsample2xGrey);
+    kernelTablesPut(tables, kKernelDownsample2xColour, downsample2xColour);
+    kernelTablesPut(tables, kKernelDownsample2xHorizontalGrey, downsample2xHorizontalGrey);
+    kernelTablesPut(tables, kKernelDownsample2xHorizontalColour, downsample2xHorizontalColour);
+    kernelTablesPut(tables, kKernelDownsample2xVerticalGrey, downsample2xVerticalGrey);
+    kernelTablesPut(tables, kKernelDownsample2xVerticalColour, downsample2xVerticalColour);
+    kernelTablesPut(tables, kKernelTransposeBlockGrey, transposeBlockGrey);
+    kernelTablesPut(tables, kKernelTransposeBlockColour, transposeBlockColour);
+    kernelTablesPut(tables, kKernelCopyBlockGrey, copyBlockGrey);
+    kernelTablesPut(tables, kKernelCopyBlockColour, copyBlockColour);
+    kernelTablesPut(tables, kKernelTranslateBlockGrey, translateBlockGrey);
+    kernelTablesPut(tables, kKernelTranslateBlockColour, translateBlockColour);
+    kernelTablesPut(tables, kKernelSkewGrey, skewGrey);
+    kernelTablesPut(tables, kKernelSkewColour, skewColour);
+    kernelTablesPut(tables, kKernelSkewOnePixelGrey, skewOnePixelGrey);
+}
+
+} // namespace
+
 void texgenFillKernelTables(TexgenKernelTables& tables, uint32_t features) {
-    // Every entry starts as the empty kernel; the kernel families install theirs (texgenInstallKernel)
-    // when the processor has SSE2, which creation requires.
-    static_cast<void>(features);
     for (auto& family : tables.entries) {
         for (TexgenKernel& entry : family) {
             entry = texgenEmptyKernel;
         }
     }
+    if ((features & kTexgenFeatureSse2) == 0) {
+        return;
+    }
+    // The families whose kernels exist so far; the others keep the empty kernel.
+    kernelTablesFillBlockCodecs(tables);
+    kernelTablesFillConversions(tables);
+    kernelTablesFillBlends(tables);
+    kernelTablesFillResampling(tables);
 }
 
 TexgenKernel texgenLookupKernel(const TexgenKernelTables& tables, uint32_t kernelId) {

@@ -3,13 +3,20 @@
 // fused block-wise jobs, a joining job that does not read the chain's output, one work item for a single
 // block, the cut into 2^ceil(log2 W) parts, work only on admitted workers (W = 1 runs on the waiting
 // thread; settings 9, 1, 9 leave worker 1 idle), jobs without a kernel, and bit-equal results with one
-// admitted worker, all of them and core counts forced to 1, 2, 7 and 32.
+// admitted worker, all of them and core counts forced to 1, 2, 7 and 32; the kernel tables with and
+// without SSE2.
 #include "RuntimeTestSupport.h"
 
 #include "core/threads/Thread.h"
 #include "core/threads/ThreadId.h"
+#include "proctex/kernels/AffineKernels.h"
+#include "proctex/kernels/BlendKernels.h"
+#include "proctex/kernels/CompressionKernels.h"
+#include "proctex/kernels/ConversionKernels.h"
+#include "proctex/kernels/ResampleKernels.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace vireo {
 namespace {
@@ -327,6 +334,40 @@ TEST_F(JobsTest, ResultsAreBitEqualOnOneAdmittedWorkerAllOfThemAndForcedCoreCoun
         EXPECT_EQ(jobsRender(cores, true), reference) << cores << " cores";
         EXPECT_EQ(jobsRender(cores, false), reference) << cores << " cores, worker 0 alone";
     }
+}
+
+} // namespace
+} // namespace vireo
+
+namespace vireo {
+namespace {
+
+TEST(KernelTableTest, WithoutSse2EveryEntryIsTheEmptyKernel) {
+    auto tables = std::make_unique<TexgenKernelTables>();
+    texgenFillKernelTables(*tables, 1 | 1u << 3);
+    for (uint32_t family = 0; family < kTexgenFamilyCount; ++family) {
+        for (uint32_t variant = 0; variant < kTexgenFamilyTableSize; ++variant) {
+            EXPECT_EQ(tables->entries[family][variant], &texgenEmptyKernel);
+        }
+    }
+}
+
+TEST(KernelTableTest, WithSse2TheKernelIdsNameTheirKernels) {
+    auto tables = std::make_unique<TexgenKernelTables>();
+    texgenFillKernelTables(*tables, 1 | kTexgenFeatureSse2);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0F13), &copyBlockGrey);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0F14), &copyBlockColour);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0F05), &upsample2xHorizontal);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0F00), &sampleAffineGrey);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0B02), &blendRgbaCopy);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0B19), &blendGreyMin);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0500), &compressBlocksBc1);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0606), &exportLinearRgba8);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0603), &texgenEmptyKernel);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0300), &texgenEmptyKernel); // family 3 has no table
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x1200), &texgenEmptyKernel); // nor family 18
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x1500), &texgenEmptyKernel);
+    EXPECT_EQ(texgenLookupKernel(*tables, 0x0FFF), &texgenEmptyKernel); // past the table
 }
 
 } // namespace
