@@ -454,9 +454,38 @@ void jobLinkGroup(TexgenInstance* instance, TexgenKernelJob* first) {
     instance->lastGroup = first;
 }
 
-// A chain whose work items could not all be had runs its remaining parts on the calling thread.
+bool jobTouches(const TexgenKernelJob* job, const TexgenImage* image) {
+    return image != nullptr && image->pixels != nullptr &&
+           (job->images[0] == image || job->images[1] == image || job->images[2] == image ||
+            job->images[3] == image);
+}
+
+// True when the chain writes an image that an unfinished group uses, or uses one that it writes.
+bool jobChainDependsOnPending(const TexgenInstance* instance, const TexgenKernelJob* first) {
+    for (const TexgenKernelJob* group = instance->firstGroup; group != nullptr; group = group->nextGroup) {
+        if (group->workItemsDone.load(std::memory_order_acquire) == group->workItemsTotal) {
+            continue;
+        }
+        for (const TexgenKernelJob* pending = group; pending != nullptr; pending = pending->nextInChain) {
+            for (const TexgenKernelJob* job = first; job != nullptr; job = job->nextInChain) {
+                if (jobTouches(job, pending->images[0]) || jobTouches(pending, job->images[0])) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// A chain whose work items could not all be had runs its remaining parts on the calling thread. Work
+// items of different groups run on different workers in any order, so a chain that reads or writes what
+// an unfinished group writes (or writes what it reads) waits for the groups before it first.
 void jobSubmitChain(TexgenPackage* package, TexgenKernelJob* first, TexgenKernelJob* last) {
     TexgenInstance* instance = package->instance;
+    if (jobChainDependsOnPending(instance, first)) {
+        instance->workerPool.waitAll();
+        reclaimKernelJobs(instance, package);
+    }
     int32_t admitted[kTexgenMaxWorkers];
     const uint32_t workers = jobAdmittedWorkers(package, admitted);
     jobLinkGroup(instance, first);
