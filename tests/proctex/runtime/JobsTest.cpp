@@ -160,9 +160,13 @@ TEST_F(JobsTest, AJoiningJobThatDoesNotReadTheChainsOutputStartsANewChain) {
     finishKernelJobs(package);
     const std::vector<KernelRecord> blocks = jobsRecords(kPhaseBlock);
     ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(blocks[0].destination, a->pixels);
-    EXPECT_EQ(blocks[1].destination, b->pixels);
-    EXPECT_EQ(blocks[1].source, c->pixels);
+    // Two chains of one job each, on workers in either order: each wrote its own destination and read c.
+    for (const KernelRecord& record : blocks) {
+        EXPECT_EQ(record.destination, record.job->images[0]->pixels);
+        EXPECT_EQ(record.source, c->pixels);
+    }
+    EXPECT_NE(blocks[0].destination, blocks[1].destination);
+    EXPECT_TRUE(blocks[0].destination == a->pixels || blocks[0].destination == b->pixels);
     texgenInstallKernel(instance, kJobsJoiningId, nullptr);
 }
 
