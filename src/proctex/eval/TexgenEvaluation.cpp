@@ -1,6 +1,7 @@
 #include "proctex/eval/TexgenEvaluation.h"
 
 #include "proctex/eval/TexgenExpression.h"
+#include "proctex/eval/TexgenOutputConversion.h"
 #include "proctex/runtime/TexgenEvalFrame.h"
 #include "proctex/runtime/TexgenEvalHooks.h"
 #include "proctex/runtime/TexgenJobs.h"
@@ -31,6 +32,7 @@ void evaluateNode(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node)
 void installTexgenEvaluation() {
     g_texgenEvalHooks.runStartProgram = evaluationRunStartProgram;
     g_texgenEvalHooks.evaluateNode = evaluateNode;
+    g_texgenEvalHooks.convertOutput = texgenConvertOutput;
 }
 
 } // namespace vireo

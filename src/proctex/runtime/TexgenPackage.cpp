@@ -326,6 +326,9 @@ void texgenUnloadPackage(TexgenPackage* package) {
     }
     texgenFreeRequests(package);
     texgenEmptyCommandQueue(package);
+    for (uint32_t output = 0; output < package->outputCount; ++output) {
+        texgenFree(instance, package->outputs[output].data.pixels);
+    }
     if (package->renderThread != nullptr) {
         package->renderThread->waitForExit(false);
         package->renderThread->~Thread();

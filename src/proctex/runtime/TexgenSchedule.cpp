@@ -506,11 +506,15 @@ void scheduleDeliver(TexgenRequest* request, uint32_t node) {
                                                   mayTakeOver ? &consumed : nullptr)
                 : 1;
         if (failed == 0) {
+            void* replaced = nullptr;
             {
                 TexgenLockGuard guard(package->outputLock);
+                replaced = package->outputs[output].data.pixels;
                 package->outputs[output].data = converted.data;
                 package->outputs[output].state = kOutputStateReady;
             }
+            // A chain the runtime allocated lives until the output is converted again or the package goes.
+            texgenFree(package->instance, replaced);
             if (auto ready = texgenCallback<TexgenOutputReadyCallback>(package->instance,
                                                                        kTexgenCallbackOutputReady)) {
                 ready(package, output, request->tag);

@@ -138,13 +138,13 @@ inline void runtimeTestEvaluate(TexgenRequest* request, TexgenEvalFrame* frame, 
     package->nodes[node].result = image;
 }
 
-// Describes the result in the record (its pixels, size and the format word's code) without converting it.
+// Describes the result in the record (size and the format word's code) without converting it.
 inline int32_t runtimeTestConvert(TexgenPackage*, TexgenImage* result, TexgenOutputState* record, uint32_t,
                                   uint32_t formatWord, bool*) {
     if (result == nullptr) {
         return 1;
     }
-    record->data.pixels = result->pixels;
+    record->data.pixels = nullptr; // host memory: the runtime frees only pixels it allocated
     record->data.width = static_cast<uint16_t>(1u << result->log2Width);
     record->data.height = static_cast<uint16_t>(1u << result->log2Height);
     record->data.format = static_cast<uint8_t>(formatWord >> 4);
