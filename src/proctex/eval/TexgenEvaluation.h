@@ -12,9 +12,9 @@ struct TexgenEvalFrame;
 
 void installTexgenEvaluation();
 
-// The node evaluation entry: kinds above 37 yield no result, and so, until their evaluators exist, do
-// the others. A frame with a parent gets the result in its result field; a root frame's result becomes
-// the node's cached result and the open job chain is flushed.
+// The node evaluation entry: kinds above 37 yield no result, and so do the kinds whose evaluators are not
+// built yet (every kind but the uniform colour pair). A frame with a parent gets the result in its result
+// field; a root frame's result becomes the node's cached result and the open job chain is flushed.
 void evaluateNode(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node);
 
 } // namespace vireo

@@ -1,0 +1,164 @@
+// Covers a package rendered from end to end through the real runtime, evaluators, kernels and output
+// conversion, with the host's allocate and free callbacks: a uniform colour node whose outputs are RGBA
+// with a full mip chain and BC1, fetched with texgenFetchOutput, against the test's model (every level the
+// colour's bytes; every BC1 block decoding to the colour within its 5-6-5 steps); the 15-bit grey fill of a
+// grey node; the same bytes on one worker and on four; every allocation freed when the package and the
+// instance go.
+#include "core/memory/MemoryManager.h"
+#include "proctex/eval/TexgenEvaluation.h"
+#include "proctex/runtime/TexgenApi.h"
+#include "proctex/runtime/TexgenInstance.h"
+#include "proctex/runtime/TexgenPackage.h"
+#include "support/ProctexPackageWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace vireo {
+namespace {
+
+std::atomic<int64_t> g_endToEndOutstanding{0};
+std::vector<uint32_t> g_endToEndReady;
+
+void* endToEndAllocate(size_t size, size_t alignment) {
+    ++g_endToEndOutstanding;
+    return VIREO_MALLOC_ALIGNED(kMemLabelProceduralTexture, size, alignment < 16 ? 16 : alignment);
+}
+
+void endToEndFree(void* block) {
+    --g_endToEndOutstanding;
+    VIREO_FREE(kMemLabelProceduralTexture, block);
+}
+
+void endToEndReady(TexgenPackage*, uint32_t output, uint32_t) {
+    g_endToEndReady.push_back(output);
+}
+
+constexpr uint8_t kColor[4] = {16, 32, 48, 64};
+
+struct EndToEndRun {
+    TexgenInstance* instance = nullptr;
+    TexgenPackage* package = nullptr;
+    test::ProctexTestBlob blob;
+
+    explicit EndToEndRun(int32_t cores) {
+        installTexgenEvaluation();
+        texgenOverrideCoreCount(cores);
+        EXPECT_EQ(texgenCreateInstance(&instance, nullptr, kTexgenInterfaceVersion, 0), kTexgenSuccess);
+        texgenOverrideCoreCount(0);
+        texgenSetCallback(instance, 5, reinterpret_cast<TexgenCallback>(&endToEndAllocate));
+        texgenSetCallback(instance, 6, reinterpret_cast<TexgenCallback>(&endToEndFree));
+        texgenSetCallback(instance, 2, reinterpret_cast<TexgenCallback>(&endToEndReady));
+        test::ProctexTestPackage description;
+        uint32_t packed = 0;
+        std::memcpy(&packed, kColor, 4);
+        // Kind 13 (colour) 64 x 32, packed colour mode 3; kind 12 (grey, a constant float 0.5).
+        description.nodes.push_back({13, 0x65, 0, 3, {}, {packed}});
+        description.nodes.push_back({12, 0x44, 0, 1, {}, {0x3F000000u}});
+        description.outputs.push_back({1, 0x040, 0, 0}); // RGBA, full chain
+        description.outputs.push_back({2, 0x013, 0, 0}); // BC1, 3 levels
+        description.outputs.push_back({3, 0x081, 0, 1}); // 16-bit grey, 1 level
+        blob = test::writeProctexPackage(description);
+        EXPECT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr), kTexgenSuccess);
+    }
+    ~EndToEndRun() {
+        EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
+        EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
+    }
+};
+
+// The test's BC1 palette: the two 5-6-5 endpoints widened to 8 bits, and the two colours between them
+// (thirds when the first endpoint is the larger, else the midpoint and black).
+void endToEndDecodeBc1Palette(const uint8_t* block, int palette[4][3]) {
+    uint16_t endpoints[2] = {};
+    std::memcpy(endpoints, block, 4);
+    for (int e = 0; e < 2; ++e) {
+        const int r = endpoints[e] >> 11;
+        const int g = endpoints[e] >> 5 & 63;
+        const int b = endpoints[e] & 31;
+        palette[e][0] = r << 3 | r >> 2;
+        palette[e][1] = g << 2 | g >> 4;
+        palette[e][2] = b << 3 | b >> 2;
+    }
+    for (int c = 0; c < 3; ++c) {
+        if (endpoints[0] > endpoints[1]) {
+            palette[2][c] = (2 * palette[0][c] + palette[1][c]) / 3;
+            palette[3][c] = (palette[0][c] + 2 * palette[1][c]) / 3;
+        } else {
+            palette[2][c] = (palette[0][c] + palette[1][c]) / 2;
+            palette[3][c] = 0;
+        }
+    }
+}
+
+std::vector<uint8_t> endToEndChain(const TexgenOutputData& data, size_t bytes) {
+    const auto* at = static_cast<const uint8_t*>(data.pixels);
+    return std::vector<uint8_t>(at, at + bytes);
+}
+
+TEST(EndToEndTest, AUniformColourRendersToRgbaMipsAndBc1ThatTheHostFetchesThreads) {
+    g_endToEndReady.clear();
+    const int64_t before = g_endToEndOutstanding;
+    std::vector<uint8_t> firstChain;
+    {
+        EndToEndRun run(4);
+        ASSERT_EQ(texgenQueueRender(run.package, 0, nullptr, 0, 5), kTexgenSuccess);
+        ASSERT_EQ(texgenRun(run.package, 0), kTexgenSuccess);
+        EXPECT_EQ(g_endToEndReady, (std::vector<uint32_t>{0, 1, 2}));
+        TexgenOutputData data[3]{};
+        ASSERT_EQ(texgenFetchOutput(run.package, 0, 0, 3, data), kTexgenSuccess);
+        // RGBA: 64 x 32 down to 1 x 1 is 7 levels, every byte the colour's.
+        EXPECT_EQ(data[0].width, 64);
+        EXPECT_EQ(data[0].height, 32);
+        EXPECT_EQ(data[0].mipCount, 7);
+        size_t pixels = 0;
+        for (uint32_t level = 0; level < 7; ++level) {
+            pixels += size_t{(64u >> level) > 0 ? 64u >> level : 1} * ((32u >> level) > 0 ? 32u >> level : 1);
+        }
+        const std::vector<uint8_t> chain = endToEndChain(data[0], pixels * 4);
+        for (size_t i = 0; i < chain.size(); ++i) {
+            ASSERT_EQ(chain[i], kColor[i % 4]) << i;
+        }
+        firstChain = chain;
+        // BC1: 3 levels of 16 x 8, 8 x 4 and 4 x 2 blocks; every pixel decodes to the colour within one
+        // step of 5-6-5.
+        EXPECT_EQ(data[1].mipCount, 3);
+        const size_t blocks = 16 * 8 + 8 * 4 + 4 * 2;
+        const std::vector<uint8_t> bc1 = endToEndChain(data[1], blocks * 8);
+        for (size_t b = 0; b < blocks; ++b) {
+            int palette[4][3] = {};
+            endToEndDecodeBc1Palette(&bc1[8 * b], palette);
+            uint32_t indices = 0;
+            std::memcpy(&indices, &bc1[8 * b + 4], 4);
+            for (uint32_t pixel = 0; pixel < 16; ++pixel) {
+                const int* decoded = palette[indices >> (2 * pixel) & 3];
+                ASSERT_NEAR(decoded[0], kColor[0], 8) << "block " << b;
+                ASSERT_NEAR(decoded[1], kColor[1], 4) << "block " << b;
+                ASSERT_NEAR(decoded[2], kColor[2], 8) << "block " << b;
+            }
+        }
+        // Grey: 0.5 in 15 bits is 16384, exported to the full 16-bit range.
+        const std::vector<uint8_t> grey = endToEndChain(data[2], 16 * 16 * 2);
+        for (size_t i = 0; i < 256; ++i) {
+            uint16_t value = 0;
+            std::memcpy(&value, &grey[2 * i], 2);
+            ASSERT_EQ(value, 2 * 16384) << i;
+        }
+    }
+    EXPECT_EQ(g_endToEndOutstanding, before);
+    {
+        EndToEndRun run(1);
+        ASSERT_EQ(texgenQueueRender(run.package, 0, nullptr, 0, 5), kTexgenSuccess);
+        ASSERT_EQ(texgenRun(run.package, 0), kTexgenSuccess);
+        TexgenOutputData data{};
+        ASSERT_EQ(texgenFetchOutput(run.package, 2, 1, 1, &data), kTexgenSuccess);
+        EXPECT_EQ(endToEndChain(data, firstChain.size()), firstChain);
+    }
+    EXPECT_EQ(g_endToEndOutstanding, before);
+}
+
+} // namespace
+} // namespace vireo
