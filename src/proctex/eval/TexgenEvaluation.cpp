@@ -3,12 +3,15 @@
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/eval/TexgenImageOps.h"
 #include "proctex/eval/TexgenOutputConversion.h"
+#include "proctex/kernels/BlendKernels.h"
 #include "proctex/runtime/TexgenEvalFrame.h"
 #include "proctex/runtime/TexgenEvalHooks.h"
 #include "proctex/runtime/TexgenImage.h"
 #include "proctex/runtime/TexgenInstance.h"
 #include "proctex/runtime/TexgenJobs.h"
 #include "proctex/runtime/TexgenPackage.h"
+
+#include <cstring>
 
 namespace vireo {
 
@@ -63,10 +66,105 @@ TexgenImage* evaluateUniformColorNode(TexgenInstance* instance, TexgenPackage* p
     return output;
 }
 
+// The blend node's parameters, read by the selector member of the decoder family: inputs at +4 and +8 (a
+// mask as the third when byte 3 is 192 or more), then the output size (its program when byte 2 bit 4 is
+// set, a rectangle when bit 0 is), the mask reference, the opacity (mode in byte 3 bits 6-7, 1.0, fixed at
+// 1.0 from 192 on) and by byte 3 bits 0-1 a clip rectangle, a blob offset or a value-area variable. The
+// blend mode is byte 3 bits 2-4 and the all-channels bit the header's flag bit 0 (byte 2 bit 5).
+struct BlendRecord {
+    NodeHeader header;
+    float opacity;
+    uint32_t mode;
+    bool hasMask;
+    bool hasClip;
+    uint16_t clip[4];
+    bool allChannels;
+};
+
+void evaluationDecodeBlend(TexgenEvalContext* context, const uint8_t* code, BlendRecord* record) {
+    decodeNodeHeader(code, &record->header);
+    const uint8_t byte2 = code[2];
+    const uint8_t byte3 = code[3];
+    if ((byte2 & 1) != 0) {
+        record->header.flags |= 0x10;
+    }
+    const uint8_t* cursor = code + 12;
+    evaluateOutputSize(context, &cursor, (byte2 >> 4) & 1, &record->header);
+    record->hasMask = byte3 >= 192;
+    if (record->hasMask) {
+        cursor += 4;
+    }
+    record->opacity = byte3 >= 192 ? 1.0f : evaluateFloatParam(context, &cursor, byte3 >> 6, 1.0f);
+    record->mode = (byte3 >> 2) & 7;
+    record->allChannels = (record->header.flags & 1) != 0;
+    record->hasClip = (byte3 & 3) == 1 && context->header.blobEnd - cursor >= 8;
+    if (record->hasClip) {
+        std::memcpy(record->clip, cursor, 8);
+    }
+}
+
+TexgenImage* evaluateBlendNode(TexgenInstance* instance, TexgenPackage* package, TexgenEvalFrame* frame) {
+    BlendRecord record{};
+    evaluationDecodeBlend(&package->contextA, frame->code, &record);
+    TexgenImage* output = createNodeOutputImage(instance, frame->code, record.header.sizeByte);
+    if (output == nullptr || !texgenImageAllocatePixels(package, output)) {
+        releaseNodeImage(package, output);
+        return nullptr;
+    }
+    const uint32_t w = output->log2Width;
+    const uint32_t h = output->log2Height;
+    TexgenImage* background = fetchInputAtOutputSize(package, frame, 0, w, h);
+    TexgenImage* foreground = fetchInputAtOutputSize(package, frame, 1, w, h);
+    TexgenImage* mask = record.hasMask ? fetchInputAtOutputSize(package, frame, 2, w, h) : nullptr;
+    const uint8_t working = output->format & kTexFormatVariantKeyMask;
+    const bool formatsMatch = background != nullptr && foreground != nullptr &&
+                              (background->format & kTexFormatVariantKeyMask) == working &&
+                              (foreground->format & kTexFormatVariantKeyMask) == working;
+    if (mask != nullptr && (mask->format & kTexFormatVariantKeyMask) != kTexFormatGrey16) {
+        releaseNodeImage(package, mask);
+        mask = nullptr;
+    }
+    TexgenImage* result = nullptr;
+    // A missing input (its node yielded nothing) or one of another format gives no result, rather than a
+    // kernel reading what is not there.
+    if (formatsMatch && (working == kTexFormatRgba8 || working == kTexFormatGrey16)) {
+        TexgenKernelJob* job =
+            createKernelJob(package, kKernelFamilyBlend + blendKernelVariant(record.mode, working), output,
+                            background, foreground, mask);
+        if (job != nullptr) {
+            const float unit =
+                record.opacity > 1.0f ? 1.0f : (record.opacity >= 0.0f ? record.opacity : 0.0f);
+            const uint32_t opacity = static_cast<uint32_t>(unit * 65535.0f + 0.5f);
+            job->params[kBlendParamOpacity] = opacity | opacity << 16;
+            job->params[kBlendParamFlags] = (record.allChannels ? kBlendAllChannels : 0) |
+                                            (mask != nullptr ? kBlendMaskPresent : 0) |
+                                            (record.hasClip ? kBlendClipPresent : 0);
+            const uint32_t declaredW = record.header.sizeByte >> 4;
+            const uint32_t declaredH = record.header.sizeByte & 0x0F;
+            for (uint32_t i = 0; i < 4; ++i) {
+                const uint32_t grow =
+                    (i % 2 == 0) ? (w > declaredW ? w - declaredW : 0) : (h > declaredH ? h - declaredH : 0);
+                const uint32_t whole = i == 2 ? 1u << w : (i == 3 ? 1u << h : 0);
+                job->params[kBlendParamClipRect + i] =
+                    record.hasClip ? static_cast<uint32_t>(record.clip[i]) << grow : whole;
+            }
+            submitKernelJob(package, job);
+            result = output;
+        }
+    }
+    releaseNodeImage(package, background);
+    releaseNodeImage(package, foreground);
+    releaseNodeImage(package, mask);
+    if (result == nullptr) {
+        releaseNodeImage(package, output);
+    }
+    return result;
+}
+
 // The evaluators by kind pair (grey, colour); null where the node type's evaluator is not built yet
 // (pattern trees and image import among them), so that such a node yields no result.
 constexpr TexgenNodeEvaluator kEvaluationEvaluators[19] = {
-    nullptr,                  // blend
+    evaluateBlendNode,        // blend
     nullptr,                  // transform
     nullptr,                  // grayscale
     nullptr,                  // channel merge

@@ -407,10 +407,10 @@ struct PackageKindLinks {
 
 // Kinds 0 to 37 in pairs (grey, colour) of one node type each.
 constexpr PackageKindLinks kPackageKindLinks[19] = {
-    {kReadTwoAt4And8, kDynamicByte3Bit2},       // blend
+    {kReadSelector, kDynamicByte3From192},      // blend: background, foreground and the optional mask
     {kReadOneAt8, kDynamicNever},               // transform
     {kReadOneAt4, kDynamicNever},               // grayscale
-    {kReadSelector, kDynamicByte3From192},      // channel merge
+    {kReadTwoAt4And8, kDynamicByte3Bit2},       // channel merge
     {kReadNone, kDynamicNever},                 // pattern (its references are read by the pattern walk)
     {kReadNone, kDynamicNever},                 // shape draw
     {kReadNone, kDynamicNever},                 // uniform colour

@@ -6,6 +6,7 @@
 // instance go.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
+#include "proctex/kernels/BlendKernels.h"
 #include "proctex/runtime/TexgenApi.h"
 #include "proctex/runtime/TexgenInstance.h"
 #include "proctex/runtime/TexgenPackage.h"
@@ -158,6 +159,50 @@ TEST(EndToEndTest, AUniformColourRendersToRgbaMipsAndBc1ThatTheHostFetchesThread
         EXPECT_EQ(endToEndChain(data, firstChain.size()), firstChain);
     }
     EXPECT_EQ(g_endToEndOutstanding, before);
+}
+
+// Two uniform colours blended (copy, then add, opacity 1.0 from the stream) into an RGBA output: the
+// foreground's colour (or the saturated sum) with the background's alpha, on every pixel.
+TEST(EndToEndTest, TwoUniformColoursBlendIntoTheModelsPixels) {
+    installTexgenEvaluation();
+    TexgenInstance* instance = nullptr;
+    ASSERT_EQ(texgenCreateInstance(&instance, nullptr, kTexgenInterfaceVersion, 0), kTexgenSuccess);
+    texgenSetCallback(instance, 5, reinterpret_cast<TexgenCallback>(&endToEndAllocate));
+    texgenSetCallback(instance, 6, reinterpret_cast<TexgenCallback>(&endToEndFree));
+    const uint8_t background[4] = {100, 150, 200, 77};
+    const uint8_t foreground[4] = {60, 90, 120, 255};
+    for (uint32_t mode : {kBlendCopy, kBlendAdd}) {
+        test::ProctexTestPackage description;
+        uint32_t packed[2] = {};
+        std::memcpy(&packed[0], background, 4);
+        std::memcpy(&packed[1], foreground, 4);
+        description.nodes.push_back({13, 0x55, 0, 3, {}, {packed[0]}});
+        description.nodes.push_back({13, 0x55, 0, 3, {}, {packed[1]}});
+        // Blend: opacity as a constant (byte 3 bits 6-7 = 1), the mode in bits 2-4.
+        description.nodes.push_back(
+            {1, 0x55, 0, static_cast<uint8_t>(1u << 6 | mode << 2), {0, 1}, {0x3F800000u}});
+        description.outputs.push_back({1, 0x040, 0, 2});
+        const test::ProctexTestBlob blob = test::writeProctexPackage(description);
+        TexgenPackage* package = nullptr;
+        ASSERT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr), kTexgenSuccess);
+        ASSERT_EQ(texgenQueueRender(package, 0, nullptr, 0, 1), kTexgenSuccess);
+        ASSERT_EQ(texgenRun(package, 0), kTexgenSuccess);
+        TexgenOutputData data{};
+        ASSERT_EQ(texgenFetchOutput(package, 0, 0, 1, &data), kTexgenSuccess);
+        ASSERT_NE(data.pixels, nullptr);
+        uint8_t expected[4] = {};
+        for (int c = 0; c < 3; ++c) {
+            const int sum = background[c] + foreground[c];
+            expected[c] = static_cast<uint8_t>(mode == kBlendCopy ? foreground[c] : (sum > 255 ? 255 : sum));
+        }
+        expected[3] = background[3];
+        const std::vector<uint8_t> level0 = endToEndChain(data, 32 * 32 * 4);
+        for (size_t i = 0; i < level0.size(); ++i) {
+            ASSERT_EQ(level0[i], expected[i % 4]) << "mode " << mode << " byte " << i;
+        }
+        EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
+    }
+    EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
 }
 
 } // namespace
