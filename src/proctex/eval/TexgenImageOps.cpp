@@ -105,8 +105,12 @@ TexgenImage* opsStepTo(TexgenPackage* package, TexgenImage* source, uint32_t tar
         if (finalDestination == nullptr) {
             return current;
         }
-        opsQueue(package, kStepCopy + (source->format & kTexFormatSizeMask), finalDestination, current, mode);
+        const bool queued = opsQueue(package, kStepCopy + (source->format & kTexFormatSizeMask),
+                                     finalDestination, current, mode);
         texgenImageRelease(package, current);
+        if (!queued) {
+            return nullptr;
+        }
         texgenImageRetain(finalDestination);
         return finalDestination;
     }
@@ -150,12 +154,14 @@ TexgenImage* resizeImageTo(TexgenPackage* package, TexgenImage* source, uint32_t
     return opsStepTo(package, source, log2Width, log2Height, mode, nullptr);
 }
 
-void resizeImageInto(TexgenPackage* package, TexgenImage* destination, TexgenImage* source, uint32_t mode) {
+bool resizeImageInto(TexgenPackage* package, TexgenImage* destination, TexgenImage* source, uint32_t mode) {
     if (destination == nullptr || source == nullptr) {
-        return;
+        return false;
     }
-    texgenImageRelease(package, opsStepTo(package, source, destination->log2Width, destination->log2Height,
-                                          mode, destination));
+    TexgenImage* reached =
+        opsStepTo(package, source, destination->log2Width, destination->log2Height, mode, destination);
+    texgenImageRelease(package, reached);
+    return reached != nullptr;
 }
 
 TexgenImage* createParamImage(TexgenPackage* package) {
@@ -171,11 +177,13 @@ void releaseNodeImage(TexgenPackage* package, TexgenImage* image) {
     texgenImageRelease(package, image);
 }
 
-void queueOutputCopy(TexgenPackage* package, TexgenImage* destination, TexgenImage* source) {
+bool queueOutputCopy(TexgenPackage* package, TexgenImage* destination, TexgenImage* source) {
     TexgenKernelJob* job = createKernelJob(package, kOutputCopyKernel, destination, source, nullptr, nullptr);
-    if (job != nullptr) {
-        submitKernelJob(package, job);
+    if (job == nullptr) {
+        return false;
     }
+    submitKernelJob(package, job);
+    return true;
 }
 
 TexgenImage* queueOutputExport(TexgenPackage* package, TexgenImage* destination, TexgenImage* source) {

@@ -51,14 +51,16 @@ TexgenImage* fetchInputAtOutputSize(TexgenPackage* package, TexgenEvalFrame* fra
 // image reached by size steps. Null in (or no memory for a step), null out.
 TexgenImage* resizeImageTo(TexgenPackage* package, TexgenImage* source, uint32_t log2Width,
                            uint32_t log2Height, uint32_t mode);
-// Fills an existing destination from the source by size steps (one copy job when the sizes are equal).
-void resizeImageInto(TexgenPackage* package, TexgenImage* destination, TexgenImage* source, uint32_t mode);
+// Fills an existing destination from the source by size steps (one copy job when the sizes are equal);
+// false when a step could not be queued (no memory), the destination then not fully written.
+bool resizeImageInto(TexgenPackage* package, TexgenImage* destination, TexgenImage* source, uint32_t mode);
 // An 8 x 8 colour image with 256 bytes of pixels for kernel parameters; null when none could be had.
 TexgenImage* createParamImage(TexgenPackage* package);
 void releaseNodeImage(TexgenPackage* package, TexgenImage* image);
-void queueOutputCopy(TexgenPackage* package, TexgenImage* destination, TexgenImage* source);
+// False when the job could not be had.
+bool queueOutputCopy(TexgenPackage* package, TexgenImage* destination, TexgenImage* source);
 // Exports into the destination, or into a new linear image of the source's size and working format when
-// it is null; returns the destination (null when it could not be made).
+// it is null; returns the destination (null when it or the job could not be had).
 TexgenImage* queueOutputExport(TexgenPackage* package, TexgenImage* destination, TexgenImage* source);
 
 // The step from one size to another, per axis -1, 0 or +1 (see the rule in the source).

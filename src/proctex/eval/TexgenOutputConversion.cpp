@@ -113,8 +113,9 @@ TexgenImage* outputNextLevel(TexgenPackage* package, TexgenImage* previous, cons
     const uint8_t working = static_cast<uint8_t>(previous->format & kTexFormatVariantKeyMask);
     if (level.log2Width >= kNodeMinLog2Side && level.log2Height >= kNodeMinLog2Side) {
         TexgenImage* next = outputNewImage(package, level.log2Width, level.log2Height, working, nullptr);
-        if (next != nullptr) {
-            resizeImageInto(package, next, previous, 0);
+        if (next != nullptr && !resizeImageInto(package, next, previous, 0)) {
+            texgenImageRelease(package, next);
+            return nullptr;
         }
         return next;
     }
@@ -132,16 +133,19 @@ TexgenImage* outputNextLevel(TexgenPackage* package, TexgenImage* previous, cons
     const float values[8] = {scaleX, 0.0f, 0.0f, 0.0f, 0.0f, scaleY, 0.0f, 0.0f};
     std::memcpy(matrix->pixels, values, sizeof(values));
     TexgenKernelJob* job = createKernelJob(package, 0x0EFF + working, next, previous, nullptr, matrix);
-    if (job != nullptr) {
-        job->hint = kAffineBilinear;
-        submitKernelJob(package, job);
-    }
     texgenImageRelease(package, matrix);
+    if (job == nullptr) {
+        texgenImageRelease(package, next);
+        return nullptr;
+    }
+    job->hint = kAffineBilinear;
+    submitKernelJob(package, job);
     return next;
 }
 
-// Writes one level's working image into the destination memory (its rows at the level's pitch).
-void outputWriteLevel(TexgenPackage* package, TexgenImage* levelImage, const OutputLevel& level,
+// Writes one level's working image into the destination memory (its rows at the level's pitch); false when
+// an image or a job for it could not be had.
+bool outputWriteLevel(TexgenPackage* package, TexgenImage* levelImage, const OutputLevel& level,
                       uint8_t* memory, uint32_t pitch, const TexgenOutputTriple& triple, bool compressed) {
     const bool inPlace = level.log2Width >= 2 + 2 && level.log2Height >= 2 + 2 && pitch == level.rowPitch;
     TexgenImage* target = nullptr;
@@ -152,24 +156,30 @@ void outputWriteLevel(TexgenPackage* package, TexgenImage* levelImage, const Out
             outputNewImage(package, levelImage->log2Width, levelImage->log2Height, triple.format, nullptr);
     }
     if (target == nullptr) {
-        return;
+        return false;
     }
+    bool queued = false;
     if (compressed) {
         TexgenKernelJob* job =
             createKernelJob(package, triple.kernelId, target, levelImage, nullptr, nullptr);
         if (job != nullptr) {
             submitKernelJob(package, job);
+            queued = true;
         }
     } else if ((levelImage->format & kTexFormatSizeMask) == (triple.format & kTexFormatSizeMask)) {
-        queueOutputExport(package, target, levelImage);
+        queued = queueOutputExport(package, target, levelImage) != nullptr;
     } else {
         TexgenImage* exported = queueOutputExport(package, nullptr, levelImage);
         if (exported != nullptr) {
-            queueOutputCopy(package, target, exported);
+            queued = queueOutputCopy(package, target, exported);
             texgenImageRelease(package, exported);
         }
     }
     finishKernelJobs(package);
+    if (!queued) {
+        texgenImageRelease(package, target);
+        return false;
+    }
     if (!inPlace) {
         // The level's rows (or block rows) from the corner of the larger temporary image.
         const uint32_t units = compressed ? 2 : 0;
@@ -181,6 +191,7 @@ void outputWriteLevel(TexgenPackage* package, TexgenImage* levelImage, const Out
         }
     }
     texgenImageRelease(package, target);
+    return true;
 }
 
 uint32_t outputHeadTag(const TexgenPackage* package) {
@@ -214,9 +225,13 @@ int32_t texgenConvertOutput(TexgenPackage* package, TexgenImage* result, TexgenO
             texgenImageRelease(package, result);
             return 1;
         }
-        queueOutputCopy(package, colour, result);
+        const bool queued = queueOutputCopy(package, colour, result);
         texgenImageRelease(package, result);
         current = colour;
+        if (!queued) {
+            texgenImageRelease(package, current);
+            return 1;
+        }
     }
 
     uint64_t total = 0;
@@ -228,7 +243,8 @@ int32_t texgenConvertOutput(TexgenPackage* package, TexgenImage* result, TexgenO
     uint8_t* chain = nullptr;
     bool hostLevels = false;
     uint8_t* cursor = nullptr;
-    for (uint32_t level = 0; level < levels; ++level) {
+    bool complete = true;
+    for (uint32_t level = 0; level < levels && complete; ++level) {
         const OutputLevel shape = outputLevel(log2W, log2H, level, blockShift, triple.elementBytes);
         uint32_t pitch = shape.rowPitch;
         uint8_t* memory = nullptr;
@@ -257,17 +273,23 @@ int32_t texgenConvertOutput(TexgenPackage* package, TexgenImage* result, TexgenO
             texgenImageRelease(package, current);
             current = next;
             if (current == nullptr) {
+                complete = false;
                 break;
             }
         }
         // A host level it would not give stays unwritten; the chain goes on from the working image.
         if (memory != nullptr && pitch >= shape.rowPitch) {
-            outputWriteLevel(package, current, shape, memory, pitch, triple, compressed);
+            complete = outputWriteLevel(package, current, shape, memory, pitch, triple, compressed);
         }
         cursor = cursor != nullptr ? cursor + shape.bytes : nullptr;
     }
     texgenImageRelease(package, current);
     finishKernelJobs(package);
+    if (!complete) {
+        // A level could not be made: the output is not ready rather than partly written.
+        texgenFree(package->instance, chain);
+        return 1;
+    }
     record->data.pixels = chain;
     record->data.width = static_cast<uint16_t>(1u << log2W);
     record->data.height = static_cast<uint16_t>(1u << log2H);

@@ -3,7 +3,8 @@
 // with a full mip chain and BC1, fetched with texgenFetchOutput, against the test's model (every level the
 // colour's bytes; every BC1 block decoding to the colour within its 5-6-5 steps); the 15-bit grey fill of a
 // grey node; the same bytes on one worker and on four; every allocation freed when the package and the
-// instance go.
+// instance go; bit-equal outputs under tight kind-0 limits and none; an allocation failing at each call of
+// a render (outputs then either as without it or not ready, never partly written).
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/kernels/BlendKernels.h"
@@ -203,6 +204,118 @@ TEST(EndToEndTest, TwoUniformColoursBlendIntoTheModelsPixels) {
         EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
     }
     EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
+}
+
+// A blend of two colours and a second output of one colour, with an optional kind-0 limit and a failing
+// allocation; the fetched chains (empty when an output was not ready) and the finished tags.
+struct EndToEndOutcome {
+    std::vector<std::vector<uint8_t>> outputs;
+    std::vector<uint32_t> tags;
+};
+
+std::vector<uint32_t> g_endToEndTags;
+
+void endToEndDone(TexgenPackage*, uint32_t tag) {
+    g_endToEndTags.push_back(tag);
+}
+
+std::atomic<int64_t> g_endToEndCalls{0};
+std::atomic<int64_t> g_endToEndFailAt{0};
+
+void* endToEndFailingAllocate(size_t size, size_t alignment) {
+    if (++g_endToEndCalls == g_endToEndFailAt) {
+        return nullptr;
+    }
+    return endToEndAllocate(size, alignment);
+}
+
+EndToEndOutcome endToEndBlendRender(uint32_t limit, int64_t failAt) {
+    installTexgenEvaluation();
+    TexgenInstance* instance = nullptr;
+    EXPECT_EQ(texgenCreateInstance(&instance, nullptr, kTexgenInterfaceVersion, 0), kTexgenSuccess);
+    texgenSetCallback(instance, 5, reinterpret_cast<TexgenCallback>(&endToEndFailingAllocate));
+    texgenSetCallback(instance, 6, reinterpret_cast<TexgenCallback>(&endToEndFree));
+    texgenSetCallback(instance, 4, reinterpret_cast<TexgenCallback>(&endToEndDone));
+    test::ProctexTestPackage description;
+    const uint8_t first[4] = {10, 20, 30, 255};
+    const uint8_t second[4] = {200, 100, 50, 255};
+    uint32_t packed[2] = {};
+    std::memcpy(&packed[0], first, 4);
+    std::memcpy(&packed[1], second, 4);
+    description.nodes.push_back({13, 0x66, 0, 3, {}, {packed[0]}});
+    description.nodes.push_back({13, 0x55, 0, 3, {}, {packed[1]}});
+    description.nodes.push_back(
+        {1, 0x66, 0, static_cast<uint8_t>(1u << 6 | kBlendAdd << 2), {0, 1}, {0x3F800000u}});
+    description.nodes.push_back(
+        {1, 0x66, 0, static_cast<uint8_t>(1u << 6 | kBlendMax << 2), {2, 0}, {0x3F000000u}});
+    description.outputs.push_back({1, 0x040, 0, 2});
+    description.outputs.push_back({2, 0x043, 0, 3});
+    description.outputs.push_back({3, 0x010, 0, 1});
+    const test::ProctexTestBlob blob = test::writeProctexPackage(description);
+    TexgenSettings settings{};
+    settings.memoryLimits[0] = limit;
+    EndToEndOutcome outcome;
+    g_endToEndTags.clear();
+    g_endToEndCalls = 0;
+    g_endToEndFailAt = failAt;
+    TexgenPackage* package = nullptr;
+    if (texgenCreatePackage(&package, instance, blob.data(), blob.size(), &settings) == kTexgenSuccess) {
+        const uint32_t firstOutput = 0;
+        texgenQueueRender(package, 0, &firstOutput, 1, 1);
+        texgenQueueRender(package, 0, nullptr, 0, 2);
+        texgenRun(package, 0);
+        const size_t sizes[3] = {(64 * 64 + 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1) * 4,
+                                 (64 * 64 + 32 * 32 + 16 * 16) * 4,
+                                 8 * 8 * 8 + 4 * 4 * 8 + 2 * 2 * 8 + 8 + 8 + 8};
+        for (uint32_t output = 0; output < 3; ++output) {
+            TexgenOutputData data{};
+            if (texgenFetchOutput(package, 0, output, 1, &data) == kTexgenSuccess && data.pixels != nullptr) {
+                outcome.outputs.push_back(endToEndChain(data, sizes[output]));
+            } else {
+                outcome.outputs.emplace_back();
+            }
+        }
+        EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
+    }
+    outcome.tags = g_endToEndTags;
+    g_endToEndFailAt = 0;
+    EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
+    return outcome;
+}
+
+TEST(EndToEndTest, OutputsAreBitEqualUnderATightKindZeroLimitAndNone) {
+    const int64_t before = g_endToEndOutstanding;
+    const EndToEndOutcome free = endToEndBlendRender(0, 0);
+    ASSERT_EQ(free.outputs.size(), 3u);
+    for (const std::vector<uint8_t>& output : free.outputs) {
+        EXPECT_FALSE(output.empty());
+    }
+    EXPECT_EQ(free.tags, (std::vector<uint32_t>{1, 2}));
+    for (uint32_t limit : {4096u, 20000u, 40000u}) {
+        const EndToEndOutcome tight = endToEndBlendRender(limit, 0);
+        EXPECT_EQ(tight.outputs, free.outputs) << limit;
+        EXPECT_EQ(tight.tags, free.tags) << limit;
+    }
+    EXPECT_EQ(g_endToEndOutstanding, before);
+}
+
+TEST(EndToEndTest, AFailingAllocationAtAnyCallLeavesOutputsUnreadyYetEveryRequestFinishes) {
+    const int64_t before = g_endToEndOutstanding;
+    const EndToEndOutcome free = endToEndBlendRender(0, 0);
+    const int64_t calls = g_endToEndCalls;
+    ASSERT_LT(calls, 200); // every allocation of the render fails once below
+    for (int64_t failAt = 1; failAt <= calls; ++failAt) {
+        const EndToEndOutcome failed = endToEndBlendRender(0, failAt);
+        EXPECT_EQ(g_endToEndOutstanding, before) << failAt;
+        if (failed.tags.empty()) {
+            continue; // the package or its first request could not be had
+        }
+        for (size_t output = 0; output < failed.outputs.size(); ++output) {
+            // An output is either what it is without the failure, or not ready.
+            EXPECT_TRUE(failed.outputs[output].empty() || failed.outputs[output] == free.outputs[output])
+                << "fail at " << failAt << ", output " << output;
+        }
+    }
 }
 
 } // namespace
