@@ -1,4 +1,5 @@
 #pragma once
+// clang-format off
 // Written by expression_cases.py beside this file; do not edit. Programs of the expression
 // bytecode with the depth (-1: a bad program), stack, seed and value area a plain binary32
 // model of the instruction set gives.
@@ -6476,3 +6477,4 @@ inline constexpr ExpressionCase kExpressionCases[] = {
 };
 
 } // namespace vireo::test
+// clang-format on

@@ -475,6 +475,7 @@ for n in range(400):
 def main():
     out = []
     out.append('#pragma once')
+    out.append('// clang-format off')
     out.append('// Written by expression_cases.py beside this file; do not edit. Programs of the expression')
     out.append('// bytecode with the depth (-1: a bad program), stack, seed and value area a plain binary32')
     out.append('// model of the instruction set gives.')
@@ -523,6 +524,7 @@ def main():
     out.append('};')
     out.append('')
     out.append('} // namespace vireo::test')
+    out.append('// clang-format on')
     text = '\n'.join(out) + '\n'
     print(text, end='')
 
