@@ -28,8 +28,10 @@ inline constexpr MemoryLabel kMemLabelPoolRegistry = 62;   // registry of proces
 inline constexpr MemoryLabel kMemLabelTypeTree = 65;       // type-tree nodes, converting-reader frames
 inline constexpr MemoryLabel kMemLabelNavigation = 71;     // navigation meshes, their queries and link pools
 inline constexpr MemoryLabel kMemLabelPhysicsSdk = 72;     // the physics SDK's memory, through its allocator
-inline constexpr MemoryLabel kMemLabelProceduralTexture = 73; // the texture runtime's memory, by its callbacks
 inline constexpr MemoryLabel kMemLabelTemp = 79;           // the calling thread's temporary stack allocator
+
+// The procedural texture runtime's memory, through its allocate and free callbacks.
+inline constexpr MemoryLabel kMemLabelProceduralTexture = 73;
 
 inline constexpr int kMemLabelCount = 87;
 inline constexpr MemoryLabel kMemLabelNone = 87; // no category; never reaches the allocation entry points
