@@ -3,13 +3,15 @@
 // up); the rest is the package blob. A blob that loads gets every input set from those values, one render
 // of every output and the run loop, then is released. Damaged blobs must be refused (code 2) and loaded
 // ones rendered without reading outside the blob's exactly sized copy, without hanging, and with every
-// allocation of the allocate callback freed again by the package's release.
+// allocation of the allocate callback freed again once the package and its instance (made for each input,
+// with two workers, so that the leak check sees the pools' records go too) are released.
 // The seeds are packages of the tests' writer: a chain of filters with an input, one with a start program,
 // one with an input of every node and an inline node.
 #include "FuzzSupport.h"
 
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/runtime/TexgenApi.h"
+#include "proctex/runtime/TexgenInstance.h"
 #include "support/ProctexPackageWriter.h"
 
 #include <atomic>
@@ -73,8 +75,6 @@ void packageFuzzWriteSeeds(FuzzSeeds& seeds) {
     packageFuzzAddSeed(seeds, "every-node-inline", every);
 }
 
-TexgenInstance* g_packageFuzzInstance = nullptr;
-
 } // namespace
 } // namespace vireo
 
@@ -83,23 +83,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzSetUpProcess();
     fuzzWriteSeedsWhenAsked(packageFuzzWriteSeeds);
     installTexgenEvaluation();
-    texgenCreateInstance(&g_packageFuzzInstance, nullptr, kTexgenInterfaceVersion, 0);
-    texgenSetCallback(g_packageFuzzInstance, kTexgenCallbackAllocate,
-                      reinterpret_cast<TexgenCallback>(&packageFuzzAllocate));
-    texgenSetCallback(g_packageFuzzInstance, kTexgenCallbackFree,
-                      reinterpret_cast<TexgenCallback>(&packageFuzzFree));
+    texgenOverrideCoreCount(2);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vireo;
-    if (size < kPackageFuzzControlBytes || g_packageFuzzInstance == nullptr) {
+    if (size < kPackageFuzzControlBytes) {
         return 0;
     }
+    TexgenInstance* instance = nullptr;
+    if (texgenCreateInstance(&instance, nullptr, kTexgenInterfaceVersion, 0) != kTexgenSuccess) {
+        std::abort();
+    }
+    texgenSetCallback(instance, kTexgenCallbackAllocate,
+                      reinterpret_cast<TexgenCallback>(&packageFuzzAllocate));
+    texgenSetCallback(instance, kTexgenCallbackFree, reinterpret_cast<TexgenCallback>(&packageFuzzFree));
     const size_t blobSize = size - kPackageFuzzControlBytes;
     // An exactly sized, aligned copy from the C allocator, whose blocks the address sanitizer guards.
     void* blob = std::aligned_alloc(4, (blobSize + 3) & ~size_t{3});
     if (blob == nullptr) {
+        texgenDestroyInstance(instance);
         return 0;
     }
     std::memcpy(blob, data + kPackageFuzzControlBytes, blobSize);
@@ -109,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const int64_t before = g_packageFuzzOutstanding.load();
     TexgenPackage* package = nullptr;
-    if (texgenCreatePackage(&package, g_packageFuzzInstance, blob, static_cast<uint32_t>(blobSize),
-                            &settings) == kTexgenSuccess) {
+    if (texgenCreatePackage(&package, instance, blob, static_cast<uint32_t>(blobSize), &settings) ==
+        kTexgenSuccess) {
         TexgenInputInfo info{};
         for (uint32_t index = 0; texgenGetInputInfo(package, index, &info) == kTexgenSuccess; ++index) {
             uint32_t values[4] = {};
@@ -122,10 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TexgenOutputData out[4]{};
         texgenFetchOutput(package, 0, 0, 1, out);
         texgenReleasePackage(package);
-        if (g_packageFuzzOutstanding.load() > before + 64) {
-            // Only the instance's record pools may keep a chunk each between inputs.
-            std::abort();
-        }
+    }
+    texgenDestroyInstance(instance);
+    if (g_packageFuzzOutstanding.load() != before) {
+        std::abort(); // an allocation of the callback was not freed
     }
     std::free(blob);
     return 0;
