@@ -9,6 +9,11 @@
 
 namespace vireo {
 
+bool texgenIsWorkingFormat(uint8_t format) {
+    const uint32_t key = format & kTexFormatVariantKeyMask;
+    return key == kTexFormatGrey16 || key == kTexFormatRgba8;
+}
+
 uint32_t getNodeLog2Size(uint8_t* out, uint8_t sizeByte) {
     auto clampSide = [](uint32_t side) {
         return side < kNodeMinLog2Side ? kNodeMinLog2Side : (side > 10 ? kNodeMaxLog2Side : side);
@@ -99,6 +104,11 @@ bool opsQueue(TexgenPackage* package, uint32_t kernelId, TexgenImage* destinatio
 // else into a new image. Returns the image of the target size (referenced), or null.
 TexgenImage* opsStepTo(TexgenPackage* package, TexgenImage* source, uint32_t targetWidth,
                        uint32_t targetHeight, uint32_t mode, TexgenImage* finalDestination) {
+    const bool sameSize = source->log2Width == targetWidth && source->log2Height == targetHeight;
+    if (!texgenIsWorkingFormat(source->format) && (!sameSize || finalDestination != nullptr)) {
+        // The step and copy kernels serve the two working formats only (8-bit grey has none).
+        return nullptr;
+    }
     TexgenImage* current = source;
     texgenImageRetain(current);
     if (current->log2Width == targetWidth && current->log2Height == targetHeight) {

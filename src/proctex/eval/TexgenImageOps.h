@@ -34,6 +34,9 @@ inline constexpr uint32_t kOutputExportKernel = 0x0604;
 inline constexpr uint32_t kResizeClampBoth = 3;
 inline constexpr uint32_t kResizeAlways = 4;
 
+// True for the kernels' working formats, 16-bit grey (15-bit values) and 8-bit RGBA.
+bool texgenIsWorkingFormat(uint8_t format);
+
 // The clamped log2 sides of a size byte (width in the high nibble); returns the width's.
 uint32_t getNodeLog2Size(uint8_t* out, uint8_t sizeByte);
 // The output format of a node: (kind bit 0) + 1 when byte 2's low nibble is 0 or 1, else 0 (8-bit grey).

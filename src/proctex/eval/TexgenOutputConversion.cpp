@@ -203,7 +203,8 @@ uint32_t outputHeadTag(const TexgenPackage* package) {
 int32_t texgenConvertOutput(TexgenPackage* package, TexgenImage* result, TexgenOutputState* record,
                             uint32_t outputIndex, uint32_t formatWord, bool* takeOver) {
     static_cast<void>(takeOver);
-    if (result == nullptr) {
+    // Only the working formats have export, copy and resampling kernels.
+    if (result == nullptr || !texgenIsWorkingFormat(result->format)) {
         return 1;
     }
     const uint32_t code = (formatWord >> 4) & 0xFF;

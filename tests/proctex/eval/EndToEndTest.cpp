@@ -206,6 +206,31 @@ TEST(EndToEndTest, TwoUniformColoursBlendIntoTheModelsPixels) {
     EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
 }
 
+// An 8-bit grey colour node (no kernel works on that format) blended at another size: the blend yields no
+// result, the output is not ready, and no kernel reads past the grey image (as the doubling kernels did
+// when they were given it).
+TEST(EndToEndTest, ABlendOfAnEightBitGreyInputAtAnotherSizeYieldsNothing) {
+    installTexgenEvaluation();
+    TexgenInstance* instance = nullptr;
+    ASSERT_EQ(texgenCreateInstance(&instance, nullptr, kTexgenInterfaceVersion, 0), kTexgenSuccess);
+    test::ProctexTestPackage description;
+    description.nodes.push_back({12, 0x55, 2, 1, {}, {0x3F000000u}});
+    description.nodes.push_back({13, 0x66, 0, 3, {}, {0xFF804020u}});
+    description.nodes.push_back({1, 0x66, 0, static_cast<uint8_t>(1u << 6), {1, 0}, {0x3F800000u}});
+    description.outputs.push_back({1, 0x040, 0, 2});
+    description.outputs.push_back({2, 0x040, 0, 0});
+    const test::ProctexTestBlob blob = test::writeProctexPackage(description);
+    TexgenPackage* package = nullptr;
+    ASSERT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr), kTexgenSuccess);
+    ASSERT_EQ(texgenQueueRender(package, 0, nullptr, 0, 1), kTexgenSuccess);
+    ASSERT_EQ(texgenRun(package, 0), kTexgenSuccess);
+    TexgenOutputData data{};
+    EXPECT_EQ(texgenFetchOutput(package, 0, 0, 1, &data), kTexgenOutputNotReady);
+    EXPECT_EQ(texgenFetchOutput(package, 0, 1, 1, &data), kTexgenOutputNotReady);
+    EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
+    EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
+}
+
 // A blend of two colours and a second output of one colour, with an optional kind-0 limit and a failing
 // allocation; the fetched chains (empty when an output was not ready) and the finished tags.
 struct EndToEndOutcome {

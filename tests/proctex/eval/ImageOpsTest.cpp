@@ -2,8 +2,9 @@
 // formats and format classes, the octave steps of a resize seen through the kernels they queue (64 x 16
 // to 16 x 64 halves the width twice before doubling the height twice; 16 x 16 to 64 x 32 doubles the width
 // and then both), an input already at its size returned with one more reference and no job, one copy job
-// for equal sizes into a destination, references balanced over a step chain, the parameter image, and
-// the uniform colour decoder.
+// for equal sizes into a destination, references balanced over a step chain, 8-bit grey images (no step
+// kernel serves them: the resize gives nothing rather than a kernel reading past them), the parameter
+// image, and the uniform colour decoder.
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenImageOps.h"
 #include "proctex/runtime/TexgenImage.h"
@@ -174,6 +175,19 @@ TEST_F(ImageOpsTest, FillingADestinationOfTheSameSizeIsOneCopyJob) {
     texgenImageRelease(package, wide);
     texgenImageRelease(package, destination);
     texgenImageRelease(package, source);
+}
+
+TEST_F(ImageOpsTest, AnEightBitGreyImageIsNotResizedForNoStepKernelServesIt) {
+    TexgenImage* grey = image(5, 5, kTexFormatGrey8);
+    EXPECT_EQ(resizeImageTo(package, grey, 6, 6, kResizeClampBoth), nullptr);
+    TexgenImage* destination = image(5, 5, kTexFormatGrey8);
+    EXPECT_FALSE(resizeImageInto(package, destination, grey, 0));
+    EXPECT_TRUE(steps().empty());
+    TexgenImage* same = resizeImageTo(package, grey, 5, 5, 0);
+    EXPECT_EQ(same, grey);
+    texgenImageRelease(package, same);
+    texgenImageRelease(package, destination);
+    texgenImageRelease(package, grey);
 }
 
 TEST_F(ImageOpsTest, TheParameterImageIsEightByEightColourWithPixels) {
