@@ -7,9 +7,11 @@
 // a render (outputs then either as without it or not ready, never partly written).
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
+#include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/runtime/TexgenApi.h"
 #include "proctex/runtime/TexgenInstance.h"
+#include "proctex/runtime/TexgenJobs.h"
 #include "proctex/runtime/TexgenPackage.h"
 #include "support/ProctexPackageWriter.h"
 
@@ -227,6 +229,101 @@ TEST(EndToEndTest, ABlendOfAnEightBitGreyInputAtAnotherSizeYieldsNothing) {
     TexgenOutputData data{};
     EXPECT_EQ(texgenFetchOutput(package, 0, 0, 1, &data), kTexgenOutputNotReady);
     EXPECT_EQ(texgenFetchOutput(package, 0, 1, 1, &data), kTexgenOutputNotReady);
+    EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
+    EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
+}
+
+// A uniform colour, transformed (half scale in x, an offset) and blended over another colour by copy: the
+// output is the transformed colour everywhere (a transform of a constant image stays that constant).
+TEST(EndToEndTest, AUniformColourThroughATransformAndABlendGivesTheColour) {
+    installTexgenEvaluation();
+    TexgenInstance* instance = nullptr;
+    ASSERT_EQ(texgenCreateInstance(&instance, nullptr, kTexgenInterfaceVersion, 0), kTexgenSuccess);
+    test::ProctexTestPackage description;
+    const uint8_t colour[4] = {40, 80, 160, 255};
+    uint32_t packed = 0;
+    std::memcpy(&packed, colour, 4);
+    description.nodes.push_back({13, 0x66, 0, 3, {}, {packed}});
+    // Transform: log2 scales -1 (x) and 0 (y) in bytes 6 and 7, a constant offset (byte 3 bits 4-5 = 1),
+    // filtering, wrapping both axes (byte 2 bits 5 and 7).
+    test::ProctexTestNode transform{
+        3, 0x66, 0xA0, static_cast<uint8_t>(1u << 4 | 1u << 6), {0}, {0x3E800000u, 0}};
+    description.nodes.push_back(transform);
+    description.nodes.push_back({13, 0x66, 0, 3, {}, {0xFF000000u}});
+    description.nodes.push_back(
+        {1, 0x66, 0, static_cast<uint8_t>(1u << 6 | kBlendCopy << 2), {2, 1}, {0x3F800000u}});
+    description.outputs.push_back({1, 0x040, 0, 3});
+    test::ProctexTestBlob blob = test::writeProctexPackage(description);
+    blob.put8(blob.nodeCodeOffsets[1] + 6, 0xFF); // log2 scale -1 in x
+    TexgenPackage* package = nullptr;
+    ASSERT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr), kTexgenSuccess);
+    ASSERT_EQ(texgenQueueRender(package, 0, nullptr, 0, 1), kTexgenSuccess);
+    ASSERT_EQ(texgenRun(package, 0), kTexgenSuccess);
+    TexgenOutputData data{};
+    ASSERT_EQ(texgenFetchOutput(package, 0, 0, 1, &data), kTexgenSuccess);
+    const std::vector<uint8_t> level0 = endToEndChain(data, 64 * 64 * 4);
+    for (size_t i = 0; i < level0.size(); ++i) {
+        const uint8_t expected = i % 4 == 3 ? 255 : colour[i % 4];
+        ASSERT_EQ(level0[i], expected) << i;
+    }
+    EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
+    EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
+}
+
+std::vector<float> g_endToEndMatrix;
+uint32_t g_endToEndHint = 0;
+
+void endToEndRecordAffine(TexgenKernelCall* call) {
+    if ((call->phase & kPhaseSetup) != 0) {
+        const auto* values = reinterpret_cast<const float*>(call->job->images[3]->pixels);
+        g_endToEndMatrix.assign(values, values + 8);
+        g_endToEndHint = call->job->hint;
+    }
+}
+
+// The affine job of a transform: the matrix scaled to source and destination pixels, the offsets in source
+// pixels with the half-pixel centre term, clamping where the node does not wrap, filtering only when a term
+// is not integral; an identity transform at the input's size is the input itself.
+TEST(EndToEndTest, ATransformQueuesTheAffineMatrixOfItsParameters) {
+    installTexgenEvaluation();
+    TexgenInstance* instance = nullptr;
+    ASSERT_EQ(texgenCreateInstance(&instance, nullptr, kTexgenInterfaceVersion, 0), kTexgenSuccess);
+    texgenInstallKernel(instance, kKernelSampleAffineColour, endToEndRecordAffine);
+    test::ProctexTestPackage description;
+    description.nodes.push_back({13, 0x55, 0, 3, {}, {0xFF102030u}});
+    // Four constant matrix floats (byte 3 bits 0-1 = 1), constant offsets, filtering, no wrap; 64 x 32 out.
+    description.nodes.push_back({3,
+                                 0x65,
+                                 0,
+                                 static_cast<uint8_t>(1u | 1u << 4 | 1u << 6),
+                                 {0},
+                                 {0x3F000000u, 0, 0, 0x40000000u, 0x3E800000u, 0}});
+    description.nodes.push_back({3, 0x55, 0xA0, 0, {0}, {}}); // identity at the input's size
+    description.outputs.push_back({1, 0x041, 0, 1});          // one level: no affine job of the output stage
+    description.outputs.push_back({2, 0x041, 0, 2});
+    test::ProctexTestBlob blob = test::writeProctexPackage(description);
+    TexgenPackage* package = nullptr;
+    ASSERT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr), kTexgenSuccess);
+    g_endToEndMatrix.clear();
+    const uint32_t first = 0;
+    ASSERT_EQ(texgenQueueRender(package, 0, &first, 1, 1), kTexgenSuccess);
+    ASSERT_EQ(texgenRun(package, 0), kTexgenSuccess);
+    ASSERT_EQ(g_endToEndMatrix.size(), 8u);
+    // m = (0.5, 0, 0, 2), offset (0.25, 0), destination 64 x 32: the y scale of 2 asks for one halving of
+    // the 32 x 32 input first, so the source is 16 x 16.
+    EXPECT_EQ(g_endToEndMatrix[0], 0.5f * 16.0f / 64.0f);
+    EXPECT_EQ(g_endToEndMatrix[1], 0.0f);
+    EXPECT_EQ(g_endToEndMatrix[3], 16.0f * (0.25f + 0.5f - 0.25f));
+    EXPECT_EQ(g_endToEndMatrix[5], 2.0f * 16.0f / 32.0f);
+    EXPECT_EQ(g_endToEndMatrix[7], 16.0f * (0.0f + 0.5f - 1.0f));
+    EXPECT_EQ(g_endToEndHint, kTileClampX | kTileClampY | kAffineBilinear);
+    g_endToEndMatrix.clear();
+    const uint32_t second = 1;
+    ASSERT_EQ(texgenQueueRender(package, 0, &second, 1, 2), kTexgenSuccess);
+    ASSERT_EQ(texgenRun(package, 0), kTexgenSuccess);
+    EXPECT_TRUE(g_endToEndMatrix.empty()); // the identity queued no affine job
+    TexgenOutputData data{};
+    EXPECT_EQ(texgenFetchOutput(package, 0, 1, 1, &data), kTexgenSuccess);
     EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
     EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
 }
