@@ -7,7 +7,8 @@
 //   (OpenCV weighs in 1/32 pixel steps and rounds, ours rounds down); aim: at most 1.5.
 // - BC1 and BC3 compression of a 1024 x 1024 picture: compressBlocksBc1 / compressBlocksBc3 over the tiled
 //   image against a plain loop over stb_dxt's block compressor (the blocks gathered from rows, as a user
-//   would); time and colour RMSE through the tests' block decoder; aim: at most 1.5 each.
+//   would); time, and colour and alpha RMSE through the tests' block decoder; aim: at most 1.5 in time and
+//   1.25 in RMSE.
 // - Blending 1024 x 1024 images (RGBA multiply with a mask, grey add-sub at half opacity in a clip
 //   rectangle) against plain per-pixel loops over row images written from the same formulas; bit-equal.
 // - A mip chain of a 2048 x 2048 RGBA image down to 16 x 16 as a chain of downsample2xColour halvings
@@ -19,8 +20,8 @@
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
 
-#include "proctex/kernels/BlockDecoderModel.h"
-#include "proctex/kernels/KernelTestImages.h"
+#include "support/TexgenBlockDecoder.h"
+#include "support/TexgenKernelImages.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -73,7 +74,7 @@ std::vector<uint8_t> proctexBenchPicture(uint32_t width, uint32_t height) {
                 std::clamp(int(128 + 100 * std::sin(x * 0.02) * std::cos(y * 0.013)) + noise, 0, 255));
             p[1] = uint8_t(((x / 37 + y / 23) & 1) ? 200 - (x & 63) : 40 + (y & 31));
             p[2] = uint8_t(std::clamp(int(60 + 50 * std::cos(x * 0.2 + y * 0.04)) + 2 * noise, 0, 255));
-            p[3] = uint8_t(255 - (y * 255) / height);
+            p[3] = uint8_t(std::clamp(int(128 + 120 * std::sin(x * 0.05 + y * 0.03)) + noise, 0, 255));
         }
     }
     return pixels;
@@ -168,8 +169,8 @@ BENCHMARK(BM_ProctexAffineClamped)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // ---- block compression ----
 
-double proctexBenchColourRmse(const std::vector<uint8_t>& rows, const uint8_t* blocks, uint32_t size,
-                              BlockModelFormat format) {
+double proctexBenchRmse(const std::vector<uint8_t>& rows, const uint8_t* blocks, uint32_t size,
+                        BlockModelFormat format, uint32_t firstChannel, uint32_t channels) {
     size_t blockBytes = format == BlockModelFormat::kBc1 ? 8 : 16;
     double error = 0;
     for (uint32_t by = 0; by < size / 4; ++by) {
@@ -178,12 +179,12 @@ double proctexBenchColourRmse(const std::vector<uint8_t>& rows, const uint8_t* b
             blockModelDecode(format, blocks + (size_t(by) * (size / 4) + bx) * blockBytes, pixels);
             for (uint32_t n = 0; n < 16; ++n) {
                 const uint8_t* want = &rows[((size_t(by) * 4 + n / 4) * size + bx * 4 + n % 4) * 4];
-                for (int c = 0; c < 3; ++c)
+                for (uint32_t c = firstChannel; c < firstChannel + channels; ++c)
                     error += double(pixels[n * 4 + c] - want[c]) * (pixels[n * 4 + c] - want[c]);
             }
         }
     }
-    return std::sqrt(error / (double(size) * size * 3));
+    return std::sqrt(error / (double(size) * size * channels));
 }
 
 // Argument: 0 BC1, 1 BC3.
@@ -213,8 +214,8 @@ void BM_ProctexBlockCompression(benchmark::State& state) {
     runOurs();
     runReference();
     BlockModelFormat format = bc3 ? BlockModelFormat::kBc3 : BlockModelFormat::kBc1;
-    double oursRmse = proctexBenchColourRmse(rows, destination.data(), kSize, format);
-    double referenceRmse = proctexBenchColourRmse(rows, reference.data(), kSize, format);
+    double oursRmse = proctexBenchRmse(rows, destination.data(), kSize, format, 0, 3);
+    double referenceRmse = proctexBenchRmse(rows, reference.data(), kSize, format, 0, 3);
     ProctexBenchClock::duration ours{}, referenceTime{};
     for (auto _ : state) {
         auto t0 = ProctexBenchClock::now();
@@ -229,6 +230,10 @@ void BM_ProctexBlockCompression(benchmark::State& state) {
     state.counters["rmse"] = oursRmse;
     state.counters["reference_rmse"] = referenceRmse;
     state.counters["rmse_ratio"] = oursRmse / referenceRmse;
+    if (bc3) {
+        state.counters["alpha_rmse_ratio"] = proctexBenchRmse(rows, destination.data(), kSize, format, 3, 1) /
+                                             proctexBenchRmse(rows, reference.data(), kSize, format, 3, 1);
+    }
 }
 BENCHMARK(BM_ProctexBlockCompression)
     ->ArgName("bc3")

@@ -2,6 +2,8 @@
 
 #include "proctex/kernels/AffineKernels.h"
 
+#include <emmintrin.h>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -103,6 +105,86 @@ inline int32_t affineLerp(int32_t a, int32_t b, int32_t w) {
     return a + int32_t((int64_t(b - a) * w) >> 16);
 }
 
+// floor(a + (b - a) w / 65536) in eight 16-bit lanes: the signed multiply-high reads a weight of 0x8000 or
+// more as w - 65536, which the added difference makes good.
+inline __m128i affineLerp16(__m128i a, __m128i b, __m128i w) {
+    __m128i d = _mm_sub_epi16(b, a);
+    __m128i product = _mm_add_epi16(_mm_mulhi_epi16(d, w), _mm_and_si128(d, _mm_srai_epi16(w, 15)));
+    return _mm_add_epi16(a, product);
+}
+
+// Four colour texels as one register, from their byte offsets.
+inline __m128i affineGather(const uint8_t* pixels, const uint32_t* offsets) {
+    auto texel = [&](int i) {
+        int32_t t;
+        std::memcpy(&t, pixels + offsets[i], 4);
+        return _mm_cvtsi32_si128(t);
+    };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(0), texel(1)), _mm_unpacklo_epi32(texel(2), texel(3)));
+}
+
+// A sample position on one axis: wrapped modulo the size, or held at the edges.
+inline uint32_t affineAxisPosition(int32_t position, uint32_t size, bool clamp) {
+    if (clamp) {
+        return position < 0 ? 0u : (uint32_t(position) >= size ? size - 1 : uint32_t(position));
+    }
+    return uint32_t(position) & (size - 1);
+}
+// The x and y parts of a tiled pixel index; their sum is the index.
+inline uint32_t affineTiledX(uint32_t x) {
+    return (x & 3) | (x >> 2) << 6;
+}
+inline uint32_t affineTiledY(uint32_t y, uint32_t log2Width) {
+    return (y & 15) << 2 | (y >> 4) << (log2Width + 4);
+}
+
+// One tile row of 4 colour pixels, bilinear: the four neighbours of each sample gathered into registers and
+// weighted in 16-bit lanes, two pixels per register.
+template <bool Clamp>
+inline void affineBilinearColourRow(const AffineState& state, const uint8_t* pixels, uint32_t log2Height,
+                                    uint64_t u, uint64_t v, uint8_t* target) {
+    uint32_t offsets[4][4]; // [neighbour][pixel]
+    int16_t fu[4], fv[4];
+    uint32_t b = state.masks.log2Width;
+    bool clampX = Clamp && (state.masks.clampFlags & kTileClampX) != 0;
+    bool clampY = Clamp && (state.masks.clampFlags & kTileClampY) != 0;
+    uint32_t width = 1u << b, height = 1u << log2Height;
+    for (uint32_t px = 0; px < 4; ++px, u += state.stepX[0], v += state.stepX[1]) {
+        auto x = static_cast<int32_t>(u >> 32);
+        auto y = static_cast<int32_t>(v >> 32);
+        fu[px] = static_cast<int16_t>((u >> 16) & 0xFFFF);
+        fv[px] = static_cast<int16_t>((v >> 16) & 0xFFFF);
+        uint32_t x0 = affineTiledX(affineAxisPosition(x, width, clampX));
+        uint32_t x1 = affineTiledX(affineAxisPosition(affineNext(x), width, clampX));
+        uint32_t y0 = affineTiledY(affineAxisPosition(y, height, clampY), b);
+        uint32_t y1 = affineTiledY(affineAxisPosition(affineNext(y), height, clampY), b);
+        offsets[0][px] = (x0 + y0) << 2;
+        offsets[1][px] = (x1 + y0) << 2;
+        offsets[2][px] = (x0 + y1) << 2;
+        offsets[3][px] = (x1 + y1) << 2;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    __m128i neighbours[4];
+    for (int i = 0; i < 4; ++i) {
+        neighbours[i] = affineGather(pixels, offsets[i]);
+    }
+    __m128i wuLow = _mm_set_epi16(fu[1], fu[1], fu[1], fu[1], fu[0], fu[0], fu[0], fu[0]);
+    __m128i wuHigh = _mm_set_epi16(fu[3], fu[3], fu[3], fu[3], fu[2], fu[2], fu[2], fu[2]);
+    __m128i wvLow = _mm_set_epi16(fv[1], fv[1], fv[1], fv[1], fv[0], fv[0], fv[0], fv[0]);
+    __m128i wvHigh = _mm_set_epi16(fv[3], fv[3], fv[3], fv[3], fv[2], fv[2], fv[2], fv[2]);
+    __m128i topLow =
+        affineLerp16(_mm_unpacklo_epi8(neighbours[0], zero), _mm_unpacklo_epi8(neighbours[1], zero), wuLow);
+    __m128i topHigh =
+        affineLerp16(_mm_unpackhi_epi8(neighbours[0], zero), _mm_unpackhi_epi8(neighbours[1], zero), wuHigh);
+    __m128i bottomLow =
+        affineLerp16(_mm_unpacklo_epi8(neighbours[2], zero), _mm_unpacklo_epi8(neighbours[3], zero), wuLow);
+    __m128i bottomHigh =
+        affineLerp16(_mm_unpackhi_epi8(neighbours[2], zero), _mm_unpackhi_epi8(neighbours[3], zero), wuHigh);
+    __m128i low = affineLerp16(topLow, bottomLow, wvLow);
+    __m128i high = affineLerp16(topHigh, bottomHigh, wvHigh);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_packus_epi16(low, high));
+}
+
 template <bool Colour, bool Bilinear, bool Clamp> void affineSampleBlock(TexgenKernelCall* call) {
     TexgenKernelJob* job = call->job;
     const AffineState& state = *affineState(job);
@@ -122,6 +204,11 @@ template <bool Colour, bool Bilinear, bool Clamp> void affineSampleBlock(TexgenK
         for (uint32_t row = 0; row < 16; ++row) {
             uint64_t u = tileU + state.stepY[0] * row;
             uint64_t v = tileV + state.stepY[1] * row;
+            if constexpr (Colour && Bilinear) {
+                affineBilinearColourRow<Clamp>(state, pixels, log2Height, u, v,
+                                               out + (size_t(tile) * 64 + row * 4) * 4);
+                continue;
+            }
             for (uint32_t px = 0; px < 4; ++px, u += state.stepX[0], v += state.stepX[1]) {
                 auto x = static_cast<int32_t>(u >> 32);
                 auto y = static_cast<int32_t>(v >> 32);

@@ -3,6 +3,8 @@
 
 #include "proctex/kernels/BlendKernels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -126,70 +128,107 @@ void combineCoverageRgba(uint16_t* coverage, const uint8_t* alpha, bool alphaFul
     }
 }
 
-// ---- modes ----
+// ---- blocks ----
 
-// The change D of a mode for background a and foreground b, with one the format's 1.0.
-template <uint32_t Mode, bool Grey> inline int32_t blendDelta(int32_t a, int32_t b) {
-    constexpr int32_t one = Grey ? kBlendGreyOne : kBlendRgbaOne;
-    if constexpr (Mode == kBlendCopy || Mode == kBlendCopyAll) {
-        return b - a;
+// The mode's change D of eight grey pixels (15-bit values in 16-bit lanes).
+template <uint32_t Mode> inline __m128i blendGreyDelta(__m128i a, __m128i b) {
+    if constexpr (Mode == kBlendCopy) {
+        return _mm_sub_epi16(b, a);
     } else if constexpr (Mode == kBlendAdd) {
         return b;
     } else if constexpr (Mode == kBlendSubtract) {
-        return -b;
+        return _mm_sub_epi16(_mm_setzero_si128(), b);
     } else if constexpr (Mode == kBlendMultiply) {
-        int32_t product = Grey ? int32_t((uint32_t(a + int32_t(kBlendBias)) * uint32_t(2 * b)) >> 16)
-                               : int32_t((uint32_t(a * 257) * uint32_t(b * 257)) >> 24);
-        return product - a;
+        // ((a + bias) 2b) >> 16: both factors fit unsigned 16 bits.
+        __m128i product = _mm_mulhi_epu16(_mm_add_epi16(a, _mm_set1_epi16(kBlendBias)), _mm_slli_epi16(b, 1));
+        return _mm_sub_epi16(product, a);
     } else if constexpr (Mode == kBlendAddSub) {
-        return 2 * b - one;
+        return _mm_sub_epi16(_mm_slli_epi16(b, 1), _mm_set1_epi16(kBlendGreyOne));
     } else if constexpr (Mode == kBlendMax) {
-        return std::max(a, b) - a;
+        return _mm_sub_epi16(_mm_max_epi16(a, b), a);
     } else {
-        return std::min(a, b) - a;
+        return _mm_sub_epi16(_mm_min_epi16(a, b), a);
     }
 }
 
-// a + c D / 0x8000 with the product ((c + bias) 2|D|) >> 16 and D's sign applied after it; add, subtract and
-// add-sub clamp to 0..one.
-template <uint32_t Mode, bool Grey> inline int32_t blendWeighted(int32_t a, int32_t b, uint32_t coverage) {
-    constexpr int32_t one = Grey ? kBlendGreyOne : kBlendRgbaOne;
-    int32_t delta = blendDelta<Mode, Grey>(a, b);
-    auto magnitude = static_cast<int32_t>(((coverage + kBlendBias) * uint32_t(2 * std::abs(delta))) >> 16);
-    int32_t out = a + (delta < 0 ? -magnitude : magnitude);
-    if constexpr (Mode == kBlendAdd || Mode == kBlendSubtract || Mode == kBlendAddSub) {
-        out = std::clamp(out, 0, one);
-    }
-    return out;
+// a + sign(D) ((c + bias) 2|D|) >> 16 for eight grey pixels; the sum with signed saturation, then at least 0
+// (the same as clamping to 0..one, since no term exceeds one).
+template <uint32_t Mode> inline __m128i blendGreyWeighted(__m128i a, __m128i b, __m128i coverage) {
+    __m128i delta = blendGreyDelta<Mode>(a, b);
+    __m128i sign = _mm_srai_epi16(delta, 15);
+    __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(delta, sign), sign);
+    __m128i weighted =
+        _mm_mulhi_epu16(_mm_add_epi16(coverage, _mm_set1_epi16(kBlendBias)), _mm_slli_epi16(magnitude, 1));
+    __m128i term = _mm_sub_epi16(_mm_xor_si128(weighted, sign), sign);
+    return _mm_max_epi16(_mm_adds_epi16(a, term), _mm_setzero_si128());
 }
 
-// ---- blocks ----
-
-// One grey block: coverage from coverage[i * stride] (stride 0: one value for every pixel).
+// One grey block: coverage from coverage[i * stride] (stride 0: one value for every pixel), eight pixels per
+// register.
 template <uint32_t Mode>
 void blendGreyBlock(uint8_t* destination, const uint8_t* background, const uint8_t* foreground,
                     const uint16_t* coverage, uint32_t stride) {
-    for (uint32_t i = 0; i < kBlockPixels; ++i) {
-        uint16_t a, b;
-        std::memcpy(&a, background + i * 2, 2);
-        std::memcpy(&b, foreground + i * 2, 2);
-        auto out = static_cast<uint16_t>(blendWeighted<Mode, true>(a, b, coverage[i * stride]));
-        std::memcpy(destination + i * 2, &out, 2);
+    __m128i constant = _mm_set1_epi16(int16_t(coverage[0]));
+    for (uint32_t i = 0; i < kBlockPixels; i += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(background + i * 2));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(foreground + i * 2));
+        __m128i c = stride == 0 ? constant : _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 2), blendGreyWeighted<Mode>(a, b, c));
     }
 }
 
+// The mode's change D of two RGBA pixels (channels in 16-bit lanes).
+template <uint32_t Mode> inline __m128i blendRgbaDelta(__m128i a, __m128i b) {
+    if constexpr (Mode == kBlendCopy || Mode == kBlendCopyAll) {
+        return _mm_sub_epi16(b, a);
+    } else if constexpr (Mode == kBlendAdd) {
+        return b;
+    } else if constexpr (Mode == kBlendSubtract) {
+        return _mm_sub_epi16(_mm_setzero_si128(), b);
+    } else if constexpr (Mode == kBlendMultiply) {
+        // ((a 257) (b 257)) >> 24: the high half of the 16-bit product, shifted by 8 more.
+        __m128i a257 = _mm_or_si128(_mm_slli_epi16(a, 8), a);
+        __m128i b257 = _mm_or_si128(_mm_slli_epi16(b, 8), b);
+        return _mm_sub_epi16(_mm_srli_epi16(_mm_mulhi_epu16(a257, b257), 8), a);
+    } else if constexpr (Mode == kBlendAddSub) {
+        return _mm_sub_epi16(_mm_slli_epi16(b, 1), _mm_set1_epi16(kBlendRgbaOne));
+    } else if constexpr (Mode == kBlendMax) {
+        return _mm_sub_epi16(_mm_max_epi16(a, b), a);
+    } else {
+        return _mm_sub_epi16(_mm_min_epi16(a, b), a);
+    }
+}
+
+// a + sign(D) ((c + bias) 2|D|) >> 16 for two RGBA pixels; packing back to bytes clamps to 0..255, which only
+// add, subtract and add-sub can leave.
+template <uint32_t Mode> inline __m128i blendRgbaWeighted(__m128i a, __m128i b, __m128i coverage) {
+    __m128i delta = blendRgbaDelta<Mode>(a, b);
+    __m128i sign = _mm_srai_epi16(delta, 15);
+    __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(delta, sign), sign);
+    __m128i weighted =
+        _mm_mulhi_epu16(_mm_add_epi16(coverage, _mm_set1_epi16(kBlendBias)), _mm_slli_epi16(magnitude, 1));
+    return _mm_add_epi16(a, _mm_sub_epi16(_mm_xor_si128(weighted, sign), sign));
+}
+
+// One RGBA block, four pixels (one tile row) per step; the channels outside the set keep the background.
 template <uint32_t Mode>
 void blendRgbaBlock(uint8_t* destination, const uint8_t* background, const uint8_t* foreground,
                     const uint16_t* coverage, bool allChannels) {
-    uint32_t channels = allChannels || Mode == kBlendCopyAll ? 4 : 3;
-    for (uint32_t i = 0; i < kBlockPixels; ++i) {
-        uint8_t out[4];
-        std::memcpy(out, background + i * 4, 4);
-        for (uint32_t c = 0; c < channels; ++c) {
-            out[c] = static_cast<uint8_t>(
-                blendWeighted<Mode, false>(background[i * 4 + c], foreground[i * 4 + c], coverage[i]));
-        }
-        std::memcpy(destination + i * 4, out, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i written =
+        allChannels || Mode == kBlendCopyAll ? _mm_set1_epi32(-1) : _mm_set1_epi32(0x00FFFFFF);
+    for (uint32_t i = 0; i < kBlockPixels; i += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(background + i * 4));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(foreground + i * 4));
+        __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i));
+        c = _mm_unpacklo_epi16(c, c);
+        __m128i low = blendRgbaWeighted<Mode>(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                              _mm_unpacklo_epi32(c, c));
+        __m128i high = blendRgbaWeighted<Mode>(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                               _mm_unpackhi_epi32(c, c));
+        __m128i out = _mm_packus_epi16(low, high);
+        out = _mm_or_si128(_mm_and_si128(written, out), _mm_andnot_si128(written, a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 4), out);
     }
 }
 

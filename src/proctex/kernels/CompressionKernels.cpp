@@ -451,7 +451,9 @@ void compressRange(TexgenKernelCall* call, CompressFormat format) {
     }
     size_t blockBytes = format == CompressFormat::kBc1 ? 8 : 16;
     size_t blocksPerRow = size_t(1) << (source->log2Width - 2);
-    for (uint32_t row = call->firstBlockRow; row < call->endBlockRow; ++row) {
+    uint32_t firstRow, endRow;
+    texgenRangeRows(call, &firstRow, &endRow);
+    for (uint32_t row = firstRow; row < endRow; ++row) {
         for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
             const uint8_t* area =
                 source->pixels + (size_t(tiledBlockPixelIndex(column, row, source->log2Width)) << 2);

@@ -65,7 +65,9 @@ void conversionCopyRange(TexgenKernelCall* call, ConversionDirection direction) 
     uint32_t shift = texFormatPixelShift(tiled->format);
     uint32_t log2Width = tiled->log2Width;
     size_t linearPitch = size_t(1) << (log2Width + shift);
-    for (uint32_t row = call->firstBlockRow; row < call->endBlockRow; ++row) {
+    uint32_t firstRow, endRow;
+    texgenRangeRows(call, &firstRow, &endRow);
+    for (uint32_t row = firstRow; row < endRow; ++row) {
         for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
             uint8_t* tiledBlock =
                 tiled->pixels + (size_t(tiledBlockPixelIndex(column, row, log2Width)) << shift);

@@ -18,6 +18,16 @@ void texgenFillBlockCall(TexgenKernelCall* call, uint32_t column, uint32_t row) 
     }
 }
 
+void texgenRangeRows(const TexgenKernelCall* call, uint32_t* firstRow, uint32_t* endRow) {
+    if (call->job->splitMode == kSplitBlockColumns) {
+        *firstRow = 0;
+        *endRow = tiledBlockRows(call->job->images[kKernelImageDestination]->log2Height);
+        return;
+    }
+    *firstRow = call->firstBlockRow;
+    *endRow = call->endBlockRow;
+}
+
 void buildTileAddressMasks(TileAddressMasks* masks, uint32_t log2Width, uint32_t log2Height,
                            uint32_t clampFlags) {
     VIREO_ASSERT(log2Width >= 2 && log2Height >= 4, "kernels address whole tiles");

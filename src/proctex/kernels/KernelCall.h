@@ -77,6 +77,12 @@ struct TexgenKernelCall {
     uint8_t* blockData[kKernelImageCount] = {}; // kPhaseBlock: the current block's address in images 0..3
 };
 
+// Split modes of a job (set when the runtime batches it).
+inline constexpr uint8_t kSplitBlockChainStart = 1; // block-wise, starts a fused chain
+inline constexpr uint8_t kSplitBlockChainJoin = 3;  // block-wise, may join the open chain
+inline constexpr uint8_t kSplitBlockRows = 4;       // whole image, work items by block rows
+inline constexpr uint8_t kSplitBlockColumns = 8;    // whole image, work items by block columns
+
 // Words of a job's parameter area; the node evaluator writes the first ones (words 0-15 for most
 // families), the kernel's set-up writes its state after them.
 inline constexpr uint32_t kKernelParamWords = 208;
@@ -125,6 +131,10 @@ inline uint8_t* texgenBlockAddress(const TexgenImage* image, uint32_t column, ui
     uint64_t index = tiledBlockPixelIndex(column, row, log2Width);
     return image->pixels + (index << texFormatPixelShift(image->format));
 }
+
+// The block rows a range call covers: every row of the destination for a job split by block columns (such a
+// call carries only its column words), else [firstBlockRow, endBlockRow).
+void texgenRangeRows(const TexgenKernelCall* call, uint32_t* firstRow, uint32_t* endRow);
 
 // Fills a block call's blockColumn, blockRow and the four blockData addresses (from the destination's width).
 void texgenFillBlockCall(TexgenKernelCall* call, uint32_t column, uint32_t row);

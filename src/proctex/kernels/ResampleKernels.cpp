@@ -123,8 +123,69 @@ template <class F> void resampleUpsampleBlock(TexgenKernelCall* call, bool scale
     }
 }
 
+// avg(centre, avg(centre, neighbour)) on 16 bytes.
+inline __m128i resampleThreeToOneColour(__m128i centre, __m128i neighbour) {
+    return _mm_avg_epu8(centre, _mm_avg_epu8(centre, neighbour));
+}
+
+// The colour upsampler on whole tile rows: the source window as rows of 32-bit pixels, each destination tile
+// row of 4 pixels made from 4 window pixels with two shuffles and rounded-up byte means.
+void resampleUpsampleColourBlock(TexgenKernelCall* call, bool scaleX, bool scaleY) {
+    const TexgenImage* source = call->job->images[1];
+    uint32_t edgeFlags = call->job->params[0];
+    uint32_t width = 1u << source->log2Width;
+    uint32_t height = 1u << source->log2Height;
+    bool clampX = (edgeFlags & kTileClampX) != 0;
+    bool clampY = (edgeFlags & kTileClampY) != 0;
+    uint32_t columns = scaleX ? 10 : 16;
+    uint32_t rows = scaleY ? 10 : 16;
+    int32_t firstX = scaleX ? int32_t(call->blockColumn * 8) - 1 : int32_t(call->blockColumn * 16);
+    int32_t firstY = scaleY ? int32_t(call->blockRow * 8) - 1 : int32_t(call->blockRow * 16);
+    uint32_t window[16][16];
+    for (uint32_t r = 0; r < rows; ++r) {
+        uint32_t y = resampleEdge(firstY + int32_t(r), height, clampY);
+        for (uint32_t c = 0; c < columns; ++c) {
+            uint32_t x = resampleEdge(firstX + int32_t(c), width, clampX);
+            std::memcpy(&window[r][c],
+                        source->pixels + (size_t(tiledPixelIndex(x, y, source->log2Width)) << 2), 4);
+        }
+    }
+    // In x: tile t's pixels 2k0 .. 2k0 + 3 from window pixels 2t .. 2t + 3 (centres 1, 1, 2, 2 and
+    // neighbours 0, 2, 1, 3 of those four).
+    __m128i horizontal[16][4];
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t t = 0; t < 4; ++t) {
+            if (!scaleX) {
+                horizontal[r][t] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&window[r][4 * t]));
+                continue;
+            }
+            __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&window[r][2 * t]));
+            horizontal[r][t] = resampleThreeToOneColour(_mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 1, 1)),
+                                                        _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 1, 2, 0)));
+        }
+    }
+    uint8_t* out = call->blockData[0];
+    for (uint32_t j = 0; j < 16; ++j) {
+        for (uint32_t t = 0; t < 4; ++t) {
+            __m128i row;
+            if (!scaleY) {
+                row = horizontal[j][t];
+            } else {
+                uint32_t k = (j >> 1) + 1;
+                row = resampleThreeToOneColour(horizontal[k][t], horizontal[(j & 1) != 0 ? k + 1 : k - 1][t]);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + t * 256 + j * 16), row);
+        }
+    }
+}
+
 template <class F> void resampleUpsample(TexgenKernelCall* call, bool scaleX, bool scaleY) {
-    if (resampleHasPixels(call)) {
+    if (!resampleHasPixels(call)) {
+        return;
+    }
+    if constexpr (F::kChannels == 4) {
+        resampleUpsampleColourBlock(call, scaleX, scaleY);
+    } else {
         resampleUpsampleBlock<F>(call, scaleX, scaleY);
     }
 }
@@ -192,8 +253,44 @@ void resampleDownsampleColourBlock(TexgenKernelCall* call) {
             __m128i lowerMeans =
                 resamplePairMeansColour(_mm_load_si128(reinterpret_cast<const __m128i*>(lower)),
                                         _mm_load_si128(reinterpret_cast<const __m128i*>(lower + 256)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(out + tile * 256 + j * 16),
-                            _mm_avg_epu8(upperMeans, lowerMeans));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + tile * 256 + j * 16),
+                             _mm_avg_epu8(upperMeans, lowerMeans));
+        }
+    }
+}
+
+// The rounded-up means of the value pairs (0, 1), (2, 3) of each 64-bit half of two registers of 16-bit
+// values, packed as left's halves then right's: each 32-bit lane's two values averaged in its low half, then
+// the low halves packed (offset by 0x8000 so that the signed pack keeps every 16-bit value).
+inline __m128i resamplePairMeansGrey(__m128i left, __m128i right) {
+    const __m128i lowHalves = _mm_set1_epi32(0xFFFF);
+    const __m128i offset = _mm_set1_epi32(0x8000);
+    __m128i l =
+        _mm_sub_epi32(_mm_and_si128(_mm_avg_epu16(left, _mm_srli_epi32(left, 16)), lowHalves), offset);
+    __m128i r =
+        _mm_sub_epi32(_mm_and_si128(_mm_avg_epu16(right, _mm_srli_epi32(right, 16)), lowHalves), offset);
+    return _mm_xor_si128(_mm_packs_epi32(l, r), _mm_set1_epi16(int16_t(0x8000)));
+}
+
+// The grey 2 x 2 box on whole tile rows: a register holds two consecutive rows of a source tile (the upper
+// and lower row of a box), two tiles side by side give one destination tile row of 4 values.
+void resampleDownsampleGreyBlock(TexgenKernelCall* call) {
+    const TexgenImage* source = call->job->images[1];
+    uint32_t b = source->log2Width;
+    uint8_t* out = call->blockData[0];
+    for (uint32_t tile = 0; tile < 4; ++tile) {
+        uint32_t sourceX = call->blockColumn * 32 + tile * 8;
+        for (uint32_t j = 0; j < 16; ++j) {
+            uint32_t sourceY = (call->blockRow * 16 + j) * 2;
+            const uint8_t* rows = source->pixels + (size_t(tiledPixelIndex(sourceX, sourceY, b)) << 1);
+            __m128i left = _mm_load_si128(reinterpret_cast<const __m128i*>(rows));
+            __m128i right = _mm_load_si128(reinterpret_cast<const __m128i*>(rows + 128)); // the next tile
+            // [left upper, left lower, right upper, right lower] pair means, each two values.
+            __m128i means = resamplePairMeansGrey(left, right);
+            __m128i upperLower =
+                _mm_shuffle_epi32(means, _MM_SHUFFLE(3, 1, 2, 0)); // upper left, upper right, ...
+            __m128i box = _mm_avg_epu16(upperLower, _mm_unpackhi_epi64(upperLower, upperLower));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + tile * 128 + j * 8), box);
         }
     }
 }
@@ -296,7 +393,7 @@ void upsample2xVertical(TexgenKernelCall* call) {
 
 void downsample2xGrey(TexgenKernelCall* call) {
     if (resampleHasPixels(call)) {
-        resampleDownsampleBlock<ResampleGrey>(call, true, true);
+        resampleDownsampleGreyBlock(call);
     }
 }
 void downsample2xColour(TexgenKernelCall* call) {

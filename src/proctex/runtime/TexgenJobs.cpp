@@ -3,11 +3,7 @@
 #include "core/log/Assert.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
-#include "proctex/kernels/AffineKernels.h"
-#include "proctex/kernels/BlendKernels.h"
-#include "proctex/kernels/CompressionKernels.h"
-#include "proctex/kernels/ConversionKernels.h"
-#include "proctex/kernels/ResampleKernels.h"
+#include "proctex/kernels/KernelLookup.h"
 #include "proctex/runtime/TexgenImage.h"
 #include "proctex/runtime/TexgenInstance.h"
 #include "proctex/runtime/TexgenPackage.h"
@@ -204,66 +200,6 @@ int32_t texgenKernelFamilySlot(uint32_t kernelId) {
     return static_cast<int32_t>(family);
 }
 
-namespace {
-
-void kernelTablesPut(TexgenKernelTables& tables, uint32_t kernelId, TexgenKernel kernel) {
-    tables.entries[texgenKernelFamilySlot(kernelId)][kernelId & 0xFF] = kernel;
-}
-
-void kernelTablesFillBlockCodecs(TexgenKernelTables& tables) {
-    kernelTablesPut(tables, kKernelCompressBc1, compressBlocksBc1);
-    kernelTablesPut(tables, kKernelCompressBc2, compressBlocksBc2);
-    kernelTablesPut(tables, kKernelCompressBc3, compressBlocksBc3);
-    kernelTablesPut(tables, kKernelCompressTwoChannel, compressBlocksTwoChannel);
-}
-
-void kernelTablesFillConversions(TexgenKernelTables& tables) {
-    kernelTablesPut(tables, kKernelFamilyConversion + kConversionImportGrey16, importLinearGrey16);
-    kernelTablesPut(tables, kKernelFamilyConversion + kConversionImportRgba8, importLinearRgba8);
-    kernelTablesPut(tables, kKernelFamilyConversion + kConversionExportGrey16, exportLinearGrey16);
-    kernelTablesPut(tables, kKernelFamilyConversion + kConversionExportRgba8, exportLinearRgba8);
-    kernelTablesPut(tables, kKernelFamilyConversion + kConversionBlockFormat, convertBlockFormat);
-}
-
-void kernelTablesFillBlends(TexgenKernelTables& tables) {
-    for (uint32_t mode = 0; mode < kBlendModeCount; ++mode) {
-        for (uint32_t format : {uint32_t{kTexFormatGrey16}, uint32_t{kTexFormatRgba8}}) {
-            const uint32_t variant = blendKernelVariant(mode, format);
-            if (TexgenKernel kernel = blendKernelForVariant(variant)) {
-                kernelTablesPut(tables, kKernelFamilyBlend + variant, kernel);
-            }
-        }
-    }
-}
-
-void kernelTablesFillResampling(TexgenKernelTables& tables) {
-    kernelTablesPut(tables, kKernelSampleAffineGrey, sampleAffineGrey);
-    kernelTablesPut(tables, kKernelSampleAffineColour, sampleAffineColour);
-    kernelTablesPut(tables, kKernelUpsample2xGrey, upsample2xGrey);
-    kernelTablesPut(tables, kKernelUpsample2xColour, upsample2xColour);
-    kernelTablesPut(tables, kKernelUpsample2xHorizontal, upsample2xHorizontal);
-    kernelTablesPut(tables, kKernelUpsample2xHorizontal + 1, upsample2xHorizontal);
-    kernelTablesPut(tables, kKernelUpsample2xVertical, upsample2xVertical);
-    kernelTablesPut(tables, kKernelUpsample2xVertical + 1, upsample2xVertical);
-    kernelTablesPut(tables, kKernelDownsample2xGrey, downsample2xGrey);
-    kernelTablesPut(tables, kKernelDownsample2xColour, downsample2xColour);
-    kernelTablesPut(tables, kKernelDownsample2xHorizontalGrey, downsample2xHorizontalGrey);
-    kernelTablesPut(tables, kKernelDownsample2xHorizontalColour, downsample2xHorizontalColour);
-    kernelTablesPut(tables, kKernelDownsample2xVerticalGrey, downsample2xVerticalGrey);
-    kernelTablesPut(tables, kKernelDownsample2xVerticalColour, downsample2xVerticalColour);
-    kernelTablesPut(tables, kKernelTransposeBlockGrey, transposeBlockGrey);
-    kernelTablesPut(tables, kKernelTransposeBlockColour, transposeBlockColour);
-    kernelTablesPut(tables, kKernelCopyBlockGrey, copyBlockGrey);
-    kernelTablesPut(tables, kKernelCopyBlockColour, copyBlockColour);
-    kernelTablesPut(tables, kKernelTranslateBlockGrey, translateBlockGrey);
-    kernelTablesPut(tables, kKernelTranslateBlockColour, translateBlockColour);
-    kernelTablesPut(tables, kKernelSkewGrey, skewGrey);
-    kernelTablesPut(tables, kKernelSkewColour, skewColour);
-    kernelTablesPut(tables, kKernelSkewOnePixelGrey, skewOnePixelGrey);
-}
-
-} // namespace
-
 void texgenFillKernelTables(TexgenKernelTables& tables, uint32_t features) {
     for (auto& family : tables.entries) {
         for (TexgenKernel& entry : family) {
@@ -273,11 +209,15 @@ void texgenFillKernelTables(TexgenKernelTables& tables, uint32_t features) {
     if ((features & kTexgenFeatureSse2) == 0) {
         return;
     }
-    // The families whose kernels exist so far; the others keep the empty kernel.
-    kernelTablesFillBlockCodecs(tables);
-    kernelTablesFillConversions(tables);
-    kernelTablesFillBlends(tables);
-    kernelTablesFillResampling(tables);
+    // The kernel library names the kernel of every id it implements; the other entries stay empty.
+    for (uint32_t family = 0; family < kTexgenFamilyCount; ++family) {
+        if (texgenKernelFamilySlot(family << 8) < 0) {
+            continue;
+        }
+        for (uint32_t variant = 0; variant < kTexgenFamilyTableSize; ++variant) {
+            tables.entries[family][variant] = lookupKernel(family << 8 | variant);
+        }
+    }
 }
 
 TexgenKernel texgenLookupKernel(const TexgenKernelTables& tables, uint32_t kernelId) {
@@ -308,32 +248,32 @@ uint8_t texgenSplitModeOf(uint32_t kernelId, const TexgenImage* destination) {
     case 0x1900:
     case 0xB00:
     case 0xE00:
-        return kSplitBlocksNewChain;
+        return kSplitBlockChainStart;
     case 0x700:
     case 0x800:
     case 0x900:
     case 0xA00:
-        return kSplitBlocksJoinChain;
+        return kSplitBlockChainJoin;
     case 0x1700:
-        return kSplitRows;
+        return kSplitBlockRows;
     case 0x100:
     case 0x400:
-        return kSplitColumns;
+        return kSplitBlockColumns;
     case 0xF00:
         if (variant <= 17 || variant == 23 || variant == 24) {
-            return kSplitBlocksNewChain;
+            return kSplitBlockChainStart;
         }
         if (variant >= 18 && variant <= 21) {
-            return kSplitBlocksJoinChain;
+            return kSplitBlockChainJoin;
         }
         break;
     default:
         break;
     }
     if ((kernelId & 0x7FFF) == 0x608) {
-        return kSplitBlocksNewChain;
+        return kSplitBlockChainStart;
     }
-    return destination->log2Width > destination->log2Height ? kSplitColumns : kSplitRows;
+    return destination->log2Width > destination->log2Height ? kSplitBlockColumns : kSplitBlockRows;
 }
 
 // ---- jobs ----
@@ -341,7 +281,7 @@ uint8_t texgenSplitModeOf(uint32_t kernelId, const TexgenImage* destination) {
 namespace {
 
 bool jobIsBlockWise(const TexgenKernelJob* job) {
-    return job->splitMode == kSplitBlocksNewChain || job->splitMode == kSplitBlocksJoinChain;
+    return job->splitMode == kSplitBlockChainStart || job->splitMode == kSplitBlockChainJoin;
 }
 
 uint8_t* jobBlockAddress(const TexgenImage* image, const TexgenImage* destination, uint32_t column,
@@ -497,7 +437,7 @@ void jobSubmitChain(TexgenPackage* package, TexgenKernelJob* first, TexgenKernel
     if (jobIsBlockWise(first)) {
         byRows = cy >= cx;
     } else {
-        byRows = first->splitMode == kSplitRows;
+        byRows = first->splitMode == kSplitBlockRows;
     }
     const uint32_t axisLog2 = byRows ? cy : cx;
     const uint32_t partsLog2 = k < axisLog2 ? k : axisLog2;
@@ -586,7 +526,7 @@ void submitKernelJob(TexgenPackage* package, TexgenKernelJob* job) {
     job->kernel(&setup);
     TexgenJobBatch& batch = instance->batch;
     if (jobIsBlockWise(job)) {
-        const bool joins = batch.first != nullptr && job->splitMode == kSplitBlocksJoinChain &&
+        const bool joins = batch.first != nullptr && job->splitMode == kSplitBlockChainJoin &&
                            jobReadsImage(job, batch.lastOutput);
         if (batch.first != nullptr && !joins) {
             jobSubmitOpenChain(package);

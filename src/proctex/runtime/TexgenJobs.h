@@ -17,12 +17,6 @@ struct TexgenInstance;
 struct TexgenPackage;
 class Thread;
 
-// How a job is batched and split.
-inline constexpr uint8_t kSplitBlocksNewChain = 1;  // block-wise; starts a new fused chain
-inline constexpr uint8_t kSplitBlocksJoinChain = 3; // block-wise; joins the chain whose last output it reads
-inline constexpr uint8_t kSplitRows = 4;            // whole image, split by block rows
-inline constexpr uint8_t kSplitColumns = 8;         // whole image, split by block columns
-
 inline constexpr uint32_t kTexgenChainMaxJobs = 16;
 
 struct TexgenWorkItem;

@@ -7,7 +7,7 @@
 
 #include "proctex/kernels/BlendKernels.h"
 
-#include "proctex/kernels/KernelTestModel.h"
+#include "support/TexgenKernelModel.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "proctex/kernels/CompressionKernels.h"
 
-#include "proctex/kernels/BlockDecoderModel.h"
-#include "proctex/kernels/KernelTestImages.h"
+#include "support/TexgenBlockDecoder.h"
+#include "support/TexgenKernelImages.h"
 
 #include <gtest/gtest.h>
 

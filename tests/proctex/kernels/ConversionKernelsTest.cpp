@@ -5,7 +5,7 @@
 
 #include "proctex/kernels/ConversionKernels.h"
 
-#include "proctex/kernels/KernelTestImages.h"
+#include "support/TexgenKernelImages.h"
 
 #include <gtest/gtest.h>
 

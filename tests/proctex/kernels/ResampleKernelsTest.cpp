@@ -6,7 +6,7 @@
 
 #include "proctex/kernels/ResampleKernels.h"
 
-#include "proctex/kernels/KernelTestModel.h"
+#include "support/TexgenKernelModel.h"
 
 #include <gtest/gtest.h>
 

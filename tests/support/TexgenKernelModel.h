@@ -2,7 +2,7 @@
 // A plain model image for the kernel tests: channel values in rows (y * width + x), read from and compared
 // with the kernels' tiled images, so that each test's expected pixels come from formulas over (x, y).
 
-#include "proctex/kernels/KernelTestImages.h"
+#include "support/TexgenKernelImages.h"
 
 #include <gtest/gtest.h>
 

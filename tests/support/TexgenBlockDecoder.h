@@ -3,7 +3,8 @@
 // the block decoding rules: 5:6:5 endpoints expanded by bit replication, four-colour mode when c0 > c1 with
 // the two-thirds step of the span, three-colour mode with transparent black, BC2 nibbles times 17, BC3 alpha
 // levels with integer division truncating toward zero. Decoded two-channel pixels take blue 0, alpha 255.
-// The compression tests and the block compression benchmark measure the encoders with it.
+// The compression tests and the block compression benchmark measure the encoders with it; output tests can
+// decode compressed outputs with it.
 
 #include <algorithm>
 #include <cstdint>

@@ -129,8 +129,10 @@ inline void runKernelTestJob(TexgenKernelJob* job, bool blockWise) {
     job->kernel(&call);
 }
 
-// Runs a range job as set-up and then one work item per block row (split by rows) or column.
+// Runs a range job as set-up and then one work item per block row (split by rows) or column. Items by
+// columns carry only their column words, as the runtime's items of a job split by block columns do.
 inline void runKernelTestJobInParts(TexgenKernelJob* job, bool byRows) {
+    job->splitMode = byRows ? kSplitBlockRows : kSplitBlockColumns;
     const TexgenImage* destination = job->images[0];
     uint32_t columns = tiledBlockColumns(destination->log2Width);
     uint32_t rows = tiledBlockRows(destination->log2Height);
@@ -143,8 +145,8 @@ inline void runKernelTestJobInParts(TexgenKernelJob* job, bool byRows) {
     for (uint32_t part = parts; part-- > 0;) { // in reverse, so no part relies on an earlier one
         call.firstBlockColumn = byRows ? 0 : part;
         call.endBlockColumn = byRows ? columns : part + 1;
-        call.firstBlockRow = byRows ? part : 0;
-        call.endBlockRow = byRows ? part + 1 : rows;
+        call.firstBlockRow = byRows ? part : 0xDEAD;
+        call.endBlockRow = byRows ? part + 1 : 0;
         job->kernel(&call);
     }
 }
