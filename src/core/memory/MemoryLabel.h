@@ -31,6 +31,9 @@ inline constexpr MemoryLabel kMemLabelPhysicsSdk = 72;     // the physics SDK's 
 inline constexpr MemoryLabel kMemLabelTemp = 79;           // the calling thread's temporary stack allocator
 inline constexpr MemoryLabel kMemLabelHostD3D9 = 83;       // the Direct3D 9 host layer's objects and records
 
+// The procedural texture runtime's memory, through its allocate and free callbacks.
+inline constexpr MemoryLabel kMemLabelProceduralTexture = 73;
+
 inline constexpr int kMemLabelCount = 87;
 inline constexpr MemoryLabel kMemLabelNone = 87; // no category; never reaches the allocation entry points
 

@@ -4,9 +4,9 @@
 // much of the machine that work may take.
 //
 // This is its least form, for the script calls that read and set the mode and stop the generation: the
-// worker thread (idle until there is work), the mode, and the queue of jobs with its discard. Nothing
-// queues jobs yet: the procedural materials and the texture runtime that would generate them are not
-// built.
+// worker thread (idle until there is work), the mode, the queue of jobs with its discard, and the texture
+// runtime's instance with the engine's callbacks installed. Nothing queues jobs yet: the procedural
+// materials that would generate textures are not built.
 
 #include "core/containers/DynamicArray.h"
 #include "core/threads/Mutex.h"
@@ -14,11 +14,15 @@
 #include "core/threads/Thread.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo {
 
 class Object;
+struct TexgenInstance;
+struct TexgenPackage;
+struct HostImageDescriptor;
 
 // The class of procedural package assets, whose class callbacks make the service once the graphics
 // device exists and destroy it at the end.
@@ -63,9 +67,25 @@ public:
 
     int32_t getQueuedJobCount();
     const Thread& getWorker() const { return worker; }
+    // The texture runtime's instance (null when it could not be created).
+    TexgenInstance* getRuntimeInstance() const { return runtimeInstance; }
+    // The engine's texture memory level, 0 to kProceduralMemoryLevelHighest.
+    int32_t getMemoryLevel() const { return memoryLevel.load(std::memory_order_relaxed); }
+
+    // The runtime's callbacks, installed when the instance is made (allocate 5, free 6, host image 9,
+    // host image release 10, memory budget 3, output ready 2).
+    static void* onRuntimeAllocate(size_t size, size_t alignment);
+    static void onRuntimeFree(void* block);
+    static void onRuntimeImageInput(TexgenPackage* package, uintptr_t value, uint32_t inputIndex,
+                                    void** hostImage, HostImageDescriptor* descriptor);
+    static void onRuntimeImageRelease(TexgenPackage* package, uintptr_t value, uint32_t inputIndex,
+                                      void* hostImage);
+    static void onRuntimePassDone(TexgenPackage* package, uint32_t kind);
+    static void onRuntimeOutputReady(TexgenPackage* package, uint32_t outputIndex, uint32_t tag);
 
 private:
     static uint32_t workerMain(void* service);
+    void createRuntimeInstance();
 
     Thread worker;
     Semaphore workSemaphore;
@@ -76,7 +96,12 @@ private:
     std::atomic<int32_t> mode{kProceduralModeOneProcessor};
     std::atomic<uint8_t> waiting{0};
     std::atomic<bool> quitRequested{false};
+    TexgenInstance* runtimeInstance = nullptr;
+    std::atomic<int32_t> memoryLevel{0};
 };
+
+// The highest texture memory level; the budget callback raises the level up to it.
+inline constexpr int32_t kProceduralMemoryLevelHighest = 3;
 
 // The single service: made by createProceduralTextureService (after the graphics device exists) and
 // destroyed by destroyProceduralTextureService; null before and after.

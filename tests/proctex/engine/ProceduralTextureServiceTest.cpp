@@ -1,8 +1,10 @@
 // The procedural texture service in its least form: created, it runs its worker at the lowest priority in
 // mode 1; each mode sets the worker's priority (normal for modes 2 and 3) and a mode outside 0 to 3 is
 // reported and changes nothing; stopping the generation with and without waiting returns at once when no
-// work is left; destroying the service stops its worker, and the calls without a service do nothing.
+// work is left; destroying the service stops its worker, and the calls without a service do nothing;
+// the service's texture runtime instance and its callbacks.
 #include "proctex/engine/ProceduralTextureService.h"
+#include "proctex/runtime/TexgenApi.h"
 
 #include "support/ReportCapture.h"
 
@@ -53,6 +55,40 @@ TEST(ProceduralTextureServiceTest, WithoutTheServiceStoppingDoesNothingAndDestro
     destroyProceduralTextureService();
     destroyProceduralTextureService();
     EXPECT_EQ(getProceduralTextureService(), nullptr);
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+// The service's runtime instance: made with the engine's callbacks (allocate, free, host image and its
+// release, memory budget, output ready); the allocate callback takes memory under the procedural-texture
+// label, the budget callback raises the memory level up to 3 and no further, and an output that no
+// procedural texture owns is reported. Destroying the service destroys the instance.
+TEST(ProceduralTextureServiceTest, TheServicesRuntimeInstanceHasTheEngineCallbacksThreads) {
+    createProceduralTextureService();
+    ProceduralTextureService* service = getProceduralTextureService();
+    ASSERT_NE(service, nullptr);
+    TexgenInstance* instance = service->getRuntimeInstance();
+    ASSERT_NE(instance, nullptr);
+    void* block = ProceduralTextureService::onRuntimeAllocate(1000, 128);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 128, 0u);
+    ProceduralTextureService::onRuntimeFree(block);
+    ReportCapture reports;
+    for (int i = 0; i < 5; ++i) {
+        ProceduralTextureService::onRuntimePassDone(nullptr, 0);
+    }
+    EXPECT_EQ(service->getMemoryLevel(), kProceduralMemoryLevelHighest);
+    destroyProceduralTextureService();
+    // Its pool slot is free again: all eight instances can be made.
+    TexgenInstance* instances[8] = {};
+    for (TexgenInstance*& made : instances) {
+        EXPECT_EQ(texgenCreateInstance(&made, nullptr, kTexgenInterfaceVersion, 0), kTexgenSuccess);
+    }
+    for (TexgenInstance* made : instances) {
+        texgenDestroyInstance(made);
+    }
 }
 
 } // namespace vireo

@@ -1,0 +1,21 @@
+#pragma once
+// The evaluation library's entry into the runtime: installs the start-program interpreter and the node
+// evaluation entry into the runtime's evaluation hooks. Whoever creates runtime instances calls it first
+// (the engine side does, when it makes its instance).
+
+#include <cstdint>
+
+namespace vireo {
+
+struct TexgenRequest;
+struct TexgenEvalFrame;
+
+void installTexgenEvaluation();
+
+// The node evaluation entry: kinds above 37 yield no result, and so do the kinds whose evaluators are not
+// built yet (every kind but the uniform colour, transform and blend pairs). A frame with a parent gets the
+// result in its result field; a root frame's result becomes the node's cached result and the open job chain
+// is flushed.
+void evaluateNode(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node);
+
+} // namespace vireo
