@@ -391,15 +391,14 @@ TEST_F(ConvexHullTest, EveryCroppedHullLiesInsideEveryCroppingPlane) {
         SCOPED_TRACE(i);
         HullArray<Plane> planes;
         ASSERT_TRUE(computeHullPlanes(cloud.data(), uint32_t(cloud.size()), 4096, planes, kHullBevelAngle));
-        if (planes.count > kHullMaxCropPlanes) {
-            planes.release();
-            continue;
-        }
+        // A hull of more planes than the crop budget is cropped by all of them here, so that every plane
+        // is a cropping plane.
+        const uint32_t budget = std::max<uint32_t>(kHullMaxCropPlanes, planes.count);
         ++checked;
         const std::vector<Plane> original(planes.data, planes.data + planes.count);
         InflatedHull hull;
         ASSERT_TRUE(cropHullFromPlanes(cloud.data(), uint32_t(cloud.size()), planes.data, planes.count,
-                                       kHullMaxCropPlanes, skin, hull));
+                                       budget, skin, hull));
         double worst = -1e30;
         for (uint32_t v = 0; v < hull.vertexCount; ++v) {
             for (const Plane& p : original) {
@@ -413,7 +412,7 @@ TEST_F(ConvexHullTest, EveryCroppedHullLiesInsideEveryCroppingPlane) {
         hullFree(hull.polygons);
         planes.release();
     }
-    EXPECT_GE(checked, 150);
+    EXPECT_EQ(checked, 200);
 }
 
 TEST_F(ConvexHullTest, ThePolyhedronCropKeepsWhatIsUnderThePlaneAndClosesItsCap) {
