@@ -4,6 +4,7 @@
 // hull that loads answers the point test and the support queries along the axes and along every edge
 // normal, and writes itself back as a sub-chunk that loads again and then writes the same bytes.
 #include "FuzzSupport.h"
+#include "PhysicsFuzzServices.h"
 
 #include "physics-sdk/foundation/HullTestClouds.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
@@ -22,47 +23,9 @@
 namespace vireo {
 namespace {
 
-class HullChunkFuzzAllocator final : public PhysicsAllocator {
-public:
-    void* allocate(size_t size, int32_t) override { return std::malloc(size == 0 ? 1 : size); }
-    void* reallocate(void* pointer, size_t size) override {
-        return std::realloc(pointer, size == 0 ? 1 : size);
-    }
-    void free(void* pointer) override { std::free(pointer); }
-};
-
-class HullChunkFuzzOutput final : public PhysicsOutputStream {
-public:
-    void report(int32_t, const char*, const char*, int32_t) override {}
-    int32_t assertionFailed(const char*, const char*, int32_t) override { return 0; }
-    void print(const char*) override {}
-};
-
-// Traps on any single request larger than the bound set for the current input.
-class HullChunkFuzzScratch final : public SecondaryAllocator {
-public:
-    void* allocate(size_t size, uint32_t) override {
-        if (size > bound) {
-            __builtin_trap();
-        }
-        return std::malloc(size == 0 ? 1 : size);
-    }
-    void* reallocate(void* pointer, size_t size) override {
-        if (size > bound) {
-            __builtin_trap();
-        }
-        return std::realloc(pointer, size == 0 ? 1 : size);
-    }
-    void* allocateTagged(size_t size, int32_t, const char*, int32_t, int32_t) override {
-        return allocate(size, 0);
-    }
-    void free(void* pointer) override { std::free(pointer); }
-    size_t bound = ~size_t{0};
-};
-
-HullChunkFuzzAllocator g_hullChunkAllocator;
-HullChunkFuzzOutput g_hullChunkOutput;
-HullChunkFuzzScratch g_hullChunkScratch;
+PhysicsFuzzAllocator g_hullChunkAllocator;
+PhysicsFuzzOutput g_hullChunkOutput;
+PhysicsFuzzBoundedScratch g_hullChunkScratch;
 
 std::vector<uint8_t> hullChunkFuzzBytes(CookingBuffer& buffer) {
     std::vector<uint8_t> bytes(buffer.totalSize());

@@ -5,6 +5,7 @@
 // describe, and a model that loads answers one closest-hit ray through the mesh ray collider over a
 // mesh with as many triangles as its tables name, every node walk staying inside the node array.
 #include "FuzzSupport.h"
+#include "PhysicsFuzzServices.h"
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
@@ -21,47 +22,9 @@
 namespace vireo {
 namespace {
 
-class MeshModelFuzzAllocator final : public PhysicsAllocator {
-public:
-    void* allocate(size_t size, int32_t) override { return std::malloc(size == 0 ? 1 : size); }
-    void* reallocate(void* pointer, size_t size) override {
-        return std::realloc(pointer, size == 0 ? 1 : size);
-    }
-    void free(void* pointer) override { std::free(pointer); }
-};
-
-class MeshModelFuzzOutput final : public PhysicsOutputStream {
-public:
-    void report(int32_t, const char*, const char*, int32_t) override {}
-    int32_t assertionFailed(const char*, const char*, int32_t) override { return 0; }
-    void print(const char*) override {}
-};
-
-// Traps on any single request larger than the bound set for the current input.
-class MeshModelFuzzScratch final : public SecondaryAllocator {
-public:
-    void* allocate(size_t size, uint32_t) override {
-        if (size > bound) {
-            __builtin_trap();
-        }
-        return std::malloc(size == 0 ? 1 : size);
-    }
-    void* reallocate(void* pointer, size_t size) override {
-        if (size > bound) {
-            __builtin_trap();
-        }
-        return std::realloc(pointer, size == 0 ? 1 : size);
-    }
-    void* allocateTagged(size_t size, int32_t, const char*, int32_t, int32_t) override {
-        return allocate(size, 0);
-    }
-    void free(void* pointer) override { std::free(pointer); }
-    size_t bound = ~size_t{0};
-};
-
-MeshModelFuzzAllocator g_meshModelAllocator;
-MeshModelFuzzOutput g_meshModelOutput;
-MeshModelFuzzScratch g_meshModelScratch;
+PhysicsFuzzAllocator g_meshModelAllocator;
+PhysicsFuzzOutput g_meshModelOutput;
+PhysicsFuzzBoundedScratch g_meshModelScratch;
 
 struct MeshModelFuzzMesh {
     std::vector<Vector3> vertices;
