@@ -2,7 +2,8 @@
 // scene allocates nothing per step through the low-level allocation hook, with patch contacts and with
 // per-point contacts, the stacks and lone boxes standing still at their resting heights; per-point pairs
 // stepped inline and on 1 and 4 worker threads give bit-equal bodies, contacts and pair words; a resting
-// box's applied impulses, read through its contact-point handles, sum to its weight times the step.
+// box's applied impulses, read through its contact-point handles, sum to its weight times the step; a kernel
+// finds the record it placed for its pair in the updating thread's ring at the pair's next update.
 
 #include "physics-sdk/lowlevel/ThreadContext.h"
 #include "physics-sdk/lowlevel/contact/PointContactStore.h"
@@ -92,6 +93,23 @@ struct SceneBits {
     std::vector<uint32_t> pairWords;
 };
 
+// The updates the counting kernel found recorded in the pair's ring record, at its last update.
+uint32_t g_recordedUpdates = 0;
+
+// The box-box kernel behind a kernel that keeps the number of its updates of a pair in the pair's record in
+// the calling thread's ring: each update reads the count back through the pair's cache reference and places
+// the next count as the pair's new record.
+bool countingBoxBoxKernel(const ShapeRecord& shape0, const ShapeRecord& shape1, const ShapePose& pose0,
+                          const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& context) {
+    uint32_t count = 0;
+    if (const void* record = context.cacheRing->resolve(context.pairCache->record)) {
+        std::memcpy(&count, record, sizeof(count));
+    }
+    g_recordedUpdates = ++count;
+    context.pairCache->record = context.cacheRing->allocate(sizeof(count), &count, nullptr);
+    return collideBoxBox(shape0, shape1, pose0, pose1, sink, context);
+}
+
 SceneBits runPerPointScene(ThreadedTaskDispatcher* dispatcher) {
     StepTestWorld world(3);
     BoxBoxKernelInstalled kernel;
@@ -149,21 +167,7 @@ TEST_F(PointContactStepTest, ASteadySceneOfRestingBoxesAllocatesNothingPerStepAf
         ASSERT_GT(world.pairCount(), 0u);
         const int64_t before = CountingHooks::allocations.load();
         for (int i = 0; i < 100; ++i) {
-            const int64_t b = CountingHooks::allocations.load();
             world.step(kRestStep);
-            if (CountingHooks::allocations.load() != b) {
-                printf("step %d allocs %lld pairs %u\n", i,
-                       (long long)(CountingHooks::allocations.load() - b), world.pairCount());
-                world.forEachPair([&](const PairRecord& pair) {
-                    if (pair.pointStore())
-                        printf("  pc %u cap %u raw %u hold %u/%u\n", pair.pointStore()->persistent.count,
-                               pair.pointStore()->persistent.capacity, pair.pointStore()->raw.capacity,
-                               pair.pointStore()->impulseHolders.count,
-                               pair.pointStore()->impulseHolders.capacity);
-                });
-                for (const LowLevelBody* body : bodies)
-                    printf("  y %f v %f\n", body->position.y, body->linearVelocity.y);
-            }
         }
         EXPECT_EQ(CountingHooks::allocations.load() - before, 0)
             << (perPoint != 0 ? "per-point" : "patch") << " contacts";
@@ -227,6 +231,32 @@ TEST_F(PointContactStepTest, PerPointBoxPairsOnOneAndFourWorkerThreadsGiveBitEqu
                   0)
             << threads << " threads";
         EXPECT_EQ(run.pairWords, inline_.pairWords) << threads << " threads";
+    }
+}
+
+TEST_F(PointContactStepTest, AKernelFindsThePairsRecordInTheThreadsRingAtEveryUpdate) {
+    for (const uint32_t perPoint : {0u, 1u}) {
+        SCOPED_TRACE(perPoint != 0 ? "per-point contacts" : "patch contacts");
+        StepTestWorld world(3);
+        const NarrowPhaseFunction before = contactFunction(kShapeKindBox, kShapeKindBox);
+        setContactFunction(kShapeKindBox, kShapeKindBox, &countingBoxBoxKernel);
+        world.pairTemplate.switch2 = perPoint;
+        LowLevelShapeDescriptor ground;
+        ground.kind = kShapeKindBox;
+        ground.values[0] = 10.0f;
+        ground.values[1] = 0.5f;
+        ground.values[2] = 10.0f;
+        world.addObject(world.scene->createShape(ground), nullptr, Vector3{0, -0.5f, 0});
+        world.addBox(Vector3{0.5f, 0.5f, 0.5f}, Vector3{0, 0.49f, 0}, 1.0f, kStepGravity);
+        g_recordedUpdates = 0;
+        constexpr uint32_t kSteps = 50;
+        for (uint32_t i = 0; i < kSteps; ++i) {
+            world.step(kRestStep);
+        }
+        setContactFunction(kShapeKindBox, kShapeKindBox, before);
+        ASSERT_EQ(world.pairCount(), 1u);
+        // The box touches the ground from the first step on: one update of the pair each step.
+        EXPECT_EQ(g_recordedUpdates, kSteps);
     }
 }
 

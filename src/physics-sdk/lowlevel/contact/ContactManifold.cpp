@@ -79,7 +79,8 @@ bool ContactManifold::update(NarrowPhaseFunction kernel, ThreadContext& context,
     const ShapePose* pose0 = nullptr;
     const ShapePose* pose1 = nullptr;
     context.poseCache.posesOfPair(*shapeA, *shapeB, pose0, pose1);
-    const NarrowPhaseContext narrowPhase{&context.workspace, owner->contactDistance(), &pairCache};
+    const NarrowPhaseContext narrowPhase{&context.workspace, owner->contactDistance(), &pairCache,
+                                         &context.cacheRing};
     return updateContacts(kernel, *pose0, *pose1, narrowPhase) != 0;
 }
 

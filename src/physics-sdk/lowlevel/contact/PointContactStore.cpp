@@ -151,6 +151,7 @@ bool PointContactStore::update(NarrowPhaseFunction kernel, ThreadContext& contex
     pairContext.resultArea = &context.workspace;
     pairContext.contactDistance = owner->contactDistance();
     pairContext.pairCache = &pairCache;
+    pairContext.cacheRing = &context.cacheRing;
 
     raw.count = 0;
     modified.count = 0;

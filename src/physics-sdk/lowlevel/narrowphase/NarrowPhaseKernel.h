@@ -10,6 +10,7 @@
 // contact store is the sink and turns the contacts back into the pair's own shape order.
 
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/lowlevel/PairRecordRing.h"
 
 #include <cstdint>
 
@@ -54,20 +55,23 @@ protected:
     ContactSink& operator=(const ContactSink&) = default;
 };
 
-// One per shape pair, owned by the pair record: what its kernel keeps from one update to the next.
-// pairWord is each kernel's own (box-box keeps its cached reference axis there); the pair's record in the
-// thread's ring of cached pair data is kept beside it by the ring's owner.
+// One per shape pair, owned by the pair record: what its kernel keeps from one update to the next. record
+// is the pair's record in the updating thread's ring of cached pair data (none until a kernel places one; a
+// record of another thread's ring resolves to nothing); pairWord is each kernel's own (box-box keeps its
+// cached reference axis there).
 struct PairCacheRef {
+    PairRecordRef record;
     uint32_t pairWord = 0;
 };
 
 // What a kernel is given besides the two geometries, poses and the sink: the calling thread's scratch (its
-// contact workspace, kernels that need none ignore it), the pair's cache reference, and the pair's contact
-// distance.
+// contact workspace, kernels that need none ignore it), the pair's cache reference, the pair's contact
+// distance, and the calling thread's ring of cached pair records (null outside a thread's pair update).
 struct NarrowPhaseContext {
     void* resultArea = nullptr; // the thread's ContactWorkspace
     float contactDistance = 0;
     PairCacheRef* pairCache = nullptr;
+    PairRecordRing* cacheRing = nullptr;
 
     ContactWorkspace* workspace() const { return static_cast<ContactWorkspace*>(resultArea); }
 };
