@@ -24,7 +24,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 constexpr uint32_t kBoxBoxBenchPairs = 1000000;
@@ -251,6 +251,6 @@ void BM_BoxBoxOverlappingPairs(benchmark::State& state) {
 BENCHMARK(BM_BoxBoxOverlappingPairs)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk
 
 BENCHMARK_MAIN();

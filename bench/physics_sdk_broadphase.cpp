@@ -26,7 +26,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 constexpr uint32_t kBroadPhaseBenchBoxes = 10000;
@@ -376,6 +376,6 @@ void BM_SweepAndPruneInsertsAndRemovals(benchmark::State& state) {
 BENCHMARK(BM_SweepAndPruneInsertsAndRemovals)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk
 
 BENCHMARK_MAIN();

@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 constexpr uint32_t kBenchKeys = 100000;
@@ -97,6 +97,6 @@ BENCHMARK(BM_RadixSorterUnsignedKeys)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_RadixSorterFloatKeys)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk
 
 BENCHMARK_MAIN();

@@ -19,7 +19,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 constexpr uint32_t kHullBenchPoints = 5000;
@@ -102,6 +102,6 @@ void BM_ConvexHullOfRandomPoints(benchmark::State& state) {
 BENCHMARK(BM_ConvexHullOfRandomPoints)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk
 
 BENCHMARK_MAIN();

@@ -20,7 +20,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 using LowLevelBenchClock = std::chrono::steady_clock;
@@ -182,6 +182,6 @@ void BM_SmallBlocksBatchThenShuffledFrees(benchmark::State& state) {
 BENCHMARK(BM_SmallBlocksBatchThenShuffledFrees)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk
 
 BENCHMARK_MAIN();

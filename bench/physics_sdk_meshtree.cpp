@@ -25,7 +25,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 constexpr uint32_t kMeshBenchSide = 224; // quads per side: 2 x 224^2 = 100,352 triangles
@@ -203,6 +203,6 @@ void BM_MeshClosestHitRays(benchmark::State& state) {
 BENCHMARK(BM_MeshClosestHitRays)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk
 
 BENCHMARK_MAIN();

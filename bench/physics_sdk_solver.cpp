@@ -25,7 +25,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 constexpr uint32_t kSolverBenchLoneBoxes = 500;
@@ -379,6 +379,6 @@ void BM_ContactSolverBoxesOnAPlaneAndInStacks(benchmark::State& state) {
 BENCHMARK(BM_ContactSolverBoxesOnAPlaneAndInStacks)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk
 
 BENCHMARK_MAIN();

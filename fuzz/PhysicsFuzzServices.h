@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsFuzzAllocator final : public PhysicsAllocator {
 public:
@@ -47,4 +47,4 @@ public:
     size_t bound = ~size_t{0};
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

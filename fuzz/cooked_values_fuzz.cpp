@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace vireo {
+
+using namespace physicssdk;
 namespace {
 
 void cookedValuesFuzzWriteSeeds(FuzzSeeds& seeds) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace vireo {
+
+using namespace physicssdk;
 namespace {
 
 // A tool whose bytes come from the fuzz input, a piece at a time; nothing more ever arrives after them.

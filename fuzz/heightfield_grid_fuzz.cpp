@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace vireo {
+
+using namespace physicssdk;
 namespace {
 
 // The descriptor's bytes, then the query points, then the samples.

@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace vireo {
+
+using namespace physicssdk;
 namespace {
 
 PhysicsFuzzAllocator g_hullChunkAllocator;

@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace vireo {
+
+using namespace physicssdk;
 namespace {
 
 PhysicsFuzzAllocator g_meshModelAllocator;

@@ -11,6 +11,26 @@
 
 namespace vireo {
 
+// The SDK's names this file uses (the SDK keeps its own math types, named as the engine's, in a namespace of
+// its own).
+using physicssdk::closePhysicsCooking;
+using physicssdk::createPhysicsSdk;
+using physicssdk::getPhysicsServicesForRelease;
+using physicssdk::initializeLowLevelLayer;
+using physicssdk::initPhysicsCooking;
+using physicssdk::installSdkRootLayer;
+using physicssdk::kAssertionContinue;
+using physicssdk::kEngineSdkDescriptor;
+using physicssdk::kLowLevelLogWarning;
+using physicssdk::kPhysicsErrorAssertion;
+using physicssdk::kPhysicsErrorPrint;
+using physicssdk::kPhysicsErrorWarning;
+using physicssdk::kPhysicsSdkVersion;
+using physicssdk::LowLevelLayerDescriptor;
+using physicssdk::PhysicsServices;
+using physicssdk::SdkRoot;
+using physicssdk::shutdownLowLevelLayer;
+
 namespace {
 
 EnginePhysicsAllocator g_enginePhysicsAllocator;

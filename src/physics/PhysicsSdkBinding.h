@@ -7,11 +7,13 @@
 
 namespace vireo {
 
+namespace physicssdk {
 class SdkRoot;
+} // namespace physicssdk
 
 // SDK memory through the memory manager under kMemLabelPhysicsSdk; a failed allocation returns null (the
 // SDK reports it).
-class EnginePhysicsAllocator final : public PhysicsAllocator {
+class EnginePhysicsAllocator final : public physicssdk::PhysicsAllocator {
 public:
     void* allocate(size_t size, int32_t tag) override;
     void* reallocate(void* pointer, size_t size) override;
@@ -20,7 +22,7 @@ public:
 
 // The SDK's reports as the engine's reports: warnings (206) as warnings, printed text as log lines, every
 // other code as an error; a failed assertion is reported as an assertion and continues.
-class EnginePhysicsOutputStream final : public PhysicsOutputStream {
+class EnginePhysicsOutputStream final : public physicssdk::PhysicsOutputStream {
 public:
     void report(int32_t code, const char* message, const char* file, int32_t line) override;
     int32_t assertionFailed(const char* expression, const char* file, int32_t line) override;
@@ -36,7 +38,7 @@ bool startPhysicsSdk();
 // Releases the root, then the services handed over for release, then closes the cooking level.
 void stopPhysicsSdk();
 // The root the engine created; null before start-up and after shutdown.
-SdkRoot* getEnginePhysicsSdk();
+physicssdk::SdkRoot* getEnginePhysicsSdk();
 
 // The class table's callbacks of the physics module's manager class.
 void initializePhysicsModule();

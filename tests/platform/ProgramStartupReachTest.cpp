@@ -336,20 +336,20 @@ TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
     // The physics module's class initialisation created the SDK root, the cooking level and the low-level
     // layer.
     ASSERT_NE(getEnginePhysicsSdk(), nullptr);
-    EXPECT_EQ(getPhysicsSdk(), getEnginePhysicsSdk());
-    EXPECT_NE(findPhysicsServices(), nullptr);
-    EXPECT_TRUE(isCookingStarted());
-    EXPECT_EQ(getCookingLevelCount(), 1);
+    EXPECT_EQ(physicssdk::getPhysicsSdk(), getEnginePhysicsSdk());
+    EXPECT_NE(physicssdk::findPhysicsServices(), nullptr);
+    EXPECT_TRUE(physicssdk::isCookingStarted());
+    EXPECT_EQ(physicssdk::getCookingLevelCount(), 1);
     // The low-level layer started with it: its small-block allocator exists.
-    EXPECT_NE(smallBlockPoolFor(16), nullptr);
+    EXPECT_NE(physicssdk::smallBlockPoolFor(16), nullptr);
     ASSERT_NO_FATAL_FAILURE(runFrames(1));
     shutdownEngineSystems();
     m_shutDown = true;
     EXPECT_EQ(getEnginePhysicsSdk(), nullptr);
-    EXPECT_EQ(getPhysicsSdk(), nullptr);
-    EXPECT_EQ(findPhysicsServices(), nullptr);
-    EXPECT_EQ(getCookingLevelCount(), 0);
-    EXPECT_EQ(smallBlockPoolFor(16), nullptr);
+    EXPECT_EQ(physicssdk::getPhysicsSdk(), nullptr);
+    EXPECT_EQ(physicssdk::findPhysicsServices(), nullptr);
+    EXPECT_EQ(physicssdk::getCookingLevelCount(), 0);
+    EXPECT_EQ(physicssdk::smallBlockPoolFor(16), nullptr);
 }
 
 TEST_F(ProgramStartupReachTest, ShutdownReleasesTheBuiltinTextures) {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct CookingTestMesh {
     std::vector<Vector3> vertices;
@@ -158,4 +158,4 @@ inline CookingTestMesh cookingRandomOpenMesh(std::mt19937& random, uint32_t leve
     return m;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsByteStream final : public PhysicsStream {
 public:
@@ -68,4 +68,4 @@ private:
     }
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class CountingPhysicsAllocator final : public PhysicsAllocator {
 public:
@@ -108,4 +108,4 @@ private:
     std::mutex m_mutex;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

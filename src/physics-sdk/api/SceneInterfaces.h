@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class TriangleMesh;
 class ConvexMesh;
@@ -127,4 +127,4 @@ public:
                                         float& parameter, Vector3& boxPoint) = 0;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -5,7 +5,7 @@
 
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -92,4 +92,4 @@ void installSdkRootLayer() {
     setSdkRootHooks(&kSdkRootHooks);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsServices;
 class SweepQueryUtility;
@@ -50,4 +50,4 @@ void setSdkRootSlot(SweepQueryUtility* utility);
 // getPhysicsServicesForRelease). The engine's physics module calls it before it creates the SDK.
 void installSdkRootLayer();
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -1,6 +1,6 @@
 #include "physics-sdk/collision/MeshColliders.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 BoxMeshCollider::BoxMeshCollider() {
     setColliderClass(MeshColliderClass::Box);
@@ -34,4 +34,4 @@ MeshColliderD::~MeshColliderD() {
     touchedTriangles = 0;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // The SDK's geometric query object: the state every query keeps between calls.
 class GeometryQueryObject {
@@ -74,4 +74,4 @@ public:
     uint32_t touchedTriangles = 0;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -96,4 +96,4 @@ size_t alignedBlockSize(const void* aligned) {
     return alignedHeaderOf(aligned)->size;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // The 8-byte header in front of an aligned address: the usable size and where the raw block starts, kept
 // as the distance back from the header (a raw pointer would not fit in 32 bits on this platform).
@@ -30,4 +30,4 @@ void* physicsReallocateMember(void* pointer, size_t size);
 // The usable size stored in an aligned block's header.
 size_t alignedBlockSize(const void* aligned);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 void readCookedBytes4(uint8_t& a, uint8_t& b, uint8_t& c, uint8_t& d, PhysicsStream& stream) {
     a = stream.readByte();
@@ -134,4 +134,4 @@ void readCookedIndexArray(uint32_t maximum, uint32_t count, uint32_t* destinatio
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

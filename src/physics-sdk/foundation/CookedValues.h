@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsStream;
 
@@ -48,4 +48,4 @@ inline uint32_t cookedSwap32(uint32_t v) {
     return __builtin_bswap32(v);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

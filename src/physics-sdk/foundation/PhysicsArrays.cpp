@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // ---- PointerArray ----
 
@@ -277,4 +277,4 @@ void PhysicsObserver::notifyObservers(int32_t code) {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

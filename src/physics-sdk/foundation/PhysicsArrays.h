@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsObserver;
 struct Vector3;
@@ -128,4 +128,4 @@ private:
     PointerArray m_observers;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsServices;
 
@@ -30,4 +30,4 @@ bool reportPhysicsError(PhysicsErrorCode code, const char* file, int32_t line, b
 // Code 2 with the message as it stands (no formatting). Always false.
 bool reportInvalidOperation(const char* message, const char* file, int32_t line);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

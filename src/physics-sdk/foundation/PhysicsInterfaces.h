@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsAllocator {
 public:
@@ -46,4 +46,4 @@ inline constexpr int32_t kAssertionContinue = 0;
 inline constexpr int32_t kAssertionIgnore = 1; // ignore this assertion from now on
 inline constexpr int32_t kAssertionBreak = 2;  // break into the debugger
 
-} // namespace vireo
+} // namespace vireo::physicssdk

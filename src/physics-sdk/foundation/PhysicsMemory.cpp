@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -106,4 +106,4 @@ void copyStrided(const void* source, void* destination, uint32_t count, uint32_t
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

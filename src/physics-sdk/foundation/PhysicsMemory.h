@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsAllocator;
 
@@ -67,4 +67,4 @@ void freeScratch(void* pointer);
 void copyStrided(const void* source, void* destination, uint32_t count, uint32_t elementSize,
                  uint32_t sourceStride);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

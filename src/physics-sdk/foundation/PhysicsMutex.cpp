@@ -8,7 +8,7 @@
 #include <atomic>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct PhysicsMutexRecord {
     Mutex section;
@@ -104,4 +104,4 @@ PhysicsWriteGuard::~PhysicsWriteGuard() {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

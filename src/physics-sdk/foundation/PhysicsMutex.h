@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct PhysicsMutexRecord;
 
@@ -61,4 +61,4 @@ private:
     PhysicsMutex* m_mutex = nullptr;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -4,7 +4,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -190,4 +190,4 @@ bool isCookingStarted() {
     return g_cookingStarted;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

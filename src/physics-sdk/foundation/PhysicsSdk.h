@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsAllocator;
 class PhysicsOutputStream;
@@ -79,4 +79,4 @@ bool isBigEndianTarget();
 int32_t getCookingLevelCount();
 bool isCookingStarted();
 
-} // namespace vireo
+} // namespace vireo::physicssdk

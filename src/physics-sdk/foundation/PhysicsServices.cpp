@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -255,4 +255,4 @@ void DefaultPhysicsAllocator::free(void* pointer) {
     std::free(pointer);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -12,7 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class RemoteDebuggerConnection;
 
@@ -91,4 +91,4 @@ public:
     void free(void* pointer) override;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

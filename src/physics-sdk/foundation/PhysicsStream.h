@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsStream {
 public:
@@ -39,4 +39,4 @@ private:
     bool m_readFailed = false;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 float atan2Float(float y, float x) {
     return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
@@ -427,4 +427,4 @@ void PoseRecord::releaseElements() {
     elementsBegin = elementsEnd = elementsCapacityEnd = nullptr;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // The largest finite float (0x7F7FFFFF): the start of every minimum tracker and the minimum corner of an
 // empty box; the mesh ray collider's infinite-ray marker, so an infinity does not serve.
@@ -700,4 +700,4 @@ struct PoseRecord {
     void releaseElements();
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

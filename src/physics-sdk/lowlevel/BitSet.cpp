@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -156,4 +156,4 @@ void BitSet::norOf(const BitSet& a, const BitSet& b) {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

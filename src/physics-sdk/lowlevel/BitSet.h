@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 inline constexpr uint32_t kBitSetWordBits = 32;
 
@@ -61,4 +61,4 @@ template <typename Visitor> void forEachSetBit(const BitSet& bits, Visitor&& vis
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -6,7 +6,7 @@
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool computeShapeWorldBounds(const CollisionObject& object, Vector3& centre, Vec
     return object.shape->computeWorldBounds(position, orientation, centre, extents);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class LowLevelBody;
 class LowLevelScene;
@@ -70,4 +70,4 @@ bool computeShapeWorldBounds(const CollisionObject& object, Vector3& centre, Vec
 // The world pose of a collision object (position and orientation), as computeShapeWorldBounds uses it.
 void composeCollisionObjectPose(const CollisionObject& object, Vector3& position, Quaternion& orientation);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 void constructWorkspaceHelper(WorkspaceScratch& record) {
     record.capacity = 0;
@@ -52,4 +52,4 @@ void ContactWorkspace::reserveWords(uint32_t minimumCount) {
     m_wordCount = capacity;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

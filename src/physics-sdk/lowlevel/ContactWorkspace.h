@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // The scratch byte buffer of a workspace.
 struct WorkspaceScratch {
@@ -62,4 +62,4 @@ private:
     WorkspaceScratch m_scratch;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -11,7 +11,7 @@
 #include <cstdarg>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -714,4 +714,4 @@ uint32_t lowLevelUnofferedOperation(LowLevelHandle) {
     return 0;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct LowLevelBodyDescriptor;
 
@@ -181,4 +181,4 @@ uint32_t lowLevelGetForceReports(LowLevelHandle scene, LowLevelHandle* outPairs)
 // An operation the layer does not offer: level 4, 0.
 uint32_t lowLevelUnofferedOperation(LowLevelHandle scene);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

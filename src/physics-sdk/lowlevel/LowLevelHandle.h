@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 using LowLevelHandle = uint32_t;
 
@@ -45,4 +45,4 @@ constexpr LowLevelHandle makeLowLevelSceneHandle(uint32_t slot) {
     return makeLowLevelHandle(slot, kLowLevelTypeScene, slot);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -113,4 +113,4 @@ void lowLevelFreeAligned(void* block, const char* file, int line) {
     lowLevelFree(raw, file, line);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Returns a block of at least the size, or null when it cannot. The layer does not test the result.
 using LowLevelAllocateHook = void* (*)(size_t size);
@@ -77,8 +77,8 @@ void lowLevelFree(void* block, const char* file, int line);
 void* lowLevelAllocateAligned(size_t size, const char* file, int line);
 void lowLevelFreeAligned(void* block, const char* file, int line);
 
-} // namespace vireo
+} // namespace vireo::physicssdk
 
 // The call-site forms the layer's code uses.
-#define VIREO_LOWLEVEL_ALLOCATE(size) ::vireo::lowLevelAllocate((size), __FILE__, __LINE__)
-#define VIREO_LOWLEVEL_FREE(block) ::vireo::lowLevelFree((block), __FILE__, __LINE__)
+#define VIREO_LOWLEVEL_ALLOCATE(size) ::vireo::physicssdk::lowLevelAllocate((size), __FILE__, __LINE__)
+#define VIREO_LOWLEVEL_FREE(block) ::vireo::physicssdk::lowLevelFree((block), __FILE__, __LINE__)

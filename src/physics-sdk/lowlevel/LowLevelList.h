@@ -2,7 +2,7 @@
 // The intrusive circular list of the low-level records: a body's lists of constraints and of pairs, with
 // one node in each joint or pair. A head or a node that belongs to no list links to itself.
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct LowLevelListNode {
     LowLevelListNode* next = this;
@@ -41,4 +41,4 @@ struct LowLevelListNode {
     }
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

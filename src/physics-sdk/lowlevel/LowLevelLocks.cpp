@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -170,4 +170,4 @@ void ChunkedFreeList::destroy() {
     m_freeLock.release();
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // A re-entrant lock that spins a while before it sleeps, as a critical section with a spin count: a thread
 // that finds it taken tries again up to kLowLevelMutexSpinCount times, then sleeps until an unlock wakes it.
@@ -110,4 +110,4 @@ private:
     size_t m_entryBytes;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -140,4 +140,4 @@ void lowLevelLog(int32_t level, const char* format, ...) {
     callback(level, line.text);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Log levels of the layer.
 inline constexpr int32_t kLowLevelLogRejected = 1;    // a rejected argument or an unsupported request
@@ -29,4 +29,4 @@ void setLowLevelLogCallback(LowLevelLogCallback callback);
 // far; "%%" prints one percent sign; any other letter prints nothing.
 void lowLevelLog(int32_t level, const char* format, ...);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -211,4 +211,4 @@ uint32_t getLowLevelTouchLists(LowLevelHandle scene, LowLevelHandle* started, Lo
     return found != nullptr && found->getChangedPairs(started, stopped) ? 1 : 0;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Handles of this type name the second kind of object (release, activation and deactivation only).
 inline constexpr uint32_t kLowLevelTypeSecondKind = 8;
@@ -85,4 +85,4 @@ void releaseLowLevelTasks(LowLevelHandle group);
 uint32_t getLowLevelTouchCounts(LowLevelHandle scene, uint32_t* started, uint32_t* stopped);
 uint32_t getLowLevelTouchLists(LowLevelHandle scene, LowLevelHandle* started, LowLevelHandle* stopped);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -70,4 +70,4 @@ uint64_t profilerClosedZones(uint16_t id) {
     return id < kProfilerMostNames ? profilerTable().closed[id].load(std::memory_order_relaxed) : 0;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 inline constexpr uint32_t kProfilerMostNames = 256;
 
@@ -20,4 +20,4 @@ const char* profilerNameOf(uint16_t id);
 int32_t profilerOpenZones(uint16_t id);
 uint64_t profilerClosedZones(uint16_t id);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

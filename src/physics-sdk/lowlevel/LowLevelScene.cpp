@@ -15,7 +15,7 @@
 #include <cstring>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // ---- profiling zones ----
 
@@ -574,4 +574,4 @@ LowLevelScene* createLowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8
     return new (memory) LowLevelScene(slot, broadPhaseKind, flag, dynamicsArgument0, dynamicsArgument1);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

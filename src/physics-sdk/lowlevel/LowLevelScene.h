@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class BroadPhase;
 class DynamicsWorld;
@@ -295,4 +295,4 @@ private:
 LowLevelScene* createLowLevelScene(uint32_t slot, uint32_t broadPhaseKind, uint8_t flag,
                                    uint32_t dynamicsArgument0, uint32_t dynamicsArgument1);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -81,4 +81,4 @@ LowLevelScene* findSceneByHandle(LowLevelHandle handle) {
     return sceneTableRead(slot);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

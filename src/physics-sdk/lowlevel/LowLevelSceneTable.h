@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class LowLevelScene;
 
@@ -25,4 +25,4 @@ LowLevelScene* findSceneOfHandle(LowLevelHandle handle);
 // no slot.
 LowLevelScene* findSceneByHandle(LowLevelHandle handle);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

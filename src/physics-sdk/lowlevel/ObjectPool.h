@@ -19,7 +19,7 @@
 #include <new>
 #include <type_traits>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 template <typename Record, typename Owner> class ObjectPool {
 public:
@@ -188,4 +188,4 @@ template <typename Element> struct LowLevelArray {
     }
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

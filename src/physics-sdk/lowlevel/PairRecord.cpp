@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -209,4 +209,4 @@ void PairRecord::update(ThreadContext& context, BitSet& changed, uint32_t& gaine
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class CollisionObject;
 class ContactManifold;
@@ -172,4 +172,4 @@ private:
     void linkIntoOwningBody();
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

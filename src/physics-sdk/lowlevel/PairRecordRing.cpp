@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 PairRecordRing::~PairRecordRing() {
     release();
@@ -66,4 +66,4 @@ void* PairRecordRing::resolve(const PairRecordRef& ref) const {
     return m_data + offsetOf(ref.start);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PairRecordRing;
 
@@ -70,4 +70,4 @@ private:
     unsigned char* m_data = nullptr;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

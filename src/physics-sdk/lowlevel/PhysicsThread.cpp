@@ -11,7 +11,7 @@
 #include <pthread.h>
 #include <sched.h>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -162,4 +162,4 @@ bool SyncEvent::wait(uint32_t milliseconds) {
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

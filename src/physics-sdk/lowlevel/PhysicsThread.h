@@ -17,8 +17,10 @@
 #include <cstdint>
 
 namespace vireo {
-
 class Thread;
+} // namespace vireo
+
+namespace vireo::physicssdk {
 
 inline constexpr uint32_t kPhysicsThreadDefaultStackSize = 0x100000;
 // A time-out of SyncEvent::wait that never passes.
@@ -96,4 +98,4 @@ private:
     ManualResetEvent m_event;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -106,4 +106,4 @@ uint16_t ProxyIndexList::count() const {
                                  (m_second != kProxyIndexEmpty ? 1 : 0));
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

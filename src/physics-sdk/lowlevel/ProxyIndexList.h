@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 inline constexpr uint16_t kProxyIndexEmpty = 0xffff; // an empty inline slot; never stored as an index
 inline constexpr uint16_t kProxyIndexFirstCapacity = 4;
@@ -60,4 +60,4 @@ private:
     uint16_t m_second = kProxyIndexEmpty;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

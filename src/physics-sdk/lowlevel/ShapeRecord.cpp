@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -250,4 +250,4 @@ bool ShapeRecord::computeWorldBounds(const Vector3& position, const Quaternion& 
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

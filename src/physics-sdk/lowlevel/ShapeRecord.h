@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class LowLevelScene;
 
@@ -133,4 +133,4 @@ private:
     void stampChange();
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct LowLevelContext {
     LowLevelMutex lock;
@@ -200,4 +200,4 @@ const SmallBlockPool* smallBlockPoolFor(size_t size) {
     return &g_smallBlockAllocator->pools[sizeClass];
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

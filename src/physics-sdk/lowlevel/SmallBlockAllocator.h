@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Pointers kept in ascending address order without duplicates, in storage from lowLevelAllocate.
 struct SortedPointerArray {
@@ -57,4 +57,4 @@ void smallBlockFree(void* block, size_t size);
 // The pool of one size class, for a reader of its slabs and free list; null while no allocator exists.
 const SmallBlockPool* smallBlockPoolFor(size_t size);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

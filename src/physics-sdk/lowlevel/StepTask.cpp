@@ -5,7 +5,7 @@
 
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -98,4 +98,4 @@ StepTask* StepTaskPool::find(LowLevelHandle handle) {
     return index < m_count ? m_records[index] : nullptr;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

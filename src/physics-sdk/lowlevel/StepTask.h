@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class LowLevelScene;
 class StepTaskPool;
@@ -78,4 +78,4 @@ private:
     LowLevelMutex m_mutex;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

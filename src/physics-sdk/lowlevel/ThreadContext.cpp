@@ -5,7 +5,7 @@
 
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 ThreadContext::~ThreadContext() {
     solverBodies.release();
@@ -45,4 +45,4 @@ void destroyThreadContext(ThreadContext* context) {
     lowLevelFreeAligned(context, __FILE__, __LINE__);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

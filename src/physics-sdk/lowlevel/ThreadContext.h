@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class LowLevelScene;
 
@@ -64,4 +64,4 @@ template <typename Action> void forEachThreadContextOf(void* chain, Action&& act
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {} // namespace
 
@@ -94,4 +94,4 @@ TEST_F(AlignedMemoryTest, ReallocationCopiesTheSmallerSize) {
     freeAligned16(nullptr);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

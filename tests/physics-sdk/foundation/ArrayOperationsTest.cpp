@@ -12,7 +12,7 @@
 #include <numeric>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 TEST(ArrayOperationsTest, ClearKeepsTheStorageAndLeavesAnEmptyArrayAsItIs) {
     GrowableArray empty;
@@ -93,4 +93,4 @@ TEST(ArrayOperationsTest, AQueryCallbackStartsWithThreeZeroWords) {
     EXPECT_EQ(destroyed, 1);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

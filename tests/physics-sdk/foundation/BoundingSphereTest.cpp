@@ -20,7 +20,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -444,4 +444,4 @@ TEST_F(BoundingSphereTest, PointBoundsAreThePerAxisExtremes) {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

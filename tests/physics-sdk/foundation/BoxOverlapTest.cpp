@@ -15,7 +15,7 @@
 #include <cmath>
 #include <random>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -319,4 +319,4 @@ TEST(BoxOverlapTest, PointTriangleDistanceEdgeCasesGiveTheirWeights) {
     EXPECT_EQ(wc, 0.0f);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 TEST(ByteChecksumTest, TheTableIsTheReflectedPolynomialTable) {
     for (uint32_t i = 0; i < 256; ++i) {
@@ -33,4 +33,4 @@ TEST(ByteChecksumTest, EmptyAndSingleZeroInputs) {
     EXPECT_EQ(computeByteChecksum(&one, 1), kChecksumTable[1]);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

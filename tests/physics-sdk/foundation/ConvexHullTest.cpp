@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -509,4 +509,4 @@ TEST_F(ConvexHullTest, TwoThreadsCookingDifferentHullsGetWhatOneThreadGets) {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

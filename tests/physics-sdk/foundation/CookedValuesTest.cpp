@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -350,4 +350,4 @@ TEST_F(CookedServicesTest, DamagedFilesFailClearlyAndNothingIsReadPastTheirData)
     std::filesystem::remove_all(folder);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -26,7 +26,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -395,4 +395,4 @@ TEST_F(HullChunkDamageTest, ACutAtEveryByteIsRefusedWithTheHullAsItWas) {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -318,4 +318,4 @@ TEST_F(HullCookingTest, AnOpenMeshOrAnIndexPastTheVerticesFails) {
     EXPECT_EQ(m_stream.reports[0].code, kPhysicsErrorInvalidParameter);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

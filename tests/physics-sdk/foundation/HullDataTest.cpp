@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -366,4 +366,4 @@ TEST_F(HullDataTest, ReleaseFreesEveryCookedArrayOnceAndLeavesTheHullReusable) {
     delete hull; // the destructor releases the arrays, the object returns to its allocator
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

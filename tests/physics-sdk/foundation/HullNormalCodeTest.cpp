@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -177,4 +177,4 @@ TEST_F(HullNormalCodeTest, TheStreamDecoderReadsCodesInEitherByteOrder) {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

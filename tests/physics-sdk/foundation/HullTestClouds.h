@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct HullTestCloud {
     const char* name;
@@ -63,4 +63,4 @@ inline std::vector<Vector3> hullTestCubeCorners(float size) {
     return out;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -221,4 +221,4 @@ TEST_F(HullValenciesTest, TheSubChunkHeaderRefusesWrongLettersAndTags) {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -21,7 +21,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -476,4 +476,4 @@ TEST(InertiaFrameTest, TheRotationBetweenVectorsTurnsFromOntoTo) {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

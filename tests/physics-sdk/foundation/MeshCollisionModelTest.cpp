@@ -15,7 +15,7 @@
 #include <functional>
 #include <limits>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 std::vector<MinMaxBox> makeBoxes(uint32_t count, uint32_t seed) {
@@ -509,4 +509,4 @@ TEST_F(DamagedSectionFixture, CutAtEveryFieldIsRefused) {
 }
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk

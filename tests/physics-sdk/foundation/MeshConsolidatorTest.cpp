@@ -23,7 +23,7 @@
 #include <tuple>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -359,4 +359,4 @@ TEST(MeshConsolidatorTest, TheFaceTableAndReferencesKeepToTheirBounds) {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -16,7 +16,7 @@
 #include <set>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -167,4 +167,4 @@ TEST(MeshPatchBuilderTest, NoTrianglesOrNoVerticesAnswerFalse) {
     EXPECT_EQ(builder.patchIds, nullptr);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <tuple>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 struct BruteHit {
@@ -356,4 +356,4 @@ TEST_F(MeshRayColliderTest, BoxTreeWalksReturnTheLeavesTheRayCrosses) {
 }
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class RecordingSecondaryAllocator final : public SecondaryAllocator {
 public:
@@ -144,4 +144,4 @@ public:
     CookingBuffer buffer;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

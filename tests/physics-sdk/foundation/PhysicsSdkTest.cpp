@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -225,4 +225,4 @@ TEST_F(PhysicsSdkTest, EachTargetPlatformHasItsByteOrder) {
     setCookingParams(CookingParams{0, kDefaultHullInflation, 0});
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

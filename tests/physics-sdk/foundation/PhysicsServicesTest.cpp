@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -521,4 +521,4 @@ TEST_F(PhysicsServicesTest, AGrowableArrayGrowsOwnsAndRemovesByItsRules) {
     wrapped.destroy(); // caller storage is never freed
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

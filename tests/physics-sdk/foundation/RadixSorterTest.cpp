@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -171,4 +171,4 @@ TEST(RadixSorterTest, CallerArraysHoldTheResult) {
     EXPECT_EQ(std::vector<uint32_t>(result, result + 4), (std::vector<uint32_t>{1, 3, 2, 0}));
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

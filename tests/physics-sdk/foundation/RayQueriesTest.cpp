@@ -15,7 +15,7 @@
 #include <set>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 // The reference script's generator, step for step.
@@ -343,4 +343,4 @@ TEST(RayQueriesEdgeTest, FanHitOnAnInnerFanEdgeIsFound) {
 }
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk

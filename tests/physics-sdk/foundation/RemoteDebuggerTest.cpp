@@ -22,7 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // The tool's side: a listening socket on an ephemeral loopback port and the one connection it accepts.
 class DebuggerTestPeer {
@@ -432,4 +432,4 @@ TEST_F(RemoteDebuggerTest, AHostThatCannotBeReachedLeavesNoLink) {
     EXPECT_TRUE(m_link->processInput());
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

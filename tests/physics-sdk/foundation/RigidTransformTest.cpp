@@ -14,7 +14,7 @@
 #include <cmath>
 #include <random>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 struct RigidTestRotation {
@@ -316,4 +316,4 @@ TEST(RigidTransformTest, SmallRoutinesWorkOnSignBitsAndWords) {
 }
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk

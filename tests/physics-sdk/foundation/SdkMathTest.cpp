@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -400,4 +400,4 @@ TEST(SdkMathTest, ANormalizedZeroVectorIsAReportedAssertion) {
     EXPECT_EQ(allocator.liveBlocks(), 0u);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -289,4 +289,4 @@ TEST(TriangleAdjacencyTest, ALongSmoothStripIsWalkedWithoutExhaustingTheStack) {
     EXPECT_EQ(std::count(visited.begin(), visited.end(), 1), std::ptrdiff_t(strip.triangleCount()));
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -372,4 +372,4 @@ TEST(TriangleEdgeListTest, MoreTrianglesThanEdgeIndicesCanNumberAreRefusedBefore
     EXPECT_EQ(scope.stream.reports[0].code, kPhysicsErrorInternal);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

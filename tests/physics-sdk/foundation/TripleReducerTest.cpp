@@ -17,7 +17,7 @@
 #include <set>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -307,4 +307,4 @@ TEST(TripleReducerTest, OneTriangleUtilitiesAnswerAsTheirGeometrySays) {
     EXPECT_FALSE(reverseBytes(3, nullptr));
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

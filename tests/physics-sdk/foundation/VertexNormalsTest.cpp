@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -178,4 +178,4 @@ TEST(VertexNormalsTest, BadArgumentsAndFailedScratchAnswerFalse) {
     EXPECT_EQ(scope.allocator.liveBlocks(), servicesBlocks) << "no scratch left behind";
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

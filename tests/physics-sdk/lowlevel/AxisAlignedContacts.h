@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 
 // A corner of a box in the world: sign bit 0 the +x side, bit 1 +y, bit 2 +z.
 inline Vector3 boxCornerInWorld(const ShapeRecord& box, const ShapePose& pose, const float (&signs)[3]) {
@@ -115,4 +115,4 @@ inline bool boxBoxContacts(const ShapeRecord& a, const ShapeRecord& b, const Sha
     return touching;
 }
 
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

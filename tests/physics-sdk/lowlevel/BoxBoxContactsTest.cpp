@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 namespace {
 
 struct BoxBoxReported {
@@ -586,4 +586,4 @@ TEST(BoxBoxContactsTest, TheAxisFrameOfAShapePoseHoldsTheRotationColumnsAndThePo
 }
 
 } // namespace
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

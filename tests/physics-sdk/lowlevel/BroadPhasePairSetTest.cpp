@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 namespace {
 
 class BroadPhasePairSetTest : public LowLevelLayerFixture {
@@ -135,4 +135,4 @@ TEST_F(BroadPhasePairSetTest, WhenNoBucketIsLeftPairsAreDroppedWithOneLoggedLine
 }
 
 } // namespace
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

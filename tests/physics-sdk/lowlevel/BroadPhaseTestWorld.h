@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 
 using PairKey = std::pair<uint32_t, uint32_t>;
 
@@ -232,4 +232,4 @@ private:
     std::set<uint32_t> m_replaced;
 };
 
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 struct ClipTestContact {
@@ -152,4 +152,4 @@ TEST(ClipPolygonPairTest, AFaceTiltedThroughTheReferencePlaneKeepsOnlyItsPointsB
 }
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -17,7 +17,7 @@
 #include <ostream>
 #include <vector>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 using lowleveltest::LowLevelLayerFixture;
@@ -936,4 +936,4 @@ TEST_F(ConstraintSolverTest, TheIndexPermutationIsTheIdentityAndShrinksOnlyBelow
 }
 
 } // namespace
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 namespace {
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
@@ -587,4 +587,4 @@ TEST_F(ContactTestScene, EntriesReportFramesSeparationsFeaturesAndImpulses) {
 }
 
 } // namespace
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

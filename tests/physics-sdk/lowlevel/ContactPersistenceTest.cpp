@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace vireo::lowleveltest::persistencetest {
+namespace vireo::physicssdk::lowleveltest::persistencetest {
 namespace {
 
 struct Vec {
@@ -260,4 +260,4 @@ TEST_F(LowLevelLayerFixture, AStepWithoutContactsEmptiesTheListAndTheOffsetIsAdd
 }
 
 } // namespace
-} // namespace vireo::lowleveltest::persistencetest
+} // namespace vireo::physicssdk::lowleveltest::persistencetest

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <functional>
 
-namespace vireo::lowleveltest::handlestest {
+namespace vireo::physicssdk::lowleveltest::handlestest {
 namespace {
 
 constexpr float kStep = 1.0f / 60;
@@ -236,4 +236,4 @@ TEST_F(ContactPointHandlesTest, AnIndexPastTheHandleCountOrAForeignValueResolves
 }
 
 } // namespace
-} // namespace vireo::lowleveltest::handlestest
+} // namespace vireo::physicssdk::lowleveltest::handlestest

@@ -14,7 +14,7 @@
 #include <limits>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 namespace {
 
 constexpr float kStep = 1.0f / 60;
@@ -485,4 +485,4 @@ TEST_P(ContactWriters, AddRowsPicksTheWriterByThePairsCompactManagerBit) {
 INSTANTIATE_TEST_SUITE_P(Writers, ContactWriters, ::testing::Bool(), writerName);
 
 } // namespace
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

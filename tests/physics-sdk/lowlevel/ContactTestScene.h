@@ -27,7 +27,7 @@
 #include <memory>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 
 inline constexpr float kContactTestBoxMass = 2.0f;
 inline constexpr float kContactTestHalfExtent = 0.5f;
@@ -262,4 +262,4 @@ protected:
     ConstraintRowBuffer buffer;
 };
 
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

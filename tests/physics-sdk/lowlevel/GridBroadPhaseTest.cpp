@@ -16,7 +16,7 @@
 
 #include <limits>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 namespace {
 
 class GridBroadPhaseTest : public LowLevelLayerFixture {
@@ -259,4 +259,4 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LowLevelSceneBroadPhaseTest,
                                            SceneKind{2, false, false}));
 
 } // namespace
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

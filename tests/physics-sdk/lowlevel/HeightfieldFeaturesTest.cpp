@@ -16,7 +16,8 @@
 #include <random>
 
 using namespace vireo;
-using namespace vireo::heightfieldtest;
+using namespace vireo::physicssdk;
+using namespace vireo::physicssdk::heightfieldtest;
 
 namespace {
 

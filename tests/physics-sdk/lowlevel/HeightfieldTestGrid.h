@@ -17,7 +17,7 @@
 #include <set>
 #include <vector>
 
-namespace vireo::heightfieldtest {
+namespace vireo::physicssdk::heightfieldtest {
 
 inline constexpr uint8_t kSolidMaterial = 3;
 inline constexpr uint16_t kHoleMaterial = 9;
@@ -169,4 +169,4 @@ inline std::vector<int32_t> modelTrianglesOfEdge(const GridSamples& grid, const 
     return holding;
 }
 
-} // namespace vireo::heightfieldtest
+} // namespace vireo::physicssdk::heightfieldtest

@@ -19,7 +19,8 @@
 #include <vector>
 
 using namespace vireo;
-using namespace vireo::lowleveltest;
+using namespace vireo::physicssdk;
+using namespace vireo::physicssdk::lowleveltest;
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 
 inline Vector3 jtAdd(const Vector3& a, const Vector3& b) {
     return Vector3{a.x + b.x, a.y + b.y, a.z + b.z};
@@ -141,4 +141,4 @@ protected:
     std::vector<std::unique_ptr<SolverBody>> solverRecords;
 };
 
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

@@ -24,7 +24,7 @@
 #include <set>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 namespace {
 
 float entryTestWordFloat(const uint32_t* words, uint32_t word) {
@@ -404,4 +404,4 @@ TEST_F(LowLevelEntryPointsTest,
 }
 
 } // namespace
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

@@ -14,7 +14,8 @@
 #include <string>
 
 using namespace vireo;
-using namespace vireo::lowleveltest;
+using namespace vireo::physicssdk;
+using namespace vireo::physicssdk::lowleveltest;
 
 namespace {
 

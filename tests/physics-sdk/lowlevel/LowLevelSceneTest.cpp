@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 namespace {
 
 class LowLevelSceneTest : public LowLevelLayerFixture {
@@ -448,4 +448,4 @@ TEST_F(LowLevelSceneTest, TheTaskPoolHandsEachRecordToOneHolderAtATimeAcrossThre
 }
 
 } // namespace
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

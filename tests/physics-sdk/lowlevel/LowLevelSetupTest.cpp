@@ -14,7 +14,8 @@
 #include <cstdlib>
 
 using namespace vireo;
-using namespace vireo::lowleveltest;
+using namespace vireo::physicssdk;
+using namespace vireo::physicssdk::lowleveltest;
 
 namespace {
 

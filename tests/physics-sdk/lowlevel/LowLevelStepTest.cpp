@@ -21,7 +21,8 @@
 #include <set>
 
 using namespace vireo;
-using namespace vireo::lowleveltest;
+using namespace vireo::physicssdk;
+using namespace vireo::physicssdk::lowleveltest;
 
 namespace {
 

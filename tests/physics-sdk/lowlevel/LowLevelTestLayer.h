@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 
 struct CountingHooks {
     static inline std::atomic<int64_t> liveBlocks{0};
@@ -83,4 +83,4 @@ protected:
     }
 };
 
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

@@ -18,7 +18,8 @@
 #include <vector>
 
 using namespace vireo;
-using namespace vireo::lowleveltest;
+using namespace vireo::physicssdk;
+using namespace vireo::physicssdk::lowleveltest;
 
 // One allocation of a case and where it must land: its start position (kNoRecordPosition = failed) and the
 // head after it.

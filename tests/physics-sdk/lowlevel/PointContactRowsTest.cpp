@@ -15,7 +15,7 @@
 #include <cmath>
 #include <limits>
 
-namespace vireo::lowleveltest::pointrowstest {
+namespace vireo::physicssdk::lowleveltest::pointrowstest {
 namespace {
 
 constexpr float kStep = 1.0f / 60;
@@ -177,4 +177,4 @@ TEST_F(PointContactRowsTest, HookedRowsCountAsThePairAndTheBodiesAsk) {
 }
 
 } // namespace
-} // namespace vireo::lowleveltest::pointrowstest
+} // namespace vireo::physicssdk::lowleveltest::pointrowstest

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-namespace vireo::lowleveltest::pointsteptest {
+namespace vireo::physicssdk::lowleveltest::pointsteptest {
 namespace {
 
 const Vector3 kStepGravity{0, -9.81f, 0};
@@ -260,4 +260,4 @@ TEST_F(PointContactStepTest, AKernelFindsThePairsRecordInTheThreadsRingAtEveryUp
     }
 }
 
-} // namespace vireo::lowleveltest::pointsteptest
+} // namespace vireo::physicssdk::lowleveltest::pointsteptest

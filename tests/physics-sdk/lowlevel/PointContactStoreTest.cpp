@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-namespace vireo::lowleveltest::pointstoretest {
+namespace vireo::physicssdk::lowleveltest::pointstoretest {
 namespace {
 
 using PointContactStoreTest = PointStoreScene;
@@ -232,4 +232,4 @@ TEST_F(PointContactStoreTest, ARestingContactKeepsItsAnchorsOverUpdatesAndTakesT
 }
 
 } // namespace
-} // namespace vireo::lowleveltest::pointstoretest
+} // namespace vireo::physicssdk::lowleveltest::pointstoretest

@@ -24,7 +24,7 @@
 #include <cfloat>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 
 struct PointStoreScriptedContact {
     Vector3 point;
@@ -215,4 +215,4 @@ public:
     ConstraintRowBuffer rows;
 };
 
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

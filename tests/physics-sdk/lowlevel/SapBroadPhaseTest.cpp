@@ -17,7 +17,7 @@
 #include <cstring>
 #include <limits>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 namespace {
 
 class SapBroadPhaseTest : public LowLevelLayerFixture {
@@ -278,4 +278,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

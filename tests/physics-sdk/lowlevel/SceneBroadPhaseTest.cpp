@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 namespace {
 
 using ObjectPair = std::pair<uint32_t, uint32_t>;
@@ -364,4 +364,4 @@ INSTANTIATE_TEST_SUITE_P(BothBroadPhases, SceneBroadPhaseTest,
                          });
 
 } // namespace
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

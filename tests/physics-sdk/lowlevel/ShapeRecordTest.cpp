@@ -24,7 +24,7 @@
 #include <set>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 namespace {
 
 // The rotation matrix of a unit quaternion, in double precision: the test's own model.
@@ -449,4 +449,4 @@ TEST_F(ShapeRecordTest, AWorkspaceHoldsItsFourCollidersAndAFullScratchBuffer) {
 }
 
 } // namespace
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

@@ -18,7 +18,8 @@
 #include <vector>
 
 using namespace vireo;
-using namespace vireo::lowleveltest;
+using namespace vireo::physicssdk;
+using namespace vireo::physicssdk::lowleveltest;
 
 struct SizeClassCase {
     size_t size;

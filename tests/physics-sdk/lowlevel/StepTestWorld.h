@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 
 inline void installAxisAlignedContactFunctions() {
     setContactFunction(kShapeKindPlane, kShapeKindBox, &planeBoxContacts);
@@ -158,4 +158,4 @@ private:
     uint32_t m_groups = 0;
 };
 
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

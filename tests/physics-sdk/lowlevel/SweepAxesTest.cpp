@@ -22,7 +22,8 @@
 #include <vector>
 
 using namespace vireo;
-using namespace vireo::lowleveltest;
+using namespace vireo::physicssdk;
+using namespace vireo::physicssdk::lowleveltest;
 
 using SweepPair = std::pair<uint32_t, uint32_t>;
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace vireo::lowleveltest {
+namespace vireo::physicssdk::lowleveltest {
 
 class ThreadedTaskDispatcher {
 public:
@@ -90,4 +90,4 @@ private:
     std::vector<std::thread> m_workers;
 };
 
-} // namespace vireo::lowleveltest
+} // namespace vireo::physicssdk::lowleveltest

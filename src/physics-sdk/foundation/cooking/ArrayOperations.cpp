@@ -2,7 +2,7 @@
 
 #include "core/memory/MemoryManager.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 void* QueryCallbackBase::operator new(size_t size) {
     return globalNew(size);
@@ -12,4 +12,4 @@ void QueryCallbackBase::operator delete(void* block) {
     globalDelete(block);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Two arrays of 32-bit words; the second is reset first.
 struct ArrayPair {
@@ -41,4 +41,4 @@ public:
     uint32_t words[3] = {0, 0, 0};
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -287,4 +287,4 @@ void computePointBounds(Vector3& minimum, Vector3& maximum, uint32_t count, cons
     maximum = high;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

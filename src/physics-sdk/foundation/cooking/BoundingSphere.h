@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Added to every radius the exact method computes, so that its support points test as inside.
 inline constexpr float kSphereRadiusEpsilon = 1e-5f;
@@ -50,4 +50,4 @@ BoundingSphere& mergeSpheres(BoundingSphere& out, const BoundingSphere& first, c
 // The per-axis minimum and maximum of count points; the outputs untouched when count is 0 or points null.
 void computePointBounds(Vector3& minimum, Vector3& maximum, uint32_t count, const Vector3* points);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

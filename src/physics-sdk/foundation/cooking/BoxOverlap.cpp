@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -326,4 +326,4 @@ float distancePointTriangleSquared(const Vector3& point, const Vector3& a, const
     return std::fabs(closest.distanceSquared);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

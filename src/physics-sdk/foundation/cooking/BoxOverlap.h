@@ -6,7 +6,7 @@
 
 #include "physics-sdk/foundation/SdkMath.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Added to every absolute rotation coupling term of the oriented-box test, so that edge axes of nearly
 // parallel box edges (whose cross products are close to zero) cannot separate boxes that overlap. The same
@@ -30,4 +30,4 @@ bool overlapOrientedBoxes(const Vector3& extentsA, const Vector3& centreA, const
 float distancePointTriangleSquared(const Vector3& point, const Vector3& a, const Vector3& b, const Vector3& c,
                                    float* weightB, float* weightC);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

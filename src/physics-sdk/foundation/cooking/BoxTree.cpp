@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 // A stack of node indices in scratch storage, sized once for the whole tree.
@@ -582,4 +582,4 @@ uint32_t BoxTree::depth(DepthCallback callback, void* user) const {
     return deepest;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

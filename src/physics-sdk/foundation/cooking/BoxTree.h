@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Split rules of a builder (combinable flags).
 inline constexpr uint32_t kSplitAtLongestAxisCentre = 0x1; // box centre along the longest axis
@@ -144,4 +144,4 @@ private:
     uint32_t m_workListHead = 0;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -1,6 +1,6 @@
 #include "physics-sdk/foundation/cooking/ByteChecksum.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 const uint32_t kChecksumTable[256] = {
     0x00000000u, 0x77073096u, 0xEE0E612Cu, 0x990951BAu, 0x076DC419u, 0x706AF48Fu, 0xE963A535u, 0x9E6495A3u,
@@ -46,4 +46,4 @@ uint32_t computeByteChecksum(const void* bytes, size_t length) {
     return h;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

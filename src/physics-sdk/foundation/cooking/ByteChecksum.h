@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // The 256 entries of the reflected table of polynomial 0xEDB88320.
 extern const uint32_t kChecksumTable[256];
@@ -13,4 +13,4 @@ extern const uint32_t kChecksumTable[256];
 // 0 for a length of 0, whatever the pointer.
 uint32_t computeByteChecksum(const void* bytes, size_t length);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 constexpr size_t kCompactCountPrefix = 16;
@@ -603,4 +603,4 @@ bool PackedLeanBoxTree::load(bool swap, PhysicsStream& stream) {
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class BoxTree;
 class CookingBuffer;
@@ -155,4 +155,4 @@ void* readBoundedCountedBlock(PhysicsStream& stream, uint32_t count, uint32_t el
 void freeCountedBlock(void* elements);
 void* allocateCountedBlock(uint32_t count, uint32_t elementBytes, uint32_t flags);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

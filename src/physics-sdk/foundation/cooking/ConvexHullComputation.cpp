@@ -10,7 +10,7 @@
 #include <cstring>
 #include <xmmintrin.h>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // ---- shared library state ----
 
@@ -1020,4 +1020,4 @@ uint32_t releaseHullResult(HullResult& result) {
     return 0;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

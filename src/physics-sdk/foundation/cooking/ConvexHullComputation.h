@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // HullRequest::flags.
 inline constexpr uint32_t kHullTriangles = 1;    // triangles out, else a polygon list
@@ -41,4 +41,4 @@ uint32_t computeConvexHull(const HullRequest& request, HullResult& result);
 // Frees the two owned arrays and nulls them; 0.
 uint32_t releaseHullResult(HullResult& result);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

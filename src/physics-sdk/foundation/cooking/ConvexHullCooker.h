@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class ConvexHullData;
 class GrowableArray;
@@ -130,4 +130,4 @@ bool cleanAndOrientHullMesh(uint32_t& triangleCount, uint32_t* triangles, uint32
 // copied back over the caller's arrays.
 bool cleanHullMesh(uint32_t& vertexCount, uint32_t& triangleCount, Vector3* vertices, uint32_t* triangles);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -289,4 +289,4 @@ bool computeMeshNormals(MeshNormalsResult& result, const MeshNormalsDescription&
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

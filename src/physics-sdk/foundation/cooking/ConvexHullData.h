@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class GrowableArray;
 class PhysicsStream;
@@ -135,4 +135,4 @@ bool computeMeshNormals(MeshNormalsResult& result, const MeshNormalsDescription&
 // double precision; a vertex that is no corner of the triangle is reported and taken as corner 0.
 float cornerAngle(uint32_t vertex, const uint32_t* corners, const Vector3* vertices);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

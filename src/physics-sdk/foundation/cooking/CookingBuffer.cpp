@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -332,4 +332,4 @@ PhysicsStream& CookingBuffer::storeBuffer(const void* source, uint32_t byteCount
     return *this;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

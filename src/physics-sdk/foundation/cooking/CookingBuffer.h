@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Secondary allocator flags of the buffer's records and data.
 inline constexpr uint32_t kCookingBlockRecordFlags = 36;
@@ -98,4 +98,4 @@ private:
     bool m_writeFailed = false;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -500,4 +500,4 @@ bool ConvexHullData::readHullChunk(PhysicsStream& stream) {
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -530,4 +530,4 @@ bool cleanHullMesh(uint32_t& vertexCount, uint32_t& triangleCount, Vector3* vert
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -219,4 +219,4 @@ bool ConvexHullCooker::computeVertexNormals() {
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 inline constexpr int32_t kHullAllocTag = 261;
 
@@ -53,7 +53,8 @@ Mutex& hullCookingLock();
 
 // Reports an assertion with the source line when the condition fails; the condition's value.
 bool hullCheckFailed(const char* what, int32_t line);
-#define VIREO_HULL_CHECK(condition) ((condition) ? true : ::vireo::hullCheckFailed(#condition, __LINE__))
+#define VIREO_HULL_CHECK(condition)                                                                          \
+    ((condition) ? true : ::vireo::physicssdk::hullCheckFailed(#condition, __LINE__))
 
 void* hullAllocate(size_t bytes);
 void hullFree(void* pointer);
@@ -132,4 +133,4 @@ Vector3 hullTriangleNormal(const Vector3* points, const HullTriangle& t);
 // - 4 points to the initial tetrahedron (no limit for 0). False without four suitable extreme points.
 bool growIncrementalHull(const Vector3* points, uint32_t count, uint32_t vertexLimit);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <mutex>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -156,4 +156,4 @@ void decodeNormals(uint32_t count, Vector3* out, bool swap, PhysicsStream& strea
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsStream;
 struct Vector3;
@@ -52,4 +52,4 @@ Vector3 decodeNormalCode(uint16_t code);
 // Reads count 16-bit codes (swapped when asked) and writes count unit vectors.
 void decodeNormals(uint32_t count, Vector3* out, bool swap, PhysicsStream& stream);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

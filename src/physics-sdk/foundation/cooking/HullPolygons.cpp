@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -404,4 +404,4 @@ bool ConvexHullCooker::storeCallerPolygons(uint32_t count, const uint32_t* list,
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 float hullPlaneEpsilon = kHullInitialPlaneEpsilon;
 float hullCoplanarAngle = kHullInitialCoplanarAngle;
@@ -792,4 +792,4 @@ bool computeInflatedHull(const Vector3* points, uint32_t count, uint32_t vertexL
     return ok;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Cropping planes the hull computation applies at most, and its bevel angle in degrees.
 inline constexpr uint32_t kHullMaxCropPlanes = 35;
@@ -84,4 +84,4 @@ bool cropHullFromPlanes(const Vector3* points, uint32_t count, Plane* planes, ui
 bool computeInflatedHull(const Vector3* points, uint32_t count, uint32_t vertexLimit, uint32_t maxCropPlanes,
                          float inflation, float bevelAngle, InflatedHull& out);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

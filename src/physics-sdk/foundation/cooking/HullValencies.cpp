@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -223,4 +223,4 @@ bool readSubChunkHeader(uint8_t t0, uint8_t t1, uint8_t t2, uint8_t t3, uint32_t
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PhysicsStream;
 
@@ -68,4 +68,4 @@ bool writeSubChunkHeader(uint8_t t0, uint8_t t1, uint8_t t2, uint8_t t3, uint32_
 bool readSubChunkHeader(uint8_t t0, uint8_t t1, uint8_t t2, uint8_t t3, uint32_t& version, bool& swap,
                         PhysicsStream& stream);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -359,4 +359,4 @@ void rotationBetweenVectors(const Vector3& from, const Vector3& to, Matrix3x3& o
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

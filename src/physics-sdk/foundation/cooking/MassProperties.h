@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Triangle flags, the same values as the cooking calls' mesh description.
 inline constexpr uint32_t kMeshFlagFlipNormals = 1;  // use each triangle's indices as first, third, second
@@ -67,4 +67,4 @@ void rotateDiagonalTensor(const Vector3& diagonal, const Matrix3x3& rotation, Ma
 // formula, or for nearly parallel or opposite vectors a composition of two reflections.
 void rotationBetweenVectors(const Vector3& from, const Vector3& to, Matrix3x3& out);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 template <typename T> T* modelCreate(uint32_t flags) {
@@ -556,4 +556,4 @@ uint32_t PlainMeshCollisionModel::memoryUsed() const {
     return m_tree != nullptr ? m_tree->usedBytes() : 0;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

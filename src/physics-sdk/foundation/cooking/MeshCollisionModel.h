@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class BoxTree;
 class CompactBoxTree;
@@ -140,4 +140,4 @@ uint32_t countDegenerateTriangles(uint32_t count, const uint32_t* triangles);
 // permutation or a count other than the mesh's.
 bool applyTrianglePermutation(const MeshView* mesh, uint32_t count, const uint32_t* permutation);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -665,4 +665,4 @@ bool MeshConsolidator::finish(ConsolidationResult& result) {
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

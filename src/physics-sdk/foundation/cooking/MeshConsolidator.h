@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct Vector3;
 
@@ -187,4 +187,4 @@ private:
     uint32_t m_vertexFaceListCount = 0;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -358,4 +358,4 @@ bool MeshPatchBuilder::renumberRegions(uint32_t count, const uint32_t* patchTria
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class GrowableArray;
 class TriangleEdgeList;
@@ -74,4 +74,4 @@ private:
     uint32_t m_addedCount = 0;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 uint32_t colliderWord(float value) {
@@ -428,4 +428,4 @@ bool MeshRayCollider::collide(const Segment& ray, const MeshCollisionModel* quer
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

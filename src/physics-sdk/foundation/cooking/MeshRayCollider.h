@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class BoxTree;
 class GrowableArray;
@@ -106,4 +106,4 @@ private:
     void testGroup(uint32_t group);
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -218,4 +218,4 @@ RadixSorter& RadixSorter::sort(const uint32_t* keys, uint32_t count, KeyKind kin
     return *this;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

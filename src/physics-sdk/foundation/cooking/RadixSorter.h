@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Bit 31 of sizeAndFlag: ranks holds no valid permutation.
 inline constexpr uint32_t kRanksInvalid = 0x80000000u;
@@ -52,4 +52,4 @@ private:
     bool m_ownsBuffers = true;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

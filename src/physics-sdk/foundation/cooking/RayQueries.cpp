@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 Vector3 rayQuerySub(const Vector3& a, const Vector3& b) {
@@ -285,4 +285,4 @@ uint32_t intersectRayCapsule(const Vector3& origin, const Vector3& direction, co
     return finish();
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

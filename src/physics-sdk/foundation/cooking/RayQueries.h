@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Directions whose dot product with a plane normal lies strictly inside this band are parallel to it.
 inline constexpr float kParallelLow = -1.0e-7f;
@@ -60,4 +60,4 @@ inline bool rayQuerySignSet(float value) {
     return (sdkFloatBits(value) & 0x80000000u) != 0;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 #include "physics-sdk/foundation/cooking/TriangleEdgeList.h"
 #include "physics-sdk/foundation/cooking/TripleReducer.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -237,4 +237,4 @@ void collectSmoothRegion(GrowableArray& indices, const TriangleLink* links, uint
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

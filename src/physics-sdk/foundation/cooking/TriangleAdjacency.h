@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class GrowableArray;
 struct Vector3;
@@ -89,4 +89,4 @@ private:
 // each in visited (one byte per triangle); boundary links are never followed.
 void collectSmoothRegion(GrowableArray& indices, const TriangleLink* links, uint32_t start, uint8_t* visited);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -310,4 +310,4 @@ bool TriangleEdgeList::markActiveVertices(uint32_t count, const uint32_t* triang
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

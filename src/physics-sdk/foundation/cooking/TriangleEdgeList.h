@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct Vector3;
 
@@ -100,4 +100,4 @@ inline uint32_t triangleEdgeIndex2(const uint32_t* words) {
     return words[2] & kEdgeIndexMask;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

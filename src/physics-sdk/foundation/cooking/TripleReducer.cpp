@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -282,4 +282,4 @@ bool reverseBytes(uint32_t count, uint8_t* bytes) {
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct Vector3;
 
@@ -82,4 +82,4 @@ uint8_t edgeIndexOf(const uint32_t* triangle, uint32_t a, uint32_t b);
 // Reverses count bytes in place; false for a count of 0 or a null list.
 bool reverseBytes(uint32_t count, uint8_t* bytes);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -129,4 +129,4 @@ bool computeVertexNormals(uint32_t triangleCount, uint32_t vertexCount, const Ve
     return true;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

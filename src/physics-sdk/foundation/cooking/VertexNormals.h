@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 struct Vector3;
 
@@ -23,4 +23,4 @@ bool computeVertexNormals(uint32_t triangleCount, uint32_t vertexCount, const Ve
 // taken as t2.
 float triangleCornerAngle(uint32_t vertex, const uint32_t* triangle, const Vector3* vertices);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 uint32_t hashDebuggerName(const char* name) {
     uint32_t h = 0;
@@ -331,4 +331,4 @@ void RemoteDebuggerConnection::sendEnumeration(uint32_t objectId, const char* na
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

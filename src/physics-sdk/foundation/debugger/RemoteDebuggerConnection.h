@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // The word sent first after connecting, raw in machine byte order: "VRDL".
 inline constexpr uint32_t kRemoteDebuggerMagic = 0x4C445256;
@@ -141,4 +141,4 @@ private:
     PointerArray m_listeners;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

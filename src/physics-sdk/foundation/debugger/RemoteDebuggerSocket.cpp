@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -271,4 +271,4 @@ uint32_t RemoteDebuggerSocket::write(const void* source, uint32_t bytes) {
     return accepted;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // A text with a 16-byte inline buffer that moves to a zero-filled heap block of 2n + 1 bytes (from the
 // engine's allocator) when a longer text is assigned.
@@ -107,4 +107,4 @@ private:
     bool m_connected = false;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 bool boundsAreFinite(const float (&values)[3]) {
     return std::isfinite(values[0]) && std::isfinite(values[1]) && std::isfinite(values[2]);
@@ -80,4 +80,4 @@ BroadPhase* createBroadPhase(LowLevelScene* scene, uint32_t kind) {
     return nullptr;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class CollisionObject;
 class LowLevelScene;
@@ -104,4 +104,4 @@ bool acceptProxyDesc(const LowLevelScene& scene, const BroadPhaseProxyDesc& desc
 bool refreshShapeProxyBounds(const CollisionObject& object, uint32_t proxyIndex, float (&centre)[3],
                              float (&extents)[3], bool clampNegative);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -435,4 +435,4 @@ bool GridBroadPhase::writeDeletedPairs(BroadPhasePairReport* out) const {
     return m_reportDeleted && writePairs(m_pairs.lost(), out);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class GridBroadPhase;
 class SapCell;
@@ -172,4 +172,4 @@ private:
 
 GridBroadPhase* createGridBroadPhase(LowLevelScene* scene);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 PairSet::PairSet(uint8_t* const* heads, uint32_t stride, uint32_t offset, bool reportsRemovals)
     : m_reportsRemovals(reportsRemovals), m_heads(heads), m_stride(stride), m_offset(offset) {
@@ -250,4 +250,4 @@ uint32_t countSetBits(const BitSet& bits) {
     return total;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

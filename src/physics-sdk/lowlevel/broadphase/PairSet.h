@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 inline constexpr uint16_t kPairBucketNone = 0xffff;  // the free-bucket list's end
 inline constexpr uint32_t kPairBucketLimit = 0xfffe; // buckets appended while the count is at most this
@@ -126,4 +126,4 @@ public:
 // How many bits of the set are set.
 uint32_t countSetBits(const BitSet& bits);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

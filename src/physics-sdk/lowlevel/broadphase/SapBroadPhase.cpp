@@ -7,7 +7,7 @@
 
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -209,4 +209,4 @@ bool SapBroadPhase::writeDeletedPairs(BroadPhasePairReport* out) const {
     return m_reportDeleted && writePairs(m_core.pairs().lost(), out);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class SapBroadPhase;
 
@@ -80,4 +80,4 @@ private:
 
 SapBroadPhase* createSapBroadPhase(LowLevelScene* scene);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -1,6 +1,6 @@
 #include "physics-sdk/lowlevel/broadphase/SapCore.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -181,4 +181,4 @@ void SapCore::moveBox(uint32_t boxIndex, const uint32_t (&newMin)[kSapAxisCount]
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 inline constexpr uint16_t kSapNoFreeBox = 0xffff;
 inline constexpr uint16_t kSapSentinelProxy = 0xffff;
@@ -133,4 +133,4 @@ template <typename Lookup> void SapCore::updateMovedProxies(const BitSet& update
     });
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

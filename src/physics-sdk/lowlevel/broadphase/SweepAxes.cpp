@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -326,4 +326,4 @@ void SweepAxes::insertEndpointsWithPairs(uint32_t axis, LowLevelArray<SapEndpoin
     m_fresh.clearAll();
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 inline constexpr uint32_t kSapMinimumBit = 0x80000000u;
 inline constexpr uint32_t kSapBoxMask = 0x7FFFFFFFu;
@@ -119,4 +119,4 @@ private:
     BitSet m_fresh;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // How the slots between the old count and the new capacity are prepared when an array grows: left as raw
 // storage unless a type's specialisation says otherwise.
@@ -57,4 +57,4 @@ template <typename Item> struct ContactArray {
     const Item& operator[](uint32_t i) const { return items[i]; }
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // ---- friction patches and feedback records ----
 
@@ -428,4 +428,4 @@ bool ContactPointEntry::feedbackRequested() const {
     return (manifold->owner->flags & kPairFlagFeedback) != 0;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -25,7 +25,7 @@
 #include <cstring>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class CollisionObject;
 class LowLevelBody;
@@ -295,4 +295,4 @@ private:
     void groupContactPatches(const ShapePose& pose0, const ShapePose& pose1);
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

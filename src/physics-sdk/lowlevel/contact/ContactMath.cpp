@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 Quaternion contactFrameFromNormal(const Vector3& normal) {
     double nx = normal.x;
@@ -33,4 +33,4 @@ Quaternion contactFrameFromNormal(const Vector3& normal) {
                       static_cast<float>(std::cos(angle * 0.5))};
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -5,7 +5,7 @@
 
 #include "physics-sdk/foundation/SdkMath.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // contactFrameFromNormal answers the identity for normals whose x component is above kFrameAlignedLimit and
 // a half turn about y for those below kFrameOpposedLimit: there the axis x cross n is too short to
@@ -67,4 +67,4 @@ inline Quaternion rotationFromXAxis(const Vector3& normal) {
     return contactFrameFromNormal(normal);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -2,7 +2,7 @@
 
 #include "physics-sdk/lowlevel/contact/ContactMath.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -117,4 +117,4 @@ void rebuildPersistentContacts(const AxisFrame& frameA, const AxisFrame& frameB,
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Two normals count as the same when their dot product is above this (about 2.6 degrees apart).
 inline constexpr float kNormalMatchCosine = 0.999f;
@@ -68,4 +68,4 @@ void rebuildPersistentContacts(const AxisFrame& frameA, const AxisFrame& frameB,
                                ContactArray<PersistentContact>& persistent,
                                const ContactArray<RawContact>& raw, float separationOffset);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -9,7 +9,7 @@
 #include "physics-sdk/lowlevel/dynamics/ExternalEntries.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -307,4 +307,4 @@ void ContactPointHandle::getShapes(LowLevelHandle& shapeA, LowLevelHandle& shape
     shapeB = store->shapeB != nullptr ? store->shapeB->handle() : 0;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class LowLevelScene;
 class PointContactStore;
@@ -140,4 +140,4 @@ template <> struct ContactSlotInit<ContactPointHandle> {
 // store has dropped its handles since the value was issued.
 ContactPointHandle* resolveContactPointHandle(LowLevelScene& scene, LowLevelHandle handle);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -12,7 +12,7 @@
 #include <cfloat>
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -361,4 +361,4 @@ uint32_t ContactManifold::writeCompactRows(ConstraintRowBuffer& buffer, float dt
     return tracked;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class CollisionObject;
 class LowLevelBody;
@@ -73,4 +73,4 @@ protected:
     void copyOwnerShapes();
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

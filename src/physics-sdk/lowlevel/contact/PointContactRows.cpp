@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -164,4 +164,4 @@ uint32_t PointContactStore::writeRows(ConstraintRowBuffer& rows, float timeStep,
     return hooked;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

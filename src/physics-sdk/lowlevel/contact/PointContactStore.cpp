@@ -9,7 +9,7 @@
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -171,4 +171,4 @@ bool PointContactStore::update(NarrowPhaseFunction kernel, ThreadContext& contex
     return touching;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PointContactStore final : public ContactStore {
 public:
@@ -72,4 +72,4 @@ private:
 // The byte size of one pool record of the store, rounded up to 16 bytes.
 uint32_t pointContactStoreRecordBytes();
 
-} // namespace vireo
+} // namespace vireo::physicssdk

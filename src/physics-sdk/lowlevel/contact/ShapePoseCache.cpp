@@ -4,7 +4,7 @@
 #include "physics-sdk/lowlevel/contact/ContactMath.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 uint32_t ShapePoseCache::slotOf(const CollisionObject& object) {
     return (object.poolIndex() + 1) & (kShapePoseCacheSize - 1);
@@ -54,4 +54,4 @@ void computeObjectWorldPose(const CollisionObject& object, ShapePose& out) {
     out.rotation.fromQuaternion(out.orientation);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class CollisionObject;
 
@@ -52,4 +52,4 @@ struct ShapePoseCache {
 // when it has no body.
 void computeObjectWorldPose(const CollisionObject& object, ShapePose& out);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

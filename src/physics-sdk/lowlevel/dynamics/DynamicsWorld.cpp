@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 DynamicsWorld::DynamicsWorld(LowLevelScene* scene, uint32_t argument0, uint32_t argument1)
     : m_scene(scene), m_islandTaskList(kIslandTaskBytes), m_argument0(static_cast<uint8_t>(argument0)),
@@ -63,11 +63,11 @@ LowLevelBody* DynamicsWorld::findBody(LowLevelHandle handle) const {
     return m_bodies.find(handle);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk
 
 // ---- joints ----
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -357,4 +357,4 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
     context.forceAccumulator.fold(context.foldedReports);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class ConstraintSolver;
 class LowLevelBody;
@@ -127,4 +127,4 @@ private:
     uint8_t m_argument1;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

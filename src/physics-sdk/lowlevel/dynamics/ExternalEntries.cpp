@@ -4,7 +4,7 @@
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 bool ExternalEntryList::append(const void* object, uint32_t value, uint32_t generation, uint32_t& position) {
     if (m_entries.count > kExternalEntryLastPosition) {
@@ -31,4 +31,4 @@ LowLevelHandle registerExternalEntry(DynamicsWorld& world, const void* object, u
     return makeLowLevelHandle(world.scene()->slot(), kLowLevelTypeExternalEntry, position);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

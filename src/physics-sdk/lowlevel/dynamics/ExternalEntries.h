@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class DynamicsWorld;
 
@@ -54,4 +54,4 @@ private:
 LowLevelHandle registerExternalEntry(DynamicsWorld& world, const void* object, uint32_t value,
                                      uint32_t generation = 0);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

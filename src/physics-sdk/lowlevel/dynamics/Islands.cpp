@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -260,4 +260,4 @@ void ForceAccumulator::release() {
     m_entries.release();
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

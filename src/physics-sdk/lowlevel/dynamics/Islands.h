@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class LowLevelBody;
 struct SolverBody;
@@ -99,4 +99,4 @@ private:
 // Thomas Wang's 64-bit integer mix of two 32-bit indices (the first in the high half).
 uint64_t mixIndexPair(uint32_t first, uint32_t second);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

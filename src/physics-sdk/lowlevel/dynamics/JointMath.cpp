@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -88,4 +88,4 @@ void perpendicularPair(const Vector3& n, Vector3& u, Vector3& v) {
     buildPerpendicularAxes(n, u, v);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

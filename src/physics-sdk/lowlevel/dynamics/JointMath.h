@@ -5,7 +5,7 @@
 
 #include "physics-sdk/foundation/SdkMath.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class LowLevelBody;
 
@@ -39,4 +39,4 @@ Vector3 twistLockAxis(const Vector3& xA, const Vector3& xB);
 // Two unit vectors u, v perpendicular to the unit direction n and to each other.
 void perpendicularPair(const Vector3& n, Vector3& u, Vector3& v);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

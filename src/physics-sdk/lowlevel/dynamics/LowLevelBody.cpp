@@ -7,7 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 LowLevelBody::LowLevelBody(DynamicsWorld* owner, uint32_t poolIndex)
     : world(owner), index(poolIndex), squaredLinearSpeedLimit(FLT_MAX), squaredAngularSpeedLimit(FLT_MAX),
@@ -107,4 +107,4 @@ float LowLevelBody::angularSpeedLimit() const {
     return squaredAngularSpeedLimit == FLT_MAX ? FLT_MAX : std::sqrt(squaredAngularSpeedLimit);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

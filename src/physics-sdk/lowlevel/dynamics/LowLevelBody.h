@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class DynamicsWorld;
 struct SolverBody;
@@ -102,4 +102,4 @@ public:
     SolverBody* solverBody = nullptr; // set while its island is solved
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

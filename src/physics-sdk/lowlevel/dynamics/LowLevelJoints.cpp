@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // ---- the common header ----
 
@@ -254,4 +254,4 @@ void SixAxisJoint::loadFromDescriptor(const SixAxisJointDescriptor& descriptor) 
     linkToBody(listNode);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class DynamicsWorld;
 class LowLevelBody;
@@ -373,4 +373,4 @@ public:
     SixAxisJointFeedback feedback;
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -536,4 +536,4 @@ float LowLevelHeightfield::closestPointOnEdge(uint32_t edge, const Vector3& poin
     return t;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

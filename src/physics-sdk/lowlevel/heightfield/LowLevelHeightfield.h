@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // The first four bytes of a sample; a sample is sampleStride bytes, at least these four.
 struct HeightfieldSample {
@@ -242,4 +242,4 @@ private:
     Vector3 m_boundsMaximum{0.0f, 0.0f, 0.0f};
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

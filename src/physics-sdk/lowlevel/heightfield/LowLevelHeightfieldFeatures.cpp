@@ -3,7 +3,7 @@
 #include "core/log/Assert.h"
 #include "physics-sdk/lowlevel/heightfield/LowLevelHeightfield.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -434,4 +434,4 @@ uint32_t LowLevelHeightfield::findCellFeatures(uint32_t row, uint32_t column, co
     return out.count;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

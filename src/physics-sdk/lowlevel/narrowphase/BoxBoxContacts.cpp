@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -380,4 +380,4 @@ bool collideBoxBox(const ShapeRecord& geometry0, const ShapeRecord& geometry1, c
                                geometry1.halfExtents, cache.pairWord, sink);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

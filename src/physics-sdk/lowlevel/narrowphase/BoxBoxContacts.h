@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // Room for the candidate points of one pair; clipping makes at most 8 + 12 x 5 + 4 = 72.
 inline constexpr uint32_t kBoxCandidateCapacity = 92;
@@ -56,4 +56,4 @@ uint32_t clipBoxAgainstFace(const AxisFrame& faceFrame, const AxisFrame& inciden
                             const float (&incidentHalfExtents)[3], float a, float b, Vector3* points,
                             float* depths);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -1,6 +1,6 @@
 #include "physics-sdk/lowlevel/narrowphase/ConvexPolyhedron.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool clipPolygonPair(uint16_t referenceCount, const Vector3* referenceVertices,
     return reported;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // One face of a convex shape. Edge j runs from vertex j to vertex j + 1 of the index list, the last one
 // closing back to the first; an edge shared by two polygons has the same id in both.
@@ -76,4 +76,4 @@ bool clipPolygonPair(uint16_t referenceCount, const Vector3* referenceVertices,
                      const AxisFrame& incidentToReference, uint32_t featureA, uint32_t featureB,
                      ContactSink& sink, bool referenceIsShape0);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -5,7 +5,7 @@
 #include "physics-sdk/lowlevel/narrowphase/BoxBoxContacts.h"
 #include "physics-sdk/lowlevel/narrowphase/ConvexPolyhedron.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 AxisFrame axisFrameOf(const ShapePose& pose) {
     AxisFrame frame;
@@ -22,4 +22,4 @@ void installNarrowPhaseKernels() {
     }
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class ContactWorkspace;
 class ShapeRecord;
@@ -91,4 +91,4 @@ NarrowPhaseFunction contactFunction(uint32_t kindA, uint32_t kindB);
 // caller installed; every scene's creation calls it.
 void installNarrowPhaseKernels();
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -3,7 +3,7 @@
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/solver/JointRows.h"
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 bool SolverBodyArray::reset(uint32_t n) {
     if (n > capacity) {
@@ -136,4 +136,4 @@ void completePointFrictionRow(GenericRow& row) {
     row.word(kRowBiasImpulses + 2) *= row.word(kRowFrameMasses + 2);
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

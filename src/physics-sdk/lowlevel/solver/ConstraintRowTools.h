@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // A 16-byte aligned array of solver bodies, one per body of an island.
 struct SolverBodyArray {
@@ -41,4 +41,4 @@ void computeSpringCoefficients(float stiffness, float damping, float dt, float& 
 // or 3 row.
 void completePointFrictionRow(GenericRow& row);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

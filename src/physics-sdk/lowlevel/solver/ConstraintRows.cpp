@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 void resetStaticSolverBody(SolverBody& body) {
     std::memset(static_cast<void*>(&body), 0, sizeof(SolverBody));
@@ -59,4 +59,4 @@ void* ConstraintRowBuffer::appendBytes(uint32_t n) {
     return at;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class ConstraintFeedback;
 
@@ -220,4 +220,4 @@ struct ConstraintRowBuffer {
     SolverBody* bodyOrStatic(SolverBody* body) const { return body != nullptr ? body : staticBody; }
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

@@ -17,7 +17,7 @@
 #include <limits>
 #include <new>
 
-namespace vireo {
+namespace vireo::physicssdk {
 namespace {
 
 // ---- vector helpers ----
@@ -783,4 +783,4 @@ uint32_t IndexPermutation::resetIdentity(uint32_t n) {
     return n;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

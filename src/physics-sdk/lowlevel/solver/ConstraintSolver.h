@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 // The finishing pass of a joint row rescales its softness by unbiased / accumulated impulse only when the
 // accumulated impulse's magnitude is above this.
@@ -98,4 +98,4 @@ struct IndexPermutation {
     uint32_t resetIdentity(uint32_t n);
 };
 
-} // namespace vireo
+} // namespace vireo::physicssdk

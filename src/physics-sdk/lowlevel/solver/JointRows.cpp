@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 bool jointRowStepUsable(float dt) {
     return std::isfinite(dt) && dt > 0.0f;
@@ -241,4 +241,4 @@ GenericRow* writeSixAxisAngularRow(SixAxisJoint& joint, ConstraintRowBuffer& buf
     return row;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk

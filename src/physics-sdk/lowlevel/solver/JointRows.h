@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 class PointFrictionJoint;
 class SingleAxisJoint;
@@ -86,4 +86,4 @@ float linearRowEffectiveMass(const SolverBody& body0, const SolverBody& body1, u
 float angularRowEffectiveMass(const SolverBody& body0, const SolverBody& body1, uint8_t bodyFlags,
                               const Vector3& axis0, const Vector3& axis1);
 
-} // namespace vireo
+} // namespace vireo::physicssdk

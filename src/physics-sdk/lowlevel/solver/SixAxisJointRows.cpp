@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace vireo {
+namespace vireo::physicssdk {
 
 namespace {
 
@@ -530,4 +530,4 @@ uint32_t SixAxisJoint::buildRows(ConstraintRowBuffer& buffer, float dt, uint32_t
     return 0;
 }
 
-} // namespace vireo
+} // namespace vireo::physicssdk
