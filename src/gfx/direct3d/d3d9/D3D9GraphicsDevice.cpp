@@ -120,10 +120,7 @@ void D3D9GraphicsDevice::resetStateCaches() {
     fog.start = kDeviceFlipConstant;
     fog.end = kDeviceFlipConstant;
     fog.density = kDeviceFlipConstant;
-    m_currentBlend = nullptr;
-    m_currentDepth = nullptr;
-    m_currentStencil = nullptr;
-    m_currentRaster = nullptr;
+    resetD3D9RenderStateCache();
 }
 
 void D3D9GraphicsDevice::invalidateState() {
@@ -220,7 +217,7 @@ void D3D9GraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount, const 
     bool boundBackBuffer = false;
     if (bindRenderTargets(count, records, depthRecord, mipLevel, cubeFace, &m_targetWidth, &m_targetHeight,
                           &boundBackBuffer)) {
-        m_currentBlend = nullptr;
+        m_renderStateCache.blend = nullptr;
     }
 }
 

@@ -4,10 +4,12 @@
 // process-wide (D3D9Runtime.h, D3D9DeviceCreation.h) and reached through getD3D9Device.
 //
 // So far the device lives its whole life (creation through createD3D9GraphicsDevice, frames, presenting,
-// device loss and recovery, destruction), clears, sets the viewport and binds the screen's surfaces; the
-// state, buffer, texture, program and drawing operations keep the base's defaults until they land.
+// device loss and recovery, destruction), clears, sets the viewport, binds the screen's surfaces and sets
+// render state (D3D9RenderState.h); the buffer, texture, program and drawing operations keep the base's
+// defaults until they land.
 
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/direct3d/d3d9/D3D9RenderState.h"
 
 #include <cstdint>
 
@@ -38,6 +40,31 @@ public:
     void invalidateState() override;
 
     void setMaxBufferedFrames(int32_t count) override;
+
+    // ---- render state objects and setters ----
+    DeviceStateHandle createBlendState(const BlendStateDesc& desc) override;
+    DeviceStateHandle createDepthState(const DepthStateDesc& desc) override;
+    DeviceStateHandle createStencilState(const StencilStateDesc& desc) override;
+    DeviceStateHandle createRasterState(const RasterStateDesc& desc) override;
+    void setBlendState(DeviceStateHandle state, float alphaReference) override;
+    void setRasterState(DeviceStateHandle state) override;
+    void setDepthState(DeviceStateHandle state) override;
+    void setStencilState(DeviceStateHandle state, int32_t reference) override;
+    void setSRGBWrite(bool enabled) override;
+    bool getSRGBWrite() override;
+    void setInvertCulling(bool invert) override;
+    void setWireframe(bool wireframe) override;
+    bool getWireframe() override;
+    // Assigns the cull table's front and back entries for the Y flip, the backface and the invert-culling
+    // flags, and re-sends the cull mode when a cached raster cull mode now maps to another value.
+    void applyD3D9CullMode(bool flipped);
+    // Sends the cached front and back stencil values to the clockwise and counter-clockwise states (the
+    // other way round when flipped).
+    void applyD3D9StencilFaces(bool flipped);
+    // Every render-state cache unknown, every sampler unbound; then, on a usable native device, no
+    // programs, the cull mode applied, hardware vertex processing and the local viewer.
+    void resetD3D9RenderStateCache();
+    const D3D9RenderStateCache& renderStateCache() const { return m_renderStateCache; }
     void clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) override;
     void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void getViewport(int32_t out[4]) override;
@@ -68,6 +95,8 @@ public:
     int32_t depthBufferKind = 0;
 
 private:
+    host::D3DCULL cullValueFor(int32_t cullMode) const;
+
     int32_t m_viewport[4] = {};
     int32_t m_scissor[4] = {};
     void* m_vertexProgram = nullptr;
@@ -77,10 +106,8 @@ private:
     uint32_t m_combinerProgram = 0;
     uint16_t m_stateFlags = 0;
     uint8_t m_stateFlagsByte = 0;
-    DeviceStateHandle m_currentBlend = nullptr;
-    DeviceStateHandle m_currentDepth = nullptr;
-    DeviceStateHandle m_currentStencil = nullptr;
-    DeviceStateHandle m_currentRaster = nullptr;
+    D3D9StateMaps m_stateMaps;
+    D3D9RenderStateCache m_renderStateCache;
     int32_t m_targetWidth = 0;
     int32_t m_targetHeight = 0;
     int32_t m_backBufferWidth = 0;
