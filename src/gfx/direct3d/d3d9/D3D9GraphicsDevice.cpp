@@ -97,6 +97,7 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
 D3D9GraphicsDevice::~D3D9GraphicsDevice() {
     sendRenderPluginDeviceEvent(getD3D9Device(), kRendererDirect3D9, kD3D9DeviceEventShutdown);
     releaseFrameQueries();
+    releaseVertexDeclarations();
     D3D9Runtime& runtime = getD3D9Runtime();
     for (D3D9RenderSurface* record : {&runtime.resolveSurface, &runtime.screenSurface,
                                       &runtime.backBufferSurface, &runtime.depthSurface}) {

@@ -10,6 +10,7 @@
 
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9RenderState.h"
+#include "gfx/direct3d/d3d9/D3D9VertexDeclarations.h"
 
 #include <cstdint>
 
@@ -65,6 +66,13 @@ public:
     // programs, the cull mode applied, hardware vertex processing and the local viewer.
     void resetD3D9RenderStateCache();
     const D3D9RenderStateCache& renderStateCache() const { return m_renderStateCache; }
+
+    // ---- vertex declarations ----
+    // The layout's declaration, made on first request; null (cached, reported once) when the interface
+    // refuses it, or without a native device.
+    host::IDirect3DVertexDeclaration9* getVertexDeclaration(const VertexChannelLayout& layout);
+    // Releases every cached declaration and empties the cache.
+    void releaseVertexDeclarations();
     void clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) override;
     void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void getViewport(int32_t out[4]) override;
@@ -108,6 +116,7 @@ private:
     uint8_t m_stateFlagsByte = 0;
     D3D9StateMaps m_stateMaps;
     D3D9RenderStateCache m_renderStateCache;
+    D3D9VertexDeclarationMap m_vertexDeclarations;
     int32_t m_targetWidth = 0;
     int32_t m_targetHeight = 0;
     int32_t m_backBufferWidth = 0;
