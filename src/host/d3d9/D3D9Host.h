@@ -70,6 +70,8 @@ class IDirect3D9;
     X(SetSoftwareVertexProcessing)                                                                           \
     X(CreateVertexDeclaration)                                                                               \
     X(SetVertexDeclaration)                                                                                  \
+    X(SetVertexShaderConstantF)                                                                              \
+    X(SetPixelShaderConstantF)                                                                               \
     X(CreateQuery)                                                                                           \
     X(SurfaceGetDesc)                                                                                        \
     X(LockRect)                                                                                              \

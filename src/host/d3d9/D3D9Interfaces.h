@@ -218,6 +218,10 @@ public:
                                     IDirect3DVertexDeclaration9** declaration);
     // Null unbinds; the device holds a reference to the bound one.
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
+    // Four floats per register, count registers from start; the registers must be within the stage's
+    // (the vertex stage's from the caps, the pixel stage's from its shader model).
+    HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count);
+    HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count);
 
     // ---- the layer's own ----
     D3D9DeviceCondition condition() const { return m_condition; }
@@ -237,6 +241,11 @@ public:
     uint32_t textureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type) const;
     bool softwareVertexProcessing() const { return m_softwareVertexProcessing; }
     IDirect3DVertexDeclaration9* vertexDeclaration() const { return m_vertexDeclaration; }
+    // The register's four floats (null beyond the stage's registers).
+    const float* vertexShaderConstant(uint32_t index) const;
+    const float* pixelShaderConstant(uint32_t index) const;
+    uint32_t vertexShaderConstantCount() const;
+    uint32_t pixelShaderConstantCount() const;
 
 private:
     friend class D3D9DeviceChild;
@@ -280,6 +289,9 @@ private:
     uint32_t m_stageStates[kD3D9TextureStageCount][kD3D9TextureStageStateLimit] = {};
     bool m_softwareVertexProcessing = false;
     IDirect3DVertexDeclaration9* m_vertexDeclaration = nullptr;
+    static constexpr uint32_t kConstantRegisterLimit = 256;
+    float m_vertexConstants[kConstantRegisterLimit][4] = {};
+    float m_pixelConstants[kConstantRegisterLimit][4] = {};
     uint64_t m_presentedFrames = 0;
 };
 

@@ -122,6 +122,10 @@ void D3D9GraphicsDevice::resetStateCaches() {
     fog.end = kDeviceFlipConstant;
     fog.density = kDeviceFlipConstant;
     resetD3D9RenderStateCache();
+    m_vertexConstants.forget();
+    m_pixelConstants.forget();
+    // The render-state reset has put a mixed device back on hardware vertex processing.
+    m_softwareVertexProcessingInForce = 0;
 }
 
 void D3D9GraphicsDevice::invalidateState() {

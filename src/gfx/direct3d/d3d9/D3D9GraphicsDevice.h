@@ -10,6 +10,7 @@
 
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9RenderState.h"
+#include "gfx/direct3d/d3d9/D3D9ShaderConstants.h"
 #include "gfx/direct3d/d3d9/D3D9VertexDeclarations.h"
 
 #include <cstdint>
@@ -73,6 +74,22 @@ public:
     host::IDirect3DVertexDeclaration9* getVertexDeclaration(const VertexChannelLayout& layout);
     // Releases every cached declaration and empties the cache.
     void releaseVertexDeclarations();
+
+    // ---- shader constants and draw-time set-up ----
+    // The texture factor, and pixel register 4 for the combiner programs; ignored while a pixel program is
+    // in force.
+    void setColor(const ColorRGBA& color) override;
+    // Called by every draw path (immediate: an immediate-mode draw, which will choose the fixed-function
+    // set-up once it lands): switches software vertex processing on a mixed device as requested, then
+    // flushes the vertex constants and the pixel constants.
+    void prepareDraw(bool immediate);
+    ConstantWriteTarget constantWriteTarget() {
+        return ConstantWriteTarget{this, &m_vertexConstants, &m_pixelConstants};
+    }
+    ShaderConstantCache& vertexConstants() { return m_vertexConstants; }
+    ShaderConstantCache& pixelConstants() { return m_pixelConstants; }
+    // Set when the bound programs need software vertex processing (on a device made for mixed processing).
+    uint32_t softwareVertexProcessingRequest = 0;
     void clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) override;
     void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void getViewport(int32_t out[4]) override;
@@ -117,6 +134,9 @@ private:
     D3D9StateMaps m_stateMaps;
     D3D9RenderStateCache m_renderStateCache;
     D3D9VertexDeclarationMap m_vertexDeclarations;
+    ShaderConstantCache m_vertexConstants;
+    ShaderConstantCache m_pixelConstants;
+    uint8_t m_softwareVertexProcessingInForce = 0;
     int32_t m_targetWidth = 0;
     int32_t m_targetHeight = 0;
     int32_t m_backBufferWidth = 0;
