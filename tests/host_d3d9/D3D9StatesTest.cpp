@@ -75,8 +75,13 @@ TEST_F(D3D9StatesTest, ANewDeviceStartsOnTheInterfacesDefaultsAndResetPutsThemBa
     EXPECT_EQ(value, D3DTADDRESS_WRAP);
     EXPECT_EQ(device->GetSamplerState(D3DVERTEXTEXTURESAMPLER0 + 3, D3DSAMP_MAXANISOTROPY, &value), D3D_OK);
     EXPECT_EQ(value, 1u);
-    EXPECT_EQ(device->textureStageState(0, D3DTSS_COLOROP), D3DTOP_MODULATE);
-    EXPECT_EQ(device->textureStageState(1, D3DTSS_COLOROP), D3DTOP_DISABLE);
+    EXPECT_EQ(device->GetTextureStageState(0, D3DTSS_COLOROP, &value), D3D_OK);
+    EXPECT_EQ(value, D3DTOP_MODULATE);
+    EXPECT_EQ(device->GetTextureStageState(1, D3DTSS_COLOROP, &value), D3D_OK);
+    EXPECT_EQ(value, D3DTOP_DISABLE);
+    EXPECT_EQ(device->GetTextureStageState(2, D3DTSS_COLORARG1, &value), D3D_OK);
+    EXPECT_EQ(value, D3DTA_TEXTURE);
+    EXPECT_EQ(device->GetTextureStageState(0, 12, &value), D3DERR_INVALIDCALL) << "no such state";
     EXPECT_EQ(device->textureStageState(5, D3DTSS_TEXCOORDINDEX), 5u);
 
     ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);

@@ -169,6 +169,12 @@ bool statesArgumentFits(uint32_t value) {
            (value & D3DTA_SELECTMASK) <= D3DTA_CONSTANT;
 }
 
+bool statesStageTypeKnown(D3DTEXTURESTAGESTATETYPE type) {
+    return (type >= D3DTSS_COLOROP && type <= D3DTSS_TEXCOORDINDEX) ||
+           (type >= D3DTSS_BUMPENVLSCALE && type <= D3DTSS_TEXTURETRANSFORMFLAGS) ||
+           (type >= D3DTSS_COLORARG0 && type <= D3DTSS_RESULTARG) || type == D3DTSS_CONSTANT;
+}
+
 bool statesStageValueFits(D3DTEXTURESTAGESTATETYPE type, uint32_t value) {
     switch (type) {
     case D3DTSS_COLOROP:
@@ -309,7 +315,7 @@ HRESULT IDirect3DDevice9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGEST
 
 HRESULT IDirect3DDevice9::GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
                                                uint32_t* value) {
-    if (stage >= kD3D9TextureStageCount || !statesStageValueFits(type, 0) || value == nullptr) {
+    if (stage >= kD3D9TextureStageCount || !statesStageTypeKnown(type) || value == nullptr) {
         return d3d9Refuse(D3D9Call::GetTextureStageState);
     }
     *value = m_stageStates[stage][type];

@@ -23,10 +23,10 @@ GraphicsDevice* createD3D9GraphicsDevice(bool useReferenceDevice);
 // Installs the creator for renderer type 1.
 void registerD3D9BackEnd();
 
-// One sampler's cache: the texture bound last (-1 none) and the mip bias applied last.
+// One sampler's cache: the texture bound last (0 none) and the mip bias applied last.
 struct D3D9SamplerCacheEntry {
-    TextureId textureId = -1;
-    float mipBias = 0.0f;
+    TextureId textureId = 0;
+    float mipBias = kD3D9UnknownFloat;
 };
 
 inline constexpr int kD3D9PixelSamplers = 32;
