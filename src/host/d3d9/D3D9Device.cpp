@@ -92,6 +92,7 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* runtime, uint32_t adapter, D3DDEV
 }
 
 IDirect3DDevice9::~IDirect3DDevice9() {
+    bindVertexDeclaration(nullptr);
     for (IDirect3DSurface9*& target : m_targets) {
         bindTarget(target, nullptr);
     }
@@ -322,11 +323,6 @@ void IDirect3DDevice9::resetViewportToTarget() {
                       0.0f, 1.0f);
 }
 
-void IDirect3DDevice9::resetRenderStates() {
-    std::memset(m_renderStates, 0, sizeof(m_renderStates));
-    m_renderStates[D3DRS_ZENABLE] = m_parameters.EnableAutoDepthStencil != 0 ? 1 : 0;
-}
-
 // ---- the device's life ----
 
 HRESULT IDirect3DDevice9::TestCooperativeLevel() {
@@ -394,6 +390,8 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
         return d3d9Record(D3D9Call::Reset, D3DERR_DRIVERINTERNALERROR);
     }
     *parameters = checked;
+    // A reset puts the device's state back as it was at creation.
+    bindVertexDeclaration(nullptr);
     resetRenderStates();
     m_condition = D3D9DeviceCondition::Operational;
     return d3d9Record(D3D9Call::Reset, D3D_OK);
@@ -732,22 +730,6 @@ HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* viewport) {
     }
     *viewport = m_viewport;
     return d3d9Record(D3D9Call::GetViewport, D3D_OK);
-}
-
-HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
-    if (state >= kD3D9RenderStateLimit) {
-        return d3d9Refuse(D3D9Call::SetRenderState);
-    }
-    m_renderStates[state] = value;
-    return d3d9Record(D3D9Call::SetRenderState, D3D_OK);
-}
-
-HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value) {
-    if (state >= kD3D9RenderStateLimit || value == nullptr) {
-        return d3d9Refuse(D3D9Call::GetRenderState);
-    }
-    *value = m_renderStates[state];
-    return d3d9Record(D3D9Call::GetRenderState, D3D_OK);
 }
 
 // ---- queries ----

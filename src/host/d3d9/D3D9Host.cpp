@@ -109,7 +109,8 @@ void hostDefaultCaps(D3DCAPS9& caps) {
     caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
     caps.PrimitiveMiscCaps =
         D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_SEPARATEALPHABLEND | D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
-    caps.RasterCaps = D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ANISOTROPY | D3DPRASTERCAPS_SCISSORTEST;
+    caps.RasterCaps = D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_ANISOTROPY | D3DPRASTERCAPS_SCISSORTEST |
+                      D3DPRASTERCAPS_DEPTHBIAS | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS;
     caps.SrcBlendCaps = 0x3FFF;
     caps.DestBlendCaps = 0x3FFF;
     caps.TextureCaps = D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP;
@@ -186,6 +187,11 @@ void resetD3D9CallLog() {
 }
 
 HRESULT d3d9Record(D3D9Call call, HRESULT result, bool refused) {
+    return d3d9RecordArguments(call, result, refused, 0, 0, 0);
+}
+
+HRESULT d3d9RecordArguments(D3D9Call call, HRESULT result, bool refused, uint32_t first, uint32_t second,
+                            uint32_t third) {
     D3D9CallCounters& counters = hostCounters(call);
     ++counters.calls;
     if (FAILED(result)) {
@@ -196,7 +202,7 @@ HRESULT d3d9Record(D3D9Call call, HRESULT result, bool refused) {
         ++g_d3d9Host.refusedTotal;
     }
     if (g_d3d9Host.recording) {
-        g_d3d9Host.records.pushBack(D3D9CallRecord{call, result});
+        g_d3d9Host.records.pushBack(D3D9CallRecord{call, result, {first, second, third}});
     }
     return result;
 }

@@ -61,6 +61,17 @@ class IDirect3D9;
     X(GetViewport)                                                                                           \
     X(SetRenderState)                                                                                        \
     X(GetRenderState)                                                                                        \
+    X(SetSamplerState)                                                                                       \
+    X(GetSamplerState)                                                                                       \
+    X(SetTextureStageState)                                                                                  \
+    X(GetTextureStageState)                                                                                  \
+    X(SetVertexShader)                                                                                       \
+    X(SetPixelShader)                                                                                        \
+    X(SetSoftwareVertexProcessing)                                                                           \
+    X(CreateVertexDeclaration)                                                                               \
+    X(SetVertexDeclaration)                                                                                  \
+    X(SetVertexShaderConstantF)                                                                              \
+    X(SetPixelShaderConstantF)                                                                               \
     X(CreateQuery)                                                                                           \
     X(SurfaceGetDesc)                                                                                        \
     X(LockRect)                                                                                              \
@@ -89,6 +100,9 @@ uint64_t d3d9RefusedCallTotal();
 struct D3D9CallRecord {
     D3D9Call call;
     HRESULT result;
+    // The call's leading arguments where the layer keeps them (the state setters: the state's place and
+    // its value), else 0.
+    uint32_t arguments[3] = {};
 };
 void setD3D9CallRecording(bool on);
 const DynamicArray<D3D9CallRecord>& getD3D9CallRecords();

@@ -8,6 +8,9 @@ namespace vireo::host {
 
 // Records the call with its result; refused marks a broken rule. Returns the result.
 HRESULT d3d9Record(D3D9Call call, HRESULT result, bool refused = false);
+// The same, keeping the call's leading arguments in the record.
+HRESULT d3d9RecordArguments(D3D9Call call, HRESULT result, bool refused, uint32_t first, uint32_t second,
+                            uint32_t third = 0);
 // A refused call: recorded, answers D3DERR_INVALIDCALL.
 inline HRESULT d3d9Refuse(D3D9Call call) {
     return d3d9Record(call, D3DERR_INVALIDCALL, true);

@@ -17,8 +17,11 @@ namespace vireo::host {
 class D3D9GlDevice;
 struct D3D9GlSurface;
 class IDirect3DDevice9;
+// Programs: the layer makes none yet, so only null can be set.
+class IDirect3DVertexShader9;
+class IDirect3DPixelShader9;
 
-enum class D3D9ObjectKind : uint8_t { Runtime, Device, Surface, Query };
+enum class D3D9ObjectKind : uint8_t { Runtime, Device, Surface, Query, VertexDeclaration };
 
 class D3D9Unknown {
 public:
@@ -143,6 +146,23 @@ private:
     bool m_issued = false;
 };
 
+// Where each vertex channel lies in which stream. It holds no drawing object: the drawing reads its
+// elements when it binds the streams.
+class IDirect3DVertexDeclaration9 final : public D3D9DeviceChild {
+public:
+    // Elements up to (not counting) the closing one.
+    IDirect3DVertexDeclaration9(IDirect3DDevice9* device, const D3DVERTEXELEMENT9* elements, uint32_t count);
+    ~IDirect3DVertexDeclaration9() override;
+
+    // With the closing element; count (in and out) is the room in elements and what was written.
+    HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t* count);
+    const DynamicArray<D3DVERTEXELEMENT9>& elements() const { return m_elements; }
+
+private:
+    void orphan() override {}
+    DynamicArray<D3DVERTEXELEMENT9> m_elements;
+};
+
 // ---- the device ----
 enum class D3D9DeviceCondition : uint8_t { Operational, Lost, NotReset };
 
@@ -181,7 +201,27 @@ public:
     HRESULT GetViewport(D3DVIEWPORT9* viewport);
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value);
+    // Samplers 0-15 of the pixel stage, D3DDMAPSAMPLER, and D3DVERTEXTEXTURESAMPLER0 to 3.
+    HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value);
+    HRESULT GetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t* value);
+    HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+    HRESULT GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t* value);
+    HRESULT SetVertexShader(IDirect3DVertexShader9* shader);
+    HRESULT SetPixelShader(IDirect3DPixelShader9* shader);
+    // Only a device made for mixed vertex processing switches.
+    HRESULT SetSoftwareVertexProcessing(int32_t software);
     HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query);
+    // Elements up to the closing one (stream 0xFF, type D3DDECLTYPE_UNUSED), each checked: a stream the
+    // adapter has, an offset on a 4-byte boundary, a type the adapter takes (never the unused one), the
+    // default method, a known usage with an index below 16, no usage and index twice.
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                    IDirect3DVertexDeclaration9** declaration);
+    // Null unbinds; the device holds a reference to the bound one.
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
+    // Four floats per register, count registers from start; the registers must be within the stage's
+    // (the vertex stage's from the caps, the pixel stage's from its shader model).
+    HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count);
+    HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count);
 
     // ---- the layer's own ----
     D3D9DeviceCondition condition() const { return m_condition; }
@@ -195,11 +235,23 @@ public:
     int32_t heldDefaultPoolObjects() const;
     // Frames presented.
     uint64_t presentedFrames() const { return m_presentedFrames; }
+    // The states in force, where the drawing reads them (out-of-range places read 0).
+    uint32_t renderState(D3DRENDERSTATETYPE state) const;
+    uint32_t samplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type) const;
+    uint32_t textureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type) const;
+    bool softwareVertexProcessing() const { return m_softwareVertexProcessing; }
+    IDirect3DVertexDeclaration9* vertexDeclaration() const { return m_vertexDeclaration; }
+    // The register's four floats (null beyond the stage's registers).
+    const float* vertexShaderConstant(uint32_t index) const;
+    const float* pixelShaderConstant(uint32_t index) const;
+    uint32_t vertexShaderConstantCount() const;
+    uint32_t pixelShaderConstantCount() const;
 
 private:
     friend class D3D9DeviceChild;
     friend class IDirect3DSurface9;
     friend class IDirect3DQuery9;
+    friend class IDirect3DVertexDeclaration9;
 
     void linkChild(D3D9DeviceChild* child);
     void unlinkChild(D3D9DeviceChild* child);
@@ -207,6 +259,7 @@ private:
     bool createSwapChain(const D3DPRESENT_PARAMETERS& parameters);
     void releaseSwapChain();
     void bindTarget(IDirect3DSurface9*& slot, IDirect3DSurface9* surface);
+    void bindVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
     void resetViewportToTarget();
     void resetRenderStates();
     const D3D9AdapterModel& adapter() const;
@@ -230,6 +283,15 @@ private:
     IDirect3DSurface9* m_depthStencil = nullptr;
     D3DVIEWPORT9 m_viewport{};
     uint32_t m_renderStates[kD3D9RenderStateLimit] = {};
+    // Samplers in slot order: the pixel stage's, the displacement sampler, the vertex stage's.
+    static constexpr uint32_t kSamplerSlots = kD3D9PixelSamplerCount + 1 + kD3D9VertexSamplerCount;
+    uint32_t m_samplerStates[kSamplerSlots][kD3D9SamplerStateLimit] = {};
+    uint32_t m_stageStates[kD3D9TextureStageCount][kD3D9TextureStageStateLimit] = {};
+    bool m_softwareVertexProcessing = false;
+    IDirect3DVertexDeclaration9* m_vertexDeclaration = nullptr;
+    static constexpr uint32_t kConstantRegisterLimit = 256;
+    float m_vertexConstants[kConstantRegisterLimit][4] = {};
+    float m_pixelConstants[kConstantRegisterLimit][4] = {};
     uint64_t m_presentedFrames = 0;
 };
 

@@ -188,10 +188,222 @@ inline constexpr uint32_t D3DISSUE_END = 0x1;
 inline constexpr uint32_t D3DISSUE_BEGIN = 0x2;
 inline constexpr uint32_t D3DGETDATA_FLUSH = 0x1;
 
+// ---- render states ----
 inline constexpr D3DRENDERSTATETYPE D3DRS_ZENABLE = 7;
+inline constexpr D3DRENDERSTATETYPE D3DRS_FILLMODE = 8;
+inline constexpr D3DRENDERSTATETYPE D3DRS_SHADEMODE = 9;
+inline constexpr D3DRENDERSTATETYPE D3DRS_ZWRITEENABLE = 14;
+inline constexpr D3DRENDERSTATETYPE D3DRS_ALPHATESTENABLE = 15;
+inline constexpr D3DRENDERSTATETYPE D3DRS_LASTPIXEL = 16;
+inline constexpr D3DRENDERSTATETYPE D3DRS_SRCBLEND = 19;
+inline constexpr D3DRENDERSTATETYPE D3DRS_DESTBLEND = 20;
+inline constexpr D3DRENDERSTATETYPE D3DRS_CULLMODE = 22;
+inline constexpr D3DRENDERSTATETYPE D3DRS_ZFUNC = 23;
+inline constexpr D3DRENDERSTATETYPE D3DRS_ALPHAREF = 24;
+inline constexpr D3DRENDERSTATETYPE D3DRS_ALPHAFUNC = 25;
+inline constexpr D3DRENDERSTATETYPE D3DRS_DITHERENABLE = 26;
+inline constexpr D3DRENDERSTATETYPE D3DRS_ALPHABLENDENABLE = 27;
+inline constexpr D3DRENDERSTATETYPE D3DRS_FOGENABLE = 28;
+inline constexpr D3DRENDERSTATETYPE D3DRS_SPECULARENABLE = 29;
+inline constexpr D3DRENDERSTATETYPE D3DRS_FOGCOLOR = 34;
+inline constexpr D3DRENDERSTATETYPE D3DRS_FOGTABLEMODE = 35;
+inline constexpr D3DRENDERSTATETYPE D3DRS_FOGSTART = 36;
+inline constexpr D3DRENDERSTATETYPE D3DRS_FOGEND = 37;
+inline constexpr D3DRENDERSTATETYPE D3DRS_FOGDENSITY = 38;
+inline constexpr D3DRENDERSTATETYPE D3DRS_RANGEFOGENABLE = 48;
+inline constexpr D3DRENDERSTATETYPE D3DRS_STENCILENABLE = 52;
+inline constexpr D3DRENDERSTATETYPE D3DRS_STENCILFAIL = 53;
+inline constexpr D3DRENDERSTATETYPE D3DRS_STENCILZFAIL = 54;
+inline constexpr D3DRENDERSTATETYPE D3DRS_STENCILPASS = 55;
+inline constexpr D3DRENDERSTATETYPE D3DRS_STENCILFUNC = 56;
+inline constexpr D3DRENDERSTATETYPE D3DRS_STENCILREF = 57;
+inline constexpr D3DRENDERSTATETYPE D3DRS_STENCILMASK = 58;
+inline constexpr D3DRENDERSTATETYPE D3DRS_STENCILWRITEMASK = 59;
+inline constexpr D3DRENDERSTATETYPE D3DRS_TEXTUREFACTOR = 60;
+inline constexpr D3DRENDERSTATETYPE D3DRS_WRAP0 = 128;
+inline constexpr D3DRENDERSTATETYPE D3DRS_CLIPPING = 136;
+inline constexpr D3DRENDERSTATETYPE D3DRS_LIGHTING = 137;
+inline constexpr D3DRENDERSTATETYPE D3DRS_AMBIENT = 139;
+inline constexpr D3DRENDERSTATETYPE D3DRS_FOGVERTEXMODE = 140;
+inline constexpr D3DRENDERSTATETYPE D3DRS_COLORVERTEX = 141;
+inline constexpr D3DRENDERSTATETYPE D3DRS_LOCALVIEWER = 142;
+inline constexpr D3DRENDERSTATETYPE D3DRS_NORMALIZENORMALS = 143;
+inline constexpr D3DRENDERSTATETYPE D3DRS_DIFFUSEMATERIALSOURCE = 145;
+inline constexpr D3DRENDERSTATETYPE D3DRS_SPECULARMATERIALSOURCE = 146;
+inline constexpr D3DRENDERSTATETYPE D3DRS_AMBIENTMATERIALSOURCE = 147;
+inline constexpr D3DRENDERSTATETYPE D3DRS_EMISSIVEMATERIALSOURCE = 148;
+inline constexpr D3DRENDERSTATETYPE D3DRS_VERTEXBLEND = 151;
+inline constexpr D3DRENDERSTATETYPE D3DRS_CLIPPLANEENABLE = 152;
+inline constexpr D3DRENDERSTATETYPE D3DRS_POINTSIZE = 154;
+inline constexpr D3DRENDERSTATETYPE D3DRS_POINTSIZE_MIN = 155;
+inline constexpr D3DRENDERSTATETYPE D3DRS_POINTSPRITEENABLE = 156;
+inline constexpr D3DRENDERSTATETYPE D3DRS_POINTSCALEENABLE = 157;
+inline constexpr D3DRENDERSTATETYPE D3DRS_POINTSCALE_A = 158;
+inline constexpr D3DRENDERSTATETYPE D3DRS_POINTSCALE_B = 159;
+inline constexpr D3DRENDERSTATETYPE D3DRS_POINTSCALE_C = 160;
+inline constexpr D3DRENDERSTATETYPE D3DRS_MULTISAMPLEANTIALIAS = 161;
+inline constexpr D3DRENDERSTATETYPE D3DRS_MULTISAMPLEMASK = 162;
+inline constexpr D3DRENDERSTATETYPE D3DRS_POINTSIZE_MAX = 166;
+inline constexpr D3DRENDERSTATETYPE D3DRS_INDEXEDVERTEXBLENDENABLE = 167;
+inline constexpr D3DRENDERSTATETYPE D3DRS_COLORWRITEENABLE = 168;
+inline constexpr D3DRENDERSTATETYPE D3DRS_TWEENFACTOR = 170;
+inline constexpr D3DRENDERSTATETYPE D3DRS_BLENDOP = 171;
 inline constexpr D3DRENDERSTATETYPE D3DRS_SCISSORTESTENABLE = 174;
-// Render states are numbered below this bound; later render-state work fills in the rest of the table.
+inline constexpr D3DRENDERSTATETYPE D3DRS_SLOPESCALEDEPTHBIAS = 175;
+inline constexpr D3DRENDERSTATETYPE D3DRS_ANTIALIASEDLINEENABLE = 176;
+inline constexpr D3DRENDERSTATETYPE D3DRS_TWOSIDEDSTENCILMODE = 185;
+inline constexpr D3DRENDERSTATETYPE D3DRS_CCW_STENCILFAIL = 186;
+inline constexpr D3DRENDERSTATETYPE D3DRS_CCW_STENCILZFAIL = 187;
+inline constexpr D3DRENDERSTATETYPE D3DRS_CCW_STENCILPASS = 188;
+inline constexpr D3DRENDERSTATETYPE D3DRS_CCW_STENCILFUNC = 189;
+inline constexpr D3DRENDERSTATETYPE D3DRS_COLORWRITEENABLE1 = 190;
+inline constexpr D3DRENDERSTATETYPE D3DRS_COLORWRITEENABLE2 = 191;
+inline constexpr D3DRENDERSTATETYPE D3DRS_COLORWRITEENABLE3 = 192;
+inline constexpr D3DRENDERSTATETYPE D3DRS_BLENDFACTOR = 193;
+inline constexpr D3DRENDERSTATETYPE D3DRS_SRGBWRITEENABLE = 194;
+inline constexpr D3DRENDERSTATETYPE D3DRS_DEPTHBIAS = 195;
+inline constexpr D3DRENDERSTATETYPE D3DRS_WRAP8 = 198;
+inline constexpr D3DRENDERSTATETYPE D3DRS_SEPARATEALPHABLENDENABLE = 206;
+inline constexpr D3DRENDERSTATETYPE D3DRS_SRCBLENDALPHA = 207;
+inline constexpr D3DRENDERSTATETYPE D3DRS_DESTBLENDALPHA = 208;
+inline constexpr D3DRENDERSTATETYPE D3DRS_BLENDOPALPHA = 209;
+// Render states are numbered below this bound.
 inline constexpr uint32_t kD3D9RenderStateLimit = 256;
+
+// Values of the enumerated render states.
+using D3DCMPFUNC = uint32_t;
+inline constexpr D3DCMPFUNC D3DCMP_NEVER = 1;
+inline constexpr D3DCMPFUNC D3DCMP_LESS = 2;
+inline constexpr D3DCMPFUNC D3DCMP_EQUAL = 3;
+inline constexpr D3DCMPFUNC D3DCMP_LESSEQUAL = 4;
+inline constexpr D3DCMPFUNC D3DCMP_GREATER = 5;
+inline constexpr D3DCMPFUNC D3DCMP_NOTEQUAL = 6;
+inline constexpr D3DCMPFUNC D3DCMP_GREATEREQUAL = 7;
+inline constexpr D3DCMPFUNC D3DCMP_ALWAYS = 8;
+
+using D3DBLEND = uint32_t;
+inline constexpr D3DBLEND D3DBLEND_ZERO = 1;
+inline constexpr D3DBLEND D3DBLEND_ONE = 2;
+inline constexpr D3DBLEND D3DBLEND_SRCCOLOR = 3;
+inline constexpr D3DBLEND D3DBLEND_INVSRCCOLOR = 4;
+inline constexpr D3DBLEND D3DBLEND_SRCALPHA = 5;
+inline constexpr D3DBLEND D3DBLEND_INVSRCALPHA = 6;
+inline constexpr D3DBLEND D3DBLEND_DESTALPHA = 7;
+inline constexpr D3DBLEND D3DBLEND_INVDESTALPHA = 8;
+inline constexpr D3DBLEND D3DBLEND_DESTCOLOR = 9;
+inline constexpr D3DBLEND D3DBLEND_INVDESTCOLOR = 10;
+inline constexpr D3DBLEND D3DBLEND_SRCALPHASAT = 11;
+inline constexpr D3DBLEND D3DBLEND_BLENDFACTOR = 14;
+inline constexpr D3DBLEND D3DBLEND_INVBLENDFACTOR = 15;
+
+using D3DBLENDOP = uint32_t;
+inline constexpr D3DBLENDOP D3DBLENDOP_ADD = 1;
+inline constexpr D3DBLENDOP D3DBLENDOP_SUBTRACT = 2;
+inline constexpr D3DBLENDOP D3DBLENDOP_REVSUBTRACT = 3;
+inline constexpr D3DBLENDOP D3DBLENDOP_MIN = 4;
+inline constexpr D3DBLENDOP D3DBLENDOP_MAX = 5;
+
+using D3DSTENCILOP = uint32_t;
+inline constexpr D3DSTENCILOP D3DSTENCILOP_KEEP = 1;
+inline constexpr D3DSTENCILOP D3DSTENCILOP_ZERO = 2;
+inline constexpr D3DSTENCILOP D3DSTENCILOP_REPLACE = 3;
+inline constexpr D3DSTENCILOP D3DSTENCILOP_INCRSAT = 4;
+inline constexpr D3DSTENCILOP D3DSTENCILOP_DECRSAT = 5;
+inline constexpr D3DSTENCILOP D3DSTENCILOP_INVERT = 6;
+inline constexpr D3DSTENCILOP D3DSTENCILOP_INCR = 7;
+inline constexpr D3DSTENCILOP D3DSTENCILOP_DECR = 8;
+
+using D3DCULL = uint32_t;
+inline constexpr D3DCULL D3DCULL_NONE = 1;
+inline constexpr D3DCULL D3DCULL_CW = 2;
+inline constexpr D3DCULL D3DCULL_CCW = 3;
+
+inline constexpr uint32_t D3DFILL_POINT = 1;
+inline constexpr uint32_t D3DFILL_WIREFRAME = 2;
+inline constexpr uint32_t D3DFILL_SOLID = 3;
+
+inline constexpr uint32_t D3DCOLORWRITEENABLE_RED = 1;
+inline constexpr uint32_t D3DCOLORWRITEENABLE_GREEN = 2;
+inline constexpr uint32_t D3DCOLORWRITEENABLE_BLUE = 4;
+inline constexpr uint32_t D3DCOLORWRITEENABLE_ALPHA = 8;
+
+// ---- sampler states (samplers 0-15 of the pixel stage, the displacement sampler, then four of the
+// vertex stage) ----
+using D3DSAMPLERSTATETYPE = uint32_t;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_ADDRESSU = 1;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_ADDRESSV = 2;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_ADDRESSW = 3;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_BORDERCOLOR = 4;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_MAGFILTER = 5;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_MINFILTER = 6;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_MIPFILTER = 7;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_MIPMAPLODBIAS = 8;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_MAXMIPLEVEL = 9;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_MAXANISOTROPY = 10;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_SRGBTEXTURE = 11;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_ELEMENTINDEX = 12;
+inline constexpr D3DSAMPLERSTATETYPE D3DSAMP_DMAPOFFSET = 13;
+inline constexpr uint32_t kD3D9SamplerStateLimit = 14;
+inline constexpr uint32_t kD3D9PixelSamplerCount = 16;
+inline constexpr uint32_t D3DDMAPSAMPLER = 256;
+inline constexpr uint32_t D3DVERTEXTEXTURESAMPLER0 = 257;
+inline constexpr uint32_t kD3D9VertexSamplerCount = 4;
+
+inline constexpr uint32_t D3DTADDRESS_WRAP = 1;
+inline constexpr uint32_t D3DTADDRESS_MIRROR = 2;
+inline constexpr uint32_t D3DTADDRESS_CLAMP = 3;
+inline constexpr uint32_t D3DTADDRESS_BORDER = 4;
+inline constexpr uint32_t D3DTADDRESS_MIRRORONCE = 5;
+inline constexpr D3DTEXTUREFILTERTYPE D3DTEXF_ANISOTROPIC = 3;
+
+// ---- texture stage states (stages 0-7) ----
+using D3DTEXTURESTAGESTATETYPE = uint32_t;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_COLOROP = 1;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_COLORARG1 = 2;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_COLORARG2 = 3;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_ALPHAOP = 4;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_ALPHAARG1 = 5;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_ALPHAARG2 = 6;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_BUMPENVMAT00 = 7;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_BUMPENVMAT11 = 10;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_TEXCOORDINDEX = 11;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_BUMPENVLSCALE = 22;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_BUMPENVLOFFSET = 23;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_TEXTURETRANSFORMFLAGS = 24;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_COLORARG0 = 26;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_ALPHAARG0 = 27;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_RESULTARG = 28;
+inline constexpr D3DTEXTURESTAGESTATETYPE D3DTSS_CONSTANT = 32;
+inline constexpr uint32_t kD3D9TextureStageStateLimit = 33;
+inline constexpr uint32_t kD3D9TextureStageCount = 8;
+
+// Stage operations: disable (1) to linear interpolation (26).
+inline constexpr uint32_t D3DTOP_DISABLE = 1;
+inline constexpr uint32_t D3DTOP_SELECTARG1 = 2;
+inline constexpr uint32_t D3DTOP_SELECTARG2 = 3;
+inline constexpr uint32_t D3DTOP_MODULATE = 4;
+inline constexpr uint32_t D3DTOP_LERP = 26;
+// Stage arguments: a source in the low bits and two modifier bits.
+inline constexpr uint32_t D3DTA_SELECTMASK = 0x0F;
+inline constexpr uint32_t D3DTA_DIFFUSE = 0;
+inline constexpr uint32_t D3DTA_CURRENT = 1;
+inline constexpr uint32_t D3DTA_TEXTURE = 2;
+inline constexpr uint32_t D3DTA_TFACTOR = 3;
+inline constexpr uint32_t D3DTA_SPECULAR = 4;
+inline constexpr uint32_t D3DTA_TEMP = 5;
+inline constexpr uint32_t D3DTA_CONSTANT = 6;
+inline constexpr uint32_t D3DTA_COMPLEMENT = 0x10;
+inline constexpr uint32_t D3DTA_ALPHAREPLICATE = 0x20;
+// Texture-coordinate index: the set in the low 16 bits, a generation mode above.
+inline constexpr uint32_t D3DTSS_TCI_PASSTHRU = 0x00000;
+inline constexpr uint32_t D3DTSS_TCI_CAMERASPACENORMAL = 0x10000;
+inline constexpr uint32_t D3DTSS_TCI_CAMERASPACEPOSITION = 0x20000;
+inline constexpr uint32_t D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR = 0x30000;
+inline constexpr uint32_t D3DTSS_TCI_SPHEREMAP = 0x40000;
+// Texture transform flags: the count of transformed coordinates (0 off), optionally projected.
+inline constexpr uint32_t D3DTTFF_DISABLE = 0;
+inline constexpr uint32_t D3DTTFF_COUNT4 = 4;
+inline constexpr uint32_t D3DTTFF_PROJECTED = 256;
 
 // Device capability bits the back end reads.
 inline constexpr uint32_t D3DDEVCAPS_HWTRANSFORMANDLIGHT = 0x10000;
@@ -202,6 +414,8 @@ inline constexpr uint32_t D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING = 0x80000;
 inline constexpr uint32_t D3DPRASTERCAPS_MIPMAPLODBIAS = 0x2000;
 inline constexpr uint32_t D3DPRASTERCAPS_ANISOTROPY = 0x20000;
 inline constexpr uint32_t D3DPRASTERCAPS_SCISSORTEST = 0x1000000;
+inline constexpr uint32_t D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS = 0x2000000;
+inline constexpr uint32_t D3DPRASTERCAPS_DEPTHBIAS = 0x4000000;
 inline constexpr uint32_t D3DPBLENDCAPS_SRCCOLOR = 0x4;
 inline constexpr uint32_t D3DPBLENDCAPS_DESTCOLOR = 0x40;
 inline constexpr uint32_t D3DCAPS2_CANAUTOGENMIPMAP = 0x40000000;
@@ -220,6 +434,32 @@ inline constexpr uint32_t d3dVertexShaderVersion(uint32_t major, uint32_t minor)
 inline constexpr uint32_t d3dPixelShaderVersion(uint32_t major, uint32_t minor) {
     return 0xFFFF0000u | major << 8 | minor;
 }
+
+// ---- vertex declarations ----
+inline constexpr uint8_t D3DDECLTYPE_FLOAT1 = 0;
+inline constexpr uint8_t D3DDECLTYPE_FLOAT2 = 1;
+inline constexpr uint8_t D3DDECLTYPE_FLOAT3 = 2;
+inline constexpr uint8_t D3DDECLTYPE_FLOAT4 = 3;
+inline constexpr uint8_t D3DDECLTYPE_D3DCOLOR = 4;
+inline constexpr uint8_t D3DDECLTYPE_UBYTE4 = 5;
+inline constexpr uint8_t D3DDECLTYPE_FLOAT16_2 = 15;
+inline constexpr uint8_t D3DDECLTYPE_FLOAT16_4 = 16;
+// Only the closing element may have it.
+inline constexpr uint8_t D3DDECLTYPE_UNUSED = 17;
+inline constexpr uint8_t D3DDECLMETHOD_DEFAULT = 0;
+inline constexpr uint8_t D3DDECLUSAGE_POSITION = 0;
+inline constexpr uint8_t D3DDECLUSAGE_BLENDWEIGHT = 1;
+inline constexpr uint8_t D3DDECLUSAGE_BLENDINDICES = 2;
+inline constexpr uint8_t D3DDECLUSAGE_NORMAL = 3;
+inline constexpr uint8_t D3DDECLUSAGE_PSIZE = 4;
+inline constexpr uint8_t D3DDECLUSAGE_TEXCOORD = 5;
+inline constexpr uint8_t D3DDECLUSAGE_TANGENT = 6;
+inline constexpr uint8_t D3DDECLUSAGE_BINORMAL = 7;
+inline constexpr uint8_t D3DDECLUSAGE_COLOR = 10;
+inline constexpr uint8_t D3DDECLUSAGE_SAMPLE = 13;
+// Elements of one declaration, the closing one not counted.
+inline constexpr uint32_t MAXD3DDECLLENGTH = 64;
+inline constexpr uint16_t kD3DDeclEndStream = 0xFF;
 
 // ---- records ----
 struct D3DDISPLAYMODE {
@@ -379,6 +619,15 @@ struct RECT {
     int32_t top;
     int32_t right;
     int32_t bottom;
+};
+
+struct D3DVERTEXELEMENT9 {
+    uint16_t Stream;
+    uint16_t Offset;
+    uint8_t Type;
+    uint8_t Method;
+    uint8_t Usage;
+    uint8_t UsageIndex;
 };
 
 struct D3DLOCKED_RECT {

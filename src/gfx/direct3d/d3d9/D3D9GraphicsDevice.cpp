@@ -97,6 +97,7 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
 D3D9GraphicsDevice::~D3D9GraphicsDevice() {
     sendRenderPluginDeviceEvent(getD3D9Device(), kRendererDirect3D9, kD3D9DeviceEventShutdown);
     releaseFrameQueries();
+    releaseVertexDeclarations();
     D3D9Runtime& runtime = getD3D9Runtime();
     for (D3D9RenderSurface* record : {&runtime.resolveSurface, &runtime.screenSurface,
                                       &runtime.backBufferSurface, &runtime.depthSurface}) {
@@ -120,10 +121,11 @@ void D3D9GraphicsDevice::resetStateCaches() {
     fog.start = kDeviceFlipConstant;
     fog.end = kDeviceFlipConstant;
     fog.density = kDeviceFlipConstant;
-    m_currentBlend = nullptr;
-    m_currentDepth = nullptr;
-    m_currentStencil = nullptr;
-    m_currentRaster = nullptr;
+    resetD3D9RenderStateCache();
+    m_vertexConstants.forget();
+    m_pixelConstants.forget();
+    // The render-state reset has put a mixed device back on hardware vertex processing.
+    m_softwareVertexProcessingInForce = 0;
 }
 
 void D3D9GraphicsDevice::invalidateState() {
@@ -220,7 +222,7 @@ void D3D9GraphicsDevice::setRenderTargetsWithoutFlags(int32_t colorCount, const 
     bool boundBackBuffer = false;
     if (bindRenderTargets(count, records, depthRecord, mipLevel, cubeFace, &m_targetWidth, &m_targetHeight,
                           &boundBackBuffer)) {
-        m_currentBlend = nullptr;
+        m_renderStateCache.blend = nullptr;
     }
 }
 

@@ -4,10 +4,14 @@
 // process-wide (D3D9Runtime.h, D3D9DeviceCreation.h) and reached through getD3D9Device.
 //
 // So far the device lives its whole life (creation through createD3D9GraphicsDevice, frames, presenting,
-// device loss and recovery, destruction), clears, sets the viewport and binds the screen's surfaces; the
-// state, buffer, texture, program and drawing operations keep the base's defaults until they land.
+// device loss and recovery, destruction), clears, sets the viewport, binds the screen's surfaces and sets
+// render state (D3D9RenderState.h); the buffer, texture, program and drawing operations keep the base's
+// defaults until they land.
 
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/direct3d/d3d9/D3D9RenderState.h"
+#include "gfx/direct3d/d3d9/D3D9ShaderConstants.h"
+#include "gfx/direct3d/d3d9/D3D9VertexDeclarations.h"
 
 #include <cstdint>
 
@@ -19,10 +23,10 @@ GraphicsDevice* createD3D9GraphicsDevice(bool useReferenceDevice);
 // Installs the creator for renderer type 1.
 void registerD3D9BackEnd();
 
-// One sampler's cache: the texture bound last (-1 none) and the mip bias applied last.
+// One sampler's cache: the texture bound last (0 none) and the mip bias applied last.
 struct D3D9SamplerCacheEntry {
-    TextureId textureId = -1;
-    float mipBias = 0.0f;
+    TextureId textureId = 0;
+    float mipBias = kD3D9UnknownFloat;
 };
 
 inline constexpr int kD3D9PixelSamplers = 32;
@@ -38,6 +42,54 @@ public:
     void invalidateState() override;
 
     void setMaxBufferedFrames(int32_t count) override;
+
+    // ---- render state objects and setters ----
+    DeviceStateHandle createBlendState(const BlendStateDesc& desc) override;
+    DeviceStateHandle createDepthState(const DepthStateDesc& desc) override;
+    DeviceStateHandle createStencilState(const StencilStateDesc& desc) override;
+    DeviceStateHandle createRasterState(const RasterStateDesc& desc) override;
+    void setBlendState(DeviceStateHandle state, float alphaReference) override;
+    void setRasterState(DeviceStateHandle state) override;
+    void setDepthState(DeviceStateHandle state) override;
+    void setStencilState(DeviceStateHandle state, int32_t reference) override;
+    void setSRGBWrite(bool enabled) override;
+    bool getSRGBWrite() override;
+    void setInvertCulling(bool invert) override;
+    void setWireframe(bool wireframe) override;
+    bool getWireframe() override;
+    // Assigns the cull table's front and back entries for the Y flip, the backface and the invert-culling
+    // flags, and re-sends the cull mode when a cached raster cull mode now maps to another value.
+    void applyD3D9CullMode(bool flipped);
+    // Sends the cached front and back stencil values to the clockwise and counter-clockwise states (the
+    // other way round when flipped).
+    void applyD3D9StencilFaces(bool flipped);
+    // Every render-state cache unknown, every sampler unbound; then, on a usable native device, no
+    // programs, the cull mode applied, hardware vertex processing and the local viewer.
+    void resetD3D9RenderStateCache();
+    const D3D9RenderStateCache& renderStateCache() const { return m_renderStateCache; }
+
+    // ---- vertex declarations ----
+    // The layout's declaration, made on first request; null (cached, reported once) when the interface
+    // refuses it, or without a native device.
+    host::IDirect3DVertexDeclaration9* getVertexDeclaration(const VertexChannelLayout& layout);
+    // Releases every cached declaration and empties the cache.
+    void releaseVertexDeclarations();
+
+    // ---- shader constants and draw-time set-up ----
+    // The texture factor, and pixel register 4 for the combiner programs; ignored while a pixel program is
+    // in force.
+    void setColor(const ColorRGBA& color) override;
+    // Called by every draw path (immediate: an immediate-mode draw, which will choose the fixed-function
+    // set-up once it lands): switches software vertex processing on a mixed device as requested, then
+    // flushes the vertex constants and the pixel constants.
+    void prepareDraw(bool immediate);
+    ConstantWriteTarget constantWriteTarget() {
+        return ConstantWriteTarget{this, &m_vertexConstants, &m_pixelConstants};
+    }
+    ShaderConstantCache& vertexConstants() { return m_vertexConstants; }
+    ShaderConstantCache& pixelConstants() { return m_pixelConstants; }
+    // Set when the bound programs need software vertex processing (on a device made for mixed processing).
+    uint32_t softwareVertexProcessingRequest = 0;
     void clear(uint32_t flags, const ColorRGBA& color, float depth, int32_t stencil) override;
     void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
     void getViewport(int32_t out[4]) override;
@@ -68,6 +120,8 @@ public:
     int32_t depthBufferKind = 0;
 
 private:
+    host::D3DCULL cullValueFor(int32_t cullMode) const;
+
     int32_t m_viewport[4] = {};
     int32_t m_scissor[4] = {};
     void* m_vertexProgram = nullptr;
@@ -77,10 +131,12 @@ private:
     uint32_t m_combinerProgram = 0;
     uint16_t m_stateFlags = 0;
     uint8_t m_stateFlagsByte = 0;
-    DeviceStateHandle m_currentBlend = nullptr;
-    DeviceStateHandle m_currentDepth = nullptr;
-    DeviceStateHandle m_currentStencil = nullptr;
-    DeviceStateHandle m_currentRaster = nullptr;
+    D3D9StateMaps m_stateMaps;
+    D3D9RenderStateCache m_renderStateCache;
+    D3D9VertexDeclarationMap m_vertexDeclarations;
+    ShaderConstantCache m_vertexConstants;
+    ShaderConstantCache m_pixelConstants;
+    uint8_t m_softwareVertexProcessingInForce = 0;
     int32_t m_targetWidth = 0;
     int32_t m_targetHeight = 0;
     int32_t m_backBufferWidth = 0;
