@@ -10,6 +10,7 @@
 #include "gfx/device/VideoMemory.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
+#include "gfx/direct3d/d3d9/D3D9RenderSurface.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 
 #include <algorithm>
@@ -31,12 +32,6 @@ GraphicsDevice* deviceCreateBackEnd(bool alternateD3D9Mode) {
 
 D3D9GraphicsDevice* deviceReal() {
     return dynamic_cast<D3D9GraphicsDevice*>(getRealGraphicsDevice());
-}
-
-// The first bound colour record is a dummy colour surface of a depth-only rendering.
-bool deviceHasRealColorTarget() {
-    const D3D9RenderSurface* first = getActiveColorSurfaceRecord(0);
-    return first == nullptr || first->isBackBuffer != 0 || (first->flags & kD3D9SurfaceDummyColor) == 0;
 }
 
 } // namespace
@@ -153,7 +148,7 @@ void D3D9GraphicsDevice::clear(uint32_t flags, const ColorRGBA& color, float dep
     if (runtime.depthPresent == 0) {
         flags &= ~(kDeviceClearDepth | kDeviceClearStencil);
     }
-    if (!deviceHasRealColorTarget()) {
+    if (!hasRealColorTarget()) {
         flags &= ~kDeviceClearColor;
     }
     if (d3d9FormatStencilBits(runtime.depthStencilFormat) <= 0) {

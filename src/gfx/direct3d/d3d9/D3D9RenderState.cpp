@@ -8,6 +8,7 @@
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
+#include "gfx/direct3d/d3d9/D3D9RenderSurface.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 
 #include <bit>
@@ -59,12 +60,6 @@ bool stateOperationUsable(D3DBLENDOP operation) {
         return getGraphicsCaps().hasBlendMinMax != 0;
     }
     return true;
-}
-
-// The first bound colour record is a dummy colour surface of a depth-only rendering.
-bool stateHasRealColorTarget() {
-    const D3D9RenderSurface* first = getActiveColorSurfaceRecord(0);
-    return first == nullptr || first->isBackBuffer != 0 || (first->flags & kD3D9SurfaceDummyColor) == 0;
 }
 
 void stateSend(D3DRENDERSTATETYPE state, uint32_t value) {
@@ -182,7 +177,7 @@ void D3D9GraphicsDevice::setBlendState(DeviceStateHandle state, float alphaRefer
         return;
     }
     const BlendStateDesc& desc = record->desc;
-    const int32_t mask = stateHasRealColorTarget() ? static_cast<int32_t>(record->colorWriteMask) : 0;
+    const int32_t mask = hasRealColorTarget() ? static_cast<int32_t>(record->colorWriteMask) : 0;
     if (mask != cache.colorWriteMask) {
         stateSend(D3DRS_COLORWRITEENABLE, static_cast<uint32_t>(mask));
         cache.colorWriteMask = mask;

@@ -193,6 +193,11 @@ D3D9RenderSurface* getActiveColorSurfaceRecord(int32_t index) {
     return index >= 0 && index < 4 ? g_surfaceBinding.colors[index] : nullptr;
 }
 
+bool hasRealColorTarget() {
+    const D3D9RenderSurface* first = getActiveColorSurfaceRecord(0);
+    return first == nullptr || first->isBackBuffer != 0 || (first->flags & kD3D9SurfaceDummyColor) == 0;
+}
+
 D3D9RenderSurface* getActiveDepthSurfaceRecord() {
     return g_surfaceBinding.depth;
 }

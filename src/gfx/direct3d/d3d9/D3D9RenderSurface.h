@@ -56,6 +56,8 @@ host::D3DMULTISAMPLE_TYPE chooseMultisampleType(int32_t samples, host::D3DFORMAT
 bool bindRenderTargets(int32_t count, D3D9RenderSurface** colors, D3D9RenderSurface* depth, int32_t mipLevel,
                        int32_t cubeFace, int32_t* outWidth, int32_t* outHeight, bool* outBoundBackBuffer);
 D3D9RenderSurface* getActiveColorSurfaceRecord(int32_t index);
+// False when the first bound colour record is the dummy colour surface of a depth-only rendering.
+bool hasRealColorTarget();
 D3D9RenderSurface* getActiveDepthSurfaceRecord();
 // Forgets the binding and the substitutes (the device is going or being reset).
 void forgetRenderTargetBinding();
