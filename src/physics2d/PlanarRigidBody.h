@@ -63,6 +63,12 @@ struct PlanarBodyPoseHistory {
     bool previousPoseValid = false;
     bool moveToPositionPending = false;
     bool moveToAnglePending = false;
+    // The Box2D pose of the last write-back (valid once one was written) and the transform's world pose
+    // right after it.
+    PlanarPose transformPoseAfterWrite;
+    Vector2 writtenBodyPosition{0.0f, 0.0f};
+    float writtenBodyAngle = 0.0f;
+    bool writtenBodyPoseValid = false;
 
     // Before each step: the pose after the last step becomes the pose before this one.
     void beginStep() {
@@ -172,6 +178,8 @@ public:
     void resetAfterInvalidPose();
     PlanarBodyPoseHistory& getPoseHistory() { return poseHistory; }
     PlanarBodyListNode& getDepthListNode() { return depthListNode; }
+    // The entity's transform. The slot it was last found in is remembered and used while that slot still
+    // holds the same transform, so the write-back of every step does not search the component list.
     Transform* getTransform() const;
 
     VIREO_DECLARE_OBJECT_TRANSFERS();
@@ -208,6 +216,10 @@ private:
     PlanarBodyListNode depthListNode;
     PlanarBodyPoseHistory poseHistory;
     Vector2 pendingAntiGravity{0.0f, 0.0f};
+    // The last transform found, its entity and its slot there (see getTransform).
+    mutable Transform* foundTransform = nullptr;
+    mutable Entity* foundTransformEntity = nullptr;
+    mutable size_t foundTransformSlot = 0;
 };
 
 // The entity's own body when not excluded and active, else the first such body up the transform parents.
