@@ -68,6 +68,19 @@ bool contactEntityTakesMessage(Entity* entity, const MessageHandlerTable& table,
     return false;
 }
 
+// Whether any class takes the message: when none does, no pair has a listener for it.
+bool contactAnyClassTakes(const MessageHandlerTable* table, int32_t messageId) {
+    if (table == nullptr) {
+        return false;
+    }
+    for (int32_t classId = 0; classId < table->classCount; ++classId) {
+        if (table->classTakesMessage(classId, messageId)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether an entity the event would be sent to takes its message.
 bool contactEventHasListener(const PlanarContactRecord& record) {
     const MessageHandlerTable* table = getMessageHandlerTable();
@@ -238,6 +251,9 @@ void PlanarContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldMa
 
 void PlanarContactListener::dispatch() {
     events.reserve(pairs.size());
+    const MessageHandlerTable* table = getMessageHandlerTable();
+    const bool collisionStayHeard = contactAnyClassTakes(table, kPlanarCollisionStayMessage.id);
+    const bool triggerStayHeard = contactAnyClassTakes(table, kPlanarTriggerStayMessage.id);
     for (auto it = pairs.begin(); it != pairs.end(); ++it) {
         PlanarContactRecord& record = records[it->second];
         if (record.state == kPlanarContactSuspended) {
@@ -251,10 +267,12 @@ void PlanarContactListener::dispatch() {
         } else {
             record.reported = true;
             // Nothing while every body of the pair sleeps (a side without a body is the ground, which
-            // never wakes), and no stay event when no entity of the pair takes the stay message.
+            // never wakes), and no stay event when no entity of the pair takes the stay message (none at
+            // all when no class takes it).
             const bool staying = record.state == kPlanarContactStaying;
-            const bool asleep = staying && !contactBodyAwake(record.bodyA) && !contactBodyAwake(record.bodyB);
-            if (!asleep && (!staying || contactEventHasListener(record))) {
+            if (!staying || ((record.isTrigger ? triggerStayHeard : collisionStayHeard) &&
+                             (contactBodyAwake(record.bodyA) || contactBodyAwake(record.bodyB)) &&
+                             contactEventHasListener(record))) {
                 events.pushBack(record);
             }
             record.state = kPlanarContactStaying;

@@ -116,6 +116,14 @@ Quaternion planarReplaceTurn(const Quaternion& q, float radians) {
     return planarMultiply(turn, q);
 }
 
+// The body's angle is the one last written back and the transform still shows the rotation written then.
+bool planarBodyTurnUnchanged(const PlanarBodyPoseHistory& history, float angle,
+                             const Quaternion& onTransform) {
+    const Quaternion& written = history.transformPoseAfterWrite.rotation;
+    return history.writtenBodyPoseValid && history.writtenBodyAngle == angle && onTransform.x == written.x &&
+           onTransform.y == written.y && onTransform.z == written.z && onTransform.w == written.w;
+}
+
 // The body is where the last write-back left it and its transform still shows the pose written then: the
 // write would change nothing.
 bool planarBodyUnmoved(const PlanarBodyPoseHistory& history, const b2Vec2& position, float angle,
@@ -388,8 +396,11 @@ void PlanarPhysicsWorld::writeBodyPose(PlanarRigidBody& body) {
     }
     pose.position.x = position.x;
     pose.position.y = position.y;
-    // Replace the turn about z and keep any tilt.
-    pose.rotation = planarReplaceTurn(pose.rotation, angle);
+    // Replace the turn about z and keep any tilt; a rotation that already shows the last written turn,
+    // when the body has not turned since, stays as it is.
+    if (!planarBodyTurnUnchanged(history, angle, pose.rotation)) {
+        pose.rotation = planarReplaceTurn(pose.rotation, angle);
+    }
     history.writtenBodyPosition = {position.x, position.y};
     history.writtenBodyAngle = angle;
     history.writtenBodyPoseValid = true;
