@@ -14,7 +14,7 @@
 #include "math/Physics2DModuleInterface.h"
 #include "math/Vector.h"
 #include "physics2d/PlanarPhysicsConstants.h"
-#include "world/entities/Component.h"
+#include "physics2d/PlanarTransformLink.h"
 
 #include <box2d/b2_world_callbacks.h>
 
@@ -177,13 +177,6 @@ private:
     // Bodies whose root motion asked for an anti-gravity force since the last step.
     DynamicArray<PlanarRigidBody*> antiGravityBodies;
 };
-
-// The component's entity for the per-step paths: the owner reference's word when it already holds a pointer
-// (only an entity gets there: set as one, or resolved and checked), else the checked look-up.
-inline Entity* planarEntityOf(const Component& component) {
-    const LazyObjectReference& owner = component.getOwnerReference();
-    return owner.isResolved() ? reinterpret_cast<Entity*>(owner.getWord()) : component.getEntity();
-}
 
 // ---- module state and functions ----
 // Registers the module's classes with their class callbacks; class 19's callbacks start and stop it.

@@ -139,29 +139,6 @@ uint32_t PlanarRigidBody::getEntityFlags() const {
     return kEntityFlagReceivesTransformChanges;
 }
 
-Transform* PlanarRigidBody::getTransform() const {
-    Entity* entity = planarEntityOf(*this);
-    if (entity == nullptr) {
-        return nullptr;
-    }
-    // The slot still holds the very transform found there (its pointer, not an unresolved id): a transform
-    // removed or replaced since leaves another word or class in the slot, or a shorter list.
-    ComponentSlotVector& slots = entity->getComponentSlots();
-    if (foundTransform != nullptr && entity == foundTransformEntity && foundTransformSlot < slots.size()) {
-        const ComponentSlot& slot = slots[foundTransformSlot];
-        if (slot.component.getWord() == reinterpret_cast<uintptr_t>(foundTransform) &&
-            isTransformClassId(slot.classId)) {
-            return foundTransform;
-        }
-    }
-    auto* transform = static_cast<Transform*>(entity->getTransform());
-    const int slot = transform != nullptr ? entity->indexOfComponent(transform) : -1;
-    foundTransform = slot >= 0 ? transform : nullptr;
-    foundTransformEntity = entity;
-    foundTransformSlot = slot >= 0 ? static_cast<size_t>(slot) : 0;
-    return transform;
-}
-
 // ---- the Box2D body ----
 
 void PlanarRigidBody::createBody() {

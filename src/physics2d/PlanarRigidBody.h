@@ -13,6 +13,7 @@
 #include "core/containers/ListNode.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
+#include "physics2d/PlanarTransformLink.h"
 #include "world/entities/Component.h"
 
 #include <cstdint>
@@ -178,9 +179,9 @@ public:
     void resetAfterInvalidPose();
     PlanarBodyPoseHistory& getPoseHistory() { return poseHistory; }
     PlanarBodyListNode& getDepthListNode() { return depthListNode; }
-    // The entity's transform. The slot it was last found in is remembered and used while that slot still
-    // holds the same transform, so the write-back of every step does not search the component list.
-    Transform* getTransform() const;
+    // The entity's transform (through a PlanarTransformLink: the write-back of every step does not search
+    // the component list).
+    Transform* getTransform() const { return transformLink.find(*this); }
 
     VIREO_DECLARE_OBJECT_TRANSFERS();
 
@@ -216,10 +217,7 @@ private:
     PlanarBodyListNode depthListNode;
     PlanarBodyPoseHistory poseHistory;
     Vector2 pendingAntiGravity{0.0f, 0.0f};
-    // The last transform found, its entity and its slot there (see getTransform).
-    mutable Transform* foundTransform = nullptr;
-    mutable Entity* foundTransformEntity = nullptr;
-    mutable size_t foundTransformSlot = 0;
+    PlanarTransformLink transformLink;
 };
 
 // The entity's own body when not excluded and active, else the first such body up the transform parents.

@@ -420,14 +420,15 @@ TEST_F(PlanarWorldTest,
     entity->getComponentSlots().swapSlots(0, 1);
     step();
     EXPECT_EQ(transformOf(entity)->getWorldPosition().x, body->getBody()->GetPosition().x);
-    // The transform removed and freed, another attached in its place.
-    Transform* old = transformOf(entity);
-    entity->removeComponentAt(entity->indexOfComponent(old));
-    deleteObject(old);
+    // The transform removed and freed, another (made first, so not in the freed memory) attached in its
+    // place.
     auto* replacement =
         static_cast<Transform*>(produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
     replacement->reset();
+    Transform* old = transformOf(entity);
+    entity->removeComponentAt(entity->indexOfComponent(old));
     entity->attachComponent(replacement);
+    deleteObject(old);
     step();
     EXPECT_EQ(replacement->getWorldPosition().x, body->getBody()->GetPosition().x);
     EXPECT_GT(replacement->getWorldPosition().x, 0.0f);
