@@ -14,6 +14,7 @@
 #include "math/Bounds.h"
 #include "math/Matrix4x4.h"
 #include "math/Vector.h"
+#include "physics2d/PlanarTransformLink.h"
 #include "world/EnableableComponent.h"
 
 #include <cstdint>
@@ -79,6 +80,8 @@ public:
     const DynamicArray<b2Fixture*>& getFixtures() const { return fixtures; }
     bool overlapPoint(const Vector2& point);
     CenterExtentBox getBounds();
+    // The entity's transform, through a PlanarTransformLink (the queries ask it for every hit).
+    Transform* getTransform() const { return transformLink.find(*this); }
 
     VIREO_DECLARE_OBJECT_TRANSFERS();
 
@@ -101,6 +104,7 @@ private:
     bool trigger = false;
     int32_t shapeState = kPlanarShapeStateBuilt;
     DynamicArray<b2Fixture*> fixtures;
+    PlanarTransformLink transformLink;
 };
 
 // The rotation about z of q as a quaternion (0, 0, sin(a/2), cos(a/2)), a = 2·atan2(q.z, q.w).

@@ -56,10 +56,97 @@ bool contactEventNamesBody(const PlanarContactRecord& record, const void* body) 
     return record.bodyA == body || record.bodyB == body;
 }
 
+// Whether a component of the entity takes the message (the test Entity::sendMessage makes before it calls
+// a handler).
+bool contactEntityTakesMessage(Entity* entity, const MessageHandlerTable& table, int32_t messageId) {
+    ComponentSlotVector& slots = entity->getComponentSlots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (table.classTakesMessage(slots[i].classId, messageId)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether any class takes the message: when none does, no pair has a listener for it.
+bool contactAnyClassTakes(const MessageHandlerTable* table, int32_t messageId) {
+    if (table == nullptr) {
+        return false;
+    }
+    for (int32_t classId = 0; classId < table->classCount; ++classId) {
+        if (table->classTakesMessage(classId, messageId)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether an entity the event would be sent to takes its message.
+bool contactEventHasListener(const PlanarContactRecord& record) {
+    const MessageHandlerTable* table = getMessageHandlerTable();
+    if (table == nullptr) {
+        return false;
+    }
+    const int32_t messageId = contactMessageFor(record.isTrigger, record.state).id;
+    Component* targets[4] = {record.bodyA, record.colliderA, record.bodyB, record.colliderB};
+    Entity* asked = nullptr;
+    for (Component* target : targets) {
+        Entity* entity = target != nullptr ? planarEntityOf(*target) : nullptr;
+        if (entity != nullptr && entity != asked && contactEntityTakesMessage(entity, *table, messageId)) {
+            return true;
+        }
+        asked = entity != nullptr ? entity : asked;
+    }
+    return false;
+}
+
 } // namespace
 
 PlanarContactListener::PlanarContactListener()
-    : pairs(4, planarEmptyPairKey(), planarDeletedPairKey()), events(kMemLabelPlanarPhysics) {}
+    : pairs(4, planarEmptyPairKey(), planarDeletedPairKey()), records(kMemLabelPlanarPhysics),
+      recordKeys(kMemLabelPlanarPhysics), freeRecords(kMemLabelPlanarPhysics),
+      events(kMemLabelPlanarPhysics) {}
+
+uint32_t PlanarContactListener::allocateRecord(const PlanarColliderPair& key) {
+    uint32_t slot;
+    if (!freeRecords.empty()) {
+        slot = freeRecords.back();
+        freeRecords.popBack();
+        records[slot] = PlanarContactRecord();
+    } else {
+        slot = static_cast<uint32_t>(records.size());
+        records.pushBack(PlanarContactRecord());
+        recordKeys.pushBack(planarEmptyPairKey());
+    }
+    recordKeys[slot] = key;
+    return slot;
+}
+
+template <typename Iterator> void PlanarContactListener::eraseRecord(Iterator it) {
+    const uint32_t slot = it->second;
+    recordKeys[slot] = planarEmptyPairKey();
+    freeRecords.pushBack(slot);
+    pairs.erase(it);
+}
+
+uint32_t PlanarContactListener::findLinkedRecord(b2Contact* contact, PlanarColliderBase* colliderA,
+                                                 PlanarColliderBase* colliderB) {
+    const uintptr_t link = contact->GetUserData();
+    if (link != 0 && link - 1 < recordKeys.size()) {
+        const PlanarColliderPair& held = recordKeys[link - 1];
+        if ((held.first == colliderA && held.second == colliderB) ||
+            (held.first == colliderB && held.second == colliderA)) {
+            return static_cast<uint32_t>(link - 1);
+        }
+    }
+    auto found = pairs.find(PlanarColliderPair::make(colliderA, colliderB));
+    if (found == pairs.end()) {
+        contact->SetUserData(0);
+        return kNoRecord;
+    }
+    contact->SetUserData(static_cast<uintptr_t>(found->second) + 1);
+    return found->second;
+}
 
 void PlanarContactListener::BeginContact(b2Contact* contact) {
     PlanarColliderBase* colliderA = contactColliderOf(contact->GetFixtureA());
@@ -70,17 +157,22 @@ void PlanarContactListener::BeginContact(b2Contact* contact) {
     const PlanarColliderPair key = PlanarColliderPair::make(colliderA, colliderB);
     auto found = pairs.find(key);
     bool reentry = false;
+    uint32_t slot;
     if (found != pairs.end()) {
-        const int32_t state = found->second.state;
+        slot = found->second;
+        contact->SetUserData(static_cast<uintptr_t>(slot) + 1);
+        const int32_t state = records[slot].state;
         if (state == kPlanarContactEntered || state == kPlanarContactStaying) {
-            ++found->second.contactCount;
+            ++records[slot].contactCount;
             return;
         }
         reentry = state == kPlanarContactSuspended;
     } else {
-        found = pairs.insert({key, PlanarContactRecord()}).first;
+        slot = allocateRecord(key);
+        pairs.insert({key, slot});
+        contact->SetUserData(static_cast<uintptr_t>(slot) + 1);
     }
-    PlanarContactRecord& record = found->second;
+    PlanarContactRecord& record = records[slot];
     const bool reported = reentry && record.reported;
     record = PlanarContactRecord();
     record.bodyA = colliderA->getAttachedRigidBody();
@@ -100,10 +192,11 @@ void PlanarContactListener::EndContact(b2Contact* contact) {
         return;
     }
     auto found = pairs.find(PlanarColliderPair::make(colliderA, colliderB));
+    contact->SetUserData(0);
     if (found == pairs.end()) {
         return;
     }
-    PlanarContactRecord& record = found->second;
+    PlanarContactRecord& record = records[found->second];
     if (--record.contactCount > 0) {
         return;
     }
@@ -113,7 +206,7 @@ void PlanarContactListener::EndContact(b2Contact* contact) {
         // A rebuild in progress, or a pair already dropped.
     } else if (!record.reported) {
         // No enter was ever delivered, so no exit either.
-        pairs.erase(found);
+        eraseRecord(found);
     } else {
         record.state = kPlanarContactExited;
     }
@@ -126,11 +219,11 @@ void PlanarContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldMa
     if (colliderA == nullptr || colliderB == nullptr) {
         return;
     }
-    auto found = pairs.find(PlanarColliderPair::make(colliderA, colliderB));
-    if (found == pairs.end()) {
+    const uint32_t slot = findLinkedRecord(contact, colliderA, colliderB);
+    if (slot == kNoRecord) {
         return;
     }
-    PlanarContactRecord& record = found->second;
+    PlanarContactRecord& record = records[slot];
     if (record.state != kPlanarContactEntered && record.state != kPlanarContactStaying &&
         record.state != kPlanarContactSuspended) {
         return;
@@ -158,23 +251,28 @@ void PlanarContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldMa
 
 void PlanarContactListener::dispatch() {
     events.reserve(pairs.size());
+    const MessageHandlerTable* table = getMessageHandlerTable();
+    const bool collisionStayHeard = contactAnyClassTakes(table, kPlanarCollisionStayMessage.id);
+    const bool triggerStayHeard = contactAnyClassTakes(table, kPlanarTriggerStayMessage.id);
     for (auto it = pairs.begin(); it != pairs.end(); ++it) {
-        PlanarContactRecord& record = it->second;
+        PlanarContactRecord& record = records[it->second];
         if (record.state == kPlanarContactSuspended) {
             record.state = kPlanarContactExited;
         }
         if (record.state == kPlanarContactExited) {
             events.pushBack(record);
-            pairs.erase(it);
+            eraseRecord(it);
         } else if (record.state == kPlanarContactDead) {
-            pairs.erase(it);
+            eraseRecord(it);
         } else {
             record.reported = true;
             // Nothing while every body of the pair sleeps (a side without a body is the ground, which
-            // never wakes).
-            const bool asleep = record.state == kPlanarContactStaying && !contactBodyAwake(record.bodyA) &&
-                                !contactBodyAwake(record.bodyB);
-            if (!asleep) {
+            // never wakes), and no stay event when no entity of the pair takes the stay message (none at
+            // all when no class takes it).
+            const bool staying = record.state == kPlanarContactStaying;
+            if (!staying || ((record.isTrigger ? triggerStayHeard : collisionStayHeard) &&
+                             (contactBodyAwake(record.bodyA) || contactBodyAwake(record.bodyB)) &&
+                             contactEventHasListener(record))) {
                 events.pushBack(record);
             }
             record.state = kPlanarContactStaying;
@@ -232,8 +330,9 @@ void PlanarContactListener::invalidateEvents(bool (*names)(const PlanarContactRe
 
 void PlanarContactListener::setStateForCollider(const PlanarColliderBase& collider, int32_t state) {
     for (auto& entry : pairs) {
-        if (entry.first.names(&collider) && entry.second.state != kPlanarContactDead) {
-            entry.second.state = state;
+        PlanarContactRecord& record = records[entry.second];
+        if (entry.first.names(&collider) && record.state != kPlanarContactDead) {
+            record.state = state;
         }
     }
     invalidateEvents(contactEventNamesCollider, &collider);
@@ -242,7 +341,7 @@ void PlanarContactListener::setStateForCollider(const PlanarColliderBase& collid
 void PlanarContactListener::forgetCollider(const PlanarColliderBase& collider) {
     for (auto it = pairs.begin(); it != pairs.end(); ++it) {
         if (it->first.names(&collider)) {
-            pairs.erase(it);
+            eraseRecord(it);
         }
     }
     invalidateEvents(contactEventNamesCollider, &collider);
@@ -250,8 +349,9 @@ void PlanarContactListener::forgetCollider(const PlanarColliderBase& collider) {
 
 void PlanarContactListener::forgetBody(const PlanarRigidBody& body) {
     for (auto it = pairs.begin(); it != pairs.end(); ++it) {
-        if (it->second.bodyA == &body || it->second.bodyB == &body) {
-            pairs.erase(it);
+        const PlanarContactRecord& record = records[it->second];
+        if (record.bodyA == &body || record.bodyB == &body) {
+            eraseRecord(it);
         }
     }
     invalidateEvents(contactEventNamesBody, &body);
@@ -259,13 +359,16 @@ void PlanarContactListener::forgetBody(const PlanarRigidBody& body) {
 
 void PlanarContactListener::clear() {
     pairs.clear();
+    records.freeStorage();
+    recordKeys.freeStorage();
+    freeRecords.freeStorage();
     events.freeStorage();
 }
 
 const PlanarContactRecord* PlanarContactListener::findPair(PlanarColliderBase* a,
                                                            PlanarColliderBase* b) const {
     auto found = pairs.find(PlanarColliderPair::make(a, b));
-    return found != pairs.end() ? &found->second : nullptr;
+    return found != pairs.end() ? &records[found->second] : nullptr;
 }
 
 } // namespace vireo

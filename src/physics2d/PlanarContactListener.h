@@ -2,6 +2,11 @@
 // The contact listener of the 2D world: Box2D's begin and end notifications become per-collider-pair state,
 // and once per fixed step (dispatch) enter, stay and exit messages reach the components of the entities
 // involved: collision messages for solid contacts, trigger messages when a sensor is involved.
+//
+// The pair records live in a slot array that the pair map indexes; each Box2D contact carries its record's
+// slot (plus one) in its user data, so that the per-step pre-solve reaches the record without hashing. The
+// slot is a checked index: it is used only while the slot still holds the contact's own two colliders,
+// else the map is asked and the contact relinked.
 
 #include "core/containers/DynamicArray.h"
 #include "math/Vector.h"
@@ -10,6 +15,8 @@
 #include <box2d/b2_world_callbacks.h>
 
 #include <cstdint>
+
+class b2Contact;
 
 namespace vireo {
 
@@ -60,10 +67,25 @@ public:
     size_t getPairCount() const { return pairs.size(); }
 
 private:
+    // The slot of the record of two colliders, found through the contact's link when it still holds,
+    // else through the pair map (relinking the contact); kNoRecord without a record.
+    uint32_t findLinkedRecord(b2Contact* contact, PlanarColliderBase* colliderA,
+                              PlanarColliderBase* colliderB);
+    // A free slot for a new record of the pair (the record itself is set by the caller).
+    uint32_t allocateRecord(const PlanarColliderPair& key);
+    // Frees the slot of the map entry and erases the entry.
+    template <typename Iterator> void eraseRecord(Iterator it);
     void deliverEvent(PlanarContactRecord& event);
     void invalidateEvents(bool (*names)(const PlanarContactRecord&, const void*), const void* what);
 
-    PlanarPairMap<PlanarContactRecord> pairs;
+    static constexpr uint32_t kNoRecord = 0xffffffffu;
+
+    // Pair -> slot in records.
+    PlanarPairMap<uint32_t> pairs;
+    DynamicArray<PlanarContactRecord> records;
+    // The pair each slot holds; the empty key marks a free slot.
+    DynamicArray<PlanarColliderPair> recordKeys;
+    DynamicArray<uint32_t> freeRecords;
     DynamicArray<PlanarContactRecord> events;
 };
 

@@ -96,6 +96,49 @@ Quaternion planarMultiply(const Quaternion& a, const Quaternion& b) {
     return out;
 }
 
+// The rotation with its turn about z replaced by radians and any tilt kept: Rz(radians) * Rz(twist)^-1 * q,
+// twist = 2·atan2(q.z, q.w). Rz(twist) is (0, 0, q.z, q.w) normalised, so the twist needs no angle: one
+// sine and cosine in all (the identity when q.z and q.w are both zero, where atan2 gives 0).
+Quaternion planarReplaceTurn(const Quaternion& q, float radians) {
+    const float half = radians * 0.5f;
+    const float sinTurn = std::sin(half);
+    const float cosTurn = std::cos(half);
+    const float length = std::sqrt(q.z * q.z + q.w * q.w);
+    float sinTwist = 0.0f;
+    float cosTwist = 1.0f;
+    if (length > 0.0f) {
+        sinTwist = q.z / length;
+        cosTwist = q.w / length;
+    }
+    // Rz(turn - twist) by the difference formulas of the half angles.
+    const Quaternion turn{0.0f, 0.0f, sinTurn * cosTwist - cosTurn * sinTwist,
+                          cosTurn * cosTwist + sinTurn * sinTwist};
+    return planarMultiply(turn, q);
+}
+
+// The body's angle is the one last written back and the transform still shows the rotation written then.
+bool planarBodyTurnUnchanged(const PlanarBodyPoseHistory& history, float angle,
+                             const Quaternion& onTransform) {
+    const Quaternion& written = history.transformPoseAfterWrite.rotation;
+    return history.writtenBodyPoseValid && history.writtenBodyAngle == angle && onTransform.x == written.x &&
+           onTransform.y == written.y && onTransform.z == written.z && onTransform.w == written.w;
+}
+
+// The body is where the last write-back left it and its transform still shows the pose written then: the
+// write would change nothing.
+bool planarBodyUnmoved(const PlanarBodyPoseHistory& history, const b2Vec2& position, float angle,
+                       const PlanarPose& onTransform) {
+    if (!history.writtenBodyPoseValid || history.writtenBodyPosition.x != position.x ||
+        history.writtenBodyPosition.y != position.y || history.writtenBodyAngle != angle) {
+        return false;
+    }
+    const PlanarPose& written = history.transformPoseAfterWrite;
+    return onTransform.position.x == written.position.x && onTransform.position.y == written.position.y &&
+           onTransform.position.z == written.position.z && onTransform.rotation.x == written.rotation.x &&
+           onTransform.rotation.y == written.rotation.y && onTransform.rotation.z == written.rotation.z &&
+           onTransform.rotation.w == written.rotation.w;
+}
+
 } // namespace
 
 // ---- collider pairs ----
@@ -345,21 +388,30 @@ void PlanarPhysicsWorld::writeBodyPose(PlanarRigidBody& body) {
     if (transform == nullptr) {
         return;
     }
+    PlanarBodyPoseHistory& history = body.getPoseHistory();
     PlanarPose pose;
     transform->getWorldPositionAndRotation(pose.position, pose.rotation);
+    if (planarBodyUnmoved(history, position, angle, pose)) {
+        return;
+    }
     pose.position.x = position.x;
     pose.position.y = position.y;
-    // Replace the turn about z and keep any tilt: Rz(angle) * Rz(twist)^-1 * q.
-    const Quaternion& q = pose.rotation;
-    const float twist = planarAngleOfRotation(q);
-    pose.rotation =
-        planarMultiply(planarMultiply(planarRotationAboutZ(angle), planarRotationAboutZ(-twist)), q);
-    PlanarBodyPoseHistory& history = body.getPoseHistory();
+    // Replace the turn about z and keep any tilt; a rotation that already shows the last written turn,
+    // when the body has not turned since, stays as it is.
+    if (!planarBodyTurnUnchanged(history, angle, pose.rotation)) {
+        pose.rotation = planarReplaceTurn(pose.rotation, angle);
+    }
+    history.writtenBodyPosition = {position.x, position.y};
+    history.writtenBodyAngle = angle;
+    history.writtenBodyPoseValid = true;
     history.writingTransform = true;
     transform->setWorldPositionAndRotation(pose.position, pose.rotation);
     history.poseOnTransform = pose;
     history.poseAfterStep = pose;
     history.writingTransform = false;
+    // What the transform shows after the write (its own rounding included), for the next step's test.
+    transform->getWorldPositionAndRotation(history.transformPoseAfterWrite.position,
+                                           history.transformPoseAfterWrite.rotation);
 }
 
 void PlanarPhysicsWorld::stepDeliverContacts() {

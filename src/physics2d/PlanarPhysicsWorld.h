@@ -14,6 +14,7 @@
 #include "math/Physics2DModuleInterface.h"
 #include "math/Vector.h"
 #include "physics2d/PlanarPhysicsConstants.h"
+#include "physics2d/PlanarTransformLink.h"
 
 #include <box2d/b2_world_callbacks.h>
 

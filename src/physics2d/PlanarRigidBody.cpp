@@ -139,11 +139,6 @@ uint32_t PlanarRigidBody::getEntityFlags() const {
     return kEntityFlagReceivesTransformChanges;
 }
 
-Transform* PlanarRigidBody::getTransform() const {
-    Entity* entity = getEntity();
-    return entity != nullptr ? static_cast<Transform*>(entity->getTransform()) : nullptr;
-}
-
 // ---- the Box2D body ----
 
 void PlanarRigidBody::createBody() {

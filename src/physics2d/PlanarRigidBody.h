@@ -13,6 +13,7 @@
 #include "core/containers/ListNode.h"
 #include "math/Quaternion.h"
 #include "math/Vector.h"
+#include "physics2d/PlanarTransformLink.h"
 #include "world/entities/Component.h"
 
 #include <cstdint>
@@ -63,6 +64,12 @@ struct PlanarBodyPoseHistory {
     bool previousPoseValid = false;
     bool moveToPositionPending = false;
     bool moveToAnglePending = false;
+    // The Box2D pose of the last write-back (valid once one was written) and the transform's world pose
+    // right after it.
+    PlanarPose transformPoseAfterWrite;
+    Vector2 writtenBodyPosition{0.0f, 0.0f};
+    float writtenBodyAngle = 0.0f;
+    bool writtenBodyPoseValid = false;
 
     // Before each step: the pose after the last step becomes the pose before this one.
     void beginStep() {
@@ -172,7 +179,9 @@ public:
     void resetAfterInvalidPose();
     PlanarBodyPoseHistory& getPoseHistory() { return poseHistory; }
     PlanarBodyListNode& getDepthListNode() { return depthListNode; }
-    Transform* getTransform() const;
+    // The entity's transform (through a PlanarTransformLink: the write-back of every step does not search
+    // the component list).
+    Transform* getTransform() const { return transformLink.find(*this); }
 
     VIREO_DECLARE_OBJECT_TRANSFERS();
 
@@ -208,6 +217,7 @@ private:
     PlanarBodyListNode depthListNode;
     PlanarBodyPoseHistory poseHistory;
     Vector2 pendingAntiGravity{0.0f, 0.0f};
+    PlanarTransformLink transformLink;
 };
 
 // The entity's own body when not excluded and active, else the first such body up the transform parents.

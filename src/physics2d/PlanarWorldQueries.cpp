@@ -61,20 +61,22 @@ PlanarQueryFilter queryNormalizeFilter(const PlanarQueryFilter& filter) {
 
 // The collider of a fixture that passes the (normalised) filter, else null.
 PlanarColliderBase* queryPassingCollider(b2Fixture* fixture, const PlanarQueryFilter& filter) {
-    const PlanarPhysicsSettings* settings = getPlanarPhysicsSettings();
-    const bool reportSensors = settings == nullptr || settings->getQueriesReportSensors();
-    if (fixture->IsSensor() && !reportSensors) {
-        return nullptr;
+    if (fixture->IsSensor()) {
+        const PlanarPhysicsSettings* settings = getPlanarPhysicsSettings();
+        if (settings != nullptr && !settings->getQueriesReportSensors()) {
+            return nullptr;
+        }
     }
     auto* collider = reinterpret_cast<PlanarColliderBase*>(fixture->GetUserData().pointer);
     if (collider == nullptr) {
         return nullptr;
     }
-    Entity* entity = collider->getEntity();
+    Entity* entity = planarEntityOf(*collider);
     if (entity == nullptr || ((filter.layerMask >> (entity->getLayer() & 31u)) & 1u) == 0) {
         return nullptr;
     }
-    const float z = queryEntityDepth(entity);
+    Transform* transform = collider->getTransform();
+    const float z = transform != nullptr ? transform->getWorldPosition().z : 0.0f;
     if (!(z >= filter.minDepth && z <= filter.maxDepth)) {
         return nullptr;
     }

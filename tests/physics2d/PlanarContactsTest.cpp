@@ -1,16 +1,22 @@
 // Contact and trigger reporting: enter, stay and exit messages after each step in their order, none while
 // every body of a pair sleeps (also on a ground without a body), one message per entity for a collider on
 // its body's entity, trigger messages carrying the other collider, disabled and rebuilt colliders,
-// invalidated events stopping their delivery, and the relative velocity of a record with and without a body
-// on the other side.
+// invalidated events stopping their delivery, the relative velocity of a record with and without a body
+// on the other side, every touching contact's record matching Box2D's own manifold while pairs come and go
+// (records freed and taken again), and stay messages reaching a listener wherever it sits on the pair's
+// entities, also one added while the pair touches.
 
 #include "PlanarTestWorld.h"
 
 #include "world/components/ObjectDestruction.h"
 
 #include <box2d/b2_body.h>
+#include <box2d/b2_contact.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_world.h>
 
 #include <cmath>
+#include <vector>
 
 namespace vireo {
 namespace {
@@ -188,6 +194,84 @@ TEST_F(PlanarContactsTest, TheRelativeVelocityIsTheOtherSideMinusThisSideAtTheFi
         EXPECT_EQ(record->relativeVelocity.x, sign * c.expected);
         EXPECT_EQ(record->relativeVelocity.y, 0.0f);
     }
+}
+
+TEST_F(PlanarContactsTest, EveryTouchingContactsRecordHoldsBox2DsManifoldWhilePairsComeAndGo) {
+    // Dynamic boxes laid exactly on static blocks without gravity touch without overlap, so the solver never
+    // moves them and Box2D's world manifold after the step is the one the pre-solve saw. Colliders switched
+    // off and on between steps drop their pairs and make new ones, which take the freed records.
+    settings->setGravity({0.0f, 0.0f});
+    // Box2D keeps polygons apart by their skins (twice the linear slop each): 0.016 between the shapes is
+    // inside the 0.02 that touches and above the 0.015 below which the position solver pushes.
+    constexpr float kRestingHeight = 0.5f + 0.016f;
+    constexpr int kColumns = 24;
+    std::vector<PlanarBoxCollider*> movers;
+    for (int i = 0; i < kColumns; ++i) {
+        const float x = static_cast<float>(i) * 3.0f;
+        add<PlanarBoxCollider>(makeEntity({x, -0.5f, 0.0f}));
+        Entity* mover = makeEntity({x + 0.1f * static_cast<float>(i % 5), kRestingHeight, 0.0f});
+        add<PlanarRigidBody>(mover)->setSleepMode(kPlanarSleepNever);
+        movers.push_back(add<PlanarBoxCollider>(mover));
+    }
+    b2World* b2 = getPlanarB2World();
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        // A changing third of the movers is switched off, the rest on.
+        for (int i = 0; i < kColumns; ++i) {
+            movers[static_cast<size_t>(i)]->setEnabled((i + round) % 3 != 0);
+        }
+        step();
+        int touching = 0;
+        for (b2Contact* contact = b2->GetContactList(); contact != nullptr; contact = contact->GetNext()) {
+            if (!contact->IsTouching()) {
+                continue;
+            }
+            ++touching;
+            auto* a = reinterpret_cast<PlanarColliderBase*>(contact->GetFixtureA()->GetUserData().pointer);
+            auto* b = reinterpret_cast<PlanarColliderBase*>(contact->GetFixtureB()->GetUserData().pointer);
+            const PlanarContactRecord* record = getPlanarContactListener()->findPair(a, b);
+            ASSERT_NE(record, nullptr);
+            b2WorldManifold expected;
+            contact->GetWorldManifold(&expected);
+            const float sign = record->colliderA == a ? 1.0f : -1.0f;
+            ASSERT_EQ(record->pointCount, contact->GetManifold()->pointCount);
+            EXPECT_EQ(record->normal.x, sign * expected.normal.x);
+            EXPECT_EQ(record->normal.y, sign * expected.normal.y);
+            for (int p = 0; p < record->pointCount; ++p) {
+                EXPECT_EQ(record->points[p].x, expected.points[p].x);
+                EXPECT_EQ(record->points[p].y, expected.points[p].y);
+            }
+        }
+        int enabled = 0;
+        for (int i = 0; i < kColumns; ++i) {
+            enabled += (i + round) % 3 != 0 ? 1 : 0;
+        }
+        // Each enabled mover touches its own block and nothing else.
+        EXPECT_EQ(touching, enabled);
+        EXPECT_EQ(getPlanarContactListener()->getPairCount(), static_cast<size_t>(enabled));
+    }
+}
+
+TEST_F(PlanarContactsTest, StayMessagesReachAListenerOnTheCollidersOwnEntityAndOneAddedWhileTouching) {
+    // The body sits on a parent entity without a listener; its collider and the recorder on a child. The
+    // ground has no listener until the pair has touched for a few steps.
+    settings->setGravity({0.0f, 0.0f});
+    Entity* ground = makeEntity({0.0f, -0.5f, 0.0f});
+    add<PlanarBoxCollider>(ground)->setSize({4.0f, 1.0f});
+    Entity* parent = makeEntity({0.0f, 0.5f, 0.0f});
+    add<PlanarRigidBody>(parent)->setSleepMode(kPlanarSleepNever);
+    Entity* child = makeEntity({0.0f, 0.5f, 0.0f}, parent);
+    add<PlanarBoxCollider>(child);
+    add<PlanarMessageRecorder>(child);
+    step(4);
+    EXPECT_EQ(countOf(kPlanarCollisionEnterMessage, child), 1);
+    EXPECT_EQ(countOf(kPlanarCollisionStayMessage, child), 3);
+    EXPECT_EQ(countOf(kPlanarCollisionStayMessage, ground), 0);
+    add<PlanarMessageRecorder>(ground);
+    step(2);
+    EXPECT_EQ(countOf(kPlanarCollisionStayMessage, child), 5);
+    EXPECT_EQ(countOf(kPlanarCollisionStayMessage, ground), 2);
+    EXPECT_EQ(countOf(kPlanarCollisionStayMessage, parent), 0);
 }
 
 } // namespace

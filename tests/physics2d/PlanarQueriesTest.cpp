@@ -1,6 +1,7 @@
 // The world queries against geometry laid out here: segments, rays (finite and infinite), circle and box
 // sweeps, depth rays and overlaps, their ordering, filters and bounded forms; the settings' clamps and
-// layer matrix; the material's clamps; the circle offset refusing non-finite values; polygon validation.
+// layer matrix; the material's clamps; the circle offset refusing non-finite values; polygon validation;
+// the depth filter reading a collider's transform after it was replaced.
 
 #include "PlanarTestWorld.h"
 
@@ -107,6 +108,30 @@ TEST_F(PlanarQueriesTest, SegmentsRaysAndSweepsReportHitsOrderedByFraction) {
     noLayers.layerMask = 0;
     hits.clear();
     EXPECT_EQ(world->querySegmentHits({0, 0}, {20, 0}, noLayers, hits), 0u);
+}
+
+TEST_F(PlanarQueriesTest, TheDepthFilterReadsTheTransformAColliderHasNow) {
+    makeRow();
+    PlanarQueryFilter deep;
+    deep.minDepth = 2.5f;
+    deep.maxDepth = 4.5f;
+    DynamicArray<PlanarRaycastHit> hits;
+    ASSERT_EQ(world->querySegmentHits({0, 0}, {20, 0}, deep, hits), 2u);
+    // The first box's transform (depth 0) is freed and another at depth 3 takes its place; the fixture
+    // stays where it was built.
+    // The replacement is made first, so that it cannot take the freed one's memory.
+    Entity* entity = row[0]->getEntity();
+    auto* replacement =
+        static_cast<Transform*>(produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    replacement->reset();
+    replacement->setLocalPosition({2.0f, 0.0f, 3.0f});
+    Transform* old = transformOf(entity);
+    entity->removeComponentAt(entity->indexOfComponent(old));
+    entity->attachComponent(replacement);
+    deleteObject(old);
+    hits.clear();
+    ASSERT_EQ(world->querySegmentHits({0, 0}, {20, 0}, deep, hits), 3u);
+    EXPECT_EQ(hits[0].collider, row[0]);
 }
 
 TEST_F(PlanarQueriesTest, ASegmentStartingInsideReportsThatColliderFirstPointingBack) {

@@ -1,7 +1,10 @@
 // The 2D world and its step: bodies falling onto a ground match a bare Box2D world bit for bit, rest and
 // sleep; poses are written back parents first and not while asleep; interpolation and extrapolation
 // between steps (the turn in radians); the contact filter (layers, ignored pairs, kinematic pairs); the
-// root-motion anti-gravity applied per fixed step; the world reset between scenes.
+// root-motion anti-gravity applied per fixed step; the world reset between scenes; a body that stays put
+// still gets back a transform moved away from it (by a parent's write-back or silently); the turn replaced
+// and the tilt kept over a table of tilts; the write-back reaching the entity's transform after its
+// component list is reordered or its transform replaced.
 
 #include "PlanarTestWorld.h"
 
@@ -332,6 +335,103 @@ TEST_F(PlanarWorldTest, ABodyDeletedWithoutADeactivationTakesItsCollidersFixture
     entity->removeComponentAt(entity->indexOfComponent(box));
     deleteObject(box);
     EXPECT_EQ(getPlanarB2World()->GetBodyCount(), 1);
+}
+
+TEST_F(PlanarWorldTest, ABodyThatStaysPutGetsBackATransformMovedAwayFromIt) {
+    settings->setGravity({0.0f, 0.0f});
+    // A parent body moving right carries a child entity whose own awake body stays where it is.
+    Entity* parent = makeEntity({0.0f, 0.0f, 0.0f});
+    add<PlanarRigidBody>(parent)->setVelocity({1.0f, 0.0f});
+    Entity* child = makeEntity({0.0f, 3.0f, 0.0f}, parent);
+    PlanarRigidBody* still = add<PlanarRigidBody>(child);
+    still->setSleepMode(kPlanarSleepNever);
+    // A lone awake body at rest whose transform is moved without telling anyone.
+    Entity* lone = makeEntity({5.0f, 5.0f, 0.0f});
+    PlanarRigidBody* loneBody = add<PlanarRigidBody>(lone);
+    loneBody->setSleepMode(kPlanarSleepNever);
+    step(2);
+    transformOf(lone)->setWorldPositionSilently({7.0f, 7.0f, 0.0f});
+    step();
+    for (int i = 0; i < 3; ++i) {
+        step();
+        EXPECT_EQ(still->getBody()->GetPosition().x, 0.0f);
+        EXPECT_NEAR(transformOf(child)->getWorldPosition().x, 0.0f, 1e-6f) << i;
+        EXPECT_FLOAT_EQ(transformOf(child)->getWorldPosition().y, 3.0f) << i;
+    }
+    EXPECT_EQ(transformOf(lone)->getWorldPosition().x, 5.0f);
+    EXPECT_EQ(transformOf(lone)->getWorldPosition().y, 5.0f);
+}
+
+// A tilt (Euler angles in radians) and a turn rate in degrees per second.
+struct PlanarTiltCase {
+    Vector3 euler;
+    float degreesPerSecond;
+};
+
+class PlanarTiltTest : public PlanarTestWorld, public testing::WithParamInterface<PlanarTiltCase> {};
+
+TEST_P(PlanarTiltTest, TheWriteBackReplacesTheTurnAboutZAndKeepsTheTilt) {
+    settings->setGravity({0.0f, 0.0f});
+    Entity* entity = makeEntity();
+    Quaternion start;
+    eulerToQuaternion(start, GetParam().euler);
+    transformOf(entity)->setWorldRotation(start);
+    PlanarRigidBody* body = add<PlanarRigidBody>(entity);
+    body->setAngularDamping(0.0f);
+    body->setAngularVelocity(GetParam().degreesPerSecond);
+    for (int i = 0; i < 3; ++i) {
+        const Quaternion q = transformOf(entity)->getWorldRotation();
+        step();
+        // Rz(angle) * Rz(2·atan2(q.z, q.w))^-1 * q, built from angles.
+        const float twist = 2.0f * std::atan2(q.z, q.w);
+        const float angle = body->getBody()->GetAngle();
+        const Quaternion turn{0.0f, 0.0f, std::sin(0.5f * (angle - twist)), std::cos(0.5f * (angle - twist))};
+        Quaternion expected;
+        quaternionMultiply(expected, turn, q);
+        const Quaternion got = transformOf(entity)->getWorldRotation();
+        // q and -q are the same rotation.
+        const float sign =
+            got.x * expected.x + got.y * expected.y + got.z * expected.z + got.w * expected.w < 0.0f ? -1.0f
+                                                                                                     : 1.0f;
+        EXPECT_NEAR(got.x, sign * expected.x, 2e-6f) << i;
+        EXPECT_NEAR(got.y, sign * expected.y, 2e-6f) << i;
+        EXPECT_NEAR(got.z, sign * expected.z, 2e-6f) << i;
+        EXPECT_NEAR(got.w, sign * expected.w, 2e-6f) << i;
+        // The turn about z of the result is the body's angle.
+        EXPECT_NEAR(std::remainder(2.0f * std::atan2(got.z, got.w) - angle, 2.0f * 3.14159265f), 0.0f, 2e-5f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tilts, PlanarTiltTest,
+                         testing::Values(PlanarTiltCase{{0.0f, 0.0f, 0.0f}, 45.0f},
+                                         PlanarTiltCase{{0.3f, 0.0f, 0.0f}, 45.0f},
+                                         PlanarTiltCase{{0.0f, -0.7f, 1.2f}, -120.0f},
+                                         PlanarTiltCase{{0.5f, 0.4f, -2.5f}, 200.0f},
+                                         PlanarTiltCase{{2.8f, 0.1f, 0.6f}, 30.0f}));
+
+TEST_F(PlanarWorldTest,
+       TheWriteBackReachesTheTransformAfterTheComponentListIsReorderedOrTheTransformReplaced) {
+    settings->setGravity({0.0f, 0.0f});
+    Entity* entity = makeEntity();
+    PlanarRigidBody* body = add<PlanarRigidBody>(entity);
+    body->setVelocity({1.0f, 0.0f});
+    step();
+    ASSERT_EQ(entity->indexOfComponent(transformOf(entity)), 0);
+    entity->getComponentSlots().swapSlots(0, 1);
+    step();
+    EXPECT_EQ(transformOf(entity)->getWorldPosition().x, body->getBody()->GetPosition().x);
+    // The transform removed and freed, another (made first, so not in the freed memory) attached in its
+    // place.
+    auto* replacement =
+        static_cast<Transform*>(produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    replacement->reset();
+    Transform* old = transformOf(entity);
+    entity->removeComponentAt(entity->indexOfComponent(old));
+    entity->attachComponent(replacement);
+    deleteObject(old);
+    step();
+    EXPECT_EQ(replacement->getWorldPosition().x, body->getBody()->GetPosition().x);
+    EXPECT_GT(replacement->getWorldPosition().x, 0.0f);
 }
 
 } // namespace
