@@ -1,10 +1,13 @@
 // The audio components' per-frame work for 256 playing 3D sources around a listener (the mixer excluded):
-// each frame the listener's hand-off and every source's update (position, velocity, cone, the curves'
-// values for the listener's distance handed to its engine channel) and the source's distance attenuation
-// as the engine's rolloff callback asks for it; against a hand-written loop over plain arrays that
-// computes the same attenuation (logarithmic, near distance over distance) and the same pan (the direction
-// to the source on the listener's right axis) in the same run. Counters: "engine_ns" and "reference_ns"
-// per source and frame, "ratio" = engine / reference.
+// each frame the listener's hand-off and the manager's update of every source (position, velocity, the
+// cone's axis from the entity's rotation, the curves' values for the listener's distance, handed to the
+// engine's channels in one batch), and every source's distance attenuation as the engine's rolloff
+// callback asks for it; against a hand-written loop over plain arrays that does the same work in the same
+// run: the velocity, the cone axis (the rotation applied to the forward axis), the curves' values (single
+// keys, read as they are), the logarithmic attenuation with the rolloff scale, the pan on the listener's
+// right axis, all written to one record per source. Counters: "engine_ns" and "reference_ns" per source
+// and frame, "ratio" = engine / reference.
+#include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSystem.h"
 #include "audio-engine/AudioOutput.h"
@@ -37,14 +40,22 @@ double audioBenchSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+constexpr float kAudioBenchRolloffScale = 1.5f;
+
 Vector3 audioBenchPosition(int32_t index) {
     const float angle = 0.0245437f * static_cast<float>(index);
     const float radius = 2.0f + static_cast<float>(index % 16);
     return Vector3{radius * std::cos(angle), static_cast<float>(index % 5) - 2.0f, radius * std::sin(angle)};
 }
 
-float audioBenchRolloff(AudioEngineChannel*, AudioEngineChannelHandle handle, float distance) {
-    return sourceAttenuationCallback(handle, distance);
+// Each source turned about the vertical axis by its own angle, so that every cone axis differs.
+Quaternion audioBenchRotation(int32_t index) {
+    const float half = 0.5f * 0.0491f * static_cast<float>(index);
+    return Quaternion{0.0f, std::sin(half), 0.0f, std::cos(half)};
+}
+
+float audioBenchRolloff(AudioEngineChannel* record, AudioEngineChannelHandle handle, float distance) {
+    return sourceAttenuationOfChannel(record, handle, distance);
 }
 
 // The entity world with the audio classes, an audio manager over an engine of 256 channels on the silent
@@ -71,9 +82,10 @@ public:
         manager = static_cast<AudioManager*>(
             produceObject(AudioManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         manager->reset();
+        manager->rolloffScale = kAudioBenchRolloffScale;
         setManagerInTable(kManagerSlotAudio, manager);
         startEngine();
-        Entity* listenerEntity = makeEntity(Vector3{0.0f, 0.0f, 0.0f});
+        Entity* listenerEntity = makeEntity(Vector3{0.0f, 0.0f, 0.0f}, kQuaternionIdentity);
         listener = produceComponent<AudioListenerComponent>(listenerEntity);
         std::vector<uint8_t> image(kWavHeaderBytes + 4800 * 2, 0);
         buildWavHeader(image.data(), 4800 * 2, 1, 48000, 16);
@@ -83,7 +95,8 @@ public:
         clip->setFromMemory(image.data(), static_cast<uint32_t>(image.size()), true, false,
                             kClipLoadDecompress, false, kSoundTypeWav, kSampleFormatPcm16);
         for (int32_t i = 0; i < kAudioBenchSources; ++i) {
-            auto* source = produceComponent<AudioSourceComponent>(makeEntity(audioBenchPosition(i)));
+            auto* source = produceComponent<AudioSourceComponent>(
+                makeEntity(audioBenchPosition(i), audioBenchRotation(i)));
             source->setStartOnEnable(false);
             source->setClip(clip);
             source->setLooping(true);
@@ -91,6 +104,11 @@ public:
             sources.push_back(source);
         }
         manager->update();
+        for (AudioSourceComponent* source : sources) {
+            AudioEngineChannel* record = nullptr;
+            AudioEngineChannel::validateHandle(source->channel, &record);
+            records.push_back(record);
+        }
     }
     ~AudioBenchWorld() {
         manager->closeEngine();
@@ -102,18 +120,21 @@ public:
     }
 
     // One frame of the components' work; the sum of the attenuations keeps it from being optimised away.
+    // The engine asks for the attenuation with its channel record, as here.
     float frame() {
         listener->frameUpdate();
+        manager->updateSources(kAudioUpdateModeFrame);
         float sum = 0.0f;
         const Vector3 listenerPosition = listener->lastPosition;
-        for (AudioSourceComponent* source : sources) {
-            source->frameUpdate();
-            const float distance = lengthVector3(source->lastPosition - listenerPosition);
-            sum += audioBenchRolloff(nullptr, source->channel, distance);
+        for (size_t i = 0; i < sources.size(); ++i) {
+            const float distance = lengthVector3(sources[i]->lastPosition - listenerPosition);
+            sum += audioBenchRolloff(records[i], sources[i]->channel, distance);
         }
         return sum;
     }
 
+    AudioSourceComponent* source(int32_t i) const { return sources[static_cast<size_t>(i)]; }
+    AudioEngineChannel* record(int32_t i) const { return records[static_cast<size_t>(i)]; }
     int32_t playingCount() const {
         return static_cast<int32_t>(std::count_if(
             sources.begin(), sources.end(), [](const AudioSourceComponent* s) { return s->channel != 0; }));
@@ -138,7 +159,7 @@ private:
         AudioEngineChannelGroup::attachChild(manager->masterGroup, manager->bypassGroup);
         AudioEngineChannelGroup::attachChild(manager->bypassGroup, manager->bypassVolumeGroup);
     }
-    static Entity* makeEntity(const Vector3& position) {
+    static Entity* makeEntity(const Vector3& position, const Quaternion& rotation) {
         auto* entity =
             static_cast<Entity*>(produceObject(Entity::kClassId, 0, kMemLabelObject, kCreateRegistered));
         entity->reset();
@@ -146,7 +167,7 @@ private:
             produceObject(Transform::kClassId, 0, kMemLabelObject, kCreateRegistered));
         transform->reset();
         entity->attachComponent(transform);
-        transform->setWorldPosition(position);
+        transform->setWorldPositionAndRotation(position, rotation);
         entity->activate();
         return entity;
     }
@@ -162,47 +183,81 @@ private:
     AudioListenerComponent* listener = nullptr;
     AudioClipAsset* clip = nullptr;
     std::vector<AudioSourceComponent*> sources;
+    std::vector<AudioEngineChannel*> records;
 };
 
-// The same positions in plain arrays: per source its position and last position, the listener's position
-// and right axis; per frame the velocity, the distance, the logarithmic attenuation and the pan.
+// The same sources in plain arrays: per source its position, last position, rotation, near and far
+// distances and its curves' single keys; per frame the velocity, the cone axis, the distance, the curves'
+// values, the logarithmic attenuation with the rolloff scale and the pan, written to one record each.
 struct AudioBenchReference {
+    struct Source {
+        float position[3];
+        float lastPosition[3];
+        float rotation[4];
+        float nearDistance, farDistance, levelKey, spreadKey;
+    };
+    struct HandOff {
+        float position[3], velocity[3], cone[3];
+        float level, spread, gain, pan;
+    };
     AudioBenchReference() {
         for (int32_t i = 0; i < kAudioBenchSources; ++i) {
             const Vector3 p = audioBenchPosition(i);
-            x.push_back(p.x);
-            y.push_back(p.y);
-            z.push_back(p.z);
+            const Quaternion q = audioBenchRotation(i);
+            sources.push_back(Source{{p.x, p.y, p.z},
+                                     {p.x, p.y, p.z},
+                                     {q.x, q.y, q.z, q.w},
+                                     1.0f,
+                                     kDefaultFarDistance,
+                                     1.0f,
+                                     0.0f});
         }
-        lastX = x;
-        lastY = y;
-        lastZ = z;
-        velocity.assign(static_cast<size_t>(kAudioBenchSources) * 3, 0.0f);
-        gain.assign(kAudioBenchSources, 0.0f);
-        pan.assign(kAudioBenchSources, 0.0f);
+        handOff.resize(sources.size());
     }
     float frame() {
         const float inverseStep = 1.0f / kAudioBenchStep;
         float sum = 0.0f;
-        for (size_t i = 0; i < x.size(); ++i) {
-            velocity[3 * i] = (x[i] - lastX[i]) * inverseStep;
-            velocity[3 * i + 1] = (y[i] - lastY[i]) * inverseStep;
-            velocity[3 * i + 2] = (z[i] - lastZ[i]) * inverseStep;
-            lastX[i] = x[i];
-            lastY[i] = y[i];
-            lastZ[i] = z[i];
-            const float dx = x[i] - listenerX, dy = y[i] - listenerY, dz = z[i] - listenerZ;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            Source& s = sources[i];
+            HandOff& out = handOff[i];
+            for (int k = 0; k < 3; ++k) {
+                out.position[k] = s.position[k];
+                out.velocity[k] = (s.position[k] - s.lastPosition[k]) * inverseStep;
+                s.lastPosition[k] = s.position[k];
+            }
+            // The forward axis (0, 0, 1) rotated: v + 2w (u x v) + 2 u x (u x v).
+            const float qx = s.rotation[0], qy = s.rotation[1], qz = s.rotation[2], qw = s.rotation[3];
+            const float tx = 2.0f * qy, ty = -2.0f * qx;
+            float cx = tx * qw + qy * 0.0f - qz * ty;
+            float cy = ty * qw + qz * tx - qx * 0.0f;
+            float cz = 1.0f + qx * ty - qy * tx;
+            const float coneLength = std::sqrt(cx * cx + cy * cy + cz * cz);
+            if (coneLength > 1.0e-5f) {
+                cx /= coneLength, cy /= coneLength, cz /= coneLength;
+            } else {
+                cx = 0.0f, cy = 0.0f, cz = 1.0f;
+            }
+            out.cone[0] = cx, out.cone[1] = cy, out.cone[2] = cz;
+            const float dx = s.position[0] - listenerX, dy = s.position[1] - listenerY,
+                        dz = s.position[2] - listenerZ;
             const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-            gain[i] = nearDistance / std::max(distance, nearDistance);
-            pan[i] = distance > 0.0f ? (dx * rightX + dy * rightY + dz * rightZ) / distance : 0.0f;
-            sum += gain[i] + pan[i];
+            out.level = s.levelKey;
+            out.spread = s.spreadKey * 360.0f;
+            float scaled = distance;
+            if (scaled > s.nearDistance) {
+                scaled = s.nearDistance + (scaled - s.nearDistance) * rolloffScale;
+            }
+            out.gain = std::clamp(s.nearDistance / std::max(scaled, 1.0e-6f), 0.0f, 1.0f);
+            out.pan = distance > 0.0f ? (dx * rightX + dy * rightY + dz * rightZ) / distance : 0.0f;
+            sum += out.gain + out.pan + out.level + out.spread + out.cone[0];
         }
         return sum;
     }
-    std::vector<float> x, y, z, lastX, lastY, lastZ, velocity, gain, pan;
+    std::vector<Source> sources;
+    std::vector<HandOff> handOff;
     float listenerX = 0.0f, listenerY = 0.0f, listenerZ = 0.0f;
     float rightX = 1.0f, rightY = 0.0f, rightZ = 0.0f;
-    float nearDistance = 1.0f;
+    float rolloffScale = kAudioBenchRolloffScale;
 };
 
 } // namespace
@@ -213,6 +268,23 @@ void BM_AudioSourcesPerFrameAgainstPlainLoop(benchmark::State& state) {
     if (world.playingCount() != kAudioBenchSources) {
         state.SkipWithError("not every source has a channel");
         return;
+    }
+    // The same results before timing: the cone axis, the positional level and the attenuation.
+    world.frame();
+    reference.frame();
+    for (int32_t i = 0; i < kAudioBenchSources; ++i) {
+        const AudioEngineChannel* record = world.record(i);
+        const AudioBenchReference::HandOff& expected = reference.handOff[static_cast<size_t>(i)];
+        const float distance = lengthVector3(world.source(i)->lastPosition);
+        const float gain = audioBenchRolloff(world.record(i), world.source(i)->channel, distance);
+        float error = std::fabs(gain - expected.gain) + std::fabs(record->positionalShare - expected.level);
+        for (int k = 0; k < 3; ++k) {
+            error += std::fabs(record->coneOrientation[k] - expected.cone[k]);
+        }
+        if (!(error < 1.0e-4f)) {
+            state.SkipWithError("the engine's values differ from the reference's");
+            return;
+        }
     }
     double engineSeconds = 0.0, referenceSeconds = 0.0;
     float sink = 0.0f;

@@ -1101,6 +1101,24 @@ AudioEngineResult AudioEngineChannel::setPlacement(const float* position, const 
     return forEachVoice([](RealChannel* voice, int32_t) { return voice->refreshPlacement(); });
 }
 
+void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
+    if (!is3d())
+        return;
+    if (audioAreFinite(values.coneAxis, 3)) {
+        std::memcpy(coneOrientation, values.coneAxis, sizeof coneOrientation);
+        flags |= kChannelFlag3dChanged;
+    }
+    (void)setPlacement(values.position, values.velocity);
+    const float share = values.positionalShare;
+    if (values.sendPositionalShare && audioIsFinite(share) && share >= 0.0f && share <= 1.0f) {
+        positionalShare = share;
+        flags |= kChannelFlag3dChanged;
+    }
+    const float angle = values.spreadAngle;
+    if (values.sendSpreadAngle && audioIsFinite(angle) && angle >= 0.0f && angle <= kFullConeAngle)
+        spread = angle;
+}
+
 AudioEngineResult AudioEngineChannel::compute3d() {
     float gain = 1.0f, cone = 1.0f, doppler = 1.0f;
     for (int32_t i = 0; i < voiceCount; ++i) {
@@ -1484,6 +1502,35 @@ AudioEngineResult AudioEngineChannel::isPlaying(AudioEngineChannelHandle handle,
     if (out)
         *out = 0;
     return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->isPlaying(out); });
+}
+
+AudioEngineResult AudioEngineChannel::apply3dBatch(AudioChannel3dValues* values, int32_t count) {
+    if (count < 0 || (count > 0 && !values))
+        return kAudioResultInvalidParameter;
+    for (int32_t i = 0; i < count; ++i) {
+        AudioChannel3dValues& entry = values[i];
+        entry.playing = false;
+        entry.applied = false;
+        AudioEngineChannel* channel = nullptr;
+        entry.result = validateHandle(entry.handle, &channel);
+        if (entry.result != kAudioResultOk)
+            continue;
+        if (!channel->voices[0]) {
+            entry.result = kAudioResultInvalidHandle;
+            continue;
+        }
+        if (entry.skipPaused && (channel->flags & kChannelFlagPaused))
+            continue;
+        uint8_t playing = 0;
+        entry.result = channel->isPlaying(&playing);
+        entry.playing = playing != 0;
+        if (entry.result != kAudioResultOk || !channel->voices[0] || !entry.sendValues ||
+            (entry.skipStopped && !entry.playing))
+            continue;
+        channel->apply3dValues(entry);
+        entry.applied = true;
+    }
+    return kAudioResultOk;
 }
 
 AudioEngineResult AudioEngineChannel::isEmulated(AudioEngineChannelHandle handle, uint8_t* out) {

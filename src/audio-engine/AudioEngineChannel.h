@@ -59,6 +59,31 @@ constexpr float kVariationOffset = 1.0f;
 constexpr float kPanVariationScale = 2.0f / 32767.0f;
 constexpr float kPanVariationOffset = 1.0f;
 
+// One channel's 3D values of a frame, handed over with the others of the frame by
+// AudioEngineChannel::apply3dBatch: what setConeAxis, setPlacement, setPositionalShare and setSpreadAngle
+// take, with the checks of the handle made once for all four.
+struct AudioChannel3dValues {
+    AudioEngineChannelHandle handle = 0;
+    float position[3] = {};
+    float velocity[3] = {};
+    float coneAxis[3] = {0.0f, 0.0f, 1.0f};
+    float positionalShare = 1.0f;
+    float spreadAngle = 0.0f;
+    // Which of the distance-driven values go to the channel (position, velocity and cone always do).
+    bool sendPositionalShare = false;
+    bool sendSpreadAngle = false;
+    // A paused channel is left untouched; with skipStopped, one isPlaying finds stopped too.
+    bool skipPaused = false;
+    bool skipStopped = false;
+    // False: only the checks and isPlaying, no values.
+    bool sendValues = true;
+    // Out: Ok, or the handle's failure (36 once the play ended or lost its voice); playing is the answer of
+    // isPlaying, applied whether the values went to the channel.
+    AudioEngineResult result = kAudioResultOk;
+    bool playing = false;
+    bool applied = false;
+};
+
 // What a record keeps of its play while it moves onto other voices (saveState / restoreState).
 struct AudioEngineChannelSavedState {
     float* levelMatrix = nullptr;
@@ -122,6 +147,12 @@ public:
     // Direct and reverb obstruction of a 3D play, each clamped to 0..1 (1 blocks the path).
     static AudioEngineResult setObstruction(AudioEngineChannelHandle handle, float direct, float reverb);
     static AudioEngineResult isPlaying(AudioEngineChannelHandle handle, uint8_t* out);
+    // The frame's 3D values of many channels in one pass. For each entry: the handle's check (its failure
+    // in result), a paused channel skipped when skipPaused asks it, isPlaying (a stopped one skipped when
+    // skipStopped asks it), then the values as the
+    // four setters take them, in their order and with their checks (a 2D play takes none, a value out of
+    // range or not finite is not applied). 37 for a negative count or null values with a count.
+    static AudioEngineResult apply3dBatch(AudioChannel3dValues* values, int32_t count);
     static AudioEngineResult isEmulated(AudioEngineChannelHandle handle, uint8_t* out);
     // The host's sound of the play (the parent of a child sound); null and 36 without a voice.
     static AudioEngineResult getCurrentSound(AudioEngineChannelHandle handle, AudioEngineSound** out);
@@ -196,6 +227,8 @@ public:
     AudioEngineResult setPriority(int32_t value);
     AudioEngineResult applySoundSettings();
     AudioEngineResult compute3d();
+    // The values of one apply3dBatch entry on this record, which has a voice.
+    void apply3dValues(const AudioChannel3dValues& values);
     // Keeps markerCursor on the playing sound's next marker in the playing direction (forced: after a
     // seek or a turn of direction, from the first or last marker without the loop rule).
     AudioEngineResult updateMarkers(bool forced);

@@ -102,8 +102,9 @@ AudioEngineResult audioManagerSystemCallback(AudioEngineSystem* system, int32_t 
     return result;
 }
 
-float audioManagerRolloffCallback(AudioEngineChannel*, AudioEngineChannelHandle handle, float distance) {
-    return sourceAttenuationCallback(handle, distance);
+float audioManagerRolloffCallback(AudioEngineChannel* record, AudioEngineChannelHandle handle,
+                                  float distance) {
+    return sourceAttenuationOfChannel(record, handle, distance);
 }
 
 template <typename T> void audioManagerForEachLive(int32_t classId, void (*visit)(T*)) {
@@ -462,7 +463,7 @@ void AudioManager::update() {
     }
     startScheduledSources();
     forEachAudioLink<AudioListenerComponent>(listeners, [](AudioListenerComponent* l) { l->frameUpdate(); });
-    forEachAudioLink<AudioSourceComponent>(playingSources, [](AudioSourceComponent* s) { s->frameUpdate(); });
+    updateSources(kAudioUpdateModeFrame);
     forEachAudioLink<ReverbZoneComponent>(reverbZones, [](ReverbZoneComponent* z) { z->frameUpdate(); });
     AudioEngineSystem::update(system);
 }
@@ -473,8 +474,17 @@ void AudioManager::fixedUpdate() {
     }
     forEachAudioLink<AudioListenerComponent>(listeners,
                                              [](AudioListenerComponent* l) { l->fixedStepUpdate(); });
-    forEachAudioLink<AudioSourceComponent>(playingSources,
-                                           [](AudioSourceComponent* s) { s->fixedStepUpdate(); });
+    updateSources(kAudioUpdateModeFixedStep);
+}
+
+void AudioManager::updateSources(int32_t mode) {
+    sourceHandOff.begin();
+    forEachAudioLink<AudioSourceComponent>(playingSources, [&](AudioSourceComponent* source) {
+        if (source->decideUpdateMode() == mode) {
+            source->collectHandOff(sourceHandOff);
+        }
+    });
+    sourceHandOff.apply();
 }
 
 void AudioManager::startScheduledSources() {

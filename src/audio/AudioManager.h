@@ -11,6 +11,7 @@
 
 #include "audio-engine/AudioEngineTypes.h"
 #include "audio/AudioLinks.h"
+#include "audio/AudioSourceHandOff.h"
 #include "core/containers/String.h"
 #include "core/containers/StringVector.h"
 #include "core/containers/TreeMap.h"
@@ -101,6 +102,8 @@ public:
     // ---- per frame ----
     void update();
     void fixedUpdate();
+    // The 3D hand-off of every playing source whose update mode is mode, in one batch.
+    void updateSources(int32_t mode);
     void startScheduledSources();
 
     // ---- live components ----
@@ -176,6 +179,8 @@ public:
     uint64_t pausedSampleTotal = 0;
     uint64_t pauseClock = 0;
     bool disableAudio = false;
+    // The sources' packed 3D hand-off, reused by every update.
+    AudioSourceHandOff sourceHandOff{kMemLabelAudioComponents};
 
 private:
     // The WAV file the mix goes to (from the command line; empty for a device or silence).

@@ -8,6 +8,7 @@
 #include "audio/AudioListenerComponent.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioSourceComponent.h"
+#include "audio/AudioSourceHandOff.h"
 #include "audio/AudioSpatial.h"
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vireo {
 
@@ -36,108 +38,217 @@ float sourceCurveAt(KeyframeCurve& curve, float normalised) {
 
 } // namespace
 
-void AudioSourceComponent::frameUpdate() {
+int32_t AudioSourceComponent::decideUpdateMode() {
     if (updateMode == kAudioUpdateModeUndecided) {
         if (AudioManager* manager = getAudioManager()) {
             updateMode = manager->getListenerUpdateMode(getEntity());
         }
     }
-    if (updateMode == kAudioUpdateModeFrame) {
+    return updateMode;
+}
+
+void AudioSourceComponent::frameUpdate() {
+    if (decideUpdateMode() == kAudioUpdateModeFrame) {
         updateChannels();
     }
 }
 
 void AudioSourceComponent::fixedStepUpdate() {
-    if (updateMode == kAudioUpdateModeUndecided) {
-        if (AudioManager* manager = getAudioManager()) {
-            updateMode = manager->getListenerUpdateMode(getEntity());
-        }
-    }
-    if (updateMode == kAudioUpdateModeFixedStep) {
+    if (decideUpdateMode() == kAudioUpdateModeFixedStep) {
         updateChannels();
     }
 }
 
 void AudioSourceComponent::updateChannels() {
-    Entity* entity = getEntity();
-    if (!enabled || entity == nullptr || !entity->isActiveInHierarchy()) {
-        return;
-    }
-    for (size_t i = 0; i < additionalPlaybacks.size();) {
-        AdditionalPlayback* record = additionalPlaybacks[i];
-        uint8_t playing = 1;
-        AudioEngineChannel::isPlaying(record->channel, &playing);
-        if (playing == 0 || !updateChannel3D(record->channel, record)) {
-            freeAdditional(i);
-            continue;
-        }
-        ++i;
-    }
-    if (channel == 0) {
-        return;
-    }
-    uint8_t channelPaused = 0;
-    if (AudioEngineChannel::getPaused(channel, &channelPaused) == kAudioResultInvalidHandle) {
-        // The engine dropped the voice (it ended or was stolen).
-        startClockSet = false;
-        endClockSet = false;
-        channel = 0;
-        return;
-    }
-    if (channelPaused == 0) {
-        updateChannel3D(channel, nullptr);
-    }
+    // A hand-off of its own: this may run inside the manager's, from a script or a callback.
+    AudioSourceHandOff handOff(kMemLabelTemp);
+    handOff.begin();
+    collectHandOff(handOff);
+    handOff.apply();
 }
 
-bool AudioSourceComponent::updateChannel3D(AudioEngineChannelHandle handle, AdditionalPlayback*) {
+bool AudioSourceComponent::updateChannel3D(AudioEngineChannelHandle handle, AdditionalPlayback* record) {
     if (handle == 0) {
         return false;
     }
-    uint8_t playing = 0;
-    if (AudioEngineChannel::isPlaying(handle, &playing) == kAudioResultInvalidHandle) {
+    AudioSourceHandOff handOff(kMemLabelTemp);
+    handOff.begin();
+    AudioChannel3dValues values;
+    AudioSourceHandOffOwner owner{this, record};
+    owner.entity = getEntity();
+    readHandOffValues(handOff, values, owner);
+    values.handle = handle;
+    AudioEngineChannel::apply3dBatch(&values, 1);
+    if (values.result == kAudioResultInvalidHandle) {
         return false;
     }
-    Entity* entity = getEntity();
+    finishChannelsHandedOff(values, owner);
+    return true;
+}
+
+namespace {
+
+// The cone's axis: the entity's forward direction (its rotation applied to the fallback direction), which
+// a rotation always gives at unit length; the fallback covers a degenerate rotation.
+Vector3 sourceConeAxis(const Quaternion& rotation) {
+    return audioNormalizeSafe(audioRotate(rotation, kConeFallbackDirection), kConeFallbackDirection);
+}
+
+} // namespace
+
+void AudioSourceComponent::readHandOffValues(const AudioSourceHandOff& handOff, AudioChannel3dValues& values,
+                                             AudioSourceHandOffOwner& owner) {
+    Entity* entity = owner.entity;
     auto* transform = entity != nullptr ? static_cast<Transform*>(entity->getTransform()) : nullptr;
+    values.sendValues = transform != nullptr;
     if (transform == nullptr) {
-        return true;
+        return;
     }
     Vector3 position;
     Quaternion rotation;
     transform->getWorldPositionAndRotation(position, rotation);
-    // Bodies moved by physics are updated in the fixed step, where the time manager's clock is the fixed
-    // one; the difference over that step is the body's velocity.
-    const TimeManager* time = getTimeManager();
-    const float inverseDelta = time != nullptr ? time->getInverseDeltaTime() : 0.0f;
-    const Vector3 velocity = (position - lastPosition) * inverseDelta;
-    Vector3 euler;
-    quaternionToEuler(euler, rotation);
-    const Vector3 orientation = audioNormalizeSafe(euler, kConeFallbackDirection);
-    AudioEngineChannel::setConeAxis(handle, &orientation.x);
-    AudioEngineChannel::setPlacement(handle, &position.x, &velocity.x);
+    // Bodies moved by physics are updated in the fixed step, where the clock is the fixed one; the
+    // difference over that step is the body's velocity. Every channel of the source gets the same.
+    const Vector3 velocity = (position - lastPosition) * handOff.inverseDelta;
+    const Vector3 cone = sourceConeAxis(rotation);
+    std::memcpy(values.position, &position.x, sizeof values.position);
+    std::memcpy(values.velocity, &velocity.x, sizeof values.velocity);
+    std::memcpy(values.coneAxis, &cone.x, sizeof values.coneAxis);
+    if (!handOff.hasListener) {
+        return;
+    }
+    const float distance = lengthVector3(position - handOff.listenerPosition);
+    const float normalised = distance / farDistance;
+    values.sendPositionalShare = true;
+    values.positionalShare = sourceCurveAt(positionalLevelCurve, normalised);
+    if (getClip() != nullptr) {
+        values.sendSpreadAngle = true;
+        values.spreadAngle =
+            static_cast<float>(sourceCurveAt(speakerSpreadCurve, normalised) * kSourceSpreadScale);
+    }
+    owner.hasDistance = true;
+    owner.normalisedDistance = normalised;
+}
 
+void AudioSourceComponent::collectHandOff(AudioSourceHandOff& handOff) {
+    if (!enabled || (additionalPlaybacks.empty() && channel == 0)) {
+        return;
+    }
+    Entity* entity = getEntity();
+    if (entity == nullptr || !entity->isActiveInHierarchy()) {
+        return;
+    }
+    AudioChannel3dValues values;
+    AudioSourceHandOffOwner owner{this, nullptr};
+    owner.entity = entity;
+    readHandOffValues(handOff, values, owner);
+    // Written in place: the arrays keep their room from frame to frame.
+    const size_t at = handOff.values.size();
+    const size_t count = additionalPlaybacks.size() + (channel != 0 ? 1 : 0);
+    handOff.values.resizeUninitialized(at + count, true);
+    handOff.owners.resizeUninitialized(at + count, true);
+    AudioChannel3dValues* outValues = handOff.values.data() + at;
+    AudioSourceHandOffOwner* outOwners = handOff.owners.data() + at;
+    values.skipPaused = false;
+    values.skipStopped = true;
+    for (AdditionalPlayback* record : additionalPlaybacks) {
+        values.handle = record->channel;
+        owner.record = record;
+        *outValues++ = values;
+        *outOwners++ = owner;
+    }
+    if (channel != 0) {
+        values.handle = channel;
+        values.skipPaused = true;
+        values.skipStopped = false;
+        owner.record = nullptr;
+        *outValues = values;
+        *outOwners = owner;
+    }
+}
+
+void AudioSourceComponent::finishHandOff(AudioSourceHandOff& handOff, size_t first, size_t end) {
+    bool updated = false;
+    for (size_t i = first; i < end; ++i) {
+        const AudioChannel3dValues& values = handOff.values[i];
+        AdditionalPlayback* record = handOff.owners[i].record;
+        // A stale handle of another failure than a lost voice still counts as handed off, as the
+        // separate calls did.
+        const bool lost = values.result == kAudioResultInvalidHandle;
+        const bool handedOff = values.applied || (values.result != kAudioResultOk && !lost);
+        if (record != nullptr) {
+            if (!values.playing || lost) {
+                for (size_t k = 0; k < additionalPlaybacks.size(); ++k) {
+                    if (additionalPlaybacks[k] == record) {
+                        freeAdditional(k);
+                        break;
+                    }
+                }
+                continue;
+            }
+        } else if (lost) {
+            // The engine dropped the voice (it ended or was stolen).
+            startClockSet = false;
+            endClockSet = false;
+            channel = 0;
+            continue;
+        }
+        updated = updated || handedOff;
+    }
+    if (updated) {
+        finishChannelsHandedOff(handOff.values[first], handOff.owners[first]);
+    }
+}
+
+void AudioSourceComponent::finishChannelsHandedOff(const AudioChannel3dValues& values,
+                                                   const AudioSourceHandOffOwner& owner) {
+    if (!values.sendValues) {
+        return;
+    }
+    if (owner.hasDistance && owner.entity != nullptr) {
+        applyDistanceLowPass(owner.entity, owner.normalisedDistance);
+    }
+    lastPosition = Vector3{values.position[0], values.position[1], values.position[2]};
+}
+
+void AudioSourceComponent::applyDistanceLowPass(Entity* entity, float normalised) {
+    Component* found = entity->findComponentDerivedFrom(LowPassFilterComponent::kClassId);
+    if (found == nullptr) {
+        return;
+    }
+    auto* lowPass = static_cast<LowPassFilterComponent*>(found);
+    if (lowPass->cutoffCurve.keyCount() > 1) {
+        const float x = sourceCurveAt(lowPass->cutoffCurve, normalised);
+        lowPass->cutoffFrequency = kLowPassCutoffTop - x * kLowPassCutoffSpan;
+        lowPass->applyParameters();
+    }
+}
+
+void AudioSourceHandOff::begin() {
+    values.clear();
+    owners.clear();
+    const TimeManager* time = getTimeManager();
+    inverseDelta = time != nullptr ? time->getInverseDeltaTime() : 0.0f;
     AudioManager* manager = getAudioManager();
     AudioListenerComponent* listener = manager != nullptr ? manager->getActiveListener() : nullptr;
-    if (listener != nullptr) {
-        const float distance = lengthVector3(position - listener->lastPosition);
-        const float normalised = distance / farDistance;
-        AudioEngineChannel::setPositionalShare(handle, sourceCurveAt(positionalLevelCurve, normalised));
-        if (getClip() != nullptr) {
-            const float spread =
-                static_cast<float>(sourceCurveAt(speakerSpreadCurve, normalised) * kSourceSpreadScale);
-            AudioEngineChannel::setSpreadAngle(handle, spread);
+    hasListener = listener != nullptr;
+    listenerPosition = hasListener ? listener->lastPosition : Vector3{0.0f, 0.0f, 0.0f};
+}
+
+void AudioSourceHandOff::apply() {
+    AudioEngineChannel::apply3dBatch(values.data(), static_cast<int32_t>(values.size()));
+    size_t first = 0;
+    while (first < values.size()) {
+        AudioSourceComponent* source = owners[first].source;
+        size_t end = first + 1;
+        while (end < values.size() && owners[end].source == source) {
+            ++end;
         }
-        if (Component* found = entity->findComponentDerivedFrom(LowPassFilterComponent::kClassId)) {
-            auto* lowPass = static_cast<LowPassFilterComponent*>(found);
-            if (lowPass->cutoffCurve.keyCount() > 1) {
-                const float x = sourceCurveAt(lowPass->cutoffCurve, normalised);
-                lowPass->cutoffFrequency = kLowPassCutoffTop - x * kLowPassCutoffSpan;
-                lowPass->applyParameters();
-            }
-        }
+        source->finishHandOff(*this, first, end);
+        first = end;
     }
-    lastPosition = position;
-    return true;
+    values.clear();
+    owners.clear();
 }
 
 float AudioSourceComponent::computeAttenuation(float distance) const {
@@ -177,6 +288,15 @@ float AudioSourceComponent::computeAttenuation(float distance) const {
 
 float sourceAttenuationCallback(AudioEngineChannelHandle handle, float distance) {
     const AudioSourceComponent* source = findSourceOfChannel(handle);
+    return source != nullptr ? source->computeAttenuation(distance) : 0.0f;
+}
+
+float sourceAttenuationOfChannel(const AudioEngineChannel* record, AudioEngineChannelHandle handle,
+                                 float distance) {
+    if (record == nullptr || record->handle != handle) {
+        return sourceAttenuationCallback(handle, distance);
+    }
+    const AudioSourceComponent* source = findSourceOfOwnerWord(record->userData);
     return source != nullptr ? source->computeAttenuation(distance) : 0.0f;
 }
 

@@ -154,7 +154,14 @@ AdditionalPlayback* findAdditionalOfWord(uint32_t word) {
 
 AudioSourceComponent* findSourceOfChannel(AudioEngineChannelHandle handle) {
     uint32_t word = 0;
-    if (handle == 0 || AudioEngineChannel::getUserData(handle, &word) != kAudioResultOk || word == 0) {
+    if (handle == 0 || AudioEngineChannel::getUserData(handle, &word) != kAudioResultOk) {
+        return nullptr;
+    }
+    return findSourceOfOwnerWord(word);
+}
+
+AudioSourceComponent* findSourceOfOwnerWord(uint32_t word) {
+    if (word == 0) {
         return nullptr;
     }
     if ((word & kOwnerAdditionalBit) != 0) {

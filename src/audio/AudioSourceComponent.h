@@ -25,10 +25,14 @@
 namespace vireo {
 
 class AudioClipAsset;
+class AudioEngineChannel;
 class AudioEngineChannelGroup;
 class AudioEngineSound;
 class AudioSourceComponent;
 class DspUnit;
+struct AudioChannel3dValues;
+struct AudioSourceHandOff;
+struct AudioSourceHandOffOwner;
 
 // Named constants of the source's settings.
 inline constexpr float kFullSpreadDegrees = 360.0f;
@@ -161,6 +165,14 @@ public:
     void fixedStepUpdate() override;
     void updateChannels();
     bool updateChannel3D(AudioEngineChannelHandle handle, AdditionalPlayback* record);
+    // updateMode, decided on the first call from the entity's hierarchy.
+    int32_t decideUpdateMode();
+    // Appends an entry for each of the source's channels (one-shots first, then the main channel) with
+    // its entity's values; nothing when the source is disabled or its entity missing or inactive.
+    void collectHandOff(AudioSourceHandOff& handOff);
+    // Takes the results of the source's entries first..end of the hand-off: drops the one-shots and the
+    // main channel that ended, and keeps the position and the low-pass cutoff when a channel took them.
+    void finishHandOff(AudioSourceHandOff& handOff, size_t first, size_t end);
     float computeAttenuation(float distance) const;
     void convertLegacyRolloff(float rolloffFactor, float minVolume, float maxVolume);
 
@@ -215,6 +227,13 @@ private:
     void removeFilterUnitsFromChain();
     void freeAdditional(size_t index);
     uint32_t ownWord();
+    // The entity's values for its channels: position, velocity and cone, and with a listener the curves'
+    // values at its distance (kept in owner for the low-pass).
+    void readHandOffValues(const AudioSourceHandOff& handOff, AudioChannel3dValues& values,
+                           AudioSourceHandOffOwner& owner);
+    // After a channel took the values: the distance low-pass and lastPosition.
+    void finishChannelsHandedOff(const AudioChannel3dValues& values, const AudioSourceHandOffOwner& owner);
+    void applyDistanceLowPass(Entity* entity, float normalised);
     void forEachChannel(void (*apply)(AudioSourceComponent&, AudioEngineChannelHandle, AdditionalPlayback*));
 };
 
@@ -225,8 +244,14 @@ void releaseAudioChannelOwnerWord(uint32_t word);
 // The source a channel belongs to, through its user-data word; null for none.
 AudioSourceComponent* findSourceOfChannel(AudioEngineChannelHandle handle);
 AdditionalPlayback* findAdditionalOfWord(uint32_t word);
+// The source of a channel's user-data word; null for 0 or a released ticket.
+AudioSourceComponent* findSourceOfOwnerWord(uint32_t word);
 // The rolloff callback the manager installs.
 float sourceAttenuationCallback(AudioEngineChannelHandle handle, float distance);
+// The same for the engine's own call, which hands the channel record it validated: its user data is read
+// from the record (a record whose play is not handle's goes the checked way).
+float sourceAttenuationOfChannel(const AudioEngineChannel* record, AudioEngineChannelHandle handle,
+                                 float distance);
 float legacyRolloffGain(float rolloffFactor, float volume, float minVolume, float maxVolume, float distance);
 
 void registerAudioSourceClass();

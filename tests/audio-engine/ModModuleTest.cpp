@@ -43,17 +43,17 @@ ModWriter oneNote(uint16_t period = 428, uint8_t finetune = 0) {
     return writer;
 }
 
-struct PitchCase {
+struct ModPitchCase {
     const char* name;
     uint16_t period;
     uint8_t finetune;
     int32_t notePeriod; // quarter units the note plays at
 };
 
-class ModPitchTest : public testing::TestWithParam<PitchCase> {};
+class ModPitchTest : public testing::TestWithParam<ModPitchCase> {};
 
 TEST_P(ModPitchTest, NotePlaysAtTheClockOverItsPeriodForTheSampleRate) {
-    const PitchCase& c = GetParam();
+    const ModPitchCase& c = GetParam();
     ModulePlayback playback(getModCodecDescription(), oneNote(c.period, c.finetune).bytes());
     ASSERT_EQ(playback.result(), kAudioResultOk);
     std::vector<int16_t> out = playback.render(kRowFrames * 2);
@@ -63,15 +63,15 @@ TEST_P(ModPitchTest, NotePlaysAtTheClockOverItsPeriodForTheSampleRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ModPitchTest,
-                         testing::Values(PitchCase{"middle", 428, 0, 1712},
-                                         PitchCase{"octaveUp", 214, 0, 856},
-                                         PitchCase{"octaveDown", 856, 0, 3424},
+                         testing::Values(ModPitchCase{"middle", 428, 0, 1712},
+                                         ModPitchCase{"octaveUp", 214, 0, 856},
+                                         ModPitchCase{"octaveDown", 856, 0, 3424},
                                          // 404 lies between D (453) and D sharp (404): the note of 404.
-                                         PitchCase{"semitone", 404, 0, 1616},
+                                         ModPitchCase{"semitone", 404, 0, 1616},
                                          // Finetune 8 plays C-2 at 7895 Hz: period 1712 x 8363 / 7895.
-                                         PitchCase{"finetune", 428, 8, 1813},
+                                         ModPitchCase{"finetune", 428, 8, 1813},
                                          // Only 0-15 are finetunes; 16 plays at 8363.
-                                         PitchCase{"finetuneOutOfTable", 428, 16, 1712}),
+                                         ModPitchCase{"finetuneOutOfTable", 428, 16, 1712}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct TimingCase {
