@@ -1,9 +1,10 @@
 // Covers eviction of the first render request's own results under a kind-0 limit: a kept result that only
 // a later output of the same request needs is dropped rather than the limit missed, the request delivers
 // its current output first and then evaluates the dropped node again (callback 12's order), with no
-// callback 3 and both outputs ready before the one callback 4; the results the current output still needs
-// keep their place; and, with callback 11 installed, results that cannot be dropped are handed to the host
-// largest first (only as many as the limit needs), each restored with an equal byte size when used.
+// callback 3 and both outputs ready before the one callback 4; in restart mode a kept result whose
+// consumers for the current output have been evaluated loses its place; the results the current output
+// still needs keep their place; and, with callback 11 installed, results that cannot be dropped are handed to
+// the host largest first (only as many as the limit needs), each restored with an equal byte size when used.
 #include "RuntimeTestSupport.h"
 
 #include "proctex/runtime/TexgenRunLoop.h"
@@ -85,6 +86,33 @@ TEST_F(EvictionTest, WithRoomForEveryResultNothingIsEvaluatedTwice) {
     ASSERT_EQ(texgenRun(package, 0), kTexgenSuccess);
     EXPECT_EQ(RuntimeLog::begun(), (std::vector<uint32_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(readyOutputs(), (std::vector<uint32_t>{0, 1}));
+}
+
+// 0 (32 x 32) -> 2; 2 and 1 -> 3 (output 0); 0 -> 4 -> 5 (output 1).
+test::ProctexTestPackage evictionRestartPackage() {
+    test::ProctexTestPackage package;
+    package.nodes.push_back({12, 0x55, 0, 0, {}, {}});
+    package.nodes.push_back({12, 0x44, 0, 0, {}, {}});
+    package.nodes.push_back({4, 0x44, 0, 0, {0}, {}});
+    package.nodes.push_back({6, 0x44, 0, 0, {2, 1}, {}});
+    package.nodes.push_back({4, 0x44, 0, 0, {0}, {}});
+    package.nodes.push_back({4, 0x44, 0, 0, {4}, {}});
+    package.outputs.push_back({10, 0x020, 0, 3});
+    package.outputs.push_back({20, 0x020, 0, 5});
+    return package;
+}
+
+TEST_F(EvictionTest, InRestartModeAKeptResultNoConsumerStillUsesForTheOutputIsDropped) {
+    // At node 1's allocation node 0 is kept for output 0 (node 2 has still to read it) and the request
+    // enters restart mode; at node 2's, node 1 stays (node 3 reads it); at node 3's, node 2 has read node 0,
+    // which then only waits for node 4 and goes, to be evaluated again after output 0.
+    g_texgenEvalHooks.evaluateNode = evictionSizedEvaluate;
+    TexgenPackage* package = loadLimited(evictionRestartPackage(), 4000);
+    ASSERT_EQ(texgenQueueRender(package, 0, nullptr, 0, 7), kTexgenSuccess);
+    ASSERT_EQ(texgenRun(package, 0), kTexgenSuccess);
+    EXPECT_EQ(RuntimeLog::begun(), (std::vector<uint32_t>{0, 1, 2, 3, 0, 4, 5}));
+    EXPECT_EQ(readyOutputs(), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(RuntimeLog::tags(), (std::vector<uint32_t>{7}));
 }
 
 // 0 (16 x 16) and 1 (64 x 64) -> 3; 3 and 2 (16 x 16) -> 4, the output. When node 2 is allocated, 0 and 1
