@@ -276,8 +276,10 @@ void decodeAffine(TexgenEvalContext* context, const uint8_t* code, TexgenDecoded
     float* m = r->vectors[0];
     switch (byte3 & 3) {
     case 0: {
-        const float sx = decoderLog2Scale(static_cast<int8_t>(code[6]));
-        const float sy = decoderLog2Scale(static_cast<int8_t>(code[7]));
+        // Bytes 6 and 7, when the code has them.
+        const bool scales = decoderHas(context, code + 4, 4);
+        const float sx = decoderLog2Scale(scales ? static_cast<int8_t>(code[6]) : 0);
+        const float sy = decoderLog2Scale(scales ? static_cast<int8_t>(code[7]) : 0);
         m[0] = (byte3 & 4) != 0 ? -sx : sx;
         m[1] = 0.0f;
         m[2] = 0.0f;
