@@ -14,7 +14,11 @@
 // - A mip chain of a 2048 x 2048 RGBA image down to 16 x 16 as a chain of downsample2xColour halvings
 //   (the 2 x 2 halving kernel makes the chain on its own) against cv::resize INTER_AREA level by level;
 //   each level within 1 of INTER_AREA applied to our level above it.
+// - A 30-operation parameter program (arithmetic, stack moves, abs, sqrt, floor, a test) run by the
+//   expression interpreter on 65536 values of its input slot against the same formula as a plain loop;
+//   bit-equal.
 
+#include "proctex/eval/TexgenExpression.h"
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
@@ -416,6 +420,115 @@ void BM_ProctexMipChain(benchmark::State& state) {
     state.counters["max_difference"] = difference;
 }
 BENCHMARK(BM_ProctexMipChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- parameter programs ----
+
+uint32_t proctexBenchBits(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+uint32_t proctexBenchOp(uint32_t opcode, uint32_t operand = 0) {
+    return opcode | operand << 16;
+}
+
+// The program's formula, operation by operation as the interpreter computes it.
+float proctexBenchPlainFormula(float x) {
+    const float a = x * x * 0.5f;
+    const float b = a + x * 3.0f;
+    const float s = std::sqrt(std::fabs(b + 1.0f));
+    const float f = s - std::floor(s);
+    const float h = (f + x * f) - 0.25f;
+    const float relu = h * (h < 0.0f ? 0.0f : 1.0f);
+    return (0.0f - relu / 2.0f) + 1.5f;
+}
+
+void BM_ProctexProgram(benchmark::State& state) {
+    constexpr uint32_t kValues = 65536;
+    constexpr uint32_t kSlot = 16;
+    const std::vector<uint32_t> program = {proctexBenchOp(kOpLoadVariable, kSlot),
+                                           proctexBenchOp(kOpDuplicate),
+                                           proctexBenchOp(kOpMultiply),
+                                           proctexBenchOp(kOpPushLiteral),
+                                           proctexBenchBits(0.5f),
+                                           proctexBenchOp(kOpMultiply),
+                                           proctexBenchOp(kOpLoadVariable, kSlot),
+                                           proctexBenchOp(kOpPushLiteral),
+                                           proctexBenchBits(3.0f),
+                                           proctexBenchOp(kOpMultiply),
+                                           proctexBenchOp(kOpAdd),
+                                           proctexBenchOp(kOpPushOne),
+                                           proctexBenchOp(kOpAdd),
+                                           proctexBenchOp(kOpAbs),
+                                           proctexBenchOp(kOpSqrt),
+                                           proctexBenchOp(kOpDuplicate),
+                                           proctexBenchOp(kOpFloor),
+                                           proctexBenchOp(kOpSubtract),
+                                           proctexBenchOp(kOpLoadVariable, kSlot),
+                                           proctexBenchOp(kOpOver),
+                                           proctexBenchOp(kOpMultiply),
+                                           proctexBenchOp(kOpAdd),
+                                           proctexBenchOp(kOpPushLiteral),
+                                           proctexBenchBits(0.25f),
+                                           proctexBenchOp(kOpSubtract),
+                                           proctexBenchOp(kOpDuplicate),
+                                           proctexBenchOp(kOpNotNegative),
+                                           proctexBenchOp(kOpMultiply),
+                                           proctexBenchOp(kOpPushLiteral),
+                                           proctexBenchBits(2.0f),
+                                           proctexBenchOp(kOpDivide),
+                                           proctexBenchOp(kOpNegate),
+                                           proctexBenchOp(kOpPushLiteral),
+                                           proctexBenchBits(1.5f),
+                                           proctexBenchOp(kOpAdd),
+                                           proctexBenchOp(kOpEnd)};
+    std::vector<uint32_t> globals(16 + kTexgenExtraGlobals, 0);
+    TexgenEvalContext context{};
+    context.header.blobStart = reinterpret_cast<const uint8_t*>(program.data());
+    context.header.blobEnd = context.header.blobStart + program.size() * 4;
+    context.header.globalCount = 16;
+    context.header.globals = globals.data();
+    std::vector<float> inputs(kValues), ours(kValues), reference(kValues);
+    for (uint32_t i = 0; i < kValues; ++i) {
+        inputs[i] = -4.0f + 8.0f * float(i) / float(kValues);
+    }
+    auto runOurs = [&] {
+        for (uint32_t i = 0; i < kValues; ++i) {
+            globals[kSlot] = proctexBenchBits(inputs[i]);
+            const int32_t depth =
+                texgenRunProgram(&context, 0, kTexgenRandomMultiplier, kTexgenRandomIncrement);
+            ours[i] = depth >= 1 ? context.stack[depth - 1] : -1.0f;
+        }
+    };
+    auto runReference = [&] {
+        for (uint32_t i = 0; i < kValues; ++i) {
+            reference[i] = proctexBenchPlainFormula(inputs[i]);
+        }
+    };
+    runOurs();
+    runReference();
+    for (uint32_t i = 0; i < kValues; ++i) {
+        if (proctexBenchBits(ours[i]) != proctexBenchBits(reference[i])) {
+            state.SkipWithError(("the program and the plain loop differ at " + std::to_string(i)).c_str());
+            break;
+        }
+    }
+    ProctexBenchClock::duration oursTime{}, referenceTime{};
+    for (auto _ : state) {
+        auto t0 = ProctexBenchClock::now();
+        runOurs();
+        auto t1 = ProctexBenchClock::now();
+        runReference();
+        benchmark::DoNotOptimize(reference.data());
+        auto t2 = ProctexBenchClock::now();
+        oursTime += t1 - t0;
+        referenceTime += t2 - t1;
+    }
+    proctexBenchReportRatio(state, oursTime, referenceTime);
+    state.counters["operations"] = 30;
+}
+BENCHMARK(BM_ProctexProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace vireo

@@ -2,6 +2,7 @@
 
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/eval/TexgenImageOps.h"
+#include "proctex/eval/TexgenNodeDecoders.h"
 #include "proctex/eval/TexgenOutputConversion.h"
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
@@ -325,6 +326,18 @@ TexgenImage* evaluateTransformNode(TexgenInstance* instance, TexgenPackage* pack
     return output;
 }
 
+// A node whose run-time selection left one active input, evaluated as a copy of it: the input brought to
+// the size of the node's decoded header (the input itself, with one more reference, when it has it).
+TexgenImage* evaluateCopyFrame(TexgenInstance*, TexgenPackage* package, TexgenEvalFrame* frame) {
+    TexgenImage* input = fetchInput(frame, 0);
+    if (input == nullptr) {
+        return nullptr;
+    }
+    uint8_t sides[2];
+    getNodeLog2Size(sides, frame->code[1]);
+    return resizeImageTo(package, input, sides[0], sides[1], kResizeClampBoth);
+}
+
 // The evaluators by kind pair (grey, colour); null where the node type's evaluator is not built yet
 // (pattern trees and image import among them), so that such a node yields no result.
 constexpr TexgenNodeEvaluator kEvaluationEvaluators[19] = {
@@ -355,7 +368,9 @@ void evaluateNode(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node)
     TexgenPackage* package = request->package;
     const uint32_t kind = frame->code[0] & 0x7F;
     TexgenImage* result = nullptr;
-    if (kind <= 37 && kEvaluationEvaluators[kind / 2] != nullptr) {
+    if (frame->code == frame->synthesised) {
+        result = evaluateCopyFrame(package->instance, package, frame);
+    } else if (kind <= 37 && kEvaluationEvaluators[kind / 2] != nullptr) {
         result = kEvaluationEvaluators[kind / 2](package->instance, package, frame);
     }
     if (frame->parent != nullptr) {
@@ -371,6 +386,7 @@ void installTexgenEvaluation() {
     g_texgenEvalHooks.runStartProgram = evaluationRunStartProgram;
     g_texgenEvalHooks.evaluateNode = evaluateNode;
     g_texgenEvalHooks.convertOutput = texgenConvertOutput;
+    g_texgenEvalHooks.decodeDynamicInputs = texgenDecodeDynamicInputs;
 }
 
 } // namespace vireo

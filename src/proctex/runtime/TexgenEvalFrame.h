@@ -15,6 +15,10 @@ inline constexpr uint8_t kSlotChild = 1;
 
 inline constexpr uint8_t kFrameHandedOverInput = 1u << 1;
 
+// The kinds of the code synthesised for a node evaluated as a copy of its one active input.
+inline constexpr uint8_t kTexgenCopyKindGrey = 4;
+inline constexpr uint8_t kTexgenCopyKindColor = 5;
+
 struct TexgenEvalFrame;
 
 struct TexgenFrameSlot {
@@ -33,8 +37,8 @@ struct TexgenEvalFrame {
     uint8_t flag7Clear; // set when bit 7 of the code's byte 0 is clear
     uint32_t slotCount;
     TexgenFrameSlot slots[3];
-    TexgenImage* result; // a child frame's result for its parent
-    uint8_t synthesised[32];
+    TexgenImage* result;     // a child frame's result for its parent
+    uint8_t synthesised[32]; // the code of a node evaluated as a copy (code then points here)
 };
 
 } // namespace vireo

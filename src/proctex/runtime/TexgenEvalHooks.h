@@ -13,6 +13,7 @@ struct TexgenEvalFrame;
 struct TexgenPackage;
 struct TexgenImage;
 struct TexgenOutputState;
+struct TexgenDynamicInputs;
 
 struct TexgenEvalHooks {
     void (*runStartProgram)(TexgenEvalContext* context, uint32_t programOffset);
@@ -23,6 +24,9 @@ struct TexgenEvalHooks {
     // the result (the node's reference to it) and then sets *takeOver.
     int32_t (*convertOutput)(TexgenPackage* package, TexgenImage* result, TexgenOutputState* record,
                              uint32_t outputIndex, uint32_t formatWord, bool* takeOver);
+    // Decodes a node of run-time inputs against the look-ahead context and narrows the record's active
+    // inputs (the node's fixed list when called), keeping the decoded header's first bytes in the record.
+    void (*decodeDynamicInputs)(TexgenPackage* package, uint32_t node, TexgenDynamicInputs* record);
 };
 
 extern TexgenEvalHooks g_texgenEvalHooks;

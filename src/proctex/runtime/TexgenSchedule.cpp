@@ -213,7 +213,13 @@ void texgenInitDynamicInputs(TexgenPackage* package, TexgenRequest* request) {
         for (uint32_t i = 0; i < dynamic.activeCount && i < kTexgenMaxNodeInputs; ++i) {
             dynamic.active[i] = record.inputs[i];
         }
-        std::memcpy(dynamic.params, texgenNodeCode(package, node), 4);
+        std::memset(dynamic.params, 0, sizeof(dynamic.params));
+        if (g_texgenEvalHooks.decodeDynamicInputs != nullptr) {
+            g_texgenEvalHooks.decodeDynamicInputs(package, node, &dynamic);
+        } else {
+            // Undecoded: the code's kind and size byte stand for the header.
+            std::memcpy(dynamic.params, texgenNodeCode(package, node), 2);
+        }
     }
 }
 
@@ -298,11 +304,14 @@ void walkSynthesiseCopy(ScheduleWalk& walk, TexgenEvalFrame& frame, uint32_t nod
     if (dynamic.activeCount != 1) {
         return;
     }
-    // A node whose selection leaves one active input evaluates as a copy of it (kind 5 for colour nodes,
-    // else 4), at its own size, with scale factors of 1.0.
-    std::memcpy(frame.synthesised, dynamic.params, 4);
+    // A node whose selection leaves one active input evaluates as a copy of it: kind 5 for colour nodes,
+    // else 4, at the size its decoded header gives (params[1]) and with its header's wrap bits (the low
+    // three bits of params[3] are code byte 2's top three), the input at +4 and scale factors of 1.0.
+    std::memset(frame.synthesised, 0, sizeof(frame.synthesised));
     const uint32_t kind = dynamic.params[0] & 0x7F;
-    frame.synthesised[0] = static_cast<uint8_t>((kind & 1) != 0 ? 5 : 4);
+    frame.synthesised[0] = static_cast<uint8_t>((kind & 1) != 0 ? kTexgenCopyKindColor : kTexgenCopyKindGrey);
+    frame.synthesised[1] = dynamic.params[1];
+    frame.synthesised[2] = static_cast<uint8_t>((dynamic.params[3] & 7) << 5);
     std::memcpy(frame.synthesised + 4, &dynamic.active[0], 4);
     const float one = 1.0f;
     std::memcpy(frame.synthesised + 8, &one, 4);
@@ -651,13 +660,16 @@ bool evictAbove(const TexgenPackage* package, uint32_t kind, uint64_t target) {
 
 // Drops the candidates of one group (their request position): all when that is not enough, else by
 // ascending eviction key from the end until usage is at the target.
-void evictGroup(TexgenPackage* package, uint32_t kind, uint64_t target, uint16_t position,
-                TexgenRequest* request) {
+// With spareKept, candidates with the keep flag stay.
+uint32_t evictGroup(TexgenPackage* package, uint32_t kind, uint64_t target, uint16_t position,
+                    TexgenRequest* request, bool spareKept = false) {
     uint32_t count = 0;
     uint64_t sum = 0;
     uint32_t* chosen = reinterpret_cast<uint32_t*>(package->evictionScratch);
     for (uint32_t node = 0; node < package->nodeCount; ++node) {
-        if (evictCandidate(package, node) && (package->nodes[node].requestPosition & 0x7FFF) == position) {
+        const uint16_t field = package->nodes[node].requestPosition;
+        if (evictCandidate(package, node) && (field & 0x7FFF) == position &&
+            !(spareKept && (field & kNodeKeep) != 0)) {
             chosen[count++] = node;
             sum += evictSize(package->nodes[node]);
         }
@@ -672,13 +684,140 @@ void evictGroup(TexgenPackage* package, uint32_t kind, uint64_t target, uint16_t
         }
         chosen[j] = value;
     }
+    uint32_t dropped = 0;
     for (uint32_t i = count; i-- > 0;) {
         if (!all && !evictAbove(package, kind, target)) {
-            return;
+            break;
         }
         evictDrop(package, kind, chosen[i]);
+        ++dropped;
         if (request != nullptr) {
             texgenMarkNeeded(request, chosen[i]);
+        }
+    }
+    return dropped;
+}
+
+bool evictHasKeep(const TexgenNodeRecord& record) {
+    return (record.requestPosition & kNodeKeep) != 0;
+}
+
+void evictSetKeep(TexgenNodeRecord& record) {
+    record.requestPosition = kNodeKeep; // kept, and no request position
+}
+
+// The first request's walk towards its current output: the producing node and, through every kept node
+// that has no usable result, its effective inputs get the keep flag; every other node loses it.
+void evictMarkKeep(TexgenPackage* package, TexgenRequest* first, uint32_t target) {
+    for (uint32_t node = 0; node < package->nodeCount; ++node) {
+        package->nodes[node].requestPosition &= static_cast<uint16_t>(~kNodeKeep);
+    }
+    ScheduleStack stack(package, package->nodeCount + 1);
+    evictSetKeep(package->nodes[target]);
+    stack.push(target);
+    while (stack.size != 0) {
+        const uint32_t node = stack.nodes[--stack.size];
+        if (scheduleHasUsableResult(package, node)) {
+            continue;
+        }
+        const uint32_t* inputs = nullptr;
+        const uint32_t count = scheduleInputs(package, first, node, &inputs);
+        for (uint32_t i = 0; i < count; ++i) {
+            TexgenNodeRecord& input = package->nodes[inputs[i]];
+            if (!evictHasKeep(input)) {
+                evictSetKeep(input);
+                stack.push(inputs[i]);
+            }
+        }
+    }
+}
+
+// A consumer that will still be evaluated for the current output: kept, no request position, no usable
+// result, not past the output's node.
+bool evictConsumerPending(const TexgenPackage* package, uint32_t consumer, uint32_t target) {
+    const TexgenNodeRecord& record = package->nodes[consumer];
+    return evictHasKeep(record) && (record.requestPosition & 0x7FFF) == 0 &&
+           !scheduleHasUsableResult(package, consumer) && consumer <= target;
+}
+
+// True when a consumer of the node still uses it for the current output: a pending consumer the node
+// cursor has not passed, or a passed inline one (evaluated inside a later consumer's step) itself used so.
+bool evictUsedForOutput(TexgenPackage* package, TexgenRequest* first, uint32_t node, uint32_t target) {
+    ScheduleStack stack(package, package->nodeCount + 1);
+    stack.push(node);
+    while (stack.size != 0) {
+        const uint32_t current = stack.nodes[--stack.size];
+        const TexgenNodeRecord& record = package->nodes[current];
+        for (uint32_t i = 0; i < record.consumerCount; ++i) {
+            const uint32_t consumer = record.consumers[i];
+            if (!scheduleReads(package, first, consumer, current) ||
+                !evictConsumerPending(package, consumer, target)) {
+                continue;
+            }
+            if (consumer >= first->nodeCursor) {
+                return true;
+            }
+            if (texgenNodeIsInline(package, consumer)) {
+                stack.push(consumer);
+            }
+        }
+    }
+    return false;
+}
+
+// The first request's own results: keep what its current output still needs, drop the rest (marked needed
+// again), and let its walk skip the dropped nodes until the output is delivered, then restart.
+void evictForFirstRequest(TexgenPackage* package, uint32_t kind, uint64_t target, TexgenRequest* first) {
+    const uint32_t output = texgenOutputEntry(package, first->outputs[first->outputCursor]).node;
+    for (uint32_t pass = 0; pass < 2 && evictAbove(package, kind, target); ++pass) {
+        bool candidates = false;
+        for (uint32_t node = 0; node < package->nodeCount && !candidates; ++node) {
+            candidates =
+                evictCandidate(package, node) && (package->nodes[node].requestPosition & 0x7FFF) == 0;
+        }
+        if (!candidates) {
+            return;
+        }
+        if ((first->restart & 1) == 0) {
+            evictMarkKeep(package, first, output);
+        } else {
+            for (uint32_t node = 0; node < package->nodeCount; ++node) {
+                TexgenNodeRecord& record = package->nodes[node];
+                if (node != output && evictCandidate(package, node) && evictHasKeep(record) &&
+                    !evictUsedForOutput(package, first, node, output)) {
+                    record.requestPosition &= static_cast<uint16_t>(~kNodeKeep);
+                }
+            }
+        }
+        // Kept nodes lost their request position; the others still name the request that needs them.
+        const uint32_t dropped = evictGroup(package, kind, target, 0, first, true);
+        first->restart |= 1;
+        if (dropped == 0) {
+            return;
+        }
+    }
+}
+
+// Hands results to the host, largest first, until usage is at the target.
+void evictHandOver(TexgenPackage* package, uint32_t kind, uint64_t target) {
+    uint32_t* order = reinterpret_cast<uint32_t*>(package->evictionScratch);
+    uint32_t count = 0;
+    for (uint32_t node = 0; node < package->nodeCount; ++node) {
+        if (!evictCandidate(package, node)) {
+            continue;
+        }
+        const uint16_t weight = package->nodes[node].sizeWeight;
+        uint32_t j = count++;
+        while (j > 0 && package->nodes[order[j - 1]].sizeWeight < weight) {
+            order[j] = order[j - 1];
+            --j;
+        }
+        order[j] = node;
+    }
+    for (uint32_t i = 0; i < count && evictAbove(package, kind, target); ++i) {
+        texgenHandOverResult(package, order[i]);
+        if (kind == 0) {
+            package->blockCache.trim(false);
         }
     }
 }
@@ -717,16 +856,19 @@ void texgenEvict(TexgenPackage* package, uint32_t kind, uint64_t target) {
             }
         }
     }
+    TexgenRequest* first = nullptr;
+    for (TexgenRequest* at = package->requests; at != nullptr && first == nullptr; at = at->next) {
+        if ((at->flags & kRequestInputBatch) == 0) {
+            first = at;
+        }
+    }
+    if (first != nullptr && (first->flags & kRequestMarker) == 0 &&
+        first->outputCursor < first->outputCount && evictAbove(package, kind, target)) {
+        evictForFirstRequest(package, kind, target, first);
+    }
     if (evictAbove(package, kind, target) &&
         package->instance->callbacks[kTexgenCallbackResultHandOver] != nullptr) {
-        for (uint32_t node = 0; node < package->nodeCount && evictAbove(package, kind, target); ++node) {
-            if (evictCandidate(package, node)) {
-                texgenHandOverResult(package, node);
-                if (kind == 0) {
-                    package->blockCache.trim(false);
-                }
-            }
-        }
+        evictHandOver(package, kind, target);
     }
 }
 

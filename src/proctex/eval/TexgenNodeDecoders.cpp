@@ -1,0 +1,485 @@
+#include "proctex/eval/TexgenNodeDecoders.h"
+
+#include "proctex/eval/TexgenImageOps.h"
+#include "proctex/runtime/TexgenPackage.h"
+
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+// Kinds 0 to 37 by pair (grey, colour).
+constexpr TexgenDecoderMember kDecoderByPair[19] = {
+    kDecoderSelector,               // blend
+    kDecoderAffine,                 // transform
+    kDecoderVectorAndFloat,         // grayscale
+    kDecoderTwoInputsRectTwoFloats, // channel merge
+    kDecoderNone,                   // pattern (its walk reads the tree)
+    kDecoderImageReference,         // shape draw
+    kDecoderColor,                  // uniform colour
+    kDecoderTwoWordsPairTwoFloats,  // warp
+    kDecoderTwoInputsRectWeights,   // lighting
+    kDecoderTwoInputsRectFloat,     // angle warp
+    kDecoderPairOneFloat,           // blur
+    kDecoderPairTwoFloats,          // directional blur
+    kDecoderTwoWordsPairTwoFloats,  // directional warp
+    kDecoderPairAndFloat,           // sharpen
+    kDecoderThreeFloats,            // HSL
+    kDecoderFiveVectors,            // levels
+    kDecoderImageReference,         // image import
+    kDecoderSwitch,                 // normal map
+    kDecoderDataBlock,              // gradient map
+};
+
+uint32_t decoderWord(const uint8_t* at) {
+    uint32_t value = 0;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+bool decoderHas(const TexgenEvalContext* context, const uint8_t* at, size_t bytes) {
+    return at >= context->header.blobStart && at <= context->header.blobEnd &&
+           static_cast<size_t>(context->header.blobEnd - at) >= bytes;
+}
+
+void decoderTakeInput(const TexgenEvalContext* context, const uint8_t* code, uint32_t offset,
+                      TexgenDecodedNode* record) {
+    if (record->inputCount < 3 && decoderHas(context, code + offset, 4)) {
+        record->inputs[record->inputCount++] = decoderWord(code + offset);
+    }
+}
+
+// The size (its program when byte 2 bit 4 is set) and, when the header announces one, the rectangle.
+void decoderSize(TexgenEvalContext* context, const uint8_t* code, const uint8_t** cursor,
+                 TexgenDecodedNode* record) {
+    record->hasRect =
+        (record->header.flags & 0xF0) != 0 && decoderHas(context, *cursor + ((code[2] >> 4) & 1) * 4, 8);
+    evaluateOutputSize(context, cursor, (code[2] >> 4) & 1, &record->header);
+}
+
+void decoderAnnounceRect(TexgenDecodedNode* record, bool present) {
+    if (present) {
+        record->header.flags |= 0x10;
+    }
+}
+
+void decoderFourLanes(float value, float* out) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = value;
+    }
+}
+
+float decoderLog2Scale(int8_t n) {
+    return n >= 0 ? static_cast<float>(1u << (n > 30 ? 30 : n))
+                  : 1.0f / static_cast<float>(1u << (-n > 30 ? 30 : -n));
+}
+
+void decodeSwitchMember(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte2 = code[2];
+    const uint8_t byte3 = code[3];
+    r->mode = byte2 & 3;
+    r->recordFlags = static_cast<uint8_t>(((byte2 >> 2) & 3) | (byte3 & 0xF8));
+    decoderAnnounceRect(r, (byte3 & 0x40) != 0);
+    decoderTakeInput(context, code, 4, r);
+    const uint8_t* cursor = code + 8;
+    decoderSize(context, code, &cursor, r);
+    evaluatePairParam(context, &cursor, (byte3 >> 4) & 3, &r->header);
+    r->floats[0] = evaluateFloatParam(context, &cursor, (byte3 >> 2) & 3, 1.0f);
+    switch (byte3 & 3) {
+    case 0:
+        r->switchState = 0;
+        break;
+    case 1:
+        r->switchState = kSwitchOn;
+        break;
+    case 2:
+        r->switchState = kSwitchOn | kSwitchTrue;
+        break;
+    default: {
+        // A program decides: true when its result is not 0.0 (a bad program counts as 0.0).
+        const float value = evaluateFloatParam(context, &cursor, kParamProgram, 0.0f);
+        r->switchState = static_cast<uint8_t>(kSwitchOn | (value != 0.0f ? kSwitchTrue : 0));
+        break;
+    }
+    }
+}
+
+void decodeFiveVectors(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte2 = code[2];
+    const uint8_t byte3 = code[3];
+    decoderTakeInput(context, code, 4, r);
+    const uint8_t* cursor = code + 8;
+    decoderSize(context, code, &cursor, r);
+    const uint32_t modes[5] = {static_cast<uint32_t>(byte2 & 1) + 1u, static_cast<uint32_t>(byte3 >> 7) + 1u,
+                               (byte3 >> 5) & 3u, (byte3 >> 3) & 3u, (byte3 >> 1) & 3u};
+    const bool colour = r->header.kind == 31;
+    for (uint32_t v = 0; v < 5; ++v) {
+        if (colour) {
+            const float defaults[4] = {kLevelsDefaults[v], kLevelsDefaults[v], kLevelsDefaults[v],
+                                       kLevelsDefaults[v]};
+            evaluateFloatVectorParam(context, &cursor, modes[v], 4, defaults, r->vectors[v]);
+        } else {
+            float value = kLevelsDefaults[v];
+            evaluateFloatVectorParam(context, &cursor, modes[v], 1, &kLevelsDefaults[v], &value);
+            decoderFourLanes(value, r->vectors[v]);
+        }
+    }
+}
+
+void decodeThreeFloats(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte3 = code[3];
+    decoderTakeInput(context, code, 4, r);
+    const uint8_t* cursor = code + 8;
+    decoderSize(context, code, &cursor, r);
+    r->floats[0] = evaluateFloatParam(context, &cursor, (byte3 >> 5) & 3, 0.5f);
+    r->floats[1] = evaluateFloatParam(context, &cursor, (byte3 >> 3) & 3, 0.5f);
+    r->floats[2] = evaluateFloatParam(context, &cursor, (byte3 >> 1) & 3, 0.5f);
+}
+
+void decodePairAndFloat(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte3 = code[3];
+    decoderTakeInput(context, code, 4, r);
+    const uint8_t* cursor = code + 8;
+    decoderSize(context, code, &cursor, r);
+    evaluatePairParam(context, &cursor, (byte3 >> 5) & 3, &r->header);
+    r->floats[0] = evaluateFloatParam(context, &cursor, (byte3 >> 1) & 3, 1.0f);
+}
+
+void decodeTwoInputsRectTwoFloats(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte3 = code[3];
+    decoderAnnounceRect(r, (byte3 & 0x40) != 0);
+    decoderTakeInput(context, code, 4, r);
+    decoderTakeInput(context, code, 8, r);
+    const uint8_t* cursor = code + 12;
+    decoderSize(context, code, &cursor, r);
+    r->floats[0] =
+        evaluateFloatParam(context, &cursor, (byte3 & 4) != 0 ? kParamProgram : kParamConstant, 0.0f);
+    r->floats[1] = evaluateFloatParam(context, &cursor, byte3 & 3, 0.0f);
+}
+
+void decodePairFloats(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r, bool two) {
+    const uint8_t byte3 = code[3];
+    decoderTakeInput(context, code, 4, r);
+    const uint8_t* cursor = code + 8;
+    decoderSize(context, code, &cursor, r);
+    evaluatePairParam(context, &cursor, code[2] & 3, &r->header);
+    if (two) {
+        r->floats[0] = evaluateFloatParam(context, &cursor, (byte3 >> 4) & 3, 10.0f);
+        r->floats[1] = evaluateFloatParam(context, &cursor, (byte3 >> 2) & 3, 0.0f);
+    } else {
+        r->floats[0] = evaluateFloatParam(context, &cursor, (byte3 >> 3) & 3, 10.0f);
+    }
+}
+
+void decodeTwoWordsPairTwoFloats(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte3 = code[3];
+    decoderTakeInput(context, code, 4, r);
+    decoderTakeInput(context, code, 8, r);
+    const uint8_t* cursor = code + 12;
+    decoderSize(context, code, &cursor, r);
+    evaluatePairParam(context, &cursor, code[2] & 3, &r->header);
+    r->floats[0] = evaluateFloatParam(context, &cursor, (byte3 >> 3) & 3, 1.0f);
+    r->floats[1] = evaluateFloatParam(context, &cursor, (byte3 >> 1) & 3, 0.0f);
+}
+
+void decodeTwoInputsRectWeights(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte3 = code[3];
+    const uint8_t byte4 = decoderHas(context, code + 4, 4) ? code[4] : 0;
+    if (decoderHas(context, code + 4, 4)) {
+        r->words[0] = decoderWord(code + 4);
+    }
+    decoderAnnounceRect(r, (byte3 & 0x40) != 0);
+    decoderTakeInput(context, code, 8, r);
+    decoderTakeInput(context, code, 12, r);
+    const uint8_t* cursor = code + 16;
+    decoderSize(context, code, &cursor, r);
+    r->floats[0] = evaluateFloatParam(context, &cursor, (byte4 >> 6) & 3, 5.0f);
+    r->floats[1] = evaluateFloatParam(context, &cursor, (byte4 >> 4) & 3, 0.0f);
+    if (r->header.kind == 17) {
+        evaluateColorParam(context, &cursor, (byte4 >> 2) & 3, kHighlightColorDefault, r->vectors[0]);
+        evaluateColorParam(context, &cursor, byte4 & 3, kShadowColorDefault, r->vectors[1]);
+    } else {
+        decoderFourLanes(evaluateFloatParam(context, &cursor, (byte4 >> 2) & 3, 1.0f), r->vectors[0]);
+        decoderFourLanes(evaluateFloatParam(context, &cursor, byte4 & 3, 0.0f), r->vectors[1]);
+    }
+}
+
+void decodeTwoInputsRectFloat(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte3 = code[3];
+    decoderAnnounceRect(r, (byte3 & 0x40) != 0);
+    decoderTakeInput(context, code, 4, r);
+    decoderTakeInput(context, code, 8, r);
+    const uint8_t* cursor = code + 12;
+    decoderSize(context, code, &cursor, r);
+    r->floats[0] = evaluateFloatParam(context, &cursor, byte3 & 3, 1.0f);
+}
+
+// The reference at +4 is a node when byte 3 bit 4 is set, else a blob offset (words[0]); an extra image
+// node (words[1], and the record's next input) follows when byte 3 bits 5-6 are both set, at 8 + 8 x bit 7
+// + 4 x bit 3; the stream then holds the vector (mode byte 3 bits 5-6).
+void decodeImageReference(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte3 = code[3];
+    if ((byte3 & 0x10) != 0) {
+        decoderTakeInput(context, code, 4, r);
+    } else if (decoderHas(context, code + 4, 4)) {
+        r->words[0] = decoderWord(code + 4);
+    }
+    const uint8_t* cursor = code + 8;
+    decoderSize(context, code, &cursor, r);
+    const uint32_t vectorMode = (byte3 >> 5) & 3;
+    if (vectorMode == 3) {
+        const uint32_t at = 8 + 8 * (byte3 >> 7) + 4 * ((byte3 >> 3) & 1);
+        if (decoderHas(context, code + at, 4)) {
+            r->words[1] = decoderWord(code + at);
+            decoderTakeInput(context, code, at, r);
+        }
+        if (cursor < code + at + 4) {
+            cursor = code + at + 4;
+        }
+    }
+    if (r->header.kind == 11) {
+        evaluateFloatVectorParam(context, &cursor, vectorMode, 4, kShapeColorDefault, r->vectors[0]);
+    } else {
+        float value = kShapeColorDefault[0];
+        evaluateFloatVectorParam(context, &cursor, vectorMode, 1, kShapeColorDefault, &value);
+        decoderFourLanes(value, r->vectors[0]);
+    }
+}
+
+void decodeFourBytesTwoWords(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    if (decoderHas(context, code + 4, 4)) {
+        r->words[0] = decoderWord(code + 4);
+    }
+    decoderTakeInput(context, code, 8, r);
+    decoderTakeInput(context, code, 12, r);
+    const uint8_t* cursor = code + 16;
+    decoderSize(context, code, &cursor, r);
+}
+
+void decodeVectorAndFloat(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte3 = code[3];
+    decoderTakeInput(context, code, 4, r);
+    const uint8_t* cursor = code + 8;
+    decoderSize(context, code, &cursor, r);
+    evaluateFloatVectorParam(context, &cursor, (byte3 >> 6) & 3, 4, kGrayscaleWeightDefaults, r->vectors[0]);
+    r->floats[0] = evaluateFloatParam(context, &cursor, (byte3 >> 4) & 3, 1.0f);
+}
+
+// vectors[0] the matrix (m00, m01, m10, m11), vectors[1] the offset (x, y).
+void decodeAffine(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte3 = code[3];
+    decoderTakeInput(context, code, 8, r);
+    const uint8_t* cursor = code + 12;
+    decoderSize(context, code, &cursor, r);
+    const float identity[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    float* m = r->vectors[0];
+    switch (byte3 & 3) {
+    case 0: {
+        // Bytes 6 and 7, when the code has them.
+        const bool scales = decoderHas(context, code + 4, 4);
+        const float sx = decoderLog2Scale(scales ? static_cast<int8_t>(code[6]) : 0);
+        const float sy = decoderLog2Scale(scales ? static_cast<int8_t>(code[7]) : 0);
+        m[0] = (byte3 & 4) != 0 ? -sx : sx;
+        m[1] = 0.0f;
+        m[2] = 0.0f;
+        m[3] = (byte3 & 8) != 0 ? -sy : sy;
+        break;
+    }
+    case 1:
+    case 2:
+        evaluateFloatVectorParam(context, &cursor, byte3 & 3, 4, identity, m);
+        break;
+    default: {
+        float diagonal[2] = {};
+        evaluateFloatVectorParam(context, &cursor, kParamConstant, 2, identity, diagonal);
+        m[0] = diagonal[0];
+        m[1] = 0.0f;
+        m[2] = 0.0f;
+        m[3] = diagonal[1];
+        break;
+    }
+    }
+    const float zero[2] = {};
+    const uint32_t offsetMode = (byte3 >> 4) & 3;
+    if (offsetMode == 1 || offsetMode == 2) {
+        evaluateFloatVectorParam(context, &cursor, offsetMode, 2, zero, r->vectors[1]);
+    }
+}
+
+// floats[0] the weight; mode the blend mode (byte 3 bits 2-4); words[0] the third input's reference or
+// the blob offset or value-area variable of byte 3 bits 0-1.
+void decodeSelector(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    const uint8_t byte2 = code[2];
+    const uint8_t byte3 = code[3];
+    decoderAnnounceRect(r, (byte2 & 1) != 0);
+    decoderTakeInput(context, code, 4, r);
+    decoderTakeInput(context, code, 8, r);
+    const uint8_t* cursor = code + 12;
+    decoderSize(context, code, &cursor, r);
+    if (byte3 >= 192) {
+        decoderTakeInput(context, code, static_cast<uint32_t>(cursor - code), r);
+        cursor += 4;
+        r->floats[0] = 1.0f;
+    } else {
+        r->floats[0] = evaluateFloatParam(context, &cursor, byte3 >> 6, 1.0f);
+    }
+    r->mode = (byte3 >> 2) & 7;
+    switch (byte3 & 3) {
+    case 1:
+        if (decoderHas(context, cursor, 8)) {
+            std::memcpy(r->words, cursor, 8);
+        }
+        break;
+    case 2:
+    case 3:
+        if (decoderHas(context, cursor, 4)) {
+            r->words[0] = decoderWord(cursor);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Two 16-bit values at +8 and +10 (words[0], words[1]), a blob offset at +12 (words[2]) and a second one
+// (words[3]) when byte 3 bits 5-6 equal 2; the stream follows.
+void decodeDataBlock(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    decoderTakeInput(context, code, 4, r);
+    uint32_t end = 16;
+    if (decoderHas(context, code + 8, 8)) {
+        uint16_t values[2] = {};
+        std::memcpy(values, code + 8, 4);
+        r->words[0] = values[0];
+        r->words[1] = values[1];
+        r->words[2] = decoderWord(code + 12);
+    }
+    if (((code[3] >> 5) & 3) == 2) {
+        if (decoderHas(context, code + 16, 4)) {
+            r->words[3] = decoderWord(code + 16);
+        }
+        end = 20;
+    }
+    const uint8_t* cursor = code + end;
+    decoderSize(context, code, &cursor, r);
+}
+
+void decodeColor(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    UniformColorRecord color{};
+    const uint8_t* cursor = code;
+    decodeUniformColorNode(context, &cursor, &color);
+    r->header = color.header;
+    std::memcpy(r->vectors[0], color.color, 16);
+}
+
+} // namespace
+
+TexgenDecoderMember texgenDecoderOf(uint32_t kind) {
+    return kind <= 37 ? kDecoderByPair[kind / 2] : kDecoderNone;
+}
+
+void texgenDecodeNode(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* record) {
+    std::memset(static_cast<void*>(record), 0, sizeof(*record));
+    decodeNodeHeader(code, &record->header);
+    record->member = texgenDecoderOf(record->header.kind);
+    switch (record->member) {
+    case kDecoderSwitch:
+        decodeSwitchMember(context, code, record);
+        break;
+    case kDecoderFiveVectors:
+        decodeFiveVectors(context, code, record);
+        break;
+    case kDecoderThreeFloats:
+        decodeThreeFloats(context, code, record);
+        break;
+    case kDecoderPairAndFloat:
+        decodePairAndFloat(context, code, record);
+        break;
+    case kDecoderTwoInputsRectTwoFloats:
+        decodeTwoInputsRectTwoFloats(context, code, record);
+        break;
+    case kDecoderPairTwoFloats:
+        decodePairFloats(context, code, record, true);
+        break;
+    case kDecoderPairOneFloat:
+        decodePairFloats(context, code, record, false);
+        break;
+    case kDecoderTwoWordsPairTwoFloats:
+        decodeTwoWordsPairTwoFloats(context, code, record);
+        break;
+    case kDecoderTwoInputsRectWeights:
+        decodeTwoInputsRectWeights(context, code, record);
+        break;
+    case kDecoderTwoInputsRectFloat:
+        decodeTwoInputsRectFloat(context, code, record);
+        break;
+    case kDecoderImageReference:
+        decodeImageReference(context, code, record);
+        break;
+    case kDecoderFourBytesTwoWords:
+        decodeFourBytesTwoWords(context, code, record);
+        break;
+    case kDecoderVectorAndFloat:
+        decodeVectorAndFloat(context, code, record);
+        break;
+    case kDecoderAffine:
+        decodeAffine(context, code, record);
+        break;
+    case kDecoderSelector:
+        decodeSelector(context, code, record);
+        break;
+    case kDecoderDataBlock:
+        decodeDataBlock(context, code, record);
+        break;
+    case kDecoderColor:
+        decodeColor(context, code, record);
+        break;
+    default:
+        break;
+    }
+}
+
+uint32_t texgenNarrowInputs(const uint8_t* code, const TexgenDecodedNode& record, uint32_t fixedCount,
+                            const uint32_t* fixed, uint32_t* active) {
+    const uint32_t count = fixedCount < kTexgenMaxNodeInputs ? fixedCount : kTexgenMaxNodeInputs;
+    for (uint32_t i = 0; i < count; ++i) {
+        active[i] = fixed[i];
+    }
+    switch (record.member) {
+    case kDecoderTwoInputsRectTwoFloats:
+    case kDecoderTwoWordsPairTwoFloats:
+    case kDecoderTwoInputsRectWeights:
+    case kDecoderTwoInputsRectFloat:
+        // Exactly 0.0: a negative zero is 0.0 too.
+        return count >= 1 && record.floats[0] == 0.0f ? 1 : count;
+    case kDecoderSelector: {
+        const float weight = record.floats[0];
+        if (count >= 1 && weight <= 0.0f) {
+            return 1;
+        }
+        const uint8_t byte3 = code[3];
+        const uint32_t mode = (byte3 >> 2) & 7;
+        const bool grey = (record.header.kind & 1) == 0;
+        if (count >= 2 && weight >= kSelectorUpperWeight && (byte3 & 3) == 0 &&
+            (mode == 7 || (mode == 0 && grey))) {
+            active[0] = fixed[1];
+            return 1;
+        }
+        return count;
+    }
+    default:
+        return count;
+    }
+}
+
+void texgenDecodeDynamicInputs(TexgenPackage* package, uint32_t node, TexgenDynamicInputs* record) {
+    const TexgenNodeRecord& fixed = package->nodes[node];
+    const uint8_t* code = texgenNodeCode(package, node);
+    TexgenDecodedNode decoded{};
+    texgenDecodeNode(&package->contextB, code, &decoded);
+    record->activeCount =
+        texgenNarrowInputs(code, decoded, texgenNodeInputCount(fixed), fixed.inputs, record->active);
+    std::memcpy(record->params, &decoded, sizeof(record->params));
+}
+
+} // namespace vireo
