@@ -58,7 +58,7 @@ bool PointerArray::insertCopies(uint32_t position, uint32_t n, void* value) {
     }
     position = position < count ? position : count;
     if (n > (UINT32_MAX / 2) - count) {
-        return false; // 2 (size + n) would not fit the count
+        return false; // twice (size + n) would not fit the count
     }
     if (capacity() - count < n && !moveTo(2 * (count + n))) {
         return false;

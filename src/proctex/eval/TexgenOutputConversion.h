@@ -20,7 +20,7 @@ struct TexgenOutputTriple {
 };
 TexgenOutputTriple texgenOutputTriple(uint32_t code);
 bool texgenOutputIsCompressed(uint32_t code);
-// 228 (identity) when the code's low nibble is 0, 4 or 8, else 0.
+// The channel order: 228 (identity) when the code's low nibble is 0, 4 or 8, else 0.
 uint8_t texgenOutputChannelOrder(uint32_t code);
 
 // 0 on success with the record filled up to its state byte; 1 when the result is null or the destination

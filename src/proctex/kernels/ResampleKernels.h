@@ -9,9 +9,10 @@
 // image.
 //
 // Parameters: the upsamplers' word 0 holds the edge flags (kTileClampX, kTileClampY; a clear bit wraps);
-// translation words 0 and 1 the x and y offsets in pixels (multiples of 16); skew word 0 the factor in signed
-// 16.16 (source displacement per destination pixel) and word 1 the direction (non-zero: columns move
-// vertically, zero: rows move horizontally); the one-pixel skew word 0 its direction (non-zero: source x = x
+// translation words 0 and 1 the x and y offsets in pixels (multiples of 16); skew word 0 the factor in
+// signed 16.16 fixed point (source displacement per destination pixel) and word 1 the direction (non-zero:
+// columns move vertically, zero: rows move horizontally); the one-pixel skew word 0 its direction (non-zero:
+// source x = x
 // + y, zero: x - y).
 
 #include "proctex/kernels/KernelCall.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The container of a stored procedural texture package as the linker reads it: a 28-byte header with
-// optional words, then a chain of blocks, each a table of entries and a payload. Entries of kind 1 are
-// 512 KiB pieces of the package's shared data (the document), entries of kind 2 are graphs. Everything is
+// optional words, then a chain of blocks, each a table of entries and a payload. Entries of kind 1 are pieces
+// of 512 KiB of the package's shared data (the document), entries of kind 2 are graphs. Everything is
 // little-endian. The reader checks the header and walks the chain once on construction; a block, table or
 // entry that points outside the package bytes refuses the container (message 1001) instead of being read.
 

@@ -2,8 +2,8 @@
 // and output conversion: a blend whose full weight and copy-all mode leave only its foreground is
 // evaluated as a copy of it (the background and mask are never evaluated) and its output holds the
 // foreground's bytes; the same blend in another mode evaluates all three inputs; a two-input node whose
-// first float comes from a program over a package input keeps only its first input while that input is
-// 0.0 (a copy brought to the node's own size) and both once it is 1.0.
+// first float comes from a program over a package input keeps only its first input while that input is at
+// zero (a copy brought to the node's own size) and both once it is 1.0.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenExpression.h"
