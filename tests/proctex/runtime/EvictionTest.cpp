@@ -88,7 +88,7 @@ TEST_F(EvictionTest, WithRoomForEveryResultNothingIsEvaluatedTwice) {
     EXPECT_EQ(readyOutputs(), (std::vector<uint32_t>{0, 1}));
 }
 
-// 0 (32 x 32) -> 2; 2 and 1 -> 3 (output 0); 0 -> 4 -> 5 (output 1).
+// Nodes: 0 (32 x 32) -> 2; 2 and 1 -> 3 (output 0); 0 -> 4 -> 5 (output 1).
 test::ProctexTestPackage evictionRestartPackage() {
     test::ProctexTestPackage package;
     package.nodes.push_back({12, 0x55, 0, 0, {}, {}});
@@ -115,8 +115,8 @@ TEST_F(EvictionTest, InRestartModeAKeptResultNoConsumerStillUsesForTheOutputIsDr
     EXPECT_EQ(RuntimeLog::tags(), (std::vector<uint32_t>{7}));
 }
 
-// 0 (16 x 16) and 1 (64 x 64) -> 3; 3 and 2 (16 x 16) -> 4, the output. When node 2 is allocated, 0 and 1
-// wait for node 3: both are kept for the current output, so neither can be dropped.
+// Nodes: 0 (16 x 16) and 1 (64 x 64) -> 3; 3 and 2 (16 x 16) -> 4, the output. When node 2 is allocated,
+// nodes 0 and 1 wait for node 3: both are kept for the current output, so neither can be dropped.
 test::ProctexTestPackage evictionKeptPackage() {
     test::ProctexTestPackage package;
     package.nodes.push_back({12, 0x44, 0, 0, {}, {}});
