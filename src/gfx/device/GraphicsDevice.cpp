@@ -213,6 +213,12 @@ bool GraphicsDevice::skinMesh(const SkinningJob* job, VertexBuffer* target) {
         mapped = window.data;
         copy.destinationVertices = mapped;
     }
+    // A job needs somewhere to write: without a target buffer it must bring its own destination.
+    if (copy.destinationVertices == nullptr) {
+        VIREO_REPORT_ERROR("A skinning job has no destination: no vertex buffer and no vertices of its own");
+        copy.releaseBuffer();
+        return false;
+    }
     // The pending array never grows while jobs run: their records must stay where the workers read them.
     if (pendingSkinJobs.size() >= pendingSkinJobs.capacity() && pendingSkinJobs.size() != 0) {
         VIREO_REPORT_ERROR("More skinning jobs than announced");

@@ -223,6 +223,11 @@ TEST_F(DynamicBatchFixture, SkinningJobsWriteIntoTheMappedStreamAndReleaseTheirB
     // A fixed stream cannot be mapped: the job is dropped with its buffer.
     job.scratchBlock = allocateLabeled(64, 64, kMemLabelSkinningScratch, kAllocNoFlags, __FILE__, __LINE__);
     EXPECT_FALSE(device->skinMesh(&job, fixedTarget));
+    // Neither a target buffer nor vertices of its own: the job is refused with a report, never run.
+    job.scratchBlock = allocateLabeled(64, 64, kMemLabelSkinningScratch, kAllocNoFlags, __FILE__, __LINE__);
+    const size_t errorsBefore = errorCount();
+    EXPECT_FALSE(device->skinMesh(&job, nullptr));
+    EXPECT_EQ(errorCount(), errorsBefore + 1);
     device->endSkinning();
     EXPECT_EQ(g_skinTestRuns, 1);
     EXPECT_FALSE(target->isStreamLocked(0));
