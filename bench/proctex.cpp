@@ -65,6 +65,22 @@ void proctexBenchReportRatio(benchmark::State& state, ProctexBenchClock::duratio
     state.counters["ratio"] = oursSeconds / referenceSeconds;
 }
 
+// Times both sides once per iteration, ours first, and reports their times and ratio.
+template <typename Ours, typename Reference>
+void proctexBenchTimeBoth(benchmark::State& state, Ours&& runOurs, Reference&& runReference) {
+    ProctexBenchClock::duration ours{}, reference{};
+    for (auto _ : state) {
+        auto t0 = ProctexBenchClock::now();
+        runOurs();
+        auto t1 = ProctexBenchClock::now();
+        runReference();
+        auto t2 = ProctexBenchClock::now();
+        ours += t1 - t0;
+        reference += t2 - t1;
+    }
+    proctexBenchReportRatio(state, ours, reference);
+}
+
 // A picture with smooth areas, edges and some noise, as R, G, B, A rows.
 std::vector<uint8_t> proctexBenchPicture(uint32_t width, uint32_t height) {
     std::vector<uint8_t> pixels(size_t(width) * height * 4);
@@ -155,17 +171,7 @@ void BM_ProctexAffineClamped(benchmark::State& state) {
     if (difference > 4 || meanDifference > 1.0) {
         state.SkipWithError(("results differ by " + std::to_string(difference)).c_str());
     }
-    ProctexBenchClock::duration ours{}, reference{};
-    for (auto _ : state) {
-        auto t0 = ProctexBenchClock::now();
-        runOurs();
-        auto t1 = ProctexBenchClock::now();
-        runReference();
-        auto t2 = ProctexBenchClock::now();
-        ours += t1 - t0;
-        reference += t2 - t1;
-    }
-    proctexBenchReportRatio(state, ours, reference);
+    proctexBenchTimeBoth(state, runOurs, runReference);
     state.counters["max_difference"] = difference;
     state.counters["mean_difference"] = meanDifference;
 }
@@ -351,17 +357,7 @@ void BM_ProctexBlend(benchmark::State& state) {
     if (!equal) {
         state.SkipWithError("the kernel and the plain loop differ");
     }
-    ProctexBenchClock::duration ours{}, reference{};
-    for (auto _ : state) {
-        auto t0 = ProctexBenchClock::now();
-        runOurs();
-        auto t1 = ProctexBenchClock::now();
-        runReference();
-        auto t2 = ProctexBenchClock::now();
-        ours += t1 - t0;
-        reference += t2 - t1;
-    }
-    proctexBenchReportRatio(state, ours, reference);
+    proctexBenchTimeBoth(state, runOurs, runReference);
 }
 BENCHMARK(BM_ProctexBlend)->ArgName("grey")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -406,17 +402,7 @@ void BM_ProctexMipChain(benchmark::State& state) {
     if (difference > 1) {
         state.SkipWithError(("levels differ by " + std::to_string(difference)).c_str());
     }
-    ProctexBenchClock::duration ours{}, reference{};
-    for (auto _ : state) {
-        auto t0 = ProctexBenchClock::now();
-        runOurs();
-        auto t1 = ProctexBenchClock::now();
-        runReference();
-        auto t2 = ProctexBenchClock::now();
-        ours += t1 - t0;
-        reference += t2 - t1;
-    }
-    proctexBenchReportRatio(state, ours, reference);
+    proctexBenchTimeBoth(state, runOurs, runReference);
     state.counters["max_difference"] = difference;
 }
 BENCHMARK(BM_ProctexMipChain)->Unit(benchmark::kMillisecond)->UseRealTime();
