@@ -472,7 +472,7 @@ void StreamWriteCursor::writeBlock(const void* bytes, uint32_t count) {
     }
 }
 
-void StreamWriteCursor::align() {
+void StreamWriteCursor::padToWord() {
     static const uint8_t zero = 0;
     while ((cursor - pageBegin) % 4 != 0) {
         writeInline<1>(&zero);

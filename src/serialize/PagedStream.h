@@ -134,9 +134,11 @@ public:
 
     // Inline fast path of a read of n bytes (n = 1, 2, 4 or 8).
     template <size_t N> void readInline(void* destination) {
-        if (cursor + N <= pageEnd) {
-            std::memcpy(destination, cursor, N);
-            cursor += N;
+        // Read once, stored after the copy (which may alias any member): see writeInline.
+        const uint8_t* at = cursor;
+        if (at + N <= pageEnd) {
+            std::memcpy(destination, at, N);
+            cursor = at + N;
         } else {
             readBytes(destination, N);
         }
@@ -197,16 +199,23 @@ public:
     void writeBytes(const void* bytes, uint32_t count);
     // Bulk write of any size.
     void writeBlock(const void* bytes, uint32_t count);
-    // Zero bytes up to the next multiple of 4.
-    void align();
+    // Zero bytes up to the next multiple of 4 (pages are multiples of 4, so the offset in the page tells).
+    void align() {
+        if (((cursor - pageBegin) & 3) != 0) {
+            padToWord();
+        }
+    }
     // Releases the mapped page and fixes the sink's length at the position; the sink's answer.
     bool finish();
 
     // Inline fast path of a write of n bytes (strict test: see the class comment).
     template <size_t N> void writeInline(const void* bytes) {
-        if (cursor + N < pageEnd) {
-            std::memcpy(cursor, bytes, N);
-            cursor += N;
+        // The cursor is read once and stored after the copy: the byte copy may alias any member, so a
+        // cursor advanced after it would be reloaded from memory, chaining every write to the one before.
+        uint8_t* at = cursor;
+        if (at + N < pageEnd) {
+            std::memcpy(at, bytes, N);
+            cursor = at + N;
         } else {
             writeBytes(bytes, N);
         }
@@ -222,6 +231,7 @@ public:
 
 private:
     void mapCurrentPage();
+    void padToWord();
 };
 
 // Copies [position, position + count) of any source page by page (maps, copies, releases).

@@ -29,16 +29,6 @@ inline void streamTransferSwapWords(void* words, uint32_t count) {
     }
 }
 
-inline void streamTransferWriteWords(StreamWriteCursor& cursor, const void* words, uint32_t count) {
-    uint32_t bytes = count * 4;
-    if (cursor.cursor + bytes < cursor.pageEnd) {
-        std::memcpy(cursor.cursor, words, bytes);
-        cursor.cursor += bytes;
-        return;
-    }
-    cursor.writeBytes(words, bytes);
-}
-
 } // namespace
 
 void StreamReader::transferDataBlockBytes(uint32_t count, void* buffer) {
@@ -97,14 +87,6 @@ void StreamWriter::transferDataBlockBytes(uint32_t count, const void* buffer) {
         }
     }
     cursor.align();
-}
-
-void writeVector3(StreamWriter& writer, const void* words) {
-    streamTransferWriteWords(writer.cursor, words, 3);
-}
-
-void writeVector4(StreamWriter& writer, const void* words) {
-    streamTransferWriteWords(writer.cursor, words, 4);
 }
 
 } // namespace vireo

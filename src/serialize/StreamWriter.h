@@ -90,8 +90,13 @@ public:
     uint32_t targetOptions;
 };
 
-void writeVector3(StreamWriter& writer, const void* words);
-void writeVector4(StreamWriter& writer, const void* words);
+// Three and four 32-bit words, inline: vectors and quaternions are most of what records hold.
+inline void writeVector3(StreamWriter& writer, const void* words) {
+    writer.cursor.writeInline<12>(words);
+}
+inline void writeVector4(StreamWriter& writer, const void* words) {
+    writer.cursor.writeInline<16>(words);
+}
 
 inline void transferVector3(StreamWriter& writer, void* words) {
     writeVector3(writer, words);
