@@ -76,7 +76,7 @@ float colliderLengthSquared(const Vector2& v) {
 } // namespace
 
 Quaternion extractZRotation(const Quaternion& q) {
-    const float angle = 2.0f * std::atan2(q.z, q.w);
+    const float angle = planarAngleOfRotation(q);
     return {0.0f, 0.0f, std::sin(angle * 0.5f), std::cos(angle * 0.5f)};
 }
 

@@ -107,7 +107,7 @@ private:
     PlanarTransformLink transformLink;
 };
 
-// The rotation about z of q as a quaternion (0, 0, sin(a/2), cos(a/2)), a = 2·atan2(q.z, q.w).
+// The rotation about z of q as a quaternion (0, 0, sin(a/2), cos(a/2)), a = planarAngleOfRotation(q).
 Quaternion extractZRotation(const Quaternion& q);
 // True when Box2D can build a convex polygon from the points (3 to 8 points, welded, convex hull with
 // edges and area above the minimums).

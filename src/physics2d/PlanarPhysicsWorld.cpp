@@ -98,17 +98,22 @@ Quaternion planarMultiply(const Quaternion& a, const Quaternion& b) {
 
 // The rotation with its turn about z replaced by radians and any tilt kept: Rz(radians) * Rz(twist)^-1 * q,
 // twist = 2·atan2(q.z, q.w). Rz(twist) is (0, 0, q.z, q.w) normalised, so the twist needs no angle: one
-// sine and cosine in all (the identity when q.z and q.w are both zero, where atan2 gives 0).
+// sine and cosine in all. A half turn about an axis in the plane has q.z and q.w both zero; its twist is
+// then the one planarAngleOfRotation reads, 2·atan2(q.y, q.x), so that writing the same angle again
+// leaves the rotation as it is rather than turning it once more.
 Quaternion planarReplaceTurn(const Quaternion& q, float radians) {
     const float half = radians * 0.5f;
     const float sinTurn = std::sin(half);
     const float cosTurn = std::cos(half);
-    const float length = std::sqrt(q.z * q.z + q.w * q.w);
+    const bool flipped = q.z == 0.0f && q.w == 0.0f;
+    const float a = flipped ? q.y : q.z;
+    const float b = flipped ? q.x : q.w;
+    const float length = std::sqrt(a * a + b * b);
     float sinTwist = 0.0f;
     float cosTwist = 1.0f;
     if (length > 0.0f) {
-        sinTwist = q.z / length;
-        cosTwist = q.w / length;
+        sinTwist = a / length;
+        cosTwist = b / length;
     }
     // Rz(turn - twist) by the difference formulas of the half angles.
     const Quaternion turn{0.0f, 0.0f, sinTurn * cosTwist - cosTurn * sinTwist,

@@ -71,6 +71,11 @@ Object* createPlanarRigidBodyObject(MemoryLabel label, ObjectCreationMode mode) 
 } // namespace
 
 float planarAngleOfRotation(const Quaternion& rotation) {
+    // A half turn about an axis in the plane leaves z and w both zero, where atan2 would give 0 whatever
+    // the turn: the turn is then the angle of that axis, read as a flip about x followed by the turn.
+    if (rotation.z == 0.0f && rotation.w == 0.0f) {
+        return 2.0f * std::atan2(rotation.y, rotation.x);
+    }
     return 2.0f * std::atan2(rotation.z, rotation.w);
 }
 

@@ -223,7 +223,8 @@ private:
 // The entity's own body when not excluded and active, else the first such body up the transform parents.
 PlanarRigidBody* findAttachedRigidBody(Entity* entity, const PlanarRigidBody* excluded);
 
-// 2·atan2(z, w): the angle about z of a rotation, in radians.
+// 2·atan2(z, w): the angle about z of a rotation, in radians; for a half turn about an axis in the plane
+// (z and w both zero) the angle of that axis, 2·atan2(y, x).
 float planarAngleOfRotation(const Quaternion& rotation);
 // The rotation by radians about z.
 Quaternion planarRotationAboutZ(float radians);

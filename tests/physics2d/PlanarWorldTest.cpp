@@ -217,6 +217,37 @@ TEST_F(PlanarWorldTest, RotatingATiltedObjectKeepsItsTilt) {
     EXPECT_NEAR(q.w, expected.w, 1e-5f);
 }
 
+// A body flipped half a turn about an axis in the plane (the transform's z and w both zero) reads the turn
+// of that axis, and keeps the turn it is given from step to step: each write-back replaces the turn about
+// z rather than adding it once more.
+TEST_F(PlanarWorldTest, AFlippedBodyReadsAndKeepsItsTurn) {
+    settings->setGravity({0.0f, 0.0f});
+    for (float axisAngle : {0.0f, 0.5f, 2.0f}) {
+        Entity* entity = makeEntity();
+        // A half turn about the axis (cos a, sin a, 0): a half turn about x, then Rz(2a).
+        const Quaternion flip{std::cos(axisAngle), std::sin(axisAngle), 0.0f, 0.0f};
+        transformOf(entity)->setWorldRotation(flip);
+        PlanarRigidBody* body = add<PlanarRigidBody>(entity);
+        body->setAngularDamping(0.0f);
+        step();
+        EXPECT_NEAR(body->getBody()->GetAngle(), 2.0f * axisAngle, 1e-5f) << axisAngle;
+        // Turned by 0.7 more and left still: twenty write-backs show the same rotation.
+        const float turned = 2.0f * axisAngle + 0.7f;
+        body->getBody()->SetTransform(body->getBody()->GetPosition(), turned);
+        for (int i = 0; i < 20; ++i) {
+            step();
+        }
+        const Quaternion q = transformOf(entity)->getWorldRotation();
+        const Quaternion expected{std::cos(0.5f * turned), std::sin(0.5f * turned), 0.0f, 0.0f};
+        // q and -q are the same rotation.
+        const float sign = q.x * expected.x + q.y * expected.y >= 0.0f ? 1.0f : -1.0f;
+        EXPECT_NEAR(sign * q.x, expected.x, 1e-4f) << axisAngle;
+        EXPECT_NEAR(sign * q.y, expected.y, 1e-4f) << axisAngle;
+        EXPECT_NEAR(q.z, 0.0f, 1e-5f) << axisAngle;
+        EXPECT_NEAR(q.w, 0.0f, 1e-5f) << axisAngle;
+    }
+}
+
 TEST_F(PlanarWorldTest, RootMotionAntiGravityIsAppliedPerFixedStepAndDoesNotPileUpBetweenSteps) {
     for (float gravityScale : {0.0f, 1.0f}) {
         Entity* entity = makeEntity({0.0f, 10.0f, 0.0f});
