@@ -276,6 +276,34 @@ void NavCrowd::fillNeighbourGrid(int32_t n, int32_t m) {
 
 // ---- neighbours ----
 
+namespace {
+
+// The kNavMaxNeighbours candidates with the smallest keys, in ascending key order, into the agent's list:
+// each candidate's rank is the number of candidates before it in that order (smaller keys, and equal keys
+// that came earlier), and the ones ranked below kNavMaxNeighbours go straight to their places. Every
+// comparison is made, none is branched on: which candidate displaces which follows the crowd's motion.
+void keepSmallestKeys(const NavNeighbour* candidates, int count, NavCrowdAgent& agent) {
+    NavNeighbour placed[kNavMaxNeighbours + 1];
+    for (int i = 0; i < count; ++i) {
+        const float key = candidates[i].key;
+        int rank = 0;
+        for (int j = 0; j < i; ++j) {
+            rank += candidates[j].key <= key ? 1 : 0;
+        }
+        for (int j = i + 1; j < count; ++j) {
+            rank += candidates[j].key < key ? 1 : 0;
+        }
+        placed[rank < kNavMaxNeighbours ? rank : kNavMaxNeighbours] = candidates[i];
+    }
+    const int kept = count < kNavMaxNeighbours ? count : kNavMaxNeighbours;
+    for (int k = 0; k < kept; ++k) {
+        agent.neighbours[k] = placed[k];
+    }
+    agent.neighbourCount = kept;
+}
+
+} // namespace
+
 void gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context) {
     agent.neighbourCount = 0;
     if (agent.state == kNavAgentTraversing || (agent.settings.behaviourFlags & kNavAgentAvoids) == 0 ||
@@ -289,55 +317,45 @@ void gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context
     uint16_t ids[kNavNeighbourQueryIds];
     const int idCount =
         context.grid->query(box[0], box[1], box[2], box[3], ids, kNavNeighbourQueryIds, flags);
-    NavNeighbour candidates[kNavNeighbourQueryIds];
-    int candidateCount = 0;
+    // Every id's tests are worked out first, each into its own slot, and the kept ones gathered after: a
+    // candidate list appended to in the same loop would make each id's store wait for the division and
+    // square root of the one before, and which ids pass follows the crowd's motion, too irregular for
+    // branches to guess.
+    float keys[kNavNeighbourQueryIds];
+    uint8_t kept[kNavNeighbourQueryIds];
     const int32_t self = static_cast<int32_t>(&agent - context.agents);
-    const float bottom = agent.position.y;
-    const float top = agent.position.y + agent.settings.height;
+    const Vector3 position = agent.position;
+    const Vector3 velocity = agent.velocity;
+    const float radius = agent.settings.radius;
+    const int32_t priority = agent.settings.priority;
+    const float bottom = position.y;
+    const float top = position.y + agent.settings.height;
     for (int i = 0; i < idCount; ++i) {
         const int32_t id = ids[i];
-        if (id >= context.neighbourItemCount ||
-            (id < context.neighbourAgentItems && context.activeAgents[id] == self)) {
-            continue;
-        }
-        // Every test is worked out and the candidate kept or not by the count alone: which ones pass
-        // follows the crowd's motion, too irregular for branches to guess.
-        const NavNeighbourItem& other = context.neighbourItems[id];
-        const float dx = other.position.x - agent.position.x;
-        const float dz = other.position.z - agent.position.z;
+        const bool inItems = id < context.neighbourItemCount;
+        const bool isAgent = id < context.neighbourAgentItems;
+        const NavNeighbourItem& other = context.neighbourItems[inItems ? id : 0];
+        const bool isSelf = isAgent && context.activeAgents[isAgent ? id : 0] == self;
+        const float dx = other.position.x - position.x;
+        const float dz = other.position.z - position.z;
         const float dist = std::sqrt(dx * dx + dz * dz);
-        const float gap = dist - other.radius - agent.settings.radius;
-        const float closing =
-            (agent.velocity.x - other.velocity.x) * dx + (agent.velocity.z - other.velocity.z) * dz;
+        const float gap = dist - other.radius - radius;
+        const float closing = (velocity.x - other.velocity.x) * dx + (velocity.z - other.velocity.z) * dz;
         const bool touching = !(gap > kNavEpsilon);
         // Moving apart gives a negative key, standing still beside each other an infinite one.
         const float key = touching ? 0.0f : dist * gap / closing;
         const bool overlapping = !(other.position.y > top) & !(bottom > other.top);
-        const bool kept = (other.priority >= agent.settings.priority) & overlapping &
-                          (touching | ((key >= 0) & !(key > kNavNeighbourHorizon)));
-        candidates[candidateCount] = NavNeighbour{id, key};
-        candidateCount += kept ? 1 : 0;
+        keys[i] = key;
+        kept[i] = static_cast<uint8_t>(inItems & !isSelf & (other.priority >= priority) & overlapping &
+                                       (touching | ((key >= 0) & !(key > kNavNeighbourHorizon))));
     }
-    // A bounded insertion into the 8 smallest keys.
-    for (int c = 0; c < candidateCount; ++c) {
-        const NavNeighbour candidate = candidates[c];
-        int at = agent.neighbourCount;
-        while (at > 0 && agent.neighbours[at - 1].key > candidate.key) {
-            --at;
-        }
-        if (at >= kNavMaxNeighbours) {
-            continue;
-        }
-        const int last =
-            agent.neighbourCount < kNavMaxNeighbours ? agent.neighbourCount : kNavMaxNeighbours - 1;
-        for (int k = last; k > at; --k) {
-            agent.neighbours[k] = agent.neighbours[k - 1];
-        }
-        agent.neighbours[at] = candidate;
-        if (agent.neighbourCount < kNavMaxNeighbours) {
-            ++agent.neighbourCount;
-        }
+    NavNeighbour candidates[kNavNeighbourQueryIds];
+    int candidateCount = 0;
+    for (int i = 0; i < idCount; ++i) {
+        candidates[candidateCount] = NavNeighbour{ids[i], keys[i]};
+        candidateCount += kept[i];
     }
+    keepSmallestKeys(candidates, candidateCount, agent);
 }
 
 // ---- nearby walls ----
