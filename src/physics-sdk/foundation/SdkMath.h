@@ -390,6 +390,48 @@ struct Matrix3x3 {
         return *this;
     }
     float determinant() const;
+
+    // Element-wise and textbook products for the mass records (out may not be an operand of a product).
+    // diag(d).
+    Matrix3x3& setDiagonalFrom(const Vector3& d) {
+        return setElements(d.x, 0.0f, 0.0f, 0.0f, d.y, 0.0f, 0.0f, 0.0f, d.z);
+    }
+    // S(v) = [0, -z, y; z, 0, -x; -y, x, 0], so that S(v) w = v x w.
+    Matrix3x3& setCrossMatrix(const Vector3& v) {
+        return setElements(0.0f, -v.z, v.y, v.z, 0.0f, -v.x, -v.y, v.x, 0.0f);
+    }
+    // out = this - b.
+    Matrix3x3& subtractInto(const Matrix3x3& b, Matrix3x3& out) const {
+        for (int i = 0; i < 9; ++i)
+            out.m[i] = m[i] - b.m[i];
+        return out;
+    }
+    // out = this s.
+    Matrix3x3& scaledInto(float s, Matrix3x3& out) const {
+        for (int i = 0; i < 9; ++i)
+            out.m[i] = m[i] * s;
+        return out;
+    }
+    // out = this b.
+    Matrix3x3& multiplyInto(const Matrix3x3& b, Matrix3x3& out) const {
+        return multiplyIntoOutSecond(out, b);
+    }
+    // out = this transpose(b).
+    Matrix3x3& multiplyTransposedInto(const Matrix3x3& b, Matrix3x3& out) const {
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                out.m[3 * r + c] =
+                    m[3 * r] * b.m[3 * c] + m[3 * r + 1] * b.m[3 * c + 1] + m[3 * r + 2] * b.m[3 * c + 2];
+            }
+        }
+        return out;
+    }
+    // this += b.
+    Matrix3x3& addInPlace(const Matrix3x3& b) {
+        for (int i = 0; i < 9; ++i)
+            m[i] += b.m[i];
+        return *this;
+    }
 };
 
 // The vector-first form of Matrix3x3::transposeTransformInto (for box axes stored as rows), and the
