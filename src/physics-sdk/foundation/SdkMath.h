@@ -169,6 +169,18 @@ struct Vector3 {
     }
     // True only when all three compare equal to 0.
     bool isZero() const { return x == 0.0f && y == 0.0f && z == 0.0f; }
+    // True when every component is +0 or -0 (their bits apart from the sign are all clear).
+    bool isZeroIgnoringSign() const {
+        return ((sdkFloatBits(x) | sdkFloatBits(y) | sdkFloatBits(z)) & 0x7FFFFFFFu) == 0;
+    }
+    // Non-zero when any component has a non-zero magnitude.
+    uint32_t hasNonZeroComponent() const {
+        return (sdkFloatBits(x) | sdkFloatBits(y) | sdkFloatBits(z)) & 0x7FFFFFFFu;
+    }
+    // this * (length / |this|).
+    Vector3& setLength(float length) { return scaleInPlace(length / this->length()); }
+    // out = this * (1 / s).
+    Vector3& scaledByInverseInto(Vector3& out, float s) const { return scaledInto(out, 1.0f / s); }
     // |a - b| and |a - b|^2 in double precision; distanceSquared in single precision.
     float distanceTo(const Vector3& b) const;
     float squaredDistanceTo(const Vector3& b) const;
