@@ -559,6 +559,18 @@ struct MinMaxBox {
         maximum = max;
         return *this;
     }
+    // The componentwise minimum and maximum of count points, each point updating both corners on its own;
+    // count 0 leaves the empty box. Nothing is written when points is null.
+    static MinMaxBox& fromPoints(MinMaxBox& out, const Vector3* points, uint32_t count) {
+        if (points == nullptr) {
+            return out;
+        }
+        out.clearToEmpty();
+        for (uint32_t i = 0; i < count; ++i) {
+            out.includePoint(points[i]);
+        }
+        return out;
+    }
     MinMaxBox& include(const MinMaxBox& other);
     MinMaxBox& includePoint(const Vector3& point);
     float cubeAround(MinMaxBox& out) const;
