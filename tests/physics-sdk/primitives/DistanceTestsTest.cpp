@@ -2,10 +2,10 @@
 // point-triangle, segment-segment, segment-edge, segment-triangle, point-segment and the closest points of
 // two segments, every answer is never negative, at most the minimum over a dense sampling (in double) plus
 // 1e-5 and at least that minimum less the sampling bound; the reported parameters rebuild points at the
-// reported distance. The random pairs include axis-aligned boxes met by directions with one, two or three
-// zero components, parallel and zero-length segments and segments parallel to a triangle. Then the edge
-// cases: a point on a face, a segment starting behind a box whose line crosses it, the interior of a
-// triangle, two zero-length segments.
+// reported distance, as do the reported closest box points. The random pairs include axis-aligned boxes met
+// by directions with one, two or three zero components, parallel and zero-length segments and segments
+// parallel to a triangle. Then the edge cases: a point on a face, a segment starting behind a box whose line
+// crosses it, the interior of a triangle, two zero-length segments.
 #include "physics-sdk/geometry/primitives/DistanceTests.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +115,21 @@ void distanceTestExpectWithin(float answer, double sampled, double bound, int pa
     EXPECT_GE(answer, lowest * lowest - kDistanceTestSlack) << pair;
 }
 
+// The squared distance from the point at parameter u to the box point given in box coordinates; the
+// box point must lie in the box (up to rounding).
+double distanceTestGapToBoxPoint(const DistanceTestVector& start, const DistanceTestVector& direction,
+                                 double u, const DistanceTestBox& box, const Vector3& local) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(std::fabs(local[i]), box.extents[i] * (1.0f + 1e-6f));
+    }
+    Vector3 world;
+    box.axes.transposeTransformInto(local, world);
+    world.addInPlace(box.centre);
+    const DistanceTestVector gap =
+        distanceTestSub(distanceTestAlong(start, direction, u), distanceTestWiden(world));
+    return distanceTestDot(gap, gap);
+}
+
 class DistanceTestsTest : public ::testing::Test {
 protected:
     float coordinate(float low = -1.0f, float high = 1.0f) {
@@ -201,6 +216,9 @@ TEST_F(DistanceTestsTest, LineAndSegmentBoxAnswerTheSampledMinimum) {
         EXPECT_NEAR(distanceTestPointBox(distanceTestAlong(start, direction, parameter), b), onSegment,
                     kDistanceTestSlack)
             << pair;
+        EXPECT_NEAR(distanceTestGapToBoxPoint(start, direction, parameter, b, closest), onSegment,
+                    kDistanceTestSlack)
+            << pair;
 
         Vector3 lineDirection;
         s.second.subtractInto(lineDirection, s.first);
@@ -213,6 +231,9 @@ TEST_F(DistanceTestsTest, LineAndSegmentBoxAnswerTheSampledMinimum) {
         const double sampledLine = distanceTestSampleLine(start, direction, -reach, reach, toBox, bound);
         distanceTestExpectWithin(onLine, sampledLine, bound, pair);
         EXPECT_NEAR(distanceTestPointBox(distanceTestAlong(start, direction, parameter), b), onLine,
+                    kDistanceTestSlack)
+            << pair;
+        EXPECT_NEAR(distanceTestGapToBoxPoint(start, direction, parameter, b, closest), onLine,
                     kDistanceTestSlack)
             << pair;
     }
