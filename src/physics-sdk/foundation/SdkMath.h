@@ -169,6 +169,18 @@ struct Vector3 {
     }
     // True only when all three compare equal to 0.
     bool isZero() const { return x == 0.0f && y == 0.0f && z == 0.0f; }
+    // True when every component is +0 or -0 (their bits apart from the sign are all clear).
+    bool isZeroIgnoringSign() const {
+        return ((sdkFloatBits(x) | sdkFloatBits(y) | sdkFloatBits(z)) & 0x7FFFFFFFu) == 0;
+    }
+    // Non-zero when any component has a non-zero magnitude.
+    uint32_t hasNonZeroComponent() const {
+        return (sdkFloatBits(x) | sdkFloatBits(y) | sdkFloatBits(z)) & 0x7FFFFFFFu;
+    }
+    // this * (length / |this|).
+    Vector3& setLength(float length) { return scaleInPlace(length / this->length()); }
+    // out = this * (1 / s).
+    Vector3& scaledByInverseInto(Vector3& out, float s) const { return scaledInto(out, 1.0f / s); }
     // |a - b| and |a - b|^2 in double precision; distanceSquared in single precision.
     float distanceTo(const Vector3& b) const;
     float squaredDistanceTo(const Vector3& b) const;
@@ -390,6 +402,48 @@ struct Matrix3x3 {
         return *this;
     }
     float determinant() const;
+
+    // Element-wise and textbook products for the mass records (out may not be an operand of a product).
+    // diag(d).
+    Matrix3x3& setDiagonalFrom(const Vector3& d) {
+        return setElements(d.x, 0.0f, 0.0f, 0.0f, d.y, 0.0f, 0.0f, 0.0f, d.z);
+    }
+    // S(v) = [0, -z, y; z, 0, -x; -y, x, 0], so that S(v) w = v x w.
+    Matrix3x3& setCrossMatrix(const Vector3& v) {
+        return setElements(0.0f, -v.z, v.y, v.z, 0.0f, -v.x, -v.y, v.x, 0.0f);
+    }
+    // out = this - b.
+    Matrix3x3& subtractInto(const Matrix3x3& b, Matrix3x3& out) const {
+        for (int i = 0; i < 9; ++i)
+            out.m[i] = m[i] - b.m[i];
+        return out;
+    }
+    // out = this s.
+    Matrix3x3& scaledInto(float s, Matrix3x3& out) const {
+        for (int i = 0; i < 9; ++i)
+            out.m[i] = m[i] * s;
+        return out;
+    }
+    // out = this b.
+    Matrix3x3& multiplyInto(const Matrix3x3& b, Matrix3x3& out) const {
+        return multiplyIntoOutSecond(out, b);
+    }
+    // out = this transpose(b).
+    Matrix3x3& multiplyTransposedInto(const Matrix3x3& b, Matrix3x3& out) const {
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                out.m[3 * r + c] =
+                    m[3 * r] * b.m[3 * c] + m[3 * r + 1] * b.m[3 * c + 1] + m[3 * r + 2] * b.m[3 * c + 2];
+            }
+        }
+        return out;
+    }
+    // this += b.
+    Matrix3x3& addInPlace(const Matrix3x3& b) {
+        for (int i = 0; i < 9; ++i)
+            m[i] += b.m[i];
+        return *this;
+    }
 };
 
 // The vector-first form of Matrix3x3::transposeTransformInto (for box axes stored as rows), and the
@@ -504,6 +558,18 @@ struct MinMaxBox {
         minimum = min;
         maximum = max;
         return *this;
+    }
+    // The componentwise minimum and maximum of count points, each point updating both corners on its own;
+    // count 0 leaves the empty box. Nothing is written when points is null.
+    static MinMaxBox& fromPoints(MinMaxBox& out, const Vector3* points, uint32_t count) {
+        if (points == nullptr) {
+            return out;
+        }
+        out.clearToEmpty();
+        for (uint32_t i = 0; i < count; ++i) {
+            out.includePoint(points[i]);
+        }
+        return out;
     }
     MinMaxBox& include(const MinMaxBox& other);
     MinMaxBox& includePoint(const Vector3& point);
