@@ -2,6 +2,7 @@
 
 #include "core/containers/DynamicArray.h"
 #include "core/memory/MemoryManager.h"
+#include "host/d3d9/D3D9ShaderTokens.h"
 #include "host/d3d9/D3D9Types.h"
 
 #include <atomic>
@@ -16,237 +17,6 @@ namespace vireo::host {
 namespace {
 
 std::atomic<int32_t> g_liveBuffers{0};
-
-// ---- the token vocabulary ----
-
-enum AsmRegister : uint32_t {
-    kRegTemp = 0,
-    kRegInput = 1,
-    kRegConst = 2,
-    kRegAddress = 3, // the address register a0 in vertex programs, texture registers t# in pixel programs
-    kRegRasterOut = 4,
-    kRegAttributeOut = 5,
-    kRegTexCoordOut = 6, // oT# before vertex model 3.0, o# from it
-    kRegConstInt = 7,
-    kRegColorOut = 8,
-    kRegDepthOut = 9,
-    kRegSampler = 10,
-    kRegConstBool = 14,
-    kRegLoop = 15,
-    kRegMisc = 17,
-    kRegLabel = 18,
-    kRegPredicate = 19,
-};
-
-enum AsmOpcode : uint32_t {
-    kOpNop = 0,
-    kOpMov = 1,
-    kOpAdd = 2,
-    kOpSub = 3,
-    kOpMad = 4,
-    kOpMul = 5,
-    kOpRcp = 6,
-    kOpRsq = 7,
-    kOpDp3 = 8,
-    kOpDp4 = 9,
-    kOpMin = 10,
-    kOpMax = 11,
-    kOpSlt = 12,
-    kOpSge = 13,
-    kOpExp = 14,
-    kOpLog = 15,
-    kOpLit = 16,
-    kOpDst = 17,
-    kOpLrp = 18,
-    kOpFrc = 19,
-    kOpM4x4 = 20,
-    kOpM4x3 = 21,
-    kOpM3x4 = 22,
-    kOpM3x3 = 23,
-    kOpM3x2 = 24,
-    kOpCall = 25,
-    kOpCallNz = 26,
-    kOpLoop = 27,
-    kOpRet = 28,
-    kOpEndLoop = 29,
-    kOpLabel = 30,
-    kOpDcl = 31,
-    kOpPow = 32,
-    kOpCrs = 33,
-    kOpSgn = 34,
-    kOpAbs = 35,
-    kOpNrm = 36,
-    kOpSinCos = 37,
-    kOpRep = 38,
-    kOpEndRep = 39,
-    kOpIf = 40,
-    kOpIfC = 41,
-    kOpElse = 42,
-    kOpEndIf = 43,
-    kOpBreak = 44,
-    kOpBreakC = 45,
-    kOpMova = 46,
-    kOpDefB = 47,
-    kOpDefI = 48,
-    kOpTexCoord = 64,
-    kOpTexKill = 65,
-    kOpTex = 66,
-    kOpExpP = 78,
-    kOpLogP = 79,
-    kOpCnd = 80,
-    kOpDef = 81,
-    kOpCmp = 88,
-    kOpDp2Add = 90,
-    kOpDsx = 91,
-    kOpDsy = 92,
-    kOpTexLdd = 93,
-    kOpSetP = 94,
-    kOpTexLdl = 95,
-    kOpBreakP = 96,
-    kOpPhase = 0xFFFD,
-    kOpEnd = 0xFFFF,
-};
-
-inline constexpr uint32_t kTokenParameter = 0x80000000u;
-inline constexpr uint32_t kTokenCoIssue = 1u << 30;
-inline constexpr uint32_t kTokenRelative = 1u << 13;
-inline constexpr uint32_t kSwizzleIdentity = 0xE4;
-inline constexpr uint32_t kTexLoadProject = 1u << 16;
-inline constexpr uint32_t kTexLoadBias = 2u << 16;
-
-enum AsmSourceModifier : uint32_t {
-    kSrcNone = 0,
-    kSrcNegate = 1,
-    kSrcBias = 2,
-    kSrcBiasNegate = 3,
-    kSrcSign = 4,
-    kSrcSignNegate = 5,
-    kSrcComplement = 6,
-    kSrcTimes2 = 7,
-    kSrcTimes2Negate = 8,
-    kSrcDivideZ = 9,
-    kSrcDivideW = 10,
-    kSrcAbs = 11,
-    kSrcAbsNegate = 12,
-};
-
-// The operands an instruction takes: a destination or not, then its sources. sourcesModel2 replaces the
-// count from model 2.0 on where the forms differ (texture loads, sine and cosine).
-struct AsmInstructionForm {
-    const char* name;
-    uint32_t opcode;
-    uint8_t destination;
-    uint8_t sources;
-    int8_t sourcesModel3; // -1: as sources
-    uint8_t pixelOnly;
-    uint8_t vertexOnly;
-};
-
-constexpr AsmInstructionForm kAsmForms[] = {
-    {"nop", kOpNop, 0, 0, -1, 0, 0},         {"mov", kOpMov, 1, 1, -1, 0, 0},
-    {"add", kOpAdd, 1, 2, -1, 0, 0},         {"sub", kOpSub, 1, 2, -1, 0, 0},
-    {"mad", kOpMad, 1, 3, -1, 0, 0},         {"mul", kOpMul, 1, 2, -1, 0, 0},
-    {"rcp", kOpRcp, 1, 1, -1, 0, 0},         {"rsq", kOpRsq, 1, 1, -1, 0, 0},
-    {"dp3", kOpDp3, 1, 2, -1, 0, 0},         {"dp4", kOpDp4, 1, 2, -1, 0, 0},
-    {"min", kOpMin, 1, 2, -1, 0, 0},         {"max", kOpMax, 1, 2, -1, 0, 0},
-    {"slt", kOpSlt, 1, 2, -1, 0, 0},         {"sge", kOpSge, 1, 2, -1, 0, 0},
-    {"exp", kOpExp, 1, 1, -1, 0, 0},         {"log", kOpLog, 1, 1, -1, 0, 0},
-    {"lit", kOpLit, 1, 1, -1, 0, 1},         {"dst", kOpDst, 1, 2, -1, 0, 1},
-    {"lrp", kOpLrp, 1, 3, -1, 0, 0},         {"frc", kOpFrc, 1, 1, -1, 0, 0},
-    {"m4x4", kOpM4x4, 1, 2, -1, 0, 0},       {"m4x3", kOpM4x3, 1, 2, -1, 0, 0},
-    {"m3x4", kOpM3x4, 1, 2, -1, 0, 0},       {"m3x3", kOpM3x3, 1, 2, -1, 0, 0},
-    {"m3x2", kOpM3x2, 1, 2, -1, 0, 0},       {"call", kOpCall, 0, 1, -1, 0, 0},
-    {"callnz", kOpCallNz, 0, 2, -1, 0, 0},   {"loop", kOpLoop, 0, 2, -1, 0, 0},
-    {"ret", kOpRet, 0, 0, -1, 0, 0},         {"endloop", kOpEndLoop, 0, 0, -1, 0, 0},
-    {"label", kOpLabel, 0, 1, -1, 0, 0},     {"pow", kOpPow, 1, 2, -1, 0, 0},
-    {"crs", kOpCrs, 1, 2, -1, 0, 0},         {"sgn", kOpSgn, 1, 3, -1, 0, 1},
-    {"abs", kOpAbs, 1, 1, -1, 0, 0},         {"nrm", kOpNrm, 1, 1, -1, 0, 0},
-    {"sincos", kOpSinCos, 1, 3, 1, 0, 0},    {"rep", kOpRep, 0, 1, -1, 0, 0},
-    {"endrep", kOpEndRep, 0, 0, -1, 0, 0},   {"if", kOpIf, 0, 1, -1, 0, 0},
-    {"else", kOpElse, 0, 0, -1, 0, 0},       {"endif", kOpEndIf, 0, 0, -1, 0, 0},
-    {"break", kOpBreak, 0, 0, -1, 0, 0},     {"breakp", kOpBreakP, 0, 1, -1, 0, 0},
-    {"mova", kOpMova, 1, 1, -1, 0, 1},       {"expp", kOpExpP, 1, 1, -1, 0, 1},
-    {"logp", kOpLogP, 1, 1, -1, 0, 1},       {"cnd", kOpCnd, 1, 3, -1, 1, 0},
-    {"cmp", kOpCmp, 1, 3, -1, 1, 0},         {"dp2add", kOpDp2Add, 1, 3, -1, 1, 0},
-    {"dsx", kOpDsx, 1, 1, -1, 1, 0},         {"dsy", kOpDsy, 1, 1, -1, 1, 0},
-    {"texldd", kOpTexLdd, 1, 4, -1, 1, 0},   {"texldl", kOpTexLdl, 1, 2, -1, 0, 0},
-    {"texkill", kOpTexKill, 1, 0, -1, 1, 0}, {"setp", kOpSetP, 1, 2, -1, 0, 0},
-};
-
-struct AsmVersion {
-    bool pixel = false;
-    uint32_t major = 0;
-    uint32_t minor = 0;
-    uint32_t model() const { return major * 10 + minor; }
-};
-
-// How many registers of a kind a model has (0: the kind does not exist there).
-uint32_t asmRegisterLimit(const AsmVersion& v, uint32_t type) {
-    const uint32_t m = v.model();
-    if (v.pixel) {
-        switch (type) {
-        case kRegTemp:
-            return m >= 30 ? 32 : (m >= 20 ? 12 : (m == 14 ? 6 : 2));
-        case kRegInput:
-            return m >= 30 ? 10 : 2;
-        case kRegConst:
-            return m >= 30 ? 224 : (m >= 20 ? 32 : 8);
-        case kRegAddress:
-            return m >= 30 ? 0 : (m >= 20 ? 8 : (m == 14 ? 6 : 4));
-        case kRegSampler:
-            return m >= 20 ? 16 : 0;
-        case kRegColorOut:
-            return m >= 20 ? 4 : 0;
-        case kRegDepthOut:
-            return m >= 20 ? 1 : 0;
-        case kRegConstInt:
-        case kRegConstBool:
-            return m >= 30 ? 16 : 0;
-        case kRegLoop:
-        case kRegPredicate:
-            return m >= 30 ? 1 : 0;
-        case kRegMisc:
-            return m >= 30 ? 2 : 0;
-        case kRegLabel:
-            return m >= 30 ? 2048 : 0;
-        default:
-            return 0;
-        }
-    }
-    switch (type) {
-    case kRegTemp:
-        return m >= 30 ? 32 : 12;
-    case kRegInput:
-        return 16;
-    case kRegConst:
-        return 256;
-    case kRegAddress:
-        return 1;
-    case kRegRasterOut:
-        return m >= 30 ? 0 : 3;
-    case kRegAttributeOut:
-        return m >= 30 ? 0 : 2;
-    case kRegTexCoordOut:
-        return m >= 30 ? 12 : 8;
-    case kRegConstInt:
-    case kRegConstBool:
-        return m >= 20 ? 16 : 0;
-    case kRegLoop:
-        return m >= 20 ? 1 : 0;
-    case kRegPredicate:
-        return m >= 30 ? 1 : 0;
-    case kRegSampler:
-        return m >= 30 ? 4 : 0;
-    case kRegLabel:
-        return m >= 20 ? 2048 : 0;
-    default:
-        return 0;
-    }
-}
-
-uint32_t asmRegisterBits(uint32_t type, uint32_t number) {
-    return kTokenParameter | (number & 0x7FF) | ((type & 7) << 28) | ((type & 0x18) << 8);
-}
 
 // ---- text helpers ----
 
@@ -356,7 +126,7 @@ private:
     void emitInstruction(uint32_t token, const Operand* operands, size_t count, const uint32_t* extra,
                          size_t extraCount);
 
-    AsmVersion m_version;
+    ShaderVersion m_version;
     bool m_haveVersion = false;
     uint32_t m_line = 0;
     DynamicArray<uint32_t> m_tokens;
@@ -378,7 +148,7 @@ void ShaderAssembler::error(const char* what, AsmSlice detail) {
 }
 
 bool ShaderAssembler::parseVersion(AsmSlice word) {
-    AsmVersion v;
+    ShaderVersion v;
     if (word.size() != 6 || word.begin[2] != '_' || word.begin[4] != '_') {
         return false;
     }
@@ -483,23 +253,23 @@ bool ShaderAssembler::parseRelative(AsmSlice inside, uint32_t& number, Operand& 
             }
         }
         if (name.equals("a0")) {
-            type = kRegAddress;
+            type = kShaderRegAddress;
         } else if (name.equals("al")) {
-            type = kRegLoop;
+            type = kShaderRegLoop;
         } else {
             return false;
         }
-        if (m_version.pixel && type == kRegAddress) {
+        if (m_version.pixel && type == kShaderRegAddress) {
             return false;
         }
-        if (type == kRegLoop && asmRegisterLimit(m_version, kRegLoop) == 0) {
+        if (type == kShaderRegLoop && shaderRegisterLimit(m_version, kShaderRegLoop) == 0) {
             return false;
         }
         haveRegister = true;
         operand.hasAddress = m_version.major >= 2;
         // The address source replicates its one component.
         const uint32_t swizzle = component | component << 2 | component << 4 | component << 6;
-        operand.address = asmRegisterBits(type, 0) | swizzle << 16;
+        operand.address = shaderRegisterBits(type, 0) | swizzle << 16;
     }
     return haveRegister;
 }
@@ -523,61 +293,61 @@ bool ShaderAssembler::parseRegister(AsmSlice text, uint32_t& type, uint32_t& num
     const bool pixel = m_version.pixel;
     const uint32_t m = m_version.model();
     if (name.equals("r")) {
-        type = kRegTemp;
+        type = kShaderRegTemp;
     } else if (name.equals("v")) {
-        type = kRegInput;
+        type = kShaderRegInput;
     } else if (name.equals("c")) {
-        type = kRegConst;
+        type = kShaderRegConst;
     } else if (name.equals("a") && !pixel) {
-        type = kRegAddress;
+        type = kShaderRegAddress;
     } else if (name.equals("t") && pixel) {
-        type = kRegAddress;
+        type = kShaderRegAddress;
     } else if (name.equals("s")) {
-        type = kRegSampler;
+        type = kShaderRegSampler;
     } else if (name.equals("i")) {
-        type = kRegConstInt;
+        type = kShaderRegConstInt;
     } else if (name.equals("b")) {
-        type = kRegConstBool;
+        type = kShaderRegConstBool;
     } else if (name.equals("p")) {
-        type = kRegPredicate;
+        type = kShaderRegPredicate;
     } else if (name.equals("l")) {
-        type = kRegLabel;
+        type = kShaderRegLabel;
     } else if (name.equals("od") && !pixel && m < 30) {
-        type = kRegAttributeOut;
+        type = kShaderRegAttributeOut;
     } else if (name.equals("ot") && !pixel && m < 30) {
-        type = kRegTexCoordOut;
+        type = kShaderRegTexCoordOut;
     } else if (name.equals("o") && !pixel && m >= 30) {
-        type = kRegTexCoordOut;
+        type = kShaderRegTexCoordOut;
     } else if (name.equals("oc") && pixel) {
-        type = kRegColorOut;
+        type = kShaderRegColorOut;
     } else {
         numbered = false;
         if (name.equals("opos") && !pixel) {
-            type = kRegRasterOut;
+            type = kShaderRegRasterOut;
             number = 0;
         } else if (name.equals("ofog") && !pixel) {
-            type = kRegRasterOut;
+            type = kShaderRegRasterOut;
             number = 1;
         } else if (name.equals("opts") && !pixel) {
-            type = kRegRasterOut;
+            type = kShaderRegRasterOut;
             number = 2;
         } else if (name.equals("odepth") && pixel) {
-            type = kRegDepthOut;
+            type = kShaderRegDepthOut;
         } else if (name.equals("al")) {
-            type = kRegLoop;
+            type = kShaderRegLoop;
         } else if (name.equals("vpos") && pixel) {
-            type = kRegMisc;
+            type = kShaderRegMisc;
             number = 0;
         } else if (name.equals("vface") && pixel) {
-            type = kRegMisc;
+            type = kShaderRegMisc;
             number = 1;
         } else {
             error("unknown register", AsmSlice{text.begin, text.end});
             return false;
         }
     }
-    const uint32_t limit = asmRegisterLimit(m_version, type);
-    if (limit == 0 && !(type == kRegRasterOut && !pixel && m < 30)) {
+    const uint32_t limit = shaderRegisterLimit(m_version, type);
+    if (limit == 0 && !(type == kShaderRegRasterOut && !pixel && m < 30)) {
         error("register does not exist in this shader model", AsmSlice{text.begin, text.end});
         return false;
     }
@@ -597,8 +367,8 @@ bool ShaderAssembler::parseRegister(AsmSlice text, uint32_t& type, uint32_t& num
             while (close != text.end && *close != ']') {
                 ++close;
             }
-            if (close == text.end || (type != kRegConst && !(type == kRegInput && m >= 30) &&
-                                      !(type == kRegTexCoordOut && m >= 30))) {
+            if (close == text.end || (type != kShaderRegConst && !(type == kShaderRegInput && m >= 30) &&
+                                      !(type == kShaderRegTexCoordOut && m >= 30))) {
                 error("bad relative address in", AsmSlice{text.begin, text.end});
                 return false;
             }
@@ -606,13 +376,13 @@ bool ShaderAssembler::parseRegister(AsmSlice text, uint32_t& type, uint32_t& num
                 error("bad relative address in", AsmSlice{text.begin, text.end});
                 return false;
             }
-            operand.token |= kTokenRelative;
+            operand.token |= kShaderTokenRelative;
             after = close + 1;
-        } else if (number >= limit && !(type == kRegRasterOut)) {
+        } else if (number >= limit && !(type == kShaderRegRasterOut)) {
             error("register number out of range in", AsmSlice{text.begin, text.end});
             return false;
         }
-        if (operand.token & kTokenRelative) {
+        if (operand.token & kShaderTokenRelative) {
             // The offset plus whatever the address adds must still start inside the file.
             if (number >= limit) {
                 error("register number out of range in", AsmSlice{text.begin, text.end});
@@ -671,7 +441,7 @@ bool ShaderAssembler::parseDestination(AsmSlice text, uint32_t resultModifiers, 
             previous = c;
         }
     }
-    out.token |= asmRegisterBits(type, number) | mask << 16 | resultModifiers << 20 | shift << 24;
+    out.token |= shaderRegisterBits(type, number) | mask << 16 | resultModifiers << 20 | shift << 24;
     return true;
 }
 
@@ -694,31 +464,31 @@ bool ShaderAssembler::parseSource(AsmSlice text, Operand& out) {
         return false;
     }
     // Suffix modifiers before the swizzle.
-    uint32_t modifier = kSrcNone;
+    uint32_t modifier = kShaderSrcNone;
     while (!rest.empty() && *rest.begin == '_') {
         const char* end = rest.begin + 1;
         while (end != rest.end && *end != '_' && *end != '.') {
             ++end;
         }
         AsmSlice word{rest.begin + 1, end};
-        uint32_t suffix = kSrcNone;
+        uint32_t suffix = kShaderSrcNone;
         if (word.equals("bias")) {
-            suffix = kSrcBias;
+            suffix = kShaderSrcBias;
         } else if (word.equals("bx2")) {
-            suffix = kSrcSign;
+            suffix = kShaderSrcSign;
         } else if (word.equals("x2")) {
-            suffix = kSrcTimes2;
+            suffix = kShaderSrcTimes2;
         } else if (word.equals("dz") || word.equals("db")) {
-            suffix = kSrcDivideZ;
+            suffix = kShaderSrcDivideZ;
         } else if (word.equals("dw") || word.equals("da")) {
-            suffix = kSrcDivideW;
+            suffix = kShaderSrcDivideW;
         } else if (word.equals("abs")) {
-            suffix = kSrcAbs;
+            suffix = kShaderSrcAbs;
         } else {
             error("unknown source modifier in", AsmSlice{text.begin, text.end});
             return false;
         }
-        if (modifier != kSrcNone) {
+        if (modifier != kShaderSrcNone) {
             error("two source modifiers in", AsmSlice{text.begin, text.end});
             return false;
         }
@@ -726,35 +496,35 @@ bool ShaderAssembler::parseSource(AsmSlice text, Operand& out) {
         rest.begin = end;
     }
     if (complement) {
-        if (modifier != kSrcNone || negate) {
+        if (modifier != kShaderSrcNone || negate) {
             error("complement with another modifier in", AsmSlice{text.begin, text.end});
             return false;
         }
-        modifier = kSrcComplement;
+        modifier = kShaderSrcComplement;
     }
     if (negate) {
         switch (modifier) {
-        case kSrcNone:
-            modifier = kSrcNegate;
+        case kShaderSrcNone:
+            modifier = kShaderSrcNegate;
             break;
-        case kSrcBias:
-            modifier = kSrcBiasNegate;
+        case kShaderSrcBias:
+            modifier = kShaderSrcBiasNegate;
             break;
-        case kSrcSign:
-            modifier = kSrcSignNegate;
+        case kShaderSrcSign:
+            modifier = kShaderSrcSignNegate;
             break;
-        case kSrcTimes2:
-            modifier = kSrcTimes2Negate;
+        case kShaderSrcTimes2:
+            modifier = kShaderSrcTimes2Negate;
             break;
-        case kSrcAbs:
-            modifier = kSrcAbsNegate;
+        case kShaderSrcAbs:
+            modifier = kShaderSrcAbsNegate;
             break;
         default:
             error("negation with this modifier in", AsmSlice{text.begin, text.end});
             return false;
         }
     }
-    uint32_t swizzle = kSwizzleIdentity;
+    uint32_t swizzle = kShaderSwizzleIdentity;
     if (!rest.empty()) {
         if (*rest.begin != '.' || rest.size() < 2 || rest.size() > 5) {
             error("bad swizzle in", AsmSlice{text.begin, text.end});
@@ -776,7 +546,7 @@ bool ShaderAssembler::parseSource(AsmSlice text, Operand& out) {
             swizzle |= static_cast<uint32_t>(last) << (2 * i);
         }
     }
-    out.token |= asmRegisterBits(type, number) | swizzle << 16 | modifier << 24;
+    out.token |= shaderRegisterBits(type, number) | swizzle << 16 | modifier << 24;
     return true;
 }
 
@@ -792,7 +562,7 @@ void ShaderAssembler::emitInstruction(uint32_t token, const Operand* operands, s
     m_tokens.pushBack(token);
     size_t e = 0;
     // Declarations put their usage token before the register; definitions their values after it.
-    if ((token & 0xFFFF) == kOpDcl) {
+    if ((token & 0xFFFF) == kShaderOpDcl) {
         for (; e < extraCount; ++e) {
             m_tokens.pushBack(extra[e]);
         }
@@ -816,7 +586,7 @@ bool ShaderAssembler::parseDeclaration(AsmSlice modifiers, AsmSlice operands) {
                    {"psize", 4},      {"texcoord", 5},    {"tangent", 6},      {"binormal", 7},
                    {"tessfactor", 8}, {"positiont", 9},   {"color", 10},       {"fog", 11},
                    {"depth", 12},     {"sample", 13}};
-    uint32_t usageToken = kTokenParameter;
+    uint32_t usageToken = kShaderTokenParameter;
     bool sampler = false;
     bool haveUsage = false;
     uint32_t resultModifiers = 0;
@@ -854,7 +624,7 @@ bool ShaderAssembler::parseDeclaration(AsmSlice modifiers, AsmSlice operands) {
                 }
                 // "position" is also the head of "positiont": take the longest name that fits.
                 if (!digits.empty() || word.size() == n) {
-                    usageToken = kTokenParameter | usage.usage | index << 16;
+                    usageToken = kShaderTokenParameter | usage.usage | index << 16;
                     haveUsage = true;
                     matched = true;
                 }
@@ -874,26 +644,27 @@ bool ShaderAssembler::parseDeclaration(AsmSlice modifiers, AsmSlice operands) {
     if (!parseDestination(list[0], resultModifiers, 0, destination)) {
         return false;
     }
-    const uint32_t type = (destination.token >> 28 & 7) | (destination.token >> 8 & 0x18);
-    if (sampler != (type == kRegSampler)) {
+    const uint32_t type = shaderRegisterType(destination.token);
+    if (sampler != (type == kShaderRegSampler)) {
         error("a sampler declaration needs a texture type");
         return false;
     }
     // Vertex inputs and, from model 3.0, vertex outputs and pixel inputs name their usage.
-    const bool usageNeeded = (!m_version.pixel && (type == kRegInput || type == kRegTexCoordOut)) ||
-                             (m_version.pixel && m_version.major >= 3 && type == kRegInput);
+    const bool usageNeeded =
+        (!m_version.pixel && (type == kShaderRegInput || type == kShaderRegTexCoordOut)) ||
+        (m_version.pixel && m_version.major >= 3 && type == kShaderRegInput);
     if (usageNeeded && !haveUsage) {
         error("the declaration needs a usage");
         return false;
     }
-    emitInstruction(kOpDcl, &destination, 1, &usageToken, 1);
+    emitInstruction(kShaderOpDcl, &destination, 1, &usageToken, 1);
     return true;
 }
 
 bool ShaderAssembler::parseDefinition(uint32_t opcode, AsmSlice operands) {
     AsmSlice list[6];
     const size_t count = splitOperands(operands, list, 6);
-    const size_t values = opcode == kOpDefB ? 1 : 4;
+    const size_t values = opcode == kShaderOpDefB ? 1 : 4;
     if (count != 1 + values) {
         error(values == 1 ? "a constant definition takes a register and one value"
                           : "a constant definition takes a register and four values");
@@ -903,8 +674,10 @@ bool ShaderAssembler::parseDefinition(uint32_t opcode, AsmSlice operands) {
     if (!parseDestination(list[0], 0, 0, destination)) {
         return false;
     }
-    const uint32_t type = (destination.token >> 28 & 7) | (destination.token >> 8 & 0x18);
-    const uint32_t wanted = opcode == kOpDef ? kRegConst : opcode == kOpDefI ? kRegConstInt : kRegConstBool;
+    const uint32_t type = shaderRegisterType(destination.token);
+    const uint32_t wanted = opcode == kShaderOpDef    ? kShaderRegConst
+                            : opcode == kShaderOpDefI ? kShaderRegConstInt
+                                                      : kShaderRegConstBool;
     if (type != wanted) {
         error("the definition names a register of another kind");
         return false;
@@ -912,7 +685,7 @@ bool ShaderAssembler::parseDefinition(uint32_t opcode, AsmSlice operands) {
     uint32_t words[4] = {};
     for (size_t i = 0; i < values; ++i) {
         const AsmSlice item = list[1 + i];
-        if (opcode == kOpDefB) {
+        if (opcode == kShaderOpDefB) {
             if (item.equals("true")) {
                 words[i] = 1;
             } else if (item.equals("false")) {
@@ -933,7 +706,7 @@ bool ShaderAssembler::parseDefinition(uint32_t opcode, AsmSlice operands) {
         value[item.size()] = '\0';
         char* end = nullptr;
         errno = 0;
-        if (opcode == kOpDef) {
+        if (opcode == kShaderOpDef) {
             const float f = std::strtof(value, &end);
             if (end != value + item.size() || errno == ERANGE) {
                 error("bad number", item);
@@ -973,9 +746,9 @@ bool ShaderAssembler::parseInstruction(AsmSlice mnemonic, AsmSlice operands, boo
             error("a constant definition takes no modifier");
             return false;
         }
-        return parseDefinition(base.equals("def")    ? kOpDef
-                               : base.equals("defi") ? kOpDefI
-                                                     : kOpDefB,
+        return parseDefinition(base.equals("def")    ? kShaderOpDef
+                               : base.equals("defi") ? kShaderOpDefI
+                                                     : kShaderOpDefB,
                                operands);
     }
     if (base.equals("phase")) {
@@ -983,7 +756,7 @@ bool ShaderAssembler::parseInstruction(AsmSlice mnemonic, AsmSlice operands, boo
             error("phase is for pixel model 1.4 only");
             return false;
         }
-        m_tokens.pushBack(kOpPhase);
+        m_tokens.pushBack(kShaderOpPhase);
         return true;
     }
     uint32_t resultModifiers = 0;
@@ -1044,7 +817,7 @@ bool ShaderAssembler::parseInstruction(AsmSlice mnemonic, AsmSlice operands, boo
             error("texture loads are for pixel programs");
             return false;
         }
-        opcode = kOpTex;
+        opcode = kShaderOpTex;
         destinations = 1;
         if (base.equals("tex")) {
             if (model > 13) {
@@ -1058,19 +831,21 @@ bool ShaderAssembler::parseInstruction(AsmSlice mnemonic, AsmSlice operands, boo
                 error("this texture load does not exist in this model");
                 return false;
             }
-            controls = base.equals("texldp") ? kTexLoadProject : base.equals("texldb") ? kTexLoadBias : 0;
+            controls = base.equals("texldp")   ? kShaderTexLoadProject
+                       : base.equals("texldb") ? kShaderTexLoadBias
+                                               : 0;
         }
     } else if (base.equals("texcoord") || base.equals("texcrd")) {
         if (!m_version.pixel || model >= 20 || base.equals("texcrd") != (model == 14)) {
             error("this texture coordinate instruction does not exist in this model");
             return false;
         }
-        opcode = kOpTexCoord;
+        opcode = kShaderOpTexCoord;
         destinations = 1;
         sources = model == 14 ? 1 : 0;
     } else {
-        const AsmInstructionForm* form = nullptr;
-        for (const AsmInstructionForm& f : kAsmForms) {
+        const ShaderInstructionForm* form = nullptr;
+        for (const ShaderInstructionForm& f : kShaderInstructionForms) {
             if (base.equals(f.name)) {
                 form = &f;
                 break;
@@ -1092,17 +867,17 @@ bool ShaderAssembler::parseInstruction(AsmSlice mnemonic, AsmSlice operands, boo
         }
         // Comparing forms of if and break.
         if (controls != 0) {
-            if (opcode == kOpIf) {
-                opcode = kOpIfC;
+            if (opcode == kShaderOpIf) {
+                opcode = kShaderOpIfC;
                 sources = 2;
-            } else if (opcode == kOpBreak) {
-                opcode = kOpBreakC;
+            } else if (opcode == kShaderOpBreak) {
+                opcode = kShaderOpBreakC;
                 sources = 2;
-            } else if (opcode != kOpSetP) {
+            } else if (opcode != kShaderOpSetP) {
                 error("the instruction takes no comparison", base);
                 return false;
             }
-        } else if (opcode == kOpSetP) {
+        } else if (opcode == kShaderOpSetP) {
             error("setp needs a comparison");
             return false;
         }
@@ -1123,7 +898,7 @@ bool ShaderAssembler::parseInstruction(AsmSlice mnemonic, AsmSlice operands, boo
         error("the instruction takes no result modifier", base);
         return false;
     }
-    emitInstruction(opcode | controls | (coIssue ? kTokenCoIssue : 0), parsed, count, nullptr, 0);
+    emitInstruction(opcode | controls | (coIssue ? kShaderTokenCoIssue : 0), parsed, count, nullptr, 0);
     return true;
 }
 
@@ -1191,7 +966,7 @@ bool ShaderAssembler::assemble(const char* text, size_t length) {
     if (!ok) {
         return false;
     }
-    m_tokens.pushBack(kOpEnd);
+    m_tokens.pushBack(kShaderOpEnd);
     return true;
 }
 
