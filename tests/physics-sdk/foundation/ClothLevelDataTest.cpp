@@ -4,7 +4,7 @@
 // particle stays and its partner goes the whole way, two static particles and a skipped particle stay,
 // only-stretch leaves a pair closer than its length, the direct length and the stiffness are used when
 // asked); a removed particle follows the movement of its weighted neighbours; disabling a particle walks
-// its weight lists once each, also when stored lists form a cycle; a solve over fewer particles than the
+// its weight lists once each, also when stored lists form a cycle or a chain too deep for a recursion; a solve over fewer particles than the
 // data names is refused.
 #include "ClothTestSupport.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -223,6 +223,18 @@ TEST_F(ClothLevelDataTest, DisablingWalksEachWeightListOnceAlsoThroughACycle) {
             EXPECT_EQ(d->particleRecords[i].weightCount, 0) << "particle " << i;
         }
     }
+    // A long chain of interpolations is walked without growing the stack: each particle from the next.
+    const uint32_t chain = 200000;
+    ClothLevelData deep;
+    levelTestTwoLevels(deep, chain, {{0, 1, 1.0f, 1.0f, 0}});
+    for (uint32_t i = 0; i + 1 < chain; ++i) {
+        deep.weightIndices.pushBack(int32_t(i + 1));
+        deep.weights.pushBack(1.0f);
+        deep.particleRecords[i].firstWeight = int32_t(i);
+        deep.particleRecords[i].weightCount = 1;
+    }
+    deep.disableParticle(0);
+    EXPECT_EQ(deep.particleRecords[chain - 2].weightCount, 0);
     // A particle interpolated from nobody disables its own constraints only.
     ClothLevelData single;
     levelTestTwoLevels(single, 3, {{0, 1, 1.0f, 1.0f, 0}, {1, 2, 1.0f, 1.0f, 0}});
@@ -262,6 +274,7 @@ TEST_F(ClothLevelDataTest, ASectionWithAnIndexPastItsArrayIsRefusedAndReset) {
         EXPECT_FALSE(read.readSection(stream, true)) << which;
         EXPECT_EQ(read.levelCount, 0);
         EXPECT_EQ(read.particleRecords.size(), 0u);
+        ASSERT_FALSE(m_stream.reports.empty());
         EXPECT_EQ(m_stream.reports.back().code, kPhysicsErrorInternal);
     }
 }

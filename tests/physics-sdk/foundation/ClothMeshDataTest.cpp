@@ -492,7 +492,7 @@ protected:
         const size_t before = m_stream.reports.size();
         m_allocator.clearRequests();
         EXPECT_FALSE(meshTestLoad(mesh, bytes)) << name;
-        ASSERT_GT(m_stream.reports.size(), before) << name;
+        ASSERT_GT(m_stream.reports.size(), before) << name << ": refused without a report";
         EXPECT_EQ(m_stream.reports.back().code, kPhysicsErrorInternal) << name;
         for (const auto& request : m_allocator.requests()) {
             EXPECT_LE(request.size, 2 * bytes.size() + 64) << name;
