@@ -40,6 +40,10 @@ inline constexpr int32_t kPhysicsTagMeshWordTable = 281; // group ids, 16-bit re
 inline constexpr int32_t kPhysicsTagMeshByteTable = 282; // byte region ids
 inline constexpr int32_t kPhysicsTagTriangleFlags = 27;
 
+// A cooked mesh's tolerance: the largest component of its box's maximum corner times this (the convex and
+// the triangle mesh builders alike).
+inline constexpr float kToleranceFactor = 1.0e-5f;
+
 // Report lines of the loader.
 inline constexpr int32_t kMeshVersionTooOldLine = 157;
 
