@@ -4,8 +4,8 @@
 // particle stays and its partner goes the whole way, two static particles and a skipped particle stay,
 // only-stretch leaves a pair closer than its length, the direct length and the stiffness are used when
 // asked); a removed particle follows the movement of its weighted neighbours; disabling a particle walks
-// its weight lists once each, also when stored lists form a cycle or a chain too deep for a recursion; a solve over fewer particles than the
-// data names is refused.
+// its weight lists once each, also when stored lists form a cycle or a chain too deep for a recursion; a
+// solve over fewer particles than the data names is refused.
 #include "ClothTestSupport.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "support/PhysicsByteStream.h"

@@ -9,6 +9,7 @@
 // reset and no allocation larger than the input could describe.
 #include "ClothTestSupport.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
+#include "support/CookedDamageTable.h"
 #include "support/PhysicsByteStream.h"
 
 #include <gtest/gtest.h>
@@ -235,131 +236,84 @@ MeshTestLayout meshTestLayout(const ClothMeshData& m) {
     return l;
 }
 
-struct MeshTestImage {
-    std::vector<uint8_t> bytes;
-    bool swap = false;
+uint32_t meshTestGet32(const std::vector<uint8_t>& bytes, size_t at, bool swap) {
+    return cookedDamageGetU32(bytes, at, swap);
+}
 
-    uint32_t get32(size_t at) const {
-        uint32_t w;
-        std::memcpy(&w, &bytes[at], 4);
-        return swap ? __builtin_bswap32(w) : w;
+// The damaged variants of a good chunk: the shared header, cut, count and float rows over this chunk's
+// layout, and the rows of the cloth data's own rules.
+std::vector<CookedDamageCase> meshTestDamage(const std::vector<uint8_t>& good, bool swap,
+                                             const MeshTestLayout& l, uint32_t vertexCount) {
+    const CookedChunkFacts facts{swap, kClothOldestChunkVersion, kClothChunkVersion, 0};
+    std::vector<CookedDamageCase> cases = cookedHeaderDamage(good, facts);
+    const auto add = [&cases](std::vector<CookedDamageCase> more) {
+        cases.insert(cases.end(), more.begin(), more.end());
+    };
+    add(cookedCuts(good, l.boundaries));
+    const std::pair<const char*, std::pair<size_t, uint32_t>> counts[] = {
+        {"vertex count", {l.vertexCount, 12}},
+        {"primitive count", {l.primitiveCount, 12}},
+        {"mass count", {l.massCount, 4}},
+        {"flag count", {l.flagCount, 4}},
+        {"vertex map count", {l.mapCount, 4}},
+        {"level start count", {l.startCount, 4}},
+        {"group count", {l.groupCount, 12}},
+        {"group index count", {l.groupIndexCount, 4}},
+        {"group record count", {l.groupRecordCount, 22}},
+        {"level constraint count", {l.constraintCount, 16}},
+        {"level particle count", {l.particleCount, 4}},
+        {"particle record count", {l.recordCount, 16}},
+        {"weight count", {l.weightCount, 8}},
+        {"reference count", {l.referenceCount, 12}},
+    };
+    for (const auto& [name, where] : counts) {
+        add(cookedCountDamage(good, where.first, where.second, swap, name));
     }
-    void put32(size_t at, uint32_t w) {
-        w = swap ? __builtin_bswap32(w) : w;
-        std::memcpy(&bytes[at], &w, 4);
+    const std::pair<const char*, size_t> floats[] = {
+        {"weld tolerance", l.tolerance},
+        {"position", l.firstPosition + 4},
+        {"mass", l.firstMass},
+        {"record value", l.firstRecord + 8},
+        {"level length", l.firstConstraint + 8},
+        {"weight", l.firstWeight + 4},
+    };
+    for (const auto& [name, at] : floats) {
+        add(cookedNonFiniteDamage(good, at, swap, name));
     }
-    void put16(size_t at, uint16_t w) {
-        w = swap ? uint16_t((w >> 8) | (w << 8)) : w;
-        std::memcpy(&bytes[at], &w, 2);
+    const std::pair<const char*, size_t> indices[] = {
+        {"triangle index", l.firstIndex},     {"vertex map entry", l.firstMapEntry},
+        {"group vertex", l.firstGroupVertex}, {"level particle0", l.firstConstraint},
+        {"weight index", l.firstWeight},
+    };
+    for (const auto& [name, at] : indices) {
+        cases.push_back(
+            cookedWithU32(good, at, vertexCount, swap, std::string(name) + " equal to the count"));
+        cases.push_back(cookedWithU32(good, at, 0x80000000u, swap, std::string(name) + " with the high bit"));
     }
-    void putFloat(size_t at, float f) {
-        uint32_t w;
-        std::memcpy(&w, &f, 4);
-        put32(at, w);
-    }
-};
+    const uint32_t groups = meshTestGet32(good, l.groupCount, swap);
+    const uint32_t groupVertices = meshTestGet32(good, l.groupIndexCount, swap);
+    const uint32_t references = meshTestGet32(good, l.referenceCount, swap);
+    cases.push_back(cookedWithU32(good, l.kind, 3, swap, "kind 3"));
+    cases.push_back(cookedWithU32(good, l.massCount, 1, swap, "masses of another count than the vertices"));
+    cases.push_back(cookedWithU32(good, l.firstStart, groups + 1, swap, "level starts past the groups"));
+    cases.push_back(cookedWithU32(good, l.levelSection, 11, swap, "level count 11 in the section"));
+    cases.push_back(cookedWithU16(good, l.firstRecord, uint16_t(groupVertices), swap,
+                                  "a record corner equal to its group's vertex count"));
+    cases.push_back(cookedWithU32(good, l.firstParticleRecord + 4, 0x7FFFFFFF, swap,
+                                  "a particle record's weights past the weights"));
+    cases.push_back(cookedWithU32(good, l.firstParticleRecord + 8, 9, swap,
+                                  "a particle record's top level past the levels"));
+    cases.push_back(cookedWithU32(good, l.firstReference + 4, 100000, swap,
+                                  "a reference to a constraint past its level"));
+    cases.push_back(
+        cookedWithU32(good, l.firstReference + 8, references, swap, "a reference next past the references"));
+    return cases;
+}
 
-struct MeshDamageRow {
-    std::string name;
-    std::function<void(MeshTestImage&, const MeshTestLayout&)> damage;
-    bool headerOnly = false; // a wrong header leaves the mesh as it was
-};
-
-std::vector<MeshDamageRow> meshTestDamageRows(const ClothMeshData& cooked) {
-    const uint32_t v = cooked.positions.size();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    std::vector<MeshDamageRow> rows = {
-        {"wrong magic", [](MeshTestImage& i, const MeshTestLayout&) { i.bytes[1] = 'X'; }, true},
-        {"wrong tag", [](MeshTestImage& i, const MeshTestLayout&) { i.bytes[7] = 'S'; }, true},
-        {"byte order 0x02 on a native chunk",
-         [](MeshTestImage& i, const MeshTestLayout&) { i.bytes[3] = 0x02; }},
-        {"version 0", [](MeshTestImage& i, const MeshTestLayout&) { i.put32(8, 0); }},
-        {"version below the oldest", [](MeshTestImage& i, const MeshTestLayout&) { i.put32(8, 2); }},
-        {"version above the newest", [](MeshTestImage& i, const MeshTestLayout&) { i.put32(8, 5); }},
-        {"kind 3", [](MeshTestImage& i, const MeshTestLayout& l) { i.put32(l.kind, 3); }},
-        {"NaN tolerance", [nan](MeshTestImage& i, const MeshTestLayout& l) { i.putFloat(l.tolerance, nan); }},
-        {"NaN position",
-         [nan](MeshTestImage& i, const MeshTestLayout& l) { i.putFloat(l.firstPosition + 4, nan); }},
-        {"infinite position",
-         [inf](MeshTestImage& i, const MeshTestLayout& l) { i.putFloat(l.firstPosition, inf); }},
-        {"NaN mass", [nan](MeshTestImage& i, const MeshTestLayout& l) { i.putFloat(l.firstMass, nan); }},
-        {"infinite mass",
-         [inf](MeshTestImage& i, const MeshTestLayout& l) { i.putFloat(l.firstMass, -inf); }},
-        {"infinite record value",
-         [inf](MeshTestImage& i, const MeshTestLayout& l) { i.putFloat(l.firstRecord + 8, inf); }},
-        {"NaN level length",
-         [nan](MeshTestImage& i, const MeshTestLayout& l) { i.putFloat(l.firstConstraint + 8, nan); }},
-        {"NaN weight",
-         [nan](MeshTestImage& i, const MeshTestLayout& l) { i.putFloat(l.firstWeight + 4, nan); }},
-        {"masses of another count than the vertices",
-         [](MeshTestImage& i, const MeshTestLayout& l) { i.put32(l.massCount, 1); }},
-        {"level starts past the groups",
-         [](MeshTestImage& i, const MeshTestLayout& l) { i.put32(l.firstStart, i.get32(l.groupCount) + 1); }},
-        {"level count 11 in the section",
-         [](MeshTestImage& i, const MeshTestLayout& l) { i.put32(l.levelSection, 11); }},
-        {"a record corner equal to its group's vertex count",
-         [](MeshTestImage& i, const MeshTestLayout& l) {
-             i.put16(l.firstRecord, uint16_t(i.get32(l.groupIndexCount)));
-         }},
-        {"a particle record's weights past the weights",
-         [](MeshTestImage& i, const MeshTestLayout& l) { i.put32(l.firstParticleRecord + 4, 0x7FFFFFFF); }},
-        {"a particle record's top level past the levels",
-         [](MeshTestImage& i, const MeshTestLayout& l) { i.put32(l.firstParticleRecord + 8, 9); }},
-        {"a reference to a constraint past its level",
-         [](MeshTestImage& i, const MeshTestLayout& l) { i.put32(l.firstReference + 4, 100000); }},
-    };
-    // Counts: all ones, a byte size that wraps 32 bits, and one more element than the bytes left hold.
-    const std::vector<std::pair<const char*, std::pair<size_t MeshTestLayout::*, uint32_t>>> counts = {
-        {"vertex count", {&MeshTestLayout::vertexCount, 12}},
-        {"primitive count", {&MeshTestLayout::primitiveCount, 12}},
-        {"mass count", {&MeshTestLayout::massCount, 4}},
-        {"flag count", {&MeshTestLayout::flagCount, 4}},
-        {"vertex map count", {&MeshTestLayout::mapCount, 4}},
-        {"level start count", {&MeshTestLayout::startCount, 4}},
-        {"group count", {&MeshTestLayout::groupCount, 12}},
-        {"group index count", {&MeshTestLayout::groupIndexCount, 4}},
-        {"group record count", {&MeshTestLayout::groupRecordCount, 22}},
-        {"level constraint count", {&MeshTestLayout::constraintCount, 16}},
-        {"level particle count", {&MeshTestLayout::particleCount, 4}},
-        {"particle record count", {&MeshTestLayout::recordCount, 16}},
-        {"weight count", {&MeshTestLayout::weightCount, 8}},
-        {"reference count", {&MeshTestLayout::referenceCount, 12}},
-    };
-    for (const auto& [name, field] : counts) {
-        const auto member = field.first;
-        const uint32_t size = field.second;
-        rows.push_back({std::string(name) + " all ones", [member](MeshTestImage& i, const MeshTestLayout& l) {
-                            i.put32(l.*member, 0xFFFFFFFFu);
-                        }});
-        rows.push_back({std::string(name) + " wrapping 32 bits",
-                        [member, size](MeshTestImage& i, const MeshTestLayout& l) {
-                            i.put32(l.*member, uint32_t((uint64_t(1) << 32) / size + 1));
-                        }});
-        rows.push_back({std::string(name) + " past the bytes left",
-                        [member, size](MeshTestImage& i, const MeshTestLayout& l) {
-                            i.put32(l.*member, uint32_t((i.bytes.size() - l.*member - 4) / size + 1));
-                        }});
-    }
-    // Indices equal to their array's size and with the high bit.
-    const std::vector<std::pair<const char*, size_t MeshTestLayout::*>> indices = {
-        {"triangle index", &MeshTestLayout::firstIndex},
-        {"vertex map entry", &MeshTestLayout::firstMapEntry},
-        {"group vertex", &MeshTestLayout::firstGroupVertex},
-        {"level particle0", &MeshTestLayout::firstConstraint},
-        {"weight index", &MeshTestLayout::firstWeight},
-    };
-    for (const auto& [name, member] : indices) {
-        for (uint32_t bad : {v, 0x80000000u}) {
-            rows.push_back(
-                {std::string(name) + (bad == v ? " equal to the count" : " with the high bit"),
-                 [member, bad](MeshTestImage& i, const MeshTestLayout& l) { i.put32(l.*member, bad); }});
-        }
-    }
-    rows.push_back({"a reference next past the references", [](MeshTestImage& i, const MeshTestLayout& l) {
-                        i.put32(l.firstReference + 8, i.get32(l.referenceCount));
-                    }});
-    return rows;
+// Another magic or tag, or too short to tell: the loader leaves the mesh as it was, without a report.
+bool meshTestHeaderRefused(const std::vector<uint8_t>& bytes) {
+    return bytes.size() < 8 || std::memcmp(bytes.data(), "ZEB", 3) != 0 ||
+           std::memcmp(bytes.data() + 4, "CLTH", 4) != 0;
 }
 
 } // namespace
@@ -398,14 +352,13 @@ TEST_F(ClothMeshDataTest, VersionThreeLoadsWithoutTheLevelSectionAndVersionFourN
     ClothMeshData cooked;
     cooked.levelData.randomSource = clothTestRandom;
     ASSERT_TRUE(cooked.cook(clothReferenceGrid()));
-    MeshTestImage image{meshTestSave(cooked, false)};
-    const MeshTestLayout layout = meshTestLayout(cooked);
-    image.bytes.resize(layout.levelSection);
+    std::vector<uint8_t> bytes = meshTestSave(cooked, false);
+    bytes.resize(meshTestLayout(cooked).levelSection);
     ClothMeshData withoutSection;
-    EXPECT_FALSE(meshTestLoad(withoutSection, image.bytes)) << "version 4 without its section";
-    image.put32(8, 3);
+    EXPECT_FALSE(meshTestLoad(withoutSection, bytes)) << "version 4 without its section";
+    const CookedDamageCase older3 = cookedWithU32(bytes, 8, 3, false, "version 3");
     ClothMeshData older;
-    ASSERT_TRUE(meshTestLoad(older, image.bytes));
+    ASSERT_TRUE(meshTestLoad(older, older3.bytes));
     EXPECT_EQ(older.levelData.levelCount, 0);
     EXPECT_EQ(older.groups.size(), cooked.groups.size());
 }
@@ -483,31 +436,38 @@ protected:
         m_layout = meshTestLayout(*m_cooked);
         ASSERT_EQ(m_layout.end, m_good[0].size());
     }
-
-    // Loads the damaged bytes into a mesh holding a good chunk: false, code 4, the mesh reset (or, for a
-    // wrong header, as it was), and no allocation beyond twice the input.
-    void expectRefused(const std::vector<uint8_t>& bytes, bool headerOnly, const std::string& name) {
-        ClothMeshData mesh;
-        ASSERT_TRUE(meshTestLoad(mesh, m_good[0]));
-        const size_t before = m_stream.reports.size();
-        m_allocator.clearRequests();
-        EXPECT_FALSE(meshTestLoad(mesh, bytes)) << name;
-        ASSERT_GT(m_stream.reports.size(), before) << name << ": refused without a report";
-        EXPECT_EQ(m_stream.reports.back().code, kPhysicsErrorInternal) << name;
-        for (const auto& request : m_allocator.requests()) {
-            EXPECT_LE(request.size, 2 * bytes.size() + 64) << name;
-        }
-        if (headerOnly) {
-            EXPECT_EQ(mesh.positions.size(), m_cooked->positions.size()) << name;
-        } else {
-            meshTestExpectEmpty(mesh);
-        }
-    }
-
     // The mesh goes before cooking stops, which takes its allocator.
     void TearDown() override {
         m_cooked.reset();
         ClothTest::TearDown();
+    }
+
+    // Loads the case into a mesh holding a good chunk. A case that must load loads what the good chunk
+    // holds. Any other is refused: with another header the mesh stays as it was, else with code 4 and
+    // the mesh reset; and no allocation is larger than twice the input.
+    void expectOutcome(const CookedDamageCase& c, bool swap) {
+        const std::string name = c.name + (swap ? " (swapped)" : "");
+        ClothMeshData mesh;
+        ASSERT_TRUE(meshTestLoad(mesh, m_good[0]));
+        const size_t before = m_stream.reports.size();
+        m_allocator.clearRequests();
+        const bool loaded = meshTestLoad(mesh, c.bytes);
+        for (const auto& request : m_allocator.requests()) {
+            EXPECT_LE(request.size, 2 * c.bytes.size() + 64) << name;
+        }
+        if (c.loads) {
+            EXPECT_TRUE(loaded) << name;
+            meshTestExpectSameMesh(*m_cooked, mesh);
+            return;
+        }
+        EXPECT_FALSE(loaded) << name;
+        if (meshTestHeaderRefused(c.bytes)) {
+            EXPECT_EQ(mesh.positions.size(), m_cooked->positions.size()) << name;
+            return;
+        }
+        ASSERT_GT(m_stream.reports.size(), before) << name << ": refused without a report";
+        EXPECT_EQ(m_stream.reports.back().code, kPhysicsErrorInternal) << name;
+        meshTestExpectEmpty(mesh);
     }
 
     std::unique_ptr<ClothMeshData> m_cooked;
@@ -515,28 +475,14 @@ protected:
     MeshTestLayout m_layout;
 };
 
-TEST_F(ClothMeshDamageTest, DamagedChunksAreRefusedWithTheMeshReset) {
-    for (const MeshDamageRow& row : meshTestDamageRows(*m_cooked)) {
-        for (bool swap : {false, true}) {
-            MeshTestImage image{m_good[swap], swap};
-            row.damage(image, m_layout);
-            if (row.name == "byte order 0x02 on a native chunk" && swap) {
-                continue;
-            }
-            expectRefused(image.bytes, row.headerOnly, row.name + (swap ? " (swapped)" : ""));
-        }
-    }
-}
-
-TEST_F(ClothMeshDamageTest, ACutAtEveryItemBoundaryIsRefusedWithTheMeshReset) {
+TEST_F(ClothMeshDamageTest, DamagedChunksAreRefusedWithTheMeshResetAndNoLargeAllocation) {
     for (bool swap : {false, true}) {
-        for (size_t cut : m_layout.boundaries) {
-            const std::vector<uint8_t> bytes(m_good[swap].begin(), m_good[swap].begin() + ptrdiff_t(cut));
-            expectRefused(bytes, cut < 12, "cut at " + std::to_string(cut));
+        const std::vector<CookedDamageCase> cases =
+            meshTestDamage(m_good[swap], swap, m_layout, m_cooked->positions.size());
+        EXPECT_GT(cases.size(), m_layout.boundaries.size());
+        for (const CookedDamageCase& c : cases) {
+            expectOutcome(c, swap);
         }
-        // And inside an item.
-        const std::vector<uint8_t> inside(m_good[swap].begin(), m_good[swap].end() - 2);
-        expectRefused(inside, false, "cut inside the last item");
     }
 }
 

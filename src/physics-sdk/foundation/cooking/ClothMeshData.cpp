@@ -1,6 +1,7 @@
 // The cloth mesh data's life cycle and its CLTH chunk: reset, groups, describe, save and the checked load.
 #include "physics-sdk/foundation/cooking/ClothMeshData.h"
 
+#include "physics-sdk/foundation/CookedStreamFormat.h"
 #include "physics-sdk/foundation/CookedValues.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsStream.h"
@@ -21,25 +22,6 @@ constexpr uint32_t kClothGroupLeastBytes = 12;
 
 bool clothRefuse(const char* why) {
     return reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr, "CLTH chunk: %s", why);
-}
-
-// The chunk header: magic, byte order (bit 0 set when the writer did not swap), tag and version.
-bool clothReadHeader(uint32_t& version, bool& swap, PhysicsStream& stream) {
-    const uint8_t b0 = stream.readByte();
-    const uint8_t b1 = stream.readByte();
-    const uint8_t b2 = stream.readByte();
-    const uint8_t b3 = stream.readByte();
-    if (b0 != 'Z' || b1 != 'E' || b2 != 'B') {
-        return false;
-    }
-    swap = (b3 & 1) != 1;
-    uint8_t t[4];
-    readCookedBytes4(t[0], t[1], t[2], t[3], stream);
-    if (t[0] != 'C' || t[1] != 'L' || t[2] != 'T' || t[3] != 'H') {
-        return false;
-    }
-    version = readCookedU32(swap, stream);
-    return !stream.readFailed();
 }
 
 // Reads count words; nothing for none (an empty array has no storage to read into).
@@ -357,8 +339,8 @@ bool ClothMeshData::loadBody(PhysicsStream& stream, bool swap, uint32_t version)
 bool ClothMeshData::load(PhysicsStream& stream) {
     uint32_t version = 0;
     bool swap = false;
-    if (!clothReadHeader(version, swap, stream)) {
-        return clothRefuse("not a CLTH chunk");
+    if (!readCookedHeader('C', 'L', 'T', 'H', version, swap, stream)) {
+        return false;
     }
     reset();
     levelData.reset();

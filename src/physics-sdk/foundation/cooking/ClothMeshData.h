@@ -104,8 +104,8 @@ public:
     ClothMeshData(const ClothMeshData&) = delete;
     ClothMeshData& operator=(const ClothMeshData&) = delete;
 
-    // Resets the mesh and reads one CLTH chunk. False on a wrong header (the mesh untouched) or refused
-    // data (code 4, the mesh and its levels reset).
+    // Resets the mesh and reads one CLTH chunk. False on another magic or tag (nothing reported, the mesh
+    // untouched) or refused data (code 4, the mesh and its levels reset).
     virtual bool load(PhysicsStream& stream);
     // Writes a CLTH chunk of kClothChunkVersion; false for a kind other than triangles or tetrahedra.
     virtual bool save(PhysicsStream& stream, bool swap) const;
