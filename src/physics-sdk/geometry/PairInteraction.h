@@ -47,6 +47,9 @@ using PairFilter = bool (*)(const PairInteraction& pair);
 inline bool isContactPair(const PairInteraction& pair) {
     return pair.kind != kPairKindJoint;
 }
+inline bool isAnyPair(const PairInteraction&) {
+    return true;
+}
 inline bool isJointPair(const PairInteraction& pair) {
     return pair.kind == kPairKindJoint;
 }

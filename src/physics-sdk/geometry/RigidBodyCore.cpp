@@ -158,6 +158,20 @@ void RigidBodyCore::release() {
     ActorCore::release();
 }
 
+void RigidBodyCore::onWake() {
+    clearStateFlag(kBodyStateAsleep);
+    if (lowLevelBody != 0) {
+        setLowLevelBodyInt(lowLevelBody, kLowLevelBodyAwake, 1);
+    }
+}
+
+void RigidBodyCore::onSleep() {
+    setStateFlag(kBodyStateAsleep);
+    if (lowLevelBody != 0) {
+        setLowLevelBodyInt(lowLevelBody, kLowLevelBodyAwake, 0);
+    }
+}
+
 void RigidBodyCore::resetIsland() {
     islandParent = this;
     islandTail = this;
@@ -233,7 +247,7 @@ void RigidBodyCore::setPairSetting(float value) {
         setLowLevelBodyFloat(lowLevelBody, kLowLevelBodyPairSetting, value);
     }
     for (uint32_t i = 0; i < shapes.size(); ++i) {
-        static_cast<ShapeCore*>(shapes.at(i))->markPairs(kRefreshPairSetting, nullptr, isContactPair);
+        static_cast<ShapeCore*>(shapes.at(i))->markPairs(kRefreshPairSetting, nullptr, isAnyPair);
     }
 }
 

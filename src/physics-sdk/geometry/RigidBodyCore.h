@@ -209,6 +209,11 @@ public:
     Vector3 smoothedAngularVelocity{0.0f, 0.0f, 0.0f};
     Matrix3x3 worldInverseInertia;
 
+protected:
+    // The actor part's wake and sleep hooks: the asleep bit and the low-level body follow.
+    void onWake() override;
+    void onSleep() override;
+
 private:
     void fillLowLevelRecord(const BodyCoreDescriptor& descriptor, LowLevelBodyDescriptor& record);
     void writeMass();

@@ -105,6 +105,8 @@ public:
     void setLocalOrientation(const Quaternion& orientation);
     void setLocalPose(const RigidPose& value);
     void setUserValue(uint32_t value) { userValue = value; }
+    // Stores the word (kShapeQueryFlagNotPruned keeps the shape out of the pruning structure).
+    void setQueryFlags(uint32_t flags) { queryFlags = flags; }
     void onLocalPoseChanged();
     void markPairs(uint32_t reason, const ShapeCore* otherShape, PairFilter filter);
     void release();

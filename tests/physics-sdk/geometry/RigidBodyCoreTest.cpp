@@ -9,8 +9,11 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/LowLevelTestLayer.h"
 #include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +68,11 @@ TEST_F(RigidBodyCoreTest, ADynamicBodyGetsItsSettingsTheScenesGravityAndItsFlush
     EXPECT_EQ(body->solverIterationCount, 6);
     EXPECT_EQ(body->pairSetting, 7.5f);
     ASSERT_NE(body->lowLevelBody, 0u);
+    // The new low-level body is told the actor's state (not yet awake), then woken with the actor.
     const auto awake = calls.callsOf(Call::SetInt, kLowLevelBodyAwake);
-    ASSERT_EQ(awake.size(), 1u);
+    ASSERT_EQ(awake.size(), 2u);
+    EXPECT_EQ(awake[0].payload[0], 0.0f);
+    EXPECT_EQ(awake[1].payload[0], 1.0f);
     // The flush wrote the mass pose and the velocities, and both are clean now.
     const auto poses = calls.callsOf(Call::SetPose, kLowLevelBodyMassPose);
     ASSERT_EQ(poses.size(), 1u);
@@ -152,6 +158,22 @@ TEST_F(RigidBodyCoreTest, PlainSettersWriteTheirPropertyAndKinematicBodiesOnlySt
     EXPECT_EQ(body->inverseMass, 3.0f);
     body->setSolverIterationCount(3);
     EXPECT_EQ(calls.callsOf(Call::SetInt, kLowLevelBodyIterations).size(), 1u);
+}
+
+TEST_F(RigidBodyCoreTest, ThePairSettingRefreshesEveryPairOfTheBodysShapes) {
+    RigidBodyCore* body = makeBody(awakeDescriptor());
+    ShapeCreationRecord record;
+    record.body = body;
+    ShapeCore* shape = makeShape<SphereShape>(record, body, 1.0f);
+    PairInteraction contact;
+    PairInteraction joint;
+    joint.kind = kPairKindJoint;
+    shape->element.pairs.pushBack(&contact);
+    shape->element.pairs.pushBack(&joint);
+    body->setPairSetting(3.0f);
+    EXPECT_EQ(contact.refreshReasons, kRefreshPairSetting);
+    EXPECT_EQ(joint.refreshReasons, kRefreshPairSetting);
+    EXPECT_EQ(joint.markCount, 1u);
 }
 
 TEST_F(RigidBodyCoreTest, ATeleportLeavesNoSweptMotion) {
@@ -277,6 +299,13 @@ TEST_F(RigidBodyLowLevelSceneTest, ABodyReachesTheLowLevelSceneWithItsMassPoseAn
     EXPECT_EQ(values[6], 1.0f);
     EXPECT_EQ(values[7], 4.0f);
     EXPECT_EQ(values[9], 6.0f);
+    // Awake: the body is in the world's list of simulated bodies.
+    const LowLevelBody* lowLevel = findSceneOfHandle(body->lowLevelBody)->findBody(body->lowLevelBody);
+    ASSERT_NE(lowLevel, nullptr);
+    EXPECT_EQ(lowLevel->listed, 1);
+    body->setAwake(false);
+    EXPECT_EQ(lowLevel->listed, 0);
+    EXPECT_TRUE(body->hasStateFlag(kBodyStateAsleep));
     float mass[4] = {};
     lowLevelGetBodyVector(body->lowLevelBody, kBodyCodeMass, mass);
     EXPECT_EQ(mass[0], 0.5f);
