@@ -42,8 +42,10 @@
 #include "gfx/textures/Texture2D.h"
 #include "host/HostTestSupport.h"
 #include "host/Window.h"
+#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/lowlevel/SmallBlockAllocator.h"
 #include "physics/PhysicsSdkBinding.h"
 #include "platform/CommandLineOptions.h"
@@ -342,6 +344,10 @@ TEST_F(ProgramStartupReachTest, ThePhysicsSdkRunsFromStartUpToShutdown) {
     EXPECT_EQ(physicssdk::getCookingLevelCount(), 1);
     // The low-level layer started with it: its small-block allocator exists.
     EXPECT_NE(physicssdk::smallBlockPoolFor(16), nullptr);
+    // The root is the SDK core, and its creation filled the parameter table.
+    EXPECT_EQ(physicssdk::getSdkCore(), getEnginePhysicsSdk());
+    EXPECT_EQ(getEnginePhysicsSdk()->getParameter(physicssdk::kSdkParameterJointCollision), 1.0f);
+    EXPECT_EQ(physicssdk::getSdkParameterTable().changeCount, 1u);
     ASSERT_NO_FATAL_FAILURE(runFrames(1));
     shutdownEngineSystems();
     m_shutDown = true;

@@ -2,6 +2,7 @@
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 
 #include <new>
 
@@ -35,6 +36,18 @@ void SdkRoot::release() {
     }
     this->~SdkRoot();
     physicsFree(this);
+}
+
+float SdkRoot::getParameter(uint32_t id) const {
+    return getSdkParameter(id);
+}
+
+bool SdkRoot::setParameter(uint32_t id, float value) {
+    return setSdkParameter(id, value);
+}
+
+SdkRoot* getSdkCore() {
+    return g_rootObject;
 }
 
 bool isValidSdkDescriptor(const SdkDescriptor& descriptor) {
@@ -73,6 +86,7 @@ SdkRoot* createSdkRoot(uint32_t version, PhysicsAllocator* allocator, PhysicsOut
         return nullptr;
     }
     g_rootObject = new (memory) SdkRoot(descriptor);
+    resetSdkParameterTable();
     return g_rootObject;
 }
 

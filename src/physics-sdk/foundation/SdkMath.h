@@ -575,6 +575,12 @@ struct MinMaxBox {
     MinMaxBox& includePoint(const Vector3& point);
     float cubeAround(MinMaxBox& out) const;
     bool isInside(const MinMaxBox& other) const;
+    // True unless the boxes are separated on an axis: boxes that only touch overlap, an empty box overlaps
+    // nothing.
+    static bool overlaps(const MinMaxBox& a, const MinMaxBox& b) {
+        return !(a.maximum.x < b.minimum.x || b.maximum.x < a.minimum.x || a.maximum.y < b.minimum.y ||
+                 b.maximum.y < a.minimum.y || a.maximum.z < b.minimum.z || b.maximum.z < a.minimum.z);
+    }
     bool corners(Vector3* out) const;
     float centerAlong(int axis) const {
         return (*minimum.componentAt(axis) + *maximum.componentAt(axis)) * 0.5f;

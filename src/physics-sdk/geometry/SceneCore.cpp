@@ -1,0 +1,64 @@
+#include "physics-sdk/geometry/SceneCore.h"
+
+#include "physics-sdk/geometry/LowLevelBodyLink.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/ShapeCore.h"
+
+namespace vireo::physicssdk {
+
+void BroadPhaseClient::listMoved(ShapeCore* shape, uint32_t) {
+    movedShapes.pushBack(shape);
+}
+
+void BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
+    addedShapes.pushBack(shape);
+}
+
+SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
+    : lowLevelContext(lowLevelScene), sceneKind(kind) {}
+
+void SceneCore::listChangedBody(RigidBodyCore* body) {
+    if (body->hasStateFlag(kBodyStateInChangedList)) {
+        return;
+    }
+    body->setStateFlag(kBodyStateInChangedList);
+    changedBodies.pushBack(body);
+}
+
+void SceneCore::releaseBody(RigidBodyCore* body) {
+    if (body->hasStateFlag(kBodyStateInChangedList)) {
+        changedBodies.removeSwapLast(body, nullptr);
+        body->clearStateFlag(kBodyStateInChangedList);
+    }
+}
+
+void SceneCore::flushBody(RigidBodyCore& body) {
+    if (body.lowLevelBody == 0) {
+        return;
+    }
+    if (body.poseDirty != 0) {
+        setLowLevelBodyPose(body.lowLevelBody, kLowLevelBodyMassPose, body.massPose);
+        body.poseDirty = 0;
+    }
+    if (body.velocitiesDirty != 0) {
+        const Vector3 velocities[2] = {body.linearVelocity, body.angularVelocity};
+        setLowLevelBodyBytes(body.lowLevelBody, kLowLevelBodyVelocities, velocities, sizeof(velocities));
+        body.velocitiesDirty = 0;
+    }
+}
+
+void SceneCore::queueBoundsUpdate(ShapeCore* shape, uint32_t mode) {
+    shape->setState(kShapeStateBoundsQueued |
+                    (mode == 0 ? kShapeStateUpdateOnce : kShapeStateUpdateEveryStep));
+    boundsUpdates.pushBack(shape);
+}
+
+void SceneCore::unregisterShape(ShapeCore* shape) {
+    shapeIds.giveBack(shape->shapeIndex);
+    if (shape->hasState(kShapeStateBoundsQueued)) {
+        boundsUpdates.removeSwapLast(shape, nullptr);
+        shape->clearState(kShapeStateBoundsQueued | kShapeStateUpdateOnce | kShapeStateUpdateEveryStep);
+    }
+}
+
+} // namespace vireo::physicssdk

@@ -1,0 +1,65 @@
+#pragma once
+// The SDK's process-wide table of 103 numbered float parameters: current values, defaults and the range
+// each value is kept in, plus a change counter that scenes compare with their own stamp to see that a
+// value moved. The SDK root fills it once when it is created and is its only writer afterwards; the scene
+// core reads current values straight from it.
+
+#include <cstdint>
+
+namespace vireo::physicssdk {
+
+inline constexpr uint32_t kSdkParameterCount = 103;
+
+// Parameters read by name elsewhere in the SDK.
+inline constexpr uint32_t kSdkParameterFirstContextValue = 4;    // handed to a scene's first task context
+inline constexpr uint32_t kSdkParameterDrivenMode = 8;           // switch of the parameter-driven step mode
+inline constexpr uint32_t kSdkParameterVisualizationScale = 9;   // 0 turns visualisation off
+inline constexpr uint32_t kSdkParameterBodyDebugLines = 22;      // bodies draw their island links
+inline constexpr uint32_t kSdkParameterSkeletonDrawing = 51;     // shapes draw their swept skeletons
+inline constexpr uint32_t kSdkParameterJointCollision = 69;      // jointed bodies' shapes collide
+inline constexpr uint32_t kSdkParameterTriggerTriggerPairs = 70; // two triggers make a pair
+inline constexpr uint32_t kSdkParameterFixedFirst = 78;          // its range is its one value
+inline constexpr uint32_t kSdkParameterFixedSecond = 79;
+
+// The defaults and fixed values the table fills. Their names are the parameters' numbers; each comment
+// says what the parameter tunes.
+inline constexpr float kParameterDefault0 = 0.025f; // 0: contact skin width
+inline constexpr float kParameterDefault1 = 0.14f;  // 1: squared linear sleep speed
+inline constexpr float kParameterDefault2 = 0.2f;   // 2: bounce threshold (speed)
+inline constexpr float kParameterDefault3 = 0.2f;   // 3: penetration correction speed
+inline constexpr float kParameterDefault4 = -2.0f;  // 4: the first task context's value (not above 0)
+inline constexpr float kParameterDefault7 = 0.15f;  // 7: squared angular sleep speed
+inline constexpr float kParameterDefault73 = 0.5f;  // 73: swept-collision motion fraction
+inline constexpr float kParameterDefault75 = 0.01f; // 75 and 97: small distance of the contact tests
+inline constexpr float kParameterDefault76 = 0.1f;  // 76: bounds inflation of moving shapes
+inline constexpr float kParameterDefault77 = 4.0f;  // 77: solver iteration default
+inline constexpr float kParameterMin97 = 0.0001f;   // 97: the smallest small distance
+inline constexpr float kParameterFixed78 = 1.0f;    // 78: a version marker that cannot move
+inline constexpr float kParameterFixed79 = 0.0f;    // 79: a reserved value that cannot move
+
+struct SdkParameterTable {
+    float values[kSdkParameterCount];
+    float defaults[kSdkParameterCount];
+    float minimums[kSdkParameterCount];
+    float maximums[kSdkParameterCount];
+    // 0 before the defaults are filled, 1 after, then one more for each setter call.
+    uint32_t changeCount;
+};
+
+// The process-wide table (zero until the SDK root fills it).
+SdkParameterTable& getSdkParameterTable();
+
+// Writes the listed parameters' defaults and ranges into the three descriptive arrays (ids the table does
+// not list keep what the arrays held), then copies the 103 defaults into the current values.
+void initSdkParameterTable(float* current, float* minimum, float* maximum, float* defaults);
+
+// Fills the process-wide table: its change counter to 0, the defaults and ranges, then the counter to 1.
+void resetSdkParameterTable();
+
+// The current value of a parameter; 0 with a code-1 report for an id past the table.
+float getSdkParameter(uint32_t id);
+// Stores value kept within the parameter's range and raises the change counter. Code 1, the table
+// unchanged, for an id past the table or a value that is not a number (no range holds it).
+bool setSdkParameter(uint32_t id, float value);
+
+} // namespace vireo::physicssdk

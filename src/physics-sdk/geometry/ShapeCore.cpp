@@ -1,0 +1,345 @@
+#include "physics-sdk/geometry/ShapeCore.h"
+
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/LowLevelBodyLink.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
+
+#include <cmath>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// The inverse of a rigid pose: conjugate rotation, position -(q* p).
+RigidPose shapeInversePose(const RigidPose& pose) {
+    RigidPose inverse;
+    pose.rotation.conjugateInto(inverse.rotation);
+    Vector3 rotated;
+    inverse.rotation.rotateInto(rotated, pose.position);
+    rotated.negatedInto(inverse.position);
+    return inverse;
+}
+
+RigidPose shapeCompose(const RigidPose& a, const RigidPose& b) {
+    RigidPose out;
+    return a.composeInto(out, b);
+}
+
+void shapePoseToMatrix(const RigidPose& pose, Matrix3x4& out) {
+    Matrix3x3 rotation;
+    rotation.fromQuaternion(pose.rotation);
+    out.setParts(rotation, pose.position);
+}
+
+void shapeIdentityMatrix(Matrix3x4& out) {
+    out.rotation.setIdentity();
+    out.translation.setZero();
+}
+
+} // namespace
+
+ShapeCore::ShapeCore(const ShapeCreationRecord& record, SceneCore* owningScene, ActorCore* owner,
+                     uint32_t index)
+    : userData(record.userData), name(record.name), skinWidth(record.skinWidth),
+      creationValue(record.creationValue), body(record.body), scene(owningScene), shapeIndex(index),
+      materialIndex(record.materialIndex), shapeFlags(record.shapeFlags), sweptSkeleton(record.sweptSkeleton),
+      creationValue2(record.creationValue2) {
+    element.owner = owner;
+    shapeIdentityMatrix(globalPose);
+    shapeIdentityMatrix(previousGlobalPose);
+    setIdentityPose(localPose);
+    setIdentityPose(geometryOffset);
+    worldBounds.clearToEmpty();
+    if (name == nullptr) {
+        name = reinterpret_cast<const char*>(&emptyText);
+    }
+    setGroup(record.group);
+    for (int i = 0; i < 4; ++i) {
+        groupMask[i] = record.groupMask[i];
+    }
+    prunerObject.owner = this;
+    localPose.position = record.localPosition;
+    localPose.rotation = record.localOrientation;
+    writeCachedTranslation(record.localPosition);
+    writeCachedRotation(record.localOrientation);
+    if (body != nullptr) {
+        // One behind the body, so that the first request recomputes.
+        globalPoseStamp = previousPoseStamp = boundsStamp = body->getPoseChangeCount() - 1;
+        if (sweptSkeleton != nullptr) {
+            body->setStateFlag(kBodyStateHasSweptShapes);
+        }
+    }
+    queryFlags = record.shapeFlags & kShapeQueryFlagNotPruned;
+    shapeFlags &= ~kShapeQueryFlagNotPruned;
+}
+
+void ShapeCore::writeCachedRotation(const Quaternion& orientation) {
+    Matrix3x3 rotation;
+    rotation.fromQuaternion(orientation);
+    globalPose.rotation = rotation;
+    previousGlobalPose.rotation = rotation;
+}
+
+void ShapeCore::writeCachedTranslation(const Vector3& position) {
+    globalPose.translation = position;
+    previousGlobalPose.translation = position;
+}
+
+// ---- poses ----
+
+const Matrix3x4* ShapeCore::getGlobalPose() {
+    if (body == nullptr) {
+        return &globalPose;
+    }
+    if (body->getPoseChangeCount() == globalPoseStamp) {
+        return &globalPose;
+    }
+    RigidPose composed;
+    body->getPose().composeInto(composed, localPose);
+    Matrix3x4 matrix;
+    shapePoseToMatrix(composed, matrix);
+    globalPose.copyFrom(matrix);
+    globalPoseStamp = body->getPoseChangeCount();
+    return &globalPose;
+}
+
+const Matrix3x4& ShapeCore::getPreviousGlobalPose() {
+    if (body == nullptr || previousPoseStamp == body->getPoseChangeCount()) {
+        return previousGlobalPose;
+    }
+    const RigidPose actorPose = shapeCompose(body->previousMassPose, shapeInversePose(body->massLocalPose));
+    shapePoseToMatrix(shapeCompose(actorPose, localPose), previousGlobalPose);
+    previousPoseStamp = body->getPoseChangeCount();
+    return previousGlobalPose;
+}
+
+void ShapeCore::composeBodyRelativePose(RigidPose& out) const {
+    out = body != nullptr ? shapeCompose(body->getPose(), localPose) : localPose;
+}
+
+void ShapeCore::computeWorldBounds(MinMaxBox& out) {
+    if (prunerObject.isRegistered() && !hasState(kShapeStateBoundsStale)) {
+        out.copyFrom(prunerObject.cachedBounds);
+        return;
+    }
+    RigidPose world;
+    composeBodyRelativePose(world);
+    Matrix3x3 rotation;
+    rotation.fromQuaternion(world.rotation);
+    MinMaxBox local;
+    getLocalBounds(local);
+    Vector3 centre;
+    Vector3 extents;
+    local.centerInto(centre);
+    local.extentsInto(extents);
+    Vector3 worldCentre;
+    rotation.transformInto(centre, worldCentre);
+    worldCentre.addInPlace(world.position);
+    Matrix3x3 absolute;
+    for (int i = 0; i < 9; ++i) {
+        absolute.m[i] = std::fabs(rotation.m[i]);
+    }
+    Vector3 worldExtents;
+    absolute.transformInto(extents, worldExtents);
+    out.setCentreExtents(worldCentre, worldExtents);
+}
+
+void ShapeCore::computeWorldSphere(Vector4& out) {
+    MinMaxBox bounds;
+    computeWorldBounds(bounds);
+    Vector3 centre;
+    Vector3 extents;
+    bounds.centerInto(centre);
+    bounds.extentsInto(extents);
+    out.fromVector3AndW(centre, extents.length());
+}
+
+void ShapeCore::updateLowLevelPose() {
+    if (lowLevelShape == 0) {
+        return;
+    }
+    const RigidPose shapeFrame = shapeCompose(localPose, geometryOffset);
+    const RigidPose pose =
+        body != nullptr ? shapeCompose(shapeInversePose(body->massLocalPose), shapeFrame) : shapeFrame;
+    setLowLevelShapeItem(lowLevelShape, kLowLevelShapeItemPose, pose);
+}
+
+void ShapeCore::fillLowLevelRecord(CollisionObjectDescriptor& out) const {
+    initLowLevelShapeRecord(out);
+    out.kind = kLowLevelShapeRecordKind;
+    const RigidPose shapeFrame = shapeCompose(localPose, geometryOffset);
+    const RigidPose pose =
+        body != nullptr ? shapeCompose(shapeInversePose(body->massLocalPose), shapeFrame) : shapeFrame;
+    const float words[7] = {pose.position.x, pose.position.y, pose.position.z, pose.rotation.x,
+                            pose.rotation.y, pose.rotation.z, pose.rotation.w};
+    for (int i = 0; i < 7; ++i) {
+        out.pose[i] = words[i];
+    }
+    out.body = body != nullptr ? body->lowLevelBody : 0;
+}
+
+// ---- settings ----
+
+void ShapeCore::markPairs(uint32_t reason, const ShapeCore* otherShape, PairFilter filter) {
+    for (uint32_t i = 0; i < element.pairs.size(); ++i) {
+        auto* pair = static_cast<PairInteraction*>(element.pairs.at(i));
+        if ((otherShape == nullptr || pair->involvesShape(otherShape)) && filter(*pair)) {
+            pair->markRefresh(reason);
+        }
+    }
+}
+
+void ShapeCore::setGroup(uint16_t value) {
+    if (value < kShapeGroupCount) {
+        group = value;
+    } else {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "shape group %u is not below %u", unsigned(value), kShapeGroupCount);
+    }
+    prunerObject.groupMask = 1u << (group & 31u);
+    markPairs(kRefreshShapeFilter, nullptr, isContactPair);
+}
+
+void ShapeCore::setGroupMask(const uint32_t (&mask)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        groupMask[i] = mask[i];
+    }
+    markPairs(kRefreshShapeFilter, nullptr, isContactPair);
+}
+
+void ShapeCore::setMaterialIndex(uint16_t value) {
+    materialIndex = value;
+    markPairs(kRefreshMaterial, nullptr, isContactPair);
+}
+
+void ShapeCore::setSkinWidth(float value) {
+    skinWidth = value;
+    markPairs(kRefreshSkinWidth, nullptr, isContactPair);
+}
+
+void ShapeCore::setFlags(uint32_t flags) {
+    const uint32_t old = shapeFlags;
+    shapeFlags = flags;
+    if (getKind() == kShapeTypeTriangleMesh) {
+        const bool hadTriggers = (old & kShapeFlagTriggers) != 0;
+        const bool hasTriggers = (flags & kShapeFlagTriggers) != 0;
+        if (!hadTriggers && hasTriggers) {
+            setTriggersActive(1);
+        } else if (hadTriggers && !hasTriggers) {
+            setTriggersActive(0);
+        }
+    }
+    if (flags != old) {
+        markPairs(kRefreshShapeFlags, nullptr, isContactPair);
+    }
+}
+
+bool ShapeCore::bodyHasOtherSkeleton() const {
+    const ActorCore* owner = element.owner;
+    for (uint32_t i = 0; owner != nullptr && i < owner->shapes.size(); ++i) {
+        const auto* other = static_cast<const ShapeCore*>(owner->shapes.at(i));
+        if (other != this && other->sweptSkeleton != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ShapeCore::setSweptSkeleton(SkeletonMesh* skeleton) {
+    sweptSkeleton = skeleton;
+    if (body == nullptr) {
+        return;
+    }
+    const bool before = body->hasStateFlag(kBodyStateHasSweptShapes);
+    if (skeleton != nullptr) {
+        body->setStateFlag(kBodyStateHasSweptShapes);
+    } else if (!bodyHasOtherSkeleton()) {
+        body->clearStateFlag(kBodyStateHasSweptShapes);
+    }
+    if (before != body->hasStateFlag(kBodyStateHasSweptShapes) && scene->sceneKind != kSceneKindPassive) {
+        onBoundsChanged();
+        scene->broadPhaseClient.addShape(this, 1);
+    }
+}
+
+void ShapeCore::setLocalPosition(const Vector3& position) {
+    localPose.position = position;
+    if (body == nullptr) {
+        writeCachedTranslation(position);
+    }
+    onLocalPoseChanged();
+}
+
+void ShapeCore::setLocalOrientation(const Quaternion& orientation) {
+    localPose.rotation = orientation;
+    if (body == nullptr) {
+        writeCachedRotation(orientation);
+    }
+    onLocalPoseChanged();
+}
+
+void ShapeCore::setLocalPose(const RigidPose& value) {
+    localPose = value;
+    if (body == nullptr) {
+        writeCachedTranslation(value.position);
+        writeCachedRotation(value.rotation);
+    }
+    onLocalPoseChanged();
+}
+
+void ShapeCore::onLocalPoseChanged() {
+    onBoundsChanged();
+    if (body != nullptr) {
+        globalPoseStamp = body->getPoseChangeCount() - 1;
+    }
+    onPoseChanged();
+}
+
+void ShapeCore::onPoseChanged() {
+    if (scene->sceneKind == kSceneKindPassive) {
+        return;
+    }
+    if (scene->broadPhaseClient.usesBoxBounds(this)) {
+        scene->broadPhaseClient.listMoved(this, kMovedReasonNonDynamic);
+    }
+    setState(kShapeStateBoundsStale);
+    if (hasState(kShapeStateBoundsQueued)) {
+        setState(kShapeStateUpdateOnce);
+    } else {
+        scene->queueBoundsUpdate(this, 0);
+    }
+}
+
+void ShapeCore::release() {
+    removed = 1;
+    onRelease(0);
+    scene->unregisterShape(this);
+    for (LowLevelHandle* handle : {&lowLevelObjectA, &lowLevelShape}) {
+        if (*handle != 0) {
+            lowLevelReleaseGeometry(*handle);
+            *handle = 0;
+        }
+    }
+    scene->sceneFlags |= kSceneFlagShapeReleased;
+    scene->queueReleasedElement(&element);
+}
+
+// ---- kinds ----
+
+void SphereShape::getLocalBounds(MinMaxBox& out) const {
+    out.set(-radius, -radius, -radius, radius, radius, radius);
+}
+
+void CapsuleShape::getLocalBounds(MinMaxBox& out) const {
+    const float reach = radius + halfHeight;
+    out.set(-radius, -reach, -radius, radius, reach, radius);
+}
+
+void BoxShape::getLocalBounds(MinMaxBox& out) const {
+    out.set(-halfExtents.x, -halfExtents.y, -halfExtents.z, halfExtents.x, halfExtents.y, halfExtents.z);
+}
+
+} // namespace vireo::physicssdk

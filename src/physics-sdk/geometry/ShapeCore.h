@@ -1,0 +1,200 @@
+#pragma once
+// The common record of every SDK shape: its actor, body (null for a shape without one) and scene, the
+// local pose, collision group, 128-bit group mask, material, skin width and flags, the cached world pose,
+// previous world pose and world bounds, its object in the pruning structure, its low-level objects, and
+// the element part through which pairs and the broad phase find it. The shape kinds derive from it and
+// add their dimensions and local bounds.
+//
+// The world pose is cached against the body's poseChangeCount: getGlobalPose recomputes it only when the
+// body's pose was written since the cache was filled (or the local pose changed, which resets the stamp).
+
+#include "physics-sdk/collision/PrunerObject.h"
+#include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/PairInteraction.h"
+#include "physics-sdk/geometry/ShapeCreationRecord.h"
+#include "physics-sdk/lowlevel/LowLevelHandle.h"
+
+#include <cstdint>
+
+namespace vireo::physicssdk {
+
+class ActorCore;
+class RigidBodyCore;
+class SceneCore;
+class SkeletonMesh;
+struct CollisionObjectDescriptor;
+
+// Public shape flags.
+inline constexpr uint32_t kShapeFlagTriggerEnter = 0x1;
+inline constexpr uint32_t kShapeFlagTriggerLeave = 0x2;
+inline constexpr uint32_t kShapeFlagTriggerStay = 0x4;
+inline constexpr uint32_t kShapeFlagTriggers = 0x7;
+inline constexpr uint32_t kShapeFlagVisualization = 0x8;
+inline constexpr uint32_t kShapeFlagNoCollision = 0x10;
+inline constexpr uint32_t kShapeFlagFeatureIndices = 0x20;
+inline constexpr uint32_t kShapeFlagPointForces = 0x80;
+inline constexpr uint32_t kShapeFlagNoPointConstraints = 0x1000;
+inline constexpr uint32_t kShapeFlagDynamicSwept = 0x2000;
+// Kept in queryFlags, never in shapeFlags: the shape stays out of the pruning structure.
+inline constexpr uint32_t kShapeQueryFlagNotPruned = 0x4000;
+
+// Shape state bits.
+inline constexpr uint32_t kShapeStateBoundsStale = 0x1;
+inline constexpr uint32_t kShapeStateBoundsQueued = 0x2;
+inline constexpr uint32_t kShapeStateUpdateEveryStep = 0x4;
+inline constexpr uint32_t kShapeStateUpdateOnce = 0x8;
+inline constexpr uint32_t kShapeStateMovedFirst = 0x10;
+inline constexpr uint32_t kShapeStateMovedSecond = 0x20;
+inline constexpr uint32_t kShapeStateMovedThird = 0x40;
+inline constexpr uint32_t kShapeStateInvalidated = 0x80;
+
+inline constexpr uint32_t kShapeGroupCount = 32;
+inline constexpr uint32_t kShapeReservedIndexNone = 0x7FFFFFFF;
+// Element kinds.
+inline constexpr uint32_t kElementKindShape = 0;
+inline constexpr uint32_t kElementKindBoundsHandle = 2;
+
+// The element part: its kind, the pairs that involve it and its owner actor.
+struct ShapeElement {
+    void* link = nullptr;
+    uint32_t elementKind = kElementKindShape;
+    PointerArray pairs; // PairInteraction*
+    PointerArray ownerPairs;
+    ActorCore* owner = nullptr;
+};
+
+class ShapeCore {
+public:
+    ShapeCore(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t shapeIndex);
+    virtual ~ShapeCore() = default;
+    ShapeCore(const ShapeCore&) = delete;
+    ShapeCore& operator=(const ShapeCore&) = delete;
+
+    // ---- kind-specific operations ----
+    virtual uint32_t getKind() const = 0;
+    // The kind's bounds in the shape frame.
+    virtual void getLocalBounds(MinMaxBox& out) const = 0;
+    // The address of the first dimension of the kind (its geometry object).
+    virtual const void* getGeometry() const = 0;
+    virtual void onBoundsChanged() { setState(kShapeStateBoundsStale); }
+    virtual void onPoseChanged();
+    virtual void onRelease(uint32_t) {}
+    // A triangle-mesh shape is told when its trigger bits go from none to some (1) or back (0).
+    virtual void setTriggersActive(uint32_t) {}
+
+    // ---- poses ----
+    // The cached world pose, recomputed when the body moved since it was filled. Stays valid while the
+    // shape lives; no lock (callers rely on the scene's).
+    const Matrix3x4* getGlobalPose();
+    const Matrix3x4& getPreviousGlobalPose();
+    void computeWorldBounds(MinMaxBox& out);
+    // The sphere around the world bounds: centre, then the half diagonal.
+    void computeWorldSphere(Vector4& out);
+    void updateLowLevelPose();
+    void fillLowLevelRecord(CollisionObjectDescriptor& out) const;
+
+    // ---- settings ----
+    void setGroup(uint16_t value);
+    void setGroupMask(const uint32_t (&mask)[4]);
+    void setMaterialIndex(uint16_t value);
+    void setSkinWidth(float value);
+    void setFlags(uint32_t flags);
+    void setSweptSkeleton(SkeletonMesh* skeleton);
+    void setLocalPosition(const Vector3& position);
+    void setLocalOrientation(const Quaternion& orientation);
+    void setLocalPose(const RigidPose& value);
+    void setUserValue(uint32_t value) { userValue = value; }
+    // Stores the word (kShapeQueryFlagNotPruned keeps the shape out of the pruning structure).
+    void setQueryFlags(uint32_t flags) { queryFlags = flags; }
+    void onLocalPoseChanged();
+    void markPairs(uint32_t reason, const ShapeCore* otherShape, PairFilter filter);
+    void release();
+
+    void setState(uint32_t bits) { shapeState |= bits; }
+    void clearState(uint32_t bits) { shapeState &= ~bits; }
+    bool hasState(uint32_t bits) const { return (shapeState & bits) != 0; }
+    bool hasAnyFlag(uint32_t bits) const { return (shapeFlags & bits) != 0; }
+    uint32_t triggerBits() const { return shapeFlags & kShapeFlagTriggers; }
+    ActorCore* getOwner() const { return element.owner; }
+    const char* getName() const { return name; }
+
+    ShapeElement element;
+    int32_t globalPoseStamp = 0;
+    Matrix3x4 globalPose;
+    int32_t previousPoseStamp = 0;
+    Matrix3x4 previousGlobalPose;
+    RigidPose localPose;
+    void* userData;
+    const char* name;
+    float skinWidth;
+    LowLevelHandle lowLevelObjectA = 0;
+    LowLevelHandle lowLevelShape = 0;
+    RigidPose geometryOffset;
+    uint32_t creationValue;
+    uint8_t removed = 0;
+    int32_t boundsStamp = 0;
+    MinMaxBox worldBounds;
+    PrunerObject prunerObject;
+    RigidBodyCore* body;
+    SceneCore* scene;
+    uint32_t groupMask[4] = {0, 0, 0, 0};
+    uint32_t reservedIndex = kShapeReservedIndexNone;
+    uint32_t shapeIndex;
+    uint16_t group = 0;
+    uint16_t materialIndex;
+    uint32_t shapeState = kShapeStateBoundsStale;
+    uint32_t shapeFlags;
+    uint32_t queryFlags = 0;
+    uint32_t emptyText = 0;
+    SkeletonMesh* sweptSkeleton;
+    ShapeCore* self = this;
+    uint32_t userValue = 0;
+    uint32_t creationValue2;
+
+private:
+    void writeCachedRotation(const Quaternion& orientation);
+    void writeCachedTranslation(const Vector3& position);
+    void composeBodyRelativePose(RigidPose& out) const;
+    bool bodyHasOtherSkeleton() const;
+};
+
+// ---- shape kinds ----
+
+class SphereShape final : public ShapeCore {
+public:
+    SphereShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
+                float sphereRadius)
+        : ShapeCore(record, scene, owner, index), radius(sphereRadius) {}
+    uint32_t getKind() const override { return kShapeTypeSphere; }
+    void getLocalBounds(MinMaxBox& out) const override;
+    const void* getGeometry() const override { return &radius; }
+    float radius;
+};
+
+// The capsule's axis is the local y axis; halfHeight is the distance from its centre to each end of the
+// core segment.
+class CapsuleShape final : public ShapeCore {
+public:
+    CapsuleShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
+                 float capsuleRadius, float capsuleHalfHeight)
+        : ShapeCore(record, scene, owner, index), radius(capsuleRadius), halfHeight(capsuleHalfHeight) {}
+    uint32_t getKind() const override { return kShapeTypeCapsule; }
+    void getLocalBounds(MinMaxBox& out) const override;
+    const void* getGeometry() const override { return &radius; }
+    float radius;
+    float halfHeight;
+};
+
+class BoxShape final : public ShapeCore {
+public:
+    BoxShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
+             const Vector3& boxHalfExtents)
+        : ShapeCore(record, scene, owner, index), halfExtents(boxHalfExtents) {}
+    uint32_t getKind() const override { return kShapeTypeBox; }
+    void getLocalBounds(MinMaxBox& out) const override;
+    const void* getGeometry() const override { return &halfExtents; }
+    Vector3 halfExtents;
+};
+
+} // namespace vireo::physicssdk

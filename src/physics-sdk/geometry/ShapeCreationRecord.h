@@ -1,0 +1,48 @@
+#pragma once
+// The internal record a shape is made from: the actor interface fills it before the scene creates the
+// shape, and the shape's constructor reads it.
+
+#include "physics-sdk/foundation/SdkMath.h"
+
+#include <cstdint>
+
+namespace vireo::physicssdk {
+
+class RigidBodyCore;
+class SkeletonMesh;
+
+// Shape kinds of the SDK (the low level numbers its geometry kinds apart).
+inline constexpr uint32_t kShapeTypePlane = 0;
+inline constexpr uint32_t kShapeTypeSphere = 1;
+inline constexpr uint32_t kShapeTypeBox = 2;
+inline constexpr uint32_t kShapeTypeCapsule = 3;
+inline constexpr uint32_t kShapeTypeWheel = 4;
+inline constexpr uint32_t kShapeTypeConvexMesh = 5;
+inline constexpr uint32_t kShapeTypeTriangleMesh = 6;
+inline constexpr uint32_t kShapeTypeHeightfield = 7;
+inline constexpr uint32_t kShapeTypeOwnerOnly = 9;
+
+struct ShapeCreationRecord {
+    uint32_t kind = 0;
+    RigidBodyCore* body = nullptr; // null for a static shape
+    void* ownerPart = nullptr;     // the shape-owner part of an existing actor record, or null
+    SkeletonMesh* sweptSkeleton = nullptr;
+    uint32_t creationValue = 0;
+    const char* name = nullptr;
+    void* userData = nullptr;
+    uint16_t ownerSettingA = 0;
+    uint16_t ownerSettingB = 0;
+    uint32_t ownerSettingC = 0;
+    uint32_t ownerSettingD = 0;
+    Vector3 localPosition{0.0f, 0.0f, 0.0f};
+    Quaternion localOrientation{0.0f, 0.0f, 0.0f, 1.0f};
+    uint16_t group = 0;
+    uint16_t materialIndex = 0;
+    uint32_t shapeFlags = 0; // bit 0x4000 becomes the shape's query flag
+    float skinWidth = 0.0f;
+    uint32_t groupMask[4] = {0, 0, 0, 0};
+    uint32_t creationValue2 = 0;
+    void* attachObject = nullptr; // kind 9 only
+};
+
+} // namespace vireo::physicssdk
