@@ -11,6 +11,7 @@
 #include "ColliderReference.h"
 #include "physics-sdk/collision/CapsuleBoundingBox.h"
 #include "physics-sdk/foundation/MeshTreeTestSupport.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
 
 #include <algorithm>
 #include <memory>
@@ -445,6 +446,224 @@ INSTANTIATE_TEST_SUITE_P(Shapes, MeshColliderAgreementTest,
                          [](const testing::TestParamInfo<QueryShape>& info) {
                              return std::string(queryShapeName(info.param));
                          });
+
+// ---- touch caches ----
+
+// The enlarged form of a query shape: box and axis-aligned box half extents times 2, sphere and capsule
+// radii times 2 (their caches scale the squared radius by 4, so both sides compute the same floats).
+ShapeQuery enlargedQuery(const ShapeQuery& q) {
+    ShapeQuery out = q;
+    out.box.extents.scaleInPlace(2.0f);
+    out.aabb.extents.scaleInPlace(2.0f);
+    out.sphere.radius *= 2.0f;
+    out.capsule.radius *= 2.0f;
+    return out;
+}
+
+void setCoherence(ColliderSet& colliders, bool on) {
+    for (QueryShape s : {QueryShape::Box, QueryShape::Sphere, QueryShape::Capsule, QueryShape::Aabb}) {
+        colliders.collider(s).setTemporalCoherence(on);
+    }
+    colliders.boxCache.enlargement = 2.0f;
+    colliders.aabbCache.enlargement = 2.0f;
+    colliders.sphereCache.enlargement = 4.0f;
+    colliders.capsuleCache.enlargement = 4.0f;
+}
+
+// The query moved by a tenth of its size: inside the enlarged shape.
+ShapeQuery nudgedQuery(const ShapeQuery& q) {
+    ShapeQuery out = q;
+    out.box.centre.x += 0.1f * q.box.extents.x;
+    out.aabb.centre.y += 0.1f * q.aabb.extents.y;
+    out.sphere.centre.z += 0.1f * q.sphere.radius;
+    out.capsule.segment.first.x += 0.1f * q.capsule.radius;
+    out.capsule.segment.second.x += 0.1f * q.capsule.radius;
+    return out;
+}
+
+ShapeQuery grownQuery(const ShapeQuery& q) {
+    ShapeQuery out = q;
+    out.box.extents.scaleInPlace(3.0f);
+    out.aabb.extents.scaleInPlace(3.0f);
+    out.sphere.radius *= 3.0f;
+    out.capsule.radius *= 3.0f;
+    return out;
+}
+
+class TouchCacheTest : public MeshCollidersFixture, public testing::WithParamInterface<QueryShape> {};
+
+TEST_P(TouchCacheTest, CachedAnswersMatchFreshQueriesOfTheEnlargedShape) {
+    const QueryShape shape = GetParam();
+    std::mt19937 rng(77 + static_cast<uint32_t>(shape));
+    const MeshCollisionModel* model = m_models[0].model.get();
+    const MeshCollisionModel* other = m_models[1].model.get();
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE("query " + std::to_string(i));
+        ShapeQuery q = makeQuery(shape, rng, (i & 1) != 0);
+        ColliderSet coherent;
+        ColliderSet fresh;
+        setCoherence(coherent, true);
+        VolumeCollider& c = coherent.collider(shape);
+
+        std::vector<uint32_t> first, expected;
+        ASSERT_TRUE(coherent.run(q, model, true, first));
+        EXPECT_EQ(c.flags() & kQueryFromCache, 0u);
+        ASSERT_TRUE(fresh.run(enlargedQuery(q), model, true, expected));
+        EXPECT_EQ(first, expected) << "the first coherent query walks with the enlarged shape";
+
+        std::vector<uint32_t> again;
+        const uint32_t* storage = coherent.list.data;
+        ASSERT_TRUE(coherent.run(q, model, true, again));
+        // An empty cached list stands too, but only a non-empty one is flagged.
+        EXPECT_EQ((c.flags() & kQueryFromCache) != 0, !first.empty());
+        EXPECT_EQ(c.hasContact(), !first.empty());
+        EXPECT_EQ(c.nodeTestCount(), 0u);
+        EXPECT_EQ(c.primitiveTestCount(), 0u);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(coherent.list.data, storage);
+
+        std::vector<uint32_t> nudged, nudgedFresh;
+        ASSERT_TRUE(coherent.run(nudgedQuery(q), model, true, nudged));
+        EXPECT_EQ(c.nodeTestCount(), 0u);
+        EXPECT_EQ(nudged, first);
+        ASSERT_TRUE(fresh.run(nudgedQuery(q), model, true, nudgedFresh));
+        const std::set<uint32_t> cached(nudged.begin(), nudged.end());
+        for (uint32_t t : nudgedFresh) {
+            EXPECT_EQ(cached.count(t), 1u) << "the cached answer lost triangle " << t;
+        }
+
+        std::vector<uint32_t> grown, grownFresh;
+        ASSERT_TRUE(coherent.run(grownQuery(q), model, true, grown));
+        EXPECT_EQ(c.flags() & kQueryFromCache, 0u);
+        EXPECT_GT(c.nodeTestCount(), 0u);
+        ASSERT_TRUE(fresh.run(enlargedQuery(grownQuery(q)), model, true, grownFresh));
+        EXPECT_EQ(grown, grownFresh);
+
+        std::vector<uint32_t> moved, movedFresh;
+        ASSERT_TRUE(coherent.run(grownQuery(q), other, true, moved));
+        EXPECT_EQ(c.flags() & kQueryFromCache, 0u);
+        EXPECT_EQ(c.currentModel(), other);
+        ASSERT_TRUE(fresh.run(enlargedQuery(grownQuery(q)), other, true, movedFresh));
+        EXPECT_EQ(std::set<uint32_t>(moved.begin(), moved.end()),
+                  std::set<uint32_t>(movedFresh.begin(), movedFresh.end()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TouchCacheTest,
+                         testing::Values(QueryShape::Box, QueryShape::Sphere, QueryShape::Capsule,
+                                         QueryShape::Aabb),
+                         [](const testing::TestParamInfo<QueryShape>& info) {
+                             return std::string(queryShapeName(info.param));
+                         });
+
+TEST_F(MeshCollidersFixture, AShapePastTheEnlargedOneRunsAFullQueryAndAShrunkOneIsAnsweredFromTheCache) {
+    ColliderSet colliders;
+    setCoherence(colliders, true);
+    const MeshCollisionModel* model = m_models[0].model.get();
+    std::vector<uint32_t> answer;
+    // A sphere whose radius exceeds the enlarged radius runs a full query wherever its centre is.
+    ShapeQuery sphere;
+    sphere.shape = QueryShape::Sphere;
+    sphere.sphere = Sphere{Vector3{0, 0, 0}, 1.0f};
+    ASSERT_TRUE(colliders.run(sphere, model, true, answer));
+    sphere.sphere.radius = 2.5f; // the enlarged radius is 2
+    ASSERT_TRUE(colliders.run(sphere, model, true, answer));
+    EXPECT_EQ(colliders.sphere.flags() & kQueryFromCache, 0u);
+    // An axis-aligned box equal to the enlarged box is answered from the cache; one sticking out by a
+    // little on one axis is not.
+    ShapeQuery box;
+    box.shape = QueryShape::Aabb;
+    box.aabb = AabbQueryBox{Vector3{1, 2, 3}, Vector3{1, 1, 1}};
+    ASSERT_TRUE(colliders.run(box, model, true, answer));
+    ASSERT_FALSE(answer.empty());
+    box.aabb.extents.set(2, 2, 2);
+    ASSERT_TRUE(colliders.run(box, model, true, answer));
+    EXPECT_NE(colliders.aabb.flags() & kQueryFromCache, 0u);
+    box.aabb.centre.z += 1e-5f;
+    ASSERT_TRUE(colliders.run(box, model, true, answer));
+    EXPECT_EQ(colliders.aabb.flags() & kQueryFromCache, 0u);
+    // A capsule with a larger radius than the enlarged one runs a full query.
+    ShapeQuery capsule;
+    capsule.shape = QueryShape::Capsule;
+    capsule.capsule = Capsule{Segment{Vector3{0, 0, 0}, Vector3{2, 0, 0}}, 1.0f};
+    ASSERT_TRUE(colliders.run(capsule, model, true, answer));
+    capsule.capsule.radius = 2.1f;
+    ASSERT_TRUE(colliders.run(capsule, model, true, answer));
+    EXPECT_EQ(colliders.capsule.flags() & kQueryFromCache, 0u);
+    // A box that only shrank is answered from the cache.
+    ShapeQuery oriented;
+    oriented.shape = QueryShape::Box;
+    std::mt19937 rotations(5);
+    oriented.box.set(Vector3{0, 1, 0}, Vector3{1, 2, 3}, randomRotation(rotations));
+    ASSERT_TRUE(colliders.run(oriented, model, true, answer));
+    oriented.box.extents.set(0.5f, 1.0f, 1.5f);
+    ASSERT_TRUE(colliders.run(oriented, model, true, answer));
+    EXPECT_NE(colliders.box.flags() & kQueryFromCache, 0u);
+}
+
+// ---- flags and failures ----
+
+TEST_F(MeshCollidersFixture, AMeshQueryLeavesItsTrianglesUntestedUntilTheCallerAsksAgain) {
+    ColliderSet colliders;
+    ShapeQuery q;
+    q.shape = QueryShape::Sphere;
+    q.sphere = Sphere{Vector3{0, 0, 0}, 3.0f};
+    std::vector<uint32_t> tested;
+    ASSERT_TRUE(colliders.run(q, m_models[0].model.get(), true, tested));
+    ASSERT_GT(colliders.sphere.primitiveTestCount(), 0u);
+    EXPECT_NE(colliders.sphere.flags() & kQueryNoPrimitiveTests, 0u);
+    Sphere again = q.sphere;
+    ASSERT_TRUE(
+        colliders.sphere.collide(colliders.sphereCache, again, m_models[0].model.get(), nullptr, nullptr));
+    EXPECT_EQ(colliders.sphere.primitiveTestCount(), 0u);
+    EXPECT_GE(colliders.list.count, tested.size());
+}
+
+TEST_F(MeshCollidersFixture, AQueryThatTouchesNothingRunsAndLeavesTheListEmpty) {
+    ColliderSet colliders;
+    ShapeQuery q;
+    q.shape = QueryShape::Box;
+    std::mt19937 rotations(3);
+    q.box.set(Vector3{100, 100, 100}, Vector3{1, 1, 1}, randomRotation(rotations));
+    colliders.list.pushBack(42);
+    for (const NamedModel& named : m_models) {
+        std::vector<uint32_t> answer;
+        EXPECT_TRUE(colliders.run(q, named.model.get(), true, answer)) << named.name;
+        EXPECT_TRUE(answer.empty()) << named.name;
+        EXPECT_FALSE(colliders.box.hasContact()) << named.name;
+    }
+}
+
+TEST_F(MeshCollidersFixture, QueriesWithoutAModelMeshOrResultListFail) {
+    ColliderSet colliders;
+    MeshCollisionModel empty;
+    for (QueryShape shape :
+         {QueryShape::Box, QueryShape::Sphere, QueryShape::Capsule, QueryShape::Aabb, QueryShape::Planes}) {
+        SCOPED_TRACE(queryShapeName(shape));
+        std::mt19937 rng(9);
+        const ShapeQuery q = makeQuery(shape, rng, false);
+        std::vector<uint32_t> answer;
+        EXPECT_FALSE(colliders.run(q, nullptr, true, answer));
+        EXPECT_FALSE(colliders.run(q, &empty, true, answer));
+        EXPECT_EQ(colliders.collider(shape).currentModel(), &empty);
+        EXPECT_TRUE(m_stream.reports.empty());
+    }
+    ColliderSet unlisted;
+    unlisted.boxCache.resultList = unlisted.sphereCache.resultList = unlisted.capsuleCache.resultList =
+        nullptr;
+    unlisted.aabbCache.resultList = unlisted.planesCache.resultList = nullptr;
+    std::mt19937 rng(10);
+    EXPECT_FALSE(unlisted.box.collide(unlisted.boxCache, makeQuery(QueryShape::Box, rng, false).box,
+                                      m_models[0].model.get(), nullptr, nullptr));
+    EXPECT_FALSE(unlisted.sphere.collide(unlisted.sphereCache, Sphere{Vector3{0, 0, 0}, 1},
+                                         m_models[0].model.get(), nullptr, nullptr));
+    const Plane plane{Vector3{1, 0, 0}, 0};
+    EXPECT_FALSE(unlisted.planes.collide(unlisted.planesCache, &plane, 1, m_models[0].model.get(), nullptr));
+    ASSERT_EQ(m_stream.reports.size(), 3u);
+    for (const auto& report : m_stream.reports) {
+        EXPECT_EQ(report.code, kPhysicsErrorInvalidOperation);
+    }
+}
 
 } // namespace
 } // namespace vireo::physicssdk
