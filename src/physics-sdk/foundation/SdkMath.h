@@ -27,6 +27,9 @@ inline constexpr double kPerpendicularSplit = 0.7071067811865476;
 inline constexpr float kPlaneSpaceSplit = 0.7071067811865476f;
 // shortestArcQuaternion returns the identity for directions whose dot product is not above this.
 inline constexpr float kArcDegenerateLimit = -0.99999f;
+// Added to every absolute rotation component of the oriented-box tests (the box-box contacts, the box
+// collider's node test), so that near-parallel edges give no false separating axis.
+inline constexpr float kNearZeroEpsilon = 1.0e-5f;
 // normalizeChecked divides a zero vector by this after reporting it.
 inline constexpr float kNormalizeFallbackLength = 1.0f;
 

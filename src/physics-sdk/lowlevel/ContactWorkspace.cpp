@@ -26,9 +26,9 @@ bool reserveWorkspaceHelper(WorkspaceScratch& record, uint32_t byteCount) {
 
 ContactWorkspace::ContactWorkspace() {
     boxCollider.owner = this;
-    colliderB.owner = this;
-    colliderC.owner = this;
-    colliderD.owner = this;
+    sphereCollider.owner = this;
+    capsuleCollider.owner = this;
+    aabbCollider.owner = this;
     std::memset(bookkeeping, 0, sizeof(bookkeeping));
     constructWorkspaceHelper(m_scratch);
     reserveWorkspaceHelper(m_scratch, kWorkspaceScratchBytes);

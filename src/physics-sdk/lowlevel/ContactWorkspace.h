@@ -50,9 +50,9 @@ public:
 
     GrowableArray array;
     BoxMeshCollider boxCollider;
-    MeshColliderB colliderB;
-    MeshColliderC colliderC;
-    MeshColliderD colliderD;
+    SphereMeshCollider sphereCollider;
+    CapsuleMeshCollider capsuleCollider;
+    AabbMeshCollider aabbCollider;
     uint32_t bookkeeping[kWorkspaceBookkeepingWords];
 
 private:

@@ -427,14 +427,14 @@ TEST_F(ShapeRecordTest, AWorkspaceHoldsItsFourCollidersAndAFullScratchBuffer) {
     EXPECT_EQ(workspace.scratch().used, 0u);
     EXPECT_EQ(workspace.scratch().marker, kWorkspaceScratchNoMarker);
     EXPECT_NE(workspace.scratch().buffer, nullptr);
-    EXPECT_EQ(workspace.boxCollider.colliderClass(), MeshColliderClass::Box);
-    EXPECT_EQ(workspace.colliderB.colliderClass(), MeshColliderClass::B);
-    EXPECT_EQ(workspace.colliderC.colliderClass(), MeshColliderClass::C);
-    EXPECT_EQ(workspace.colliderD.colliderClass(), MeshColliderClass::D);
-    for (const MeshColliderBase* collider : std::initializer_list<const MeshColliderBase*>{
-             &workspace.boxCollider, &workspace.colliderB, &workspace.colliderC, &workspace.colliderD}) {
+    for (const VolumeCollider* collider :
+         std::initializer_list<const VolumeCollider*>{&workspace.boxCollider, &workspace.sphereCollider,
+                                                      &workspace.capsuleCollider, &workspace.aabbCollider}) {
         EXPECT_EQ(collider->owner, &workspace);
-        EXPECT_EQ(collider->state[0] | collider->state[1] | collider->state[2], 0u);
+        EXPECT_EQ(collider->flags(), 0u);
+        EXPECT_EQ(collider->currentModel(), nullptr);
+        EXPECT_EQ(collider->currentResults(), nullptr);
+        EXPECT_EQ(collider->nodeTestCount() | collider->primitiveTestCount(), 0u);
     }
     for (uint32_t word : workspace.bookkeeping) {
         EXPECT_EQ(word, 0u);

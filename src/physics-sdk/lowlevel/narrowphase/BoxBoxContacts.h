@@ -18,9 +18,8 @@ namespace vireo::physicssdk {
 inline constexpr uint32_t kBoxCandidateCapacity = 92;
 // Candidates past this many are dropped (corners come first, then edge points, then rectangle corners).
 inline constexpr uint32_t kMaxReportedBoxContacts = 16;
-// Added to every |direction cosine| so that near-parallel edges give no false separating axis, and so that
-// of two equal face overlaps the larger box's face has the smaller one.
-inline constexpr float kNearZeroEpsilon = 1.0e-5f;
+// kNearZeroEpsilon (SdkMath.h) is added to every |direction cosine|; it also makes, of two equal face
+// overlaps, the larger box's face the one with the smaller overlap.
 // The overlap along the axis the pair chose last time is scaled by this, so the reference face does not
 // flip between two nearly equal axes from one update to the next.
 inline constexpr float kCachedAxisBias = 0.95f;
