@@ -61,7 +61,11 @@ bool TriangleMesh::loadCookedTriangleMesh(PhysicsStream& stream) {
     uint32_t version = 0;
     bool swap = false;
     if (!readCookedHeader('M', 'E', 'S', 'H', version, swap, stream)) {
-        return false;
+        // Another chunk is no damage; a header cut short is.
+        return stream.readFailed() ? meshLoadRefuse("the chunk ends inside its header") : false;
+    }
+    if (stream.readFailed()) {
+        return meshLoadRefuse("the chunk ends inside its header");
     }
     if (version < kMeshOldestCookedVersion) {
         return reportPhysicsError(kPhysicsErrorInternal, __FILE__, kMeshVersionTooOldLine, nullptr,
