@@ -4,7 +4,7 @@
 // vertex pairs two by two whose x, y and z bit patterns are altered by the pair counter; the patch pass
 // stores the patch builder's ids, region ids as bytes up to 255 regions and as 16-bit values above; the
 // collision model build leaves triangles, materials, patch and region ids and the face remap in one order
-// that still leads back to the user's triangles,.
+// that still leads back to the user's triangles.
 #include "physics-sdk/foundation/cooking/TriangleMeshPreparer.h"
 #include "TriangleMeshTestSupport.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
