@@ -44,6 +44,23 @@ bool isCookableTriangleMeshDescription(const MeshDescription& d) {
            (d.triangles == nullptr || d.triangleStride >= (sixteenBit ? 6u : 12u));
 }
 
+void TriangleMeshDescriptor::fromMeshDescription(const MeshDescription& record) {
+    *this = TriangleMeshDescriptor{};
+    vertexCount = record.vertexCount;
+    pointStride = record.pointStride;
+    triangleCount = record.triangleCount;
+    triangleStride = record.triangleStride;
+    points = record.points;
+    triangles = record.triangles;
+    extraData = record.extraData;
+    flatEdgeTolerance = record.flatEdgeTolerance;
+    flags = record.flags;
+    materialIndexStride = record.materialIndexStride;
+    materialIndices = record.materialIndices;
+    heightAxis = record.heightAxis;
+    heightLimit = record.heightLimit;
+}
+
 bool TriangleMeshBuilder::acceptExtraData(const void*) {
     return true;
 }
