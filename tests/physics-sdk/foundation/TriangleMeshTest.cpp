@@ -1,11 +1,11 @@
 // The triangle mesh object and its data: construction (empty bounds, no height axis, no mass, no map);
 // the height mode for a limit at, above and inside the bounds (a warning and no height axis); the array
 // accessors by kind (counts, formats, strides, bases; vertex normals built on first request and pointing
-// up on a flat grid; kinds 3 and 4 and the internal flag give nothing); describe and a descriptor filled
-// from a description; releaseMeshData then
-// releaseCaches leaves the data alone; the data's allocation tags, no material or remap array for 0
-// triangles, a second collision-model load replacing the first, a borrowed adjacency (the value 1) left
-// alone by release, the view binding refusing a null array with an invalid-operation report.
+// up on a flat grid; kinds 3 and 4 and the internal flag give nothing); describe, and a descriptor filled
+// from a description; releaseMeshData then releaseCaches leaves the data alone; the data's allocation
+// tags, no material or remap array for 0 triangles, a second collision-model load replacing the first, a
+// borrowed adjacency (the value 1) left alone by release, the view binding refusing a null array with an
+// invalid-operation report.
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "TriangleMeshTestSupport.h"
 #include "physics-sdk/foundation/cooking/CookingBuffer.h"

@@ -22,8 +22,8 @@ namespace vireo::physicssdk {
 namespace {
 
 // Bits 3-5 of a flag byte: the adjacency's link k of the triangle has bit 31 set.
-constexpr uint8_t kFlagsLinkBitBase = 8;
-constexpr uint32_t kLinkHighBit = 0x80000000u;
+constexpr uint8_t kBuilderFlagsLinkBitBase = 8;
+constexpr uint32_t kBuilderLinkHighBit = 0x80000000u;
 
 bool builderFinite(const double* values, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
@@ -299,8 +299,8 @@ void TriangleMeshBuilder::writeTriangleFlags(PhysicsStream& stream, bool swap) {
     if (adjacency != nullptr && adjacency->triangleCount == t) {
         for (uint32_t i = 0; i < t; ++i) {
             for (uint32_t k = 0; k < 3; ++k) {
-                if (adjacency->links[3 * size_t{i} + k] & kLinkHighBit) {
-                    m_data.triangleFlags[i] |= static_cast<uint8_t>(kFlagsLinkBitBase << k);
+                if (adjacency->links[3 * size_t{i} + k] & kBuilderLinkHighBit) {
+                    m_data.triangleFlags[i] |= static_cast<uint8_t>(kBuilderFlagsLinkBitBase << k);
                 }
             }
         }
