@@ -16,18 +16,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vireo::physicssdk {
 
 namespace {
 
 // Bits 3-5 of a flag byte: the adjacency's link k of the triangle has bit 31 set.
-constexpr uint8_t kFlagsLinkBitBase = 8;
-constexpr uint32_t kLinkHighBit = 0x80000000u;
+constexpr uint8_t kBuilderFlagsLinkBitBase = 8;
+constexpr uint32_t kBuilderLinkHighBit = 0x80000000u;
 
-bool builderFinite(const double* values, uint32_t count) {
+// Finite and within the float range, so that the stored float is finite too.
+bool builderFitsFloat(const double* values, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i])) {
+        if (!std::isfinite(values[i]) || std::fabs(values[i]) > std::numeric_limits<float>::max()) {
             return false;
         }
     }
@@ -42,6 +44,23 @@ bool isCookableTriangleMeshDescription(const MeshDescription& d) {
            (d.materialIndices == nullptr || d.materialIndexStride >= 2) &&
            !(sixteenBit && d.vertexCount > 0xFFFF) && d.points != nullptr && d.pointStride >= 12 &&
            (d.triangles == nullptr || d.triangleStride >= (sixteenBit ? 6u : 12u));
+}
+
+void TriangleMeshDescriptor::fromMeshDescription(const MeshDescription& record) {
+    *this = TriangleMeshDescriptor{};
+    vertexCount = record.vertexCount;
+    pointStride = record.pointStride;
+    triangleCount = record.triangleCount;
+    triangleStride = record.triangleStride;
+    points = record.points;
+    triangles = record.triangles;
+    extraData = record.extraData;
+    flatEdgeTolerance = record.flatEdgeTolerance;
+    flags = record.flags;
+    materialIndexStride = record.materialIndexStride;
+    materialIndices = record.materialIndices;
+    heightAxis = record.heightAxis;
+    heightLimit = record.heightLimit;
 }
 
 bool TriangleMeshBuilder::acceptExtraData(const void*) {
@@ -165,17 +184,22 @@ const MeshMassBlock* TriangleMeshBuilder::computeMassProperties() {
         return nullptr;
     }
     const Vector3& c = properties.centreOfMass;
-    if (!builderFinite(properties.inertiaAboutCentre, 9) || !std::isfinite(properties.mass) ||
-        !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) ||
-        !(std::fabs(properties.mass) > kMinMeshMass)) {
+    const double centre[3] = {c.x, c.y, c.z};
+    if (!builderFitsFloat(properties.inertiaAboutCentre, 9) || !builderFitsFloat(&properties.mass, 1) ||
+        !builderFitsFloat(centre, 3) || !(std::fabs(properties.mass) > kMinMeshMass)) {
         return nullptr;
     }
     const double sign = properties.mass < 0.0 ? -1.0 : 1.0;
+    MeshMassBlock block;
     for (int i = 0; i < 9; ++i) {
-        m_massBlock.inertia.m[i] = static_cast<float>(sign * properties.inertiaAboutCentre[i]);
+        block.inertia.m[i] = static_cast<float>(sign * properties.inertiaAboutCentre[i]);
     }
-    m_massBlock.centreOfMass = c;
-    m_massBlock.mass = static_cast<float>(sign * properties.mass);
+    block.centreOfMass = c;
+    block.mass = static_cast<float>(sign * properties.mass);
+    if (!(block.mass > kMinMeshMass)) {
+        return nullptr; // a mass that rounds to zero as a float
+    }
+    m_massBlock = block;
     return &m_massBlock;
 }
 
@@ -282,8 +306,8 @@ void TriangleMeshBuilder::writeTriangleFlags(PhysicsStream& stream, bool swap) {
     if (adjacency != nullptr && adjacency->triangleCount == t) {
         for (uint32_t i = 0; i < t; ++i) {
             for (uint32_t k = 0; k < 3; ++k) {
-                if (adjacency->links[3 * size_t{i} + k] & kLinkHighBit) {
-                    m_data.triangleFlags[i] |= static_cast<uint8_t>(kFlagsLinkBitBase << k);
+                if (adjacency->links[3 * size_t{i} + k] & kBuilderLinkHighBit) {
+                    m_data.triangleFlags[i] |= static_cast<uint8_t>(kBuilderFlagsLinkBitBase << k);
                 }
             }
         }
