@@ -831,6 +831,9 @@ public:
 
 // ---- a world for controller tests ----
 
+// Active groups with every group set.
+inline constexpr uint32_t kTestAllGroups = 0xFFFFFFFF;
+
 // The SDK's services over a counting allocator, the test scene with its query object installed in the
 // root layer's slot, and a controller manager. stop() releases the manager and the services and checks
 // nothing was left allocated (the caller asserts on its answer).

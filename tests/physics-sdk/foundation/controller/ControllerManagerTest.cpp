@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <array>
 #include <new>
@@ -266,6 +268,10 @@ struct SweptBoundsCase {
     uint32_t upAxis;
     Vector3 displacement;
 };
+
+void PrintTo(const SweptBoundsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SweptBoundsTest : public testing::TestWithParam<SweptBoundsCase> {};
 

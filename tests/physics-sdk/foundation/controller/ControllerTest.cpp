@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstring>
 
@@ -176,6 +178,10 @@ struct DescriptorCase {
     const char* name;
     void (*spoil)(CapsuleControllerDescriptor&);
 };
+
+void PrintTo(const DescriptorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ControllerDescriptorTest : public testing::TestWithParam<DescriptorCase> {};
 

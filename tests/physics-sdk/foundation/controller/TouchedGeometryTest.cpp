@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <vector>
 
 namespace vireo::physicssdk {
 
 namespace {
-
-constexpr uint32_t kAllGroups = 0xFFFFFFFF;
 
 class TouchedGeometryTest : public testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(world.stop()); }
 
     MoveContext context(ControllerCore* core) {
-        return MoveContext{&world.scene, core, {}, {}, kAllGroups, 0.0f, nullptr};
+        return MoveContext{&world.scene, core, {}, {}, kTestAllGroups, 0.0f, nullptr};
     }
     void update(ControllerCore* core, const ExtendedBox& query) {
         core->sweepTest.updateTouchedGeometry(context(core), core->volume(), query);
@@ -185,6 +185,10 @@ struct SkipCase {
     bool gathered;
 };
 
+void PrintTo(const SkipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TouchedSkipTest : public TouchedGeometryTest, public testing::WithParamInterface<SkipCase> {};
 
 TEST_P(TouchedSkipTest, OnlyShapesThatMayCollideWithTheMoverEnterTheCache) {
@@ -268,7 +272,7 @@ TEST_F(TouchedGeometryTest, AnotherControllerEntersAsAUserObstacleAndNotAsAShape
     CapsuleController* other = world.addCapsule({1.0, 0.0, 0.0}, 0.25f, 0.5f);
     BoxController* box = world.addBox({-1.5, 0.0, 0.0}, {0.25f, 0.5f, 0.25f});
     uint32_t flags = 0;
-    mover->move(Vector3{0, 0, 0}, kAllGroups, 0.0f, flags, 1.0f, nullptr);
+    mover->move(Vector3{0, 0, 0}, kTestAllGroups, 0.0f, flags, 1.0f, nullptr);
     const auto found = records(mover->sweepTest);
     ASSERT_EQ(found.size(), 2u);
     const auto& userBox = reinterpret_cast<const TouchedUserBox&>(*found[0]);
