@@ -7,9 +7,11 @@
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "physics-sdk/foundation/controller/ControllerManager.h"
 #include "physics-sdk/foundation/controller/ControllerSweepTest.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 
 namespace vireo::physicssdk {
 
@@ -135,9 +137,22 @@ void gatherTouchedTriangles(ControllerSweepTest& sweep, PhysicsShape& shape, con
     }
 }
 
+// A mesh with a height axis and a height limit above 0 keeps its triangles the other way round.
+bool touchedMeshReversesWinding(const PhysicsShape& shape) {
+    const TriangleMesh* mesh = shape.triangleMesh();
+    if (mesh == nullptr) {
+        return false;
+    }
+    TriangleMeshDescriptor descriptor;
+    descriptor.heightAxis = kHeightAxisNone;
+    descriptor.heightLimit = 0.0f;
+    mesh->describe(descriptor);
+    return descriptor.heightAxis != kHeightAxisNone && descriptor.heightLimit > 0.0f;
+}
+
 void gatherTouchedMesh(ControllerSweepTest& sweep, PhysicsShape& shape, const ExtendedVector3& offset,
                        const ExtendedBox& gatherBox, const TouchedTriangleArrays& arrays) {
-    gatherTouchedTriangles(sweep, shape, offset, gatherBox, arrays, false);
+    gatherTouchedTriangles(sweep, shape, offset, gatherBox, arrays, touchedMeshReversesWinding(shape));
 }
 
 void gatherTouchedHeightField(ControllerSweepTest& sweep, PhysicsShape& shape, const ExtendedVector3& offset,

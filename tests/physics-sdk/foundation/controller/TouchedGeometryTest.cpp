@@ -5,10 +5,13 @@
 // and height-field records hold positions relative to the cache centre; a mesh's triangles are moved by
 // its position, its flags kept, its edge triangles stored only for a box mover; the skip rules (controller
 // tag, flags 0x10 and 0x7, own shape, never-collide pair); a failed triangle query adds nothing; other
-// controllers enter as user obstacles, not as shapes; the debug colours of the cache and query boxes.
+// controllers enter as user obstacles, not as shapes; a mesh with a height axis and a positive height
+// limit enters reversed (a height field never); the debug colours of the cache and query boxes.
 #include "physics-sdk/foundation/controller/TouchedGeometry.h"
+#include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "physics-sdk/foundation/controller/ControllerSweepTest.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "support/ControllerTestScene.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,15 @@
 namespace vireo::physicssdk {
 
 namespace {
+
+// A triangle mesh object whose height settings the test chooses.
+class HeightSettingMesh final : public TriangleMesh {
+public:
+    HeightSettingMesh(uint32_t axis, float limit) {
+        m_heightAxis = axis;
+        m_heightLimit = limit;
+    }
+};
 
 class TouchedGeometryTest : public testing::Test {
 protected:
@@ -162,6 +174,51 @@ TEST_F(TouchedGeometryTest, MeshTrianglesAreMovedByTheShapePositionAndKeepTheirF
     }
     EXPECT_EQ(sweep.edgeTriangles.size(), 0u);
 }
+
+struct WindingCase {
+    const char* name;
+    uint32_t heightAxis;
+    float heightLimit;
+    bool reversed;
+};
+
+void PrintTo(const WindingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TouchedWindingTest : public TouchedGeometryTest, public testing::WithParamInterface<WindingCase> {};
+
+TEST_P(TouchedWindingTest, AMeshWithAHeightAxisAndAPositiveLimitEntersWithEveryTriangleReversed) {
+    const WindingCase& c = GetParam();
+    HeightSettingMesh mesh(c.heightAxis, c.heightLimit);
+    TestPhysicsShape& floor = addFloor(-1.0f, 2.0f);
+    floor.mesh = &mesh;
+    TestPhysicsShape& field = addFloor(1.0f, 2.0f);
+    field.kind = kShapeTypeHeightField; // a height field is never reversed
+    field.mesh = &mesh;
+    update(mover, query);
+    const ControllerSweepTest& sweep = mover->sweepTest;
+    ASSERT_EQ(sweep.worldTriangles.size(), 4u);
+    for (uint32_t t = 0; t < 4; ++t) {
+        const TestPhysicsShape& shape = t < 2 ? floor : field;
+        const TriangleVertices& local = shape.triangles[t % 2];
+        const TriangleVertices& got = sweep.worldTriangles.begin[t];
+        const bool reversed = c.reversed && t < 2;
+        EXPECT_EQ(got.a.x, local.a.x) << t;
+        EXPECT_EQ(got.b.z, reversed ? local.c.z : local.b.z) << t;
+        EXPECT_EQ(got.c.x, reversed ? local.b.x : local.c.x) << t;
+        EXPECT_EQ(got.c.z, reversed ? local.b.z : local.c.z) << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, TouchedWindingTest,
+                         testing::Values(WindingCase{"AxisTwoLimitFive", 2, 5.0f, true},
+                                         WindingCase{"AxisZeroLimitFive", 0, 5.0f, true},
+                                         WindingCase{"AxisTwoLimitZero", 2, 0.0f, false},
+                                         WindingCase{"NoAxis", kHeightAxisNone, 5.0f, false}),
+                         [](const testing::TestParamInfo<WindingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(TouchedGeometryTest, ABoxMoverStoresEachTrianglesEdgeTriangle) {
     BoxController* box = world.addBox({0, 0, 0}, {0.5f, 0.5f, 0.5f});
