@@ -5,8 +5,9 @@
 // and height-field records hold positions relative to the cache centre; a mesh's triangles are moved by
 // its position, its flags kept, its edge triangles stored only for a box mover; the skip rules (controller
 // tag, flags 0x10 and 0x7, own shape, never-collide pair); a failed triangle query adds nothing; other
-// controllers enter as user obstacles, not as shapes; a mesh with a height axis and a positive height
-// limit enters reversed (a height field never); the debug colours of the cache and query boxes.
+// controllers enter as user obstacles, not as shapes, by their interaction mode and the pair flags; a mesh
+// with a height axis and a positive height limit enters reversed (a height field never); the debug colours of
+// the cache and query boxes.
 #include "physics-sdk/foundation/controller/TouchedGeometry.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/controller/Controller.h"
@@ -345,6 +346,45 @@ TEST_F(TouchedGeometryTest, AnotherControllerEntersAsAUserObstacleAndNotAsAShape
     EXPECT_EQ(userCapsule.end.y, 0.25);
     EXPECT_EQ(userCapsule.radius, 0.25f);
 }
+
+struct InteractionCase {
+    const char* name;
+    ControllerInteraction mode;
+    uint32_t activeGroups;
+    bool neverCollide;
+    bool obstacle;
+};
+
+void PrintTo(const InteractionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TouchedInteractionTest : public TouchedGeometryTest,
+                               public testing::WithParamInterface<InteractionCase> {};
+
+// The other controller's shape is in group 0.
+TEST_P(TouchedInteractionTest, AnotherControllerIsAnObstacleByItsInteractionModeAndThePairFlags) {
+    const InteractionCase& c = GetParam();
+    CapsuleControllerDescriptor descriptor;
+    descriptor.interactionMode = c.mode;
+    CapsuleController* other = world.addCapsule({1.0, 0.0, 0.0}, 0.25f, 0.5f, descriptor);
+    if (c.neverCollide) {
+        world.scene.neverCollide(mover->firstShape(), other->firstShape());
+    }
+    uint32_t flags = 0;
+    mover->move(Vector3{0, 0, 0}, c.activeGroups, 0.0f, flags, 1.0f, nullptr);
+    EXPECT_EQ(records(mover->sweepTest).size(), c.obstacle ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TouchedInteractionTest,
+    testing::Values(InteractionCase{"Include", kInteractionInclude, 0x0, false, true},
+                    InteractionCase{"Exclude", kInteractionExclude, kTestAllGroups, false, false},
+                    InteractionCase{"UseGroupActive", kInteractionUseGroup, 0x1, false, true},
+                    InteractionCase{"UseGroupInactive", kInteractionUseGroup, 0xFFFFFFFE, false, false},
+                    InteractionCase{"IncludeNeverColliding", kInteractionInclude, kTestAllGroups, true,
+                                    false}),
+    [](const testing::TestParamInfo<InteractionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TouchedGeometryTest, TheCacheBoxIsDrawnRedWhenRefreshedAndGreenWhenKeptWithTheQueryBoxInYellow) {
     ControllerDebugRenderData data;
