@@ -5,14 +5,13 @@
 // into a full one, and the rotation that turns one unit vector into another.
 
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
-// Triangle flags, the same values as the cooking calls' mesh description.
-inline constexpr uint32_t kMeshFlagFlipNormals = 1;  // use each triangle's indices as first, third, second
-inline constexpr uint32_t kMeshFlag16BitIndices = 2; // indices are 16-bit unsigned, else 32-bit
+// Triangle flags: the cooking calls' kMeshFlagFlipNormals and kMeshFlag16BitIndices (CookingEntryPoints.h).
 
 // Off-diagonal elements whose magnitude is below this are not rotated away (they are zero for every
 // purpose, and a zero one would divide by zero).
