@@ -4,14 +4,19 @@
 // an inside corner; the direction query at a point near a face points through that face; the PMAP chunk
 // reproduces every word but bit 30 from a buffer and from a file, and the deep-outside bits come back when
 // the build loads it; the group flags, explicit keys, step codes and coordinate widths of the layout;
-// cookToMemory then releaseCookedMemory; no mesh is code 1; and a table of damaged chunks (tag, versions,
+// cookToMemory's block attaches to its triangle mesh, copies back whole (not into a block one byte short)
+// and releaseCookedMemory nulls it; no mesh is code 1; and a table of damaged chunks (tag, versions,
 // resolutions 0, 1, 257 and 1626, counts of all ones and past the data, keys naming no triangle, steps
 // leaving the grid at x = 0 and x = n - 1, a cut at every byte) answers false with code 4, the map
 // released and no allocation beyond what the data could describe.
 #include "physics-sdk/foundation/cooking/PenetrationMap.h"
 #include "CookingTestFixture.h"
+#include "TriangleMeshTestSupport.h"
+#include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/CookingBuffer.h"
+#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/foundation/cooking/MeshCollisionModel.h"
+#include "support/PhysicsByteStream.h"
 
 #include <cmath>
 #include <cstdio>
@@ -295,17 +300,38 @@ TEST_F(PenetrationMapTest, GroupsInKeyOrderWriteFlagBitsAndOtherKeysExplicitly) 
     EXPECT_EQ(pmapCoordinateBits(257), 0u);
 }
 
-TEST_F(PenetrationMapTest, CookToMemoryHandsOverTheChunkAndReleaseNullsIt) {
+TEST_F(PenetrationMapTest, ACookedBlockAttachesToItsTriangleMeshAndCopiesBackWhole) {
+    const MeshCookingInput box = meshTestBox(1.0f, 1.0f, 1.0f);
+    PhysicsByteStream cooked;
+    ASSERT_TRUE(cookTriangleMesh(box.description(), cooked));
+    TriangleMesh mesh;
+    ASSERT_TRUE(mesh.loadCookedTriangleMesh(cooked));
     CookedMemoryBlock block;
-    ASSERT_TRUE(cookToMemory(block, &m_cube.view, 8, &m_stream));
+    ASSERT_TRUE(cookToMemory(block, &mesh, 8, &m_stream));
     ASSERT_NE(block.data, nullptr);
     ASSERT_GT(block.size, 12u);
     EXPECT_EQ(std::memcmp(block.data, "PMAP", 4), 0);
+    EXPECT_EQ(mesh.penetrationMapDensity(), 0u);
+    ASSERT_TRUE(mesh.attachPenetrationMap(block.size, block.data));
+    EXPECT_EQ(mesh.penetrationMapDensity(), 8u);
+    ASSERT_EQ(mesh.penetrationMapSize(), block.size);
+    std::vector<uint8_t> copy(block.size, 0xAB);
+    EXPECT_FALSE(mesh.copyPenetrationMap(block.size - 1, copy.data()));
+    EXPECT_EQ(copy[0], 0xAB);
+    ASSERT_TRUE(mesh.copyPenetrationMap(block.size, copy.data()));
+    EXPECT_EQ(std::memcmp(copy.data(), block.data, block.size), 0);
+    // A damaged block is refused with code 1 and leaves no map.
+    copy[4] = 9;
+    EXPECT_FALSE(mesh.attachPenetrationMap(block.size, copy.data()));
+    EXPECT_FALSE(mesh.hasPenetrationMap());
+    EXPECT_EQ(m_stream.reports.back().code, kPhysicsErrorInvalidParameter);
     EXPECT_TRUE(releaseCookedMemory(block));
     EXPECT_EQ(block.data, nullptr);
+    m_stream.reports.clear();
     EXPECT_FALSE(cookToMemory(block, nullptr, 8, &m_stream));
     ASSERT_EQ(m_stream.reports.size(), 1u);
     EXPECT_EQ(m_stream.reports[0].code, kPhysicsErrorInvalidParameter);
+    mesh.releaseCaches();
 }
 
 TEST_F(PenetrationMapTest, DamagedChunksAreRefusedWithCodeFour) {

@@ -4,6 +4,7 @@
 // anything.
 #include "physics-sdk/foundation/cooking/ConvexMesh.h"
 
+#include "physics-sdk/foundation/CookedStreamFormat.h"
 #include "physics-sdk/foundation/CookedValues.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsStream.h"
@@ -20,25 +21,6 @@ constexpr uint32_t kConvexBoundsFloats = 11;
 
 bool convexDamaged(const char* what, int32_t line) {
     return reportPhysicsError(kPhysicsErrorInternal, __FILE__, line, nullptr, "cooked convex mesh: %s", what);
-}
-
-// The chunk header: 'Z', 'E', 'B', the byte-order byte (bit 0 set: not swapped), the tag, the version.
-bool convexReadChunkHeader(uint32_t& version, bool& swap, PhysicsStream& stream) {
-    const uint8_t z = stream.readByte();
-    const uint8_t e = stream.readByte();
-    const uint8_t b = stream.readByte();
-    const uint8_t order = stream.readByte();
-    if (z != 'Z' || e != 'E' || b != 'B') {
-        return false;
-    }
-    swap = (order & 1) != 1;
-    uint8_t t0, t1, t2, t3;
-    readCookedBytes4(t0, t1, t2, t3, stream);
-    if (t0 != 'C' || t1 != 'V' || t2 != 'X' || t3 != 'M') {
-        return false;
-    }
-    version = readCookedU32(swap, stream);
-    return true;
 }
 
 bool convexAllFinite(const float* values, uint32_t count) {
@@ -187,7 +169,7 @@ bool loadCookedConvexMesh(ConvexMesh& mesh, PhysicsStream& stream) {
     mesh.reset();
     uint32_t version = 0;
     bool swap = false;
-    if (!convexReadChunkHeader(version, swap, stream)) {
+    if (!readCookedHeader('C', 'V', 'X', 'M', version, swap, stream)) {
         return false;
     }
     if (version < kConvexOldestVersion || version > kConvexCookedVersion) {

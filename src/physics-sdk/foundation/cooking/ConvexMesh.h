@@ -10,6 +10,7 @@
 // more than 32 vertices.
 
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/BoundingSphere.h"
 #include "physics-sdk/foundation/cooking/ConvexHullCooker.h"
 #include "physics-sdk/foundation/cooking/ConvexHullData.h"
@@ -26,14 +27,12 @@ class PhysicsStream;
 // The CVXM version written, also the only one read.
 inline constexpr uint32_t kConvexCookedVersion = 3;
 inline constexpr uint32_t kConvexOldestVersion = 3;
-// The mass of a mesh whose mass properties were not computed.
-inline constexpr float kNoMassMarker = -1.0f;
 // Hulls of more vertices than this carry a support map.
 inline constexpr uint32_t kConvexSmallHullLimit = 32;
 // flags bit 0: the hull was computed from the points of a description that also had triangles.
 inline constexpr uint32_t kConvexMeshHullFromPoints = 1;
 
-// The mass block: a negative mass means not computed.
+// The mass block: a negative mass means not computed (kNoMassMarker when cooking found none).
 struct ConvexMassBlock {
     float mass = kNoMassMarker;
     float inertia[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}; // row-major

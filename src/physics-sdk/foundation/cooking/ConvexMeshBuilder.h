@@ -3,6 +3,7 @@
 // the hull, collision model, bounds, mass properties and support map that a loaded convex mesh holds,
 // scales it, and writes it as the CVXM chunk that loadCookedConvexMesh reads.
 
+#include "physics-sdk/foundation/CookedStreamFormat.h"
 #include "physics-sdk/foundation/cooking/ConvexMesh.h"
 
 #include <cstdint>
@@ -11,8 +12,6 @@ namespace vireo::physicssdk {
 
 struct MeshDescription;
 
-// tolerance = the largest component of the bounding box's maximum corner times this.
-inline constexpr float kToleranceFactor = 0.001f;
 // The physicsAllocate tag of the builder object and of the packed point copy.
 inline constexpr int32_t kPhysicsTagConvexMeshBuilder = 13;
 inline constexpr int32_t kPhysicsTagConvexPoints = 261;

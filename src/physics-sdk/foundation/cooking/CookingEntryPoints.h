@@ -5,6 +5,8 @@
 // chunk, byte-swapped when the cooking target is big-endian. They run only while cooking is started, on the
 // thread that started it, and answer false without a report for a description they refuse.
 
+#include "physics-sdk/foundation/cooking/MeshDescriptionFlags.h"
+
 #include <cstdint>
 
 namespace vireo::physicssdk {
@@ -13,8 +15,6 @@ class PhysicsStream;
 struct ClothMeshDescription;
 
 // MeshDescription::flags.
-inline constexpr uint32_t kMeshFlagFlipNormals = 1;     // a triangle's indices are taken first, third, second
-inline constexpr uint32_t kMeshFlag16BitIndices = 2;    // triangle indices are 16-bit
 inline constexpr uint32_t kConvexFlagComputeHull = 4;   // the convex mesh is the hull of the points
 inline constexpr uint32_t kConvexFlagInflate = 8;       // with kConvexFlagComputeHull: inflate the hull
 inline constexpr uint32_t kConvexFlagSaveOption = 0x20; // the hull is saved with plain-float normals

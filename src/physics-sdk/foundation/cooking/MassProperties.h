@@ -5,13 +5,12 @@
 // into a full one, and the rotation that turns one unit vector into another.
 
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
+#include "physics-sdk/foundation/cooking/MeshDescriptionFlags.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
-// Triangle flags: the cooking calls' kMeshFlagFlipNormals and kMeshFlag16BitIndices (CookingEntryPoints.h).
 
 // Off-diagonal elements whose magnitude is below this are not rotated away (they are zero for every
 // purpose, and a zero one would divide by zero).

@@ -7,6 +7,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/cooking/BoundingSphere.h"
 #include "physics-sdk/foundation/cooking/BoxOverlap.h"
 #include "physics-sdk/foundation/cooking/CookingBuffer.h"
@@ -71,8 +72,9 @@ uint32_t pmapCountRayHits(const Vector3& point, const Vector3& direction, const 
 bool pmapReport(PhysicsOutputStream* stream, int32_t code, int32_t line, const char* message) {
     if (stream != nullptr) {
         stream->report(code, message, __FILE__, line);
+        return false;
     }
-    return false;
+    return reportPhysicsError(code, __FILE__, line, nullptr, "%s", message);
 }
 
 // The closest triangle to the point (the first of equal distances) and its distance.
@@ -185,6 +187,22 @@ bool PenetrationMap::init(uint32_t resolution, const MinMaxBox& bounds) {
 
 bool PenetrationMap::build(const MeshView* source, uint32_t resolution, const char* path,
                            CookingBuffer* buffer, bool loadFirst, PhysicsOutputStream* errorStream) {
+    return buildWithin(source, nullptr, resolution, path, buffer, loadFirst, errorStream);
+}
+
+bool PenetrationMap::buildForMesh(const TriangleMesh* source, uint32_t resolution, const char* path,
+                                  CookingBuffer* buffer, bool loadFirst, PhysicsOutputStream* errorStream) {
+    if (source == nullptr) {
+        return pmapReport(errorStream, kPhysicsErrorInvalidParameter, __LINE__,
+                          "no mesh for the penetration map");
+    }
+    return buildWithin(&source->data().meshView, &source->bounds(), resolution, path, buffer, loadFirst,
+                       errorStream);
+}
+
+bool PenetrationMap::buildWithin(const MeshView* source, const MinMaxBox* meshBounds, uint32_t resolution,
+                                 const char* path, CookingBuffer* buffer, bool loadFirst,
+                                 PhysicsOutputStream* errorStream) {
     if (source == nullptr) {
         return pmapReport(errorStream, kPhysicsErrorInvalidParameter, __LINE__,
                           "no mesh for the penetration map");
@@ -210,7 +228,11 @@ bool PenetrationMap::build(const MeshView* source, uint32_t resolution, const ch
     }
     MinMaxBox bounds;
     bounds.clearToEmpty();
-    computePointBounds(bounds.minimum, bounds.maximum, source->vertexCount, source->vertices);
+    if (meshBounds != nullptr) {
+        bounds = *meshBounds;
+    } else {
+        computePointBounds(bounds.minimum, bounds.maximum, source->vertexCount, source->vertices);
+    }
     if (resolution < kPmapMinResolution || resolution > kPmapMaxResolution) {
         return pmapReport(errorStream, kPhysicsErrorInternal, __LINE__,
                           "the penetration map's resolution is outside 2 to 256");

@@ -16,6 +16,7 @@ namespace vireo::physicssdk {
 
 class CookingBuffer;
 class PhysicsOutputStream;
+class TriangleMesh;
 struct MeshView;
 
 // Grid word: bits 0-29 the closest triangle, bit 30 deep outside (every corner of the point's cell is
@@ -62,10 +63,13 @@ public:
     bool init(uint32_t n, const MinMaxBox& bounds);
     // The map of the mesh at resolution n, or (loadFirst) the one stored in the buffer after its header, or
     // at path. A built map is saved to the path or the buffer when one is given. Reports go to
-    // errorStream when set: code 1 without a mesh or for one naming a vertex it lacks, code 4 for a wrong tag
-    // or version, a resolution outside 2 .. 256 or damaged data.
+    // errorStream when set, else through the SDK's report path: code 1 without a mesh or for one naming a
+    // vertex it lacks, code 4 for a wrong tag or version, a resolution outside 2 .. 256 or damaged data.
     bool build(const MeshView* mesh, uint32_t n, const char* path, CookingBuffer* buffer, bool loadFirst,
                PhysicsOutputStream* errorStream);
+    // The same over a triangle mesh's data, within the mesh's bounds.
+    bool buildForMesh(const TriangleMesh* mesh, uint32_t n, const char* path, CookingBuffer* buffer,
+                      bool loadFirst, PhysicsOutputStream* errorStream);
     // The blended penetration direction at point q in the cell whose lowest corner is (i, j, k), into
     // out. False when the inside and outside parts oppose each other, or when the result points along the
     // reference direction (rotated by referenceRotation first when it is set).
@@ -105,6 +109,8 @@ public:
     const MeshView* mesh = nullptr;
 
 private:
+    bool buildWithin(const MeshView* mesh, const MinMaxBox* bounds, uint32_t n, const char* path,
+                     CookingBuffer* buffer, bool loadFirst, PhysicsOutputStream* errorStream);
     bool buildFromMesh(PhysicsOutputStream* errorStream);
     void floodState(uint8_t* state, uint32_t i, uint32_t j, uint32_t k, float distance) const;
     bool loadBody(CookingBuffer& buffer, PhysicsOutputStream* errorStream);
@@ -118,10 +124,10 @@ struct CookedMemoryBlock {
 // The physicsAllocate tag of a cooked block's data.
 inline constexpr int32_t kPhysicsTagCookedMemory = 283;
 
-// The PMAP chunk of the mesh's penetration map at resolution n, copied into block (data allocated for the
-// caller). False, the block untouched, when the map cannot be built or the copy cannot be allocated;
-// reports go to errorStream as for PenetrationMap::build.
-bool cookToMemory(CookedMemoryBlock& block, const MeshView* mesh, uint32_t n,
+// The PMAP chunk of the triangle mesh's penetration map at resolution n, copied into block (data allocated
+// for the caller). False, the block untouched, when the map cannot be built or the copy cannot be
+// allocated; reports go to errorStream as for PenetrationMap::build.
+bool cookToMemory(CookedMemoryBlock& block, const TriangleMesh* mesh, uint32_t n,
                   PhysicsOutputStream* errorStream);
 // Frees the block's data when set and nulls it; true.
 bool releaseCookedMemory(CookedMemoryBlock& block);
