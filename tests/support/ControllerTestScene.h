@@ -29,6 +29,7 @@
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "physics-sdk/foundation/controller/ControllerManager.h"
+#include "physics-sdk/foundation/cooking/ConvexMesh.h"
 #include "support/PhysicsSdkTestSupport.h"
 
 #include <algorithm>
@@ -565,7 +566,7 @@ public:
         flagsWord = index < triangleFlags.size() ? triangleFlags[index] : 0;
     }
     TriangleMesh* triangleMesh() const override { return mesh; }
-    ConvexMesh* convexMesh() const override { return nullptr; }
+    ConvexMesh* convexMesh() const override { return convex; }
 
     // The world box of the shape's geometry.
     MinMaxBox bounds() const {
@@ -594,6 +595,13 @@ public:
             add(testAdd(b, Vector3{r, r, r}));
             break;
         }
+        case kShapeTypeConvexMesh:
+            for (uint32_t i = 0; convex != nullptr && i < convex->hull.vertexCount; ++i) {
+                Vector3 turned;
+                orientation.transformInto(convex->hull.vertices[i], turned);
+                add(testAdd(turned, position));
+            }
+            break;
         default:
             for (const TriangleVertices& t : triangles) {
                 for (const Vector3* corner : {&t.a, &t.b, &t.c}) {
@@ -624,6 +632,7 @@ public:
     std::vector<TriangleVertices> triangles; // in the shape's frame
     std::vector<uint32_t> triangleFlags;
     TriangleMesh* mesh = nullptr;
+    ConvexMesh* convex = nullptr;
     bool refuseTriangleQuery = false;
     uint32_t lastOverlapOption = 0;
     std::vector<uint32_t> overlapIndices;

@@ -11,6 +11,7 @@
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "physics-sdk/foundation/controller/ControllerManager.h"
 #include "physics-sdk/foundation/controller/ControllerSweepTest.h"
+#include "physics-sdk/foundation/cooking/ConvexMesh.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 
 namespace vireo::physicssdk {
@@ -21,6 +22,12 @@ namespace {
 constexpr uint32_t kTouchedColourRefreshed = 0xFFFF0000;
 constexpr uint32_t kTouchedColourKept = 0xFF00FF00;
 constexpr uint32_t kTouchedColourQuery = 0xFFFFFF00;
+
+// The flags word of every convex hull triangle in the cache.
+constexpr uint32_t kTouchedConvexTriangleFlags = 7;
+// ConvexMesh::elementBase kinds.
+constexpr uint32_t kConvexElementTriangles = 0;
+constexpr uint32_t kConvexElementVertices = 1;
 
 // Shape flags that keep a shape out of the cache (tested, not interpreted, here).
 constexpr uint32_t kTouchedSkipFlagsFirst = 0x10;
@@ -160,6 +167,55 @@ void gatherTouchedHeightField(ControllerSweepTest& sweep, PhysicsShape& shape, c
     gatherTouchedTriangles(sweep, shape, offset, gatherBox, arrays, false);
 }
 
+// Every triangle of the convex mesh's hull (no overlap query), turned and moved by the shape's pose
+// relative to the offset, with zero edge triangles and flags 7.
+void gatherTouchedConvex(ControllerSweepTest& sweep, PhysicsShape& shape, const ExtendedVector3& offset,
+                         const TouchedTriangleArrays& arrays) {
+    const ConvexMesh* mesh = shape.convexMesh();
+    if (mesh == nullptr) {
+        return;
+    }
+    const uint32_t count = mesh->elementCount(0, kConvexElementTriangles);
+    const auto* indices = static_cast<const uint32_t*>(mesh->elementBase(0, kConvexElementTriangles));
+    const auto* vertices = static_cast<const Vector3*>(mesh->elementBase(0, kConvexElementVertices));
+    if (count == 0 || indices == nullptr || vertices == nullptr) {
+        return;
+    }
+    Matrix3x3 rotation;
+    shape.globalOrientation(rotation);
+    Vector3 position;
+    shape.globalPosition(position);
+    const Vector3 r = touchedRelative(position, offset);
+    if (!touchedReserveTriangles(arrays.world, count) ||
+        (arrays.edges != nullptr && !touchedReserveTriangles(*arrays.edges, count))) {
+        return;
+    }
+    auto* record = static_cast<TouchedMesh*>(sweep.appendTouched(kTouchedMesh, &shape, offset));
+    if (record == nullptr) {
+        return;
+    }
+    record->triangleCount = 0;
+    record->firstTriangle = arrays.world.size();
+    record->firstEdgeTriangle = arrays.edges != nullptr ? arrays.edges->size() : 0;
+    record->firstFlag = arrays.flags.size();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!touchedAppendFlag(arrays.flags, kTouchedConvexTriangleFlags)) {
+            break;
+        }
+        TriangleVertices world;
+        Vector3* corners[3] = {&world.a, &world.b, &world.c};
+        for (int k = 0; k < 3; ++k) {
+            rotation.transformInto(vertices[indices[3 * i + k]], *corners[k]);
+            corners[k]->addInPlace(r);
+        }
+        *arrays.world.end++ = world;
+        if (arrays.edges != nullptr) {
+            *arrays.edges->end++ = TriangleVertices{};
+        }
+        ++record->triangleCount;
+    }
+}
+
 // Whether the shape stays out of the cache: another controller's shape, a shape whose flags say so, the
 // mover's own shape, or one the scene never lets collide with it.
 bool touchedSkipsShape(const PhysicsScene& scene, const PhysicsShape& shape, const PhysicsShape* own) {
@@ -214,6 +270,9 @@ bool findTouchedGeometry(ControllerSweepTest& sweep, const MoveContext& context,
             break;
         case kShapeTypeCapsule:
             gatherTouchedCapsule(sweep, shape, offset);
+            break;
+        case kShapeTypeConvexMesh:
+            gatherTouchedConvex(sweep, shape, offset, arrays);
             break;
         case kShapeTypeTriangleMesh:
             gatherTouchedMesh(sweep, shape, offset, gatherBox, arrays);

@@ -6,12 +6,13 @@
 // its position, its flags kept, its edge triangles stored only for a box mover; the skip rules (controller
 // tag, flags 0x10 and 0x7, own shape, never-collide pair); a failed triangle query adds nothing; other
 // controllers enter as user obstacles, not as shapes, by their interaction mode and the pair flags; a mesh
-// with a height axis and a positive height limit enters reversed (a height field never); the debug colours of
-// the cache and query boxes.
+// with a height axis and a positive height limit enters reversed (a height field never); a convex mesh enters
+// with every hull triangle; the debug colours of the cache and query boxes.
 #include "physics-sdk/foundation/controller/TouchedGeometry.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "physics-sdk/foundation/controller/ControllerSweepTest.h"
+#include "physics-sdk/foundation/cooking/ConvexMesh.h"
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "support/ControllerTestScene.h"
 
@@ -234,6 +235,70 @@ TEST_F(TouchedGeometryTest, ABoxMoverStoresEachTrianglesEdgeTriangle) {
         floor.triangle(world, &edge.a.x, flags, t, 0, 1);
         EXPECT_EQ(sweep.edgeTriangles.begin[t].a.x, edge.a.x);
         EXPECT_EQ(sweep.edgeTriangles.begin[t].c.z, edge.c.z);
+    }
+}
+
+// A convex mesh whose hull arrays are the test's own (handed back before the mesh is destroyed).
+class BorrowedHullMesh {
+public:
+    BorrowedHullMesh(std::vector<Vector3> points, std::vector<uint32_t> indices)
+        : m_points(std::move(points)), m_indices(std::move(indices)) {
+        mesh.hull.vertexCount = static_cast<uint32_t>(m_points.size());
+        mesh.hull.vertices = m_points.data();
+        mesh.hull.triangleCount = static_cast<uint32_t>(m_indices.size() / 3);
+        mesh.hull.triangles = m_indices.data();
+    }
+    ~BorrowedHullMesh() {
+        mesh.hull.vertices = nullptr;
+        mesh.hull.triangles = nullptr;
+        mesh.hull.vertexCount = mesh.hull.triangleCount = 0;
+    }
+    ConvexMesh mesh;
+
+private:
+    std::vector<Vector3> m_points;
+    std::vector<uint32_t> m_indices;
+};
+
+// A long box hull (x from -0.5 to 50) turned a quarter about z and placed beside the box mover: all twelve
+// triangles enter, even the ones far outside the gather box, turned and moved, with flags 7 and zero edges.
+TEST_F(TouchedGeometryTest, AConvexMeshContributesEveryHullTriangleTurnedAndMovedWithFlagsSeven) {
+    std::vector<Vector3> corners;
+    for (int i = 0; i < 8; ++i) {
+        corners.push_back(Vector3{(i & 1) ? 50.0f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f});
+    }
+    BorrowedHullMesh hull(corners, {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                                    2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5});
+    TestPhysicsShape& shape = world.scene.addShape(kShapeTypeConvexMesh);
+    shape.convex = &hull.mesh;
+    shape.position.set(2.0f, 1.0f, 0.5f);
+    shape.orientation.setElements(0, -1, 0, 1, 0, 0, 0, 0, 1); // x onto y
+    BoxController* box = world.addBox({0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    update(box, query);
+
+    const ControllerSweepTest& sweep = box->sweepTest;
+    const auto found = records(sweep);
+    ASSERT_EQ(found.size(), 1u);
+    const auto& record = reinterpret_cast<const TouchedMesh&>(*found[0]);
+    EXPECT_EQ(record.head.kind, kTouchedMesh);
+    EXPECT_EQ(record.head.user, &shape);
+    ASSERT_EQ(record.triangleCount, 12u);
+    ASSERT_EQ(sweep.worldTriangles.size(), 12u);
+    ASSERT_EQ(sweep.edgeTriangles.size(), 12u);
+    const uint32_t* indices = static_cast<const uint32_t*>(hull.mesh.elementBase(0, 0));
+    for (uint32_t t = 0; t < 12; ++t) {
+        EXPECT_EQ(sweep.triangleFlags.begin[t], 7u);
+        const Vector3* got[3] = {&sweep.worldTriangles.begin[t].a, &sweep.worldTriangles.begin[t].b,
+                                 &sweep.worldTriangles.begin[t].c};
+        for (int k = 0; k < 3; ++k) {
+            const Vector3& v = corners[indices[3 * t + k]];
+            // (x, y, z) turned a quarter about z is (-y, x, z); the offset is the origin.
+            EXPECT_EQ(got[k]->x, -v.y + 2.0f);
+            EXPECT_EQ(got[k]->y, v.x + 1.0f);
+            EXPECT_EQ(got[k]->z, v.z + 0.5f);
+        }
+        const TriangleVertices& edge = sweep.edgeTriangles.begin[t];
+        EXPECT_TRUE(edge.a.isZero() && edge.b.isZero() && edge.c.isZero());
     }
 }
 
