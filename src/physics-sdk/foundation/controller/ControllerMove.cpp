@@ -96,11 +96,11 @@ Vector3 moveComponentwiseMaximum(const Vector3& a, const Vector3& b, const Vecto
     return out.maximize(b).maximize(c);
 }
 
-// Whether the normal is a slope the character may not stand on: floor <= n[u] < slope limit with a y
-// component that is not 0.
-bool moveIsSteepSlope(const Vector3& n, uint32_t upAxis, float floor, float slopeLimit) {
+// Whether the normal is a slope the side and down passes treat as too steep to stand on: kSlopeFloor <=
+// n[u] < slope limit with a y component that is not 0.
+bool moveIsSteepSlope(const Vector3& n, uint32_t upAxis, float slopeLimit) {
     const float up = n[static_cast<int>(upAxis)];
-    return floor <= up && up < slopeLimit && n.y != 0.0f;
+    return kSlopeFloor <= up && up < slopeLimit && n.y != 0.0f;
 }
 
 } // namespace
@@ -205,7 +205,7 @@ void ControllerSweepTest::moveCharacter(const MoveContext& context, ControllerVo
     if (collideAndSlide(context, volume, side, maxIterations, &collisions, false) && collisions != 0) {
         flags |= kCollisionSides;
         if (slopeHandlingOn && hitWorldGeometry && d[u] <= 0.0f &&
-            moveIsSteepSlope(lastWorldNormal, upAxis, kSlopeFloor, slopeLimit)) {
+            moveIsSteepSlope(lastWorldNormal, upAxis, slopeLimit)) {
             needsConstrainedPass = true;
             volume.position.at(upAxis) = p1[upAxis];
         }
@@ -238,7 +238,7 @@ void ControllerSweepTest::moveCharacter(const MoveContext& context, ControllerVo
     if (collideAndSlide(context, volume, down, 1, &collisions, true) && collisions != 0) {
         flags |= kCollisionDown;
         if (slopeHandlingOn && hitWorldGeometry && d[u] <= 0.0f && !canStep &&
-            moveIsSteepSlope(lastWorldNormal, upAxis, kSlopeFloor, slopeLimit)) {
+            moveIsSteepSlope(lastWorldNormal, upAxis, slopeLimit)) {
             needsConstrainedPass = true;
             if (!constrainedPass) {
                 return;
@@ -247,8 +247,8 @@ void ControllerSweepTest::moveCharacter(const MoveContext& context, ControllerVo
         }
     }
 
-    if (slopeHandlingOn && hitWorldGeometry && d[u] <= 0.0f && !canStep &&
-        moveIsSteepSlope(lastWorldNormal, upAxis, 0.0f, slopeLimit)) {
+    if (slopeHandlingOn && hitWorldGeometry && d[u] <= 0.0f && !canStep && 0.0f <= lastWorldNormal[u] &&
+        lastWorldNormal[u] < slopeLimit) {
         needsConstrainedPass = true;
         if (!constrainedPass) {
             return;

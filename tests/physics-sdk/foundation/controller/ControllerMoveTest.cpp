@@ -1,12 +1,12 @@
 // Controller moves against the test scene's exact sweeps, with expected positions worked out here from
-// the geometry: a zero move; sharpness -1 reporting without moving; a drop onto flat ground ending one
-// skin width above it with kCollisionDown only; a diagonal move into a wall giving kCollisionSides and a
-// slide by the projected remainder, with one shape report per sweep that hits; a slope steeper than the
-// limit not climbed (climbed with slope handling off, a gentle one climbed); standing on a steep slope
-// slides down it; a drop onto another controller's rounded top slides off in the extra iterations of the
-// down pass and reports that controller; a low ledge stepped onto, a tall one not; filtered positions with
-// sharpness below 1; the actor's target only after a move that changed the position; a move without a query
-// object; invalidateCache.
+// the geometry: a zero move; a drop along each up axis for both volumes; sharpness -1 reporting without
+// moving; a drop onto flat ground ending one skin width above it with kCollisionDown only; a diagonal move
+// into a wall giving kCollisionSides and a slide by the projected remainder, with one shape report per sweep
+// that hits; a slope steeper than the limit not climbed (climbed with slope handling off, a gentle one
+// climbed); standing on a steep slope slides down it; a drop onto another controller's rounded top slides off
+// in the extra iterations of the down pass and reports that controller; a low ledge stepped onto, a tall one
+// not; filtered positions with sharpness below 1; the actor's target only after a move that changed the
+// position; a move without a query object; invalidateCache.
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "support/ControllerTestScene.h"
 
@@ -100,6 +100,60 @@ TEST_F(ControllerMoveTest, ADropOntoFlatGroundStopsOneSkinWidthAboveItWithOnlyTh
     EXPECT_EQ(report.shapeHits[0].length, 5.0f);
     EXPECT_EQ(report.shapeHits[0].controller, capsule);
 }
+
+struct UpAxisCase {
+    const char* name;
+    uint32_t upAxis;
+    bool box;
+};
+
+void PrintTo(const UpAxisCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ControllerUpAxisTest : public ControllerMoveTest, public testing::WithParamInterface<UpAxisCase> {};
+
+// Ground across the up axis at 0; the volume reaches 1 below its centre along that axis (the capsule's
+// radius plus half its inner height, or the box's half extent), starting 3 up.
+TEST_P(ControllerUpAxisTest, ADropAlongTheUpAxisLandsOneSkinWidthAboveTheGround) {
+    const UpAxisCase& c = GetParam();
+    auto corner = [&](float first, float second) {
+        Vector3 p{0.0f, 0.0f, 0.0f};
+        *p.componentAt(int((c.upAxis + 1) % 3)) = first;
+        *p.componentAt(int((c.upAxis + 2) % 3)) = second;
+        return p;
+    };
+    world.scene.addQuad(corner(-20, -20), corner(-20, 20), corner(20, 20), corner(20, -20));
+    ExtendedVector3 start{0.25, -0.5, 0.75};
+    start.at(c.upAxis) = 3.0;
+    Controller* controller = nullptr;
+    if (c.box) {
+        BoxControllerDescriptor descriptor;
+        descriptor.upAxis = c.upAxis;
+        descriptor.skinWidth = kSkin;
+        controller = world.addBox(start, {1.0f, 1.0f, 1.0f}, descriptor);
+    } else {
+        CapsuleControllerDescriptor descriptor;
+        descriptor.upAxis = c.upAxis;
+        descriptor.skinWidth = kSkin;
+        controller = world.addCapsule(start, 0.5f, 1.0f, descriptor);
+    }
+    ASSERT_NE(controller, nullptr);
+    Vector3 fall{0.0f, 0.0f, 0.0f};
+    *fall.componentAt(int(c.upAxis)) = -5.0f;
+    EXPECT_EQ(move(controller, fall), kCollisionDown);
+    for (uint32_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(controller->getPosition()[k], k == c.upAxis ? 1.0 + kSkin : start[k]) << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, ControllerUpAxisTest,
+                         testing::Values(UpAxisCase{"CapsuleX", 0, false}, UpAxisCase{"CapsuleY", 1, false},
+                                         UpAxisCase{"CapsuleZ", 2, false}, UpAxisCase{"BoxX", 0, true},
+                                         UpAxisCase{"BoxY", 1, true}, UpAxisCase{"BoxZ", 2, true}),
+                         [](const testing::TestParamInfo<UpAxisCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ControllerMoveTest, SharpnessMinusOneReportsTheFlagsButLeavesControllerAndActorInPlace) {
     addGround(0.0f);
