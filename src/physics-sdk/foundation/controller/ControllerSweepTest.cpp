@@ -79,8 +79,33 @@ ControllerSweepTest::~ControllerSweepTest() {
     touchedRecords.release();
 }
 
+namespace {
+
+// Starts the lifetime of a zeroed record of the kind at the address and returns its head.
+TouchedRecord* sweepConstructRecord(TouchedKind kind, unsigned char* at) {
+    switch (kind) {
+    case kTouchedUserBox:
+        return &(new (at) TouchedUserBox{})->head;
+    case kTouchedUserCapsule:
+        return &(new (at) TouchedUserCapsule{})->head;
+    case kTouchedMesh:
+        return &(new (at) TouchedMesh{})->head;
+    case kTouchedBox:
+        return &(new (at) TouchedBox{})->head;
+    case kTouchedSphere:
+        return &(new (at) TouchedSphere{})->head;
+    default:
+        return &(new (at) TouchedCapsule{})->head;
+    }
+}
+
+} // namespace
+
 void* ControllerSweepTest::appendTouched(TouchedKind kind, void* user, const ExtendedVector3& offset) {
     const size_t bytes = touchedRecordSize(kind);
+    if (bytes == 0) {
+        return nullptr;
+    }
     const uint32_t size = touchedRecords.size();
     if (touchedRecords.capacity() - size < bytes) {
         // Twice the words the stream needs with the new record.
@@ -89,9 +114,11 @@ void* ControllerSweepTest::appendTouched(TouchedKind kind, void* user, const Ext
         }
     }
     unsigned char* at = touchedRecords.end;
-    std::memset(at, 0, bytes);
     touchedRecords.end += bytes;
-    auto* head = new (at) TouchedRecord{kind, 0, user, offset};
+    TouchedRecord* head = sweepConstructRecord(kind, at);
+    head->kind = kind;
+    head->user = user;
+    head->offset = offset;
     return head;
 }
 
