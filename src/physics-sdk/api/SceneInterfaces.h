@@ -10,7 +10,6 @@ namespace vireo::physicssdk {
 
 class TriangleMesh;
 class ConvexMesh;
-class ShapeDescriptor;
 
 // Body flags of an actor moved only through PhysicsActor::setKinematicTarget.
 inline constexpr uint32_t kBodyFlagsKinematicMover = 0x980;
@@ -31,6 +30,38 @@ inline constexpr int32_t kShapeTypeWheel = 4;
 inline constexpr int32_t kShapeTypeConvexMesh = 5;
 inline constexpr int32_t kShapeTypeTriangleMesh = 6;
 inline constexpr int32_t kShapeTypeHeightField = 7;
+
+// The shape part of an actor descriptor: the shape type, its pose in the actor, flags, collision group,
+// material and user word; the box and capsule forms add their sizes.
+class ShapeDescriptor {
+public:
+    explicit ShapeDescriptor(int32_t shapeType) : type(shapeType) {
+        localPose.rotation.setIdentity();
+        localPose.translation.setZero();
+    }
+    virtual ~ShapeDescriptor() = default;
+
+    int32_t type;
+    Matrix3x4 localPose;
+    uint32_t shapeFlags = 0;
+    uint32_t group = 0;
+    uint32_t materialIndex = 0;
+    uint32_t userWord = 0;
+};
+
+class BoxShapeDescriptor final : public ShapeDescriptor {
+public:
+    BoxShapeDescriptor() : ShapeDescriptor(kShapeTypeBox) {}
+    Vector3 dimensions{1.0f, 1.0f, 1.0f}; // half extents
+};
+
+// A capsule along the shape's y axis.
+class CapsuleShapeDescriptor final : public ShapeDescriptor {
+public:
+    CapsuleShapeDescriptor() : ShapeDescriptor(kShapeTypeCapsule) {}
+    float radius = 1.0f;
+    float height = 1.0f; // the length of the inner segment
+};
 
 struct BodyDescriptor {
     Matrix3x4 massFrame;
@@ -62,6 +93,9 @@ public:
     virtual void worldBox(OrientedBox& out) const = 0;
     virtual void worldCapsule(Vector3& start, Vector3& end, float& radius) const = 0;
     virtual void setBoxDimensions(const Vector3& halfExtents) = 0;
+    // For capsule shapes: the radius, and the length of the inner segment.
+    virtual void setCapsuleRadius(float radius) = 0;
+    virtual void setCapsuleHeight(float height) = 0;
     virtual bool overlapTriangles(const MinMaxBox& box, uint32_t option, uint32_t& count,
                                   const uint32_t*& indices) = 0;
     virtual void triangle(TriangleVertices& world, float* edgeTriangle, uint32_t& flags, uint32_t index,

@@ -102,6 +102,10 @@ void setSdkRootSlot(SweepQueryUtility* utility) {
     g_sweepQueryUtility = utility;
 }
 
+SweepQueryUtility* const* getSdkRootSlotAddress() {
+    return &g_sweepQueryUtility;
+}
+
 void installSdkRootLayer() {
     setSdkRootHooks(&kSdkRootHooks);
 }

@@ -53,6 +53,8 @@ PhysicsServices* getRootServices();
 // The process-wide sweep query object (installed by the layer that implements the queries); null before.
 SweepQueryUtility* getSdkRootSlot();
 void setSdkRootSlot(SweepQueryUtility* utility);
+// The address of that process-wide slot: whoever caches it sees an object installed later.
+SweepQueryUtility* const* getSdkRootSlotAddress();
 
 // Installs the root layer's creation and services hand-over in the foundation (createPhysicsSdk and
 // getPhysicsServicesForRelease). The engine's physics module calls it before it creates the SDK.

@@ -197,6 +197,77 @@ bool HullValencies::writeChunk(PhysicsStream& stream, bool swap) const {
     return true;
 }
 
+namespace {
+
+bool valencyDamaged(HullValencies& v, const char* what, int32_t line) {
+    v.release();
+    v.vertexCount = 0;
+    v.adjacencyCount = 0;
+    return reportPhysicsError(kPhysicsErrorInternal, __FILE__, line, nullptr, "valency sub-chunk: %s", what);
+}
+
+// The stored valencies at the width their largest value selects; false when one is above that value.
+bool valencyReadCounts(HullValencies& v, uint32_t largest, bool swap, PhysicsStream& stream) {
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < v.vertexCount; ++i) {
+        const uint16_t count = largest < 256 ? stream.readByte() : readCookedU16(swap, stream);
+        if (count > largest) {
+            return false;
+        }
+        v.valencyRecords[i].count = count;
+        total += count;
+    }
+    return total == v.adjacencyCount;
+}
+
+} // namespace
+
+bool HullValencies::readChunk(PhysicsStream& stream) {
+    uint32_t version = 0;
+    bool swap = false;
+    release();
+    vertexCount = 0;
+    adjacencyCount = 0;
+    if (!readSubChunkHeader('V', 'A', 'L', 'E', version, swap, stream)) {
+        return false;
+    }
+    if (version != kValencyVersion) {
+        return valencyDamaged(*this, "a version other than 2", __LINE__);
+    }
+    const uint32_t storedVertices = readCookedU32(swap, stream);
+    const uint32_t storedAdjacency = readCookedU32(swap, stream);
+    const uint32_t largest = readCookedU32(swap, stream) & 0xFFFF;
+    const uint64_t countBytes = uint64_t(storedVertices) * (largest < 256 ? 1 : 2);
+    if (stream.readFailed() || storedVertices > kValencyMaxStoredVertices ||
+        storedAdjacency > uint64_t(storedVertices) * storedVertices ||
+        countBytes + storedAdjacency > stream.bytesLeft()) {
+        return valencyDamaged(*this, "counts the data cannot hold", __LINE__);
+    }
+    const size_t recordBytes = sizeof(ValencyRecord) * size_t(storedVertices);
+    loadedBlock = allocateScratch(recordBytes + storedAdjacency + 1, kValencyLoadedBlockFlags);
+    if (loadedBlock == nullptr) {
+        return false;
+    }
+    vertexCount = storedVertices;
+    adjacencyCount = storedAdjacency;
+    valencyRecords = static_cast<ValencyRecord*>(loadedBlock);
+    adjacentVertices = static_cast<uint8_t*>(loadedBlock) + recordBytes;
+    if (!valencyReadCounts(*this, largest, swap, stream)) {
+        return valencyDamaged(*this, "valencies that do not add up to the neighbour count", __LINE__);
+    }
+    stream.readBuffer(adjacentVertices, adjacencyCount);
+    for (uint32_t i = 0; i < adjacencyCount; ++i) {
+        if (adjacentVertices[i] >= vertexCount) {
+            return valencyDamaged(*this, "a neighbour names no vertex", __LINE__);
+        }
+    }
+    if (stream.readFailed()) {
+        return valencyDamaged(*this, "the data ends early", __LINE__);
+    }
+    computeValencyOffsets(valencyRecords, vertexCount);
+    return true;
+}
+
 bool writeSubChunkHeader(uint8_t t0, uint8_t t1, uint8_t t2, uint8_t t3, uint32_t version, bool swap,
                          PhysicsStream& stream) {
     stream.storeByte('W').storeByte('U').storeByte('L');

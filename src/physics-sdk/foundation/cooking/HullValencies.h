@@ -12,6 +12,9 @@ class PhysicsStream;
 
 // Secondary allocator flags of the valency arrays.
 inline constexpr uint32_t kValencyRecordsFlags = 56;
+inline constexpr uint32_t kValencyLoadedBlockFlags = 0;
+// Neighbours are stored as bytes: a stored valency table names at most this many vertices.
+inline constexpr uint32_t kValencyMaxStoredVertices = 256;
 inline constexpr uint32_t kValencyNeighboursFlags = 58;
 inline constexpr uint32_t kValencyVersion = 2;
 
@@ -53,6 +56,11 @@ struct HullValencies {
     // VALE version 2: vertex count, adjacency count, largest valency, the valencies at byte or 16-bit
     // width, the neighbour bytes. False only when the header write fails.
     bool writeChunk(PhysicsStream& stream, bool swap) const;
+    // A VALE sub-chunk into one block (records, then the neighbour bytes), the old block freed first.
+    // False on a wrong header; with a code 4 report for a version other than 2, more vertices than a
+    // byte can name, counts the bytes left cannot hold, valencies that do not add up to the neighbour
+    // count, a neighbour naming no vertex or a cut stream, the object then empty.
+    bool readChunk(PhysicsStream& stream);
 };
 
 // Zeroes the five members and returns the record.
