@@ -27,6 +27,7 @@ struct D3D9InjectedFailure {
 struct D3D9HostCore {
     D3D9CallCounters counters[kD3D9CallKindCount];
     uint64_t refusedTotal = 0;
+    uint64_t drawnPrimitives = 0;
     bool recording = false;
     DynamicArray<D3D9CallRecord> records{kMemLabelHostD3D9};
     DynamicArray<D3D9InjectedFailure> failures{kMemLabelHostD3D9};
@@ -170,6 +171,14 @@ uint64_t d3d9RefusedCallTotal() {
     return g_d3d9Host.refusedTotal;
 }
 
+uint64_t d3d9DrawnPrimitiveCount() {
+    return g_d3d9Host.drawnPrimitives;
+}
+
+void d3d9CountDrawnPrimitives(uint32_t count) {
+    g_d3d9Host.drawnPrimitives += count;
+}
+
 void setD3D9CallRecording(bool on) {
     g_d3d9Host.recording = on;
 }
@@ -183,6 +192,7 @@ void resetD3D9CallLog() {
         counters = D3D9CallCounters();
     }
     g_d3d9Host.refusedTotal = 0;
+    g_d3d9Host.drawnPrimitives = 0;
     g_d3d9Host.records.freeStorage();
 }
 

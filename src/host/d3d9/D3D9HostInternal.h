@@ -19,6 +19,8 @@ inline HRESULT d3d9Refuse(D3D9Call call) {
 bool d3d9TakeInjectedFailure(D3D9Call call, HRESULT* result);
 // True (with the polls) when the next Present is to lose the device.
 bool d3d9TakeDeviceLossAtPresent(uint32_t* lostPolls);
+// Adds to the primitives drawn.
+void d3d9CountDrawnPrimitives(uint32_t count);
 void d3d9CountObjectCreated();
 void d3d9CountObjectDestroyed();
 

@@ -16,12 +16,21 @@ namespace vireo::host {
 
 class D3D9GlDevice;
 struct D3D9GlSurface;
+struct D3D9GlVertexInput;
 class IDirect3DDevice9;
 // Programs: the layer makes none yet, so only null can be set.
 class IDirect3DVertexShader9;
 class IDirect3DPixelShader9;
 
-enum class D3D9ObjectKind : uint8_t { Runtime, Device, Surface, Query, VertexDeclaration };
+enum class D3D9ObjectKind : uint8_t {
+    Runtime,
+    Device,
+    Surface,
+    Query,
+    VertexDeclaration,
+    VertexBuffer,
+    IndexBuffer
+};
 
 class D3D9Unknown {
 public:
@@ -163,6 +172,67 @@ private:
     DynamicArray<D3DVERTEXELEMENT9> m_elements;
 };
 
+// A vertex or index buffer: its bytes in memory, which a lock hands out, and the drawing half's buffer
+// object, which an unlock brings up to date with what the lock may have written. Locks nest; the flags
+// are checked against the buffer's usage (discarding and not overwriting only on dynamic buffers, reading
+// never together with either).
+class D3D9Buffer : public D3D9DeviceChild {
+public:
+    uint32_t size() const { return m_size; }
+    uint32_t usage() const { return m_usage; }
+    const uint8_t* bytes() const { return m_memory; }
+    uint32_t glBuffer() const { return m_glBuffer; }
+    bool isLocked() const { return m_locks > 0; }
+
+protected:
+    // Takes the memory (size bytes, from allocateLabeled) and the buffer object.
+    D3D9Buffer(D3D9ObjectKind kind, IDirect3DDevice9* device, D3DPOOL pool, uint32_t size, uint32_t usage,
+               uint8_t* memory, uint32_t glBuffer);
+    ~D3D9Buffer() override;
+    HRESULT lock(D3D9Call call, uint32_t offset, uint32_t size, void** data, uint32_t flags);
+    HRESULT unlock(D3D9Call call);
+
+private:
+    void orphan() override;
+    void releaseDrawingObjects();
+    uint8_t* m_memory;
+    uint32_t m_size;
+    uint32_t m_usage;
+    uint32_t m_glBuffer;
+    uint32_t m_locks = 0;
+    // The bytes the locks since the last unlock may have written, and whether one of them discarded.
+    uint32_t m_dirtyBegin = 0;
+    uint32_t m_dirtyEnd = 0;
+    bool m_discarded = false;
+};
+
+class IDirect3DVertexBuffer9 final : public D3D9Buffer {
+public:
+    IDirect3DVertexBuffer9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t size, uint32_t usage,
+                           uint8_t* memory, uint32_t glBuffer);
+    // Bytes [offset, offset + size) (size 0: to the end).
+    HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+        return lock(D3D9Call::VertexBufferLock, offset, size, data, flags);
+    }
+    HRESULT Unlock() { return unlock(D3D9Call::VertexBufferUnlock); }
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc);
+};
+
+class IDirect3DIndexBuffer9 final : public D3D9Buffer {
+public:
+    IDirect3DIndexBuffer9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t size, uint32_t usage,
+                          D3DFORMAT format, uint8_t* memory, uint32_t glBuffer);
+    HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+        return lock(D3D9Call::IndexBufferLock, offset, size, data, flags);
+    }
+    HRESULT Unlock() { return unlock(D3D9Call::IndexBufferUnlock); }
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc);
+    D3DFORMAT format() const { return m_format; }
+
+private:
+    D3DFORMAT m_format;
+};
+
 // ---- the device ----
 enum class D3D9DeviceCondition : uint8_t { Operational, Lost, NotReset };
 
@@ -223,6 +293,32 @@ public:
     HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count);
     HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count);
 
+    // ---- buffers and drawing (D3D9Drawing.cpp) ----
+    // Default-pool buffers are made only while the device is not lost; the FVF must be 0 (the engine
+    // declares its layouts).
+    HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9** buffer, void* sharedHandle);
+    HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9** buffer, void* sharedHandle);
+    // Streams below the caps' count; the offset on a 4-byte boundary, the stride at most the caps'. Null
+    // unbinds; the device holds a reference to what is bound.
+    HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
+                            uint32_t stride);
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer);
+    // The draws need a declaration whose streams are bound and hold every vertex drawn (and, indexed, an
+    // index buffer holding the indices, each within [minIndex, minIndex + vertexCount)); a primitive count
+    // of 0 or above the caps' maximum is refused. While the device is lost they draw nothing and succeed.
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount);
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex, uint32_t minIndex,
+                                 uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount);
+    // The caller's vertices (stream 0 alone, stride bytes apart); stream 0 and the indices are unbound
+    // afterwards, as the interface does.
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices,
+                            uint32_t stride);
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex, uint32_t vertexCount,
+                                   uint32_t primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                   const void* vertices, uint32_t stride);
+
     // ---- the layer's own ----
     D3D9DeviceCondition condition() const { return m_condition; }
     bool isLost() const { return m_condition != D3D9DeviceCondition::Operational; }
@@ -241,6 +337,10 @@ public:
     uint32_t textureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type) const;
     bool softwareVertexProcessing() const { return m_softwareVertexProcessing; }
     IDirect3DVertexDeclaration9* vertexDeclaration() const { return m_vertexDeclaration; }
+    IDirect3DVertexBuffer9* streamSource(uint32_t stream) const {
+        return stream < kStreamSlots ? m_streams[stream].buffer : nullptr;
+    }
+    IDirect3DIndexBuffer9* indices() const { return m_indices; }
     // The register's four floats (null beyond the stage's registers).
     const float* vertexShaderConstant(uint32_t index) const;
     const float* pixelShaderConstant(uint32_t index) const;
@@ -252,6 +352,13 @@ private:
     friend class IDirect3DSurface9;
     friend class IDirect3DQuery9;
     friend class IDirect3DVertexDeclaration9;
+    friend class D3D9Buffer;
+    struct StreamSource {
+        IDirect3DVertexBuffer9* buffer = nullptr;
+        uint32_t offset = 0;
+        uint32_t stride = 0;
+    };
+    static constexpr uint32_t kStreamSlots = 16;
 
     void linkChild(D3D9DeviceChild* child);
     void unlinkChild(D3D9DeviceChild* child);
@@ -260,6 +367,18 @@ private:
     void releaseSwapChain();
     void bindTarget(IDirect3DSurface9*& slot, IDirect3DSurface9* surface);
     void bindVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
+    void bindStream(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride);
+    void bindIndices(IDirect3DIndexBuffer9* buffer);
+    void unbindBuffers();
+    HRESULT createBufferStorage(D3D9Call call, uint32_t length, uint32_t usage, D3DPOOL pool,
+                                uint8_t** memory, uint32_t* glBuffer);
+    // The inputs of the bound declaration for vertices [first, first + count) of the bound streams (or of
+    // the caller's vertices); false when a stream is missing or too short.
+    bool gatherStreamInputs(uint32_t first, uint32_t count, D3D9GlVertexInput* inputs,
+                            uint32_t* inputCount) const;
+    bool gatherClientInputs(const void* vertices, uint32_t stride, D3D9GlVertexInput* inputs,
+                            uint32_t* inputCount) const;
+    HRESULT recordDraw(D3D9Call call, D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t first);
     void resetViewportToTarget();
     void resetRenderStates();
     const D3D9AdapterModel& adapter() const;
@@ -289,6 +408,8 @@ private:
     uint32_t m_stageStates[kD3D9TextureStageCount][kD3D9TextureStageStateLimit] = {};
     bool m_softwareVertexProcessing = false;
     IDirect3DVertexDeclaration9* m_vertexDeclaration = nullptr;
+    StreamSource m_streams[kStreamSlots];
+    IDirect3DIndexBuffer9* m_indices = nullptr;
     static constexpr uint32_t kConstantRegisterLimit = 256;
     float m_vertexConstants[kConstantRegisterLimit][4] = {};
     float m_pixelConstants[kConstantRegisterLimit][4] = {};

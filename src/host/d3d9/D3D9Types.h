@@ -461,6 +461,32 @@ inline constexpr uint8_t D3DDECLUSAGE_SAMPLE = 13;
 inline constexpr uint32_t MAXD3DDECLLENGTH = 64;
 inline constexpr uint16_t kD3DDeclEndStream = 0xFF;
 
+// ---- buffers and drawing ----
+inline constexpr uint32_t D3DUSAGE_WRITEONLY = 0x8;
+inline constexpr uint32_t D3DUSAGE_SOFTWAREPROCESSING = 0x10;
+inline constexpr uint32_t D3DUSAGE_DONOTCLIP = 0x20;
+inline constexpr uint32_t D3DUSAGE_POINTS = 0x40;
+inline constexpr uint32_t D3DLOCK_READONLY = 0x10;
+inline constexpr uint32_t D3DLOCK_NOSYSLOCK = 0x800;
+inline constexpr uint32_t D3DLOCK_NOOVERWRITE = 0x1000;
+inline constexpr uint32_t D3DLOCK_DISCARD = 0x2000;
+inline constexpr D3DFORMAT D3DFMT_INDEX16 = 101;
+inline constexpr D3DFORMAT D3DFMT_INDEX32 = 102;
+using D3DPRIMITIVETYPE = uint32_t;
+inline constexpr D3DPRIMITIVETYPE D3DPT_POINTLIST = 1;
+inline constexpr D3DPRIMITIVETYPE D3DPT_LINELIST = 2;
+inline constexpr D3DPRIMITIVETYPE D3DPT_LINESTRIP = 3;
+inline constexpr D3DPRIMITIVETYPE D3DPT_TRIANGLELIST = 4;
+inline constexpr D3DPRIMITIVETYPE D3DPT_TRIANGLESTRIP = 5;
+inline constexpr D3DPRIMITIVETYPE D3DPT_TRIANGLEFAN = 6;
+inline constexpr uint32_t D3DSHADE_FLAT = 1;
+inline constexpr uint32_t D3DSHADE_GOURAUD = 2;
+// The value of D3DRS_ZENABLE that turns the depth test on.
+inline constexpr uint32_t D3DZB_TRUE = 1;
+// The usage bits a vertex or index buffer takes; any other is refused.
+inline constexpr uint32_t kD3D9BufferUsages = D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING |
+                                              D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS | D3DUSAGE_DYNAMIC;
+
 // ---- records ----
 struct D3DDISPLAYMODE {
     uint32_t Width;
@@ -637,5 +663,21 @@ struct D3DLOCKED_RECT {
 
 // The monitor an adapter drives (0: none).
 using HMONITOR = uintptr_t;
+
+struct D3DVERTEXBUFFER_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    uint32_t Usage;
+    D3DPOOL Pool;
+    uint32_t Size;
+    uint32_t FVF;
+};
+struct D3DINDEXBUFFER_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    uint32_t Usage;
+    D3DPOOL Pool;
+    uint32_t Size;
+};
 
 } // namespace vireo::host
