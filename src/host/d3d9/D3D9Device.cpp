@@ -94,6 +94,7 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* runtime, uint32_t adapter, D3DDEV
 IDirect3DDevice9::~IDirect3DDevice9() {
     bindVertexDeclaration(nullptr);
     unbindBuffers();
+    unbindTextures();
     for (IDirect3DSurface9*& target : m_targets) {
         bindTarget(target, nullptr);
     }
@@ -144,7 +145,8 @@ int32_t IDirect3DDevice9::heldDefaultPoolObjects() const {
     for (const D3D9DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
         const D3D9ObjectKind kind = child->objectKind();
         const bool resource = kind == D3D9ObjectKind::Surface || kind == D3D9ObjectKind::VertexBuffer ||
-                              kind == D3D9ObjectKind::IndexBuffer;
+                              kind == D3D9ObjectKind::IndexBuffer || kind == D3D9ObjectKind::Texture ||
+                              kind == D3D9ObjectKind::CubeTexture || kind == D3D9ObjectKind::VolumeTexture;
         if (child->pool() == D3DPOOL_DEFAULT && resource &&
             child->referenceCount() > child->deviceReferences) {
             ++held;
@@ -397,6 +399,7 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
     // A reset puts the device's state back as it was at creation.
     bindVertexDeclaration(nullptr);
     unbindBuffers();
+    unbindTextures();
     resetRenderStates();
     m_condition = D3D9DeviceCondition::Operational;
     return d3d9Record(D3D9Call::Reset, D3D_OK);

@@ -356,6 +356,13 @@ bool IDirect3DDevice9::gatherClientInputs(const void* vertices, uint32_t stride,
     return true;
 }
 
+void IDirect3DDevice9::drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t inputCount,
+                                     const D3D9GlDraw& call) {
+    D3D9GlTextureStage stages[kD3D9GlTextureStages];
+    gatherTextureStages(stages);
+    m_gl->draw(inputs, inputCount, m_renderStates, stages, call);
+}
+
 HRESULT IDirect3DDevice9::recordDraw(D3D9Call call, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
                                      uint32_t first) {
     d3d9CountDrawnPrimitives(primitiveCount);
@@ -375,7 +382,7 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVer
     if (!isLost()) {
         const D3D9GlDraw call{
             type, static_cast<int32_t>(startVertex), static_cast<int32_t>(vertices), false, false, 0, 0, 0};
-        m_gl->draw(inputs, inputCount, m_renderStates, call);
+        drawThroughGl(inputs, inputCount, call);
     }
     return recordDraw(D3D9Call::DrawPrimitive, type, primitiveCount, startVertex);
 }
@@ -408,7 +415,7 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t ba
                               m_indices->glBuffer(),
                               static_cast<uintptr_t>(startIndex) * indexBytes,
                               baseVertexIndex};
-        m_gl->draw(inputs, inputCount, m_renderStates, call);
+        drawThroughGl(inputs, inputCount, call);
     }
     return recordDraw(D3D9Call::DrawIndexedPrimitive, type, primitiveCount, startIndex);
 }
@@ -425,7 +432,7 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primit
     }
     if (!isLost()) {
         const D3D9GlDraw call{type, 0, static_cast<int32_t>(vertexCount), false, false, 0, 0, 0};
-        m_gl->draw(inputs, inputCount, m_renderStates, call);
+        drawThroughGl(inputs, inputCount, call);
     }
     // The interface unbinds what the call replaced.
     bindStream(0, nullptr, 0, 0);
@@ -452,7 +459,7 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t
     if (!isLost()) {
         const D3D9GlDraw call{type, 0, static_cast<int32_t>(indexCount),     true,
                               wide, 0, reinterpret_cast<uintptr_t>(indices), 0};
-        m_gl->draw(inputs, inputCount, m_renderStates, call);
+        drawThroughGl(inputs, inputCount, call);
     }
     bindStream(0, nullptr, 0, 0);
     bindIndices(nullptr);

@@ -212,7 +212,7 @@ bool D3D9GlDevice::loadDrawingFunctions() {
            d3d9GlResolve(f.blendColor, "glBlendColor") && d3d9GlResolve(f.depthFunc, "glDepthFunc") &&
            d3d9GlResolve(f.cullFace, "glCullFace") && d3d9GlResolve(f.frontFace, "glFrontFace") &&
            d3d9GlResolve(f.polygonMode, "glPolygonMode") && d3d9GlResolve(f.alphaFunc, "glAlphaFunc") &&
-           d3d9GlResolve(f.shadeModel, "glShadeModel");
+           d3d9GlResolve(f.shadeModel, "glShadeModel") && loadTextureFunctions();
 }
 
 // ---- buffers ----
@@ -406,7 +406,7 @@ void D3D9GlDevice::applyVertexInputs(const D3D9GlVertexInput* inputs, uint32_t i
 }
 
 void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, const uint32_t* renderStates,
-                        const D3D9GlDraw& call) {
+                        const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages], const D3D9GlDraw& call) {
     if (call.count <= 0 || !makeCurrent()) {
         return;
     }
@@ -415,6 +415,7 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
     applyRenderStates(renderStates);
     applyClipCorrection();
     applyVertexInputs(inputs, inputCount);
+    applyTextureStages(stages, renderStates);
     const uint32_t mode = drawGlMode(call.type);
     if (!call.indexed) {
         f.drawArrays(mode, call.first, call.count);

@@ -74,6 +74,26 @@ struct D3D9GlDevice::Functions {
     void (*polygonMode)(uint32_t, uint32_t);
     void (*alphaFunc)(uint32_t, float);
     void (*shadeModel)(uint32_t);
+    // Textures.
+    void (*genTextures)(int32_t, uint32_t*);
+    void (*deleteTextures)(int32_t, const uint32_t*);
+    void (*bindTexture)(uint32_t, uint32_t);
+    void (*activeTexture)(uint32_t);
+    void (*texImage2D)(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t,
+                       const void*);
+    void (*texImage3D)(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t,
+                       const void*);
+    void (*compressedTexImage2D)(uint32_t, int32_t, uint32_t, int32_t, int32_t, int32_t, int32_t,
+                                 const void*);
+    void (*compressedTexImage3D)(uint32_t, int32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                 const void*);
+    void (*texParameteri)(uint32_t, uint32_t, int32_t);
+    void (*texParameterf)(uint32_t, uint32_t, float);
+    void (*texParameterfv)(uint32_t, uint32_t, const float*);
+    void (*texEnvi)(uint32_t, uint32_t, int32_t);
+    void (*texEnvfv)(uint32_t, uint32_t, const float*);
+    const uint8_t* (*getStringi)(uint32_t, uint32_t);
+    void (*getIntegerv)(uint32_t, int32_t*);
 };
 
 // Fetches one entry point by name; false, with a log line, when the driver lacks it.

@@ -89,7 +89,15 @@ class IDirect3D9;
     X(DrawPrimitive)                                                                                         \
     X(DrawIndexedPrimitive)                                                                                  \
     X(DrawPrimitiveUP)                                                                                       \
-    X(DrawIndexedPrimitiveUP)
+    X(DrawIndexedPrimitiveUP)                                                                                \
+    X(CreateTexture)                                                                                         \
+    X(CreateCubeTexture)                                                                                     \
+    X(CreateVolumeTexture)                                                                                   \
+    X(TextureLockRect)                                                                                       \
+    X(TextureUnlockRect)                                                                                     \
+    X(TextureLockBox)                                                                                        \
+    X(TextureUnlockBox)                                                                                      \
+    X(SetTexture)
 
 enum class D3D9Call : uint16_t {
 #define VIREO_D3D9_CALL_ENUMERATOR(name) name,

@@ -17,6 +17,8 @@ namespace vireo::host {
 class D3D9GlDevice;
 struct D3D9GlSurface;
 struct D3D9GlVertexInput;
+struct D3D9GlTextureStage;
+struct D3D9GlDraw;
 class IDirect3DDevice9;
 // Programs: the layer makes none yet, so only null can be set.
 class IDirect3DVertexShader9;
@@ -29,7 +31,10 @@ enum class D3D9ObjectKind : uint8_t {
     Query,
     VertexDeclaration,
     VertexBuffer,
-    IndexBuffer
+    IndexBuffer,
+    Texture,
+    CubeTexture,
+    VolumeTexture
 };
 
 class D3D9Unknown {
@@ -233,6 +238,86 @@ private:
     D3DFORMAT m_format;
 };
 
+// The common part of 2D, cube and volume textures: every level (of every face) in memory, where a lock
+// hands it out, and the drawing half's texture, into which the unlock uploads the level. Levels halve down
+// to 1; block formats lock whole 4 x 4 blocks (their pitch is a row of blocks).
+class IDirect3DBaseTexture9 : public D3D9DeviceChild {
+public:
+    uint32_t GetLevelCount() const { return m_levels; }
+    D3DRESOURCETYPE GetType() const { return m_type; }
+    D3DFORMAT format() const { return m_format; }
+    uint32_t usage() const { return m_usage; }
+    uint32_t glTexture() const { return m_glTexture; }
+    // The size of a level (0 beyond the last).
+    uint32_t levelWidth(uint32_t level) const;
+    uint32_t levelHeight(uint32_t level) const;
+    uint32_t levelDepth(uint32_t level) const;
+    // The bytes of one row of the level (of blocks, for block formats) and of one slice.
+    uint32_t rowPitch(uint32_t level) const;
+    uint32_t slicePitch(uint32_t level) const;
+    // A face's level in memory (faces: 6 for a cube texture, else 1).
+    uint8_t* levelBytes(uint32_t face, uint32_t level) const;
+    // Called once by the device's factories: memory for every level and the drawing half's texture; false
+    // when either cannot be had.
+    bool allocate();
+
+protected:
+    IDirect3DBaseTexture9(D3D9ObjectKind kind, IDirect3DDevice9* device, D3DRESOURCETYPE type, D3DPOOL pool,
+                          uint32_t usage, D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth,
+                          uint32_t levels);
+    ~IDirect3DBaseTexture9() override;
+    friend class IDirect3DDevice9;
+    HRESULT lockLevel(D3D9Call call, uint32_t face, uint32_t level, const D3DBOX& box, uint32_t flags,
+                      void** bits, int32_t* rowPitch, int32_t* slicePitch);
+    HRESULT unlockLevel(D3D9Call call, uint32_t face, uint32_t level);
+    uint32_t faceCount() const { return m_type == D3DRTYPE_CUBETEXTURE ? kD3D9CubeFaceCount : 1; }
+
+private:
+    void orphan() override;
+    void releaseDrawingObjects();
+    size_t levelOffset(uint32_t face, uint32_t level) const;
+    D3DRESOURCETYPE m_type;
+    uint32_t m_usage;
+    D3DFORMAT m_format;
+    uint32_t m_width;
+    uint32_t m_height;
+    uint32_t m_depth;
+    uint32_t m_levels;
+    uint8_t* m_memory = nullptr;
+    size_t m_faceBytes = 0;
+    uint32_t m_glTexture = 0;
+    // Bit (face * 32 + level) of the levels locked now.
+    uint64_t m_lockedLevels[kD3D9CubeFaceCount] = {};
+};
+
+class IDirect3DTexture9 final : public IDirect3DBaseTexture9 {
+public:
+    IDirect3DTexture9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t usage, D3DFORMAT format,
+                      uint32_t width, uint32_t height, uint32_t levels);
+    HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc);
+    // The whole level, or the rectangle (on block boundaries for block formats).
+    HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags);
+    HRESULT UnlockRect(uint32_t level);
+};
+
+class IDirect3DCubeTexture9 final : public IDirect3DBaseTexture9 {
+public:
+    IDirect3DCubeTexture9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t usage, D3DFORMAT format,
+                          uint32_t edge, uint32_t levels);
+    HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc);
+    HRESULT LockRect(D3DCUBEMAP_FACES face, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
+                     uint32_t flags);
+    HRESULT UnlockRect(D3DCUBEMAP_FACES face, uint32_t level);
+};
+
+class IDirect3DVolumeTexture9 final : public IDirect3DBaseTexture9 {
+public:
+    IDirect3DVolumeTexture9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t usage, D3DFORMAT format,
+                            uint32_t width, uint32_t height, uint32_t depth, uint32_t levels);
+    HRESULT LockBox(uint32_t level, D3DLOCKED_BOX* locked, const D3DBOX* box, uint32_t flags);
+    HRESULT UnlockBox(uint32_t level);
+};
+
 // ---- the device ----
 enum class D3D9DeviceCondition : uint8_t { Operational, Lost, NotReset };
 
@@ -319,6 +404,20 @@ public:
                                    uint32_t primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                    const void* vertices, uint32_t stride);
 
+    // ---- textures (D3D9Textures.cpp) ----
+    // A format the adapter takes for the resource type, sizes within the caps (levels 0: the whole chain),
+    // managed or default pool; locks of a default-pool texture need D3DUSAGE_DYNAMIC.
+    HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture9** texture, void* sharedHandle);
+    HRESULT CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** texture, void* sharedHandle);
+    HRESULT CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                IDirect3DVolumeTexture9** texture, void* sharedHandle);
+    // Samplers as SetSamplerState takes them; null unbinds. The device holds a reference to what is bound.
+    HRESULT SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture);
+    HRESULT GetTexture(uint32_t sampler, IDirect3DBaseTexture9** texture);
+
     // ---- the layer's own ----
     D3D9DeviceCondition condition() const { return m_condition; }
     bool isLost() const { return m_condition != D3D9DeviceCondition::Operational; }
@@ -341,6 +440,10 @@ public:
         return stream < kStreamSlots ? m_streams[stream].buffer : nullptr;
     }
     IDirect3DIndexBuffer9* indices() const { return m_indices; }
+    // The texture bound to the pixel sampler (null when none, or beyond the texture stages).
+    IDirect3DBaseTexture9* stageTexture(uint32_t stage) const {
+        return stage < kD3D9TextureStageCount ? m_textures[stage] : nullptr;
+    }
     // The register's four floats (null beyond the stage's registers).
     const float* vertexShaderConstant(uint32_t index) const;
     const float* pixelShaderConstant(uint32_t index) const;
@@ -353,6 +456,7 @@ private:
     friend class IDirect3DQuery9;
     friend class IDirect3DVertexDeclaration9;
     friend class D3D9Buffer;
+    friend class IDirect3DBaseTexture9;
     struct StreamSource {
         IDirect3DVertexBuffer9* buffer = nullptr;
         uint32_t offset = 0;
@@ -378,6 +482,13 @@ private:
                             uint32_t* inputCount) const;
     bool gatherClientInputs(const void* vertices, uint32_t stride, D3D9GlVertexInput* inputs,
                             uint32_t* inputCount) const;
+    void bindTexture(IDirect3DBaseTexture9*& slot, IDirect3DBaseTexture9* texture);
+    void unbindTextures();
+    // What each texture stage draws with: its texture, sampler states and stage states.
+    void gatherTextureStages(D3D9GlTextureStage* stages) const;
+    HRESULT checkTextureCreation(D3DRESOURCETYPE type, uint32_t usage, D3DFORMAT format, D3DPOOL pool) const;
+    // Draws through the drawing half with the render states and texture stages in force.
+    void drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t inputCount, const D3D9GlDraw& call);
     HRESULT recordDraw(D3D9Call call, D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t first);
     void resetViewportToTarget();
     void resetRenderStates();
@@ -410,6 +521,8 @@ private:
     IDirect3DVertexDeclaration9* m_vertexDeclaration = nullptr;
     StreamSource m_streams[kStreamSlots];
     IDirect3DIndexBuffer9* m_indices = nullptr;
+    // Textures by sampler slot (the pixel stage's, the displacement sampler, the vertex stage's).
+    IDirect3DBaseTexture9* m_textures[kSamplerSlots] = {};
     static constexpr uint32_t kConstantRegisterLimit = 256;
     float m_vertexConstants[kConstantRegisterLimit][4] = {};
     float m_pixelConstants[kConstantRegisterLimit][4] = {};

@@ -487,6 +487,21 @@ inline constexpr uint32_t D3DZB_TRUE = 1;
 inline constexpr uint32_t kD3D9BufferUsages = D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING |
                                               D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS | D3DUSAGE_DYNAMIC;
 
+// ---- textures ----
+using D3DCUBEMAP_FACES = uint32_t;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_POSITIVE_X = 0;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_NEGATIVE_X = 1;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_POSITIVE_Y = 2;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_NEGATIVE_Y = 3;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_POSITIVE_Z = 4;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_NEGATIVE_Z = 5;
+inline constexpr uint32_t kD3D9CubeFaceCount = 6;
+inline constexpr uint32_t D3DTOP_MODULATE2X = 5;
+inline constexpr uint32_t D3DTOP_MODULATE4X = 6;
+inline constexpr uint32_t D3DTOP_ADD = 7;
+// The usage bits a texture takes here (render-target and depth textures are not made yet).
+inline constexpr uint32_t kD3D9TextureUsages = D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP;
+
 // ---- records ----
 struct D3DDISPLAYMODE {
     uint32_t Width;
@@ -678,6 +693,20 @@ struct D3DINDEXBUFFER_DESC {
     uint32_t Usage;
     D3DPOOL Pool;
     uint32_t Size;
+};
+
+struct D3DBOX {
+    uint32_t Left;
+    uint32_t Top;
+    uint32_t Right;
+    uint32_t Bottom;
+    uint32_t Front;
+    uint32_t Back;
+};
+struct D3DLOCKED_BOX {
+    int32_t RowPitch;
+    int32_t SlicePitch;
+    void* pBits;
 };
 
 } // namespace vireo::host
