@@ -13,6 +13,7 @@
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9RenderSurface.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
+#include "gfx/direct3d/d3d9/D3D9TextureStorage.h"
 #include "gfx/direct3d/d3d9/D3D9VertexBuffers.h"
 #include "host/d3d9/D3D9Interfaces.h"
 
@@ -119,6 +120,10 @@ D3D9GraphicsDevice::~D3D9GraphicsDevice() {
         runtime.device = nullptr;
     }
     releaseDirect3D9Runtime();
+    // The record pool goes with the last device once no texture record is left in it.
+    if (getTextureRecordPool() != nullptr && getTextureRecordPool()->liveRecords() == 0) {
+        destroyTextureRecordPool();
+    }
     clearVideoMemoryAmount();
     activeColorSurface = nullptr;
     activeDepthSurface = nullptr;

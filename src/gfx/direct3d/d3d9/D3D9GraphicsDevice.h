@@ -117,6 +117,33 @@ public:
     // Releases what does not outlive a reset or the device: the dynamic buffer, the shared index buffer.
     void releaseDynamicGeometry();
 
+    // ---- textures (D3D9TextureStorage.h), binding and read-back ----
+    // Kinds 1 (vertex, units 0-3) and 2 (pixel, units 0-31): the id bound with its sampler state unless the
+    // unit's cache holds it already; a finite mip bias that differs from the cached one is sent to pixel
+    // samplers.
+    void setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture, int32_t dimension,
+                    float mipBias) override;
+    void setTextureParams(TextureId texture, int32_t dimension, int32_t filter, int32_t wrap,
+                          int32_t anisotropy, bool hasMips, int32_t colorSpace) override;
+    void deleteTexture(TextureId texture) override;
+    void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
+                         int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
+    void uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize, int32_t mipLevel,
+                              int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                              int32_t colorSpace) override;
+    void uploadTextureCube(TextureId texture, const void* data, int32_t dataSize, int32_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, int32_t flags,
+                           int32_t colorSpace) override;
+    void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
+    void* getNativeTexture(TextureId texture) override;
+    // The rectangle of the first target as 32-bit RGBA, rows from the bottom of the rectangle up; false
+    // (reported for a rectangle outside the target) when it cannot be read.
+    bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    // Every sampler-cache entry holding the id becomes unknown.
+    void forgetTextureInSamplerCache(TextureId texture);
+
     // ---- shader constants and draw-time set-up ----
     // The texture factor, and pixel register 4 for the combiner programs; ignored while a pixel program is
     // in force.
