@@ -1,8 +1,9 @@
 #pragma once
 // The Direct3D 9 host layer's interface objects: the runtime (IDirect3D9), the device (IDirect3DDevice9)
-// and the device's children so far (surfaces and queries). Every object counts its references: it is made
-// with one, AddRef adds one, Release takes one and destroys the object at zero. Every call is checked and
-// recorded (D3D9Host.h). The device draws through desktop OpenGL (D3D9GlDevice.h).
+// and the device's children (surfaces, queries, declarations, vertex and index buffers, textures). Every
+// object counts its references: it is made with one, AddRef adds one, Release takes one and destroys the
+// object at zero. Every call is checked and recorded (D3D9Host.h). The device draws through desktop OpenGL
+// (D3D9GlDevice.h).
 //
 // A child keeps no reference on its device: when the device goes, the children still held become orphans
 // whose calls answer D3DERR_INVALIDCALL, and their drawing objects go with the device's context.

@@ -5,8 +5,9 @@
 //
 // So far the device lives its whole life (creation through createD3D9GraphicsDevice, frames, presenting,
 // device loss and recovery, destruction), clears, sets the viewport, binds the screen's surfaces, sets
-// render state (D3D9RenderState.h) and draws geometry (D3D9VertexBuffers.h, immediate mode); the texture and
-// program operations keep the base's defaults until they land.
+// render state (D3D9RenderState.h), draws geometry (D3D9VertexBuffers.h, immediate mode) and keeps, binds
+// and reads back textures (D3D9TextureStorage.h); the program operations keep the base's defaults until they
+// land.
 
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9RenderState.h"
