@@ -3,8 +3,8 @@
 // upload is refused with a report before any texture is made; an id whose creation failed gives its record
 // back before the next upload takes a new one; the sampler cache (one bind per texture, again after new
 // parameters; mip bias rules; the vertex samplers' numbers); sampler parameters from the engine's filter,
-// wrap and anisotropy; 16-bit single-channel data expanded from its high byte; cube faces in order; the
-// read-back rectangle outside the target reported.
+// wrap and anisotropy (values outside their tables included); 16-bit single-channel data expanded from its
+// high byte; cube faces in order; the read-back rectangle outside the target reported.
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9TextureStorage.h"
 #include "gfx/images/TextureFormat.h"
@@ -204,6 +204,10 @@ TEST_F(D3D9TextureTest, SamplerParametersFollowTheEnginesFilterWrapAndAnisotropy
     EXPECT_EQ(record->magFilter, D3DTEXF_LINEAR);
     EXPECT_EQ(record->mipFilter, D3DTEXF_POINT);
     EXPECT_EQ(record->addressMode, D3DTADDRESS_WRAP);
+    // Modes from stored data outside the tables: unknown wrap (clamped), point filtering.
+    device->setTextureParams(id, 2, INT32_MIN, INT32_MAX, INT32_MAX, true, 0);
+    EXPECT_EQ(record->addressMode, D3DTADDRESS_CLAMP);
+    EXPECT_EQ(record->magFilter, D3DTEXF_POINT);
     // Binding sends the record's states in the sampler's order (and no bias, for NaN).
     this->record();
     device->setTexture(kPixelKind, 1, 0, id, 2, std::nanf(""));

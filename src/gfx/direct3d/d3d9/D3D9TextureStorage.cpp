@@ -238,7 +238,8 @@ void setTextureRecordParams(TextureId id, int32_t dimension, int32_t filter, int
     record->maxAnisotropy = caps.hasAnisotropicFilter != 0 && dimension != 3
                                 ? std::max(1, std::min(caps.maxAnisotropy, anisotropy))
                                 : 1;
-    record->addressMode = kStorageAddressModes[std::clamp(wrap + 1, 0, 3)];
+    // The wrap mode may come from stored data: one outside the table counts as unknown.
+    record->addressMode = kStorageAddressModes[wrap >= -1 && wrap <= 2 ? wrap + 1 : 0];
     int32_t mode = std::clamp(filter, 0, 2);
     if (mode == 2 && !hasMips) {
         mode = 1;
