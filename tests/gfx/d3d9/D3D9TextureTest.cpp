@@ -1,12 +1,13 @@
 // The Direct3D 9 device's textures over the host layer on the real Mesa: a textured quad drawn through
-// immediate mode and read back through readPixels shows its texels (rows from the bottom); a truncated
-// upload is refused with a report before any texture is made; an id whose creation failed gives its record
-// back before the next upload takes a new one; the sampler cache (one bind per texture, again after new
-// parameters; mip bias rules; the vertex samplers' numbers); sampler parameters from the engine's filter,
+// immediate mode and read back through readPixels and into images shows its texels (rows from the bottom); a
+// truncated upload is refused with a report before any texture is made; an id whose creation failed gives its
+// record back before the next upload takes a new one; the sampler cache (one bind per texture, again after
+// new parameters; mip bias rules; the vertex samplers' numbers); sampler parameters from the engine's filter,
 // wrap and anisotropy (values outside their tables included); 16-bit single-channel data expanded from its
 // high byte; cube faces in order; the read-back rectangle outside the target reported.
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9TextureStorage.h"
+#include "gfx/images/ImageView.h"
 #include "gfx/images/TextureFormat.h"
 #include "host/HostTestSupport.h"
 #include "support/D3D9DeviceFixture.h"
@@ -102,6 +103,28 @@ TEST_F(D3D9TextureTest, ATexturedQuadReadsBackItsTexels) {
     texelRgba(0, 3, expected);
     EXPECT_EQ(corner[0], expected[0]);
     EXPECT_EQ(corner[13], expected[1]);
+    // The same corner into images: alpha, red, green, blue bytes (format 5) and red, green, blue (format 3),
+    // at (1, 1) of a 4 x 4 image whose other texels stay as they were.
+    for (TextureFormat format : {kTextureFormatA8R8G8B8, kTextureFormatR8G8B8}) {
+        const int32_t bytes = format == kTextureFormatA8R8G8B8 ? 4 : 3;
+        std::vector<uint8_t> storage(static_cast<size_t>(4 * 4 * bytes), 0x5A);
+        ImageView image;
+        image.init(4, 4, 4 * bytes, format, storage.data());
+        ASSERT_TRUE(device->readbackImage(0, 0, 2, 2, &image, 1, 1));
+        const uint8_t* texel = &storage[static_cast<size_t>(1 * 4 * bytes + 1 * bytes)];
+        const std::vector<uint8_t> want =
+            bytes == 4 ? std::vector<uint8_t>{255, expected[0], expected[1], expected[2]}
+                       : std::vector<uint8_t>{expected[0], expected[1], expected[2]};
+        EXPECT_EQ(std::vector<uint8_t>(texel, texel + bytes), want) << "format " << format;
+        EXPECT_EQ(storage[0], 0x5A);
+        EXPECT_EQ(storage.back(), 0x5A);
+    }
+    HostTestCapture capture;
+    std::vector<uint8_t> small(4 * 4 * 4);
+    ImageView image;
+    image.init(4, 4, 16, kTextureFormatA8R8G8B8, small.data());
+    EXPECT_FALSE(device->readbackImage(0, 0, 2, 2, &image, 3, 3));
+    EXPECT_EQ(capture.errors("outside the image"), 1);
 }
 
 TEST_F(D3D9TextureTest, ATruncatedUploadIsRefusedBeforeAnyTextureIsMade) {

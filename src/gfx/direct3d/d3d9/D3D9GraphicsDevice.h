@@ -142,6 +142,11 @@ public:
     // The rectangle of the first target as 32-bit RGBA, rows from the bottom of the rectangle up; false
     // (reported for a rectangle outside the target) when it cannot be read.
     bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    // The same rectangle into an image of texture format 5 (alpha, red, green, blue bytes) or 3 (red, green,
+    // blue) at (destinationX, destinationY), the rectangle's bottom row first; false for another format, and
+    // (reported) for an area outside the image.
+    bool readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                       int32_t destinationX, int32_t destinationY) override;
     // Every sampler-cache entry holding the id becomes unknown.
     void forgetTextureInSamplerCache(TextureId texture);
 

@@ -7,6 +7,7 @@
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 #include "gfx/direct3d/d3d9/D3D9TextureStorage.h"
+#include "gfx/images/ImageView.h"
 #include "host/d3d9/D3D9Interfaces.h"
 
 #include <bit>
@@ -21,43 +22,6 @@ namespace {
 
 constexpr int32_t kBindingVertexKind = 1;
 constexpr int32_t kBindingPixelKind = 2;
-
-// One target pixel in RGBA bytes; false for a format without a conversion.
-bool bindingPixelToRgba(D3DFORMAT format, const uint8_t* pixel, uint8_t out[4]) {
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-        // Blue, green, red, alpha in memory: red and blue change places.
-        out[0] = pixel[2];
-        out[1] = pixel[1];
-        out[2] = pixel[0];
-        out[3] = pixel[3];
-        return true;
-    case D3DFMT_R5G6B5: {
-        const uint16_t value = static_cast<uint16_t>(pixel[0] | pixel[1] << 8);
-        out[0] = static_cast<uint8_t>((value >> 11 & 0x1F) << 3);
-        out[1] = static_cast<uint8_t>((value >> 5 & 0x3F) << 2);
-        out[2] = static_cast<uint8_t>((value & 0x1F) << 3);
-        out[3] = 255;
-        return true;
-    }
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: {
-        const uint16_t value = static_cast<uint16_t>(pixel[0] | pixel[1] << 8);
-        out[0] = static_cast<uint8_t>((value >> 10 & 0x1F) << 3);
-        out[1] = static_cast<uint8_t>((value >> 5 & 0x1F) << 3);
-        out[2] = static_cast<uint8_t>((value & 0x1F) << 3);
-        out[3] = (value & 0x8000) != 0 ? 128 : 0;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-int32_t bindingBytesPerPixel(D3DFORMAT format) {
-    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? 4 : 2;
-}
 
 } // namespace
 
@@ -148,10 +112,33 @@ void* D3D9GraphicsDevice::getNativeTexture(TextureId texture) {
 
 // ---- read-back ----
 
-bool D3D9GraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) {
+namespace {
+
+// What a read-back does with each row of the rectangle it read.
+class BindingRowSink {
+public:
+    virtual ~BindingRowSink() = default;
+    // Row `fromBottom` of the rectangle (0: its bottom row), `width` pixels of the format; false stops the
+    // read with a failure.
+    virtual bool row(int32_t fromBottom, const uint8_t* pixels, int32_t width, D3DFORMAT format) = 0;
+};
+
+int32_t bindingBytesPerPixel(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? 4 : 2;
+}
+
+bool bindingReadableFormat(D3DFORMAT format) {
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 ||
+           format == D3DFMT_X1R5G5B5 || format == D3DFMT_A1R5G5B5;
+}
+
+// The first target (resolved first when multisampled) in a plain copy, locked over the rectangle (the
+// engine's y runs from the bottom), each row handed to the sink; false when a step fails or the rectangle
+// leaves the target (reported).
+bool bindingReadTarget(int32_t x, int32_t y, int32_t width, int32_t height, BindingRowSink& sink) {
     IDirect3DDevice9* native = getD3D9Device();
     IDirect3DSurface9* target = nullptr;
-    if (native == nullptr || destination == nullptr || FAILED(native->GetRenderTarget(0, &target))) {
+    if (native == nullptr || FAILED(native->GetRenderTarget(0, &target))) {
         return false;
     }
     D3DSURFACE_DESC desc{};
@@ -175,27 +162,21 @@ bool D3D9GraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_t
     const int32_t targetHeight = static_cast<int32_t>(desc.Height);
     IDirect3DSurface9* copy = nullptr;
     bool done = false;
-    if (width <= 0 || x < 0 || x + width > targetWidth || height <= 0 || y < 0 || y + height > targetHeight) {
+    if (width <= 0 || x < 0 || width > targetWidth - x || height <= 0 || y < 0 || height > targetHeight - y) {
         VIREO_REPORT_ERROR("Direct3D 9: the pixels asked for lie outside the render target");
-    } else if (SUCCEEDED(native->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+    } else if (bindingReadableFormat(desc.Format) &&
+               SUCCEEDED(native->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
                                                              D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
                SUCCEEDED(native->GetRenderTargetData(target, copy))) {
-        // The engine's rows run from the bottom: the rectangle's rows in the target's order are these.
         const RECT rect{x, targetHeight - y - height, x + width, targetHeight - y};
         D3DLOCKED_RECT locked{};
         if (SUCCEEDED(copy->LockRect(&locked, &rect, D3DLOCK_READONLY))) {
-            const int32_t bytes = bindingBytesPerPixel(desc.Format);
-            uint8_t* out = static_cast<uint8_t*>(destination);
             done = true;
             for (int32_t row = 0; row < height && done; ++row) {
-                // The output's first row is the rectangle's bottom one.
-                const uint8_t* in = static_cast<const uint8_t*>(locked.pBits) +
-                                    static_cast<size_t>(height - 1 - row) * locked.Pitch;
-                uint8_t* rowOut = out + static_cast<size_t>(row) * width * 4;
-                for (int32_t column = 0; column < width && done; ++column) {
-                    done = bindingPixelToRgba(desc.Format, in + static_cast<size_t>(column) * bytes,
-                                              rowOut + column * 4);
-                }
+                // The locked rows run from the top: the rectangle's bottom row is the last.
+                const uint8_t* pixels = static_cast<const uint8_t*>(locked.pBits) +
+                                        static_cast<size_t>(height - 1 - row) * locked.Pitch;
+                done = sink.row(row, pixels, width, desc.Format);
             }
             copy->UnlockRect();
         }
@@ -205,6 +186,113 @@ bool D3D9GraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_t
     }
     target->Release();
     return done;
+}
+
+// One target pixel as red, green, blue and alpha bytes (the format is one bindingReadableFormat takes).
+void bindingPixelToRgba(D3DFORMAT format, const uint8_t* pixel, uint8_t out[4]) {
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        // Blue, green, red, alpha in memory: red and blue change places.
+        out[0] = pixel[2];
+        out[1] = pixel[1];
+        out[2] = pixel[0];
+        out[3] = pixel[3];
+        return;
+    case D3DFMT_R5G6B5: {
+        const uint16_t value = static_cast<uint16_t>(pixel[0] | pixel[1] << 8);
+        out[0] = static_cast<uint8_t>((value >> 11 & 0x1F) << 3);
+        out[1] = static_cast<uint8_t>((value >> 5 & 0x3F) << 2);
+        out[2] = static_cast<uint8_t>((value & 0x1F) << 3);
+        out[3] = 255;
+        return;
+    }
+    default: {
+        const uint16_t value = static_cast<uint16_t>(pixel[0] | pixel[1] << 8);
+        out[0] = static_cast<uint8_t>((value >> 10 & 0x1F) << 3);
+        out[1] = static_cast<uint8_t>((value >> 5 & 0x1F) << 3);
+        out[2] = static_cast<uint8_t>((value & 0x1F) << 3);
+        out[3] = (value & 0x8000) != 0 ? 128 : 0;
+        return;
+    }
+    }
+}
+
+// Rows of 32-bit RGBA, the rectangle's bottom row first.
+class BindingRgbaSink final : public BindingRowSink {
+public:
+    explicit BindingRgbaSink(uint8_t* destination) : m_destination(destination) {}
+    bool row(int32_t fromBottom, const uint8_t* pixels, int32_t width, D3DFORMAT format) override {
+        uint8_t* out = m_destination + static_cast<size_t>(fromBottom) * width * 4;
+        const int32_t bytes = bindingBytesPerPixel(format);
+        for (int32_t column = 0; column < width; ++column) {
+            bindingPixelToRgba(format, pixels + static_cast<size_t>(column) * bytes, out + column * 4);
+        }
+        return true;
+    }
+
+private:
+    uint8_t* m_destination;
+};
+
+// Rows into an image (texture format 5: alpha, red, green, blue bytes; 3: red, green, blue) from its row
+// destinationY on, the rectangle's bottom row first.
+class BindingImageSink final : public BindingRowSink {
+public:
+    BindingImageSink(ImageView& image, int32_t x, int32_t y) : m_image(image), m_x(x), m_y(y) {}
+    bool row(int32_t fromBottom, const uint8_t* pixels, int32_t width, D3DFORMAT format) override {
+        const int32_t out = m_image.format == kTextureFormatA8R8G8B8 ? 4 : 3;
+        uint8_t* row = m_image.data + static_cast<size_t>(m_y + fromBottom) * m_image.pitch +
+                       static_cast<size_t>(m_x) * out;
+        const int32_t bytes = bindingBytesPerPixel(format);
+        for (int32_t column = 0; column < width; ++column) {
+            uint8_t rgba[4];
+            bindingPixelToRgba(format, pixels + static_cast<size_t>(column) * bytes, rgba);
+            uint8_t* texel = row + static_cast<size_t>(column) * out;
+            if (out == 4) {
+                texel[0] = rgba[3];
+                texel[1] = rgba[0];
+                texel[2] = rgba[1];
+                texel[3] = rgba[2];
+            } else {
+                texel[0] = rgba[0];
+                texel[1] = rgba[1];
+                texel[2] = rgba[2];
+            }
+        }
+        return true;
+    }
+
+private:
+    ImageView& m_image;
+    int32_t m_x;
+    int32_t m_y;
+};
+
+} // namespace
+
+bool D3D9GraphicsDevice::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) {
+    if (destination == nullptr) {
+        return false;
+    }
+    BindingRgbaSink sink(static_cast<uint8_t*>(destination));
+    return bindingReadTarget(x, y, width, height, sink);
+}
+
+bool D3D9GraphicsDevice::readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                                       int32_t destinationX, int32_t destinationY) {
+    if (image == nullptr || image->data == nullptr ||
+        (image->format != kTextureFormatA8R8G8B8 && image->format != kTextureFormatR8G8B8)) {
+        return false;
+    }
+    // The area written lies inside the image.
+    if (destinationX < 0 || destinationY < 0 || width <= 0 || height <= 0 ||
+        width > image->width - destinationX || height > image->height - destinationY) {
+        VIREO_REPORT_ERROR("Direct3D 9: the read-back area lies outside the image");
+        return false;
+    }
+    BindingImageSink sink(*image, destinationX, destinationY);
+    return bindingReadTarget(x, y, width, height, sink);
 }
 
 } // namespace vireo
