@@ -34,34 +34,7 @@ protected:
         D3D9HostFixture::TearDown();
     }
 
-    // The target's pixels as ARGB words, rows from the top.
-    std::vector<uint32_t> readBack(IDirect3DSurface9* target) {
-        D3DSURFACE_DESC desc{};
-        target->GetDesc(&desc);
-        IDirect3DSurface9* copy = nullptr;
-        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
-                                                      &copy, nullptr),
-                  D3D_OK);
-        std::vector<uint32_t> pixels;
-        if (copy == nullptr) {
-            return pixels;
-        }
-        EXPECT_EQ(device->GetRenderTargetData(target, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        EXPECT_EQ(copy->LockRect(&locked, nullptr, 0), D3D_OK);
-        for (uint32_t y = 0; y < desc.Height; ++y) {
-            const uint8_t* row =
-                static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
-            for (uint32_t x = 0; x < desc.Width; ++x) {
-                const uint8_t* p = row + x * 4;
-                pixels.push_back(static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
-                                 static_cast<uint32_t>(p[1]) << 8 | p[0]);
-            }
-        }
-        copy->UnlockRect();
-        copy->Release();
-        return pixels;
-    }
+    std::vector<uint32_t> readBack(IDirect3DSurface9* target) { return readBackTarget(device, target); }
 
     IDirect3D9* runtime = nullptr;
     IDirect3DDevice9* device = nullptr;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace vireo {
 
 inline host::LResult d3d9FixtureWindowProc(host::WindowHandle window, uint32_t message, host::WParam wParam,
@@ -63,6 +66,37 @@ protected:
         parameters.EnableAutoDepthStencil = 1;
         parameters.AutoDepthStencilFormat = host::D3DFMT_D24S8;
         return parameters;
+    }
+
+    // The target's pixels as ARGB words, rows from the top, read back through a plain surface in system
+    // memory (empty when the copy cannot be made).
+    static std::vector<uint32_t> readBackTarget(host::IDirect3DDevice9* device,
+                                                host::IDirect3DSurface9* target) {
+        host::D3DSURFACE_DESC desc{};
+        target->GetDesc(&desc);
+        host::IDirect3DSurface9* copy = nullptr;
+        EXPECT_EQ(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                      host::D3DPOOL_SYSTEMMEM, &copy, nullptr),
+                  host::D3D_OK);
+        std::vector<uint32_t> pixels;
+        if (copy == nullptr) {
+            return pixels;
+        }
+        EXPECT_EQ(device->GetRenderTargetData(target, copy), host::D3D_OK);
+        host::D3DLOCKED_RECT locked{};
+        EXPECT_EQ(copy->LockRect(&locked, nullptr, 0), host::D3D_OK);
+        for (uint32_t y = 0; y < desc.Height; ++y) {
+            const uint8_t* row =
+                static_cast<const uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+            for (uint32_t x = 0; x < desc.Width; ++x) {
+                const uint8_t* p = row + x * 4;
+                pixels.push_back(static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
+                                 static_cast<uint32_t>(p[1]) << 8 | p[0]);
+            }
+        }
+        copy->UnlockRect();
+        copy->Release();
+        return pixels;
     }
 
     host::WindowHandle window = 0;

@@ -93,6 +93,8 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* runtime, uint32_t adapter, D3DDEV
 
 IDirect3DDevice9::~IDirect3DDevice9() {
     bindVertexDeclaration(nullptr);
+    unbindBuffers();
+    unbindTextures();
     for (IDirect3DSurface9*& target : m_targets) {
         bindTarget(target, nullptr);
     }
@@ -141,7 +143,11 @@ void IDirect3DDevice9::unlinkChild(D3D9DeviceChild* child) {
 int32_t IDirect3DDevice9::heldDefaultPoolObjects() const {
     int32_t held = 0;
     for (const D3D9DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
-        if (child->pool() == D3DPOOL_DEFAULT && child->objectKind() == D3D9ObjectKind::Surface &&
+        const D3D9ObjectKind kind = child->objectKind();
+        const bool resource = kind == D3D9ObjectKind::Surface || kind == D3D9ObjectKind::VertexBuffer ||
+                              kind == D3D9ObjectKind::IndexBuffer || kind == D3D9ObjectKind::Texture ||
+                              kind == D3D9ObjectKind::CubeTexture || kind == D3D9ObjectKind::VolumeTexture;
+        if (child->pool() == D3DPOOL_DEFAULT && resource &&
             child->referenceCount() > child->deviceReferences) {
             ++held;
         }
@@ -392,6 +398,8 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
     *parameters = checked;
     // A reset puts the device's state back as it was at creation.
     bindVertexDeclaration(nullptr);
+    unbindBuffers();
+    unbindTextures();
     resetRenderStates();
     m_condition = D3D9DeviceCondition::Operational;
     return d3d9Record(D3D9Call::Reset, D3D_OK);

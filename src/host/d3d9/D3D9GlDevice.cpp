@@ -1,4 +1,5 @@
 #include "host/d3d9/D3D9GlDevice.h"
+#include "host/d3d9/D3D9GlFunctions.h"
 
 #include "core/containers/DynamicArray.h"
 #include "core/log/Log.h"
@@ -135,53 +136,6 @@ uint32_t glDepthStorageFor(D3DFORMAT format, bool* hasStencil) {
 
 } // namespace
 
-struct D3D9GlDevice::Functions {
-    uint32_t (*getError)();
-    void (*enable)(uint32_t);
-    void (*disable)(uint32_t);
-    void (*scissor)(int32_t, int32_t, int32_t, int32_t);
-    void (*viewport)(int32_t, int32_t, int32_t, int32_t);
-    void (*depthRange)(double, double);
-    void (*clearColor)(float, float, float, float);
-    void (*clearDepth)(double);
-    void (*clearStencil)(int32_t);
-    void (*clear)(uint32_t);
-    void (*colorMask)(uint8_t, uint8_t, uint8_t, uint8_t);
-    void (*depthMask)(uint8_t);
-    void (*stencilMask)(uint32_t);
-    void (*readPixels)(int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t, void*);
-    void (*pixelStorei)(uint32_t, int32_t);
-    void (*flush)();
-    void (*genFramebuffers)(int32_t, uint32_t*);
-    void (*deleteFramebuffers)(int32_t, const uint32_t*);
-    void (*bindFramebuffer)(uint32_t, uint32_t);
-    void (*framebufferRenderbuffer)(uint32_t, uint32_t, uint32_t, uint32_t);
-    void (*genRenderbuffers)(int32_t, uint32_t*);
-    void (*deleteRenderbuffers)(int32_t, const uint32_t*);
-    void (*bindRenderbuffer)(uint32_t, uint32_t);
-    void (*renderbufferStorageMultisample)(uint32_t, int32_t, uint32_t, int32_t, int32_t);
-    void (*blitFramebuffer)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
-                            uint32_t);
-    void (*drawBuffers)(int32_t, const uint32_t*);
-    void (*readBuffer)(uint32_t);
-    void* (*fenceSync)(uint32_t, uint32_t);
-    uint32_t (*clientWaitSync)(void*, uint32_t, uint64_t);
-    void (*deleteSync)(void*);
-};
-
-namespace {
-
-template <typename Function> bool glDeviceResolve(Function& out, const char* name) {
-    out = reinterpret_cast<Function>(getGlProcAddress(name));
-    if (out == nullptr) {
-        logPrintf("Direct3D 9 layer: the OpenGL driver lacks %s\n", name);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 D3D9GlDevice* D3D9GlDevice::create(WindowHandle window) {
     D3D9GlDevice* device = VIREO_NEW(D3D9GlDevice, kMemLabelHostD3D9);
     if (!device->open(window)) {
@@ -237,27 +191,26 @@ bool D3D9GlDevice::open(WindowHandle window) {
 
 bool D3D9GlDevice::loadFunctions() {
     Functions& f = *m_functions;
-    return glDeviceResolve(f.getError, "glGetError") && glDeviceResolve(f.enable, "glEnable") &&
-           glDeviceResolve(f.disable, "glDisable") && glDeviceResolve(f.scissor, "glScissor") &&
-           glDeviceResolve(f.viewport, "glViewport") && glDeviceResolve(f.depthRange, "glDepthRange") &&
-           glDeviceResolve(f.clearColor, "glClearColor") && glDeviceResolve(f.clearDepth, "glClearDepth") &&
-           glDeviceResolve(f.clearStencil, "glClearStencil") && glDeviceResolve(f.clear, "glClear") &&
-           glDeviceResolve(f.colorMask, "glColorMask") && glDeviceResolve(f.depthMask, "glDepthMask") &&
-           glDeviceResolve(f.stencilMask, "glStencilMask") && glDeviceResolve(f.readPixels, "glReadPixels") &&
-           glDeviceResolve(f.pixelStorei, "glPixelStorei") && glDeviceResolve(f.flush, "glFlush") &&
-           glDeviceResolve(f.genFramebuffers, "glGenFramebuffers") &&
-           glDeviceResolve(f.deleteFramebuffers, "glDeleteFramebuffers") &&
-           glDeviceResolve(f.bindFramebuffer, "glBindFramebuffer") &&
-           glDeviceResolve(f.framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
-           glDeviceResolve(f.genRenderbuffers, "glGenRenderbuffers") &&
-           glDeviceResolve(f.deleteRenderbuffers, "glDeleteRenderbuffers") &&
-           glDeviceResolve(f.bindRenderbuffer, "glBindRenderbuffer") &&
-           glDeviceResolve(f.renderbufferStorageMultisample, "glRenderbufferStorageMultisample") &&
-           glDeviceResolve(f.blitFramebuffer, "glBlitFramebuffer") &&
-           glDeviceResolve(f.drawBuffers, "glDrawBuffers") && glDeviceResolve(f.readBuffer, "glReadBuffer") &&
-           glDeviceResolve(f.fenceSync, "glFenceSync") &&
-           glDeviceResolve(f.clientWaitSync, "glClientWaitSync") &&
-           glDeviceResolve(f.deleteSync, "glDeleteSync");
+    return d3d9GlResolve(f.getError, "glGetError") && d3d9GlResolve(f.enable, "glEnable") &&
+           d3d9GlResolve(f.disable, "glDisable") && d3d9GlResolve(f.scissor, "glScissor") &&
+           d3d9GlResolve(f.viewport, "glViewport") && d3d9GlResolve(f.depthRange, "glDepthRange") &&
+           d3d9GlResolve(f.clearColor, "glClearColor") && d3d9GlResolve(f.clearDepth, "glClearDepth") &&
+           d3d9GlResolve(f.clearStencil, "glClearStencil") && d3d9GlResolve(f.clear, "glClear") &&
+           d3d9GlResolve(f.colorMask, "glColorMask") && d3d9GlResolve(f.depthMask, "glDepthMask") &&
+           d3d9GlResolve(f.stencilMask, "glStencilMask") && d3d9GlResolve(f.readPixels, "glReadPixels") &&
+           d3d9GlResolve(f.pixelStorei, "glPixelStorei") && d3d9GlResolve(f.flush, "glFlush") &&
+           d3d9GlResolve(f.genFramebuffers, "glGenFramebuffers") &&
+           d3d9GlResolve(f.deleteFramebuffers, "glDeleteFramebuffers") &&
+           d3d9GlResolve(f.bindFramebuffer, "glBindFramebuffer") &&
+           d3d9GlResolve(f.framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+           d3d9GlResolve(f.genRenderbuffers, "glGenRenderbuffers") &&
+           d3d9GlResolve(f.deleteRenderbuffers, "glDeleteRenderbuffers") &&
+           d3d9GlResolve(f.bindRenderbuffer, "glBindRenderbuffer") &&
+           d3d9GlResolve(f.renderbufferStorageMultisample, "glRenderbufferStorageMultisample") &&
+           d3d9GlResolve(f.blitFramebuffer, "glBlitFramebuffer") &&
+           d3d9GlResolve(f.drawBuffers, "glDrawBuffers") && d3d9GlResolve(f.readBuffer, "glReadBuffer") &&
+           d3d9GlResolve(f.fenceSync, "glFenceSync") && d3d9GlResolve(f.clientWaitSync, "glClientWaitSync") &&
+           d3d9GlResolve(f.deleteSync, "glDeleteSync") && loadDrawingFunctions();
 }
 
 D3D9GlDevice::~D3D9GlDevice() {
@@ -413,6 +366,8 @@ void D3D9GlDevice::setViewport(const D3D9GlRect& rect, float minZ, float maxZ) {
         return;
     }
     m_functions->viewport(rect.x, rect.y, rect.width, rect.height);
+    m_viewportWidth = rect.width > 0 ? rect.width : 1;
+    m_viewportHeight = rect.height > 0 ? rect.height : 1;
     m_functions->depthRange(minZ, maxZ);
 }
 

@@ -32,6 +32,41 @@ struct D3D9GlRect {
     int32_t height;
 };
 
+// One vertex element as the drawing reads it: from a buffer object (at a byte offset) or, with buffer 0,
+// from the caller's memory; `offset` is where the element of the draw's vertex 0 lies.
+struct D3D9GlVertexInput {
+    uint32_t buffer;
+    uintptr_t offset;
+    int32_t stride;
+    uint8_t type;
+    uint8_t usage;
+    uint8_t usageIndex;
+};
+
+// What one draw call draws: `count` vertices from `first`, or `count` indices (from an index buffer at a
+// byte offset, or with index buffer 0 from the caller's memory) added to `baseVertex`.
+struct D3D9GlDraw {
+    D3DPRIMITIVETYPE type;
+    int32_t first;
+    int32_t count;
+    bool indexed;
+    bool wideIndices;
+    uint32_t indexBuffer;
+    uintptr_t indexOffset;
+    int32_t baseVertex;
+};
+
+// What one texture stage draws with: its texture (0: none), that texture's kind and level count, and the
+// sampler's and the stage's states in force (indexed by their state numbers).
+struct D3D9GlTextureStage {
+    uint32_t texture;
+    D3DRESOURCETYPE type;
+    uint32_t levels;
+    const uint32_t* samplerStates;
+    const uint32_t* stageStates;
+};
+inline constexpr uint32_t kD3D9GlTextureStages = 8;
+
 class D3D9GlDevice {
 public:
     // The device's context on the window; null (with a log line) when none can be made.
@@ -62,6 +97,31 @@ public:
     // Shows the rectangle of the back buffer stretched over the window's surface and swaps.
     bool present(D3D9GlSurface* backBuffer, const D3D9GlRect& from);
 
+    // ---- buffers and drawing (D3D9GlDrawing.cpp) ----
+    // A buffer object of `size` bytes (0 when the driver refuses it).
+    uint32_t createBuffer(uint32_t size);
+    // Brings bytes [offset, offset + size) of the buffer up to date from data; `discard` first lets the
+    // old contents go, so that the write does not wait for draws still reading them.
+    void writeBuffer(uint32_t buffer, uint32_t offset, uint32_t size, const void* data, bool discard);
+    void deleteBuffer(uint32_t buffer);
+    // Draws into the bound targets with the render states in force (indexed by D3DRENDERSTATETYPE), the
+    // texture stages and the vertex elements; elements the fixed function has no array for are left out.
+    void draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, const uint32_t* renderStates,
+              const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages], const D3D9GlDraw& call);
+
+    // ---- textures (D3D9GlTextures.cpp) ----
+    // Whether the format has a texture form here (block formats only where the driver takes them).
+    bool takesTextureFormat(D3DFORMAT format);
+    // A texture of the kind with storage for every level (0 when the driver refuses it).
+    uint32_t createTexture(D3DRESOURCETYPE type, D3DFORMAT format, uint32_t width, uint32_t height,
+                           uint32_t depth, uint32_t levels);
+    // Uploads one level of a face (cube faces 0-5 in the interface's order) from memory laid out as a
+    // locked level has it (rows, or rows of blocks, `rowPitch` bytes apart; slices `slicePitch` apart).
+    void uploadTextureLevel(uint32_t texture, D3DRESOURCETYPE type, D3DFORMAT format, uint32_t face,
+                            uint32_t level, uint32_t width, uint32_t height, uint32_t depth,
+                            const uint8_t* bytes, uint32_t rowPitch, uint32_t slicePitch);
+    void deleteTexture(uint32_t texture);
+
     // A fence after the work issued so far (0 when fences are missing), whether it has passed, and its end.
     uintptr_t insertFence();
     bool hasFencePassed(uintptr_t fence, bool flush);
@@ -76,6 +136,17 @@ private:
     struct Functions;
     bool open(WindowHandle window);
     bool loadFunctions();
+    bool loadDrawingFunctions();
+    void applyRenderStates(const uint32_t* renderStates);
+    void applyVertexInputs(const D3D9GlVertexInput* inputs, uint32_t inputCount);
+    void applyClipCorrection();
+    void applyTextureStages(const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
+                            const uint32_t* renderStates);
+    void applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target);
+    void applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t index, const uint32_t* renderStates);
+    bool loadTextureFunctions();
+    // Whether the driver takes block-compressed textures (-1 until asked).
+    int32_t m_takesBlockFormats = -1;
     void restoreTargets();
     D3D9GlSurface* createSurface(uint32_t internalFormat, int32_t width, int32_t height, int32_t samples,
                                  bool isDepth, bool hasStencil);
@@ -86,6 +157,9 @@ private:
     uintptr_t m_context = 0;
     uint32_t m_drawFramebuffer = 0;
     uint32_t m_readFramebuffer = 0;
+    // The viewport's size (for the half-pixel shift of Direct3D's pixel centres).
+    int32_t m_viewportWidth = 1;
+    int32_t m_viewportHeight = 1;
     D3D9GlSurface* m_colors[4] = {};
     D3D9GlSurface* m_depth = nullptr;
 };

@@ -27,6 +27,7 @@ struct D3D9InjectedFailure {
 struct D3D9HostCore {
     D3D9CallCounters counters[kD3D9CallKindCount];
     uint64_t refusedTotal = 0;
+    uint64_t drawnPrimitives = 0;
     bool recording = false;
     DynamicArray<D3D9CallRecord> records{kMemLabelHostD3D9};
     DynamicArray<D3D9InjectedFailure> failures{kMemLabelHostD3D9};
@@ -113,7 +114,8 @@ void hostDefaultCaps(D3DCAPS9& caps) {
                       D3DPRASTERCAPS_DEPTHBIAS | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS;
     caps.SrcBlendCaps = 0x3FFF;
     caps.DestBlendCaps = 0x3FFF;
-    caps.TextureCaps = D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP;
+    caps.TextureCaps = D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP |
+                       D3DPTEXTURECAPS_MIPVOLUMEMAP | D3DPTEXTURECAPS_MIPCUBEMAP;
     caps.MaxTextureWidth = 8192;
     caps.MaxTextureHeight = 8192;
     caps.MaxVolumeExtent = 2048;
@@ -170,6 +172,14 @@ uint64_t d3d9RefusedCallTotal() {
     return g_d3d9Host.refusedTotal;
 }
 
+uint64_t d3d9DrawnPrimitiveCount() {
+    return g_d3d9Host.drawnPrimitives;
+}
+
+void d3d9CountDrawnPrimitives(uint32_t count) {
+    g_d3d9Host.drawnPrimitives += count;
+}
+
 void setD3D9CallRecording(bool on) {
     g_d3d9Host.recording = on;
 }
@@ -183,6 +193,7 @@ void resetD3D9CallLog() {
         counters = D3D9CallCounters();
     }
     g_d3d9Host.refusedTotal = 0;
+    g_d3d9Host.drawnPrimitives = 0;
     g_d3d9Host.records.freeStorage();
 }
 

@@ -77,7 +77,27 @@ class IDirect3D9;
     X(LockRect)                                                                                              \
     X(UnlockRect)                                                                                            \
     X(QueryIssue)                                                                                            \
-    X(QueryGetData)
+    X(QueryGetData)                                                                                          \
+    X(CreateVertexBuffer)                                                                                    \
+    X(CreateIndexBuffer)                                                                                     \
+    X(VertexBufferLock)                                                                                      \
+    X(VertexBufferUnlock)                                                                                    \
+    X(IndexBufferLock)                                                                                       \
+    X(IndexBufferUnlock)                                                                                     \
+    X(SetStreamSource)                                                                                       \
+    X(SetIndices)                                                                                            \
+    X(DrawPrimitive)                                                                                         \
+    X(DrawIndexedPrimitive)                                                                                  \
+    X(DrawPrimitiveUP)                                                                                       \
+    X(DrawIndexedPrimitiveUP)                                                                                \
+    X(CreateTexture)                                                                                         \
+    X(CreateCubeTexture)                                                                                     \
+    X(CreateVolumeTexture)                                                                                   \
+    X(TextureLockRect)                                                                                       \
+    X(TextureUnlockRect)                                                                                     \
+    X(TextureLockBox)                                                                                        \
+    X(TextureUnlockBox)                                                                                      \
+    X(SetTexture)
 
 enum class D3D9Call : uint16_t {
 #define VIREO_D3D9_CALL_ENUMERATOR(name) name,
@@ -96,12 +116,15 @@ uint64_t d3d9FailedCallCount(D3D9Call call);
 uint64_t d3d9RefusedCallCount(D3D9Call call);
 // Refused calls of every kind.
 uint64_t d3d9RefusedCallTotal();
+// Primitives the draw calls drew (every kind of draw, the accepted calls only).
+uint64_t d3d9DrawnPrimitiveCount();
 // The call in the order made, while recording is on (off at start: a running game would fill it).
 struct D3D9CallRecord {
     D3D9Call call;
     HRESULT result;
     // The call's leading arguments where the layer keeps them (the state setters: the state's place and
-    // its value), else 0.
+    // its value; the draws: the primitive type, the primitive count and the first vertex or index; the
+    // locks: the offset, the size and the flags), else 0.
     uint32_t arguments[3] = {};
 };
 void setD3D9CallRecording(bool on);

@@ -19,6 +19,11 @@ inline HRESULT d3d9Refuse(D3D9Call call) {
 bool d3d9TakeInjectedFailure(D3D9Call call, HRESULT* result);
 // True (with the polls) when the next Present is to lose the device.
 bool d3d9TakeDeviceLossAtPresent(uint32_t* lostPolls);
+// The slot of a sampler number among the device's samplers: the pixel stage's 16, the displacement
+// sampler, the vertex stage's 4; one past them for a number that is no sampler.
+uint32_t d3d9SamplerSlot(uint32_t sampler);
+// Adds to the primitives drawn.
+void d3d9CountDrawnPrimitives(uint32_t count);
 void d3d9CountObjectCreated();
 void d3d9CountObjectDestroyed();
 

@@ -1,8 +1,9 @@
 #pragma once
 // The Direct3D 9 host layer's interface objects: the runtime (IDirect3D9), the device (IDirect3DDevice9)
-// and the device's children so far (surfaces and queries). Every object counts its references: it is made
-// with one, AddRef adds one, Release takes one and destroys the object at zero. Every call is checked and
-// recorded (D3D9Host.h). The device draws through desktop OpenGL (D3D9GlDevice.h).
+// and the device's children (surfaces, queries, declarations, vertex and index buffers, textures). Every
+// object counts its references: it is made with one, AddRef adds one, Release takes one and destroys the
+// object at zero. Every call is checked and recorded (D3D9Host.h). The device draws through desktop OpenGL
+// (D3D9GlDevice.h).
 //
 // A child keeps no reference on its device: when the device goes, the children still held become orphans
 // whose calls answer D3DERR_INVALIDCALL, and their drawing objects go with the device's context.
@@ -16,12 +17,26 @@ namespace vireo::host {
 
 class D3D9GlDevice;
 struct D3D9GlSurface;
+struct D3D9GlVertexInput;
+struct D3D9GlTextureStage;
+struct D3D9GlDraw;
 class IDirect3DDevice9;
 // Programs: the layer makes none yet, so only null can be set.
 class IDirect3DVertexShader9;
 class IDirect3DPixelShader9;
 
-enum class D3D9ObjectKind : uint8_t { Runtime, Device, Surface, Query, VertexDeclaration };
+enum class D3D9ObjectKind : uint8_t {
+    Runtime,
+    Device,
+    Surface,
+    Query,
+    VertexDeclaration,
+    VertexBuffer,
+    IndexBuffer,
+    Texture,
+    CubeTexture,
+    VolumeTexture
+};
 
 class D3D9Unknown {
 public:
@@ -163,6 +178,147 @@ private:
     DynamicArray<D3DVERTEXELEMENT9> m_elements;
 };
 
+// A vertex or index buffer: its bytes in memory, which a lock hands out, and the drawing half's buffer
+// object, which an unlock brings up to date with what the lock may have written. Locks nest; the flags
+// are checked against the buffer's usage (discarding and not overwriting only on dynamic buffers, reading
+// never together with either).
+class D3D9Buffer : public D3D9DeviceChild {
+public:
+    uint32_t size() const { return m_size; }
+    uint32_t usage() const { return m_usage; }
+    const uint8_t* bytes() const { return m_memory; }
+    uint32_t glBuffer() const { return m_glBuffer; }
+    bool isLocked() const { return m_locks > 0; }
+
+protected:
+    // Takes the memory (size bytes, from allocateLabeled) and the buffer object.
+    D3D9Buffer(D3D9ObjectKind kind, IDirect3DDevice9* device, D3DPOOL pool, uint32_t size, uint32_t usage,
+               uint8_t* memory, uint32_t glBuffer);
+    ~D3D9Buffer() override;
+    HRESULT lock(D3D9Call call, uint32_t offset, uint32_t size, void** data, uint32_t flags);
+    HRESULT unlock(D3D9Call call);
+
+private:
+    void orphan() override;
+    void releaseDrawingObjects();
+    uint8_t* m_memory;
+    uint32_t m_size;
+    uint32_t m_usage;
+    uint32_t m_glBuffer;
+    uint32_t m_locks = 0;
+    // The bytes the locks since the last unlock may have written, and whether one of them discarded.
+    uint32_t m_dirtyBegin = 0;
+    uint32_t m_dirtyEnd = 0;
+    bool m_discarded = false;
+};
+
+class IDirect3DVertexBuffer9 final : public D3D9Buffer {
+public:
+    IDirect3DVertexBuffer9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t size, uint32_t usage,
+                           uint8_t* memory, uint32_t glBuffer);
+    // Bytes [offset, offset + size) (size 0: to the end).
+    HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+        return lock(D3D9Call::VertexBufferLock, offset, size, data, flags);
+    }
+    HRESULT Unlock() { return unlock(D3D9Call::VertexBufferUnlock); }
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc);
+};
+
+class IDirect3DIndexBuffer9 final : public D3D9Buffer {
+public:
+    IDirect3DIndexBuffer9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t size, uint32_t usage,
+                          D3DFORMAT format, uint8_t* memory, uint32_t glBuffer);
+    HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+        return lock(D3D9Call::IndexBufferLock, offset, size, data, flags);
+    }
+    HRESULT Unlock() { return unlock(D3D9Call::IndexBufferUnlock); }
+    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc);
+    D3DFORMAT format() const { return m_format; }
+
+private:
+    D3DFORMAT m_format;
+};
+
+// The common part of 2D, cube and volume textures: every level (of every face) in memory, where a lock
+// hands it out, and the drawing half's texture, into which the unlock uploads the level. Levels halve down
+// to 1; block formats lock whole 4 x 4 blocks (their pitch is a row of blocks).
+class IDirect3DBaseTexture9 : public D3D9DeviceChild {
+public:
+    uint32_t GetLevelCount() const { return m_levels; }
+    D3DRESOURCETYPE GetType() const { return m_type; }
+    D3DFORMAT format() const { return m_format; }
+    uint32_t usage() const { return m_usage; }
+    uint32_t glTexture() const { return m_glTexture; }
+    // The size of a level (0 beyond the last).
+    uint32_t levelWidth(uint32_t level) const;
+    uint32_t levelHeight(uint32_t level) const;
+    uint32_t levelDepth(uint32_t level) const;
+    // The bytes of one row of the level (of blocks, for block formats) and of one slice.
+    uint32_t rowPitch(uint32_t level) const;
+    uint32_t slicePitch(uint32_t level) const;
+    // A face's level in memory (faces: 6 for a cube texture, else 1).
+    uint8_t* levelBytes(uint32_t face, uint32_t level) const;
+    // Called once by the device's factories: memory for every level and the drawing half's texture; false
+    // when either cannot be had.
+    bool allocate();
+
+protected:
+    IDirect3DBaseTexture9(D3D9ObjectKind kind, IDirect3DDevice9* device, D3DRESOURCETYPE type, D3DPOOL pool,
+                          uint32_t usage, D3DFORMAT format, uint32_t width, uint32_t height, uint32_t depth,
+                          uint32_t levels);
+    ~IDirect3DBaseTexture9() override;
+    friend class IDirect3DDevice9;
+    HRESULT lockLevel(D3D9Call call, uint32_t face, uint32_t level, const D3DBOX& box, uint32_t flags,
+                      void** bits, int32_t* rowPitch, int32_t* slicePitch);
+    HRESULT unlockLevel(D3D9Call call, uint32_t face, uint32_t level);
+    uint32_t faceCount() const { return m_type == D3DRTYPE_CUBETEXTURE ? kD3D9CubeFaceCount : 1; }
+
+private:
+    void orphan() override;
+    void releaseDrawingObjects();
+    size_t levelOffset(uint32_t face, uint32_t level) const;
+    D3DRESOURCETYPE m_type;
+    uint32_t m_usage;
+    D3DFORMAT m_format;
+    uint32_t m_width;
+    uint32_t m_height;
+    uint32_t m_depth;
+    uint32_t m_levels;
+    uint8_t* m_memory = nullptr;
+    size_t m_faceBytes = 0;
+    uint32_t m_glTexture = 0;
+    // Bit (face * 32 + level) of the levels locked now.
+    uint64_t m_lockedLevels[kD3D9CubeFaceCount] = {};
+};
+
+class IDirect3DTexture9 final : public IDirect3DBaseTexture9 {
+public:
+    IDirect3DTexture9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t usage, D3DFORMAT format,
+                      uint32_t width, uint32_t height, uint32_t levels);
+    HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc);
+    // The whole level, or the rectangle (on block boundaries for block formats).
+    HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags);
+    HRESULT UnlockRect(uint32_t level);
+};
+
+class IDirect3DCubeTexture9 final : public IDirect3DBaseTexture9 {
+public:
+    IDirect3DCubeTexture9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t usage, D3DFORMAT format,
+                          uint32_t edge, uint32_t levels);
+    HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc);
+    HRESULT LockRect(D3DCUBEMAP_FACES face, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
+                     uint32_t flags);
+    HRESULT UnlockRect(D3DCUBEMAP_FACES face, uint32_t level);
+};
+
+class IDirect3DVolumeTexture9 final : public IDirect3DBaseTexture9 {
+public:
+    IDirect3DVolumeTexture9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t usage, D3DFORMAT format,
+                            uint32_t width, uint32_t height, uint32_t depth, uint32_t levels);
+    HRESULT LockBox(uint32_t level, D3DLOCKED_BOX* locked, const D3DBOX* box, uint32_t flags);
+    HRESULT UnlockBox(uint32_t level);
+};
+
 // ---- the device ----
 enum class D3D9DeviceCondition : uint8_t { Operational, Lost, NotReset };
 
@@ -223,6 +379,46 @@ public:
     HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count);
     HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count);
 
+    // ---- buffers and drawing (D3D9Drawing.cpp) ----
+    // Default-pool buffers are made only while the device is not lost; the FVF must be 0 (the engine
+    // declares its layouts).
+    HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9** buffer, void* sharedHandle);
+    HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9** buffer, void* sharedHandle);
+    // Streams below the caps' count; the offset on a 4-byte boundary, the stride at most the caps'. Null
+    // unbinds; the device holds a reference to what is bound.
+    HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
+                            uint32_t stride);
+    HRESULT SetIndices(IDirect3DIndexBuffer9* buffer);
+    // The draws need a declaration whose streams are bound and hold every vertex drawn (and, indexed, an
+    // index buffer holding the indices, each within [minIndex, minIndex + vertexCount)); a primitive count
+    // of 0 or above the caps' maximum is refused. While the device is lost they draw nothing and succeed.
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount);
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex, uint32_t minIndex,
+                                 uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount);
+    // The caller's vertices (stream 0 alone, stride bytes apart); stream 0 and the indices are unbound
+    // afterwards, as the interface does.
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices,
+                            uint32_t stride);
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t minIndex, uint32_t vertexCount,
+                                   uint32_t primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                   const void* vertices, uint32_t stride);
+
+    // ---- textures (D3D9Textures.cpp) ----
+    // A format the adapter takes for the resource type, sizes within the caps (levels 0: the whole chain),
+    // managed or default pool; locks of a default-pool texture need D3DUSAGE_DYNAMIC.
+    HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture9** texture, void* sharedHandle);
+    HRESULT CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** texture, void* sharedHandle);
+    HRESULT CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                IDirect3DVolumeTexture9** texture, void* sharedHandle);
+    // Samplers as SetSamplerState takes them; null unbinds. The device holds a reference to what is bound.
+    HRESULT SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture);
+    HRESULT GetTexture(uint32_t sampler, IDirect3DBaseTexture9** texture);
+
     // ---- the layer's own ----
     D3D9DeviceCondition condition() const { return m_condition; }
     bool isLost() const { return m_condition != D3D9DeviceCondition::Operational; }
@@ -241,6 +437,14 @@ public:
     uint32_t textureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type) const;
     bool softwareVertexProcessing() const { return m_softwareVertexProcessing; }
     IDirect3DVertexDeclaration9* vertexDeclaration() const { return m_vertexDeclaration; }
+    IDirect3DVertexBuffer9* streamSource(uint32_t stream) const {
+        return stream < kStreamSlots ? m_streams[stream].buffer : nullptr;
+    }
+    IDirect3DIndexBuffer9* indices() const { return m_indices; }
+    // The texture bound to the pixel sampler (null when none, or beyond the texture stages).
+    IDirect3DBaseTexture9* stageTexture(uint32_t stage) const {
+        return stage < kD3D9TextureStageCount ? m_textures[stage] : nullptr;
+    }
     // The register's four floats (null beyond the stage's registers).
     const float* vertexShaderConstant(uint32_t index) const;
     const float* pixelShaderConstant(uint32_t index) const;
@@ -252,6 +456,14 @@ private:
     friend class IDirect3DSurface9;
     friend class IDirect3DQuery9;
     friend class IDirect3DVertexDeclaration9;
+    friend class D3D9Buffer;
+    friend class IDirect3DBaseTexture9;
+    struct StreamSource {
+        IDirect3DVertexBuffer9* buffer = nullptr;
+        uint32_t offset = 0;
+        uint32_t stride = 0;
+    };
+    static constexpr uint32_t kStreamSlots = 16;
 
     void linkChild(D3D9DeviceChild* child);
     void unlinkChild(D3D9DeviceChild* child);
@@ -260,6 +472,25 @@ private:
     void releaseSwapChain();
     void bindTarget(IDirect3DSurface9*& slot, IDirect3DSurface9* surface);
     void bindVertexDeclaration(IDirect3DVertexDeclaration9* declaration);
+    void bindStream(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride);
+    void bindIndices(IDirect3DIndexBuffer9* buffer);
+    void unbindBuffers();
+    HRESULT createBufferStorage(D3D9Call call, uint32_t length, uint32_t usage, D3DPOOL pool,
+                                uint8_t** memory, uint32_t* glBuffer);
+    // The inputs of the bound declaration for vertices [first, first + count) of the bound streams (or of
+    // the caller's vertices); false when a stream is missing or too short.
+    bool gatherStreamInputs(uint32_t first, uint32_t count, D3D9GlVertexInput* inputs,
+                            uint32_t* inputCount) const;
+    bool gatherClientInputs(const void* vertices, uint32_t stride, D3D9GlVertexInput* inputs,
+                            uint32_t* inputCount) const;
+    void bindTexture(IDirect3DBaseTexture9*& slot, IDirect3DBaseTexture9* texture);
+    void unbindTextures();
+    // What each texture stage draws with: its texture, sampler states and stage states.
+    void gatherTextureStages(D3D9GlTextureStage* stages) const;
+    HRESULT checkTextureCreation(D3DRESOURCETYPE type, uint32_t usage, D3DFORMAT format, D3DPOOL pool) const;
+    // Draws through the drawing half with the render states and texture stages in force.
+    void drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t inputCount, const D3D9GlDraw& call);
+    HRESULT recordDraw(D3D9Call call, D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t first);
     void resetViewportToTarget();
     void resetRenderStates();
     const D3D9AdapterModel& adapter() const;
@@ -289,6 +520,10 @@ private:
     uint32_t m_stageStates[kD3D9TextureStageCount][kD3D9TextureStageStateLimit] = {};
     bool m_softwareVertexProcessing = false;
     IDirect3DVertexDeclaration9* m_vertexDeclaration = nullptr;
+    StreamSource m_streams[kStreamSlots];
+    IDirect3DIndexBuffer9* m_indices = nullptr;
+    // Textures by sampler slot (the pixel stage's, the displacement sampler, the vertex stage's).
+    IDirect3DBaseTexture9* m_textures[kSamplerSlots] = {};
     static constexpr uint32_t kConstantRegisterLimit = 256;
     float m_vertexConstants[kConstantRegisterLimit][4] = {};
     float m_pixelConstants[kConstantRegisterLimit][4] = {};

@@ -127,17 +127,6 @@ struct StatesRenderTable {
 
 constexpr StatesRenderTable kStatesRenderTable;
 
-// The sampler's slot (kSamplerSlots: not a sampler).
-uint32_t statesSamplerSlot(uint32_t sampler) {
-    if (sampler < kD3D9PixelSamplerCount) {
-        return sampler;
-    }
-    if (sampler >= D3DDMAPSAMPLER && sampler <= D3DVERTEXTEXTURESAMPLER0 + kD3D9VertexSamplerCount - 1) {
-        return kD3D9PixelSamplerCount + (sampler - D3DDMAPSAMPLER);
-    }
-    return kD3D9PixelSamplerCount + 1 + kD3D9VertexSamplerCount;
-}
-
 bool statesSamplerValueFits(D3DSAMPLERSTATETYPE type, uint32_t value, uint32_t maxAnisotropy) {
     switch (type) {
     case D3DSAMP_ADDRESSU:
@@ -285,7 +274,7 @@ HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE state, uint32_t* val
 }
 
 HRESULT IDirect3DDevice9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) {
-    const uint32_t slot = statesSamplerSlot(sampler);
+    const uint32_t slot = d3d9SamplerSlot(sampler);
     if (slot >= kSamplerSlots || !statesSamplerValueFits(type, value, adapter().caps.MaxAnisotropy)) {
         return d3d9RecordArguments(D3D9Call::SetSamplerState, D3DERR_INVALIDCALL, true, sampler, type, value);
     }
@@ -294,7 +283,7 @@ HRESULT IDirect3DDevice9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE 
 }
 
 HRESULT IDirect3DDevice9::GetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t* value) {
-    const uint32_t slot = statesSamplerSlot(sampler);
+    const uint32_t slot = d3d9SamplerSlot(sampler);
     if (slot >= kSamplerSlots || type == 0 || type >= kD3D9SamplerStateLimit || value == nullptr) {
         return d3d9Refuse(D3D9Call::GetSamplerState);
     }
@@ -350,13 +339,23 @@ uint32_t IDirect3DDevice9::renderState(D3DRENDERSTATETYPE state) const {
 }
 
 uint32_t IDirect3DDevice9::samplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type) const {
-    const uint32_t slot = statesSamplerSlot(sampler);
+    const uint32_t slot = d3d9SamplerSlot(sampler);
     return slot < kSamplerSlots && type < kD3D9SamplerStateLimit ? m_samplerStates[slot][type] : 0;
 }
 
 uint32_t IDirect3DDevice9::textureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type) const {
     return stage < kD3D9TextureStageCount && type < kD3D9TextureStageStateLimit ? m_stageStates[stage][type]
                                                                                 : 0;
+}
+
+uint32_t d3d9SamplerSlot(uint32_t sampler) {
+    if (sampler < kD3D9PixelSamplerCount) {
+        return sampler;
+    }
+    if (sampler >= D3DDMAPSAMPLER && sampler <= D3DVERTEXTEXTURESAMPLER0 + kD3D9VertexSamplerCount - 1) {
+        return kD3D9PixelSamplerCount + (sampler - D3DDMAPSAMPLER);
+    }
+    return kD3D9PixelSamplerCount + 1 + kD3D9VertexSamplerCount;
 }
 
 } // namespace vireo::host

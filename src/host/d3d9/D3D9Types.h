@@ -411,6 +411,7 @@ inline constexpr uint32_t D3DDEVCAPS_PUREDEVICE = 0x100000;
 inline constexpr uint32_t D3DPMISCCAPS_BLENDOP = 0x800;
 inline constexpr uint32_t D3DPMISCCAPS_SEPARATEALPHABLEND = 0x20000;
 inline constexpr uint32_t D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING = 0x80000;
+inline constexpr uint32_t D3DPTFILTERCAPS_MAGFANISOTROPIC = 0x4000000;
 inline constexpr uint32_t D3DPRASTERCAPS_MIPMAPLODBIAS = 0x2000;
 inline constexpr uint32_t D3DPRASTERCAPS_ANISOTROPY = 0x20000;
 inline constexpr uint32_t D3DPRASTERCAPS_SCISSORTEST = 0x1000000;
@@ -423,7 +424,9 @@ inline constexpr uint32_t D3DPTEXTURECAPS_POW2 = 0x2;
 inline constexpr uint32_t D3DPTEXTURECAPS_NONPOW2CONDITIONAL = 0x100;
 inline constexpr uint32_t D3DPTEXTURECAPS_VOLUMEMAP = 0x2000;
 inline constexpr uint32_t D3DPTEXTURECAPS_MIPMAP = 0x4000;
-inline constexpr uint32_t D3DPTEXTURECAPS_CUBEMAP = 0x10000;
+inline constexpr uint32_t D3DPTEXTURECAPS_CUBEMAP = 0x800;
+inline constexpr uint32_t D3DPTEXTURECAPS_MIPVOLUMEMAP = 0x8000;
+inline constexpr uint32_t D3DPTEXTURECAPS_MIPCUBEMAP = 0x10000;
 inline constexpr uint32_t D3DSTENCILCAPS_TWOSIDED = 0x100;
 inline constexpr uint32_t D3DDTCAPS_FLOAT16_2 = 0x100;
 inline constexpr uint32_t D3DDTCAPS_FLOAT16_4 = 0x200;
@@ -460,6 +463,47 @@ inline constexpr uint8_t D3DDECLUSAGE_SAMPLE = 13;
 // Elements of one declaration, the closing one not counted.
 inline constexpr uint32_t MAXD3DDECLLENGTH = 64;
 inline constexpr uint16_t kD3DDeclEndStream = 0xFF;
+
+// ---- buffers and drawing ----
+inline constexpr uint32_t D3DUSAGE_WRITEONLY = 0x8;
+inline constexpr uint32_t D3DUSAGE_SOFTWAREPROCESSING = 0x10;
+inline constexpr uint32_t D3DUSAGE_DONOTCLIP = 0x20;
+inline constexpr uint32_t D3DUSAGE_POINTS = 0x40;
+inline constexpr uint32_t D3DLOCK_READONLY = 0x10;
+inline constexpr uint32_t D3DLOCK_NOSYSLOCK = 0x800;
+inline constexpr uint32_t D3DLOCK_NOOVERWRITE = 0x1000;
+inline constexpr uint32_t D3DLOCK_DISCARD = 0x2000;
+inline constexpr D3DFORMAT D3DFMT_INDEX16 = 101;
+inline constexpr D3DFORMAT D3DFMT_INDEX32 = 102;
+using D3DPRIMITIVETYPE = uint32_t;
+inline constexpr D3DPRIMITIVETYPE D3DPT_POINTLIST = 1;
+inline constexpr D3DPRIMITIVETYPE D3DPT_LINELIST = 2;
+inline constexpr D3DPRIMITIVETYPE D3DPT_LINESTRIP = 3;
+inline constexpr D3DPRIMITIVETYPE D3DPT_TRIANGLELIST = 4;
+inline constexpr D3DPRIMITIVETYPE D3DPT_TRIANGLESTRIP = 5;
+inline constexpr D3DPRIMITIVETYPE D3DPT_TRIANGLEFAN = 6;
+inline constexpr uint32_t D3DSHADE_FLAT = 1;
+inline constexpr uint32_t D3DSHADE_GOURAUD = 2;
+// The value of D3DRS_ZENABLE that turns the depth test on.
+inline constexpr uint32_t D3DZB_TRUE = 1;
+// The usage bits a vertex or index buffer takes; any other is refused.
+inline constexpr uint32_t kD3D9BufferUsages = D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING |
+                                              D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS | D3DUSAGE_DYNAMIC;
+
+// ---- textures ----
+using D3DCUBEMAP_FACES = uint32_t;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_POSITIVE_X = 0;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_NEGATIVE_X = 1;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_POSITIVE_Y = 2;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_NEGATIVE_Y = 3;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_POSITIVE_Z = 4;
+inline constexpr D3DCUBEMAP_FACES D3DCUBEMAP_FACE_NEGATIVE_Z = 5;
+inline constexpr uint32_t kD3D9CubeFaceCount = 6;
+inline constexpr uint32_t D3DTOP_MODULATE2X = 5;
+inline constexpr uint32_t D3DTOP_MODULATE4X = 6;
+inline constexpr uint32_t D3DTOP_ADD = 7;
+// The usage bits a texture takes here (render-target and depth textures are not made yet).
+inline constexpr uint32_t kD3D9TextureUsages = D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP;
 
 // ---- records ----
 struct D3DDISPLAYMODE {
@@ -637,5 +681,35 @@ struct D3DLOCKED_RECT {
 
 // The monitor an adapter drives (0: none).
 using HMONITOR = uintptr_t;
+
+struct D3DVERTEXBUFFER_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    uint32_t Usage;
+    D3DPOOL Pool;
+    uint32_t Size;
+    uint32_t FVF;
+};
+struct D3DINDEXBUFFER_DESC {
+    D3DFORMAT Format;
+    D3DRESOURCETYPE Type;
+    uint32_t Usage;
+    D3DPOOL Pool;
+    uint32_t Size;
+};
+
+struct D3DBOX {
+    uint32_t Left;
+    uint32_t Top;
+    uint32_t Right;
+    uint32_t Bottom;
+    uint32_t Front;
+    uint32_t Back;
+};
+struct D3DLOCKED_BOX {
+    int32_t RowPitch;
+    int32_t SlicePitch;
+    void* pBits;
+};
 
 } // namespace vireo::host

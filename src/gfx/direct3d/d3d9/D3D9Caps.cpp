@@ -73,14 +73,19 @@ D3D9FormatInfo capsEntry(uint32_t conversion, D3DFORMAT format, uint32_t bytesPe
 
 // The texel layouts the device keeps, in memory order of the Direct3D formats.
 struct CapsLayouts {
+    // Packed integer texels, as the pixel converter reads them.
     PixelFormatDescriptor argb8 =
-        makePixelFormatDescriptor(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 0);
-    PixelFormatDescriptor xrgb8 = makePixelFormatDescriptor(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, 0);
-    PixelFormatDescriptor argb4 = makePixelFormatDescriptor(16, 0x0F00, 0x00F0, 0x000F, 0xF000, 0);
-    PixelFormatDescriptor rgb565 = makePixelFormatDescriptor(16, 0xF800, 0x07E0, 0x001F, 0, 0);
-    PixelFormatDescriptor alpha8 = makeIntensityPixelFormatDescriptor(8, 0, 0xFF, 0);
-    PixelFormatDescriptor alphaLuminance = makeIntensityPixelFormatDescriptor(16, 0x00FF, 0xFF00, 0);
-    PixelFormatDescriptor luminance16 = makeIntensityPixelFormatDescriptor(16, 0xFFFF, 0, 0);
+        makePixelFormatDescriptor(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, kPixelPackedMasks);
+    PixelFormatDescriptor xrgb8 =
+        makePixelFormatDescriptor(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, kPixelPackedMasks);
+    PixelFormatDescriptor argb4 =
+        makePixelFormatDescriptor(16, 0x0F00, 0x00F0, 0x000F, 0xF000, kPixelPackedMasks);
+    PixelFormatDescriptor rgb565 =
+        makePixelFormatDescriptor(16, 0xF800, 0x07E0, 0x001F, 0, kPixelPackedMasks);
+    PixelFormatDescriptor alpha8 = makeIntensityPixelFormatDescriptor(8, 0, 0xFF, kPixelPackedMasks);
+    PixelFormatDescriptor alphaLuminance =
+        makeIntensityPixelFormatDescriptor(16, 0x00FF, 0xFF00, kPixelPackedMasks);
+    PixelFormatDescriptor luminance16 = makeIntensityPixelFormatDescriptor(16, 0xFFFF, 0, kPixelPackedMasks);
     PixelFormatDescriptor none{};
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/containers/NumericHelpers.h"
 #include "core/log/Log.h"
+#include "core/memory/ExternalAllocations.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/ThreadId.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -12,6 +13,9 @@
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9RenderSurface.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
+#include "gfx/direct3d/d3d9/D3D9TextureStorage.h"
+#include "gfx/direct3d/d3d9/D3D9VertexBuffers.h"
+#include "host/d3d9/D3D9Interfaces.h"
 
 #include <algorithm>
 
@@ -91,7 +95,18 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
 
 D3D9GraphicsDevice::~D3D9GraphicsDevice() {
     sendRenderPluginDeviceEvent(getD3D9Device(), kRendererDirect3D9, kD3D9DeviceEventShutdown);
+    releaseDynamicGeometry();
     releaseFrameQueries();
+    if (m_defaultColorStream != nullptr) {
+        untrackExternalAllocation(ExternalAllocationKind::NativeObject,
+                                  reinterpret_cast<uintptr_t>(m_defaultColorStream), __FILE__, __LINE__);
+        m_defaultColorStream->Release();
+        m_defaultColorStream = nullptr;
+    }
+    if (m_immediateDeclaration != nullptr) {
+        m_immediateDeclaration->Release();
+        m_immediateDeclaration = nullptr;
+    }
     releaseVertexDeclarations();
     D3D9Runtime& runtime = getD3D9Runtime();
     for (D3D9RenderSurface* record : {&runtime.resolveSurface, &runtime.screenSurface,
@@ -105,6 +120,10 @@ D3D9GraphicsDevice::~D3D9GraphicsDevice() {
         runtime.device = nullptr;
     }
     releaseDirect3D9Runtime();
+    // The record pool goes with the last device once no texture record is left in it.
+    if (getTextureRecordPool() != nullptr && getTextureRecordPool()->liveRecords() == 0) {
+        destroyTextureRecordPool();
+    }
     clearVideoMemoryAmount();
     activeColorSurface = nullptr;
     activeDepthSurface = nullptr;
@@ -119,6 +138,8 @@ void D3D9GraphicsDevice::resetStateCaches() {
     resetD3D9RenderStateCache();
     m_vertexConstants.forget();
     m_pixelConstants.forget();
+    m_immediateVertices.clear();
+    m_immediateVertex = D3D9ImmediateVertex{};
     // The render-state reset has put a mixed device back on hardware vertex processing.
     m_softwareVertexProcessingInForce = 0;
 }
@@ -301,6 +322,7 @@ bool D3D9GraphicsDevice::handleInvalidState() {
 
 void D3D9GraphicsDevice::releaseVolatileResources() {
     releaseFrameQueries();
+    releaseDynamicGeometry();
     notifyResourcesDeviceLost();
 }
 

@@ -4,9 +4,10 @@
 // process-wide (D3D9Runtime.h, D3D9DeviceCreation.h) and reached through getD3D9Device.
 //
 // So far the device lives its whole life (creation through createD3D9GraphicsDevice, frames, presenting,
-// device loss and recovery, destruction), clears, sets the viewport, binds the screen's surfaces and sets
-// render state (D3D9RenderState.h); the buffer, texture, program and drawing operations keep the base's
-// defaults until they land.
+// device loss and recovery, destruction), clears, sets the viewport, binds the screen's surfaces, sets
+// render state (D3D9RenderState.h), draws geometry (D3D9VertexBuffers.h, immediate mode) and keeps, binds
+// and reads back textures (D3D9TextureStorage.h); the program operations keep the base's defaults until they
+// land.
 
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9RenderState.h"
@@ -22,6 +23,28 @@ namespace vireo {
 GraphicsDevice* createD3D9GraphicsDevice(bool useReferenceDevice);
 // Installs the creator for renderer type 1.
 void registerD3D9BackEnd();
+
+// The vertex immediate mode builds: position, normal, colour and eight texture coordinates of three floats
+// (124 bytes).
+struct D3D9ImmediateVertex {
+    float position[3];
+    float normal[3];
+    host::D3DCOLOR color;
+    float texCoords[8][3];
+};
+static_assert(sizeof(D3D9ImmediateVertex) == 124, "an immediate vertex is 124 bytes");
+
+// Immediate mode draws what it has gathered once this many vertices are pending and a primitive ends.
+inline constexpr uint32_t kD3D9ImmediateFlushVertices = 8188;
+// The quads the immediate-mode quad index array holds.
+inline constexpr uint32_t kD3D9ImmediateQuads = 8192;
+// Immediate-mode kinds: triangles, a triangle strip, quads, lines.
+inline constexpr int32_t kD3D9ImmediateTriangles = 0;
+inline constexpr int32_t kD3D9ImmediateStrip = 1;
+inline constexpr int32_t kD3D9ImmediateQuadKind = 2;
+inline constexpr int32_t kD3D9ImmediateLines = 3;
+
+class D3D9DynamicVertexBuffer;
 
 // One sampler's cache: the texture bound last (0 none) and the mip bias applied last.
 struct D3D9SamplerCacheEntry {
@@ -74,6 +97,58 @@ public:
     host::IDirect3DVertexDeclaration9* getVertexDeclaration(const VertexChannelLayout& layout);
     // Releases every cached declaration and empties the cache.
     void releaseVertexDeclarations();
+
+    // ---- geometry (D3D9VertexBuffers.h) and immediate mode ----
+    VertexBuffer* createVertexBuffer() override;
+    void deleteVertexBuffer(VertexBuffer* buffer) override;
+    // Made on first use with 1 MB of vertices and 64 KB of indices.
+    DynamicVertexBuffer* getDynamicVertexBuffer() override;
+    // The managed stream of white colours (made on first use; null when it cannot be).
+    host::IDirect3DVertexBuffer9* getDefaultColorStream();
+    // The declaration of the mask's channels interleaved in stream 0.
+    host::IDirect3DVertexDeclaration9* vertexDeclarationForChannels(uint32_t channelMask);
+    void immediateVertex(float x, float y, float z) override;
+    void immediateNormal(float x, float y, float z) override;
+    void immediateColor(float r, float g, float b, float a) override;
+    void immediateTexCoordAll(float s, float t, float r) override;
+    void immediateTexCoord(int32_t unit, float s, float t, float r) override;
+    void immediateBegin(int32_t primitive) override;
+    void immediateEnd() override;
+    uint32_t immediateVertexCount() const { return static_cast<uint32_t>(m_immediateVertices.size()); }
+    // Releases what does not outlive a reset or the device: the dynamic buffer, the shared index buffer.
+    void releaseDynamicGeometry();
+
+    // ---- textures (D3D9TextureStorage.h), binding and read-back ----
+    // Kinds 1 (vertex, units 0-3) and 2 (pixel, units 0-31): the id bound with its sampler state unless the
+    // unit's cache holds it already; a finite mip bias that differs from the cached one is sent to pixel
+    // samplers.
+    void setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture, int32_t dimension,
+                    float mipBias) override;
+    void setTextureParams(TextureId texture, int32_t dimension, int32_t filter, int32_t wrap,
+                          int32_t anisotropy, bool hasMips, int32_t colorSpace) override;
+    void deleteTexture(TextureId texture) override;
+    void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
+                         int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
+    void uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize, int32_t mipLevel,
+                              int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                              int32_t colorSpace) override;
+    void uploadTextureCube(TextureId texture, const void* data, int32_t dataSize, int32_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, int32_t flags,
+                           int32_t colorSpace) override;
+    void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
+    void* getNativeTexture(TextureId texture) override;
+    // The rectangle of the first target as 32-bit RGBA, rows from the bottom of the rectangle up; false
+    // (reported for a rectangle outside the target) when it cannot be read.
+    bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    // The same rectangle into an image of texture format 5 (alpha, red, green, blue bytes) or 3 (red, green,
+    // blue) at (destinationX, destinationY), the rectangle's bottom row first; false for another format, and
+    // (reported) for an area outside the image.
+    bool readbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageView* image,
+                       int32_t destinationX, int32_t destinationY) override;
+    // Every sampler-cache entry holding the id becomes unknown.
+    void forgetTextureInSamplerCache(TextureId texture);
 
     // ---- shader constants and draw-time set-up ----
     // The texture factor, and pixel register 4 for the combiner programs; ignored while a pixel program is
@@ -141,6 +216,14 @@ private:
     int32_t m_targetHeight = 0;
     int32_t m_backBufferWidth = 0;
     int32_t m_backBufferHeight = 0;
+    D3D9DynamicVertexBuffer* m_dynamicBuffer = nullptr;
+    host::IDirect3DVertexBuffer9* m_defaultColorStream = nullptr;
+    host::IDirect3DVertexDeclaration9* m_immediateDeclaration = nullptr;
+    DynamicArray<D3D9ImmediateVertex> m_immediateVertices =
+        DynamicArray<D3D9ImmediateVertex>(kMemLabelGfxDevice);
+    D3D9ImmediateVertex m_immediateVertex{};
+    int32_t m_immediateKind = 0;
+    DynamicArray<uint16_t> m_immediateQuadIndices = DynamicArray<uint16_t>(kMemLabelGfxDevice);
 };
 
 } // namespace vireo

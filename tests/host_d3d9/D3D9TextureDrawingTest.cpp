@@ -1,0 +1,335 @@
+// The Direct3D 9 host layer's textures on the real Mesa: a textured quad reads back its texels (rows from
+// the top, as the texture's rows lie); the sampler states as drawn (wrap against clamp, point against
+// linear filtering); full level chains and their pitches; a block-compressed texture drawn as its decoded
+// colour; cube faces and volume slices picked by their coordinates; the stage operations that select the
+// vertex colour or the texture; the locks' rules and default-pool textures holding back a Reset.
+#include "support/D3D9HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+using namespace host;
+
+struct TexturedVertex {
+    float x, y, z;
+    float u, v, w;
+};
+
+constexpr D3DVERTEXELEMENT9 kTexturedElements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    {kD3DDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+
+// A 4 x 4 texture of distinct colours: texel (x, y) has red 60x + 15, green 60y + 15, blue 200.
+uint32_t texelColor(uint32_t x, uint32_t y) {
+    return 0xFF000000u | (60u * x + 15u) << 16 | (60u * y + 15u) << 8 | 200u;
+}
+
+class D3D9TextureDrawingTest : public D3D9HostFixture {
+protected:
+    void SetUp() override {
+        D3D9HostFixture::SetUp();
+        runtime = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(runtime, nullptr);
+        D3DPRESENT_PARAMETERS parameters = windowedParameters();
+        ASSERT_EQ(runtime->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                        &parameters, &device),
+                  D3D_OK);
+        ASSERT_EQ(device->GetBackBuffer(0, 0, 0, &backBuffer), D3D_OK);
+        ASSERT_EQ(device->CreateVertexDeclaration(kTexturedElements, &declaration), D3D_OK);
+        ASSERT_EQ(device->SetVertexDeclaration(declaration), D3D_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0),
+                  D3D_OK);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+    }
+    void TearDown() override {
+        if (device != nullptr) {
+            device->SetTexture(0, nullptr);
+            device->EndScene();
+        }
+        for (D3D9Unknown* object :
+             {static_cast<D3D9Unknown*>(declaration), static_cast<D3D9Unknown*>(backBuffer),
+              static_cast<D3D9Unknown*>(device), static_cast<D3D9Unknown*>(runtime)}) {
+            if (object != nullptr) {
+                object->Release();
+            }
+        }
+        D3D9HostFixture::TearDown();
+    }
+
+    std::vector<uint32_t> readBack() {
+        EXPECT_EQ(device->EndScene(), D3D_OK);
+        std::vector<uint32_t> pixels = readBackTarget(device, backBuffer);
+        EXPECT_EQ(device->BeginScene(), D3D_OK);
+        return pixels;
+    }
+
+    uint32_t pixel(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) const {
+        return pixels[static_cast<size_t>(y) * kWindowWidth + x] | 0xFF000000u;
+    }
+
+    // The whole screen with texture coordinates (0, 0) at the top left to (extent, extent) at the bottom
+    // right, and w throughout.
+    void drawScreenQuad(float extent, float w = 0.0f) {
+        const TexturedVertex quad[4] = {{-1.0f, 1.0f, 0.5f, 0.0f, 0.0f, w},
+                                        {1.0f, 1.0f, 0.5f, extent, 0.0f, w},
+                                        {-1.0f, -1.0f, 0.5f, 0.0f, extent, w},
+                                        {1.0f, -1.0f, 0.5f, extent, extent, w}};
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TexturedVertex)), D3D_OK);
+    }
+
+    // A quad whose every vertex has the direction (u, v, w) as its coordinates.
+    void drawScreenDirection(float u, float v, float w) {
+        const TexturedVertex quad[4] = {{-1.0f, 1.0f, 0.5f, u, v, w},
+                                        {1.0f, 1.0f, 0.5f, u, v, w},
+                                        {-1.0f, -1.0f, 0.5f, u, v, w},
+                                        {1.0f, -1.0f, 0.5f, u, v, w}};
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TexturedVertex)), D3D_OK);
+    }
+
+    IDirect3DTexture9* makeCheckerTexture() {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (uint32_t y = 0; y < 4; ++y) {
+            uint32_t* row =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+            for (uint32_t x = 0; x < 4; ++x) {
+                row[x] = texelColor(x, y);
+            }
+        }
+        EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+        return texture;
+    }
+
+    IDirect3D9* runtime = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    IDirect3DSurface9* backBuffer = nullptr;
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+};
+
+TEST_F(D3D9TextureDrawingTest, ATexturedQuadReadsBackItsTexels) {
+    IDirect3DTexture9* texture = makeCheckerTexture();
+    ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+    drawScreenQuad(1.0f);
+    const std::vector<uint32_t> pixels = readBack();
+    // Each texel covers a 40 x 30 block; its centre shows the texel.
+    for (uint32_t y = 0; y < 4; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(pixel(pixels, x * 40 + 20, y * 30 + 15), texelColor(x, y))
+                << "texel " << x << ", " << y;
+        }
+    }
+    texture->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, SamplerStatesDecideWrappingAndFiltering) {
+    IDirect3DTexture9* texture = makeCheckerTexture();
+    ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+    // Coordinates to 2: wrapped, the right half starts again at texel 0; clamped, it keeps texel 3.
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP), D3D_OK);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP), D3D_OK);
+    drawScreenQuad(2.0f);
+    std::vector<uint32_t> pixels = readBack();
+    EXPECT_EQ(pixel(pixels, 80 + 10, 7), texelColor(0, 0));
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP), D3D_OK);
+    drawScreenQuad(2.0f);
+    pixels = readBack();
+    EXPECT_EQ(pixel(pixels, 80 + 10, 7), texelColor(3, 0));
+    // Point sampling on the boundary of texels 0 and 1 (u = 0.25) gives one of them; linear sampling their
+    // mean, within a step of rounding.
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR), D3D_OK);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR), D3D_OK);
+    drawScreenQuad(1.0f);
+    pixels = readBack();
+    const uint32_t blended = pixel(pixels, 40, 15);
+    const double expectedRed = ((texelColor(0, 0) >> 16 & 0xFF) + (texelColor(1, 0) >> 16 & 0xFF)) / 2.0;
+    EXPECT_NEAR(static_cast<double>(blended >> 16 & 0xFF), expectedRed, 8.0);
+    texture->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, AFullChainHasEveryLevelWithItsPitch) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(64, 16, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    // 64 halves six times to 1.
+    ASSERT_EQ(texture->GetLevelCount(), 7u);
+    for (uint32_t level = 0; level < 7; ++level) {
+        D3DSURFACE_DESC desc{};
+        ASSERT_EQ(texture->GetLevelDesc(level, &desc), D3D_OK);
+        EXPECT_EQ(desc.Width, std::max(1u, 64u >> level));
+        EXPECT_EQ(desc.Height, std::max(1u, 16u >> level));
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        EXPECT_EQ(locked.Pitch, static_cast<int32_t>(desc.Width * 2));
+        ASSERT_EQ(texture->UnlockRect(level), D3D_OK);
+    }
+    IDirect3DTexture9* tooMany = nullptr;
+    EXPECT_EQ(device->CreateTexture(64, 16, 8, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &tooMany, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(tooMany, nullptr);
+    texture->Release();
+    resetD3D9CallLog();
+}
+
+TEST_F(D3D9TextureDrawingTest, ABlockCompressedTextureDrawsItsDecodedColour) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    // Two rows of two blocks; each block's two end colours pure red (5-6-5) and every index 0.
+    EXPECT_EQ(locked.Pitch, 16);
+    for (uint32_t block = 0; block < 4; ++block) {
+        uint8_t* bytes = static_cast<uint8_t*>(locked.pBits) + block * 8;
+        const uint8_t encoded[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+        std::memcpy(bytes, encoded, sizeof(encoded));
+    }
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    // A rectangle off the blocks is refused; one on them is taken.
+    const RECT offBlock{2, 0, 6, 4};
+    EXPECT_EQ(texture->LockRect(0, &locked, &offBlock, 0), D3DERR_INVALIDCALL);
+    const RECT onBlock{4, 4, 8, 8};
+    ASSERT_EQ(texture->LockRect(0, &locked, &onBlock, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const uint8_t*>(locked.pBits)[1], 0xF8);
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+    drawScreenQuad(1.0f);
+    const std::vector<uint32_t> pixels = readBack();
+    EXPECT_EQ(pixel(pixels, 10, 10), 0xFFFF0000u);
+    EXPECT_EQ(pixel(pixels, 150, 110), 0xFFFF0000u);
+    texture->Release();
+    resetD3D9CallLog();
+}
+
+TEST_F(D3D9TextureDrawingTest, CubeFacesAndVolumeSlicesArePickedByTheirCoordinates) {
+    const uint32_t faceColors[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                                    0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(2, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+    for (uint32_t face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(cube->LockRect(face, 0, &locked, nullptr, 0), D3D_OK);
+        for (uint32_t y = 0; y < 2; ++y) {
+            uint32_t* row =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+            row[0] = faceColors[face];
+            row[1] = faceColors[face];
+        }
+        ASSERT_EQ(cube->UnlockRect(face, 0), D3D_OK);
+    }
+    ASSERT_EQ(device->SetTexture(0, cube), D3D_OK);
+    const float directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (uint32_t face = 0; face < 6; ++face) {
+        drawScreenDirection(directions[face][0], directions[face][1], directions[face][2]);
+        EXPECT_EQ(pixel(readBack(), 80, 60), faceColors[face]) << "face " << face;
+    }
+    cube->Release();
+
+    IDirect3DVolumeTexture9* volume = nullptr;
+    ASSERT_EQ(device->CreateVolumeTexture(1, 1, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr),
+              D3D_OK);
+    D3DLOCKED_BOX box{};
+    ASSERT_EQ(volume->LockBox(0, &box, nullptr, 0), D3D_OK);
+    EXPECT_EQ(box.RowPitch, 4);
+    EXPECT_EQ(box.SlicePitch, 4);
+    uint32_t* slices = static_cast<uint32_t*>(box.pBits);
+    slices[0] = faceColors[0];
+    slices[1] = faceColors[1];
+    ASSERT_EQ(volume->UnlockBox(0), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, volume), D3D_OK);
+    drawScreenQuad(1.0f, 0.25f);
+    EXPECT_EQ(pixel(readBack(), 80, 60), faceColors[0]);
+    drawScreenQuad(1.0f, 0.75f);
+    EXPECT_EQ(pixel(readBack(), 80, 60), faceColors[1]);
+    volume->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, StageOperationsSelectTheTextureOrTheFactor) {
+    IDirect3DTexture9* texture = makeCheckerTexture();
+    ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF336699u), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2), D3D_OK);
+    drawScreenQuad(1.0f);
+    EXPECT_EQ(pixel(readBack(), 20, 15), 0xFF336699u);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
+    drawScreenQuad(1.0f);
+    EXPECT_EQ(pixel(readBack(), 20, 15), texelColor(0, 0));
+    // Modulated by the factor: each channel the product of the two, within a step of rounding.
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+    drawScreenQuad(1.0f);
+    const uint32_t modulated = pixel(readBack(), 20, 15);
+    for (int shift : {16, 8, 0}) {
+        const double product = ((texelColor(0, 0) >> shift) & 0xFF) * ((0xFF336699u >> shift) & 0xFF) / 255.0;
+        EXPECT_NEAR(static_cast<double>((modulated >> shift) & 0xFF), product, 1.0) << "channel at " << shift;
+    }
+    texture->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, LocksFollowThePoolAndUsageRules) {
+    IDirect3DTexture9* managed = nullptr;
+    IDirect3DTexture9* fixedDefault = nullptr;
+    IDirect3DTexture9* dynamic = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &fixedDefault, nullptr),
+              D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic, nullptr),
+        D3D_OK);
+    D3DLOCKED_RECT locked{};
+    const RECT inside{2, 2, 4, 4};
+    const RECT outside{6, 6, 10, 10};
+    struct Case {
+        IDirect3DTexture9* texture;
+        uint32_t level;
+        const RECT* rect;
+        uint32_t flags;
+        bool taken;
+    };
+    const Case cases[] = {{managed, 0, nullptr, 0, true},
+                          {managed, 1, &inside, D3DLOCK_READONLY, true},
+                          {managed, 1, &outside, 0, false},
+                          {managed, 2, nullptr, 0, false},
+                          {managed, 0, nullptr, D3DLOCK_DISCARD, false},
+                          {fixedDefault, 0, nullptr, 0, false},
+                          {dynamic, 0, nullptr, D3DLOCK_DISCARD, true},
+                          {dynamic, 0, nullptr, D3DLOCK_NOOVERWRITE, false}};
+    for (const Case& c : cases) {
+        const HRESULT result = c.texture->LockRect(c.level, &locked, c.rect, c.flags);
+        EXPECT_EQ(result == D3D_OK, c.taken) << "level " << c.level << " flags " << c.flags;
+        if (result == D3D_OK) {
+            // The same level twice is refused until it is unlocked.
+            EXPECT_EQ(c.texture->LockRect(c.level, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+            EXPECT_EQ(c.texture->UnlockRect(c.level), D3D_OK);
+        }
+    }
+    EXPECT_EQ(managed->UnlockRect(0), D3DERR_INVALIDCALL);
+    IDirect3DTexture9* unknown = nullptr;
+    EXPECT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_D24S8, D3DPOOL_MANAGED, &unknown, nullptr),
+              D3DERR_INVALIDCALL);
+    // Default-pool textures hold back a reset; managed ones do not.
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    backBuffer->Release();
+    backBuffer = nullptr;
+    D3DPRESENT_PARAMETERS parameters = windowedParameters();
+    EXPECT_EQ(device->Reset(&parameters), D3DERR_INVALIDCALL);
+    fixedDefault->Release();
+    dynamic->Release();
+    EXPECT_EQ(device->Reset(&parameters), D3D_OK);
+    managed->Release();
+    ASSERT_EQ(device->GetBackBuffer(0, 0, 0, &backBuffer), D3D_OK);
+    ASSERT_EQ(device->SetVertexDeclaration(declaration), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    resetD3D9CallLog();
+}
+
+} // namespace
+
+} // namespace vireo
