@@ -11,7 +11,6 @@
 
 namespace vireo::physicssdk {
 
-
 // Off-diagonal elements whose magnitude is below this are not rotated away (they are zero for every
 // purpose, and a zero one would divide by zero).
 inline constexpr double kJacobiSkip = 1e-200;
