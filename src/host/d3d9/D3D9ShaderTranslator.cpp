@@ -731,7 +731,7 @@ bool ShaderTranslator::emitInstruction(size_t index) {
     const DecodedInstruction& d = m_instructions[index];
     const uint32_t op = d.opcode;
     const uint32_t model = m_version.model();
-    char s[4][320] = {};
+    char s[4][400] = {};
     char sampler[32] = {};
     // Flow control reads its registers itself; matrix products read consecutive registers of their second
     // source (below).
@@ -745,7 +745,7 @@ bool ShaderTranslator::emitInstruction(size_t index) {
             return false;
         }
     }
-    char value[3200] = {};
+    char value[4000] = {};
     const char* compare[] = {"", ">", "==", ">=", "<", "!=", "<="};
     const uint32_t comparison = (d.token >> 16) & 0xFF;
     switch (op) {
@@ -835,13 +835,13 @@ bool ShaderTranslator::emitInstruction(size_t index) {
     case kShaderOpM3x2: {
         const int rows = op == kShaderOpM4x4 || op == kShaderOpM3x4 ? 4 : op == kShaderOpM3x2 ? 2 : 3;
         const bool three = op == kShaderOpM3x4 || op == kShaderOpM3x3 || op == kShaderOpM3x2;
-        char row[4][320];
+        char row[4][400];
         for (int r = 0; r < rows; ++r) {
             if (!sourceText(d.sources[1], row[r], sizeof(row[r]), r)) {
                 return false;
             }
         }
-        char terms[4][720] = {};
+        char terms[4][900] = {};
         for (int r = 0; r < 4; ++r) {
             if (r < rows) {
                 std::snprintf(terms[r], sizeof(terms[r]), three ? "dot((%s).xyz, (%s).xyz)" : "dot(%s, %s)",

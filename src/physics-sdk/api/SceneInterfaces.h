@@ -3,6 +3,7 @@
 // shapes and sweep queries: interfaces only, implemented by the layers that build those objects.
 
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/ShapeTypes.h"
 
 #include <cstdint>
 
@@ -21,15 +22,6 @@ inline constexpr uint32_t kPairFlagNeverCollide = 1;
 inline constexpr uint32_t kShapeFilterStatic = 1;
 inline constexpr uint32_t kShapeFilterDynamic = 2;
 inline constexpr uint32_t kShapeFilterAll = 3;
-
-// PhysicsShape::type.
-inline constexpr int32_t kShapeTypeSphere = 1;
-inline constexpr int32_t kShapeTypeBox = 2;
-inline constexpr int32_t kShapeTypeCapsule = 3;
-inline constexpr int32_t kShapeTypeWheel = 4;
-inline constexpr int32_t kShapeTypeConvexMesh = 5;
-inline constexpr int32_t kShapeTypeTriangleMesh = 6;
-inline constexpr int32_t kShapeTypeHeightField = 7;
 
 // The shape part of an actor descriptor: the shape type, its pose in the actor, flags, collision group,
 // material and user word; the box and capsule forms add their sizes.
