@@ -398,14 +398,18 @@ TexgenImage* evaluateChannelMergeNode(TexgenInstance* instance, TexgenPackage* p
 }
 
 // Polygons of the package's shape data drawn over the output: the output starts as input 0 at its size
-// when the node names an input image (the batch is finished so the copy is in place), else as the
-// node's colour; then one fill job with the shape data's address (parameter pointer 0).
+// when the node names a start image (byte 3 bits 5-6 both set; the batch is finished so the copy is in
+// place), else as the node's colour; then one fill job with the shape data's address (parameter pointer
+// 0). The data is the blob offset at +4 unless that reference is a node (byte 3 bit 4); none, or an offset
+// of 0, draws nothing.
 TexgenImage* evaluateShapeDrawNode(TexgenInstance* instance, TexgenPackage* package, TexgenEvalFrame* frame) {
     TexgenDecodedNode record;
     decodeFrame(package, frame, &record);
     TexgenImage* output = nullptr;
     const uint8_t format = getNodeOutputFormat(frame->code);
-    if (record.inputCount > 0) {
+    const bool startsFromInput = ((frame->code[3] >> 5) & 3) == 3;
+    const uint32_t shapeData = (frame->code[3] & 0x10) == 0 ? record.words[0] : 0;
+    if (startsFromInput) {
         uint8_t sides[2];
         getNodeLog2Size(sides, record.header.sizeByte);
         output = fetchInputAtOutputSize(package, frame, 0, sides[0], sides[1]);
@@ -441,7 +445,7 @@ TexgenImage* evaluateShapeDrawNode(TexgenInstance* instance, TexgenPackage* pack
     }
     const TexgenEvalContext& context = package->contextA;
     const size_t blobBytes = static_cast<size_t>(context.header.blobEnd - context.header.blobStart);
-    if (!isWorking(output) || record.words[0] >= blobBytes) {
+    if (!isWorking(output) || shapeData == 0 || shapeData >= blobBytes) {
         return output;
     }
     TexgenKernelJob* job = newJob(
@@ -450,7 +454,7 @@ TexgenImage* evaluateShapeDrawNode(TexgenInstance* instance, TexgenPackage* pack
         releaseNodeImage(package, output);
         return nullptr;
     }
-    job->paramPointers[0] = const_cast<uint8_t*>(context.header.blobStart + record.words[0]);
+    job->paramPointers[0] = const_cast<uint8_t*>(context.header.blobStart + shapeData);
     job->params[0] = 0;
     submitKernelJob(package, job);
     return output;
@@ -1049,9 +1053,9 @@ TexgenImage* evaluateNormalMapNode(TexgenInstance* instance, TexgenPackage* pack
     return output;
 }
 
-// A grey input mapped through a 1024-entry table built from the node's keys: the key count and the
-// interpolation mode are the data block's two 16-bit values, the keys lie at its blob offset. Keys that
-// would run past the blob give no result.
+// A grey input mapped through a 1024-entry table built from the node's keys: the key count is the data
+// block's first 16-bit value, the interpolation mode byte 3 bits 5-6, the keys lie at its blob offset.
+// Keys that would run past the blob give no result.
 TexgenImage* evaluateGradientMapNode(TexgenInstance* instance, TexgenPackage* package,
                                      TexgenEvalFrame* frame) {
     TexgenDecodedNode record;
@@ -1064,7 +1068,7 @@ TexgenImage* evaluateGradientMapNode(TexgenInstance* instance, TexgenPackage* pa
     const uint8_t working = workingOf(output);
     GradientKeys keys{};
     keys.count = record.words[0];
-    keys.mode = record.words[1];
+    keys.mode = (frame->code[3] >> 5) & 3;
     keys.colour = working == kTexFormatRgba8;
     const TexgenEvalContext& context = package->contextA;
     const size_t blobBytes = static_cast<size_t>(context.header.blobEnd - context.header.blobStart);

@@ -450,7 +450,7 @@ constexpr PackageKindLinks kPackageKindLinks[19] = {
     {kReadOneAt4, kDynamicNever},               // grayscale
     {kReadTwoAt4And8, kDynamicByte3Bit2},       // channel merge
     {kReadNone, kDynamicNever},                 // program nodes: texgenReadProgramNodeLayout
-    {kReadNone, kDynamicNever},                 // shape draw
+    {kReadImageReference, kDynamicNever},       // shape draw: the optional start image
     {kReadNone, kDynamicNever},                 // uniform colour
     {kReadTwoAt4And8, kDynamicByte3Bits34Are2}, // warp
     {kReadTwoAt8And12, kDynamicNever},          // lighting

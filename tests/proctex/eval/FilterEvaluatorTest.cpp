@@ -2,14 +2,14 @@
 // stand-in that keeps what each job's set-up call sees) in the kernel tables: per node kind and parameter
 // set, the op codes, job flags, images and parameter words against values this test computes from the
 // nodes' formulas: grayscale (plain and over a level), channel merge (at the output's size and below it),
-// shape draw (colour fill and the shape data's address), warp and its zero-amount copy, angle warp,
-// directional warp, lighting (colour and grey), blur (radius 256 takes the small form, 257 the large),
-// directional blur (transposed box, pass-through, slanted 3-tap, wrapped slanted box with skew, clamped
-// slanted box with a shear back), sharpen (grey, colour, zero intensity handing its input through), HSL
-// (shifts and all-zero hand-through), levels (neutral midtones without a lookup image, a bent midtone with
-// one), normal map (with and without the y flip), gradient map tables (smoothstep, linear, a middle key),
-// a grey blend of mode 7 taking mode 0, a uniform colour on 8-bit grey allocated but not filled, and
-// gradient keys past the package end yielding nothing.
+// shape draw (colour fill and the shape data's address, a start image copied first, no shape data), warp and
+// its zero-amount copy, angle warp, directional warp, lighting (colour and grey), blur (radius 256 takes the
+// small form, 257 the large), directional blur (transposed box, pass-through, slanted 3-tap, wrapped slanted
+// box with skew, clamped slanted box with a shear back), sharpen (grey, colour, zero intensity handing its
+// input through), HSL (shifts and all-zero hand-through), levels (neutral midtones without a lookup image, a
+// bent midtone with one), normal map (with and without the y flip), gradient map tables (smoothstep, linear,
+// a middle key), a grey blend of mode 7 taking mode 0, a uniform colour on 8-bit grey allocated but not
+// filled, and gradient keys past the package end yielding nothing.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenFilterEvaluators.h"
@@ -49,6 +49,7 @@ struct RecordedJob {
     float parameterFloats[20] = {}; // the first floats of a 8 x 8 fourth image
     std::vector<uint8_t> table;     // the bytes of a 256 x 4 image in slot 2 or 3
     const void* pointer0 = nullptr;
+    const void* destination = nullptr;
 };
 
 std::mutex g_filterLock;
@@ -64,6 +65,7 @@ void filterRecordingKernel(TexgenKernelCall* call) {
     recorded.hint = job->hint;
     std::memcpy(recorded.params, job->params, sizeof(recorded.params));
     recorded.pointer0 = job->paramPointers[0];
+    recorded.destination = job->images[0];
     for (int i = 0; i < 4; ++i) {
         const TexgenImage* image = job->images[i];
         recorded.present[i] = image != texgenSharedEmptyImage();
@@ -348,6 +350,29 @@ std::vector<FilterCase> filterCases() {
                              EXPECT_EQ(job.firstDestinationWord, fill);
                          }});
     }
+
+    // Shape draw with a start image (byte 3 bits 5-6 both set: the node at +8): a copy of the image (the
+    // input's own pixels are not drawn on) and the fill job on that copy; the shape data at +4.
+    cases.push_back({"ShapeDrawStartingFromAnImage", [] {
+                         test::ProctexTestPackage description = basePackage({11, 0x55, 0, 0x60, {}, {8, 0}});
+                         description.edgeCount = 1;
+                         FilterRun run(description);
+                         ASSERT_EQ(run.jobs.size(), 2u);
+                         EXPECT_EQ(run.jobs[0].id, 0x0F14u);
+                         expectImage(run.jobs[0], 1, 5, 5, kColour);
+                         EXPECT_EQ(run.jobs[1].id, 0x1802u);
+                         EXPECT_EQ(run.jobs[1].destination, run.jobs[0].destination);
+                         EXPECT_EQ(run.jobs[1].pointer0, run.blobStart() + 8);
+                     }});
+    // A shape node whose data offset is 0 has no shape data: the colour fill alone.
+    cases.push_back({"ShapeDrawWithoutShapeData", [] {
+                         FilterRun run(basePackage({11, 0x55, 0, 0, {}, {0}}));
+                         EXPECT_TRUE(run.jobs.empty());
+                         ASSERT_TRUE(run.result.present);
+                         uint32_t first = 0;
+                         std::memcpy(&first, run.result.pixels.data(), 4);
+                         EXPECT_EQ(first, 0xFFFFFFFFu); // the default shape colour, white
+                     }});
 
     // Warp: ax = scale x x intensity x (32 x 32 / 32767) x 16 (1/16 pixel), likewise ay; wrap in x only, so
     // the job clamps y. Intensity 0 makes both amounts 0: a block copy of the image.
@@ -785,10 +810,11 @@ std::vector<uint8_t> greyKeys(const std::vector<GreyKey>& keys) {
     return out;
 }
 
-// A gradient map node over the grey node with its keys after its code, at the offset the code names.
+// A gradient map node over the grey node (interpolation mode in byte 3 bits 5-6, the key count in the
+// first 16-bit value) with its keys after its code, at the offset the code names.
 FilterRun* gradientRun(uint8_t kind, uint32_t count, uint32_t mode, const std::vector<uint8_t>& keyBytes,
                        uint32_t extraOffset = 0) {
-    std::vector<uint32_t> words = {count | mode << 16, 0};
+    std::vector<uint32_t> words = {count, 0};
     std::vector<uint8_t> padded = keyBytes;
     padded.resize((padded.size() + 3) / 4 * 4, 0);
     for (size_t i = 0; i < padded.size(); i += 4) {
@@ -796,7 +822,7 @@ FilterRun* gradientRun(uint8_t kind, uint32_t count, uint32_t mode, const std::v
         std::memcpy(&word, padded.data() + i, 4);
         words.push_back(word);
     }
-    return new FilterRun(basePackage({kind, 0x55, 0, 0, {1}, words}),
+    return new FilterRun(basePackage({kind, 0x55, 0, static_cast<uint8_t>(mode << 5), {1}, words}),
                          [extraOffset](test::ProctexTestBlob& blob) {
                              const uint32_t code = blob.nodeCodeOffsets[2];
                              blob.put32(code + 12, code + 16 + extraOffset);
