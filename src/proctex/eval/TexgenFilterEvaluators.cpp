@@ -381,8 +381,9 @@ TexgenImage* evaluateChannelMergeNode(TexgenInstance* instance, TexgenPackage* p
     }
     uint8_t selectors[4] = {};
     std::memcpy(selectors, &record.floats[1], 4);
+    // A selector names one of the eight source channels; the code's byte is held to that range.
     for (uint32_t c = 0; c < 4; ++c) {
-        job->params[c] = selectors[c];
+        job->params[c] = selectors[c] & 7u;
     }
     submitKernelJob(package, job);
     bool ok = true;
@@ -830,7 +831,8 @@ TexgenImage* evaluateDirectionalBlurNode(TexgenInstance* instance, TexgenPackage
         major = width * gx;
         minor = height * gy;
     }
-    const float extent = static_cast<float>(1u << majorSide);
+    // A radius of half the side already spans the whole side (the box kernels' largest).
+    const float extent = static_cast<float>(1u << majorSide) * 0.5f;
     float pixels = std::fabs(major);
     pixels = pixels < extent ? pixels : extent;
     DirectionalBlurPlan plan{};

@@ -162,6 +162,8 @@ void filterEvaluate(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t nod
     if (node != 2 || frame->parent != nullptr || result == nullptr || result->pixels == nullptr) {
         return;
     }
+    // The node's jobs (size steps and copies among them) write the result: let them finish first.
+    finishKernelJobs(request->package);
     g_filterResult.present = true;
     g_filterResult.log2Width = result->log2Width;
     g_filterResult.format = result->format;
@@ -292,11 +294,12 @@ std::vector<FilterCase> filterCases() {
                          }});
     }
 
-    // Channel merge: selectors 0, 5, 2, 7 from the second float's bytes; a 16 x 16 grey beside a 32 x 32
-    // colour merges at 32 x 32 into the output itself; two 16 x 16 inputs merge at 16 x 16 into a temporary.
+    // Channel merge: selectors 0, 5, 2, 7 from the second float's bytes (15 held to 7 by its low bits); a
+    // 16 x 16 grey beside a 32 x 32 colour merges at 32 x 32 into the output itself; two 16 x 16 inputs merge
+    // at 16 x 16 into a temporary.
     for (bool small : {false, true}) {
         cases.push_back({small ? "ChannelMergeBelowTheOutputSize" : "ChannelMergeAtTheOutputSize", [small] {
-                             FilterRun run(basePackage({7, 0x55, 0, 1, {0, 1}, {bits(0.5f), 0x07020500u}},
+                             FilterRun run(basePackage({7, 0x55, 0, 1, {0, 1}, {bits(0.5f), 0x0F020500u}},
                                                        small ? 0x44 : 0x55, 0x44));
                              ASSERT_EQ(run.jobs.size(), 1u);
                              const RecordedJob& job = run.jobs[0];
@@ -588,7 +591,7 @@ std::vector<FilterCase> filterCases() {
                  const float length = 1024.0f / 256.0f;
                  const float gy = turnSin(angle) * (1.0f / 32.0f + length);
                  const float gx = turnCos(angle) * (1.0f / 32.0f + length);
-                 const float pixels = std::min(32.0f * gy, 32.0f);
+                 const float pixels = std::min(32.0f * gy, 16.0f); // at most half the side
                  const uint32_t a = static_cast<uint32_t>(pixels * 256.0f);
                  EXPECT_EQ(blur.params[0], a >> 8);
                  EXPECT_EQ(blur.params[1], 0xFFFF00u / (2 * a + 256));
