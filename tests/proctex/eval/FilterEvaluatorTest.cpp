@@ -9,7 +9,8 @@
 // input through), HSL (shifts and all-zero hand-through), levels (neutral midtones without a lookup image, a
 // bent midtone with one), normal map (with and without the y flip), gradient map tables (smoothstep, linear,
 // a middle key), a grey blend of mode 7 taking mode 0, a uniform colour on 8-bit grey allocated but not
-// filled, and gradient keys past the package end yielding nothing.
+// filled, gradient keys past the package end yielding nothing, and program and image import nodes, which
+// have no evaluator yet, yielding nothing.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenFilterEvaluators.h"
@@ -764,6 +765,15 @@ std::vector<FilterCase> filterCases() {
                              ASSERT_EQ(run.result.pixels[i], kAllocationPattern) << i;
                          }
                      }});
+    // Program nodes (8, 9) and image imports (32, 33) have no evaluator yet: no result, no job.
+    for (uint8_t kind : {uint8_t(8), uint8_t(9), uint8_t(32), uint8_t(33)}) {
+        cases.push_back({"Kind" + std::to_string(kind) + "YieldsNothingYet", [kind] {
+                             test::ProctexTestNode node{kind, 0x55, 0, 0, {}, {0, 0, 0}};
+                             FilterRun run(basePackage(node));
+                             EXPECT_TRUE(run.jobs.empty());
+                             EXPECT_FALSE(run.result.present);
+                         }});
+    }
     return cases;
 }
 
