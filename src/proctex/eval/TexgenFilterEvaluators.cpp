@@ -507,7 +507,8 @@ TexgenImage* gradientWarp(TexgenInstance* instance, TexgenPackage* package, Texg
 
 } // namespace
 
-// Displacement by the map's slope: per axis scale x intensity x (image side x map side x k') x k.
+// Displacement by the map's slope: per axis scale x intensity x (image side x map side x k') x k; the
+// record holds the intensity and no scale pair (both scales are 1).
 TexgenImage* evaluateWarpNode(TexgenInstance* instance, TexgenPackage* package, TexgenEvalFrame* frame) {
     TexgenDecodedNode record;
     decodeFrame(package, frame, &record);
@@ -516,14 +517,13 @@ TexgenImage* evaluateWarpNode(TexgenInstance* instance, TexgenPackage* package, 
     const float w = static_cast<float>(1u << sides[0]);
     const float h = static_cast<float>(1u << sides[1]);
     const float intensity = record.floats[0];
-    const float amounts[2] = {
-        pairValue(record.header, 0) * intensity * (w * w * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale,
-        pairValue(record.header, 1) * intensity * (h * h * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale};
+    const float scale = 1.0f;
+    const float amounts[2] = {scale * intensity * (w * w * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale,
+                              scale * intensity * (h * h * kEvalWarpSlopeUnit) * kEvalWarpDisplacementScale};
     return gradientWarp(instance, package, frame, record, kKernelWarpByGradient, amounts, nullptr);
 }
 
-// The slope turned by an angle; its record holds the intensity (and no scale pair, so both scales are 1)
-// and no angle (so the turn is 0).
+// The slope turned by the angle (the second float), scaled per axis by the pair and the intensity.
 TexgenImage* evaluateAngleWarpNode(TexgenInstance* instance, TexgenPackage* package, TexgenEvalFrame* frame) {
     TexgenDecodedNode record;
     decodeFrame(package, frame, &record);
@@ -532,12 +532,13 @@ TexgenImage* evaluateAngleWarpNode(TexgenInstance* instance, TexgenPackage* pack
     const float w = static_cast<float>(1u << sides[0]);
     const float h = static_cast<float>(1u << sides[1]);
     const float intensity = record.floats[0];
-    const float scale = 1.0f;
-    const float mx = scale * intensity * kEvalAngleWarpK1 / kEvalAngleWarpK2 * (w * w * kEvalAngleWarpK3);
-    const float my = scale * intensity * kEvalAngleWarpK1 / kEvalAngleWarpK2 * (h * h * kEvalAngleWarpK3);
+    const float mx = pairValue(record.header, 0) * intensity * kEvalAngleWarpK1 / kEvalAngleWarpK2 *
+                     (w * w * kEvalAngleWarpK3);
+    const float my = pairValue(record.header, 1) * intensity * kEvalAngleWarpK1 / kEvalAngleWarpK2 *
+                     (h * h * kEvalAngleWarpK3);
     const float amounts[2] = {mx * kEvalWarpDisplacementScale, my * kEvalWarpDisplacementScale};
     float rotation[2];
-    angleVector(0.0f, &rotation[0], &rotation[1]);
+    angleVector(record.floats[1], &rotation[0], &rotation[1]);
     return gradientWarp(instance, package, frame, record, kKernelWarpByRotatedGradient, amounts, rotation);
 }
 

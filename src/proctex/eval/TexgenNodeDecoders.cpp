@@ -18,9 +18,9 @@ constexpr TexgenDecoderMember kDecoderByPair[19] = {
     kDecoderProgram,                // pattern
     kDecoderImageReference,         // shape draw
     kDecoderColor,                  // uniform colour
-    kDecoderTwoWordsPairTwoFloats,  // warp
+    kDecoderTwoInputsRectFloat,     // warp
     kDecoderTwoInputsRectWeights,   // lighting
-    kDecoderTwoInputsRectFloat,     // angle warp
+    kDecoderTwoWordsPairTwoFloats,  // angle warp
     kDecoderPairOneFloat,           // blur
     kDecoderPairTwoFloats,          // directional blur
     kDecoderTwoWordsPairTwoFloats,  // directional warp

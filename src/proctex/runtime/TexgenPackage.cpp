@@ -452,9 +452,9 @@ constexpr PackageKindLinks kPackageKindLinks[19] = {
     {kReadNone, kDynamicNever},                 // program nodes: texgenReadProgramNodeLayout
     {kReadImageReference, kDynamicNever},       // shape draw: the optional start image
     {kReadNone, kDynamicNever},                 // uniform colour
-    {kReadTwoAt4And8, kDynamicByte3Bits34Are2}, // warp
+    {kReadTwoAt4And8, kDynamicByte3Bits01Are2}, // warp
     {kReadTwoAt8And12, kDynamicNever},          // lighting
-    {kReadTwoAt4And8, kDynamicByte3Bits01Are2}, // angle warp
+    {kReadTwoAt4And8, kDynamicByte3Bits34Are2}, // angle warp
     {kReadOneAt4, kDynamicNever},               // blur
     {kReadOneAt4, kDynamicNever},               // directional blur
     {kReadTwoAt4And8, kDynamicNever},           // directional warp

@@ -378,47 +378,49 @@ std::vector<FilterCase> filterCases() {
                          EXPECT_EQ(first, 0xFFFFFFFFu); // the default shape colour, white
                      }});
 
-    // Warp: ax = scale x x intensity x (32 x 32 / 32767) x 16 (1/16 pixel), likewise ay; wrap in x only, so
-    // the job clamps y. Intensity 0 makes both amounts 0: a block copy of the image.
+    // Warp (no scale pair: scales 1): ax = intensity x (32 x 32 / 32767) x 16 (1/16 pixel), ay with the
+    // heights of a 32 x 64 output; wrap in x only, so the job clamps y. Intensity 0 makes both amounts 0: a
+    // block copy of the image.
     for (float intensity : {0.25f, 0.0f}) {
-        cases.push_back({intensity != 0.0f ? "Warp" : "WarpOfNoAmountIsACopy", [intensity] {
-                             FilterRun run(basePackage({15,
-                                                        0x55,
-                                                        0x21,
-                                                        (1u << 3) | (1u << 1),
-                                                        {0, 1},
-                                                        {bits(0.5f), bits(2.0f), bits(intensity), 0}}));
-                             ASSERT_EQ(run.jobs.size(), 1u);
-                             const RecordedJob& job = run.jobs[0];
-                             expectImage(job, 0, 5, 5, kColour);
-                             expectImage(job, 1, 5, 5, kColour);
-                             if (intensity == 0.0f) {
-                                 EXPECT_EQ(job.id, 0x0F14u);
-                                 EXPECT_FALSE(job.present[2]);
-                                 return;
-                             }
-                             EXPECT_EQ(job.id, 0x1002u);
-                             expectImage(job, 2, 5, 5, kGrey);
-                             const float unit = 32.0f * 32.0f / 32767.0f * 16.0f;
-                             EXPECT_FLOAT_EQ(asFloat(job.params[0]), 0.5f * intensity * unit);
-                             EXPECT_FLOAT_EQ(asFloat(job.params[1]), 2.0f * intensity * unit);
-                             EXPECT_EQ(job.hint, 2u);
-                         }});
+        cases.push_back(
+            {intensity != 0.0f ? "Warp" : "WarpOfNoAmountIsACopy", [intensity] {
+                 FilterRun run(basePackage({15, 0x56, 0x20, 1, {0, 1}, {bits(intensity)}}, 0x55, 0x55));
+                 ASSERT_EQ(run.jobs.size(), 1u);
+                 const RecordedJob& job = run.jobs[0];
+                 expectImage(job, 0, 5, 6, kColour);
+                 expectImage(job, 1, 5, 6, kColour);
+                 if (intensity == 0.0f) {
+                     EXPECT_EQ(job.id, 0x0F14u);
+                     EXPECT_FALSE(job.present[2]);
+                     return;
+                 }
+                 EXPECT_EQ(job.id, 0x1002u);
+                 expectImage(job, 2, 5, 6, kGrey);
+                 EXPECT_FLOAT_EQ(asFloat(job.params[0]), intensity * 32.0f * 32.0f / 32767.0f * 16.0f);
+                 EXPECT_FLOAT_EQ(asFloat(job.params[1]), intensity * 64.0f * 64.0f / 32767.0f * 16.0f);
+                 EXPECT_EQ(job.hint, 2u);
+             }});
     }
 
-    // Angle warp: mx = intensity / 32767 x (32 x 32) in 1/16 pixel, my likewise; the turn is 0 (cos 1,
-    // sin 0); neither axis wraps, so both clamp.
+    // Angle warp: mx = scale x x intensity / 32767 x (32 x 32) in 1/16 pixel, my likewise with scale y;
+    // words 2 and 3 the cosine and sine of the angle (1/8 turn); neither axis wraps, so both clamp.
     cases.push_back({"AngleWarp", [] {
-                         FilterRun run(basePackage({18, 0x56, 0, 1, {1, 1}, {bits(0.5f)}}, 0x55, 0x55));
+                         FilterRun run(basePackage({18,
+                                                    0x55,
+                                                    0x01,
+                                                    (1u << 3) | (1u << 1),
+                                                    {1, 1},
+                                                    {bits(0.5f), bits(2.0f), bits(0.75f), bits(0.125f)}}));
                          ASSERT_EQ(run.jobs.size(), 1u);
                          const RecordedJob& job = run.jobs[0];
                          EXPECT_EQ(job.id, 0x1401u);
-                         expectImage(job, 0, 5, 6, kGrey);
-                         expectImage(job, 2, 5, 6, kGrey);
-                         EXPECT_FLOAT_EQ(asFloat(job.params[0]), 0.5f / 32767.0f * 32.0f * 32.0f * 16.0f);
-                         EXPECT_FLOAT_EQ(asFloat(job.params[1]), 0.5f / 32767.0f * 64.0f * 64.0f * 16.0f);
-                         EXPECT_FLOAT_EQ(asFloat(job.params[2]), 1.0f);
-                         EXPECT_FLOAT_EQ(asFloat(job.params[3]), 0.0f);
+                         expectImage(job, 0, 5, 5, kGrey);
+                         expectImage(job, 2, 5, 5, kGrey);
+                         const float unit = 32.0f * 32.0f / 32767.0f * 16.0f;
+                         EXPECT_FLOAT_EQ(asFloat(job.params[0]), 0.5f * 0.75f * unit);
+                         EXPECT_FLOAT_EQ(asFloat(job.params[1]), 2.0f * 0.75f * unit);
+                         EXPECT_FLOAT_EQ(asFloat(job.params[2]), turnCos(0.125f));
+                         EXPECT_FLOAT_EQ(asFloat(job.params[3]), turnSin(0.125f));
                          EXPECT_EQ(job.hint, 3u);
                      }});
 

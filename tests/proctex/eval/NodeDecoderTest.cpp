@@ -177,7 +177,7 @@ const MemberCase kMemberCases[] = {
      {kEighth}},
     // Two words, pair and two floats: the stream after +8.
     {"TwoWordsPairTwoFloats",
-     {decoderTestCodeWord(14, 0x44, 0, 1u << 3 | 1u << 1), 1, 2, decoderTestBits(kHalf),
+     {decoderTestCodeWord(18, 0x44, 0, 1u << 3 | 1u << 1), 1, 2, decoderTestBits(kHalf),
       decoderTestBits(kQuarter)},
      kDecoderTwoWordsPairTwoFloats,
      {1, 2},
@@ -216,12 +216,12 @@ const MemberCase kMemberCases[] = {
      {51.0f / 255.0f, 1.0f, 0.0f, 1.0f},
      {0.0f, 0.0f, 0.0f, 1.0f}},
     {"TwoInputsFloat",
-     {decoderTestCodeWord(18, 0x44, 0, 1), 1, 2, decoderTestBits(kEighth)},
+     {decoderTestCodeWord(14, 0x44, 0, 1), 1, 2, decoderTestBits(kEighth)},
      kDecoderTwoInputsRectFloat,
      {1, 2},
      {kEighth}},
     {"TwoInputsFloatDefault",
-     {decoderTestCodeWord(19, 0x44, 0, 0), 1, 2},
+     {decoderTestCodeWord(15, 0x44, 0, 0), 1, 2},
      kDecoderTwoInputsRectFloat,
      {1, 2},
      {1.0f}},
@@ -377,7 +377,7 @@ TEST(DecoderFieldsTest, AProgramNodeKeepsItsListsAndReadsItsSizeProgramAndRectan
 
 TEST(DecoderFieldsTest, ARectangleIsReadIntoTheHeaderBeforeTheParameters) {
     DecoderBench bench(
-        {decoderTestCodeWord(18, 0x44, 0, 0x41), 1, 2, 0x00020001, 0x00040003, decoderTestBits(kHalf)});
+        {decoderTestCodeWord(14, 0x44, 0, 0x41), 1, 2, 0x00020001, 0x00040003, decoderTestBits(kHalf)});
     const TexgenDecodedNode record = bench.decode();
     EXPECT_EQ(record.hasRect, 1);
     EXPECT_EQ(record.header.rect[0], 1u);
@@ -475,9 +475,9 @@ INSTANTIATE_TEST_SUITE_P(
         NarrowCase{"ChannelMergeZeroKeepsTheFirst", 6, 0x04, 0.0f, {10}},
         NarrowCase{"NegativeZeroIsZero", 7, 0x04, -0.0f, {10}},
         NarrowCase{"ChannelMergeOtherKeepsBoth", 6, 0x04, 1e-30f, {10, 20}},
-        NarrowCase{"WarpZeroKeepsTheImage", 14, 0x10, 0.0f, {10}},
+        NarrowCase{"AngleWarpZeroKeepsTheImage", 18, 0x10, 0.0f, {10}},
         NarrowCase{"LightingZeroKeepsTheBase", 16, 0, 0.0f, {10}},
-        NarrowCase{"AngleWarpOneKeepsBoth", 18, 0x02, 1.0f, {10, 20}},
+        NarrowCase{"WarpOneKeepsBoth", 14, 0x02, 1.0f, {10, 20}},
         NarrowCase{"SelectorWeightZeroKeepsTheBackground", 0, 0x80, 0.0f, {10}},
         NarrowCase{"SelectorNegativeWeightKeepsTheBackground", 1, 0x80, -2.0f, {10}},
         NarrowCase{"SelectorFullCopyAllKeepsTheForeground", 1, 0xC0 | 7u << 2, 1.0f, {20}},
