@@ -17,6 +17,7 @@
 namespace vireo::physicssdk {
 
 class PenetrationMap;
+struct MeshDescription;
 
 // The mass of a mesh without mass properties (any negative mass reads so).
 inline constexpr float kNoMassMarker = -1.0f;
@@ -47,6 +48,9 @@ struct TriangleMeshDescriptor {
     float heightLimit = 0.0f;
     const void* extraData = nullptr;
     float flatEdgeTolerance = 0.0f;
+
+    // Cleared, then every field from the description's field of the same meaning.
+    void fromMeshDescription(const MeshDescription& record);
 };
 
 // The array kinds of arrayCount, arrayFormat, arrayBase and arrayStride.

@@ -1,10 +1,11 @@
 // The triangle mesh object and its data: construction (empty bounds, no height axis, no mass, no map);
 // the height mode for a limit at, above and inside the bounds (a warning and no height axis); the array
 // accessors by kind (counts, formats, strides, bases; vertex normals built on first request and pointing
-// up on a flat grid; kinds 3 and 4 and the internal flag give nothing); describe; releaseMeshData then
-// releaseCaches leaves the data alone; the data's allocation tags, no material or remap array for 0
-// triangles, a second collision-model load replacing the first, a borrowed adjacency (the value 1) left
-// alone by release, the view binding refusing a null array with an invalid-operation report.
+// up on a flat grid; kinds 3 and 4 and the internal flag give nothing); describe, and a descriptor filled
+// from a description; releaseMeshData then releaseCaches leaves the data alone; the data's allocation
+// tags, no material or remap array for 0 triangles, a second collision-model load replacing the first, a
+// borrowed adjacency (the value 1) left alone by release, the view binding refusing a null array with an
+// invalid-operation report.
 #include "physics-sdk/foundation/TriangleMesh.h"
 #include "TriangleMeshTestSupport.h"
 #include "physics-sdk/foundation/cooking/CookingBuffer.h"
@@ -137,6 +138,28 @@ TEST_F(TriangleMeshTest, DescribePointsIntoTheMeshsArrays) {
     EXPECT_EQ(out.materialIndices, mesh.data().materialIndices);
     EXPECT_EQ(out.heightAxis, 255u);
     EXPECT_EQ(out.extraData, nullptr);
+}
+
+TEST_F(TriangleMeshTest, ADescriptorIsFilledFromADescriptionFieldByField) {
+    const float points[9] = {};
+    const uint32_t triangles[3] = {0, 1, 2};
+    const uint16_t materials[1] = {7};
+    const MeshDescription record{3, 1, 16, 20, points, triangles, 5, 6, materials, 2, -4.0f, &record, 0.25f};
+    TriangleMeshDescriptor out;
+    out.fromMeshDescription(record);
+    EXPECT_EQ(out.vertexCount, 3u);
+    EXPECT_EQ(out.triangleCount, 1u);
+    EXPECT_EQ(out.pointStride, 16u);
+    EXPECT_EQ(out.triangleStride, 20u);
+    EXPECT_EQ(out.points, points);
+    EXPECT_EQ(out.triangles, triangles);
+    EXPECT_EQ(out.flags, 5u);
+    EXPECT_EQ(out.materialIndexStride, 6u);
+    EXPECT_EQ(out.materialIndices, materials);
+    EXPECT_EQ(out.heightAxis, 2u);
+    EXPECT_EQ(out.heightLimit, -4.0f);
+    EXPECT_EQ(out.extraData, &record);
+    EXPECT_EQ(out.flatEdgeTolerance, 0.25f);
 }
 
 TEST_F(TriangleMeshTest, ReleasingTheDataFirstLeavesItAloneWhenTheCachesGo) {

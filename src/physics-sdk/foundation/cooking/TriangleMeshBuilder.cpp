@@ -22,8 +22,8 @@ namespace vireo::physicssdk {
 namespace {
 
 // Bits 3-5 of a flag byte: the adjacency's link k of the triangle has bit 31 set.
-constexpr uint8_t kFlagsLinkBitBase = 8;
-constexpr uint32_t kLinkHighBit = 0x80000000u;
+constexpr uint8_t kBuilderFlagsLinkBitBase = 8;
+constexpr uint32_t kBuilderLinkHighBit = 0x80000000u;
 
 bool builderFinite(const double* values, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
@@ -42,6 +42,23 @@ bool isCookableTriangleMeshDescription(const MeshDescription& d) {
            (d.materialIndices == nullptr || d.materialIndexStride >= 2) &&
            !(sixteenBit && d.vertexCount > 0xFFFF) && d.points != nullptr && d.pointStride >= 12 &&
            (d.triangles == nullptr || d.triangleStride >= (sixteenBit ? 6u : 12u));
+}
+
+void TriangleMeshDescriptor::fromMeshDescription(const MeshDescription& record) {
+    *this = TriangleMeshDescriptor{};
+    vertexCount = record.vertexCount;
+    pointStride = record.pointStride;
+    triangleCount = record.triangleCount;
+    triangleStride = record.triangleStride;
+    points = record.points;
+    triangles = record.triangles;
+    extraData = record.extraData;
+    flatEdgeTolerance = record.flatEdgeTolerance;
+    flags = record.flags;
+    materialIndexStride = record.materialIndexStride;
+    materialIndices = record.materialIndices;
+    heightAxis = record.heightAxis;
+    heightLimit = record.heightLimit;
 }
 
 bool TriangleMeshBuilder::acceptExtraData(const void*) {
@@ -282,8 +299,8 @@ void TriangleMeshBuilder::writeTriangleFlags(PhysicsStream& stream, bool swap) {
     if (adjacency != nullptr && adjacency->triangleCount == t) {
         for (uint32_t i = 0; i < t; ++i) {
             for (uint32_t k = 0; k < 3; ++k) {
-                if (adjacency->links[3 * size_t{i} + k] & kLinkHighBit) {
-                    m_data.triangleFlags[i] |= static_cast<uint8_t>(kFlagsLinkBitBase << k);
+                if (adjacency->links[3 * size_t{i} + k] & kBuilderLinkHighBit) {
+                    m_data.triangleFlags[i] |= static_cast<uint8_t>(kBuilderFlagsLinkBitBase << k);
                 }
             }
         }
