@@ -413,6 +413,21 @@ TEST_F(PenetrationMapTest, DamagedChunksAreRefusedWithCodeFour) {
                         b.put(1, 32);
                         b.put(0, 5);
                     })});
+    // Resolutions outside 2 .. 256 with bodies that would cover every point of their grids: one point at
+    // n = 1 (whose cells divide by n - 1 = 0), 257^3 points, and 1626^3 taken modulo 2^32.
+    auto sideBitsOnly = [&](uint32_t n, uint32_t points) {
+        PmapTestBits bits;
+        bits.put(0, 1);
+        bits.put(kPmapEndKey, 32);
+        std::vector<uint8_t> out = pmapTestHeader(kPmapVersion, n);
+        out.insert(out.end(), bits.bytes.begin(), bits.bytes.end());
+        out.resize(out.size() + (uint64_t(points) + 7) / 8, 0);
+        return out;
+    };
+    rows.push_back({"resolution 1 with its one side bit", sideBitsOnly(1, 1)});
+    rows.push_back({"resolution 257 with every side bit", sideBitsOnly(257, 257u * 257u * 257u)});
+    rows.push_back(
+        {"resolution 1626 with side bits for n^3 wrapped", sideBitsOnly(1626, 1626u * 1626u * 1626u)});
     for (size_t cut = 0; cut < good.size(); ++cut) {
         rows.push_back(
             {"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + cut)});
