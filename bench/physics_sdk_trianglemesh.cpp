@@ -4,8 +4,8 @@
 // against building a btBvhTriangleMeshShape with its quantised tree and then btGenerateInternalEdgeInfo
 // on it (Bullet's per-edge information for smooth contacts). Loading the cooked chunk back into a
 // TriangleMesh is timed beside them (load_ms). Counters: each side's milliseconds from its median pass and
-// ours over Bullet's (ratio_vs_bullet; below 1 means faster); chunk_bytes, and edges_bullet (the edges
-// Bullet's edge pass recorded) against triangles_ours show both did the work over the whole mesh.
+// ours over Bullet's (ratio_vs_bullet; below 1 means faster); chunk_bytes, and triangles_bullet (the
+// triangles Bullet's edge pass recorded) against triangles_ours show both did the work over the whole mesh.
 
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
@@ -97,7 +97,7 @@ void BM_CookTriangleMesh(benchmark::State& state) {
     const MeshDescription description = mesh.description();
     std::vector<double> ours, bullet, load;
     uint32_t chunkBytes = 0, loadedTriangles = 0;
-    int bulletEdges = 0;
+    int bulletTriangles = 0;
     bool cooked = true;
     for (auto _ : state) {
         CookingBuffer stream(1u << 20, nullptr);
@@ -120,7 +120,7 @@ void BM_CookTriangleMesh(benchmark::State& state) {
             btBvhTriangleMeshShape shape(&array, true);
             btTriangleInfoMap info;
             btGenerateInternalEdgeInfo(&shape, &info);
-            bulletEdges = info.size();
+            bulletTriangles = info.size();
         }));
     }
     closePhysicsCooking();
@@ -136,7 +136,7 @@ void BM_CookTriangleMesh(benchmark::State& state) {
     state.counters["load_ms"] = triangleMeshBenchMedian(load) * 1e3;
     state.counters["chunk_bytes"] = chunkBytes;
     state.counters["triangles_ours"] = loadedTriangles;
-    state.counters["edges_bullet"] = bulletEdges;
+    state.counters["triangles_bullet"] = bulletTriangles;
 }
 BENCHMARK(BM_CookTriangleMesh)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -251,8 +251,10 @@ bool TriangleMesh::loadCookedBoundsAndMass(PhysicsStream& stream, bool swap) {
         return meshLoadRefuse("a mass that is not finite");
     }
     if (m_massBlock.mass != kNoMassMarker) {
-        readCookedU32Array(reinterpret_cast<uint32_t*>(m_massBlock.inertia.m), 9, swap, stream);
-        readCookedU32Array(reinterpret_cast<uint32_t*>(&m_massBlock.centreOfMass.x), 3, swap, stream);
+        meshLoadFloats(m_massBlock.inertia.m, 9, swap, stream);
+        float centre[3];
+        meshLoadFloats(centre, 3, swap, stream);
+        m_massBlock.centreOfMass.set(centre[0], centre[1], centre[2]);
         if (!meshLoadFinite(m_massBlock.inertia.m, 9) || !meshLoadFinite(&m_massBlock.centreOfMass.x, 3)) {
             return meshLoadRefuse("an inertia or centre of mass that is not finite");
         }

@@ -3,8 +3,9 @@
 // largest index (bytes to 255, 16-bit to 65,535, else 32-bit); the flip flag reverses the winding; a
 // description without triangles takes every three vertices as one; a height axis drops flag 4 and the
 // patch pass and caps the bounds; region ids are written unswapped; the mass of a closed box matches its
-// closed form, an open mesh carries the no-mass marker and loads as "no mass"; the description checks of
-// cookTriangleMesh and isValidMeshDescription, and no cooking without cooking started.
+// closed form, an open mesh and one whose inertia passes the float range carry the no-mass marker and load
+// as "no mass"; the description checks of cookTriangleMesh and isValidMeshDescription, and no cooking
+// without cooking started.
 #include "TriangleMeshTestSupport.h"
 #include "physics-sdk/foundation/CookedValues.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -343,6 +345,23 @@ TEST_F(TriangleMeshCookingTest, AClosedBoxCarriesItsMassAndAnOpenMeshTheNoMassMa
     openIn.bytes = open;
     ASSERT_TRUE(openLoaded.loadCookedTriangleMesh(openIn));
     EXPECT_EQ(openLoaded.massProperties(), nullptr) << "loads as no mass";
+}
+
+TEST_F(TriangleMeshCookingTest, AnInertiaBeyondTheFloatRangeCarriesTheNoMassMarker) {
+    // A cube of half extent 1e9: its mass 8e27 is a float, its moments (2/3) 8e27 1e18 are not.
+    const float h = 1.0e9f;
+    const double mass = 8.0 * h * h * h;
+    ASSERT_LT(mass, static_cast<double>(std::numeric_limits<float>::max()));
+    ASSERT_GT(mass * 2.0 * h * h / 3.0, static_cast<double>(std::numeric_limits<float>::max()));
+    const std::vector<uint8_t> cooked = cook(meshTestBox(h, h, h).description(), false);
+    const MeshChunkImage image = meshTestWalk(cooked);
+    EXPECT_EQ(image.mass, kNoMassMarker);
+    EXPECT_EQ(image.end, cooked.size());
+    TriangleMesh loaded;
+    PhysicsByteStream in;
+    in.bytes = cooked;
+    EXPECT_TRUE(loaded.loadCookedTriangleMesh(in)) << "the cooker's own chunk loads";
+    EXPECT_EQ(loaded.massProperties(), nullptr);
 }
 
 TEST_F(TriangleMeshCookingTest, RefusedDescriptionsCookNothing) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace vireo::physicssdk {
 
@@ -25,9 +26,10 @@ namespace {
 constexpr uint8_t kBuilderFlagsLinkBitBase = 8;
 constexpr uint32_t kBuilderLinkHighBit = 0x80000000u;
 
-bool builderFinite(const double* values, uint32_t count) {
+// Finite and within the float range, so that the stored float is finite too.
+bool builderFitsFloat(const double* values, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        if (!std::isfinite(values[i])) {
+        if (!std::isfinite(values[i]) || std::fabs(values[i]) > std::numeric_limits<float>::max()) {
             return false;
         }
     }
@@ -182,17 +184,22 @@ const MeshMassBlock* TriangleMeshBuilder::computeMassProperties() {
         return nullptr;
     }
     const Vector3& c = properties.centreOfMass;
-    if (!builderFinite(properties.inertiaAboutCentre, 9) || !std::isfinite(properties.mass) ||
-        !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) ||
-        !(std::fabs(properties.mass) > kMinMeshMass)) {
+    const double centre[3] = {c.x, c.y, c.z};
+    if (!builderFitsFloat(properties.inertiaAboutCentre, 9) || !builderFitsFloat(&properties.mass, 1) ||
+        !builderFitsFloat(centre, 3) || !(std::fabs(properties.mass) > kMinMeshMass)) {
         return nullptr;
     }
     const double sign = properties.mass < 0.0 ? -1.0 : 1.0;
+    MeshMassBlock block;
     for (int i = 0; i < 9; ++i) {
-        m_massBlock.inertia.m[i] = static_cast<float>(sign * properties.inertiaAboutCentre[i]);
+        block.inertia.m[i] = static_cast<float>(sign * properties.inertiaAboutCentre[i]);
     }
-    m_massBlock.centreOfMass = c;
-    m_massBlock.mass = static_cast<float>(sign * properties.mass);
+    block.centreOfMass = c;
+    block.mass = static_cast<float>(sign * properties.mass);
+    if (!(block.mass > kMinMeshMass)) {
+        return nullptr; // a mass that rounds to zero as a float
+    }
+    m_massBlock = block;
     return &m_massBlock;
 }
 
