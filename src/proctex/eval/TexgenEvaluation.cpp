@@ -383,6 +383,10 @@ void evaluateNode(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node)
     flushKernelJobs(package);
 }
 
+void queueFinishKernelJobs(TexgenPackage* package) {
+    finishKernelJobs(package);
+}
+
 void installTexgenEvaluation() {
     g_texgenEvalHooks.runStartProgram = evaluationRunStartProgram;
     g_texgenEvalHooks.evaluateNode = evaluateNode;

@@ -9,6 +9,7 @@ namespace vireo {
 
 struct TexgenRequest;
 struct TexgenEvalFrame;
+struct TexgenPackage;
 
 void installTexgenEvaluation();
 
@@ -18,5 +19,9 @@ void installTexgenEvaluation();
 // with a parent gets the result in its result field; a root frame's result becomes the node's cached
 // result and the open job chain is flushed.
 void evaluateNode(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node);
+
+// What an evaluator calls when a step needs finished pixels: every job of the package queued so far runs to
+// its end first.
+void queueFinishKernelJobs(TexgenPackage* package);
 
 } // namespace vireo

@@ -1,6 +1,7 @@
 #include "proctex/eval/TexgenFilterEvaluators.h"
 
 #include "core/log/Log.h"
+#include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenImageOps.h"
 #include "proctex/eval/TexgenNodeDecoders.h"
 #include "proctex/kernels/AffineKernels.h"
@@ -429,7 +430,7 @@ TexgenImage* evaluateShapeDrawNode(TexgenInstance* instance, TexgenPackage* pack
             }
             output = copy;
         }
-        finishKernelJobs(package);
+        queueFinishKernelJobs(package);
     } else {
         output = newOutput(instance, package, frame, record);
         if (output == nullptr) {
