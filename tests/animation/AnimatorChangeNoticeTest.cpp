@@ -348,7 +348,8 @@ TEST_P(AnimatorChangeNoticeTest, ANodeMovedOutOfItsHierarchyByAListenerHearsOnly
 TEST_P(AnimatorChangeNoticeTest, ALaterAnimatorDeactivatedByAListenerKeepsItsChangesForALaterFlush) {
     clip = makeClip(kNoticeNodes);
     addCharacter({1, 9});
-    addCharacter({1, 4, 9, 14, kNoticeNodes});
+    // The extra child hangs below written nodes that do not listen: only their flags bring it a notice.
+    addCharacter({4, 9, kNoticeNodes});
     runFrame();
     Entity* second = characters[1][0]->getEntity();
     bool done = false;
