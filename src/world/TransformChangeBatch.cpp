@@ -9,30 +9,33 @@ namespace vireo {
 
 namespace {
 
-// Read-only: every child link below t is resolved to a plain transform and no level is deeper than the
-// main-thread walks allow (they count the root as level 0).
-bool changeBatchCanWalk(const Transform& t, int32_t level) {
+// A transform's entry of the pre-order list while the walk sends below its parent: the flags it hands its
+// children, with this bit set. Zero while the walk only looks for pending flags there.
+constexpr uint32_t kChangeBatchSending = 0x80000000u;
+
+// The hierarchy below t in pre-order, each entry with its parent's index: false, with the list left
+// unfinished, at a child link not resolved to a plain transform or a level deeper than the main-thread
+// walks allow (they count the root as level 0).
+bool changeBatchListBelow(Transform& t, int32_t parent, int32_t level, TransformChangeBatch& batch) {
     if (level >= kTransformMaxHierarchyDepth) {
         return false;
     }
+    const int32_t index = static_cast<int32_t>(batch.walk.size());
+    batch.walk.pushBack(TransformWalkEntry{&t, parent, 0});
     for (size_t i = 0; i < t.getChildCount(); ++i) {
         bool resolved = false;
-        const Transform* child = t.getResolvedChild(i, resolved);
-        if (!resolved || !changeBatchCanWalk(*child, level + 1)) {
+        Transform* child = t.getResolvedChild(i, resolved);
+        if (!resolved || !changeBatchListBelow(*child, index, level + 1, batch)) {
             return false;
         }
     }
     return true;
 }
 
-// A child link that changeBatchCanWalk found resolved to a plain transform.
-Transform* changeBatchChild(const Transform& t, size_t index) {
-    return reinterpret_cast<Transform*>(t.children[index].getWord());
-}
-
-// Transform::sendTransformChanged without the messages: the same flags, the same clearing, the same order.
-// A transform whose message is owed keeps its own flags for the delivery.
-void changeBatchSend(Transform& t, uint32_t changeFlags, bool walkStart, TransformChangeBatch& batch) {
+// Transform::sendTransformChanged on one transform without the messages: the same flags and the same
+// clearing. A transform whose message is owed keeps its own flags for the delivery. Returns the flags for
+// its children.
+uint32_t changeBatchSend(Transform& t, uint32_t changeFlags, bool walkStart, TransformChangeBatch& batch) {
     const uint8_t own = t.pendingChanges;
     uint32_t flags = changeFlags | own;
     const uint32_t childFlags = flags | kTransformChangedInherited | kTransformChangedPosition;
@@ -47,19 +50,26 @@ void changeBatchSend(Transform& t, uint32_t changeFlags, bool walkStart, Transfo
     }
     t.cacheValid = 0;
     t.changedSinceReset = 1;
-    for (size_t i = 0; i < t.getChildCount(); ++i) {
-        changeBatchSend(*changeBatchChild(t, i), childFlags, false, batch);
-    }
+    return childFlags;
 }
 
-// Transform::flushPendingChanges without the messages.
-void changeBatchFlush(Transform& t, TransformChangeBatch& batch) {
-    if (t.pendingChanges != 0) {
-        changeBatchSend(t, t.pendingChanges, true, batch);
-        return;
-    }
-    for (size_t i = 0; i < t.getChildCount(); ++i) {
-        changeBatchFlush(*changeBatchChild(t, i), batch);
+// Transform::flushPendingChanges over the pre-order list, without the messages: below a transform with
+// pending flags every descendant is sent to (sendTransformChanged descends by itself), elsewhere the walk
+// only looks further down. The pre-order keeps the recursion's order.
+void changeBatchFlushList(TransformChangeBatch& batch) {
+    TransformWalkEntry* entries = batch.walk.data();
+    for (size_t i = 0; i < batch.walk.size(); ++i) {
+        TransformWalkEntry& entry = entries[i];
+        Transform& t = *entry.transform;
+        const uint32_t above = entry.parent >= 0 ? entries[entry.parent].childFlags : 0;
+        if ((above & kChangeBatchSending) != 0) {
+            entry.childFlags =
+                changeBatchSend(t, above & ~kChangeBatchSending, false, batch) | kChangeBatchSending;
+        } else if (t.pendingChanges != 0) {
+            entry.childFlags = changeBatchSend(t, t.pendingChanges, true, batch) | kChangeBatchSending;
+        } else {
+            entry.childFlags = 0;
+        }
     }
 }
 
@@ -138,16 +148,21 @@ void stampTransformChangeBatch(TransformChangeBatch& batch) {
 
 bool collectTransformChanges(Transform& root, TransformChangeBatch& batch) {
     changeBatchEmpty(batch);
-    const bool checked =
-        batch.checkedRoot == &root && batch.checkedGeneration == batch.stamps.hierarchyGeneration;
-    if (!checked && !changeBatchCanWalk(root, 0)) {
-        return false;
+    const bool listed =
+        batch.listedRoot == &root && batch.listedGeneration == batch.stamps.hierarchyGeneration;
+    if (!listed) {
+        batch.walk.clear();
+        batch.listedRoot = nullptr;
+        if (!changeBatchListBelow(root, -1, 0, batch)) {
+            batch.walk.clear();
+            return false;
+        }
+        batch.listedRoot = &root;
+        batch.listedGeneration = batch.stamps.hierarchyGeneration;
     }
-    batch.checkedRoot = &root;
-    batch.checkedGeneration = batch.stamps.hierarchyGeneration;
     batch.stamps.root = &root;
     batch.stamps.rootInstanceId = root.getInstanceId();
-    changeBatchFlush(root, batch);
+    changeBatchFlushList(batch);
     batch.collected = true;
     return true;
 }

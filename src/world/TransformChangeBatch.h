@@ -50,16 +50,27 @@ struct TransformChangeStamps {
     uint64_t removalCount = 0;
 };
 
+// One transform of the hierarchy in the walk's pre-order: its parent's index in the list (-1 for the root)
+// and the walk's scratch word.
+struct TransformWalkEntry {
+    Transform* transform = nullptr;
+    int32_t parent = -1;
+    uint32_t childFlags = 0;
+};
+
 struct TransformChangeBatch {
-    explicit TransformChangeBatch(MemoryLabel label) : notices(label), taken(label) {}
+    explicit TransformChangeBatch(MemoryLabel label) : notices(label), taken(label), walk(label) {}
 
     DynamicArray<TransformChangeNotice> notices;
     DynamicArray<TransformTakenChange> taken;
     TransformChangeStamps stamps;
-    // The root and generation of the last walk that found every link resolved: while neither changed the
-    // hierarchy need not be checked again.
-    Transform* checkedRoot = nullptr;
-    uint64_t checkedGeneration = 0;
+    // The hierarchy in pre-order, listed when every link was found resolved, for the root and the
+    // hierarchy generation named: while neither changes it is walked as listed (the walk then reads no
+    // children arrays). A transform leaves a hierarchy only through its parent's children, which bumps the
+    // generation, so the listed transforms live while it stands.
+    DynamicArray<TransformWalkEntry> walk;
+    Transform* listedRoot = nullptr;
+    uint64_t listedGeneration = 0;
     // Set by a walk that ran; cleared by delivery or give-back.
     bool collected = false;
 };
