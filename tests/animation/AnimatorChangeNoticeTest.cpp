@@ -4,8 +4,9 @@
 // the hierarchy flush computes them), on the calling thread alone and with one and eight workers. Also
 // what listeners do while the notices go out: a listener that removes itself, one that destroys a later
 // listening node, one that moves a later node out of its hierarchy, and one that deactivates a later
-// animator (whose notices are kept for a later flush, not lost); and an animator whose hierarchy hangs
-// below another animator's, so that two jobs touch the same transforms.
+// animator (whose notices are kept for a later flush, not lost), one that samples a clip on a later
+// animator (whose frame and sample then share one notice per transform); and an animator whose hierarchy
+// hangs below another animator's, so that two jobs touch the same transforms.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/component/AnimatorComponent.h"
@@ -365,6 +366,30 @@ TEST_P(AnimatorChangeNoticeTest, ALaterAnimatorDeactivatedByAListenerKeepsItsCha
     std::vector<NoticeRecord> got = g_notices;
     g_notices.clear();
     EXPECT_EQ(got, expected({modelRoots[1]}));
+}
+
+TEST_P(AnimatorChangeNoticeTest, AClipSampledByAListenerSendsALaterAnimatorsNoticesOnceAtThatMoment) {
+    clip = makeClip(kNoticeNodes);
+    addCharacter({1, 9});
+    addCharacter({4, 9, kNoticeNodes});
+    runFrame();
+    Transform* sampler = characters[0][1];
+    bool done = false;
+    g_noticeAction = [&](Component& listener) {
+        if (!done && listener.getEntity()->getTransform() == sampler) {
+            done = true;
+            EXPECT_TRUE(animators[1]->sampleClip(*clip, 0.1f));
+        }
+    };
+    // The second hierarchy's frame writes and the sample's are sent together by the sample's flush, inside
+    // the first hierarchy's notices; the second animator's own turn then finds nothing to send.
+    std::vector<NoticeRecord> want = expected({modelRoots[0]});
+    const std::vector<NoticeRecord> sampled = expected({modelRoots[1]});
+    const auto at = std::find(want.begin(), want.end(),
+                              NoticeRecord{sampler->getInstanceId(), kTransformChangedPosition});
+    ASSERT_NE(at, want.end());
+    want.insert(at + 1, sampled.begin(), sampled.end());
+    EXPECT_EQ(recordFrame(), want);
 }
 
 TEST_P(AnimatorChangeNoticeTest, AHierarchyBelowAnotherAnimatorsIsWalkedOnceInTheListsOrder) {
