@@ -5,8 +5,8 @@
 // what listeners do while the notices go out: a listener that removes itself, one that destroys a later
 // listening node, one that moves a later node out of its hierarchy, and one that deactivates a later
 // animator (whose notices are kept for a later flush, not lost), one that samples a clip on a later
-// animator (whose frame and sample then share one notice per transform); and an animator whose hierarchy
-// hangs below another animator's, so that two jobs touch the same transforms.
+// animator or updates it by hand (whose frame and that write then share one notice per transform); and an
+// animator whose hierarchy hangs below another animator's, so that two jobs touch the same transforms.
 #include "animation/clips/AnimationClipAsset.h"
 #include "animation/clips/BlobRecordFields.h"
 #include "animation/component/AnimatorComponent.h"
@@ -389,6 +389,28 @@ TEST_P(AnimatorChangeNoticeTest, AClipSampledByAListenerSendsALaterAnimatorsNoti
                               NoticeRecord{sampler->getInstanceId(), kTransformChangedPosition});
     ASSERT_NE(at, want.end());
     want.insert(at + 1, sampled.begin(), sampled.end());
+    EXPECT_EQ(recordFrame(), want);
+}
+
+TEST_P(AnimatorChangeNoticeTest, ALaterAnimatorUpdatedByHandFromAListenerSendsItsNoticesOnceThen) {
+    clip = makeClip(kNoticeNodes);
+    addCharacter({1, 9});
+    addCharacter({4, 9, kNoticeNodes});
+    runFrame();
+    Transform* updater = characters[0][1];
+    bool done = false;
+    g_noticeAction = [&](Component& listener) {
+        if (!done && listener.getEntity()->getTransform() == updater) {
+            done = true;
+            animators[1]->updateAlone(kNoticeDelta);
+        }
+    };
+    std::vector<NoticeRecord> want = expected({modelRoots[0]});
+    const std::vector<NoticeRecord> updated = expected({modelRoots[1]});
+    const auto at = std::find(want.begin(), want.end(),
+                              NoticeRecord{updater->getInstanceId(), kTransformChangedPosition});
+    ASSERT_NE(at, want.end());
+    want.insert(at + 1, updated.begin(), updated.end());
     EXPECT_EQ(recordFrame(), want);
 }
 

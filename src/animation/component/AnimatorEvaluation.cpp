@@ -339,6 +339,9 @@ void AnimatorComponent::chooseChangeCollection(bool collect) {
         return;
     }
     AnimatorCurveBindings& bindings = *runtime.curveBindings;
+    // An update run by hand from a listener while this animator's notices still wait: they go back to the
+    // flags first, and this frame's flush sends them with its own.
+    giveBackAnimatorTransformChanges(bindings);
     bindings.collectChangesInJob = collect ? 1 : 0;
     if (collect) {
         stampTransformChangeBatch(bindings.changes);
