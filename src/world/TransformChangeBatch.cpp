@@ -185,8 +185,9 @@ void deliverTransformChangeBatch(TransformChangeBatch& batch) {
         changeBatchDeliver(notice);
         exact = exact && changeBatchStandsAsWalked(stamps);
     }
+    // The storage goes back unless a listener's update collected into the batch meanwhile.
     notices.clear();
-    if (batch.notices.capacity() < notices.capacity()) {
+    if (batch.notices.empty() && batch.notices.capacity() < notices.capacity()) {
         notices.swap(batch.notices);
     }
 }
