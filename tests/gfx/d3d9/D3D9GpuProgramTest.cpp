@@ -251,6 +251,78 @@ TEST_F(D3D9GpuProgramTest, ParameterValuesReachTheCacheAsVectorsAndRows) {
     }
 }
 
+// ---- binding ----
+
+TEST_F(D3D9GpuProgramTest, BindingFromTheFixedFunctionResetsTheStagesAndSendsOnlyChanges) {
+    auto* vertex = new D3D9VertexProgram(String("vs_2_0\ndcl_position v0\nmov oPos, v0\n"));
+    auto* pixel = new D3D9PixelProgram(String("ps_2_0\nmov oC0, c0\n"));
+    ASSERT_FALSE(vertex->failed);
+    ASSERT_FALSE(pixel->failed);
+    GpuProgramParameters vertexParameters;
+    GpuProgramParameters pixelParameters;
+    pixelParameters.addVectorParameter(0, 0, 4, "_Colour", -1, nullptr);
+    const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    GpuProgram* programs[kShaderStageCount] = {nullptr, vertex, pixel};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, &vertexParameters,
+                                                                 &pixelParameters};
+    const uint8_t* values[kShaderStageCount] = {nullptr, reinterpret_cast<const uint8_t*>(colour),
+                                                reinterpret_cast<const uint8_t*>(colour)};
+    record();
+    device->setGpuPrograms(programs, parameters, values);
+    EXPECT_EQ(recorded(D3D9Call::SetVertexShader).size(), 1u);
+    EXPECT_EQ(recorded(D3D9Call::SetPixelShader).size(), 1u);
+    EXPECT_TRUE(device->hasStageProgram(1));
+    EXPECT_TRUE(device->hasStageProgram(2));
+    // Every one of the eight stages: its own coordinate set, no transform.
+    std::vector<std::vector<uint32_t>> expected;
+    for (uint32_t stage = 0; stage < 8; ++stage) {
+        expected.push_back({stage, D3DTSS_TEXCOORDINDEX, stage});
+        expected.push_back({stage, D3DTSS_TEXTURETRANSFORMFLAGS, 0});
+    }
+    EXPECT_EQ(recorded(D3D9Call::SetTextureStageState), expected);
+    // The pixel parameter reached the pixel cache.
+    EXPECT_EQ(device->pixelConstants().values[0][1], colour[1]);
+    // The same pair again: nothing is sent.
+    record();
+    device->setGpuPrograms(programs, parameters, values);
+    EXPECT_TRUE(recorded(D3D9Call::SetVertexShader).empty());
+    EXPECT_TRUE(recorded(D3D9Call::SetPixelShader).empty());
+    EXPECT_TRUE(recorded(D3D9Call::SetTextureStageState).empty());
+    // A program destroyed while in force is let go of by the native device too.
+    device->forgetShaderProgram(pixel);
+    delete pixel;
+    EXPECT_FALSE(device->hasStageProgram(2));
+    EXPECT_EQ(native->pixelShader(), nullptr);
+    // Back to the fixed function.
+    GpuProgram* none[kShaderStageCount] = {};
+    const GpuProgramParameters* noParameters[kShaderStageCount] = {};
+    const uint8_t* noValues[kShaderStageCount] = {};
+    record();
+    device->setGpuPrograms(none, noParameters, noValues);
+    EXPECT_EQ(recorded(D3D9Call::SetVertexShader), (std::vector<std::vector<uint32_t>>{{0, 0, 0}}));
+    EXPECT_TRUE(recorded(D3D9Call::SetPixelShader).empty());
+    EXPECT_FALSE(device->hasStageProgram(1));
+    EXPECT_EQ(native->vertexShader(), nullptr);
+    device->forgetShaderProgram(vertex);
+    delete vertex;
+}
+
+TEST_F(D3D9GpuProgramTest, AVertexVariantThatCannotBeMadeTurnsTheDeviceFogOff) {
+    auto* vertex = new D3D9VertexProgram(
+        String("vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_texcoord0 o9\nmov o0, v0\nmov o9, v0\n"));
+    ASSERT_FALSE(vertex->failed);
+    GpuProgramParameters parameters;
+    GpuProgram* programs[kShaderStageCount] = {nullptr, vertex};
+    const GpuProgramParameters* tables[kShaderStageCount] = {nullptr, &parameters};
+    const uint8_t* values[kShaderStageCount] = {};
+    device->fog.mode = 2;
+    device->setGpuPrograms(programs, tables, values);
+    EXPECT_EQ(device->fog.mode, 0);
+    EXPECT_EQ(device->vertexShaderInForce(), vertex->shader(0));
+    device->forgetShaderProgram(vertex);
+    delete vertex;
+}
+
 // ---- fogged drawing ----
 
 struct FogCase {

@@ -12,6 +12,7 @@
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 #include "gfx/direct3d/d3d9/D3D9ShaderConstants.h"
 #include "gfx/shaders/GpuProgramParameters.h"
+#include "gfx/shaders/ProgramVariants.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "gfx/shaders/compiler/ShaderCompiler.h"
@@ -19,6 +20,7 @@
 #include "host/d3d9/D3D9Interfaces.h"
 #include "host/d3d9/D3D9ShaderAssembler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -532,12 +534,42 @@ public:
         return program;
     }
 
-    void deleteShaderProgram(GraphicsDevice*, GpuProgram* program) override { delete program; }
+    void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
+        if (auto* d3d9 = dynamic_cast<D3D9GraphicsDevice*>(device)) {
+            d3d9->forgetShaderProgram(program);
+        }
+        delete program;
+    }
 
-    // Binding the programs at draw time is the device's (its program binding has not landed): the pass
-    // keeps the fixed-function state.
-    void setPrograms(GraphicsDevice*, GpuProgramVariant* const[kPassProgramSlotCount],
-                     const PropertySheet*) override {}
+    // The variants of the vertex and pixel slots with their values resolved from the sheet.
+    void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
+                     const PropertySheet* sheet) override {
+        auto* d3d9 = dynamic_cast<D3D9GraphicsDevice*>(device);
+        if (d3d9 == nullptr) {
+            return;
+        }
+        GpuProgram* programs[kShaderStageCount] = {};
+        const GpuProgramParameters* parameters[kShaderStageCount] = {};
+        const uint8_t* values[kShaderStageCount] = {};
+        for (int32_t stage = 1; stage <= 2; ++stage) {
+            GpuProgramVariant* variant = variants[stage];
+            if (variant == nullptr || variant->deviceProgram == nullptr ||
+                variant->parameterTables[0] == nullptr) {
+                continue;
+            }
+            GpuProgramParameters& table = *variant->parameterTables[0];
+            DynamicArray<uint8_t>& bytes = m_values[stage];
+            // The first prepareValues orders the table; its size is known from then on.
+            bool missing = false;
+            bytes.resizeUninitialized(static_cast<size_t>(std::max(table.valueBufferSize, 0)) +
+                                      kMatrixValueBytes);
+            table.prepareValues(sheet, bytes.data(), missing);
+            programs[stage] = variant->deviceProgram;
+            parameters[stage] = &table;
+            values[stage] = bytes.data();
+        }
+        d3d9->setGpuPrograms(programs, parameters, values);
+    }
 
     // The texture combiners of this device are not built yet.
     GpuProgram* createFixedFunctionProgram(GraphicsDevice*, int32_t, const TextureStage*,
@@ -546,6 +578,11 @@ public:
     }
     void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override { delete program; }
     void setFixedFunctionProgram(GraphicsDevice*, GpuProgram*, const PropertySheet*) override {}
+
+private:
+    DynamicArray<uint8_t> m_values[3] = {DynamicArray<uint8_t>(kMemLabelGfxDevice),
+                                         DynamicArray<uint8_t>(kMemLabelGfxDevice),
+                                         DynamicArray<uint8_t>(kMemLabelGfxDevice)};
 };
 
 } // namespace
