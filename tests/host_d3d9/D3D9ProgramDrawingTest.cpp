@@ -1,8 +1,8 @@
 // The Direct3D 9 host layer's vertex and pixel programs on the real Mesa: a model 2 pair draws a triangle
 // whose pixels are what its float, integer and boolean constants give (worked out by the test); a model 3
 // pair samples a texture; a program with the fixed function on the other stage; an unchanged pair links
-// once; streams the caps or the translator refuse answer D3DERR_INVALIDCALL; the device's references to
-// the programs it has set.
+// once; the recorded fog states fog a model 2 pixel program; streams the caps or the translator refuse answer
+// D3DERR_INVALIDCALL; the device's references to the programs it has set.
 #include "host/d3d9/D3D9ShaderAssembler.h"
 #include "support/D3D9HostFixture.h"
 
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,57 @@ TEST_F(D3D9ProgramDrawingTest, AProgramDrawsWithTheFixedFunctionOnTheOtherStage)
         }
     }
     EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
+}
+
+TEST_F(D3D9ProgramDrawingTest, AModelTwoPixelProgramIsFoggedByTheRecordedFogStates) {
+    // Positions scaled by c9 (w = 2: the eye depth the fog reads), the fog factor c8.x handed on.
+    makePair("vs_2_0\ndcl_position v0\nmul oPos, v0, c9\nmov oFog, c8.x\n", "ps_2_0\nmov oC0, c0\n");
+    const float scale[4] = {2.0f, 2.0f, 2.0f, 2.0f};
+    const float vertexFog[4] = {0.25f, 0.0f, 0.0f, 0.0f};
+    const float colour[4] = {0.9f, 0.5f, 0.1f, 1.0f};
+    ASSERT_EQ(device->SetVertexShaderConstantF(9, scale, 1), D3D_OK);
+    ASSERT_EQ(device->SetVertexShaderConstantF(8, vertexFog, 1), D3D_OK);
+    ASSERT_EQ(device->SetPixelShaderConstantF(0, colour, 1), D3D_OK);
+    const float start = 1.0f;
+    const float end = 5.0f;
+    const float density = 0.3f;
+    const float depth = 2.0f;
+    auto bits = [](float value) {
+        uint32_t word = 0;
+        std::memcpy(&word, &value, sizeof(word));
+        return word;
+    };
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGCOLOR, 0xFF336699u), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGSTART, bits(start)), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGEND, bits(end)), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGDENSITY, bits(density)), D3D_OK);
+    struct Case {
+        const char* name;
+        uint32_t enable;
+        uint32_t tableMode;
+        float factor;
+    };
+    const Case cases[] = {
+        {"no fog", 0, D3DFOG_NONE, 1.0f},
+        {"the vertex program's fog", 1, D3DFOG_NONE, vertexFog[0]},
+        {"linear on the depth", 1, D3DFOG_LINEAR, (end - depth) / (end - start)},
+        {"exponential on the depth", 1, D3DFOG_EXP, std::exp(-density * depth)},
+        {"exponential squared on the depth", 1, D3DFOG_EXP2,
+         std::exp(-(density * depth) * (density * depth))},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(device->SetRenderState(D3DRS_FOGENABLE, c.enable), D3D_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRS_FOGTABLEMODE, c.tableMode), D3D_OK);
+        drawScreenQuad();
+        const std::vector<uint32_t> pixels = readBack();
+        const uint32_t got = pixel(pixels, 80, 60);
+        // 0x33, 0x66, 0x99 are 0.2, 0.4 and 0.6 of 255.
+        const float fog[3] = {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f};
+        for (int k = 0; k < 3; ++k) {
+            const float expected = fog[k] + c.factor * (colour[k] - fog[k]);
+            EXPECT_NEAR(channel(got, 2 - k), unitToByte(expected), 1) << c.name << " channel " << k;
+        }
+    }
 }
 
 TEST_F(D3D9ProgramDrawingTest, StreamsTheCapsOrTheTranslatorRefuseAnswerInvalidCall) {

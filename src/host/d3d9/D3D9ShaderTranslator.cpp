@@ -528,10 +528,14 @@ bool ShaderTranslator::sourceText(const DecodedSource& s, char* out, size_t size
         std::snprintf(out, size, "(-2.0 * %s)", swizzled);
         break;
     case kShaderSrcDivideZ:
-        std::snprintf(out, size, "(%s / %s.z)", swizzled, base);
+        if (std::snprintf(out, size, "(%s / %s.z)", swizzled, base) >= static_cast<int>(size)) {
+            return fail("a source too long to translate");
+        }
         break;
     case kShaderSrcDivideW:
-        std::snprintf(out, size, "(%s / %s.w)", swizzled, base);
+        if (std::snprintf(out, size, "(%s / %s.w)", swizzled, base) >= static_cast<int>(size)) {
+            return fail("a source too long to translate");
+        }
         break;
     case kShaderSrcAbs:
         std::snprintf(out, size, "abs(%s)", swizzled);
