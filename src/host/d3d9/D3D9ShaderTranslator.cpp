@@ -528,10 +528,14 @@ bool ShaderTranslator::sourceText(const DecodedSource& s, char* out, size_t size
         std::snprintf(out, size, "(-2.0 * %s)", swizzled);
         break;
     case kShaderSrcDivideZ:
-        std::snprintf(out, size, "(%s / %s.z)", swizzled, base);
+        if (std::snprintf(out, size, "(%s / %s.z)", swizzled, base) >= static_cast<int>(size)) {
+            return fail("a source too long to translate");
+        }
         break;
     case kShaderSrcDivideW:
-        std::snprintf(out, size, "(%s / %s.w)", swizzled, base);
+        if (std::snprintf(out, size, "(%s / %s.w)", swizzled, base) >= static_cast<int>(size)) {
+            return fail("a source too long to translate");
+        }
         break;
     case kShaderSrcAbs:
         std::snprintf(out, size, "abs(%s)", swizzled);
@@ -1083,6 +1087,11 @@ void ShaderTranslator::emitVertexEnd() {
     }
     append("    gl_Position = vec4(d3d_oPos.xy * d3d_posFixup.xy + d3d_posFixup.zw * d3d_oPos.w,\n"
            "                       2.0 * d3d_oPos.z - d3d_oPos.w, d3d_oPos.w);\n");
+    // For a draw without a pixel program, whose texture stages read the fixed function's varyings.
+    append("    gl_FrontColor = d3d_COLOR0;\n    gl_FrontSecondaryColor = d3d_COLOR1;\n");
+    for (uint32_t n = 0; n < 8; ++n) {
+        appendf("    gl_TexCoord[%u] = d3d_TEXCOORD%u;\n", n, n);
+    }
 }
 
 void ShaderTranslator::emitPixelEnd() {
