@@ -1,7 +1,9 @@
 // The shape object over a recording core: isKind, the trigger companion at the debugger, the two flag
 // words, the pose rules of static and dynamic actors, the swept-mesh reference count, the refusal of
 // groups above 31, the change bits each setter reports after its forward and debugger call, and the
-// primitive kinds' setters, world queries and unit-density mass properties against closed forms.
+// primitive kinds' setters, world queries and unit-density mass properties against closed forms, and
+// what creation announces to the debugger and release withdraws.
+#include "physics-sdk/api/ObjectNameTable.h"
 #include "support/PhysicsObjectDoubles.h"
 
 #include <gtest/gtest.h>
@@ -366,6 +368,60 @@ TEST_F(ShapeObjectTest, ATurnedBoxHasItsTensorTurnedWithIt) {
     EXPECT_NEAR(mass.inertia.m[4], 48.0f * (4.0f + 16.0f) / 12.0f, 1e-3f);
     EXPECT_NEAR(mass.inertia.m[8], 48.0f * (4.0f + 36.0f) / 12.0f, 1e-3f);
     EXPECT_NEAR(mass.centre.z, 3.0f, 1e-6f);
+}
+
+TEST_F(ShapeObjectTest, CreationAnnouncesDeclaresThenSendsAndReleaseWithdrawsEverything) {
+    RecordingShapeOwner& owner = ownerFor(false);
+    RecordingShapeCore& core = coreFor(kShapeSphere);
+    core.radius = 0.75f;
+    core.flags = 1; // a trigger: its companion is announced before the values are sent
+    SphereShapeDescriptor descriptor;
+    descriptor.name = "ball";
+    m_environment.link.calls.clear();
+    PhysicsShape* shape = createPrimitiveShape(descriptor, &core, &owner);
+    ASSERT_NE(shape, nullptr);
+    const void* id = shapeObjectOf(shape)->identity();
+    const void* companion = static_cast<const char*>(id) + 1;
+    const void* geometry = static_cast<const char*>(id) + 2;
+    const auto& calls = m_environment.link.calls;
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[0].operation, "createObject");
+    EXPECT_EQ(calls[0].identity, id);
+    EXPECT_EQ(calls[1].operation, "createObject");
+    EXPECT_EQ(calls[1].identity, geometry);
+    EXPECT_EQ(calls[1].typeCode, kShapeDebugTypeGeometryChild);
+    EXPECT_EQ(calls[2].operation, "attachObject");
+    EXPECT_EQ(calls[2].other, geometry);
+    EXPECT_EQ(calls[3].operation, "declareFlagNames");
+    // The kind announces itself once more with its own type code and declares its radius as 0.
+    const auto created = m_environment.link.callsOf("createObject");
+    ASSERT_EQ(created.size(), 4u); // shape, geometry, the kind, the trigger companion
+    EXPECT_EQ(created[2].identity, id);
+    EXPECT_EQ(created[2].typeCode, kShapeDebugTypeSphere);
+    EXPECT_EQ(created[3].identity, companion);
+    const auto radii = m_environment.link.callsOf("sendFloat", "radius");
+    ASSERT_EQ(radii.size(), 2u);
+    EXPECT_TRUE(radii[0].initial);
+    EXPECT_EQ(radii[0].floats[0], 0.0f);
+    EXPECT_FALSE(radii[1].initial);
+    EXPECT_EQ(radii[1].floats[0], 0.75f);
+    const auto names = m_environment.link.callsOf("sendString");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].name, "name=ball");
+    EXPECT_STREQ(shape->getName(), "ball");
+
+    SweptCollisionMesh swept;
+    shape->setSweptMesh(&swept);
+    m_environment.link.calls.clear();
+    releasePrimitiveShape(shape);
+    EXPECT_EQ(swept.referenceCount, 0u);
+    const auto removed = m_environment.link.callsOf("removeObject");
+    ASSERT_EQ(removed.size(), 3u);
+    EXPECT_EQ(removed[0].identity, companion);
+    EXPECT_EQ(removed[1].identity, geometry);
+    EXPECT_EQ(removed[2].identity, id);
+    EXPECT_EQ(findObjectName(id), nullptr);
+    EXPECT_EQ(findObjectName(shape), nullptr);
 }
 
 } // namespace
