@@ -6,7 +6,8 @@
 // call the core and the debugger link (which returns at once) and, for the material, refresh the scene's
 // table. Both sides store into value-keeping objects; the cores here keep values as the simulation's do.
 // Counters: each side's milliseconds for the 100,000 calls from its median pass and ours over Bullet's
-// (ratio_vs_bullet; the aim is at most 3).
+// (ratio_vs_bullet; the aim is at most 3), and the milliseconds of 100,000 takes and releases of the scene
+// write lock alone (lock_only_ms), the part of our side that Bullet's has no counterpart for.
 
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/PrimitiveShapes.h"
@@ -184,6 +185,7 @@ void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& st
 
     std::vector<double> ours;
     std::vector<double> bullets;
+    std::vector<double> locks;
     for (auto _ : state) {
         for (int pass = 0; pass < kObjectsBenchPasses; ++pass) {
             auto start = std::chrono::steady_clock::now();
@@ -209,6 +211,13 @@ void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& st
             }
             bullets.push_back(objectsBenchSeconds(start));
             benchmark::DoNotOptimize(body.getFriction());
+            // The scene write lock alone, taken and released once per call.
+            start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 4 * kObjectsBenchRounds; ++i) {
+                benchmark::DoNotOptimize(scene.lock.tryLockForWrite());
+                scene.lock.unlock();
+            }
+            locks.push_back(objectsBenchSeconds(start));
         }
     }
     // Both sides hold the last values.
@@ -221,6 +230,7 @@ void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& st
     state.counters["ours_ms"] = ourSeconds * 1000.0;
     state.counters["bullet_ms"] = bulletSeconds * 1000.0;
     state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
+    state.counters["lock_only_ms"] = objectsBenchMedian(locks) * 1000.0;
     destroyMaterialObject(material);
     releasePrimitiveShape(box);
     releasePrimitiveShape(sphere);

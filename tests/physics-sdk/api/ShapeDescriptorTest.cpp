@@ -172,6 +172,7 @@ TEST_P(ShapeDescriptorTest, ARefusedRowCreatesNothingAndAnAcceptedRowWritesBackI
     ASSERT_NE(shape, nullptr);
     EXPECT_TRUE(m_environment.takeCodes().empty());
     EXPECT_EQ(shape->userData, &user);
+    EXPECT_EQ(swept.referenceCount, 1u);
     switch (descriptor->type) {
     case kShapeSphere: {
         SphereShapeDescriptor written;
@@ -211,6 +212,7 @@ TEST_P(ShapeDescriptorTest, ARefusedRowCreatesNothingAndAnAcceptedRowWritesBackI
         ADD_FAILURE() << "not a primitive kind";
     }
     releasePrimitiveShape(shape);
+    EXPECT_EQ(swept.referenceCount, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBoundary, ShapeDescriptorTest, testing::ValuesIn(descriptorRows()),
