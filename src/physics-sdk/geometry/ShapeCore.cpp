@@ -223,7 +223,7 @@ void ShapeCore::setSkinWidth(float value) {
 void ShapeCore::setFlags(uint32_t flags) {
     const uint32_t old = shapeFlags;
     shapeFlags = flags;
-    if (getKind() == kShapeTypeTriangleMesh) {
+    if (getKind() == kShapeTriangleMesh) {
         const bool hadTriggers = (old & kShapeFlagTriggers) != 0;
         const bool hasTriggers = (flags & kShapeFlagTriggers) != 0;
         if (!hadTriggers && hasTriggers) {

@@ -166,7 +166,7 @@ public:
     SphereShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
                 float sphereRadius)
         : ShapeCore(record, scene, owner, index), radius(sphereRadius) {}
-    uint32_t getKind() const override { return kShapeTypeSphere; }
+    uint32_t getKind() const override { return kShapeSphere; }
     void getLocalBounds(MinMaxBox& out) const override;
     const void* getGeometry() const override { return &radius; }
     float radius;
@@ -179,7 +179,7 @@ public:
     CapsuleShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
                  float capsuleRadius, float capsuleHalfHeight)
         : ShapeCore(record, scene, owner, index), radius(capsuleRadius), halfHeight(capsuleHalfHeight) {}
-    uint32_t getKind() const override { return kShapeTypeCapsule; }
+    uint32_t getKind() const override { return kShapeCapsule; }
     void getLocalBounds(MinMaxBox& out) const override;
     const void* getGeometry() const override { return &radius; }
     float radius;
@@ -191,7 +191,7 @@ public:
     BoxShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
              const Vector3& boxHalfExtents)
         : ShapeCore(record, scene, owner, index), halfExtents(boxHalfExtents) {}
-    uint32_t getKind() const override { return kShapeTypeBox; }
+    uint32_t getKind() const override { return kShapeBox; }
     void getLocalBounds(MinMaxBox& out) const override;
     const void* getGeometry() const override { return &halfExtents; }
     Vector3 halfExtents;

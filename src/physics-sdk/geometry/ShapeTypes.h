@@ -6,15 +6,15 @@
 
 namespace vireo::physicssdk {
 
-inline constexpr int32_t kShapeTypePlane = 0;
-inline constexpr int32_t kShapeTypeSphere = 1;
-inline constexpr int32_t kShapeTypeBox = 2;
-inline constexpr int32_t kShapeTypeCapsule = 3;
-inline constexpr int32_t kShapeTypeWheel = 4;
-inline constexpr int32_t kShapeTypeConvexMesh = 5;
-inline constexpr int32_t kShapeTypeTriangleMesh = 6;
-inline constexpr int32_t kShapeTypeHeightField = 7;
+inline constexpr int32_t kShapePlane = 0;
+inline constexpr int32_t kShapeSphere = 1;
+inline constexpr int32_t kShapeBox = 2;
+inline constexpr int32_t kShapeCapsule = 3;
+inline constexpr int32_t kShapeWheel = 4;
+inline constexpr int32_t kShapeConvex = 5;
+inline constexpr int32_t kShapeTriangleMesh = 6;
+inline constexpr int32_t kShapeHeightfield = 7;
 // A record that only owns shapes (an actor without geometry of its own).
-inline constexpr int32_t kShapeTypeOwnerOnly = 9;
+inline constexpr int32_t kShapeOwnerOnly = 9;
 
 } // namespace vireo::physicssdk

@@ -23,7 +23,7 @@ namespace {
 class CountingMeshShape final : public ShapeCore {
 public:
     using ShapeCore::ShapeCore;
-    uint32_t getKind() const override { return kShapeTypeTriangleMesh; }
+    uint32_t getKind() const override { return kShapeTriangleMesh; }
     void getLocalBounds(MinMaxBox& out) const override { out.set(-1, -1, -1, 1, 1, 1); }
     const void* getGeometry() const override { return &notices; }
     void setTriggersActive(uint32_t active) override { notices.push_back(active); }
