@@ -1,5 +1,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 
+#include "physics-sdk/foundation/PhysicsMemory.h"
+
 #include "physics-sdk/geometry/LowLevelBodyLink.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
@@ -15,7 +17,27 @@ void BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
 }
 
 SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
-    : lowLevelContext(lowLevelScene), sceneKind(kind) {}
+    : lowLevelContext(lowLevelScene), sceneKind(kind) {
+    for (uint32_t& word : groupCollision) {
+        word = 0xFFFFFFFFu;
+    }
+    initDominanceDefaults();
+    defaultMaterial.loadDescriptor(MaterialDescriptor{});
+    materials.pushBack(&defaultMaterial);
+}
+
+SceneCore::~SceneCore() {
+    for (uint32_t i = 1; i < materials.size(); ++i) {
+        auto* material = static_cast<MaterialCore*>(materials.at(i));
+        material->~MaterialCore();
+        physicsFree(material);
+    }
+    materials.release();
+    groupPairFlags.release();
+    newJoints.release();
+    shapePairFlags.release();
+    actorPairFlags.release();
+}
 
 void SceneCore::listChangedBody(RigidBodyCore* body) {
     if (body->hasStateFlag(kBodyStateInChangedList)) {

@@ -7,6 +7,8 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/geometry/IdAllocator.h"
+#include "physics-sdk/geometry/MaterialCore.h"
+#include "physics-sdk/geometry/PairFlagMap.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 
 #include <cstdint>
@@ -14,13 +16,42 @@
 namespace vireo::physicssdk {
 
 class ActorCore;
+class BodyPool;
+class JointCore;
 class RigidBodyCore;
 class ShapeCore;
+class SpringEffectorCore;
 
 // A scene of this kind keeps no pose or bounds upkeep for its shapes.
 inline constexpr uint32_t kSceneKindPassive = 4;
-// Scene flag: a shape was released in this step.
-inline constexpr uint32_t kSceneFlagShapeReleased = 0x2;
+// Scene flags.
+inline constexpr uint32_t kSceneFlagCollisionEnabled = 0x1;
+inline constexpr uint32_t kSceneFlagShapeReleased = 0x2;    // a shape was released in this step
+inline constexpr uint32_t kSceneFlagFilteringChanged = 0x8; // filter tables changed since the last step
+
+// The scene's material table holds at most this many materials (index 0xFFFF is never handed out).
+inline constexpr uint32_t kSceneMaterialLimit = 0xFFFF;
+// Collision groups of the group tables; the group that collides with every group.
+inline constexpr uint32_t kSceneGroupCount = 32;
+inline constexpr uint16_t kSceneGroupAll = 0xFFFF;
+// Memory tag of a spring-damper effector.
+inline constexpr int32_t kPhysicsTagEffector = 47;
+// Flag bit of a shape or actor pair: the pair is ignored.
+inline constexpr uint32_t kPairFlagIgnore = 0x1;
+
+// Group-mask filter operations, word by word on (a, b).
+enum class FilterOp : uint32_t {
+    And = 0,
+    Or = 1,
+    Xor = 2,
+    Nand = 3,
+    Nor = 4,
+    Nxor = 5,
+    SwapAnd = 6, // b's two 64-bit halves exchanged before the and
+};
+inline constexpr uint32_t kFilterOpCount = 7;
+
+using GroupMask = uint32_t[4];
 // Why a shape is listed as moved in the broad phase.
 inline constexpr uint32_t kMovedReasonNonDynamic = 0;
 
@@ -45,9 +76,86 @@ private:
 
 class SceneCore {
 public:
+    // Collision detection on, every group pair colliding, the default dominance, the filter at its
+    // defaults (all ands, zero constants, polarity false) and the default material as index 0.
     SceneCore(LowLevelHandle lowLevelScene, uint32_t kind);
+    // Frees every material but the embedded default one and the scene's tables.
+    ~SceneCore();
     SceneCore(const SceneCore&) = delete;
     SceneCore& operator=(const SceneCore&) = delete;
+
+    // ---- materials ----
+    // The most recently released index reused, else a new index (written to outIndex); null when 65535
+    // materials exist and none was released, or when a new record cannot be allocated.
+    MaterialCore* createMaterial(const MaterialDescriptor& descriptor, uint16_t& outIndex);
+    // The material's index goes to the free list (nothing for the default material). A material that is
+    // not this scene's or already released: code 2, nothing changes.
+    void releaseMaterial(MaterialCore* material);
+    // An index past the end reads the default material; a released material answers null.
+    MaterialCore* getMaterial(uint16_t index);
+    // The same index rule; the descriptor whether released or not.
+    const MaterialDescriptor* getMaterialParameters(uint16_t index);
+    uint32_t getHighestMaterialIndex() const { return materials.size() - 1; }
+    uint32_t getMaterialCount() const { return materials.size(); }
+    // The materials not released, from the iterator's index up, at most capacity; the iterator moves past
+    // every entry examined. Answers the number written.
+    uint32_t getMaterials(MaterialCore** out, uint32_t capacity, uint32_t& iterator);
+
+    // ---- joints and effectors ----
+    // Registers the joint (code 2, nothing changes, when it already is).
+    void addJoint(JointCore* joint);
+    // A registered joint leaves the joint list, newJoints and its body; one not on the joint list: code 2,
+    // nothing changes. An unregistered joint leaves the pending list (warning 206 when not there).
+    void removeJoint(JointCore* joint);
+    void pushPendingJoint(JointCore* joint);
+    // A new effector (tag 47) on the effector list, or null when it cannot be allocated.
+    SpringEffectorCore* createEffector();
+    SpringEffectorCore* addEffector(SpringEffectorCore* effector);
+    // The effector leaves the list; one that is not listed: code 2, nothing changes.
+    void removeEffector(SpringEffectorCore* effector);
+    uint32_t getJointCount() const { return jointCount; }
+
+    // ---- collision filtering ----
+    // Groups at or above 32 (but for 0xFFFF in the getters) are refused with code 1.
+    void setGroupCollisionFlag(uint16_t g0, uint16_t g1, bool enable);
+    bool getGroupCollisionFlag(uint16_t g0, uint16_t g1) const;
+    uint32_t getGroupCollisionMask(uint16_t group) const;
+    void setDominancePair(uint16_t g0, uint16_t g1, float d0, float d1);
+    void getDominancePair(uint16_t g0, uint16_t g1, float (&out)[2]) const;
+    // The 32-word group table and the 32 (low, high) dominance entries, copied in and out.
+    uint32_t getGroupCollisionTable(uint32_t (&out)[kSceneGroupCount]) const;
+    void setGroupCollisionTable(const uint32_t (&table)[kSceneGroupCount]);
+    uint32_t getDominanceTable(uint32_t (&out)[kSceneGroupCount][2]) const;
+    void setDominanceTable(const uint32_t (&table)[kSceneGroupCount][2]);
+    void initDominanceDefaults();
+    // A code of 7 or more is refused with code 1 and nothing changes.
+    void setFilterOps(uint32_t op0, uint32_t op1, uint32_t op2);
+    void getFilterOps(uint32_t& op0, uint32_t& op1, uint32_t& op2) const;
+    void setFilterBool(bool value);
+    bool getFilterBool() const { return filterBool != 0; }
+    void setFilterConstant0(const GroupMask& mask);
+    void setFilterConstant1(const GroupMask& mask);
+    void getFilterConstant0(GroupMask& out) const;
+    void getFilterConstant1(GroupMask& out) const;
+    // Shape pairs by shape index and actor pairs by actor index; zero flags erase the entry. The pair is
+    // refiltered afterwards.
+    void setPairFlags(ShapeCore* a, ShapeCore* b, uint32_t flags);
+    void setPairFlags(ActorCore* a, ActorCore* b, uint32_t flags);
+    // 0 when absent, 1 when the ignore bit is set, else the stored flags.
+    uint32_t getPairFlags(const ShapeCore* a, const ShapeCore* b) const;
+    uint32_t getPairFlags(const ActorCore* a, const ActorCore* b) const;
+    void removePairFlagsOf(const ShapeCore* shape);
+    void removePairFlagsOf(const ActorCore* actor);
+    uint32_t getShapePairFlags(const ShapeCore* a, const ShapeCore* b) const;
+    uint32_t getActorPairFlags(const ActorCore* a, const ActorCore* b) const;
+    void setGroupPairFlags(uint16_t a, uint16_t b, uint32_t flags);
+    uint32_t getGroupPairFlags(uint16_t a, uint16_t b) const;
+    uint32_t getGroupPairFlagCount() const { return groupPairFlags.count(); }
+    uint32_t getGroupPairFlagArray(PairFlagEntry* out, uint32_t capacity, uint32_t& iterator) const;
+    // Whether the two shapes may collide: collision on, neither shape nor actor excluded, their groups
+    // collide, one side dynamic or a trigger, the group-mask filter passes, no ignore flag on the shape or
+    // actor pair, and (with SDK parameter 69 set) no joint without collision between their bodies.
+    bool shouldCollide(const ShapeCore& a, const ShapeCore& b) const;
 
     // Lists a body whose pose or velocities changed, once (kBodyStateInChangedList).
     void listChangedBody(RigidBodyCore* body);
@@ -66,7 +174,7 @@ public:
 
     LowLevelHandle lowLevelContext;
     uint32_t sceneKind;
-    uint32_t sceneFlags = 0;
+    uint32_t sceneFlags = kSceneFlagCollisionEnabled;
     Vector3 gravity{0.0f, 0.0f, 0.0f};
     IdAllocator actorIds;
     IdAllocator shapeIds;
@@ -76,6 +184,37 @@ public:
     PointerArray releasedActors;
     PointerArray releasedElements;
     PointerArray boundsUpdates;
+
+    // Registries.
+    PointerArray newJoints;
+    JointCore* jointListHead = nullptr;
+    JointCore* pendingJointListHead = nullptr;
+    SpringEffectorCore* effectorListHead = nullptr;
+    uint32_t effectorCount = 0;
+    uint32_t jointCount = 0;
+    MaterialCore defaultMaterial{0};
+    PointerArray materials;
+    uint16_t materialFreeHead = 0;
+
+    // Filtering.
+    PairFlagMap shapePairFlags;
+    PairFlagMap actorPairFlags;
+    PairFlagMap groupPairFlags;
+    uint32_t groupCollision[kSceneGroupCount];
+    uint32_t filterConstant0[4] = {0, 0, 0, 0};
+    uint32_t filterConstant1[4] = {0, 0, 0, 0};
+    uint32_t filterOps[3] = {0, 0, 0};
+    uint8_t filterBool = 0;
+    uint32_t dominanceMasks[kSceneGroupCount][2];
+
+private:
+    bool isKnownGroup(uint16_t group, const char* operation) const;
 };
+
+// The group-mask filter with the scene's settings: r0 = op0 (a, constant 0), r1 = op1 (b, constant 1),
+// r2 = op2 (r0, r1); passes when (r2 has any bit set) equals the polarity.
+bool evaluateGroupMaskFilter(const SceneCore& scene, const GroupMask& a, const GroupMask& b);
+// One filter operation word by word; out may alias a or b.
+void applyFilterOp(uint32_t op, const GroupMask& a, const GroupMask& b, GroupMask& out);
 
 } // namespace vireo::physicssdk
