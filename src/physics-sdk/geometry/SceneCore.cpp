@@ -1,10 +1,13 @@
 #include "physics-sdk/geometry/SceneCore.h"
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/BodyPool.h"
 
 #include "physics-sdk/geometry/LowLevelBodyLink.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
+
+#include <new>
 
 namespace vireo::physicssdk {
 
@@ -16,6 +19,14 @@ void BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
     addedShapes.pushBack(shape);
 }
 
+namespace {
+
+void sceneDestroyPooledBody(void* element) {
+    static_cast<RigidBodyCore*>(element)->~RigidBodyCore();
+}
+
+} // namespace
+
 SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
     : lowLevelContext(lowLevelScene), sceneKind(kind) {
     for (uint32_t& word : groupCollision) {
@@ -24,9 +35,17 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
     initDominanceDefaults();
     defaultMaterial.loadDescriptor(MaterialDescriptor{});
     materials.pushBack(&defaultMaterial);
+    if (void* memory = physicsAllocate(sizeof(BodyPool), kPhysicsTagBodyPool)) {
+        bodyPool = new (memory) BodyPool();
+        bodyPool->init(kBodyPoolElementsPerBlock, sizeof(RigidBodyCore), &sceneDestroyPooledBody);
+    }
 }
 
 SceneCore::~SceneCore() {
+    if (bodyPool != nullptr) {
+        bodyPool->~BodyPool();
+        physicsFree(bodyPool);
+    }
     for (uint32_t i = 1; i < materials.size(); ++i) {
         auto* material = static_cast<MaterialCore*>(materials.at(i));
         material->~MaterialCore();
@@ -37,6 +56,25 @@ SceneCore::~SceneCore() {
     newJoints.release();
     shapePairFlags.release();
     actorPairFlags.release();
+}
+
+RigidBodyCore* SceneCore::createBody(const BodyCoreDescriptor& descriptor) {
+    void* element = bodyPool != nullptr ? bodyPool->acquire() : nullptr;
+    if (element == nullptr) {
+        return nullptr;
+    }
+    auto* body = new (element) RigidBodyCore(this, descriptor);
+    body->initFromDescriptor(descriptor);
+    if (body->lowLevelBody == 0) {
+        destroyBody(body);
+        return nullptr;
+    }
+    return body;
+}
+
+void SceneCore::destroyBody(RigidBodyCore* body) {
+    body->~RigidBodyCore();
+    bodyPool->giveBack(body);
 }
 
 void SceneCore::listChangedBody(RigidBodyCore* body) {

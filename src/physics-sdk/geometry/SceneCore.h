@@ -17,6 +17,7 @@ namespace vireo::physicssdk {
 
 class ActorCore;
 class BodyPool;
+struct BodyCoreDescriptor;
 class JointCore;
 class RigidBodyCore;
 class ShapeCore;
@@ -100,6 +101,13 @@ public:
     // The materials not released, from the iterator's index up, at most capacity; the iterator moves past
     // every entry examined. Answers the number written.
     uint32_t getMaterials(MaterialCore** out, uint32_t capacity, uint32_t& iterator);
+
+    // ---- bodies ----
+    // A body from the pool built from the descriptor; null (the element back in the pool) when the pool
+    // cannot grow or the body's low-level object was not created.
+    RigidBodyCore* createBody(const BodyCoreDescriptor& descriptor);
+    // Destroys a body made by createBody and returns its element to the pool.
+    void destroyBody(RigidBodyCore* body);
 
     // ---- joints and effectors ----
     // Registers the joint (code 2, nothing changes, when it already is).
@@ -186,6 +194,7 @@ public:
     PointerArray boundsUpdates;
 
     // Registries.
+    BodyPool* bodyPool = nullptr;
     PointerArray newJoints;
     JointCore* jointListHead = nullptr;
     JointCore* pendingJointListHead = nullptr;

@@ -142,6 +142,49 @@ TEST_F(SceneRegistriesTest, ASceneWithMaterialsAndExtraRecordsLeavesNoBlockBehin
     EXPECT_EQ(allocator.liveBlocks(), before);
 }
 
+TEST_F(SceneRegistriesTest, AThousandScenesWithBodiesJointsEffectorsAndMaterialsLeaveNoBlockBehind) {
+    const size_t before = allocator.liveBlocks();
+    for (int round = 0; round < 1000; ++round) {
+        SceneCore local(kTestContext, 0);
+        RigidBodyCore* bodies[3];
+        for (RigidBodyCore*& created : bodies) {
+            created = local.createBody(awakeDescriptor());
+            ASSERT_NE(created, nullptr);
+        }
+        local.destroyBody(bodies[1]);
+        JointCore joint(bodies[0], bodies[2]);
+        local.addJoint(&joint);
+        bodies[0]->rememberJoint(&joint);
+        SpringEffectorCore* effector = local.createEffector();
+        MaterialExtra extra{{1.0f, 2.0f, 3.0f}};
+        MaterialDescriptor descriptor;
+        descriptor.extra = &extra;
+        uint16_t index = 0;
+        for (int i = 0; i < 4; ++i) {
+            local.createMaterial(descriptor, index);
+        }
+        local.releaseMaterial(local.getMaterial(2));
+        local.setPairFlags(bodies[0], bodies[2], 1);
+        local.removeJoint(&joint);
+        local.removeEffector(effector);
+        effector->~SpringEffectorCore();
+        physicsFree(effector);
+    }
+    EXPECT_EQ(allocator.liveBlocks(), before);
+}
+
+TEST_F(SceneRegistriesTest, BodiesComeFromThePoolAndTheSceneDestroysTheOnesLeftInIt) {
+    RigidBodyCore* first = scene->createBody(awakeDescriptor());
+    RigidBodyCore* second = scene->createBody(awakeDescriptor());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(reinterpret_cast<char*>(second) - reinterpret_cast<char*>(first),
+              static_cast<ptrdiff_t>(sizeof(RigidBodyCore)));
+    EXPECT_EQ(scene->bodyPool->blockCount(), 1u);
+    scene->destroyBody(second);
+    EXPECT_EQ(scene->createBody(awakeDescriptor()), second);
+}
+
 // ---- joints and effectors ----
 
 class SceneJointTest : public SceneRegistriesTest {
