@@ -11,14 +11,6 @@
 
 namespace vireo::physicssdk {
 
-void BroadPhaseClient::listMoved(ShapeCore* shape, uint32_t) {
-    movedShapes.pushBack(shape);
-}
-
-void BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
-    addedShapes.pushBack(shape);
-}
-
 namespace {
 
 void sceneDestroyPooledBody(void* element) {
@@ -114,6 +106,7 @@ void SceneCore::queueBoundsUpdate(ShapeCore* shape, uint32_t mode) {
 }
 
 void SceneCore::unregisterShape(ShapeCore* shape) {
+    broadPhaseClient.removeShape(shape);
     shapeIds.giveBack(shape->shapeIndex);
     if (shape->hasState(kShapeStateBoundsQueued)) {
         boundsUpdates.removeSwapLast(shape, nullptr);

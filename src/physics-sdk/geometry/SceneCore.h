@@ -6,6 +6,7 @@
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/BroadPhaseClient.h"
 #include "physics-sdk/geometry/IdAllocator.h"
 #include "physics-sdk/geometry/MaterialCore.h"
 #include "physics-sdk/geometry/PairFlagMap.h"
@@ -53,27 +54,6 @@ enum class FilterOp : uint32_t {
 inline constexpr uint32_t kFilterOpCount = 7;
 
 using GroupMask = uint32_t[4];
-// Why a shape is listed as moved in the broad phase.
-inline constexpr uint32_t kMovedReasonNonDynamic = 0;
-
-// The broad-phase client's part that the records use: actor group ids and the moved list.
-class BroadPhaseClient {
-public:
-    uint32_t allocateGroupId() { return m_groupIds.take(); }
-    void releaseGroupId(uint32_t id) { m_groupIds.giveBack(id); }
-    // True when the client registers shapes with box bounds (their poses move their broad-phase boxes).
-    bool usesBoxBounds(const ShapeCore*) const { return boxBounds; }
-    void listMoved(ShapeCore* shape, uint32_t reason);
-    // Adds the shape again (after its swept-collision state changed).
-    void addShape(ShapeCore* shape, uint32_t flag);
-
-    bool boxBounds = false;
-    PointerArray movedShapes;
-    PointerArray addedShapes;
-
-private:
-    IdAllocator m_groupIds;
-};
 
 class SceneCore {
 public:

@@ -303,7 +303,7 @@ void ShapeCore::onPoseChanged() {
         return;
     }
     if (scene->broadPhaseClient.usesBoxBounds(this)) {
-        scene->broadPhaseClient.listMoved(this, kMovedReasonNonDynamic);
+        scene->broadPhaseClient.markMoved(this, false);
     }
     setState(kShapeStateBoundsStale);
     if (hasState(kShapeStateBoundsQueued)) {

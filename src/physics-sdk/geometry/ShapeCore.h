@@ -11,6 +11,7 @@
 #include "physics-sdk/collision/PrunerObject.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/BroadPhaseClient.h"
 #include "physics-sdk/geometry/PairInteraction.h"
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
@@ -62,6 +63,9 @@ struct ShapeElement {
     PointerArray pairs; // PairInteraction*
     PointerArray ownerPairs;
     ActorCore* owner = nullptr;
+    // The shape's registration in the broad phase (both unset while it has none).
+    BroadPhaseProxy* proxy = nullptr;
+    uint32_t entryId = kBroadPhaseNoEntry;
 };
 
 class ShapeCore {

@@ -176,12 +176,19 @@ TEST_F(ShapeCoreTest, ClearingOneOfTwoSkeletonsKeepsTheBodysSweptBit) {
     ASSERT_TRUE(body->hasStateFlag(kBodyStateHasSweptShapes));
     first->setSweptSkeleton(nullptr);
     EXPECT_TRUE(body->hasStateFlag(kBodyStateHasSweptShapes));
-    EXPECT_EQ(scene->broadPhaseClient.addedShapes.size(), 0u);
+    EXPECT_EQ(second->element.entryId, kBroadPhaseNoEntry);
+    second->clearState(kShapeStateBoundsStale);
     second->setSweptSkeleton(nullptr);
     EXPECT_FALSE(body->hasStateFlag(kBodyStateHasSweptShapes));
-    // The bit changed: the shape's bounds are stale and the broad phase takes it again.
-    EXPECT_EQ(scene->broadPhaseClient.addedShapes.size(), 1u);
+    // The bit changed: the shape's bounds are stale and the broad phase takes it again (without low-level
+    // geometry and without box bounds nothing is registered).
     EXPECT_TRUE(second->hasState(kShapeStateBoundsStale));
+    EXPECT_EQ(second->element.entryId, kBroadPhaseNoEntry);
+    // Back to a skeleton: registered with its box and listed as moved.
+    second->setSweptSkeleton(shapeTestSkeleton(3));
+    EXPECT_NE(second->element.entryId, kBroadPhaseNoEntry);
+    EXPECT_TRUE(second->hasState(kShapeStateMovedListed));
+    EXPECT_EQ(scene->broadPhaseClient.movedShapes.size(), 1u);
 }
 
 TEST_F(ShapeCoreTest, ABoxTurnedAQuarterAboutZSwapsItsXAndYExtents) {
