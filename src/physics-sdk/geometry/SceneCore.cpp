@@ -4,7 +4,9 @@
 #include "physics-sdk/geometry/BodyPool.h"
 
 #include "physics-sdk/geometry/LowLevelBodyLink.h"
+#include "physics-sdk/geometry/ManagedObjectTable.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 
 #include <new>
@@ -12,6 +14,21 @@
 namespace vireo::physicssdk {
 
 namespace {
+
+// Removes every occurrence of the element; whether there was one.
+bool sceneRemoveEvery(PointerArray& list, void* element) {
+    bool found = false;
+    for (uint32_t i = 0; i < list.size();) {
+        if (list.at(i) == element) {
+            list.begin()[i] = list.at(list.size() - 1);
+            list.popBack();
+            found = true;
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
 
 void sceneDestroyPooledBody(void* element) {
     static_cast<RigidBodyCore*>(element)->~RigidBodyCore();
@@ -34,6 +51,9 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
 }
 
 SceneCore::~SceneCore() {
+    if (optionalManager != nullptr) {
+        deleteManagedObjectTable();
+    }
     if (bodyPool != nullptr) {
         bodyPool->~BodyPool();
         physicsFree(bodyPool);
@@ -78,8 +98,19 @@ void SceneCore::listChangedBody(RigidBodyCore* body) {
 }
 
 void SceneCore::releaseBody(RigidBodyCore* body) {
+    body->joints.clear();
+    for (uint32_t i = 0; i < newJoints.size();) {
+        auto* joint = static_cast<JointCore*>(newJoints.at(i));
+        joint->detachFrom(body);
+        // A joint that leaves the list puts another one at this position.
+        if (i < newJoints.size() && newJoints.at(i) == joint) {
+            ++i;
+        }
+    }
+    sceneRemoveEvery(goingToSleepActors, static_cast<ActorCore*>(body));
+    sceneRemoveEvery(wakingActors, static_cast<ActorCore*>(body));
     if (body->hasStateFlag(kBodyStateInChangedList)) {
-        changedBodies.removeSwapLast(body, nullptr);
+        sceneRemoveEvery(changedBodies, body);
         body->clearStateFlag(kBodyStateInChangedList);
     }
 }
@@ -99,19 +130,99 @@ void SceneCore::flushBody(RigidBodyCore& body) {
     }
 }
 
-void SceneCore::queueBoundsUpdate(ShapeCore* shape, uint32_t mode) {
-    shape->setState(kShapeStateBoundsQueued |
-                    (mode == 0 ? kShapeStateUpdateOnce : kShapeStateUpdateEveryStep));
-    boundsUpdates.pushBack(shape);
+void SceneCore::queueBoundsUpdate(ShapeCore* shape, bool continuous) {
+    if (!shape->hasState(kShapeStateBoundsQueued)) {
+        if (!pendingBoundsShapes.pushBack(shape)) {
+            return;
+        }
+        shape->setState(kShapeStateBoundsQueued);
+    }
+    shape->setState(continuous ? kShapeStateUpdateEveryStep : kShapeStateUpdateOnce);
+}
+
+void SceneCore::cancelBoundsUpdate(ShapeCore* shape, bool continuous, bool all) {
+    if (!shape->hasState(kShapeStateBoundsQueued)) {
+        return;
+    }
+    if (all) {
+        shape->clearState(kShapeStateUpdateEveryStep | kShapeStateUpdateOnce);
+    } else {
+        shape->clearState(continuous ? kShapeStateUpdateEveryStep : kShapeStateUpdateOnce);
+    }
+    if (!shape->hasState(kShapeStateUpdateEveryStep | kShapeStateUpdateOnce)) {
+        pendingBoundsShapes.removeSwapLast(shape, nullptr);
+        shape->clearState(kShapeStateBoundsQueued);
+    }
+}
+
+// ---- work lists ----
+
+void SceneCore::noteGoingToSleep(RigidBodyCore* body) {
+    goingToSleepActors.pushBack(static_cast<ActorCore*>(body));
+}
+
+void SceneCore::noteWaking(RigidBodyCore* body) {
+    wakingActors.pushBack(static_cast<ActorCore*>(body));
+}
+
+bool SceneCore::unqueueBodyFlush(RigidBodyCore* body) {
+    const bool found = sceneRemoveEvery(changedBodies, body);
+    body->clearStateFlag(kBodyStateInChangedList);
+    return found;
+}
+
+bool SceneCore::unqueueObjectFinish(void* object) {
+    return sceneRemoveEvery(objectsToFinish, object);
+}
+
+bool SceneCore::unqueuePairFinish(void* pair) {
+    return sceneRemoveEvery(pairsToFinish, pair);
+}
+
+// ---- managed simulation objects ----
+
+ManagedObject* SceneCore::registerManagedObject(const ManagedObjectDescriptor& descriptor) {
+    if ((descriptor.flags & kManagedObjectDescriptorRefused) != 0) {
+        return nullptr;
+    }
+    if (optionalManager == nullptr) {
+        void* memory = physicsAllocate(sizeof(ManagedObjectTable), kPhysicsTagManagedObjectTable);
+        if (memory == nullptr) {
+            return nullptr;
+        }
+        optionalManager = new (memory) ManagedObjectTable(this);
+    }
+    ManagedObject* object = optionalManager->create(descriptor);
+    if (optionalManager->objectCount() == 0) {
+        deleteManagedObjectTable();
+    }
+    return object;
+}
+
+void SceneCore::unregisterManagedObject(ManagedObject* object) {
+    if (optionalManager == nullptr) {
+        return;
+    }
+    optionalManager->release(object);
+    if (optionalManager->objectCount() == 0) {
+        deleteManagedObjectTable();
+    }
+}
+
+uint32_t SceneCore::getManagedObjectCount() const {
+    return optionalManager != nullptr ? optionalManager->objectCount() : 0;
+}
+
+void SceneCore::deleteManagedObjectTable() {
+    optionalManager->~ManagedObjectTable();
+    physicsFree(optionalManager);
+    optionalManager = nullptr;
 }
 
 void SceneCore::unregisterShape(ShapeCore* shape) {
     broadPhaseClient.removeShape(shape);
     shapeIds.giveBack(shape->shapeIndex);
-    if (shape->hasState(kShapeStateBoundsQueued)) {
-        boundsUpdates.removeSwapLast(shape, nullptr);
-        shape->clearState(kShapeStateBoundsQueued | kShapeStateUpdateOnce | kShapeStateUpdateEveryStep);
-    }
+    cancelBoundsUpdate(shape, false, true);
 }
 
 } // namespace vireo::physicssdk

@@ -20,6 +20,9 @@ class ActorCore;
 class BodyPool;
 struct BodyCoreDescriptor;
 class JointCore;
+class ManagedObject;
+class ManagedObjectTable;
+struct ManagedObjectDescriptor;
 class RigidBodyCore;
 class ShapeCore;
 class SpringEffectorCore;
@@ -81,6 +84,23 @@ public:
     // The materials not released, from the iterator's index up, at most capacity; the iterator moves past
     // every entry examined. Answers the number written.
     uint32_t getMaterials(MaterialCore** out, uint32_t capacity, uint32_t& iterator);
+
+    // ---- work lists ----
+    void noteGoingToSleep(RigidBodyCore* body);
+    void noteWaking(RigidBodyCore* body);
+    // Every occurrence leaves the list; whether there was one.
+    bool unqueueBodyFlush(RigidBodyCore* body);
+    bool unqueueObjectFinish(void* object);
+    void queuePairFinish(void* pair) { pairsToFinish.pushBack(pair); }
+    bool unqueuePairFinish(void* pair);
+
+    // ---- managed simulation objects ----
+    // The table is made on the first object (tag 9); null for a refused descriptor (flag 0x2000) or when
+    // the object cannot be made.
+    ManagedObject* registerManagedObject(const ManagedObjectDescriptor& descriptor);
+    // The table forgets the object and goes when it holds none.
+    void unregisterManagedObject(ManagedObject* object);
+    uint32_t getManagedObjectCount() const;
 
     // ---- bodies ----
     // A body from the pool built from the descriptor; null (the element back in the pool) when the pool
@@ -147,12 +167,16 @@ public:
 
     // Lists a body whose pose or velocities changed, once (kBodyStateInChangedList).
     void listChangedBody(RigidBodyCore* body);
-    // Detaches a released body: it leaves the changed list.
+    // Detaches a released body: it forgets its joints (the new joints let go of it), its actor leaves the
+    // sleep and wake lists and it leaves the changed list.
     void releaseBody(RigidBodyCore* body);
     // Writes the body's dirty mass pose and velocities to its low-level body and clears the dirty bytes.
     void flushBody(RigidBodyCore& body);
-    // Queues a bounds update of the shape: once for mode 0, every step otherwise.
-    void queueBoundsUpdate(ShapeCore* shape, uint32_t mode);
+    // Queues the shape for a pruner bounds update (once) and asks for one in every step (continuous) or
+    // at the next fetch only.
+    void queueBoundsUpdate(ShapeCore* shape, bool continuous);
+    // Drops one kind of request (the shape leaves the queue when neither remains) or, with all, both.
+    void cancelBoundsUpdate(ShapeCore* shape, bool continuous, bool all);
     // The shape leaves the scene's registries; its id returns to the pool.
     void unregisterShape(ShapeCore* shape);
     // The actor is freed after the step.
@@ -171,7 +195,13 @@ public:
     PointerArray changedBodies;
     PointerArray releasedActors;
     PointerArray releasedElements;
-    PointerArray boundsUpdates;
+    PointerArray pendingBoundsShapes;
+
+    PointerArray goingToSleepActors;
+    PointerArray wakingActors;
+    PointerArray objectsToFinish;
+    PointerArray pairsToFinish;
+    ManagedObjectTable* optionalManager = nullptr;
 
     // Registries.
     BodyPool* bodyPool = nullptr;
@@ -198,6 +228,7 @@ public:
 
 private:
     bool isKnownGroup(uint16_t group, const char* operation) const;
+    void deleteManagedObjectTable();
 };
 
 // The group-mask filter with the scene's settings: r0 = op0 (a, constant 0), r1 = op1 (b, constant 1),

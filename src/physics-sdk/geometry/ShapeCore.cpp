@@ -309,7 +309,7 @@ void ShapeCore::onPoseChanged() {
     if (hasState(kShapeStateBoundsQueued)) {
         setState(kShapeStateUpdateOnce);
     } else {
-        scene->queueBoundsUpdate(this, 0);
+        scene->queueBoundsUpdate(this, false);
     }
 }
 

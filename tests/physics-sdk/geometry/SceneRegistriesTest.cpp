@@ -9,6 +9,7 @@
 #include "GeometryTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ManagedObjectTable.h"
 #include "physics-sdk/geometry/SceneJoints.h"
 
 #include <set>
@@ -265,6 +266,124 @@ TEST_F(SceneJointTest, RemovingAnUnlistedEffectorLeavesTheCountEqualToTheList) {
         e->~SpringEffectorCore();
         physicsFree(e);
     }
+}
+
+// ---- work lists, the bounds queue and managed objects ----
+
+TEST_F(SceneJointTest, ABoundsRequestOfEachKindKeepsTheShapeQueuedUntilBothAreCancelled) {
+    ShapeCreationRecord record;
+    record.body = body;
+    SphereShape* shape = makeShape<SphereShape>(record, body, 1.0f);
+    scene->queueBoundsUpdate(shape, true);
+    scene->queueBoundsUpdate(shape, false);
+    EXPECT_EQ(scene->pendingBoundsShapes.size(), 1u);
+    scene->cancelBoundsUpdate(shape, true, false);
+    EXPECT_EQ(scene->pendingBoundsShapes.size(), 1u);
+    EXPECT_TRUE(shape->hasState(kShapeStateUpdateOnce));
+    scene->cancelBoundsUpdate(shape, false, false);
+    EXPECT_EQ(scene->pendingBoundsShapes.size(), 0u);
+    EXPECT_FALSE(shape->hasState(kShapeStateBoundsQueued));
+    scene->queueBoundsUpdate(shape, true);
+    scene->queueBoundsUpdate(shape, false);
+    scene->cancelBoundsUpdate(shape, false, true);
+    EXPECT_EQ(scene->pendingBoundsShapes.size(), 0u);
+    EXPECT_FALSE(
+        shape->hasState(kShapeStateBoundsQueued | kShapeStateUpdateOnce | kShapeStateUpdateEveryStep));
+}
+
+TEST_F(SceneJointTest, AReleasedBodyLeavesItsJointsAndEveryWorkList) {
+    RigidBodyCore* other = makeBody(awakeDescriptor());
+    JointCore first(body, other);
+    JointCore second(other, body);
+    scene->addJoint(&first);
+    scene->addJoint(&second);
+    body->rememberJoint(&first);
+    body->rememberJoint(&second);
+    scene->noteGoingToSleep(body);
+    scene->noteWaking(other);
+    scene->noteGoingToSleep(body);
+    scene->noteWaking(body);
+    scene->listChangedBody(body);
+    scene->releaseBody(body);
+    EXPECT_EQ(body->joints.size(), 0u);
+    EXPECT_EQ(first.bodies[0], nullptr);
+    EXPECT_EQ(first.bodies[1], other);
+    EXPECT_EQ(second.bodies[1], nullptr);
+    EXPECT_EQ(scene->goingToSleepActors.size(), 0u);
+    ASSERT_EQ(scene->wakingActors.size(), 1u);
+    EXPECT_EQ(scene->wakingActors.at(0), static_cast<ActorCore*>(other));
+    for (uint32_t i = 0; i < scene->changedBodies.size(); ++i) {
+        EXPECT_NE(scene->changedBodies.at(i), body);
+    }
+    EXPECT_FALSE(body->hasStateFlag(kBodyStateInChangedList));
+    EXPECT_FALSE(scene->unqueueBodyFlush(body));
+    scene->listChangedBody(other);
+    EXPECT_TRUE(scene->unqueueBodyFlush(other));
+    int pair = 0;
+    scene->queuePairFinish(&pair);
+    scene->queuePairFinish(&pair);
+    EXPECT_TRUE(scene->unqueuePairFinish(&pair));
+    EXPECT_FALSE(scene->unqueuePairFinish(&pair));
+    EXPECT_FALSE(scene->unqueueObjectFinish(&pair));
+}
+
+class CountingManagedObject final : public ManagedObject {
+public:
+    using ManagedObject::ManagedObject;
+    uint32_t getIterationCount() const override { return 1; }
+    bool isIdle() const override { return false; }
+    uint32_t getStateFlags() const override { return 0; }
+    void onShapeRemoved(ShapeCore*) override {}
+    void onShapeRemovedLate(ShapeCore*) override {}
+    bool initialise(const ManagedObjectDescriptor& d) override { return d.userDescriptor == nullptr; }
+    bool visualise(void*) override { return false; }
+    void onRelease(uint32_t) override {}
+    void prepare() override {}
+    void integrate(float) override {}
+    void setupConstraints() override {}
+    void solve(float) override {}
+    void finish(float) override {}
+    void fetchResults() override {}
+    void afterBroadPhase() override {}
+    void runPendingHook() override {}
+    void onLinkedShapeRemoved(ShapeCore*) override {}
+};
+
+TEST_F(SceneRegistriesTest, TheManagedObjectTableComesWithTheFirstObjectAndGoesWithTheLast) {
+    const size_t blocks = allocator.liveBlocks();
+    ManagedObjectDescriptor descriptor;
+    descriptor.objectSize = sizeof(CountingManagedObject);
+    descriptor.construct = [](void* memory, ManagedObjectTable* table, uint32_t id,
+                              const ManagedObjectDescriptor&) -> ManagedObject* {
+        return new (memory) CountingManagedObject(table, id);
+    };
+    ManagedObjectDescriptor refused = descriptor;
+    refused.flags = kManagedObjectDescriptorRefused;
+    EXPECT_EQ(scene->registerManagedObject(refused), nullptr);
+    EXPECT_EQ(scene->optionalManager, nullptr);
+    ManagedObjectDescriptor failing = descriptor;
+    failing.userDescriptor = &failing;
+    EXPECT_EQ(scene->registerManagedObject(failing), nullptr);
+    EXPECT_EQ(scene->optionalManager, nullptr);
+    EXPECT_EQ(allocator.liveBlocks(), blocks);
+
+    ManagedObject* a = scene->registerManagedObject(descriptor);
+    ManagedObject* b = scene->registerManagedObject(descriptor);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(scene->getManagedObjectCount(), 2u);
+    scene->unregisterManagedObject(a);
+    EXPECT_NE(scene->optionalManager, nullptr);
+    scene->unregisterManagedObject(b);
+    EXPECT_EQ(scene->optionalManager, nullptr);
+    EXPECT_EQ(scene->getManagedObjectCount(), 0u);
+    EXPECT_EQ(allocator.liveBlocks(), blocks);
+    // A scene that goes with objects in its table deletes them.
+    {
+        SceneCore local(kTestContext, 0);
+        ASSERT_NE(local.registerManagedObject(descriptor), nullptr);
+    }
+    EXPECT_EQ(allocator.liveBlocks(), blocks);
 }
 
 } // namespace

@@ -235,16 +235,16 @@ TEST_F(ShapeCoreTest, APoseChangeMarksTheBoundsStaleAndQueuesOneUpdate) {
     sphere->clearState(kShapeStateBoundsStale);
     sphere->onPoseChanged();
     EXPECT_TRUE(sphere->hasState(kShapeStateBoundsStale | kShapeStateBoundsQueued | kShapeStateUpdateOnce));
-    EXPECT_EQ(scene->boundsUpdates.size(), 1u);
+    EXPECT_EQ(scene->pendingBoundsShapes.size(), 1u);
     EXPECT_EQ(scene->broadPhaseClient.movedShapes.size(), 1u);
     sphere->onPoseChanged();
-    EXPECT_EQ(scene->boundsUpdates.size(), 1u);
+    EXPECT_EQ(scene->pendingBoundsShapes.size(), 1u);
 
     SceneCore passive(kTestContext, kSceneKindPassive);
     ShapeCreationRecord record;
     SphereShape still(record, &passive, nullptr, 0, 1.0f);
     still.onPoseChanged();
-    EXPECT_EQ(passive.boundsUpdates.size(), 0u);
+    EXPECT_EQ(passive.pendingBoundsShapes.size(), 0u);
 }
 
 TEST_F(ShapeCoreTest, TheLowLevelPoseIsTheShapeFrameInTheMassFrame) {
@@ -292,7 +292,7 @@ TEST_F(ShapeCoreTest, ReleaseMarksTheShapeRemovedAndGivesItsIndexBack) {
     EXPECT_EQ(sphere->removed, 1);
     EXPECT_EQ(scene->sceneFlags & kSceneFlagShapeReleased, kSceneFlagShapeReleased);
     EXPECT_EQ(scene->releasedElements.size(), 1u);
-    EXPECT_EQ(scene->boundsUpdates.size(), 0u);
+    EXPECT_EQ(scene->pendingBoundsShapes.size(), 0u);
     EXPECT_EQ(scene->shapeIds.take(), index);
 }
 
