@@ -273,6 +273,7 @@ TEST_P(PrunerComparisonTest, TenThousandMovingObjectsGetTheBruteForceAnswersAfte
     }
     destroyPruner(tested);
     destroyPruner(reference);
+    m_scratch.indices.reset();
     EXPECT_TRUE(m_stream.reports.empty());
 }
 
@@ -315,11 +316,13 @@ TEST_F(StaticTreePrunerTest, AChangeRebuildsOnceAndAnEmptyPoolHasNoTree) {
     EXPECT_EQ(out.size(), 2u);
     pruner->remove(a.object);
     EXPECT_EQ(pruner->tree(), nullptr);
+    out.release();
     out.clear();
     Plane plane;
     plane.set(Vector3{1, 0, 0}, 0);
     EXPECT_FALSE(pruner->cull(scratch, out, &plane, 1, 0, 0xFFFFFFFFu));
     EXPECT_EQ(out.size(), 0u);
+    scratch.indices.reset();
     destroyPruner(pruner);
 }
 
@@ -342,6 +345,7 @@ TEST_F(StaticTreePrunerTest, AFiniteRaycastAnswersZeroEvenWhenStoppedAndAnInfini
     EXPECT_EQ(state.first, 2);
     for (auto& o : m_objects)
         pruner->remove(o->object);
+    scratch.indices.reset();
     destroyPruner(pruner);
 }
 

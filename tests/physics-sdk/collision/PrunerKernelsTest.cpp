@@ -60,6 +60,8 @@ protected:
             if (o->object.isRegistered())
                 m_pruner->remove(o->object);
         destroyPruner(m_pruner);
+        m_out.release();
+        m_scratch.indices.reset();
         PrunerFixture::TearDown();
     }
     TestObject& addBox(const MinMaxBox& b, uint8_t partition = 1) {

@@ -24,6 +24,8 @@ protected:
         for (auto& o : m_objects)
             m_manager.removeObject(o->object);
         m_manager.releasePruners();
+        m_out.release();
+        m_scratch.indices.reset();
         EXPECT_EQ(prunerHandleTable()->count(), 0u);
         PrunerFixture::TearDown();
     }
