@@ -121,8 +121,9 @@ void ShapeCore::composeBodyRelativePose(RigidPose& out) const {
 }
 
 void ShapeCore::computeWorldBounds(MinMaxBox& out) {
-    if (prunerObject.isRegistered() && !hasState(kShapeStateBoundsStale)) {
-        out.copyFrom(prunerObject.cachedBounds);
+    if (const MinMaxBox* pooled = prunerObject.pooledBounds();
+        pooled != nullptr && !hasState(kShapeStateBoundsStale)) {
+        out.copyFrom(*pooled);
         return;
     }
     RigidPose world;

@@ -6,6 +6,7 @@
 // record, and release.
 #include "GeometryTestScene.h"
 
+#include "physics-sdk/collision/Pruner.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/lowlevel/CollisionObject.h"
 
@@ -219,14 +220,16 @@ TEST_F(ShapeCoreTest, ABodyShapesBoundsFollowTheBodyAndTheRegisteredCacheIsUsedW
     sphere->computeWorldBounds(bounds);
     EXPECT_EQ(bounds.minimum.x, 9.5f);
     EXPECT_EQ(bounds.maximum.y, 1.5f);
-    sphere->prunerObject.prunerIndex = 0;
-    sphere->prunerObject.cachedBounds.set(1, 2, 3, 4, 5, 6);
+    PruningPool pool;
+    ASSERT_TRUE(pool.add(sphere->prunerObject, nullptr, nullptr));
+    pool.bounds[sphere->prunerObject.poolIndex].set(1, 2, 3, 4, 5, 6);
     sphere->computeWorldBounds(bounds);
     EXPECT_EQ(bounds.minimum.x, 9.5f); // the bounds are stale: computed again
     sphere->clearState(kShapeStateBoundsStale);
     sphere->computeWorldBounds(bounds);
     EXPECT_EQ(bounds.minimum.x, 1.0f);
     EXPECT_EQ(bounds.maximum.z, 6.0f);
+    pool.remove(sphere->prunerObject, nullptr, nullptr);
 }
 
 TEST_F(ShapeCoreTest, APoseChangeMarksTheBoundsStaleAndQueuesOneUpdate) {
