@@ -219,10 +219,4 @@ void SceneCore::deleteManagedObjectTable() {
     optionalManager = nullptr;
 }
 
-void SceneCore::unregisterShape(ShapeCore* shape) {
-    broadPhaseClient.removeShape(shape);
-    shapeIds.giveBack(shape->shapeIndex);
-    cancelBoundsUpdate(shape, false, true);
-}
-
 } // namespace vireo::physicssdk

@@ -4,7 +4,9 @@
 // changed bodies, released actors and elements and queued bounds updates, and the flush of a body's dirty
 // pose and velocities to its low-level body). The scene's creation, registries and step build on it.
 
+#include "physics-sdk/collision/PruningManager.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/geometry/BroadPhaseClient.h"
 #include "physics-sdk/geometry/IdAllocator.h"
@@ -19,6 +21,7 @@ namespace vireo::physicssdk {
 class ActorCore;
 class BodyPool;
 struct BodyCoreDescriptor;
+struct ShapeCreationRecord;
 class JointCore;
 class ManagedObject;
 class ManagedObjectTable;
@@ -177,8 +180,24 @@ public:
     void queueBoundsUpdate(ShapeCore* shape, bool continuous);
     // Drops one kind of request (the shape leaves the queue when neither remains) or, with all, both.
     void cancelBoundsUpdate(ShapeCore* shape, bool continuous, bool all);
-    // The shape leaves the scene's registries; its id returns to the pool.
-    void unregisterShape(ShapeCore* shape);
+    // ---- shapes ----
+    // A new shape of the record's kind (sphere, box or capsule) on its owner: the record's body, the actor
+    // of its owner part, or a new static actor. Kind 9 answers the owner without making a shape. Null,
+    // with nothing made or left registered, for a kind this scene cannot build (code 1) or a shape whose
+    // dimensions are unusable (code 1).
+    void* createShape(const ShapeCreationRecord& record);
+    // Counts the shape, registers it with the broad phase (unless the scene is passive) and puts it in the
+    // pruner of its slot (static 0, dynamic 1) unless its query flags keep it out.
+    void registerShape(ShapeCore* shape, bool dynamic);
+    // Undoes registerShape (nothing for a shape that is not registered); true.
+    bool unregisterShape(ShapeCore* shape);
+    // The shape's index returns to the pool and its queued bounds update goes.
+    void releaseShape(ShapeCore* shape);
+    uint32_t getShapeCount() const { return shapeCount; }
+    // Maps the two structure kinds to pruner types and makes both pruners (bounds null: the default world
+    // bounds). A slot-0 octree or quadtree leaves slot 1's type as it was.
+    void configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_t subdivisionLevel, uint32_t kind0,
+                          uint32_t kind1);
     // The actor is freed after the step.
     void queueReleasedActor(ActorCore* actor) { releasedActors.pushBack(actor); }
     // The shape's element is freed after the step.
@@ -202,6 +221,15 @@ public:
     PointerArray objectsToFinish;
     PointerArray pairsToFinish;
     ManagedObjectTable* optionalManager = nullptr;
+
+    // Shapes and pruning.
+    PhysicsMutex lock;
+    PruningManager pruningManager;
+    int32_t prunerTypes[2] = {kPrunerTypeNone, kPrunerTypeNone};
+    uint32_t pruningSettings[5] = {0, 0, 0, 0, 0};
+    uint32_t shapeCount = 0;
+    uint32_t staticShapeCount = 0;
+    uint32_t dynamicShapeCount = 0;
 
     // Registries.
     BodyPool* bodyPool = nullptr;
@@ -230,6 +258,10 @@ private:
     bool isKnownGroup(uint16_t group, const char* operation) const;
     void deleteManagedObjectTable();
 };
+
+// The pruner type of a scene descriptor's structure kind (0 brute force, 1 loose octree, 2 loose quadtree,
+// 3 dynamic tree, 4 static tree) into target; another kind leaves target alone. False for kinds 1 and 2.
+bool mapPrunerKind(uint32_t kind, int32_t& target);
 
 // The group-mask filter with the scene's settings: r0 = op0 (a, constant 0), r1 = op1 (b, constant 1),
 // r2 = op2 (r0, r1); passes when (r2 has any bit set) equals the polarity.

@@ -126,6 +126,10 @@ void ShapeCore::computeWorldBounds(MinMaxBox& out) {
         out.copyFrom(*pooled);
         return;
     }
+    computeFreshWorldBounds(out);
+}
+
+void ShapeCore::computeFreshWorldBounds(MinMaxBox& out) {
     RigidPose world;
     composeBodyRelativePose(world);
     Matrix3x3 rotation;
@@ -318,6 +322,7 @@ void ShapeCore::release() {
     removed = 1;
     onRelease(0);
     scene->unregisterShape(this);
+    scene->releaseShape(this);
     for (LowLevelHandle* handle : {&lowLevelObjectA, &lowLevelShape}) {
         if (*handle != 0) {
             lowLevelReleaseGeometry(*handle);

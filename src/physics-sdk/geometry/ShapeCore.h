@@ -93,6 +93,10 @@ public:
     const Matrix3x4* getGlobalPose();
     const Matrix3x4& getPreviousGlobalPose();
     void computeWorldBounds(MinMaxBox& out);
+    // The world bounds from the pose, never from the pruner's cached entry.
+    void computeFreshWorldBounds(MinMaxBox& out);
+    // Whether the kind's dimensions make a usable shape (finite, radii above zero, extents not negative).
+    virtual bool isValid() const { return true; }
     // The sphere around the world bounds: centre, then the half diagonal.
     void computeWorldSphere(Vector4& out);
     void updateLowLevelPose();
@@ -137,6 +141,8 @@ public:
     RigidPose geometryOffset;
     uint32_t creationValue;
     uint8_t removed = 0;
+    // Set while the scene counts the shape and holds it in its pruners and broad phase.
+    uint8_t registeredInScene = 0;
     int32_t boundsStamp = 0;
     MinMaxBox worldBounds;
     PrunerObject prunerObject;
@@ -173,6 +179,7 @@ public:
     uint32_t getKind() const override { return kShapeTypeSphere; }
     void getLocalBounds(MinMaxBox& out) const override;
     const void* getGeometry() const override { return &radius; }
+    bool isValid() const override { return radius > 0.0f && radius <= kCoordinateMax; }
     float radius;
 };
 
@@ -186,6 +193,10 @@ public:
     uint32_t getKind() const override { return kShapeTypeCapsule; }
     void getLocalBounds(MinMaxBox& out) const override;
     const void* getGeometry() const override { return &radius; }
+    bool isValid() const override {
+        return radius > 0.0f && radius <= kCoordinateMax && halfHeight >= 0.0f &&
+               halfHeight <= kCoordinateMax;
+    }
     float radius;
     float halfHeight;
 };
@@ -198,6 +209,10 @@ public:
     uint32_t getKind() const override { return kShapeTypeBox; }
     void getLocalBounds(MinMaxBox& out) const override;
     const void* getGeometry() const override { return &halfExtents; }
+    bool isValid() const override {
+        return halfExtents.x >= 0.0f && halfExtents.x <= kCoordinateMax && halfExtents.y >= 0.0f &&
+               halfExtents.y <= kCoordinateMax && halfExtents.z >= 0.0f && halfExtents.z <= kCoordinateMax;
+    }
     Vector3 halfExtents;
 };
 

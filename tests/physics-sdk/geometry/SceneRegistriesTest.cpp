@@ -9,6 +9,7 @@
 #include "GeometryTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/BodyPool.h"
 #include "physics-sdk/geometry/ManagedObjectTable.h"
 #include "physics-sdk/geometry/SceneJoints.h"
 
