@@ -50,7 +50,46 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
     }
 }
 
+SceneCore::SceneCore(LowLevelHandle lowLevelScene, const SceneCoreDescriptor& descriptor)
+    : SceneCore(lowLevelScene, 0) {
+    userValueB = descriptor.userValueB;
+    descriptorValueD = descriptor.descriptorValueD;
+    descriptorValueE = descriptor.descriptorValueE;
+    if (descriptor.lowLevelVariant != 0) {
+        sceneFlags |= kSceneFlagSecondLowLevelVariant;
+    }
+    defaultMaterial.loadDescriptor(descriptor.defaultMaterialDescriptor);
+    setPruningSettings(descriptor.pruningSettings);
+    const MinMaxBox& bounds = descriptor.worldBounds;
+    const bool empty = !(bounds.maximum.x > bounds.minimum.x) && !(bounds.maximum.y > bounds.minimum.y) &&
+                       !(bounds.maximum.z > bounds.minimum.z);
+    configurePruning(empty ? nullptr : &bounds, descriptor.upAxis, descriptor.subdivisionLevel,
+                     descriptor.staticPrunerKind, descriptor.dynamicPrunerKind);
+    setGravity(descriptor.gravity);
+    if ((descriptor.descriptorFlags & kSceneDescriptorNoCollision) != 0) {
+        sceneFlags &= ~kSceneFlagCollisionEnabled;
+    }
+    if ((descriptor.descriptorFlags & kSceneDescriptorFlag7) != 0) {
+        sceneFlags |= kSceneFlagDescriptorFlag7;
+    }
+    contactPairCallback = descriptor.contactPairCallback;
+    eventStreamCallback = descriptor.eventStreamCallback;
+}
+
+void SceneCore::setPruningSettings(const uint32_t (&settings)[5]) {
+    for (int i = 0; i < 5; ++i) {
+        pruningSettings[i] = settings[i];
+    }
+}
+
+void SceneCore::getPruningSettings(uint32_t (&out)[5]) const {
+    for (int i = 0; i < 5; ++i) {
+        out[i] = pruningSettings[i];
+    }
+}
+
 SceneCore::~SceneCore() {
+    ++stepStamp;
     if (optionalManager != nullptr) {
         deleteManagedObjectTable();
     }
@@ -64,6 +103,7 @@ SceneCore::~SceneCore() {
         physicsFree(material);
     }
     materials.release();
+    pruningManager.releasePruners();
     groupPairFlags.release();
     newJoints.release();
     shapePairFlags.release();

@@ -61,8 +61,39 @@ inline constexpr uint32_t kFilterOpCount = 7;
 
 using GroupMask = uint32_t[4];
 
+// Descriptor flags a scene core reads.
+inline constexpr uint32_t kSceneDescriptorNoCollision = 0x2;
+inline constexpr uint32_t kSceneDescriptorFlag7 = 0x80; // sets scene flag 0x40
+inline constexpr uint32_t kSceneFlagDescriptorFlag7 = 0x40;
+inline constexpr uint32_t kSceneFlagSecondLowLevelVariant = 0x20;
+
+// The creation record the scene interface fills from the public scene descriptor: the fields the scene
+// core reads.
+struct SceneCoreDescriptor {
+    Vector3 gravity{0.0f, 0.0f, 0.0f};
+    void* contactPairCallback = nullptr;
+    void* eventStreamCallback = nullptr;
+    // Used only when not empty (some maximum above its minimum).
+    MinMaxBox worldBounds{{kCoordinateMax, kCoordinateMax, kCoordinateMax},
+                          {kCoordinateMin, kCoordinateMin, kCoordinateMin}};
+    uint32_t pruningSettings[5] = {0, 0, 0, 0, 0};
+    int32_t upAxis = 1;
+    int32_t subdivisionLevel = 6;
+    uint32_t dynamicPrunerKind = 3;
+    uint32_t staticPrunerKind = 4;
+    uint32_t descriptorValueE = 0;
+    uint32_t descriptorFlags = 0;
+    MaterialDescriptor defaultMaterialDescriptor;
+    uint32_t descriptorValueD = 0;
+    uint32_t userValueB = 0;
+    uint32_t lowLevelVariant = 0;
+};
+
 class SceneCore {
 public:
+    // A scene from its descriptor over the low-level context: the least constructor's state, then the
+    // descriptor's values, default material, pruners, gravity and flags.
+    SceneCore(LowLevelHandle lowLevelScene, const SceneCoreDescriptor& descriptor);
     // Collision detection on, every group pair colliding, the default dominance, the filter at its
     // defaults (all ands, zero constants, polarity false) and the default material as index 0.
     SceneCore(LowLevelHandle lowLevelScene, uint32_t kind);
@@ -70,6 +101,14 @@ public:
     ~SceneCore();
     SceneCore(const SceneCore&) = delete;
     SceneCore& operator=(const SceneCore&) = delete;
+
+    void setGravity(const Vector3& value) {
+        gravity = value;
+        gravityChanged = 1;
+    }
+    void setPruningSettings(const uint32_t (&settings)[5]);
+    void getPruningSettings(uint32_t (&out)[5]) const;
+    bool usesSecondLowLevelVariant() const { return (sceneFlags & kSceneFlagSecondLowLevelVariant) != 0; }
 
     // ---- materials ----
     // The most recently released index reused, else a new index (written to outIndex); null when 65535
@@ -221,6 +260,16 @@ public:
     PointerArray objectsToFinish;
     PointerArray pairsToFinish;
     ManagedObjectTable* optionalManager = nullptr;
+
+    uint32_t gravityChanged = 1;
+    uint32_t stepStamp = 1;
+    uint32_t userValueA = 0;
+    uint32_t userValueB = 0;
+    uint32_t userValueC = 0;
+    uint32_t descriptorValueD = 0;
+    uint32_t descriptorValueE = 0;
+    void* contactPairCallback = nullptr;
+    void* eventStreamCallback = nullptr;
 
     // Shapes and pruning.
     PhysicsMutex lock;
