@@ -89,6 +89,15 @@ struct SceneCoreDescriptor {
     uint32_t lowLevelVariant = 0;
 };
 
+// A pair with explicit flags as the pair flag query answers it.
+struct PairFlagRecord {
+    void* first;
+    void* second;
+    uint32_t flags;
+};
+// The flag bit that marks an actor pair's record.
+inline constexpr uint32_t kPairFlagRecordActorPair = 0x80000000u;
+
 class SceneCore {
 public:
     // A scene from its descriptor over the low-level context: the least constructor's state, then the
@@ -198,6 +207,12 @@ public:
     void removePairFlagsOf(const ActorCore* actor);
     uint32_t getShapePairFlags(const ShapeCore* a, const ShapeCore* b) const;
     uint32_t getActorPairFlags(const ActorCore* a, const ActorCore* b) const;
+    // Shape pairs and actor pairs with explicit flags: the capacity getPairFlagArray needs.
+    uint32_t getPairFlagCount() const { return shapePairFlags.count() + actorPairFlags.count(); }
+    // The shape pairs (stored flags), then the actor pairs (flags with the top bit set) while the capacity
+    // lasts; an index whose shape or actor is gone reads as null. Answers the number written (0 when the
+    // lookup table cannot be had).
+    uint32_t getPairFlagArray(PairFlagRecord* out, uint32_t capacity) const;
     void setGroupPairFlags(uint16_t a, uint16_t b, uint32_t flags);
     uint32_t getGroupPairFlags(uint16_t a, uint16_t b) const;
     uint32_t getGroupPairFlagCount() const { return groupPairFlags.count(); }
@@ -255,6 +270,8 @@ public:
     PointerArray releasedElements;
     PointerArray pendingBoundsShapes;
 
+    // The scene's actors (static ones and bodies) while they are not released.
+    PointerArray liveActors;
     PointerArray goingToSleepActors;
     PointerArray wakingActors;
     PointerArray objectsToFinish;

@@ -3,6 +3,7 @@
 // shapes may collide.
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
@@ -331,6 +332,47 @@ uint32_t SceneCore::getGroupPairFlagArray(PairFlagEntry* out, uint32_t capacity,
     }
     iterator += n;
     return n;
+}
+
+// ---- the pair flag query ----
+
+uint32_t SceneCore::getPairFlagArray(PairFlagRecord* out, uint32_t capacity) const {
+    // One table over every 16-bit index (0xFFFF is never looked up) serves both passes.
+    constexpr uint32_t kLookupSize = 0xFFFF;
+    auto** table =
+        static_cast<void**>(allocateScratch(kLookupSize * sizeof(void*), kScratchFlagsCallScratch));
+    if (table == nullptr) {
+        return 0;
+    }
+    auto lookup = [table](uint16_t index) { return index < kLookupSize ? table[index] : nullptr; };
+    std::memset(table, 0, kLookupSize * sizeof(void*));
+    for (uint32_t i = 0; i < liveActors.size(); ++i) {
+        const auto* actor = static_cast<const ActorCore*>(liveActors.at(i));
+        for (uint32_t k = 0; k < actor->attached.size(); ++k) {
+            auto* shape = static_cast<ShapeCore*>(actor->attached.at(k));
+            if (shape->shapeIndex < kLookupSize) {
+                table[shape->shapeIndex] = shape;
+            }
+        }
+    }
+    uint32_t written = 0;
+    for (uint32_t i = 0; i < shapePairFlags.count() && written < capacity; ++i) {
+        const PairFlagEntry& entry = shapePairFlags.at(i);
+        out[written++] = {lookup(entry.first), lookup(entry.second), entry.flags};
+    }
+    std::memset(table, 0, kLookupSize * sizeof(void*));
+    for (uint32_t i = 0; i < liveActors.size(); ++i) {
+        auto* actor = static_cast<ActorCore*>(liveActors.at(i));
+        if (actor->actorId < kLookupSize) {
+            table[actor->actorId] = actor;
+        }
+    }
+    for (uint32_t i = 0; i < actorPairFlags.count() && written < capacity; ++i) {
+        const PairFlagEntry& entry = actorPairFlags.at(i);
+        out[written++] = {lookup(entry.first), lookup(entry.second), entry.flags | kPairFlagRecordActorPair};
+    }
+    freeScratch(table);
+    return written;
 }
 
 // ---- the collision decision ----

@@ -384,5 +384,46 @@ TEST_F(SceneFilteringTest, TheGroupPairListingCopiesFromTheIteratorAndStopsAtThe
     EXPECT_EQ(scene->getGroupPairFlagArray(out, 3, iterator), 0u);
 }
 
+// ---- the pair flag query ----
+
+TEST_F(SceneFilteringTest, ThePairFlagQueryListsShapePairsFirstAndActorPairsInWhatRemains) {
+    SphereShape* s[4];
+    for (SphereShape*& shape : s) {
+        shape = shapeOn(body, body);
+    }
+    SphereShape* still = shapeOn(staticActor.get(), nullptr);
+    scene->setPairFlags(s[0], s[1], 0x2);
+    scene->setPairFlags(s[2], still, 0x4);
+    scene->setPairFlags(s[3], s[0], 0x8);
+    scene->setPairFlags(body, otherBody, 0x10);
+    scene->setPairFlags(staticActor.get(), body, 0x20);
+    EXPECT_EQ(scene->getPairFlagCount(), 5u);
+
+    PairFlagRecord out[5] = {};
+    EXPECT_EQ(scene->getPairFlagArray(out, 0), 0u);
+    ASSERT_EQ(scene->getPairFlagArray(out, 4), 4u);
+    // Each record names the two objects in either order, with the stored flags.
+    auto names = [](const PairFlagRecord& r, const void* a, const void* b) {
+        return (r.first == a && r.second == b) || (r.first == b && r.second == a);
+    };
+    EXPECT_TRUE(names(out[0], s[0], s[1]) && out[0].flags == 0x2);
+    EXPECT_TRUE(names(out[1], s[2], still) && out[1].flags == 0x4);
+    EXPECT_TRUE(names(out[2], s[3], s[0]) && out[2].flags == 0x8);
+    EXPECT_TRUE(names(out[3], body, otherBody));
+    EXPECT_EQ(out[3].flags, 0x10u | kPairFlagRecordActorPair);
+    ASSERT_EQ(scene->getPairFlagArray(out, 5), 5u);
+    EXPECT_TRUE(names(out[4], staticActor.get(), body));
+}
+
+TEST_F(SceneFilteringTest, AnActorPairWhoseActorWasReleasedNamesNullForIt) {
+    scene->setPairFlags(body, otherStaticActor.get(), 0x40);
+    otherStaticActor->release();
+    PairFlagRecord out[1] = {};
+    ASSERT_EQ(scene->getPairFlagArray(out, 1), 1u);
+    EXPECT_TRUE((out[0].first == body && out[0].second == nullptr) ||
+                (out[0].first == nullptr && out[0].second == body));
+    EXPECT_EQ(out[0].flags, 0x40u | kPairFlagRecordActorPair);
+}
+
 } // namespace
 } // namespace vireo::physicssdk::geometrytest

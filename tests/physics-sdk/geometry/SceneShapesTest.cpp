@@ -116,6 +116,11 @@ class SceneRefusedShapeTest : public SceneShapesTest, public testing::WithParamI
 TEST_P(SceneRefusedShapeTest, LeavesNoBlockIdCountOrPrunerObjectBehind) {
     const RefusedShapeCase& c = GetParam();
     RigidBodyCore* body = c.withBody ? makeBody(awakeDescriptor()) : nullptr;
+    {
+        // The scene's actor list has its storage before the count is taken (it keeps it until the scene
+        // goes).
+        ActorCore warmUp(scene.get(), true, 0);
+    }
     const size_t blocks = allocator.liveBlocks();
     const uint32_t actors = scene->actorIds.liveCount();
     const uint32_t shapeIdsLive = scene->shapeIds.liveCount();
