@@ -144,7 +144,7 @@ TEST_F(SceneRegistriesTest, ASceneWithMaterialsAndExtraRecordsLeavesNoBlockBehin
     EXPECT_EQ(allocator.liveBlocks(), before);
 }
 
-TEST_F(SceneRegistriesTest, AThousandScenesWithBodiesJointsEffectorsAndMaterialsLeaveNoBlockBehind) {
+TEST_F(SceneRegistriesTest, AThousandScenesWithBodiesShapesJointsEffectorsAndMaterialsLeaveNoBlockBehind) {
     const size_t before = allocator.liveBlocks();
     for (int round = 0; round < 1000; ++round) {
         SceneCore local(kTestContext, 0);
@@ -167,6 +167,28 @@ TEST_F(SceneRegistriesTest, AThousandScenesWithBodiesJointsEffectorsAndMaterials
         }
         local.releaseMaterial(local.getMaterial(2));
         local.setPairFlags(bodies[0], bodies[2], 1);
+        local.configurePruning(nullptr, 1, 6, 0, 0);
+        ShapeCreationRecord record;
+        record.kind = kShapeTypeSphere;
+        record.radius = 1.0f;
+        auto* still = static_cast<ShapeCore*>(local.createShape(record));
+        record.kind = kShapeTypeBox;
+        record.body = bodies[0];
+        record.halfExtents.set(1.0f, 1.0f, 1.0f);
+        auto* moving = static_cast<ShapeCore*>(local.createShape(record));
+        ASSERT_NE(still, nullptr);
+        ASSERT_NE(moving, nullptr);
+        EXPECT_EQ(local.getShapeCount(), 2u);
+        ActorCore* stillOwner = still->getOwner();
+        for (ShapeCore* shape : {still, moving}) {
+            local.unregisterShape(shape);
+            shape->getOwner()->detachShape(shape);
+            local.releaseShape(shape);
+            shape->~ShapeCore();
+            physicsFree(shape);
+        }
+        stillOwner->~ActorCore();
+        physicsFree(stillOwner);
         local.removeJoint(&joint);
         local.removeEffector(effector);
         effector->~SpringEffectorCore();
