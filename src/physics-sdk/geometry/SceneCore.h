@@ -1,8 +1,11 @@
 #pragma once
-// The scene core in its least form: what the actor, body and shape records call on their scene (its
-// low-level context, gravity and id pools, the broad-phase client's group ids and moved list, the lists of
-// changed bodies, released actors and elements and queued bounds updates, and the flush of a body's dirty
-// pose and velocities to its low-level body). The scene's creation, registries and step build on it.
+// The SDK's internal scene: the owner of a world's materials, bodies (from its body pool), shapes (counted,
+// in the broad-phase client and in the pruner of their slot), joints, effectors and managed simulation
+// objects, of the collision filter tables and the decision whether two shapes may collide, and of the
+// work lists the records fill for the next step (changed bodies, queued bounds updates, sleep and wake
+// lists, released actors and elements). The step itself and the low-level scene's creation build on it.
+// Registry operations that may run beside queries take the scene's lock; the rest rely on the scene
+// interface's write lock.
 
 #include "physics-sdk/collision/PruningManager.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
