@@ -33,6 +33,10 @@ struct ShapeCreationRecord {
     uint32_t groupMask[4] = {0, 0, 0, 0};
     uint32_t creationValue2 = 0;
     void* attachObject = nullptr; // kind 9 only
+    // The kind's dimensions: a sphere's or capsule's radius, a capsule's half height, a box's half extents.
+    float radius = 0.0f;
+    float halfHeight = 0.0f;
+    Vector3 halfExtents{0.0f, 0.0f, 0.0f};
 };
 
 } // namespace vireo::physicssdk
