@@ -332,7 +332,7 @@ public:
     void markActorChanged(uint32_t mask) override { changes.push_back(mask); }
 };
 
-class RecordingMaterialCore final : public MaterialCore {
+class RecordingMaterialCore final : public MaterialCoreInterface {
 public:
     MaterialDescriptor values;
     PhysicsMaterialObject* owner = nullptr;

@@ -20,9 +20,9 @@ class ShapeCore;
 
 // The kind an actor answers.
 inline constexpr uint32_t kActorKind = 9;
-// Actor flag: the actor refreshes itself rather than refiltering its pairs when its flags change.
 // Actor flag: the actor's shapes collide with nothing.
 inline constexpr uint32_t kActorFlagNoCollision = 0x1;
+// Actor flag: the actor refreshes itself rather than refiltering its pairs when its flags change.
 inline constexpr uint32_t kActorFlagSelfRefresh = 0x40;
 // Memory tag of the scene's static actor.
 inline constexpr int32_t kPhysicsTagStaticActor = 137;

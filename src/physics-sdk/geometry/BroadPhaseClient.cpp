@@ -102,7 +102,7 @@ void BroadPhaseClient::releaseProxy(BroadPhaseProxy*& proxy) {
 }
 
 bool BroadPhaseClient::usesBoxBounds(const ShapeCore* shape) const {
-    if (boxBounds || shape->getKind() == kShapeTypeWheel) {
+    if (boxBounds || shape->getKind() == kShapeWheel) {
         return true;
     }
     return shape->body != nullptr && shape->body->hasStateFlag(kBodyStateHasSweptShapes);

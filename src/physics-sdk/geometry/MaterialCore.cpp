@@ -19,11 +19,11 @@ void MaterialCore::freeExtra() {
     }
 }
 
-bool MaterialCore::loadDescriptor(const MaterialDescriptor& source) {
+bool MaterialCore::loadDescriptor(const MaterialCoreDescriptor& source) {
     // Read everything first: the source may be this material's own descriptor.
     const bool hasExtra = source.extra != nullptr;
     const MaterialExtra extraValues = hasExtra ? *source.extra : MaterialExtra{};
-    const MaterialDescriptor words = source;
+    const MaterialCoreDescriptor words = source;
     freeExtra();
     descriptor = words;
     descriptor.extra = nullptr;
@@ -38,14 +38,14 @@ bool MaterialCore::loadDescriptor(const MaterialDescriptor& source) {
     return true;
 }
 
-void MaterialCore::saveDescriptor(MaterialDescriptor& out) const {
+void MaterialCore::saveDescriptor(MaterialCoreDescriptor& out) const {
     out = descriptor;
     out.extra = nullptr;
 }
 
 void MaterialCore::resetDescriptor() {
     freeExtra();
-    descriptor = MaterialDescriptor{};
+    descriptor = MaterialCoreDescriptor{};
 }
 
 } // namespace vireo::physicssdk

@@ -19,9 +19,11 @@ struct MaterialExtra {
     float values[3] = {0.0f, 0.0f, 0.0f};
 };
 
-// Twelve words: five floats, one float that starts at 1, five further words (the third of them is the
-// flag word) and the pointer to an optional extra record. Copying copies the words, pointer included.
-struct MaterialDescriptor {
+// The material descriptor as the scene core keeps it: twelve words, five floats, one float that starts at
+// 1, five further words (the third of them is the flag word) and the pointer to an optional extra record.
+// Copying copies the words, pointer included. (The object layer's MaterialDescriptor names the same
+// settings field by field.)
+struct MaterialCoreDescriptor {
     float coefficients[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     float scale = 1.0f;
     uint32_t words[2] = {0, 0};
@@ -42,9 +44,9 @@ public:
     // Frees the owned extra record, copies the source's words and, when the source points to an extra
     // record, owns a copy of it (tag 277). False, with the pointer null, when that copy cannot be
     // allocated.
-    virtual bool loadDescriptor(const MaterialDescriptor& source);
+    virtual bool loadDescriptor(const MaterialCoreDescriptor& source);
     // The words without the extra pointer: the extra record is never handed out.
-    void saveDescriptor(MaterialDescriptor& out) const;
+    void saveDescriptor(MaterialCoreDescriptor& out) const;
     // Frees the owned extra record and sets every word to its default (which clears the released bit).
     void resetDescriptor();
     // The value the scene's material listing copies out: the material itself.
@@ -54,7 +56,7 @@ public:
     void setCoefficient(uint32_t i, float value) { descriptor.coefficients[i] = value; }
     bool isReleased() const { return (descriptor.flags & kMaterialFlagReleased) != 0; }
 
-    MaterialDescriptor descriptor;
+    MaterialCoreDescriptor descriptor;
     uint16_t materialIndex;
     uint16_t nextFree = 0;
     uint32_t reservedWord = 0;

@@ -42,7 +42,7 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
         word = 0xFFFFFFFFu;
     }
     initDominanceDefaults();
-    defaultMaterial.loadDescriptor(MaterialDescriptor{});
+    defaultMaterial.loadDescriptor(MaterialCoreDescriptor{});
     materials.pushBack(&defaultMaterial);
     if (void* memory = physicsAllocate(sizeof(BodyPool), kPhysicsTagBodyPool)) {
         bodyPool = new (memory) BodyPool();

@@ -86,7 +86,7 @@ struct SceneCoreDescriptor {
     uint32_t staticPrunerKind = 4;
     uint32_t descriptorValueE = 0;
     uint32_t descriptorFlags = 0;
-    MaterialDescriptor defaultMaterialDescriptor;
+    MaterialCoreDescriptor defaultMaterialDescriptor;
     uint32_t descriptorValueD = 0;
     uint32_t userValueB = 0;
     uint32_t lowLevelVariant = 0;
@@ -125,14 +125,14 @@ public:
     // ---- materials ----
     // The most recently released index reused, else a new index (written to outIndex); null when 65535
     // materials exist and none was released, or when a new record cannot be allocated.
-    MaterialCore* createMaterial(const MaterialDescriptor& descriptor, uint16_t& outIndex);
+    MaterialCore* createMaterial(const MaterialCoreDescriptor& descriptor, uint16_t& outIndex);
     // The material's index goes to the free list (nothing for the default material). A material that is
     // not this scene's or already released: code 2, nothing changes.
     void releaseMaterial(MaterialCore* material);
     // An index past the end reads the default material; a released material answers null.
     MaterialCore* getMaterial(uint16_t index);
     // The same index rule; the descriptor whether released or not.
-    const MaterialDescriptor* getMaterialParameters(uint16_t index);
+    const MaterialCoreDescriptor* getMaterialParameters(uint16_t index);
     uint32_t getHighestMaterialIndex() const { return materials.size() - 1; }
     uint32_t getMaterialCount() const { return materials.size(); }
     // The materials not released, from the iterator's index up, at most capacity; the iterator moves past

@@ -13,7 +13,7 @@ namespace vireo::physicssdk {
 
 // ---- materials ----
 
-MaterialCore* SceneCore::createMaterial(const MaterialDescriptor& descriptor, uint16_t& outIndex) {
+MaterialCore* SceneCore::createMaterial(const MaterialCoreDescriptor& descriptor, uint16_t& outIndex) {
     if (materialFreeHead != 0) {
         auto* material = static_cast<MaterialCore*>(materials.at(materialFreeHead));
         outIndex = materialFreeHead;
@@ -62,7 +62,7 @@ MaterialCore* SceneCore::getMaterial(uint16_t index) {
     return material->isReleased() ? nullptr : material;
 }
 
-const MaterialDescriptor* SceneCore::getMaterialParameters(uint16_t index) {
+const MaterialCoreDescriptor* SceneCore::getMaterialParameters(uint16_t index) {
     auto* material = static_cast<MaterialCore*>(materials.at(index < materials.size() ? index : 0));
     return material != nullptr ? &material->descriptor : nullptr;
 }

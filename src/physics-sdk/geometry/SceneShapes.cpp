@@ -19,24 +19,23 @@ constexpr int32_t kPhysicsTagBoxShape = 6;
 constexpr int32_t kPhysicsTagCapsuleShape = 7;
 
 bool sceneBuildsKind(uint32_t kind) {
-    return kind == kShapeTypeSphere || kind == kShapeTypeBox || kind == kShapeTypeCapsule ||
-           kind == kShapeTypeOwnerOnly;
+    return kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule || kind == kShapeOwnerOnly;
 }
 
 ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
                                uint32_t index) {
     switch (record.kind) {
-    case kShapeTypeSphere:
+    case kShapeSphere:
         if (void* memory = physicsAllocate(sizeof(SphereShape), kPhysicsTagSphereShape)) {
             return new (memory) SphereShape(record, scene, owner, index, record.radius);
         }
         return nullptr;
-    case kShapeTypeBox:
+    case kShapeBox:
         if (void* memory = physicsAllocate(sizeof(BoxShape), kPhysicsTagBoxShape)) {
             return new (memory) BoxShape(record, scene, owner, index, record.halfExtents);
         }
         return nullptr;
-    case kShapeTypeCapsule:
+    case kShapeCapsule:
         if (void* memory = physicsAllocate(sizeof(CapsuleShape), kPhysicsTagCapsuleShape)) {
             return new (memory) CapsuleShape(record, scene, owner, index, record.radius, record.halfHeight);
         }
@@ -132,7 +131,7 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
         }
         owner = madeOwner = new (memory) ActorCore(this, true, record.creationValue);
     }
-    if (record.kind == kShapeTypeOwnerOnly) {
+    if (record.kind == kShapeOwnerOnly) {
         return owner;
     }
     const uint32_t index = shapeIds.take();

@@ -11,8 +11,8 @@ namespace {
 
 class MaterialCoreTest : public GeometryTestScene {
 protected:
-    static MaterialDescriptor withExtra(MaterialExtra& extra) {
-        MaterialDescriptor d;
+    static MaterialCoreDescriptor withExtra(MaterialExtra& extra) {
+        MaterialCoreDescriptor d;
         for (int i = 0; i < 5; ++i) {
             d.coefficients[i] = 0.5f + static_cast<float>(i);
         }
@@ -63,7 +63,7 @@ TEST_F(MaterialCoreTest, LoadingWithoutAnExtraRecordFreesTheOneOwnedAndTwiceLeak
         ASSERT_TRUE(material.loadDescriptor(withExtra(extra)));
         ASSERT_TRUE(material.loadDescriptor(withExtra(extra)));
         EXPECT_EQ(allocator.liveBlocks(), before + 1);
-        material.loadDescriptor(MaterialDescriptor{});
+        material.loadDescriptor(MaterialCoreDescriptor{});
         EXPECT_EQ(material.descriptor.extra, nullptr);
         EXPECT_EQ(allocator.liveBlocks(), before);
         ASSERT_TRUE(material.loadDescriptor(withExtra(extra)));
@@ -85,7 +85,7 @@ TEST_F(MaterialCoreTest, ASavedDescriptorNeverCarriesTheExtraPointer) {
     MaterialExtra extra{{1.0f, 2.0f, 3.0f}};
     MaterialCore material(1);
     ASSERT_TRUE(material.loadDescriptor(withExtra(extra)));
-    MaterialDescriptor out;
+    MaterialCoreDescriptor out;
     out.extra = &extra;
     material.saveDescriptor(out);
     EXPECT_EQ(out.extra, nullptr);

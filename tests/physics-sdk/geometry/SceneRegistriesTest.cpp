@@ -21,7 +21,7 @@ namespace {
 class SceneRegistriesTest : public GeometryTestScene {
 protected:
     MaterialCore* create(float firstCoefficient = 0.0f) {
-        MaterialDescriptor descriptor;
+        MaterialCoreDescriptor descriptor;
         descriptor.coefficients[0] = firstCoefficient;
         uint16_t index = 0;
         MaterialCore* material = scene->createMaterial(descriptor, index);
@@ -128,7 +128,7 @@ TEST_F(SceneRegistriesTest, ASceneWithMaterialsAndExtraRecordsLeavesNoBlockBehin
     for (int round = 0; round < 50; ++round) {
         SceneCore local(kTestContext, 0);
         MaterialExtra extra{{1.0f, 2.0f, 3.0f}};
-        MaterialDescriptor descriptor;
+        MaterialCoreDescriptor descriptor;
         descriptor.extra = &extra;
         uint16_t index = 0;
         for (int i = 0; i < 20; ++i) {
@@ -159,7 +159,7 @@ TEST_F(SceneRegistriesTest, AThousandScenesWithBodiesShapesJointsEffectorsAndMat
         bodies[0]->rememberJoint(&joint);
         SpringEffectorCore* effector = local.createEffector();
         MaterialExtra extra{{1.0f, 2.0f, 3.0f}};
-        MaterialDescriptor descriptor;
+        MaterialCoreDescriptor descriptor;
         descriptor.extra = &extra;
         uint16_t index = 0;
         for (int i = 0; i < 4; ++i) {
@@ -169,10 +169,10 @@ TEST_F(SceneRegistriesTest, AThousandScenesWithBodiesShapesJointsEffectorsAndMat
         local.setPairFlags(bodies[0], bodies[2], 1);
         local.configurePruning(nullptr, 1, 6, 0, 0);
         ShapeCreationRecord record;
-        record.kind = kShapeTypeSphere;
+        record.kind = kShapeSphere;
         record.radius = 1.0f;
         auto* still = static_cast<ShapeCore*>(local.createShape(record));
-        record.kind = kShapeTypeBox;
+        record.kind = kShapeBox;
         record.body = bodies[0];
         record.halfExtents.set(1.0f, 1.0f, 1.0f);
         auto* moving = static_cast<ShapeCore*>(local.createShape(record));

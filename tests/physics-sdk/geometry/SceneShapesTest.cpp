@@ -54,17 +54,17 @@ protected:
 
 TEST_F(SceneShapesTest, ShapesAreCountedAndHeldInThePrunerOfTheirSlot) {
     ShapeCreationRecord sphere;
-    sphere.kind = kShapeTypeSphere;
+    sphere.kind = kShapeSphere;
     sphere.radius = 2.0f;
     sphere.localPosition.set(0.0f, 5.0f, 0.0f);
     ShapeCore* still = createKept(sphere);
     ASSERT_NE(still, nullptr);
-    EXPECT_EQ(still->getKind(), kShapeTypeSphere);
+    EXPECT_EQ(still->getKind(), kShapeSphere);
     EXPECT_TRUE(still->getOwner()->isStatic());
 
     RigidBodyCore* body = makeBody(awakeDescriptor());
     ShapeCreationRecord box;
-    box.kind = kShapeTypeBox;
+    box.kind = kShapeBox;
     box.body = body;
     box.halfExtents.set(1.0f, 1.0f, 1.0f);
     ShapeCore* moving = createKept(box);
@@ -98,7 +98,7 @@ TEST_F(SceneShapesTest, ShapesAreCountedAndHeldInThePrunerOfTheirSlot) {
 TEST_F(SceneShapesTest, KindNineAnswersTheOwnerWithoutAShape) {
     RigidBodyCore* body = makeBody(awakeDescriptor());
     ShapeCreationRecord record;
-    record.kind = kShapeTypeOwnerOnly;
+    record.kind = kShapeOwnerOnly;
     record.body = body;
     EXPECT_EQ(scene->createShape(record), static_cast<ActorCore*>(body));
     EXPECT_EQ(scene->getShapeCount(), 0u);
@@ -144,10 +144,10 @@ TEST_P(SceneRefusedShapeTest, LeavesNoBlockIdCountOrPrunerObjectBehind) {
 INSTANTIATE_TEST_SUITE_P(Cases, SceneRefusedShapeTest,
                          testing::Values(RefusedShapeCase{"UnknownKind", 8, 1.0f, false},
                                          RefusedShapeCase{"KindPastTheTable", 42, 1.0f, false},
-                                         RefusedShapeCase{"ZeroRadiusSphere", kShapeTypeSphere, 0.0f, false},
-                                         RefusedShapeCase{"NotANumberCapsule", kShapeTypeCapsule,
+                                         RefusedShapeCase{"ZeroRadiusSphere", kShapeSphere, 0.0f, false},
+                                         RefusedShapeCase{"NotANumberCapsule", kShapeCapsule,
                                                           std::numeric_limits<float>::quiet_NaN(), false},
-                                         RefusedShapeCase{"InfiniteSphereOnABody", kShapeTypeSphere,
+                                         RefusedShapeCase{"InfiniteSphereOnABody", kShapeSphere,
                                                           std::numeric_limits<float>::infinity(), true}),
                          [](const testing::TestParamInfo<RefusedShapeCase>& info) {
                              return info.param.name;
