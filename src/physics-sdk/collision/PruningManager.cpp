@@ -1,5 +1,6 @@
 #include "physics-sdk/collision/PruningManager.h"
 
+#include "physics-sdk/collision/DynamicTreePruner.h"
 #include "physics-sdk/collision/PrunerListKernels.h"
 #include "physics-sdk/collision/StaticTreePruner.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -10,6 +11,8 @@ Pruner* PruningManager::createPruner(int32_t structureType) {
     switch (structureType) {
     case kPrunerTypeStaticTree:
         return createPrunerIn<StaticTreePruner>(kStaticTreePrunerTag);
+    case kPrunerTypeDynamicTree:
+        return createPrunerIn<DynamicTreePruner>(kDynamicTreePrunerTag);
     case kPrunerTypeBruteForce:
         return createPrunerIn<BruteForcePruner>(kBruteForcePrunerTag);
     default:
