@@ -7,6 +7,7 @@
 #include "PrunerTestSupport.h"
 
 #include "physics-sdk/collision/DynamicTreePruner.h"
+#include "physics-sdk/collision/LooseTreePruners.h"
 #include "physics-sdk/collision/PrunerListKernels.h"
 #include "physics-sdk/collision/StaticTreePruner.h"
 
@@ -227,6 +228,11 @@ TEST_P(PrunerComparisonTest, TenThousandMovingObjectsGetTheBruteForceAnswersAfte
     BruteForcePruner* reference = createPrunerIn<BruteForcePruner>(kBruteForcePrunerTag);
     ASSERT_NE(tested, nullptr);
     ASSERT_NE(reference, nullptr);
+    PruningDescriptor descriptor;
+    descriptor.worldMin.set(-256, -256, -256);
+    descriptor.worldMax.set(256, 256, 256);
+    descriptor.subdivisionLevel = 5;
+    ASSERT_TRUE(tested->init(descriptor));
     std::mt19937 rng(2026);
     std::vector<std::unique_ptr<Entity>> entities;
     std::set<int32_t> rebuildStates;
@@ -291,16 +297,17 @@ TEST_P(PrunerComparisonTest, TenThousandMovingObjectsGetTheBruteForceAnswersAfte
 
 INSTANTIATE_TEST_SUITE_P(
     Pruners, PrunerComparisonTest,
-    testing::Values(PrunerCase{"static tree",
-                               [] {
-                                   return static_cast<Pruner*>(
-                                       createPrunerIn<StaticTreePruner>(kStaticTreePrunerTag));
-                               }},
-                    PrunerCase{"dynamic tree",
-                               [] {
-                                   return static_cast<Pruner*>(
-                                       createPrunerIn<DynamicTreePruner>(kDynamicTreePrunerTag));
-                               }}),
+    testing::Values(
+        PrunerCase{
+            "static tree",
+            [] { return static_cast<Pruner*>(createPrunerIn<StaticTreePruner>(kStaticTreePrunerTag)); }},
+        PrunerCase{"quadtree",
+                   [] { return static_cast<Pruner*>(createPrunerIn<QuadtreePruner>(kLooseTreePrunerTag)); }},
+        PrunerCase{"octree",
+                   [] { return static_cast<Pruner*>(createPrunerIn<OctreePruner>(kLooseTreePrunerTag)); }},
+        PrunerCase{
+            "dynamic tree",
+            [] { return static_cast<Pruner*>(createPrunerIn<DynamicTreePruner>(kDynamicTreePrunerTag)); }}),
     [](const testing::TestParamInfo<PrunerCase>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
