@@ -291,7 +291,7 @@ TEST_P(PrunerComparisonTest, TenThousandMovingObjectsGetTheBruteForceAnswersAfte
     }
     destroyPruner(tested);
     destroyPruner(reference);
-    m_scratch.indices.reset();
+    m_scratch.release();
     EXPECT_TRUE(m_stream.reports.empty());
 }
 
@@ -348,7 +348,7 @@ TEST_F(StaticTreePrunerTest, AChangeRebuildsOnceAndAnEmptyPoolHasNoTree) {
     plane.set(Vector3{1, 0, 0}, 0);
     EXPECT_FALSE(pruner->cull(scratch, out, &plane, 1, 0, 0xFFFFFFFFu));
     EXPECT_EQ(out.size(), 0u);
-    scratch.indices.reset();
+    scratch.release();
     destroyPruner(pruner);
 }
 
@@ -371,7 +371,7 @@ TEST_F(StaticTreePrunerTest, AFiniteRaycastAnswersZeroEvenWhenStoppedAndAnInfini
     EXPECT_EQ(state.first, 2);
     for (auto& o : m_objects)
         pruner->remove(o->object);
-    scratch.indices.reset();
+    scratch.release();
     destroyPruner(pruner);
 }
 
@@ -389,7 +389,7 @@ protected:
                 m_pruner->remove(o->object);
         destroyPruner(m_pruner);
         m_out.release();
-        m_scratch.indices.reset();
+        m_scratch.release();
         PrunerFixture::TearDown();
     }
     TestObject& addAt(float x) {

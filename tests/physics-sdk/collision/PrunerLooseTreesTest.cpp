@@ -21,6 +21,7 @@ protected:
             destroyPruner(p);
         }
         m_out.release();
+        m_scratch.release();
         PrunerFixture::TearDown();
     }
     template <typename T> T* make(int32_t level, float half = 64.0f) {
