@@ -112,6 +112,19 @@ TEST_F(LooseTreesTest, AnObjectOnTheUpperFaceIsPlacedAndOneBeyondIsRefusedWithAR
     all.set(-100, -100, -100, 100, 100, 100);
     oct->overlapAabb(m_scratch, m_out, all, false, 0xFFFFFFFFu);
     EXPECT_EQ(m_out.size(), 1u); // the refused object is pooled but never found
+    // It sits in a node around it (the last cell of its level), so a query near the face finds it.
+    m_out.clear();
+    MinMaxBox nearFace;
+    nearFace.set(63, 63, 63, 65, 65, 65);
+    oct->overlapAabb(m_scratch, m_out, nearFace, false, 0xFFFFFFFFu);
+    EXPECT_EQ(m_out.size(), 1u);
+    QuadtreePruner* quad = make<QuadtreePruner>(4);
+    cube(quad, 64, 64, 0, 0.5f);
+    m_out.clear();
+    quad->overlapAabb(m_scratch, m_out, nearFace, false, 0xFFFFFFFFu);
+    nearFace.set(63, 63, -1, 65, 65, 1);
+    quad->overlapAabb(m_scratch, m_out, nearFace, false, 0xFFFFFFFFu);
+    EXPECT_EQ(m_out.size(), 1u);
 }
 
 TEST_F(LooseTreesTest, TheQuadtreeBoxQueryLeavesOutObjectsAboveTheBox) {
