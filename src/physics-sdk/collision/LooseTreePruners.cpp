@@ -331,11 +331,15 @@ uint32_t LooseTreePruner::raycast(QueryScratch&, PrunerRaycastCallback callback,
                             ray->origin.z + ray->direction.z * *distance);
                 }
             }
-            for (uint32_t j = 1; j <= self->branching() && !stopped; ++j) {
-                run(self->branching() * node + j);
+            for (uint32_t j = 0; j < self->branching() && !stopped; ++j) {
+                run(self->branching() * node + 1 + order[j]);
             }
         }
+        uint32_t order[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     } walk{this, callback, user, &ray, &maxDistance, groupMask, maxDistance == kUnlimitedValue};
+    if (!walk.unbounded) {
+        childOrder(ray.direction, walk.order);
+    }
     if (!walk.unbounded) {
         walk.end.set(ray.origin.x + ray.direction.x * maxDistance,
                      ray.origin.y + ray.direction.y * maxDistance,
@@ -461,7 +465,32 @@ bool LooseTreePruner::overlapCapsule(QueryScratch&, PrunerResults& out, const Ca
     return true;
 }
 
+void LooseTreePruner::childOrder(const Vector3&, uint32_t* order) const {
+    for (uint32_t j = 0; j < branching(); ++j)
+        order[j] = j;
+}
+
 // ---- the quadtree ----
+
+void QuadtreePruner::childOrder(const Vector3& direction, uint32_t* order) const {
+    // Child j lies at column offset j >> 1 and row offset j & 1 from the parent's minimum corner.
+    const float u0 = direction.x;
+    const float u1 = axisOf(direction, m_secondAxis);
+    float projection[4];
+    for (uint32_t j = 0; j < 4; ++j) {
+        order[j] = j;
+        projection[j] = (static_cast<float>(j >> 1) - 0.5f) * u0 + (static_cast<float>(j & 1) - 0.5f) * u1;
+    }
+    for (uint32_t pass = 0; pass < 3; ++pass) {
+        for (uint32_t j = 0; j + 1 < 4; ++j) {
+            if (projection[order[j]] > projection[order[j + 1]]) {
+                const uint32_t t = order[j];
+                order[j] = order[j + 1];
+                order[j + 1] = t;
+            }
+        }
+    }
+}
 
 bool QuadtreePruner::init(const PruningDescriptor& descriptor) {
     m_world.setFromCorners(descriptor.worldMin, descriptor.worldMax);

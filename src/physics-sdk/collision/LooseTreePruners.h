@@ -72,6 +72,8 @@ protected:
     // Whether a whole subtree taken by a query must still test its objects (the quadtree's tests leave its
     // third axis open).
     virtual bool subtreeNeedsTest() const = 0;
+    // The order in which a finite raycast visits a node's children (digits 0 to branching - 1).
+    virtual void childOrder(const Vector3& direction, uint32_t* order) const;
 
     MinMaxBox m_world{};
     uint32_t m_maxDepth = 0;
@@ -120,6 +122,8 @@ protected:
     const void* nodeBase() const override { return m_tree->cells; }
     size_t nodeStride() const override { return sizeof(QuadtreeCell); }
     bool subtreeNeedsTest() const override { return true; }
+    // Front to back: the child positions sorted by the projection of their centres on the direction.
+    void childOrder(const Vector3& direction, uint32_t* order) const override;
 
 private:
     // The loose square of a cell on the two tree axes: (first min, second min, first max, second max).

@@ -2,7 +2,8 @@
 // 12 clamped to 8), an object placed one level deeper when a child's loose region holds it, an object
 // moving inside its loose region keeping its cell and one moving beyond re-placed, the octree's root loose
 // box, an object on the world's upper face placed and one beyond refused with a report, and the quadtree's
-// box query leaving out objects above the box on its third axis.
+// box query leaving out objects above the box on its third axis, and a finite quadtree ray visiting the
+// nearer children first.
 #include "PrunerTestSupport.h"
 
 #include "physics-sdk/collision/LooseTreePruners.h"
@@ -137,6 +138,34 @@ TEST_F(LooseTreesTest, TheQuadtreeBoxQueryLeavesOutObjectsAboveTheBox) {
     q->overlapAabb(m_scratch, m_out, box, false, 0xFFFFFFFFu);
     ASSERT_EQ(m_out.size(), 1u);
     EXPECT_EQ(m_out.at(0), &low.object);
+}
+
+} // namespace
+} // namespace vireo::physicssdk::prunertest
+
+namespace vireo::physicssdk::prunertest {
+namespace {
+
+uint32_t recordOrder(PrunerObject* o, float*, void* user) {
+    static_cast<std::vector<PrunerObject*>*>(user)->push_back(o);
+    return 0;
+}
+
+TEST_F(LooseTreesTest, AFiniteQuadtreeRayVisitsTheNearerChildrenFirst) {
+    QuadtreePruner* q = make<QuadtreePruner>(4);
+    TestObject& west = cube(q, -40, 8, 0, 0.5f);
+    TestObject& east = cube(q, 40, 8, 0, 0.5f);
+    q->commit();
+    for (const float dx : {-1.0f, 1.0f}) {
+        std::vector<PrunerObject*> seen;
+        const PrunerRay ray{Vector3{-100 * dx, 8, 0}, Vector3{dx, 0, 0}};
+        float distance = 200.0f;
+        EXPECT_EQ(q->raycast(m_scratch, recordOrder, &seen, ray, distance, 0xFFFFFFFFu), 0u);
+        const std::vector<PrunerObject*> nearFirst =
+            dx > 0 ? std::vector<PrunerObject*>{&west.object, &east.object}
+                   : std::vector<PrunerObject*>{&east.object, &west.object};
+        EXPECT_EQ(seen, nearFirst);
+    }
 }
 
 } // namespace
