@@ -147,6 +147,12 @@ struct QueryScratch {
         boxCache.resultList = &indices;
         capsuleCache.resultList = &indices;
     }
+    // Gives the storage back (before the SDK that lent it goes away).
+    void release() {
+        indices.reset();
+        partial.release();
+        inside.release();
+    }
     QueryScratch(const QueryScratch&) = delete;
     QueryScratch& operator=(const QueryScratch&) = delete;
 

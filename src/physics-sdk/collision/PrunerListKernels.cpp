@@ -98,6 +98,62 @@ bool overlapList(PrunerObject* const* list, uint32_t count, PrunerResults& out, 
 
 } // namespace
 
+bool unboundedRayTouchesBounds(const Vector3& origin, const Vector3& direction, const MinMaxBox& bounds) {
+    Vector3 c, e;
+    boxTerms(bounds, c, e);
+    return rayTouchesBox(origin, direction, c, e);
+}
+
+bool segmentTouchesBounds(const Vector3& start, const Vector3& end, const MinMaxBox& bounds) {
+    return segmentTouchesBox(start, end, bounds);
+}
+
+bool aabbTouchesBounds(const MinMaxBox& box, const MinMaxBox& b) {
+    return !(b.minimum.x > box.maximum.x || box.minimum.x > b.maximum.x || b.minimum.y > box.maximum.y ||
+             box.minimum.y > b.maximum.y || b.minimum.z > box.maximum.z || box.minimum.z > b.maximum.z);
+}
+
+bool sphereTouchesBounds(const Sphere& sphere, const MinMaxBox& b) {
+    return pointBoundsSquaredDistance(sphere.centre, b) <= sphere.radius * sphere.radius;
+}
+
+bool orientedBoxTouchesBounds(const SweepBox& box, const MinMaxBox& b) {
+    const Matrix3x3 identity = identityAxes();
+    Vector3 c, e;
+    boxTerms(b, c, e);
+    return overlapBoxBox(box.centre, box.extents, box.axes, e, c, identity, true);
+}
+
+bool capsuleTouchesBounds(const Capsule& capsule, const MinMaxBox& b) {
+    const Matrix3x3 identity = identityAxes();
+    Vector3 c, e;
+    boxTerms(b, c, e);
+    return segmentBoxSquaredDistance(capsule.segment, c, identity, e, nullptr, nullptr) <
+           capsule.radius * capsule.radius;
+}
+
+bool boxInsidePlanes(const Vector3& c, const Vector3& e, const Plane* planes, uint32_t mask,
+                     uint32_t& straddleOut) {
+    uint32_t straddle = 0;
+    for (uint32_t k = 0; k < 32; ++k) {
+        if ((mask & (1u << k)) == 0) {
+            continue;
+        }
+        const Plane& p = planes[k];
+        const float s = p.normal.dot(c) + p.d;
+        const float r =
+            std::fabs(p.normal.x) * e.x + std::fabs(p.normal.y) * e.y + std::fabs(p.normal.z) * e.z;
+        if (s > r) {
+            return false;
+        }
+        if (s > -r) {
+            straddle |= 1u << k;
+        }
+    }
+    straddleOut = straddle;
+    return true;
+}
+
 void appendCulledObject(PrunerResults& out, PrunerObject* object, bool tagged) {
     uintptr_t value = reinterpret_cast<uintptr_t>(object);
     if (tagged) {

@@ -21,6 +21,18 @@ bool overlapSphereObjectList(PrunerObject* const* list, uint32_t count, PrunerRe
 bool overlapCapsuleObjectList(PrunerObject* const* list, uint32_t count, PrunerResults& out,
                               const Capsule& capsule, bool firstOnly, uint32_t groupMask);
 
+// The per-object tests of the kernels, on an object's bounds.
+bool unboundedRayTouchesBounds(const Vector3& origin, const Vector3& direction, const MinMaxBox& bounds);
+bool segmentTouchesBounds(const Vector3& start, const Vector3& end, const MinMaxBox& bounds);
+bool aabbTouchesBounds(const MinMaxBox& query, const MinMaxBox& bounds);
+bool sphereTouchesBounds(const Sphere& sphere, const MinMaxBox& bounds);
+bool orientedBoxTouchesBounds(const SweepBox& box, const MinMaxBox& bounds);
+bool capsuleTouchesBounds(const Capsule& capsule, const MinMaxBox& bounds);
+// The plane test of a box (centre c, half extents e) against the planes of mask: false when outside one;
+// else the planes it straddles go to straddleOut.
+bool boxInsidePlanes(const Vector3& c, const Vector3& e, const Plane* planes, uint32_t mask,
+                     uint32_t& straddleOut);
+
 // Appends a culled object, its pointer tagged with bit 0 when asked (a pointer already carrying bit 0 is
 // reported first).
 void appendCulledObject(PrunerResults& out, PrunerObject* object, bool tagged);

@@ -1,5 +1,7 @@
 #include "physics-sdk/collision/PruningManager.h"
 
+#include "physics-sdk/collision/DynamicTreePruner.h"
+#include "physics-sdk/collision/LooseTreePruners.h"
 #include "physics-sdk/collision/PrunerListKernels.h"
 #include "physics-sdk/collision/StaticTreePruner.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -10,6 +12,12 @@ Pruner* PruningManager::createPruner(int32_t structureType) {
     switch (structureType) {
     case kPrunerTypeStaticTree:
         return createPrunerIn<StaticTreePruner>(kStaticTreePrunerTag);
+    case kPrunerTypeDynamicTree:
+        return createPrunerIn<DynamicTreePruner>(kDynamicTreePrunerTag);
+    case kPrunerTypeOctree:
+        return createPrunerIn<OctreePruner>(kLooseTreePrunerTag);
+    case kPrunerTypeQuadtree:
+        return createPrunerIn<QuadtreePruner>(kLooseTreePrunerTag);
     case kPrunerTypeBruteForce:
         return createPrunerIn<BruteForcePruner>(kBruteForcePrunerTag);
     default:

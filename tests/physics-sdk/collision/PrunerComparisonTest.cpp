@@ -6,6 +6,8 @@
 // infinite raycast's stop answers.
 #include "PrunerTestSupport.h"
 
+#include "physics-sdk/collision/DynamicTreePruner.h"
+#include "physics-sdk/collision/LooseTreePruners.h"
 #include "physics-sdk/collision/PrunerListKernels.h"
 #include "physics-sdk/collision/StaticTreePruner.h"
 
@@ -226,8 +228,15 @@ TEST_P(PrunerComparisonTest, TenThousandMovingObjectsGetTheBruteForceAnswersAfte
     BruteForcePruner* reference = createPrunerIn<BruteForcePruner>(kBruteForcePrunerTag);
     ASSERT_NE(tested, nullptr);
     ASSERT_NE(reference, nullptr);
+    PruningDescriptor descriptor;
+    descriptor.worldMin.set(-256, -256, -256);
+    descriptor.worldMax.set(256, 256, 256);
+    descriptor.subdivisionLevel = 5;
+    ASSERT_TRUE(tested->init(descriptor));
     std::mt19937 rng(2026);
     std::vector<std::unique_ptr<Entity>> entities;
+    std::set<int32_t> rebuildStates;
+    bool pendingSeen = false;
     auto addEntity = [&]() {
         entities.push_back(std::make_unique<Entity>());
         Entity& e = *entities.back();
@@ -264,8 +273,17 @@ TEST_P(PrunerComparisonTest, TenThousandMovingObjectsGetTheBruteForceAnswersAfte
         tested->commit();
         reference->commit();
         compareQueries(*tested, *reference, rng, commit);
+        if (auto* dynamic = dynamic_cast<DynamicTreePruner*>(tested)) {
+            rebuildStates.insert(dynamic->state());
+            pendingSeen = pendingSeen || dynamic->pendingCount() != 0;
+        }
         if (HasFatalFailure())
             break;
+    }
+    if (dynamic_cast<DynamicTreePruner*>(tested) != nullptr) {
+        // The answers were compared mid-rebuild as well as between rebuilds, with objects pending.
+        EXPECT_EQ(rebuildStates, (std::set<int32_t>{0, 1, 2, 3}));
+        EXPECT_TRUE(pendingSeen);
     }
     for (auto& e : entities) {
         tested->remove(e->tested);
@@ -273,15 +291,23 @@ TEST_P(PrunerComparisonTest, TenThousandMovingObjectsGetTheBruteForceAnswersAfte
     }
     destroyPruner(tested);
     destroyPruner(reference);
-    m_scratch.indices.reset();
+    m_scratch.release();
     EXPECT_TRUE(m_stream.reports.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pruners, PrunerComparisonTest,
-    testing::Values(PrunerCase{
-        "static tree",
-        [] { return static_cast<Pruner*>(createPrunerIn<StaticTreePruner>(kStaticTreePrunerTag)); }}),
+    testing::Values(
+        PrunerCase{
+            "static tree",
+            [] { return static_cast<Pruner*>(createPrunerIn<StaticTreePruner>(kStaticTreePrunerTag)); }},
+        PrunerCase{"quadtree",
+                   [] { return static_cast<Pruner*>(createPrunerIn<QuadtreePruner>(kLooseTreePrunerTag)); }},
+        PrunerCase{"octree",
+                   [] { return static_cast<Pruner*>(createPrunerIn<OctreePruner>(kLooseTreePrunerTag)); }},
+        PrunerCase{
+            "dynamic tree",
+            [] { return static_cast<Pruner*>(createPrunerIn<DynamicTreePruner>(kDynamicTreePrunerTag)); }}),
     [](const testing::TestParamInfo<PrunerCase>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -322,7 +348,7 @@ TEST_F(StaticTreePrunerTest, AChangeRebuildsOnceAndAnEmptyPoolHasNoTree) {
     plane.set(Vector3{1, 0, 0}, 0);
     EXPECT_FALSE(pruner->cull(scratch, out, &plane, 1, 0, 0xFFFFFFFFu));
     EXPECT_EQ(out.size(), 0u);
-    scratch.indices.reset();
+    scratch.release();
     destroyPruner(pruner);
 }
 
@@ -345,8 +371,112 @@ TEST_F(StaticTreePrunerTest, AFiniteRaycastAnswersZeroEvenWhenStoppedAndAnInfini
     EXPECT_EQ(state.first, 2);
     for (auto& o : m_objects)
         pruner->remove(o->object);
-    scratch.indices.reset();
+    scratch.release();
     destroyPruner(pruner);
+}
+
+} // namespace
+} // namespace vireo::physicssdk::prunertest
+
+namespace vireo::physicssdk::prunertest {
+namespace {
+
+class DynamicTreePrunerTest : public PrunerFixture {
+protected:
+    void TearDown() override {
+        for (auto& o : m_objects)
+            if (o->object.isRegistered())
+                m_pruner->remove(o->object);
+        destroyPruner(m_pruner);
+        m_out.release();
+        m_scratch.release();
+        PrunerFixture::TearDown();
+    }
+    TestObject& addAt(float x) {
+        MinMaxBox b;
+        b.set(x, 0, 0, x + 1, 1, 1);
+        TestObject& o = makeObject(b);
+        EXPECT_TRUE(m_pruner->add(o.object));
+        return o;
+    }
+    std::set<PrunerObject*> overlapping(const MinMaxBox& box) {
+        m_out.clear();
+        m_pruner->overlapAabb(m_scratch, m_out, box, false, 0xFFFFFFFFu);
+        std::set<PrunerObject*> s;
+        for (uint32_t i = 0; i < m_out.size(); ++i)
+            s.insert(static_cast<PrunerObject*>(m_out.at(i)));
+        return s;
+    }
+    DynamicTreePruner* m_pruner = createPrunerIn<DynamicTreePruner>(kDynamicTreePrunerTag);
+    QueryScratch m_scratch;
+    PrunerResults m_out;
+};
+
+TEST_F(DynamicTreePrunerTest, TheFirstCommitBuildsAtOnceAndLaterObjectsArePendingButFound) {
+    TestObject& first = addAt(0);
+    m_pruner->commit();
+    ASSERT_NE(m_pruner->tree(), nullptr);
+    EXPECT_GT(m_pruner->leafMapSize(), 0u);
+    TestObject& later = addAt(0.5f);
+    EXPECT_EQ(m_pruner->pendingCount(), 1u);
+    MinMaxBox all;
+    all.set(-10, -10, -10, 10, 10, 10);
+    EXPECT_EQ(overlapping(all), (std::set<PrunerObject*>{&first.object, &later.object}));
+}
+
+TEST_F(DynamicTreePrunerTest, ARebuildTakesAboutAHundredBuildingCommitsAndLeavesOnlyNewerObjectsPending) {
+    std::vector<TestObject*> objects;
+    for (int i = 0; i < 2000; ++i)
+        objects.push_back(&addAt(float(i) * 2));
+    m_pruner->commit(); // the static build of the first tree
+    TestObject& extra = addAt(-5);
+    int commits = 0;
+    bool addedDuringRebuild = false;
+    TestObject* late = nullptr;
+    TestObject* removed = objects[10];
+    do {
+        m_pruner->commit();
+        ++commits;
+        if (!addedDuringRebuild && m_pruner->state() == kDynamicTreeBuilding) {
+            late = &addAt(-9);
+            m_pruner->remove(removed->object);
+            addedDuringRebuild = true;
+        }
+    } while (m_pruner->state() != kDynamicTreeIdle && commits < 1000);
+    // One commit each for the snapshot, the start and the installation, the rest building.
+    const uint32_t building = m_pruner->stepCount();
+    EXPECT_EQ(uint32_t(commits), building + 3);
+    EXPECT_GE(building, 50u);
+    EXPECT_LE(building, 150u);
+    EXPECT_EQ(m_pruner->pendingCount(), 1u); // only the one added during the rebuild
+    MinMaxBox around;
+    around.set(-10, -1, -1, 30, 2, 2);
+    std::set<PrunerObject*> expected{&extra.object, &late->object};
+    for (TestObject* o : objects)
+        if (o != removed && o->box.minimum.x <= 30)
+            expected.insert(&o->object);
+    EXPECT_EQ(overlapping(around), expected);
+    EXPECT_TRUE(m_stream.reports.empty());
+}
+
+TEST_F(DynamicTreePrunerTest, RemovingTheLastObjectReleasesBothTreesTheMapAndThePendingList) {
+    TestObject& a = addAt(0);
+    m_pruner->commit();
+    TestObject& b = addAt(3);
+    m_pruner->commit(); // snapshot
+    m_pruner->commit(); // building starts
+    ASSERT_NE(m_pruner->rebuildTree(), nullptr);
+    m_pruner->remove(a.object);
+    m_pruner->remove(b.object);
+    EXPECT_EQ(m_pruner->tree(), nullptr);
+    EXPECT_EQ(m_pruner->rebuildTree(), nullptr);
+    EXPECT_EQ(m_pruner->leafMapSize(), 0u);
+    EXPECT_EQ(m_pruner->pendingCount(), 0u);
+    EXPECT_EQ(m_pruner->state(), kDynamicTreeIdle);
+    TestObject& c = addAt(1); // the cycle starts again
+    MinMaxBox all;
+    all.set(-10, -10, -10, 10, 10, 10);
+    EXPECT_EQ(overlapping(all), (std::set<PrunerObject*>{&c.object}));
 }
 
 } // namespace

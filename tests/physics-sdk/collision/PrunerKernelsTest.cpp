@@ -61,7 +61,7 @@ protected:
                 m_pruner->remove(o->object);
         destroyPruner(m_pruner);
         m_out.release();
-        m_scratch.indices.reset();
+        m_scratch.release();
         PrunerFixture::TearDown();
     }
     TestObject& addBox(const MinMaxBox& b, uint8_t partition = 1) {

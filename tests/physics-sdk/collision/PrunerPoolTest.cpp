@@ -340,5 +340,15 @@ TEST_F(PruningPoolTest, PartitionsAboveTwoAreRefusedAndAChangeWhilePooledIsRepor
     EXPECT_EQ(reportsWithCode(kPhysicsErrorInvalidOperation), 3u);
 }
 
+TEST_F(PruningPoolTest, TheSdkShutdownReleasesThePrunersIdTable) {
+    { Pruner first; }
+    ASSERT_NE(prunerHandleTable(), nullptr);
+    m_root->release();
+    m_root = createPhysicsSdkForTest();
+    EXPECT_EQ(prunerHandleTable(), nullptr);
+    Pruner second; // a new table on first use
+    EXPECT_EQ(prunerHandleTable()->count(), 1u);
+}
+
 } // namespace
 } // namespace vireo::physicssdk::prunertest

@@ -44,8 +44,7 @@ class PrunerFixture : public testing::Test {
 protected:
     void SetUp() override {
         installSdkRootLayer();
-        int32_t code = 0;
-        m_root = createPhysicsSdk(kPhysicsSdkVersion, &m_allocator, &m_stream, kEngineSdkDescriptor, &code);
+        m_root = createPhysicsSdkForTest();
         ASSERT_NE(m_root, nullptr);
         setObjectBoundsCallback(testBounds);
         setObjectSphereCallback(testSphere);
@@ -60,6 +59,10 @@ protected:
         if (PhysicsServices* services = getPhysicsServicesForRelease()) {
             services->release();
         }
+    }
+    SdkRoot* createPhysicsSdkForTest() {
+        int32_t code = 0;
+        return createPhysicsSdk(kPhysicsSdkVersion, &m_allocator, &m_stream, kEngineSdkDescriptor, &code);
     }
     TestObject& makeObject(const MinMaxBox& box, uint8_t partition = 1) {
         m_objects.push_back(std::make_unique<TestObject>());

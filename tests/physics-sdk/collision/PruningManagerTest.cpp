@@ -25,7 +25,7 @@ protected:
             m_manager.removeObject(o->object);
         m_manager.releasePruners();
         m_out.release();
-        m_scratch.indices.reset();
+        m_scratch.release();
         EXPECT_EQ(prunerHandleTable()->count(), 0u);
         PrunerFixture::TearDown();
     }
