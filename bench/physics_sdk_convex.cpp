@@ -8,6 +8,7 @@
 // unit box of the cloud, so it keeps fewer). A box keeps the hull below the 256 vertices and polygons a
 // cooked convex mesh can index with bytes; the points of a ball would not.
 
+#include "PhysicsSdkBench.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
@@ -30,20 +31,6 @@ namespace {
 
 constexpr uint32_t kConvexBenchPoints = 5000;
 
-class ConvexBenchAllocator final : public PhysicsAllocator {
-public:
-    void* allocate(size_t size, int32_t) override { return std::malloc(size == 0 ? 1 : size); }
-    void* reallocate(void* pointer, size_t size) override { return std::realloc(pointer, size); }
-    void free(void* pointer) override { std::free(pointer); }
-};
-
-class ConvexBenchStream final : public PhysicsOutputStream {
-public:
-    void report(int32_t, const char*, const char*, int32_t) override {}
-    int32_t assertionFailed(const char*, const char*, int32_t) override { return 0; }
-    void print(const char*) override {}
-};
-
 std::vector<Vector3> convexBenchPoints() {
     std::mt19937 random(23120);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -64,8 +51,8 @@ double convexBenchSeconds(std::chrono::steady_clock::time_point start) {
 }
 
 void BM_CookConvexMeshOfRandomPoints(benchmark::State& state) {
-    ConvexBenchAllocator allocator;
-    ConvexBenchStream stream;
+    PhysicsBenchAllocator allocator;
+    PhysicsBenchOutput stream;
     int32_t error = 0;
     PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &stream, &allocator, &error);
     initPhysicsCooking(&allocator, &stream);

@@ -8,6 +8,7 @@
 // reported (the ray candidates of both are bounds tests, so the counts are close but need not match:
 // Bullet's leaves are fattened by its margin).
 
+#include "PhysicsSdkBench.h"
 #include "physics-sdk/collision/PruningManager.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -30,20 +31,6 @@ constexpr uint32_t kPrunerBenchSteps = 10;
 constexpr uint32_t kPrunerBenchQueriesPerStep = 10000;
 constexpr float kPrunerBenchWorld = 500.0f;
 constexpr float kPrunerBenchRayLength = 100.0f;
-
-class PrunerBenchAllocator final : public PhysicsAllocator {
-public:
-    void* allocate(size_t size, int32_t) override { return std::malloc(size == 0 ? 1 : size); }
-    void* reallocate(void* pointer, size_t size) override { return std::realloc(pointer, size); }
-    void free(void* pointer) override { std::free(pointer); }
-};
-
-class PrunerBenchOutput final : public PhysicsOutputStream {
-public:
-    void report(int32_t, const char*, const char*, int32_t) override {}
-    int32_t assertionFailed(const char*, const char*, int32_t) override { return 0; }
-    void print(const char*) override {}
-};
 
 struct PrunerBenchBody {
     MinMaxBox box{};
@@ -105,8 +92,8 @@ double prunerBenchMedian(std::vector<double> passes) {
 }
 
 void BM_RaycastsAndBoxOverlapsAgainstStaticAndMovingBoxes(benchmark::State& state) {
-    PrunerBenchAllocator allocator;
-    PrunerBenchOutput output;
+    PhysicsBenchAllocator allocator;
+    PhysicsBenchOutput output;
     int32_t error = 0;
     PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &output, &allocator, &error);
     setObjectBoundsCallback(prunerBenchBounds);
