@@ -43,6 +43,13 @@ public:
     void afterBuild() override;
 
     int32_t state() const { return m_state; }
+    // Objects committed per step from now on, with the work correction started afresh.
+    void setCommitBudget(uint32_t budget) {
+        m_commitBudget = budget;
+        m_workCorrection = 0;
+    }
+    uint32_t commitBudget() const { return m_commitBudget; }
+    int32_t workCorrection() const { return m_workCorrection; }
     uint32_t pendingCount() const { return m_pending.size(); }
     uint32_t leafMapSize() const { return m_leafMapSize; }
     const BoxTree* rebuildTree() const { return m_newTree; }

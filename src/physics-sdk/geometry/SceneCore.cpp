@@ -1,5 +1,8 @@
 #include "physics-sdk/geometry/SceneCore.h"
 
+#include "physics-sdk/collision/DynamicTreePruner.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/BodyPool.h"
 
@@ -7,7 +10,12 @@
 #include "physics-sdk/geometry/ManagedObjectTable.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/LowLevelSceneTable.h"
+#include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 
 #include <new>
 
@@ -52,11 +60,40 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
 
 SceneCore::SceneCore(LowLevelHandle lowLevelScene, const SceneCoreDescriptor& descriptor)
     : SceneCore(lowLevelScene, 0) {
+    applyDescriptor(descriptor);
+}
+
+SceneCore::SceneCore(const SceneCoreDescriptor& descriptor) : SceneCore(0, 0) {
     userValueB = descriptor.userValueB;
     descriptorValueD = descriptor.descriptorValueD;
     descriptorValueE = descriptor.descriptorValueE;
     if (descriptor.lowLevelVariant != 0) {
         sceneFlags |= kSceneFlagSecondLowLevelVariant;
+    }
+    // The low-level scene takes the variant and the SDK's two dynamics switches; a refusal leaves the
+    // scene with its default material only, for the factory to destroy.
+    const bool switchB = getSdkParameter(kSdkParameterLowLevelSwitchB) > 0.0f;
+    const bool switchA = getSdkParameter(kSdkParameterLowLevelSwitchA) > 0.0f;
+    lowLevelContext = lowLevelCreateScene(0, kBroadPhaseKindSweep, descriptor.lowLevelVariant != 0 ? 1 : 0,
+                                          switchB ? 1u : 0u, switchA ? 1u : 0u);
+    if (lowLevelContext == 0) {
+        return;
+    }
+    ownsLowLevelScene = true;
+    applyDescriptor(descriptor);
+    setLowLevelParameters(descriptor);
+    createProfiler();
+}
+
+void SceneCore::applyDescriptor(const SceneCoreDescriptor& descriptor) {
+    userValueB = descriptor.userValueB;
+    descriptorValueD = descriptor.descriptorValueD;
+    descriptorValueE = descriptor.descriptorValueE;
+    if (descriptor.lowLevelVariant != 0) {
+        sceneFlags |= kSceneFlagSecondLowLevelVariant;
+    }
+    if ((descriptor.descriptorFlags & kSceneDescriptorListener) != 0) {
+        setFirstContextSetting(descriptor.threadAffinity);
     }
     defaultMaterial.loadDescriptor(descriptor.defaultMaterialDescriptor);
     setPruningSettings(descriptor.pruningSettings);
@@ -64,7 +101,7 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, const SceneCoreDescriptor& de
     const bool empty = !(bounds.maximum.x > bounds.minimum.x) && !(bounds.maximum.y > bounds.minimum.y) &&
                        !(bounds.maximum.z > bounds.minimum.z);
     configurePruning(empty ? nullptr : &bounds, descriptor.upAxis, descriptor.subdivisionLevel,
-                     descriptor.staticPrunerKind, descriptor.dynamicPrunerKind);
+                     descriptor.staticPrunerKind, descriptor.dynamicPrunerKind, descriptor.pruningValue);
     setGravity(descriptor.gravity);
     if ((descriptor.descriptorFlags & kSceneDescriptorNoCollision) != 0) {
         sceneFlags &= ~kSceneFlagCollisionEnabled;
@@ -74,6 +111,23 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, const SceneCoreDescriptor& de
     }
     contactPairCallback = descriptor.contactPairCallback;
     eventStreamCallback = descriptor.eventStreamCallback;
+    setPairManagerValueB(descriptor.pairManagerValueB);
+    setPairManagerValueA(descriptor.pairManagerValueA);
+}
+
+// Parameters 8-10 are the up axis and the descriptor's two values; 11 and 12 the world's half extents
+// along the two axes across the up axis (for up axis 0, 1, 2: axes 1 and 2, 2 and 0, 0 and 1).
+void SceneCore::setLowLevelParameters(const SceneCoreDescriptor& descriptor) {
+    lowLevelParameters[0] = static_cast<uint32_t>(descriptor.upAxis);
+    lowLevelParameters[1] = descriptor.lowLevelParameter9;
+    lowLevelParameters[2] = descriptor.lowLevelParameter10;
+    Vector3 extents;
+    descriptor.worldBounds.extentsInto(extents);
+    const uint32_t shift = static_cast<uint32_t>(descriptor.upAxis) & 31u;
+    const uint32_t k1 = (1u << shift) & 3u;
+    const uint32_t k2 = (1u << k1) & 3u;
+    lowLevelExtents[0] = extents[static_cast<int>(k1)] * kBoundsExtentScale;
+    lowLevelExtents[1] = extents[static_cast<int>(k2)] * kBoundsExtentScale;
 }
 
 void SceneCore::setPruningSettings(const uint32_t (&settings)[5]) {
@@ -96,6 +150,14 @@ SceneCore::~SceneCore() {
     if (bodyPool != nullptr) {
         bodyPool->~BodyPool();
         physicsFree(bodyPool);
+    }
+    // The bodies went with the pool, so the low-level scene has nothing of theirs left.
+    if (ownsLowLevelScene) {
+        lowLevelReleaseScene(lowLevelContext);
+    }
+    if (profiler != nullptr) {
+        profiler->~ProfileZoneManager();
+        physicsFree(profiler);
     }
     for (uint32_t i = 1; i < materials.size(); ++i) {
         auto* material = static_cast<MaterialCore*>(materials.at(i));
@@ -257,6 +319,99 @@ void SceneCore::deleteManagedObjectTable() {
     optionalManager->~ManagedObjectTable();
     physicsFree(optionalManager);
     optionalManager = nullptr;
+}
+
+} // namespace vireo::physicssdk
+
+namespace vireo::physicssdk {
+
+void SceneCore::initialise(uint32_t argument) {
+    static_cast<void>(argument);
+    initialised = true;
+}
+
+void SceneCore::destroy(uint32_t freeFlag) {
+    this->~SceneCore();
+    if ((freeFlag & 1u) != 0) {
+        physicsFree(this);
+    }
+}
+
+void SceneCore::release(SceneCore* scene) {
+    if (scene != nullptr) {
+        scene->destroy(1);
+    }
+}
+
+void SceneCore::setTimeStep(float dt) {
+    timeStep = dt;
+    inverseTimeStep = dt != 0.0f ? 1.0f / dt : 0.0f;
+}
+
+void SceneCore::setDynamicPrunerBudget(uint32_t value) {
+    auto* dynamicTree = prunerTypes[1] == kPrunerTypeDynamicTree
+                            ? static_cast<DynamicTreePruner*>(pruningManager.pruner(1))
+                            : nullptr;
+    if (dynamicTree == nullptr) {
+        return;
+    }
+    if (value <= 3) {
+        reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                           "a dynamic pruner budget of %u is too small (it must exceed 3)", value);
+        return;
+    }
+    dynamicTree->setCommitBudget(value - 3);
+}
+
+ProfileReport SceneCore::getProfileReport(bool reset) {
+    if (profiler == nullptr) {
+        return ProfileReport{};
+    }
+    return profiler->collectReports(reset);
+}
+
+// The fixed zones named after the step phases that time them, then the low-level scene's zones under
+// their own names.
+void SceneCore::createProfiler() {
+    void* memory = physicsAllocate(sizeof(ProfileZoneManager), kPhysicsTagSceneProfiler);
+    if (memory == nullptr) {
+        return;
+    }
+    profiler = new (memory) ProfileZoneManager();
+    for (uint32_t i = 0; i < kSceneFixedZoneCount; ++i) {
+        profiler->setZoneName(i, sceneZoneName(i));
+    }
+    if (LowLevelScene* lowLevel = findSceneByHandle(lowLevelContext)) {
+        for (uint32_t i = 0; i < lowLevel->zoneCount(); ++i) {
+            profiler->setZoneName(kSceneFixedZoneCount + i, lowLevel->zone(i).name);
+        }
+    }
+    profileZones = profiler->createZoneSet();
+}
+
+const char* sceneZoneName(uint32_t index) {
+    static const char* const kNames[kSceneFixedZoneCount] = {"simulate",          "step",
+                                                             "pre-step",          "wheel update",
+                                                             "interaction pass",  "low-level pass",
+                                                             "wake pass",         "body pass",
+                                                             "island pass",       "active bodies",
+                                                             "registries",        "report collection",
+                                                             "end of step",       "moved bounds",
+                                                             "lost pairs",        "new pairs",
+                                                             "pair manager step", "contact reports",
+                                                             "trigger reports",   "filter refresh",
+                                                             "joint breaking",    "swept collision",
+                                                             "managed objects",   "effectors",
+                                                             "new joints",        "changed bodies",
+                                                             "kinematic targets", "pair finish",
+                                                             "object finish",     "deferred releases",
+                                                             "sleep list",        "wake list",
+                                                             "active transforms", "visualisation",
+                                                             "query records",     "bounds queue",
+                                                             "pruner commit",     "fetch",
+                                                             "callbacks",         "broad phase",
+                                                             "low-level tasks",   "low-level task root"};
+    return index < kSceneFixedZoneCount ? kNames[index] : nullptr;
 }
 
 } // namespace vireo::physicssdk

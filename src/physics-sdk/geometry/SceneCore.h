@@ -7,6 +7,7 @@
 // Registry operations that may run beside queries take the scene's lock; the rest rely on the scene
 // interface's write lock.
 
+#include "physics-sdk/collision/ProfileZones.h"
 #include "physics-sdk/collision/PruningManager.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsMutex.h"
@@ -66,7 +67,8 @@ using GroupMask = uint32_t[4];
 
 // Descriptor flags a scene core reads.
 inline constexpr uint32_t kSceneDescriptorNoCollision = 0x2;
-inline constexpr uint32_t kSceneDescriptorFlag7 = 0x80; // sets scene flag 0x40
+inline constexpr uint32_t kSceneDescriptorFlag7 = 0x80;   // sets scene flag 0x40
+inline constexpr uint32_t kSceneDescriptorListener = 0x8; // listener and thread affinity
 inline constexpr uint32_t kSceneFlagDescriptorFlag7 = 0x40;
 inline constexpr uint32_t kSceneFlagSecondLowLevelVariant = 0x20;
 
@@ -84,6 +86,14 @@ struct SceneCoreDescriptor {
     int32_t subdivisionLevel = 6;
     uint32_t dynamicPrunerKind = 3;
     uint32_t staticPrunerKind = 4;
+    uint32_t pruningValue = 0;
+    uint32_t pairManagerValueA = 0;
+    uint32_t pairManagerValueB = 0;
+    // 1 selects the low-level scene's single-thread mode.
+    uint32_t threadMode = 0;
+    uint32_t lowLevelParameter9 = 0;
+    uint32_t lowLevelParameter10 = 0;
+    uint32_t threadAffinity = 0;
     uint32_t descriptorValueE = 0;
     uint32_t descriptorFlags = 0;
     MaterialCoreDescriptor defaultMaterialDescriptor;
@@ -103,8 +113,13 @@ inline constexpr uint32_t kPairFlagRecordActorPair = 0x80000000u;
 
 class SceneCore {
 public:
-    // A scene from its descriptor over the low-level context: the least constructor's state, then the
-    // descriptor's values, default material, pruners, gravity and flags.
+    // A scene from its descriptor with a low-level scene of its own (released with it): the owned objects,
+    // the low-level scene from the descriptor and the SDK's creation switches, and, when the low level
+    // refused, nothing more than the default material (hasLowLevelScene() answers false and the factory
+    // destroys the scene); else the filter defaults, default material, pruners, low-level parameters,
+    // gravity, flags and the profiling zones.
+    explicit SceneCore(const SceneCoreDescriptor& descriptor);
+    // A scene from its descriptor over a low-level context the caller keeps.
     SceneCore(LowLevelHandle lowLevelScene, const SceneCoreDescriptor& descriptor);
     // Collision detection on, every group pair colliding, the default dominance, the filter at its
     // defaults (all ands, zero constants, polarity false) and the default material as index 0.
@@ -118,9 +133,55 @@ public:
         gravity = value;
         gravityChanged = 1;
     }
+    Vector3 getGravity() const { return gravity; }
     void setPruningSettings(const uint32_t (&settings)[5]);
     void getPruningSettings(uint32_t (&out)[5]) const;
     bool usesSecondLowLevelVariant() const { return (sceneFlags & kSceneFlagSecondLowLevelVariant) != 0; }
+
+    // ---- lifecycle and plain settings ----
+    // Whether the low-level scene came up (its first and second task contexts are this one scene).
+    bool hasLowLevelScene() const { return lowLevelContext != 0; }
+    LowLevelHandle getLowLevelScene() const { return lowLevelContext; }
+    // Called once by the factory on a scene whose low-level scene came up.
+    void initialise(uint32_t argument);
+    bool isInitialised() const { return initialised; }
+    // Runs the destructor; frees the memory through the SDK allocator when bit 0 of freeFlag is set.
+    void destroy(uint32_t freeFlag);
+    // Destroys a non-null scene and frees it.
+    static void release(SceneCore* scene);
+    // The substep length and its reciprocal (0 for a zero step).
+    void setTimeStep(float dt);
+    float getTimeStep() const { return timeStep; }
+    float getInverseTimeStep() const { return inverseTimeStep; }
+    void setStepController(void* controller) { stepController = controller; }
+    void setContactPairCallback(void* callback) { contactPairCallback = callback; }
+    void setEventStreamCallback(void* callback) { eventStreamCallback = callback; }
+    bool lock() { return sceneLock.lock(); }
+    bool unlock() { return sceneLock.unlock(); }
+    // The last pruning value of the descriptor, kept for the pruners' owner.
+    void setPruningValue(uint32_t value) { pruningValue = value; }
+    uint32_t getPruningValue() const { return pruningValue; }
+    // The two values the pair manager keeps from the descriptor.
+    void setPairManagerValueA(uint32_t value) { pairManagerValueA = value; }
+    uint32_t getPairManagerValueA() const { return pairManagerValueA; }
+    void setPairManagerValueB(uint32_t value) { pairManagerValueB = value; }
+    uint32_t getPairManagerValueB() const { return pairManagerValueB; }
+    // The dynamic tree of slot 1 commits value - 3 objects per step with no work correction; a value of 3
+    // or less is refused (code 2). Any other slot-1 structure ignores it.
+    void setDynamicPrunerBudget(uint32_t value);
+    // Setting 1 (thread affinity) of the first low-level task context.
+    void setFirstContextSetting(uint32_t value) { firstContextSetting = value; }
+    uint32_t getFirstContextSetting() const { return firstContextSetting; }
+    // Bounds handles of the broad-phase client, forwarded unchanged.
+    BoundsHandle* createBoundsHandle(void* owner, const MinMaxBox& box, bool flagged) {
+        return broadPhaseClient.createHandle(owner, box, flagged);
+    }
+    void releaseBoundsHandle(BoundsHandle* handle) { broadPhaseClient.releaseHandle(handle); }
+    void setBoundsHandleBox(BoundsHandle* handle, const MinMaxBox& box) {
+        broadPhaseClient.setHandleBox(handle, box);
+    }
+    // The profiling zones' report (an empty one when the profiler could not be made).
+    ProfileReport getProfileReport(bool reset);
 
     // ---- materials ----
     // The most recently released index reused, else a new index (written to outIndex); null when 65535
@@ -254,7 +315,7 @@ public:
     // Maps the two structure kinds to pruner types and makes both pruners (bounds null: the default world
     // bounds). A slot-0 octree or quadtree leaves slot 1's type as it was.
     void configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_t subdivisionLevel, uint32_t kind0,
-                          uint32_t kind1);
+                          uint32_t kind1, uint32_t value = 0);
     // The actor is freed after the step.
     void queueReleasedActor(ActorCore* actor) { releasedActors.pushBack(actor); }
     // The shape's element is freed after the step.
@@ -290,12 +351,27 @@ public:
     uint32_t descriptorValueE = 0;
     void* contactPairCallback = nullptr;
     void* eventStreamCallback = nullptr;
+    float timeStep = 0.0f;
+    float inverseTimeStep = 0.0f;
+    void* stepController = nullptr;
+    uint32_t pairManagerValueA = 0;
+    uint32_t pairManagerValueB = 0;
+    uint32_t firstContextSetting = 0;
+    // Low-level parameters 8-10 (integers) and 11-12 (the world's extents across the up axis).
+    uint32_t lowLevelParameters[3] = {0, 0, 0};
+    float lowLevelExtents[2] = {0.0f, 0.0f};
+    // The scene's profiling zones: the fixed scene zones, then the low-level scene's.
+    ProfileZoneManager* profiler = nullptr;
+    ProfileZoneSet* profileZones = nullptr;
+    bool ownsLowLevelScene = false;
+    bool initialised = false;
 
     // Shapes and pruning.
-    PhysicsMutex lock;
+    PhysicsMutex sceneLock;
     PruningManager pruningManager;
     int32_t prunerTypes[2] = {kPrunerTypeNone, kPrunerTypeNone};
     uint32_t pruningSettings[5] = {0, 0, 0, 0, 0};
+    uint32_t pruningValue = 0;
     uint32_t shapeCount = 0;
     uint32_t staticShapeCount = 0;
     uint32_t dynamicShapeCount = 0;
@@ -324,9 +400,26 @@ public:
     uint32_t dominanceMasks[kSceneGroupCount][2];
 
 private:
+    void applyDescriptor(const SceneCoreDescriptor& descriptor);
+    void setLowLevelParameters(const SceneCoreDescriptor& descriptor);
+    void createProfiler();
     bool isKnownGroup(uint16_t group, const char* operation) const;
     void deleteManagedObjectTable();
 };
+
+// Scale of the world's half extents handed to the low-level scene as parameters 11 and 12.
+inline constexpr float kBoundsExtentScale = 1.0f;
+// The fixed profiling zones of a scene; the low-level scene's zones follow them.
+inline constexpr uint32_t kSceneFixedZoneCount = 42;
+// The name of fixed zone index (0 to 41).
+const char* sceneZoneName(uint32_t index);
+// Memory tags of the scene core and what it owns.
+inline constexpr int32_t kPhysicsTagSceneCore = 43;
+inline constexpr int32_t kPhysicsTagSceneProfiler = 105;
+// SDK parameters read when the low-level scene is made.
+inline constexpr uint32_t kSdkParameterLowLevelSwitchA = 98;
+inline constexpr uint32_t kSdkParameterLowLevelSwitchB = 99;
+inline constexpr uint32_t kSdkParameterLowLevelSwitchC = 100;
 
 // The pruner type of a scene descriptor's structure kind (0 brute force, 1 loose octree, 2 loose quadtree,
 // 3 dynamic tree, 4 static tree) into target; another kind leaves target alone. False for kinds 1 and 2.

@@ -94,7 +94,7 @@ bool mapPrunerKind(uint32_t kind, int32_t& target) {
 }
 
 void SceneCore::configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_t subdivisionLevel,
-                                 uint32_t kind0, uint32_t kind1) {
+                                 uint32_t kind0, uint32_t kind1, uint32_t value) {
     setObjectBoundsCallback(&sceneShapeBounds);
     setObjectSphereCallback(&sceneShapeSphere);
     PruningDescriptor descriptor;
@@ -112,10 +112,11 @@ void SceneCore::configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_
     descriptor.structureType[0] = prunerTypes[0];
     descriptor.structureType[1] = prunerTypes[1];
     pruningManager.recreatePruners(descriptor);
+    setPruningValue(value);
 }
 
 void* SceneCore::createShape(const ShapeCreationRecord& record) {
-    ScopedPhysicsLock guard(&lock);
+    ScopedPhysicsLock guard(&sceneLock);
     // The kind is checked before any owner is made, so a refused kind leaves nothing behind.
     if (!sceneBuildsKind(record.kind)) {
         reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
@@ -159,7 +160,7 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
 }
 
 void SceneCore::registerShape(ShapeCore* shape, bool dynamic) {
-    ScopedPhysicsLock guard(&lock);
+    ScopedPhysicsLock guard(&sceneLock);
     if (shape->registeredInScene != 0) {
         return;
     }
@@ -177,7 +178,7 @@ void SceneCore::registerShape(ShapeCore* shape, bool dynamic) {
 }
 
 bool SceneCore::unregisterShape(ShapeCore* shape) {
-    ScopedPhysicsLock guard(&lock);
+    ScopedPhysicsLock guard(&sceneLock);
     broadPhaseClient.removeShape(shape);
     if (shape->registeredInScene == 0) {
         return true;
