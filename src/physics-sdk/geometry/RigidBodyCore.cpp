@@ -277,7 +277,7 @@ void RigidBodyCore::setBodyFlags(uint32_t flags) {
 // ---- poses and velocities ----
 
 void RigidBodyCore::setMassPose(const Quaternion& orientation, const Vector3& position) {
-    bodyScene->listChangedBody(this);
+    bodyScene->queueBodyFlush(this);
     massPose.set(orientation, position);
     poseDirty = 1;
 }
@@ -291,13 +291,13 @@ void RigidBodyCore::setMassOrientation(const Quaternion& orientation) {
 }
 
 void RigidBodyCore::setLinearVelocityRaw(const Vector3& value) {
-    bodyScene->listChangedBody(this);
+    bodyScene->queueBodyFlush(this);
     velocitiesDirty = 1;
     linearVelocity = value;
 }
 
 void RigidBodyCore::setAngularVelocityRaw(const Vector3& value) {
-    bodyScene->listChangedBody(this);
+    bodyScene->queueBodyFlush(this);
     velocitiesDirty = 1;
     angularVelocity = value;
 }

@@ -191,7 +191,7 @@ void SceneCore::destroyBody(RigidBodyCore* body) {
     bodyPool->giveBack(body);
 }
 
-void SceneCore::listChangedBody(RigidBodyCore* body) {
+void SceneCore::queueBodyFlush(RigidBodyCore* body) {
     if (body->hasStateFlag(kBodyStateInChangedList)) {
         return;
     }

@@ -287,7 +287,7 @@ public:
     bool shouldCollide(const ShapeCore& a, const ShapeCore& b) const;
 
     // Lists a body whose pose or velocities changed, once (kBodyStateInChangedList).
-    void listChangedBody(RigidBodyCore* body);
+    void queueBodyFlush(RigidBodyCore* body);
     // Detaches a released body: it forgets its joints (the new joints let go of it), its actor leaves the
     // sleep and wake lists and it leaves the changed list.
     void releaseBody(RigidBodyCore* body);

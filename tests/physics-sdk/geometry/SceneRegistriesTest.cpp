@@ -326,7 +326,7 @@ TEST_F(SceneJointTest, AReleasedBodyLeavesItsJointsAndEveryWorkList) {
     scene->noteWaking(other);
     scene->noteGoingToSleep(body);
     scene->noteWaking(body);
-    scene->listChangedBody(body);
+    scene->queueBodyFlush(body);
     scene->releaseBody(body);
     EXPECT_EQ(body->joints.size(), 0u);
     EXPECT_EQ(first.bodies[0], nullptr);
@@ -340,7 +340,7 @@ TEST_F(SceneJointTest, AReleasedBodyLeavesItsJointsAndEveryWorkList) {
     }
     EXPECT_FALSE(body->hasStateFlag(kBodyStateInChangedList));
     EXPECT_FALSE(scene->unqueueBodyFlush(body));
-    scene->listChangedBody(other);
+    scene->queueBodyFlush(other);
     EXPECT_TRUE(scene->unqueueBodyFlush(other));
     int pair = 0;
     scene->queuePairFinish(&pair);
