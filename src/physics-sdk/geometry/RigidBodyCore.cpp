@@ -48,7 +48,7 @@ RigidBodyCore::RigidBodyCore(SceneCore* owner, const BodyCoreDescriptor& descrip
     bodyIdentityPose(pose);
     bodyIdentityPose(requestedPose);
     worldInverseInertia.setZeroMatrix();
-    resetIsland();
+    resetIsland(false);
 }
 
 RigidBodyCore::~RigidBodyCore() {
@@ -149,35 +149,13 @@ void RigidBodyCore::release() {
     setStateFlag(kBodyStateReleased);
     bodyScene->releaseBody(this);
     bodyScene->bodyIds.giveBack(bodyId);
-    resetIsland();
+    resetIsland(false);
     freeKinematicTarget();
     if (lowLevelBody != 0) {
         destroyLowLevelBody(lowLevelBody);
         lowLevelBody = 0;
     }
     ActorCore::release();
-}
-
-void RigidBodyCore::onWake() {
-    clearStateFlag(kBodyStateAsleep);
-    if (lowLevelBody != 0) {
-        setLowLevelBodyInt(lowLevelBody, kLowLevelBodyAwake, 1);
-    }
-}
-
-void RigidBodyCore::onSleep() {
-    setStateFlag(kBodyStateAsleep);
-    if (lowLevelBody != 0) {
-        setLowLevelBodyInt(lowLevelBody, kLowLevelBodyAwake, 0);
-    }
-}
-
-void RigidBodyCore::resetIsland() {
-    islandParent = this;
-    islandTail = this;
-    islandNext = nullptr;
-    islandRank = 0;
-    islandCount = 1;
 }
 
 void RigidBodyCore::freeKinematicTarget() {

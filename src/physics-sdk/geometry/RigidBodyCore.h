@@ -52,6 +52,29 @@ inline constexpr uint32_t kBodyStateReleased = 0x80000;
 inline constexpr uint32_t kBodyStateAsleep = 0x100000;
 inline constexpr uint32_t kBodyStateIgnoreIslandFlag = 0x200000;
 
+// Sleep: the counter every motion wake-up gives, the counter range below which the energy test runs and
+// sleep damping applies, the sleep damping's base (the counter times the ramp, at least the floor) and the
+// velocity smoothing's weights with the scale that turns |new + old|^2 into the squared mean speed.
+inline constexpr float kDefaultWakeCounter = 0.4f;
+inline constexpr float kEnergySleepWindow = 0.4f;
+inline constexpr float kSleepDampingRamp = 2.5f;
+inline constexpr float kSleepDampingFloor = 0.01f;
+inline constexpr float kSmoothNewWeight = 0.2f;
+inline constexpr float kSmoothOldWeight = 0.8f;
+inline constexpr float kSmoothedSpeedScale = 0.25f;
+
+// Force modes of addForce.
+inline constexpr uint32_t kForceModeAcceleration = 0;    // accumulated, scaled by the inverse mass
+inline constexpr uint32_t kForceModeImpulse = 1;         // velocities at once, scaled
+inline constexpr uint32_t kForceModeVelocityChange = 2;  // velocities at once, as given
+inline constexpr uint32_t kForceModeSmoothImpulse = 3;   // accumulated impulse, scaled
+inline constexpr uint32_t kForceModeSmoothVelocity = 4;  // accumulated impulse, as given
+inline constexpr uint32_t kForceModeAccelerationRaw = 5; // accumulated, as given
+// The SDK parameter that shares a body's linear acceleration among its touches in an island.
+inline constexpr uint32_t kSdkParameterShareAcceleration = 68;
+
+class JointCore;
+
 // Memory tag of a kinematic target.
 inline constexpr int32_t kPhysicsTagKinematicTarget = 29;
 // The largest float: no time of impact, no velocity limit.
@@ -148,6 +171,52 @@ public:
     void updateWorldInverseInertia();
     void countPoseChange() { ++poseChangeCount; }
 
+    // ---- sleeping, waking and islands ----
+    // Mirrors the asleep state to the body's bit and the low level's asleep property when it changes.
+    void setAsleep(bool flag);
+    // Whether the body was put to sleep explicitly within the current simulate call's substeps (and the
+    // same one step earlier).
+    bool sleptWithin() const;
+    bool sleptWithinBefore() const;
+    // Raises the wake counter to counter (waking the body when it is above 0), unless it is already as
+    // high or the body was put to sleep explicitly within this simulate call.
+    void wakeUp(float counter);
+    // The body interface's explicit request: below 0 puts the body to sleep, else wakes it with value.
+    void setWakeCounter(float value);
+    // Queues or cancels the shapes' bounds upkeep and moved listing after an awake-state change.
+    void refreshShapePairs();
+    // After the body moved: the actor pose, then the shapes' notifications or one-time bounds updates.
+    void notifyShapesMoved();
+    void onShapeAdded(ShapeCore* shape);
+    void onShapeRemoved(ShapeCore* shape);
+    // The per-step sleep test (energy or velocity) and sleep damping.
+    void updateSleep(float dt);
+    // Islands: a union-find kept in the bodies, with path compression.
+    RigidBodyCore* islandRoot();
+    void resetIsland(bool wake);
+    void mergeIslands(RigidBodyCore* other);
+    void linkEdge(JointCore* edge, RigidBodyCore* second);
+    void addEdge(JointCore* edge);
+    RigidBodyCore* markRootWithGroup();
+    // Every member of the island becomes an awake island of its own; every edge but kept is appended to
+    // edges (JointCore*) with its links cleared.
+    void dissolveIsland(JointCore* kept, PointerArray& edges);
+    bool jointedWithoutCollision(const RigidBodyCore* other) const;
+    void requestJointTreeRebuild();
+
+    // ---- forces and the per-step update ----
+    // Force, torque or both (either may be null) by mode; another mode does nothing.
+    void addForce(const Vector3* force, const Vector3* torque, uint32_t mode);
+    void addForceAtPoint(const Vector3& force, const Vector3& point, uint32_t mode);
+    void clearAccumulators();
+    // The step's external acceleration for the low-level body, once per substep.
+    void pushExternalAcceleration(float dt, float inverseDt, bool gravityChanged, bool islandFlag,
+                                  bool lastSubstep);
+    // After the low level moved the body: frozen axes restored, shapes told, the sleep test.
+    void updateAfterStep(float dt, float inverseDt);
+    // Advances the mass orientation by the swept angular motion over time x; false when it is zero.
+    bool integrateOrientation(float x, Quaternion& out) const;
+
     // The body's own interface and what a shape reads of it.
     const RigidPose& getPose() const { return pose; }
     int32_t getPoseChangeCount() const { return poseChangeCount; }
@@ -174,8 +243,8 @@ public:
     RigidBodyCore* islandNext = nullptr;
     int32_t islandCount = 1;
     int32_t massFrameChangeCount = 0;
-    void* firstEdges = nullptr;
-    void* secondEdges = nullptr;
+    JointCore* firstEdges = nullptr;
+    JointCore* secondEdges = nullptr;
     int32_t sleepStamp = -1;
     float sleepEnergyThreshold = 0.0f;
     float sleepDamping = 0.0f;
@@ -224,8 +293,14 @@ private:
     void writeMass();
     void writeDamping();
     void notifyShapesOfPose();
-    void resetIsland();
     void freeKinematicTarget();
+    bool continuousShapes() const;
+    void applySleepDamping(float dt);
+    void restoreFrozenAxes(float dt, float inverseDt);
+    // The island root's joint group and joint trees: the group goes whenever the island changes; the trees
+    // are rebuilt on request (a body gets a group only from that rebuild).
+    void destroyJointGroup() { jointGroup = nullptr; }
+    void rebuildJointTrees() { clearStateFlag(kBodyStateJointTreesRequested); }
 };
 
 } // namespace vireo::physicssdk

@@ -40,6 +40,7 @@ inline constexpr uint32_t kSceneKindPassive = 4;
 inline constexpr uint32_t kSceneFlagCollisionEnabled = 0x1;
 inline constexpr uint32_t kSceneFlagShapeReleased = 0x2;    // a shape was released in this step
 inline constexpr uint32_t kSceneFlagFilteringChanged = 0x8; // filter tables changed since the last step
+inline constexpr uint32_t kSceneFlagParameterDriven = 0x80; // the parameter-driven step mode is on
 
 // The scene's material table holds at most this many materials (index 0xFFFF is never handed out).
 inline constexpr uint32_t kSceneMaterialLimit = 0xFFFF;
@@ -344,6 +345,9 @@ public:
 
     uint32_t gravityChanged = 1;
     uint32_t stepStamp = 1;
+    // Substeps of the current simulate call and their reciprocal (0 without substeps).
+    uint32_t substepCount = 0;
+    float inverseSubstepCount = 0.0f;
     uint32_t userValueA = 0;
     uint32_t userValueB = 0;
     uint32_t userValueC = 0;

@@ -36,10 +36,18 @@ public:
         }
     }
 
+    // Lets the pairs of the two actors be filtered again (nothing without an interaction object).
+    void refilterPairs() {}
+    uint32_t getGroupingFlag() const { return groupingFlag; }
+
     uint32_t state = 0;
     RigidBodyCore* bodies[2];
     SceneCore* scene = nullptr;
     JointCore* next = nullptr;
+    // Links of the first body's first-edge list and of the second body's second-edge list.
+    JointCore* linkInBody0 = nullptr;
+    JointCore* linkInBody1 = nullptr;
+    uint32_t groupingFlag = 0;
 };
 
 class SpringEffectorCore {

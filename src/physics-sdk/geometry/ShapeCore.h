@@ -83,6 +83,8 @@ public:
     virtual const void* getGeometry() const = 0;
     virtual void onBoundsChanged() { setState(kShapeStateBoundsStale); }
     virtual void onPoseChanged();
+    // Whether the shape takes pose notifications from its body in place of queued bounds updates.
+    virtual bool wantsPoseNotifications() const { return false; }
     virtual void onRelease(uint32_t) {}
     // A triangle-mesh shape is told when its trigger bits go from none to some (1) or back (0).
     virtual void setTriggersActive(uint32_t) {}

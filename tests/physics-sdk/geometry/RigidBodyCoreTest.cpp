@@ -303,7 +303,7 @@ TEST_F(RigidBodyLowLevelSceneTest, ABodyReachesTheLowLevelSceneWithItsMassPoseAn
     const LowLevelBody* lowLevel = findSceneOfHandle(body->lowLevelBody)->findBody(body->lowLevelBody);
     ASSERT_NE(lowLevel, nullptr);
     EXPECT_EQ(lowLevel->listed, 1);
-    body->setAwake(false);
+    body->setWakeCounter(-1.0f);
     EXPECT_EQ(lowLevel->listed, 0);
     EXPECT_TRUE(body->hasStateFlag(kBodyStateAsleep));
     float mass[4] = {};

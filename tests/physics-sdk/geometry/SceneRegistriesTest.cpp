@@ -316,6 +316,9 @@ TEST_F(SceneJointTest, ABoundsRequestOfEachKindKeepsTheShapeQueuedUntilBothAreCa
 
 TEST_F(SceneJointTest, AReleasedBodyLeavesItsJointsAndEveryWorkList) {
     RigidBodyCore* other = makeBody(awakeDescriptor());
+    // Bodies created awake are noted as waking; the lists start empty for what follows.
+    scene->wakingActors.clear();
+    scene->goingToSleepActors.clear();
     JointCore first(body, other);
     JointCore second(other, body);
     scene->addJoint(&first);
