@@ -100,13 +100,27 @@ void RigidBodyCore::setWakeCounter(float value) {
     wakeCounter = value;
 }
 
-void RigidBodyCore::onWake() {
+void RigidBodyCore::noteBodyWaking() {
     if (lowLevelBody != 0) {
         setLowLevelBodyInt(lowLevelBody, kLowLevelBodyAwake, 1);
     }
     if (bodyScene != nullptr) {
         bodyScene->noteWaking(this);
     }
+}
+
+void RigidBodyCore::noteBodySleeping() {
+    // A kinematic body that still drives others (its element's counter 8) stays simulated at the low level.
+    if (lowLevelBody != 0 && counters[8] == 0) {
+        setLowLevelBodyInt(lowLevelBody, kLowLevelBodyAwake, 0);
+    }
+    if (bodyScene != nullptr) {
+        bodyScene->noteGoingToSleep(this);
+    }
+}
+
+void RigidBodyCore::onWake() {
+    noteBodyWaking();
     refreshShapePairs();
 }
 
@@ -114,7 +128,6 @@ void RigidBodyCore::onSleep() {
     if (hasStateFlag(kBodyStateReleased)) {
         return;
     }
-    // A kinematic body that still drives others stays simulated at the low level.
     if (lowLevelBody != 0 && (!isKinematic() || counters[8] == 0)) {
         setLowLevelBodyInt(lowLevelBody, kLowLevelBodyAwake, 0);
     }

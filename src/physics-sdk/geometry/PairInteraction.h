@@ -25,6 +25,7 @@ inline constexpr uint32_t kRefreshActorFilter = 19; // the actor's flags or coll
 inline constexpr uint32_t kRefreshShapeFlags = 35;  // the shape's flag word
 inline constexpr uint32_t kRefreshDominance = 64;   // the actor's dominance group
 inline constexpr uint32_t kRefreshSkinWidth = 128;  // the shape's skin width
+inline constexpr uint32_t kRefreshKinematic = 11;   // a body switched between kinematic and dynamic
 
 struct PairInteraction {
     ShapeCore* shapes[2] = {nullptr, nullptr};

@@ -229,29 +229,6 @@ void RigidBodyCore::setPairSetting(float value) {
     }
 }
 
-void RigidBodyCore::setKinematic(bool value) {
-    if (value == isKinematic()) {
-        return;
-    }
-    if (value) {
-        bodyFlags |= kBodyKinematic;
-        if (kinematicTarget == nullptr) {
-            void* memory = physicsAllocate(sizeof(KinematicTarget), kPhysicsTagKinematicTarget);
-            if (memory != nullptr) {
-                kinematicTarget =
-                    new (memory) KinematicTarget{{0.0f, 0.0f, 0.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}};
-            }
-        }
-        return;
-    }
-    bodyFlags &= ~kBodyKinematic;
-    freeKinematicTarget();
-}
-
-void RigidBodyCore::setBodyFlags(uint32_t flags) {
-    bodyFlags = flags;
-}
-
 // ---- poses and velocities ----
 
 void RigidBodyCore::setMassPose(const Quaternion& orientation, const Vector3& position) {

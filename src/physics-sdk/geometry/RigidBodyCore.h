@@ -75,6 +75,25 @@ inline constexpr uint32_t kSdkParameterShareAcceleration = 68;
 
 class JointCore;
 
+// Swept motion: the limits of a valid impact in each pass, the largest rotation a body sweeps in one step,
+// and the thresholds of the rotation helpers.
+inline constexpr float kImpactLimitFirstPass = 0.999f;
+inline constexpr float kImpactLimitSecondPass = 1.999f;
+inline constexpr float kMaxSweepAngle = 1.5f;
+inline constexpr float kTinyAxis = 1e-12f;
+inline constexpr float kAngleEpsilon = 1e-6f;
+inline constexpr float kMinAxisAngleW = -0.999999f;
+
+// Rotation helpers of the body code.
+float reciprocalSqrt(float x);
+float powf32(float x, float y);
+// 0 for x >= 1, pi for x <= -1, else acos(x).
+float safeAcos(float x);
+// Axis (1, 0, 0) and angle 0 for a quaternion without rotation.
+void quaternionToAxisAngle(const Quaternion& q, Vector3& axis, float& angle);
+Quaternion quaternionFromAngleAxis(float angle, const Vector3& axis);
+void sinCos(float angle, float& sine, float& cosine);
+
 // Memory tag of a kinematic target.
 inline constexpr int32_t kPhysicsTagKinematicTarget = 29;
 // The largest float: no time of impact, no velocity limit.
@@ -139,7 +158,8 @@ public:
     bool isKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
     // Kinematic bodies keep a target; the dynamic settings wait in the record until the switch back.
     void setKinematic(bool value);
-    void setBodyFlags(uint32_t flags);
+    // Stores the flags with the transitions of the kinematic and gravity bits; answers the gravity bit.
+    uint32_t setBodyFlags(uint32_t flags);
     void setActorGroup(uint16_t group) { setCollisionGroup(group); }
     void rememberJoint(void* joint) { joints.pushBack(joint); }
     // The joint leaves the body's joint list (nothing when absent).
@@ -203,6 +223,30 @@ public:
     void dissolveIsland(JointCore* kept, PointerArray& edges);
     bool jointedWithoutCollision(const RigidBodyCore* other) const;
     void requestJointTreeRebuild();
+
+    // ---- kinematic bodies ----
+    // The target record (tag 29) when none exists; null when memory fails.
+    KinematicTarget* allocateKinematicTarget();
+    void setKinematicTargetPosition(const Vector3& position);
+    void setKinematicTargetOrientation(const Quaternion& orientation);
+    void setKinematicTargetPose(const Vector3& position, const Quaternion& orientation);
+    // Once per simulate call: the velocities that reach the pending target within the call, or a stop.
+    void moveToKinematicTarget(float dt, float inverseDt);
+
+    // ---- swept motion ----
+    // After the step: the step's motion as sweeps, the fast flags and the swept-collision switch.
+    void prepareSweep(float dt, float inverseDt);
+    // Moves the body back along its linear (angular) sweep to the impact fraction of its pass; true when
+    // it moved.
+    bool advanceLinearToImpact(float fraction);
+    bool advanceAngularToImpact(float fraction);
+    void setMassPoseWithSweep(const Vector3& position, const Quaternion& orientation);
+    // The box the body sweeps in the step, grown by the sweep radius; false without a radius or outside
+    // the parameter-driven mode.
+    bool sweptBounds(MinMaxBox& out) const;
+    // The reach of a sphere from the mass position (0 for none), and of the actor's world sphere.
+    void updateSweepRadius(const Vector4* sphere);
+    void updateSweepRadiusFromActor();
 
     // ---- forces and the per-step update ----
     // Force, torque or both (either may be null) by mode; another mode does nothing.
@@ -297,6 +341,12 @@ private:
     bool continuousShapes() const;
     void applySleepDamping(float dt);
     void restoreFrozenAxes(float dt, float inverseDt);
+    // The body's part of the wake and sleep hooks (the low-level awake property and the scene's lists).
+    void noteBodyWaking();
+    void noteBodySleeping();
+    bool parameterDriven() const;
+    void flushAndNotify();
+    void afterKinematicSwitch();
     // The island root's joint group and joint trees: the group goes whenever the island changes; the trees
     // are rebuilt on request (a body gets a group only from that rebuild).
     void destroyJointGroup() { jointGroup = nullptr; }

@@ -348,6 +348,8 @@ public:
     // Substeps of the current simulate call and their reciprocal (0 without substeps).
     uint32_t substepCount = 0;
     float inverseSubstepCount = 0.0f;
+    // The running substep of the current simulate call.
+    uint32_t currentSubstep = 0;
     uint32_t userValueA = 0;
     uint32_t userValueB = 0;
     uint32_t userValueC = 0;

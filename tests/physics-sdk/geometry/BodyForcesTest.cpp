@@ -135,8 +135,12 @@ TEST_F(BodyForcesTest, AForceGivenOnceActsForExactlyOneStep) {
     descriptor.flags = kBodyDisableGravity;
     RigidBodyCore* body = makeBody(descriptor);
     scene->inverseSubstepCount = 1.0f;
+    // Switching gravity off at creation asks for one push (the low level's acceleration is cleared).
+    EXPECT_EQ(body->forcesPending, 1);
+    body->pushExternalAcceleration(0.1f, 10.0f, false, false, true);
+    ASSERT_EQ(pushes(body).size(), 1u);
+    calls.records.clear();
     // Nothing pending, gravity off and nothing changed: no push even when gravity changed.
-    body->lastPushTouchCount = body->touchCount;
     body->pushExternalAcceleration(0.1f, 10.0f, true, false, true);
     EXPECT_TRUE(pushes(body).empty());
 
