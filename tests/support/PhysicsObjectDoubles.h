@@ -4,7 +4,7 @@
 //   group word, initial flag, values), connected or not, with a group mask that drops calls as the real
 //   link does; installed for the object layer by ObjectLayerTestEnvironment.
 // - RecordingShapeCore: a shape core of any kind that stores every value it is given, answers it back
-//   unchanged and records the name of every changing call.
+//   unchanged and records the name of every changing call; its overlap queries answer its fields.
 // - RecordingShapeOwner: the owning actor as a shape sees it (static or dynamic, a global pose) with the
 //   scene's change record of the actor (every mask it was given, in order).
 // - RecordingMaterialCore: a material core that stores and answers values and records changing calls.
@@ -208,6 +208,9 @@ public:
     Vector3 planeNormal{0.0f, 0.0f, 0.0f};
     float planeNegatedDistance = 0.0f;
     Capsule worldCapsule{};
+    bool overlapCandidate = true;
+    bool overlapExcluded = false;
+    uint32_t overlapKey = 0;
     std::vector<std::string> calls;
     mutable uint32_t queries = 0;
 
@@ -281,6 +284,9 @@ public:
         sweptMesh = mesh;
     }
     SweptMeshInternal* getSweptMesh() const override { return sweptMesh; }
+    bool isOverlapCandidate() const override { return overlapCandidate; }
+    bool isOverlapExcluded() const override { return overlapExcluded; }
+    uint32_t getOverlapKey() const override { return overlapKey; }
     void setRadius(float value) override {
         record("setRadius");
         radius = value;

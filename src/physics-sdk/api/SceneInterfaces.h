@@ -1,6 +1,7 @@
 #pragma once
-// What the foundation's creation, cooking and character-controller code uses of the SDK's scenes, actors,
-// shapes and sweep queries: interfaces only, implemented by the layers that build those objects.
+// What the foundation's creation, cooking and character-controller code and the scene's simulation thread
+// use of the SDK's scenes, actors, shapes and sweep queries: interfaces only, implemented by the layers
+// that build those objects.
 
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/foundation/SdkMath.h"
@@ -57,6 +58,9 @@ public:
                                       PhysicsShape** out, void* callback, uint32_t activeGroups,
                                       const uint32_t* groupsMask, void* cache) = 0;
     virtual uint32_t pairFlags(const PhysicsShape* a, const PhysicsShape* b) const = 0;
+    // One simulation step of the scene, on the calling thread (the scene's simulation thread runs it each
+    // time the scene signals the thread's start event).
+    virtual void runSimulationStep() = 0;
 };
 
 // The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep
