@@ -40,8 +40,6 @@ public:
     void apply();
     void restore();
 
-    uint16_t savedControlWord() const { return m_savedControlWord; }
-
 private:
     uint16_t m_savedControlWord = 0;
 };

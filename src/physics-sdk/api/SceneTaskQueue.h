@@ -4,9 +4,9 @@
 // keep the force-field shape groups' overlap registries up to date.
 //
 // The first queue has two kinds of waiter: mode 1 ends when the queue is stopped, mode 2 keeps waiting for
-// work until the queue is shut down. The second queue knows mode 2 only. The queue starts stopped:
-// resume lets the first queue hand out work, requestStop drains it and stops it again, and shutDown
-// drains both queues and ends every waiter for good.
+// work until the queue is shut down. The second queue is never stopped and has mode-2 waiters only. The
+// queue starts stopped: resume lets the first queue hand out work, requestStop drains it and stops it
+// again, and shutDown drains both queues and ends every waiter for good.
 //
 // Every field is guarded by one re-entrant spin lock; the in-flight counters are changed outside it, and
 // waiters sleep on the events, never on the lock.
