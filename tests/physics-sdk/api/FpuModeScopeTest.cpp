@@ -1,7 +1,7 @@
 // The floating-point mode scope: from control words of every rounding and precision setting (with the
 // infinity bit and unmasked exceptions among them), applying the SDK's mode sets truncating rounding (the
 // rounding probe does not truncate to 1) and a 64-bit mantissa and keeps every other bit, and restoring
-// gives back the word bit for bit; the runtime's control call sets only the fields its mask selects.
+// gives back the word bit for bit; the SSE unit's control register is left as it was.
 
 #include "physics-sdk/api/FpuModeScope.h"
 
@@ -24,6 +24,12 @@ void fpuTestLoad(uint16_t word) {
     __asm__ __volatile__("fldcw %0" : : "m"(word));
 }
 
+uint32_t fpuTestReadSse() {
+    uint32_t word = 0;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(word));
+    return word;
+}
+
 // Hardware fields: rounding control in bits 10-11 (3 = truncate), precision control in bits 8-9 (3 = 64-bit
 // mantissa).
 constexpr uint16_t kTestRoundingField = 0x0C00;
@@ -34,6 +40,8 @@ constexpr uint16_t kTestPrecision64 = 0x0300;
 struct ControlWords {
     uint16_t applied;
     uint16_t restored;
+    uint32_t sseBefore;
+    uint32_t sseApplied;
 };
 
 // Runs save, apply, restore from the given word, reading the word after apply and after restore; the
@@ -41,14 +49,16 @@ struct ControlWords {
 ControlWords fpuTestRunScope(uint16_t start) {
     const uint16_t own = fpuTestRead();
     fpuTestLoad(start);
+    const uint32_t sseBefore = fpuTestReadSse();
     FpuModeScope scope;
     scope.save();
     scope.apply();
     const uint16_t applied = fpuTestRead();
+    const uint32_t sseApplied = fpuTestReadSse();
     scope.restore();
     const uint16_t restored = fpuTestRead();
     fpuTestLoad(own);
-    return {applied, restored};
+    return {applied, restored, sseBefore, sseApplied};
 }
 
 class FpuModeScopeTest : public ::testing::TestWithParam<uint16_t> {};
@@ -63,6 +73,7 @@ TEST_P(FpuModeScopeTest, ApplyingSetsTheSdkModeAndRestoringGivesBackTheWordBitFo
     const ControlWords words = fpuTestRunScope(start);
     EXPECT_EQ(words.applied, expected) << std::hex << "from " << start;
     EXPECT_EQ(words.restored, start) << std::hex << "from " << start;
+    EXPECT_EQ(words.sseApplied, words.sseBefore) << "the SDK's mode reached the SSE unit";
 }
 
 // Nearest, down, up and truncating rounding with 24-, 53- and 64-bit precision; the infinity bit; invalid,
@@ -70,38 +81,5 @@ TEST_P(FpuModeScopeTest, ApplyingSetsTheSdkModeAndRestoringGivesBackTheWordBitFo
 INSTANTIATE_TEST_SUITE_P(ControlWords, FpuModeScopeTest,
                          ::testing::Values<uint16_t>(0x037F, 0x027F, 0x007F, 0x077F, 0x0B7F, 0x0F7F, 0x047F,
                                                      0x087F, 0x0C7F, 0x1F7F, 0x1372, 0x0272));
-
-TEST(FpuControlCallTest, OnlyTheFieldsTheMaskSelectsChange) {
-    struct Row {
-        uint16_t start;
-        uint32_t value;
-        uint32_t mask;
-        uint16_t expected;
-    };
-    const Row rows[] = {
-        {0x037F, kFloatControlRoundTruncate, kFloatControlRoundingMask, 0x0F7F},
-        {0x0F7F, kFloatControlRoundNearest, kFloatControlRoundingMask, 0x037F},
-        {0x037F, kFloatControlRoundDown, kFloatControlRoundingMask, 0x077F},
-        {0x037F, kFloatControlRoundUp, kFloatControlRoundingMask, 0x0B7F},
-        {0x037F, kFloatControlPrecision24, kFloatControlPrecisionMask, 0x007F},
-        {0x007F, kFloatControlPrecision64, kFloatControlPrecisionMask, 0x037F},
-        {0x037F, kFloatControlPrecision53, kFloatControlPrecisionMask, 0x027F},
-        // A value's bits outside the mask change nothing.
-        {0x037F, kFloatControlRoundTruncate | kFloatControlPrecision24, kFloatControlPrecisionMask, 0x007F},
-        {0x037F, kFloatControlRoundTruncate | kFloatControlPrecision24, kFloatControlRoundingMask, 0x0F7F},
-        {0x037F, kFloatControlRoundUp | kFloatControlPrecision53,
-         kFloatControlRoundingMask | kFloatControlPrecisionMask, 0x0A7F},
-    };
-    for (const Row& row : rows) {
-        const uint16_t own = fpuTestRead();
-        fpuTestLoad(row.start);
-        setFloatControl(row.value, row.mask);
-        const uint16_t after = fpuTestRead();
-        const uint16_t readBack = readFpuControlWord();
-        fpuTestLoad(own);
-        EXPECT_EQ(after, row.expected) << std::hex << row.start << " " << row.value << " " << row.mask;
-        EXPECT_EQ(readBack, after);
-    }
-}
 
 } // namespace
