@@ -4,7 +4,7 @@
 //   group word, initial flag, values), connected or not, with a group mask that drops calls as the real
 //   link does; installed for the object layer by ObjectLayerTestEnvironment.
 // - RecordingShapeCore: a shape core of any kind that stores every value it is given, answers it back
-//   unchanged and records the name of every changing call; its overlap queries answer its fields.
+//   unchanged and records the name of every changing call.
 // - RecordingShapeOwner: the owning actor as a shape sees it (static or dynamic, a global pose) with the
 //   scene's change record of the actor (every mask it was given, in order).
 // - RecordingMaterialCore: a material core that stores and answers values and records changing calls.
@@ -208,6 +208,7 @@ public:
     Vector3 planeNormal{0.0f, 0.0f, 0.0f};
     float planeNegatedDistance = 0.0f;
     Capsule worldCapsule{};
+    // The answers of the overlap queries of the force-field groups.
     bool overlapCandidate = true;
     bool overlapExcluded = false;
     uint32_t overlapKey = 0;

@@ -51,6 +51,9 @@ public:
 class PhysicsScene {
 public:
     virtual ~PhysicsScene() = default;
+    // One simulation step of the scene, on the calling thread (the scene's simulation thread runs it each
+    // time the scene signals the thread's start event).
+    virtual void runSimulationStep() = 0;
     virtual PhysicsActor* createActor(const ActorDescriptor& descriptor) = 0;
     virtual void releaseActor(PhysicsActor* actor) = 0;
     virtual uint32_t shapeCount() const = 0;
@@ -58,9 +61,6 @@ public:
                                       PhysicsShape** out, void* callback, uint32_t activeGroups,
                                       const uint32_t* groupsMask, void* cache) = 0;
     virtual uint32_t pairFlags(const PhysicsShape* a, const PhysicsShape* b) const = 0;
-    // One simulation step of the scene, on the calling thread (the scene's simulation thread runs it each
-    // time the scene signals the thread's start event).
-    virtual void runSimulationStep() = 0;
 };
 
 // The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep
