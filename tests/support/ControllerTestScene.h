@@ -860,8 +860,6 @@ public:
     uint32_t pairFlags(const PhysicsShape* a, const PhysicsShape* b) const override {
         return excludedPairs.count({a, b}) != 0 ? kPairFlagNeverCollide : 0;
     }
-    // The character controllers never step the scene.
-    void runSimulationStep() override {}
 
     TestPhysicsActor* actorOf(PhysicsActor* actor) const { return static_cast<TestPhysicsActor*>(actor); }
 

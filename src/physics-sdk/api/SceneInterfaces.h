@@ -52,8 +52,8 @@ class PhysicsScene {
 public:
     virtual ~PhysicsScene() = default;
     // One simulation step of the scene, on the calling thread (the scene's simulation thread runs it each
-    // time the scene signals the thread's start event).
-    virtual void runSimulationStep() = 0;
+    // time the scene signals the thread's start event); nothing for a scene that is never stepped.
+    virtual void runSimulationStep() {}
     virtual PhysicsActor* createActor(const ActorDescriptor& descriptor) = 0;
     virtual void releaseActor(PhysicsActor* actor) = 0;
     virtual uint32_t shapeCount() const = 0;
