@@ -319,46 +319,59 @@ TEST_P(TaskQueueRunModeTest, EachModeAnswersByTheStateOfTheQueue) {
     EXPECT_EQ(queue.secondInFlight(), 0);
 }
 
-constexpr int32_t kModeNone = kSceneTaskRunNone;
-constexpr int32_t kModeDone = kSceneTaskRunDone;
+// Modes neither queue knows (the second queue does not know kSceneTaskModeWaitUnlessStopped either).
+constexpr int32_t kUnknownModeThree = 3;
+constexpr int32_t kUnknownModeNegative = -1;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TaskQueueRunModeTest,
     ::testing::Values(
         // A running queue with work: every known mode runs it.
-        RunModeCase{"RunningFirstPoll", QueueState::Running, false, 0, true, kModeDone, true, 0},
-        RunModeCase{"RunningFirstUnlessStopped", QueueState::Running, false, 1, true, kModeDone, true, 0},
-        RunModeCase{"RunningFirstUnlessShutDown", QueueState::Running, false, 2, true, kModeDone, true, 0},
-        RunModeCase{"RunningSecondPoll", QueueState::Running, true, 0, true, kModeDone, true, 0},
-        RunModeCase{"RunningSecondUnlessShutDown", QueueState::Running, true, 2, true, kModeDone, true, 0},
-        RunModeCase{"RunningEmptyFirstPoll", QueueState::Running, false, 0, false, kModeNone, false, 0},
-        RunModeCase{"RunningEmptySecondPoll", QueueState::Running, true, 0, false, kModeNone, false, 0},
+        RunModeCase{"RunningFirstPoll", QueueState::Running, false, kSceneTaskModePoll, true,
+                    kSceneTaskRunDone, true, 0},
+        RunModeCase{"RunningFirstUnlessStopped", QueueState::Running, false, kSceneTaskModeWaitUnlessStopped,
+                    true, kSceneTaskRunDone, true, 0},
+        RunModeCase{"RunningFirstUnlessShutDown", QueueState::Running, false,
+                    kSceneTaskModeWaitUnlessShutDown, true, kSceneTaskRunDone, true, 0},
+        RunModeCase{"RunningSecondPoll", QueueState::Running, true, kSceneTaskModePoll, true,
+                    kSceneTaskRunDone, true, 0},
+        RunModeCase{"RunningSecondUnlessShutDown", QueueState::Running, true,
+                    kSceneTaskModeWaitUnlessShutDown, true, kSceneTaskRunDone, true, 0},
+        RunModeCase{"RunningEmptyFirstPoll", QueueState::Running, false, kSceneTaskModePoll, false,
+                    kSceneTaskRunNone, false, 0},
+        RunModeCase{"RunningEmptySecondPoll", QueueState::Running, true, kSceneTaskModePoll, false,
+                    kSceneTaskRunNone, false, 0},
         // A stopped queue holds its first queue's work back; the second queue is not stopped.
-        RunModeCase{"StoppedFirstPoll", QueueState::Stopped, false, 0, true, kModeNone, false, 0},
-        RunModeCase{"StoppedFirstUnlessStopped", QueueState::Stopped, false, 1, true, kSceneTaskRunStopped,
-                    false, 0},
-        RunModeCase{"StoppedEmptyFirstUnlessStopped", QueueState::Stopped, false, 1, false,
-                    kSceneTaskRunStopped, false, 0},
-        RunModeCase{"StoppedSecondPoll", QueueState::Stopped, true, 0, true, kModeDone, true, 0},
-        RunModeCase{"StoppedSecondUnlessShutDown", QueueState::Stopped, true, 2, true, kModeDone, true, 0},
+        RunModeCase{"StoppedFirstPoll", QueueState::Stopped, false, kSceneTaskModePoll, true,
+                    kSceneTaskRunNone, false, 0},
+        RunModeCase{"StoppedFirstUnlessStopped", QueueState::Stopped, false, kSceneTaskModeWaitUnlessStopped,
+                    true, kSceneTaskRunStopped, false, 0},
+        RunModeCase{"StoppedEmptyFirstUnlessStopped", QueueState::Stopped, false,
+                    kSceneTaskModeWaitUnlessStopped, false, kSceneTaskRunStopped, false, 0},
+        RunModeCase{"StoppedSecondPoll", QueueState::Stopped, true, kSceneTaskModePoll, true,
+                    kSceneTaskRunDone, true, 0},
+        RunModeCase{"StoppedSecondUnlessShutDown", QueueState::Stopped, true,
+                    kSceneTaskModeWaitUnlessShutDown, true, kSceneTaskRunDone, true, 0},
         // A shut-down queue hands out nothing; waiting modes end at once.
-        RunModeCase{"ShutDownFirstPoll", QueueState::ShutDown, false, 0, true, kModeNone, false, 0},
-        RunModeCase{"ShutDownFirstUnlessStopped", QueueState::ShutDown, false, 1, true, kSceneTaskRunShutDown,
-                    false, 0},
-        RunModeCase{"ShutDownFirstUnlessShutDown", QueueState::ShutDown, false, 2, true,
-                    kSceneTaskRunShutDown, false, 0},
-        RunModeCase{"ShutDownSecondPoll", QueueState::ShutDown, true, 0, true, kModeNone, false, 0},
-        RunModeCase{"ShutDownSecondUnlessShutDown", QueueState::ShutDown, true, 2, true,
-                    kSceneTaskRunShutDown, false, 0},
+        RunModeCase{"ShutDownFirstPoll", QueueState::ShutDown, false, kSceneTaskModePoll, true,
+                    kSceneTaskRunNone, false, 0},
+        RunModeCase{"ShutDownFirstUnlessStopped", QueueState::ShutDown, false,
+                    kSceneTaskModeWaitUnlessStopped, true, kSceneTaskRunShutDown, false, 0},
+        RunModeCase{"ShutDownFirstUnlessShutDown", QueueState::ShutDown, false,
+                    kSceneTaskModeWaitUnlessShutDown, true, kSceneTaskRunShutDown, false, 0},
+        RunModeCase{"ShutDownSecondPoll", QueueState::ShutDown, true, kSceneTaskModePoll, true,
+                    kSceneTaskRunNone, false, 0},
+        RunModeCase{"ShutDownSecondUnlessShutDown", QueueState::ShutDown, true,
+                    kSceneTaskModeWaitUnlessShutDown, true, kSceneTaskRunShutDown, false, 0},
         // Unknown modes, the second queue's mode 1 among them.
-        RunModeCase{"FirstModeThree", QueueState::Running, false, 3, true, kModeNone, false,
-                    kPhysicsErrorInvalidParameter},
-        RunModeCase{"FirstModeNegative", QueueState::Running, false, -1, true, kModeNone, false,
-                    kPhysicsErrorInvalidParameter},
-        RunModeCase{"SecondModeOne", QueueState::Running, true, 1, true, kModeNone, false,
-                    kPhysicsErrorInvalidParameter},
-        RunModeCase{"SecondModeThree", QueueState::Running, true, 3, true, kModeNone, false,
-                    kPhysicsErrorInvalidParameter}),
+        RunModeCase{"FirstModeThree", QueueState::Running, false, kUnknownModeThree, true, kSceneTaskRunNone,
+                    false, kPhysicsErrorInvalidParameter},
+        RunModeCase{"FirstModeNegative", QueueState::Running, false, kUnknownModeNegative, true,
+                    kSceneTaskRunNone, false, kPhysicsErrorInvalidParameter},
+        RunModeCase{"SecondModeOne", QueueState::Running, true, kSceneTaskModeWaitUnlessStopped, true,
+                    kSceneTaskRunNone, false, kPhysicsErrorInvalidParameter},
+        RunModeCase{"SecondModeThree", QueueState::Running, true, kUnknownModeThree, true, kSceneTaskRunNone,
+                    false, kPhysicsErrorInvalidParameter}),
     [](const ::testing::TestParamInfo<RunModeCase>& info) { return info.param.name; });
 
 // ---- waiters ----
