@@ -75,6 +75,9 @@ public:
     bool testBoundsOverlap(const MinMaxBox&) const override { return false; }
     void setSweptMesh(SweptMeshInternal* m) override { swept = m; }
     SweptMeshInternal* getSweptMesh() const override { return swept; }
+    bool isOverlapCandidate() const override { return false; }
+    bool isOverlapExcluded() const override { return false; }
+    uint32_t getOverlapKey() const override { return 0; }
     void setRadius(float v) override { radius = v; }
     float getRadius() const override { return radius; }
 

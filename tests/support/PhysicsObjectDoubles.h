@@ -208,6 +208,10 @@ public:
     Vector3 planeNormal{0.0f, 0.0f, 0.0f};
     float planeNegatedDistance = 0.0f;
     Capsule worldCapsule{};
+    // The answers of the overlap queries of the force-field groups.
+    bool overlapCandidate = true;
+    bool overlapExcluded = false;
+    uint32_t overlapKey = 0;
     std::vector<std::string> calls;
     mutable uint32_t queries = 0;
 
@@ -281,6 +285,9 @@ public:
         sweptMesh = mesh;
     }
     SweptMeshInternal* getSweptMesh() const override { return sweptMesh; }
+    bool isOverlapCandidate() const override { return overlapCandidate; }
+    bool isOverlapExcluded() const override { return overlapExcluded; }
+    uint32_t getOverlapKey() const override { return overlapKey; }
     void setRadius(float value) override {
         record("setRadius");
         radius = value;

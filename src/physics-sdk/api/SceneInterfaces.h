@@ -1,6 +1,7 @@
 #pragma once
-// What the foundation's creation, cooking and character-controller code uses of the SDK's scenes, actors,
-// shapes and sweep queries: interfaces only, implemented by the layers that build those objects.
+// What the foundation's creation, cooking and character-controller code and the scene's simulation thread
+// use of the SDK's scenes, actors, shapes and sweep queries: interfaces only, implemented by the layers
+// that build those objects.
 
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/foundation/SdkMath.h"
@@ -50,6 +51,9 @@ public:
 class PhysicsScene {
 public:
     virtual ~PhysicsScene() = default;
+    // One simulation step of the scene, on the calling thread (the scene's simulation thread runs it each
+    // time the scene signals the thread's start event); nothing for a scene that is never stepped.
+    virtual void runSimulationStep() {}
     virtual PhysicsActor* createActor(const ActorDescriptor& descriptor) = 0;
     virtual void releaseActor(PhysicsActor* actor) = 0;
     virtual uint32_t shapeCount() const = 0;

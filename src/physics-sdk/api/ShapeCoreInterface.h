@@ -53,6 +53,12 @@ public:
     virtual bool testBoundsOverlap(const MinMaxBox& bounds) const = 0;
     virtual void setSweptMesh(SweptMeshInternal* mesh) = 0;
     virtual SweptMeshInternal* getSweptMesh() const = 0;
+    // Whether the shape goes into the overlap registries of the force-field shape groups it meets: only a
+    // candidate that is not excluded does. Cores that answer one key share one entry of a registry (the
+    // scene gives the shapes of one actor one key).
+    virtual bool isOverlapCandidate() const = 0;
+    virtual bool isOverlapExcluded() const = 0;
+    virtual uint32_t getOverlapKey() const = 0;
 
     // ---- the primitive kinds' sizes (each kind's core answers only its own) ----
     virtual void setRadius(float) {}
