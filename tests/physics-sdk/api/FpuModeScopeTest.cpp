@@ -1,7 +1,7 @@
 // The floating-point mode scope: from control words of every rounding and precision setting (with the
-// infinity bit and unmasked exceptions among them), applying the SDK's mode sets truncating rounding (the
-// rounding probe does not truncate to 1) and a 64-bit mantissa and keeps every other bit, and restoring
-// gives back the word bit for bit; the SSE unit's control register is left as it was.
+// infinity bit and unmasked exceptions among them), applying the SDK's mode sets a 64-bit mantissa (and
+// truncating rounding when the rounding probe does not truncate to 1) and keeps every other bit, and
+// restoring gives back the word bit for bit; the SSE unit's control register is left as it was.
 
 #include "physics-sdk/api/FpuModeScope.h"
 
