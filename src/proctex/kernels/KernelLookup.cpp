@@ -6,6 +6,7 @@
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
+#include "proctex/kernels/LightingKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
 
 namespace vireo {
@@ -44,6 +45,8 @@ constexpr TexgenKernel kLookupResample[kResampleTableEntries] = {sampleAffineGre
                                                                  translateBlockColour};
 constexpr TexgenKernel kLookupSkew[kSkewTableEntries] = {nullptr, skewGrey,         skewColour,
                                                          nullptr, skewOnePixelGrey, nullptr};
+constexpr TexgenKernel kLookupLighting[kLightingTableEntries] = {nullptr, lightSlopesGrey16,
+                                                                 lightSlopesRgba8};
 
 template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32_t variant) {
     return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
@@ -64,6 +67,8 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupResample, variant);
     case kKernelFamilySkew:
         return lookupIn(kLookupSkew, variant);
+    case kKernelFamilyLighting:
+        return lookupIn(kLookupLighting, variant);
     default:
         return texgenEmptyKernel;
     }

@@ -31,6 +31,7 @@ const LookupFamily kLookupFamilies[] = {
     {0xB00, {1, 2, 5, 6, 9, 10, 13, 14, 17, 18, 21, 22, 25, 26, 30}},
     {0xF00, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 19, 20, 23, 24}},
     {0x1900, {1, 2, 4}},
+    {0x200, {1, 2}},
 };
 
 TEST(KernelLookupTest, EachFamilyHasKernelsExactlyAtItsInstalledVariants) {
