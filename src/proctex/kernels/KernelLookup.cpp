@@ -6,6 +6,7 @@
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
+#include "proctex/kernels/DirectionalWarpKernels.h"
 #include "proctex/kernels/LightingKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
 
@@ -47,6 +48,8 @@ constexpr TexgenKernel kLookupSkew[kSkewTableEntries] = {nullptr, skewGrey,     
                                                          nullptr, skewOnePixelGrey, nullptr};
 constexpr TexgenKernel kLookupLighting[kLightingTableEntries] = {nullptr, lightSlopesGrey16,
                                                                  lightSlopesRgba8};
+constexpr TexgenKernel kLookupDirectionalWarp[kDirectionalWarpTableEntries] = {nullptr, warpDirectionalGrey16,
+                                                                               warpDirectionalRgba8};
 
 template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32_t variant) {
     return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
@@ -69,6 +72,8 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupSkew, variant);
     case kKernelFamilyLighting:
         return lookupIn(kLookupLighting, variant);
+    case kKernelFamilyDirectionalWarp:
+        return lookupIn(kLookupDirectionalWarp, variant);
     default:
         return texgenEmptyKernel;
     }

@@ -32,6 +32,7 @@ const LookupFamily kLookupFamilies[] = {
     {0xF00, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 19, 20, 23, 24}},
     {0x1900, {1, 2, 4}},
     {0x200, {1, 2}},
+    {0x1100, {1, 2}},
 };
 
 TEST(KernelLookupTest, EachFamilyHasKernelsExactlyAtItsInstalledVariants) {
@@ -57,7 +58,7 @@ TEST(KernelLookupTest, EachFamilyHasKernelsExactlyAtItsInstalledVariants) {
 }
 
 TEST(KernelLookupTest, OtherFamiliesAndDecompressionVariantsGiveTheEmptyKernel) {
-    for (uint32_t id : {0x100u, 0x50Au, 0x50Du, 0x700u, 0x1100u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
+    for (uint32_t id : {0x100u, 0x50Au, 0x50Du, 0x700u, 0x1103u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
         EXPECT_EQ(lookupKernel(id), &texgenEmptyKernel) << std::hex << id;
     }
 }
