@@ -7,6 +7,7 @@
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
 #include "proctex/kernels/DirectionalWarpKernels.h"
+#include "proctex/kernels/GradientWarpKernels.h"
 #include "proctex/kernels/LightingKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
 
@@ -50,6 +51,10 @@ constexpr TexgenKernel kLookupLighting[kLightingTableEntries] = {nullptr, lightS
                                                                  lightSlopesRgba8};
 constexpr TexgenKernel kLookupDirectionalWarp[kDirectionalWarpTableEntries] = {nullptr, warpDirectionalGrey16,
                                                                                warpDirectionalRgba8};
+constexpr TexgenKernel kLookupGradientWarp[kGradientWarpTableEntries] = {nullptr, warpByGradientGrey,
+                                                                         warpByGradientColour};
+constexpr TexgenKernel kLookupRotatedGradientWarp[kGradientWarpTableEntries] = {
+    nullptr, warpByRotatedGradientGrey, warpByRotatedGradientColour};
 
 template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32_t variant) {
     return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
@@ -74,6 +79,10 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupLighting, variant);
     case kKernelFamilyDirectionalWarp:
         return lookupIn(kLookupDirectionalWarp, variant);
+    case kKernelFamilyGradientWarp:
+        return lookupIn(kLookupGradientWarp, variant);
+    case kKernelFamilyRotatedGradientWarp:
+        return lookupIn(kLookupRotatedGradientWarp, variant);
     default:
         return texgenEmptyKernel;
     }

@@ -32,7 +32,9 @@ const LookupFamily kLookupFamilies[] = {
     {0xF00, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 19, 20, 23, 24}},
     {0x1900, {1, 2, 4}},
     {0x200, {1, 2}},
+    {0x1000, {1, 2}},
     {0x1100, {1, 2}},
+    {0x1400, {1, 2}},
 };
 
 TEST(KernelLookupTest, EachFamilyHasKernelsExactlyAtItsInstalledVariants) {
