@@ -9,6 +9,7 @@
 #include "proctex/kernels/DirectionalWarpKernels.h"
 #include "proctex/kernels/GradientWarpKernels.h"
 #include "proctex/kernels/LightingKernels.h"
+#include "proctex/kernels/PolygonKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
 
 namespace vireo {
@@ -55,6 +56,8 @@ constexpr TexgenKernel kLookupGradientWarp[kGradientWarpTableEntries] = {nullptr
                                                                          warpByGradientColour};
 constexpr TexgenKernel kLookupRotatedGradientWarp[kGradientWarpTableEntries] = {
     nullptr, warpByRotatedGradientGrey, warpByRotatedGradientColour};
+constexpr TexgenKernel kLookupPolygons[kPolygonTableEntries] = {nullptr, fillPolygonsGrey,
+                                                                fillPolygonsColour};
 
 template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32_t variant) {
     return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
@@ -83,6 +86,8 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupGradientWarp, variant);
     case kKernelFamilyRotatedGradientWarp:
         return lookupIn(kLookupRotatedGradientWarp, variant);
+    case kKernelFamilyPolygons:
+        return lookupIn(kLookupPolygons, variant);
     default:
         return texgenEmptyKernel;
     }

@@ -35,6 +35,7 @@ const LookupFamily kLookupFamilies[] = {
     {0x1000, {1, 2}},
     {0x1100, {1, 2}},
     {0x1400, {1, 2}},
+    {0x1800, {1, 2}},
 };
 
 TEST(KernelLookupTest, EachFamilyHasKernelsExactlyAtItsInstalledVariants) {
