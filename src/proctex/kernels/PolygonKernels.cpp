@@ -36,12 +36,25 @@ int64_t polygonFixed(float value) {
 }
 
 // floor(n / d) for d != 0.
-PolygonWide polygonFloorDivide(PolygonWide n, PolygonWide d) {
-    PolygonWide q = n / d;
+template <typename Integer> Integer polygonFloorDivide(Integer n, Integer d) {
+    Integer q = n / d;
     if (n % d != 0 && ((n < 0) != (d < 0))) {
         --q;
     }
     return q;
+}
+
+// The x of edge a-b at height y, rounded down (a.y != b.y). The crossing lies between the ends, so it fits
+// 64 bits; the product before the division does only while both differences stay below 2^31, as they do
+// for every point inside the image.
+int64_t polygonCrossing(int64_t y, int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    int64_t dy = y - ay;
+    int64_t dx = bx - ax;
+    constexpr int64_t kNarrow = int64_t(1) << 31;
+    if (dy > -kNarrow && dy < kNarrow && dx > -kNarrow && dx < kNarrow) {
+        return ax + polygonFloorDivide<int64_t>(dy * dx, by - ay);
+    }
+    return ax + static_cast<int64_t>(polygonFloorDivide<PolygonWide>(PolygonWide(dy) * dx, by - ay));
 }
 
 // One block's view of the image: the scales into 16.16 pixels and the centres of its first pixel.
@@ -96,9 +109,8 @@ void polygonToggleEdge(PolygonBlock* block, PolygonPoint a, PolygonPoint b) {
         }
         // The crossing rounded down: a centre lies strictly right of the crossing exactly when it lies right
         // of its floor, since centres are integers in 16.16.
-        PolygonWide crossing = a.x + polygonFloorDivide(PolygonWide(centreY - a.y) * (b.x - a.x), b.y - a.y);
-        PolygonWide offset = crossing - block->firstCentreX;
-        PolygonWide firstColumn = polygonFloorDivide(offset, 65536) + 1;
+        int64_t crossing = polygonCrossing(centreY, a.x, a.y, b.x, b.y);
+        int64_t firstColumn = ((crossing - block->firstCentreX) >> 16) + 1; // the shift rounds down
         if (firstColumn >= int64_t(kBlockSize)) {
             continue;
         }
