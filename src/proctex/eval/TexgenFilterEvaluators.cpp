@@ -402,8 +402,8 @@ TexgenImage* evaluateChannelMergeNode(TexgenInstance* instance, TexgenPackage* p
 // Polygons of the package's shape data drawn over the output: the output starts as input 0 at its size
 // when the node names a start image (byte 3 bits 5-6 both set; the batch is finished so the copy is in
 // place), else as the node's colour; then one fill job with the shape data's address (parameter pointer
-// 0). The data is the blob offset at +4 unless that reference is a node (byte 3 bit 4); none, or an offset
-// of 0, draws nothing.
+// 0) and the bytes from there to the blob's end (word 1). The data is the blob offset at +4 unless that
+// reference is a node (byte 3 bit 4); none, or an offset of 0, draws nothing.
 TexgenImage* evaluateShapeDrawNode(TexgenInstance* instance, TexgenPackage* package, TexgenEvalFrame* frame) {
     TexgenDecodedNode record;
     decodeFrame(package, frame, &record);
@@ -458,6 +458,9 @@ TexgenImage* evaluateShapeDrawNode(TexgenInstance* instance, TexgenPackage* pack
     }
     job->paramPointers[0] = const_cast<uint8_t*>(context.header.blobStart + shapeData);
     job->params[0] = 0;
+    // The list's walk stops at the blob's end, whether or not the list ends before it.
+    const size_t listBytes = blobBytes - shapeData;
+    job->params[1] = listBytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(listBytes);
     submitKernelJob(package, job);
     return output;
 }

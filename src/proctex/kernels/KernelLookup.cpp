@@ -6,6 +6,10 @@
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
+#include "proctex/kernels/DirectionalWarpKernels.h"
+#include "proctex/kernels/GradientWarpKernels.h"
+#include "proctex/kernels/LightingKernels.h"
+#include "proctex/kernels/PolygonKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
 
 namespace vireo {
@@ -44,6 +48,16 @@ constexpr TexgenKernel kLookupResample[kResampleTableEntries] = {sampleAffineGre
                                                                  translateBlockColour};
 constexpr TexgenKernel kLookupSkew[kSkewTableEntries] = {nullptr, skewGrey,         skewColour,
                                                          nullptr, skewOnePixelGrey, nullptr};
+constexpr TexgenKernel kLookupLighting[kLightingTableEntries] = {nullptr, lightSlopesGrey16,
+                                                                 lightSlopesRgba8};
+constexpr TexgenKernel kLookupDirectionalWarp[kDirectionalWarpTableEntries] = {nullptr, warpDirectionalGrey16,
+                                                                               warpDirectionalRgba8};
+constexpr TexgenKernel kLookupGradientWarp[kGradientWarpTableEntries] = {nullptr, warpByGradientGrey,
+                                                                         warpByGradientColour};
+constexpr TexgenKernel kLookupRotatedGradientWarp[kGradientWarpTableEntries] = {
+    nullptr, warpByRotatedGradientGrey, warpByRotatedGradientColour};
+constexpr TexgenKernel kLookupPolygons[kPolygonTableEntries] = {nullptr, fillPolygonsGrey,
+                                                                fillPolygonsColour};
 
 template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32_t variant) {
     return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
@@ -64,6 +78,16 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupResample, variant);
     case kKernelFamilySkew:
         return lookupIn(kLookupSkew, variant);
+    case kKernelFamilyLighting:
+        return lookupIn(kLookupLighting, variant);
+    case kKernelFamilyDirectionalWarp:
+        return lookupIn(kLookupDirectionalWarp, variant);
+    case kKernelFamilyGradientWarp:
+        return lookupIn(kLookupGradientWarp, variant);
+    case kKernelFamilyRotatedGradientWarp:
+        return lookupIn(kLookupRotatedGradientWarp, variant);
+    case kKernelFamilyPolygons:
+        return lookupIn(kLookupPolygons, variant);
     default:
         return texgenEmptyKernel;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The kernels of this library by kernel id, for the runtime's family tables: families 0x500 (compression,
 // variants 0-3), 0x600, 0x0B00, 0x0F00 and 0x1900. Any other id, and every variant without a kernel, gives
-// the empty kernel.
+// the empty kernel. Also: slope lighting 0x200, directional warp 0x1100, gradient warps 0x1000 and 0x1400,
+// polygon fill 0x1800.
 
 #include "proctex/kernels/KernelCall.h"
 

@@ -11,6 +11,7 @@
 // a middle key), a grey blend of mode 7 taking mode 0, a uniform colour on 8-bit grey allocated but not
 // filled, gradient keys past the package end yielding nothing, and program and image import nodes, which
 // have no evaluator yet, yielding nothing.
+// The shape draw's fill job also carries the bytes from its data to the blob's end, the walk's bound.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenFilterEvaluators.h"
@@ -210,6 +211,9 @@ struct FilterRun {
         g_texgenEvalHooks.evaluateNode = evaluateNode;
     }
     const uint8_t* blobStart() const { return package->contextA.header.blobStart; }
+    size_t blobBytes() const {
+        return static_cast<size_t>(package->contextA.header.blobEnd - package->contextA.header.blobStart);
+    }
     ResultSnapshot result;
 };
 
@@ -340,6 +344,8 @@ std::vector<FilterCase> filterCases() {
                              EXPECT_FALSE(job.present[1]);
                              EXPECT_EQ(job.params[0], 0u);
                              EXPECT_EQ(job.pointer0, run.blobStart() + offset);
+                             // The fill walk's bound: the bytes from the shape data to the blob's end.
+                             EXPECT_EQ(job.params[1], run.blobBytes() - offset);
                              uint32_t fill = 0;
                              if (kind == 11) {
                                  for (int c = 0; c < 4; ++c) {
@@ -367,6 +373,7 @@ std::vector<FilterCase> filterCases() {
                          EXPECT_EQ(run.jobs[1].id, 0x1802u);
                          EXPECT_EQ(run.jobs[1].destination, run.jobs[0].destination);
                          EXPECT_EQ(run.jobs[1].pointer0, run.blobStart() + 8);
+                         EXPECT_EQ(run.jobs[1].params[1], run.blobBytes() - 8);
                      }});
     // A shape node whose data offset is 0 has no shape data: the colour fill alone.
     cases.push_back({"ShapeDrawWithoutShapeData", [] {

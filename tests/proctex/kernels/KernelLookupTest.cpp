@@ -31,6 +31,11 @@ const LookupFamily kLookupFamilies[] = {
     {0xB00, {1, 2, 5, 6, 9, 10, 13, 14, 17, 18, 21, 22, 25, 26, 30}},
     {0xF00, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 19, 20, 23, 24}},
     {0x1900, {1, 2, 4}},
+    {0x200, {1, 2}},
+    {0x1000, {1, 2}},
+    {0x1100, {1, 2}},
+    {0x1400, {1, 2}},
+    {0x1800, {1, 2}},
 };
 
 TEST(KernelLookupTest, EachFamilyHasKernelsExactlyAtItsInstalledVariants) {
@@ -56,7 +61,7 @@ TEST(KernelLookupTest, EachFamilyHasKernelsExactlyAtItsInstalledVariants) {
 }
 
 TEST(KernelLookupTest, OtherFamiliesAndDecompressionVariantsGiveTheEmptyKernel) {
-    for (uint32_t id : {0x100u, 0x50Au, 0x50Du, 0x700u, 0x1100u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
+    for (uint32_t id : {0x100u, 0x50Au, 0x50Du, 0x700u, 0x1103u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
         EXPECT_EQ(lookupKernel(id), &texgenEmptyKernel) << std::hex << id;
     }
 }
