@@ -281,6 +281,8 @@ public:
     void* jointGroup = nullptr;
     // The joints attached to this body (JointCore*), in the order they were attached.
     PointerArray joints;
+    // The effectors attached to this body (EffectorBase*).
+    PointerArray observers;
     RigidBodyCore* islandParent = this;
     RigidBodyCore* islandTail = this;
     uint32_t islandRank = 0;

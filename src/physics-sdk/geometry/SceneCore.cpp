@@ -209,6 +209,12 @@ void SceneCore::releaseBody(RigidBodyCore* body) {
             ++i;
         }
     }
+    // Effectors attached to the body forget it, so none applies a force to a released body.
+    while (body->observers.size() > 0) {
+        auto* effector = static_cast<EffectorBase*>(body->observers.at(body->observers.size() - 1));
+        body->observers.popBack();
+        effector->forgetBody(body);
+    }
     sceneRemoveEvery(goingToSleepActors, static_cast<ActorCore*>(body));
     sceneRemoveEvery(wakingActors, static_cast<ActorCore*>(body));
     if (body->hasStateFlag(kBodyStateInChangedList)) {

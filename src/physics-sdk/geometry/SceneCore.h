@@ -32,7 +32,8 @@ class ManagedObjectTable;
 struct ManagedObjectDescriptor;
 class RigidBodyCore;
 class ShapeCore;
-class SpringEffectorCore;
+class EffectorBase;
+class SpringDamperEffector;
 
 // A scene of this kind keeps no pose or bounds upkeep for its shapes.
 inline constexpr uint32_t kSceneKindPassive = 4;
@@ -233,10 +234,10 @@ public:
     void removeJoint(JointCore* joint);
     void pushPendingJoint(JointCore* joint);
     // A new effector (tag 47) on the effector list, or null when it cannot be allocated.
-    SpringEffectorCore* createEffector();
-    SpringEffectorCore* addEffector(SpringEffectorCore* effector);
+    SpringDamperEffector* createEffector();
+    EffectorBase* addEffector(EffectorBase* effector);
     // The effector leaves the list; one that is not listed: code 2, nothing changes.
-    void removeEffector(SpringEffectorCore* effector);
+    void removeEffector(EffectorBase* effector);
     uint32_t getJointCount() const { return jointCount; }
 
     // ---- collision filtering ----
@@ -387,7 +388,7 @@ public:
     PointerArray newJoints;
     JointCore* jointListHead = nullptr;
     JointCore* pendingJointListHead = nullptr;
-    SpringEffectorCore* effectorListHead = nullptr;
+    EffectorBase* effectorListHead = nullptr;
     uint32_t effectorCount = 0;
     uint32_t jointCount = 0;
     MaterialCore defaultMaterial{0};

@@ -50,14 +50,28 @@ public:
     uint32_t groupingFlag = 0;
 };
 
-class SpringEffectorCore {
+// The base of the scene's effectors: the link of the scene's effector list and the two bodies (either may
+// be null, the world). Changing the bodies moves the effector from the old bodies' observer lists to the
+// new ones', so that a released body can make its effectors forget it.
+class EffectorBase {
 public:
-    SpringEffectorCore() = default;
-    virtual ~SpringEffectorCore() = default;
-    SpringEffectorCore(const SpringEffectorCore&) = delete;
-    SpringEffectorCore& operator=(const SpringEffectorCore&) = delete;
+    EffectorBase() = default;
+    virtual ~EffectorBase();
+    EffectorBase(const EffectorBase&) = delete;
+    EffectorBase& operator=(const EffectorBase&) = delete;
 
-    SpringEffectorCore* next = nullptr;
+    void setBodies(RigidBodyCore* first, RigidBodyCore* second);
+    // A released body: every reference to it is cleared.
+    void forgetBody(const RigidBodyCore* body);
+    // Applied once per step by the scene.
+    virtual void apply() {}
+    // Destroys the effector and gives its memory back.
+    virtual void release();
+
+    EffectorBase* next = nullptr;
+    RigidBodyCore* body0 = nullptr;
+    RigidBodyCore* body1 = nullptr;
+    SceneCore* scene = nullptr;
 };
 
 } // namespace vireo::physicssdk

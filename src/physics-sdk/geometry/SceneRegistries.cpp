@@ -6,6 +6,7 @@
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/SpringDamperEffector.h"
 
 #include <new>
 
@@ -137,23 +138,26 @@ void SceneCore::pushPendingJoint(JointCore* joint) {
 
 // ---- effectors ----
 
-SpringEffectorCore* SceneCore::createEffector() {
-    void* memory = physicsAllocate(sizeof(SpringEffectorCore), kPhysicsTagEffector);
+SpringDamperEffector* SceneCore::createEffector() {
+    void* memory = physicsAllocate(sizeof(SpringDamperEffector), kPhysicsTagEffector);
     if (memory == nullptr) {
         return nullptr;
     }
-    return addEffector(new (memory) SpringEffectorCore());
+    auto* effector = new (memory) SpringDamperEffector();
+    effector->scene = this;
+    addEffector(effector);
+    return effector;
 }
 
-SpringEffectorCore* SceneCore::addEffector(SpringEffectorCore* effector) {
+EffectorBase* SceneCore::addEffector(EffectorBase* effector) {
     effector->next = effectorListHead;
     effectorListHead = effector;
     ++effectorCount;
     return effector;
 }
 
-void SceneCore::removeEffector(SpringEffectorCore* effector) {
-    for (SpringEffectorCore** link = &effectorListHead; *link != nullptr; link = &(*link)->next) {
+void SceneCore::removeEffector(EffectorBase* effector) {
+    for (EffectorBase** link = &effectorListHead; *link != nullptr; link = &(*link)->next) {
         if (*link == effector) {
             *link = effector->next;
             effector->next = nullptr;

@@ -12,6 +12,7 @@
 #include "physics-sdk/geometry/BodyPool.h"
 #include "physics-sdk/geometry/ManagedObjectTable.h"
 #include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/SpringDamperEffector.h"
 
 #include <set>
 
@@ -43,7 +44,7 @@ protected:
         }
         return n;
     }
-    static uint32_t listLength(const SpringEffectorCore* head) {
+    static uint32_t listLength(const EffectorBase* head) {
         uint32_t n = 0;
         for (; head != nullptr; head = head->next) {
             ++n;
@@ -157,7 +158,7 @@ TEST_F(SceneRegistriesTest, AThousandScenesWithBodiesShapesJointsEffectorsAndMat
         JointCore joint(bodies[0], bodies[2]);
         local.addJoint(&joint);
         bodies[0]->rememberJoint(&joint);
-        SpringEffectorCore* effector = local.createEffector();
+        EffectorBase* effector = local.createEffector();
         MaterialExtra extra{{1.0f, 2.0f, 3.0f}};
         MaterialCoreDescriptor descriptor;
         descriptor.extra = &extra;
@@ -191,7 +192,7 @@ TEST_F(SceneRegistriesTest, AThousandScenesWithBodiesShapesJointsEffectorsAndMat
         physicsFree(stillOwner);
         local.removeJoint(&joint);
         local.removeEffector(effector);
-        effector->~SpringEffectorCore();
+        effector->~EffectorBase();
         physicsFree(effector);
     }
     EXPECT_EQ(allocator.liveBlocks(), before);
@@ -269,10 +270,10 @@ TEST_F(SceneJointTest, AnUnregisteredJointLeavesThePendingListOrWarnsWhenItIsNot
 }
 
 TEST_F(SceneJointTest, RemovingAnUnlistedEffectorLeavesTheCountEqualToTheList) {
-    SpringEffectorCore* first = scene->createEffector();
+    EffectorBase* first = scene->createEffector();
     ASSERT_NE(first, nullptr);
-    SpringEffectorCore* second = scene->createEffector();
-    SpringEffectorCore stray;
+    EffectorBase* second = scene->createEffector();
+    EffectorBase stray;
     for (int i = 0; i < 3; ++i) {
         scene->removeEffector(&stray);
     }
@@ -285,8 +286,8 @@ TEST_F(SceneJointTest, RemovingAnUnlistedEffectorLeavesTheCountEqualToTheList) {
     EXPECT_EQ(scene->effectorListHead, second);
     scene->removeEffector(second);
     EXPECT_EQ(scene->effectorCount, 0u);
-    for (SpringEffectorCore* e : {first, second}) {
-        e->~SpringEffectorCore();
+    for (EffectorBase* e : {first, second}) {
+        e->~EffectorBase();
         physicsFree(e);
     }
 }

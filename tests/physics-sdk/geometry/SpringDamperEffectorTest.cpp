@@ -1,0 +1,134 @@
+// Covers the spring-damper effector: the spring's and the damper's piecewise-linear forces as tables against
+// the test's own rendering of the rules (saturation at both ends, the rest distance taking the compression
+// branch, zero maxima giving nothing); world anchors kept in the bodies' mass frames and given back; the
+// saved descriptor; apply pulling two stretched bodies together by F dt each along the line (their velocity
+// changes computed by the test) and leaving sleeping or kinematic bodies alone; a released body forgotten
+// by its effector.
+
+#include "physics-sdk/geometry/SpringDamperEffector.h"
+#include "GeometryTestScene.h"
+
+#include <cmath>
+
+namespace vireo::physicssdk::geometrytest {
+namespace {
+
+class SpringDamperEffectorTest : public GeometryTestScene {
+protected:
+    SpringDamperEffector* makeEffector() {
+        SpringDamperEffector* effector = scene->createEffector();
+        created.push_back(effector);
+        return effector;
+    }
+    void TearDown() override {
+        for (SpringDamperEffector* effector : created) {
+            scene->removeEffector(effector);
+            effector->release();
+        }
+        GeometryTestScene::TearDown();
+    }
+    std::vector<SpringDamperEffector*> created;
+};
+
+// The spring rule written out: negative pulls together.
+double modelSpring(double d, double cs, double rest, double ss, double maxC, double maxS) {
+    if (d > rest) {
+        return maxS > 0 ? (d < ss ? -maxS * (d - rest) / (ss - rest) : -maxS) : 0.0;
+    }
+    return maxC > 0 ? (d > cs ? maxC * (d - rest) / (cs - rest) : maxC) : 0.0;
+}
+
+double modelDamper(double u, double cv, double sv, double maxC, double maxS) {
+    if (u > 0) {
+        return maxS > 0 ? (u < sv ? -u * maxS / sv : -maxS) : 0.0;
+    }
+    return maxC > 0 ? (u > cv ? u * maxC / cv : maxC) : 0.0;
+}
+
+TEST_F(SpringDamperEffectorTest, TheSpringAndDamperFollowTheirPiecewiseRules) {
+    SpringDamperEffector* effector = makeEffector();
+    effector->setLinearSpring(0.5f, 1.0f, 2.0f, 30.0f, 20.0f);
+    effector->setLinearDamper(-4.0f, 4.0f, 8.0f, 6.0f);
+    for (float d : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.5f, 2.0f, 3.0f}) {
+        EXPECT_NEAR(effector->springForce(d), modelSpring(d, 0.5, 1.0, 2.0, 30.0, 20.0), 1e-5) << d;
+    }
+    EXPECT_EQ(effector->springForce(1.0f), 0.0f); // the rest distance: compression branch at d = rest
+    for (float u : {-8.0f, -4.0f, -2.0f, 0.0f, 1.0f, 4.0f, 9.0f}) {
+        EXPECT_NEAR(effector->dampingForce(u), modelDamper(u, -4.0, 4.0, 8.0, 6.0), 1e-5) << u;
+    }
+    effector->setLinearSpring(0.5f, 1.0f, 2.0f, 0.0f, 0.0f);
+    effector->setLinearDamper(-4.0f, 4.0f, 0.0f, 0.0f);
+    for (float d : {0.0f, 3.0f}) {
+        EXPECT_EQ(effector->springForce(d), 0.0f);
+        EXPECT_EQ(effector->dampingForce(d - 1.5f), 0.0f);
+    }
+}
+
+TEST_F(SpringDamperEffectorTest, AnchorsAreKeptInTheMassFramesAndSavedAsWorldPoints) {
+    RigidBodyCore* a = makeBody(awakeDescriptor());
+    const float h = std::sqrt(0.5f);
+    a->setMassPose(Quaternion{0.0f, 0.0f, h, h}, Vector3{1.0f, 0.0f, 0.0f});
+    SpringDamperEffector* effector = makeEffector();
+    effector->setBodies(a, Vector3{1.0f, 2.0f, 0.0f}, nullptr, Vector3{5.0f, 5.0f, 5.0f});
+    // (0, 2, 0) from the mass origin, turned back by the quarter turn about z: (2, 0, 0) in the mass frame.
+    EXPECT_NEAR(effector->anchor0.x, 2.0f, 1e-6f);
+    EXPECT_NEAR(effector->anchor0.y, 0.0f, 1e-6f);
+    EXPECT_EQ(effector->anchor1.x, 5.0f);
+    effector->setLinearSpring(0.1f, 0.2f, 0.3f, 0.4f, 0.5f);
+    effector->setLinearDamper(0.6f, 0.7f, 0.8f, 0.9f);
+    SpringDamperSettings saved;
+    effector->saveToDescriptor(saved);
+    EXPECT_NEAR(saved.worldAnchor0.y, 2.0f, 1e-6f);
+    EXPECT_EQ(saved.worldAnchor1.z, 5.0f);
+    EXPECT_EQ(saved.restDistance, 0.2f);
+    EXPECT_EQ(saved.maxStretchDamping, 0.9f);
+}
+
+TEST_F(SpringDamperEffectorTest, ApplyPullsStretchedBodiesTogetherByTheForceTimesTheStep) {
+    RigidBodyCore* a = makeBody(awakeDescriptor()); // inverse mass 0.5
+    RigidBodyCore* b = makeBody(awakeDescriptor());
+    a->setMassPose(Quaternion{0.0f, 0.0f, 0.0f, 1.0f}, Vector3{0.0f, 0.0f, 0.0f});
+    b->setMassPose(Quaternion{0.0f, 0.0f, 0.0f, 1.0f}, Vector3{3.0f, 0.0f, 0.0f});
+    a->linearVelocity.setZero();
+    b->linearVelocity.setZero();
+    a->angularVelocity.setZero();
+    b->angularVelocity.setZero();
+    scene->setTimeStep(0.1f);
+    SpringDamperEffector* effector = makeEffector();
+    effector->setBodies(a, Vector3{0.0f, 0.0f, 0.0f}, b, Vector3{3.0f, 0.0f, 0.0f});
+    effector->setLinearSpring(0.5f, 1.0f, 5.0f, 0.0f, 40.0f);
+    effector->apply();
+    // d = 3: f = -40 (3 - 1) / (5 - 1) = -20 along +x (a to b); b gets -20 x 0.1 x 0.5, a the opposite.
+    const double f = modelSpring(3.0, 0.5, 1.0, 5.0, 0.0, 40.0);
+    EXPECT_NEAR(b->linearVelocity.x, f * 0.1 * 0.5, 1e-5);
+    EXPECT_NEAR(a->linearVelocity.x, -f * 0.1 * 0.5, 1e-5);
+    // Anchors at the mass origins give no turning.
+    EXPECT_TRUE(a->angularVelocity.isZero());
+
+    // A sleeping body and a kinematic one take nothing.
+    a->linearVelocity.setZero();
+    b->linearVelocity.setZero();
+    a->setWakeCounter(-1.0f);
+    b->setKinematic(true);
+    b->linearVelocity.setZero();
+    effector->apply();
+    EXPECT_TRUE(a->linearVelocity.isZero());
+    EXPECT_TRUE(b->linearVelocity.isZero());
+}
+
+TEST_F(SpringDamperEffectorTest, AReleasedBodyIsForgottenByItsEffectors) {
+    RigidBodyCore* a = makeBody(awakeDescriptor());
+    RigidBodyCore* b = makeBody(awakeDescriptor());
+    SpringDamperEffector* effector = makeEffector();
+    effector->setBodies(a, Vector3{0.0f, 0.0f, 0.0f}, b, Vector3{1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(a->observers.size(), 1u);
+    scene->releaseBody(a);
+    EXPECT_EQ(effector->body0, nullptr);
+    EXPECT_EQ(effector->body1, b);
+    EXPECT_EQ(a->observers.size(), 0u);
+    effector->setBodies(nullptr, Vector3{}, nullptr, Vector3{});
+    EXPECT_EQ(b->observers.size(), 0u);
+}
+
+} // namespace
+} // namespace vireo::physicssdk::geometrytest
