@@ -2,11 +2,13 @@
 // the top, as the texture's rows lie); the sampler states as drawn (wrap against clamp, point against
 // linear filtering); full level chains and their pitches; a block-compressed texture drawn as its decoded
 // colour; cube faces and volume slices picked by their coordinates; the stage operations that select the
-// vertex colour or the texture; the locks' rules and default-pool textures holding back a Reset.
+// vertex colour or the texture, and a stage without a texture that still combines the factor; the locks'
+// rules and default-pool textures holding back a Reset.
 #include "support/D3D9HostFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vireo {
@@ -270,6 +272,28 @@ TEST_F(D3D9TextureDrawingTest, StageOperationsSelectTheTextureOrTheFactor) {
         const double product = ((texelColor(0, 0) >> shift) & 0xFF) * ((0xFF336699u >> shift) & 0xFF) / 255.0;
         EXPECT_NEAR(static_cast<double>((modulated >> shift) & 0xFF), product, 1.0) << "channel at " << shift;
     }
+    texture->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, AStageWithoutATextureStillCombinesWhatItReads) {
+    IDirect3DTexture9* texture = makeCheckerTexture();
+    ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF336699u), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
+    // Stage 1 has no texture: it subtracts the factor from the texel of stage 0.
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SUBTRACT), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT), D3D_OK);
+    drawScreenQuad(1.0f);
+    const uint32_t got = pixel(readBack(), 3 * 40 + 20, 3 * 30 + 15);
+    for (int shift : {16, 8, 0}) {
+        const int texel = static_cast<int>((texelColor(3, 3) >> shift) & 0xFF);
+        const int factor = static_cast<int>((0xFF336699u >> shift) & 0xFF);
+        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), std::max(texel - factor, 0), 1) << shift;
+    }
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE), D3D_OK);
     texture->Release();
 }
 

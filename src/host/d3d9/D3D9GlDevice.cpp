@@ -226,6 +226,9 @@ D3D9GlDevice::~D3D9GlDevice() {
         if (m_functions != nullptr && m_drawFramebuffer != 0 && makeCurrent()) {
             const uint32_t framebuffers[2] = {m_drawFramebuffer, m_readFramebuffer};
             m_functions->deleteFramebuffers(2, framebuffers);
+            if (m_whiteTexture != 0) {
+                m_functions->deleteTextures(1, &m_whiteTexture);
+            }
         }
         if (getCurrentGlRenderingContext() == m_context) {
             makeGlContextCurrent(0, 0);

@@ -204,6 +204,12 @@ private:
     uint32_t m_enabledAttributes = 0;
     // Whether the driver takes block-compressed textures (-1 until asked).
     int32_t m_takesBlockFormats = -1;
+    // Whether the texture environment has the multiply-add combine (-1 until asked).
+    int32_t m_takesMultiplyAdd = -1;
+    bool takesMultiplyAdd();
+    // A 1 x 1 opaque white texture for the stages that combine without a texture of their own.
+    uint32_t m_whiteTexture = 0;
+    uint32_t whiteTexture();
     void restoreTargets();
     D3D9GlSurface* createSurface(uint32_t internalFormat, int32_t width, int32_t height, int32_t samples,
                                  bool isDepth, bool hasStencil);

@@ -46,6 +46,9 @@ inline constexpr int32_t kD3D9ImmediateLines = 3;
 
 class D3D9DynamicVertexBuffer;
 class GpuProgramParameters;
+struct D3D9TextureCombiners;
+struct TextureStage;
+struct TextureUnitRecord;
 
 // One sampler's cache: the texture bound last (0 none) and the mip bias applied last.
 struct D3D9SamplerCacheEntry {
@@ -159,6 +162,20 @@ public:
     // set-up once it lands): switches software vertex processing on a mixed device as requested, then
     // flushes the vertex constants and the pixel constants.
     void prepareDraw(bool immediate);
+    // ---- texture combiners (D3D9TextureCombiners.h) ----
+    // createD3D9TextureCombiners for the stages; null when they cannot run on this device.
+    D3D9TextureCombiners* createTextureCombiners(int32_t count, const TextureStage* stages,
+                                                 const PropertySheet* sheet, bool primaryColor,
+                                                 bool closingLine);
+    // Frees the record (its program stays cached) and nulls the pointer.
+    static void destroyTextureCombiners(D3D9TextureCombiners** combiners);
+    // Each stage's texture and constant colour from the values, then applyTextureCombiners.
+    using GraphicsDevice::setTextureCombiners;
+    void setTextureCombiners(const D3D9TextureCombiners* combiners, const PropertySheet* values);
+    // Binds the record's units (and unbinds the units after them), then installs its program with the
+    // stage colours in pixel registers 0-3, or sends its fixed-function stages and texture factor.
+    void applyTextureCombiners(const D3D9TextureCombiners* combiners, const TextureUnitRecord* unitStates,
+                               const float (*colors)[4]);
     ConstantWriteTarget constantWriteTarget() {
         return ConstantWriteTarget{this, &m_vertexConstants, &m_pixelConstants};
     }
