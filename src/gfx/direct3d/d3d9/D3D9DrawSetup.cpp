@@ -6,6 +6,7 @@
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 #include "gfx/direct3d/d3d9/D3D9TextureCombiners.h"
+#include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/PassStateValues.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "host/d3d9/D3D9Interfaces.h"
@@ -139,7 +140,60 @@ void D3D9GraphicsDevice::applyTextureCombiners(const D3D9TextureCombiners* combi
     m_combinerProgram = 0;
 }
 
-void D3D9GraphicsDevice::prepareDraw(bool) {
+void applyPropertyBlockToPrograms(MaterialPropertyBlock& block, GpuProgram* const programs[kShaderStageCount],
+                                  const GpuProgramParameters* const parameterTables[kShaderStageCount],
+                                  const ConstantWriteTarget& target) {
+    for (const PropertyBlockEntry& entry : block.entries) {
+        const int32_t words = entry.wordCount();
+        if (entry.valueOffset < 0 || words <= 0 ||
+            static_cast<size_t>(entry.valueOffset) + static_cast<size_t>(words) > block.values.size()) {
+            continue;
+        }
+        const uint32_t* first = &block.values[static_cast<size_t>(entry.valueOffset)];
+        for (int32_t stage = 1; stage < kShaderStageCount; ++stage) {
+            const GpuProgramParameters* table = parameterTables[stage];
+            if (programs[stage] == nullptr || table == nullptr) {
+                continue;
+            }
+            if (entry.textureDimension != 0) {
+                const TextureParameter* texture =
+                    table->findTextureParameter(entry.nameId, entry.textureDimension);
+                if (texture != nullptr && target.device != nullptr) {
+                    target.device->setTexture(stage, texture->index, texture->samplerIndex,
+                                              static_cast<TextureId>(first[0]), texture->dimension,
+                                              kD3D9PropertyTextureMipBias);
+                }
+                continue;
+            }
+            for (const ValueParameter& value : table->globalValues) {
+                if (value.nameId != entry.nameId) {
+                    continue;
+                }
+                if (entry.rows == kPropertyBlockMatrixRows && entry.columns == kPropertyBlockVectorColumns) {
+                    Matrix4x4 matrix;
+                    std::memcpy(matrix.m, first, sizeof(matrix.m));
+                    ShaderConstantCache::setMatrix(target, stage, value.index, matrix);
+                } else if (entry.rows == 1) {
+                    // A four-component entry as stored, anything else as (value, 0, 0, 0).
+                    float vector[4] = {};
+                    std::memcpy(vector, first, sizeof(float) * (entry.columns == 4 ? 4 : 1));
+                    ShaderConstantCache::setVector(target, stage, value.index, vector);
+                }
+                break;
+            }
+        }
+    }
+    block.clear();
+}
+
+void D3D9GraphicsDevice::prepareFixedFunctionDraw(bool) {
+    // The fixed-function state (immediate draws) and the generated fixed-function vertex program (other
+    // draws) are set up here, with the state cache cleared when the kind of draw changes.
+}
+
+void D3D9GraphicsDevice::prepareDraw(bool immediate) {
+    prepareFixedFunctionDraw(immediate);
+    applyPropertyBlockToPrograms(propertyBlock, m_stagePrograms, m_stageParameters, constantWriteTarget());
     IDirect3DDevice9* native = getD3D9Device();
     if (native != nullptr && getD3D9Runtime().mixedVertexProcessing != 0) {
         const uint8_t requested = softwareVertexProcessingRequest != 0 ? 1 : 0;

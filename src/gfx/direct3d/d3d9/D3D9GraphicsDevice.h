@@ -34,6 +34,17 @@ struct D3D9ImmediateVertex {
 };
 static_assert(sizeof(D3D9ImmediateVertex) == 124, "an immediate vertex is 124 bytes");
 
+class GpuProgramParameters;
+
+// The mip bias of the textures a material property block binds.
+inline constexpr float kD3D9PropertyTextureMipBias = 0.0f;
+
+// Writes each entry of the block into the programs of stages 1-5 that take it (textures bound through the
+// target's device, vectors and matrices into the stage's constant cache), then empties the block.
+void applyPropertyBlockToPrograms(MaterialPropertyBlock& block, GpuProgram* const programs[kShaderStageCount],
+                                  const GpuProgramParameters* const parameterTables[kShaderStageCount],
+                                  const ConstantWriteTarget& target);
+
 // Immediate mode draws what it has gathered once this many vertices are pending and a primitive ends.
 inline constexpr uint32_t kD3D9ImmediateFlushVertices = 8188;
 // The quads the immediate-mode quad index array holds.
@@ -162,6 +173,8 @@ public:
     // set-up once it lands): switches software vertex processing on a mixed device as requested, then
     // flushes the vertex constants and the pixel constants.
     void prepareDraw(bool immediate);
+    // prepareDraw's fixed-function half: the fixed-function state or the generated vertex program.
+    void prepareFixedFunctionDraw(bool immediate);
     // ---- texture combiners (D3D9TextureCombiners.h) ----
     // createD3D9TextureCombiners for the stages; null when they cannot run on this device.
     D3D9TextureCombiners* createTextureCombiners(int32_t count, const TextureStage* stages,
