@@ -332,12 +332,13 @@ TEST_F(D3D9TextureDrawingTest, ARenderTargetTextureIsDrawnIntoAndSampled) {
     const std::vector<uint32_t> pixels = readBack();
     EXPECT_EQ(pixel(pixels, 80, 20), texelColor(0, 0));
     EXPECT_EQ(pixel(pixels, 80, 100), 0xFF204060u);
-    // A copy of the back buffer's top-left quarter stretched over the whole level.
-    const RECT quarter{0, 0, 80, 60};
-    ASSERT_EQ(device->StretchRect(backBuffer, &quarter, level, nullptr, D3DTEXF_NONE), D3D_OK);
+    // A copy of the back buffer's rows 30-89 (the drawn half over the cleared one) stretched over the level.
+    const RECT band{0, 30, 80, 90};
+    ASSERT_EQ(device->StretchRect(backBuffer, &band, level, nullptr, D3DTEXF_NONE), D3D_OK);
     const std::vector<uint32_t> copied = readBackTarget(device, level);
     ASSERT_EQ(copied.size(), 64u);
-    EXPECT_EQ(copied[7 * 8 + 0], texelColor(0, 0));
+    EXPECT_EQ(copied[0], texelColor(0, 0));
+    EXPECT_EQ(copied[7 * 8], 0xFF204060u);
     // The surface holds the texture: released first, the texture still answers through the surface.
     ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
     EXPECT_EQ(target->Release(), 1u);

@@ -467,8 +467,11 @@ void D3D9GlDevice::blit(D3D9GlSurface* source, const D3D9GlRect& from, D3D9GlSur
     f.drawBuffers(1, &drawBuffer);
     // A multisampled source resolves only at its own size, without filtering.
     const bool filtered = linear && source->samples == 0;
-    f.blitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, to.x, to.y, to.x + to.width,
-                      to.y + to.height, kGlColorBufferBit, filtered ? kGlLinear : kGlNearest);
+    // Between a texture's level (rows in order) and a renderbuffer (rows bottom up) the copy turns over.
+    const bool turn = (source->texture != 0) != (destination->texture != 0);
+    f.blitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, to.x,
+                      turn ? to.y + to.height : to.y, to.x + to.width, turn ? to.y : to.y + to.height,
+                      kGlColorBufferBit, filtered ? kGlLinear : kGlNearest);
     attachSurface(kGlReadFramebuffer, kGlColorAttachment0, nullptr);
     f.bindFramebuffer(kGlFramebuffer, 0);
     f.deleteFramebuffers(1, &scratch);

@@ -92,9 +92,11 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
     maxBufferedFrames = 1;
     activeColorSurface = getBackBufferColorRecord();
     activeDepthSurface = getBackBufferDepthRecord();
+    installTextureUnbinder(true);
 }
 
 D3D9GraphicsDevice::~D3D9GraphicsDevice() {
+    installTextureUnbinder(false);
     sendRenderPluginDeviceEvent(getD3D9Device(), kRendererDirect3D9, kD3D9DeviceEventShutdown);
     releaseDynamicGeometry();
     releaseFrameQueries();

@@ -201,6 +201,26 @@ public:
     void getViewport(int32_t out[4]) override;
     void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
                                       RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
+    // ---- render surfaces and targets (D3D9RenderTargets.cpp) ----
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
+                                  int32_t flags) override;
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t dimension, int32_t depthFormat,
+                                  int32_t flags) override;
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override;
+    // Copies a colour surface onto another of the same dimension, format and size (else reported, nothing).
+    void resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    // The RESZ copy of the bound depth buffer into the depth surface's texture (nothing without RESZ).
+    void resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    // The rectangle of the first target (y from the bottom) stretched over level 0 of the destination's
+    // texture.
+    void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
+                               int32_t y, int32_t width, int32_t height) override;
+    // Every sampler holding the texture is emptied and its cache entry made unknown.
+    void unbindTextureEverywhere(TextureId texture);
+    // Lets the render-surface binding unbind textures through this device (false: no device does).
+    void installTextureUnbinder(bool install);
     RenderSurfaceHandle getActiveRenderColorSurface(int32_t index) override;
     RenderSurfaceHandle getActiveRenderDepthSurface() override;
     RenderSurfaceHandle getBackBufferColorSurface() override;
@@ -232,6 +252,8 @@ public:
     void releaseVolatileResources();
     // The current render-target size; the back buffer's size.
     void setActiveTargetSize(int32_t width, int32_t height);
+    int32_t getActiveTargetWidth() const { return m_targetWidth; }
+    int32_t getActiveTargetHeight() const { return m_targetHeight; }
 
     // Set while the native device is lost.
     uint8_t deviceLost = 0;
