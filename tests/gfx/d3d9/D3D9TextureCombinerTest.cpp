@@ -5,13 +5,18 @@
 // assembled once); scales as instruction modifiers and the three-source forms without a fixed-function
 // form; the record applied (program installed once per record, stage colours in pixel registers, units
 // past the record unbound, or the eight stage states, the stage after them off and the texture factor);
+// the passes without programs getting their record through the shader back end (behind a front end
+// without a render thread too);
 // and a sweep of combiner words (each operation at each scale at stages 1-4) whose program and whose
 // fixed-function stages (the same words padded to five stages) draw what this test works out from the
 // words on known texels and colours.
+#include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
+#include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
 #include "gfx/direct3d/d3d9/D3D9TextureCombiners.h"
 #include "gfx/images/TextureFormat.h"
 #include "gfx/shaders/PropertySheet.h"
+#include "gfx/shaders/ShaderProgramBackEnd.h"
 #include "host/HostTestSupport.h"
 #include "support/D3D9DeviceFixture.h"
 
@@ -499,6 +504,44 @@ TEST_F(D3D9TextureCombinerTest, ARecordIsAppliedAsItsProgramOrAsItsStages) {
     const std::vector<std::vector<uint32_t>> shaders = recorded(D3D9Call::SetPixelShader);
     ASSERT_EQ(shaders.size(), 1u);
     EXPECT_EQ(shaders[0][0], 0u);
+}
+
+TEST_F(D3D9TextureCombinerTest, ThePassesWithoutProgramsGetTheirCombinersThroughTheShaderBackEnd) {
+    installD3D9ShaderBackEnd();
+    ShaderProgramBackEnd* backEnd = getShaderProgramBackEnd(device);
+    ASSERT_NE(backEnd, nullptr);
+    const TextureStage stages[1] = {
+        stageOf(twoSource(1, kTexture, 0, kPrimary, 0), twoSource(1, kTexture, 0, kPrimary, 0))};
+    GpuProgram* program = backEnd->createFixedFunctionProgram(device, 1, stages, nullptr, true, true);
+    ASSERT_NE(program, nullptr);
+    record();
+    backEnd->setFixedFunctionProgram(device, program, nullptr);
+    EXPECT_EQ(recorded(D3D9Call::SetPixelShader).size(), 1u);
+    EXPECT_NE(native->pixelShader(), nullptr);
+    backEnd->destroyFixedFunctionProgram(device, program);
+    // Stages that cannot run give no program.
+    std::vector<TextureStage> nine(9, stages[0]);
+    EXPECT_EQ(backEnd->createFixedFunctionProgram(device, 9, nine.data(), nullptr, true, false), nullptr);
+}
+
+TEST_F(D3D9TextureCombinerTest, AFrontEndWithoutARenderThreadReachesTheDeviceBehindIt) {
+    installD3D9ShaderBackEnd();
+    // The front end owns the device from here on.
+    auto* frontEnd = VIREO_NEW(ThreadedGraphicsDevice, kMemLabelGfxDevice, false, false, 4096, nullptr);
+    ASSERT_TRUE(frontEnd->adoptRealDevice(device));
+    device = nullptr;
+    setGraphicsDevice(frontEnd);
+    ShaderProgramBackEnd* backEnd = getShaderProgramBackEnd(frontEnd);
+    ASSERT_NE(backEnd, nullptr);
+    const TextureStage stages[1] = {
+        stageOf(twoSource(1, kTexture, 0, kPrimary, 0), twoSource(0, kTexture, 0, kPrimary, 0))};
+    GpuProgram* program = backEnd->createFixedFunctionProgram(frontEnd, 1, stages, nullptr, true, false);
+    ASSERT_NE(program, nullptr);
+    backEnd->setFixedFunctionProgram(frontEnd, program, nullptr);
+    EXPECT_NE(native->pixelShader(), nullptr);
+    backEnd->destroyFixedFunctionProgram(frontEnd, program);
+    setGraphicsDevice(nullptr);
+    VIREO_DELETE(frontEnd, kMemLabelGfxDevice);
 }
 
 TEST_F(D3D9TextureCombinerTest, TheProgramAndTheFixedFunctionStagesDrawWhatTheWordsSay) {

@@ -217,6 +217,8 @@ public:
     // texture.
     void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
                                int32_t y, int32_t width, int32_t height) override;
+    // Whether render textures of the format can be made (the caps' render-texture format table).
+    bool isRenderTextureFormatSupported(int32_t format) override;
     // Every sampler holding the texture is emptied and its cache entry made unknown.
     void unbindTextureEverywhere(TextureId texture);
     // Lets the render-surface binding unbind textures through this device (false: no device does).

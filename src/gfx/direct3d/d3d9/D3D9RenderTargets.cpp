@@ -2,6 +2,7 @@
 // records of D3D9RenderSurface.h, textures unbound from every sampler before they become targets, colour
 // resolves, the depth resolve of the RESZ extension and grabs of the current target into a texture.
 #include "core/log/Log.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
@@ -54,6 +55,11 @@ void D3D9GraphicsDevice::unbindTextureEverywhere(TextureId texture) {
         entry.textureId = 0;
         entry.mipBias = kD3D9UnknownFloat;
     }
+}
+
+bool D3D9GraphicsDevice::isRenderTextureFormatSupported(int32_t format) {
+    return getGraphicsCaps().hasRenderTextures != 0 && format >= 0 &&
+           format < kD3D9RenderTextureFormatCount && getD3D9Caps().renderTextureFormatSupported[format] != 0;
 }
 
 void D3D9GraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width,
