@@ -8,8 +8,8 @@
 // the passes without programs getting their record through the shader back end (behind a front end
 // without a render thread too);
 // and a sweep of combiner words (each operation at each scale at stages 1-4) whose program and whose
-// fixed-function stages (the same words padded to five stages) draw what this test works out from the
-// words on known texels and colours.
+// fixed-function stages (the same words padded to five to eight stages) draw what this test works out from
+// the words on known texels and colours.
 #include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
@@ -627,9 +627,9 @@ TEST_F(D3D9TextureCombinerTest, TheProgramAndTheFixedFunctionStagesDrawWhatTheWo
                     EXPECT_NEAR(got[c], want[c] * 255.0, 2.0) << label << " channel " << c << "\n"
                                                               << programText(stages);
                 }
-                // The fixed-function stages: the same words and pass-through stages up to five.
+                // The fixed-function stages: the same words and pass-through stages up to five to eight.
                 std::vector<TextureStage> padded = stages;
-                while (padded.size() < 5) {
+                while (padded.size() < static_cast<size_t>(5 + index % 4)) {
                     padded.push_back(
                         stageOf(twoSource(0, kPrevious, 0, 0, 0), twoSource(0, kPrevious, 0, 0, 0)));
                 }
