@@ -5,6 +5,10 @@
 #include "core/threads/Thread.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/device/ThreadedGraphicsDevice.h"
+#include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
+#include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
+#include "gfx/direct3d/d3d9/D3D9Runtime.h"
 #include "gfx/opengl/GlContextRegistry.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
 #include "host/DisplayModes.h"
@@ -83,6 +87,32 @@ void applyScreenSizeToEngine(int32_t width, int32_t height, bool fullScreen, con
     setSettingInt(kFullScreenSettingKey, fullScreen ? 1 : 0);
 }
 
+// The Direct3D 9 device (behind a front end drawing without a render thread too) reset for the window's
+// new mode; nothing to do when its back buffer has that size and mode already.
+bool PlatformScreenManager::resetD3D9ForScreenMode(GraphicsDevice* device, int32_t width, int32_t height,
+                                                   int32_t refreshRate, bool fullScreen,
+                                                   int32_t antiAliasing) {
+    if (auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device)) {
+        device = frontEnd->isThreaded() ? nullptr : frontEnd->getRealDevice();
+    }
+    auto* d3d9 = dynamic_cast<D3D9GraphicsDevice*>(device);
+    if (d3d9 == nullptr) {
+        return device == nullptr;
+    }
+    const host::D3DPRESENT_PARAMETERS& current = getD3D9Runtime().presentParameters;
+    if (current.BackBufferWidth == static_cast<uint32_t>(width) &&
+        current.BackBufferHeight == static_cast<uint32_t>(height) && (current.Windowed == 0) == fullScreen) {
+        return true;
+    }
+    int32_t colorBytes = 0;
+    int32_t displayBytes = 0;
+    int32_t depthBytes = 0;
+    int32_t samples = 0;
+    return createOrResetD3D9Device(d3d9, geometry.window, width, height, width, height, refreshRate,
+                                   fullScreen, 0, antiAliasing, &colorBytes, &displayBytes, &depthBytes,
+                                   &samples);
+}
+
 bool PlatformScreenManager::setResolution(int32_t newWidth, int32_t newHeight, bool newFullScreen,
                                           int32_t newRefreshRate) {
     // The exclusive mode needs the build's and the project's switch; neither exists here, so it is off.
@@ -135,6 +165,13 @@ bool PlatformScreenManager::setResolution(int32_t newWidth, int32_t newHeight, b
     case kRendererOtherGLES2Class:
     case kRendererOpenGLES3:
         geometry.resizeWindow(newWidth, newHeight);
+        break;
+    case kRendererDirect3D9:
+        geometry.resizeWindow(newWidth, newHeight);
+        if (!resetD3D9ForScreenMode(device, newWidth, newHeight, newRefreshRate, newFullScreen,
+                                    screenAntiAliasing(noAntiAliasing))) {
+            VIREO_REPORT_ERROR("The Direct3D 9 device could not take the screen mode");
+        }
         break;
     default:
         VIREO_REPORT_ERROR("The screen mode cannot be changed for this renderer");

@@ -33,6 +33,10 @@ public:
     int32_t getHeight() override;
     bool isFullScreen() override { return geometry.fullScreen; }
 
+    // The Direct3D 9 device reset for a new mode of the window; false when the reset fails.
+    bool resetD3D9ForScreenMode(GraphicsDevice* device, int32_t width, int32_t height, int32_t refreshRate,
+                                bool fullScreen, int32_t antiAliasing);
+
     // The desktop OpenGL device presents through the off-screen back buffer when there is one.
     void presentBackBuffer() { geometry.presentBackBuffer(); }
 

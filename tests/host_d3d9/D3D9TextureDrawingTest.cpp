@@ -2,11 +2,13 @@
 // the top, as the texture's rows lie); the sampler states as drawn (wrap against clamp, point against
 // linear filtering); full level chains and their pitches; a block-compressed texture drawn as its decoded
 // colour; cube faces and volume slices picked by their coordinates; the stage operations that select the
-// vertex colour or the texture; the locks' rules and default-pool textures holding back a Reset.
+// vertex colour or the texture, and a stage without a texture that still combines the factor; the locks'
+// rules and default-pool textures holding back a Reset.
 #include "support/D3D9HostFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vireo {
@@ -270,6 +272,139 @@ TEST_F(D3D9TextureDrawingTest, StageOperationsSelectTheTextureOrTheFactor) {
         const double product = ((texelColor(0, 0) >> shift) & 0xFF) * ((0xFF336699u >> shift) & 0xFF) / 255.0;
         EXPECT_NEAR(static_cast<double>((modulated >> shift) & 0xFF), product, 1.0) << "channel at " << shift;
     }
+    texture->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, AStageWithoutATextureStillCombinesWhatItReads) {
+    IDirect3DTexture9* texture = makeCheckerTexture();
+    ASSERT_EQ(device->SetTexture(0, texture), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF336699u), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
+    // Stage 1 has no texture: it subtracts the factor from the texel of stage 0.
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SUBTRACT), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1), D3D_OK);
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT), D3D_OK);
+    drawScreenQuad(1.0f);
+    const uint32_t got = pixel(readBack(), 3 * 40 + 20, 3 * 30 + 15);
+    for (int shift : {16, 8, 0}) {
+        const int texel = static_cast<int>((texelColor(3, 3) >> shift) & 0xFF);
+        const int factor = static_cast<int>((0xFF336699u >> shift) & 0xFF);
+        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), std::max(texel - factor, 0), 1) << shift;
+    }
+    ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE), D3D_OK);
+    texture->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, ARenderTargetTextureIsDrawnIntoAndSampled) {
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(level->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Width, 8u);
+    EXPECT_EQ(desc.Usage, D3DUSAGE_RENDERTARGET);
+    // The texture's level: cleared through the surface, its top half drawn from the checker's texel (0, 0).
+    ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204060u, 1.0f, 0), D3D_OK);
+    IDirect3DTexture9* checker = makeCheckerTexture();
+    ASSERT_EQ(device->SetTexture(0, checker), D3D_OK);
+    const TexturedVertex top[4] = {{-1.0f, 1.0f, 0.5f, 0.1f, 0.1f, 0.0f},
+                                   {1.0f, 1.0f, 0.5f, 0.1f, 0.1f, 0.0f},
+                                   {-1.0f, 0.0f, 0.5f, 0.1f, 0.1f, 0.0f},
+                                   {1.0f, 0.0f, 0.5f, 0.1f, 0.1f, 0.0f}};
+    // Counter-clockwise faces culled: the strip winds clockwise on the screen, as on the back buffer.
+    ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, top, sizeof(TexturedVertex)), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
+    const std::vector<uint32_t> drawn = readBackTarget(device, level);
+    ASSERT_EQ(drawn.size(), 64u);
+    EXPECT_EQ(drawn[1 * 8 + 3], texelColor(0, 0));
+    EXPECT_EQ(drawn[6 * 8 + 3], 0xFF204060u);
+    // Sampled on the back buffer: its rows from the top as drawn.
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, target), D3D_OK);
+    drawScreenQuad(1.0f);
+    const std::vector<uint32_t> pixels = readBack();
+    EXPECT_EQ(pixel(pixels, 80, 20), texelColor(0, 0));
+    EXPECT_EQ(pixel(pixels, 80, 100), 0xFF204060u);
+    // A copy of the back buffer's rows 30-89 (the drawn half over the cleared one) stretched over the level.
+    const RECT band{0, 30, 80, 90};
+    ASSERT_EQ(device->StretchRect(backBuffer, &band, level, nullptr, D3DTEXF_NONE), D3D_OK);
+    const std::vector<uint32_t> copied = readBackTarget(device, level);
+    ASSERT_EQ(copied.size(), 64u);
+    EXPECT_EQ(copied[0], texelColor(0, 0));
+    EXPECT_EQ(copied[7 * 8], 0xFF204060u);
+    // The surface holds the texture: released first, the texture still answers through the surface.
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    EXPECT_EQ(target->Release(), 1u);
+    EXPECT_EQ(readBackTarget(device, level).size(), 64u);
+    level->Release();
+    checker->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, ACubeRenderTargetFaceIsDrawnAlone) {
+    IDirect3DCubeTexture9* cube = nullptr;
+    ASSERT_EQ(device->CreateCubeTexture(4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube,
+                                        nullptr),
+              D3D_OK);
+    const uint32_t colors[6] = {0xFF100000u, 0xFF002000u, 0xFF000030u, 0xFF404000u, 0xFF005050u, 0xFF600060u};
+    for (uint32_t face = 0; face < 6; ++face) {
+        IDirect3DSurface9* surface = nullptr;
+        ASSERT_EQ(cube->GetCubeMapSurface(face, 0, &surface), D3D_OK);
+        ASSERT_EQ(device->SetRenderTarget(0, surface), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colors[face], 1.0f, 0), D3D_OK);
+        surface->Release();
+    }
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, cube), D3D_OK);
+    const float directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (uint32_t face = 0; face < 6; ++face) {
+        drawScreenDirection(directions[face][0], directions[face][1], directions[face][2]);
+        EXPECT_EQ(pixel(readBack(), 80, 60), colors[face]) << "face " << face;
+    }
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    EXPECT_EQ(cube->GetCubeMapSurface(6, 0, &surface), D3DERR_INVALIDCALL);
+    EXPECT_EQ(surface, nullptr);
+    cube->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, RenderTargetTexturesFollowTheirRules) {
+    IDirect3DTexture9* texture = nullptr;
+    // Only in the default pool, never dynamic.
+    EXPECT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                    &texture, nullptr),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &texture, nullptr),
+              D3DERR_INVALIDCALL);
+    // A format without render-target use.
+    EXPECT_EQ(
+        device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_L8, D3DPOOL_DEFAULT, &texture, nullptr),
+        D3DERR_INVALIDCALL);
+    EXPECT_EQ(texture, nullptr);
+    // A texture that is no render target has no surfaces; one that is does not lock.
+    IDirect3DTexture9* plain = makeCheckerTexture();
+    IDirect3DSurface9* surface = nullptr;
+    EXPECT_EQ(plain->GetSurfaceLevel(0, &surface), D3DERR_INVALIDCALL);
+    EXPECT_EQ(surface, nullptr);
+    plain->Release();
+    ASSERT_EQ(device->CreateTexture(8, 8, 2, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                    &texture, nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(texture->GetSurfaceLevel(2, &surface), D3DERR_INVALIDCALL);
+    ASSERT_EQ(texture->GetSurfaceLevel(1, &surface), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 4u);
+    surface->Release();
     texture->Release();
 }
 

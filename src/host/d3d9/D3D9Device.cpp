@@ -69,6 +69,16 @@ D3D9GlRect deviceTurnOver(int32_t x, int32_t y, int32_t width, int32_t height, i
     return D3D9GlRect{x, targetHeight - y - height, width, height};
 }
 
+// The same on the surface: a texture's level keeps the texture's row order (row 0 first, as sampled), so its
+// rectangles are not turned over.
+D3D9GlRect deviceSurfaceRect(const IDirect3DSurface9* surface, int32_t x, int32_t y, int32_t width,
+                             int32_t height) {
+    if (surface->glSurface != nullptr && surface->glSurface->texture != 0) {
+        return D3D9GlRect{x, y, width, height};
+    }
+    return deviceTurnOver(x, y, width, height, static_cast<int32_t>(surface->desc().Height));
+}
+
 bool deviceRectInside(const RECT& rect, const D3DSURFACE_DESC& desc) {
     return rect.left >= 0 && rect.top >= 0 && rect.right > rect.left && rect.bottom > rect.top &&
            rect.right <= static_cast<int32_t>(desc.Width) && rect.bottom <= static_cast<int32_t>(desc.Height);
@@ -571,12 +581,8 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
     const int32_t toWidth = to.right - to.left;
     const int32_t toHeight = to.bottom - to.top;
     if (!isLost() && source->glSurface != nullptr && destination->glSurface != nullptr) {
-        m_gl->blit(source->glSurface,
-                   deviceTurnOver(from.left, from.top, fromWidth, fromHeight,
-                                  static_cast<int32_t>(source->desc().Height)),
-                   destination->glSurface,
-                   deviceTurnOver(to.left, to.top, toWidth, toHeight,
-                                  static_cast<int32_t>(destination->desc().Height)),
+        m_gl->blit(source->glSurface, deviceSurfaceRect(source, from.left, from.top, fromWidth, fromHeight),
+                   destination->glSurface, deviceSurfaceRect(destination, to.left, to.top, toWidth, toHeight),
                    filter == D3DTEXF_LINEAR);
     }
     return d3d9Record(D3D9Call::StretchRect, D3D_OK);
@@ -692,7 +698,6 @@ HRESULT IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t f
     if (isLost()) {
         return d3d9Record(D3D9Call::Clear, D3D_OK);
     }
-    const int32_t targetHeight = static_cast<int32_t>(m_targets[0]->desc().Height);
     const int32_t viewportLeft = static_cast<int32_t>(m_viewport.X);
     const int32_t viewportTop = static_cast<int32_t>(m_viewport.Y);
     const int32_t viewportRight = viewportLeft + static_cast<int32_t>(m_viewport.Width);
@@ -710,8 +715,8 @@ HRESULT IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t f
             bottom = std::min(bottom, rects[i].y2);
         }
         if (right > left && bottom > top) {
-            m_gl->clear(deviceTurnOver(left, top, right - left, bottom - top, targetHeight), flags, color, z,
-                        stencil);
+            m_gl->clear(deviceSurfaceRect(m_targets[0], left, top, right - left, bottom - top), flags, color,
+                        z, stencil);
         }
     }
     return d3d9Record(D3D9Call::Clear, D3D_OK);
@@ -726,11 +731,10 @@ HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
         return d3d9Refuse(D3D9Call::SetViewport);
     }
     m_viewport = *viewport;
-    m_gl->setViewport(deviceTurnOver(static_cast<int32_t>(viewport->X), static_cast<int32_t>(viewport->Y),
-                                     static_cast<int32_t>(viewport->Width),
-                                     static_cast<int32_t>(viewport->Height),
-                                     static_cast<int32_t>(target.Height)),
-                      viewport->MinZ, viewport->MaxZ);
+    m_gl->setViewport(
+        deviceSurfaceRect(m_targets[0], static_cast<int32_t>(viewport->X), static_cast<int32_t>(viewport->Y),
+                          static_cast<int32_t>(viewport->Width), static_cast<int32_t>(viewport->Height)),
+        viewport->MinZ, viewport->MaxZ);
     return d3d9Record(D3D9Call::SetViewport, D3D_OK);
 }
 

@@ -203,6 +203,7 @@ bool D3D9GlDevice::loadFunctions() {
            d3d9GlResolve(f.deleteFramebuffers, "glDeleteFramebuffers") &&
            d3d9GlResolve(f.bindFramebuffer, "glBindFramebuffer") &&
            d3d9GlResolve(f.framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+           d3d9GlResolve(f.framebufferTexture2D, "glFramebufferTexture2D") &&
            d3d9GlResolve(f.genRenderbuffers, "glGenRenderbuffers") &&
            d3d9GlResolve(f.deleteRenderbuffers, "glDeleteRenderbuffers") &&
            d3d9GlResolve(f.bindRenderbuffer, "glBindRenderbuffer") &&
@@ -226,6 +227,9 @@ D3D9GlDevice::~D3D9GlDevice() {
         if (m_functions != nullptr && m_drawFramebuffer != 0 && makeCurrent()) {
             const uint32_t framebuffers[2] = {m_drawFramebuffer, m_readFramebuffer};
             m_functions->deleteFramebuffers(2, framebuffers);
+            if (m_whiteTexture != 0) {
+                m_functions->deleteTextures(1, &m_whiteTexture);
+            }
         }
         if (getCurrentGlRenderingContext() == m_context) {
             makeGlContextCurrent(0, 0);
@@ -298,10 +302,40 @@ void D3D9GlDevice::destroySurface(D3D9GlSurface* surface) {
     if (m_depth == surface) {
         m_depth = nullptr;
     }
-    if (makeCurrent()) {
+    // A texture's level goes with its texture.
+    if (surface->renderbuffer != 0 && makeCurrent()) {
         m_functions->deleteRenderbuffers(1, &surface->renderbuffer);
     }
     VIREO_DELETE(surface, kMemLabelHostD3D9);
+}
+
+D3D9GlSurface* D3D9GlDevice::createTextureSurface(uint32_t texture, uint32_t target, int32_t level,
+                                                  D3DFORMAT format, int32_t width, int32_t height) {
+    if (texture == 0) {
+        return nullptr;
+    }
+    D3D9GlSurface* surface = VIREO_NEW(D3D9GlSurface, kMemLabelHostD3D9);
+    surface->texture = texture;
+    surface->textureTarget = target;
+    surface->level = level;
+    surface->internalFormat = glColorStorageFor(format);
+    surface->width = width;
+    surface->height = height;
+    return surface;
+}
+
+void D3D9GlDevice::attachSurface(uint32_t framebuffer, uint32_t attachment, const D3D9GlSurface* surface) {
+    const Functions& f = *m_functions;
+    constexpr uint32_t kTexture2D = 0x0DE1;
+    if (surface != nullptr && surface->texture != 0) {
+        f.framebufferRenderbuffer(framebuffer, attachment, kGlRenderbuffer, 0);
+        f.framebufferTexture2D(framebuffer, attachment, surface->textureTarget, surface->texture,
+                               surface->level);
+        return;
+    }
+    f.framebufferTexture2D(framebuffer, attachment, kTexture2D, 0, 0);
+    f.framebufferRenderbuffer(framebuffer, attachment, kGlRenderbuffer,
+                              surface != nullptr ? surface->renderbuffer : 0);
 }
 
 void D3D9GlDevice::setTargets(D3D9GlSurface* const colors[4], D3D9GlSurface* depth) {
@@ -320,8 +354,7 @@ void D3D9GlDevice::restoreTargets() {
     f.bindFramebuffer(kGlFramebuffer, m_drawFramebuffer);
     uint32_t drawBuffers[4] = {};
     for (uint32_t i = 0; i < 4; ++i) {
-        f.framebufferRenderbuffer(kGlFramebuffer, kGlColorAttachment0 + i, kGlRenderbuffer,
-                                  m_colors[i] != nullptr ? m_colors[i]->renderbuffer : 0);
+        attachSurface(kGlFramebuffer, kGlColorAttachment0 + i, m_colors[i]);
         drawBuffers[i] = m_colors[i] != nullptr ? kGlColorAttachment0 + i : kGlNone;
     }
     f.drawBuffers(4, drawBuffers);
@@ -332,9 +365,8 @@ void D3D9GlDevice::restoreTargets() {
         depth = nullptr;
     }
     const bool stencil = depth != nullptr && depth->hasStencil;
-    f.framebufferRenderbuffer(kGlFramebuffer, kGlDepthStencilAttachment, kGlRenderbuffer, 0);
-    f.framebufferRenderbuffer(kGlFramebuffer, stencil ? kGlDepthStencilAttachment : kGlDepthAttachment,
-                              kGlRenderbuffer, depth != nullptr ? depth->renderbuffer : 0);
+    attachSurface(kGlFramebuffer, kGlDepthStencilAttachment, nullptr);
+    attachSurface(kGlFramebuffer, stencil ? kGlDepthStencilAttachment : kGlDepthAttachment, depth);
 }
 
 void D3D9GlDevice::clear(const D3D9GlRect& rect, uint32_t flags, D3DCOLOR color, float z, uint32_t stencil) {
@@ -389,17 +421,17 @@ bool D3D9GlDevice::readPixels(D3D9GlSurface* surface, D3DFORMAT format, uint8_t*
     DynamicArray<uint8_t> rows(kMemLabelHostD3D9);
     rows.resizeUninitialized(rowBytes * static_cast<size_t>(surface->height));
     f.bindFramebuffer(kGlReadFramebuffer, m_readFramebuffer);
-    f.framebufferRenderbuffer(kGlReadFramebuffer, kGlColorAttachment0, kGlRenderbuffer,
-                              surface->renderbuffer);
+    attachSurface(kGlReadFramebuffer, kGlColorAttachment0, surface);
     f.readBuffer(kGlColorAttachment0);
     f.pixelStorei(kGlPackAlignment, 1);
     f.readPixels(0, 0, surface->width, surface->height, layout.format, layout.type, rows.data());
-    f.framebufferRenderbuffer(kGlReadFramebuffer, kGlColorAttachment0, kGlRenderbuffer, 0);
+    attachSurface(kGlReadFramebuffer, kGlColorAttachment0, nullptr);
     f.bindFramebuffer(kGlFramebuffer, m_drawFramebuffer);
-    // OpenGL's bottom row is the locked surface's last.
+    // OpenGL's bottom row is the locked surface's last (a texture's level holds its rows in order).
     for (int32_t row = 0; row < surface->height; ++row) {
+        const int32_t from = surface->texture != 0 ? row : surface->height - 1 - row;
         std::memcpy(destination + static_cast<size_t>(row) * static_cast<size_t>(pitch),
-                    rows.data() + static_cast<size_t>(surface->height - 1 - row) * rowBytes, rowBytes);
+                    rows.data() + static_cast<size_t>(from) * rowBytes, rowBytes);
     }
     return true;
 }
@@ -427,18 +459,20 @@ void D3D9GlDevice::blit(D3D9GlSurface* source, const D3D9GlRect& from, D3D9GlSur
     uint32_t scratch = 0;
     f.genFramebuffers(1, &scratch);
     f.bindFramebuffer(kGlReadFramebuffer, m_readFramebuffer);
-    f.framebufferRenderbuffer(kGlReadFramebuffer, kGlColorAttachment0, kGlRenderbuffer, source->renderbuffer);
+    attachSurface(kGlReadFramebuffer, kGlColorAttachment0, source);
     f.readBuffer(kGlColorAttachment0);
     f.bindFramebuffer(kGlDrawFramebuffer, scratch);
-    f.framebufferRenderbuffer(kGlDrawFramebuffer, kGlColorAttachment0, kGlRenderbuffer,
-                              destination->renderbuffer);
+    attachSurface(kGlDrawFramebuffer, kGlColorAttachment0, destination);
     const uint32_t drawBuffer = kGlColorAttachment0;
     f.drawBuffers(1, &drawBuffer);
     // A multisampled source resolves only at its own size, without filtering.
     const bool filtered = linear && source->samples == 0;
-    f.blitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, to.x, to.y, to.x + to.width,
-                      to.y + to.height, kGlColorBufferBit, filtered ? kGlLinear : kGlNearest);
-    f.framebufferRenderbuffer(kGlReadFramebuffer, kGlColorAttachment0, kGlRenderbuffer, 0);
+    // Between a texture's level (rows in order) and a renderbuffer (rows bottom up) the copy turns over.
+    const bool turn = (source->texture != 0) != (destination->texture != 0);
+    f.blitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, to.x,
+                      turn ? to.y + to.height : to.y, to.x + to.width, turn ? to.y : to.y + to.height,
+                      kGlColorBufferBit, filtered ? kGlLinear : kGlNearest);
+    attachSurface(kGlReadFramebuffer, kGlColorAttachment0, nullptr);
     f.bindFramebuffer(kGlFramebuffer, 0);
     f.deleteFramebuffers(1, &scratch);
     restoreTargets();
@@ -457,14 +491,13 @@ bool D3D9GlDevice::present(D3D9GlSurface* backBuffer, const D3D9GlRect& from) {
         height = client.bottom - client.top;
     }
     f.bindFramebuffer(kGlReadFramebuffer, m_readFramebuffer);
-    f.framebufferRenderbuffer(kGlReadFramebuffer, kGlColorAttachment0, kGlRenderbuffer,
-                              backBuffer->renderbuffer);
+    attachSurface(kGlReadFramebuffer, kGlColorAttachment0, backBuffer);
     f.readBuffer(kGlColorAttachment0);
     f.bindFramebuffer(kGlDrawFramebuffer, 0);
     const bool sameSize = from.width == width && from.height == height;
     f.blitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, 0, 0, width, height,
                       kGlColorBufferBit, sameSize || backBuffer->samples > 0 ? kGlNearest : kGlLinear);
-    f.framebufferRenderbuffer(kGlReadFramebuffer, kGlColorAttachment0, kGlRenderbuffer, 0);
+    attachSurface(kGlReadFramebuffer, kGlColorAttachment0, nullptr);
     const bool swapped = swapGlBuffers(m_deviceContext);
     restoreTargets();
     return swapped;

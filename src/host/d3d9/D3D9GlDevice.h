@@ -17,8 +17,12 @@
 
 namespace vireo::host {
 
+// A drawable surface: a renderbuffer, or a level (of a face) of a texture the surface does not own.
 struct D3D9GlSurface {
     uint32_t renderbuffer = 0;
+    uint32_t texture = 0;
+    uint32_t textureTarget = 0;
+    int32_t level = 0;
     uint32_t internalFormat = 0;
     int32_t width = 0;
     int32_t height = 0;
@@ -117,6 +121,10 @@ public:
     D3D9GlSurface* createColorSurface(D3DFORMAT format, int32_t width, int32_t height, int32_t samples);
     D3D9GlSurface* createDepthSurface(D3DFORMAT format, int32_t width, int32_t height, int32_t samples);
     void destroySurface(D3D9GlSurface* surface);
+    // A level of a texture (target: the 2D target, or a cube face's) as a surface to draw into and copy
+    // from; destroying the surface leaves the texture.
+    D3D9GlSurface* createTextureSurface(uint32_t texture, uint32_t target, int32_t level, D3DFORMAT format,
+                                        int32_t width, int32_t height);
 
     // Attaches the targets to the drawing framebuffer (null entries: nothing at that slot).
     void setTargets(D3D9GlSurface* const colors[4], D3D9GlSurface* depth);
@@ -204,7 +212,18 @@ private:
     uint32_t m_enabledAttributes = 0;
     // Whether the driver takes block-compressed textures (-1 until asked).
     int32_t m_takesBlockFormats = -1;
+    // Whether the texture environment has the multiply-add combine (-1 until asked).
+    int32_t m_takesMultiplyAdd = -1;
+    bool takesMultiplyAdd();
+    // A 1 x 1 opaque white texture for the stages that combine without a texture of their own.
+    uint32_t m_whiteTexture = 0;
+    uint32_t whiteTexture();
     void restoreTargets();
+    // Whether the first colour target is a texture's level, drawn in the texture's row order (row 0 first):
+    // the draws turn upside down and wind the other way.
+    bool drawsInTextureRows() const { return m_colors[0] != nullptr && m_colors[0]->texture != 0; }
+    // Attaches the surface (null: nothing) at the attachment of the framebuffer target.
+    void attachSurface(uint32_t framebuffer, uint32_t attachment, const D3D9GlSurface* surface);
     D3D9GlSurface* createSurface(uint32_t internalFormat, int32_t width, int32_t height, int32_t samples,
                                  bool isDepth, bool hasStencil);
 

@@ -34,6 +34,7 @@ constexpr uint32_t kDrawGlFront = 0x0404;
 constexpr uint32_t kDrawGlBack = 0x0405;
 constexpr uint32_t kDrawGlFrontAndBack = 0x0408;
 constexpr uint32_t kDrawGlClockwise = 0x0900;
+constexpr uint32_t kDrawGlCounterClockwise = 0x0901;
 constexpr uint32_t kDrawGlPoint = 0x1B00;
 constexpr uint32_t kDrawGlLine = 0x1B01;
 constexpr uint32_t kDrawGlFill = 0x1B02;
@@ -306,7 +307,7 @@ void D3D9GlDevice::applyRenderStates(const uint32_t* states) {
                 (writes & D3DCOLORWRITEENABLE_BLUE) != 0, (writes & D3DCOLORWRITEENABLE_ALPHA) != 0);
     // Direct3D's front faces wind clockwise on the screen; the targets keep the screen's look, so they wind
     // clockwise in OpenGL's window coordinates too.
-    f.frontFace(kDrawGlClockwise);
+    f.frontFace(drawsInTextureRows() ? kDrawGlCounterClockwise : kDrawGlClockwise);
     switch (states[D3DRS_CULLMODE]) {
     case D3DCULL_CW:
         f.enable(kDrawGlCullFace);
@@ -334,12 +335,14 @@ void D3D9GlDevice::applyClipCorrection() {
     // little short of half, so that an edge on a whole coordinate never runs exactly through a centre,
     // where the two rasterisers' tie rules would differ.
     constexpr float kHalfPixel = 63.0f / 64.0f;
+    // A texture's level is drawn upside down, so that its first row is the image's top.
+    const float flip = drawsInTextureRows() ? -1.0f : 1.0f;
     const float correction[16] = {1.0f,
                                   0.0f,
                                   0.0f,
                                   0.0f,
                                   0.0f,
-                                  1.0f,
+                                  flip,
                                   0.0f,
                                   0.0f,
                                   0.0f,
@@ -347,7 +350,7 @@ void D3D9GlDevice::applyClipCorrection() {
                                   2.0f,
                                   0.0f,
                                   kHalfPixel / static_cast<float>(m_viewportWidth),
-                                  -kHalfPixel / static_cast<float>(m_viewportHeight),
+                                  -flip * kHalfPixel / static_cast<float>(m_viewportHeight),
                                   -1.0f,
                                   1.0f};
     f.matrixMode(kDrawGlProjection);

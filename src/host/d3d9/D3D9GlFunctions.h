@@ -33,6 +33,7 @@ struct D3D9GlDevice::Functions {
     void (*deleteFramebuffers)(int32_t, const uint32_t*);
     void (*bindFramebuffer)(uint32_t, uint32_t);
     void (*framebufferRenderbuffer)(uint32_t, uint32_t, uint32_t, uint32_t);
+    void (*framebufferTexture2D)(uint32_t, uint32_t, uint32_t, uint32_t, int32_t);
     void (*genRenderbuffers)(int32_t, uint32_t*);
     void (*deleteRenderbuffers)(int32_t, const uint32_t*);
     void (*bindRenderbuffer)(uint32_t, uint32_t);

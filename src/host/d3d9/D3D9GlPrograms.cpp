@@ -381,8 +381,9 @@ bool D3D9GlDevice::applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlV
     // The fixed-function draws' mapping (D3D9GlDrawing.cpp): the same near half-pixel shift.
     if (linked->posFixup >= 0) {
         constexpr float kHalfPixel = 63.0f / 64.0f;
-        const float fixup[4] = {1.0f, 1.0f, kHalfPixel / static_cast<float>(m_viewportWidth),
-                                -kHalfPixel / static_cast<float>(m_viewportHeight)};
+        const float flip = drawsInTextureRows() ? -1.0f : 1.0f;
+        const float fixup[4] = {1.0f, flip, kHalfPixel / static_cast<float>(m_viewportWidth),
+                                -flip * kHalfPixel / static_cast<float>(m_viewportHeight)};
         f.uniform4fv(linked->posFixup, 1, fixup);
     }
     if (linked->fogColor >= 0) {

@@ -2,6 +2,7 @@
 // compressed, where the driver takes them), levels uploaded as they lie in a locked level, and at each draw
 // the texture stages: each stage's texture bound with its sampler states as texture parameters and its
 // colour and alpha operations as the compatibility profile's combine functions.
+#include "core/log/Log.h"
 #include "host/d3d9/D3D9GlDevice.h"
 #include "host/d3d9/D3D9GlFunctions.h"
 
@@ -57,6 +58,12 @@ constexpr uint32_t kTexGlAlphaScale = 0x0D1C;
 constexpr int32_t kTexGlReplace = 0x1E01;
 constexpr int32_t kTexGlModulate = 0x2100;
 constexpr int32_t kTexGlAdd = 0x0104;
+constexpr int32_t kTexGlAddSigned = 0x8574;
+constexpr int32_t kTexGlInterpolate = 0x8575;
+constexpr int32_t kTexGlSubtract = 0x84E7;
+constexpr int32_t kTexGlDot3Rgba = 0x86AF;
+// Argument 0 times argument 2 plus argument 1 (the combine function of GL_ATI_texture_env_combine3).
+constexpr int32_t kTexGlModulateAdd = 0x8744;
 constexpr int32_t kTexGlSourceTexture = 0x1702;
 constexpr int32_t kTexGlSourceConstant = 0x8576;
 constexpr int32_t kTexGlSourcePrimaryColor = 0x8577;
@@ -214,6 +221,24 @@ void texGlArgument(uint32_t argument, bool alpha, int32_t* source, int32_t* oper
     } else {
         *operand = complement ? kTexGlOperandOneMinusColor : kTexGlOperandColor;
     }
+}
+
+// Whether the stage's colour or alpha operation takes the stage's texture as an argument.
+bool texGlStageReadsTexture(const uint32_t* states) {
+    for (D3DTEXTURESTAGESTATETYPE operation : {D3DTSS_COLOROP, D3DTSS_ALPHAOP}) {
+        if (states[operation] == D3DTOP_DISABLE) {
+            continue;
+        }
+        const bool color = operation == D3DTSS_COLOROP;
+        for (D3DTEXTURESTAGESTATETYPE argument :
+             {color ? D3DTSS_COLORARG1 : D3DTSS_ALPHAARG1, color ? D3DTSS_COLORARG2 : D3DTSS_ALPHAARG2,
+              color ? D3DTSS_COLORARG0 : D3DTSS_ALPHAARG0}) {
+            if ((states[argument] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -389,6 +414,40 @@ void D3D9GlDevice::applySamplerStates(const D3D9GlTextureStage& stage, uint32_t 
                     static_cast<int32_t>(std::min(sampler[D3DSAMP_MAXMIPLEVEL], maxLevel)));
 }
 
+bool D3D9GlDevice::takesMultiplyAdd() {
+    if (m_takesMultiplyAdd < 0) {
+        m_takesMultiplyAdd = 0;
+        const Functions& f = *m_functions;
+        int32_t count = 0;
+        f.getIntegerv(kTexGlNumExtensions, &count);
+        for (int32_t i = 0; i < count; ++i) {
+            const char* name =
+                reinterpret_cast<const char*>(f.getStringi(kTexGlExtensions, static_cast<uint32_t>(i)));
+            if (name != nullptr && (std::strcmp(name, "GL_ATI_texture_env_combine3") == 0)) {
+                m_takesMultiplyAdd = 1;
+            }
+        }
+        if (m_takesMultiplyAdd == 0) {
+            logPrintf(
+                "Direct3D 9 layer: the driver has no multiply-add texture combine; it modulates instead\n");
+        }
+    }
+    return m_takesMultiplyAdd == 1;
+}
+
+uint32_t D3D9GlDevice::whiteTexture() {
+    if (m_whiteTexture == 0) {
+        const Functions& f = *m_functions;
+        constexpr uint32_t kRgba = 0x1908;
+        constexpr uint32_t kUnsignedByte = 0x1401;
+        const uint8_t white[4] = {255, 255, 255, 255};
+        f.genTextures(1, &m_whiteTexture);
+        f.bindTexture(kTexGlTexture2D, m_whiteTexture);
+        f.texImage2D(kTexGlTexture2D, 0, static_cast<int32_t>(kRgba), 1, 1, 0, kRgba, kUnsignedByte, white);
+    }
+    return m_whiteTexture;
+}
+
 void D3D9GlDevice::applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t,
                                       const uint32_t* renderStates) {
     const Functions& f = *m_functions;
@@ -404,29 +463,39 @@ void D3D9GlDevice::applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t,
         D3DTEXTURESTAGESTATETYPE operation;
         D3DTEXTURESTAGESTATETYPE first;
         D3DTEXTURESTAGESTATETYPE second;
+        D3DTEXTURESTAGESTATETYPE third;
         uint32_t combine;
         uint32_t source;
         uint32_t operand;
         uint32_t scale;
         bool alpha;
     };
-    const Part parts[2] = {{D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, kTexGlCombineRgb,
-                            kTexGlSourceRgb, kTexGlOperandRgb, kTexGlRgbScale, false},
-                           {D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, kTexGlCombineAlpha,
-                            kTexGlSourceAlpha, kTexGlOperandAlpha, kTexGlAlphaScale, true}};
+    const Part parts[2] = {{D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLORARG0,
+                            kTexGlCombineRgb, kTexGlSourceRgb, kTexGlOperandRgb, kTexGlRgbScale, false},
+                           {D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_ALPHAARG0,
+                            kTexGlCombineAlpha, kTexGlSourceAlpha, kTexGlOperandAlpha, kTexGlAlphaScale,
+                            true}};
+    // A colour dot product fills the alpha as well, whatever the alpha operation says.
+    const bool dotFillsAlpha = stage.stageStates[D3DTSS_COLOROP] == D3DTOP_DOTPRODUCT3;
     for (const Part& part : parts) {
         const uint32_t operation = stage.stageStates[part.operation];
-        uint32_t arguments[2] = {stage.stageStates[part.first], stage.stageStates[part.second]};
+        const uint32_t arg1 = stage.stageStates[part.first];
+        const uint32_t arg2 = stage.stageStates[part.second];
+        const uint32_t arg0 = stage.stageStates[part.third];
+        // The combine function and its sources in the order it reads them.
         int32_t combine = kTexGlModulate;
+        uint32_t sources[3] = {arg1, arg2, arg0};
+        uint32_t sourceCount = 2;
         float scale = 1.0f;
         switch (operation) {
         case D3DTOP_SELECTARG1:
-        case D3DTOP_DISABLE:
             combine = kTexGlReplace;
+            sourceCount = 1;
             break;
         case D3DTOP_SELECTARG2:
             combine = kTexGlReplace;
-            arguments[0] = arguments[1];
+            sources[0] = arg2;
+            sourceCount = 1;
             break;
         case D3DTOP_MODULATE2X:
             scale = 2.0f;
@@ -437,18 +506,54 @@ void D3D9GlDevice::applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t,
         case D3DTOP_ADD:
             combine = kTexGlAdd;
             break;
+        case D3DTOP_ADDSIGNED2X:
+            scale = 2.0f;
+            combine = kTexGlAddSigned;
+            break;
+        case D3DTOP_ADDSIGNED:
+            combine = kTexGlAddSigned;
+            break;
+        case D3DTOP_SUBTRACT:
+            combine = kTexGlSubtract;
+            break;
+        case D3DTOP_DOTPRODUCT3:
+            // Only the colour half has a dot product; on the alpha half the colour's result stands.
+            combine = part.alpha ? kTexGlReplace : kTexGlDot3Rgba;
+            sourceCount = part.alpha ? 1 : 2;
+            break;
+        case D3DTOP_MULTIPLYADD:
+            if (takesMultiplyAdd()) {
+                combine = kTexGlModulateAdd;
+                sources[0] = arg1;
+                sources[1] = arg0;
+                sources[2] = arg2;
+                sourceCount = 3;
+            }
+            break;
+        case D3DTOP_LERP:
+            combine = kTexGlInterpolate;
+            sources[0] = arg1;
+            sources[1] = arg2;
+            sources[2] = arg0;
+            sourceCount = 3;
+            break;
+        case D3DTOP_DISABLE:
+            // The alpha of a stage whose alpha is off carries on from before.
+            combine = kTexGlReplace;
+            sources[0] = D3DTA_CURRENT;
+            sourceCount = 1;
+            break;
         default:
             break;
         }
-        if (operation == D3DTOP_DISABLE) {
-            // The alpha of a stage whose alpha is off carries on from before.
-            arguments[0] = D3DTA_CURRENT;
+        if (part.alpha && dotFillsAlpha) {
+            continue;
         }
         f.texEnvi(kTexGlTextureEnv, part.combine, combine);
-        for (uint32_t i = 0; i < 2; ++i) {
+        for (uint32_t i = 0; i < sourceCount; ++i) {
             int32_t source = 0;
             int32_t operand = 0;
-            texGlArgument(arguments[i], part.alpha, &source, &operand);
+            texGlArgument(sources[i], part.alpha, &source, &operand);
             f.texEnvi(kTexGlTextureEnv, part.source + i, source);
             f.texEnvi(kTexGlTextureEnv, part.operand + i, operand);
         }
@@ -467,8 +572,23 @@ void D3D9GlDevice::applyTextureStages(const D3D9GlTextureStage (&stages)[kD3D9Gl
             f.disable(target);
         }
         chainEnded = chainEnded || stage.stageStates[D3DTSS_COLOROP] == D3DTOP_DISABLE;
-        // A stage without a texture passes what it was given on, as does every stage after the chain's end.
-        if (chainEnded || stage.texture == 0) {
+        // Every stage after the chain's end is off.
+        if (chainEnded) {
+            continue;
+        }
+        // A stage without a texture that reads one passes what it was given on; one that reads no texture
+        // still combines (on a unit given a white texture, since the texture environment runs only on a unit
+        // with one).
+        if (stage.texture == 0 && texGlStageReadsTexture(stage.stageStates)) {
+            continue;
+        }
+        if (stage.texture == 0) {
+            const uint32_t white = whiteTexture();
+            f.enable(kTexGlTexture2D);
+            f.bindTexture(kTexGlTexture2D, white);
+            f.texParameteri(kTexGlTexture2D, kTexGlMinFilter, kTexGlNearest);
+            f.texParameteri(kTexGlTexture2D, kTexGlMagFilter, kTexGlNearest);
+            applyStageCombiner(stage, index, renderStates);
             continue;
         }
         const uint32_t target = texGlTarget(stage.type);

@@ -125,6 +125,14 @@ void hostDefaultCaps(D3DCAPS9& caps) {
     caps.MaxAnisotropy = 16;
     caps.MaxVertexW = 1.0e10f;
     caps.StencilCaps = D3DSTENCILCAPS_TWOSIDED | 0xFF;
+    // The stage operations the drawing half runs on the texture environment's combine functions.
+    caps.TextureOpCaps = 0;
+    for (uint32_t operation :
+         {D3DTOP_DISABLE, D3DTOP_SELECTARG1, D3DTOP_SELECTARG2, D3DTOP_MODULATE, D3DTOP_MODULATE2X,
+          D3DTOP_MODULATE4X, D3DTOP_ADD, D3DTOP_ADDSIGNED, D3DTOP_ADDSIGNED2X, D3DTOP_SUBTRACT,
+          D3DTOP_DOTPRODUCT3, D3DTOP_MULTIPLYADD, D3DTOP_LERP}) {
+        caps.TextureOpCaps |= d3dTextureOpCap(operation);
+    }
     caps.MaxTextureBlendStages = 8;
     caps.MaxSimultaneousTextures = 8;
     caps.MaxActiveLights = 8;

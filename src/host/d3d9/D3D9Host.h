@@ -97,6 +97,7 @@ class IDirect3D9;
     X(TextureUnlockRect)                                                                                     \
     X(TextureLockBox)                                                                                        \
     X(TextureUnlockBox)                                                                                      \
+    X(TextureGetSurfaceLevel)                                                                                \
     X(SetTexture)                                                                                            \
     X(CreateVertexShader)                                                                                    \
     X(CreatePixelShader)                                                                                     \

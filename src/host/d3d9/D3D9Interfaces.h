@@ -130,6 +130,8 @@ public:
     const D3DSURFACE_DESC& desc() const { return m_desc; }
     // The drawing half's objects (null for plain surfaces and orphans).
     D3D9GlSurface* glSurface = nullptr;
+    // The texture whose level the surface is (held by one reference), else null.
+    D3D9Unknown* container = nullptr;
     // A plain surface's bytes: rows from the top, `pitch` bytes each.
     uint8_t* memory = nullptr;
     int32_t pitch = 0;
@@ -307,6 +309,8 @@ protected:
     HRESULT lockLevel(D3D9Call call, uint32_t face, uint32_t level, const D3DBOX& box, uint32_t flags,
                       void** bits, int32_t* rowPitch, int32_t* slicePitch);
     HRESULT unlockLevel(D3D9Call call, uint32_t face, uint32_t level);
+    // A render-target texture's level of a face as a surface holding a reference to the texture.
+    HRESULT levelSurface(uint32_t face, uint32_t level, IDirect3DSurface9** surface);
     uint32_t faceCount() const { return m_type == D3DRTYPE_CUBETEXTURE ? kD3D9CubeFaceCount : 1; }
 
 private:
@@ -332,6 +336,8 @@ public:
     IDirect3DTexture9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t usage, D3DFORMAT format,
                       uint32_t width, uint32_t height, uint32_t levels);
     HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc);
+    // A level of a render-target texture to draw into (D3DERR_INVALIDCALL for other textures).
+    HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface);
     // The whole level, or the rectangle (on block boundaries for block formats).
     HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags);
     HRESULT UnlockRect(uint32_t level);
@@ -342,6 +348,7 @@ public:
     IDirect3DCubeTexture9(IDirect3DDevice9* device, D3DPOOL pool, uint32_t usage, D3DFORMAT format,
                           uint32_t edge, uint32_t levels);
     HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc);
+    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t level, IDirect3DSurface9** surface);
     HRESULT LockRect(D3DCUBEMAP_FACES face, uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
                      uint32_t flags);
     HRESULT UnlockRect(D3DCUBEMAP_FACES face, uint32_t level);

@@ -57,6 +57,10 @@ IDirect3DSurface9::~IDirect3DSurface9() {
         freeLabeled(memory, kMemLabelHostD3D9);
         memory = nullptr;
     }
+    if (container != nullptr) {
+        container->Release();
+        container = nullptr;
+    }
 }
 
 void IDirect3DSurface9::releaseDrawingObjects() {

@@ -221,6 +221,40 @@ HRESULT IDirect3DTexture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
     return D3D_OK;
 }
 
+HRESULT IDirect3DTexture9::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) {
+    return levelSurface(0, level, surface);
+}
+
+HRESULT IDirect3DBaseTexture9::levelSurface(uint32_t face, uint32_t level, IDirect3DSurface9** surface) {
+    if (surface == nullptr) {
+        return d3d9Refuse(D3D9Call::TextureGetSurfaceLevel);
+    }
+    *surface = nullptr;
+    if (device() == nullptr || face >= faceCount() || level >= m_levels ||
+        (m_usage & D3DUSAGE_RENDERTARGET) == 0) {
+        return d3d9RecordArguments(D3D9Call::TextureGetSurfaceLevel, D3DERR_INVALIDCALL, true, face, level);
+    }
+    constexpr uint32_t kTexture2D = 0x0DE1;
+    constexpr uint32_t kCubeMapPositiveX = 0x8515;
+    const uint32_t target = m_type == D3DRTYPE_CUBETEXTURE ? kCubeMapPositiveX + face : kTexture2D;
+    D3D9GlSurface* drawn = device()->gl()->createTextureSurface(
+        m_glTexture, target, static_cast<int32_t>(level), m_format, static_cast<int32_t>(levelWidth(level)),
+        static_cast<int32_t>(levelHeight(level)));
+    if (drawn == nullptr) {
+        return d3d9RecordArguments(D3D9Call::TextureGetSurfaceLevel, D3DERR_INVALIDCALL, true, face, level);
+    }
+    const D3DSURFACE_DESC desc{m_format, D3DRTYPE_SURFACE,  m_usage,           pool(), D3DMULTISAMPLE_NONE,
+                               0,        levelWidth(level), levelHeight(level)};
+    IDirect3DSurface9* created =
+        VIREO_NEW(IDirect3DSurface9, kMemLabelHostD3D9, device(), D3D9SurfaceRole::RenderTarget, desc);
+    created->glSurface = drawn;
+    // The surface keeps its texture (and with it the texture's drawing objects) alive.
+    created->container = this;
+    AddRef();
+    *surface = created;
+    return d3d9RecordArguments(D3D9Call::TextureGetSurfaceLevel, D3D_OK, false, face, level);
+}
+
 HRESULT IDirect3DTexture9::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
                                     uint32_t flags) {
     D3DBOX box{0, 0, levelWidth(level), levelHeight(level), 0, 1};
@@ -258,6 +292,11 @@ HRESULT IDirect3DCubeTexture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* des
     *desc = D3DSURFACE_DESC{format(), D3DRTYPE_SURFACE,  usage(),           pool(), D3DMULTISAMPLE_NONE,
                             0,        levelWidth(level), levelHeight(level)};
     return D3D_OK;
+}
+
+HRESULT IDirect3DCubeTexture9::GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t level,
+                                                 IDirect3DSurface9** surface) {
+    return levelSurface(face, level, surface);
 }
 
 HRESULT IDirect3DCubeTexture9::LockRect(D3DCUBEMAP_FACES face, uint32_t level, D3DLOCKED_RECT* locked,
@@ -319,7 +358,11 @@ HRESULT IDirect3DDevice9::checkTextureCreation(D3DRESOURCETYPE type, uint32_t us
             listed = true;
         }
     }
-    if ((usage & ~kD3D9TextureUsages) != 0 || (pool != D3DPOOL_MANAGED && pool != D3DPOOL_DEFAULT) ||
+    // A render-target texture lives in the default pool and is not locked.
+    const bool target = (usage & D3DUSAGE_RENDERTARGET) != 0;
+    if ((target &&
+         (pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC) != 0 || type == D3DRTYPE_VOLUMETEXTURE)) ||
+        (usage & ~kD3D9TextureUsages) != 0 || (pool != D3DPOOL_MANAGED && pool != D3DPOOL_DEFAULT) ||
         (pool == D3DPOOL_MANAGED && (usage & D3DUSAGE_DYNAMIC) != 0) ||
         texturesUnitBytes(format, &block) == 0 || !listed) {
         return D3DERR_INVALIDCALL;

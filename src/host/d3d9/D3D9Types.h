@@ -507,8 +507,23 @@ inline constexpr uint32_t kD3D9CubeFaceCount = 6;
 inline constexpr uint32_t D3DTOP_MODULATE2X = 5;
 inline constexpr uint32_t D3DTOP_MODULATE4X = 6;
 inline constexpr uint32_t D3DTOP_ADD = 7;
-// The usage bits a texture takes here (render-target and depth textures are not made yet).
-inline constexpr uint32_t kD3D9TextureUsages = D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP;
+inline constexpr uint32_t D3DTOP_ADDSIGNED = 8;
+inline constexpr uint32_t D3DTOP_ADDSIGNED2X = 9;
+inline constexpr uint32_t D3DTOP_SUBTRACT = 10;
+// The dot product of the two arguments' colours (each expanded from [0, 1] to [-1, 1]) in all four channels.
+inline constexpr uint32_t D3DTOP_DOTPRODUCT3 = 24;
+// Argument 1 times argument 2 plus argument 0.
+inline constexpr uint32_t D3DTOP_MULTIPLYADD = 25;
+// The TextureOpCaps bit of a stage operation: bit (operation - 1).
+inline constexpr uint32_t d3dTextureOpCap(uint32_t operation) {
+    return 1u << (operation - 1);
+}
+inline constexpr uint32_t D3DTEXOPCAPS_MULTIPLYADD = 0x1000000;
+inline constexpr uint32_t D3DTEXOPCAPS_LERP = 0x2000000;
+// The usage bits a texture takes here (render-target textures in the default pool only; depth textures are
+// not made yet).
+inline constexpr uint32_t kD3D9TextureUsages =
+    D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_RENDERTARGET;
 
 // ---- records ----
 struct D3DDISPLAYMODE {

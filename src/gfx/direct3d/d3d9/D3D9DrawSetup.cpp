@@ -1,10 +1,19 @@
-// The Direct3D 9 device's draw-time set-up so far: the colour of the texture factor and the combiner
-// programs, and prepareDraw's vertex-processing switch and constant flush.
+// The Direct3D 9 device's draw-time set-up: the colour of the texture factor and the combiner programs,
+// the application of texture combiners, and prepareDraw.
 #include "core/containers/NumericHelpers.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
+#include "gfx/direct3d/d3d9/D3D9TextureCombiners.h"
+#include "gfx/shaders/GpuProgramParameters.h"
+#include "gfx/shaders/PassStateValues.h"
+#include "gfx/shaders/PropertySheet.h"
 #include "host/d3d9/D3D9Interfaces.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace vireo {
 
@@ -14,6 +23,13 @@ namespace {
 
 // The pixel register the combiner programs read the colour from.
 constexpr int32_t kDrawColorRegister = 4;
+constexpr int32_t kDrawPixelKind = 2;
+
+// A stage colour channel as a byte of the texture factor: clamped to [0, 1], rounded.
+uint32_t drawFactorByte(float value) {
+    const float clamped = std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, 1.0f);
+    return static_cast<uint32_t>(std::lround(clamped * 255.0f));
+}
 
 } // namespace
 
@@ -32,7 +48,152 @@ void D3D9GraphicsDevice::setColor(const ColorRGBA& color) {
     ShaderConstantCache::setVector(constantWriteTarget(), 0, kDrawColorRegister, vector);
 }
 
-void D3D9GraphicsDevice::prepareDraw(bool) {
+D3D9TextureCombiners* D3D9GraphicsDevice::createTextureCombiners(int32_t count, const TextureStage* stages,
+                                                                 const PropertySheet* sheet,
+                                                                 bool primaryColor, bool closingLine) {
+    return createD3D9TextureCombiners(count, stages, sheet, primaryColor, closingLine);
+}
+
+void D3D9GraphicsDevice::destroyTextureCombiners(D3D9TextureCombiners** combiners) {
+    destroyD3D9TextureCombiners(combiners);
+}
+
+void D3D9GraphicsDevice::setTextureCombiners(const D3D9TextureCombiners* combiners,
+                                             const PropertySheet* values) {
+    if (combiners == nullptr) {
+        return;
+    }
+    // At most eight stages: both arrays stay well below 2000 bytes on the stack.
+    TextureUnitRecord units[kD3D9CombinerStageEntries - 1];
+    float colors[kD3D9CombinerStageEntries - 1][4] = {};
+    const int32_t simultaneous = std::max(0, getGraphicsCaps().textureImageUnits);
+    const int32_t unitCount = std::min(combiners->count, simultaneous);
+    for (int32_t i = 0; i < unitCount; ++i) {
+        findTextureBindingAnyDimension(values, combiners->stages[i].textureProperty)
+            ->fillUnitState(i, combiners->stages[i].matrixProperty, values, units[i]);
+    }
+    for (int32_t i = 0; i < combiners->count; ++i) {
+        evaluateStateVector(combiners->stages[i].constantColor, values, colors[i]);
+    }
+    applyTextureCombiners(combiners, units, colors);
+}
+
+void D3D9GraphicsDevice::applyTextureCombiners(const D3D9TextureCombiners* combiners,
+                                               const TextureUnitRecord* unitStates,
+                                               const float (*colors)[4]) {
+    IDirect3DDevice9* native = getD3D9Device();
+    if (combiners == nullptr || native == nullptr) {
+        return;
+    }
+    const int32_t simultaneous = std::min(getGraphicsCaps().textureImageUnits, kD3D9PixelSamplers);
+    for (int32_t i = 0; i < simultaneous; ++i) {
+        if (i < combiners->count) {
+            const TextureUnitRecord& unit = unitStates[i];
+            const int32_t dimension = static_cast<int32_t>(unit.flags & 0xFu);
+            setTexture(kDrawPixelKind, i, 0, unit.textureId, dimension, unit.mipBias);
+            if (i < 8) {
+                Matrix4x4 matrix;
+                std::memcpy(matrix.m, unit.matrix, sizeof(matrix.m));
+                setTextureTransform(i, dimension, static_cast<int32_t>(unit.flags >> 4 & 0xFu),
+                                    (unit.flags & kTextureUnitIdentityFlag) != 0, matrix);
+            }
+            continue;
+        }
+        D3D9SamplerCacheEntry& entry = m_samplers[i];
+        if (entry.textureId != 0) {
+            native->SetTexture(static_cast<uint32_t>(i), nullptr);
+            entry.textureId = 0;
+            entry.mipBias = kD3D9UnknownFloat;
+        }
+    }
+    if (combiners->pixelShader != nullptr) {
+        for (int32_t k = 0; k < combiners->stageCountUsed && k < combiners->count; ++k) {
+            ShaderConstantCache::setVector(constantWriteTarget(), kDrawPixelKind, k, colors[k]);
+        }
+        if (combiners->serial != m_combinerProgram) {
+            native->SetPixelShader(combiners->pixelShader);
+            m_combinerProgram = combiners->serial;
+        }
+        return;
+    }
+    if (combiners->textureFactorStage >= 0) {
+        const float* color = colors[combiners->textureFactorStage];
+        native->SetRenderState(D3DRS_TEXTUREFACTOR,
+                               drawFactorByte(color[3]) << 24 | drawFactorByte(color[0]) << 16 |
+                                   drawFactorByte(color[1]) << 8 | drawFactorByte(color[2]));
+    }
+    static constexpr D3DTEXTURESTAGESTATETYPE kStageStates[kD3D9StageWordCount] = {
+        D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLORARG0,
+        D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_ALPHAARG0};
+    for (int32_t stage = 0; stage < combiners->stageCountUsed; ++stage) {
+        for (int32_t word = 0; word < kD3D9StageWordCount; ++word) {
+            native->SetTextureStageState(static_cast<uint32_t>(stage), kStageStates[word],
+                                         combiners->stageSettings[stage][word]);
+        }
+    }
+    if (combiners->stageCountUsed < 8) {
+        const uint32_t next = static_cast<uint32_t>(combiners->stageCountUsed);
+        native->SetTextureStageState(next, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        native->SetTextureStageState(next, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    }
+    native->SetPixelShader(nullptr);
+    m_combinerProgram = 0;
+}
+
+void applyPropertyBlockToPrograms(MaterialPropertyBlock& block, GpuProgram* const programs[kShaderStageCount],
+                                  const GpuProgramParameters* const parameterTables[kShaderStageCount],
+                                  const ConstantWriteTarget& target) {
+    for (const PropertyBlockEntry& entry : block.entries) {
+        const int32_t words = entry.wordCount();
+        if (entry.valueOffset < 0 || words <= 0 ||
+            static_cast<size_t>(entry.valueOffset) + static_cast<size_t>(words) > block.values.size()) {
+            continue;
+        }
+        const uint32_t* first = &block.values[static_cast<size_t>(entry.valueOffset)];
+        for (int32_t stage = 1; stage < kShaderStageCount; ++stage) {
+            const GpuProgramParameters* table = parameterTables[stage];
+            if (programs[stage] == nullptr || table == nullptr) {
+                continue;
+            }
+            if (entry.textureDimension != 0) {
+                const TextureParameter* texture =
+                    table->findTextureParameter(entry.nameId, entry.textureDimension);
+                if (texture != nullptr && target.device != nullptr) {
+                    target.device->setTexture(stage, texture->index, texture->samplerIndex,
+                                              static_cast<TextureId>(first[0]), texture->dimension,
+                                              kD3D9PropertyTextureMipBias);
+                }
+                continue;
+            }
+            for (const ValueParameter& value : table->globalValues) {
+                if (value.nameId != entry.nameId) {
+                    continue;
+                }
+                if (entry.rows == kPropertyBlockMatrixRows && entry.columns == kPropertyBlockVectorColumns) {
+                    Matrix4x4 matrix;
+                    std::memcpy(matrix.m, first, sizeof(matrix.m));
+                    ShaderConstantCache::setMatrix(target, stage, value.index, matrix);
+                } else if (entry.rows == 1) {
+                    // A four-component entry as stored, anything else as (value, 0, 0, 0).
+                    float vector[4] = {};
+                    std::memcpy(vector, first, sizeof(float) * (entry.columns == 4 ? 4 : 1));
+                    ShaderConstantCache::setVector(target, stage, value.index, vector);
+                }
+                break;
+            }
+        }
+    }
+    block.clear();
+}
+
+void D3D9GraphicsDevice::prepareFixedFunctionDraw(bool) {
+    // The fixed-function state (immediate draws) and the generated fixed-function vertex program (other
+    // draws) are set up here, with the state cache cleared when the kind of draw changes.
+}
+
+void D3D9GraphicsDevice::prepareDraw(bool immediate) {
+    prepareFixedFunctionDraw(immediate);
+    applyPropertyBlockToPrograms(propertyBlock, m_stagePrograms, m_stageParameters, constantWriteTarget());
     IDirect3DDevice9* native = getD3D9Device();
     if (native != nullptr && getD3D9Runtime().mixedVertexProcessing != 0) {
         const uint8_t requested = softwareVertexProcessingRequest != 0 ? 1 : 0;

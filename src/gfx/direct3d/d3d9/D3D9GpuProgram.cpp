@@ -6,11 +6,13 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/ProgramLanguageTags.h"
+#include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 #include "gfx/direct3d/d3d9/D3D9ShaderConstants.h"
+#include "gfx/direct3d/d3d9/D3D9TextureCombiners.h"
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/ProgramVariants.h"
 #include "gfx/shaders/PropertySheet.h"
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vireo {
 
@@ -505,6 +508,23 @@ const char* programTextAfterTag(const char* text, const ProgramLanguageTag& tag)
     return at;
 }
 
+// A pass's texture stages (copied: the record points at them) and their combiner record.
+class D3D9FixedFunctionProgram final : public GpuProgram {
+public:
+    std::vector<TextureStage> stages;
+    D3D9TextureCombiners* combiners = nullptr;
+};
+
+// The Direct3D 9 device behind the one the shader system holds: itself, or the real device of a front end
+// that draws without a render thread (a threaded front end records no Direct3D 9 program binding: null).
+D3D9GraphicsDevice* programsRealDevice(GraphicsDevice* device) {
+    if (auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device)) {
+        return frontEnd->isThreaded() ? nullptr
+                                      : dynamic_cast<D3D9GraphicsDevice*>(frontEnd->getRealDevice());
+    }
+    return dynamic_cast<D3D9GraphicsDevice*>(device);
+}
+
 class D3D9ShaderBackEnd final : public ShaderProgramBackEnd {
 public:
     ShaderDeviceCapabilities capabilities(GraphicsDevice*) override {
@@ -535,7 +555,7 @@ public:
     }
 
     void deleteShaderProgram(GraphicsDevice* device, GpuProgram* program) override {
-        if (auto* d3d9 = dynamic_cast<D3D9GraphicsDevice*>(device)) {
+        if (D3D9GraphicsDevice* d3d9 = programsRealDevice(device)) {
             d3d9->forgetShaderProgram(program);
         }
         delete program;
@@ -544,7 +564,7 @@ public:
     // The variants of the vertex and pixel slots with their values resolved from the sheet.
     void setPrograms(GraphicsDevice* device, GpuProgramVariant* const variants[kPassProgramSlotCount],
                      const PropertySheet* sheet) override {
-        auto* d3d9 = dynamic_cast<D3D9GraphicsDevice*>(device);
+        D3D9GraphicsDevice* d3d9 = programsRealDevice(device);
         if (d3d9 == nullptr) {
             return;
         }
@@ -571,13 +591,39 @@ public:
         d3d9->setGpuPrograms(programs, parameters, values);
     }
 
-    // The texture combiners of this device are not built yet.
-    GpuProgram* createFixedFunctionProgram(GraphicsDevice*, int32_t, const TextureStage*,
-                                           const PropertySheet*, bool, bool) override {
-        return nullptr;
+    // A pass without programs: its stages' combiners (the primary colour from the vertices when the pass
+    // lights or colours them, the specular colour added with separate specular).
+    GpuProgram* createFixedFunctionProgram(GraphicsDevice* device, int32_t stageCount,
+                                           const TextureStage* stages, const PropertySheet* sheet,
+                                           bool primaryColor, bool separateSpecular) override {
+        D3D9GraphicsDevice* d3d9 = programsRealDevice(device);
+        if (d3d9 == nullptr || stageCount < 0 || (stageCount > 0 && stages == nullptr)) {
+            return nullptr;
+        }
+        auto* program = new D3D9FixedFunctionProgram();
+        program->stages.assign(stages, stages + stageCount);
+        program->combiners = d3d9->createTextureCombiners(stageCount, program->stages.data(), sheet,
+                                                          primaryColor, separateSpecular);
+        if (program->combiners == nullptr) {
+            delete program;
+            return nullptr;
+        }
+        return program;
     }
-    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override { delete program; }
-    void setFixedFunctionProgram(GraphicsDevice*, GpuProgram*, const PropertySheet*) override {}
+    void destroyFixedFunctionProgram(GraphicsDevice*, GpuProgram* program) override {
+        auto* fixed = static_cast<D3D9FixedFunctionProgram*>(program);
+        D3D9GraphicsDevice::destroyTextureCombiners(&fixed->combiners);
+        delete fixed;
+    }
+    // Applied when the pass bound no pixel program.
+    void setFixedFunctionProgram(GraphicsDevice* device, GpuProgram* program,
+                                 const PropertySheet* sheet) override {
+        D3D9GraphicsDevice* d3d9 = programsRealDevice(device);
+        if (d3d9 == nullptr || program == nullptr || d3d9->pixelShaderInForce() != nullptr) {
+            return;
+        }
+        d3d9->setTextureCombiners(static_cast<D3D9FixedFunctionProgram*>(program)->combiners, sheet);
+    }
 
 private:
     DynamicArray<uint8_t> m_values[3] = {DynamicArray<uint8_t>(kMemLabelGfxDevice),

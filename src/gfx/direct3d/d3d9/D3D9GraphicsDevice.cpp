@@ -1,4 +1,5 @@
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
+#include "gfx/direct3d/d3d9/D3D9TextureCombiners.h"
 
 #include "core/containers/NumericHelpers.h"
 #include "core/log/Log.h"
@@ -91,9 +92,11 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
     maxBufferedFrames = 1;
     activeColorSurface = getBackBufferColorRecord();
     activeDepthSurface = getBackBufferDepthRecord();
+    installTextureUnbinder(true);
 }
 
 D3D9GraphicsDevice::~D3D9GraphicsDevice() {
+    installTextureUnbinder(false);
     sendRenderPluginDeviceEvent(getD3D9Device(), kRendererDirect3D9, kD3D9DeviceEventShutdown);
     releaseDynamicGeometry();
     releaseFrameQueries();
@@ -108,6 +111,7 @@ D3D9GraphicsDevice::~D3D9GraphicsDevice() {
         m_immediateDeclaration = nullptr;
     }
     releaseVertexDeclarations();
+    releaseTextureStageShaders();
     D3D9Runtime& runtime = getD3D9Runtime();
     for (D3D9RenderSurface* record : {&runtime.resolveSurface, &runtime.screenSurface,
                                       &runtime.backBufferSurface, &runtime.depthSurface}) {

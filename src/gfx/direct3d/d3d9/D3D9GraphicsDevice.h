@@ -34,6 +34,17 @@ struct D3D9ImmediateVertex {
 };
 static_assert(sizeof(D3D9ImmediateVertex) == 124, "an immediate vertex is 124 bytes");
 
+class GpuProgramParameters;
+
+// The mip bias of the textures a material property block binds.
+inline constexpr float kD3D9PropertyTextureMipBias = 0.0f;
+
+// Writes each entry of the block into the programs of stages 1-5 that take it (textures bound through the
+// target's device, vectors and matrices into the stage's constant cache), then empties the block.
+void applyPropertyBlockToPrograms(MaterialPropertyBlock& block, GpuProgram* const programs[kShaderStageCount],
+                                  const GpuProgramParameters* const parameterTables[kShaderStageCount],
+                                  const ConstantWriteTarget& target);
+
 // Immediate mode draws what it has gathered once this many vertices are pending and a primitive ends.
 inline constexpr uint32_t kD3D9ImmediateFlushVertices = 8188;
 // The quads the immediate-mode quad index array holds.
@@ -46,6 +57,9 @@ inline constexpr int32_t kD3D9ImmediateLines = 3;
 
 class D3D9DynamicVertexBuffer;
 class GpuProgramParameters;
+struct D3D9TextureCombiners;
+struct TextureStage;
+struct TextureUnitRecord;
 
 // One sampler's cache: the texture bound last (0 none) and the mip bias applied last.
 struct D3D9SamplerCacheEntry {
@@ -159,6 +173,22 @@ public:
     // set-up once it lands): switches software vertex processing on a mixed device as requested, then
     // flushes the vertex constants and the pixel constants.
     void prepareDraw(bool immediate);
+    // prepareDraw's fixed-function half: the fixed-function state or the generated vertex program.
+    void prepareFixedFunctionDraw(bool immediate);
+    // ---- texture combiners (D3D9TextureCombiners.h) ----
+    // createD3D9TextureCombiners for the stages; null when they cannot run on this device.
+    D3D9TextureCombiners* createTextureCombiners(int32_t count, const TextureStage* stages,
+                                                 const PropertySheet* sheet, bool primaryColor,
+                                                 bool closingLine);
+    // Frees the record (its program stays cached) and nulls the pointer.
+    static void destroyTextureCombiners(D3D9TextureCombiners** combiners);
+    // Each stage's texture and constant colour from the values, then applyTextureCombiners.
+    using GraphicsDevice::setTextureCombiners;
+    void setTextureCombiners(const D3D9TextureCombiners* combiners, const PropertySheet* values);
+    // Binds the record's units (and unbinds the units after them), then installs its program with the
+    // stage colours in pixel registers 0-3, or sends its fixed-function stages and texture factor.
+    void applyTextureCombiners(const D3D9TextureCombiners* combiners, const TextureUnitRecord* unitStates,
+                               const float (*colors)[4]);
     ConstantWriteTarget constantWriteTarget() {
         return ConstantWriteTarget{this, &m_vertexConstants, &m_pixelConstants};
     }
@@ -171,6 +201,28 @@ public:
     void getViewport(int32_t out[4]) override;
     void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
                                       RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
+    // ---- render surfaces and targets (D3D9RenderTargets.cpp) ----
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
+                                  int32_t flags) override;
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t dimension, int32_t depthFormat,
+                                  int32_t flags) override;
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override;
+    // Copies a colour surface onto another of the same dimension, format and size (else reported, nothing).
+    void resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    // The RESZ copy of the bound depth buffer into the depth surface's texture (nothing without RESZ).
+    void resolveDepthSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    // The rectangle of the first target (y from the bottom) stretched over level 0 of the destination's
+    // texture.
+    void grabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x,
+                               int32_t y, int32_t width, int32_t height) override;
+    // Whether render textures of the format can be made (the caps' render-texture format table).
+    bool isRenderTextureFormatSupported(int32_t format) override;
+    // Every sampler holding the texture is emptied and its cache entry made unknown.
+    void unbindTextureEverywhere(TextureId texture);
+    // Lets the render-surface binding unbind textures through this device (false: no device does).
+    void installTextureUnbinder(bool install);
     RenderSurfaceHandle getActiveRenderColorSurface(int32_t index) override;
     RenderSurfaceHandle getActiveRenderDepthSurface() override;
     RenderSurfaceHandle getBackBufferColorSurface() override;
@@ -202,6 +254,8 @@ public:
     void releaseVolatileResources();
     // The current render-target size; the back buffer's size.
     void setActiveTargetSize(int32_t width, int32_t height);
+    int32_t getActiveTargetWidth() const { return m_targetWidth; }
+    int32_t getActiveTargetHeight() const { return m_targetHeight; }
 
     // Set while the native device is lost.
     uint8_t deviceLost = 0;

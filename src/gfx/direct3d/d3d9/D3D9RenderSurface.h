@@ -41,9 +41,23 @@ struct D3D9RenderSurface : RenderSurface {
 D3D9RenderSurface* getBackBufferColorRecord();
 D3D9RenderSurface* getBackBufferDepthRecord();
 
-// The record's plain render target (a record with a texture id is refused with a report: render textures
-// are not made here yet); false with a report on failure.
+// The record's native objects: for a record with a texture id a render-target texture (2D, its level 0 the
+// surface; or cube, its faces fetched when bound) registered for the id, else a plain render target (the
+// NULL format for a dummy colour surface where the device takes it); false with a report on failure.
 bool createNativeColorSurface(D3D9RenderSurface& record);
+// A depth record's surface: a depth texture for a record with a texture id, else a depth-stencil surface of
+// the record's format (none for format 0); false with a report on failure.
+bool createNativeDepthSurface(D3D9RenderSurface& record);
+// New records with their native objects (null when render textures or the format are unsupported, or the
+// objects cannot be made).
+D3D9RenderSurface* newColorSurface(TextureId textureId, int32_t width, int32_t height, int32_t samples,
+                                   int32_t dimension, int32_t format, int32_t flags);
+D3D9RenderSurface* newDepthSurface(TextureId textureId, int32_t width, int32_t height, int32_t samples,
+                                   int32_t depthFormat, int32_t flags);
+// Before a bound record's objects go, the back buffer is bound in its place (with a warning); then they go.
+void releaseNativeSurface(D3D9RenderSurface& record);
+// releaseNativeSurface, the texture record dropped, the record freed and the handle nulled (null ignored).
+void destroySurfaceRecord(D3D9RenderSurface*& record);
 // Releases the record's native texture and surface (each untracked first) and forgets them.
 void releaseRenderSurfaceRecord(D3D9RenderSurface& record);
 // The multisample type nearest below the samples that the adapter takes for the format in the screen's
@@ -55,6 +69,10 @@ host::D3DMULTISAMPLE_TYPE chooseMultisampleType(int32_t samples, host::D3DFORMAT
 // replaced by the substitutes that stand for them.
 bool bindRenderTargets(int32_t count, D3D9RenderSurface** colors, D3D9RenderSurface* depth, int32_t mipLevel,
                        int32_t cubeFace, int32_t* outWidth, int32_t* outHeight, bool* outBoundBackBuffer);
+// Called with a record's texture id before the texture becomes a target (the device unbinds it from every
+// sampler); none installed: nothing.
+using D3D9TextureUnbinder = void (*)(TextureId texture);
+void setD3D9TextureUnbinder(D3D9TextureUnbinder unbinder);
 D3D9RenderSurface* getActiveColorSurfaceRecord(int32_t index);
 // False when the first bound colour record is the dummy colour surface of a depth-only rendering.
 bool hasRealColorTarget();
