@@ -4,6 +4,7 @@
 
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
+#include "proctex/kernels/BlurKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
@@ -45,6 +46,21 @@ constexpr TexgenKernel kLookupResample[kResampleTableEntries] = {sampleAffineGre
 constexpr TexgenKernel kLookupSkew[kSkewTableEntries] = {nullptr, skewGrey,         skewColour,
                                                          nullptr, skewOnePixelGrey, nullptr};
 
+constexpr TexgenKernel kLookupColumnBlur[kColumnBlurTableEntries] = {nullptr,
+                                                                     nullptr,
+                                                                     nullptr,
+                                                                     nullptr,
+                                                                     nullptr,
+                                                                     blurColumnsBoxGrey16,
+                                                                     blurColumnsBoxRgba8,
+                                                                     nullptr,
+                                                                     nullptr,
+                                                                     blurColumns3TapGrey16,
+                                                                     blurColumns3TapRgba8,
+                                                                     nullptr};
+constexpr TexgenKernel kLookupSlantedBlur[kSlantedBlurTableEntries] = {
+    nullptr, blurSlantedBoxGrey16, blurSlantedBoxRgba8, nullptr, blurSlanted3TapGrey16, blurSlanted3TapRgba8};
+
 template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32_t variant) {
     return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
 }
@@ -64,6 +80,10 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupResample, variant);
     case kKernelFamilySkew:
         return lookupIn(kLookupSkew, variant);
+    case kKernelFamilyColumnBlur:
+        return lookupIn(kLookupColumnBlur, variant);
+    case kKernelFamilySlantedBlur:
+        return lookupIn(kLookupSlantedBlur, variant);
     default:
         return texgenEmptyKernel;
     }
