@@ -5,8 +5,10 @@
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/kernels/BlurKernels.h"
+#include "proctex/kernels/ColourKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
+#include "proctex/kernels/HslKernel.h"
 #include "proctex/kernels/ResampleKernels.h"
 
 namespace vireo {
@@ -61,6 +63,14 @@ constexpr TexgenKernel kLookupColumnBlur[kColumnBlurTableEntries] = {nullptr,
 constexpr TexgenKernel kLookupSlantedBlur[kSlantedBlurTableEntries] = {
     nullptr, blurSlantedBoxGrey16, blurSlantedBoxRgba8, nullptr, blurSlanted3TapGrey16, blurSlanted3TapRgba8};
 
+constexpr TexgenKernel kLookupTableMap[kTableMapTableEntries] = {mapGreyToColour, mapGreyToGrey,
+                                                                 expandGreyToColour};
+constexpr TexgenKernel kLookupColourToGrey[kColourToGreyTableEntries] = {nullptr, weighGreyFromColour,
+                                                                         weighGreyFromColourOverLevel};
+constexpr TexgenKernel kLookupHsl[kHslTableEntries] = {adjustHsl};
+constexpr TexgenKernel kLookupLevels[kLevelsTableEntries] = {
+    nullptr, levelsGreyCurve, levelsColourCurve, nullptr, nullptr, levelsGreyLinear, levelsColourLinear};
+
 template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32_t variant) {
     return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
 }
@@ -84,6 +94,14 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupColumnBlur, variant);
     case kKernelFamilySlantedBlur:
         return lookupIn(kLookupSlantedBlur, variant);
+    case kKernelFamilyTableMap:
+        return lookupIn(kLookupTableMap, variant);
+    case kKernelFamilyColourToGrey:
+        return lookupIn(kLookupColourToGrey, variant);
+    case kKernelFamilyHsl:
+        return lookupIn(kLookupHsl, variant);
+    case kKernelFamilyLevels:
+        return lookupIn(kLookupLevels, variant);
     default:
         return texgenEmptyKernel;
     }
