@@ -9,6 +9,7 @@
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
 #include "proctex/kernels/HslKernel.h"
+#include "proctex/kernels/NeighbourKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
 
 namespace vireo {
@@ -71,6 +72,10 @@ constexpr TexgenKernel kLookupHsl[kHslTableEntries] = {adjustHsl};
 constexpr TexgenKernel kLookupLevels[kLevelsTableEntries] = {
     nullptr, levelsGreyCurve, levelsColourCurve, nullptr, nullptr, levelsGreyLinear, levelsColourLinear};
 
+constexpr TexgenKernel kLookupNormalMap[kNormalMapTableEntries] = {buildNormalMap};
+constexpr TexgenKernel kLookupMerge[kMergeTableEntries] = {mergeChannels};
+constexpr TexgenKernel kLookupSharpen[kSharpenTableEntries] = {nullptr, sharpenGrey, sharpenColour};
+
 template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32_t variant) {
     return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
 }
@@ -102,6 +107,12 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupHsl, variant);
     case kKernelFamilyLevels:
         return lookupIn(kLookupLevels, variant);
+    case kKernelFamilyNormalMap:
+        return lookupIn(kLookupNormalMap, variant);
+    case kKernelFamilyMerge:
+        return lookupIn(kLookupMerge, variant);
+    case kKernelFamilySharpen:
+        return lookupIn(kLookupSharpen, variant);
     default:
         return texgenEmptyKernel;
     }
