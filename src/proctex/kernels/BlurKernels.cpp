@@ -139,39 +139,58 @@ void blurColumnBoxGrey(const BlurState& state, const uint16_t* source, uint16_t*
     }
 }
 
-// Four 8-bit channels with the window sum in 16-bit lanes (r <= 127, so (2r + 1) 255 plus the taps fits).
-void blurColumnBoxRgbaNarrow(const BlurState& state, const uint8_t* source, uint8_t* destination) {
+// The four tiles of a block column lie 256 bytes apart (four-byte pixels) in every band.
+constexpr uint32_t kBlurTilesPerBlock = 4;
+constexpr uint32_t kBlurTileBytes = 256;
+
+// Four 8-bit channels with the window sum in 16-bit lanes (r <= 127, so (2r + 1) 255 plus the taps fits);
+// the four tiles of one block column at once, so each band is read as one 1 KB run.
+void blurBlockColumnBoxRgbaNarrow(const BlurState& state, const uint8_t* source, uint8_t* destination) {
     const uint32_t b = state.destinationLog2Width;
     const int64_t r = state.radius;
-    auto row = [&](int64_t y) {
-        return _mm_load_si128(
-            reinterpret_cast<const __m128i*>(source + 4 * blurRowOffset(blurSourceRow(y, state), b)));
+    auto row = [&](int64_t y) { return source + 4 * blurRowOffset(blurSourceRow(y, state), b); };
+    auto load = [](const uint8_t* at, uint32_t t) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(at + kBlurTileBytes * t));
     };
     const __m128i zero = _mm_setzero_si128();
     const __m128i n = _mm_set1_epi16(static_cast<int16_t>(state.weightN));
     const __m128i e = _mm_set1_epi16(static_cast<int16_t>(state.weightE));
-    __m128i sumLow = zero;
-    __m128i sumHigh = zero;
+    __m128i sums[2 * kBlurTilesPerBlock];
+    for (__m128i& sum : sums) {
+        sum = zero;
+    }
     for (int64_t k = -r; k <= r; ++k) {
-        const __m128i v = row(k);
-        sumLow = _mm_add_epi16(sumLow, _mm_unpacklo_epi8(v, zero));
-        sumHigh = _mm_add_epi16(sumHigh, _mm_unpackhi_epi8(v, zero));
+        const uint8_t* at = row(k);
+        for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
+            const __m128i v = load(at, t);
+            sums[2 * t] = _mm_add_epi16(sums[2 * t], _mm_unpacklo_epi8(v, zero));
+            sums[2 * t + 1] = _mm_add_epi16(sums[2 * t + 1], _mm_unpackhi_epi8(v, zero));
+        }
     }
     for (uint32_t y = 0; y < state.height; ++y) {
-        const __m128i before = row(int64_t(y) - r - 1);
-        const __m128i after = row(int64_t(y) + r + 1);
-        const __m128i leaving = row(int64_t(y) - r);
-        const __m128i afterLow = _mm_unpacklo_epi8(after, zero);
-        const __m128i afterHigh = _mm_unpackhi_epi8(after, zero);
-        const __m128i tapsLow = _mm_mulhi_epu16(_mm_add_epi16(_mm_unpacklo_epi8(before, zero), afterLow), e);
-        const __m128i tapsHigh =
-            _mm_mulhi_epu16(_mm_add_epi16(_mm_unpackhi_epi8(before, zero), afterHigh), e);
-        const __m128i outLow = _mm_mulhi_epu16(_mm_add_epi16(sumLow, tapsLow), n);
-        const __m128i outHigh = _mm_mulhi_epu16(_mm_add_epi16(sumHigh, tapsHigh), n);
-        _mm_store_si128(reinterpret_cast<__m128i*>(destination + 4 * blurRowOffset(y, b)),
-                        _mm_packus_epi16(outLow, outHigh));
-        sumLow = _mm_sub_epi16(_mm_add_epi16(sumLow, afterLow), _mm_unpacklo_epi8(leaving, zero));
-        sumHigh = _mm_sub_epi16(_mm_add_epi16(sumHigh, afterHigh), _mm_unpackhi_epi8(leaving, zero));
+        const uint8_t* beforeRow = row(int64_t(y) - r - 1);
+        const uint8_t* afterRow = row(int64_t(y) + r + 1);
+        const uint8_t* leavingRow = row(int64_t(y) - r);
+        uint8_t* out = destination + 4 * blurRowOffset(y, b);
+        for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
+            const __m128i before = load(beforeRow, t);
+            const __m128i after = load(afterRow, t);
+            const __m128i leaving = load(leavingRow, t);
+            const __m128i afterLow = _mm_unpacklo_epi8(after, zero);
+            const __m128i afterHigh = _mm_unpackhi_epi8(after, zero);
+            const __m128i tapsLow =
+                _mm_mulhi_epu16(_mm_add_epi16(_mm_unpacklo_epi8(before, zero), afterLow), e);
+            const __m128i tapsHigh =
+                _mm_mulhi_epu16(_mm_add_epi16(_mm_unpackhi_epi8(before, zero), afterHigh), e);
+            const __m128i outLow = _mm_mulhi_epu16(_mm_add_epi16(sums[2 * t], tapsLow), n);
+            const __m128i outHigh = _mm_mulhi_epu16(_mm_add_epi16(sums[2 * t + 1], tapsHigh), n);
+            _mm_store_si128(reinterpret_cast<__m128i*>(out + kBlurTileBytes * t),
+                            _mm_packus_epi16(outLow, outHigh));
+            sums[2 * t] =
+                _mm_sub_epi16(_mm_add_epi16(sums[2 * t], afterLow), _mm_unpacklo_epi8(leaving, zero));
+            sums[2 * t + 1] =
+                _mm_sub_epi16(_mm_add_epi16(sums[2 * t + 1], afterHigh), _mm_unpackhi_epi8(leaving, zero));
+        }
     }
 }
 
@@ -224,12 +243,9 @@ void blurColumn3TapGrey(const BlurState& state, const uint16_t* source, uint16_t
     }
 }
 
-void blurColumn3TapRgba(const BlurState& state, const uint8_t* source, uint8_t* destination) {
+void blurBlockColumn3TapRgba(const BlurState& state, const uint8_t* source, uint8_t* destination) {
     const uint32_t b = state.destinationLog2Width;
-    auto row = [&](int64_t y) {
-        return _mm_load_si128(
-            reinterpret_cast<const __m128i*>(source + 4 * blurRowOffset(blurSourceRow(y, state), b)));
-    };
+    auto row = [&](int64_t y) { return source + 4 * blurRowOffset(blurSourceRow(y, state), b); };
     const __m128i centre = _mm_set1_epi16(static_cast<int16_t>(state.weightN));
     const __m128i side = _mm_set1_epi16(static_cast<int16_t>(state.weightE));
     const __m128i low = _mm_set1_epi8(static_cast<char>(0xFF));
@@ -239,23 +255,29 @@ void blurColumn3TapRgba(const BlurState& state, const uint8_t* source, uint8_t* 
         return _mm_mulhi_epu16(widened, weight);
     };
     for (uint32_t y = 0; y < state.height; ++y) {
-        const __m128i above = row(int64_t(y) - 1);
-        const __m128i here = row(y);
-        const __m128i below = row(int64_t(y) + 1);
-        __m128i halves[2];
-        for (int h = 0; h < 2; ++h) {
-            __m128i sum = _mm_adds_epu16(weigh(above, side, h != 0), weigh(below, side, h != 0));
-            sum = _mm_adds_epu16(sum, weigh(here, centre, h != 0));
-            halves[h] = _mm_srli_epi16(sum, 8);
+        const uint8_t* aboveRow = row(int64_t(y) - 1);
+        const uint8_t* hereRow = row(y);
+        const uint8_t* belowRow = row(int64_t(y) + 1);
+        uint8_t* out = destination + 4 * blurRowOffset(y, b);
+        for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
+            const uint32_t at = kBlurTileBytes * t;
+            const __m128i above = _mm_load_si128(reinterpret_cast<const __m128i*>(aboveRow + at));
+            const __m128i here = _mm_load_si128(reinterpret_cast<const __m128i*>(hereRow + at));
+            const __m128i below = _mm_load_si128(reinterpret_cast<const __m128i*>(belowRow + at));
+            __m128i halves[2];
+            for (int h = 0; h < 2; ++h) {
+                __m128i sum = _mm_adds_epu16(weigh(above, side, h != 0), weigh(below, side, h != 0));
+                sum = _mm_adds_epu16(sum, weigh(here, centre, h != 0));
+                halves[h] = _mm_srli_epi16(sum, 8);
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(halves[0], halves[1]));
         }
-        _mm_store_si128(reinterpret_cast<__m128i*>(destination + 4 * blurRowOffset(y, b)),
-                        _mm_packus_epi16(halves[0], halves[1]));
     }
 }
 
 // The range call of a vertical kernel: every tile column of the span over all rows.
 template <typename Pixel, typename Column>
-void blurColumnsRange(TexgenKernelCall* call, bool colour, Column&& column) {
+void blurColumnsRange(TexgenKernelCall* call, bool colour, Column&& column, bool wholeBlocks = false) {
     TexgenKernelJob* job = call->job;
     if ((call->phase & kPhaseSetup) != 0) {
         blurSetup(job, colour);
@@ -263,13 +285,24 @@ void blurColumnsRange(TexgenKernelCall* call, bool colour, Column&& column) {
     if ((call->phase & kPhaseRange) == 0) {
         return;
     }
-    if (job->images[1]->pixels == nullptr || job->images[kKernelImageDestination]->pixels == nullptr) {
+    const TexgenImage* sourceImage = job->images[1];
+    const TexgenImage* destinationImage = job->images[kKernelImageDestination];
+    if (sourceImage->pixels == nullptr || destinationImage->pixels == nullptr ||
+        sourceImage->log2Width != destinationImage->log2Width ||
+        sourceImage->log2Height != destinationImage->log2Height) {
         return;
     }
     const BlurState& state = *blurState(job);
     const auto* source = reinterpret_cast<const Pixel*>(job->images[1]->pixels);
     auto* destination = reinterpret_cast<Pixel*>(job->images[kKernelImageDestination]->pixels);
     const uint32_t lanes = colour ? 4 : 1;
+    if (wholeBlocks) {
+        for (uint32_t c = call->firstBlockColumn; c < call->endBlockColumn; ++c) {
+            const uint32_t offset = lanes * blurTileColumnOffset(16 * c);
+            column(state, source + offset, destination + offset);
+        }
+        return;
+    }
     blurForEachTileColumn(call, [&](uint32_t x) {
         const uint32_t offset = lanes * blurTileColumnOffset(x);
         column(state, source + offset, destination + offset);
@@ -428,10 +461,14 @@ void blurSlanted(TexgenKernelCall* call, bool colour, bool box) {
     }
     const TexgenImage* source = job->images[1];
     TexgenImage* destination = job->images[kKernelImageDestination];
-    if (source->pixels == nullptr || destination->pixels == nullptr) {
+    const BlurState& state = *blurState(job);
+    // The destination is the source's size, or twice as wide for the clamped box form.
+    const uint32_t wider = box && state.clampX != 0 ? 1 : 0;
+    if (source->pixels == nullptr || destination->pixels == nullptr ||
+        destination->log2Width != source->log2Width + wider ||
+        destination->log2Height != source->log2Height) {
         return;
     }
-    const BlurState& state = *blurState(job);
     uint32_t first = 16 * call->firstBlockColumn;
     uint32_t end = 16 * call->endBlockColumn;
     if (box) {
@@ -456,13 +493,18 @@ void blurColumnsBoxGrey16(TexgenKernelCall* call) {
 }
 
 void blurColumnsBoxRgba8(TexgenKernelCall* call) {
-    blurColumnsRange<uint8_t>(call, true, [](const BlurState& state, const uint8_t* source, uint8_t* out) {
-        if (state.radius <= 127) {
-            blurColumnBoxRgbaNarrow(state, source, out);
-        } else {
-            blurColumnBoxRgbaWide(state, source, out);
-        }
-    });
+    blurColumnsRange<uint8_t>(
+        call, true,
+        [](const BlurState& state, const uint8_t* source, uint8_t* out) {
+            if (state.radius <= 127) {
+                blurBlockColumnBoxRgbaNarrow(state, source, out);
+                return;
+            }
+            for (uint32_t t = 0; t < kBlurTilesPerBlock; ++t) {
+                blurColumnBoxRgbaWide(state, source + kBlurTileBytes * t, out + kBlurTileBytes * t);
+            }
+        },
+        true);
 }
 
 void blurColumns3TapGrey16(TexgenKernelCall* call) {
@@ -470,7 +512,7 @@ void blurColumns3TapGrey16(TexgenKernelCall* call) {
 }
 
 void blurColumns3TapRgba8(TexgenKernelCall* call) {
-    blurColumnsRange<uint8_t>(call, true, blurColumn3TapRgba);
+    blurColumnsRange<uint8_t>(call, true, blurBlockColumn3TapRgba, true);
 }
 
 void blurSlantedBoxGrey16(TexgenKernelCall* call) {
