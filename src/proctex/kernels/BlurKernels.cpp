@@ -92,9 +92,13 @@ inline int32_t blurSaturate(int32_t v, int32_t low, int32_t high) {
     return v < low ? low : (v > high ? high : v);
 }
 
-// Truncates toward zero and saturates to [low, high]; values out of the int range saturate too.
+// Truncates toward zero and saturates to [low, high]; values out of the int range saturate too and
+// not-a-number gives 0.
 inline int32_t blurTruncate(float v, int32_t low, int32_t high) {
-    if (!(v > static_cast<float>(low))) {
+    if (!(v == v)) {
+        return 0;
+    }
+    if (v <= static_cast<float>(low)) {
         return low;
     }
     if (v >= static_cast<float>(high)) {

@@ -5,7 +5,8 @@
 // of amounts and edges; merges of colour and grey sources for a table of selectors; the edge cases: a flat
 // height giving (127, 127, 255) with the height as alpha, a one-unit step with factors 0 the same, a
 // constant image sharpening to itself, a lone white grey pixel staying white without darkening its
-// neighbours below 0, selectors 0-3 and 4-7 copying a source, a grey source with selectors 0, 0, 0, 3.
+// neighbours below 0, selectors 0-3 and 4-7 copying a source, a grey source with selectors 0, 0, 0, 3;
+// not-a-number amounts and factors converting to 0; a merge source of another size writing nothing.
 
 #include "proctex/kernels/NeighbourKernels.h"
 
@@ -214,6 +215,24 @@ TEST(NeighbourKernelsTest, SharpeningKeepsAConstantAndALoneWhitePixelWithoutDark
             if (x != 5 || y != 5) {
                 ASSERT_EQ(sharpened.grey(x, y), 0) << x << ", " << y;
             }
+        }
+    }
+}
+
+// Amounts and factors come from package floats: not-a-number converts to 0 rather than to an undefined
+// integer.
+TEST(NeighbourKernelsTest, NotANumberAmountsSharpenNothingAndNotANumberFactorsGiveZeroNormals) {
+    const float nan = std::nanf("");
+    const float amounts[2] = {nan, nan};
+    KernelTestImage grey(4, 4, kTexFormatGrey16);
+    grey.fillRandom(9);
+    const KernelTestImage same = runSharpen(grey, amounts, 0);
+    EXPECT_EQ(std::memcmp(same.data(), grey.data(), grey.bytes()), 0);
+    const KernelTestImage normals = runNormalMap(grey, nan, nan, 0, 0);
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const uint8_t want[4] = {0, 0, 0, static_cast<uint8_t>(grey.grey(x, y) >> 7)};
+            ASSERT_EQ(std::memcmp(normals.rgba(x, y), want, 4), 0) << x << ", " << y;
         }
     }
 }
