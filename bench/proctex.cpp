@@ -17,11 +17,12 @@
 // - A 30-operation parameter program (arithmetic, stack moves, abs, sqrt, floor, a test) run by the
 //   expression interpreter on 65536 values of its input slot against the same formula as a plain loop;
 //   bit-equal.
-// - A 2D box blur of a 2048 x 2048 RGBA picture at radii 1, 8 and 64 pixels from the vertical blur kernels
-//   (vertical blur, block transpose, vertical blur, block transpose back; clamped edges; the words a blur
-//   node writes for a radius of 256 r) against cv::blur with a (2r + 1)^2 box and BORDER_REPLICATE; the
-//   largest difference inside the border of r pixels is printed (each of our passes truncates once where
-//   OpenCV rounds, so up to 2); aim: at most 1.5 in time.
+// - Box blurs of a 2048 x 2048 RGBA picture at radii 1, 8 and 64 pixels by the vertical blur kernels (the
+//   words a blur node writes for a radius of 256 r, clamped edges) against cv::blur with BORDER_REPLICATE:
+//   the vertical pass alone against a 1 x (2r + 1) box, and the 2D blur (vertical blur, block transpose,
+//   vertical blur, block transpose back) against a (2r + 1)^2 box; the largest difference away from the
+//   clamped edges is printed (each of our passes truncates once where OpenCV rounds: within 1 for one pass,
+//   2 for two); aim: at most 1.5 in time.
 // - HSL shifts of a 1024 x 1024 RGBA picture by adjustHsl against a plain float loop of the same rules;
 //   within 1 per channel.
 
@@ -527,11 +528,12 @@ BENCHMARK(BM_ProctexProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- box blur ----
 
-// Argument: the radius in pixels.
+// Arguments: the radius in pixels; 0 the vertical pass alone (against a 1 x (2r + 1) box), 1 the 2D blur.
 void BM_ProctexBoxBlur(benchmark::State& state) {
     cv::setNumThreads(0);
     constexpr uint32_t kLog2Size = 11, kSize = 1u << kLog2Size;
     const auto radius = static_cast<uint32_t>(state.range(0));
+    const bool twoD = state.range(1) != 0;
     const std::vector<uint8_t> rows = proctexBenchPicture(kSize, kSize);
     KernelTestImage source(kLog2Size, kLog2Size, kTexFormatRgba8);
     proctexBenchToTiled(rows, &source);
@@ -560,30 +562,31 @@ void BM_ProctexBoxBlur(benchmark::State& state) {
     const int box2 = int(2 * radius + 1);
     auto runOurs = [&] {
         runKernelTestJob(&firstBlur.job, false);
-        runKernelTestJob(&firstSwap.job, true);
-        runKernelTestJob(&secondBlur.job, false);
-        runKernelTestJob(&secondSwap.job, true);
+        if (twoD) {
+            runKernelTestJob(&firstSwap.job, true);
+            runKernelTestJob(&secondBlur.job, false);
+            runKernelTestJob(&secondSwap.job, true);
+        }
     };
     auto runReference = [&] {
-        cv::blur(input, output, cv::Size(box2, box2), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        cv::blur(input, output, cv::Size(twoD ? box2 : 1, box2), cv::Point(-1, -1), cv::BORDER_REPLICATE);
     };
     runOurs();
     runReference();
+    const KernelTestImage& ours = twoD ? result : along;
     int worst = 0;
     for (uint32_t y = radius; y < kSize - radius; ++y) {
-        for (uint32_t x = radius; x < kSize - radius; ++x) {
+        for (uint32_t x = twoD ? radius : 0; x < (twoD ? kSize - radius : kSize); ++x) {
             worst = std::max(
-                worst, proctexBenchMaxDifference(result.rgba(x, y), output.ptr<uint8_t>(int(y)) + 4 * x, 4));
+                worst, proctexBenchMaxDifference(ours.rgba(x, y), output.ptr<uint8_t>(int(y)) + 4 * x, 4));
         }
     }
     proctexBenchTimeBoth(state, runOurs, runReference);
     state.counters["max_interior_difference"] = worst;
 }
 BENCHMARK(BM_ProctexBoxBlur)
-    ->ArgName("radius")
-    ->Arg(1)
-    ->Arg(8)
-    ->Arg(64)
+    ->ArgNames({"radius", "2d"})
+    ->ArgsProduct({{1, 8, 64}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
