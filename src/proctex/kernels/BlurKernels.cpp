@@ -428,11 +428,12 @@ void blurSlantedLine(const BlurState& state, const TexgenImage* source, TexgenIm
         }
     }
     const uint32_t log2Width = state.destinationLog2Width;
+    // The upper end tap of row y is the sample that left the window at row y - 1.
+    uint32_t before[4];
+    sample(-r - 1, before);
     for (uint32_t y = 0; y < state.height; ++y) {
-        uint32_t before[4];
         uint32_t after[4];
         uint32_t leaving[4];
-        sample(int64_t(y) - r - 1, before);
         sample(int64_t(y) + r + 1, after);
         sample(int64_t(y) - r, leaving);
         const uint32_t index = tiledPixelIndex(x, y, log2Width);
@@ -448,6 +449,7 @@ void blurSlantedLine(const BlurState& state, const TexgenImage* source, TexgenIm
                     static_cast<uint16_t>(blurTruncate(out, 0, 32767));
             }
             sum[c] += static_cast<int32_t>(after[c]) - static_cast<int32_t>(leaving[c]);
+            before[c] = leaving[c];
         }
     }
 }
