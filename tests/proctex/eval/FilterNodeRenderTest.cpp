@@ -1,8 +1,9 @@
-// Covers the grayscale, channel merge, HSL, levels, normal map, sharpen and directional blur nodes rendered
-// from end to end with the real kernels over a uniform colour and a uniform grey: each renders on one worker
-// and on four to the same bytes, and its level 0 holds what the test computes from the node's formula for
-// uniform inputs (the weighted grey, the selected channels, unchanged alpha under HSL and levels, a normal
-// pointing straight up, a constant sharpened to itself, a constant blurred along a slant to itself).
+// Covers the grayscale, channel merge, HSL, levels, normal map, sharpen, directional blur and gradient map
+// nodes rendered from end to end with the real kernels over a uniform colour and a uniform grey: each
+// renders on one worker and on four to the same bytes, and its level 0 holds what the test computes from the
+// node's formula for uniform inputs (the weighted grey, the selected channels, unchanged alpha under HSL and
+// levels, a normal pointing straight up, a constant sharpened to itself, a constant blurred along a slant to
+// itself, the gradient's table entry of the grey).
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/runtime/TexgenApi.h"
@@ -41,7 +42,8 @@ constexpr float kFilterGrey = 0.25f;
 
 // Node 0 the colour (32 x 32), node 1 the grey (32 x 32), node 2 the node under test with the one output
 // (colour for odd kinds, 16-bit grey for even ones); returns level 0 (empty when it is not ready).
-std::vector<uint8_t> filterNodeRender(const test::ProctexTestNode& node, int32_t cores) {
+std::vector<uint8_t> filterNodeRender(const test::ProctexTestNode& node, int32_t cores,
+                                      const std::function<void(test::ProctexTestBlob&)>& patch) {
     installTexgenEvaluation();
     texgenOverrideCoreCount(cores);
     TexgenInstance* instance = nullptr;
@@ -57,7 +59,10 @@ std::vector<uint8_t> filterNodeRender(const test::ProctexTestNode& node, int32_t
     description.nodes.push_back(node);
     const bool colour = (node.kind & 1) != 0;
     description.outputs.push_back({1, static_cast<uint16_t>(colour ? 0x041 : 0x081), 0, 2});
-    const test::ProctexTestBlob blob = test::writeProctexPackage(description);
+    test::ProctexTestBlob blob = test::writeProctexPackage(description);
+    if (patch) {
+        patch(blob);
+    }
     TexgenPackage* package = nullptr;
     EXPECT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr), kTexgenSuccess);
     EXPECT_EQ(texgenQueueRender(package, 0, nullptr, 0, 1), kTexgenSuccess);
@@ -83,7 +88,28 @@ struct FilterNodeCase {
     test::ProctexTestNode node;
     // Checks one pixel of level 0 (four bytes, or a 16-bit grey value in the first two).
     std::function<void(const uint8_t*)> check;
+    std::function<void(test::ProctexTestBlob&)> patch = nullptr;
 };
+
+// A gradient map node's words: the key count, then the keys, whose blob offset the patch writes at +12.
+std::vector<uint32_t> gradientWords(uint32_t count, const std::vector<uint16_t>& halves) {
+    std::vector<uint32_t> words = {count, 0};
+    for (size_t i = 0; i < halves.size(); i += 2) {
+        words.push_back(halves[i] | uint32_t(i + 1 < halves.size() ? halves[i + 1] : 0) << 16);
+    }
+    return words;
+}
+
+void gradientPatch(test::ProctexTestBlob& blob) {
+    const uint32_t code = blob.nodeCodeOffsets[2];
+    blob.put32(code + 12, code + 16);
+}
+
+// The smoothstep of a gradient map's mode 0 at table entry e of 1024.
+double gradientSmoothstep(uint32_t e) {
+    const double t = e / 1023.0;
+    return t * t * (3.0 - 2.0 * t);
+}
 
 void expectNear(int got, int want, int tolerance, const char* what) {
     EXPECT_LE(std::abs(got - want), tolerance) << what << ": " << got << ", expected " << want;
@@ -143,6 +169,28 @@ std::vector<FilterNodeCase> filterNodeCases() {
     cases.push_back({"Sharpen",
                      {27, 0x55, 0, (1u << 5) | (1u << 1), {0}, {b(0.5f), b(0.25f), b(0.75f)}},
                      [](const uint8_t* p) { EXPECT_EQ(std::memcmp(p, kFilterColour, 4), 0); }});
+    // Gradient maps of the grey (its value >> 5 picks the entry): black to orange in mode 0, and 0 to
+    // 65535 in grey with the linear tension, which the grey map halves into 15 bits.
+    constexpr uint32_t kOrange = 0xFF2080FFu;
+    cases.push_back(
+        {"GradientMapColour",
+         {37, 0x55, 0, 0, {1}, gradientWords(2, {0, 0, 0, 65535, kOrange & 0xFFFF, kOrange >> 16})},
+         [](const uint8_t* p) {
+             const double w = gradientSmoothstep(uint32_t(filterGrey15()) >> 5);
+             for (int c = 0; c < 4; ++c) {
+                 expectNear(p[c], int(std::lround(((kOrange >> (8 * c)) & 0xFF) * w)), 1, "channel");
+             }
+         },
+         gradientPatch});
+    cases.push_back({"GradientMapGrey",
+                     {36, 0x55, 0, 1u << 5, {1}, gradientWords(2, {0, 0, 0, 65535, 65535, 0x8000})},
+                     [](const uint8_t* p) {
+                         const uint32_t entry = uint32_t(filterGrey15()) >> 5;
+                         uint16_t value;
+                         std::memcpy(&value, p, 2);
+                         expectNear(value, 2 * int(std::lround(entry / 1023.0 * 65535.0) >> 1), 2, "grey");
+                     },
+                     gradientPatch});
     const float angle = static_cast<float>(std::atan2(2.0, 1.0) / (2.0 * 3.14159265358979323846));
     for (uint8_t byte2 : {uint8_t(0x21), uint8_t(0x01)}) {
         cases.push_back(
@@ -160,9 +208,9 @@ std::vector<FilterNodeCase> filterNodeCases() {
 TEST(FilterNodeRenderTest, EachNodeRendersItsFormulaAndTheSameBytesOnOneWorkerAndOnFourThreads) {
     for (const FilterNodeCase& c : filterNodeCases()) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> alone = filterNodeRender(c.node, 1);
+        const std::vector<uint8_t> alone = filterNodeRender(c.node, 1, c.patch);
         ASSERT_FALSE(alone.empty());
-        EXPECT_EQ(filterNodeRender(c.node, 4), alone);
+        EXPECT_EQ(filterNodeRender(c.node, 4, c.patch), alone);
         const size_t pixel = (c.node.kind & 1) != 0 ? 4 : 2;
         for (size_t at = 0; at < alone.size(); at += 97 * pixel) {
             c.check(alone.data() + at);
