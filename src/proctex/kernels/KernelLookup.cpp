@@ -49,6 +49,11 @@ constexpr TexgenKernel kLookupResample[kResampleTableEntries] = {sampleAffineGre
 constexpr TexgenKernel kLookupSkew[kSkewTableEntries] = {nullptr, skewGrey,         skewColour,
                                                          nullptr, skewOnePixelGrey, nullptr};
 
+template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32_t variant) {
+    return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
+}
+
+// The filter families.
 constexpr TexgenKernel kLookupColumnBlur[kColumnBlurTableEntries] = {nullptr,
                                                                      nullptr,
                                                                      nullptr,
@@ -76,25 +81,11 @@ constexpr TexgenKernel kLookupNormalMap[kNormalMapTableEntries] = {buildNormalMa
 constexpr TexgenKernel kLookupMerge[kMergeTableEntries] = {mergeChannels};
 constexpr TexgenKernel kLookupSharpen[kSharpenTableEntries] = {nullptr, sharpenGrey, sharpenColour};
 
-template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32_t variant) {
-    return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
-}
-
 } // namespace
 
 TexgenKernel lookupKernel(uint32_t kernelId) {
     uint32_t variant = kernelVariant(kernelId);
     switch (kernelFamily(kernelId) << 8) {
-    case kKernelFamilyBlockCodec:
-        return lookupIn(kLookupBlockCodec, variant);
-    case kKernelFamilyConversion:
-        return lookupIn(kLookupConversion, variant);
-    case kKernelFamilyBlend:
-        return blendKernelForVariant(variant);
-    case kKernelFamilyResample:
-        return lookupIn(kLookupResample, variant);
-    case kKernelFamilySkew:
-        return lookupIn(kLookupSkew, variant);
     case kKernelFamilyColumnBlur:
         return lookupIn(kLookupColumnBlur, variant);
     case kKernelFamilySlantedBlur:
@@ -113,6 +104,16 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupMerge, variant);
     case kKernelFamilySharpen:
         return lookupIn(kLookupSharpen, variant);
+    case kKernelFamilyBlockCodec:
+        return lookupIn(kLookupBlockCodec, variant);
+    case kKernelFamilyConversion:
+        return lookupIn(kLookupConversion, variant);
+    case kKernelFamilyBlend:
+        return blendKernelForVariant(variant);
+    case kKernelFamilyResample:
+        return lookupIn(kLookupResample, variant);
+    case kKernelFamilySkew:
+        return lookupIn(kLookupSkew, variant);
     default:
         return texgenEmptyKernel;
     }
