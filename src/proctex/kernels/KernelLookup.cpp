@@ -4,13 +4,15 @@
 
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
-#include "proctex/kernels/BlurKernels.h"
-#include "proctex/kernels/ColourKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
+#include "proctex/kernels/ResampleKernels.h"
+
+// The filter families.
+#include "proctex/kernels/BlurKernels.h"
+#include "proctex/kernels/ColourKernels.h"
 #include "proctex/kernels/HslKernel.h"
 #include "proctex/kernels/NeighbourKernels.h"
-#include "proctex/kernels/ResampleKernels.h"
 
 namespace vireo {
 namespace {
