@@ -65,7 +65,7 @@ TEST(KernelLookupTest, EachFamilyHasKernelsExactlyAtItsInstalledVariants) {
 }
 
 TEST(KernelLookupTest, OtherFamiliesAndDecompressionVariantsGiveTheEmptyKernel) {
-    for (uint32_t id : {0x50Au, 0x50Du, 0x1100u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
+    for (uint32_t id : {0x100u, 0x50Au, 0x50Du, 0x1100u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
         EXPECT_EQ(lookupKernel(id), &texgenEmptyKernel) << std::hex << id;
     }
 }
