@@ -17,11 +17,21 @@
 // - A 30-operation parameter program (arithmetic, stack moves, abs, sqrt, floor, a test) run by the
 //   expression interpreter on 65536 values of its input slot against the same formula as a plain loop;
 //   bit-equal.
+// - Box blurs of a 2048 x 2048 RGBA picture at radii 1, 8 and 64 pixels by the vertical blur kernels (the
+//   words a blur node writes for a radius of 256 r, clamped edges) against cv::blur with BORDER_REPLICATE:
+//   the vertical pass alone against a 1 x (2r + 1) box, and the 2D blur (vertical blur, block transpose,
+//   vertical blur, block transpose back) against a (2r + 1)^2 box; the largest difference away from the
+//   clamped edges is printed (each of our passes truncates once where OpenCV rounds: within 1 for one pass,
+//   2 for two); aim: at most 1.5 in time.
+// - HSL shifts of a 1024 x 1024 RGBA picture by adjustHsl against a plain float loop of the same rules;
+//   within 1 per channel.
 
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
+#include "proctex/kernels/BlurKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
+#include "proctex/kernels/HslKernel.h"
 #include "proctex/kernels/ResampleKernels.h"
 
 #include "support/TexgenBlockDecoder.h"
@@ -515,6 +525,139 @@ void BM_ProctexProgram(benchmark::State& state) {
     state.counters["operations"] = 30;
 }
 BENCHMARK(BM_ProctexProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- box blur ----
+
+// Arguments: the radius in pixels; 0 the vertical pass alone (against a 1 x (2r + 1) box), 1 the 2D blur.
+void BM_ProctexBoxBlur(benchmark::State& state) {
+    cv::setNumThreads(0);
+    constexpr uint32_t kLog2Size = 11, kSize = 1u << kLog2Size;
+    const auto radius = static_cast<uint32_t>(state.range(0));
+    const bool twoD = state.range(1) != 0;
+    const std::vector<uint8_t> rows = proctexBenchPicture(kSize, kSize);
+    KernelTestImage source(kLog2Size, kLog2Size, kTexFormatRgba8);
+    proctexBenchToTiled(rows, &source);
+    KernelTestImage along(kLog2Size, kLog2Size, kTexFormatRgba8),
+        swapped(kLog2Size, kLog2Size, kTexFormatRgba8), across(kLog2Size, kLog2Size, kTexFormatRgba8),
+        result(kLog2Size, kLog2Size, kTexFormatRgba8);
+    // The node's words for a radius of a = 256 r (the 3-tap form at one pixel).
+    const uint32_t a = 256 * radius;
+    const uint32_t n = 0xFFFF00u / (2 * a + 256);
+    const bool box = a > 256;
+    const uint32_t words[3] = {box ? a >> 8 : a, n,
+                               box ? std::min(65535u, 256 * (a % 256) + 256) : (a * n + 128) >> 8};
+    const uint32_t blurId = kKernelFamilyColumnBlur + (box ? 4 : 8) + kTexFormatRgba8;
+    const TexgenKernel blur = box ? blurColumnsBoxRgba8 : blurColumns3TapRgba8;
+    KernelTestJob firstBlur(blurId, blur, &along.image, &source.image);
+    KernelTestJob firstSwap(kKernelTransposeBlockColour, transposeBlockColour, &swapped.image, &along.image);
+    KernelTestJob secondBlur(blurId, blur, &across.image, &swapped.image);
+    KernelTestJob secondSwap(kKernelTransposeBlockColour, transposeBlockColour, &result.image, &across.image);
+    for (KernelTestJob* job : {&firstBlur, &secondBlur}) {
+        std::copy(words, words + 3, job->job.params);
+        job->job.hint = kTileClampY;
+    }
+    cv::Mat input(static_cast<int>(kSize), static_cast<int>(kSize), CV_8UC4,
+                  const_cast<uint8_t*>(rows.data()));
+    cv::Mat output;
+    const int box2 = int(2 * radius + 1);
+    auto runOurs = [&] {
+        runKernelTestJob(&firstBlur.job, false);
+        if (twoD) {
+            runKernelTestJob(&firstSwap.job, true);
+            runKernelTestJob(&secondBlur.job, false);
+            runKernelTestJob(&secondSwap.job, true);
+        }
+    };
+    auto runReference = [&] {
+        cv::blur(input, output, cv::Size(twoD ? box2 : 1, box2), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    };
+    runOurs();
+    runReference();
+    const KernelTestImage& ours = twoD ? result : along;
+    int worst = 0;
+    for (uint32_t y = radius; y < kSize - radius; ++y) {
+        for (uint32_t x = twoD ? radius : 0; x < (twoD ? kSize - radius : kSize); ++x) {
+            worst = std::max(
+                worst, proctexBenchMaxDifference(ours.rgba(x, y), output.ptr<uint8_t>(int(y)) + 4 * x, 4));
+        }
+    }
+    proctexBenchTimeBoth(state, runOurs, runReference);
+    state.counters["max_interior_difference"] = worst;
+}
+BENCHMARK(BM_ProctexBoxBlur)
+    ->ArgNames({"radius", "2d"})
+    ->ArgsProduct({{1, 8, 64}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- HSL ----
+
+// The HSL rules in single precision, pixel by pixel over rows.
+void proctexBenchPlainHsl(const uint8_t* in, uint8_t* out, size_t pixels, int hueShift, int saturationShift,
+                          int lightnessShift) {
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* p = in + 4 * i;
+        const int high = std::max({p[0], p[1], p[2]});
+        const int low = std::min({p[0], p[1], p[2]});
+        const int c = high - low;
+        const int l = (high + low + 1) >> 1;
+        const int denominator = l <= 127 ? 2 * l : 2 * (255 - l);
+        const float s = denominator > 0 ? std::min(255.0f, float(c) * 255.0f / float(denominator))
+                                        : (c > 0 ? 255.0f : 0.0f);
+        float hue = 0.0f;
+        if (c > 0) {
+            if (high == p[0]) {
+                hue = float(p[1] - p[2]) / (6.0f * float(c));
+            } else if (high == p[1]) {
+                hue = 1.0f / 3.0f + float(p[2] - p[0]) / (6.0f * float(c));
+            } else {
+                hue = 2.0f / 3.0f + float(p[0] - p[1]) / (6.0f * float(c));
+            }
+        }
+        hue += float(hueShift & 0xFF) / 256.0f;
+        const float s2 = std::clamp(s + float(saturationShift), 0.0f, 255.0f);
+        const int l2 = std::clamp(l + lightnessShift, 0, 255);
+        const float half = s2 * float(std::min(l2, 255 - l2)) / 256.0f;
+        const float offsets[3] = {1.0f / 3.0f, 0.0f, -1.0f / 3.0f};
+        for (int ch = 0; ch < 3; ++ch) {
+            float t = hue + offsets[ch];
+            t -= std::floor(t);
+            const float f = t < 1.0f / 6.0f
+                                ? 6.0f * t
+                                : (t < 0.5f ? 1.0f : (t < 2.0f / 3.0f ? (2.0f / 3.0f - t) * 6.0f : 0.0f));
+            out[4 * i + ch] = uint8_t(std::clamp(float(l2) - half + 2.0f * half * f + 0.5f, 0.0f, 255.0f));
+        }
+        out[4 * i + 3] = p[3];
+    }
+}
+
+void BM_ProctexHsl(benchmark::State& state) {
+    constexpr uint32_t kLog2Size = 10, kSize = 1u << kLog2Size;
+    const std::vector<uint8_t> rows = proctexBenchPicture(kSize, kSize);
+    KernelTestImage source(kLog2Size, kLog2Size, kTexFormatRgba8),
+        destination(kLog2Size, kLog2Size, kTexFormatRgba8);
+    proctexBenchToTiled(rows, &source);
+    const int shifts[3] = {40, -30, 20};
+    KernelTestJob job(kKernelFamilyHsl, adjustHsl, &destination.image, &source.image);
+    job.job.params[0] =
+        uint32_t(shifts[0] & 0xFF) | uint32_t(shifts[1] & 0xFF) << 8 | uint32_t(shifts[2] & 0xFF) << 16;
+    std::vector<uint8_t> plain(rows.size());
+    auto runOurs = [&] { runKernelTestJob(&job.job, true); };
+    auto runReference = [&] {
+        proctexBenchPlainHsl(rows.data(), plain.data(), size_t(kSize) * kSize, shifts[0], shifts[1],
+                             shifts[2]);
+    };
+    runOurs();
+    runReference();
+    const std::vector<uint8_t> ours = proctexBenchToRows(destination);
+    const int worst = proctexBenchMaxDifference(ours.data(), plain.data(), ours.size());
+    if (worst > 1) {
+        state.SkipWithError("the kernel and the plain loop differ by more than 1");
+    }
+    proctexBenchTimeBoth(state, runOurs, runReference);
+    state.counters["max_difference"] = worst;
+}
+BENCHMARK(BM_ProctexHsl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace vireo

@@ -12,6 +12,12 @@
 #include "proctex/kernels/PolygonKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
 
+// The filter families.
+#include "proctex/kernels/BlurKernels.h"
+#include "proctex/kernels/ColourKernels.h"
+#include "proctex/kernels/HslKernel.h"
+#include "proctex/kernels/NeighbourKernels.h"
+
 namespace vireo {
 namespace {
 
@@ -63,11 +69,57 @@ template <size_t N> TexgenKernel lookupIn(const TexgenKernel (&table)[N], uint32
     return variant < N && table[variant] != nullptr ? table[variant] : texgenEmptyKernel;
 }
 
+// The filter families.
+constexpr TexgenKernel kLookupColumnBlur[kColumnBlurTableEntries] = {nullptr,
+                                                                     nullptr,
+                                                                     nullptr,
+                                                                     nullptr,
+                                                                     nullptr,
+                                                                     blurColumnsBoxGrey16,
+                                                                     blurColumnsBoxRgba8,
+                                                                     nullptr,
+                                                                     nullptr,
+                                                                     blurColumns3TapGrey16,
+                                                                     blurColumns3TapRgba8,
+                                                                     nullptr};
+constexpr TexgenKernel kLookupSlantedBlur[kSlantedBlurTableEntries] = {
+    nullptr, blurSlantedBoxGrey16, blurSlantedBoxRgba8, nullptr, blurSlanted3TapGrey16, blurSlanted3TapRgba8};
+
+constexpr TexgenKernel kLookupTableMap[kTableMapTableEntries] = {mapGreyToColour, mapGreyToGrey,
+                                                                 expandGreyToColour};
+constexpr TexgenKernel kLookupColourToGrey[kColourToGreyTableEntries] = {nullptr, weighGreyFromColour,
+                                                                         weighGreyFromColourOverLevel};
+constexpr TexgenKernel kLookupHsl[kHslTableEntries] = {adjustHsl};
+constexpr TexgenKernel kLookupLevels[kLevelsTableEntries] = {
+    nullptr, levelsGreyCurve, levelsColourCurve, nullptr, nullptr, levelsGreyLinear, levelsColourLinear};
+
+constexpr TexgenKernel kLookupNormalMap[kNormalMapTableEntries] = {buildNormalMap};
+constexpr TexgenKernel kLookupMerge[kMergeTableEntries] = {mergeChannels};
+constexpr TexgenKernel kLookupSharpen[kSharpenTableEntries] = {nullptr, sharpenGrey, sharpenColour};
+
 } // namespace
 
 TexgenKernel lookupKernel(uint32_t kernelId) {
     uint32_t variant = kernelVariant(kernelId);
     switch (kernelFamily(kernelId) << 8) {
+    case kKernelFamilyColumnBlur:
+        return lookupIn(kLookupColumnBlur, variant);
+    case kKernelFamilySlantedBlur:
+        return lookupIn(kLookupSlantedBlur, variant);
+    case kKernelFamilyTableMap:
+        return lookupIn(kLookupTableMap, variant);
+    case kKernelFamilyColourToGrey:
+        return lookupIn(kLookupColourToGrey, variant);
+    case kKernelFamilyHsl:
+        return lookupIn(kLookupHsl, variant);
+    case kKernelFamilyLevels:
+        return lookupIn(kLookupLevels, variant);
+    case kKernelFamilyNormalMap:
+        return lookupIn(kLookupNormalMap, variant);
+    case kKernelFamilyMerge:
+        return lookupIn(kLookupMerge, variant);
+    case kKernelFamilySharpen:
+        return lookupIn(kLookupSharpen, variant);
     case kKernelFamilyBlockCodec:
         return lookupIn(kLookupBlockCodec, variant);
     case kKernelFamilyConversion:

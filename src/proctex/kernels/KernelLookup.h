@@ -8,6 +8,8 @@
 
 namespace vireo {
 
+// The filter families too: box blurs 0x100, slanted blurs 0x400, table maps 0x700, colour to grey 0x800,
+// HSL 0x900, levels 0xA00, normal map 0xD00, channel merge 0xE00, sharpen 0x1300.
 TexgenKernel lookupKernel(uint32_t kernelId);
 
 } // namespace vireo

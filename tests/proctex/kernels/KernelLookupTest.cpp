@@ -26,7 +26,16 @@ struct LookupFamily {
 };
 
 const LookupFamily kLookupFamilies[] = {
+    {0x100, {5, 6, 9, 10}},
+    {0x400, {1, 2, 4, 5}},
     {0x500, {0, 1, 2, 3}},
+    {0x700, {0, 1, 2}},
+    {0x800, {1, 2}},
+    {0x900, {0}},
+    {0xA00, {1, 2, 5, 6}},
+    {0xD00, {0}},
+    {0xE00, {0}},
+    {0x1300, {1, 2}},
     {0x600, {1, 2, 5, 6, 8}},
     {0xB00, {1, 2, 5, 6, 9, 10, 13, 14, 17, 18, 21, 22, 25, 26, 30}},
     {0xF00, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 19, 20, 23, 24}},
@@ -61,7 +70,7 @@ TEST(KernelLookupTest, EachFamilyHasKernelsExactlyAtItsInstalledVariants) {
 }
 
 TEST(KernelLookupTest, OtherFamiliesAndDecompressionVariantsGiveTheEmptyKernel) {
-    for (uint32_t id : {0x100u, 0x50Au, 0x50Du, 0x700u, 0x1103u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
+    for (uint32_t id : {0x100u, 0x50Au, 0x50Du, 0x1103u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
         EXPECT_EQ(lookupKernel(id), &texgenEmptyKernel) << std::hex << id;
     }
 }

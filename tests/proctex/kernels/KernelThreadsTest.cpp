@@ -1,8 +1,11 @@
 // Covers kernels run as the worker pool runs them: the work items of one job on several threads at once
 // (block compression split by block columns, from a cold start of its solid-colour tables; a blend split
-// into block rows) write the same bytes as the job run on one thread.
+// into block rows; a slanted box blur split by block columns; grey levels through the curve its set-up
+// writes) write the same bytes as the job run on one thread.
 
 #include "proctex/kernels/BlendKernels.h"
+#include "proctex/kernels/BlurKernels.h"
+#include "proctex/kernels/ColourKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 
 #include "core/threads/Thread.h"
@@ -108,6 +111,43 @@ TEST(KernelThreadsTest, BlendWorkItemsOnFourThreadsWriteWhatOneThreadWrites) {
     auto aloneJob = makeJob(&alone);
     runKernelTestJob(&aloneJob->job, true);
     EXPECT_EQ(std::memcmp(threaded.data(), alone.data(), alone.bytes()), 0);
+}
+
+TEST(KernelThreadsTest, SlantedBlurAndLevelsWorkItemsOnFourThreadsWriteWhatOneThreadWrites) {
+    KernelTestImage source(7, 6, kTexFormatRgba8);
+    source.fillRandom(5);
+    KernelTestImage threaded(8, 6, kTexFormatRgba8), alone(8, 6, kTexFormatRgba8);
+    auto blurJob = [&](KernelTestImage* destination) {
+        auto job = std::make_unique<KernelTestJob>(kKernelFamilySlantedBlur + kTexFormatRgba8,
+                                                   blurSlantedBoxRgba8, &destination->image, &source.image);
+        const uint32_t a = 5 * 256 + 90;
+        job->job.params[kBlurParamRadius] = a >> 8;
+        job->job.params[kBlurParamNormaliser] = 0xFFFF00u / (2 * a + 256);
+        job->job.params[kBlurParamEndWeight] = 256 * (a % 256) + 256;
+        job->job.params[kBlurParamSlope] = uint32_t(-0x9000);
+        job->job.hint = kTileClampX;
+        return job;
+    };
+    auto threadedBlur = blurJob(&threaded);
+    kernelThreadsRunOnFour(&threadedBlur->job, false);
+    auto aloneBlur = blurJob(&alone);
+    runKernelTestJob(&aloneBlur->job, false);
+    EXPECT_EQ(std::memcmp(threaded.data(), alone.data(), alone.bytes()), 0);
+
+    KernelTestImage grey(7, 7, kTexFormatGrey16);
+    grey.fillRandom(6);
+    KernelTestImage record(3, 3, kTexFormatRgba8);
+    const float levels[20] = {0.1f, 0, 0, 0, 0.9f, 0, 0, 0, 0.7f, 0, 0, 0, 0.2f, 0, 0, 0, 0.8f, 0, 0, 0};
+    std::memcpy(record.data(), levels, sizeof(levels));
+    KernelTestImage greyThreaded(7, 7, kTexFormatGrey16), greyAlone(7, 7, kTexFormatGrey16);
+    KernelTestImage tableThreaded(8, 2, kTexFormatGrey16), tableAlone(8, 2, kTexFormatGrey16);
+    KernelTestJob threadedLevels(kKernelFamilyLevels + 1, levelsGreyCurve, &greyThreaded.image, &grey.image,
+                                 &tableThreaded.image, &record.image);
+    kernelThreadsRunOnFour(&threadedLevels.job, true);
+    KernelTestJob aloneLevels(kKernelFamilyLevels + 1, levelsGreyCurve, &greyAlone.image, &grey.image,
+                              &tableAlone.image, &record.image);
+    runKernelTestJob(&aloneLevels.job, true);
+    EXPECT_EQ(std::memcmp(greyThreaded.data(), greyAlone.data(), greyAlone.bytes()), 0);
 }
 
 } // namespace

@@ -1,0 +1,277 @@
+// The normal map, sharpen and channel merge kernels.
+
+#include "proctex/kernels/NeighbourKernels.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vireo {
+namespace {
+
+// The kernel state in the parameter area, written by the set-up call.
+struct NeighbourState {
+    uint32_t clampX;
+    uint32_t clampY;
+    float factors[4];     // normal map: x, y, z offset, x/y scale; sharpen grey: amounts x, y
+    int32_t mantissas[2]; // sharpen colour
+    uint32_t shifts[2];
+    uint32_t selectors[4]; // merge
+};
+static_assert(sizeof(NeighbourState) <= (kKernelParamWords - kKernelStateWord) * 4,
+              "fits the parameter area");
+
+NeighbourState* neighbourState(TexgenKernelJob* job) {
+    return reinterpret_cast<NeighbourState*>(job->params + kKernelStateWord);
+}
+
+float neighbourFloat(uint32_t word) {
+    float value;
+    std::memcpy(&value, &word, 4);
+    return value;
+}
+
+void neighbourSetup(TexgenKernelJob* job) {
+    NeighbourState* state = neighbourState(job);
+    *state = {};
+    state->clampX = (job->hint & kTileClampX) != 0 ? 1 : 0;
+    state->clampY = (job->hint & kTileClampY) != 0 ? 1 : 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        state->factors[i] = neighbourFloat(job->params[i]);
+        state->selectors[i] = job->params[i] & 7;
+    }
+    for (uint32_t i = 0; i < 2; ++i) {
+        state->mantissas[i] = static_cast<int16_t>((job->params[0] >> (16 * i)) & 0xFFFF);
+        const uint32_t shift = (job->params[1] >> (16 * i)) & 0xFFFF;
+        state->shifts[i] = shift < 16 ? shift : 16;
+    }
+}
+
+// A float to an integer within [low, high], truncated; not-a-number gives 0.
+int32_t neighbourTruncate(float v, int32_t low, int32_t high) {
+    if (!(v == v)) {
+        return 0;
+    }
+    if (v <= static_cast<float>(low)) {
+        return low;
+    }
+    return v >= static_cast<float>(high) ? high : static_cast<int32_t>(v);
+}
+
+// The neighbour coordinate of c one step away (step -1 or +1) on an axis of the given size.
+inline uint32_t neighbourAt(uint32_t c, int32_t step, uint32_t size, uint32_t clamp) {
+    const int64_t n = int64_t(c) + step;
+    if (clamp != 0) {
+        return static_cast<uint32_t>(n < 0 ? 0 : (n >= int64_t(size) ? size - 1 : n));
+    }
+    return static_cast<uint32_t>(n & (size - 1));
+}
+
+// (x, y) of pixel i of a 16 x 16 block: four tiles of 16 rows of 4 pixels.
+inline void neighbourBlockPixel(uint32_t i, uint32_t* x, uint32_t* y) {
+    *x = 4 * (i >> 6) + (i & 3);
+    *y = (i & 63) >> 2;
+}
+
+// A source the block addresses of the destination can read: the destination's size, a working format.
+bool neighbourSourceFits(const TexgenImage* source, const TexgenImage* destination, uint32_t format) {
+    return source->pixels != nullptr && source->log2Width == destination->log2Width &&
+           source->log2Height == destination->log2Height &&
+           (source->format & kTexFormatVariantKeyMask) == format;
+}
+
+// ---- normal map ----
+
+void normalMapPixel(const NeighbourState& state, const TexgenImage* height, TexgenImage* destination,
+                    uint32_t x, uint32_t y) {
+    const uint32_t b = height->log2Width;
+    const uint32_t width = 1u << b;
+    const uint32_t rows = 1u << height->log2Height;
+    const auto* heights = reinterpret_cast<const uint16_t*>(height->pixels);
+    const int32_t h = heights[tiledPixelIndex(x, y, b)];
+    const int32_t left = heights[tiledPixelIndex(neighbourAt(x, -1, width, state.clampX), y, b)];
+    const int32_t up = heights[tiledPixelIndex(x, neighbourAt(y, -1, rows, state.clampY), b)];
+    const float nx = static_cast<float>(h - left) * state.factors[0];
+    const float ny = static_cast<float>(h - up) * state.factors[1];
+    const float r = 1.0f / std::sqrt(nx * nx + ny * ny + 1.0f);
+    const float scale = state.factors[3];
+    uint8_t* out = destination->pixels + 4 * size_t(tiledPixelIndex(x, y, destination->log2Width));
+    out[0] = static_cast<uint8_t>(neighbourTruncate(nx * r * scale + scale, 0, 255));
+    out[1] = static_cast<uint8_t>(neighbourTruncate(ny * r * scale + scale, 0, 255));
+    out[2] = static_cast<uint8_t>(neighbourTruncate(r * scale + state.factors[2], 0, 255));
+    out[3] = static_cast<uint8_t>((h >> 7) & 0xFF);
+}
+
+// ---- sharpen ----
+
+// A pixel's channels and the rounded-up means of its horizontal and vertical neighbours.
+struct NeighbourMeans {
+    int32_t value[4];
+    int32_t acrossMean[4];
+    int32_t downMean[4];
+};
+
+template <typename Pixel>
+NeighbourMeans sharpenMeans(const NeighbourState& state, const TexgenImage* source, uint32_t x, uint32_t y,
+                            uint32_t channels) {
+    const uint32_t b = source->log2Width;
+    const uint32_t width = 1u << b;
+    const uint32_t rows = 1u << source->log2Height;
+    const auto* pixels = reinterpret_cast<const Pixel*>(source->pixels);
+    auto at = [&](uint32_t px, uint32_t py, uint32_t c) {
+        return int32_t(pixels[channels * size_t(tiledPixelIndex(px, py, b)) + c]);
+    };
+    const uint32_t left = neighbourAt(x, -1, width, state.clampX);
+    const uint32_t right = neighbourAt(x, 1, width, state.clampX);
+    const uint32_t up = neighbourAt(y, -1, rows, state.clampY);
+    const uint32_t down = neighbourAt(y, 1, rows, state.clampY);
+    NeighbourMeans means{};
+    for (uint32_t c = 0; c < channels; ++c) {
+        means.value[c] = at(x, y, c);
+        means.acrossMean[c] = (at(left, y, c) + at(right, y, c) + 1) >> 1;
+        means.downMean[c] = (at(x, up, c) + at(x, down, c) + 1) >> 1;
+    }
+    return means;
+}
+
+int32_t sharpenWeighColour(int32_t difference, uint32_t shift, int32_t mantissa) {
+    const int64_t product = (int64_t(difference) * (int64_t(1) << shift)) * mantissa;
+    return static_cast<int32_t>(product >> 16);
+}
+
+template <bool kColour> void sharpen(TexgenKernelCall* call) {
+    TexgenKernelJob* job = call->job;
+    if ((call->phase & kPhaseSetup) != 0) {
+        neighbourSetup(job);
+    }
+    const TexgenImage* source = job->images[1];
+    if ((call->phase & kPhaseBlock) == 0 || call->blockData[0] == nullptr ||
+        !neighbourSourceFits(source, job->images[kKernelImageDestination],
+                             kColour ? kTexFormatRgba8 : kTexFormatGrey16)) {
+        return;
+    }
+    const NeighbourState& state = *neighbourState(job);
+    uint8_t* destination = call->blockData[0];
+    for (uint32_t i = 0; i < kBlockPixels; ++i) {
+        uint32_t bx;
+        uint32_t by;
+        neighbourBlockPixel(i, &bx, &by);
+        const uint32_t x = 16 * call->blockColumn + bx;
+        const uint32_t y = 16 * call->blockRow + by;
+        if constexpr (kColour) {
+            const NeighbourMeans m = sharpenMeans<uint8_t>(state, source, x, y, 4);
+            for (uint32_t c = 0; c < 4; ++c) {
+                const int32_t across =
+                    sharpenWeighColour(m.value[c] - m.acrossMean[c], state.shifts[0], state.mantissas[0]);
+                const int32_t down =
+                    sharpenWeighColour(m.value[c] - m.downMean[c], state.shifts[1], state.mantissas[1]);
+                const int64_t out = int64_t(m.value[c]) + across + down;
+                destination[4 * i + c] = static_cast<uint8_t>(out < 0 ? 0 : (out > 255 ? 255 : out));
+            }
+        } else {
+            const NeighbourMeans m = sharpenMeans<uint16_t>(state, source, x, y, 1);
+            const float change = static_cast<float>(m.value[0] - m.acrossMean[0]) * state.factors[0] +
+                                 static_cast<float>(m.value[0] - m.downMean[0]) * state.factors[1];
+            const int64_t out = int64_t(m.value[0]) + neighbourTruncate(change, -0x7FFFFFFF, 0x7FFFFFFF);
+            const auto grey = static_cast<uint16_t>(out < 0 ? 0 : (out > 0x7FFF ? 0x7FFF : out));
+            std::memcpy(destination + 2 * i, &grey, 2);
+        }
+    }
+}
+
+// ---- merge ----
+
+// The four channels of pixel i of a source block: a grey value v counts as v >> 7 in every channel.
+inline void mergeSourcePixel(const uint8_t* block, bool grey, uint32_t i, uint8_t* channels) {
+    if (grey) {
+        uint16_t v;
+        std::memcpy(&v, block + 2 * i, 2);
+        const auto g = static_cast<uint8_t>((v >> 7) & 0xFF);
+        channels[0] = channels[1] = channels[2] = channels[3] = g;
+        return;
+    }
+    std::memcpy(channels, block + 4 * i, 4);
+}
+
+bool mergeIsGrey(const TexgenImage* image) {
+    return (image->format & kTexFormatVariantKeyMask) == kTexFormatGrey16;
+}
+
+bool mergeIsWorking(const TexgenImage* image) {
+    const uint32_t key = image->format & kTexFormatVariantKeyMask;
+    return key == kTexFormatGrey16 || key == kTexFormatRgba8;
+}
+
+} // namespace
+
+void buildNormalMap(TexgenKernelCall* call) {
+    TexgenKernelJob* job = call->job;
+    if ((call->phase & kPhaseSetup) != 0) {
+        neighbourSetup(job);
+    }
+    const TexgenImage* height = job->images[1];
+    TexgenImage* destination = job->images[kKernelImageDestination];
+    if ((call->phase & kPhaseRange) == 0 || destination->pixels == nullptr ||
+        !neighbourSourceFits(height, destination, kTexFormatGrey16)) {
+        return;
+    }
+    const NeighbourState& state = *neighbourState(job);
+    uint32_t firstRow;
+    uint32_t endRow;
+    texgenRangeRows(call, &firstRow, &endRow);
+    for (uint32_t row = firstRow; row < endRow; ++row) {
+        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
+            for (uint32_t y = 16 * row; y < 16 * row + 16; ++y) {
+                for (uint32_t x = 16 * column; x < 16 * column + 16; ++x) {
+                    normalMapPixel(state, height, destination, x, y);
+                }
+            }
+        }
+    }
+}
+
+void sharpenGrey(TexgenKernelCall* call) {
+    sharpen<false>(call);
+}
+
+void sharpenColour(TexgenKernelCall* call) {
+    sharpen<true>(call);
+}
+
+void mergeChannels(TexgenKernelCall* call) {
+    TexgenKernelJob* job = call->job;
+    if ((call->phase & kPhaseSetup) != 0) {
+        neighbourSetup(job);
+    }
+    if ((call->phase & kPhaseBlock) == 0 || call->blockData[0] == nullptr) {
+        return;
+    }
+    const NeighbourState& state = *neighbourState(job);
+    const uint8_t* blocks[2] = {call->blockData[1], call->blockData[2]};
+    const bool grey[2] = {mergeIsGrey(job->images[1]), mergeIsGrey(job->images[2])};
+    bool usable[2];
+    for (uint32_t s = 0; s < 2; ++s) {
+        const TexgenImage* image = job->images[1 + s];
+        usable[s] = blocks[s] != nullptr && mergeIsWorking(image) &&
+                    image->log2Width == job->images[kKernelImageDestination]->log2Width &&
+                    image->log2Height == job->images[kKernelImageDestination]->log2Height;
+    }
+    for (uint32_t selector : state.selectors) {
+        if (!usable[selector >> 2]) {
+            return;
+        }
+    }
+    uint8_t* destination = call->blockData[0];
+    for (uint32_t i = 0; i < kBlockPixels; ++i) {
+        uint8_t planes[8] = {};
+        for (uint32_t s = 0; s < 2; ++s) {
+            if (usable[s]) {
+                mergeSourcePixel(blocks[s], grey[s], i, planes + 4 * s);
+            }
+        }
+        for (uint32_t c = 0; c < 4; ++c) {
+            destination[4 * i + c] = planes[state.selectors[c]];
+        }
+    }
+}
+
+} // namespace vireo
