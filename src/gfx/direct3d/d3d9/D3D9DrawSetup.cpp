@@ -32,7 +32,8 @@ void D3D9GraphicsDevice::setColor(const ColorRGBA& color) {
     ShaderConstantCache::setVector(constantWriteTarget(), 0, kDrawColorRegister, vector);
 }
 
-void D3D9GraphicsDevice::prepareDraw(bool) {
+void D3D9GraphicsDevice::prepareDraw(bool immediate) {
+    applyFixedFunctionStep(immediate);
     IDirect3DDevice9* native = getD3D9Device();
     if (native != nullptr && getD3D9Runtime().mixedVertexProcessing != 0) {
         const uint8_t requested = softwareVertexProcessingRequest != 0 ? 1 : 0;

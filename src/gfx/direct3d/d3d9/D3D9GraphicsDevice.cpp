@@ -84,6 +84,7 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
     m_combinerProgram = 0;
     m_stateFlags = 0;
     m_stateFlagsByte = 0;
+    initD3D9LightRecords(m_fixedLights);
     resetStateCaches();
     rendererType = kRendererDirect3D9;
     isOpenGLStyle = 0;
@@ -142,6 +143,7 @@ void D3D9GraphicsDevice::resetStateCaches() {
     m_immediateVertex = D3D9ImmediateVertex{};
     // The render-state reset has put a mixed device back on hardware vertex processing.
     m_softwareVertexProcessingInForce = 0;
+    resetFixedFunction();
 }
 
 void D3D9GraphicsDevice::invalidateState() {
