@@ -210,10 +210,12 @@ private:
     bool loadProgramFunctions();
     bool loadFixedFunctionFunctions();
     // The scissor test, and for a draw by the fixed function (fixedVertex) its transforms, lighting, fog and
-    // texture coordinates; for a program draw those are switched off.
+    // texture coordinates; for a program draw those are switched off, but the texture stages after a vertex
+    // program (fixedPixel) take the table fog.
     void applyVertexProcessing(const uint32_t* renderStates,
                                const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
-                               const D3D9GlVertexInput* inputs, uint32_t inputCount, bool fixedVertex);
+                               const D3D9GlVertexInput* inputs, uint32_t inputCount, bool fixedVertex,
+                               bool fixedPixel);
     void applyTransforms(const D3D9GlVertexState& state);
     void applyLighting(const D3D9GlVertexState& state, const uint32_t* renderStates, bool hasNormal,
                        bool hasColor);

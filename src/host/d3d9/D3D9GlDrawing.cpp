@@ -420,7 +420,8 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
     if (programs == nullptr || programs->pixel == nullptr) {
         applyTextureStages(stages, renderStates);
     }
-    applyVertexProcessing(renderStates, stages, inputs, inputCount, programs == nullptr);
+    applyVertexProcessing(renderStates, stages, inputs, inputCount, programs == nullptr,
+                          programs == nullptr || programs->pixel == nullptr);
     if (programs != nullptr && !applyProgram(*programs, inputs, inputCount, renderStates)) {
         releaseProgramInputs();
         return;

@@ -45,6 +45,7 @@ constexpr uint32_t kFixedGlSingleColor = 0x81F9;
 constexpr uint32_t kFixedGlSeparateSpecularColor = 0x81FA;
 constexpr uint32_t kFixedGlColorMaterial = 0x0B57;
 constexpr uint32_t kFixedGlNormalize = 0x0BA1;
+constexpr uint32_t kFixedGlColorSum = 0x8458;
 constexpr uint32_t kFixedGlFog = 0x0B60;
 constexpr uint32_t kFixedGlFogDensity = 0x0B62;
 constexpr uint32_t kFixedGlFogStart = 0x0B63;
@@ -155,7 +156,7 @@ bool D3D9GlDevice::loadFixedFunctionFunctions() {
 void D3D9GlDevice::applyVertexProcessing(const uint32_t* renderStates,
                                          const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
                                          const D3D9GlVertexInput* inputs, uint32_t inputCount,
-                                         bool fixedVertex) {
+                                         bool fixedVertex, bool fixedPixel) {
     const Functions& f = *m_functions;
     if (m_vertexState != nullptr && renderStates[D3DRS_SCISSORTESTENABLE] != 0) {
         const D3D9GlRect& rect = m_vertexState->scissor;
@@ -166,10 +167,19 @@ void D3D9GlDevice::applyVertexProcessing(const uint32_t* renderStates,
     }
     if (!fixedVertex || m_vertexState == nullptr) {
         f.disable(kFixedGlLighting);
-        f.disable(kFixedGlFog);
         f.disable(kFixedGlColorMaterial);
+        // The texture stages after a vertex program add its specular colour while specular is on, and fog
+        // by the table mode (the program hands its depth on).
+        (fixedPixel && renderStates[D3DRS_SPECULARENABLE] != 0 ? f.enable : f.disable)(kFixedGlColorSum);
+        if (fixedPixel && renderStates[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
+            applyFog(renderStates);
+        } else {
+            f.disable(kFixedGlFog);
+        }
         return;
     }
+    // The fixed function's own lighting adds its specular colour by the light model.
+    f.disable(kFixedGlColorSum);
     bool hasNormal = false;
     bool hasColor = false;
     for (uint32_t i = 0; i < inputCount; ++i) {

@@ -11,6 +11,7 @@
 #include "gfx/device/VideoMemory.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
+#include "gfx/direct3d/d3d9/D3D9FixedFunctionPrograms.h"
 #include "gfx/direct3d/d3d9/D3D9RenderSurface.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 #include "gfx/direct3d/d3d9/D3D9TextureStorage.h"
@@ -96,6 +97,7 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
 
 D3D9GraphicsDevice::~D3D9GraphicsDevice() {
     sendRenderPluginDeviceEvent(getD3D9Device(), kRendererDirect3D9, kD3D9DeviceEventShutdown);
+    releaseFixedFunctionVertexPrograms();
     releaseDynamicGeometry();
     releaseFrameQueries();
     if (m_defaultColorStream != nullptr) {

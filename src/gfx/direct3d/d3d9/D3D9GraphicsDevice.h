@@ -49,6 +49,7 @@ inline constexpr int32_t kD3D9ImmediateQuadKind = 2;
 inline constexpr int32_t kD3D9ImmediateLines = 3;
 
 class D3D9DynamicVertexBuffer;
+struct VertexInputBindings;
 class GpuProgramParameters;
 
 // One sampler's cache: the texture bound last (0 none) and the mip bias applied last.
@@ -216,9 +217,15 @@ public:
     void applyD3D9ProjectionTransform(const Matrix4x4& matrix);
     // The key, the lighting record and the transforms back to their reset (sent at once unless lost).
     void resetFixedFunction();
-    // prepareDraw's fixed-function step: the modelview brought up to date, and for an immediate-mode draw
-    // the native fixed function configured from the key.
+    // prepareDraw's fixed-function step: the modelview brought up to date, then for an immediate-mode draw
+    // the native fixed function configured from the key, for any other the key's emulating vertex program
+    // and its constants (nothing of either while a vertex program is bound).
     void applyFixedFunctionStep(bool immediate);
+    // Before a draw without a vertex program: which UV channel each coordinate set reads, and whether the
+    // vertices have a colour, into the key.
+    void updateFixedFunctionChannelBits(const VertexInputBindings& bindings);
+    // The cache forgets the native fixed function when the draws change between the two paths.
+    void switchFixedFunctionPath(bool immediate);
     const FixedFunctionKey& fixedFunctionKey() const { return m_fixedKey; }
     const FixedFunctionLightState& fixedFunctionLights() const { return m_fixedLights; }
     uint32_t projectiveUnits() const { return m_projectiveUnits; }
@@ -258,6 +265,8 @@ private:
     uint8_t m_ambientKnown = 0;
     uint32_t m_projectiveUnits = 0;
     int32_t m_normalMode = 0;
+    // The path the last draw took: 1 the native fixed function (immediate mode), 0 the emulating programs.
+    uint8_t m_fixedPathImmediate = 0;
 
     int32_t m_viewport[4] = {};
     int32_t m_scissor[4] = {};

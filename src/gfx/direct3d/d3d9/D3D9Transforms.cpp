@@ -7,9 +7,11 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
+#include "gfx/direct3d/d3d9/D3D9FixedFunctionPrograms.h"
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 #include "host/d3d9/D3D9Interfaces.h"
+#include "math/VertexInputBindings.h"
 
 #include <algorithm>
 #include <bit>
@@ -79,6 +81,8 @@ void D3D9GraphicsDevice::resetFixedFunction() {
     m_ambientKnown = 0;
     m_projectiveUnits = 0;
     m_normalMode = 0;
+    // The cache now describes the native fixed function (with its defaults sent or pending).
+    m_fixedPathImmediate = 1;
     // The flag and the native state agree again: off.
     if (native != nullptr && scissorEnabled != 0) {
         native->SetRenderState(D3DRS_SCISSORTESTENABLE, 0);
@@ -175,6 +179,7 @@ void D3D9GraphicsDevice::setTextureTransform(int32_t unit, int32_t dimension, in
 
 void D3D9GraphicsDevice::setNormalizationAndBackface(int32_t mode, bool backface) {
     m_normalMode = mode;
+    m_fixedLights.normalScaling = mode;
     m_fixedKey.setBit(kFixedKeyNormalize, mode == 2);
     const uint8_t flag = backface ? 1 : 0;
     if (flag != m_renderStateCache.backface) {
@@ -336,11 +341,64 @@ void D3D9GraphicsDevice::getScissorRect(int32_t out[4]) {
     std::memcpy(out, scissorRect, sizeof(scissorRect));
 }
 
+void D3D9GraphicsDevice::updateFixedFunctionChannelBits(const VertexInputBindings& bindings) {
+    if (m_vertexProgram != nullptr) {
+        return;
+    }
+    // Texture-coordinate set u is fed through input slot kFirstTexCoordSlot + u.
+    constexpr int32_t kFirstTexCoordSlot = 5;
+    const int32_t sets = std::min(getGraphicsCaps().fixedFunctionTextureUnits, kFixedFunctionStages);
+    for (int32_t u = 0; u < sets; ++u) {
+        const uint32_t first = kFixedKeyTexCoordSourceFirst + 3 * static_cast<uint32_t>(u);
+        const uint32_t source = m_fixedKey.bits(first, 3);
+        if (source != kFixedSourceFirstUV && source != kFixedSourceSecondUV) {
+            continue;
+        }
+        const int32_t channel = bindings.channelOfSlot[kFirstTexCoordSlot + u];
+        if (channel == kVertexChannelTexCoord0) {
+            m_fixedKey.setBits(first, 3, kFixedSourceFirstUV);
+        } else if (channel == kVertexChannelTexCoord1) {
+            m_fixedKey.setBits(first, 3, kFixedSourceSecondUV);
+        }
+    }
+    m_fixedKey.setBit(kFixedKeyVertexColor, (bindings.channelMask & (1u << kVertexChannelColor)) != 0);
+}
+
 void D3D9GraphicsDevice::applyFixedFunctionStep(bool immediate) {
     m_transforms.updateModelView(stateBlock.viewMatrix);
     IDirect3DDevice9* native = deviceLost != 0 ? nullptr : getD3D9Device();
-    applyFixedFunctionState(native, m_transforms, stateBlock, m_fixedKey, m_fixedLights, m_fixedCache,
-                            m_vertexProgram != nullptr, immediate);
+    if (native == nullptr) {
+        return;
+    }
+    // A program bound since (by the program binding) leaves the cache's emulating program out of force.
+    if (native->vertexShader() != m_fixedCache.vertexShader) {
+        m_fixedCache.vertexShader = nullptr;
+    }
+    if ((immediate ? 1 : 0) != m_fixedPathImmediate) {
+        switchFixedFunctionPath(immediate);
+    }
+    const bool programBound = m_vertexProgram != nullptr;
+    if (immediate) {
+        applyFixedFunctionState(native, m_transforms, stateBlock, m_fixedKey, m_fixedLights, m_fixedCache,
+                                programBound, immediate);
+    } else {
+        applyEmulatedFixedFunctionState(*this, native, m_transforms, stateBlock, m_fixedKey, m_fixedLights,
+                                        m_fixedCache, programBound);
+    }
+}
+
+void D3D9GraphicsDevice::switchFixedFunctionPath(bool immediate) {
+    // The emulated path leaves the native fixed function unmanaged: what the cache says of it no longer
+    // holds, so the native path starts again from its defaults.
+    m_fixedCache.key = FixedFunctionKey{};
+    m_fixedCache.lightCount = 0;
+    for (float& channel : m_fixedCache.ambient) {
+        channel = -1.0f;
+    }
+    if (immediate) {
+        m_fixedLights.defaultsPending = 1;
+    }
+    m_fixedPathImmediate = immediate ? 1 : 0;
 }
 
 } // namespace vireo
