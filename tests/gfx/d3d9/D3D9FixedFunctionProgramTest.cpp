@@ -3,10 +3,13 @@
 // (a token read three fragments later keeps its register), the program cache; a sweep of keys (every
 // light-kind set with and without specular and normalising, every colour-material mode, every coordinate
 // source and matrix kind, eight stages) whose programs assemble, translate and draw; the normal matrix
-// uploaded only for programs that read it; and a lit, fogged scene drawn through the emulation equal to
-// the same scene through the native fixed function (immediate mode) within 2/255, for every fog mode.
+// uploaded only for programs that read it; a bound vertex program keeping both paths away; and a lit, fogged
+// scene drawn through the emulation equal to the same scene through the native fixed function (immediate
+// mode) within 2/255, for every fog mode.
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/direct3d/d3d9/D3D9FixedFunctionPrograms.h"
+#include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
+#include "gfx/shaders/GpuProgramParameters.h"
 #include "math/VertexInputBindings.h"
 #include "support/D3D9DeviceFixture.h"
 
@@ -429,6 +432,41 @@ TEST_F(D3D9EmulatedDrawTest, AnUnlitProgramUploadsNoNormalMatrix) {
                                         call[0] + call[1] > kFixedRegisterNormalMatrix);
     }
     EXPECT_TRUE(normalMatrix);
+}
+
+TEST_F(D3D9EmulatedDrawTest, ABoundVertexProgramKeepsTheTransformsMaterialAndShaderToItself) {
+    setUpLitScene(*device);
+    const std::vector<LitVertex> vertices = quads();
+    // The native fixed function's pending defaults go with a first draw.
+    drawImmediate(vertices);
+    D3D9VertexProgram vertex{String("vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n")};
+    ASSERT_FALSE(vertex.failed);
+    GpuProgramParameters parameters;
+    GpuProgram* programs[kShaderStageCount] = {nullptr, &vertex};
+    const GpuProgramParameters* tables[kShaderStageCount] = {nullptr, &parameters};
+    const uint8_t* values[kShaderStageCount] = {};
+    device->setGpuPrograms(programs, tables, values);
+    IDirect3DVertexShader9* bound = native->vertexShader();
+    ASSERT_NE(bound, nullptr);
+    const int32_t programsBefore = fixedFunctionProgramCount();
+    for (const bool immediate : {true, false}) {
+        record();
+        if (immediate) {
+            drawImmediate(vertices);
+        } else {
+            drawEmulated(vertices);
+        }
+        EXPECT_TRUE(recorded(D3D9Call::SetMaterial).empty()) << immediate;
+        EXPECT_TRUE(recorded(D3D9Call::SetVertexShader).empty()) << immediate;
+        for (const std::vector<uint32_t>& call : recorded(D3D9Call::SetTransform)) {
+            EXPECT_NE(call[0], D3DTS_WORLD) << immediate;
+        }
+        EXPECT_EQ(native->vertexShader(), bound);
+    }
+    EXPECT_EQ(fixedFunctionProgramCount(), programsBefore);
+    GpuProgram* none[kShaderStageCount] = {};
+    const GpuProgramParameters* noTables[kShaderStageCount] = {};
+    device->setGpuPrograms(none, noTables, values);
 }
 
 } // namespace fixed_function_programs
