@@ -9,6 +9,7 @@
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/direct3d/d3d9/D3D9FixedFunctionPrograms.h"
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
+#include "gfx/images/TextureFormat.h"
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "math/VertexInputBindings.h"
 #include "support/D3D9DeviceFixture.h"
@@ -432,6 +433,78 @@ TEST_F(D3D9EmulatedDrawTest, AnUnlitProgramUploadsNoNormalMatrix) {
                                         call[0] + call[1] > kFixedRegisterNormalMatrix);
     }
     EXPECT_TRUE(normalMatrix);
+}
+
+struct TexturedVertex {
+    float position[3];
+    float uv[2];
+};
+
+TEST_F(D3D9EmulatedDrawTest, ATexturedQuadWithATranslatedTextureMatrixMatchesTheNativeFixedFunction) {
+    // A 4 x 4 texture of distinct texels, point-sampled and clamped.
+    const TextureId id = device->createTextureId();
+    std::vector<uint8_t> texels(4 * 4 * 4);
+    for (size_t i = 0; i < 16; ++i) {
+        texels[i * 4] = static_cast<uint8_t>(16 * i + 8);
+        texels[i * 4 + 1] = static_cast<uint8_t>(250 - 12 * i);
+        texels[i * 4 + 2] = static_cast<uint8_t>(i % 2 == 0 ? 40 : 200);
+        texels[i * 4 + 3] = 255;
+    }
+    device->uploadTexture2D(id, 2, texels.data(), static_cast<int32_t>(texels.size()), 4, 4,
+                            kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+    constexpr int32_t kFilterPoint = 0;
+    constexpr int32_t kWrapClamp = 1;
+    constexpr int32_t kPixelKind = 2;
+    device->setTextureParams(id, 2, kFilterPoint, kWrapClamp, 1, false, 0);
+    device->setTexture(kPixelKind, 0, 0, id, 2, 0.0f);
+    // The texture moved by a quarter along u: the two-component transform with its translation.
+    Matrix4x4 shift;
+    shift.setIdentity();
+    shift.m[12] = 0.25f;
+    device->setTextureTransform(0, 2, kTexGenNone, false, shift);
+    device->setFixedFunctionLighting(false, false, kFixedColorMaterialNone);
+    const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+    clearScreen();
+    device->beginFrame();
+    device->immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+    device->immediateBegin(kD3D9ImmediateQuadKind);
+    for (const auto& corner : corners) {
+        device->immediateTexCoordAll(corner[2], corner[3], 0.0f);
+        device->immediateVertex(corner[0], corner[1], 0.5f);
+    }
+    device->immediateEnd();
+    device->endFrame();
+    const std::vector<uint8_t> nativePixels = screen();
+    clearScreen();
+    device->beginFrame();
+    DynamicVertexBuffer* dynamic = device->getDynamicVertexBuffer();
+    void* data = nullptr;
+    uint16_t* indices = nullptr;
+    const uint32_t channels = (1u << kVertexChannelPosition) | (1u << kVertexChannelTexCoord0);
+    ASSERT_TRUE(dynamic->getChunk(channels, 4, 0, kQuadTopology, &data, &indices));
+    auto* vertices = static_cast<TexturedVertex*>(data);
+    for (int i = 0; i < 4; ++i) {
+        vertices[i] = TexturedVertex{{corners[i][0], corners[i][1], 0.5f}, {corners[i][2], corners[i][3]}};
+    }
+    dynamic->releaseChunk(4, 0);
+    VertexInputBindings textured;
+    textured.bind(kVertexChannelPosition, vertexInputDefaultSlot(kVertexChannelPosition));
+    textured.bind(kVertexChannelTexCoord0, vertexInputDefaultSlot(kVertexChannelTexCoord0));
+    dynamic->drawChunk(textured);
+    device->endFrame();
+    const std::vector<uint8_t> emulatedPixels = screen();
+    device->deleteTexture(id);
+    // The shifted texture shows texel column 1 at the left edge (u 0.25) in both.
+    const size_t left = (static_cast<size_t>(kWindowHeight - 15) * kWindowWidth + 5) * 4;
+    EXPECT_EQ(nativePixels[left], texels[4]);
+    int worst = 0;
+    for (size_t i = 0; i < nativePixels.size(); i += 4) {
+        for (size_t c = 0; c < 3; ++c) {
+            worst = std::max(worst, std::abs(static_cast<int>(nativePixels[i + c]) -
+                                             static_cast<int>(emulatedPixels[i + c])));
+        }
+    }
+    EXPECT_LE(worst, 2);
 }
 
 TEST_F(D3D9EmulatedDrawTest, ABoundVertexProgramKeepsTheTransformsMaterialAndShaderToItself) {

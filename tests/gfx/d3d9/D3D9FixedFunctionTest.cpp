@@ -1,10 +1,11 @@
 // The Direct3D 9 device's transform, lighting, fog and scissor setters and its native fixed-function path
-// over the host layer: the texture-matrix kinds (a translated 2D matrix moved to the third column, a
-// projective one, a cube texture), the coordinate sources in the key; ambient colour set twice; lights
-// stored in view space (a spot with its position, a directional light with none); the projection sent
-// with view-space z turned over; an unchanged invert-projection flag; fog states sent only on change;
-// scissor flag and rectangle; immediate draws: lights going from 3 to 1, an unchanged colour-material
-// mode, the defaults after a reset, and a lit, fogged immediate quad read back against the formula.
+// over the host layer: the key's texture unit count; the texture-matrix kinds (a translated 2D matrix moved
+// to the third column, a projective one, a cube texture), the coordinate sources in the key; ambient colour
+// set twice; lights stored in view space (a spot with its position, a directional light with none); the
+// projection sent with view-space z turned over; an unchanged invert-projection flag; fog states sent only
+// on change; scissor flag and rectangle; immediate draws: lights going from 3 to 1, an unchanged
+// colour-material mode, the defaults after a reset, and a lit, fogged immediate quad read back against the
+// formula.
 #include "support/D3D9DeviceFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace vireo {
 
@@ -65,6 +67,18 @@ TEST_F(D3D9FixedFunctionTest, TextureMatricesAreClassifiedAndATranslationMovesTo
     device->setTextureTransform(1, kDimension2D, kTexGenNone, true, identity());
     EXPECT_EQ(keyBits(kFixedKeyTextureMatrixFirst + 2, 2), kFixedMatrixIdentity);
     EXPECT_EQ(device->projectiveUnits() & (1u << 1), 0u);
+}
+
+TEST_F(D3D9FixedFunctionTest, TheKeysTextureUnitCountOnlyGrowsWithTheUnitsBound) {
+    constexpr int32_t kPixelKind = 2;
+    const float noBias = std::numeric_limits<float>::infinity();
+    device->setTexture(kPixelKind, 5, 5, 0, kDimension2D, noBias);
+    EXPECT_EQ(keyBits(kFixedKeyStageCountFirst, 4), 6u);
+    device->setTexture(kPixelKind, 3, 3, 0, kDimension2D, noBias);
+    EXPECT_EQ(keyBits(kFixedKeyStageCountFirst, 4), 6u);
+    // Units past the eight fixed-function stages leave it alone.
+    device->setTexture(kPixelKind, 12, 12, 0, kDimension2D, noBias);
+    EXPECT_EQ(keyBits(kFixedKeyStageCountFirst, 4), 6u);
 }
 
 TEST_F(D3D9FixedFunctionTest, LightsAreStoredInViewSpace) {
