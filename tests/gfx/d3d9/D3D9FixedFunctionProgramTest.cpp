@@ -5,7 +5,7 @@
 // source and matrix kind, eight stages) whose programs assemble, translate and draw; the normal matrix
 // uploaded only for programs that read it; a bound vertex program keeping both paths away; and a lit, fogged
 // scene drawn through the emulation equal to the same scene through the native fixed function (immediate
-// mode) within 2/255, for every fog mode.
+// mode) within 2/255, for every fog mode, and likewise a textured quad under a translated texture matrix.
 #include "gfx/device/DynamicVertexBuffer.h"
 #include "gfx/direct3d/d3d9/D3D9FixedFunctionPrograms.h"
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
