@@ -234,3 +234,23 @@ TEST(NumericHelpers, RoundHalfUpTruncatesAfterAddingAHalf) {
     EXPECT_EQ(vireo::roundHalfUp(1e20f), INT32_MAX);
     EXPECT_EQ(vireo::floatAbs(-3.5f), 3.5f);
 }
+
+TEST(StringHelpers, ReplaceAllInStringReplacesFromTheStartAndNotInsideItsReplacements) {
+    const struct {
+        const char* text;
+        const char* pattern;
+        const char* replacement;
+        size_t start;
+        const char* expected;
+    } cases[] = {
+        {"mov EYE, EYE", "EYE", "r3", 0, "mov r3, r3"},  {"aaaa", "aa", "b", 0, "bb"},
+        {"ab ab ab", "ab", "abab", 0, "abab abab abab"}, {"ab ab", "ab", "x", 1, "ab x"},
+        {"#T1 #T10", "#T1", "r10", 0, "r10 r100"},       {"unchanged", "", "x", 0, "unchanged"},
+        {"short", "longer pattern", "x", 0, "short"},
+    };
+    for (const auto& c : cases) {
+        vireo::String text(c.text);
+        vireo::replaceAllInString(text, c.pattern, c.replacement, c.start);
+        EXPECT_STREQ(text.c_str(), c.expected) << c.text << " / " << c.pattern;
+    }
+}

@@ -17,6 +17,17 @@ String toLowerAscii(std::string_view text) {
     return result;
 }
 
+void replaceAllInString(String& text, std::string_view pattern, std::string_view replacement, size_t start) {
+    if (pattern.empty()) {
+        return;
+    }
+    size_t position = text.find(pattern, start);
+    while (position != String::npos) {
+        text.replace(position, pattern.size(), replacement);
+        position = text.find(pattern, position + replacement.size());
+    }
+}
+
 String& toUpperAsciiCopy(String& out, const String& source) {
     constexpr char kAsciiUpperCaseMask = static_cast<char>(0xDF);
     out = source;

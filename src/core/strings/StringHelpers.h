@@ -18,6 +18,10 @@ String toLowerAscii(std::string_view text);
 // byte, 128 and above included, unchanged. Returns out.
 String& toUpperAsciiCopy(String& out, const String& source);
 
+// Replaces every occurrence of pattern in text from position start on, going on after each inserted
+// replacement (a replacement that holds the pattern is not replaced again); an empty pattern does nothing.
+void replaceAllInString(String& text, std::string_view pattern, std::string_view replacement, size_t start);
+
 // printf-style formatting into a TempString (at most 10239 characters).
 TempString formatTempString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

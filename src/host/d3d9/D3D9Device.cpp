@@ -623,9 +623,10 @@ HRESULT IDirect3DDevice9::SetRenderTarget(uint32_t index, IDirect3DSurface9* sur
         return d3d9Refuse(D3D9Call::SetRenderTarget);
     }
     bindTarget(m_targets[index], surface);
-    // A new first target takes the viewport over its whole size.
+    // A new first target takes the viewport and the scissor rectangle over its whole size.
     if (index == 0) {
         resetViewportToTarget();
+        m_scissorRect = deviceWholeRect(surface->desc());
     }
     return d3d9Record(D3D9Call::SetRenderTarget, D3D_OK);
 }
@@ -708,6 +709,13 @@ HRESULT IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t f
         int32_t top = viewportTop;
         int32_t right = viewportRight;
         int32_t bottom = viewportBottom;
+        // A clear keeps inside the scissor rectangle while the test is on.
+        if (m_renderStates[D3DRS_SCISSORTESTENABLE] != 0) {
+            left = std::max(left, m_scissorRect.left);
+            top = std::max(top, m_scissorRect.top);
+            right = std::min(right, m_scissorRect.right);
+            bottom = std::min(bottom, m_scissorRect.bottom);
+        }
         if (count > 0) {
             left = std::max(left, rects[i].x1);
             top = std::max(top, rects[i].y1);

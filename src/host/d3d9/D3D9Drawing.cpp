@@ -360,6 +360,7 @@ void IDirect3DDevice9::drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t i
                                      const D3D9GlDraw& call) {
     D3D9GlTextureStage stages[kD3D9GlTextureStages];
     gatherTextureStages(stages);
+    prepareVertexState();
     if (m_vertexShader == nullptr && m_pixelShader == nullptr) {
         m_gl->draw(inputs, inputCount, m_renderStates, stages, call);
         return;

@@ -106,6 +106,21 @@ struct D3D9GlProgramDraw {
     const D3D9GlTextureStage* vertexSamplers; // kD3D9GlVertexSamplers
 };
 
+// The fixed-function vertex processing a draw without programs reads: the world, view and projection
+// matrices, each stage's texture matrix, the lights with their switches and the material (as the interface
+// takes them), and the scissor rectangle (already turned over).
+inline constexpr uint32_t kD3D9GlLights = 8;
+struct D3D9GlVertexState {
+    D3DMATRIX world;
+    D3DMATRIX view;
+    D3DMATRIX projection;
+    D3DMATRIX textures[kD3D9GlTextureStages];
+    D3DLIGHT9 lights[kD3D9GlLights];
+    bool lightEnabled[kD3D9GlLights];
+    D3DMATERIAL9 material;
+    D3D9GlRect scissor;
+};
+
 class D3D9GlDevice {
 public:
     // The device's context on the window; null (with a log line) when none can be made.
@@ -154,6 +169,10 @@ public:
               const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages], const D3D9GlDraw& call,
               const D3D9GlProgramDraw* programs = nullptr);
 
+    // The vertex processing the next draws read (D3D9GlFixedFunction.cpp); null: positions as given, unlit,
+    // no fog and no scissor.
+    void setVertexState(const D3D9GlVertexState* state) { m_vertexState = state; }
+
     // ---- programs (D3D9GlPrograms.cpp) ----
     // The translated program compiled (null, with a log line, when the driver refuses it).
     D3D9GlShader* createShader(const D3D9TranslatedShader& translated);
@@ -197,6 +216,21 @@ private:
     void applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t index, const uint32_t* renderStates);
     bool loadTextureFunctions();
     bool loadProgramFunctions();
+    bool loadFixedFunctionFunctions();
+    // The scissor test, and for a draw by the fixed function (fixedVertex) its transforms, lighting, fog and
+    // texture coordinates; for a program draw those are switched off, but the texture stages after a vertex
+    // program (fixedPixel) take the table fog.
+    void applyVertexProcessing(const uint32_t* renderStates,
+                               const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
+                               const D3D9GlVertexInput* inputs, uint32_t inputCount, bool fixedVertex,
+                               bool fixedPixel);
+    void applyTransforms(const D3D9GlVertexState& state);
+    void applyLighting(const D3D9GlVertexState& state, const uint32_t* renderStates, bool hasNormal,
+                       bool hasColor);
+    void applyFog(const uint32_t* renderStates);
+    void applyTextureCoordinates(const D3D9GlVertexState& state,
+                                 const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages]);
+    const D3D9GlVertexState* m_vertexState = nullptr;
     struct LinkedProgram;
     // The linked pair (linked on first use; null when it does not link).
     const LinkedProgram* findOrLinkProgram(const D3D9GlShader* vertex, const D3D9GlShader* pixel);

@@ -213,7 +213,8 @@ bool D3D9GlDevice::loadDrawingFunctions() {
            d3d9GlResolve(f.blendColor, "glBlendColor") && d3d9GlResolve(f.depthFunc, "glDepthFunc") &&
            d3d9GlResolve(f.cullFace, "glCullFace") && d3d9GlResolve(f.frontFace, "glFrontFace") &&
            d3d9GlResolve(f.polygonMode, "glPolygonMode") && d3d9GlResolve(f.alphaFunc, "glAlphaFunc") &&
-           d3d9GlResolve(f.shadeModel, "glShadeModel") && loadTextureFunctions() && loadProgramFunctions();
+           d3d9GlResolve(f.shadeModel, "glShadeModel") && loadTextureFunctions() && loadProgramFunctions() &&
+           loadFixedFunctionFunctions();
 }
 
 // ---- buffers ----
@@ -422,6 +423,8 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
     if (programs == nullptr || programs->pixel == nullptr) {
         applyTextureStages(stages, renderStates);
     }
+    applyVertexProcessing(renderStates, stages, inputs, inputCount, programs == nullptr,
+                          programs == nullptr || programs->pixel == nullptr);
     if (programs != nullptr && !applyProgram(*programs, inputs, inputCount, renderStates)) {
         releaseProgramInputs();
         return;

@@ -119,6 +119,21 @@ struct D3D9GlDevice::Functions {
     void (*disableVertexAttribArray)(uint32_t);
     void (*vertexAttribPointer)(uint32_t, int32_t, uint32_t, uint8_t, int32_t, const void*);
     void (*vertexAttrib4f)(uint32_t, float, float, float, float);
+    // Fixed-function vertex processing.
+    void (*multMatrixf)(const float*);
+    void (*lightfv)(uint32_t, uint32_t, const float*);
+    void (*lightf)(uint32_t, uint32_t, float);
+    void (*materialfv)(uint32_t, uint32_t, const float*);
+    void (*materialf)(uint32_t, uint32_t, float);
+    void (*lightModelfv)(uint32_t, const float*);
+    void (*lightModeli)(uint32_t, int32_t);
+    void (*colorMaterial)(uint32_t, uint32_t);
+    void (*fogi)(uint32_t, int32_t);
+    void (*fogf)(uint32_t, float);
+    void (*fogfv)(uint32_t, const float*);
+    void (*hint)(uint32_t, uint32_t);
+    void (*texGeni)(uint32_t, uint32_t, int32_t);
+    void (*texGenfv)(uint32_t, uint32_t, const float*);
 };
 
 // Fetches one entry point by name; false, with a log line, when the driver lacks it.

@@ -136,6 +136,9 @@ void hostDefaultCaps(D3DCAPS9& caps) {
     caps.MaxTextureBlendStages = 8;
     caps.MaxSimultaneousTextures = 8;
     caps.MaxActiveLights = 8;
+    caps.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 |
+                                D3DVTXPCAPS_DIRECTIONALLIGHTS | D3DVTXPCAPS_POSITIONALLIGHTS |
+                                D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_TEXGEN_SPHEREMAP;
     caps.MaxUserClipPlanes = 6;
     caps.MaxPointSize = 64.0f;
     caps.MaxPrimitiveCount = 0xFFFFFF;

@@ -104,7 +104,17 @@ class IDirect3D9;
     X(SetVertexShaderConstantI)                                                                              \
     X(SetVertexShaderConstantB)                                                                              \
     X(SetPixelShaderConstantI)                                                                               \
-    X(SetPixelShaderConstantB)
+    X(SetPixelShaderConstantB)                                                                               \
+    X(SetTransform)                                                                                          \
+    X(GetTransform)                                                                                          \
+    X(SetLight)                                                                                              \
+    X(GetLight)                                                                                              \
+    X(LightEnable)                                                                                           \
+    X(GetLightEnable)                                                                                        \
+    X(SetMaterial)                                                                                           \
+    X(GetMaterial)                                                                                           \
+    X(SetScissorRect)                                                                                        \
+    X(GetScissorRect)
 
 enum class D3D9Call : uint16_t {
 #define VIREO_D3D9_CALL_ENUMERATOR(name) name,

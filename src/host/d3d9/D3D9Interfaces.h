@@ -8,6 +8,7 @@
 // A child keeps no reference on its device: when the device goes, the children still held become orphans
 // whose calls answer D3DERR_INVALIDCALL, and their drawing objects go with the device's context.
 
+#include "host/d3d9/D3D9GlDevice.h"
 #include "host/d3d9/D3D9Host.h"
 #include "host/d3d9/D3D9Types.h"
 
@@ -475,6 +476,25 @@ public:
     HRESULT SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture);
     HRESULT GetTexture(uint32_t sampler, IDirect3DBaseTexture9** texture);
 
+    // ---- fixed-function vertex processing (D3D9FixedFunction.cpp) ----
+    // The world (D3DTS_WORLD), view, projection and texture-stage (D3DTS_TEXTURE0 to 7) matrices.
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix);
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix);
+    // Lights below the caps' MaxActiveLights: a known type, a range within the interface's bound,
+    // attenuations not negative (and not all 0 for a light with a position), a spot's cones with
+    // 0 <= Theta <= Phi <= pi, a direction of some length for a light with one. A light enabled before it
+    // was set is a white directional light along +z.
+    HRESULT SetLight(uint32_t index, const D3DLIGHT9* light);
+    HRESULT GetLight(uint32_t index, D3DLIGHT9* light);
+    HRESULT LightEnable(uint32_t index, int32_t enable);
+    HRESULT GetLightEnable(uint32_t index, int32_t* enable);
+    HRESULT SetMaterial(const D3DMATERIAL9* material);
+    HRESULT GetMaterial(D3DMATERIAL9* material);
+    // A rectangle inside the first target, left <= right and top <= bottom; SetRenderTarget at index 0
+    // puts it back on the whole target.
+    HRESULT SetScissorRect(const RECT* rect);
+    HRESULT GetScissorRect(RECT* rect);
+
     // ---- the layer's own ----
     D3D9DeviceCondition condition() const { return m_condition; }
     bool isLost() const { return m_condition != D3D9DeviceCondition::Operational; }
@@ -562,6 +582,10 @@ private:
     HRESULT recordDraw(D3D9Call call, D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t first);
     void resetViewportToTarget();
     void resetRenderStates();
+    // Identity matrices, no light, a black material, the scissor rectangle on the whole first target.
+    void resetVertexProcessing();
+    // The scissor rectangle turned over for the first target, into the state the drawing reads.
+    void prepareVertexState();
     const D3D9AdapterModel& adapter() const;
     bool isSupportedMultisample(D3DMULTISAMPLE_TYPE type, uint32_t quality) const;
 
@@ -604,6 +628,10 @@ private:
     IDirect3DVertexShader9* m_vertexShader = nullptr;
     IDirect3DPixelShader9* m_pixelShader = nullptr;
     uint64_t m_presentedFrames = 0;
+    // What the fixed-function draws read, with the scissor rectangle as set and whether each light was set.
+    D3D9GlVertexState m_vertexState{};
+    RECT m_scissorRect{};
+    bool m_lightSet[kD3D9GlLights] = {};
 };
 
 } // namespace vireo::host

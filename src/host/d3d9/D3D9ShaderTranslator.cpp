@@ -1089,6 +1089,8 @@ void ShaderTranslator::emitVertexEnd() {
            "                       2.0 * d3d_oPos.z - d3d_oPos.w, d3d_oPos.w);\n");
     // For a draw without a pixel program, whose texture stages read the fixed function's varyings.
     append("    gl_FrontColor = d3d_COLOR0;\n    gl_FrontSecondaryColor = d3d_COLOR1;\n");
+    // The fixed function's table fog on the clip w, the camera depth of a perspective projection.
+    append("    gl_FogFragCoord = d3d_oPos.w;\n");
     for (uint32_t n = 0; n < 8; ++n) {
         appendf("    gl_TexCoord[%u] = d3d_TEXCOORD%u;\n", n, n);
     }

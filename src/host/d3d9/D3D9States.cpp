@@ -203,6 +203,7 @@ void IDirect3DDevice9::resetRenderStates() {
     }
     m_renderStates[D3DRS_ZENABLE] = m_parameters.EnableAutoDepthStencil != 0 ? 1 : 0;
     m_renderStates[D3DRS_POINTSIZE_MAX] = std::bit_cast<uint32_t>(adapter().caps.MaxPointSize);
+    resetVertexProcessing();
     for (uint32_t(&sampler)[kD3D9SamplerStateLimit] : m_samplerStates) {
         std::memset(sampler, 0, sizeof(sampler));
         sampler[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;

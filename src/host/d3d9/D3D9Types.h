@@ -732,4 +732,76 @@ struct D3DLOCKED_BOX {
     void* pBits;
 };
 
+// ---- fixed-function vertex processing ----
+// Which matrix SetTransform sets: the view, the projection, a texture stage's coordinates (TEXTURE0 + stage)
+// and the world matrix.
+using D3DTRANSFORMSTATETYPE = uint32_t;
+inline constexpr D3DTRANSFORMSTATETYPE D3DTS_VIEW = 2;
+inline constexpr D3DTRANSFORMSTATETYPE D3DTS_PROJECTION = 3;
+inline constexpr D3DTRANSFORMSTATETYPE D3DTS_TEXTURE0 = 16;
+inline constexpr D3DTRANSFORMSTATETYPE D3DTS_WORLD = 256;
+
+// A matrix for row vectors (v' = v M): m[3][0..2] is the translation. Its 16 floats in order are the same
+// transform as a column-major matrix for column vectors.
+struct D3DMATRIX {
+    float m[4][4];
+};
+
+struct D3DCOLORVALUE {
+    float r;
+    float g;
+    float b;
+    float a;
+};
+
+struct D3DVECTOR {
+    float x;
+    float y;
+    float z;
+};
+
+using D3DLIGHTTYPE = uint32_t;
+inline constexpr D3DLIGHTTYPE D3DLIGHT_POINT = 1;
+inline constexpr D3DLIGHTTYPE D3DLIGHT_SPOT = 2;
+inline constexpr D3DLIGHTTYPE D3DLIGHT_DIRECTIONAL = 3;
+
+// A light in world space: attenuation 1 / (Attenuation0 + Attenuation1 d + Attenuation2 d^2) within Range;
+// a spot's inner cone Theta and outer cone Phi (radians, whole angles).
+struct D3DLIGHT9 {
+    D3DLIGHTTYPE Type;
+    D3DCOLORVALUE Diffuse;
+    D3DCOLORVALUE Specular;
+    D3DCOLORVALUE Ambient;
+    D3DVECTOR Position;
+    D3DVECTOR Direction;
+    float Range;
+    float Falloff;
+    float Attenuation0;
+    float Attenuation1;
+    float Attenuation2;
+    float Theta;
+    float Phi;
+};
+
+struct D3DMATERIAL9 {
+    D3DCOLORVALUE Diffuse;
+    D3DCOLORVALUE Ambient;
+    D3DCOLORVALUE Specular;
+    D3DCOLORVALUE Emissive;
+    float Power;
+};
+
+// Where a lit colour takes each material colour from (D3DRS_*MATERIALSOURCE).
+inline constexpr uint32_t D3DMCS_MATERIAL = 0;
+inline constexpr uint32_t D3DMCS_COLOR1 = 1;
+inline constexpr uint32_t D3DMCS_COLOR2 = 2;
+
+// Vertex processing capability bits (D3DCAPS9::VertexProcessingCaps).
+inline constexpr uint32_t D3DVTXPCAPS_TEXGEN = 0x1;
+inline constexpr uint32_t D3DVTXPCAPS_MATERIALSOURCE7 = 0x2;
+inline constexpr uint32_t D3DVTXPCAPS_DIRECTIONALLIGHTS = 0x8;
+inline constexpr uint32_t D3DVTXPCAPS_POSITIONALLIGHTS = 0x10;
+inline constexpr uint32_t D3DVTXPCAPS_LOCALVIEWER = 0x20;
+inline constexpr uint32_t D3DVTXPCAPS_TEXGEN_SPHEREMAP = 0x100;
+
 } // namespace vireo::host

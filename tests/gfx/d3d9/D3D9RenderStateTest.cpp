@@ -359,7 +359,12 @@ TEST_F(D3D9RenderStateTest, AFrameReplayedSendsNoUnchangedStateAndACacheResetSen
     device->invalidateState();
     EXPECT_EQ(recorded(D3D9Call::SetVertexShader).size(), 1u);
     EXPECT_EQ(recorded(D3D9Call::SetPixelShader).size(), 1u);
-    const StateList resetCalls{{D3DRS_LOCALVIEWER, 1u}};
+    // The render-state reset's local viewer, then the fixed function's defaults.
+    const StateList resetCalls{{D3DRS_LOCALVIEWER, 1u},
+                               {D3DRS_COLORVERTEX, 0u},
+                               {D3DRS_AMBIENT, 0u},
+                               {D3DRS_LIGHTING, 0u},
+                               {D3DRS_SPECULARENABLE, 0u}};
     EXPECT_EQ(sentStates(), resetCalls);
     record();
     setFrameStates(*device, steady);

@@ -13,6 +13,13 @@ namespace vireo {
 
 namespace {
 
+// The constant flush of a draw (a draw without a vertex program would add the fixed-function emulation's
+// own registers).
+void flushConstants(D3D9GraphicsDevice& device) {
+    device.vertexConstants().flush(ShaderConstantStage::Vertex);
+    device.pixelConstants().flush(ShaderConstantStage::Pixel);
+}
+
 using namespace host;
 
 enum class Op : uint8_t { Vector, Registers, Reset, Flush };
@@ -49,7 +56,7 @@ protected:
                 device->resetStateCaches();
                 break;
             case Op::Flush:
-                device->prepareDraw(false);
+                flushConstants(*device);
                 break;
             }
         }
@@ -63,7 +70,7 @@ TEST_P(D3D9ShaderConstantTest, TheWritesLeaveTheirRangesAndTheFlushSendsOneCallP
         ShaderConstantCache& cache = vertex ? device->vertexConstants() : device->pixelConstants();
         const int32_t kind = vertex ? 1 : 0;
         run(c.setUp, cache, kind);
-        device->prepareDraw(false);
+        flushConstants(*device);
         record();
         run(c.steps, cache, kind);
         std::vector<std::pair<int32_t, int32_t>> ranges;
@@ -71,7 +78,7 @@ TEST_P(D3D9ShaderConstantTest, TheWritesLeaveTheirRangesAndTheFlushSendsOneCallP
             ranges.emplace_back(range.first, range.end);
         }
         EXPECT_EQ(ranges, c.ranges);
-        device->prepareDraw(false);
+        flushConstants(*device);
         const std::vector<std::vector<uint32_t>> calls =
             recorded(vertex ? D3D9Call::SetVertexShaderConstantF : D3D9Call::SetPixelShaderConstantF);
         ASSERT_EQ(calls.size(), c.ranges.size());
@@ -84,7 +91,7 @@ TEST_P(D3D9ShaderConstantTest, TheWritesLeaveTheirRangesAndTheFlushSendsOneCallP
         EXPECT_TRUE(cache.dirtyRanges.empty());
         // Flushed, every register the steps touched is in sync: the same writes again cost nothing.
         device->resetStateCaches();
-        device->prepareDraw(false);
+        flushConstants(*device);
     }
 }
 
@@ -138,7 +145,7 @@ TEST_F(D3D9ConstantValueTest, TheFlushDeliversTheLastValuesAndMatricesGoAsRows) 
         }
     }
     ShaderConstantCache::setMatrix(target, 0, 12, matrix);
-    device->prepareDraw(false);
+    flushConstants(*device);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(native->vertexShaderConstant(40)[i], second[i]);
     }
@@ -162,7 +169,7 @@ TEST_F(D3D9ConstantValueTest, RegistersBeyondTheLastAreRefusedWithAReport) {
     // The last register itself is fine.
     ShaderConstantCache::setRegisters(device->vertexConstants(), 255, values, 1);
     record();
-    device->prepareDraw(false);
+    flushConstants(*device);
     EXPECT_EQ(d3d9CallCount(D3D9Call::SetVertexShaderConstantF), 1u);
 }
 
@@ -170,7 +177,7 @@ TEST_F(D3D9ConstantValueTest, TheColourBecomesTheTextureFactorAndPixelRegisterFo
     device->setColor(ColorRGBA{1.0f, 0.5f, 0.0f, 0.25f});
     // Alpha in the top byte, then red, green and blue; 0.5 and 0.25 round to 128 and 64.
     EXPECT_EQ(native->renderState(D3DRS_TEXTUREFACTOR), 0x40FF8000u);
-    device->prepareDraw(false);
+    flushConstants(*device);
     const float* reg = native->pixelShaderConstant(4);
     EXPECT_EQ(reg[0], 1.0f);
     EXPECT_EQ(reg[1], 0.5f);

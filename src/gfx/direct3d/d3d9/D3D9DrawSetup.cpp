@@ -186,13 +186,8 @@ void applyPropertyBlockToPrograms(MaterialPropertyBlock& block, GpuProgram* cons
     block.clear();
 }
 
-void D3D9GraphicsDevice::prepareFixedFunctionDraw(bool) {
-    // The fixed-function state (immediate draws) and the generated fixed-function vertex program (other
-    // draws) are set up here, with the state cache cleared when the kind of draw changes.
-}
-
 void D3D9GraphicsDevice::prepareDraw(bool immediate) {
-    prepareFixedFunctionDraw(immediate);
+    applyFixedFunctionStep(immediate);
     applyPropertyBlockToPrograms(propertyBlock, m_stagePrograms, m_stageParameters, constantWriteTarget());
     IDirect3DDevice9* native = getD3D9Device();
     if (native != nullptr && getD3D9Runtime().mixedVertexProcessing != 0) {

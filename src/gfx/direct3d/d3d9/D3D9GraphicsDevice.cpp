@@ -12,6 +12,7 @@
 #include "gfx/device/VideoMemory.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
+#include "gfx/direct3d/d3d9/D3D9FixedFunctionPrograms.h"
 #include "gfx/direct3d/d3d9/D3D9RenderSurface.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 #include "gfx/direct3d/d3d9/D3D9TextureStorage.h"
@@ -85,6 +86,7 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
     m_combinerProgram = 0;
     m_stateFlags = 0;
     m_stateFlagsByte = 0;
+    initD3D9LightRecords(m_fixedLights);
     resetStateCaches();
     rendererType = kRendererDirect3D9;
     isOpenGLStyle = 0;
@@ -98,6 +100,7 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
 D3D9GraphicsDevice::~D3D9GraphicsDevice() {
     installTextureUnbinder(false);
     sendRenderPluginDeviceEvent(getD3D9Device(), kRendererDirect3D9, kD3D9DeviceEventShutdown);
+    releaseFixedFunctionVertexPrograms();
     releaseDynamicGeometry();
     releaseFrameQueries();
     if (m_defaultColorStream != nullptr) {
@@ -146,6 +149,7 @@ void D3D9GraphicsDevice::resetStateCaches() {
     m_immediateVertex = D3D9ImmediateVertex{};
     // The render-state reset has put a mixed device back on hardware vertex processing.
     m_softwareVertexProcessingInForce = 0;
+    resetFixedFunction();
 }
 
 void D3D9GraphicsDevice::invalidateState() {

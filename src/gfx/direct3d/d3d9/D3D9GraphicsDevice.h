@@ -10,6 +10,7 @@
 // land.
 
 #include "gfx/device/GraphicsDevice.h"
+#include "gfx/direct3d/d3d9/D3D9FixedFunction.h"
 #include "gfx/direct3d/d3d9/D3D9RenderState.h"
 #include "gfx/direct3d/d3d9/D3D9ShaderConstants.h"
 #include "gfx/direct3d/d3d9/D3D9VertexDeclarations.h"
@@ -45,6 +46,9 @@ void applyPropertyBlockToPrograms(MaterialPropertyBlock& block, GpuProgram* cons
                                   const GpuProgramParameters* const parameterTables[kShaderStageCount],
                                   const ConstantWriteTarget& target);
 
+// The eight light slots as construction leaves them: black directional lights along +z.
+void initD3D9LightRecords(FixedFunctionLightState& lighting);
+
 // Immediate mode draws what it has gathered once this many vertices are pending and a primitive ends.
 inline constexpr uint32_t kD3D9ImmediateFlushVertices = 8188;
 // The quads the immediate-mode quad index array holds.
@@ -56,6 +60,7 @@ inline constexpr int32_t kD3D9ImmediateQuadKind = 2;
 inline constexpr int32_t kD3D9ImmediateLines = 3;
 
 class D3D9DynamicVertexBuffer;
+struct VertexInputBindings;
 class GpuProgramParameters;
 struct D3D9TextureCombiners;
 struct TextureStage;
@@ -173,8 +178,6 @@ public:
     // set-up once it lands): switches software vertex processing on a mixed device as requested, then
     // flushes the vertex constants and the pixel constants.
     void prepareDraw(bool immediate);
-    // prepareDraw's fixed-function half: the fixed-function state or the generated vertex program.
-    void prepareFixedFunctionDraw(bool immediate);
     // ---- texture combiners (D3D9TextureCombiners.h) ----
     // createD3D9TextureCombiners for the stages; null when they cannot run on this device.
     D3D9TextureCombiners* createTextureCombiners(int32_t count, const TextureStage* stages,
@@ -236,6 +239,47 @@ public:
     bool handleInvalidState() override;
     void* getNativeDevice() override;
 
+    // ---- transforms, fixed-function lighting, fog and scissor (D3D9Transforms.cpp) ----
+    void setWorldMatrix(const Matrix4x4& matrix) override;
+    void setViewMatrix(const Matrix4x4& matrix) override;
+    void setProjectionMatrix(const Matrix4x4& matrix) override;
+    const Matrix4x4* getWorldMatrix() override;
+    const Matrix4x4* getProjectionMatrix() override;
+    void getWorldViewMatrix(Matrix4x4& out) override;
+    void setInvertProjectionMatrix(bool invert) override;
+    void setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
+                             const Matrix4x4& matrix) override;
+    void setNormalizationAndBackface(int32_t mode, bool backface) override;
+    void setFixedFunctionLighting(bool on, bool separateSpecular, int32_t colorMaterialMode) override;
+    void setMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse, const ColorRGBA& specular,
+                     const ColorRGBA& emissive, float shininess) override;
+    void setLight(int32_t index, const DeviceLightRecord& light) override;
+    void disableLights(int32_t firstIndex) override;
+    void setAmbient(const ColorRGBA& color) override;
+    void enableFog(const FogRecord& record) override;
+    void disableFog() override;
+    void setScissorRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void disableScissor() override;
+    bool isScissorEnabled() override;
+    void getScissorRect(int32_t out[4]) override;
+    // SetTransform(D3DTS_PROJECTION) with view-space z turned over (the engine's view space is
+    // right-handed).
+    void applyD3D9ProjectionTransform(const Matrix4x4& matrix);
+    // The key, the lighting record and the transforms back to their reset (sent at once unless lost).
+    void resetFixedFunction();
+    // prepareDraw's fixed-function step: the modelview brought up to date, then for an immediate-mode draw
+    // the native fixed function configured from the key, for any other the key's emulating vertex program
+    // and its constants (nothing of either while a vertex program is bound).
+    void applyFixedFunctionStep(bool immediate);
+    // Before a draw without a vertex program: which UV channel each coordinate set reads, and whether the
+    // vertices have a colour, into the key.
+    void updateFixedFunctionChannelBits(const VertexInputBindings& bindings);
+    // The cache forgets the native fixed function when the draws change between the two paths.
+    void switchFixedFunctionPath(bool immediate);
+    const FixedFunctionKey& fixedFunctionKey() const { return m_fixedKey; }
+    const FixedFunctionLightState& fixedFunctionLights() const { return m_fixedLights; }
+    uint32_t projectiveUnits() const { return m_projectiveUnits; }
+
     // ---- program binding (D3D9ProgramBinding.cpp) ----
     // By program stage (1 vertex, 2 pixel; six entries each): the programs of this device's kinds are set
     // with their fog variant for the current fog mode, their parameter tables and values applied; a stage
@@ -264,6 +308,17 @@ public:
 
 private:
     host::D3DCULL cullValueFor(int32_t cullMode) const;
+
+    TransformState m_transforms;
+    FixedFunctionKey m_fixedKey;
+    FixedFunctionLightState m_fixedLights{};
+    FixedFunctionCache m_fixedCache{};
+    ColorRGBA m_ambientGiven = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint8_t m_ambientKnown = 0;
+    uint32_t m_projectiveUnits = 0;
+    int32_t m_normalMode = 0;
+    // The path the last draw took: 1 the native fixed function (immediate mode), 0 the emulating programs.
+    uint8_t m_fixedPathImmediate = 0;
 
     int32_t m_viewport[4] = {};
     int32_t m_scissor[4] = {};

@@ -27,6 +27,11 @@ constexpr int32_t kBindingPixelKind = 2;
 
 void D3D9GraphicsDevice::setTexture(int32_t stage, int32_t unit, int32_t, TextureId texture, int32_t,
                                     float mipBias) {
+    // The fixed-function key counts the units in use: it only grows here.
+    if (unit >= 0 && unit < kFixedFunctionStages &&
+        static_cast<uint32_t>(unit) >= m_fixedKey.bits(kFixedKeyStageCountFirst, 4)) {
+        m_fixedKey.setBits(kFixedKeyStageCountFirst, 4, static_cast<uint32_t>(unit) + 1);
+    }
     if (stage != kBindingVertexKind && stage != kBindingPixelKind) {
         return;
     }

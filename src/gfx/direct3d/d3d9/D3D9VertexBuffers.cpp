@@ -400,6 +400,7 @@ void D3D9VertexBuffer::draw(const VertexInputBindings& bindings, uint32_t firstI
         return;
     }
     m_device.beforeDraw(false);
+    m_device.updateFixedFunctionChannelBits(bindings);
     m_device.prepareDraw(false);
     IDirect3DDevice9* native = getD3D9Device();
     if (topology == kBuffersQuads) {
@@ -489,6 +490,7 @@ void D3D9VertexBuffer::drawCustomIndices(const VertexInputBindings& bindings, co
         return;
     }
     m_device.beforeDraw(false);
+    m_device.updateFixedFunctionChannelBits(bindings);
     m_device.prepareDraw(false);
     if (topology == kBuffersQuads) {
         drawQuadsThroughSharedIndices(indices, indexCount, rangeBegin, rangeEnd - rangeBegin);
@@ -673,7 +675,7 @@ bool D3D9DynamicVertexBuffer::createQuadIndexBuffer() {
     return true;
 }
 
-void D3D9DynamicVertexBuffer::drawChunk(const VertexInputBindings&) {
+void D3D9DynamicVertexBuffer::drawChunk(const VertexInputBindings& bindings) {
     IDirect3DDevice9* native = getD3D9Device();
     if (channelMask == 0 || locked != 0 || native == nullptr || m_vertexBuffer == nullptr) {
         return;
@@ -681,6 +683,7 @@ void D3D9DynamicVertexBuffer::drawChunk(const VertexInputBindings&) {
     native->SetStreamSource(0, m_vertexBuffer, 0, stride);
     native->SetVertexDeclaration(m_declaration);
     m_device.beforeDraw(false);
+    m_device.updateFixedFunctionChannelBits(bindings);
     m_device.prepareDraw(false);
     drawChunkPrimitives();
 }
