@@ -52,6 +52,10 @@ TEST_F(D3D9DrawSetupTest, APropertyBlockReachesTheBoundProgramsOnceAndIsEmptiedB
     block.addVector(NameId("_BlockUnused").id, tint);
     device->setMaterialPropertyBlock(&block);
 
+    // The programs are bound as a draw binds them (no values of their own), so the draw leaves the
+    // fixed-function emulation's registers out.
+    const uint8_t* const noValues[kShaderStageCount] = {};
+    device->setGpuPrograms(programs, tables, noValues);
     record();
     applyPropertyBlockToPrograms(device->propertyBlock, programs, tables, device->constantWriteTarget());
     EXPECT_TRUE(device->propertyBlock.entries.empty());
