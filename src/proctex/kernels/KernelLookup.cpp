@@ -3,6 +3,7 @@
 #include "proctex/kernels/KernelLookup.h"
 
 #include "proctex/kernels/AffineKernels.h"
+#include "proctex/kernels/BandRasterKernels.h"
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
@@ -64,6 +65,8 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupResample, variant);
     case kKernelFamilySkew:
         return lookupIn(kLookupSkew, variant);
+    case kKernelFamilyBandRaster:
+        return bandRasterKernelForVariant(variant);
     default:
         return texgenEmptyKernel;
     }
