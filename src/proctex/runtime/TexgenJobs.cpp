@@ -552,6 +552,50 @@ void flushKernelJobs(TexgenPackage* package) {
     jobSubmitOpenChain(package);
 }
 
+namespace {
+
+// The function and data of one texgenRunParts call; each of its work items points at it.
+struct JobPartCall {
+    void (*run)(void* data, uint32_t part);
+    void* data;
+};
+
+void jobRunPart(TexgenWorkItem* item) {
+    const auto* call = static_cast<const JobPartCall*>(item->data);
+    call->run(call->data, item->firstColumn);
+}
+
+} // namespace
+
+uint32_t texgenAdmittedWorkerCount(const TexgenPackage* package) {
+    int32_t admitted[kTexgenMaxWorkers];
+    return jobAdmittedWorkers(package, admitted);
+}
+
+void texgenRunParts(TexgenPackage* package, void (*run)(void* data, uint32_t part), void* data,
+                    uint32_t count) {
+    TexgenInstance* instance = package->instance;
+    int32_t admitted[kTexgenMaxWorkers];
+    const uint32_t workers = jobAdmittedWorkers(package, admitted);
+    JobPartCall call{run, data};
+    for (uint32_t part = 1; part < count; ++part) {
+        const int32_t workerIndex = admitted[part % workers];
+        TexgenWorkItem* item = jobTakeItem(instance, instance->workerPool.workers[workerIndex]);
+        if (item == nullptr) {
+            run(data, part);
+            continue;
+        }
+        item->run = jobRunPart;
+        item->data = &call;
+        item->firstColumn = part;
+        instance->workerPool.enqueue(workerIndex, item);
+    }
+    if (count > 0) {
+        run(data, 0);
+    }
+    instance->workerPool.waitAll();
+}
+
 void finishKernelJobs(TexgenPackage* package) {
     flushKernelJobs(package);
     package->instance->workerPool.waitAll();
