@@ -8,8 +8,9 @@
 // again one period to the left); damaged trees as a table (child offsets outside the blob, unaligned, at
 // an ancestor, a self-referencing quad, repeat counts of 1e9 and not-a-number): a finished image, a
 // report, nothing out of bounds; a tiny wrap period replicating only up to its cap; a drawn image input
-// through its pyramid; programs sampling a grey input, and refused when they read it as colour; and one
-// worker and four giving the same bytes for grey and colour trees.
+// through its pyramid; programs sampling a grey input, and refused when they read it as colour; a tree
+// fanning out without end stopped by the visit budget; and one worker and four giving the same bytes for
+// grey and colour trees, also with thousands of records over several chunks in order-dependent bins.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenExpression.h"
@@ -749,6 +750,71 @@ size_t ptAddRandomTree(PatternTreeWords& t, bool colour, uint32_t depth) {
         }
     }
     return node;
+}
+
+// A repeat of 2500 random picks between a brightening cone and a darkening square (both by saturating add,
+// so their order matters): thousands of records over several chunks and ring fills.
+size_t ptAddManyRecords(PatternTreeWords& t, bool colour) {
+    const size_t repeat = t.here();
+    t.words.push_back(3u << 5 | 0x10u);
+    for (int k = 0; k < 3; ++k) {
+        t.words.push_back(0);
+    }
+    t.words[repeat + 3] = ptLiteral(t, 2500.0f);
+    const size_t select = t.here();
+    t.words.push_back(2u << 5 | 2u << 24);
+    for (int k = 0; k < 3; ++k) {
+        t.words.push_back(0);
+    }
+    t.words[repeat + 2] = t.at(select);
+    t.words[select + 1] = ptAddProgram(t, {kOpLoadSeed, kOpPushLiteral, ptBits(2.0f), kOpRandom});
+    for (uint32_t k = 0; k < 2; ++k) {
+        PatternQuadParams p;
+        p.scale[0] = p.scale[1] = 0.06f;
+        p.colour[0] = 0.3f;
+        p.colour[3] = k == 0 ? 0.4f : -0.3f;
+        p.positionProgram = ptAddProgram(t, {kOpLoadSeed, kOpPushLiteral, ptBits(1.0f), kOpRandom,
+                                             kOpPushLiteral, ptBits(-0.5f), kOpAdd, kOpPushLiteral,
+                                             ptBits(1.0f), kOpRandom, kOpPushLiteral, ptBits(-0.5f), kOpAdd});
+        t.words[select + 2 + k] =
+            t.at(ptAddQuad(t, colour, kPtDrawShape, k == 0 ? kShapeCone : kShapeSquare, p));
+    }
+    return repeat;
+}
+
+TEST(PatternWalkTest, AVisitBudgetEndsATreeThatFansOutWithoutEnd) {
+    // A quad whose four children are itself: 4^24 cells before the depth cap, stopped by the budget.
+    const PatternResult r = renderPattern(PatternSetup{}, [&](PatternTreeWords& t) {
+        const size_t root = ptAddFill(t, 0.25f);
+        PatternQuadParams off;
+        off.scale[0] = 0;
+        const size_t loop = ptAddQuad(t, false, kPtDrawShape, kShapeSquare, off);
+        for (uint32_t q = 0; q < 4; ++q) {
+            ptSetChild(t, loop, q, loop);
+        }
+        ptSetChild(t, root, 0, loop);
+        return root;
+    });
+    ASSERT_TRUE(r.present);
+    EXPECT_EQ(r.grey(16, 16), ptGrey(0.25f));
+    EXPECT_FALSE(r.reports.empty());
+}
+
+TEST(PatternWorkersTest, ManyRecordsInOrderDependentBinsGiveTheSameBytesOnOneWorkerAndFour) {
+    for (bool colour : {false, true}) {
+        PatternSetup s;
+        s.colour = colour;
+        s.log2Side = 7;
+        s.wrap = 3;
+        const PatternTreeBuild build = [&](PatternTreeWords& t) { return ptAddManyRecords(t, colour); };
+        const PatternResult one = renderPattern(s, build, 1);
+        const PatternResult four = renderPattern(s, build, 4);
+        ASSERT_TRUE(one.present);
+        ASSERT_TRUE(four.present);
+        EXPECT_EQ(one.words, four.words) << (colour ? "colour" : "grey");
+        EXPECT_TRUE(one.reports.empty());
+        EXPECT_TRUE(std::any_of(one.words.begin(), one.words.end(), [](uint32_t w) { return w != 0; }));
+    }
 }
 
 TEST(PatternWorkersTest, OneWorkerAndFourGiveTheSameBytes) {
