@@ -770,9 +770,9 @@ size_t ptAddManyRecords(PatternTreeWords& t, bool colour) {
     t.words[select + 1] = ptAddProgram(t, {kOpLoadSeed, kOpPushLiteral, ptBits(2.0f), kOpRandom});
     for (uint32_t k = 0; k < 2; ++k) {
         PatternQuadParams p;
-        p.scale[0] = p.scale[1] = 0.06f;
+        p.scale[0] = p.scale[1] = 0.05f;
         p.colour[0] = 0.3f;
-        p.colour[3] = k == 0 ? 0.4f : -0.3f;
+        p.colour[3] = k == 0 ? 0.6f : -0.08f;
         p.positionProgram = ptAddProgram(t, {kOpLoadSeed, kOpPushLiteral, ptBits(1.0f), kOpRandom,
                                              kOpPushLiteral, ptBits(-0.5f), kOpAdd, kOpPushLiteral,
                                              ptBits(1.0f), kOpRandom, kOpPushLiteral, ptBits(-0.5f), kOpAdd});
@@ -813,7 +813,9 @@ TEST(PatternWorkersTest, ManyRecordsInOrderDependentBinsGiveTheSameBytesOnOneWor
         ASSERT_TRUE(four.present);
         EXPECT_EQ(one.words, four.words) << (colour ? "colour" : "grey");
         EXPECT_TRUE(one.reports.empty());
-        EXPECT_TRUE(std::any_of(one.words.begin(), one.words.end(), [](uint32_t w) { return w != 0; }));
+        // Neither one flat value (all dark or all saturated): the order of the adds shows.
+        EXPECT_TRUE(
+            std::any_of(one.words.begin(), one.words.end(), [&](uint32_t w) { return w != one.words[0]; }));
     }
 }
 
@@ -830,7 +832,9 @@ TEST(PatternWorkersTest, OneWorkerAndFourGiveTheSameBytes) {
         ASSERT_TRUE(one.present);
         ASSERT_TRUE(four.present);
         EXPECT_EQ(one.words, four.words) << (colour ? "colour" : "grey");
-        EXPECT_TRUE(std::any_of(one.words.begin(), one.words.end(), [](uint32_t w) { return w != 0; }));
+        // Neither one flat value (all dark or all saturated): the order of the adds shows.
+        EXPECT_TRUE(
+            std::any_of(one.words.begin(), one.words.end(), [&](uint32_t w) { return w != one.words[0]; }));
     }
 }
 
