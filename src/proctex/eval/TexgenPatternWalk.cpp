@@ -157,6 +157,14 @@ void drawInstanceCopy(PatternRenderState* state, PatternBin* bin, const CellPara
         !instancePixelRange(cy - f.half[1], cy + f.half[1], sides[1], &record.bounds[1], &record.bounds[3])) {
         return;
     }
+    const uint64_t area =
+        uint64_t(record.bounds[2] - record.bounds[0] + 1) * uint64_t(record.bounds[3] - record.bounds[1] + 1);
+    const uint64_t budget = kPatternPixelLayers << (state->output->log2Width + state->output->log2Height);
+    if (state->pixels + area > budget) {
+        patternReport(state, "A pattern tree of a texture package draws more than its pixel budget");
+        return;
+    }
+    state->pixels += area;
     std::memcpy(record.colour, p.words, 16);
     const double dx = record.bounds[0] + 0.5 - cx;
     const double dy = record.bounds[1] + 0.5 - cy;

@@ -9,8 +9,9 @@
 // an ancestor, a self-referencing quad, repeat counts of 1e9 and not-a-number): a finished image, a
 // report, nothing out of bounds; a tiny wrap period replicating only up to its cap; a drawn image input
 // through its pyramid; programs sampling a grey input, and refused when they read it as colour; a tree
-// fanning out without end stopped by the visit budget; and one worker and four giving the same bytes for
-// grey and colour trees, also with thousands of records over several chunks in order-dependent bins.
+// fanning out without end stopped by the visit budget, and records stopped at the pixel layer budget; and one
+// worker and four giving the same bytes for grey and colour trees, also with thousands of records over
+// several chunks in order-dependent bins.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenExpression.h"
@@ -780,6 +781,24 @@ size_t ptAddManyRecords(PatternTreeWords& t, bool colour) {
             t.at(ptAddQuad(t, colour, kPtDrawShape, k == 0 ? kShapeCone : kShapeSquare, p));
     }
     return repeat;
+}
+
+TEST(PatternWalkTest, RecordsStopWhenTheyWouldCoverTheOutputMoreThanItsLayerBudget) {
+    // 4096 repeats of a fill covering all 32 x 32 pixels: only kPatternPixelLayers of them are drawn.
+    const PatternResult r = renderPattern(PatternSetup{}, [&](PatternTreeWords& t) {
+        const size_t repeat = t.here();
+        t.words.push_back(3u << 5 | 0x10u);
+        for (int k = 0; k < 3; ++k) {
+            t.words.push_back(0);
+        }
+        t.words[repeat + 3] = ptLiteral(t, 4096.0f);
+        t.words[repeat + 2] = t.at(ptAddFill(t, 0.001f));
+        return repeat;
+    });
+    ASSERT_TRUE(r.present);
+    const int32_t layer = static_cast<int32_t>(std::lround(0.001 * 32767.0));
+    EXPECT_EQ(r.grey(5, 9), layer * static_cast<int32_t>(kPatternPixelLayers));
+    EXPECT_FALSE(r.reports.empty());
 }
 
 TEST(PatternWalkTest, AVisitBudgetEndsATreeThatFansOutWithoutEnd) {
