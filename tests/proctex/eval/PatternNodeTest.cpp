@@ -8,16 +8,19 @@
 // again one period to the left); damaged trees as a table (child offsets outside the blob, unaligned, at
 // an ancestor, a self-referencing quad, repeat counts of 1e9 and not-a-number): a finished image, a
 // report, nothing out of bounds; a tiny wrap period replicating only up to its cap; a drawn image input
-// through its pyramid; programs sampling a grey input, and refused when they read it as colour; a tree
-// fanning out without end stopped by the visit budget, and records stopped at the pixel layer budget; and one
-// worker and four giving the same bytes for grey and colour trees, also with thousands of records over
-// several chunks in order-dependent bins.
+// through its pyramid; a 64-pixel image's pyramid (six halved levels against the test's 2 x 2 average
+// model, none stored below 16 pixels); programs sampling a grey input, and refused when they read it as
+// colour; a tree fanning out without end stopped by the visit budget, and records stopped at the pixel layer
+// budget; and one worker and four giving the same bytes for grey and colour trees, also with thousands of
+// records over several chunks in order-dependent bins.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/eval/TexgenPattern.h"
+#include "proctex/eval/TexgenPatternState.h"
 #include "proctex/runtime/TexgenApi.h"
 #include "proctex/runtime/TexgenEvalHooks.h"
+#include "proctex/runtime/TexgenImage.h"
 #include "proctex/runtime/TexgenInstance.h"
 #include "proctex/runtime/TexgenJobs.h"
 #include "proctex/runtime/TexgenPackage.h"
@@ -172,7 +175,14 @@ bool g_patternPresent = false;
 uint8_t g_patternFormat = 0;
 uint32_t g_patternNode = 0;
 
+// When set, runs in place of the pattern node's evaluation, with the package the runtime evaluates.
+std::function<void(TexgenPackage*)> g_patternInsideEvaluation;
+
 void patternEvaluate(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node) {
+    if (g_patternInsideEvaluation && node == g_patternNode) {
+        g_patternInsideEvaluation(request->package);
+        return;
+    }
     evaluateNode(request, frame, node);
     const TexgenImage* result = request->package->nodes[node].result;
     if (node != g_patternNode || result == nullptr || result->pixels == nullptr) {
@@ -727,6 +737,80 @@ TEST(PatternImageTest, ProgramsSampleTheirInputsAndAColourReadOfAGreyInputEndsTh
         EXPECT_EQ(r.grey(30, 16), moved ? 0x7FFF : 0) << op;
         EXPECT_EQ(r.grey(16, 16), moved ? 0 : 0x7FFF) << op;
     }
+}
+
+// ---- pyramids ----
+
+TEST(PatternPyramidTest, ASixtyFourPixelImageGetsSixHalvedLevelsNoneBelowSixteenPixels) {
+    bool ran = false;
+    g_patternInsideEvaluation = [&](TexgenPackage* package) {
+        ran = true;
+        TexgenImage* base = texgenImageCreate(package->instance, 6, 6, kTexFormatGrey16);
+        ASSERT_NE(base, nullptr);
+        ASSERT_TRUE(texgenImageAllocatePixels(package, base));
+        // The test's model: nominal levels of plain rows, each the rounded 2 x 2 average of the one before.
+        std::vector<std::vector<uint32_t>> model(1, std::vector<uint32_t>(64 * 64));
+        uint32_t seed = 99;
+        for (uint32_t y = 0; y < 64; ++y) {
+            for (uint32_t x = 0; x < 64; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const uint16_t v = static_cast<uint16_t>(seed >> 17);
+                reinterpret_cast<uint16_t*>(base->pixels)[tiledPixelIndex(x, y, 6)] = v;
+                model[0][y * 64 + x] = v;
+            }
+        }
+        for (uint32_t k = 1; k <= 6; ++k) {
+            const uint32_t side = 64u >> k;
+            model.emplace_back(side * side);
+            for (uint32_t y = 0; y < side; ++y) {
+                for (uint32_t x = 0; x < side; ++x) {
+                    const std::vector<uint32_t>& up = model[k - 1];
+                    const uint32_t sum = up[(2 * y) * 2 * side + 2 * x] + up[(2 * y) * 2 * side + 2 * x + 1] +
+                                         up[(2 * y + 1) * 2 * side + 2 * x] +
+                                         up[(2 * y + 1) * 2 * side + 2 * x + 1];
+                    model[k][y * side + x] = (sum + 2) / 4;
+                }
+            }
+        }
+        PatternRenderState state{};
+        state.instance = package->instance;
+        state.package = package;
+        PatternPyramid pyramid{};
+        pyramid.levels[0] = base;
+        buildMipPyramid(&state, &pyramid);
+        finishKernelJobs(package);
+        EXPECT_EQ(pyramid.levelCount, 6u);
+        for (uint32_t k = 1; k <= pyramid.levelCount; ++k) {
+            const TexgenImage* level = pyramid.levels[k];
+            ASSERT_NE(level, nullptr);
+            const uint32_t nominal = 6 - k;
+            const uint32_t stored = std::max(nominal, 4u);
+            EXPECT_EQ(level->log2Width, stored) << k;
+            EXPECT_EQ(level->log2Height, stored) << k;
+            // Every stored pixel holds its nominal pixel (a square of them below 16 pixels), within one unit
+            // per halving of the model's rounding.
+            int32_t worst = 0;
+            for (uint32_t y = 0; y < (1u << stored); ++y) {
+                for (uint32_t x = 0; x < (1u << stored); ++x) {
+                    const uint32_t i = x >> (stored - nominal);
+                    const uint32_t j = y >> (stored - nominal);
+                    const int32_t got =
+                        reinterpret_cast<const uint16_t*>(level->pixels)[tiledPixelIndex(x, y, stored)];
+                    worst = std::max(worst,
+                                     std::abs(got - static_cast<int32_t>(model[k][j * (1u << nominal) + i])));
+                }
+            }
+            EXPECT_LE(worst, static_cast<int32_t>(k)) << "level " << k;
+        }
+        EXPECT_EQ(pyramid.levels[7], nullptr);
+        state.pyramids = &pyramid;
+        state.pyramidCount = 1;
+        releasePatternPyramids(&state);
+    };
+    const PatternResult r =
+        renderPattern(PatternSetup{}, [&](PatternTreeWords& t) { return ptAddFill(t, 1.0f); });
+    g_patternInsideEvaluation = nullptr;
+    EXPECT_TRUE(ran);
 }
 
 // ---- one worker and many ----
