@@ -2,17 +2,17 @@
 // bins, band jobs and the band rasteriser: the level weights summing to 1 for f in {0, 0.5, 1, 2} and depths
 // up to 8, and weight 1 where the formula divides by 0 (f = -1, odd depth); disc and square instances
 // (plain, scaled, rotated) covering exactly the pixels whose centres the test's own geometry puts inside; the
-// walk's edge cases (select indices of -1.5, -1.4 and beyond the count, repeat counts 0 and 3 with the
-// iteration slot, if/else on 0.0 and on not-a-number, the one-child bit with a zero offset, a lone
-// bottom-right quadrant, a zero scale drawing nothing but walking its children, a wrapped instance drawn
-// again one period to the left); damaged trees as a table (child offsets outside the blob, unaligned, at
-// an ancestor, a self-referencing quad, repeat counts of 1e9 and not-a-number): a finished image, a
-// report, nothing out of bounds; a tiny wrap period replicating only up to its cap; a drawn image input
-// through its pyramid; a 64-pixel image's pyramid (six halved levels against the test's 2 x 2 average
-// model, none stored below 16 pixels); programs sampling a grey input, and refused when they read it as
-// colour; a tree fanning out without end stopped by the visit budget, and records stopped at the pixel layer
-// budget; and one worker and four giving the same bytes for grey and colour trees, also with thousands of
-// records over several chunks in order-dependent bins.
+// walk's edge cases (level factor 1 weighing each level 1 / (D + 1), select indices of -1.5, -1.4 and beyond
+// the count, repeat counts 0 and 3 with the iteration slot and the seed stepped per iteration, if/else on 0.0
+// and on not-a-number, the one-child bit with a zero offset, a lone bottom-right quadrant, a zero scale
+// drawing nothing but walking its children, a wrapped instance drawn again one period to the left); damaged
+// trees as a table (child offsets outside the blob, unaligned, at an ancestor, a self-referencing quad,
+// repeat counts of 1e9 and not-a-number): a finished image, a report, nothing out of bounds; a tiny wrap
+// period replicating only up to its cap; a drawn image input through its pyramid; a 64-pixel image's pyramid
+// (six halved levels against the test's 2 x 2 average model, none stored below 16 pixels); programs sampling
+// a grey input, and refused when they read it as colour; a tree fanning out without end stopped by the visit
+// budget, and records stopped at the pixel layer budget; and one worker and four giving the same bytes for
+// grey and colour trees, also with thousands of records over several chunks in order-dependent bins.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenExpression.h"
@@ -480,6 +480,57 @@ INSTANTIATE_TEST_SUITE_P(Counts, PatternRepeatTest,
                                            PatternRepeatCase{0, true, 2.4f, 2},
                                            PatternRepeatCase{0, true, -3.0f, 0},
                                            PatternRepeatCase{0, true, NAN, 0}));
+
+TEST(PatternWalkTest, EachIterationSeesTheSeedSteppedOnceMore) {
+    // The count program sets the cell's seed; each iteration's square sits at x = the first random number
+    // of the position pair from its seed, one pixel wide.
+    constexpr uint32_t kSeed = 0x12345678u;
+    float seedAsFloat = 0.0f;
+    std::memcpy(&seedAsFloat, &kSeed, 4);
+    const PatternResult r = renderPattern(PatternSetup{}, [&](PatternTreeWords& t) {
+        const size_t repeat = t.here();
+        t.words.push_back(3u << 5 | 0x10u);
+        for (int k = 0; k < 3; ++k) {
+            t.words.push_back(0);
+        }
+        t.words[repeat + 3] =
+            ptAddProgram(t, {kOpPushLiteral, ptBits(seedAsFloat), kOpSetSeed, kOpPushLiteral, ptBits(3.0f)});
+        PatternQuadParams p;
+        p.scale[0] = 1.0f / 64; // half a pixel each side of the centre
+        p.scale[1] = 0.5f;
+        p.positionProgram = ptAddProgram(
+            t, {kOpLoadSeed, kOpPushOne, kOpRandom, kOpPushLiteral, ptBits(-0.5f), kOpAdd, kOpPushZero});
+        t.words[repeat + 2] = t.at(ptAddQuad(t, false, kPtDrawShape, kShapeSquare, p, kPtMaximum));
+        return repeat;
+    });
+    ASSERT_TRUE(r.present);
+    std::vector<bool> lit(32, false);
+    uint32_t seed = kSeed;
+    for (int i = 0; i < 3; ++i) {
+        seed = seed * 0x598232B9u + 0x38C5u;
+        const uint32_t state = seed * kCellPositionPair[0] + kCellPositionPair[1];
+        const double x = static_cast<double>(state & 0xFFFFFF) / 16777216.0;
+        lit[static_cast<size_t>(x * 32.0)] = true; // the pixel whose centre is within half a pixel
+    }
+    for (uint32_t x = 0; x < 32; ++x) {
+        EXPECT_EQ(r.grey(x, 16) != 0, lit[x]) << x;
+    }
+}
+
+TEST(PatternWalkTest, LevelFactorOneWeighsEveryLevelOneOverTheDepthPlusOne) {
+    PatternSetup s;
+    s.levelFactor = 1.0f;
+    const PatternResult r = renderPattern(s, [&](PatternTreeWords& t) {
+        // A fill of the root, and one child fill walked in all four quadrants: a chain of two quads.
+        const size_t root = ptAddFill(t, 1.0f);
+        t.words[root] |= uint32_t(kPtOneChild) << 16;
+        ptSetChild(t, root, 0, ptAddFill(t, 1.0f));
+        return root;
+    });
+    ASSERT_TRUE(r.present);
+    const int32_t level = static_cast<int32_t>(std::lround((1.0f / 3.0f) * 32767.0f));
+    EXPECT_EQ(r.grey(7, 25), 2 * level);
+}
 
 TEST(PatternWalkTest, AHugeRepeatCountStopsAtItsCapWithAReport) {
     const float count = 1e9f;
