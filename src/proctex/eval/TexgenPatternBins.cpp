@@ -99,16 +99,16 @@ void runBandJob(const PatternRenderState* state, const PatternRingEntry& entry, 
     job.kernel(&call);
 }
 
-struct BandPart {
+struct BandSlice {
     const PatternRenderState* state;
     uint32_t bands;
-    uint32_t parts;
+    uint32_t slices;
 };
 
-void drawBandPart(void* data, uint32_t part) {
-    const auto* work = static_cast<const BandPart*>(data);
+void drawBandSlice(void* data, uint32_t slice) {
+    const auto* work = static_cast<const BandSlice*>(data);
     const PatternRenderState* state = work->state;
-    for (uint32_t band = part; band < work->bands; band += work->parts) {
+    for (uint32_t band = slice; band < work->bands; band += work->slices) {
         for (uint32_t e = 0; e < state->ringCount; ++e) {
             const PatternRingEntry& entry = state->ring[e];
             if (band >= entry.firstBand && band < entry.endBand) {
@@ -123,9 +123,9 @@ void drawRing(PatternRenderState* state) {
     if (state->ringCount == 0) {
         return;
     }
-    BandPart work{state, binBandCount(state), 0};
-    work.parts = state->workers < work.bands ? state->workers : work.bands;
-    texgenRunParts(state->package, drawBandPart, &work, work.parts);
+    BandSlice work{state, binBandCount(state), 0};
+    work.slices = state->workers < work.bands ? state->workers : work.bands;
+    texgenRunSlices(state->package, drawBandSlice, &work, work.slices);
     for (uint32_t e = 0; e < state->ringCount; ++e) {
         binKeepSpare(state, state->ring[e].chunk);
     }

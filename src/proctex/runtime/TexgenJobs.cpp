@@ -554,14 +554,14 @@ void flushKernelJobs(TexgenPackage* package) {
 
 namespace {
 
-// The function and data of one texgenRunParts call; each of its work items points at it.
-struct JobPartCall {
-    void (*run)(void* data, uint32_t part);
+// The function and data of one texgenRunSlices call; each of its work items points at it.
+struct JobSliceCall {
+    void (*run)(void* data, uint32_t slice);
     void* data;
 };
 
-void jobRunPart(TexgenWorkItem* item) {
-    const auto* call = static_cast<const JobPartCall*>(item->data);
+void jobRunSlice(TexgenWorkItem* item) {
+    const auto* call = static_cast<const JobSliceCall*>(item->data);
     call->run(call->data, item->firstColumn);
 }
 
@@ -572,22 +572,22 @@ uint32_t texgenAdmittedWorkerCount(const TexgenPackage* package) {
     return jobAdmittedWorkers(package, admitted);
 }
 
-void texgenRunParts(TexgenPackage* package, void (*run)(void* data, uint32_t part), void* data,
-                    uint32_t count) {
+void texgenRunSlices(TexgenPackage* package, void (*run)(void* data, uint32_t slice), void* data,
+                     uint32_t count) {
     TexgenInstance* instance = package->instance;
     int32_t admitted[kTexgenMaxWorkers];
     const uint32_t workers = jobAdmittedWorkers(package, admitted);
-    JobPartCall call{run, data};
-    for (uint32_t part = 1; part < count; ++part) {
-        const int32_t workerIndex = admitted[part % workers];
+    JobSliceCall call{run, data};
+    for (uint32_t slice = 1; slice < count; ++slice) {
+        const int32_t workerIndex = admitted[slice % workers];
         TexgenWorkItem* item = jobTakeItem(instance, instance->workerPool.workers[workerIndex]);
         if (item == nullptr) {
-            run(data, part);
+            run(data, slice);
             continue;
         }
-        item->run = jobRunPart;
+        item->run = jobRunSlice;
         item->data = &call;
-        item->firstColumn = part;
+        item->firstColumn = slice;
         instance->workerPool.enqueue(workerIndex, item);
     }
     if (count > 0) {

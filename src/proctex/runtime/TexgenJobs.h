@@ -45,7 +45,7 @@ struct TexgenWorkItem {
     uint32_t endColumn;
     uint32_t endRow;
     TexgenWorker* owner;
-    void* data; // texgenRunParts: the caller's data (the part index is firstColumn)
+    void* data; // texgenRunSlices: the caller's data (the slice index is firstColumn)
 };
 
 inline constexpr int kTexgenWorkerSemaphoreMax = 64;
@@ -110,11 +110,11 @@ void reclaimKernelJobs(TexgenInstance* instance, TexgenPackage* package);
 void runKernelJobNow(TexgenPackage* package, TexgenKernelJob* job);
 // Returns the jobs of the open chain without running them.
 void discardKernelBatch(TexgenPackage* package);
-// Runs run(data, part) for parts 0 to count - 1 over the package's admitted workers (the calling thread
-// serves worker 0 and runs what could not be queued) and returns when every part and every queued job has
-// finished. Parts must not depend on each other's order.
-void texgenRunParts(TexgenPackage* package, void (*run)(void* data, uint32_t part), void* data,
-                    uint32_t count);
+// Runs run(data, slice) for slices 0 to count - 1 over the package's admitted workers (the calling thread
+// serves worker 0 and runs what could not be queued) and returns when every slice and every queued job
+// has finished. Slices must not depend on each other's order.
+void texgenRunSlices(TexgenPackage* package, void (*run)(void* data, uint32_t slice), void* data,
+                     uint32_t count);
 // The package's admitted worker count (at least 1).
 uint32_t texgenAdmittedWorkerCount(const TexgenPackage* package);
 

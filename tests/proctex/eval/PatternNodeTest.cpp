@@ -665,7 +665,7 @@ TEST_P(PatternDamageTest, ADamagedTreeRendersWhatItCanAndReports) {
     const PatternResult r = renderPattern(PatternSetup{}, GetParam().build);
     ASSERT_TRUE(r.present);
     EXPECT_FALSE(r.reports.empty());
-    // The sound part of each tree: the fill of the root (alpha 0.25).
+    // What every tree keeps sound: the fill of the root (alpha 0.25).
     EXPECT_EQ(r.grey(16, 16), ptGrey(0.25f));
 }
 
