@@ -6,7 +6,8 @@
 // allocation of the allocate callback freed again once the package and its instance (made for each input,
 // with two workers, so that the leak check sees the pools' records go too) are released.
 // The seeds are packages of the tests' writer: a chain of filters with an input, one with a start program,
-// one with an input of every node and an inline node.
+// one with an input of every node and an inline node, and pattern nodes (grey and colour) whose trees use
+// every pattern node kind, programs with seeds, a sampled and a drawn image and wrapping.
 #include "FuzzSupport.h"
 
 #include "proctex/eval/TexgenEvaluation.h"
@@ -52,6 +53,8 @@ void packageFuzzAddSeed(FuzzSeeds& seeds, const char* name, const test::ProctexT
     seeds.add(small.c_str(), bytes.data(), bytes.size());
 }
 
+test::ProctexTestPackage packageFuzzPattern(bool colour);
+
 void packageFuzzWriteSeeds(FuzzSeeds& seeds) {
     test::ProctexTestPackage chain;
     chain.nodes.push_back({12, 0x44, 0, 0, {}, {}});
@@ -73,6 +76,101 @@ void packageFuzzWriteSeeds(FuzzSeeds& seeds) {
     every.inputs[0].type = 3;
     every.nodes[1].byte2 = 0x40;
     packageFuzzAddSeed(seeds, "every-node-inline", every);
+    packageFuzzAddSeed(seeds, "pattern-grey", packageFuzzPattern(false));
+    packageFuzzAddSeed(seeds, "pattern-colour", packageFuzzPattern(true));
+}
+
+uint32_t packageFuzzBits(float value) {
+    uint32_t b = 0;
+    std::memcpy(&b, &value, 4);
+    return b;
+}
+
+// A quad node drawing (kind 1 shape, 2 image) with every slot constant but a seeded position program;
+// returns its word index.
+size_t packageFuzzQuad(std::vector<uint32_t>& t, uint32_t base, bool colour, uint8_t drawing, uint8_t index,
+                       uint8_t byte2, float scale) {
+    const size_t node = t.size();
+    t.insert(t.end(), {uint32_t(0x10 | 1 << 2 | 2) | uint32_t(1 << 6 | 1 << 4 | 1 << 2 | 1) << 8 |
+                           uint32_t(drawing | byte2) << 16 | uint32_t(index) << 24,
+                       0, 0, 0, 0, 0});
+    const size_t program = t.size();
+    t.insert(t.end(), {32, 1, packageFuzzBits(0.5f), 19, 1, packageFuzzBits(0.5f), 19, 0});
+    t[node + 1] = base + 4 * static_cast<uint32_t>(t.size());
+    t.insert(t.end(), {0, 0});
+    for (int c = 0; c < (colour ? 4 : 1); ++c) {
+        t.push_back(packageFuzzBits(0.8f));
+    }
+    t.push_back(base + 4 * static_cast<uint32_t>(program));
+    for (float v : {0.0f, 0.0f, scale, scale, 0.1f, 0.3f}) {
+        t.push_back(packageFuzzBits(v));
+    }
+    return node;
+}
+
+// A pattern node's words (after its four code bytes) with its tree, for the tree's blob offset base.
+std::vector<uint32_t> packageFuzzPatternWords(uint32_t base, bool colour) {
+    std::vector<uint32_t> t;
+    const uint32_t at = base;
+    auto here = [&] { return at + 4 * static_cast<uint32_t>(t.size()); };
+    // The root: a disc with one child for all quadrants, a repeat of 3.
+    const size_t root = packageFuzzQuad(t, at, colour, 1, 13, 0x10, 0.4f);
+    const size_t repeat = t.size();
+    t.insert(t.end(), {3u << 5 | 3u << 24, 0, 0, 0});
+    t[root + 2] = at + 4 * static_cast<uint32_t>(repeat);
+    // Per iteration a select of two: a cone quad (maximum variant) and an if/else on a random number.
+    const size_t select = t.size();
+    t.insert(t.end(), {2u << 5 | 2u << 24, 0, 0, 0});
+    t[repeat + 2] = at + 4 * static_cast<uint32_t>(select);
+    t[select + 1] = here();
+    t.insert(t.end(), {32, 1, packageFuzzBits(2.0f), 19, 0});
+    t[select + 2] = at + 4 * static_cast<uint32_t>(packageFuzzQuad(t, at, colour, 1, 0, 0x20, 0.3f));
+    const size_t branch = t.size();
+    t.insert(t.end(), {1u << 5, 0, 0, 0});
+    t[select + 3] = at + 4 * static_cast<uint32_t>(branch);
+    t[branch + 3] = here();
+    t.insert(t.end(), {32, 1, packageFuzzBits(1.0f), 19, 1, packageFuzzBits(0.5f), 8, 16, 0});
+    t[branch + 1] = at + 4 * static_cast<uint32_t>(packageFuzzQuad(t, at, colour, 1, 14, 0, 0.2f));
+    t[branch + 2] = at + 4 * static_cast<uint32_t>(packageFuzzQuad(t, at, colour, 2, 0, 0x20, 0.25f));
+    // The repeat's first child samples input 0 for its position.
+    const size_t sampler = packageFuzzQuad(t, at, colour, 1, 10, 0, 0.5f);
+    const size_t samplerStream = (t[sampler + 1] - at) / 4;
+    t[samplerStream + 2 + (colour ? 4 : 1)] = here(); // its position program
+
+    t.insert(t.end(), {36, 37, colour ? 39u : 38u, 36, 0});
+    t[repeat + 1] = at + 4 * static_cast<uint32_t>(sampler);
+    std::vector<uint32_t> words = {0x02 | 1u << 5 | 1u << 3 | 1u << 16, base};
+    words.insert(words.end(), {1, 0, 0}); // sampled: node 0; drawn: node 0
+    for (int c = 0; c < (colour ? 4 : 1); ++c) {
+        words.push_back(packageFuzzBits(0.1f));
+    }
+    words.insert(words.end(), {packageFuzzBits(0.7f), packageFuzzBits(1.0f)});
+    for (float v : {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f}) {
+        words.push_back(packageFuzzBits(v));
+    }
+    words.insert(words.end(), t.begin(), t.end());
+    return words;
+}
+
+test::ProctexTestPackage packageFuzzPattern(bool colour) {
+    // The code of the pattern node starts where the first write puts it; its tree follows its parameters.
+    auto build = [colour](uint32_t base) {
+        test::ProctexTestPackage package;
+        package.nodes.push_back(
+            {static_cast<uint8_t>(colour ? 13 : 12), 0x55, 0, 1, {}, {packageFuzzBits(0.6f)}});
+        package.nodes.push_back({static_cast<uint8_t>(colour ? 9 : 8),
+                                 0x55,
+                                 0xA0,
+                                 1 << 4 | 1 << 6 | 1 << 2,
+                                 {},
+                                 packageFuzzPatternWords(base, colour)});
+        package.edgeCount = 2;
+        package.outputs.push_back({5, 0x020, 0, 1});
+        return package;
+    };
+    const uint32_t code = test::writeProctexPackage(build(0)).nodeCodeOffsets.back();
+    const uint32_t parameterWords = 2 + 3 + (colour ? 4 : 1) + 2 + 8;
+    return build(code + 4 + 4 * parameterWords);
 }
 
 } // namespace

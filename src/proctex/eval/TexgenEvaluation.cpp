@@ -5,6 +5,7 @@
 #include "proctex/eval/TexgenImageOps.h"
 #include "proctex/eval/TexgenNodeDecoders.h"
 #include "proctex/eval/TexgenOutputConversion.h"
+#include "proctex/eval/TexgenPattern.h"
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/runtime/TexgenEvalFrame.h"
@@ -340,13 +341,13 @@ TexgenImage* evaluateCopyFrame(TexgenInstance*, TexgenPackage* package, TexgenEv
 }
 
 // The evaluators by kind pair (grey, colour); null where the node type's evaluator is not built yet
-// (pattern trees and image import), so that such a node yields no result.
+// (image import), so that such a node yields no result.
 constexpr TexgenNodeEvaluator kEvaluationEvaluators[19] = {
     evaluateBlendNode,           // blend
     evaluateTransformNode,       // transform
     evaluateGrayscaleNode,       // grayscale
     evaluateChannelMergeNode,    // channel merge
-    nullptr,                     // pattern
+    evaluatePatternNode,         // pattern
     evaluateShapeDrawNode,       // shape draw
     evaluateUniformColorNode,    // uniform colour
     evaluateWarpNode,            // warp

@@ -1,5 +1,6 @@
 #include "proctex/eval/TexgenExpression.h"
 
+#include "proctex/kernels/KernelCall.h"
 #include "proctex/runtime/TexgenSamplers.h"
 
 #include <cmath>
@@ -82,6 +83,12 @@ bool exprSample(ExprRun& run, uint32_t index, bool color) {
     const TexgenEvalContext* context = run.context;
     if (index >= context->samplerCount || context->samplers[index].pixels == nullptr || !exprNeed(run, 2) ||
         !exprRoom(run, color ? 2 : 0)) {
+        return false;
+    }
+    // A sampler that names its image reads only pixels of the width the operation takes (a colour read of
+    // a grey image would run past its pixels).
+    const auto* image = static_cast<const TexgenImage*>(context->samplers[index].image);
+    if (image != nullptr && texFormatPixelShift(image->format) != (color ? 2u : 1u)) {
         return false;
     }
     const float v = run.stack[run.depth - 1];
@@ -198,6 +205,14 @@ bool exprBinary(ExprRun& run, uint32_t opcode) {
 
 int32_t texgenRunProgram(TexgenEvalContext* context, uint32_t programOffset, uint32_t multiplier,
                          uint32_t increment) {
+    uint32_t state = kTexgenRandomStart;
+    return texgenRunProgramSeeded(context, programOffset, multiplier, increment, &context->header.seed,
+                                  &state, false);
+}
+
+int32_t texgenRunProgramSeeded(TexgenEvalContext* context, uint32_t programOffset, uint32_t multiplier,
+                               uint32_t increment, uint32_t* seed, uint32_t* generator,
+                               bool skipUnknownOpcodes) {
     ExprRun run{context,
                 context->header.blobStart,
                 context->header.blobEnd,
@@ -210,7 +225,7 @@ int32_t texgenRunProgram(TexgenEvalContext* context, uint32_t programOffset, uin
     }
     uint32_t* globals = context->header.globals;
     const uint8_t* pc = run.blobStart + programOffset;
-    uint32_t state = kTexgenRandomStart;
+    uint32_t state = *generator;
     for (uint32_t steps = 0; steps < kTexgenMaxProgramSteps; ++steps) {
         if (pc + 4 > run.blobEnd) {
             return -1;
@@ -219,8 +234,12 @@ int32_t texgenRunProgram(TexgenEvalContext* context, uint32_t programOffset, uin
         pc += 4;
         const uint32_t opcode = word & 0xFF;
         const uint32_t operand = word >> 16;
+        if (opcode >= kTexgenOpcodeCount && skipUnknownOpcodes) {
+            continue;
+        }
         switch (opcode) {
         case kOpEnd:
+            *generator = state;
             return static_cast<int32_t>(run.depth);
         case kOpPushLiteral:
             if (pc + 4 > run.blobEnd || !exprRoom(run, 1)) {
@@ -290,7 +309,7 @@ int32_t texgenRunProgram(TexgenEvalContext* context, uint32_t programOffset, uin
             computePolarPair(&run.stack[run.depth - 2], &run.stack[run.depth - 2]);
             break;
         case kOpLoadSeed:
-            state = context->header.seed;
+            state = *seed;
             break;
         case kOpSetSeed:
         case kOpAddToSeed: {
@@ -298,7 +317,7 @@ int32_t texgenRunProgram(TexgenEvalContext* context, uint32_t programOffset, uin
                 return -1;
             }
             const uint32_t bits = exprBits(run.stack[--run.depth]);
-            context->header.seed = opcode == kOpSetSeed ? bits : context->header.seed + bits;
+            *seed = opcode == kOpSetSeed ? bits : *seed + bits;
             break;
         }
         case kOpPushZero:

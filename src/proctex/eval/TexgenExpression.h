@@ -93,6 +93,12 @@ struct NodeHeader {
 int32_t texgenRunProgram(TexgenEvalContext* context, uint32_t programOffset, uint32_t multiplier,
                          uint32_t increment);
 
+// The same run with the seed word and generator state of the caller: the seed operations read and write
+// *seed, the generator starts at *state and leaves its last value there. With skipUnknownOpcodes an opcode
+// of 40 or more is passed over instead of ending the run (the pattern cell parameter loops).
+int32_t texgenRunProgramSeeded(TexgenEvalContext* context, uint32_t programOffset, uint32_t multiplier,
+                               uint32_t increment, uint32_t* seed, uint32_t* state, bool skipUnknownOpcodes);
+
 void decodeNodeHeader(const uint8_t* source, NodeHeader* header);
 void evaluateOutputSize(TexgenEvalContext* context, const uint8_t** cursor, int runProgram,
                         NodeHeader* header);

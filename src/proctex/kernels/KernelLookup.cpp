@@ -3,6 +3,7 @@
 #include "proctex/kernels/KernelLookup.h"
 
 #include "proctex/kernels/AffineKernels.h"
+#include "proctex/kernels/BandRasterKernels.h"
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
@@ -140,6 +141,8 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupRotatedGradientWarp, variant);
     case kKernelFamilyPolygons:
         return lookupIn(kLookupPolygons, variant);
+    case kKernelFamilyBandRaster:
+        return bandRasterKernelForVariant(variant);
     default:
         return texgenEmptyKernel;
     }

@@ -552,6 +552,50 @@ void flushKernelJobs(TexgenPackage* package) {
     jobSubmitOpenChain(package);
 }
 
+namespace {
+
+// The function and data of one texgenRunSlices call; each of its work items points at it.
+struct JobSliceCall {
+    void (*run)(void* data, uint32_t slice);
+    void* data;
+};
+
+void jobRunSlice(TexgenWorkItem* item) {
+    const auto* call = static_cast<const JobSliceCall*>(item->data);
+    call->run(call->data, item->firstColumn);
+}
+
+} // namespace
+
+uint32_t texgenAdmittedWorkerCount(const TexgenPackage* package) {
+    int32_t admitted[kTexgenMaxWorkers];
+    return jobAdmittedWorkers(package, admitted);
+}
+
+void texgenRunSlices(TexgenPackage* package, void (*run)(void* data, uint32_t slice), void* data,
+                     uint32_t count) {
+    TexgenInstance* instance = package->instance;
+    int32_t admitted[kTexgenMaxWorkers];
+    const uint32_t workers = jobAdmittedWorkers(package, admitted);
+    JobSliceCall call{run, data};
+    for (uint32_t slice = 1; slice < count; ++slice) {
+        const int32_t workerIndex = admitted[slice % workers];
+        TexgenWorkItem* item = jobTakeItem(instance, instance->workerPool.workers[workerIndex]);
+        if (item == nullptr) {
+            run(data, slice);
+            continue;
+        }
+        item->run = jobRunSlice;
+        item->data = &call;
+        item->firstColumn = slice;
+        instance->workerPool.enqueue(workerIndex, item);
+    }
+    if (count > 0) {
+        run(data, 0);
+    }
+    instance->workerPool.waitAll();
+}
+
 void finishKernelJobs(TexgenPackage* package) {
     flushKernelJobs(package);
     package->instance->workerPool.waitAll();

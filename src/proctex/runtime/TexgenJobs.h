@@ -45,6 +45,7 @@ struct TexgenWorkItem {
     uint32_t endColumn;
     uint32_t endRow;
     TexgenWorker* owner;
+    void* data; // texgenRunSlices: the caller's data (the slice index is firstColumn)
 };
 
 inline constexpr int kTexgenWorkerSemaphoreMax = 64;
@@ -109,5 +110,12 @@ void reclaimKernelJobs(TexgenInstance* instance, TexgenPackage* package);
 void runKernelJobNow(TexgenPackage* package, TexgenKernelJob* job);
 // Returns the jobs of the open chain without running them.
 void discardKernelBatch(TexgenPackage* package);
+// Runs run(data, slice) for slices 0 to count - 1 over the package's admitted workers (the calling thread
+// serves worker 0 and runs what could not be queued) and returns when every slice and every queued job
+// has finished. Slices must not depend on each other's order.
+void texgenRunSlices(TexgenPackage* package, void (*run)(void* data, uint32_t slice), void* data,
+                     uint32_t count);
+// The package's admitted worker count (at least 1).
+uint32_t texgenAdmittedWorkerCount(const TexgenPackage* package);
 
 } // namespace vireo

@@ -9,8 +9,8 @@
 // input through), HSL (shifts and all-zero hand-through), levels (neutral midtones without a lookup image, a
 // bent midtone with one), normal map (with and without the y flip), gradient map tables (smoothstep, linear,
 // a middle key), a grey blend of mode 7 taking mode 0, a uniform colour on 8-bit grey allocated but not
-// filled, gradient keys past the package end yielding nothing, and program and image import nodes, which
-// have no evaluator yet, yielding nothing.
+// filled, gradient keys past the package end yielding nothing, pattern nodes without a tree yielding their
+// background, and image import nodes, which have no evaluator yet, yielding nothing.
 // The shape draw's fill job also carries the bytes from its data to the blob's end, the walk's bound.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
@@ -774,8 +774,20 @@ std::vector<FilterCase> filterCases() {
                              ASSERT_EQ(run.result.pixels[i], kAllocationPattern) << i;
                          }
                      }});
-    // Program nodes (8, 9) and image imports (32, 33) have no evaluator yet: no result, no job.
-    for (uint8_t kind : {uint8_t(8), uint8_t(9), uint8_t(32), uint8_t(33)}) {
+    // A pattern node (8, 9) without a tree is its filled background: a result, no job.
+    for (uint8_t kind : {uint8_t(8), uint8_t(9)}) {
+        cases.push_back({"Kind" + std::to_string(kind) + "WithoutATreeIsItsBackground", [kind] {
+                             test::ProctexTestNode node{kind, 0x55, 0, 0, {}, {0, 0, 0}};
+                             FilterRun run(basePackage(node));
+                             EXPECT_TRUE(run.jobs.empty());
+                             ASSERT_TRUE(run.result.present);
+                             EXPECT_EQ(run.result.format, kind == 9 ? kTexFormatRgba8 : kTexFormatGrey16);
+                             EXPECT_TRUE(std::all_of(run.result.pixels.begin(), run.result.pixels.end(),
+                                                     [](uint8_t b) { return b == 0; }));
+                         }});
+    }
+    // Image imports (32, 33) have no evaluator yet: no result, no job.
+    for (uint8_t kind : {uint8_t(32), uint8_t(33)}) {
         cases.push_back({"Kind" + std::to_string(kind) + "YieldsNothingYet", [kind] {
                              test::ProctexTestNode node{kind, 0x55, 0, 0, {}, {0, 0, 0}};
                              FilterRun run(basePackage(node));
