@@ -3,7 +3,8 @@
 // bodies; a joint back to a visited body adds no second node; a table of jointed graphs checked against
 // the test's own union-find (every body once, each child reached through a joint to its parent, one tree
 // per group of bodies joined through dynamic bodies); the wanted flag's absence keeping the old group; the
-// grouping flag asking for the trees; a new node's place among its siblings; and every block freed.
+// grouping flag asking for the trees; a new node's place among its siblings; a chain too deep for
+// recursion; and every block freed.
 
 #include "physics-sdk/geometry/JointTrees.h"
 #include "GeometryTestScene.h"
@@ -280,6 +281,30 @@ TEST_F(JointTreesTest, ANewNodeBecomesItsParentsFirstAndNewestChild) {
     EXPECT_EQ(second.nextSibling, &first);
     EXPECT_EQ(first.nextSibling, nullptr);
     EXPECT_EQ(parent.childCount, 2u);
+}
+
+TEST_F(JointTreesTest, AChainOfSixtyThousandBodiesBecomesOneDeepTree) {
+    // Deep enough that growing, visiting or deleting the tree by recursion would exhaust the stack.
+    constexpr int kChain = 60000;
+    std::vector<RigidBodyCore*> made;
+    made.reserve(kChain);
+    for (int i = 0; i < kChain; ++i) {
+        made.push_back(makeDynamic());
+        if (i > 0) {
+            join(made[static_cast<size_t>(i - 1)], made.back());
+        }
+    }
+    join(made[0], nullptr);
+    JointTreeGroup* group = buildFor(made[0]);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->trees.size(), 1u);
+    const std::vector<VisitedNode> nodes = visitAll(*group);
+    ASSERT_EQ(nodes.size(), static_cast<size_t>(kChain));
+    for (int i = 0; i < kChain; ++i) {
+        EXPECT_EQ(nodes[static_cast<size_t>(i)].body, made[static_cast<size_t>(i)]);
+        EXPECT_EQ(nodes[static_cast<size_t>(i)].parentBody,
+                  i == 0 ? nullptr : made[static_cast<size_t>(i - 1)]);
+    }
 }
 
 TEST_F(JointTreesTest, RebuildingAndDestroyingGroupsLeavesNoBlockBehind) {
