@@ -73,6 +73,8 @@ void SingleAxisJoint::loadFromDescriptor(const SingleAxisJointDescriptor& descri
 }
 
 uint32_t SingleAxisJoint::buildRows(ConstraintRowBuffer& buffer, float dt, uint32_t&) {
+    // The impulse read back after the solve is this step's alone.
+    feedback.impulseSum = 0.0f;
     if (enabled != 0) {
         writeSingleAxisJointRow(*this, buffer, dt);
     }
