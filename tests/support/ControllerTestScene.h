@@ -23,6 +23,7 @@
 // sweepBoxCapsule, sweepBoxSphere and sweepCapsuleCapsule the second shape moves; in sweepSphereCapsule the
 // sphere moves. A shape that overlaps at the start hits at distance 0.
 
+#include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -738,17 +739,17 @@ public:
 
     PhysicsActor* createActor(const ActorDescriptor& descriptor) override {
         TestActorRequest request{};
-        request.pose = descriptor.globalPose;
+        request.pose = descriptor.worldPose;
         request.hasBody = descriptor.body != nullptr;
         if (descriptor.body != nullptr) {
             request.massFrame = descriptor.body->massFrame;
             request.mass = descriptor.body->mass;
-            request.bodyFlags = descriptor.body->bodyFlags;
-            request.iterationCount = descriptor.body->iterationCount;
+            request.bodyFlags = descriptor.body->flags;
+            request.iterationCount = descriptor.body->solverPassCount;
         }
         request.density = descriptor.density;
-        request.shapeCount = descriptor.shapeCount;
-        const ShapeDescriptor* shape = descriptor.shapeCount != 0 ? descriptor.shapes[0] : nullptr;
+        request.shapeCount = descriptor.shapes.size();
+        const ShapeDescriptor* shape = descriptor.shapes.size() != 0 ? descriptor.shapes.at(0) : nullptr;
         if (shape != nullptr) {
             request.shapeType = shape->type;
             request.shapePose = shape->localPose;
@@ -768,15 +769,15 @@ public:
             return nullptr;
         }
         auto actor = std::make_unique<TestPhysicsActor>();
-        actor->pose = descriptor.globalPose;
+        actor->pose = descriptor.worldPose;
         actor->shape = std::make_unique<TestPhysicsShape>(shape->type);
         TestPhysicsShape& s = *actor->shape;
         s.owner = actor.get();
         s.dynamic = true;
         s.userWord = shape->userWord;
         s.collisionGroup = static_cast<int32_t>(shape->group);
-        s.position = descriptor.globalPose.translation;
-        s.orientation = descriptor.globalPose.rotation;
+        s.position = descriptor.worldPose.translation;
+        s.orientation = descriptor.worldPose.rotation;
         if (shape->type == kShapeTypeBox) {
             s.halfExtents = request.boxDimensions;
         } else {

@@ -3,6 +3,7 @@
 // shapes and sweep queries: interfaces only, implemented by the layers that build those objects.
 
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/ShapeCreationRecord.h"
 
 #include <cstdint>
 
@@ -22,14 +23,9 @@ inline constexpr uint32_t kShapeFilterStatic = 1;
 inline constexpr uint32_t kShapeFilterDynamic = 2;
 inline constexpr uint32_t kShapeFilterAll = 3;
 
-// PhysicsShape::type.
-inline constexpr int32_t kShapeTypeSphere = 1;
-inline constexpr int32_t kShapeTypeBox = 2;
-inline constexpr int32_t kShapeTypeCapsule = 3;
-inline constexpr int32_t kShapeTypeWheel = 4;
-inline constexpr int32_t kShapeTypeConvexMesh = 5;
-inline constexpr int32_t kShapeTypeTriangleMesh = 6;
-inline constexpr int32_t kShapeTypeHeightField = 7;
+// PhysicsShape::type: the core's shape kinds (ShapeCreationRecord.h); the height field under the name the
+// controllers use.
+inline constexpr uint32_t kShapeTypeHeightField = kShapeTypeHeightfield;
 
 // The shape part of an actor descriptor: the shape type, its pose in the actor, flags, collision group,
 // material and user word; the box and capsule forms add their sizes.
@@ -63,23 +59,9 @@ public:
     float height = 1.0f; // the length of the inner segment
 };
 
-struct BodyDescriptor {
-    Matrix3x4 massFrame;
-    float mass = 0.0f;
-    Vector3 inertia{0.0f, 0.0f, 0.0f};
-    Vector3 linearVelocity{0.0f, 0.0f, 0.0f};
-    Vector3 angularVelocity{0.0f, 0.0f, 0.0f};
-    uint32_t bodyFlags = 0;
-    uint32_t iterationCount = 0;
-};
-
-struct ActorDescriptor {
-    Matrix3x4 globalPose;
-    const BodyDescriptor* body = nullptr; // null for a static actor
-    float density = 0.0f;
-    const ShapeDescriptor* const* shapes = nullptr;
-    uint32_t shapeCount = 0;
-};
+// The actor and body descriptors (ActorDescriptors.h).
+struct BodyDescriptor;
+struct ActorDescriptor;
 
 class PhysicsShape {
 public:

@@ -1,5 +1,6 @@
 #include "physics-sdk/foundation/controller/Controller.h"
 
+#include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/foundation/controller/ControllerManager.h"
 
@@ -19,8 +20,8 @@ BodyDescriptor controllerBodyDescriptor() {
     body.massFrame.rotation.setIdentity();
     body.massFrame.translation.setZero();
     body.mass = 0.0f;
-    body.bodyFlags = kBodyFlagsKinematicMover;
-    body.iterationCount = kControllerBodyIterations;
+    body.flags = kBodyFlagsKinematicMover;
+    body.solverPassCount = kControllerBodyIterations;
     return body;
 }
 
@@ -103,14 +104,12 @@ void ControllerCore::createActor(ShapeDescriptor& shape, const Matrix3x3& rotati
     shape.userWord = kControllerShapeTag;
 
     const BodyDescriptor body = controllerBodyDescriptor();
-    const ShapeDescriptor* shapes[1] = {&shape};
     ActorDescriptor actorDescriptor;
-    actorDescriptor.globalPose.rotation = rotation;
-    actorDescriptor.globalPose.translation = position.toFloats();
+    actorDescriptor.worldPose.rotation = rotation;
+    actorDescriptor.worldPose.translation = position.toFloats();
     actorDescriptor.body = &body;
     actorDescriptor.density = kControllerDensity;
-    actorDescriptor.shapes = shapes;
-    actorDescriptor.shapeCount = 1;
+    actorDescriptor.shapes.pushBack(&shape);
     m_actor = scene != nullptr ? scene->createActor(actorDescriptor) : nullptr;
 }
 
