@@ -1,0 +1,670 @@
+#include "physics-sdk/api/ActorCore.h"
+
+#include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/ObjectNameTable.h"
+#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace vireo::physicssdk::api {
+
+namespace {
+
+std::atomic<bool> g_shapeChangeInProgress{false};
+ShapeObjectMaker g_shapeObjectMakers[8] = {};
+
+// Holds the process-wide shape-change flag for the duration of an add or a remove.
+class ShapeChangeScope {
+public:
+    ShapeChangeScope() { g_shapeChangeInProgress.store(true); }
+    ~ShapeChangeScope() { g_shapeChangeInProgress.store(false); }
+    ShapeChangeScope(const ShapeChangeScope&) = delete;
+    ShapeChangeScope& operator=(const ShapeChangeScope&) = delete;
+};
+
+float actorSdkParameter(uint32_t id) {
+    const SdkRoot* root = getSdkCore();
+    return root != nullptr ? root->getParameter(id) : 0.0f;
+}
+
+Matrix3x3 matrixOf(const Quaternion& q) {
+    Matrix3x3 m;
+    m.fromQuaternion(q);
+    return m;
+}
+
+Quaternion conjugateOf(const Quaternion& q) {
+    Quaternion out;
+    q.conjugateInto(out);
+    return out;
+}
+
+Quaternion productOf(const Quaternion& a, const Quaternion& b) {
+    Quaternion out;
+    a.multiplyInto(out, b);
+    return out;
+}
+
+bool hasNoMass(uint32_t shapeFlags) {
+    return (shapeFlags & kShapeFlagsWithoutMass) != 0;
+}
+
+// The inertia tensor (row-major) about the origin moved to a point: minus the parallel-axis term of the
+// centre, plus the one of the centre relative to the point.
+void moveInertiaToPoint(double* tensor, double mass, const Vector3& centre, const Vector3& point) {
+    const double c[3] = {centre.x, centre.y, centre.z};
+    const double d[3] = {centre.x - point.x, centre.y - point.y, centre.z - point.z};
+    const double cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k) {
+            const double identity = r == k ? 1.0 : 0.0;
+            tensor[3 * r + k] += mass * ((dd * identity - d[r] * d[k]) - (cc * identity - c[r] * c[k]));
+        }
+    }
+}
+
+} // namespace
+
+// ---- math helpers ----
+
+Vector3 reciprocalOrZero(const Vector3& v) {
+    const Vector3 r{1.0f / v.x, 1.0f / v.y, 1.0f / v.z};
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z)) {
+        return Vector3{0.0f, 0.0f, 0.0f};
+    }
+    return r;
+}
+
+Quaternion normalizeQuaternion(const Quaternion& q) {
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length == 0.0f) {
+        return q;
+    }
+    Quaternion out;
+    out.set(q.x / length, q.y / length, q.z / length, q.w / length);
+    return out;
+}
+
+Quaternion unitQuaternionOf(const Matrix3x3& rotation) {
+    Quaternion q;
+    Quaternion::fromMatrix3x3(q, rotation);
+    return normalizeQuaternion(q);
+}
+
+Matrix3x4 composePoses(const Matrix3x4& a, const Matrix3x4& b) {
+    Matrix3x4 out;
+    a.rotation.multiplyInto(b.rotation, out.rotation);
+    a.rotation.transformInto(b.translation, out.translation);
+    out.translation.addInPlace(a.translation);
+    return out;
+}
+
+bool isShapeChangeInProgress() {
+    return g_shapeChangeInProgress.load();
+}
+
+void setShapeObjectMaker(uint32_t kind, ShapeObjectMaker maker) {
+    if (kind < 8) {
+        g_shapeObjectMakers[kind] = maker;
+    }
+}
+
+ShapeObjectMaker getShapeObjectMaker(uint32_t kind) {
+    return kind < 8 ? g_shapeObjectMakers[kind] : nullptr;
+}
+
+// ---- construction and destruction ----
+
+ActorCore::ActorCore(SceneCore* core) : sceneCore(core) {
+    actorId = sceneCore->getScene()->allocateActorId();
+    pose.rotation.setIdentity();
+    pose.translation.setZero();
+}
+
+ActorCore::~ActorCore() {
+    registerObjectName(this, nullptr);
+    sceneCore->getScene()->freeActorId(actorId);
+    if (shape != nullptr) {
+        shape->markGoingWithActor();
+        if (shape->getKind() == kShapeCoreCompound) {
+            // Each member leaves the compound as it is destroyed: take the first until none is left.
+            while (shape->getCount() != 0) {
+                ShapeCore* member = shape->getMembers()[0];
+                if (ShapeObject* object = member->getObject()) {
+                    object->destroy();
+                }
+                member->destroy();
+            }
+        } else if (ShapeObject* object = shape->getObject()) {
+            object->destroy();
+        }
+        shape->destroy();
+        shape = nullptr;
+    }
+    if (body != nullptr) {
+        body->destroy();
+        body = nullptr;
+    }
+}
+
+// ---- creation from the descriptor ----
+
+bool ActorCore::initFromDescriptor(const ActorDescriptor& descriptor) {
+    pose = descriptor.worldPose;
+    density = descriptor.density;
+    group = descriptor.group;
+    bodyGroup = descriptor.bodyGroup;
+    sharedShapeWord = descriptor.sharedShapeWord;
+    auxiliaryWord = descriptor.auxiliaryWord;
+    setActorFlags(descriptor.flags);
+    if (m_userDataSlot != nullptr) {
+        *m_userDataSlot = descriptor.userData;
+    }
+    registerObjectName(this, descriptor.name);
+
+    const BodyDescriptor* bodyDescriptor = descriptor.body;
+    if (bodyDescriptor != nullptr && !createBodyFromDescriptor(descriptor, *bodyDescriptor)) {
+        return false;
+    }
+    if (!createShapesFromDescriptor(descriptor)) {
+        return false;
+    }
+    if (bodyDescriptor == nullptr || !bodyDescriptor->principalInertia.isZero()) {
+        setActorFlags(actorFlags);
+        return true;
+    }
+    return massFromShapesIntoBody(descriptor, *bodyDescriptor);
+}
+
+bool ActorCore::createBodyFromDescriptor(const ActorDescriptor& descriptor, const BodyDescriptor& b) {
+    BodyCoreDescriptor record;
+    record.position = descriptor.worldPose.translation;
+    record.orientation = unitQuaternionOf(descriptor.worldPose.rotation);
+    record.linearVelocity = b.linearVelocity;
+    record.angularVelocity = b.angularVelocity;
+    record.wakeCounter = b.wakeCountdown;
+    record.linearDamping = b.linearDamping;
+    record.angularDamping = b.angularDamping;
+    record.motionThreshold = b.motionThreshold;
+    record.flags = b.flags;
+    record.sleepDamping = b.sleepDamping;
+    record.owner = owner;
+    record.bodyGroup = descriptor.bodyGroup;
+    if (!b.principalInertia.isZero()) {
+        record.massFramePosition = b.massFrame.translation;
+        record.massFrameOrientation = unitQuaternionOf(b.massFrame.rotation);
+        record.inverseMass = 1.0f / b.mass;
+        record.inverseInertia = reciprocalOrZero(b.principalInertia);
+    }
+    const float speedLimit =
+        b.angularSpeedLimit > 0.0f ? b.angularSpeedLimit : actorSdkParameter(kSdkParameterAngularSpeedLimit);
+    record.angularSpeedLimitSquared = speedLimit * speedLimit;
+    record.restLinearSpeedSquared = b.restLinearSpeed > 0.0f
+                                        ? b.restLinearSpeed * b.restLinearSpeed
+                                        : actorSdkParameter(kSdkParameterRestLinearSpeedSquared);
+    record.restAngularSpeedSquared = b.restAngularSpeed > 0.0f
+                                         ? b.restAngularSpeed * b.restAngularSpeed
+                                         : actorSdkParameter(kSdkParameterRestAngularSpeedSquared);
+    record.restEnergyThreshold = b.restEnergyThreshold >= 0.0f
+                                     ? b.restEnergyThreshold
+                                     : actorSdkParameter(kSdkParameterRestEnergyThreshold);
+    record.reportThreshold = b.reportThreshold < 0.0f ? 0.0f : b.reportThreshold;
+    record.solverPassCount =
+        b.solverPassCount > kMaxSolverPassCount ? kMaxSolverPassCount : b.solverPassCount;
+    body = sceneCore->createBody(record);
+    return body != nullptr;
+}
+
+bool ActorCore::createShapesFromDescriptor(const ActorDescriptor& descriptor) {
+    if (descriptor.type != kActorTypeWarnStatic && descriptor.type != kActorTypeQuiet) {
+        return true;
+    }
+    const uint32_t count = descriptor.shapes.size();
+    if (count > 1) {
+        if (descriptor.type == kActorTypeWarnStatic && body == nullptr) {
+            reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                               "a static actor with several shapes: they are kept in one compound");
+        }
+        shape = createCompoundCore(count);
+        if (shape == nullptr) {
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (createShapeObject(*descriptor.shapes.at(i)) == nullptr) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (count == 1) {
+        shape = createShapeObject(*descriptor.shapes.at(0));
+        return shape != nullptr;
+    }
+    return true;
+}
+
+bool ActorCore::massFromShapesIntoBody(const ActorDescriptor& descriptor, const BodyDescriptor& b) {
+    float totalMass = b.mass;
+    Matrix3x4 massFrame;
+    massFrame.rotation.setIdentity();
+    massFrame.translation.setZero();
+    Vector3 moments;
+    const int32_t result = computeMassFromShapes(density, totalMass, massFrame, moments,
+                                                 (descriptor.flags & kActorFlagInertiaAboutOrigin) != 0);
+    if (result == kMassFromShapesShapeFailed) {
+        return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                                  "a shape of the actor cannot give its mass properties");
+    }
+    if (result == kMassFromShapesNoMass) {
+        return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                                  "the actor's shapes have no mass");
+    }
+    body->setInverseMass(1.0f / totalMass);
+    body->setInverseInertia(reciprocalOrZero(moments));
+    body->setMassFrame(massFrame.translation, unitQuaternionOf(massFrame.rotation));
+    setActorFlags(actorFlags);
+    return true;
+}
+
+ShapeCore* ActorCore::createCompoundCore(uint32_t capacity) {
+    ShapeCoreDescriptor record;
+    record.kind = kShapeCoreCompound;
+    record.body = body;
+    record.owner = owner;
+    record.actorGroup = group;
+    record.bodyGroup = bodyGroup;
+    record.sharedShapeWord = sharedShapeWord;
+    record.actorFlags = actorFlags;
+    record.capacity = capacity;
+    return sceneCore->createShapeCore(record);
+}
+
+ShapeCore* ActorCore::createShapeObject(const ShapeDescriptor& descriptor) {
+    const uint32_t kind = static_cast<uint32_t>(descriptor.type);
+    ShapeObjectMaker maker = getShapeObjectMaker(kind);
+    if (maker == nullptr) {
+        return nullptr;
+    }
+    ShapeCoreDescriptor record;
+    record.kind = kind;
+    record.body = body;
+    record.owner = owner;
+    record.compound = shape;
+    const Matrix3x4 placed =
+        body != nullptr ? descriptor.localPose : composePoses(pose, descriptor.localPose);
+    record.localPosition = placed.translation;
+    record.localOrientation = unitQuaternionOf(placed.rotation);
+    record.actorGroup = group;
+    record.bodyGroup = bodyGroup;
+    record.sharedShapeWord = sharedShapeWord;
+    record.actorFlags = actorFlags;
+    record.group = static_cast<uint16_t>(descriptor.group);
+    record.materialIndex = static_cast<uint16_t>(descriptor.materialIndex);
+    record.flags = descriptor.shapeFlags;
+    record.contactTolerance = actorSdkParameter(kSdkParameterContactTolerance);
+
+    ShapeObject* object = maker(descriptor);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    record.object = object;
+    ShapeCore* core = sceneCore->createShapeCore(record);
+    if (core == nullptr) {
+        object->destroy();
+        return nullptr;
+    }
+    object->attachCore(core);
+    object->setActor(owner);
+    if (!object->initFromDescriptor(descriptor)) {
+        object->destroy();
+        core->destroy();
+        return nullptr;
+    }
+    if (kind == kShapeTypeWheel && body != nullptr) {
+        body->raiseFlags(kBodyFlagHasWheel);
+    }
+    return core;
+}
+
+// ---- adding and removing shapes ----
+
+ShapeCore* ActorCore::addShape(const ShapeDescriptor& descriptor) {
+    if (isShapeChangeInProgress()) {
+        reportInvalidOperation("a shape cannot be added while another shape is added or removed", __FILE__,
+                               __LINE__);
+        return nullptr;
+    }
+    ShapeChangeScope scope;
+    ShapeCore* created = nullptr;
+    if (shape == nullptr) {
+        shape = createShapeObject(descriptor);
+        created = shape;
+    } else {
+        if (shape->getKind() != kShapeCoreCompound) {
+            if (body == nullptr) {
+                reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                                   "a static actor with several shapes: they are kept in one compound");
+            }
+            ShapeCore* compound = createCompoundCore(2);
+            if (compound == nullptr) {
+                return nullptr;
+            }
+            compound->addMember(shape);
+            shape = compound;
+        }
+        created = createShapeObject(descriptor);
+    }
+    setActorFlags(actorFlags);
+    return created;
+}
+
+bool ActorCore::ownsShapeCore(const ShapeCore* core) const {
+    if (core == nullptr || shape == nullptr) {
+        return false;
+    }
+    if (shape->getKind() != kShapeCoreCompound) {
+        return core == shape;
+    }
+    ShapeCore* const* members = shape->getMembers();
+    for (uint32_t i = 0; i < shape->getCount(); ++i) {
+        if (members[i] == core) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ActorCore::removeShape(ShapeCore* core) {
+    if (isShapeChangeInProgress()) {
+        return reportInvalidOperation("a shape cannot be removed while another shape is added or removed",
+                                      __FILE__, __LINE__);
+    }
+    ShapeChangeScope scope;
+    if (shape == nullptr) {
+        return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                                  "the actor has no shape to remove");
+    }
+    // Only a shape of this actor may go: another actor's shape would be destroyed under it.
+    if (!ownsShapeCore(core)) {
+        return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                                  "the shape is not one of this actor's");
+    }
+    if (shape->getKind() == kShapeCoreCompound) {
+        if (shape->getCount() <= 1 && body == nullptr) {
+            return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                                      "the last shape of a static actor cannot be removed");
+        }
+        releaseShapeCore(core);
+        return true;
+    }
+    if (body == nullptr) {
+        return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                                  "the last shape of a static actor cannot be removed");
+    }
+    releaseShapeCore(core);
+    shape = nullptr;
+    return true;
+}
+
+void ActorCore::releaseShapeCore(ShapeCore* core) {
+    ShapeObject* object = core->getObject();
+    sceneCore->getScene()->getChangeTracker().forgetShape(object);
+    if (object != nullptr) {
+        object->destroy();
+    }
+    core->destroy();
+}
+
+// ---- mass properties ----
+
+int32_t ActorCore::computeMassFromShapes(float densityIn, float& totalMass, Matrix3x4& massPose,
+                                         Vector3& moments, bool aboutPoseTranslation) const {
+    double sumMass = 0.0;
+    double weighted[3] = {0.0, 0.0, 0.0};
+    double tensor[9] = {};
+    const uint32_t count = getShapeCount();
+    ShapeObject* const* objects = getShapeObjects();
+    ShapeCore* const* cores = getShapeCores();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (hasNoMass(cores[i]->getFlags())) {
+            continue;
+        }
+        MassProperties unit{};
+        if (objects[i] == nullptr || !objects[i]->computeMassProperties(unit)) {
+            return kMassFromShapesShapeFailed;
+        }
+        const float ownMass = objects[i]->getMass();
+        double scale = objects[i]->getDensity();
+        if (ownMass > 0.0f) {
+            if (!(unit.mass > 0.0)) {
+                return kMassFromShapesShapeFailed;
+            }
+            scale = ownMass / unit.mass;
+        }
+        const double mass = unit.mass * scale;
+        sumMass += mass;
+        weighted[0] += mass * unit.centreOfMass.x;
+        weighted[1] += mass * unit.centreOfMass.y;
+        weighted[2] += mass * unit.centreOfMass.z;
+        for (int k = 0; k < 9; ++k) {
+            tensor[k] += unit.inertia[k] * scale;
+        }
+    }
+    if (!(sumMass > 0.0)) {
+        return kMassFromShapesNoMass;
+    }
+    const Vector3 centre{static_cast<float>(weighted[0] / sumMass), static_cast<float>(weighted[1] / sumMass),
+                         static_cast<float>(weighted[2] / sumMass)};
+    if (aboutPoseTranslation) {
+        moveInertiaToPoint(tensor, sumMass, centre, massPose.translation);
+    } else {
+        massPose.translation = centre;
+        moveInertiaToPoint(tensor, sumMass, centre, centre);
+    }
+    float d = densityIn;
+    if (!(d > 0.0f)) {
+        d = static_cast<float>(totalMass / sumMass);
+    } else if (!(totalMass > 0.0f)) {
+        totalMass = static_cast<float>(d * sumMass);
+    }
+    Matrix3x3 scaled;
+    for (int k = 0; k < 9; ++k) {
+        scaled.m[k] = static_cast<float>(tensor[k] * d);
+    }
+    Matrix3x3 axes;
+    axes.setIdentity();
+    if (!diagonalizeInertia(scaled, moments, axes)) {
+        moments.set(1.0f, 1.0f, 1.0f);
+        axes.setIdentity();
+    }
+    massPose.rotation = axes;
+    return kMassFromShapesDone;
+}
+
+// ---- shapes and forwarded values ----
+
+uint32_t ActorCore::getShapeCount() const {
+    if (shape == nullptr) {
+        return 0;
+    }
+    return shape->getKind() == kShapeCoreCompound ? shape->getCount() : 1;
+}
+
+ShapeCore* const* ActorCore::getShapeCores() const {
+    if (shape == nullptr) {
+        return nullptr;
+    }
+    return shape->getKind() == kShapeCoreCompound ? shape->getMembers() : &shape;
+}
+
+ShapeObject* const* ActorCore::getShapeObjects() const {
+    return shape != nullptr ? shape->getObjectArray() : nullptr;
+}
+
+void ActorCore::markChanged(uint32_t mask) {
+    sceneCore->getScene()->getChangeTracker().markActorChanged(owner, mask);
+}
+
+void ActorCore::setActorFlags(uint32_t flags) {
+    actorFlags = flags;
+    if (shape != nullptr) {
+        shape->setActorFlags(flags);
+    }
+    markChanged(kActorChangeFlags);
+}
+
+void ActorCore::setGroup(uint16_t value) {
+    group = value;
+    if (shape != nullptr) {
+        shape->setGroup(value);
+    }
+    markChanged(kActorChangeGroup);
+}
+
+void ActorCore::setBodyGroup(uint16_t value) {
+    bodyGroup = value;
+    if (shape != nullptr) {
+        shape->setBodyGroup(value);
+    }
+    if (body != nullptr) {
+        body->setBodyGroup(value);
+    }
+}
+
+void ActorCore::setSharedShapeWord(uint32_t word) {
+    sharedShapeWord = word;
+    if (shape != nullptr) {
+        shape->setSharedWord(word);
+    }
+}
+
+void ActorCore::refreshShapes() {
+    if (shape != nullptr) {
+        shape->refresh();
+    }
+    markChanged(kActorChangeShapesRefreshed);
+}
+
+// ---- poses ----
+
+void ActorCore::getWorldPose(Matrix3x4& out) const {
+    if (body == nullptr) {
+        out = pose;
+        return;
+    }
+    Quaternion q;
+    body->getOrientation(q);
+    out.rotation.fromQuaternion(q);
+    body->getPosition(out.translation);
+}
+
+Vector3 ActorCore::localToWorldPoint(const Vector3& point) const {
+    Matrix3x4 world;
+    getWorldPose(world);
+    Vector3 out;
+    world.transformPointInto(point, out);
+    return out;
+}
+
+Vector3 ActorCore::localToWorldDirection(const Vector3& direction) const {
+    Matrix3x4 world;
+    getWorldPose(world);
+    Vector3 out;
+    world.rotation.transformInto(direction, out);
+    return out;
+}
+
+Matrix3x3 ActorCore::getMassFrameWorldOrientation() const {
+    Matrix3x4 world;
+    getWorldPose(world);
+    if (body == nullptr) {
+        return world.rotation;
+    }
+    Quaternion massOrientation;
+    body->getMassFrameOrientation(massOrientation);
+    Matrix3x3 out;
+    world.rotation.multiplyInto(matrixOf(massOrientation), out);
+    return out;
+}
+
+Matrix3x4 ActorCore::getMassFrameWorldPose() const {
+    Matrix3x4 world;
+    getWorldPose(world);
+    if (body == nullptr) {
+        return world;
+    }
+    Quaternion massOrientation;
+    Matrix3x4 massFrame;
+    body->getMassFrameOrientation(massOrientation);
+    massFrame.rotation = matrixOf(massOrientation);
+    body->getMassFramePosition(massFrame.translation);
+    return composePoses(world, massFrame);
+}
+
+void ActorCore::placeMassFrame(const Matrix3x4& massFrameWorldPose) {
+    if (body == nullptr) {
+        return;
+    }
+    Quaternion massOrientation;
+    Vector3 massPosition;
+    body->getMassFrameOrientation(massOrientation);
+    body->getMassFramePosition(massPosition);
+    // actor = given times inverse(mass frame).
+    const Quaternion inverseMass = conjugateOf(normalizeQuaternion(massOrientation));
+    Matrix3x4 inverse;
+    inverse.rotation = matrixOf(inverseMass);
+    Vector3 rotated;
+    inverse.rotation.transformInto(massPosition, rotated);
+    rotated.negatedInto(inverse.translation);
+    const Matrix3x4 actorPose = composePoses(massFrameWorldPose, inverse);
+    body->setPose(actorPose.translation, unitQuaternionOf(actorPose.rotation));
+}
+
+// ---- sleep and energy ----
+
+void ActorCore::wakeUp() {
+    if (body == nullptr) {
+        return;
+    }
+    if (sleepStamp == static_cast<int32_t>(sceneCore->getScene()->getStepNumber())) {
+        return;
+    }
+    if (body->getWakeCounter() < kWakeCounterResetValue) {
+        body->setWakeCounter(kWakeCounterResetValue);
+    }
+}
+
+void ActorCore::setSleepStamp(bool now) {
+    const int32_t step = static_cast<int32_t>(sceneCore->getScene()->getStepNumber());
+    sleepStamp = now ? step : step - 1;
+}
+
+float ActorCore::kineticEnergy() const {
+    if (body == nullptr) {
+        return 0.0f;
+    }
+    Vector3 v;
+    Vector3 w;
+    Vector3 inverseInertia;
+    body->getLinearVelocity(v);
+    body->getAngularVelocity(w);
+    body->getInverseInertia(inverseInertia);
+    const float inverseMass = body->getInverseMass();
+    // The inertia is diagonal in the mass frame: turn w from world axes into the mass frame's.
+    Quaternion actorOrientation;
+    Quaternion massOrientation;
+    body->getOrientation(actorOrientation);
+    body->getMassFrameOrientation(massOrientation);
+    const Quaternion massWorld = normalizeQuaternion(productOf(actorOrientation, massOrientation));
+    const Vector3 wMass = conjugateOf(massWorld).rotateVector(w);
+    const Vector3 inertia = reciprocalOrZero(inverseInertia);
+    const float rotation =
+        inertia.x * wMass.x * wMass.x + inertia.y * wMass.y * wMass.y + inertia.z * wMass.z * wMass.z;
+    const float translation = inverseMass != 0.0f ? v.dot(v) / inverseMass : 0.0f;
+    return 0.5f * (translation + rotation);
+}
+
+} // namespace vireo::physicssdk::api
