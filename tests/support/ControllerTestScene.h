@@ -508,11 +508,46 @@ public:
         halfExtents.set(0.5f, 0.5f, 0.5f);
     }
 
-    int32_t type() const override { return kind; }
-    int32_t group() const override { return collisionGroup; }
-    uint32_t testFlag(uint32_t bits) const override { return flags & bits; }
-    void globalPosition(Vector3& out) const override { out = position; }
-    void globalOrientation(Matrix3x3& out) const override { out = orientation; }
+    // What the controllers read through the common shape operations.
+    int32_t getType() const override { return kind; }
+    uint16_t getGroup() const override { return static_cast<uint16_t>(collisionGroup); }
+    uint32_t readFlag(uint32_t bits) const override { return flags & bits; }
+    void getWorldPosition(Vector3& out) const override { out = position; }
+    void getWorldOrientation(Matrix3x3& out) const override { out = orientation; }
+    // The common operations the controllers never call.
+    PhysicsActor* getActor() const override { return nullptr; }
+    void setGroup(uint16_t value) override { collisionGroup = value; }
+    void getWorldBounds(MinMaxBox& out) const override { out = bounds(); }
+    void setFlag(uint32_t flag, bool value) override { flags = value ? (flags | flag) : (flags & ~flag); }
+    void setLocalPose(const Matrix3x4&) override {}
+    void setLocalPosition(const Vector3&) override {}
+    void setLocalOrientation(const Matrix3x3&) override {}
+    void getLocalPose(Matrix3x4& out) const override { out.setParts(orientation, position); }
+    void getLocalPosition(Vector3& out) const override { out = position; }
+    void getLocalOrientation(Matrix3x3& out) const override { out = orientation; }
+    void setWorldPose(const Matrix3x4&) override {}
+    void setWorldPosition(const Vector3&) override {}
+    void setWorldOrientation(const Matrix3x3&) override {}
+    void getWorldPose(Matrix3x4& out) const override { out.setParts(orientation, position); }
+    void setMaterialIndex(uint16_t) override {}
+    uint16_t getMaterialIndex() const override { return 0; }
+    void setContactTolerance(float) override {}
+    float getContactTolerance() const override { return 0.0f; }
+    void setSweptMesh(SweptCollisionMesh*) override {}
+    SweptCollisionMesh* getSweptMesh() const override { return nullptr; }
+    void setName(const char*) override {}
+    PhysicsShape* isKind(int32_t value) override { return value == kind ? this : nullptr; }
+    const char* getName() const override { return nullptr; }
+    ShapeCoreInterface* getCoreCopy() const override { return nullptr; }
+    bool raycast(const PhysicsRay&, float, uint32_t, ShapeRaycastHit&, bool) const override { return false; }
+    bool checkCollidersInSphere(const Sphere&) const override { return false; }
+    bool checkOverlapBox(const OrientedBox&) const override { return false; }
+    bool checkOverlapCapsule(const Segment&, float) const override { return false; }
+    bool checkOverlapBounds(const MinMaxBox&) const override { return false; }
+    void setFilterMask(const uint32_t*) override {}
+    void getFilterMask(uint32_t* out) const override { out[0] = out[1] = out[2] = out[3] = 0; }
+    void setAuxiliaryWord(uint32_t) override {}
+    uint32_t getAuxiliaryWord() const override { return 0; }
     void worldSphere(Vector3& centre, float& r) const override {
         centre = position;
         r = radius;
@@ -578,15 +613,15 @@ public:
             out.maximum.maximize(p);
         };
         switch (kind) {
-        case kShapeTypeSphere:
+        case kShapeSphere:
             add(testSub(position, Vector3{radius, radius, radius}));
             add(testAdd(position, Vector3{radius, radius, radius}));
             break;
-        case kShapeTypeBox:
+        case kShapeBox:
             add(testSub(position, halfExtents));
             add(testAdd(position, halfExtents));
             break;
-        case kShapeTypeCapsule: {
+        case kShapeCapsule: {
             Vector3 a, b;
             float r;
             worldCapsule(a, b, r);
@@ -596,7 +631,7 @@ public:
             add(testAdd(b, Vector3{r, r, r}));
             break;
         }
-        case kShapeTypeConvexMesh:
+        case kShapeConvex:
             for (uint32_t i = 0; convex != nullptr && i < convex->hull.vertexCount; ++i) {
                 Vector3 turned;
                 orientation.transformInto(convex->hull.vertices[i], turned);
@@ -704,20 +739,20 @@ public:
         return *shapesOwned.back();
     }
     TestPhysicsShape& addBox(const Vector3& centre, const Vector3& half) {
-        TestPhysicsShape& s = addShape(kShapeTypeBox);
+        TestPhysicsShape& s = addShape(kShapeBox);
         s.position = centre;
         s.halfExtents = half;
         return s;
     }
     TestPhysicsShape& addSphere(const Vector3& centre, float r) {
-        TestPhysicsShape& s = addShape(kShapeTypeSphere);
+        TestPhysicsShape& s = addShape(kShapeSphere);
         s.position = centre;
         s.radius = r;
         return s;
     }
     // A capsule along the world's y axis.
     TestPhysicsShape& addCapsule(const Vector3& centre, float r, float h) {
-        TestPhysicsShape& s = addShape(kShapeTypeCapsule);
+        TestPhysicsShape& s = addShape(kShapeCapsule);
         s.position = centre;
         s.radius = r;
         s.height = h;
@@ -725,7 +760,7 @@ public:
     }
     // A triangle mesh of the quad a, b, c, d (two triangles a b c and a c d) at the origin.
     TestPhysicsShape& addQuad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d,
-                              int32_t type = kShapeTypeTriangleMesh) {
+                              int32_t type = kShapeTriangleMesh) {
         TestPhysicsShape& s = addShape(type);
         s.triangles.push_back(TriangleVertices{a, b, c});
         s.triangles.push_back(TriangleVertices{a, c, d});
@@ -753,13 +788,13 @@ public:
         if (shape != nullptr) {
             request.shapeType = shape->type;
             request.shapePose = shape->localPose;
-            request.shapeFlags = shape->shapeFlags;
+            request.shapeFlags = shape->flags;
             request.shapeGroup = shape->group;
             request.shapeMaterial = shape->materialIndex;
-            request.shapeUserWord = shape->userWord;
-            if (shape->type == kShapeTypeBox) {
+            request.shapeUserWord = shape->auxiliaryWord;
+            if (shape->type == kShapeBox) {
                 request.boxDimensions = static_cast<const BoxShapeDescriptor*>(shape)->dimensions;
-            } else if (shape->type == kShapeTypeCapsule) {
+            } else if (shape->type == kShapeCapsule) {
                 request.capsuleRadius = static_cast<const CapsuleShapeDescriptor*>(shape)->radius;
                 request.capsuleHeight = static_cast<const CapsuleShapeDescriptor*>(shape)->height;
             }
@@ -774,11 +809,11 @@ public:
         TestPhysicsShape& s = *actor->shape;
         s.owner = actor.get();
         s.dynamic = true;
-        s.userWord = shape->userWord;
+        s.userWord = shape->auxiliaryWord;
         s.collisionGroup = static_cast<int32_t>(shape->group);
         s.position = descriptor.worldPose.translation;
         s.orientation = descriptor.worldPose.rotation;
-        if (shape->type == kShapeTypeBox) {
+        if (shape->type == kShapeBox) {
             s.halfExtents = request.boxDimensions;
         } else {
             s.radius = request.capsuleRadius;

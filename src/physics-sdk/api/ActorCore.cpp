@@ -303,8 +303,10 @@ ShapeCore* ActorCore::createShapeObject(const ShapeDescriptor& descriptor) {
     record.actorFlags = actorFlags;
     record.group = static_cast<uint16_t>(descriptor.group);
     record.materialIndex = static_cast<uint16_t>(descriptor.materialIndex);
-    record.flags = descriptor.shapeFlags;
-    record.contactTolerance = actorSdkParameter(kSdkParameterContactTolerance);
+    record.flags = descriptor.flags;
+    record.contactTolerance = descriptor.contactTolerance == kShapeValueUnset
+                                  ? actorSdkParameter(kSdkParameterContactTolerance)
+                                  : descriptor.contactTolerance;
 
     ShapeObject* object = maker(descriptor);
     if (object == nullptr) {
@@ -323,7 +325,7 @@ ShapeCore* ActorCore::createShapeObject(const ShapeDescriptor& descriptor) {
         core->destroy();
         return nullptr;
     }
-    if (kind == kShapeTypeWheel && body != nullptr) {
+    if (kind == static_cast<uint32_t>(kShapeWheel) && body != nullptr) {
         body->raiseFlags(kBodyFlagHasWheel);
     }
     return core;

@@ -21,12 +21,12 @@ void setIdentityPose(Matrix3x4& pose) {
 }
 
 bool contributesMass(const ShapeDescriptor& shape) {
-    return (shape.shapeFlags & kShapeFlagsNoMass) == 0;
+    return (shape.flags & kShapeFlagsNoMass) == 0;
 }
 
 // A listed shape's own rules.
 bool shapeIsValid(const ShapeDescriptor* shape) {
-    return shape != nullptr && shape->localPose.isFinite();
+    return shape != nullptr && shape->isValid();
 }
 
 } // namespace

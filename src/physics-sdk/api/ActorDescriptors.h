@@ -11,8 +11,6 @@
 
 namespace vireo::physicssdk {
 
-// The one negative float that marks a descriptor value as not given: the SDK's default takes its place.
-inline constexpr float kShapeValueUnset = -1.0f;
 // The wake counter a body starts with and that an automatic wake-up raises it to (seconds of simulation
 // before the body may fall asleep).
 inline constexpr float kWakeCounterResetValue = 0.4f;

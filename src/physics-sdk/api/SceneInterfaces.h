@@ -2,15 +2,12 @@
 // What the foundation's creation, cooking and character-controller code uses of the SDK's scenes, actors,
 // shapes and sweep queries: interfaces only, implemented by the layers that build those objects.
 
+#include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/geometry/ShapeCreationRecord.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
-
-class TriangleMesh;
-class ConvexMesh;
 
 // Body flags of an actor moved only through PhysicsActor::setKinematicTarget.
 inline constexpr uint32_t kBodyFlagsKinematicMover = 0x980;
@@ -23,71 +20,9 @@ inline constexpr uint32_t kShapeFilterStatic = 1;
 inline constexpr uint32_t kShapeFilterDynamic = 2;
 inline constexpr uint32_t kShapeFilterAll = 3;
 
-// PhysicsShape::type: the core's shape kinds (ShapeCreationRecord.h); the height field under the name the
-// controllers use.
-inline constexpr uint32_t kShapeTypeHeightField = kShapeTypeHeightfield;
-
-// The shape part of an actor descriptor: the shape type, its pose in the actor, flags, collision group,
-// material and user word; the box and capsule forms add their sizes.
-class ShapeDescriptor {
-public:
-    explicit ShapeDescriptor(int32_t shapeType) : type(shapeType) {
-        localPose.rotation.setIdentity();
-        localPose.translation.setZero();
-    }
-    virtual ~ShapeDescriptor() = default;
-
-    int32_t type;
-    Matrix3x4 localPose;
-    uint32_t shapeFlags = 0;
-    uint32_t group = 0;
-    uint32_t materialIndex = 0;
-    uint32_t userWord = 0;
-};
-
-class BoxShapeDescriptor final : public ShapeDescriptor {
-public:
-    BoxShapeDescriptor() : ShapeDescriptor(kShapeTypeBox) {}
-    Vector3 dimensions{1.0f, 1.0f, 1.0f}; // half extents
-};
-
-// A capsule along the shape's y axis.
-class CapsuleShapeDescriptor final : public ShapeDescriptor {
-public:
-    CapsuleShapeDescriptor() : ShapeDescriptor(kShapeTypeCapsule) {}
-    float radius = 1.0f;
-    float height = 1.0f; // the length of the inner segment
-};
-
 // The actor and body descriptors (ActorDescriptors.h).
 struct BodyDescriptor;
 struct ActorDescriptor;
-
-class PhysicsShape {
-public:
-    virtual ~PhysicsShape() = default;
-    virtual int32_t type() const = 0;
-    virtual int32_t group() const = 0;
-    virtual uint32_t testFlag(uint32_t bits) const = 0;
-    virtual void globalPosition(Vector3& out) const = 0;
-    virtual void globalOrientation(Matrix3x3& out) const = 0;
-    virtual void worldSphere(Vector3& centre, float& radius) const = 0;
-    virtual void worldBox(OrientedBox& out) const = 0;
-    virtual void worldCapsule(Vector3& start, Vector3& end, float& radius) const = 0;
-    virtual void setBoxDimensions(const Vector3& halfExtents) = 0;
-    // For capsule shapes: the radius, and the length of the inner segment.
-    virtual void setCapsuleRadius(float radius) = 0;
-    virtual void setCapsuleHeight(float height) = 0;
-    virtual bool overlapTriangles(const MinMaxBox& box, uint32_t option, uint32_t& count,
-                                  const uint32_t*& indices) = 0;
-    virtual void triangle(TriangleVertices& world, float* edgeTriangle, uint32_t& flags, uint32_t index,
-                          uint32_t a, uint32_t b) const = 0;
-    virtual TriangleMesh* triangleMesh() const = 0;
-    virtual ConvexMesh* convexMesh() const = 0;
-
-    // The user word, read and written directly.
-    uint32_t userWord = 0;
-};
 
 class PhysicsActor {
 public:

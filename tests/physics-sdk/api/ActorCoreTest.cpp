@@ -24,7 +24,10 @@
 
 namespace vireo::physicssdk {
 
-using namespace testing_actors;
+using testing_actors::DoubleSceneCore;
+using testing_actors::DoubleShapeObject;
+using testing_actors::RecordingBodyCore;
+using testing_actors::solidMassAt;
 
 namespace {
 
@@ -34,13 +37,6 @@ int g_destroyedObjects = 0;
 api::ActorCore* g_nestedTarget = nullptr;
 const ShapeDescriptor* g_nestedShape = nullptr;
 
-class SphereTestDescriptor final : public ShapeDescriptor {
-public:
-    SphereTestDescriptor() : ShapeDescriptor(static_cast<int32_t>(kShapeTypeSphere)) {}
-    float radius = 1.0f;
-    float ownMass = -1.0f;
-};
-
 DoubleShapeObject* newObject() {
     auto* object = new DoubleShapeObject;
     object->destroyedCount = &g_destroyedObjects;
@@ -48,7 +44,7 @@ DoubleShapeObject* newObject() {
 }
 
 // Unit density: a box of half extents (a, b, c) has mass 8abc and moments m/3 (b^2 + c^2) and companions.
-ShapeObject* makeBox(const ShapeDescriptor& descriptor) {
+api::ShapeObject* makeBox(const ShapeDescriptor& descriptor) {
     const auto& box = static_cast<const BoxShapeDescriptor&>(descriptor);
     const double a = box.dimensions.x, b = box.dimensions.y, c = box.dimensions.z;
     const double mass = 8.0 * a * b * c;
@@ -60,20 +56,20 @@ ShapeObject* makeBox(const ShapeDescriptor& descriptor) {
 }
 
 // Unit density: a sphere of radius r has mass 4/3 pi r^3 and moments 2/5 m r^2.
-ShapeObject* makeSphere(const ShapeDescriptor& descriptor) {
-    const auto& sphere = static_cast<const SphereTestDescriptor&>(descriptor);
+api::ShapeObject* makeSphere(const ShapeDescriptor& descriptor) {
+    const auto& sphere = static_cast<const SphereShapeDescriptor&>(descriptor);
     const double r = sphere.radius;
     const double mass = 4.0 / 3.0 * kPi * r * r * r;
     const double moment = 0.4 * mass * r * r;
     const double moments[3] = {moment, moment, moment};
     DoubleShapeObject* object = newObject();
     object->unitMass = solidMassAt(mass, moments, descriptor.localPose.translation);
-    object->mass = sphere.ownMass;
+    object->mass = sphere.mass;
     return object;
 }
 
 // A wheel: no mass of its own; its creation tries a nested shape change when a target is set.
-ShapeObject* makeWheel(const ShapeDescriptor&) {
+api::ShapeObject* makeWheel(const ShapeDescriptor&) {
     if (g_nestedTarget != nullptr) {
         EXPECT_EQ(g_nestedTarget->addShape(*g_nestedShape), nullptr);
     }
@@ -98,9 +94,9 @@ protected:
         int32_t code = 0;
         m_root = createPhysicsSdk(kPhysicsSdkVersion, &m_allocator, &m_stream, kEngineSdkDescriptor, &code);
         ASSERT_NE(m_root, nullptr);
-        api::setShapeObjectMaker(kShapeTypeBox, makeBox);
-        api::setShapeObjectMaker(kShapeTypeSphere, makeSphere);
-        api::setShapeObjectMaker(kShapeTypeWheel, makeWheel);
+        api::setShapeObjectMaker(kShapeBox, makeBox);
+        api::setShapeObjectMaker(kShapeSphere, makeSphere);
+        api::setShapeObjectMaker(kShapeWheel, makeWheel);
         g_destroyedObjects = 0;
         g_nestedTarget = nullptr;
     }
@@ -151,7 +147,7 @@ TEST_F(ObjectActorCoreTest, BodyValuesAreStoredInTheirConvertedForms) {
     descriptor.worldPose.translation.set(1.0f, 2.0f, 3.0f);
     api::ActorCore& actor = newActor();
     ASSERT_TRUE(actor.initFromDescriptor(descriptor));
-    const BodyCoreDescriptor& made = m_sceneCore.lastBody->created;
+    const api::BodyCoreDescriptor& made = m_sceneCore.lastBody->created;
     EXPECT_FLOAT_EQ(made.inverseMass, 0.25f);
     EXPECT_TRUE(made.inverseInertia.isZero()); // one zero component: all three stored as 0
     EXPECT_FLOAT_EQ(made.restLinearSpeedSquared, 0.25f);
@@ -173,7 +169,7 @@ TEST_F(ObjectActorCoreTest, UnsetSpeedsTakeTheSdkParametersAsSquares) {
     descriptor.body = &body;
     api::ActorCore& actor = newActor();
     ASSERT_TRUE(actor.initFromDescriptor(descriptor));
-    const BodyCoreDescriptor& made = m_sceneCore.lastBody->created;
+    const api::BodyCoreDescriptor& made = m_sceneCore.lastBody->created;
     const float limit = parameter(api::kSdkParameterAngularSpeedLimit);
     EXPECT_FLOAT_EQ(made.restLinearSpeedSquared, parameter(api::kSdkParameterRestLinearSpeedSquared));
     EXPECT_FLOAT_EQ(made.angularSpeedLimitSquared, limit * limit);
@@ -239,11 +235,11 @@ TEST_F(ObjectActorCoreTest, ASphereOfItsOwnMassContributesThatMassAndTheDensityF
     // and total mass 10, the density is derived: the shapes' relative masses are (4/3 pi, 3).
     BodyDescriptor body;
     body.mass = 10.0f;
-    SphereTestDescriptor a;
+    SphereShapeDescriptor a;
     a.localPose.translation.set(-2.0f, 0.0f, 0.0f);
-    SphereTestDescriptor b;
+    SphereShapeDescriptor b;
     b.localPose.translation.set(2.0f, 0.0f, 0.0f);
-    b.ownMass = 3.0f;
+    b.mass = 3.0f;
     ActorDescriptor descriptor;
     descriptor.body = &body;
     descriptor.shapes.pushBack(&a);
@@ -309,7 +305,7 @@ TEST_F(ObjectActorCoreTest, MassFromShapesFailsWithoutShapesOrWithAShapeThatGive
     pose.translation.setZero();
     Vector3 moments;
     EXPECT_EQ(actor.computeMassFromShapes(1.0f, total, pose, moments, false), api::kMassFromShapesNoMass);
-    ShapeDescriptor wheel(static_cast<int32_t>(kShapeTypeWheel));
+    ShapeDescriptor wheel(kShapeWheel);
     ASSERT_NE(actor.addShape(wheel), nullptr);
     EXPECT_EQ(actor.computeMassFromShapes(1.0f, total, pose, moments, false),
               api::kMassFromShapesShapeFailed);
@@ -345,7 +341,7 @@ TEST_F(ObjectActorCoreTest, AStaticActorNeverLosesItsLastShape) {
     ASSERT_TRUE(actor.initFromDescriptor(descriptor));
     EXPECT_FALSE(actor.removeShape(actor.getShape()));
     EXPECT_EQ(reportsOf(kPhysicsErrorInvalidParameter), 1);
-    ShapeCore* second = actor.addShape(b);
+    api::ShapeCore* second = actor.addShape(b);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(reportsOf(kPhysicsErrorWarning), 1);
     EXPECT_EQ(actor.getShape()->getKind(), api::kShapeCoreCompound);
@@ -368,7 +364,7 @@ TEST_F(ObjectActorCoreTest, AnotherActorsShapeIsRefusedAndBothActorsKeepTheirSha
     api::ActorCore& second = newActor();
     ASSERT_TRUE(first.initFromDescriptor(descriptor));
     ASSERT_TRUE(second.initFromDescriptor(descriptor));
-    ShapeCore* foreign = second.getShapeCores()[1];
+    api::ShapeCore* foreign = second.getShapeCores()[1];
     const int destroyedBefore = m_sceneCore.destroyedCores;
     EXPECT_FALSE(first.removeShape(foreign));
     EXPECT_EQ(reportsOf(kPhysicsErrorInvalidParameter), 1);
@@ -390,7 +386,7 @@ TEST_F(ObjectActorCoreTest, AnotherActorsShapeIsRefusedAndBothActorsKeepTheirSha
 
 TEST_F(ObjectActorCoreTest, AShapeChangeInsideAnotherIsRefusedWithCodeTwo) {
     BoxShapeDescriptor box = boxAt(1, 1, 1, 0, 0, 0);
-    ShapeDescriptor wheel(static_cast<int32_t>(kShapeTypeWheel));
+    ShapeDescriptor wheel(kShapeWheel);
     api::ActorCore& target = newActor();
     api::ActorCore& actor = newActor();
     BodyDescriptor body;

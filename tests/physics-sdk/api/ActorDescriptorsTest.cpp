@@ -208,7 +208,7 @@ std::vector<ActorRuleCase> actorRuleCases() {
         // No contributing shape: density 0 with both mass and inertia given.
         {"NoMassShapeMassAndInertia",
          [](A& a, B& b, S& s) {
-             s.shapeFlags = 4;
+             s.flags = 4;
              a.density = 0.0f;
              b.mass = 2.0f;
              b.principalInertia.set(1.0f, 2.0f, 3.0f);
@@ -216,14 +216,14 @@ std::vector<ActorRuleCase> actorRuleCases() {
          true},
         {"NoMassShapeMassWithoutInertia",
          [](A& a, B& b, S& s) {
-             s.shapeFlags = 1;
+             s.flags = 1;
              a.density = 0.0f;
              b.mass = 2.0f;
          },
          false},
         {"NoMassShapeWithDensity",
          [](A&, B& b, S& s) {
-             s.shapeFlags = 2;
+             s.flags = 2;
              b.mass = 2.0f;
              b.principalInertia.set(1.0f, 2.0f, 3.0f);
          },

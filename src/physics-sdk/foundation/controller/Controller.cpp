@@ -98,10 +98,10 @@ ControllerCore::~ControllerCore() {
 }
 
 void ControllerCore::createActor(ShapeDescriptor& shape, const Matrix3x3& rotation) {
-    shape.shapeFlags = kControllerShapeFlags;
+    shape.flags = kControllerShapeFlags;
     shape.group = 0;
     shape.materialIndex = 0;
-    shape.userWord = kControllerShapeTag;
+    shape.auxiliaryWord = kControllerShapeTag;
 
     const BodyDescriptor body = controllerBodyDescriptor();
     ActorDescriptor actorDescriptor;

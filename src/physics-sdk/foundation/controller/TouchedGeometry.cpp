@@ -262,22 +262,22 @@ bool findTouchedGeometry(ControllerSweepTest& sweep, const MoveContext& context,
             continue;
         }
         switch (shape.type()) {
-        case kShapeTypeSphere:
+        case kShapeSphere:
             gatherTouchedSphere(sweep, shape, offset);
             break;
-        case kShapeTypeBox:
+        case kShapeBox:
             gatherTouchedBox(sweep, shape, offset);
             break;
-        case kShapeTypeCapsule:
+        case kShapeCapsule:
             gatherTouchedCapsule(sweep, shape, offset);
             break;
-        case kShapeTypeConvexMesh:
+        case kShapeConvex:
             gatherTouchedConvex(sweep, shape, offset, arrays);
             break;
-        case kShapeTypeTriangleMesh:
+        case kShapeTriangleMesh:
             gatherTouchedMesh(sweep, shape, offset, gatherBox, arrays);
             break;
-        case kShapeTypeHeightField:
+        case kShapeHeightfield:
             gatherTouchedHeightField(sweep, shape, offset, gatherBox, arrays);
             break;
         default:

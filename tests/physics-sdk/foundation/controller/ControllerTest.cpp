@@ -46,7 +46,7 @@ TEST_F(ControllerTest, ACapsuleCreatesAKinematicActorWithOneTaggedCapsuleShapeOf
     EXPECT_EQ(std::memcmp(r.massFrame.rotation.m, identity.m, sizeof(identity.m)), 0);
     EXPECT_EQ(r.density, kControllerDensity);
     EXPECT_EQ(r.shapeCount, 1u);
-    EXPECT_EQ(r.shapeType, kShapeTypeCapsule);
+    EXPECT_EQ(r.shapeType, kShapeCapsule);
     EXPECT_EQ(r.shapeFlags, 0x120008u);
     EXPECT_EQ(r.shapeGroup, 0u);
     EXPECT_EQ(r.shapeMaterial, 0u);
@@ -77,7 +77,7 @@ TEST_F(ControllerTest, OnlyACapsuleWithUpAxisTwoGetsAPoseTurningItsShapeAxisOnto
     identity.setIdentity();
     for (size_t i = 0; i < 6; ++i) {
         const TestActorRequest& r = world.scene.requests[i];
-        const bool turned = r.shapeType == kShapeTypeCapsule && i == 4;
+        const bool turned = r.shapeType == kShapeCapsule && i == 4;
         if (!turned) {
             EXPECT_EQ(std::memcmp(r.pose.rotation.m, identity.m, sizeof(identity.m)), 0) << i;
             continue;
@@ -96,7 +96,7 @@ TEST_F(ControllerTest, ABoxActorShapeIsTheHalfExtentsTimesTheSkinFactor) {
     BoxController* box = world.addBox({0, 0, 0}, {0.5f, 1.0f, 1.5f});
     ASSERT_NE(box, nullptr);
     const TestActorRequest& r = world.scene.requests[0];
-    EXPECT_EQ(r.shapeType, kShapeTypeBox);
+    EXPECT_EQ(r.shapeType, kShapeBox);
     EXPECT_EQ(r.boxDimensions.x, 0.5f * kControllerSkinFactor);
     EXPECT_EQ(r.boxDimensions.y, 1.0f * kControllerSkinFactor);
     EXPECT_EQ(r.boxDimensions.z, 1.5f * kControllerSkinFactor);

@@ -148,7 +148,7 @@ TEST_F(TouchedGeometryTest, RecordsHoldTheShapesRelativeToTheCacheCentre) {
 TEST_F(TouchedGeometryTest, MeshTrianglesAreMovedByTheShapePositionAndKeepTheirFlags) {
     TestPhysicsShape& floor = addFloor(0.0f, 1.5f, {0.5f, -1.0f, 0.25f});
     TestPhysicsShape& field = addFloor(0.0f, 1.0f, {0.0f, 1.0f, 0.0f});
-    field.kind = kShapeTypeHeightField;
+    field.kind = kShapeHeightfield;
     update(mover, query);
     const auto found = records(mover->sweepTest);
     ASSERT_EQ(found.size(), 2u);
@@ -196,7 +196,7 @@ TEST_P(TouchedWindingTest, AMeshWithAHeightAxisAndAPositiveLimitEntersWithEveryT
     TestPhysicsShape& floor = addFloor(-1.0f, 2.0f);
     floor.mesh = &mesh;
     TestPhysicsShape& field = addFloor(1.0f, 2.0f);
-    field.kind = kShapeTypeHeightField; // a height field is never reversed
+    field.kind = kShapeHeightfield; // a height field is never reversed
     field.mesh = &mesh;
     update(mover, query);
     const ControllerSweepTest& sweep = mover->sweepTest;
@@ -269,7 +269,7 @@ TEST_F(TouchedGeometryTest, AConvexMeshContributesEveryHullTriangleTurnedAndMove
     }
     BorrowedHullMesh hull(corners, {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
                                     2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5});
-    TestPhysicsShape& shape = world.scene.addShape(kShapeTypeConvexMesh);
+    TestPhysicsShape& shape = world.scene.addShape(kShapeConvex);
     shape.convex = &hull.mesh;
     shape.position.set(2.0f, 1.0f, 0.5f);
     shape.orientation.setElements(0, -1, 0, 1, 0, 0, 0, 0, 1); // x onto y

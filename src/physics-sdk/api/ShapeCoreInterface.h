@@ -1,0 +1,76 @@
+#pragma once
+// The operations the shape objects forward to their simulation-side shape core: the common values (kind,
+// flags in two words, group, pose, material, contact tolerance, filter mask, auxiliary word, swept mesh),
+// the queries, and each primitive kind's size. Every value a setter stores is returned unchanged by the
+// matching getter; the core runs no checks the object layer relies on. The actor core creates the core,
+// owns it and releases it (the shape never does).
+
+#include "physics-sdk/api/PhysicsShape.h"
+
+#include <cstdint>
+
+namespace vireo::physicssdk {
+
+// Receives the triangle indices a core's triangle-overlap query reports, in batches.
+class TriangleIndexCollector {
+public:
+    virtual ~TriangleIndexCollector() = default;
+    virtual void collect(uint32_t count, const uint32_t* indices) = 0;
+};
+
+class ShapeCoreInterface {
+public:
+    virtual ~ShapeCoreInterface() = default;
+    virtual int32_t getKind() const = 0;
+    virtual void getWorldBounds(MinMaxBox& out) const = 0;
+    // The first flag word holds every flag but kShapeFlagSecondWord, the second that one.
+    virtual uint32_t getFlags() const = 0;
+    virtual void setFlags(uint32_t flags) = 0;
+    virtual uint32_t getFlags2() const = 0;
+    virtual void setFlags2(uint32_t flags) = 0;
+    virtual void setShapeGroup(uint16_t group) = 0;
+    virtual uint16_t getShapeGroup() const = 0;
+    // The stored pose: relative to the actor for a dynamic actor, the world pose for a static one.
+    virtual void getPosition(Vector3& out) const = 0;
+    virtual void getOrientation(Quaternion& out) const = 0;
+    virtual void setPosition(const Vector3& position) = 0;
+    virtual void setOrientation(const Quaternion& orientation) = 0;
+    virtual void setPose(const Vector3& position, const Quaternion& orientation) = 0;
+    virtual void getWorldSphere(Sphere& out) const = 0;
+    virtual void setMaterialIndex(uint16_t index) = 0;
+    virtual uint16_t getMaterialIndex() const = 0;
+    virtual void setContactTolerance(float tolerance) = 0;
+    virtual float getContactTolerance() const = 0;
+    virtual void setFilterMask(const uint32_t* mask) = 0;
+    virtual void getFilterMask(uint32_t* out) const = 0;
+    virtual void setAuxiliaryWord(uint32_t word) = 0;
+    virtual uint32_t getAuxiliaryWord() const = 0;
+    virtual bool raycast(const PhysicsRay& ray, float maximumDistance, uint32_t hintFlags,
+                         ShapeRaycastHit& hit, bool firstHit) const = 0;
+    virtual bool testSphereOverlap(const Sphere& sphere) const = 0;
+    virtual bool testBoxOverlap(const OrientedBox& box) const = 0;
+    virtual bool testCapsuleOverlap(const Segment& segment, float radius) const = 0;
+    virtual bool testBoundsOverlap(const MinMaxBox& bounds) const = 0;
+    virtual void setSweptMesh(SweptMeshInternal* mesh) = 0;
+    virtual SweptMeshInternal* getSweptMesh() const = 0;
+
+    // ---- the primitive kinds' sizes (each kind's core answers only its own) ----
+    virtual void setRadius(float) {}
+    virtual float getRadius() const { return 0.0f; }
+    virtual void setHeight(float) {}
+    virtual float getHeight() const { return 0.0f; }
+    virtual uint32_t getCapsuleFlags() const { return 0; }
+    virtual void getWorldCapsule(Capsule& out) const { out = Capsule{}; }
+    virtual void setDimensions(const Vector3&) {}
+    virtual void getDimensions(Vector3& out) const { out.setZero(); }
+    // The plane as its normal and the negated distance.
+    virtual void setPlane(const Vector3&, float) {}
+    virtual void getPlane(Vector3& normal, float& negatedDistance) const {
+        normal.setZero();
+        negatedDistance = 0.0f;
+    }
+    // The mesh kinds' triangle-overlap query; false for the others.
+    virtual bool overlapTriangles(const MinMaxBox&, uint32_t, TriangleIndexCollector&) { return false; }
+};
+
+} // namespace vireo::physicssdk
