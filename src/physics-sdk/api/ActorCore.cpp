@@ -1,6 +1,7 @@
 #include "physics-sdk/api/ActorCore.h"
 
 #include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -90,17 +91,20 @@ Quaternion normalizeQuaternion(const Quaternion& q) {
 
 Quaternion unitQuaternionOf(const Matrix3x3& rotation) {
     Quaternion q;
-    Quaternion::fromMatrix3x3(q, rotation);
+    quaternionFromRotation(q, rotation);
     return normalizeQuaternion(q);
 }
 
-Matrix3x4 composePoses(const Matrix3x4& a, const Matrix3x4& b) {
+namespace {
+
+// a times b, as a value.
+Matrix3x4 actorPoseProduct(const Matrix3x4& a, const Matrix3x4& b) {
     Matrix3x4 out;
-    a.rotation.multiplyInto(b.rotation, out.rotation);
-    a.rotation.transformInto(b.translation, out.translation);
-    out.translation.addInPlace(a.translation);
+    composePoses(out, a, b);
     return out;
 }
+
+} // namespace
 
 bool isShapeChangeInProgress() {
     return g_shapeChangeInProgress.load();
@@ -294,7 +298,7 @@ ShapeCore* ActorCore::createShapeObject(const ShapeDescriptor& descriptor) {
     record.owner = owner;
     record.compound = shape;
     const Matrix3x4 placed =
-        body != nullptr ? descriptor.localPose : composePoses(pose, descriptor.localPose);
+        body != nullptr ? descriptor.localPose : actorPoseProduct(pose, descriptor.localPose);
     record.localPosition = placed.translation;
     record.localOrientation = unitQuaternionOf(placed.rotation);
     record.actorGroup = group;
@@ -603,7 +607,7 @@ Matrix3x4 ActorCore::getMassFrameWorldPose() const {
     body->getMassFrameOrientation(massOrientation);
     massFrame.rotation = matrixOf(massOrientation);
     body->getMassFramePosition(massFrame.translation);
-    return composePoses(world, massFrame);
+    return actorPoseProduct(world, massFrame);
 }
 
 void ActorCore::placeMassFrame(const Matrix3x4& massFrameWorldPose) {
@@ -621,7 +625,7 @@ void ActorCore::placeMassFrame(const Matrix3x4& massFrameWorldPose) {
     Vector3 rotated;
     inverse.rotation.transformInto(massPosition, rotated);
     rotated.negatedInto(inverse.translation);
-    const Matrix3x4 actorPose = composePoses(massFrameWorldPose, inverse);
+    const Matrix3x4 actorPose = actorPoseProduct(massFrameWorldPose, inverse);
     body->setPose(actorPose.translation, unitQuaternionOf(actorPose.rotation));
 }
 

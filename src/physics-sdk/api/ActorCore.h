@@ -45,8 +45,6 @@ Vector3 reciprocalOrZero(const Vector3& v);
 Quaternion normalizeQuaternion(const Quaternion& q);
 // The unit quaternion of a rotation matrix.
 Quaternion unitQuaternionOf(const Matrix3x3& rotation);
-// a times b: rotation a.R b.R, translation a.R b.t + a.t.
-Matrix3x4 composePoses(const Matrix3x4& a, const Matrix3x4& b);
 
 // True while an actor core adds or removes a shape anywhere in the process.
 bool isShapeChangeInProgress();

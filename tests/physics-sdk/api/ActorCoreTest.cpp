@@ -447,6 +447,39 @@ TEST_F(ObjectActorCoreTest, TheSleepStampHoldsAutomaticWakeUpsForTheRestOfTheSte
     EXPECT_EQ(made.wakeCounter, kWakeCounterResetValue);
 }
 
+TEST_F(ObjectActorCoreTest, PlacingTheMassFrameMovesTheActorSoThatTheFrameLandsOnThePose) {
+    BodyDescriptor body;
+    body.mass = 1.0f;
+    body.principalInertia.set(1.0f, 1.0f, 1.0f);
+    // Mass frame: a quarter turn about z, at (1, 2, 0) in the actor.
+    body.massFrame.rotation.setElements(0.0f, -1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    body.massFrame.translation.set(1.0f, 2.0f, 0.0f);
+    ActorDescriptor descriptor;
+    descriptor.body = &body;
+    api::ActorCore& actor = newActor();
+    ASSERT_TRUE(actor.initFromDescriptor(descriptor));
+    // Target: a half turn about x at (5, 0, -3).
+    Matrix3x4 target;
+    target.rotation.setElements(1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, -1.0f);
+    target.translation.set(5.0f, 0.0f, -3.0f);
+    actor.placeMassFrame(target);
+    const Matrix3x4 landed = actor.getMassFrameWorldPose();
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(landed.rotation.m[i], target.rotation.m[i], 1e-6f) << i;
+    }
+    EXPECT_NEAR(landed.translation.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(landed.translation.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(landed.translation.z, -3.0f, 1e-5f);
+    // The actor origin: target minus the target rotation applied to the frame's offset rotated back.
+    // Actor rotation A = T M^T (M the frame's turn); origin = t - A (1, 2, 0).
+    Matrix3x4 world;
+    actor.getWorldPose(world);
+    const Vector3 offset = actor.localToWorldDirection(Vector3{1.0f, 2.0f, 0.0f});
+    EXPECT_NEAR(world.translation.x + offset.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(world.translation.y + offset.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(world.translation.z + offset.z, -3.0f, 1e-5f);
+}
+
 TEST_F(ObjectActorCoreTest, DestructionFreesShapesBodyIdAndName) {
     BoxShapeDescriptor a = boxAt(1, 1, 1, 0, 0, 0), b = boxAt(1, 1, 1, 2, 0, 0);
     BodyDescriptor body;
