@@ -53,6 +53,10 @@ PhysicsShape* primitiveInitialise(Shape* shape, const ShapeDescriptor& descripto
     if (objectDebuggerLink()->isConnected()) {
         shape->mirrorKind(false, false);
     }
+    // The core holds the descriptor's swept mesh: the shape's hold on it, given back at release.
+    if (descriptor.sweptMesh != nullptr) {
+        ++descriptor.sweptMesh->referenceCount;
+    }
     return shape;
 }
 

@@ -70,7 +70,8 @@ public:
 
 // Creates the shape object of a primitive descriptor over its core, as the actor core does: allocates
 // it with the kind's tag and constructs it (announcing it to the debugger), attaches the core, puts it
-// under the owner and initialises it from the descriptor. Null, with a report, for a descriptor that is
+// under the owner and initialises it from the descriptor; the descriptor's swept mesh (which the core
+// holds) counts the shape's hold. Null, with a report, for a descriptor that is
 // not a valid primitive one (code 1), a null core (code 1) or when the allocation fails (code 3).
 PhysicsShape* createPrimitiveShape(const ShapeDescriptor& descriptor, ShapeCoreInterface* core,
                                    ShapeOwnerActor* owner);

@@ -67,7 +67,6 @@ struct CheckedSubjects {
 struct SetterRow {
     const char* operation; // the name the code-2 report carries
     std::function<void(CheckedSubjects&)> call;
-    bool allocationFree;
 };
 
 Matrix3x4 checkedTurnedPose() {
@@ -84,77 +83,65 @@ const uint32_t kCheckedFilterMask[4] = {1, 2, 3, 4};
 // primitive kinds and of the material.
 const std::vector<SetterRow>& checkedSetterRows() {
     static const std::vector<SetterRow> rows = {
-        {"PhysicsShape::setGroup", [](CheckedSubjects& s) { s.box->setGroup(5); }, true},
-        {"PhysicsShape::setFlag", [](CheckedSubjects& s) { s.box->setFlag(0x10, true); }, true},
-        {"PhysicsShape::setLocalPose", [](CheckedSubjects& s) { s.box->setLocalPose(checkedTurnedPose()); },
-         true},
+        {"PhysicsShape::setGroup", [](CheckedSubjects& s) { s.box->setGroup(5); }},
+        {"PhysicsShape::setFlag", [](CheckedSubjects& s) { s.box->setFlag(0x10, true); }},
+        {"PhysicsShape::setLocalPose", [](CheckedSubjects& s) { s.box->setLocalPose(checkedTurnedPose()); }},
         {"PhysicsShape::setLocalPosition",
          [](CheckedSubjects& s) {
              s.box->setLocalPosition(Vector3{1.0f, 2.0f, 3.0f});
-         },
-         true},
+         }},
         {"PhysicsShape::setLocalOrientation",
-         [](CheckedSubjects& s) { s.box->setLocalOrientation(checkedTurnedPose().rotation); }, true},
-        {"PhysicsShape::setWorldPose", [](CheckedSubjects& s) { s.box->setWorldPose(checkedTurnedPose()); },
-         true},
+         [](CheckedSubjects& s) { s.box->setLocalOrientation(checkedTurnedPose().rotation); }},
+        {"PhysicsShape::setWorldPose", [](CheckedSubjects& s) { s.box->setWorldPose(checkedTurnedPose()); }},
         {"PhysicsShape::setWorldPosition",
          [](CheckedSubjects& s) {
              s.box->setWorldPosition(Vector3{4.0f, 5.0f, 6.0f});
-         },
-         true},
+         }},
         {"PhysicsShape::setWorldOrientation",
-         [](CheckedSubjects& s) { s.box->setWorldOrientation(checkedTurnedPose().rotation); }, true},
-        {"PhysicsShape::setMaterialIndex", [](CheckedSubjects& s) { s.box->setMaterialIndex(7); }, true},
-        {"PhysicsShape::setContactTolerance", [](CheckedSubjects& s) { s.box->setContactTolerance(0.02f); },
-         true},
-        {"PhysicsShape::setSweptMesh", [](CheckedSubjects& s) { s.box->setSweptMesh(&g_checkedSweptMesh); },
-         true},
-        // The name table grows when a name is first stored: the one setter that may allocate.
-        {"PhysicsShape::setName", [](CheckedSubjects& s) { s.box->setName("crate"); }, false},
-        {"PhysicsShape::setFilterMask", [](CheckedSubjects& s) { s.box->setFilterMask(kCheckedFilterMask); },
-         true},
-        {"PhysicsShape::setAuxiliaryWord", [](CheckedSubjects& s) { s.box->setAuxiliaryWord(9); }, true},
+         [](CheckedSubjects& s) { s.box->setWorldOrientation(checkedTurnedPose().rotation); }},
+        {"PhysicsShape::setMaterialIndex", [](CheckedSubjects& s) { s.box->setMaterialIndex(7); }},
+        {"PhysicsShape::setContactTolerance", [](CheckedSubjects& s) { s.box->setContactTolerance(0.02f); }},
+        {"PhysicsShape::setSweptMesh", [](CheckedSubjects& s) { s.box->setSweptMesh(&g_checkedSweptMesh); }},
+        {"PhysicsShape::setName", [](CheckedSubjects& s) { s.box->setName("crate"); }},
+        {"PhysicsShape::setFilterMask", [](CheckedSubjects& s) { s.box->setFilterMask(kCheckedFilterMask); }},
+        {"PhysicsShape::setAuxiliaryWord", [](CheckedSubjects& s) { s.box->setAuxiliaryWord(9); }},
         {"PhysicsPlaneShape::setPlane",
          [](CheckedSubjects& s) {
              static_cast<PhysicsPlaneShape*>(s.plane)->setPlane(Vector3{0.0f, 1.0f, 0.0f}, 2.0f);
-         },
-         true},
+         }},
         {"PhysicsSphereShape::setRadius",
-         [](CheckedSubjects& s) { static_cast<PhysicsSphereShape*>(s.sphere)->setRadius(2.0f); }, true},
+         [](CheckedSubjects& s) { static_cast<PhysicsSphereShape*>(s.sphere)->setRadius(2.0f); }},
         {"PhysicsBoxShape::setDimensions",
          [](CheckedSubjects& s) {
              static_cast<PhysicsBoxShape*>(s.box)->setDimensions(Vector3{1.0f, 2.0f, 3.0f});
-         },
-         true},
+         }},
         {"PhysicsCapsuleShape::setDimensions",
-         [](CheckedSubjects& s) { static_cast<PhysicsCapsuleShape*>(s.capsule)->setDimensions(0.5f, 2.0f); },
-         true},
+         [](CheckedSubjects& s) { static_cast<PhysicsCapsuleShape*>(s.capsule)->setDimensions(0.5f, 2.0f); }},
         {"PhysicsCapsuleShape::setRadius",
-         [](CheckedSubjects& s) { static_cast<PhysicsCapsuleShape*>(s.capsule)->setRadius(0.5f); }, true},
+         [](CheckedSubjects& s) { static_cast<PhysicsCapsuleShape*>(s.capsule)->setRadius(0.5f); }},
         {"PhysicsCapsuleShape::setHeight",
-         [](CheckedSubjects& s) { static_cast<PhysicsCapsuleShape*>(s.capsule)->setHeight(3.0f); }, true},
+         [](CheckedSubjects& s) { static_cast<PhysicsCapsuleShape*>(s.capsule)->setHeight(3.0f); }},
         {"PhysicsMaterialObject::applyDescriptor",
-         [](CheckedSubjects& s) { s.material->applyDescriptor(MaterialDescriptor()); }, true},
+         [](CheckedSubjects& s) { s.material->applyDescriptor(MaterialDescriptor()); }},
         {"PhysicsMaterialObject::setDynamicFriction",
-         [](CheckedSubjects& s) { s.material->setDynamicFriction(0.5f); }, true},
+         [](CheckedSubjects& s) { s.material->setDynamicFriction(0.5f); }},
         {"PhysicsMaterialObject::setStaticFriction",
-         [](CheckedSubjects& s) { s.material->setStaticFriction(0.6f); }, true},
+         [](CheckedSubjects& s) { s.material->setStaticFriction(0.6f); }},
         {"PhysicsMaterialObject::setRestitution",
-         [](CheckedSubjects& s) { s.material->setRestitution(0.7f); }, true},
+         [](CheckedSubjects& s) { s.material->setRestitution(0.7f); }},
         {"PhysicsMaterialObject::setDynamicFrictionAlongDirection",
-         [](CheckedSubjects& s) { s.material->setDynamicFrictionAlongDirection(0.1f); }, true},
+         [](CheckedSubjects& s) { s.material->setDynamicFrictionAlongDirection(0.1f); }},
         {"PhysicsMaterialObject::setStaticFrictionAlongDirection",
-         [](CheckedSubjects& s) { s.material->setStaticFrictionAlongDirection(0.2f); }, true},
+         [](CheckedSubjects& s) { s.material->setStaticFrictionAlongDirection(0.2f); }},
         {"PhysicsMaterialObject::setFrictionDirection",
          [](CheckedSubjects& s) {
              s.material->setFrictionDirection(Vector3{0.0f, 0.0f, 1.0f});
-         },
-         true},
-        {"PhysicsMaterialObject::setFlags", [](CheckedSubjects& s) { s.material->setFlags(1); }, true},
+         }},
+        {"PhysicsMaterialObject::setFlags", [](CheckedSubjects& s) { s.material->setFlags(1); }},
         {"PhysicsMaterialObject::setFrictionMixMode",
-         [](CheckedSubjects& s) { s.material->setFrictionMixMode(2); }, true},
+         [](CheckedSubjects& s) { s.material->setFrictionMixMode(2); }},
         {"PhysicsMaterialObject::setRestitutionMixMode",
-         [](CheckedSubjects& s) { s.material->setRestitutionMixMode(3); }, true},
+         [](CheckedSubjects& s) { s.material->setRestitutionMixMode(3); }},
     };
     return rows;
 }
@@ -216,9 +203,8 @@ TEST_P(CheckedOperationsTest, OnTheThreadThatHoldsTheLockItSucceedsAndReleasesIt
 }
 
 TEST_P(CheckedOperationsTest, AnAcceptedCallAllocatesNothing) {
-    if (!row().allocationFree) {
-        GTEST_SKIP() << "the name table may grow";
-    }
+    // The name table is made with the shape's first name; a later name only replaces the entry.
+    m_subjects->box->setName("first");
     m_environment.allocator.clearRequests();
     row().call(*m_subjects);
     EXPECT_TRUE(m_environment.allocator.requests().empty());

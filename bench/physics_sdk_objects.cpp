@@ -1,0 +1,258 @@
+// The object layer's checked setters against the same changes made on Bullet's btRigidBody and
+// btSphereShape (the rigid body a user of a physics library would pick), with no debugger connected:
+// 100,000 calls per pass, a quarter each of a shape's pose, a material's dynamic friction, its
+// restitution and a sphere's radius on our side, and of the body's world transform, friction,
+// restitution and the sphere's radius on Bullet's. Ours take the scene write lock once, run their checks,
+// call the core and the debugger link (which returns at once) and, for the material, refresh the scene's
+// table. Both sides store into value-keeping objects; the cores here keep values as the simulation's do.
+// Counters: each side's milliseconds for the 100,000 calls from its median pass and ours over Bullet's
+// (ratio_vs_bullet; the aim is at most 3), and the milliseconds of 100,000 takes and releases of the scene
+// write lock alone (lock_only_ms), the part of our side that Bullet's has no counterpart for.
+
+#include "physics-sdk/api/MaterialObject.h"
+#include "physics-sdk/api/PrimitiveShapes.h"
+#include "physics-sdk/foundation/PhysicsInterfaces.h"
+#include "physics-sdk/foundation/PhysicsServices.h"
+
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vireo::physicssdk {
+namespace {
+
+constexpr int kObjectsBenchRounds = 25000; // four calls each
+constexpr int kObjectsBenchPasses = 7;
+
+class ObjectsBenchStream final : public PhysicsOutputStream {
+public:
+    void report(int32_t, const char*, const char*, int32_t) override { ++reports; }
+    int32_t assertionFailed(const char*, const char*, int32_t) override { return kAssertionContinue; }
+    void print(const char*) override {}
+    int reports = 0;
+};
+
+// A shape core keeping its values, as the simulation's does.
+class ObjectsBenchShapeCore final : public ShapeCoreInterface {
+public:
+    int32_t kind;
+    explicit ObjectsBenchShapeCore(int32_t shapeKind) : kind(shapeKind) { orientation.setIdentity(); }
+    int32_t getKind() const override { return kind; }
+    void getWorldBounds(MinMaxBox& out) const override { out.set(0, 0, 0, 0, 0, 0); }
+    uint32_t getFlags() const override { return flags; }
+    void setFlags(uint32_t v) override { flags = v; }
+    uint32_t getFlags2() const override { return flags2; }
+    void setFlags2(uint32_t v) override { flags2 = v; }
+    void setShapeGroup(uint16_t v) override { group = v; }
+    uint16_t getShapeGroup() const override { return group; }
+    void getPosition(Vector3& out) const override { out = position; }
+    void getOrientation(Quaternion& out) const override { out = orientation; }
+    void setPosition(const Vector3& v) override { position = v; }
+    void setOrientation(const Quaternion& v) override { orientation = v; }
+    void setPose(const Vector3& p, const Quaternion& q) override {
+        position = p;
+        orientation = q;
+    }
+    void getWorldSphere(Sphere& out) const override { out = Sphere{position, radius}; }
+    void setMaterialIndex(uint16_t v) override { material = v; }
+    uint16_t getMaterialIndex() const override { return material; }
+    void setContactTolerance(float v) override { tolerance = v; }
+    float getContactTolerance() const override { return tolerance; }
+    void setFilterMask(const uint32_t* m) override { std::memcpy(mask, m, sizeof(mask)); }
+    void getFilterMask(uint32_t* out) const override { std::memcpy(out, mask, sizeof(mask)); }
+    void setAuxiliaryWord(uint32_t v) override { word = v; }
+    uint32_t getAuxiliaryWord() const override { return word; }
+    bool raycast(const PhysicsRay&, float, uint32_t, ShapeRaycastHit&, bool) const override { return false; }
+    bool testSphereOverlap(const Sphere&) const override { return false; }
+    bool testBoxOverlap(const OrientedBox&) const override { return false; }
+    bool testCapsuleOverlap(const Segment&, float) const override { return false; }
+    bool testBoundsOverlap(const MinMaxBox&) const override { return false; }
+    void setSweptMesh(SweptMeshInternal* m) override { swept = m; }
+    SweptMeshInternal* getSweptMesh() const override { return swept; }
+    void setRadius(float v) override { radius = v; }
+    float getRadius() const override { return radius; }
+
+private:
+    uint32_t flags = 0, flags2 = 0, word = 0;
+    uint16_t group = 0, material = 0;
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    Quaternion orientation;
+    float tolerance = 0.0f, radius = 1.0f;
+    uint32_t mask[4] = {0, 0, 0, 0};
+    SweptMeshInternal* swept = nullptr;
+};
+
+class ObjectsBenchMaterialCore final : public MaterialCore {
+public:
+    MaterialDescriptor v;
+    void loadDescriptor(const MaterialDescriptor& d) override { v = d; }
+    void fillDescriptor(MaterialDescriptor& out) const override { out = v; }
+    void writeDynamicCoefficient(float x) override { v.dynamicFriction = x; }
+    float readDynamicCoefficient() const override { return v.dynamicFriction; }
+    void writeStaticCoefficient(float x) override { v.staticFriction = x; }
+    float readStaticCoefficient() const override { return v.staticFriction; }
+    void writeRestitution(float x) override { v.restitution = x; }
+    float readRestitution() const override { return v.restitution; }
+    void writeDirectionalDynamicCoefficient(float x) override { v.dynamicFrictionAlongDirection = x; }
+    float readDirectionalDynamicCoefficient() const override { return v.dynamicFrictionAlongDirection; }
+    void writeDirectionalStaticCoefficient(float x) override { v.staticFrictionAlongDirection = x; }
+    float readDirectionalStaticCoefficient() const override { return v.staticFrictionAlongDirection; }
+    void writeFrictionDirection(const Vector3& x) override { v.frictionDirection = x; }
+    void readFrictionDirection(Vector3& out) const override { out = v.frictionDirection; }
+    void writeMaterialFlags(uint32_t x) override { v.materialFlags = x; }
+    uint32_t readMaterialFlags() const override { return v.materialFlags; }
+    void writeFrictionMixMode(int32_t x) override { v.frictionMixMode = x; }
+    int32_t readFrictionMixMode() const override { return v.frictionMixMode; }
+    void writeRestitutionMixMode(int32_t x) override { v.restitutionMixMode = x; }
+    int32_t readRestitutionMixMode() const override { return v.restitutionMixMode; }
+    void setOwner(PhysicsMaterialObject*) override {}
+};
+
+class ObjectsBenchScene final : public MaterialScene {
+public:
+    PhysicsMutex lock;
+    MaterialDescriptor table[4];
+    PhysicsMutex* getWriteLock() override { return &lock; }
+    uint32_t getIdentity() const override { return 1; }
+    void storeMaterialValues(uint16_t index, const MaterialDescriptor& values) override {
+        table[index & 3] = values;
+    }
+};
+
+class ObjectsBenchOwner final : public ShapeOwnerActor {
+public:
+    PhysicsActor* getActorInterface() override { return nullptr; }
+    const void* getDebuggerIdentity() const override { return this; }
+    bool hasBody() const override { return true; }
+    void getOwnerGlobalPose(Matrix3x4& out) const override { out.initOptionalIdentity(1); }
+    void markActorChanged(uint32_t mask) override { changes |= mask; }
+    uint32_t changes = 0;
+};
+
+struct ObjectsBenchInputs {
+    std::vector<Matrix3x4> poses;
+    std::vector<float> values;
+};
+
+ObjectsBenchInputs objectsBenchInputs() {
+    ObjectsBenchInputs inputs;
+    inputs.poses.resize(kObjectsBenchRounds);
+    inputs.values.resize(kObjectsBenchRounds);
+    for (int i = 0; i < kObjectsBenchRounds; ++i) {
+        const float angle = 0.001f * static_cast<float>(i);
+        const float c = std::cos(angle);
+        const float s = std::sin(angle);
+        inputs.poses[i].rotation.setElements(c, -s, 0.0f, s, c, 0.0f, 0.0f, 0.0f, 1.0f);
+        inputs.poses[i].translation.set(angle, 2.0f * angle, -angle);
+        inputs.values[i] = 0.25f + 0.5f * static_cast<float>(i % 100) / 100.0f;
+    }
+    return inputs;
+}
+
+double objectsBenchSeconds(const std::chrono::steady_clock::time_point& start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double objectsBenchMedian(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// The passes, with every object made and gone while the services live.
+void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& stream) {
+    const ObjectsBenchInputs inputs = objectsBenchInputs();
+    ObjectsBenchScene scene;
+    ObjectsBenchOwner owner;
+    ObjectsBenchShapeCore boxCore(kShapeBox);
+    ObjectsBenchShapeCore sphereCore(kShapeSphere);
+    ObjectsBenchMaterialCore materialCore;
+    PhysicsShape* box = createPrimitiveShape(BoxShapeDescriptor(), &boxCore, &owner);
+    auto* sphere =
+        static_cast<PhysicsSphereShape*>(createPrimitiveShape(SphereShapeDescriptor(), &sphereCore, &owner));
+    for (PhysicsShape* shape : {box, static_cast<PhysicsShape*>(sphere)}) {
+        shapeObjectOf(shape)->setSceneWriteLock(&scene.lock);
+    }
+    MaterialObjectImpl* material = createMaterialObject(&materialCore, 1, &scene);
+
+    btSphereShape bulletSphere(1.0f);
+    btRigidBody body(1.0f, nullptr, &bulletSphere);
+
+    std::vector<double> ours;
+    std::vector<double> bullets;
+    std::vector<double> locks;
+    for (auto _ : state) {
+        for (int pass = 0; pass < kObjectsBenchPasses; ++pass) {
+            auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kObjectsBenchRounds; ++i) {
+                box->setLocalPose(inputs.poses[i]);
+                material->setDynamicFriction(inputs.values[i]);
+                material->setRestitution(inputs.values[i]);
+                sphere->setRadius(inputs.values[i]);
+            }
+            ours.push_back(objectsBenchSeconds(start));
+            benchmark::DoNotOptimize(materialCore.v);
+            start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kObjectsBenchRounds; ++i) {
+                const Matrix3x4& p = inputs.poses[i];
+                const btMatrix3x3 basis(p.rotation.m[0], p.rotation.m[1], p.rotation.m[2], p.rotation.m[3],
+                                        p.rotation.m[4], p.rotation.m[5], p.rotation.m[6], p.rotation.m[7],
+                                        p.rotation.m[8]);
+                body.setWorldTransform(
+                    btTransform(basis, btVector3(p.translation.x, p.translation.y, p.translation.z)));
+                body.setFriction(inputs.values[i]);
+                body.setRestitution(inputs.values[i]);
+                bulletSphere.setUnscaledRadius(inputs.values[i]);
+            }
+            bullets.push_back(objectsBenchSeconds(start));
+            benchmark::DoNotOptimize(body.getFriction());
+            // The scene write lock alone, taken and released once per call.
+            start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 4 * kObjectsBenchRounds; ++i) {
+                benchmark::DoNotOptimize(scene.lock.tryLockForWrite());
+                scene.lock.unlock();
+            }
+            locks.push_back(objectsBenchSeconds(start));
+        }
+    }
+    // Both sides hold the last values.
+    if (sphere->getRadius() != bulletSphere.getRadius() ||
+        material->getDynamicFriction() != body.getFriction() || stream.reports != 0) {
+        state.SkipWithError("the two sides disagree");
+    }
+    const double ourSeconds = objectsBenchMedian(ours);
+    const double bulletSeconds = objectsBenchMedian(bullets);
+    state.counters["ours_ms"] = ourSeconds * 1000.0;
+    state.counters["bullet_ms"] = bulletSeconds * 1000.0;
+    state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
+    state.counters["lock_only_ms"] = objectsBenchMedian(locks) * 1000.0;
+    destroyMaterialObject(material);
+    releasePrimitiveShape(box);
+    releasePrimitiveShape(sphere);
+}
+
+void BM_CheckedSettersAgainstBulletsRigidBody(benchmark::State& state) {
+    ObjectsBenchStream stream;
+    int32_t code = 0;
+    PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &stream, nullptr, &code);
+    if (services == nullptr) {
+        state.SkipWithError("no physics services");
+        return;
+    }
+    runObjectsBenchPasses(state, stream);
+    services->release();
+}
+
+} // namespace
+} // namespace vireo::physicssdk
+
+BENCHMARK(vireo::physicssdk::BM_CheckedSettersAgainstBulletsRigidBody)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK_MAIN();
