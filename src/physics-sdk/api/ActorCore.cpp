@@ -17,12 +17,12 @@ std::atomic<bool> g_shapeChangeInProgress{false};
 ShapeObjectMaker g_shapeObjectMakers[8] = {};
 
 // Holds the process-wide shape-change flag for the duration of an add or a remove.
-class ShapeChangeScope {
+class ActorShapeChangeScope {
 public:
-    ShapeChangeScope() { g_shapeChangeInProgress.store(true); }
-    ~ShapeChangeScope() { g_shapeChangeInProgress.store(false); }
-    ShapeChangeScope(const ShapeChangeScope&) = delete;
-    ShapeChangeScope& operator=(const ShapeChangeScope&) = delete;
+    ActorShapeChangeScope() { g_shapeChangeInProgress.store(true); }
+    ~ActorShapeChangeScope() { g_shapeChangeInProgress.store(false); }
+    ActorShapeChangeScope(const ActorShapeChangeScope&) = delete;
+    ActorShapeChangeScope& operator=(const ActorShapeChangeScope&) = delete;
 };
 
 float actorSdkParameter(uint32_t id) {
@@ -30,31 +30,31 @@ float actorSdkParameter(uint32_t id) {
     return root != nullptr ? root->getParameter(id) : 0.0f;
 }
 
-Matrix3x3 matrixOf(const Quaternion& q) {
+Matrix3x3 actorMatrixOf(const Quaternion& q) {
     Matrix3x3 m;
     m.fromQuaternion(q);
     return m;
 }
 
-Quaternion conjugateOf(const Quaternion& q) {
+Quaternion actorConjugateOf(const Quaternion& q) {
     Quaternion out;
     q.conjugateInto(out);
     return out;
 }
 
-Quaternion productOf(const Quaternion& a, const Quaternion& b) {
+Quaternion actorQuaternionProduct(const Quaternion& a, const Quaternion& b) {
     Quaternion out;
     a.multiplyInto(out, b);
     return out;
 }
 
-bool hasNoMass(uint32_t shapeFlags) {
+bool actorShapeHasNoMass(uint32_t shapeFlags) {
     return (shapeFlags & kShapeFlagsWithoutMass) != 0;
 }
 
 // The inertia tensor (row-major) about the origin moved to a point: minus the parallel-axis term of the
 // centre, plus the one of the centre relative to the point.
-void moveInertiaToPoint(double* tensor, double mass, const Vector3& centre, const Vector3& point) {
+void actorMoveInertiaToPoint(double* tensor, double mass, const Vector3& centre, const Vector3& point) {
     const double c[3] = {centre.x, centre.y, centre.z};
     const double d[3] = {centre.x - point.x, centre.y - point.y, centre.z - point.z};
     const double cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
@@ -343,7 +343,7 @@ ShapeCore* ActorCore::addShape(const ShapeDescriptor& descriptor) {
                                __LINE__);
         return nullptr;
     }
-    ShapeChangeScope scope;
+    ActorShapeChangeScope scope;
     ShapeCore* created = nullptr;
     if (shape == nullptr) {
         shape = createShapeObject(descriptor);
@@ -388,7 +388,7 @@ bool ActorCore::removeShape(ShapeCore* core) {
         return reportInvalidOperation("a shape cannot be removed while another shape is added or removed",
                                       __FILE__, __LINE__);
     }
-    ShapeChangeScope scope;
+    ActorShapeChangeScope scope;
     if (shape == nullptr) {
         return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
                                   "the actor has no shape to remove");
@@ -435,7 +435,7 @@ int32_t ActorCore::computeMassFromShapes(float densityIn, float& totalMass, Matr
     ShapeObject* const* objects = getShapeObjects();
     ShapeCore* const* cores = getShapeCores();
     for (uint32_t i = 0; i < count; ++i) {
-        if (hasNoMass(cores[i]->getFlags())) {
+        if (actorShapeHasNoMass(cores[i]->getFlags())) {
             continue;
         }
         MassProperties unit{};
@@ -465,10 +465,10 @@ int32_t ActorCore::computeMassFromShapes(float densityIn, float& totalMass, Matr
     const Vector3 centre{static_cast<float>(weighted[0] / sumMass), static_cast<float>(weighted[1] / sumMass),
                          static_cast<float>(weighted[2] / sumMass)};
     if (aboutPoseTranslation) {
-        moveInertiaToPoint(tensor, sumMass, centre, massPose.translation);
+        actorMoveInertiaToPoint(tensor, sumMass, centre, massPose.translation);
     } else {
         massPose.translation = centre;
-        moveInertiaToPoint(tensor, sumMass, centre, centre);
+        actorMoveInertiaToPoint(tensor, sumMass, centre, centre);
     }
     float d = densityIn;
     if (!(d > 0.0f)) {
@@ -592,7 +592,7 @@ Matrix3x3 ActorCore::getMassFrameWorldOrientation() const {
     Quaternion massOrientation;
     body->getMassFrameOrientation(massOrientation);
     Matrix3x3 out;
-    world.rotation.multiplyInto(matrixOf(massOrientation), out);
+    world.rotation.multiplyInto(actorMatrixOf(massOrientation), out);
     return out;
 }
 
@@ -605,7 +605,7 @@ Matrix3x4 ActorCore::getMassFrameWorldPose() const {
     Quaternion massOrientation;
     Matrix3x4 massFrame;
     body->getMassFrameOrientation(massOrientation);
-    massFrame.rotation = matrixOf(massOrientation);
+    massFrame.rotation = actorMatrixOf(massOrientation);
     body->getMassFramePosition(massFrame.translation);
     return actorPoseProduct(world, massFrame);
 }
@@ -619,9 +619,9 @@ void ActorCore::placeMassFrame(const Matrix3x4& massFrameWorldPose) {
     body->getMassFrameOrientation(massOrientation);
     body->getMassFramePosition(massPosition);
     // actor = given times inverse(mass frame).
-    const Quaternion inverseMass = conjugateOf(normalizeQuaternion(massOrientation));
+    const Quaternion inverseMass = actorConjugateOf(normalizeQuaternion(massOrientation));
     Matrix3x4 inverse;
-    inverse.rotation = matrixOf(inverseMass);
+    inverse.rotation = actorMatrixOf(inverseMass);
     Vector3 rotated;
     inverse.rotation.transformInto(massPosition, rotated);
     rotated.negatedInto(inverse.translation);
@@ -664,8 +664,9 @@ float ActorCore::kineticEnergy() const {
     Quaternion massOrientation;
     body->getOrientation(actorOrientation);
     body->getMassFrameOrientation(massOrientation);
-    const Quaternion massWorld = normalizeQuaternion(productOf(actorOrientation, massOrientation));
-    const Vector3 wMass = conjugateOf(massWorld).rotateVector(w);
+    const Quaternion massWorld =
+        normalizeQuaternion(actorQuaternionProduct(actorOrientation, massOrientation));
+    const Vector3 wMass = actorConjugateOf(massWorld).rotateVector(w);
     const Vector3 inertia = reciprocalOrZero(inverseInertia);
     const float rotation =
         inertia.x * wMass.x * wMass.x + inertia.y * wMass.y * wMass.y + inertia.z * wMass.z * wMass.z;

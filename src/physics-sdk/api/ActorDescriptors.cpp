@@ -11,21 +11,21 @@ namespace {
 
 // A value whose rule is "not below 0": a NaN or an infinity is refused as well, since it would reach the
 // body core as a mass, a damping or a threshold.
-bool isFiniteNotNegative(float value) {
+bool actorRuleFiniteNotNegative(float value) {
     return std::isfinite(value) && value >= 0.0f;
 }
 
-void setIdentityPose(Matrix3x4& pose) {
+void actorDescriptorIdentityPose(Matrix3x4& pose) {
     pose.rotation.setIdentity();
     pose.translation.setZero();
 }
 
-bool contributesMass(const ShapeDescriptor& shape) {
+bool actorShapeContributesMass(const ShapeDescriptor& shape) {
     return (shape.flags & kShapeFlagsNoMass) == 0;
 }
 
 // A listed shape's own rules.
-bool shapeIsValid(const ShapeDescriptor* shape) {
+bool actorListedShapeIsValid(const ShapeDescriptor* shape) {
     return shape != nullptr && shape->isValid();
 }
 
@@ -34,7 +34,7 @@ bool shapeIsValid(const ShapeDescriptor* shape) {
 // ---- BodyDescriptor ----
 
 void BodyDescriptor::setToDefault() {
-    setIdentityPose(massFrame);
+    actorDescriptorIdentityPose(massFrame);
     principalInertia.setZero();
     mass = 0.0f;
     linearVelocity.setZero();
@@ -54,9 +54,9 @@ void BodyDescriptor::setToDefault() {
 }
 
 bool BodyDescriptor::isValid() const {
-    if (!isFiniteNotNegative(mass) || !isFiniteNotNegative(wakeCountdown) ||
-        !isFiniteNotNegative(linearDamping) || !isFiniteNotNegative(angularDamping) ||
-        !isFiniteNotNegative(motionThreshold) || !isFiniteNotNegative(reportThreshold)) {
+    if (!actorRuleFiniteNotNegative(mass) || !actorRuleFiniteNotNegative(wakeCountdown) ||
+        !actorRuleFiniteNotNegative(linearDamping) || !actorRuleFiniteNotNegative(angularDamping) ||
+        !actorRuleFiniteNotNegative(motionThreshold) || !actorRuleFiniteNotNegative(reportThreshold)) {
         return false;
     }
     if (solverPassCount < 1 || solverPassCount > kMaxSolverPassCount) {
@@ -99,7 +99,7 @@ void ShapeDescriptorList::release() {
 // ---- ActorDescriptor ----
 
 void ActorDescriptor::setToDefault() {
-    setIdentityPose(worldPose);
+    actorDescriptorIdentityPose(worldPose);
     body = nullptr;
     density = 0.0f;
     flags = 0;
@@ -115,7 +115,7 @@ void ActorDescriptor::setToDefault() {
 }
 
 bool ActorDescriptor::isValid() const {
-    if (!isFiniteNotNegative(density)) {
+    if (!actorRuleFiniteNotNegative(density)) {
         return false;
     }
     if (body != nullptr && !body->isValid()) {
@@ -133,7 +133,7 @@ bool ActorDescriptor::isValid() const {
     if (body == nullptr && shapes.size() != 0) {
         // A static actor's shapes give no mass; their own rules still hold.
         for (uint32_t i = 0; i < shapes.size(); ++i) {
-            if (!shapeIsValid(shapes.at(i))) {
+            if (!actorListedShapeIsValid(shapes.at(i))) {
                 return false;
             }
         }
@@ -142,10 +142,10 @@ bool ActorDescriptor::isValid() const {
     bool anyContributes = false;
     for (uint32_t i = 0; i < shapes.size(); ++i) {
         const ShapeDescriptor* shape = shapes.at(i);
-        if (!shapeIsValid(shape)) {
+        if (!actorListedShapeIsValid(shape)) {
             return false;
         }
-        anyContributes = anyContributes || contributesMass(*shape);
+        anyContributes = anyContributes || actorShapeContributesMass(*shape);
     }
     if (anyContributes) {
         if (density != 0.0f) {

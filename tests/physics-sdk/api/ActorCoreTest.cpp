@@ -31,54 +31,54 @@ using testing_actors::solidMassAt;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kActorCorePi = 3.14159265358979323846;
 
 int g_destroyedObjects = 0;
 api::ActorCore* g_nestedTarget = nullptr;
 const ShapeDescriptor* g_nestedShape = nullptr;
 
-DoubleShapeObject* newObject() {
+DoubleShapeObject* newActorShapeObject() {
     auto* object = new DoubleShapeObject;
     object->destroyedCount = &g_destroyedObjects;
     return object;
 }
 
 // Unit density: a box of half extents (a, b, c) has mass 8abc and moments m/3 (b^2 + c^2) and companions.
-api::ShapeObject* makeBox(const ShapeDescriptor& descriptor) {
+api::ShapeObject* makeActorBox(const ShapeDescriptor& descriptor) {
     const auto& box = static_cast<const BoxShapeDescriptor&>(descriptor);
     const double a = box.dimensions.x, b = box.dimensions.y, c = box.dimensions.z;
     const double mass = 8.0 * a * b * c;
     const double moments[3] = {mass / 3.0 * (b * b + c * c), mass / 3.0 * (a * a + c * c),
                                mass / 3.0 * (a * a + b * b)};
-    DoubleShapeObject* object = newObject();
+    DoubleShapeObject* object = newActorShapeObject();
     object->unitMass = solidMassAt(mass, moments, descriptor.localPose.translation);
     return object;
 }
 
 // Unit density: a sphere of radius r has mass 4/3 pi r^3 and moments 2/5 m r^2.
-api::ShapeObject* makeSphere(const ShapeDescriptor& descriptor) {
+api::ShapeObject* makeActorSphere(const ShapeDescriptor& descriptor) {
     const auto& sphere = static_cast<const SphereShapeDescriptor&>(descriptor);
     const double r = sphere.radius;
-    const double mass = 4.0 / 3.0 * kPi * r * r * r;
+    const double mass = 4.0 / 3.0 * kActorCorePi * r * r * r;
     const double moment = 0.4 * mass * r * r;
     const double moments[3] = {moment, moment, moment};
-    DoubleShapeObject* object = newObject();
+    DoubleShapeObject* object = newActorShapeObject();
     object->unitMass = solidMassAt(mass, moments, descriptor.localPose.translation);
     object->mass = sphere.mass;
     return object;
 }
 
 // A wheel: no mass of its own; its creation tries a nested shape change when a target is set.
-api::ShapeObject* makeWheel(const ShapeDescriptor&) {
+api::ShapeObject* makeActorWheel(const ShapeDescriptor&) {
     if (g_nestedTarget != nullptr) {
         EXPECT_EQ(g_nestedTarget->addShape(*g_nestedShape), nullptr);
     }
-    DoubleShapeObject* object = newObject();
+    DoubleShapeObject* object = newActorShapeObject();
     object->givesMass = false;
     return object;
 }
 
-BoxShapeDescriptor boxAt(float a, float b, float c, float x, float y, float z) {
+BoxShapeDescriptor actorBoxAt(float a, float b, float c, float x, float y, float z) {
     BoxShapeDescriptor box;
     box.dimensions.set(a, b, c);
     box.localPose.translation.set(x, y, z);
@@ -94,9 +94,9 @@ protected:
         int32_t code = 0;
         m_root = createPhysicsSdk(kPhysicsSdkVersion, &m_allocator, &m_stream, kEngineSdkDescriptor, &code);
         ASSERT_NE(m_root, nullptr);
-        api::setShapeObjectMaker(kShapeBox, makeBox);
-        api::setShapeObjectMaker(kShapeSphere, makeSphere);
-        api::setShapeObjectMaker(kShapeWheel, makeWheel);
+        api::setShapeObjectMaker(kShapeBox, makeActorBox);
+        api::setShapeObjectMaker(kShapeSphere, makeActorSphere);
+        api::setShapeObjectMaker(kShapeWheel, makeActorWheel);
         g_destroyedObjects = 0;
         g_nestedTarget = nullptr;
     }
@@ -179,7 +179,7 @@ TEST_F(ObjectActorCoreTest, UnsetSpeedsTakeTheSdkParametersAsSquares) {
 
 TEST_F(ObjectActorCoreTest, MassFromOneBoxMatchesTheClosedForm) {
     BodyDescriptor body;
-    BoxShapeDescriptor box = boxAt(1.0f, 2.0f, 3.0f, 0.5f, -1.0f, 2.0f);
+    BoxShapeDescriptor box = actorBoxAt(1.0f, 2.0f, 3.0f, 0.5f, -1.0f, 2.0f);
     ActorDescriptor descriptor;
     descriptor.body = &body;
     descriptor.density = 2.0f;
@@ -206,8 +206,8 @@ TEST_F(ObjectActorCoreTest, MassFromOneBoxMatchesTheClosedForm) {
 TEST_F(ObjectActorCoreTest, TwoHalfBoxesGiveTheMassOfTheWholeBoxAboutItsCentre) {
     // Halves of the box of half extents (2, 1, 1) centred at (3, 0, 0): each (1, 1, 1) at x = 2 and 4.
     BodyDescriptor body;
-    BoxShapeDescriptor left = boxAt(1.0f, 1.0f, 1.0f, 2.0f, 0.0f, 0.0f);
-    BoxShapeDescriptor right = boxAt(1.0f, 1.0f, 1.0f, 4.0f, 0.0f, 0.0f);
+    BoxShapeDescriptor left = actorBoxAt(1.0f, 1.0f, 1.0f, 2.0f, 0.0f, 0.0f);
+    BoxShapeDescriptor right = actorBoxAt(1.0f, 1.0f, 1.0f, 4.0f, 0.0f, 0.0f);
     ActorDescriptor descriptor;
     descriptor.body = &body;
     descriptor.density = 1.0f;
@@ -247,7 +247,7 @@ TEST_F(ObjectActorCoreTest, ASphereOfItsOwnMassContributesThatMassAndTheDensityF
     api::ActorCore& actor = newActor();
     ASSERT_TRUE(actor.initFromDescriptor(descriptor));
     const RecordingBodyCore& made = *m_sceneCore.lastBody;
-    const double ma = 4.0 / 3.0 * kPi, mb = 3.0;
+    const double ma = 4.0 / 3.0 * kActorCorePi, mb = 3.0;
     const double scale = 10.0 / (ma + mb);
     const double x = (-2.0 * ma + 2.0 * mb) / (ma + mb);
     EXPECT_NEAR(1.0 / made.inverseMass, 10.0, 1e-4);
@@ -265,7 +265,7 @@ TEST_F(ObjectActorCoreTest, ASphereOfItsOwnMassContributesThatMassAndTheDensityF
 }
 
 TEST_F(ObjectActorCoreTest, InertiaAboutTheOriginKeepsTheTranslationAndAddsTheOffset) {
-    BoxShapeDescriptor box = boxAt(1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 3.0f);
+    BoxShapeDescriptor box = actorBoxAt(1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 3.0f);
     api::ActorCore& actor = newActor();
     BodyDescriptor body;
     body.mass = 1.0f;
@@ -315,8 +315,8 @@ TEST_F(ObjectActorCoreTest, MassFromShapesFailsWithoutShapesOrWithAShapeThatGive
 TEST_F(ObjectActorCoreTest, StaticActorsOfSeveralShapesGetACompoundAndWarnOnlyForTypeOne) {
     for (uint32_t type : {kActorTypeWarnStatic, kActorTypeQuiet}) {
         m_stream.reports.clear();
-        BoxShapeDescriptor a = boxAt(1, 1, 1, 0, 0, 0), b = boxAt(1, 1, 1, 2, 0, 0),
-                           c = boxAt(1, 1, 1, 4, 0, 0);
+        BoxShapeDescriptor a = actorBoxAt(1, 1, 1, 0, 0, 0), b = actorBoxAt(1, 1, 1, 2, 0, 0),
+                           c = actorBoxAt(1, 1, 1, 4, 0, 0);
         ActorDescriptor descriptor;
         descriptor.type = type;
         descriptor.worldPose.translation.set(10.0f, 0.0f, 0.0f);
@@ -334,7 +334,7 @@ TEST_F(ObjectActorCoreTest, StaticActorsOfSeveralShapesGetACompoundAndWarnOnlyFo
 }
 
 TEST_F(ObjectActorCoreTest, AStaticActorNeverLosesItsLastShape) {
-    BoxShapeDescriptor a = boxAt(1, 1, 1, 0, 0, 0), b = boxAt(1, 1, 1, 2, 0, 0);
+    BoxShapeDescriptor a = actorBoxAt(1, 1, 1, 0, 0, 0), b = actorBoxAt(1, 1, 1, 2, 0, 0);
     ActorDescriptor descriptor;
     descriptor.shapes.pushBack(&a);
     api::ActorCore& actor = newActor();
@@ -353,7 +353,7 @@ TEST_F(ObjectActorCoreTest, AStaticActorNeverLosesItsLastShape) {
 }
 
 TEST_F(ObjectActorCoreTest, AnotherActorsShapeIsRefusedAndBothActorsKeepTheirShapes) {
-    BoxShapeDescriptor a = boxAt(1, 1, 1, 0, 0, 0), b = boxAt(1, 1, 1, 2, 0, 0);
+    BoxShapeDescriptor a = actorBoxAt(1, 1, 1, 0, 0, 0), b = actorBoxAt(1, 1, 1, 2, 0, 0);
     BodyDescriptor body;
     ActorDescriptor descriptor;
     descriptor.body = &body;
@@ -385,7 +385,7 @@ TEST_F(ObjectActorCoreTest, AnotherActorsShapeIsRefusedAndBothActorsKeepTheirSha
 }
 
 TEST_F(ObjectActorCoreTest, AShapeChangeInsideAnotherIsRefusedWithCodeTwo) {
-    BoxShapeDescriptor box = boxAt(1, 1, 1, 0, 0, 0);
+    BoxShapeDescriptor box = actorBoxAt(1, 1, 1, 0, 0, 0);
     ShapeDescriptor wheel(kShapeWheel);
     api::ActorCore& target = newActor();
     api::ActorCore& actor = newActor();
@@ -481,7 +481,7 @@ TEST_F(ObjectActorCoreTest, PlacingTheMassFrameMovesTheActorSoThatTheFrameLandsO
 }
 
 TEST_F(ObjectActorCoreTest, DestructionFreesShapesBodyIdAndName) {
-    BoxShapeDescriptor a = boxAt(1, 1, 1, 0, 0, 0), b = boxAt(1, 1, 1, 2, 0, 0);
+    BoxShapeDescriptor a = actorBoxAt(1, 1, 1, 0, 0, 0), b = actorBoxAt(1, 1, 1, 2, 0, 0);
     BodyDescriptor body;
     ActorDescriptor descriptor;
     descriptor.body = &body;

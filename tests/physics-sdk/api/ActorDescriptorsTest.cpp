@@ -18,10 +18,10 @@ namespace vireo::physicssdk {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kDescriptorNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kDescriptorInf = std::numeric_limits<float>::infinity();
 
-bool isIdentityPose(const Matrix3x4& pose) {
+bool descriptorPoseIsIdentity(const Matrix3x4& pose) {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             if (pose.rotation.at(r, c) != (r == c ? 1.0f : 0.0f)) {
@@ -36,7 +36,7 @@ bool isIdentityPose(const Matrix3x4& pose) {
 
 TEST(ActorDescriptorsTest, DefaultsAreTheValuesTheEngineStartsFrom) {
     BodyDescriptor body;
-    EXPECT_TRUE(isIdentityPose(body.massFrame));
+    EXPECT_TRUE(descriptorPoseIsIdentity(body.massFrame));
     EXPECT_TRUE(body.principalInertia.isZero());
     EXPECT_EQ(body.mass, 0.0f);
     EXPECT_EQ(body.wakeCountdown, kWakeCounterResetValue);
@@ -53,7 +53,7 @@ TEST(ActorDescriptorsTest, DefaultsAreTheValuesTheEngineStartsFrom) {
     EXPECT_TRUE(body.isValid());
 
     ActorDescriptor actor;
-    EXPECT_TRUE(isIdentityPose(actor.worldPose));
+    EXPECT_TRUE(descriptorPoseIsIdentity(actor.worldPose));
     EXPECT_EQ(actor.body, nullptr);
     EXPECT_EQ(actor.type, 1u);
     EXPECT_EQ(actor.shapes.size(), 0u);
@@ -110,9 +110,9 @@ std::vector<BodyRuleCase> bodyRuleCases() {
         const std::vector<std::pair<const char*, std::pair<float, bool>>> values = {
             {"Zero", {0.0f, true}},
             {"JustBelowZero", {-std::numeric_limits<float>::denorm_min(), false}},
-            {"NaN", {kNaN, false}},
-            {"PlusInfinity", {kInf, false}},
-            {"MinusInfinity", {-kInf, false}},
+            {"NaN", {kDescriptorNaN, false}},
+            {"PlusInfinity", {kDescriptorInf, false}},
+            {"MinusInfinity", {-kDescriptorInf, false}},
         };
         for (const auto& [label, entry] : values) {
             const float value = entry.first;
@@ -126,15 +126,16 @@ std::vector<BodyRuleCase> bodyRuleCases() {
     cases.push_back({"PassCount255", [](BodyDescriptor& b) { b.solverPassCount = 255; }, true});
     cases.push_back({"PassCount256", [](BodyDescriptor& b) { b.solverPassCount = 256; }, false});
     cases.push_back({"PassCount300", [](BodyDescriptor& b) { b.solverPassCount = 300; }, false});
-    cases.push_back({"MassFrameNaN", [](BodyDescriptor& b) { b.massFrame.rotation.m[4] = kNaN; }, false});
     cases.push_back(
-        {"MassFrameInfinity", [](BodyDescriptor& b) { b.massFrame.translation.z = kInf; }, false});
+        {"MassFrameNaN", [](BodyDescriptor& b) { b.massFrame.rotation.m[4] = kDescriptorNaN; }, false});
+    cases.push_back(
+        {"MassFrameInfinity", [](BodyDescriptor& b) { b.massFrame.translation.z = kDescriptorInf; }, false});
     // The thresholds that fall back to the SDK's defaults are not range rules.
     cases.push_back({"RestSpeedsNaN",
                      [](BodyDescriptor& b) {
-                         b.restLinearSpeed = kNaN;
+                         b.restLinearSpeed = kDescriptorNaN;
                          b.restAngularSpeed = -5.0f;
-                         b.restEnergyThreshold = kNaN;
+                         b.restEnergyThreshold = kDescriptorNaN;
                          b.angularSpeedLimit = -1.0f;
                      },
                      true});
@@ -186,11 +187,11 @@ std::vector<ActorRuleCase> actorRuleCases() {
          true},
         {"OneBoxDensityZeroMassZero", [](A& a, B&, S&) { a.density = 0.0f; }, false},
         {"DensityJustBelowZero", [](A& a, B&, S&) { a.density = -1e-30f; }, false},
-        {"DensityNaN", [](A& a, B&, S&) { a.density = kNaN; }, false},
-        {"DensityInfinity", [](A& a, B&, S&) { a.density = kInf; }, false},
+        {"DensityNaN", [](A& a, B&, S&) { a.density = kDescriptorNaN; }, false},
+        {"DensityInfinity", [](A& a, B&, S&) { a.density = kDescriptorInf; }, false},
         {"InvalidBody", [](A&, B& b, S&) { b.solverPassCount = 300; }, false},
-        {"PoseNaN", [](A& a, B&, S&) { a.worldPose.translation.x = kNaN; }, false},
-        {"PoseRotationInfinity", [](A& a, B&, S&) { a.worldPose.rotation.m[0] = -kInf; }, false},
+        {"PoseNaN", [](A& a, B&, S&) { a.worldPose.translation.x = kDescriptorNaN; }, false},
+        {"PoseRotationInfinity", [](A& a, B&, S&) { a.worldPose.rotation.m[0] = -kDescriptorInf; }, false},
         {"DynamicBodyGroup31", [](A& a, B&, S&) { a.bodyGroup = 31; }, true},
         {"StaticBodyGroupZero", [](A& a, B&, S&) { a.body = nullptr; }, true},
         {"StaticBodyGroupOne",
@@ -244,11 +245,11 @@ std::vector<ActorRuleCase> actorRuleCases() {
          },
          false},
         {"NullShapeInTheList", [](A& a, B&, S&) { a.shapes.pushBack(nullptr); }, false},
-        {"InvalidShapePose", [](A&, B&, S& s) { s.localPose.translation.y = kNaN; }, false},
+        {"InvalidShapePose", [](A&, B&, S& s) { s.localPose.translation.y = kDescriptorNaN; }, false},
         {"StaticActorInvalidShape",
          [](A& a, B&, S& s) {
              a.body = nullptr;
-             s.localPose.rotation.m[8] = kNaN;
+             s.localPose.rotation.m[8] = kDescriptorNaN;
          },
          false},
         // Types other than 1 and 2 create no shapes and stop after the first rules.
