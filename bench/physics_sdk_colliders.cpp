@@ -7,6 +7,7 @@
 // median pass and ours over Bullet's (ratio_vs_bullet; below 1 means faster); touched_ours and
 // touched_bullet count the touching triangles each found, which must agree.
 
+#include "PhysicsSdkBench.h"
 #include "physics-sdk/collision/BoxTreeCollider.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -32,20 +34,6 @@ namespace {
 constexpr uint32_t kColliderBenchSide = 224; // quads per side: 2 x 224^2 = 100,352 triangles
 constexpr uint32_t kColliderBenchBoxes = 100000;
 
-class ColliderBenchAllocator final : public PhysicsAllocator {
-public:
-    void* allocate(size_t size, int32_t) override { return std::malloc(size == 0 ? 1 : size); }
-    void* reallocate(void* pointer, size_t size) override { return std::realloc(pointer, size); }
-    void free(void* pointer) override { std::free(pointer); }
-};
-
-class ColliderBenchOutput final : public PhysicsOutputStream {
-public:
-    void report(int32_t, const char*, const char*, int32_t) override {}
-    int32_t assertionFailed(const char*, const char*, int32_t) override { return 0; }
-    void print(const char*) override {}
-};
-
 struct ColliderBenchMesh {
     std::vector<Vector3> vertices;
     std::vector<uint32_t> triangles;
@@ -53,18 +41,10 @@ struct ColliderBenchMesh {
     MeshView view;
 
     ColliderBenchMesh() {
-        const uint32_t n = kColliderBenchSide;
-        for (uint32_t z = 0; z <= n; ++z)
-            for (uint32_t x = 0; x <= n; ++x)
-                vertices.push_back(
-                    Vector3{x - n * 0.5f, std::sin(x * 0.21f) * std::cos(z * 0.17f) * 4.0f, z - n * 0.5f});
-        for (uint32_t z = 0; z < n; ++z) {
-            for (uint32_t x = 0; x < n; ++x) {
-                const uint32_t a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-                triangles.insert(triangles.end(), {a, c, b, b, c, d});
-            }
-        }
-        bulletIndices.assign(triangles.begin(), triangles.end());
+        PhysicsBenchWavyGrid grid(kColliderBenchSide);
+        vertices = std::move(grid.vertices);
+        triangles = std::move(grid.triangles);
+        bulletIndices = std::move(grid.bulletIndices);
         view.triangleCount = static_cast<uint32_t>(triangles.size() / 3);
         view.vertexCount = static_cast<uint32_t>(vertices.size());
         view.triangles = triangles.data();
@@ -149,8 +129,8 @@ double colliderBenchMedian(std::vector<double> passes) {
 }
 
 void BM_OrientedBoxesAgainstAMesh(benchmark::State& state) {
-    ColliderBenchAllocator allocator;
-    ColliderBenchOutput output;
+    PhysicsBenchAllocator allocator;
+    PhysicsBenchOutput output;
     int32_t error = 0;
     PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &output, &allocator, &error);
     {

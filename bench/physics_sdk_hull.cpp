@@ -6,6 +6,7 @@
 // the same hull (ours drops points that are not the support in a small cone around their normal and
 // points welded in the unit box, so it keeps somewhat fewer).
 
+#include "PhysicsSdkBench.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/foundation/cooking/ConvexHullComputation.h"
@@ -23,20 +24,6 @@ namespace vireo::physicssdk {
 namespace {
 
 constexpr uint32_t kHullBenchPoints = 5000;
-
-class HullBenchAllocator final : public PhysicsAllocator {
-public:
-    void* allocate(size_t size, int32_t) override { return std::malloc(size == 0 ? 1 : size); }
-    void* reallocate(void* pointer, size_t size) override { return std::realloc(pointer, size); }
-    void free(void* pointer) override { std::free(pointer); }
-};
-
-class HullBenchStream final : public PhysicsOutputStream {
-public:
-    void report(int32_t, const char*, const char*, int32_t) override {}
-    int32_t assertionFailed(const char*, const char*, int32_t) override { return 0; }
-    void print(const char*) override {}
-};
 
 std::vector<Vector3> hullBenchPoints() {
     std::mt19937 random(23120);
@@ -57,8 +44,8 @@ double hullBenchMedian(std::vector<double> passes) {
 }
 
 void BM_ConvexHullOfRandomPoints(benchmark::State& state) {
-    HullBenchAllocator allocator;
-    HullBenchStream stream;
+    PhysicsBenchAllocator allocator;
+    PhysicsBenchOutput stream;
     int32_t error = 0;
     PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &stream, &allocator, &error);
     const std::vector<Vector3> points = hullBenchPoints();

@@ -7,6 +7,7 @@
 // pass and ours over Bullet's (ratio_vs_bullet; below 1 means faster); hits_ours and hits_bullet show
 // both found the same number of hit rays.
 
+#include "PhysicsSdkBench.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -32,20 +34,6 @@ constexpr uint32_t kMeshBenchSide = 224; // quads per side: 2 x 224^2 = 100,352 
 constexpr uint32_t kMeshBenchRays = 1000000;
 constexpr float kMeshBenchRayLength = 40.0f;
 
-class MeshBenchAllocator final : public PhysicsAllocator {
-public:
-    void* allocate(size_t size, int32_t) override { return std::malloc(size == 0 ? 1 : size); }
-    void* reallocate(void* pointer, size_t size) override { return std::realloc(pointer, size); }
-    void free(void* pointer) override { std::free(pointer); }
-};
-
-class MeshBenchOutput final : public PhysicsOutputStream {
-public:
-    void report(int32_t, const char*, const char*, int32_t) override {}
-    int32_t assertionFailed(const char*, const char*, int32_t) override { return 0; }
-    void print(const char*) override {}
-};
-
 struct MeshBenchMesh {
     std::vector<Vector3> vertices;
     std::vector<uint32_t> triangles;
@@ -53,18 +41,10 @@ struct MeshBenchMesh {
     MeshView view;
 
     MeshBenchMesh() {
-        const uint32_t n = kMeshBenchSide;
-        for (uint32_t z = 0; z <= n; ++z)
-            for (uint32_t x = 0; x <= n; ++x)
-                vertices.push_back(
-                    Vector3{x - n * 0.5f, std::sin(x * 0.21f) * std::cos(z * 0.17f) * 4.0f, z - n * 0.5f});
-        for (uint32_t z = 0; z < n; ++z) {
-            for (uint32_t x = 0; x < n; ++x) {
-                const uint32_t a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-                triangles.insert(triangles.end(), {a, c, b, b, c, d});
-            }
-        }
-        bulletIndices.assign(triangles.begin(), triangles.end());
+        PhysicsBenchWavyGrid grid(kMeshBenchSide);
+        vertices = std::move(grid.vertices);
+        triangles = std::move(grid.triangles);
+        bulletIndices = std::move(grid.bulletIndices);
         view.triangleCount = static_cast<uint32_t>(triangles.size() / 3);
         view.vertexCount = static_cast<uint32_t>(vertices.size());
         view.triangles = triangles.data();
@@ -117,8 +97,8 @@ template <typename Work> double meshBenchSeconds(Work&& work) {
 }
 
 struct MeshBenchServices {
-    MeshBenchAllocator allocator;
-    MeshBenchOutput output;
+    PhysicsBenchAllocator allocator;
+    PhysicsBenchOutput output;
     PhysicsServices* services = nullptr;
     MeshBenchServices() {
         int32_t error = 0;

@@ -88,7 +88,7 @@ private:
     SweptMeshInternal* swept = nullptr;
 };
 
-class ObjectsBenchMaterialCore final : public MaterialCore {
+class ObjectsBenchMaterialCore final : public MaterialCoreInterface {
 public:
     MaterialDescriptor v;
     void loadDescriptor(const MaterialDescriptor& d) override { v = d; }

@@ -7,6 +7,7 @@
 // ours over Bullet's (ratio_vs_bullet; below 1 means faster); chunk_bytes, and triangles_bullet (the
 // triangles Bullet's edge pass recorded) against triangles_ours show both did the work over the whole mesh.
 
+#include "PhysicsSdkBench.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/TriangleMesh.h"
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -30,38 +32,16 @@ namespace {
 
 constexpr uint32_t kTriangleMeshBenchSide = 158; // quads per side: 2 x 158^2 = 49,928 triangles
 
-class TriangleMeshBenchAllocator final : public PhysicsAllocator {
-public:
-    void* allocate(size_t size, int32_t) override { return std::malloc(size == 0 ? 1 : size); }
-    void* reallocate(void* pointer, size_t size) override { return std::realloc(pointer, size); }
-    void free(void* pointer) override { std::free(pointer); }
-};
-
-class TriangleMeshBenchOutput final : public PhysicsOutputStream {
-public:
-    void report(int32_t, const char*, const char*, int32_t) override {}
-    int32_t assertionFailed(const char*, const char*, int32_t) override { return 0; }
-    void print(const char*) override {}
-};
-
 struct TriangleMeshBenchMesh {
     std::vector<Vector3> vertices;
     std::vector<uint32_t> triangles;
     std::vector<int> bulletIndices;
 
     TriangleMeshBenchMesh() {
-        const uint32_t n = kTriangleMeshBenchSide;
-        for (uint32_t z = 0; z <= n; ++z)
-            for (uint32_t x = 0; x <= n; ++x)
-                vertices.push_back(
-                    Vector3{x - n * 0.5f, std::sin(x * 0.21f) * std::cos(z * 0.17f) * 4.0f, z - n * 0.5f});
-        for (uint32_t z = 0; z < n; ++z) {
-            for (uint32_t x = 0; x < n; ++x) {
-                const uint32_t a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-                triangles.insert(triangles.end(), {a, c, b, b, c, d});
-            }
-        }
-        bulletIndices.assign(triangles.begin(), triangles.end());
+        PhysicsBenchWavyGrid grid(kTriangleMeshBenchSide);
+        vertices = std::move(grid.vertices);
+        triangles = std::move(grid.triangles);
+        bulletIndices = std::move(grid.bulletIndices);
     }
     MeshDescription description() const {
         MeshDescription d;
@@ -87,8 +67,8 @@ template <typename Work> double triangleMeshBenchSeconds(Work&& work) {
 }
 
 void BM_CookTriangleMesh(benchmark::State& state) {
-    TriangleMeshBenchAllocator allocator;
-    TriangleMeshBenchOutput output;
+    PhysicsBenchAllocator allocator;
+    PhysicsBenchOutput output;
     if (!initPhysicsCooking(&allocator, &output)) {
         state.SkipWithError("cooking does not start");
         return;

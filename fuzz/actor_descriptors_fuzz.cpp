@@ -3,7 +3,8 @@
 // inertia, mass frame, velocities, damping, thresholds, pass count) and a list of up to 1024 shapes of
 // random kinds (the four primitive kinds with their sizes, the other kinds bare, null entries) with random
 // common fields; floats are drawn from a table of NaN, infinities, huge, tiny, negative and plain values.
-// The actor is then created the way the scene does, over doubles of the body, shape and scene cores.
+// The actor is then created the way the scene does, with the real primitive shape objects over doubles of
+// the body, shape and scene cores (the kinds that make no shape object yet fail the creation).
 // Property: no crash, leak or undefined behaviour; a refused descriptor creates nothing; every refusal
 // (of the descriptor or of the creation) is reported with code 1, warnings aside; an accepted dynamic
 // actor whose mass comes from its shapes holds a finite, not negative inverse mass.
@@ -50,7 +51,6 @@ public:
 
 PhysicsFuzzAllocator g_actorFuzzAllocator;
 ActorFuzzOutput g_actorFuzzOutput;
-int g_actorFuzzDestroyed = 0;
 
 class ActorFuzzReader {
 public:
@@ -112,38 +112,6 @@ private:
     size_t m_size;
     size_t m_at = 0;
 };
-
-// The shape objects of the fuzzed kinds: primitive kinds give solid mass at unit density from their
-// sizes, the other kinds none.
-api::ShapeObject* actorFuzzMakeShape(const ShapeDescriptor& descriptor) {
-    auto* object = new testing_actors::DoubleShapeObject;
-    object->destroyedCount = &g_actorFuzzDestroyed;
-    object->mass = descriptor.mass;
-    object->density = descriptor.density;
-    const Vector3& at = descriptor.localPose.translation;
-    double mass = 0.0;
-    double moments[3] = {0.0, 0.0, 0.0};
-    if (descriptor.type == kShapeSphere) {
-        const double r = static_cast<const SphereShapeDescriptor&>(descriptor).radius;
-        mass = 4.0 / 3.0 * 3.14159265358979 * r * r * r;
-        moments[0] = moments[1] = moments[2] = 0.4 * mass * r * r;
-    } else if (descriptor.type == kShapeBox) {
-        const Vector3& h = static_cast<const BoxShapeDescriptor&>(descriptor).dimensions;
-        mass = 8.0 * h.x * h.y * h.z;
-        moments[0] = mass / 3.0 * (double(h.y) * h.y + double(h.z) * h.z);
-        moments[1] = mass / 3.0 * (double(h.x) * h.x + double(h.z) * h.z);
-        moments[2] = mass / 3.0 * (double(h.x) * h.x + double(h.y) * h.y);
-    } else if (descriptor.type == kShapeCapsule) {
-        const auto& capsule = static_cast<const CapsuleShapeDescriptor&>(descriptor);
-        const double r = capsule.radius;
-        mass = 3.14159265358979 * r * r * (capsule.height + 4.0 / 3.0 * r);
-        moments[0] = moments[1] = moments[2] = 0.4 * mass * r * r;
-    } else {
-        object->givesMass = descriptor.type == kShapePlane;
-    }
-    object->unitMass = testing_actors::solidMassAt(mass, moments, at);
-    return object;
-}
 
 struct ActorFuzzShapes {
     std::vector<std::unique_ptr<ShapeDescriptor>> owned;
@@ -229,13 +197,13 @@ void actorFuzzCreate(const ActorDescriptor& descriptor) {
     }
     void* userData = nullptr;
     auto actor = std::make_unique<api::ActorCore>(&sceneCore);
-    actor->setOwner(nullptr, &userData);
+    actor->setOwner(nullptr, nullptr, nullptr, &userData);
     if (!actor->initFromDescriptor(descriptor)) {
         reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
                            "createActor: the actor cannot be created");
         return;
     }
-    const api::BodyCore* body = actor->getBody();
+    const api::BodyCoreInterface* body = actor->getBody();
     if (body != nullptr && descriptor.body->principalInertia.isZero()) {
         const float inverseMass = body->getInverseMass();
         if (std::isnan(inverseMass) || inverseMass < 0.0f) {
@@ -313,9 +281,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (createPhysicsSdk(kPhysicsSdkVersion, &g_actorFuzzAllocator, &g_actorFuzzOutput, kEngineSdkDescriptor,
                          &code) == nullptr) {
         __builtin_trap();
-    }
-    for (uint32_t kind = 0; kind < 8; ++kind) {
-        api::setShapeObjectMaker(kind, actorFuzzMakeShape);
     }
     fuzzWriteSeedsWhenAsked(actorFuzzWriteSeeds);
     return 0;

@@ -21,26 +21,7 @@ namespace vireo {
 using namespace physicssdk;
 namespace {
 
-// The SDK allocator of this target: the C heap, trapping on a request above the bound set per input.
-class ClothFuzzBoundedAllocator final : public PhysicsAllocator {
-public:
-    void* allocate(size_t size, int32_t) override {
-        if (size > bound) {
-            __builtin_trap();
-        }
-        return std::malloc(size == 0 ? 1 : size);
-    }
-    void* reallocate(void* pointer, size_t size) override {
-        if (size > bound) {
-            __builtin_trap();
-        }
-        return std::realloc(pointer, size == 0 ? 1 : size);
-    }
-    void free(void* pointer) override { std::free(pointer); }
-    size_t bound = ~size_t{0};
-};
-
-ClothFuzzBoundedAllocator g_clothFuzzAllocator;
+PhysicsFuzzBoundedAllocator g_clothFuzzAllocator;
 PhysicsFuzzOutput g_clothFuzzOutput;
 
 uint32_t g_clothFuzzRandomState = 1;

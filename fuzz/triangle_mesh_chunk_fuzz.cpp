@@ -26,26 +26,7 @@ namespace vireo {
 using namespace physicssdk;
 namespace {
 
-// The SDK allocator with a bound per input: a larger request is a finding.
-class MeshChunkFuzzAllocator final : public PhysicsAllocator {
-public:
-    void* allocate(size_t size, int32_t) override {
-        if (size > bound) {
-            __builtin_trap();
-        }
-        return std::malloc(size == 0 ? 1 : size);
-    }
-    void* reallocate(void* pointer, size_t size) override {
-        if (size > bound) {
-            __builtin_trap();
-        }
-        return std::realloc(pointer, size == 0 ? 1 : size);
-    }
-    void free(void* pointer) override { std::free(pointer); }
-    size_t bound = ~size_t{0};
-};
-
-MeshChunkFuzzAllocator g_meshChunkAllocator;
+PhysicsFuzzBoundedAllocator g_meshChunkAllocator;
 PhysicsFuzzOutput g_meshChunkOutput;
 PhysicsFuzzBoundedScratch g_meshChunkScratch;
 

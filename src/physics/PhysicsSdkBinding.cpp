@@ -6,6 +6,7 @@
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/foundation/cooking/CookingInterface.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelLog.h"
 
@@ -13,11 +14,10 @@ namespace vireo {
 
 // The SDK's names this file uses (the SDK keeps its own math types, named as the engine's, in a namespace of
 // its own).
-using physicssdk::closePhysicsCooking;
 using physicssdk::createPhysicsSdk;
+using physicssdk::getCookingInterface;
 using physicssdk::getPhysicsServicesForRelease;
 using physicssdk::initializeLowLevelLayer;
-using physicssdk::initPhysicsCooking;
 using physicssdk::installSdkRootLayer;
 using physicssdk::kAssertionContinue;
 using physicssdk::kEngineSdkDescriptor;
@@ -120,7 +120,7 @@ bool startPhysicsSdk() {
         VIREO_REPORT_ERROR("The physics SDK could not be created");
         return false;
     }
-    initPhysicsCooking(&g_enginePhysicsAllocator, &g_enginePhysicsOutputStream);
+    getCookingInterface()->initialise(&g_enginePhysicsAllocator, &g_enginePhysicsOutputStream);
     physicsStartLowLevelLayer();
     return true;
 }
@@ -136,7 +136,7 @@ void stopPhysicsSdk() {
     if (PhysicsServices* services = getPhysicsServicesForRelease()) {
         services->release();
     }
-    closePhysicsCooking();
+    getCookingInterface()->close();
 }
 
 SdkRoot* getEnginePhysicsSdk() {

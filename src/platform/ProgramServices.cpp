@@ -8,6 +8,7 @@
 #include "core/paths/PathUtilities.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsRequirements.h"
+#include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
 #include "gfx/mesh/SkinningRenderer.h"
 #include "gfx/opengl/gles/GlesEglContext.h"
 #include "gfx/opengl/gles/GlesPrograms.h"
@@ -352,6 +353,7 @@ Shader* programFindBuiltinShader(const char* name) {
 // device reset loses the programs.
 void programCreateShaderDefaults() {
     installOpenGLShaderBackEnds();
+    installD3D9ShaderBackEnd();
     installGpuProgramFactory();
     installShaderCapturePropertySource();
     installCapturePassRunner();

@@ -8,9 +8,11 @@
 #include "serialize/ObjectReferenceTransfers.h"
 #include "serialize/StringTransfers.h"
 #include "serialize/ValueTypeTransfers.h"
+#include "world/TransformChangeBatch.h"
 #include "world/entities/ComponentMessages.h"
 #include "world/entities/Entity.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -215,6 +217,9 @@ bool transformIsOwnAncestor(Transform& transform) {
 
 // How deep the walks down the children (notification, cache invalidation, searches) go on this thread.
 thread_local int32_t g_transformChildWalkDepth = 0;
+// Bumped by every change of a hierarchy's shape or of a transform's listening. Atomic only because a load
+// may fill a transform's children off the main thread; the count is relaxed, as nothing orders by it.
+std::atomic<uint64_t> g_transformHierarchyGeneration{0};
 
 // One level of a walk down the children. A level past kTransformMaxHierarchyDepth is refused with an error:
 // the walk stops there instead of running the stack out on a hierarchy that loops.
@@ -276,6 +281,7 @@ void Transform::awake(int32_t mode) {
 }
 
 void Transform::checkConsistencyAfterLoad() {
+    noteTransformHierarchyChanged();
     validateOwnerLink();
 
     bool scaleRepaired = false;
@@ -353,6 +359,7 @@ uint32_t Transform::getEntityFlags() const {
 
 void Transform::onEntityFlagsChanged(uint32_t combinedFlags) {
     ownerListensForChanges = static_cast<uint8_t>(combinedFlags & kEntityFlagReceivesTransformChanges);
+    noteTransformHierarchyChanged();
 }
 
 // ---- local state ----------------------------------------------------------------------------------------
@@ -884,6 +891,7 @@ bool Transform::setParent(Transform* newParent, uint32_t options) {
         newParent->children.pushBack(transformLinkTo(this));
     }
     parent.setObject(newParent);
+    noteTransformHierarchyChanged();
 
     if (!quiet) {
         if ((options & kSetParentKeepWorldPlace) != 0) {
@@ -922,6 +930,7 @@ void Transform::detachFromParent(bool notify) {
     } else {
         up->removeChild(this);
     }
+    noteTransformHierarchyChanged();
     if (announce) {
         sendTransformChanged(kTransformChangedParent);
         transformSendEmpty(up, kTransformChildrenChangedMessage);
@@ -939,6 +948,7 @@ void Transform::moveToFirstSibling() {
     }
     up->children.erase(index);
     up->children.insert(0, transformLinkTo(this));
+    noteTransformHierarchyChanged();
     sendTransformChanged(kTransformChangedSiblingOrder);
 }
 
@@ -953,6 +963,7 @@ void Transform::moveToLastSibling() {
     }
     up->children.erase(index);
     up->children.pushBack(transformLinkTo(this));
+    noteTransformHierarchyChanged();
     sendTransformChanged(kTransformChangedSiblingOrder);
 }
 
@@ -968,6 +979,7 @@ void Transform::setChildPosition(int32_t index) {
         }
         up->children.erase(current);
         up->children.insert(static_cast<size_t>(index), transformLinkTo(this));
+        noteTransformHierarchyChanged();
         sendTransformChanged(kTransformChangedSiblingOrder);
     } else {
         moveToLastSibling();
@@ -1014,6 +1026,30 @@ bool Transform::isDescendantOf(Transform* other) {
     return false;
 }
 
+uint64_t getTransformHierarchyGeneration() {
+    return g_transformHierarchyGeneration.load(std::memory_order_relaxed);
+}
+
+void noteTransformHierarchyChanged() {
+    g_transformHierarchyGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+Transform* Transform::getResolvedChild(size_t index, bool& resolved) const {
+    resolved = false;
+    if (index >= children.size()) {
+        return nullptr;
+    }
+    const uintptr_t word = children[index].getWord();
+    if (word > 1 && (word & 1u) == 0) {
+        const Object* object = reinterpret_cast<const Object*>(word);
+        if (object->getClassIdBits() == kClassId) {
+            resolved = true;
+            return static_cast<Transform*>(const_cast<Object*>(object));
+        }
+    }
+    return nullptr;
+}
+
 Transform* Transform::getChild(size_t index) {
     if (index >= children.size()) {
         return nullptr;
@@ -1045,6 +1081,7 @@ void Transform::removeChild(const Transform* child) {
     const size_t index = findChildSlot(child);
     if (index < children.size()) {
         children.erase(index);
+        noteTransformHierarchyChanged();
     }
 }
 
@@ -1165,25 +1202,31 @@ void Transform::sendTransformChanged(uint32_t changeFlags) {
     cacheValid = 0;
     changedSinceReset = 1;
 
-    if (ownerListensForChanges != 0 || (flags & kTransformChangedParent) != 0) {
-        if (Entity* entity = getEntity()) {
-            if (ownerListensForChanges != 0) {
-                MessageData data =
-                    MessageData::fromInt(kMessageParameterValueKindBase, static_cast<int32_t>(flags));
-                entity->sendMessage(kTransformChangedMessage, &data);
-            }
-            if ((flags & (kTransformChangedParent | kTransformChangedSiblingOrder)) != 0) {
-                entity->refreshActivation();
-                MessageData data;
-                entity->sendMessage(kTransformHierarchyChangedMessage, &data);
-            }
-        }
-    }
+    sendOwnChangeMessages(flags);
     // Handlers may change the children: the count is read on every step.
     for (size_t i = 0; i < children.size(); ++i) {
         if (Transform* child = getChild(i)) {
             child->sendTransformChanged(childFlags);
         }
+    }
+}
+
+void Transform::sendOwnChangeMessages(uint32_t flags) {
+    if (ownerListensForChanges == 0 && (flags & kTransformChangedParent) == 0) {
+        return;
+    }
+    Entity* entity = getEntity();
+    if (entity == nullptr) {
+        return;
+    }
+    if (ownerListensForChanges != 0) {
+        MessageData data = MessageData::fromInt(kMessageParameterValueKindBase, static_cast<int32_t>(flags));
+        entity->sendMessage(kTransformChangedMessage, &data);
+    }
+    if ((flags & (kTransformChangedParent | kTransformChangedSiblingOrder)) != 0) {
+        entity->refreshActivation();
+        MessageData data;
+        entity->sendMessage(kTransformHierarchyChangedMessage, &data);
     }
 }
 
@@ -1307,6 +1350,7 @@ const char* Transform::getReferenceTypeName() {
 }
 
 template <typename Kind> void Transform::transfer(Kind& kind) {
+    noteTransformHierarchyChanged();
     Component::transfer(kind);
     transferValueField(kind, localRotation, kTransformRotationFieldName, kTransformValueMetaFlags);
     transferValueField(kind, localPosition, kTransformPositionFieldName, kTransformValueMetaFlags);

@@ -192,6 +192,10 @@ public:
     // The child at index, resolved in place (null outside the array).
     Transform* getChild(size_t index);
     size_t getChildCount() const { return children.size(); }
+    // The child at index when its link is already resolved to a plain transform, without a look-up (safe
+    // off the main thread while nobody changes the hierarchy); null otherwise, with resolved false unless
+    // the link is empty.
+    Transform* getResolvedChild(size_t index, bool& resolved) const;
     // The position of child in the children array (resolving references in place), or the child count.
     size_t findChildSlot(const Transform* child);
     size_t findChild(const Transform* child) { return findChildSlot(child); }
@@ -212,6 +216,10 @@ public:
     // Sends the change (with the pending changes merged) to the owner and, as inherited, to every
     // descendant; invalidates the caches on the way.
     void sendTransformChanged(uint32_t changeFlags);
+    // The messages sendTransformChanged sends to this transform's own entity for the combined flags: the
+    // change message when the owner listens, the hierarchy message (after the activation refresh) when the
+    // flags name a new parent or sibling order. The descendants are not visited.
+    void sendOwnChangeMessages(uint32_t flags);
     // kTransformParentChangingMessage to the owner and every descendant's owner.
     void sendParentChanging();
     void sendMessageToHierarchy(const MessageIdentifier& message, MessageData* data);

@@ -1,29 +1,29 @@
 #pragma once
-// Doubles of what the object layer's actor core calls: a body core that stores every value and records
-// each call, shape cores (single and compound) that keep what the actor hands them, shape objects whose
-// unit-density mass properties are those of a solid box or sphere at an offset, and a scene core with its
-// scene and change record that count ids, step numbers, created cores and changes.
+// Doubles of what the object layer's actor core calls, beside those of PhysicsObjectDoubles.h: a body
+// core that stores every value and records each call, and a scene core with its scene and change record
+// that count ids, step numbers and changes and make RecordingShapeCore shape cores (single and compound)
+// filled from the records the actor core hands it. The shape objects are the real primitive shapes.
 
 #include "physics-sdk/api/ActorCore.h"
 #include "physics-sdk/api/ActorDescriptors.h"
+#include "support/PhysicsObjectDoubles.h"
 
-#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vireo::physicssdk::testing_actors {
 
 using api::ActorObject;
-using api::BodyCore;
-using api::BodyCoreDescriptor;
-using api::ShapeCore;
-using api::ShapeCoreDescriptor;
-using api::ShapeObject;
+using api::BodyCoreInterface;
+using api::BodyCoreRecord;
+using api::ShapeCoreRecord;
 
-class RecordingBodyCore final : public BodyCore {
+class RecordingBodyCore final : public BodyCoreInterface {
 public:
-    explicit RecordingBodyCore(const BodyCoreDescriptor& d)
+    explicit RecordingBodyCore(const BodyCoreRecord& d)
         : created(d), position(d.position), orientation(d.orientation), massPosition(d.massFramePosition),
           massOrientation(d.massFrameOrientation), linearVelocity(d.linearVelocity),
           angularVelocity(d.angularVelocity), inverseInertia(d.inverseInertia), inverseMass(d.inverseMass),
@@ -92,7 +92,7 @@ public:
     void setBodyGroup(uint16_t group) override { created.bodyGroup = group; }
     void raiseFlags(uint32_t bits) override { flags |= bits; }
 
-    BodyCoreDescriptor created; // the creation record; also holds the plain stored values
+    BodyCoreRecord created; // the creation record; also holds the plain stored values
     Vector3 position;
     Quaternion orientation;
     Vector3 massPosition;
@@ -110,108 +110,6 @@ private:
         calls.emplace_back(call);
         return 0;
     }
-};
-
-// Unit-density mass properties of a solid box (half extents) or sphere centred at an offset in the actor
-// frame, with the tensor about the actor origin (parallel axes).
-inline MassProperties solidMassAt(double mass, const double centreInertia[3], const Vector3& centre) {
-    MassProperties out{};
-    out.mass = mass;
-    out.centreOfMass = centre;
-    const double c[3] = {centre.x, centre.y, centre.z};
-    const double cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-    for (int r = 0; r < 3; ++r) {
-        for (int k = 0; k < 3; ++k) {
-            const double own = r == k ? centreInertia[r] : 0.0;
-            out.inertia[3 * r + k] = own + mass * ((r == k ? cc : 0.0) - c[r] * c[k]);
-            out.inertiaAboutCentre[3 * r + k] = own;
-        }
-    }
-    return out;
-}
-
-class DoubleShapeObject final : public ShapeObject {
-public:
-    void destroy() override {
-        ++*destroyedCount;
-        delete this;
-    }
-    PhysicsShape* getInterface() override { return nullptr; }
-    bool computeMassProperties(MassProperties& out) const override {
-        if (!givesMass) {
-            return false;
-        }
-        out = unitMass;
-        return true;
-    }
-    float getMass() const override { return mass; }
-    float getDensity() const override { return density; }
-    void attachCore(ShapeCore* value) override { core = value; }
-    void setActor(ActorObject*) override {}
-    bool initFromDescriptor(const ShapeDescriptor&) override { return initSucceeds; }
-
-    MassProperties unitMass{};
-    bool givesMass = true;
-    float mass = -1.0f;
-    float density = 1.0f;
-    bool initSucceeds = true;
-    ShapeCore* core = nullptr;
-    int* destroyedCount = nullptr;
-};
-
-class DoubleShapeCore final : public ShapeCore {
-public:
-    DoubleShapeCore(const ShapeCoreDescriptor& d, int* destroyed) : record(d), destroyedCount(destroyed) {
-        if (d.kind != api::kShapeCoreCompound && d.object != nullptr) {
-            objects.push_back(d.object);
-        }
-        if (d.compound != nullptr && d.compound->getKind() == api::kShapeCoreCompound) {
-            d.compound->addMember(this);
-            parent = static_cast<DoubleShapeCore*>(d.compound);
-        }
-    }
-    ~DoubleShapeCore() override {
-        if (parent != nullptr) {
-            parent->dropMember(this);
-        }
-    }
-    void destroy() override {
-        ++*destroyedCount;
-        delete this;
-    }
-    uint32_t getKind() const override { return record.kind; }
-    ShapeObject* getObject() const override { return record.object; }
-    ShapeObject* const* getObjectArray() const override { return objects.empty() ? nullptr : objects.data(); }
-    PhysicsShape* getInterface() const override { return nullptr; }
-    uint32_t getFlags() const override { return record.flags; }
-    void setActorFlags(uint32_t flags) override { record.actorFlags = flags; }
-    void setGroup(uint16_t group) override { record.actorGroup = group; }
-    void setBodyGroup(uint16_t group) override { record.bodyGroup = group; }
-    void setSharedWord(uint32_t word) override { record.sharedShapeWord = word; }
-    void refresh() override { ++refreshes; }
-    void markGoingWithActor() override { goingWithActor = true; }
-    uint32_t getCount() const override { return static_cast<uint32_t>(members.size()); }
-    ShapeCore* const* getMembers() const override { return members.empty() ? nullptr : members.data(); }
-    void addMember(ShapeCore* member) override {
-        members.push_back(member);
-        objects.push_back(member->getObject());
-        static_cast<DoubleShapeCore*>(member)->parent = this;
-    }
-    void dropMember(ShapeCore* member) {
-        const auto at = std::find(members.begin(), members.end(), member);
-        if (at != members.end()) {
-            objects.erase(objects.begin() + (at - members.begin()));
-            members.erase(at);
-        }
-    }
-
-    ShapeCoreDescriptor record;
-    std::vector<ShapeCore*> members;
-    std::vector<ShapeObject*> objects;
-    DoubleShapeCore* parent = nullptr;
-    int refreshes = 0;
-    bool goingWithActor = false;
-    int* destroyedCount;
 };
 
 class RecordingChangeTracker final : public api::SceneChangeTracker {
@@ -242,18 +140,27 @@ public:
     RecordingChangeTracker tracker;
 };
 
-class DoubleSceneCore final : public api::SceneCore {
+class DoubleSceneCore final : public api::SceneCoreInterface {
 public:
     api::ActorScene* getScene() override { return &scene; }
     uint32_t getMode() const override { return 0; }
-    ShapeCore* createShapeCore(const ShapeCoreDescriptor& d) override {
+    ShapeCoreInterface* createShapeCore(const ShapeCoreRecord& d) override {
+        if (onCreateShapeCore) {
+            onCreateShapeCore();
+        }
         if (failShapeCores) {
             return nullptr;
         }
         shapeRecords.push_back(d);
-        return new DoubleShapeCore(d, &destroyedCores);
+        auto core = std::make_unique<RecordingShapeCore>(d.kind);
+        fillShapeCore(*core, d);
+        if (d.kind != kShapeOwnerOnly && d.compound != nullptr && d.compound->getKind() == kShapeOwnerOnly) {
+            d.compound->addMember(core.get());
+        }
+        cores.push_back(std::move(core));
+        return cores.back().get();
     }
-    BodyCore* createBody(const BodyCoreDescriptor& d) override {
+    BodyCoreInterface* createBody(const BodyCoreRecord& d) override {
         if (failBodies) {
             return nullptr;
         }
@@ -262,13 +169,50 @@ public:
     }
     void useMaterial(uint16_t index) override { materials.push_back(index); }
 
+    // The cores made and not destroyed yet.
+    int liveCores() const {
+        int n = 0;
+        for (const auto& core : cores) {
+            n += core->destroyed ? 0 : 1;
+        }
+        return n;
+    }
+
     DoubleActorScene scene;
-    std::vector<ShapeCoreDescriptor> shapeRecords;
+    std::vector<ShapeCoreRecord> shapeRecords;
+    std::vector<std::unique_ptr<RecordingShapeCore>> cores;
     std::vector<uint16_t> materials;
     RecordingBodyCore* lastBody = nullptr;
     bool failShapeCores = false;
     bool failBodies = false;
-    int destroyedCores = 0;
+    // Runs at the start of every shape-core creation (a callback from inside a shape change).
+    std::function<void()> onCreateShapeCore;
+
+private:
+    static void fillShapeCore(RecordingShapeCore& core, const ShapeCoreRecord& d) {
+        core.object = d.object;
+        core.flags = d.flags & ~kShapeFlagSecondWord;
+        core.flags2 = d.flags & kShapeFlagSecondWord;
+        core.group = d.group;
+        core.position = d.localPosition;
+        core.orientation = d.localOrientation;
+        core.materialIndex = d.materialIndex;
+        core.contactTolerance = d.contactTolerance;
+        std::memcpy(core.filterMask, d.filterMask, sizeof(core.filterMask));
+        core.auxiliaryWord = d.auxiliaryWord;
+        core.sweptMesh = d.sweptMesh;
+        core.radius = d.radius;
+        core.height = d.height;
+        core.capsuleFlags = d.capsuleFlags;
+        core.dimensions = d.dimensions;
+        core.planeNormal = d.planeNormal;
+        core.planeNegatedDistance = d.planeNegatedDistance;
+        core.actorFlags = d.actorFlags;
+        core.actorGroup = d.actorGroup;
+        core.bodyGroup = d.bodyGroup;
+        core.sharedWord = d.sharedShapeWord;
+        core.calls.reserve(64);
+    }
 };
 
 } // namespace vireo::physicssdk::testing_actors

@@ -122,6 +122,11 @@ bool AnimatorComponent::sampleClip(AnimationClipAsset& clip, float time) {
     if (!clip.isAnimatorClip()) {
         return false;
     }
+    // A frame's notices not yet sent go back to the transforms' flags first: the sample's flush then sends
+    // both writes together, as one flush of the flags of both would.
+    if (runtime.curveBindings != nullptr) {
+        giveBackAnimatorTransformChanges(*runtime.curveBindings);
+    }
     releaseSamplingRuntime();
     samplingArena.minimumBlockSize = kSamplingArenaBlockSize;
     createAvatarRuntime(samplingRuntime, samplingArena);

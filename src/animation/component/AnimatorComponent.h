@@ -225,6 +225,14 @@ public:
     // Worker thread, once a pose waits (ikPassPending): the pose written into the bound transforms (with
     // hierarchy) or into the skeleton pose (without).
     void runWriteJob();
+    // Worker thread, the frame's last write job: runWriteJob, then the change notices of the written
+    // hierarchy collected for finishEvaluation when the frame chose so.
+    void runFinalWriteJob();
+    // Main thread, before the last write jobs: whether those jobs collect the animated hierarchy's change
+    // notices (only for a hierarchy that no other job of the group walks or writes).
+    void chooseChangeCollection(bool collect);
+    // The animation root whose hierarchy finishEvaluation flushes, or null when it flushes none.
+    Transform* getFlushedHierarchyRoot() const;
     // Main thread after the write jobs: notifications, skeleton pose and property values.
     void finishEvaluation(float deltaTime);
     // A pass that reads the runtime around the messages it sends to scripts (the IK passes and the pose

@@ -101,6 +101,7 @@ void releaseAnimatorCurveBindings(AnimatorCurveBindings* bindings, AnimationAllo
     if (bindings == nullptr) {
         return;
     }
+    giveBackTransformChangeBatch(bindings->changes);
     releaseValueSet(bindings->defaults, allocator);
     destroyBoundTransforms(bindings->transforms, allocator);
     destroyBoundValueSet(bindings->values, allocator);
@@ -129,7 +130,21 @@ void writeAnimatorPropertyValues(AnimatorCurveBindings& bindings, const Animatio
 }
 
 void flushAnimatorTransformChanges(AnimatorCurveBindings& bindings) {
+    if (bindings.changes.collected) {
+        deliverTransformChangeBatch(bindings.changes);
+        return;
+    }
     flushRootChanges(*bindings.animationRoot, *bindings.values, bindings.transforms);
+}
+
+void collectAnimatorTransformChanges(AnimatorCurveBindings& bindings) {
+    if (bindings.collectChangesInJob != 0 && animatesTransforms(*bindings.values, bindings.transforms)) {
+        collectTransformChanges(*bindings.animationRoot, bindings.changes);
+    }
+}
+
+void giveBackAnimatorTransformChanges(AnimatorCurveBindings& bindings) {
+    giveBackTransformChangeBatch(bindings.changes);
 }
 
 void writeAnimatorSkeletonPose(AnimatorCurveBindings& bindings, const BonePoseArray& localPose) {

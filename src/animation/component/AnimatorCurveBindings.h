@@ -6,6 +6,7 @@
 // read only by the jobs; the writers push an evaluated value set back into the bound targets.
 
 #include "animation/layers/LayerEvaluation.h"
+#include "world/TransformChangeBatch.h"
 
 namespace vireo {
 
@@ -21,6 +22,10 @@ struct AnimatorCurveBindings {
     // The scene's values of the bound targets in the output layout.
     AnimationValueSet* defaults = nullptr;
     AnimatorBindingSet set;
+    // The change notices of the animated hierarchy, collected by the frame's last write job when the frame
+    // chose so (collectChangesInJob) and delivered by flushAnimatorTransformChanges.
+    TransformChangeBatch changes{kMemLabelAnimation};
+    uint8_t collectChangesInJob = 0;
 };
 
 // The animation root for the avatar under owner: the best match of its skeleton by name hashes, or owner
@@ -48,8 +53,15 @@ bool writeAnimatorRootValues(AnimatorCurveBindings& bindings, const AnimationVal
 // Float values, then object references, into their targets; each target told once after its last value.
 void writeAnimatorPropertyValues(AnimatorCurveBindings& bindings, const AnimationValueSet& values);
 // The deferred transform-changed notifications of the root's hierarchy, when the bindings animate any
-// transform.
+// transform: the batch a write job collected when there is one, else the walk on the calling thread.
 void flushAnimatorTransformChanges(AnimatorCurveBindings& bindings);
+// Worker thread, after the write job and when collectChangesInJob is set: the notifications the flush would
+// send, worked out into the bindings' batch while the written transforms are in this core's cache. The
+// caller makes sure that no other job walks or writes the same hierarchy.
+void collectAnimatorTransformChanges(AnimatorCurveBindings& bindings);
+// Main thread: a collected batch that will not be delivered this frame gives its pending flags back to the
+// transforms, for a later flush.
+void giveBackAnimatorTransformChanges(AnimatorCurveBindings& bindings);
 // The skeleton's local pose (nodes below the root) into the bound skeleton transforms.
 void writeAnimatorSkeletonPose(AnimatorCurveBindings& bindings, const BonePoseArray& localPose);
 // The skeleton's global pose into the flattened bone transforms of an animator without hierarchy.

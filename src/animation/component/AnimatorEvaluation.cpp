@@ -321,9 +321,45 @@ void AnimatorComponent::runWriteJob() {
     runtime.evaluationState->poseReady = 1;
 }
 
+void AnimatorComponent::runFinalWriteJob() {
+    runWriteJob();
+    if (runtime.curveBindings != nullptr) {
+        collectAnimatorTransformChanges(*runtime.curveBindings);
+    }
+}
+
+Transform* AnimatorComponent::getFlushedHierarchyRoot() const {
+    return usesTransformHierarchy != 0 && runtime.curveBindings != nullptr
+               ? runtime.curveBindings->animationRoot
+               : nullptr;
+}
+
+void AnimatorComponent::chooseChangeCollection(bool collect) {
+    if (getFlushedHierarchyRoot() == nullptr) {
+        return;
+    }
+    AnimatorCurveBindings& bindings = *runtime.curveBindings;
+    // An update run by hand from a listener while this animator's notices still wait: they go back to the
+    // flags first, and this frame's flush sends them with its own.
+    giveBackAnimatorTransformChanges(bindings);
+    bindings.collectChangesInJob = collect ? 1 : 0;
+    if (collect) {
+        stampTransformChangeBatch(bindings.changes);
+    }
+}
+
 void AnimatorComponent::finishEvaluation(float deltaTime) {
     Entity* entity = getEntity();
-    if (entity == nullptr || !entity->isActiveInHierarchy() || !hasRuntime()) {
+    if (!hasRuntime()) {
+        return;
+    }
+    if (runtime.curveBindings != nullptr) {
+        runtime.curveBindings->collectChangesInJob = 0;
+    }
+    if (entity == nullptr || !entity->isActiveInHierarchy()) {
+        if (runtime.curveBindings != nullptr) {
+            giveBackAnimatorTransformChanges(*runtime.curveBindings);
+        }
         return;
     }
     AvatarEvaluationOutput& output = *runtime.evaluationOutput;

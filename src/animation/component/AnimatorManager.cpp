@@ -86,6 +86,11 @@ uint32_t animatorWriteJob(void* data) {
     return 0;
 }
 
+uint32_t animatorFinalWriteJob(void* data) {
+    static_cast<AnimatorComponent*>(data)->runFinalWriteJob();
+    return 0;
+}
+
 using AnimatorJob = JobFunction;
 
 // One job group over the animators, each its own job; waited for before returning.
@@ -181,6 +186,55 @@ void animatorLayerIkPass(const DynamicArray<AnimatorComponent*>& humanoids, uint
     animatorRunGroup(humanoids, animatorWriteJob);
 }
 
+// An animated hierarchy and the animator that flushes it.
+struct AnimatorFlushedRoot {
+    Transform* root;
+    AnimatorComponent* animator;
+    bool operator<(const AnimatorFlushedRoot& other) const { return root < other.root; }
+};
+
+const AnimatorFlushedRoot* animatorFindFlushedRoot(const DynamicArray<AnimatorFlushedRoot>& roots,
+                                                   const Transform* root) {
+    const AnimatorFlushedRoot* end = roots.data() + roots.size();
+    const AnimatorFlushedRoot* found = std::lower_bound(
+        roots.data(), end, root, [](const AnimatorFlushedRoot& a, const Transform* t) { return a.root < t; });
+    return found != end && found->root == root ? found : nullptr;
+}
+
+// The last write jobs collect the change notices of the hierarchies they write, except where two animators
+// of the list share a hierarchy (one's root at or below the other's): their jobs run side by side over the
+// same transforms, so those hierarchies are flushed on the calling thread as before.
+void animatorChooseChangeCollectors(const DynamicArray<AnimatorComponent*>& evaluated) {
+    DynamicArray<AnimatorFlushedRoot> roots(kMemLabelTemp);
+    for (AnimatorComponent* animator : evaluated) {
+        if (Transform* root = animator->getFlushedHierarchyRoot()) {
+            roots.pushBack(AnimatorFlushedRoot{root, animator});
+        }
+    }
+    std::sort(roots.begin(), roots.end());
+    DynamicArray<AnimatorComponent*> shared(kMemLabelTemp);
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (i + 1 < roots.size() && roots[i].root == roots[i + 1].root) {
+            shared.pushBack(roots[i].animator);
+            shared.pushBack(roots[i + 1].animator);
+        }
+        int32_t level = 0;
+        for (Transform* up = roots[i].root->getParent(); up != nullptr && level < kTransformMaxHierarchyDepth;
+             up = up->getParent(), ++level) {
+            if (const AnimatorFlushedRoot* outer = animatorFindFlushedRoot(roots, up)) {
+                shared.pushBack(roots[i].animator);
+                shared.pushBack(outer->animator);
+            }
+        }
+    }
+    for (const AnimatorFlushedRoot& entry : roots) {
+        entry.animator->chooseChangeCollection(true);
+    }
+    for (AnimatorComponent* animator : shared) {
+        animator->chooseChangeCollection(false);
+    }
+}
+
 void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, float deltaTime) {
     DynamicArray<AnimatorComponent*> ready(kMemLabelTemp);
     animatorWithRuntime(animators, count, ready);
@@ -213,7 +267,8 @@ void animatorEvaluatePhase(AnimatorComponent* const* animators, uint32_t count, 
     for (uint32_t layer = 0; layer < maxLayers && !humanoids.empty(); ++layer) {
         animatorLayerIkPass(humanoids, layer);
     }
-    animatorRunGroup(evaluated, animatorWriteJob);
+    animatorChooseChangeCollectors(evaluated);
+    animatorRunGroup(evaluated, animatorFinalWriteJob);
     for (AnimatorComponent* animator : evaluated) {
         animator->finishEvaluation(deltaTime);
     }

@@ -538,9 +538,13 @@ void writeReferenceValues(BoundValueSet& set, const AnimatorValues& values) {
 }
 
 void flushRootChanges(Transform& root, const BoundValueSet& set, const BoundTransforms* bound) {
-    if (set.changeMask != 0 || (bound != nullptr && bound->changeMask != 0)) {
+    if (animatesTransforms(set, bound)) {
         root.flushPendingChanges();
     }
+}
+
+bool animatesTransforms(const BoundValueSet& set, const BoundTransforms* bound) {
+    return set.changeMask != 0 || (bound != nullptr && bound->changeMask != 0);
 }
 
 bool hasRootTransformBinding(const BoundValueSet& set) {

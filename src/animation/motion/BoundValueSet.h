@@ -87,6 +87,9 @@ void readTransformValues(uint32_t count, AnimatorValues& values, const BoundValu
 void writeFloatValues(BoundValueSet& set, const AnimatorValues& values);
 void writeReferenceValues(BoundValueSet& set, const AnimatorValues& values);
 void flushRootChanges(Transform& root, const BoundValueSet& set, const BoundTransforms* bound);
+// True when the set's or the bound transforms' change mask says that transforms are animated (the case in
+// which flushRootChanges flushes).
+bool animatesTransforms(const BoundValueSet& set, const BoundTransforms* bound);
 bool hasRootTransformBinding(const BoundValueSet& set);
 
 } // namespace vireo

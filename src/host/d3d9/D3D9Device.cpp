@@ -93,6 +93,7 @@ IDirect3DDevice9::IDirect3DDevice9(IDirect3D9* runtime, uint32_t adapter, D3DDEV
 
 IDirect3DDevice9::~IDirect3DDevice9() {
     bindVertexDeclaration(nullptr);
+    unbindShaders();
     unbindBuffers();
     unbindTextures();
     for (IDirect3DSurface9*& target : m_targets) {
@@ -398,6 +399,7 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
     *parameters = checked;
     // A reset puts the device's state back as it was at creation.
     bindVertexDeclaration(nullptr);
+    unbindShaders();
     unbindBuffers();
     unbindTextures();
     resetRenderStates();

@@ -360,7 +360,26 @@ void IDirect3DDevice9::drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t i
                                      const D3D9GlDraw& call) {
     D3D9GlTextureStage stages[kD3D9GlTextureStages];
     gatherTextureStages(stages);
-    m_gl->draw(inputs, inputCount, m_renderStates, stages, call);
+    if (m_vertexShader == nullptr && m_pixelShader == nullptr) {
+        m_gl->draw(inputs, inputCount, m_renderStates, stages, call);
+        return;
+    }
+    D3D9GlTextureStage pixelSamplers[kD3D9GlPixelSamplers];
+    D3D9GlTextureStage vertexSamplers[kD3D9GlVertexSamplers];
+    gatherSamplers(pixelSamplers, vertexSamplers);
+    const D3D9GlProgramDraw programs{m_vertexShader != nullptr ? m_vertexShader->glShader() : nullptr,
+                                     m_pixelShader != nullptr ? m_pixelShader->glShader() : nullptr,
+                                     &m_vertexConstants[0][0],
+                                     vertexShaderConstantCount(),
+                                     &m_vertexIntegerConstants[0][0],
+                                     m_vertexBooleanConstants,
+                                     &m_pixelConstants[0][0],
+                                     pixelShaderConstantCount(),
+                                     &m_pixelIntegerConstants[0][0],
+                                     m_pixelBooleanConstants,
+                                     pixelSamplers,
+                                     vertexSamplers};
+    m_gl->draw(inputs, inputCount, m_renderStates, stages, call, &programs);
 }
 
 HRESULT IDirect3DDevice9::recordDraw(D3D9Call call, D3DPRIMITIVETYPE type, uint32_t primitiveCount,

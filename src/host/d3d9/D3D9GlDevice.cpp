@@ -214,6 +214,14 @@ bool D3D9GlDevice::loadFunctions() {
 }
 
 D3D9GlDevice::~D3D9GlDevice() {
+    // The shader and program objects go with the context; their records go here.
+    for (LinkedProgram* linked : m_programs) {
+        VIREO_DELETE(linked, kMemLabelHostD3D9);
+    }
+    m_programs.clear();
+    if (m_standInVertex != nullptr) {
+        VIREO_DELETE(m_standInVertex, kMemLabelHostD3D9);
+    }
     if (m_context != 0) {
         if (m_functions != nullptr && m_drawFramebuffer != 0 && makeCurrent()) {
             const uint32_t framebuffers[2] = {m_drawFramebuffer, m_readFramebuffer};

@@ -8,6 +8,9 @@
 // viewports (row 0 at the top) are turned over here, against the height of the target they apply to, and
 // a read-back hands rows out from the top, as a locked surface has them.
 
+#include "core/containers/DynamicArray.h"
+#include "core/memory/MemoryLabel.h"
+#include "host/d3d9/D3D9ShaderTranslator.h"
 #include "host/d3d9/D3D9Types.h"
 
 #include <cstdint>
@@ -67,6 +70,38 @@ struct D3D9GlTextureStage {
 };
 inline constexpr uint32_t kD3D9GlTextureStages = 8;
 
+// A translated stage program compiled into a shader object, with the inputs and samplers it reads.
+struct D3D9GlShader {
+    uint32_t shader = 0;
+    bool pixel = false;
+    DynamicArray<D3D9ShaderInput> inputs;
+    DynamicArray<D3D9ShaderSampler> samplers;
+};
+
+// The pixel samplers and vertex samplers a program draw can read.
+inline constexpr uint32_t kD3D9GlPixelSamplers = 16;
+inline constexpr uint32_t kD3D9GlVertexSamplers = 4;
+
+// What a draw with programs reads besides the fixed-function draw's states: the stage programs (a null
+// vertex program: the layer's own, which places positions as the fixed-function draws do and hands the
+// colour and texture coordinates on; a null pixel program: the fixed-function texture stages), each
+// stage's float registers (4 floats each), integer registers (16 x 4) and boolean registers (16), and the
+// samplers' textures and states.
+struct D3D9GlProgramDraw {
+    const D3D9GlShader* vertex;
+    const D3D9GlShader* pixel;
+    const float* vertexFloats;
+    uint32_t vertexFloatCount;
+    const int32_t* vertexIntegers;
+    const int32_t* vertexBooleans;
+    const float* pixelFloats;
+    uint32_t pixelFloatCount;
+    const int32_t* pixelIntegers;
+    const int32_t* pixelBooleans;
+    const D3D9GlTextureStage* pixelSamplers;  // kD3D9GlPixelSamplers
+    const D3D9GlTextureStage* vertexSamplers; // kD3D9GlVertexSamplers
+};
+
 class D3D9GlDevice {
 public:
     // The device's context on the window; null (with a log line) when none can be made.
@@ -106,8 +141,16 @@ public:
     void deleteBuffer(uint32_t buffer);
     // Draws into the bound targets with the render states in force (indexed by D3DRENDERSTATETYPE), the
     // texture stages and the vertex elements; elements the fixed function has no array for are left out.
+    // With programs (not null) the pair draws, linked once and kept for the next draw of the same pair.
     void draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, const uint32_t* renderStates,
-              const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages], const D3D9GlDraw& call);
+              const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages], const D3D9GlDraw& call,
+              const D3D9GlProgramDraw* programs = nullptr);
+
+    // ---- programs (D3D9GlPrograms.cpp) ----
+    // The translated program compiled (null, with a log line, when the driver refuses it).
+    D3D9GlShader* createShader(const D3D9TranslatedShader& translated);
+    // Deletes the shader and every linked pair it is part of.
+    void destroyShader(D3D9GlShader* shader);
 
     // ---- textures (D3D9GlTextures.cpp) ----
     // Whether the format has a texture form here (block formats only where the driver takes them).
@@ -145,6 +188,20 @@ private:
     void applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target);
     void applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t index, const uint32_t* renderStates);
     bool loadTextureFunctions();
+    bool loadProgramFunctions();
+    struct LinkedProgram;
+    // The linked pair (linked on first use; null when it does not link).
+    const LinkedProgram* findOrLinkProgram(const D3D9GlShader* vertex, const D3D9GlShader* pixel);
+    const D3D9GlShader* standInVertexShader();
+    // Binds the program and feeds it for one draw; false when the pair cannot draw.
+    bool applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlVertexInput* inputs, uint32_t inputCount,
+                      const uint32_t* renderStates);
+    void releaseProgramInputs();
+    DynamicArray<LinkedProgram*> m_programs{kMemLabelHostD3D9};
+    D3D9GlShader* m_standInVertex = nullptr;
+    bool m_standInFailed = false;
+    // Generic attribute arrays enabled by the last program draw (bit n: location n).
+    uint32_t m_enabledAttributes = 0;
     // Whether the driver takes block-compressed textures (-1 until asked).
     int32_t m_takesBlockFormats = -1;
     void restoreTargets();

@@ -212,7 +212,7 @@ bool D3D9GlDevice::loadDrawingFunctions() {
            d3d9GlResolve(f.blendColor, "glBlendColor") && d3d9GlResolve(f.depthFunc, "glDepthFunc") &&
            d3d9GlResolve(f.cullFace, "glCullFace") && d3d9GlResolve(f.frontFace, "glFrontFace") &&
            d3d9GlResolve(f.polygonMode, "glPolygonMode") && d3d9GlResolve(f.alphaFunc, "glAlphaFunc") &&
-           d3d9GlResolve(f.shadeModel, "glShadeModel") && loadTextureFunctions();
+           d3d9GlResolve(f.shadeModel, "glShadeModel") && loadTextureFunctions() && loadProgramFunctions();
 }
 
 // ---- buffers ----
@@ -406,7 +406,8 @@ void D3D9GlDevice::applyVertexInputs(const D3D9GlVertexInput* inputs, uint32_t i
 }
 
 void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, const uint32_t* renderStates,
-                        const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages], const D3D9GlDraw& call) {
+                        const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages], const D3D9GlDraw& call,
+                        const D3D9GlProgramDraw* programs) {
     if (call.count <= 0 || !makeCurrent()) {
         return;
     }
@@ -415,16 +416,26 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
     applyRenderStates(renderStates);
     applyClipCorrection();
     applyVertexInputs(inputs, inputCount);
-    applyTextureStages(stages, renderStates);
+    if (programs == nullptr || programs->pixel == nullptr) {
+        applyTextureStages(stages, renderStates);
+    }
+    if (programs != nullptr && !applyProgram(*programs, inputs, inputCount, renderStates)) {
+        releaseProgramInputs();
+        return;
+    }
     const uint32_t mode = drawGlMode(call.type);
     if (!call.indexed) {
         f.drawArrays(mode, call.first, call.count);
-        return;
+    } else {
+        f.bindBuffer(kDrawGlElementArrayBuffer, call.indexBuffer);
+        f.drawElementsBaseVertex(mode, call.count,
+                                 call.wideIndices ? kDrawGlUnsignedInt : kDrawGlUnsignedShort,
+                                 reinterpret_cast<const void*>(call.indexOffset), call.baseVertex);
+        f.bindBuffer(kDrawGlElementArrayBuffer, 0);
     }
-    f.bindBuffer(kDrawGlElementArrayBuffer, call.indexBuffer);
-    f.drawElementsBaseVertex(mode, call.count, call.wideIndices ? kDrawGlUnsignedInt : kDrawGlUnsignedShort,
-                             reinterpret_cast<const void*>(call.indexOffset), call.baseVertex);
-    f.bindBuffer(kDrawGlElementArrayBuffer, 0);
+    if (programs != nullptr) {
+        releaseProgramInputs();
+    }
 }
 
 } // namespace vireo::host

@@ -94,6 +94,30 @@ struct D3D9GlDevice::Functions {
     void (*texEnvfv)(uint32_t, uint32_t, const float*);
     const uint8_t* (*getStringi)(uint32_t, uint32_t);
     void (*getIntegerv)(uint32_t, int32_t*);
+    // Programs.
+    uint32_t (*createShader)(uint32_t);
+    void (*shaderSource)(uint32_t, int32_t, const char* const*, const int32_t*);
+    void (*compileShader)(uint32_t);
+    void (*getShaderiv)(uint32_t, uint32_t, int32_t*);
+    void (*getShaderInfoLog)(uint32_t, int32_t, int32_t*, char*);
+    void (*deleteShader)(uint32_t);
+    uint32_t (*createProgram)();
+    void (*attachShader)(uint32_t, uint32_t);
+    void (*bindAttribLocation)(uint32_t, uint32_t, const char*);
+    void (*linkProgram)(uint32_t);
+    void (*getProgramiv)(uint32_t, uint32_t, int32_t*);
+    void (*getProgramInfoLog)(uint32_t, int32_t, int32_t*, char*);
+    void (*deleteProgram)(uint32_t);
+    void (*useProgram)(uint32_t);
+    int32_t (*getUniformLocation)(uint32_t, const char*);
+    void (*uniform1i)(int32_t, int32_t);
+    void (*uniform1iv)(int32_t, int32_t, const int32_t*);
+    void (*uniform4fv)(int32_t, int32_t, const float*);
+    void (*uniform4iv)(int32_t, int32_t, const int32_t*);
+    void (*enableVertexAttribArray)(uint32_t);
+    void (*disableVertexAttribArray)(uint32_t);
+    void (*vertexAttribPointer)(uint32_t, int32_t, uint32_t, uint8_t, int32_t, const void*);
+    void (*vertexAttrib4f)(uint32_t, float, float, float, float);
 };
 
 // Fetches one entry point by name; false, with a log line, when the driver lacks it.

@@ -28,6 +28,7 @@ struct D3D9HostCore {
     D3D9CallCounters counters[kD3D9CallKindCount];
     uint64_t refusedTotal = 0;
     uint64_t drawnPrimitives = 0;
+    uint64_t linkedPrograms = 0;
     bool recording = false;
     DynamicArray<D3D9CallRecord> records{kMemLabelHostD3D9};
     DynamicArray<D3D9InjectedFailure> failures{kMemLabelHostD3D9};
@@ -176,6 +177,14 @@ uint64_t d3d9DrawnPrimitiveCount() {
     return g_d3d9Host.drawnPrimitives;
 }
 
+uint64_t d3d9LinkedProgramCount() {
+    return g_d3d9Host.linkedPrograms;
+}
+
+void d3d9CountProgramLinked() {
+    ++g_d3d9Host.linkedPrograms;
+}
+
 void d3d9CountDrawnPrimitives(uint32_t count) {
     g_d3d9Host.drawnPrimitives += count;
 }
@@ -194,6 +203,7 @@ void resetD3D9CallLog() {
     }
     g_d3d9Host.refusedTotal = 0;
     g_d3d9Host.drawnPrimitives = 0;
+    g_d3d9Host.linkedPrograms = 0;
     g_d3d9Host.records.freeStorage();
 }
 

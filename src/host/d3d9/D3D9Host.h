@@ -97,7 +97,13 @@ class IDirect3D9;
     X(TextureUnlockRect)                                                                                     \
     X(TextureLockBox)                                                                                        \
     X(TextureUnlockBox)                                                                                      \
-    X(SetTexture)
+    X(SetTexture)                                                                                            \
+    X(CreateVertexShader)                                                                                    \
+    X(CreatePixelShader)                                                                                     \
+    X(SetVertexShaderConstantI)                                                                              \
+    X(SetVertexShaderConstantB)                                                                              \
+    X(SetPixelShaderConstantI)                                                                               \
+    X(SetPixelShaderConstantB)
 
 enum class D3D9Call : uint16_t {
 #define VIREO_D3D9_CALL_ENUMERATOR(name) name,
@@ -118,6 +124,8 @@ uint64_t d3d9RefusedCallCount(D3D9Call call);
 uint64_t d3d9RefusedCallTotal();
 // Primitives the draw calls drew (every kind of draw, the accepted calls only).
 uint64_t d3d9DrawnPrimitiveCount();
+// Vertex and pixel program pairs the drawing linked (each pair once, on its first draw).
+uint64_t d3d9LinkedProgramCount();
 // The call in the order made, while recording is on (off at start: a running game would fill it).
 struct D3D9CallRecord {
     D3D9Call call;

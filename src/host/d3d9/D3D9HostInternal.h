@@ -25,6 +25,8 @@ uint32_t d3d9SamplerSlot(uint32_t sampler);
 // Adds to the primitives drawn.
 void d3d9CountDrawnPrimitives(uint32_t count);
 void d3d9CountObjectCreated();
+// Adds one to the program pairs the drawing half linked.
+void d3d9CountProgramLinked();
 void d3d9CountObjectDestroyed();
 
 } // namespace vireo::host

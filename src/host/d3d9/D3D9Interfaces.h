@@ -20,10 +20,8 @@ struct D3D9GlSurface;
 struct D3D9GlVertexInput;
 struct D3D9GlTextureStage;
 struct D3D9GlDraw;
+struct D3D9GlShader;
 class IDirect3DDevice9;
-// Programs: the layer makes none yet, so only null can be set.
-class IDirect3DVertexShader9;
-class IDirect3DPixelShader9;
 
 enum class D3D9ObjectKind : uint8_t {
     Runtime,
@@ -35,7 +33,9 @@ enum class D3D9ObjectKind : uint8_t {
     IndexBuffer,
     Texture,
     CubeTexture,
-    VolumeTexture
+    VolumeTexture,
+    VertexShader,
+    PixelShader
 };
 
 class D3D9Unknown {
@@ -176,6 +176,42 @@ public:
 private:
     void orphan() override {}
     DynamicArray<D3DVERTEXELEMENT9> m_elements;
+};
+
+// A vertex or pixel program: translated and compiled by the drawing half when it is made, its token
+// stream kept.
+class D3D9Shader : public D3D9DeviceChild {
+public:
+    D3D9GlShader* glShader() const { return m_glShader; }
+    const uint32_t* tokens() const { return m_tokens; }
+    uint32_t tokenCount() const { return m_tokenCount; }
+
+protected:
+    // Takes the tokens (from allocateLabeled) and the drawing half's shader.
+    D3D9Shader(D3D9ObjectKind kind, IDirect3DDevice9* device, uint32_t* tokens, uint32_t tokenCount,
+               D3D9GlShader* glShader);
+    ~D3D9Shader() override;
+
+private:
+    void orphan() override;
+    void releaseDrawingObjects();
+    uint32_t* m_tokens;
+    uint32_t m_tokenCount;
+    D3D9GlShader* m_glShader;
+};
+
+class IDirect3DVertexShader9 final : public D3D9Shader {
+public:
+    IDirect3DVertexShader9(IDirect3DDevice9* device, uint32_t* tokens, uint32_t tokenCount,
+                           D3D9GlShader* glShader)
+        : D3D9Shader(D3D9ObjectKind::VertexShader, device, tokens, tokenCount, glShader) {}
+};
+
+class IDirect3DPixelShader9 final : public D3D9Shader {
+public:
+    IDirect3DPixelShader9(IDirect3DDevice9* device, uint32_t* tokens, uint32_t tokenCount,
+                          D3D9GlShader* glShader)
+        : D3D9Shader(D3D9ObjectKind::PixelShader, device, tokens, tokenCount, glShader) {}
 };
 
 // A vertex or index buffer: its bytes in memory, which a lock hands out, and the drawing half's buffer
@@ -362,8 +398,16 @@ public:
     HRESULT GetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t* value);
     HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
     HRESULT GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t* value);
+    // ---- programs (D3D9Programs.cpp) ----
+    // From a token stream (the version token first, up to the end token): checked and translated here; a
+    // stream of a model the caps do not reach, or one the translator refuses, answers D3DERR_INVALIDCALL.
+    HRESULT CreateVertexShader(const uint32_t* function, IDirect3DVertexShader9** shader);
+    HRESULT CreatePixelShader(const uint32_t* function, IDirect3DPixelShader9** shader);
+    // Null: the stage draws by the fixed function. The device holds a reference to what is set.
     HRESULT SetVertexShader(IDirect3DVertexShader9* shader);
     HRESULT SetPixelShader(IDirect3DPixelShader9* shader);
+    IDirect3DVertexShader9* vertexShader() const { return m_vertexShader; }
+    IDirect3DPixelShader9* pixelShader() const { return m_pixelShader; }
     // Only a device made for mixed vertex processing switches.
     HRESULT SetSoftwareVertexProcessing(int32_t software);
     HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query);
@@ -378,6 +422,11 @@ public:
     // (the vertex stage's from the caps, the pixel stage's from its shader model).
     HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count);
     HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count);
+    // Integer registers (four each) and boolean registers (one word each), 16 per stage.
+    HRESULT SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count);
+    HRESULT SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count);
 
     // ---- buffers and drawing (D3D9Drawing.cpp) ----
     // Default-pool buffers are made only while the device is not lost; the FVF must be 0 (the engine
@@ -448,6 +497,11 @@ public:
     // The register's four floats (null beyond the stage's registers).
     const float* vertexShaderConstant(uint32_t index) const;
     const float* pixelShaderConstant(uint32_t index) const;
+    // The integer register's four values and the boolean register's value (null beyond 16).
+    const int32_t* vertexShaderConstantI(uint32_t index) const;
+    const int32_t* pixelShaderConstantI(uint32_t index) const;
+    const int32_t* vertexShaderConstantB(uint32_t index) const;
+    const int32_t* pixelShaderConstantB(uint32_t index) const;
     uint32_t vertexShaderConstantCount() const;
     uint32_t pixelShaderConstantCount() const;
 
@@ -458,6 +512,7 @@ private:
     friend class IDirect3DVertexDeclaration9;
     friend class D3D9Buffer;
     friend class IDirect3DBaseTexture9;
+    friend class D3D9Shader;
     struct StreamSource {
         IDirect3DVertexBuffer9* buffer = nullptr;
         uint32_t offset = 0;
@@ -483,10 +538,17 @@ private:
                             uint32_t* inputCount) const;
     bool gatherClientInputs(const void* vertices, uint32_t stride, D3D9GlVertexInput* inputs,
                             uint32_t* inputCount) const;
+    template <typename Shader> void bindShader(Shader*& slot, Shader* shader);
+    void unbindShaders();
+    // Checks and translates a stream into the drawing half's shader and a copy of its tokens.
+    HRESULT createShaderObject(D3D9Call call, const uint32_t* function, bool pixel, uint32_t** tokens,
+                               uint32_t* tokenCount, D3D9GlShader** glShader);
     void bindTexture(IDirect3DBaseTexture9*& slot, IDirect3DBaseTexture9* texture);
     void unbindTextures();
     // What each texture stage draws with: its texture, sampler states and stage states.
     void gatherTextureStages(D3D9GlTextureStage* stages) const;
+    // What each program sampler reads (kD3D9GlPixelSamplers and kD3D9GlVertexSamplers entries).
+    void gatherSamplers(D3D9GlTextureStage* pixelSamplers, D3D9GlTextureStage* vertexSamplers) const;
     HRESULT checkTextureCreation(D3DRESOURCETYPE type, uint32_t usage, D3DFORMAT format, D3DPOOL pool) const;
     // Draws through the drawing half with the render states and texture stages in force.
     void drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t inputCount, const D3D9GlDraw& call);
@@ -527,6 +589,13 @@ private:
     static constexpr uint32_t kConstantRegisterLimit = 256;
     float m_vertexConstants[kConstantRegisterLimit][4] = {};
     float m_pixelConstants[kConstantRegisterLimit][4] = {};
+    static constexpr uint32_t kIntegerRegisterLimit = 16;
+    int32_t m_vertexIntegerConstants[kIntegerRegisterLimit][4] = {};
+    int32_t m_pixelIntegerConstants[kIntegerRegisterLimit][4] = {};
+    int32_t m_vertexBooleanConstants[kIntegerRegisterLimit] = {};
+    int32_t m_pixelBooleanConstants[kIntegerRegisterLimit] = {};
+    IDirect3DVertexShader9* m_vertexShader = nullptr;
+    IDirect3DPixelShader9* m_pixelShader = nullptr;
     uint64_t m_presentedFrames = 0;
 };
 

@@ -528,10 +528,14 @@ bool ShaderTranslator::sourceText(const DecodedSource& s, char* out, size_t size
         std::snprintf(out, size, "(-2.0 * %s)", swizzled);
         break;
     case kShaderSrcDivideZ:
-        std::snprintf(out, size, "(%s / %s.z)", swizzled, base);
+        if (std::snprintf(out, size, "(%s / %s.z)", swizzled, base) >= static_cast<int>(size)) {
+            return fail("a source too long to translate");
+        }
         break;
     case kShaderSrcDivideW:
-        std::snprintf(out, size, "(%s / %s.w)", swizzled, base);
+        if (std::snprintf(out, size, "(%s / %s.w)", swizzled, base) >= static_cast<int>(size)) {
+            return fail("a source too long to translate");
+        }
         break;
     case kShaderSrcAbs:
         std::snprintf(out, size, "abs(%s)", swizzled);
@@ -731,7 +735,7 @@ bool ShaderTranslator::emitInstruction(size_t index) {
     const DecodedInstruction& d = m_instructions[index];
     const uint32_t op = d.opcode;
     const uint32_t model = m_version.model();
-    char s[4][320] = {};
+    char s[4][400] = {};
     char sampler[32] = {};
     // Flow control reads its registers itself; matrix products read consecutive registers of their second
     // source (below).
@@ -745,7 +749,7 @@ bool ShaderTranslator::emitInstruction(size_t index) {
             return false;
         }
     }
-    char value[3200] = {};
+    char value[4000] = {};
     const char* compare[] = {"", ">", "==", ">=", "<", "!=", "<="};
     const uint32_t comparison = (d.token >> 16) & 0xFF;
     switch (op) {
@@ -835,13 +839,13 @@ bool ShaderTranslator::emitInstruction(size_t index) {
     case kShaderOpM3x2: {
         const int rows = op == kShaderOpM4x4 || op == kShaderOpM3x4 ? 4 : op == kShaderOpM3x2 ? 2 : 3;
         const bool three = op == kShaderOpM3x4 || op == kShaderOpM3x3 || op == kShaderOpM3x2;
-        char row[4][320];
+        char row[4][400];
         for (int r = 0; r < rows; ++r) {
             if (!sourceText(d.sources[1], row[r], sizeof(row[r]), r)) {
                 return false;
             }
         }
-        char terms[4][720] = {};
+        char terms[4][900] = {};
         for (int r = 0; r < 4; ++r) {
             if (r < rows) {
                 std::snprintf(terms[r], sizeof(terms[r]), three ? "dot((%s).xyz, (%s).xyz)" : "dot(%s, %s)",
@@ -1083,6 +1087,11 @@ void ShaderTranslator::emitVertexEnd() {
     }
     append("    gl_Position = vec4(d3d_oPos.xy * d3d_posFixup.xy + d3d_posFixup.zw * d3d_oPos.w,\n"
            "                       2.0 * d3d_oPos.z - d3d_oPos.w, d3d_oPos.w);\n");
+    // For a draw without a pixel program, whose texture stages read the fixed function's varyings.
+    append("    gl_FrontColor = d3d_COLOR0;\n    gl_FrontSecondaryColor = d3d_COLOR1;\n");
+    for (uint32_t n = 0; n < 8; ++n) {
+        appendf("    gl_TexCoord[%u] = d3d_TEXCOORD%u;\n", n, n);
+    }
 }
 
 void ShaderTranslator::emitPixelEnd() {

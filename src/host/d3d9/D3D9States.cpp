@@ -311,20 +311,6 @@ HRESULT IDirect3DDevice9::GetTextureStageState(uint32_t stage, D3DTEXTURESTAGEST
     return d3d9RecordArguments(D3D9Call::GetTextureStageState, D3D_OK, false, stage, type, *value);
 }
 
-HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader) {
-    if (shader != nullptr) {
-        return d3d9Refuse(D3D9Call::SetVertexShader);
-    }
-    return d3d9Record(D3D9Call::SetVertexShader, D3D_OK);
-}
-
-HRESULT IDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* shader) {
-    if (shader != nullptr) {
-        return d3d9Refuse(D3D9Call::SetPixelShader);
-    }
-    return d3d9Record(D3D9Call::SetPixelShader, D3D_OK);
-}
-
 HRESULT IDirect3DDevice9::SetSoftwareVertexProcessing(int32_t software) {
     if ((m_behaviorFlags & D3DCREATE_MIXED_VERTEXPROCESSING) == 0 || software < 0 || software > 1) {
         return d3d9Refuse(D3D9Call::SetSoftwareVertexProcessing);

@@ -489,4 +489,19 @@ void IDirect3DDevice9::gatherTextureStages(D3D9GlTextureStage* stages) const {
     }
 }
 
+void IDirect3DDevice9::gatherSamplers(D3D9GlTextureStage* pixelSamplers,
+                                      D3D9GlTextureStage* vertexSamplers) const {
+    for (uint32_t slot = 0; slot < kD3D9GlPixelSamplers + kD3D9GlVertexSamplers; ++slot) {
+        const bool vertex = slot >= kD3D9GlPixelSamplers;
+        // The vertex stage's samplers follow the pixel stage's and the displacement sampler.
+        const uint32_t index = vertex ? kD3D9PixelSamplerCount + 1 + (slot - kD3D9GlPixelSamplers) : slot;
+        const IDirect3DBaseTexture9* texture = m_textures[index];
+        D3D9GlTextureStage& out = vertex ? vertexSamplers[slot - kD3D9GlPixelSamplers] : pixelSamplers[slot];
+        out = D3D9GlTextureStage{texture != nullptr ? texture->glTexture() : 0,
+                                 texture != nullptr ? texture->GetType() : D3DRTYPE_TEXTURE,
+                                 texture != nullptr ? texture->GetLevelCount() : 0, m_samplerStates[index],
+                                 m_stageStates[index < kD3D9TextureStageCount ? index : 0]};
+    }
+}
+
 } // namespace vireo::host

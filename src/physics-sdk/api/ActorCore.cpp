@@ -3,8 +3,10 @@
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ObjectLayer.h"
 #include "physics-sdk/api/ObjectNameTable.h"
+#include "physics-sdk/api/PrimitiveShapes.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/cooking/MassProperties.h"
 
 #include <atomic>
 #include <cmath>
@@ -14,7 +16,6 @@ namespace vireo::physicssdk::api {
 namespace {
 
 std::atomic<bool> g_shapeChangeInProgress{false};
-ShapeObjectMaker g_shapeObjectMakers[8] = {};
 
 // Holds the process-wide shape-change flag for the duration of an add or a remove.
 class ActorShapeChangeScope {
@@ -48,22 +49,53 @@ Quaternion actorQuaternionProduct(const Quaternion& a, const Quaternion& b) {
     return out;
 }
 
+// Trigger shapes have no mass.
 bool actorShapeHasNoMass(uint32_t shapeFlags) {
-    return (shapeFlags & kShapeFlagsWithoutMass) != 0;
+    return (shapeFlags & kShapeTriggerBits) != 0;
 }
 
-// The inertia tensor (row-major) about the origin moved to a point: minus the parallel-axis term of the
-// centre, plus the one of the centre relative to the point.
-void actorMoveInertiaToPoint(double* tensor, double mass, const Vector3& centre, const Vector3& point) {
-    const double c[3] = {centre.x, centre.y, centre.z};
-    const double d[3] = {centre.x - point.x, centre.y - point.y, centre.z - point.z};
-    const double cc = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
-    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+// The tensor about the centre of mass moved to a point (parallel axes).
+void actorMoveInertiaToPoint(Matrix3x3& tensor, float mass, const Vector3& centre, const Vector3& point) {
+    const float d[3] = {centre.x - point.x, centre.y - point.y, centre.z - point.z};
+    const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     for (int r = 0; r < 3; ++r) {
         for (int k = 0; k < 3; ++k) {
-            const double identity = r == k ? 1.0 : 0.0;
-            tensor[3 * r + k] += mass * ((dd * identity - d[r] * d[k]) - (cc * identity - c[r] * c[k]));
+            tensor.m[3 * r + k] += mass * ((r == k ? dd : 0.0f) - d[r] * d[k]);
         }
+    }
+}
+
+// Frees a shape object the way its kind made it.
+void actorDestroyShapeObject(ShapeObject* object) {
+    if (object != nullptr) {
+        releasePrimitiveShape(&object->getShapeInterface());
+    }
+}
+
+// The kind's sizes into the core record; false for a kind that makes no shape object.
+bool actorFillKindData(ShapeCoreRecord& record, const ShapeDescriptor& descriptor) {
+    switch (descriptor.type) {
+    case kShapePlane: {
+        const auto& plane = static_cast<const PlaneShapeDescriptor&>(descriptor);
+        record.planeNormal = plane.normal;
+        record.planeNegatedDistance = -plane.d;
+        return true;
+    }
+    case kShapeSphere:
+        record.radius = static_cast<const SphereShapeDescriptor&>(descriptor).radius;
+        return true;
+    case kShapeBox:
+        record.dimensions = static_cast<const BoxShapeDescriptor&>(descriptor).dimensions;
+        return true;
+    case kShapeCapsule: {
+        const auto& capsule = static_cast<const CapsuleShapeDescriptor&>(descriptor);
+        record.radius = capsule.radius;
+        record.height = capsule.height;
+        record.capsuleFlags = capsule.capsuleFlags;
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -110,19 +142,9 @@ bool isShapeChangeInProgress() {
     return g_shapeChangeInProgress.load();
 }
 
-void setShapeObjectMaker(uint32_t kind, ShapeObjectMaker maker) {
-    if (kind < 8) {
-        g_shapeObjectMakers[kind] = maker;
-    }
-}
-
-ShapeObjectMaker getShapeObjectMaker(uint32_t kind) {
-    return kind < 8 ? g_shapeObjectMakers[kind] : nullptr;
-}
-
 // ---- construction and destruction ----
 
-ActorCore::ActorCore(SceneCore* core) : sceneCore(core) {
+ActorCore::ActorCore(SceneCoreInterface* core) : sceneCore(core) {
     actorId = sceneCore->getScene()->allocateActorId();
     pose.rotation.setIdentity();
     pose.translation.setZero();
@@ -133,17 +155,15 @@ ActorCore::~ActorCore() {
     sceneCore->getScene()->freeActorId(actorId);
     if (shape != nullptr) {
         shape->markGoingWithActor();
-        if (shape->getKind() == kShapeCoreCompound) {
+        if (shape->getKind() == kShapeOwnerOnly) {
             // Each member leaves the compound as it is destroyed: take the first until none is left.
             while (shape->getCount() != 0) {
-                ShapeCore* member = shape->getMembers()[0];
-                if (ShapeObject* object = member->getObject()) {
-                    object->destroy();
-                }
+                ShapeCoreInterface* member = shape->getMembers()[0];
+                actorDestroyShapeObject(member->getObject());
                 member->destroy();
             }
-        } else if (ShapeObject* object = shape->getObject()) {
-            object->destroy();
+        } else {
+            actorDestroyShapeObject(shape->getObject());
         }
         shape->destroy();
         shape = nullptr;
@@ -184,7 +204,7 @@ bool ActorCore::initFromDescriptor(const ActorDescriptor& descriptor) {
 }
 
 bool ActorCore::createBodyFromDescriptor(const ActorDescriptor& descriptor, const BodyDescriptor& b) {
-    BodyCoreDescriptor record;
+    BodyCoreRecord record;
     record.position = descriptor.worldPose.translation;
     record.orientation = unitQuaternionOf(descriptor.worldPose.rotation);
     record.linearVelocity = b.linearVelocity;
@@ -273,9 +293,9 @@ bool ActorCore::massFromShapesIntoBody(const ActorDescriptor& descriptor, const 
     return true;
 }
 
-ShapeCore* ActorCore::createCompoundCore(uint32_t capacity) {
-    ShapeCoreDescriptor record;
-    record.kind = kShapeCoreCompound;
+ShapeCoreInterface* ActorCore::createCompoundCore(uint32_t capacity) {
+    ShapeCoreRecord record;
+    record.kind = kShapeOwnerOnly;
     record.body = body;
     record.owner = owner;
     record.actorGroup = group;
@@ -286,14 +306,9 @@ ShapeCore* ActorCore::createCompoundCore(uint32_t capacity) {
     return sceneCore->createShapeCore(record);
 }
 
-ShapeCore* ActorCore::createShapeObject(const ShapeDescriptor& descriptor) {
-    const uint32_t kind = static_cast<uint32_t>(descriptor.type);
-    ShapeObjectMaker maker = getShapeObjectMaker(kind);
-    if (maker == nullptr) {
-        return nullptr;
-    }
-    ShapeCoreDescriptor record;
-    record.kind = kind;
+ShapeCoreInterface* ActorCore::createShapeObject(const ShapeDescriptor& descriptor) {
+    ShapeCoreRecord record;
+    record.kind = descriptor.type;
     record.body = body;
     record.owner = owner;
     record.compound = shape;
@@ -305,31 +320,43 @@ ShapeCore* ActorCore::createShapeObject(const ShapeDescriptor& descriptor) {
     record.bodyGroup = bodyGroup;
     record.sharedShapeWord = sharedShapeWord;
     record.actorFlags = actorFlags;
-    record.group = static_cast<uint16_t>(descriptor.group);
-    record.materialIndex = static_cast<uint16_t>(descriptor.materialIndex);
+    record.group = descriptor.group;
+    record.materialIndex = descriptor.materialIndex;
     record.flags = descriptor.flags;
     record.contactTolerance = descriptor.contactTolerance == kShapeValueUnset
                                   ? actorSdkParameter(kSdkParameterContactTolerance)
                                   : descriptor.contactTolerance;
+    record.sweptMesh = descriptor.sweptMesh != nullptr ? &descriptor.sweptMesh->internal : nullptr;
+    for (uint32_t i = 0; i < 4; ++i) {
+        record.filterMask[i] = descriptor.filterMask[i];
+    }
+    record.auxiliaryWord = descriptor.auxiliaryWord;
+    if (!actorFillKindData(record, descriptor)) {
+        return nullptr;
+    }
 
-    ShapeObject* object = maker(descriptor);
+    ShapeObject* object = constructPrimitiveShape(descriptor.type);
     if (object == nullptr) {
         return nullptr;
     }
     record.object = object;
-    ShapeCore* core = sceneCore->createShapeCore(record);
+    ShapeCoreInterface* core = sceneCore->createShapeCore(record);
     if (core == nullptr) {
-        object->destroy();
+        actorDestroyShapeObject(object);
         return nullptr;
     }
-    object->attachCore(core);
-    object->setActor(owner);
-    if (!object->initFromDescriptor(descriptor)) {
-        object->destroy();
+    // The kind's initialisation gives the shape its core and its actor, and takes its hold on the swept
+    // mesh.
+    if (initialisePrimitiveShape(object, descriptor, core, shapeOwner) == nullptr) {
+        actorDestroyShapeObject(object);
         core->destroy();
         return nullptr;
     }
-    if (kind == static_cast<uint32_t>(kShapeWheel) && body != nullptr) {
+    if (m_ownerObject != nullptr) {
+        object->setSceneWriteLock(m_ownerObject->getSceneWriteLock());
+        object->setSceneIdentity(m_ownerObject->getSceneIdentity());
+    }
+    if (descriptor.type == kShapeWheel && body != nullptr) {
         body->raiseFlags(kBodyFlagHasWheel);
     }
     return core;
@@ -337,24 +364,24 @@ ShapeCore* ActorCore::createShapeObject(const ShapeDescriptor& descriptor) {
 
 // ---- adding and removing shapes ----
 
-ShapeCore* ActorCore::addShape(const ShapeDescriptor& descriptor) {
+ShapeCoreInterface* ActorCore::addShape(const ShapeDescriptor& descriptor) {
     if (isShapeChangeInProgress()) {
         reportInvalidOperation("a shape cannot be added while another shape is added or removed", __FILE__,
                                __LINE__);
         return nullptr;
     }
     ActorShapeChangeScope scope;
-    ShapeCore* created = nullptr;
+    ShapeCoreInterface* created = nullptr;
     if (shape == nullptr) {
         shape = createShapeObject(descriptor);
         created = shape;
     } else {
-        if (shape->getKind() != kShapeCoreCompound) {
+        if (shape->getKind() != kShapeOwnerOnly) {
             if (body == nullptr) {
                 reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
                                    "a static actor with several shapes: they are kept in one compound");
             }
-            ShapeCore* compound = createCompoundCore(2);
+            ShapeCoreInterface* compound = createCompoundCore(2);
             if (compound == nullptr) {
                 return nullptr;
             }
@@ -367,14 +394,14 @@ ShapeCore* ActorCore::addShape(const ShapeDescriptor& descriptor) {
     return created;
 }
 
-bool ActorCore::ownsShapeCore(const ShapeCore* core) const {
+bool ActorCore::ownsShapeCore(const ShapeCoreInterface* core) const {
     if (core == nullptr || shape == nullptr) {
         return false;
     }
-    if (shape->getKind() != kShapeCoreCompound) {
+    if (shape->getKind() != kShapeOwnerOnly) {
         return core == shape;
     }
-    ShapeCore* const* members = shape->getMembers();
+    ShapeCoreInterface* const* members = shape->getMembers();
     for (uint32_t i = 0; i < shape->getCount(); ++i) {
         if (members[i] == core) {
             return true;
@@ -383,7 +410,7 @@ bool ActorCore::ownsShapeCore(const ShapeCore* core) const {
     return false;
 }
 
-bool ActorCore::removeShape(ShapeCore* core) {
+bool ActorCore::removeShape(ShapeCoreInterface* core) {
     if (isShapeChangeInProgress()) {
         return reportInvalidOperation("a shape cannot be removed while another shape is added or removed",
                                       __FILE__, __LINE__);
@@ -398,7 +425,7 @@ bool ActorCore::removeShape(ShapeCore* core) {
         return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
                                   "the shape is not one of this actor's");
     }
-    if (shape->getKind() == kShapeCoreCompound) {
+    if (shape->getKind() == kShapeOwnerOnly) {
         if (shape->getCount() <= 1 && body == nullptr) {
             return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
                                       "the last shape of a static actor cannot be removed");
@@ -415,12 +442,10 @@ bool ActorCore::removeShape(ShapeCore* core) {
     return true;
 }
 
-void ActorCore::releaseShapeCore(ShapeCore* core) {
+void ActorCore::releaseShapeCore(ShapeCoreInterface* core) {
     ShapeObject* object = core->getObject();
     sceneCore->getScene()->getChangeTracker().forgetShape(object);
-    if (object != nullptr) {
-        object->destroy();
-    }
+    actorDestroyShapeObject(object);
     core->destroy();
 }
 
@@ -428,61 +453,50 @@ void ActorCore::releaseShapeCore(ShapeCore* core) {
 
 int32_t ActorCore::computeMassFromShapes(float densityIn, float& totalMass, Matrix3x4& massPose,
                                          Vector3& moments, bool aboutPoseTranslation) const {
-    double sumMass = 0.0;
-    double weighted[3] = {0.0, 0.0, 0.0};
-    double tensor[9] = {};
+    ShapeMassProperties sum;
     const uint32_t count = getShapeCount();
     ShapeObject* const* objects = getShapeObjects();
-    ShapeCore* const* cores = getShapeCores();
+    ShapeCoreInterface* const* cores = getShapeCores();
     for (uint32_t i = 0; i < count; ++i) {
         if (actorShapeHasNoMass(cores[i]->getFlags())) {
             continue;
         }
-        MassProperties unit{};
+        ShapeMassProperties unit;
         if (objects[i] == nullptr || !objects[i]->computeMassProperties(unit)) {
             return kMassFromShapesShapeFailed;
         }
         const float ownMass = objects[i]->getMass();
-        double scale = objects[i]->getDensity();
+        float scale = objects[i]->getDensity();
         if (ownMass > 0.0f) {
-            if (!(unit.mass > 0.0)) {
+            if (!(unit.mass > 0.0f)) {
                 return kMassFromShapesShapeFailed;
             }
             scale = ownMass / unit.mass;
         }
-        const double mass = unit.mass * scale;
-        sumMass += mass;
-        weighted[0] += mass * unit.centreOfMass.x;
-        weighted[1] += mass * unit.centreOfMass.y;
-        weighted[2] += mass * unit.centreOfMass.z;
-        for (int k = 0; k < 9; ++k) {
-            tensor[k] += unit.inertia[k] * scale;
-        }
+        unit.scale(scale);
+        sum.add(unit);
     }
-    if (!(sumMass > 0.0)) {
+    if (!(sum.mass > 0.0f)) {
         return kMassFromShapesNoMass;
     }
-    const Vector3 centre{static_cast<float>(weighted[0] / sumMass), static_cast<float>(weighted[1] / sumMass),
-                         static_cast<float>(weighted[2] / sumMass)};
+    Matrix3x3 tensor = sum.inertia;
     if (aboutPoseTranslation) {
-        actorMoveInertiaToPoint(tensor, sumMass, centre, massPose.translation);
+        actorMoveInertiaToPoint(tensor, sum.mass, sum.centre, massPose.translation);
     } else {
-        massPose.translation = centre;
-        actorMoveInertiaToPoint(tensor, sumMass, centre, centre);
+        massPose.translation = sum.centre;
     }
     float d = densityIn;
     if (!(d > 0.0f)) {
-        d = static_cast<float>(totalMass / sumMass);
+        d = totalMass / sum.mass;
     } else if (!(totalMass > 0.0f)) {
-        totalMass = static_cast<float>(d * sumMass);
+        totalMass = d * sum.mass;
     }
-    Matrix3x3 scaled;
-    for (int k = 0; k < 9; ++k) {
-        scaled.m[k] = static_cast<float>(tensor[k] * d);
+    for (float& entry : tensor.m) {
+        entry *= d;
     }
     Matrix3x3 axes;
     axes.setIdentity();
-    if (!diagonalizeInertia(scaled, moments, axes)) {
+    if (!diagonalizeInertia(tensor, moments, axes)) {
         moments.set(1.0f, 1.0f, 1.0f);
         axes.setIdentity();
     }
@@ -496,14 +510,14 @@ uint32_t ActorCore::getShapeCount() const {
     if (shape == nullptr) {
         return 0;
     }
-    return shape->getKind() == kShapeCoreCompound ? shape->getCount() : 1;
+    return shape->getKind() == kShapeOwnerOnly ? shape->getCount() : 1;
 }
 
-ShapeCore* const* ActorCore::getShapeCores() const {
+ShapeCoreInterface* const* ActorCore::getShapeCores() const {
     if (shape == nullptr) {
         return nullptr;
     }
-    return shape->getKind() == kShapeCoreCompound ? shape->getMembers() : &shape;
+    return shape->getKind() == kShapeOwnerOnly ? shape->getMembers() : &shape;
 }
 
 ShapeObject* const* ActorCore::getShapeObjects() const {

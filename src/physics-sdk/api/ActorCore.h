@@ -15,6 +15,8 @@ namespace vireo::physicssdk {
 
 struct ActorDescriptor;
 struct BodyDescriptor;
+class SceneObjectBase;
+class ShapeOwnerActor;
 
 namespace api {
 
@@ -26,8 +28,6 @@ inline constexpr int32_t kMassFromShapesNoMass = 2;      // the shapes' total ma
 inline constexpr uint32_t kBodyFlagKinematic = 128;
 inline constexpr uint32_t kBodyFlagClothInteraction = 0x40000;
 inline constexpr uint32_t kBodyFlagHasWheel = 0x200000;
-// Shape flags that keep a shape out of mass properties.
-inline constexpr uint32_t kShapeFlagsWithoutMass = 1 | 2 | 4;
 // SDK parameters the actor core reads.
 inline constexpr uint32_t kSdkParameterContactTolerance = 1;
 inline constexpr uint32_t kSdkParameterRestLinearSpeedSquared = 2;
@@ -52,41 +52,46 @@ bool isShapeChangeInProgress();
 class ActorCore {
 public:
     // Owner null, no body or shape, an actor id from the scene core's scene, sleep stamp -1, identity pose.
-    explicit ActorCore(SceneCore* sceneCore);
+    explicit ActorCore(SceneCoreInterface* sceneCore);
     virtual ~ActorCore();
     ActorCore(const ActorCore&) = delete;
     ActorCore& operator=(const ActorCore&) = delete;
 
-    void setOwner(ActorObject* actor, void** userDataSlot) {
+    // The owning actor object, the same actor as its shapes see it, its scene-object part (the write
+    // lock and identity its shapes share) and its user-data field.
+    void setOwner(ActorObject* actor, ShapeOwnerActor* shapeOwnerActor, const SceneObjectBase* ownerObject,
+                  void** userDataSlot) {
         owner = actor;
+        shapeOwner = shapeOwnerActor;
+        m_ownerObject = ownerObject;
         m_userDataSlot = userDataSlot;
     }
     // Copies the descriptor, creates the body (values converted) and the shapes, and computes the mass
     // from the shapes when the body gives no inertia. False leaves the partial actor for the caller to
     // destroy.
     bool initFromDescriptor(const ActorDescriptor& descriptor);
-    // The shape factory: the kind's object and its core, joined to the actor's current core. Null (and
-    // nothing left behind) on any failure.
-    ShapeCore* createShapeObject(const ShapeDescriptor& descriptor);
+    // The shape factory: the kind's object (the primitive kinds; other kinds make none) and its core,
+    // joined to the actor's current core. Null (and nothing left behind) on any failure.
+    ShapeCoreInterface* createShapeObject(const ShapeDescriptor& descriptor);
     // Code 2 while another shape change runs; null when the factory fails.
-    ShapeCore* addShape(const ShapeDescriptor& descriptor);
+    ShapeCoreInterface* addShape(const ShapeDescriptor& descriptor);
     // Code 2 while another shape change runs; code 1 for a shape that is not this actor's or the last shape
     // of a static actor. True when the shape was released.
-    bool removeShape(ShapeCore* core);
+    bool removeShape(ShapeCoreInterface* core);
     // Mass properties of the shapes scaled by their own mass or density, summed, moved to the centre of
     // mass (flag clear) or to pose's translation (flag set), scaled by the density (derived from the total
     // mass when the density is not above 0) and diagonalised into moments and pose rotation.
     int32_t computeMassFromShapes(float density, float& totalMass, Matrix3x4& pose, Vector3& moments,
                                   bool aboutPoseTranslation) const;
 
-    BodyCore* getBody() const { return body; }
+    BodyCoreInterface* getBody() const { return body; }
     bool isDynamic() const { return body != nullptr; }
     uint32_t getShapeCount() const;
     // The shape cores (the single one, or the compound's members); null with no shape.
-    ShapeCore* const* getShapeCores() const;
+    ShapeCoreInterface* const* getShapeCores() const;
     // The shapes' objects; null with no shape.
     ShapeObject* const* getShapeObjects() const;
-    ShapeCore* getShape() const { return shape; }
+    ShapeCoreInterface* getShape() const { return shape; }
 
     void setActorFlags(uint32_t flags);
     void setGroup(uint16_t value);
@@ -111,9 +116,10 @@ public:
     float kineticEnergy() const;
 
     ActorObject* owner = nullptr;
-    SceneCore* sceneCore;
-    BodyCore* body = nullptr;
-    ShapeCore* shape = nullptr;
+    ShapeOwnerActor* shapeOwner = nullptr;
+    SceneCoreInterface* sceneCore;
+    BodyCoreInterface* body = nullptr;
+    ShapeCoreInterface* shape = nullptr;
     uint32_t actorId = 0;
     uint32_t actorFlags = 0;
     int32_t sleepStamp = -1;
@@ -128,11 +134,12 @@ private:
     bool createBodyFromDescriptor(const ActorDescriptor& descriptor, const BodyDescriptor& bodyDescriptor);
     bool createShapesFromDescriptor(const ActorDescriptor& descriptor);
     bool massFromShapesIntoBody(const ActorDescriptor& descriptor, const BodyDescriptor& bodyDescriptor);
-    ShapeCore* createCompoundCore(uint32_t capacity);
-    void releaseShapeCore(ShapeCore* core);
-    bool ownsShapeCore(const ShapeCore* core) const;
+    ShapeCoreInterface* createCompoundCore(uint32_t capacity);
+    void releaseShapeCore(ShapeCoreInterface* core);
+    bool ownsShapeCore(const ShapeCoreInterface* core) const;
     void markChanged(uint32_t mask);
 
+    const SceneObjectBase* m_ownerObject = nullptr;
     void** m_userDataSlot = nullptr;
 };
 

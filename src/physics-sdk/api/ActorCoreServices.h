@@ -1,29 +1,30 @@
 #pragma once
 // What the object layer's actor core calls of the simulation side: the scene core an actor lives in, the
-// body core of a dynamic actor, the shape cores (single or compound) and the shape objects in front of
-// them, and the scene's change record. Interfaces only; the simulation side implements them. They live in
-// the api namespace because the core layer's own records (geometry/) carry some of the same names.
+// body core of a dynamic actor, and the scene's change record, with the records the actor core fills to
+// create shape and body cores. Shape cores are ShapeCoreInterface (ShapeCoreInterface.h), the shape
+// objects in front of them ShapeObject (ShapeObject.h). Interfaces only; the simulation side implements
+// them. They live in the api namespace because the core layer's own records (geometry/) carry some of the
+// same names.
 
+#include "physics-sdk/api/ShapeCoreInterface.h"
 #include "physics-sdk/foundation/SdkMath.h"
-#include "physics-sdk/foundation/cooking/MassProperties.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
-class PhysicsShape;
-class PhysicsScene;
-class ShapeDescriptor;
+class ShapeObject;
+class ShapeOwnerActor;
+struct SweptMeshInternal;
 
 namespace api {
 
 class ActorObject;
-class ShapeCore;
 
 // The body of a dynamic actor. Every value a setter stores is returned unchanged by its getter.
-class BodyCore {
+class BodyCoreInterface {
 public:
-    virtual ~BodyCore() = default;
+    virtual ~BodyCoreInterface() = default;
     // Frees the body the way its scene core made it.
     virtual void destroy() = 0;
     virtual void getPosition(Vector3& out) const = 0;
@@ -77,59 +78,13 @@ public:
     virtual void raiseFlags(uint32_t bits) = 0;
 };
 
-// The front of one shape as the actor core uses it: its mass at unit density and its own mass settings,
-// its interface, and the actor link.
-class ShapeObject {
-public:
-    virtual ~ShapeObject() = default;
-    // Frees the object the way its kind made it.
-    virtual void destroy() = 0;
-    virtual PhysicsShape* getInterface() = 0;
-    // The shape's mass properties at density 1 in the actor's frame; false when it cannot give them.
-    virtual bool computeMassProperties(MassProperties& out) const = 0;
-    // The descriptor's mass (not above 0: none given) and density.
-    virtual float getMass() const = 0;
-    virtual float getDensity() const = 0;
-    virtual void attachCore(ShapeCore* core) = 0;
-    virtual void setActor(ActorObject* actor) = 0;
-    // The kind's own initialisation from the descriptor; false when it fails.
-    virtual bool initFromDescriptor(const ShapeDescriptor& descriptor) = 0;
-};
-
-// The compound kind of shape core.
-inline constexpr uint32_t kShapeCoreCompound = 9;
-
-// The simulation side of one shape, or of a compound of several.
-class ShapeCore {
-public:
-    virtual ~ShapeCore() = default;
-    // Frees the core the way its scene core made it (a member leaves its compound).
-    virtual void destroy() = 0;
-    virtual uint32_t getKind() const = 0;
-    virtual ShapeObject* getObject() const = 0;
-    // The single core's one object, or the members' objects of a compound.
-    virtual ShapeObject* const* getObjectArray() const = 0;
-    virtual PhysicsShape* getInterface() const = 0;
-    virtual uint32_t getFlags() const = 0;
-    virtual void setActorFlags(uint32_t flags) = 0;
-    virtual void setGroup(uint16_t group) = 0;
-    virtual void setBodyGroup(uint16_t group) = 0;
-    virtual void setSharedWord(uint32_t word) = 0;
-    virtual void refresh() = 0;
-    // Marks the core as going away with its actor.
-    virtual void markGoingWithActor() = 0;
-    // Compound cores only (kind 9): the members; a member core leaves its compound when destroyed.
-    virtual uint32_t getCount() const { return 0; }
-    virtual ShapeCore* const* getMembers() const { return nullptr; }
-    virtual void addMember(ShapeCore*) {}
-};
-
-// The record the actor core fills to create a shape core.
-struct ShapeCoreDescriptor {
-    uint32_t kind = 0;
-    BodyCore* body = nullptr;
+// The record the actor core fills to create a shape core: the common values, then the kind's own.
+struct ShapeCoreRecord {
+    int32_t kind = 0;
+    BodyCoreInterface* body = nullptr;
     ActorObject* owner = nullptr;
-    ShapeCore* compound = nullptr; // the actor's current shape core: a new shape joins it when compound
+    // The actor's current shape core: a new shape joins it when it is a compound (kShapeOwnerOnly).
+    ShapeCoreInterface* compound = nullptr;
     Vector3 localPosition{0.0f, 0.0f, 0.0f};
     Quaternion localOrientation{0.0f, 0.0f, 0.0f, 1.0f};
     uint16_t actorGroup = 0;
@@ -140,12 +95,23 @@ struct ShapeCoreDescriptor {
     uint16_t materialIndex = 0;
     uint32_t flags = 0;
     float contactTolerance = 0.0f;
+    SweptMeshInternal* sweptMesh = nullptr;
+    uint32_t filterMask[4] = {0, 0, 0, 0};
+    uint32_t auxiliaryWord = 0;
     uint32_t capacity = 0; // compound cores
     ShapeObject* object = nullptr;
+    // The kinds' sizes: sphere and capsule radius, capsule height and flags, box half extents, the plane's
+    // normal with its constant's sign flipped.
+    float radius = 0.0f;
+    float height = 0.0f;
+    uint32_t capsuleFlags = 0;
+    Vector3 dimensions{0.0f, 0.0f, 0.0f};
+    Vector3 planeNormal{0.0f, 0.0f, 0.0f};
+    float planeNegatedDistance = 0.0f;
 };
 
 // The record the actor core fills to create a body core.
-struct BodyCoreDescriptor {
+struct BodyCoreRecord {
     Vector3 position{0.0f, 0.0f, 0.0f};
     Quaternion orientation{0.0f, 0.0f, 0.0f, 1.0f};
     Vector3 massFramePosition{0.0f, 0.0f, 0.0f};
@@ -189,21 +155,15 @@ public:
 };
 
 // The simulation-side scene of a scene or of a compartment.
-class SceneCore {
+class SceneCoreInterface {
 public:
-    virtual ~SceneCore() = default;
+    virtual ~SceneCoreInterface() = default;
     virtual ActorScene* getScene() = 0;
     virtual uint32_t getMode() const = 0;
-    virtual ShapeCore* createShapeCore(const ShapeCoreDescriptor& descriptor) = 0;
-    virtual BodyCore* createBody(const BodyCoreDescriptor& descriptor) = 0;
+    virtual ShapeCoreInterface* createShapeCore(const ShapeCoreRecord& descriptor) = 0;
+    virtual BodyCoreInterface* createBody(const BodyCoreRecord& descriptor) = 0;
     virtual void useMaterial(uint16_t materialIndex) = 0;
 };
-
-// The shape objects of one kind (0-7): made by the kind's code for the actor core's shape factory. Null
-// when the kind has none registered or the allocation fails.
-using ShapeObjectMaker = ShapeObject* (*)(const ShapeDescriptor& descriptor);
-void setShapeObjectMaker(uint32_t kind, ShapeObjectMaker maker);
-ShapeObjectMaker getShapeObjectMaker(uint32_t kind);
 
 } // namespace api
 } // namespace vireo::physicssdk

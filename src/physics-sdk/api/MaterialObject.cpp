@@ -48,7 +48,7 @@ bool MaterialDescriptor::isValid() const {
     return frictionMixMode < kMaterialMixModeCount && restitutionMixMode < kMaterialMixModeCount;
 }
 
-MaterialObjectImpl::MaterialObjectImpl(MaterialCore* core, uint16_t index, MaterialScene* scene)
+MaterialObjectImpl::MaterialObjectImpl(MaterialCoreInterface* core, uint16_t index, MaterialScene* scene)
     : m_core(core), m_index(index), m_scene(scene) {
     m_core->setOwner(this);
     setSceneWriteLock(scene->getWriteLock());
@@ -187,7 +187,7 @@ void MaterialObjectImpl::mirrorToDebugger(bool create) const {
     link->sendInteger(&index, identity, create, kMaterialParamIndex, kMaterialDebugGroup);
 }
 
-MaterialObjectImpl* createMaterialObject(MaterialCore* core, uint16_t index, MaterialScene* scene) {
+MaterialObjectImpl* createMaterialObject(MaterialCoreInterface* core, uint16_t index, MaterialScene* scene) {
     void* memory = physicsAllocate(sizeof(MaterialObjectImpl), kPhysicsTagMaterialObject);
     if (memory == nullptr) {
         reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,

@@ -1,6 +1,6 @@
 #pragma once
-// Surface materials: the MaterialDescriptor with its check, the simulation-side MaterialCore the object
-// fronts, and PhysicsMaterialObject, whose setters are checked operations with no argument check that
+// Surface materials: the MaterialDescriptor with its check, the simulation-side MaterialCoreInterface the
+// object fronts, and PhysicsMaterialObject, whose setters are checked operations with no argument check that
 // forward to the core, tell the debugger and copy the complete settings into the scene's material table
 // at the material's index.
 
@@ -47,9 +47,9 @@ class PhysicsMaterialObject;
 
 // The simulation-side material. Writes take the value unchecked; every read answers the value last
 // written or loaded.
-class MaterialCore {
+class MaterialCoreInterface {
 public:
-    virtual ~MaterialCore() = default;
+    virtual ~MaterialCoreInterface() = default;
     virtual void loadDescriptor(const MaterialDescriptor& descriptor) = 0;
     virtual void fillDescriptor(MaterialDescriptor& out) const = 0;
     virtual void writeDynamicCoefficient(float value) = 0;
@@ -116,7 +116,7 @@ class MaterialObjectImpl final : public PhysicsMaterialObject, public SceneObjec
 public:
     // Stores core, index and scene, makes itself the core's owner, copies the scene's write lock and
     // identity and announces itself to the debugger.
-    MaterialObjectImpl(MaterialCore* core, uint16_t index, MaterialScene* scene);
+    MaterialObjectImpl(MaterialCoreInterface* core, uint16_t index, MaterialScene* scene);
     // Withdraws the material from the debugger; the scene releases the core.
     ~MaterialObjectImpl() override;
 
@@ -152,20 +152,20 @@ public:
     // The complete settings from the core into the scene's table at the material's index.
     void refreshSceneTable() const;
     void mirrorToDebugger(bool create) const;
-    MaterialCore* getCore() const { return m_core; }
+    MaterialCoreInterface* getCore() const { return m_core; }
 
 private:
     void sendFloatChange(const float& value, const char* name) const;
     void sendIntegerChange(int32_t value, const char* name) const;
 
-    MaterialCore* m_core;
+    MaterialCoreInterface* m_core;
     uint16_t m_index;
     MaterialScene* m_scene;
 };
 
 // Allocates a material object (tag 33) through the physics allocator and constructs it; null with a
 // code-3 report when the allocation fails. destroyMaterialObject runs the destructor and frees it.
-MaterialObjectImpl* createMaterialObject(MaterialCore* core, uint16_t index, MaterialScene* scene);
+MaterialObjectImpl* createMaterialObject(MaterialCoreInterface* core, uint16_t index, MaterialScene* scene);
 void destroyMaterialObject(MaterialObjectImpl* material);
 
 } // namespace vireo::physicssdk

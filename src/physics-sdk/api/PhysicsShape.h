@@ -6,6 +6,7 @@
 // the remote debugger link.
 
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/ShapeTypes.h"
 #include "physics-sdk/geometry/primitives/WorldShapes.h"
 
 #include <cstdint>
@@ -17,15 +18,8 @@ class ShapeCoreInterface;
 class TriangleMesh;
 class ConvexMesh;
 
-// ShapeKind: the descriptor's type and PhysicsShape::getType.
-inline constexpr int32_t kShapePlane = 0;
-inline constexpr int32_t kShapeSphere = 1;
-inline constexpr int32_t kShapeBox = 2;
-inline constexpr int32_t kShapeCapsule = 3;
-inline constexpr int32_t kShapeWheel = 4;
-inline constexpr int32_t kShapeConvex = 5;
-inline constexpr int32_t kShapeTriangleMesh = 6;
-inline constexpr int32_t kShapeHeightfield = 7;
+// ShapeKind (the descriptor's type and PhysicsShape::getType): kShapePlane ... kShapeHeightfield of
+// geometry/ShapeTypes.h.
 // The descriptor check accepts types below this one (8 and 9 make no shape object).
 inline constexpr int32_t kShapeKindLimit = 10;
 

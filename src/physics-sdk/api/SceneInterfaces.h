@@ -4,6 +4,8 @@
 
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/ShapeTypes.h"
 
 #include <cstdint>
 
@@ -11,8 +13,6 @@ namespace vireo::physicssdk {
 
 // Body flags of an actor moved only through PhysicsActor::setKinematicTarget.
 inline constexpr uint32_t kBodyFlagsKinematicMover = 0x980;
-// Actor flag: kept out of collision detection.
-inline constexpr uint32_t kActorFlagNoCollision = 1;
 // Pair flags bit: the two shapes never collide.
 inline constexpr uint32_t kPairFlagNeverCollide = 1;
 // Shape-type filters of PhysicsScene::overlapBoxShapes.

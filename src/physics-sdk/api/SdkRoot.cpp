@@ -1,5 +1,6 @@
 #include "physics-sdk/api/SdkRoot.h"
 
+#include "physics-sdk/collision/Pruner.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
@@ -34,6 +35,8 @@ void SdkRoot::release() {
     if (getPhysicsSdk() == this) {
         forgetPhysicsSdk();
     }
+    // The SDK's shutdown: the pruners' global id table goes with it.
+    releasePrunerHandleTable();
     this->~SdkRoot();
     physicsFree(this);
 }

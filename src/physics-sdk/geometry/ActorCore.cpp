@@ -30,13 +30,17 @@ void ActorElement::setAwake(bool value) {
 ActorCore::ActorCore(SceneCore* owner, bool isStatic, uint32_t value)
     : ActorElement(owner->lowLevelContext, isStatic), scene(owner),
       broadPhaseGroup(owner->broadPhaseClient.allocateGroupId()), actorId(owner->actorIds.take()),
-      creationValue(value), sceneCopy(owner) {}
+      creationValue(value), sceneCopy(owner) {
+    owner->liveActors.pushBack(this);
+}
 
 ActorCore::~ActorCore() {
+    scene->liveActors.removeSwapLast(this, nullptr);
     scene->actorIds.giveBack(actorId);
 }
 
 void ActorCore::release() {
+    scene->liveActors.removeSwapLast(this, nullptr);
     scene->broadPhaseClient.releaseGroupId(broadPhaseGroup);
     scene->queueReleasedActor(this);
     releaseElement();

@@ -20,6 +20,8 @@ class ShapeCore;
 
 // The kind an actor answers.
 inline constexpr uint32_t kActorKind = 9;
+// Actor flag: the actor's shapes collide with nothing.
+inline constexpr uint32_t kActorFlagNoCollision = 0x1;
 // Actor flag: the actor refreshes itself rather than refiltering its pairs when its flags change.
 inline constexpr uint32_t kActorFlagSelfRefresh = 0x40;
 // Memory tag of the scene's static actor.

@@ -118,6 +118,9 @@ public:
     void setKinematic(bool value);
     void setBodyFlags(uint32_t flags);
     void setActorGroup(uint16_t group) { setCollisionGroup(group); }
+    void rememberJoint(void* joint) { joints.pushBack(joint); }
+    // The joint leaves the body's joint list (nothing when absent).
+    void forgetJoint(void* joint) { joints.removeSwapLast(joint, nullptr); }
 
     // ---- poses and velocities ----
     void setMassPose(const Quaternion& orientation, const Vector3& position);
@@ -163,6 +166,8 @@ public:
     uint32_t bodyFlags = 0;
     uint32_t stateFlags = 0;
     void* jointGroup = nullptr;
+    // The joints attached to this body (JointCore*), in the order they were attached.
+    PointerArray joints;
     RigidBodyCore* islandParent = this;
     RigidBodyCore* islandTail = this;
     uint32_t islandRank = 0;

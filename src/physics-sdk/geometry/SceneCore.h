@@ -1,12 +1,20 @@
 #pragma once
-// The scene core in its least form: what the actor, body and shape records call on their scene (its
-// low-level context, gravity and id pools, the broad-phase client's group ids and moved list, the lists of
-// changed bodies, released actors and elements and queued bounds updates, and the flush of a body's dirty
-// pose and velocities to its low-level body). The scene's creation, registries and step build on it.
+// The SDK's internal scene: the owner of a world's materials, bodies (from its body pool), shapes (counted,
+// in the broad-phase client and in the pruner of their slot), joints, effectors and managed simulation
+// objects, of the collision filter tables and the decision whether two shapes may collide, and of the
+// work lists the records fill for the next step (changed bodies, queued bounds updates, sleep and wake
+// lists, released actors and elements). The step itself and the low-level scene's creation build on it.
+// Registry operations that may run beside queries take the scene's lock; the rest rely on the scene
+// interface's write lock.
 
+#include "physics-sdk/collision/PruningManager.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/BroadPhaseClient.h"
 #include "physics-sdk/geometry/IdAllocator.h"
+#include "physics-sdk/geometry/MaterialCore.h"
+#include "physics-sdk/geometry/PairFlagMap.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 
 #include <cstdint>
@@ -14,51 +22,239 @@
 namespace vireo::physicssdk {
 
 class ActorCore;
+class BodyPool;
+struct BodyCoreDescriptor;
+struct ShapeCreationRecord;
+class JointCore;
+class ManagedObject;
+class ManagedObjectTable;
+struct ManagedObjectDescriptor;
 class RigidBodyCore;
 class ShapeCore;
+class SpringEffectorCore;
 
 // A scene of this kind keeps no pose or bounds upkeep for its shapes.
 inline constexpr uint32_t kSceneKindPassive = 4;
-// Scene flag: a shape was released in this step.
-inline constexpr uint32_t kSceneFlagShapeReleased = 0x2;
-// Why a shape is listed as moved in the broad phase.
-inline constexpr uint32_t kMovedReasonNonDynamic = 0;
+// Scene flags.
+inline constexpr uint32_t kSceneFlagCollisionEnabled = 0x1;
+inline constexpr uint32_t kSceneFlagShapeReleased = 0x2;    // a shape was released in this step
+inline constexpr uint32_t kSceneFlagFilteringChanged = 0x8; // filter tables changed since the last step
 
-// The broad-phase client's part that the records use: actor group ids and the moved list.
-class BroadPhaseClient {
-public:
-    uint32_t allocateGroupId() { return m_groupIds.take(); }
-    void releaseGroupId(uint32_t id) { m_groupIds.giveBack(id); }
-    // True when the client registers shapes with box bounds (their poses move their broad-phase boxes).
-    bool usesBoxBounds(const ShapeCore*) const { return boxBounds; }
-    void listMoved(ShapeCore* shape, uint32_t reason);
-    // Adds the shape again (after its swept-collision state changed).
-    void addShape(ShapeCore* shape, uint32_t flag);
+// The scene's material table holds at most this many materials (index 0xFFFF is never handed out).
+inline constexpr uint32_t kSceneMaterialLimit = 0xFFFF;
+// Collision groups of the group tables; the group that collides with every group.
+inline constexpr uint32_t kSceneGroupCount = 32;
+inline constexpr uint16_t kSceneGroupAll = 0xFFFF;
+// Memory tag of a spring-damper effector.
+inline constexpr int32_t kPhysicsTagEffector = 47;
+// Flag bit of a shape or actor pair: the pair is ignored.
+inline constexpr uint32_t kPairFlagIgnore = 0x1;
 
-    bool boxBounds = false;
-    PointerArray movedShapes;
-    PointerArray addedShapes;
-
-private:
-    IdAllocator m_groupIds;
+// Group-mask filter operations, word by word on (a, b).
+enum class FilterOp : uint32_t {
+    And = 0,
+    Or = 1,
+    Xor = 2,
+    Nand = 3,
+    Nor = 4,
+    Nxor = 5,
+    SwapAnd = 6, // b's two 64-bit halves exchanged before the and
 };
+inline constexpr uint32_t kFilterOpCount = 7;
+
+using GroupMask = uint32_t[4];
+
+// Descriptor flags a scene core reads.
+inline constexpr uint32_t kSceneDescriptorNoCollision = 0x2;
+inline constexpr uint32_t kSceneDescriptorFlag7 = 0x80; // sets scene flag 0x40
+inline constexpr uint32_t kSceneFlagDescriptorFlag7 = 0x40;
+inline constexpr uint32_t kSceneFlagSecondLowLevelVariant = 0x20;
+
+// The creation record the scene interface fills from the public scene descriptor: the fields the scene
+// core reads.
+struct SceneCoreDescriptor {
+    Vector3 gravity{0.0f, 0.0f, 0.0f};
+    void* contactPairCallback = nullptr;
+    void* eventStreamCallback = nullptr;
+    // Used only when not empty (some maximum above its minimum).
+    MinMaxBox worldBounds{{kCoordinateMax, kCoordinateMax, kCoordinateMax},
+                          {kCoordinateMin, kCoordinateMin, kCoordinateMin}};
+    uint32_t pruningSettings[5] = {0, 0, 0, 0, 0};
+    int32_t upAxis = 1;
+    int32_t subdivisionLevel = 6;
+    uint32_t dynamicPrunerKind = 3;
+    uint32_t staticPrunerKind = 4;
+    uint32_t descriptorValueE = 0;
+    uint32_t descriptorFlags = 0;
+    MaterialCoreDescriptor defaultMaterialDescriptor;
+    uint32_t descriptorValueD = 0;
+    uint32_t userValueB = 0;
+    uint32_t lowLevelVariant = 0;
+};
+
+// A pair with explicit flags as the pair flag query answers it.
+struct PairFlagRecord {
+    void* first;
+    void* second;
+    uint32_t flags;
+};
+// The flag bit that marks an actor pair's record.
+inline constexpr uint32_t kPairFlagRecordActorPair = 0x80000000u;
 
 class SceneCore {
 public:
+    // A scene from its descriptor over the low-level context: the least constructor's state, then the
+    // descriptor's values, default material, pruners, gravity and flags.
+    SceneCore(LowLevelHandle lowLevelScene, const SceneCoreDescriptor& descriptor);
+    // Collision detection on, every group pair colliding, the default dominance, the filter at its
+    // defaults (all ands, zero constants, polarity false) and the default material as index 0.
     SceneCore(LowLevelHandle lowLevelScene, uint32_t kind);
+    // Frees every material but the embedded default one and the scene's tables.
+    ~SceneCore();
     SceneCore(const SceneCore&) = delete;
     SceneCore& operator=(const SceneCore&) = delete;
 
+    void setGravity(const Vector3& value) {
+        gravity = value;
+        gravityChanged = 1;
+    }
+    void setPruningSettings(const uint32_t (&settings)[5]);
+    void getPruningSettings(uint32_t (&out)[5]) const;
+    bool usesSecondLowLevelVariant() const { return (sceneFlags & kSceneFlagSecondLowLevelVariant) != 0; }
+
+    // ---- materials ----
+    // The most recently released index reused, else a new index (written to outIndex); null when 65535
+    // materials exist and none was released, or when a new record cannot be allocated.
+    MaterialCore* createMaterial(const MaterialCoreDescriptor& descriptor, uint16_t& outIndex);
+    // The material's index goes to the free list (nothing for the default material). A material that is
+    // not this scene's or already released: code 2, nothing changes.
+    void releaseMaterial(MaterialCore* material);
+    // An index past the end reads the default material; a released material answers null.
+    MaterialCore* getMaterial(uint16_t index);
+    // The same index rule; the descriptor whether released or not.
+    const MaterialCoreDescriptor* getMaterialParameters(uint16_t index);
+    uint32_t getHighestMaterialIndex() const { return materials.size() - 1; }
+    uint32_t getMaterialCount() const { return materials.size(); }
+    // The materials not released, from the iterator's index up, at most capacity; the iterator moves past
+    // every entry examined. Answers the number written.
+    uint32_t getMaterials(MaterialCore** out, uint32_t capacity, uint32_t& iterator);
+
+    // ---- work lists ----
+    void noteGoingToSleep(RigidBodyCore* body);
+    void noteWaking(RigidBodyCore* body);
+    // Every occurrence leaves the list; whether there was one.
+    bool unqueueBodyFlush(RigidBodyCore* body);
+    bool unqueueObjectFinish(void* object);
+    void queuePairFinish(void* pair) { pairsToFinish.pushBack(pair); }
+    bool unqueuePairFinish(void* pair);
+
+    // ---- managed simulation objects ----
+    // The table is made on the first object (tag 9); null for a refused descriptor (flag 0x2000) or when
+    // the object cannot be made.
+    ManagedObject* registerManagedObject(const ManagedObjectDescriptor& descriptor);
+    // The table forgets the object and goes when it holds none.
+    void unregisterManagedObject(ManagedObject* object);
+    uint32_t getManagedObjectCount() const;
+
+    // ---- bodies ----
+    // A body from the pool built from the descriptor; null (the element back in the pool) when the pool
+    // cannot grow or the body's low-level object was not created.
+    RigidBodyCore* createBody(const BodyCoreDescriptor& descriptor);
+    // Destroys a body made by createBody and returns its element to the pool.
+    void destroyBody(RigidBodyCore* body);
+
+    // ---- joints and effectors ----
+    // Registers the joint (code 2, nothing changes, when it already is).
+    void addJoint(JointCore* joint);
+    // A registered joint leaves the joint list, newJoints and its body; one not on the joint list: code 2,
+    // nothing changes. An unregistered joint leaves the pending list (warning 206 when not there).
+    void removeJoint(JointCore* joint);
+    void pushPendingJoint(JointCore* joint);
+    // A new effector (tag 47) on the effector list, or null when it cannot be allocated.
+    SpringEffectorCore* createEffector();
+    SpringEffectorCore* addEffector(SpringEffectorCore* effector);
+    // The effector leaves the list; one that is not listed: code 2, nothing changes.
+    void removeEffector(SpringEffectorCore* effector);
+    uint32_t getJointCount() const { return jointCount; }
+
+    // ---- collision filtering ----
+    // Groups at or above 32 (but for 0xFFFF in the getters) are refused with code 1.
+    void setGroupCollisionFlag(uint16_t g0, uint16_t g1, bool enable);
+    bool getGroupCollisionFlag(uint16_t g0, uint16_t g1) const;
+    uint32_t getGroupCollisionMask(uint16_t group) const;
+    void setDominancePair(uint16_t g0, uint16_t g1, float d0, float d1);
+    void getDominancePair(uint16_t g0, uint16_t g1, float (&out)[2]) const;
+    // The 32-word group table and the 32 (low, high) dominance entries, copied in and out.
+    uint32_t getGroupCollisionTable(uint32_t (&out)[kSceneGroupCount]) const;
+    void setGroupCollisionTable(const uint32_t (&table)[kSceneGroupCount]);
+    uint32_t getDominanceTable(uint32_t (&out)[kSceneGroupCount][2]) const;
+    void setDominanceTable(const uint32_t (&table)[kSceneGroupCount][2]);
+    void initDominanceDefaults();
+    // A code of 7 or more is refused with code 1 and nothing changes.
+    void setFilterOps(uint32_t op0, uint32_t op1, uint32_t op2);
+    void getFilterOps(uint32_t& op0, uint32_t& op1, uint32_t& op2) const;
+    void setFilterBool(bool value);
+    bool getFilterBool() const { return filterBool != 0; }
+    void setFilterConstant0(const GroupMask& mask);
+    void setFilterConstant1(const GroupMask& mask);
+    void getFilterConstant0(GroupMask& out) const;
+    void getFilterConstant1(GroupMask& out) const;
+    // Shape pairs by shape index and actor pairs by actor index; zero flags erase the entry. The pair is
+    // refiltered afterwards.
+    void setPairFlags(ShapeCore* a, ShapeCore* b, uint32_t flags);
+    void setPairFlags(ActorCore* a, ActorCore* b, uint32_t flags);
+    // 0 when absent, 1 when the ignore bit is set, else the stored flags.
+    uint32_t getPairFlags(const ShapeCore* a, const ShapeCore* b) const;
+    uint32_t getPairFlags(const ActorCore* a, const ActorCore* b) const;
+    void removePairFlagsOf(const ShapeCore* shape);
+    void removePairFlagsOf(const ActorCore* actor);
+    uint32_t getShapePairFlags(const ShapeCore* a, const ShapeCore* b) const;
+    uint32_t getActorPairFlags(const ActorCore* a, const ActorCore* b) const;
+    // Shape pairs and actor pairs with explicit flags: the capacity getPairFlagArray needs.
+    uint32_t getPairFlagCount() const { return shapePairFlags.count() + actorPairFlags.count(); }
+    // The shape pairs (stored flags), then the actor pairs (flags with the top bit set) while the capacity
+    // lasts; an index whose shape or actor is gone reads as null. Answers the number written (0 when the
+    // lookup table cannot be had).
+    uint32_t getPairFlagArray(PairFlagRecord* out, uint32_t capacity) const;
+    void setGroupPairFlags(uint16_t a, uint16_t b, uint32_t flags);
+    uint32_t getGroupPairFlags(uint16_t a, uint16_t b) const;
+    uint32_t getGroupPairFlagCount() const { return groupPairFlags.count(); }
+    uint32_t getGroupPairFlagArray(PairFlagEntry* out, uint32_t capacity, uint32_t& iterator) const;
+    // Whether the two shapes may collide: collision on, neither shape nor actor excluded, their groups
+    // collide, one side dynamic or a trigger, the group-mask filter passes, no ignore flag on the shape or
+    // actor pair, and (with SDK parameter 69 set) no joint without collision between their bodies.
+    bool shouldCollide(const ShapeCore& a, const ShapeCore& b) const;
+
     // Lists a body whose pose or velocities changed, once (kBodyStateInChangedList).
     void listChangedBody(RigidBodyCore* body);
-    // Detaches a released body: it leaves the changed list.
+    // Detaches a released body: it forgets its joints (the new joints let go of it), its actor leaves the
+    // sleep and wake lists and it leaves the changed list.
     void releaseBody(RigidBodyCore* body);
     // Writes the body's dirty mass pose and velocities to its low-level body and clears the dirty bytes.
     void flushBody(RigidBodyCore& body);
-    // Queues a bounds update of the shape: once for mode 0, every step otherwise.
-    void queueBoundsUpdate(ShapeCore* shape, uint32_t mode);
-    // The shape leaves the scene's registries; its id returns to the pool.
-    void unregisterShape(ShapeCore* shape);
+    // Queues the shape for a pruner bounds update (once) and asks for one in every step (continuous) or
+    // at the next fetch only.
+    void queueBoundsUpdate(ShapeCore* shape, bool continuous);
+    // Drops one kind of request (the shape leaves the queue when neither remains) or, with all, both.
+    void cancelBoundsUpdate(ShapeCore* shape, bool continuous, bool all);
+    // ---- shapes ----
+    // A new shape of the record's kind (sphere, box or capsule) on its owner: the record's body, the actor
+    // of its owner part, or a new static actor. Kind 9 answers the owner without making a shape. Null,
+    // with nothing made or left registered, for a kind this scene cannot build (code 1) or a shape whose
+    // dimensions are unusable (code 1).
+    void* createShape(const ShapeCreationRecord& record);
+    // Counts the shape, registers it with the broad phase (unless the scene is passive) and puts it in the
+    // pruner of its slot (static 0, dynamic 1) unless its query flags keep it out.
+    void registerShape(ShapeCore* shape, bool dynamic);
+    // Undoes registerShape (nothing for a shape that is not registered); true.
+    bool unregisterShape(ShapeCore* shape);
+    // The shape's index returns to the pool and its queued bounds update goes.
+    void releaseShape(ShapeCore* shape);
+    uint32_t getShapeCount() const { return shapeCount; }
+    // Maps the two structure kinds to pruner types and makes both pruners (bounds null: the default world
+    // bounds). A slot-0 octree or quadtree leaves slot 1's type as it was.
+    void configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_t subdivisionLevel, uint32_t kind0,
+                          uint32_t kind1);
     // The actor is freed after the step.
     void queueReleasedActor(ActorCore* actor) { releasedActors.pushBack(actor); }
     // The shape's element is freed after the step.
@@ -66,7 +262,7 @@ public:
 
     LowLevelHandle lowLevelContext;
     uint32_t sceneKind;
-    uint32_t sceneFlags = 0;
+    uint32_t sceneFlags = kSceneFlagCollisionEnabled;
     Vector3 gravity{0.0f, 0.0f, 0.0f};
     IdAllocator actorIds;
     IdAllocator shapeIds;
@@ -75,7 +271,71 @@ public:
     PointerArray changedBodies;
     PointerArray releasedActors;
     PointerArray releasedElements;
-    PointerArray boundsUpdates;
+    PointerArray pendingBoundsShapes;
+
+    // The scene's actors (static ones and bodies) while they are not released.
+    PointerArray liveActors;
+    PointerArray goingToSleepActors;
+    PointerArray wakingActors;
+    PointerArray objectsToFinish;
+    PointerArray pairsToFinish;
+    ManagedObjectTable* optionalManager = nullptr;
+
+    uint32_t gravityChanged = 1;
+    uint32_t stepStamp = 1;
+    uint32_t userValueA = 0;
+    uint32_t userValueB = 0;
+    uint32_t userValueC = 0;
+    uint32_t descriptorValueD = 0;
+    uint32_t descriptorValueE = 0;
+    void* contactPairCallback = nullptr;
+    void* eventStreamCallback = nullptr;
+
+    // Shapes and pruning.
+    PhysicsMutex lock;
+    PruningManager pruningManager;
+    int32_t prunerTypes[2] = {kPrunerTypeNone, kPrunerTypeNone};
+    uint32_t pruningSettings[5] = {0, 0, 0, 0, 0};
+    uint32_t shapeCount = 0;
+    uint32_t staticShapeCount = 0;
+    uint32_t dynamicShapeCount = 0;
+
+    // Registries.
+    BodyPool* bodyPool = nullptr;
+    PointerArray newJoints;
+    JointCore* jointListHead = nullptr;
+    JointCore* pendingJointListHead = nullptr;
+    SpringEffectorCore* effectorListHead = nullptr;
+    uint32_t effectorCount = 0;
+    uint32_t jointCount = 0;
+    MaterialCore defaultMaterial{0};
+    PointerArray materials;
+    uint16_t materialFreeHead = 0;
+
+    // Filtering.
+    PairFlagMap shapePairFlags;
+    PairFlagMap actorPairFlags;
+    PairFlagMap groupPairFlags;
+    uint32_t groupCollision[kSceneGroupCount];
+    uint32_t filterConstant0[4] = {0, 0, 0, 0};
+    uint32_t filterConstant1[4] = {0, 0, 0, 0};
+    uint32_t filterOps[3] = {0, 0, 0};
+    uint8_t filterBool = 0;
+    uint32_t dominanceMasks[kSceneGroupCount][2];
+
+private:
+    bool isKnownGroup(uint16_t group, const char* operation) const;
+    void deleteManagedObjectTable();
 };
+
+// The pruner type of a scene descriptor's structure kind (0 brute force, 1 loose octree, 2 loose quadtree,
+// 3 dynamic tree, 4 static tree) into target; another kind leaves target alone. False for kinds 1 and 2.
+bool mapPrunerKind(uint32_t kind, int32_t& target);
+
+// The group-mask filter with the scene's settings: r0 = op0 (a, constant 0), r1 = op1 (b, constant 1),
+// r2 = op2 (r0, r1); passes when (r2 has any bit set) equals the polarity.
+bool evaluateGroupMaskFilter(const SceneCore& scene, const GroupMask& a, const GroupMask& b);
+// One filter operation word by word; out may alias a or b.
+void applyFilterOp(uint32_t op, const GroupMask& a, const GroupMask& b, GroupMask& out);
 
 } // namespace vireo::physicssdk

@@ -121,10 +121,15 @@ void ShapeCore::composeBodyRelativePose(RigidPose& out) const {
 }
 
 void ShapeCore::computeWorldBounds(MinMaxBox& out) {
-    if (prunerObject.isRegistered() && !hasState(kShapeStateBoundsStale)) {
-        out.copyFrom(prunerObject.cachedBounds);
+    if (const MinMaxBox* pooled = prunerObject.pooledBounds();
+        pooled != nullptr && !hasState(kShapeStateBoundsStale)) {
+        out.copyFrom(*pooled);
         return;
     }
+    computeFreshWorldBounds(out);
+}
+
+void ShapeCore::computeFreshWorldBounds(MinMaxBox& out) {
     RigidPose world;
     composeBodyRelativePose(world);
     Matrix3x3 rotation;
@@ -223,7 +228,7 @@ void ShapeCore::setSkinWidth(float value) {
 void ShapeCore::setFlags(uint32_t flags) {
     const uint32_t old = shapeFlags;
     shapeFlags = flags;
-    if (getKind() == kShapeTypeTriangleMesh) {
+    if (getKind() == kShapeTriangleMesh) {
         const bool hadTriggers = (old & kShapeFlagTriggers) != 0;
         const bool hasTriggers = (flags & kShapeFlagTriggers) != 0;
         if (!hadTriggers && hasTriggers) {
@@ -303,13 +308,13 @@ void ShapeCore::onPoseChanged() {
         return;
     }
     if (scene->broadPhaseClient.usesBoxBounds(this)) {
-        scene->broadPhaseClient.listMoved(this, kMovedReasonNonDynamic);
+        scene->broadPhaseClient.markMoved(this, false);
     }
     setState(kShapeStateBoundsStale);
     if (hasState(kShapeStateBoundsQueued)) {
         setState(kShapeStateUpdateOnce);
     } else {
-        scene->queueBoundsUpdate(this, 0);
+        scene->queueBoundsUpdate(this, false);
     }
 }
 
@@ -317,6 +322,7 @@ void ShapeCore::release() {
     removed = 1;
     onRelease(0);
     scene->unregisterShape(this);
+    scene->releaseShape(this);
     for (LowLevelHandle* handle : {&lowLevelObjectA, &lowLevelShape}) {
         if (*handle != 0) {
             lowLevelReleaseGeometry(*handle);

@@ -11,6 +11,7 @@
 #include "physics-sdk/collision/PrunerObject.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/BroadPhaseClient.h"
 #include "physics-sdk/geometry/PairInteraction.h"
 #include "physics-sdk/geometry/ShapeCreationRecord.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
@@ -62,6 +63,9 @@ struct ShapeElement {
     PointerArray pairs; // PairInteraction*
     PointerArray ownerPairs;
     ActorCore* owner = nullptr;
+    // The shape's registration in the broad phase (both unset while it has none).
+    BroadPhaseProxy* proxy = nullptr;
+    uint32_t entryId = kBroadPhaseNoEntry;
 };
 
 class ShapeCore {
@@ -89,6 +93,10 @@ public:
     const Matrix3x4* getGlobalPose();
     const Matrix3x4& getPreviousGlobalPose();
     void computeWorldBounds(MinMaxBox& out);
+    // The world bounds from the pose, never from the pruner's cached entry.
+    void computeFreshWorldBounds(MinMaxBox& out);
+    // Whether the kind's dimensions make a usable shape (finite, radii above zero, extents not negative).
+    virtual bool isValid() const { return true; }
     // The sphere around the world bounds: centre, then the half diagonal.
     void computeWorldSphere(Vector4& out);
     void updateLowLevelPose();
@@ -133,6 +141,8 @@ public:
     RigidPose geometryOffset;
     uint32_t creationValue;
     uint8_t removed = 0;
+    // Set while the scene counts the shape and holds it in its pruners and broad phase.
+    uint8_t registeredInScene = 0;
     int32_t boundsStamp = 0;
     MinMaxBox worldBounds;
     PrunerObject prunerObject;
@@ -166,9 +176,10 @@ public:
     SphereShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
                 float sphereRadius)
         : ShapeCore(record, scene, owner, index), radius(sphereRadius) {}
-    uint32_t getKind() const override { return kShapeTypeSphere; }
+    uint32_t getKind() const override { return kShapeSphere; }
     void getLocalBounds(MinMaxBox& out) const override;
     const void* getGeometry() const override { return &radius; }
+    bool isValid() const override { return radius > 0.0f && radius <= kCoordinateMax; }
     float radius;
 };
 
@@ -179,9 +190,13 @@ public:
     CapsuleShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
                  float capsuleRadius, float capsuleHalfHeight)
         : ShapeCore(record, scene, owner, index), radius(capsuleRadius), halfHeight(capsuleHalfHeight) {}
-    uint32_t getKind() const override { return kShapeTypeCapsule; }
+    uint32_t getKind() const override { return kShapeCapsule; }
     void getLocalBounds(MinMaxBox& out) const override;
     const void* getGeometry() const override { return &radius; }
+    bool isValid() const override {
+        return radius > 0.0f && radius <= kCoordinateMax && halfHeight >= 0.0f &&
+               halfHeight <= kCoordinateMax;
+    }
     float radius;
     float halfHeight;
 };
@@ -191,9 +206,13 @@ public:
     BoxShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
              const Vector3& boxHalfExtents)
         : ShapeCore(record, scene, owner, index), halfExtents(boxHalfExtents) {}
-    uint32_t getKind() const override { return kShapeTypeBox; }
+    uint32_t getKind() const override { return kShapeBox; }
     void getLocalBounds(MinMaxBox& out) const override;
     const void* getGeometry() const override { return &halfExtents; }
+    bool isValid() const override {
+        return halfExtents.x >= 0.0f && halfExtents.x <= kCoordinateMax && halfExtents.y >= 0.0f &&
+               halfExtents.y <= kCoordinateMax && halfExtents.z >= 0.0f && halfExtents.z <= kCoordinateMax;
+    }
     Vector3 halfExtents;
 };
 

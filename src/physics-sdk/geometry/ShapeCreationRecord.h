@@ -3,6 +3,7 @@
 // shape, and the shape's constructor reads it.
 
 #include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/ShapeTypes.h"
 
 #include <cstdint>
 
@@ -10,17 +11,6 @@ namespace vireo::physicssdk {
 
 class RigidBodyCore;
 class SkeletonMesh;
-
-// Shape kinds of the SDK (the low level numbers its geometry kinds apart).
-inline constexpr uint32_t kShapeTypePlane = 0;
-inline constexpr uint32_t kShapeTypeSphere = 1;
-inline constexpr uint32_t kShapeTypeBox = 2;
-inline constexpr uint32_t kShapeTypeCapsule = 3;
-inline constexpr uint32_t kShapeTypeWheel = 4;
-inline constexpr uint32_t kShapeTypeConvexMesh = 5;
-inline constexpr uint32_t kShapeTypeTriangleMesh = 6;
-inline constexpr uint32_t kShapeTypeHeightfield = 7;
-inline constexpr uint32_t kShapeTypeOwnerOnly = 9;
 
 struct ShapeCreationRecord {
     uint32_t kind = 0;
@@ -43,6 +33,10 @@ struct ShapeCreationRecord {
     uint32_t groupMask[4] = {0, 0, 0, 0};
     uint32_t creationValue2 = 0;
     void* attachObject = nullptr; // kind 9 only
+    // The kind's dimensions: a sphere's or capsule's radius, a capsule's half height, a box's half extents.
+    float radius = 0.0f;
+    float halfHeight = 0.0f;
+    Vector3 halfExtents{0.0f, 0.0f, 0.0f};
 };
 
 } // namespace vireo::physicssdk

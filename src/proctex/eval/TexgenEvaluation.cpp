@@ -1,6 +1,7 @@
 #include "proctex/eval/TexgenEvaluation.h"
 
 #include "proctex/eval/TexgenExpression.h"
+#include "proctex/eval/TexgenFilterEvaluators.h"
 #include "proctex/eval/TexgenImageOps.h"
 #include "proctex/eval/TexgenNodeDecoders.h"
 #include "proctex/eval/TexgenOutputConversion.h"
@@ -26,12 +27,7 @@ void evaluationRunStartProgram(TexgenEvalContext* context, uint32_t programOffse
 
 } // namespace
 
-namespace {
-
-using TexgenNodeEvaluator = TexgenImage* (*)(TexgenInstance* instance, TexgenPackage* package,
-                                             TexgenEvalFrame* frame);
-
-uint32_t evaluationFillWord(const float* color, uint8_t format) {
+uint32_t texgenFillWord(const float* color, uint8_t format) {
     auto unit = [](float value) { return value > 1.0f ? 1.0f : (value >= 0.0f ? value : 0.0f); };
     if ((format & kTexFormatVariantKeyMask) == kTexFormatRgba8) {
         uint32_t word = 0;
@@ -43,6 +39,11 @@ uint32_t evaluationFillWord(const float* color, uint8_t format) {
     const uint32_t grey = static_cast<uint32_t>(unit(color[0]) * 32767.0f + 0.5f);
     return grey | grey << 16;
 }
+
+namespace {
+
+using TexgenNodeEvaluator = TexgenImage* (*)(TexgenInstance* instance, TexgenPackage* package,
+                                             TexgenEvalFrame* frame);
 
 // Every pixel word of the output takes the node's colour: four bytes for colour, the 15-bit grey value in
 // both halves for 16-bit grey; an 8-bit grey output is allocated but not filled.
@@ -60,7 +61,7 @@ TexgenImage* evaluateUniformColorNode(TexgenInstance* instance, TexgenPackage* p
     if (working != kTexFormatRgba8 && working != kTexFormatGrey16) {
         return output;
     }
-    const uint32_t word = evaluationFillWord(record.color, output->format);
+    const uint32_t word = texgenFillWord(record.color, output->format);
     const size_t words = texgenImageByteSize(output) / 4;
     auto* pixels = reinterpret_cast<uint32_t*>(output->pixels);
     for (size_t i = 0; i < words; ++i) {
@@ -339,27 +340,27 @@ TexgenImage* evaluateCopyFrame(TexgenInstance*, TexgenPackage* package, TexgenEv
 }
 
 // The evaluators by kind pair (grey, colour); null where the node type's evaluator is not built yet
-// (pattern trees and image import among them), so that such a node yields no result.
+// (pattern trees and image import), so that such a node yields no result.
 constexpr TexgenNodeEvaluator kEvaluationEvaluators[19] = {
-    evaluateBlendNode,        // blend
-    evaluateTransformNode,    // transform
-    nullptr,                  // grayscale
-    nullptr,                  // channel merge
-    nullptr,                  // pattern
-    nullptr,                  // shape draw
-    evaluateUniformColorNode, // uniform colour
-    nullptr,                  // warp
-    nullptr,                  // lighting
-    nullptr,                  // angle warp
-    nullptr,                  // blur
-    nullptr,                  // directional blur
-    nullptr,                  // directional warp
-    nullptr,                  // sharpen
-    nullptr,                  // HSL
-    nullptr,                  // levels
-    nullptr,                  // image import
-    nullptr,                  // normal map
-    nullptr,                  // gradient map
+    evaluateBlendNode,           // blend
+    evaluateTransformNode,       // transform
+    evaluateGrayscaleNode,       // grayscale
+    evaluateChannelMergeNode,    // channel merge
+    nullptr,                     // pattern
+    evaluateShapeDrawNode,       // shape draw
+    evaluateUniformColorNode,    // uniform colour
+    evaluateWarpNode,            // warp
+    evaluateLightingNode,        // lighting
+    evaluateAngleWarpNode,       // angle warp
+    evaluateBlurNode,            // blur
+    evaluateDirectionalBlurNode, // directional blur
+    evaluateDirectionalWarpNode, // directional warp
+    evaluateSharpenNode,         // sharpen
+    evaluateHslNode,             // HSL
+    evaluateLevelsNode,          // levels
+    nullptr,                     // image import
+    evaluateNormalMapNode,       // normal map
+    evaluateGradientMapNode,     // gradient map
 };
 
 } // namespace
@@ -380,6 +381,10 @@ void evaluateNode(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node)
     texgenImageRelease(package, package->nodes[node].result);
     package->nodes[node].result = result;
     flushKernelJobs(package);
+}
+
+void queueFinishKernelJobs(TexgenPackage* package) {
+    finishKernelJobs(package);
 }
 
 void installTexgenEvaluation() {

@@ -15,12 +15,12 @@ constexpr TexgenDecoderMember kDecoderByPair[19] = {
     kDecoderAffine,                 // transform
     kDecoderVectorAndFloat,         // grayscale
     kDecoderTwoInputsRectTwoFloats, // channel merge
-    kDecoderNone,                   // pattern (its walk reads the tree)
+    kDecoderProgram,                // pattern
     kDecoderImageReference,         // shape draw
     kDecoderColor,                  // uniform colour
-    kDecoderTwoWordsPairTwoFloats,  // warp
+    kDecoderTwoInputsRectFloat,     // warp
     kDecoderTwoInputsRectWeights,   // lighting
-    kDecoderTwoInputsRectFloat,     // angle warp
+    kDecoderTwoWordsPairTwoFloats,  // angle warp
     kDecoderPairOneFloat,           // blur
     kDecoderPairTwoFloats,          // directional blur
     kDecoderTwoWordsPairTwoFloats,  // directional warp
@@ -372,6 +372,55 @@ void decodeColor(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedN
     std::memcpy(r->vectors[0], color.color, 16);
 }
 
+// The program node: words[0] the data offset of its tree; the size (its program when byte 4 bit 2) and
+// rectangle (byte 4 bit 7) from +12; the two reference lists; the node the output starts from when byte 3
+// bits 4-5 are 3 (else the background, mode in those bits: four lanes for kind 9, one copied to four
+// otherwise); floats (byte 3 bits 6-7, 1.0) and (bits 2-3, 1.0); the window (byte 4 bits 5-6) and the
+// clip window (bits 3-4). Code that ends inside its references leaves the record at its defaults.
+void decodeProgramNode(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
+    decoderFourLanes(0.0f, r->vectors[0]);
+    std::memcpy(r->vectors[1], kProgramWindowDefault, 16);
+    std::memcpy(r->vectors[2], kProgramWindowDefault, 16);
+    r->floats[0] = 1.0f;
+    r->floats[1] = 1.0f;
+    TexgenProgramNodeLayout layout{};
+    if (!decoderHas(context, code, kProgramNodeFixedBytes) ||
+        !texgenReadProgramNodeLayout(code, context->header.blobEnd, &layout)) {
+        return;
+    }
+    const uint8_t byte3 = code[3];
+    const uint8_t flags = code[4];
+    r->words[0] = decoderWord(code + kProgramNodeDataOffset);
+    decoderAnnounceRect(r, (flags & kProgramNodeRect) != 0);
+    const uint8_t* cursor = code + kProgramNodeFixedBytes;
+    r->hasRect = (flags & kProgramNodeRect) != 0;
+    evaluateOutputSize(context, &cursor, (flags & kProgramNodeSizeProgram) != 0 ? 1 : 0, &r->header);
+    const uint32_t codeOffset = static_cast<uint32_t>(code - context->header.blobStart);
+    r->listCounts[0] = layout.sampledCount;
+    r->listOffsets[0] = layout.sampledCount != 0 ? codeOffset + layout.sampledAt : 0;
+    r->listCounts[1] = layout.referencedCount;
+    r->listOffsets[1] = layout.referencedCount != 0 ? codeOffset + layout.referencedAt : 0;
+    const uint32_t backgroundMode = (byte3 >> 4) & 3;
+    if (layout.backgroundInputAt != 0) {
+        decoderTakeInput(context, code, layout.backgroundInputAt, r);
+        r->recordFlags |= kProgramStartsFromInput;
+    }
+    cursor = code + layout.streamAt;
+    if (layout.backgroundInputAt == 0) {
+        if (r->header.kind == 9) {
+            evaluateColorParam(context, &cursor, backgroundMode, kProgramBackgroundDefault, r->vectors[0]);
+        } else {
+            float value = kProgramBackgroundDefault[0];
+            evaluateFloatVectorParam(context, &cursor, backgroundMode, 1, kProgramBackgroundDefault, &value);
+            decoderFourLanes(value, r->vectors[0]);
+        }
+    }
+    r->floats[0] = evaluateFloatParam(context, &cursor, (byte3 >> 6) & 3, 1.0f);
+    r->floats[1] = evaluateFloatParam(context, &cursor, (byte3 >> 2) & 3, 1.0f);
+    evaluateFloatVectorParam(context, &cursor, (flags >> 5) & 3, 4, kProgramWindowDefault, r->vectors[1]);
+    evaluateFloatVectorParam(context, &cursor, (flags >> 3) & 3, 4, kProgramWindowDefault, r->vectors[2]);
+}
+
 } // namespace
 
 TexgenDecoderMember texgenDecoderOf(uint32_t kind) {
@@ -433,6 +482,9 @@ void texgenDecodeNode(TexgenEvalContext* context, const uint8_t* code, TexgenDec
         break;
     case kDecoderColor:
         decodeColor(context, code, record);
+        break;
+    case kDecoderProgram:
+        decodeProgramNode(context, code, record);
         break;
     default:
         break;

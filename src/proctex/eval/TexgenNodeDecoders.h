@@ -6,12 +6,13 @@
 // Decoder members, by the node kinds that use them (grey and colour form of a pair share one):
 //   selector (blend 0/1), affine (transform 2/3), vector and float (grayscale 4/5), two inputs with a
 //   rectangle and two floats (channel merge 6/7), image or data reference (shape draw 10/11, image import
-//   32/33), colour (uniform colour 12/13), two words with a pair and two floats (warp 14/15, directional
-//   warp 24/25), two inputs with a rectangle and weights (lighting 16/17), two inputs with a rectangle and
-//   a float (angle warp 18/19), a pair and one float (blur 20/21), a pair and two floats (directional
+//   32/33), colour (uniform colour 12/13), two inputs with a rectangle and a float (warp 14/15), two
+//   inputs with a rectangle and weights (lighting 16/17), two words with a pair and two floats (angle warp
+//   18/19, directional warp 24/25), a pair and one float (blur 20/21), a pair and two floats (directional
 //   blur 22/23), a pair and a float (sharpen 26/27), three floats (HSL 28/29), five vectors (levels
 //   30/31), single input with a pair, a float and a switch (normal map 34/35), data block (gradient map
-//   36/37). Four bytes and two words has no kind yet; pattern nodes (8/9) are decoded by their walk.
+//   36/37), program node (8/9: its reference lists, background, two floats and two windows). Four bytes
+//   and two words has no kind yet.
 
 #include "proctex/eval/TexgenExpression.h"
 
@@ -41,6 +42,7 @@ enum TexgenDecoderMember : uint8_t {
     kDecoderSelector,               // selector with optional third input
     kDecoderDataBlock,              // data block
     kDecoderColor,                  // one colour (uniform colour nodes)
+    kDecoderProgram,                // program node: reference lists, vector, two floats, two 4-vectors
 };
 
 // Switch states of the switch member.
@@ -61,7 +63,16 @@ struct TexgenDecodedNode {
     float floats[4]; // the float parameters in stream order (the first is the one narrowing looks at)
     float vectors[5][4];
     uint32_t words[4]; // blob offsets, 16-bit values, copied code bytes, an extra image node
+    // Program nodes: the sampled and the referenced node lists (counts, and blob offsets of their indices).
+    uint32_t listCounts[2];
+    uint32_t listOffsets[2];
 };
+
+// Program nodes: recordFlags bit 0 when the output starts from an input image (the record's first input).
+inline constexpr uint8_t kProgramStartsFromInput = 1;
+// The default window and clip window (x from, x to, y from, y to), and the default background.
+inline constexpr float kProgramWindowDefault[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+inline constexpr float kProgramBackgroundDefault[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 static_assert(sizeof(NodeHeader) >= 20, "the dynamic-input record keeps the header's first 20 bytes");
 
 // The defaults the readers fall back to (ours to choose).
@@ -73,7 +84,7 @@ inline constexpr float kShapeColorDefault[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 // A selector weight at or above this keeps only the second input of a run-time selection.
 inline constexpr float kSelectorUpperWeight = 1.0f;
 
-// The member that decodes a node kind (kDecoderNone above 37 and for pattern nodes).
+// The member that decodes a node kind (kDecoderNone above 37).
 TexgenDecoderMember texgenDecoderOf(uint32_t kind);
 
 // Decodes the node's code against the context (programs run there, the stream is read inside its blob).

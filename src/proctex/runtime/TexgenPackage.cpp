@@ -25,6 +25,11 @@ uint32_t packageRead32(const uint8_t* at) {
     return value;
 }
 
+bool packageIsProgramNode(const uint8_t* code) {
+    const uint32_t kind = code[0] & 0x7F;
+    return kind == 8 || kind == 9;
+}
+
 uint64_t packageAlign(uint64_t value, uint64_t alignment) {
     return (value + alignment - 1) & ~(alignment - 1);
 }
@@ -135,6 +140,24 @@ bool packageCountEdges(const uint8_t* blob, const uint8_t* blobEnd, const Packag
     uint64_t edges = 0;
     for (uint32_t node = 0; node < header.nodeCount; ++node) {
         const uint8_t* code = blob + packageRead32(header.nodeCodeOffsets + 4ull * node);
+        if (packageIsProgramNode(code)) {
+            TexgenProgramNodeLayout program{};
+            if (!texgenReadProgramNodeLayout(code, blobEnd, &program)) {
+                return packageRefuse(
+                    "A program node's code of the texture package ends inside its references");
+            }
+            const uint64_t count = texgenProgramNodeInputCount(program);
+            if (count > kNodeInputCountMask) {
+                return packageRefuse("A program node of the texture package names too many nodes");
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                if (texgenProgramNodeInput(code, program, i) >= node) {
+                    return packageRefuse("A node of the texture package reads a node that is not before it");
+                }
+            }
+            edges += count;
+            continue;
+        }
         TexgenNodeInputs inputs{};
         if (!texgenReadNodeInputs(code, blobEnd, &inputs)) {
             return packageRefuse("A node's code of the texture package ends inside its input references");
@@ -289,14 +312,29 @@ void texgenLinkNodes(TexgenPackage* package, uint32_t* edges) {
     for (uint32_t node = 0; node < package->nodeCount; ++node) {
         TexgenNodeRecord& record = package->nodes[node];
         record.inputs = edges + edge;
+        const uint8_t* code = texgenNodeCode(package, node);
         TexgenNodeInputs inputs{};
-        texgenReadNodeInputs(texgenNodeCode(package, node), header.blobEnd, &inputs);
-        for (uint32_t i = 0; i < inputs.count; ++i) {
-            edges[edge++] = inputs.nodes[i];
-            ++package->nodes[inputs.nodes[i]].consumerCount;
+        uint32_t count = 0;
+        if (packageIsProgramNode(code)) {
+            // The blob check has seen these lists inside the blob, below the node and within the count mask.
+            TexgenProgramNodeLayout program{};
+            texgenReadProgramNodeLayout(code, header.blobEnd, &program);
+            count = static_cast<uint32_t>(texgenProgramNodeInputCount(program));
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t input = texgenProgramNodeInput(code, program, i);
+                edges[edge++] = input;
+                ++package->nodes[input].consumerCount;
+            }
+        } else {
+            texgenReadNodeInputs(code, header.blobEnd, &inputs);
+            for (uint32_t i = 0; i < inputs.count; ++i) {
+                edges[edge++] = inputs.nodes[i];
+                ++package->nodes[inputs.nodes[i]].consumerCount;
+            }
+            count = inputs.count;
         }
         record.inputCountAndFlags =
-            static_cast<uint16_t>((record.inputCountAndFlags & ~kNodeInputCountMask) | inputs.count);
+            static_cast<uint16_t>((record.inputCountAndFlags & ~kNodeInputCountMask) | count);
         record.dynamicIndex = inputs.dynamic ? static_cast<int32_t>(package->dynamicCount++) : -1;
         record.requestPosition = kNodeNoRequest;
     }
@@ -411,12 +449,12 @@ constexpr PackageKindLinks kPackageKindLinks[19] = {
     {kReadOneAt8, kDynamicNever},               // transform
     {kReadOneAt4, kDynamicNever},               // grayscale
     {kReadTwoAt4And8, kDynamicByte3Bit2},       // channel merge
-    {kReadNone, kDynamicNever},                 // pattern (its references are read by the pattern walk)
-    {kReadNone, kDynamicNever},                 // shape draw
+    {kReadNone, kDynamicNever},                 // program nodes: texgenReadProgramNodeLayout
+    {kReadImageReference, kDynamicNever},       // shape draw: the optional start image
     {kReadNone, kDynamicNever},                 // uniform colour
-    {kReadTwoAt4And8, kDynamicByte3Bits34Are2}, // warp
+    {kReadTwoAt4And8, kDynamicByte3Bits01Are2}, // warp
     {kReadTwoAt8And12, kDynamicNever},          // lighting
-    {kReadTwoAt4And8, kDynamicByte3Bits01Are2}, // angle warp
+    {kReadTwoAt4And8, kDynamicByte3Bits34Are2}, // angle warp
     {kReadOneAt4, kDynamicNever},               // blur
     {kReadOneAt4, kDynamicNever},               // directional blur
     {kReadTwoAt4And8, kDynamicNever},           // directional warp
@@ -452,6 +490,59 @@ bool packageDynamic(PackageDynamicTest test, uint8_t byte3) {
 }
 
 } // namespace
+
+bool texgenReadProgramNodeLayout(const uint8_t* code, const uint8_t* blobEnd, TexgenProgramNodeLayout* out) {
+    *out = TexgenProgramNodeLayout{};
+    const uint64_t available = blobEnd > code ? static_cast<uint64_t>(blobEnd - code) : 0;
+    if (available < kProgramNodeFixedBytes) {
+        return false;
+    }
+    const uint8_t flags = code[4];
+    uint64_t at = kProgramNodeFixedBytes;
+    if ((flags & kProgramNodeSizeProgram) != 0) {
+        out->sizeProgramAt = static_cast<uint32_t>(at);
+        at += 4;
+    }
+    if ((flags & kProgramNodeRect) != 0) {
+        out->rectAt = static_cast<uint32_t>(at);
+        at += 8;
+    }
+    if ((flags & kProgramNodeSampledList) != 0) {
+        if (at + 4 > available) {
+            return false;
+        }
+        out->sampledCount = packageRead32(code + at);
+        at += 4;
+        out->sampledAt = static_cast<uint32_t>(at);
+        at += 4ull * out->sampledCount;
+    }
+    out->referencedCount = static_cast<uint32_t>(code[6]) | static_cast<uint32_t>(code[7]) << 8;
+    if (at > available) {
+        return false;
+    }
+    out->referencedAt = static_cast<uint32_t>(at);
+    at += 4ull * out->referencedCount;
+    if (((code[3] >> 4) & 3) == 3) {
+        out->backgroundInputAt = static_cast<uint32_t>(at);
+        at += 4;
+    }
+    if (at > available) {
+        return false;
+    }
+    out->streamAt = static_cast<uint32_t>(at);
+    return true;
+}
+
+uint32_t texgenProgramNodeInput(const uint8_t* code, const TexgenProgramNodeLayout& layout, uint32_t index) {
+    if (index < layout.sampledCount) {
+        return packageRead32(code + layout.sampledAt + 4ull * index);
+    }
+    index -= layout.sampledCount;
+    if (index < layout.referencedCount) {
+        return packageRead32(code + layout.referencedAt + 4ull * index);
+    }
+    return packageRead32(code + layout.backgroundInputAt);
+}
 
 bool texgenReadNodeInputs(const uint8_t* code, const uint8_t* blobEnd, TexgenNodeInputs* out) {
     out->count = 0;

@@ -240,7 +240,37 @@ struct TexgenNodeInputs {
     uint32_t nodes[kTexgenMaxNodeInputs];
     bool dynamic; // the active inputs are chosen per request
 };
-// False when the code is too short for the references its kind names.
+// False when the code is too short for the references its kind names. Program nodes (kinds 8 and 9) name
+// their inputs in lists: texgenReadProgramNodeLayout.
 bool texgenReadNodeInputs(const uint8_t* code, const uint8_t* blobEnd, TexgenNodeInputs* out);
+
+// Where a program node's (kinds 8 and 9) code keeps its references, all as offsets into the code. Byte 4
+// holds the flags: bit 1 a sampled-node list follows the size, bit 2 a size program, bit 7 a rectangle,
+// bits 3-4 and 5-6 the modes of the two 4-vectors; bytes 6-7 the count of referenced nodes; +8 the data
+// offset of the pattern tree (0 for none); from +12 the size program and the rectangle, then the sampled
+// list (a count and the node indices), the referenced nodes, and, when byte 3 bits 4-5 are 3, the node
+// whose image the output starts from. Its inputs are these nodes in that order.
+struct TexgenProgramNodeLayout {
+    uint32_t sizeProgramAt; // 0: none
+    uint32_t rectAt;        // 0: none
+    uint32_t sampledCount;
+    uint32_t sampledAt;
+    uint32_t referencedCount;
+    uint32_t referencedAt;
+    uint32_t backgroundInputAt; // 0: none
+    uint32_t streamAt;          // the parameters after the references
+};
+inline constexpr uint8_t kProgramNodeSampledList = 0x02;
+inline constexpr uint8_t kProgramNodeSizeProgram = 0x04;
+inline constexpr uint8_t kProgramNodeRect = 0x80;
+inline constexpr uint32_t kProgramNodeDataOffset = 8;
+inline constexpr uint32_t kProgramNodeFixedBytes = 12;
+// False when the code ends inside its fixed words or its references.
+bool texgenReadProgramNodeLayout(const uint8_t* code, const uint8_t* blobEnd, TexgenProgramNodeLayout* out);
+// The program node's input at an index below its total (sampled, referenced, background input).
+uint32_t texgenProgramNodeInput(const uint8_t* code, const TexgenProgramNodeLayout& layout, uint32_t index);
+inline uint64_t texgenProgramNodeInputCount(const TexgenProgramNodeLayout& layout) {
+    return uint64_t(layout.sampledCount) + layout.referencedCount + (layout.backgroundInputAt != 0 ? 1 : 0);
+}
 
 } // namespace vireo

@@ -5,6 +5,7 @@
 #include "core/objects/InstanceIds.h"
 #include "core/objects/PersistentObjectProvider.h"
 #include "world/Transform.h"
+#include "world/TransformChangeBatch.h"
 #include "world/components/ComponentAddition.h"
 #include "world/entities/Entity.h"
 
@@ -38,6 +39,7 @@ void entityRepairReleaseLinksTo(Transform* doomed) {
         for (size_t i = 0; i < transform->children.size();) {
             if (transform->children[i].getWord() == word) {
                 transform->children.erase(transform->children.begin() + i);
+                noteTransformHierarchyChanged();
                 continue;
             }
             ++i;
@@ -220,6 +222,7 @@ void moveTransformState(Component* sourceComponent, Component* targetComponent, 
             LazyObjectReference link;
             link.setObject(child);
             target->children.pushBack(link);
+            noteTransformHierarchyChanged();
         }
     }
     DynamicArray<LazyObjectReference> released(kMemLabelTransformChildren);

@@ -1,9 +1,10 @@
-// The object layer's actor core over doubles of the body, shape and scene cores: the body values converted
+// The object layer's actor core over doubles of the body, shape and scene cores, with the real primitive
+// shape objects: the body values converted
 // at creation (rest speeds squared, defaults from SDK parameters 2, 3, 7 and 77, a pass count above 255
 // clamped, inverse mass and a zero inertia component giving a zero inverse inertia), mass from the shapes
 // against closed forms (one box, two half boxes that make one, two spheres apart, a shape of its own mass,
-// density derived from a total mass, the inertia about the origin, a shape that gives no mass), compounds
-// and warning 206 for static actors of several shapes, the wheel's body flag, removal refused for the
+// density derived from a total mass, the inertia about the origin, a plane that gives no mass), compounds
+// and warning 206 for static actors of several shapes, the shape cores' records, removal refused for the
 // last shape of a static actor and for another actor's shape (both actors keep theirs), nested shape
 // changes refused with code 2, the kinetic energy with a turned mass frame and with infinite mass, and the
 // sleep stamp that holds automatic wake-ups for the rest of a step.
@@ -25,58 +26,11 @@
 namespace vireo::physicssdk {
 
 using testing_actors::DoubleSceneCore;
-using testing_actors::DoubleShapeObject;
 using testing_actors::RecordingBodyCore;
-using testing_actors::solidMassAt;
 
 namespace {
 
 constexpr double kActorCorePi = 3.14159265358979323846;
-
-int g_destroyedObjects = 0;
-api::ActorCore* g_nestedTarget = nullptr;
-const ShapeDescriptor* g_nestedShape = nullptr;
-
-DoubleShapeObject* newActorShapeObject() {
-    auto* object = new DoubleShapeObject;
-    object->destroyedCount = &g_destroyedObjects;
-    return object;
-}
-
-// Unit density: a box of half extents (a, b, c) has mass 8abc and moments m/3 (b^2 + c^2) and companions.
-api::ShapeObject* makeActorBox(const ShapeDescriptor& descriptor) {
-    const auto& box = static_cast<const BoxShapeDescriptor&>(descriptor);
-    const double a = box.dimensions.x, b = box.dimensions.y, c = box.dimensions.z;
-    const double mass = 8.0 * a * b * c;
-    const double moments[3] = {mass / 3.0 * (b * b + c * c), mass / 3.0 * (a * a + c * c),
-                               mass / 3.0 * (a * a + b * b)};
-    DoubleShapeObject* object = newActorShapeObject();
-    object->unitMass = solidMassAt(mass, moments, descriptor.localPose.translation);
-    return object;
-}
-
-// Unit density: a sphere of radius r has mass 4/3 pi r^3 and moments 2/5 m r^2.
-api::ShapeObject* makeActorSphere(const ShapeDescriptor& descriptor) {
-    const auto& sphere = static_cast<const SphereShapeDescriptor&>(descriptor);
-    const double r = sphere.radius;
-    const double mass = 4.0 / 3.0 * kActorCorePi * r * r * r;
-    const double moment = 0.4 * mass * r * r;
-    const double moments[3] = {moment, moment, moment};
-    DoubleShapeObject* object = newActorShapeObject();
-    object->unitMass = solidMassAt(mass, moments, descriptor.localPose.translation);
-    object->mass = sphere.mass;
-    return object;
-}
-
-// A wheel: no mass of its own; its creation tries a nested shape change when a target is set.
-api::ShapeObject* makeActorWheel(const ShapeDescriptor&) {
-    if (g_nestedTarget != nullptr) {
-        EXPECT_EQ(g_nestedTarget->addShape(*g_nestedShape), nullptr);
-    }
-    DoubleShapeObject* object = newActorShapeObject();
-    object->givesMass = false;
-    return object;
-}
 
 BoxShapeDescriptor actorBoxAt(float a, float b, float c, float x, float y, float z) {
     BoxShapeDescriptor box;
@@ -94,17 +48,9 @@ protected:
         int32_t code = 0;
         m_root = createPhysicsSdk(kPhysicsSdkVersion, &m_allocator, &m_stream, kEngineSdkDescriptor, &code);
         ASSERT_NE(m_root, nullptr);
-        api::setShapeObjectMaker(kShapeBox, makeActorBox);
-        api::setShapeObjectMaker(kShapeSphere, makeActorSphere);
-        api::setShapeObjectMaker(kShapeWheel, makeActorWheel);
-        g_destroyedObjects = 0;
-        g_nestedTarget = nullptr;
     }
     void TearDown() override {
         m_actors.clear();
-        for (uint32_t kind = 0; kind < 8; ++kind) {
-            api::setShapeObjectMaker(kind, nullptr);
-        }
         m_root->release();
         if (PhysicsServices* services = getPhysicsServicesForRelease()) {
             services->release();
@@ -112,7 +58,7 @@ protected:
     }
     api::ActorCore& newActor() {
         m_actors.push_back(std::make_unique<api::ActorCore>(&m_sceneCore));
-        m_actors.back()->setOwner(nullptr, &m_userData);
+        m_actors.back()->setOwner(nullptr, nullptr, nullptr, &m_userData);
         return *m_actors.back();
     }
     int reportsOf(int32_t code) const {
@@ -147,7 +93,7 @@ TEST_F(ObjectActorCoreTest, BodyValuesAreStoredInTheirConvertedForms) {
     descriptor.worldPose.translation.set(1.0f, 2.0f, 3.0f);
     api::ActorCore& actor = newActor();
     ASSERT_TRUE(actor.initFromDescriptor(descriptor));
-    const api::BodyCoreDescriptor& made = m_sceneCore.lastBody->created;
+    const api::BodyCoreRecord& made = m_sceneCore.lastBody->created;
     EXPECT_FLOAT_EQ(made.inverseMass, 0.25f);
     EXPECT_TRUE(made.inverseInertia.isZero()); // one zero component: all three stored as 0
     EXPECT_FLOAT_EQ(made.restLinearSpeedSquared, 0.25f);
@@ -169,7 +115,7 @@ TEST_F(ObjectActorCoreTest, UnsetSpeedsTakeTheSdkParametersAsSquares) {
     descriptor.body = &body;
     api::ActorCore& actor = newActor();
     ASSERT_TRUE(actor.initFromDescriptor(descriptor));
-    const api::BodyCoreDescriptor& made = m_sceneCore.lastBody->created;
+    const api::BodyCoreRecord& made = m_sceneCore.lastBody->created;
     const float limit = parameter(api::kSdkParameterAngularSpeedLimit);
     EXPECT_FLOAT_EQ(made.restLinearSpeedSquared, parameter(api::kSdkParameterRestLinearSpeedSquared));
     EXPECT_FLOAT_EQ(made.angularSpeedLimitSquared, limit * limit);
@@ -227,7 +173,7 @@ TEST_F(ObjectActorCoreTest, TwoHalfBoxesGiveTheMassOfTheWholeBoxAboutItsCentre) 
         EXPECT_NEAR(got[i], expected[i], 1e-3 * expected[i]);
     }
     EXPECT_EQ(actor.getShapeCount(), 2u);
-    EXPECT_EQ(actor.getShape()->getKind(), api::kShapeCoreCompound);
+    EXPECT_EQ(actor.getShape()->getKind(), kShapeOwnerOnly);
 }
 
 TEST_F(ObjectActorCoreTest, ASphereOfItsOwnMassContributesThatMassAndTheDensityFollowsATotalMass) {
@@ -305,11 +251,10 @@ TEST_F(ObjectActorCoreTest, MassFromShapesFailsWithoutShapesOrWithAShapeThatGive
     pose.translation.setZero();
     Vector3 moments;
     EXPECT_EQ(actor.computeMassFromShapes(1.0f, total, pose, moments, false), api::kMassFromShapesNoMass);
-    ShapeDescriptor wheel(kShapeWheel);
-    ASSERT_NE(actor.addShape(wheel), nullptr);
+    PlaneShapeDescriptor plane;
+    ASSERT_NE(actor.addShape(plane), nullptr);
     EXPECT_EQ(actor.computeMassFromShapes(1.0f, total, pose, moments, false),
               api::kMassFromShapesShapeFailed);
-    EXPECT_NE(m_sceneCore.lastBody->flags & api::kBodyFlagHasWheel, 0u);
 }
 
 TEST_F(ObjectActorCoreTest, StaticActorsOfSeveralShapesGetACompoundAndWarnOnlyForTypeOne) {
@@ -326,7 +271,7 @@ TEST_F(ObjectActorCoreTest, StaticActorsOfSeveralShapesGetACompoundAndWarnOnlyFo
         api::ActorCore& actor = newActor();
         ASSERT_TRUE(actor.initFromDescriptor(descriptor));
         EXPECT_EQ(actor.getShapeCount(), 3u);
-        EXPECT_EQ(actor.getShape()->getKind(), api::kShapeCoreCompound);
+        EXPECT_EQ(actor.getShape()->getKind(), kShapeOwnerOnly);
         EXPECT_EQ(reportsOf(kPhysicsErrorWarning), type == kActorTypeWarnStatic ? 1 : 0);
         // A static actor's shapes are placed in the world: actor pose times local pose.
         EXPECT_EQ(m_sceneCore.shapeRecords.back().localPosition.x, 14.0f);
@@ -341,10 +286,10 @@ TEST_F(ObjectActorCoreTest, AStaticActorNeverLosesItsLastShape) {
     ASSERT_TRUE(actor.initFromDescriptor(descriptor));
     EXPECT_FALSE(actor.removeShape(actor.getShape()));
     EXPECT_EQ(reportsOf(kPhysicsErrorInvalidParameter), 1);
-    api::ShapeCore* second = actor.addShape(b);
+    ShapeCoreInterface* second = actor.addShape(b);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(reportsOf(kPhysicsErrorWarning), 1);
-    EXPECT_EQ(actor.getShape()->getKind(), api::kShapeCoreCompound);
+    EXPECT_EQ(actor.getShape()->getKind(), kShapeOwnerOnly);
     EXPECT_TRUE(actor.removeShape(second));
     EXPECT_EQ(actor.getShapeCount(), 1u);
     EXPECT_FALSE(actor.removeShape(actor.getShapeCores()[0]));
@@ -364,14 +309,14 @@ TEST_F(ObjectActorCoreTest, AnotherActorsShapeIsRefusedAndBothActorsKeepTheirSha
     api::ActorCore& second = newActor();
     ASSERT_TRUE(first.initFromDescriptor(descriptor));
     ASSERT_TRUE(second.initFromDescriptor(descriptor));
-    api::ShapeCore* foreign = second.getShapeCores()[1];
-    const int destroyedBefore = m_sceneCore.destroyedCores;
+    ShapeCoreInterface* foreign = second.getShapeCores()[1];
+    const int liveBefore = m_sceneCore.liveCores();
     EXPECT_FALSE(first.removeShape(foreign));
     EXPECT_EQ(reportsOf(kPhysicsErrorInvalidParameter), 1);
     EXPECT_EQ(first.getShapeCount(), 2u);
     EXPECT_EQ(second.getShapeCount(), 2u);
     EXPECT_EQ(second.getShapeCores()[1], foreign);
-    EXPECT_EQ(m_sceneCore.destroyedCores, destroyedBefore);
+    EXPECT_EQ(m_sceneCore.liveCores(), liveBefore);
     // A single-shape dynamic actor refuses a shape that is not its own as well.
     api::ActorCore& single = newActor();
     ActorDescriptor one;
@@ -386,7 +331,7 @@ TEST_F(ObjectActorCoreTest, AnotherActorsShapeIsRefusedAndBothActorsKeepTheirSha
 
 TEST_F(ObjectActorCoreTest, AShapeChangeInsideAnotherIsRefusedWithCodeTwo) {
     BoxShapeDescriptor box = actorBoxAt(1, 1, 1, 0, 0, 0);
-    ShapeDescriptor wheel(kShapeWheel);
+    SphereShapeDescriptor sphere;
     api::ActorCore& target = newActor();
     api::ActorCore& actor = newActor();
     BodyDescriptor body;
@@ -396,10 +341,10 @@ TEST_F(ObjectActorCoreTest, AShapeChangeInsideAnotherIsRefusedWithCodeTwo) {
     descriptor.body = &body;
     ASSERT_TRUE(target.initFromDescriptor(descriptor));
     ASSERT_TRUE(actor.initFromDescriptor(descriptor));
-    g_nestedTarget = &target;
-    g_nestedShape = &box;
-    ASSERT_NE(actor.addShape(wheel), nullptr);
-    g_nestedTarget = nullptr;
+    // The scene core's shape creation is the callback inside the first change.
+    m_sceneCore.onCreateShapeCore = [&] { EXPECT_EQ(target.addShape(box), nullptr); };
+    ASSERT_NE(actor.addShape(sphere), nullptr);
+    m_sceneCore.onCreateShapeCore = nullptr;
     EXPECT_EQ(reportsOf(kPhysicsErrorInvalidOperation), 1);
     EXPECT_EQ(target.getShapeCount(), 0u);
     EXPECT_FALSE(api::isShapeChangeInProgress());
@@ -489,14 +434,16 @@ TEST_F(ObjectActorCoreTest, DestructionFreesShapesBodyIdAndName) {
     descriptor.name = "crate";
     descriptor.shapes.pushBack(&a);
     descriptor.shapes.pushBack(&b);
+    const size_t blocksBefore = m_allocator.liveBlocks();
     api::ActorCore& actor = newActor();
     ASSERT_TRUE(actor.initFromDescriptor(descriptor));
     EXPECT_STREQ(findObjectName(&actor), "crate");
+    EXPECT_EQ(m_sceneCore.liveCores(), 3); // the compound and its two members
     const void* key = &actor;
     m_actors.clear();
     EXPECT_EQ(findObjectName(key), nullptr);
-    EXPECT_EQ(g_destroyedObjects, 2);
-    EXPECT_EQ(m_sceneCore.destroyedCores, 3);
+    EXPECT_EQ(m_sceneCore.liveCores(), 0);
+    EXPECT_EQ(m_allocator.liveBlocks(), blocksBefore); // both shape objects freed
     EXPECT_EQ(m_sceneCore.scene.liveIds, 0);
 }
 

@@ -17,6 +17,7 @@
 #include "physics-sdk/foundation/cooking/CookingEntryPoints.h"
 #include "physics-sdk/foundation/cooking/HullLibrary.h"
 #include "physics-sdk/foundation/cooking/SupportMap.h"
+#include "support/CookedDamageTable.h"
 #include "support/PhysicsByteStream.h"
 
 #include <cmath>
@@ -210,7 +211,13 @@ TEST_F(ConvexMeshTest, OnlyHullsOfMoreThan32VerticesCarryASupportMapAndOf256None
     const std::vector<Vector3> many = convexTestSpherePoints(256, 1.0f);
     PhysicsByteStream stream;
     EXPECT_FALSE(cookConvexMesh(convexTestPoints(many), stream));
-    EXPECT_GE(reportsOf(kPhysicsErrorInternal), 1u);
+    bool limitReported = false;
+    for (const auto& r : m_stream.reports) {
+        limitReported =
+            limitReported || (r.code == kPhysicsErrorInternal &&
+                              (r.line == kConvexTooManyPolygonsLine || r.line == kConvexTooManyVerticesLine));
+    }
+    EXPECT_TRUE(limitReported);
 }
 
 TEST_F(ConvexMeshTest, AHullOfSixteenBitTrianglesWithTheHullFlagCooksFromItsPoints) {
@@ -438,6 +445,29 @@ TEST_F(ConvexMeshDamageTest, EveryDamagedChunkIsRefusedWithTheMeshReset) {
             ConvexImage damaged = image;
             d.apply(damaged);
             expectRefused(damaged.bytes, d.reported, std::string(d.name) + (swap ? " swapped" : ""));
+        }
+        // The shared rows: the header, and the counts of the hull, the valencies and the model.
+        CookedChunkFacts facts;
+        facts.swapped = swap;
+        facts.oldestVersion = kConvexOldestVersion;
+        facts.newestVersion = kConvexCookedVersion;
+        std::vector<CookedDamageCase> shared = cookedHeaderDamage(good, facts);
+        for (auto rows : {cookedCountDamage(good, image.cvhl + 12, 12, swap, "hull vertex count"),
+                          cookedCountDamage(good, image.vale + 12, 1, swap, "valency vertex count"),
+                          cookedCountDamage(good, image.vale + 16, 1, swap, "valency neighbour count"),
+                          cookedCountDamage(good, image.model, 1, swap, "model size"),
+                          cookedNonFiniteDamage(good, image.bounds + 20, swap, "box minimum x"),
+                          cookedNonFiniteDamage(good, image.mass, swap, "mass")}) {
+            shared.insert(shared.end(), rows.begin(), rows.end());
+        }
+        for (const CookedDamageCase& c : shared) {
+            if (c.loads) {
+                ConvexMesh mesh;
+                EXPECT_TRUE(convexTestLoad(mesh, c.bytes)) << c.name;
+            } else {
+                expectRefused(c.bytes, c.name != "wrong magic" && c.name != "wrong tag",
+                              c.name + (swap ? " swapped" : ""));
+            }
         }
         // A byte-order byte of 0x03 reads as 0x01 and 0x02 as 0x00: only bit 0 counts.
         std::vector<uint8_t> otherBits = good;

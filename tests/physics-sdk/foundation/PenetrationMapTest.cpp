@@ -1,14 +1,14 @@
-// The penetration map: over a cube at resolution 8 each grid point's inside bit equals the test's own
-// point-in-box test, inside points carry a triangle of their nearest face, outside points carry one exactly
-// when a cell they are a corner of has an inside corner, and the deep-outside bit marks the cells without
-// an inside corner; the direction query at a point near a face points through that face; the PMAP chunk
-// reproduces every word but bit 30 from a buffer and from a file, and the deep-outside bits come back when
-// the build loads it; the group flags, explicit keys, step codes and coordinate widths of the layout;
-// cookToMemory's block attaches to its triangle mesh, copies back whole (not into a block one byte short)
-// and releaseCookedMemory nulls it; no mesh is code 1; and a table of damaged chunks (tag, versions,
-// resolutions 0, 1, 257 and 1626, counts of all ones and past the data, keys naming no triangle, steps
-// leaving the grid at x = 0 and x = n - 1, a cut at every byte) answers false with code 4, the map
-// released and no allocation beyond what the data could describe.
+// The penetration map: every inside-test mode tells a cube's inside from its outside; over a cube at
+// resolution 8 each grid point's inside bit equals the test's own point-in-box test, inside points carry a
+// triangle of their nearest face, outside points carry one exactly when a cell they are a corner of has an
+// inside corner, and the deep-outside bit marks the cells without an inside corner; the direction query at a
+// point near a face points through that face; the PMAP chunk reproduces every word but bit 30 from a buffer
+// and from a file, and the deep-outside bits come back when the build loads it; the group flags, explicit
+// keys, step codes and coordinate widths of the layout; cookToMemory's block attaches to its triangle mesh,
+// copies back whole (not into a block one byte short) and releaseCookedMemory nulls it; no mesh is code 1;
+// and a table of damaged chunks (tag, versions, resolutions 0, 1, 257 and 1626, counts of all ones and past
+// the data, keys naming no triangle, steps leaving the grid at x = 0 and x = n - 1, a cut at every byte)
+// answers false with code 4, the map released and no allocation beyond what the data could describe.
 #include "physics-sdk/foundation/cooking/PenetrationMap.h"
 #include "CookingTestFixture.h"
 #include "TriangleMeshTestSupport.h"
@@ -189,6 +189,23 @@ TEST_F(PenetrationMapTest, TheCubeAtResolutionEightMatchesThePointInBoxTest) {
         }
     }
     EXPECT_EQ(insideCount, 64u);
+}
+
+TEST_F(PenetrationMapTest, EveryInsideTestModeTellsTheCubesInsideFromItsOutside) {
+    MeshCollisionModel model;
+    ASSERT_TRUE(model.buildForMesh(&m_cube.view, false));
+    const Vector3 inside{0.1f, -0.2f, 0.3f};
+    // Outside on every side: rays along +x, +y and +z cross the cube twice or miss it.
+    const Vector3 outside[] = {
+        {-2.0f, 0.1f, 0.2f}, {0.1f, -2.0f, 0.2f}, {0.1f, 0.2f, -2.0f}, {2.0f, 0.1f, 0.2f}};
+    uint32_t seed = 12345;
+    for (uint32_t mode :
+         {kInsideRayX, kInsideRayY, kInsideRayZ, kInsideOneRandomRay, kInsideThreeRandomRays}) {
+        EXPECT_TRUE(isPointInsideMesh(mode, inside, model, seed)) << mode;
+        for (const Vector3& p : outside) {
+            EXPECT_FALSE(isPointInsideMesh(mode, p, model, seed)) << mode << " " << p.x << p.y << p.z;
+        }
+    }
 }
 
 TEST_F(PenetrationMapTest, TheDirectionNearAFacePointsThroughIt) {
@@ -413,6 +430,21 @@ TEST_F(PenetrationMapTest, DamagedChunksAreRefusedWithCodeFour) {
                         b.put(1, 32);
                         b.put(0, 5);
                     })});
+    // Resolutions outside 2 .. 256 with bodies that would cover every point of their grids: one point at
+    // n = 1 (whose cells divide by n - 1 = 0), 257^3 points, and 1626^3 taken modulo 2^32.
+    auto sideBitsOnly = [&](uint32_t n, uint32_t points) {
+        PmapTestBits bits;
+        bits.put(0, 1);
+        bits.put(kPmapEndKey, 32);
+        std::vector<uint8_t> out = pmapTestHeader(kPmapVersion, n);
+        out.insert(out.end(), bits.bytes.begin(), bits.bytes.end());
+        out.resize(out.size() + (uint64_t(points) + 7) / 8, 0);
+        return out;
+    };
+    rows.push_back({"resolution 1 with its one side bit", sideBitsOnly(1, 1)});
+    rows.push_back({"resolution 257 with every side bit", sideBitsOnly(257, 257u * 257u * 257u)});
+    rows.push_back(
+        {"resolution 1626 with side bits for n^3 wrapped", sideBitsOnly(1626, 1626u * 1626u * 1626u)});
     for (size_t cut = 0; cut < good.size(); ++cut) {
         rows.push_back(
             {"cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + cut)});

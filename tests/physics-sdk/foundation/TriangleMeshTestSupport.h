@@ -4,8 +4,8 @@
 // comes back, cooking into bytes for either byte order, and a walk over a MESH chunk that finds every
 // item's offset from the chunk's layout (so tests know where each item lies without asking the loader).
 
-#include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/CookedStreamFormat.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/SdkMath.h"

@@ -6,6 +6,7 @@
 // record, and release.
 #include "GeometryTestScene.h"
 
+#include "physics-sdk/collision/Pruner.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/lowlevel/CollisionObject.h"
 
@@ -23,7 +24,7 @@ namespace {
 class CountingMeshShape final : public ShapeCore {
 public:
     using ShapeCore::ShapeCore;
-    uint32_t getKind() const override { return kShapeTypeTriangleMesh; }
+    uint32_t getKind() const override { return kShapeTriangleMesh; }
     void getLocalBounds(MinMaxBox& out) const override { out.set(-1, -1, -1, 1, 1, 1); }
     const void* getGeometry() const override { return &notices; }
     void setTriggersActive(uint32_t active) override { notices.push_back(active); }
@@ -176,12 +177,19 @@ TEST_F(ShapeCoreTest, ClearingOneOfTwoSkeletonsKeepsTheBodysSweptBit) {
     ASSERT_TRUE(body->hasStateFlag(kBodyStateHasSweptShapes));
     first->setSweptSkeleton(nullptr);
     EXPECT_TRUE(body->hasStateFlag(kBodyStateHasSweptShapes));
-    EXPECT_EQ(scene->broadPhaseClient.addedShapes.size(), 0u);
+    EXPECT_EQ(second->element.entryId, kBroadPhaseNoEntry);
+    second->clearState(kShapeStateBoundsStale);
     second->setSweptSkeleton(nullptr);
     EXPECT_FALSE(body->hasStateFlag(kBodyStateHasSweptShapes));
-    // The bit changed: the shape's bounds are stale and the broad phase takes it again.
-    EXPECT_EQ(scene->broadPhaseClient.addedShapes.size(), 1u);
+    // The bit changed: the shape's bounds are stale and the broad phase takes it again (without low-level
+    // geometry and without box bounds nothing is registered).
     EXPECT_TRUE(second->hasState(kShapeStateBoundsStale));
+    EXPECT_EQ(second->element.entryId, kBroadPhaseNoEntry);
+    // Back to a skeleton: registered with its box and listed as moved.
+    second->setSweptSkeleton(shapeTestSkeleton(3));
+    EXPECT_NE(second->element.entryId, kBroadPhaseNoEntry);
+    EXPECT_TRUE(second->hasState(kShapeStateMovedListed));
+    EXPECT_EQ(scene->broadPhaseClient.movedShapes.size(), 1u);
 }
 
 TEST_F(ShapeCoreTest, ABoxTurnedAQuarterAboutZSwapsItsXAndYExtents) {
@@ -212,14 +220,16 @@ TEST_F(ShapeCoreTest, ABodyShapesBoundsFollowTheBodyAndTheRegisteredCacheIsUsedW
     sphere->computeWorldBounds(bounds);
     EXPECT_EQ(bounds.minimum.x, 9.5f);
     EXPECT_EQ(bounds.maximum.y, 1.5f);
-    sphere->prunerObject.prunerIndex = 0;
-    sphere->prunerObject.cachedBounds.set(1, 2, 3, 4, 5, 6);
+    PruningPool pool;
+    ASSERT_TRUE(pool.add(sphere->prunerObject, nullptr, nullptr));
+    pool.bounds[sphere->prunerObject.poolIndex].set(1, 2, 3, 4, 5, 6);
     sphere->computeWorldBounds(bounds);
     EXPECT_EQ(bounds.minimum.x, 9.5f); // the bounds are stale: computed again
     sphere->clearState(kShapeStateBoundsStale);
     sphere->computeWorldBounds(bounds);
     EXPECT_EQ(bounds.minimum.x, 1.0f);
     EXPECT_EQ(bounds.maximum.z, 6.0f);
+    pool.remove(sphere->prunerObject, nullptr, nullptr);
 }
 
 TEST_F(ShapeCoreTest, APoseChangeMarksTheBoundsStaleAndQueuesOneUpdate) {
@@ -228,16 +238,16 @@ TEST_F(ShapeCoreTest, APoseChangeMarksTheBoundsStaleAndQueuesOneUpdate) {
     sphere->clearState(kShapeStateBoundsStale);
     sphere->onPoseChanged();
     EXPECT_TRUE(sphere->hasState(kShapeStateBoundsStale | kShapeStateBoundsQueued | kShapeStateUpdateOnce));
-    EXPECT_EQ(scene->boundsUpdates.size(), 1u);
+    EXPECT_EQ(scene->pendingBoundsShapes.size(), 1u);
     EXPECT_EQ(scene->broadPhaseClient.movedShapes.size(), 1u);
     sphere->onPoseChanged();
-    EXPECT_EQ(scene->boundsUpdates.size(), 1u);
+    EXPECT_EQ(scene->pendingBoundsShapes.size(), 1u);
 
     SceneCore passive(kTestContext, kSceneKindPassive);
     ShapeCreationRecord record;
     SphereShape still(record, &passive, nullptr, 0, 1.0f);
     still.onPoseChanged();
-    EXPECT_EQ(passive.boundsUpdates.size(), 0u);
+    EXPECT_EQ(passive.pendingBoundsShapes.size(), 0u);
 }
 
 TEST_F(ShapeCoreTest, TheLowLevelPoseIsTheShapeFrameInTheMassFrame) {
@@ -285,7 +295,7 @@ TEST_F(ShapeCoreTest, ReleaseMarksTheShapeRemovedAndGivesItsIndexBack) {
     EXPECT_EQ(sphere->removed, 1);
     EXPECT_EQ(scene->sceneFlags & kSceneFlagShapeReleased, kSceneFlagShapeReleased);
     EXPECT_EQ(scene->releasedElements.size(), 1u);
-    EXPECT_EQ(scene->boundsUpdates.size(), 0u);
+    EXPECT_EQ(scene->pendingBoundsShapes.size(), 0u);
     EXPECT_EQ(scene->shapeIds.take(), index);
 }
 

@@ -2,8 +2,9 @@
 // reports the switch on and false), a table of every member with parameters taken from the stream and
 // left at their defaults (what each consumes shows in the values read after it), the optional rectangle,
 // the five-vector lanes of grey and colour levels, the lighting colours, the affine matrix from log2
-// scales; and the narrowing of run-time inputs by the decoded parameters (a first float of exactly 0.0,
-// the selector's weight bounds with the blend mode and the kind's colour bit).
+// scales, the program node's lists, size program, rectangle and start-from-input reference; and the narrowing
+// of run-time inputs by the decoded parameters (a first float of exactly 0.0, the selector's weight bounds
+// with the blend mode and the kind's colour bit).
 #include "proctex/eval/TexgenNodeDecoders.h"
 
 #include <gtest/gtest.h>
@@ -176,7 +177,7 @@ const MemberCase kMemberCases[] = {
      {kEighth}},
     // Two words, pair and two floats: the stream after +8.
     {"TwoWordsPairTwoFloats",
-     {decoderTestCodeWord(14, 0x44, 0, 1u << 3 | 1u << 1), 1, 2, decoderTestBits(kHalf),
+     {decoderTestCodeWord(18, 0x44, 0, 1u << 3 | 1u << 1), 1, 2, decoderTestBits(kHalf),
       decoderTestBits(kQuarter)},
      kDecoderTwoWordsPairTwoFloats,
      {1, 2},
@@ -215,12 +216,12 @@ const MemberCase kMemberCases[] = {
      {51.0f / 255.0f, 1.0f, 0.0f, 1.0f},
      {0.0f, 0.0f, 0.0f, 1.0f}},
     {"TwoInputsFloat",
-     {decoderTestCodeWord(18, 0x44, 0, 1), 1, 2, decoderTestBits(kEighth)},
+     {decoderTestCodeWord(14, 0x44, 0, 1), 1, 2, decoderTestBits(kEighth)},
      kDecoderTwoInputsRectFloat,
      {1, 2},
      {kEighth}},
     {"TwoInputsFloatDefault",
-     {decoderTestCodeWord(19, 0x44, 0, 0), 1, 2},
+     {decoderTestCodeWord(15, 0x44, 0, 0), 1, 2},
      kDecoderTwoInputsRectFloat,
      {1, 2},
      {1.0f}},
@@ -278,7 +279,29 @@ const MemberCase kMemberCases[] = {
      {},
      {1.0f, 1.0f, 1.0f, 1.0f}},
     {"DataBlock", {decoderTestCodeWord(36, 0x44, 0, 0), 3, 0x00050004, 64}, kDecoderDataBlock, {3}, {}},
-    {"APatternNodeHasNoDecoder", {decoderTestCodeWord(8, 0x44, 0, 0), 3}, kDecoderNone, {}, {}},
+    // A colour program node: byte 4 a sampled list and a constant window, one referenced node; byte 3
+    // a constant background, two constant floats. The clip window keeps its default.
+    {"ProgramNodeBackgroundFloatsAndWindow",
+     {decoderTestCodeWord(9, 0x44, 0, 1u << 6 | 1u << 4 | 1u << 2), 0x22u | 1u << 16, 40, 2, 5, 6, 7,
+      decoderTestBits(0.1f), decoderTestBits(0.2f), decoderTestBits(0.3f), decoderTestBits(0.4f),
+      decoderTestBits(kQuarter), decoderTestBits(kEighth), decoderTestBits(0.5f), decoderTestBits(0.75f),
+      decoderTestBits(0.0f), decoderTestBits(2.0f)},
+     kDecoderProgram,
+     {},
+     {kQuarter, kEighth},
+     {},
+     {0.1f, 0.2f, 0.3f, 0.4f},
+     {0.5f, 0.75f, 0.0f, 2.0f}},
+    // A grey program node whose output starts from a node (byte 3 bits 4-5 = 3): that node is its input,
+    // read after the (empty) lists; the floats keep 1.0.
+    {"ProgramNodeStartingFromAnInput",
+     {decoderTestCodeWord(8, 0x44, 0, 3u << 4), 0, 0, 3},
+     kDecoderProgram,
+     {3},
+     {1.0f, 1.0f},
+     {},
+     {},
+     {0.0f, 1.0f, 0.0f, 1.0f}},
 };
 
 class DecoderMemberTest : public testing::TestWithParam<MemberCase> {};
@@ -313,9 +336,48 @@ INSTANTIATE_TEST_SUITE_P(Members, DecoderMemberTest, testing::ValuesIn(kMemberCa
                              return std::string(info.param.name);
                          });
 
+TEST(DecoderFieldsTest, AProgramNodeKeepsItsListsAndReadsItsSizeProgramAndRectangleFirst) {
+    // Byte 4: a size program, a rectangle and a sampled list of two; three referenced nodes; the data
+    // offset 0x80. The size program (two pushes) comes before the rectangle.
+    std::vector<uint32_t> code = {decoderTestCodeWord(8, 0x44, 0, 1u << 6),
+                                  0x86u | 3u << 16,
+                                  0x80,
+                                  0, // the size program's offset, set below
+                                  0x00020001,
+                                  0x00040003,
+                                  2,
+                                  10,
+                                  11,
+                                  12,
+                                  13,
+                                  14,
+                                  decoderTestBits(kHalf)};
+    DecoderBench bench(
+        code, {kOpPushLiteral, decoderTestBits(32.0f), kOpPushLiteral, decoderTestBits(64.0f), kOpEnd});
+    bench.blob[3] = bench.programOffset;
+    const TexgenDecodedNode record = bench.decode();
+    EXPECT_EQ(record.member, kDecoderProgram);
+    EXPECT_EQ(record.words[0], 0x80u);
+    EXPECT_EQ(record.hasRect, 1);
+    EXPECT_EQ(record.header.rect[0], 1u);
+    EXPECT_EQ(record.header.rect[3], 4u);
+    EXPECT_EQ(record.listCounts[0], 2u);
+    EXPECT_EQ(record.listOffsets[0], 7u * 4u);
+    EXPECT_EQ(record.listCounts[1], 3u);
+    EXPECT_EQ(record.listOffsets[1], 9u * 4u);
+    EXPECT_EQ(record.inputCount, 0u);
+    EXPECT_EQ(record.floats[0], kHalf);
+    EXPECT_EQ(record.floats[1], 1.0f);
+    // A program node whose lists run past the blob decodes to its defaults.
+    DecoderBench cut({decoderTestCodeWord(9, 0x44, 0, 1u << 6), 0x02, 0, 1000, decoderTestBits(kHalf)});
+    const TexgenDecodedNode defaults = cut.decode();
+    EXPECT_EQ(defaults.listCounts[0], 0u);
+    EXPECT_EQ(defaults.floats[0], 1.0f);
+}
+
 TEST(DecoderFieldsTest, ARectangleIsReadIntoTheHeaderBeforeTheParameters) {
     DecoderBench bench(
-        {decoderTestCodeWord(18, 0x44, 0, 0x41), 1, 2, 0x00020001, 0x00040003, decoderTestBits(kHalf)});
+        {decoderTestCodeWord(14, 0x44, 0, 0x41), 1, 2, 0x00020001, 0x00040003, decoderTestBits(kHalf)});
     const TexgenDecodedNode record = bench.decode();
     EXPECT_EQ(record.hasRect, 1);
     EXPECT_EQ(record.header.rect[0], 1u);
@@ -413,9 +475,9 @@ INSTANTIATE_TEST_SUITE_P(
         NarrowCase{"ChannelMergeZeroKeepsTheFirst", 6, 0x04, 0.0f, {10}},
         NarrowCase{"NegativeZeroIsZero", 7, 0x04, -0.0f, {10}},
         NarrowCase{"ChannelMergeOtherKeepsBoth", 6, 0x04, 1e-30f, {10, 20}},
-        NarrowCase{"WarpZeroKeepsTheImage", 14, 0x10, 0.0f, {10}},
+        NarrowCase{"AngleWarpZeroKeepsTheImage", 18, 0x10, 0.0f, {10}},
         NarrowCase{"LightingZeroKeepsTheBase", 16, 0, 0.0f, {10}},
-        NarrowCase{"AngleWarpOneKeepsBoth", 18, 0x02, 1.0f, {10, 20}},
+        NarrowCase{"WarpOneKeepsBoth", 14, 0x02, 1.0f, {10, 20}},
         NarrowCase{"SelectorWeightZeroKeepsTheBackground", 0, 0x80, 0.0f, {10}},
         NarrowCase{"SelectorNegativeWeightKeepsTheBackground", 1, 0x80, -2.0f, {10}},
         NarrowCase{"SelectorFullCopyAllKeepsTheForeground", 1, 0xC0 | 7u << 2, 1.0f, {20}},

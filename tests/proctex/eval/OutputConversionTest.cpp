@@ -2,7 +2,10 @@
 // after the other, level 0 the result's pixels in rows (against the test's own untiling) and every level
 // of a constant image that constant; a compressed 16 x 16 output of 3 levels takes 4 x 4, 2 x 2 and 1 x 1
 // blocks; callback 8 sees each level's pitch and size, and its null for level 0 makes the runtime allocate
-// the chain with alignment 128; the channel order byte; a null result converts to nothing.
+// the chain with alignment 128; host levels whose pitch the host widened get their rows at that pitch
+// (level 0 the result, level 1 its 2 x 2 means, the bytes between rows untouched), and a host pitch
+// narrower than a row leaves that level unwritten; the channel order byte; a null result converts to
+// nothing.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenOutputConversion.h"
@@ -145,6 +148,76 @@ TEST_F(OutputConversionTest, ACompressedOutputOfThreeLevelsTakesFourTwoAndOneBlo
     }
     EXPECT_TRUE(sawChain);
     texgenImageRelease(package, result);
+}
+
+// Host memory for every level, the pitch changed by the test's amount; every byte starts as a sentinel.
+constexpr uint8_t kHostSentinel = 0xEE;
+int32_t g_pitchChange = 0;
+std::vector<std::vector<uint8_t>> g_hostLevels;
+std::vector<uint32_t> g_hostPitches;
+
+void* conversionHostBuffer(TexgenPackage*, uint32_t, uint32_t, uint32_t level, uint32_t* pitch, size_t bytes,
+                           uint32_t) {
+    const uint32_t rows = static_cast<uint32_t>(bytes / *pitch);
+    *pitch = static_cast<uint32_t>(static_cast<int32_t>(*pitch) + g_pitchChange);
+    g_hostPitches.push_back(*pitch);
+    g_hostLevels.emplace_back(static_cast<size_t>(*pitch) * rows + (g_pitchChange < 0 ? bytes : 0),
+                              kHostSentinel);
+    EXPECT_EQ(g_hostLevels.size(), level + 1);
+    return g_hostLevels.back().data();
+}
+
+TEST_F(OutputConversionTest, AWiderHostPitchGetsEveryRowAtThatPitchAndLeavesTheGapsAlone) {
+    g_pitchChange = 48;
+    g_hostLevels.clear();
+    g_hostPitches.clear();
+    texgenSetCallback(instance, 8, reinterpret_cast<TexgenCallback>(&conversionHostBuffer));
+    TexgenImage* result = image(6, 5, false); // 64 x 32, two levels
+    ASSERT_EQ(texgenConvertOutput(package, result, &record, 0, 0x042, nullptr), 0);
+    EXPECT_EQ(record.data.pixels, nullptr); // the host holds the levels
+    ASSERT_EQ(g_hostLevels.size(), 2u);
+    for (uint32_t level = 0; level < 2; ++level) {
+        const uint32_t w = 64u >> level;
+        const uint32_t h = 32u >> level;
+        const uint32_t pitch = g_hostPitches[level];
+        ASSERT_EQ(pitch, 4 * w + 48);
+        const std::vector<uint8_t>& memory = g_hostLevels[level];
+        for (uint32_t y = 0; y < h; ++y) {
+            for (uint32_t x = 0; x < w; ++x) {
+                for (uint32_t c = 0; c < 4; ++c) {
+                    const uint8_t got = memory[y * pitch + 4 * x + c];
+                    if (level == 0) {
+                        ASSERT_EQ(got, model(x, y, c)) << x << ", " << y;
+                    } else {
+                        const int mean = (model(2 * x, 2 * y, c) + model(2 * x + 1, 2 * y, c) +
+                                          model(2 * x, 2 * y + 1, c) + model(2 * x + 1, 2 * y + 1, c) + 2) /
+                                         4;
+                        ASSERT_NEAR(got, mean, 1) << x << ", " << y;
+                    }
+                }
+            }
+            for (uint32_t gap = 4 * w; gap < pitch; ++gap) {
+                ASSERT_EQ(memory[y * pitch + gap], kHostSentinel) << "row " << y << " byte " << gap;
+            }
+        }
+    }
+    texgenImageRelease(package, result);
+    g_pitchChange = 0;
+}
+
+TEST_F(OutputConversionTest, AHostPitchNarrowerThanARowLeavesItsLevelUnwritten) {
+    g_pitchChange = -4;
+    g_hostLevels.clear();
+    g_hostPitches.clear();
+    texgenSetCallback(instance, 8, reinterpret_cast<TexgenCallback>(&conversionHostBuffer));
+    TexgenImage* result = image(4, 4, false);
+    ASSERT_EQ(texgenConvertOutput(package, result, &record, 0, 0x041, nullptr), 0);
+    ASSERT_EQ(g_hostLevels.size(), 1u);
+    for (uint8_t byte : g_hostLevels[0]) {
+        ASSERT_EQ(byte, kHostSentinel);
+    }
+    texgenImageRelease(package, result);
+    g_pitchChange = 0;
 }
 
 TEST(OutputConversionCodeTest, TheChannelOrderIsTheIdentityOnlyForLowNibblesZeroFourAndEight) {

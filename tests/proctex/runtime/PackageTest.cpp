@@ -137,6 +137,50 @@ TEST_F(PackageTest, ReleasingUnlinksAPackageAtTheFrontInTheMiddleAndAtTheEnd) {
 
 // ---- damaged blobs ----
 
+// A program node (kind 8) with a sampled list, referenced nodes and, when given, the node its output
+// starts from (byte 3 bits 4-5 = 3); its code names no references where the other kinds keep them.
+ProctexTestNode programNode(const std::vector<uint32_t>& sampled, const std::vector<uint32_t>& referenced,
+                            int64_t startsFrom = -1) {
+    ProctexTestNode node{8, 0x44, 0, static_cast<uint8_t>(startsFrom >= 0 ? 3u << 4 : 0u), {}, {}};
+    node.extraWords.push_back(0x02u | static_cast<uint32_t>(referenced.size()) << 16);
+    node.extraWords.push_back(0); // no pattern tree
+    node.extraWords.push_back(static_cast<uint32_t>(sampled.size()));
+    node.extraWords.insert(node.extraWords.end(), sampled.begin(), sampled.end());
+    node.extraWords.insert(node.extraWords.end(), referenced.begin(), referenced.end());
+    if (startsFrom >= 0) {
+        node.extraWords.push_back(static_cast<uint32_t>(startsFrom));
+    }
+    return node;
+}
+
+TEST_F(PackageTest, AProgramNodesListsAreItsInputsInCodeOrderAndCountAsEdges) {
+    ProctexTestPackage description;
+    for (int i = 0; i < 3; ++i) {
+        description.nodes.push_back({12, 0x44, 0, 0, {}, {}});
+    }
+    description.nodes.push_back(programNode({2, 0}, {1, 0}, 2));
+    description.edgeCount = 5;
+    description.outputs.push_back({1, 0x020, 0, 3});
+    TexgenPackage* package = load(description);
+    ASSERT_NE(package, nullptr);
+    const TexgenNodeRecord& record = package->nodes[3];
+    ASSERT_EQ(texgenNodeInputCount(record), 5u);
+    const uint32_t expected[5] = {2, 0, 1, 0, 2};
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(record.inputs[i], expected[i]) << i;
+    }
+    EXPECT_EQ(package->nodes[0].consumerCount, 2u);
+    EXPECT_EQ(package->nodes[1].consumerCount, 1u);
+    EXPECT_EQ(package->nodes[2].consumerCount, 2u);
+    // A render evaluates every listed node before the program node.
+    const uint32_t output = 0;
+    ASSERT_EQ(texgenQueueRender(package, 0, &output, 1, 9), kTexgenSuccess);
+    ASSERT_EQ(texgenRun(package, 0), kTexgenSuccess);
+    const std::vector<uint32_t> begun = RuntimeLog::begun();
+    ASSERT_EQ(begun.size(), 4u);
+    EXPECT_EQ(begun.back(), 3u);
+}
+
 struct DamagedBlob {
     const char* name;
     std::function<void(ProctexTestPackage&)> describe;
@@ -188,6 +232,33 @@ const DamagedBlob kDamagedBlobs[] = {
     {"output ids descending", [](ProctexTestPackage& p) { p.outputs[1].id = 1; }, nullptr},
     {"start program past the end", nullptr, [](ProctexTestBlob& b) { b.put32(b.trailerOffset, b.size()); }},
     {"start program not aligned", nullptr, [](ProctexTestBlob& b) { b.put32(b.trailerOffset, 6); }},
+    {"program node naming its own node",
+     [](ProctexTestPackage& p) {
+         p.nodes.push_back(programNode({0}, {3}));
+         p.edgeCount = 4;
+     },
+     nullptr},
+    {"program node lists outside the edge count",
+     [](ProctexTestPackage& p) {
+         p.nodes.push_back(programNode({0, 1}, {2}));
+         p.edgeCount = 2;
+     },
+     nullptr},
+    {"program node sampled list past the end",
+     [](ProctexTestPackage& p) {
+         p.nodes.push_back(programNode({0}, {}));
+         p.edgeCount = 3;
+     },
+     [](ProctexTestBlob& b) {
+         const uint32_t code = b.nodeCodeOffsets[3];
+         b.put32(code + 12, 0x40000000u);
+     }},
+    {"program node naming more nodes than an input count holds",
+     [](ProctexTestPackage& p) {
+         p.nodes.push_back(programNode(std::vector<uint32_t>(8192, 0), {}));
+         p.edgeCount = 2 + 8192;
+     },
+     nullptr},
 };
 
 class DamagedBlobTest : public RuntimeFixture, public testing::WithParamInterface<DamagedBlob> {};

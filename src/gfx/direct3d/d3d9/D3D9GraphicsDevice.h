@@ -45,6 +45,7 @@ inline constexpr int32_t kD3D9ImmediateQuadKind = 2;
 inline constexpr int32_t kD3D9ImmediateLines = 3;
 
 class D3D9DynamicVertexBuffer;
+class GpuProgramParameters;
 
 // One sampler's cache: the texture bound last (0 none) and the mip bias applied last.
 struct D3D9SamplerCacheEntry {
@@ -183,6 +184,19 @@ public:
     bool handleInvalidState() override;
     void* getNativeDevice() override;
 
+    // ---- program binding (D3D9ProgramBinding.cpp) ----
+    // By program stage (1 vertex, 2 pixel; six entries each): the programs of this device's kinds are set
+    // with their fog variant for the current fog mode, their parameter tables and values applied; a stage
+    // without one goes back to the fixed function.
+    void setGpuPrograms(GpuProgram* const programs[kShaderStageCount],
+                        const GpuProgramParameters* const parameters[kShaderStageCount],
+                        const uint8_t* const values[kShaderStageCount]);
+    bool hasStageProgram(int32_t stage) override;
+    // Before the program goes: the shaders in force that are among its variants are forgotten.
+    void forgetShaderProgram(GpuProgram* program);
+    const void* vertexShaderInForce() const { return m_vertexProgram; }
+    const void* pixelShaderInForce() const { return m_pixelProgram; }
+
     // Frees the objects that do not survive a reset (the frame queries, and what the listeners of the
     // device's resources hold).
     void releaseVolatileResources();
@@ -201,6 +215,9 @@ private:
     int32_t m_scissor[4] = {};
     void* m_vertexProgram = nullptr;
     void* m_pixelProgram = nullptr;
+    // The program and parameter table of each stage in force (null: none).
+    GpuProgram* m_stagePrograms[kShaderStageCount] = {};
+    const GpuProgramParameters* m_stageParameters[kShaderStageCount] = {};
     D3D9SamplerCacheEntry m_samplers[kD3D9PixelSamplers + kD3D9VertexSamplers];
     // The serial of the combiner record whose pixel program is installed (0 none).
     uint32_t m_combinerProgram = 0;

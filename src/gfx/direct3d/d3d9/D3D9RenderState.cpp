@@ -401,6 +401,8 @@ void D3D9GraphicsDevice::resetD3D9RenderStateCache() {
     }
     native->SetVertexShader(nullptr);
     native->SetPixelShader(nullptr);
+    m_vertexProgram = nullptr;
+    m_pixelProgram = nullptr;
     applyD3D9CullMode(isYFlipped());
     if (getD3D9Runtime().mixedVertexProcessing != 0) {
         native->SetSoftwareVertexProcessing(0);

@@ -89,7 +89,7 @@ bool isValidConvexDescription(const MeshDescription& d) {
 
 bool ConvexMeshBuilder::loadDescriptor(const MeshDescription& description) {
     if (!isValidConvexDescription(description)) {
-        return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+        return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, kConvexRefusedLine, nullptr,
                                   "convex mesh builder: the description is refused");
     }
     bool built = false;
@@ -123,7 +123,7 @@ bool ConvexMeshBuilder::buildHullFromPoints(uint32_t count, const Vector3* point
     description.orientTriangles = 1;
     description.buildPolygons = 1;
     if (!builder.buildFromPoints(description)) {
-        return convexBuildFailed(__LINE__, "the hull of the points cannot be built");
+        return convexBuildFailed(kConvexHullFromPointsLine, "the hull of the points cannot be built");
     }
     return true;
 }
@@ -137,7 +137,8 @@ bool ConvexMeshBuilder::buildHullFromDescriptorPoints(const MeshDescription& des
     const bool built = buildHullFromPoints(description.vertexCount, points, getCookingParams().hullInflation);
     physicsFree(points);
     if (!built) {
-        return convexBuildFailed(__LINE__, "the hull of the description's points cannot be built");
+        return convexBuildFailed(kConvexHullFromDescriptionPointsLine,
+                                 "the hull of the description's points cannot be built");
     }
     flags |= kConvexMeshHullFromPoints;
     return true;
@@ -158,7 +159,8 @@ bool ConvexMeshBuilder::buildHullFromDescriptorMesh(const MeshDescription& descr
     physicsFreeIfSet(points);
     physicsFreeIfSet(triangles);
     if (!built) {
-        return convexBuildFailed(__LINE__, "the hull of the description's mesh cannot be built");
+        return convexBuildFailed(kConvexHullFromDescriptionMeshLine,
+                                 "the hull of the description's mesh cannot be built");
     }
     return true;
 }
@@ -172,7 +174,7 @@ bool ConvexMeshBuilder::buildCollisionTree() {
     settings.variantLean = 1;
     settings.variantQuantised = getCookingParams().flag == 0 ? 1 : 0;
     if (!collisionModel.build(settings)) {
-        return convexBuildFailed(__LINE__, "the collision model cannot be built");
+        return convexBuildFailed(kConvexModelBuildLine, "the collision model cannot be built");
     }
     return true;
 }
@@ -186,10 +188,10 @@ void ConvexMeshBuilder::computeBounds() {
 
 bool ConvexMeshBuilder::buildSupportMap() {
     if (hull.polygonCount >= kConvexPolygonLimit) {
-        return convexBuildFailed(__LINE__, "256 or more polygons");
+        return convexBuildFailed(kConvexTooManyPolygonsLine, "256 or more polygons");
     }
     if (hull.vertexCount >= kConvexVertexLimit) {
-        return convexBuildFailed(__LINE__, "256 or more vertices");
+        return convexBuildFailed(kConvexTooManyVerticesLine, "256 or more vertices");
     }
     delete supportMap;
     supportMap = nullptr;
@@ -242,7 +244,7 @@ const ConvexMassBlock* ConvexMeshBuilder::computeMassProperties() {
         return nullptr;
     }
     if (block.mass < 0.0f) {
-        reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+        reportPhysicsError(kPhysicsErrorWarning, __FILE__, kConvexInwardHullLine, nullptr,
                            "convex mesh builder: the hull faces inward; its mass is negated");
         for (float& value : block.inertia) {
             value = -value;
@@ -282,8 +284,10 @@ bool ConvexMeshBuilder::scale(float factor) {
     // The tree is built afresh in both cases: a refit of the moved vertices gives the same boxes.
     if (!buildCollisionTree()) {
         return getCookingParams().flag != 0
-                   ? convexBuildFailed(__LINE__, "the collision model cannot follow the scaled vertices")
-                   : convexBuildFailed(__LINE__, "the collision model cannot be rebuilt after scaling");
+                   ? convexBuildFailed(kConvexModelUpdateLine,
+                                       "the collision model cannot follow the scaled vertices")
+                   : convexBuildFailed(kConvexModelRebuildLine,
+                                       "the collision model cannot be rebuilt after scaling");
     }
     return true;
 }

@@ -18,6 +18,17 @@ inline constexpr int32_t kPhysicsTagConvexPoints = 261;
 // Hulls with this many polygons or vertices cannot be cooked (polygon and vertex indices are bytes).
 inline constexpr uint32_t kConvexPolygonLimit = 256;
 inline constexpr uint32_t kConvexVertexLimit = 256;
+// Report lines of the builder.
+inline constexpr int32_t kConvexRefusedLine = 79;
+inline constexpr int32_t kConvexHullFromPointsLine = 53;
+inline constexpr int32_t kConvexModelBuildLine = 376;
+inline constexpr int32_t kConvexInwardHullLine = 420;
+inline constexpr int32_t kConvexHullFromDescriptionPointsLine = 446;
+inline constexpr int32_t kConvexHullFromDescriptionMeshLine = 497;
+inline constexpr int32_t kConvexTooManyPolygonsLine = 547;
+inline constexpr int32_t kConvexTooManyVerticesLine = 553;
+inline constexpr int32_t kConvexModelUpdateLine = 730;
+inline constexpr int32_t kConvexModelRebuildLine = 738;
 
 class ConvexMeshBuilder final : public ConvexMesh {
 public:

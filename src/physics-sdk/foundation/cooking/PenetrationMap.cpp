@@ -51,22 +51,19 @@ Vector3 pmapRandomDirection(uint32_t& seed) {
     return d;
 }
 
-// The triangles a ray from the point crosses: every hit of the infinite ray ahead of it, faces both
-// ways, counted over all triangles (the closest-point pass visits them all anyway).
-uint32_t pmapCountRayHits(const Vector3& point, const Vector3& direction, const MeshView& mesh) {
-    uint32_t hits = 0;
-    for (uint32_t t = 0; t < mesh.triangleCount; ++t) {
-        const uint32_t* c = mesh.triangles + 3 * size_t(t);
-        float distance = 0.0f;
-        float u = 0.0f;
-        float v = 0.0f;
-        if (intersectRayTriangle(point, direction, mesh.vertices[c[0]], mesh.vertices[c[1]],
-                                 mesh.vertices[c[2]], distance, u, v, false) &&
-            distance > 0.0f) {
-            ++hits;
-        }
+// The triangles an infinite ray from the point crosses ahead of it, facing either way, through the mesh's
+// collision model.
+uint32_t pmapCountRayHits(const Vector3& point, const Vector3& direction, const MeshCollisionModel& model) {
+    GrowableArray hits;
+    MeshRayCollider collider;
+    collider.hits = &hits;
+    collider.cullBackFaces = false;
+    collider.closestHitOnly = false;
+    collider.maxDistance = kCoordinateMax;
+    if (!collider.collide(Segment{point, direction}, &model, nullptr, nullptr)) {
+        return 0;
     }
-    return hits;
+    return countHitRecords(hits);
 }
 
 bool pmapReport(PhysicsOutputStream* stream, int32_t code, int32_t line, const char* message) {
@@ -125,17 +122,17 @@ bool pmapMeshIsSound(const MeshView& mesh) {
 
 } // namespace
 
-bool isPointInsideMesh(uint32_t mode, const Vector3& point, const MeshView& mesh, uint32_t& seed) {
+bool isPointInsideMesh(uint32_t mode, const Vector3& point, const MeshCollisionModel& model, uint32_t& seed) {
     uint32_t rays = 1;
     uint32_t insideVotes = 0;
     if (mode <= kInsideRayZ) {
         Vector3 axis{0.0f, 0.0f, 0.0f};
         *axis.componentAt(static_cast<int>(mode)) = 1.0f;
-        insideVotes = pmapCountRayHits(point, axis, mesh) & 1;
+        insideVotes = pmapCountRayHits(point, axis, model) & 1;
     } else {
         rays = mode == kInsideOneRandomRay ? 1 : kPmapVotingRays;
         for (uint32_t r = 0; r < rays; ++r) {
-            insideVotes += pmapCountRayHits(point, pmapRandomDirection(seed), mesh) & 1;
+            insideVotes += pmapCountRayHits(point, pmapRandomDirection(seed), model) & 1;
         }
     }
     return 2 * insideVotes > rays;
@@ -297,6 +294,11 @@ void PenetrationMap::floodState(uint8_t* state, uint32_t i, uint32_t j, uint32_t
 }
 
 bool PenetrationMap::buildFromMesh(PhysicsOutputStream* errorStream) {
+    MeshCollisionModel model;
+    if (!model.buildForMesh(mesh, false)) {
+        return pmapReport(errorStream, kPhysicsErrorInternal, __LINE__,
+                          "the penetration map's collision model cannot be built");
+    }
     auto* state = static_cast<uint8_t*>(allocateScratch(nCubed, kPmapScratchFlags));
     auto* closest = static_cast<uint32_t*>(allocateScratch(sizeof(uint32_t) * nCubed, kPmapScratchFlags));
     if (state == nullptr || closest == nullptr) {
@@ -313,7 +315,7 @@ bool PenetrationMap::buildFromMesh(PhysicsOutputStream* errorStream) {
                 const uint32_t index = i + n * j + nSquared * k;
                 const Vector3 p = pointAt(i, j, k);
                 if (state[index] == kPmapStateUnknown) {
-                    state[index] = isPointInsideMesh(kInsideOneRandomRay, p, *mesh, seed) ? kPmapStateInside
+                    state[index] = isPointInsideMesh(kInsideOneRandomRay, p, model, seed) ? kPmapStateInside
                                                                                           : kPmapStateOutside;
                 }
                 float distance = 0.0f;

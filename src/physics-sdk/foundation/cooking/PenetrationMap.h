@@ -15,6 +15,7 @@
 namespace vireo::physicssdk {
 
 class CookingBuffer;
+class MeshCollisionModel;
 class PhysicsOutputStream;
 class TriangleMesh;
 struct MeshView;
@@ -47,9 +48,9 @@ inline constexpr uint32_t kInsideThreeRandomRays = 4;
 uint32_t pmapCoordinateBits(uint32_t n);
 // The Morton code of a point: z bit i at 3i, y bit i at 3i + 1, x bit i at 3i + 2, for i below bits.
 uint32_t pmapMortonCode(uint32_t x, uint32_t y, uint32_t z, uint32_t bits);
-// True when the point is inside the closed mesh: more than half of the mode's rays cross it an odd number
-// of times. The random rays draw from seed, which advances.
-bool isPointInsideMesh(uint32_t mode, const Vector3& point, const MeshView& mesh, uint32_t& seed);
+// True when the point is inside the closed mesh of the collision model: more than half of the mode's rays
+// cross it an odd number of times. The random rays draw from seed, which advances.
+bool isPointInsideMesh(uint32_t mode, const Vector3& point, const MeshCollisionModel& model, uint32_t& seed);
 
 class PenetrationMap {
 public:
@@ -64,7 +65,8 @@ public:
     // The map of the mesh at resolution n, or (loadFirst) the one stored in the buffer after its header, or
     // at path. A built map is saved to the path or the buffer when one is given. Reports go to
     // errorStream when set, else through the SDK's report path: code 1 without a mesh or for one naming a
-    // vertex it lacks, code 4 for a wrong tag or version, a resolution outside 2 .. 256 or damaged data.
+    // vertex it lacks, code 4 for a wrong tag or version, a resolution outside 2 .. 256, damaged data or a
+    // collision model that cannot be built.
     bool build(const MeshView* mesh, uint32_t n, const char* path, CookingBuffer* buffer, bool loadFirst,
                PhysicsOutputStream* errorStream);
     // The same over a triangle mesh's data, within the mesh's bounds.

@@ -18,6 +18,9 @@ namespace {
 
 constexpr uint32_t kSupportFaces = 6;
 constexpr uint32_t kSupportSubChunkVersion = 0;
+// Report lines of the two internal checks.
+constexpr int32_t kSupportSampleIndexLine = 58;
+constexpr int32_t kSupportNoMapLine = 27;
 
 // Rounds a non-negative face coordinate to nearest, an exact half going down.
 uint32_t supportRoundHalfDown(float value) {
@@ -229,7 +232,8 @@ bool SupportMapSampler::build(uint32_t n) {
             for (uint32_t j = 0; j < n; ++j) {
                 const uint32_t index = n * n * face + j * n + k;
                 if (index >= map.sampleCount) {
-                    reportInvalidOperation("a sample index passes the sample count", __FILE__, __LINE__);
+                    reportInvalidOperation("a sample index passes the sample count", __FILE__,
+                                           kSupportSampleIndexLine);
                 }
                 Vector3 direction = supportSampleDirection(face, 1.0f - float(j) * s, 1.0f - float(k) * s);
                 direction.normalize();
@@ -249,7 +253,7 @@ bool SupportMapSampler::save(PhysicsStream& stream) const {
         return false;
     }
     if (written == nullptr) {
-        reportInvalidOperation("no support map to write", __FILE__, __LINE__);
+        reportInvalidOperation("no support map to write", __FILE__, kSupportNoMapLine);
         return false;
     }
     if (!writeSubChunkHeader('G', 'A', 'U', 'S', kSupportSubChunkVersion, swap, stream)) {

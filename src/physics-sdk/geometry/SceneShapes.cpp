@@ -1,0 +1,199 @@
+// The scene core's shape registry: making a shape and its owner from a creation record, counting and
+// registering shapes with the broad phase and the pruners, and configuring the two pruners.
+
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ShapeCore.h"
+
+#include <new>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// Memory tags of the shape kinds this scene builds.
+constexpr int32_t kPhysicsTagSphereShape = 46;
+constexpr int32_t kPhysicsTagBoxShape = 6;
+constexpr int32_t kPhysicsTagCapsuleShape = 7;
+
+bool sceneBuildsKind(uint32_t kind) {
+    return kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule || kind == kShapeOwnerOnly;
+}
+
+ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
+                               uint32_t index) {
+    switch (record.kind) {
+    case kShapeSphere:
+        if (void* memory = physicsAllocate(sizeof(SphereShape), kPhysicsTagSphereShape)) {
+            return new (memory) SphereShape(record, scene, owner, index, record.radius);
+        }
+        return nullptr;
+    case kShapeBox:
+        if (void* memory = physicsAllocate(sizeof(BoxShape), kPhysicsTagBoxShape)) {
+            return new (memory) BoxShape(record, scene, owner, index, record.halfExtents);
+        }
+        return nullptr;
+    case kShapeCapsule:
+        if (void* memory = physicsAllocate(sizeof(CapsuleShape), kPhysicsTagCapsuleShape)) {
+            return new (memory) CapsuleShape(record, scene, owner, index, record.radius, record.halfHeight);
+        }
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void sceneDeleteShape(ShapeCore* shape) {
+    shape->~ShapeCore();
+    physicsFree(shape);
+}
+
+// The pruners compute a shape's bounds and sphere through these.
+void sceneShapeBounds(void* owner, MinMaxBox& out) {
+    static_cast<ShapeCore*>(owner)->computeFreshWorldBounds(out);
+}
+
+void sceneShapeSphere(void* owner, float* sphereOut) {
+    MinMaxBox bounds;
+    static_cast<ShapeCore*>(owner)->computeFreshWorldBounds(bounds);
+    Vector3 centre;
+    Vector3 extents;
+    bounds.centerInto(centre);
+    bounds.extentsInto(extents);
+    sphereOut[0] = centre.x;
+    sphereOut[1] = centre.y;
+    sphereOut[2] = centre.z;
+    sphereOut[3] = extents.length();
+}
+
+} // namespace
+
+bool mapPrunerKind(uint32_t kind, int32_t& target) {
+    switch (kind) {
+    case 0:
+        target = kPrunerTypeBruteForce;
+        break;
+    case 1:
+        target = kPrunerTypeOctree;
+        break;
+    case 2:
+        target = kPrunerTypeQuadtree;
+        break;
+    case 3:
+        target = kPrunerTypeDynamicTree;
+        break;
+    case 4:
+        target = kPrunerTypeStaticTree;
+        break;
+    default:
+        break;
+    }
+    return kind != 1 && kind != 2;
+}
+
+void SceneCore::configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_t subdivisionLevel,
+                                 uint32_t kind0, uint32_t kind1) {
+    setObjectBoundsCallback(&sceneShapeBounds);
+    setObjectSphereCallback(&sceneShapeSphere);
+    PruningDescriptor descriptor;
+    if (bounds != nullptr) {
+        descriptor.worldMin = bounds->minimum;
+        descriptor.worldMax = bounds->maximum;
+    }
+    descriptor.upAxis = upAxis;
+    descriptor.subdivisionLevel = subdivisionLevel;
+    if (mapPrunerKind(kind0, prunerTypes[0])) {
+        mapPrunerKind(kind1, prunerTypes[1]);
+    }
+    descriptor.capacityHint[0] = static_cast<int32_t>(pruningSettings[2]);
+    descriptor.capacityHint[1] = static_cast<int32_t>(pruningSettings[3]);
+    descriptor.structureType[0] = prunerTypes[0];
+    descriptor.structureType[1] = prunerTypes[1];
+    pruningManager.recreatePruners(descriptor);
+}
+
+void* SceneCore::createShape(const ShapeCreationRecord& record) {
+    ScopedPhysicsLock guard(&lock);
+    // The kind is checked before any owner is made, so a refused kind leaves nothing behind.
+    if (!sceneBuildsKind(record.kind)) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "shape kind %u cannot be created in this scene", record.kind);
+        return nullptr;
+    }
+    ActorCore* owner = record.body != nullptr ? record.body : static_cast<ActorCore*>(record.ownerPart);
+    ActorCore* madeOwner = nullptr;
+    if (owner == nullptr) {
+        void* memory = physicsAllocate(sizeof(ActorCore), kPhysicsTagStaticActor);
+        if (memory == nullptr) {
+            return nullptr;
+        }
+        owner = madeOwner = new (memory) ActorCore(this, true, record.creationValue);
+    }
+    if (record.kind == kShapeOwnerOnly) {
+        return owner;
+    }
+    const uint32_t index = shapeIds.take();
+    ShapeCore* shape = index != kIdAllocatorNone ? sceneConstructShape(record, this, owner, index) : nullptr;
+    if (shape != nullptr && !shape->isValid()) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "the dimensions of a shape of kind %u are not usable", record.kind);
+        sceneDeleteShape(shape);
+        shape = nullptr;
+    }
+    if (shape == nullptr) {
+        if (index != kIdAllocatorNone) {
+            shapeIds.giveBack(index);
+        }
+        if (madeOwner != nullptr) {
+            broadPhaseClient.releaseGroupId(madeOwner->broadPhaseGroup);
+            madeOwner->~ActorCore();
+            physicsFree(madeOwner);
+        }
+        return nullptr;
+    }
+    owner->attachShape(shape);
+    registerShape(shape, record.body != nullptr);
+    return shape;
+}
+
+void SceneCore::registerShape(ShapeCore* shape, bool dynamic) {
+    ScopedPhysicsLock guard(&lock);
+    if (shape->registeredInScene != 0) {
+        return;
+    }
+    ++(dynamic ? dynamicShapeCount : staticShapeCount);
+    if (sceneKind != kSceneKindPassive) {
+        broadPhaseClient.addShape(shape, dynamic ? 1 : 0);
+    }
+    ++shapeCount;
+    shape->prunerObject.prunerSlot = dynamic ? kPrunerSlotDynamic : kPrunerSlotStatic;
+    shape->prunerObject.setPartition(1);
+    if ((shape->queryFlags & kShapeQueryFlagNotPruned) == 0) {
+        pruningManager.addObject(shape->prunerObject);
+    }
+    shape->registeredInScene = 1;
+}
+
+bool SceneCore::unregisterShape(ShapeCore* shape) {
+    ScopedPhysicsLock guard(&lock);
+    broadPhaseClient.removeShape(shape);
+    if (shape->registeredInScene == 0) {
+        return true;
+    }
+    --(shape->body != nullptr ? dynamicShapeCount : staticShapeCount);
+    if (shape->prunerObject.isRegistered()) {
+        pruningManager.removeObject(shape->prunerObject);
+    }
+    --shapeCount;
+    shape->registeredInScene = 0;
+    return true;
+}
+
+void SceneCore::releaseShape(ShapeCore* shape) {
+    shapeIds.giveBack(shape->shapeIndex);
+    cancelBoundsUpdate(shape, false, true);
+}
+
+} // namespace vireo::physicssdk

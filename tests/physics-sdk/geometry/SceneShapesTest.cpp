@@ -1,0 +1,157 @@
+// Covers the scene's shape registry: a static sphere made with a new static owner and a body's box are
+// counted and held in the pruner of their slot, the query flag keeps a shape out of the pruners, kind 9
+// answers the owner, unregistering undoes the registration, and a shape of a kind the scene cannot build
+// or with unusable dimensions leaves no block, id, count or pruner object behind.
+
+#include "GeometryTestScene.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
+
+#include <limits>
+
+namespace vireo::physicssdk::geometrytest {
+namespace {
+
+class SceneShapesTest : public GeometryTestScene {
+protected:
+    void SetUp() override {
+        GeometryTestScene::SetUp();
+        // Brute-force pruners in both slots.
+        scene->configurePruning(nullptr, 1, 6, 0, 0);
+        ASSERT_NE(scene->pruningManager.pruner(0), nullptr);
+        ASSERT_NE(scene->pruningManager.pruner(1), nullptr);
+    }
+    void TearDown() override {
+        for (ShapeCore* shape : made) {
+            scene->unregisterShape(shape);
+            shape->getOwner()->detachShape(shape);
+            scene->releaseShape(shape);
+            shape->~ShapeCore();
+            physicsFree(shape);
+        }
+        for (ActorCore* owner : madeOwners) {
+            owner->~ActorCore();
+            physicsFree(owner);
+        }
+        scene->pruningManager.releasePruners();
+        GeometryTestScene::TearDown();
+    }
+    uint32_t prunedIn(uint32_t slot) const { return scene->pruningManager.pruner(slot)->pool().total; }
+    ShapeCore* createKept(const ShapeCreationRecord& record) {
+        auto* shape = static_cast<ShapeCore*>(scene->createShape(record));
+        if (shape != nullptr) {
+            made.push_back(shape);
+            if (record.body == nullptr && record.ownerPart == nullptr) {
+                madeOwners.push_back(shape->getOwner());
+            }
+        }
+        return shape;
+    }
+
+    std::vector<ShapeCore*> made;
+    std::vector<ActorCore*> madeOwners;
+};
+
+TEST_F(SceneShapesTest, ShapesAreCountedAndHeldInThePrunerOfTheirSlot) {
+    ShapeCreationRecord sphere;
+    sphere.kind = kShapeSphere;
+    sphere.radius = 2.0f;
+    sphere.localPosition.set(0.0f, 5.0f, 0.0f);
+    ShapeCore* still = createKept(sphere);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->getKind(), kShapeSphere);
+    EXPECT_TRUE(still->getOwner()->isStatic());
+
+    RigidBodyCore* body = makeBody(awakeDescriptor());
+    ShapeCreationRecord box;
+    box.kind = kShapeBox;
+    box.body = body;
+    box.halfExtents.set(1.0f, 1.0f, 1.0f);
+    ShapeCore* moving = createKept(box);
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(moving->getOwner(), body);
+
+    box.shapeFlags = kShapeQueryFlagNotPruned;
+    ShapeCore* hidden = createKept(box);
+    ASSERT_NE(hidden, nullptr);
+
+    EXPECT_EQ(scene->getShapeCount(), 3u);
+    EXPECT_EQ(scene->staticShapeCount, 1u);
+    EXPECT_EQ(scene->dynamicShapeCount, 2u);
+    EXPECT_EQ(prunedIn(0), 1u);
+    EXPECT_EQ(prunedIn(1), 1u);
+    EXPECT_EQ(moving->prunerObject.prunerSlot, kPrunerSlotDynamic);
+    EXPECT_EQ(moving->prunerObject.partition, 1u);
+    EXPECT_FALSE(hidden->prunerObject.isRegistered());
+    // The pruner reads the shape's bounds through the scene's callback.
+    const MinMaxBox* bounds = still->prunerObject.pooledBounds();
+    ASSERT_NE(bounds, nullptr);
+
+    scene->unregisterShape(moving);
+    EXPECT_EQ(scene->getShapeCount(), 2u);
+    EXPECT_EQ(scene->dynamicShapeCount, 1u);
+    EXPECT_EQ(prunedIn(1), 0u);
+    scene->unregisterShape(moving); // a second time changes nothing
+    EXPECT_EQ(scene->getShapeCount(), 2u);
+}
+
+TEST_F(SceneShapesTest, KindNineAnswersTheOwnerWithoutAShape) {
+    RigidBodyCore* body = makeBody(awakeDescriptor());
+    ShapeCreationRecord record;
+    record.kind = kShapeOwnerOnly;
+    record.body = body;
+    EXPECT_EQ(scene->createShape(record), static_cast<ActorCore*>(body));
+    EXPECT_EQ(scene->getShapeCount(), 0u);
+}
+
+struct RefusedShapeCase {
+    const char* name;
+    uint32_t kind;
+    float radius;
+    bool withBody;
+};
+
+class SceneRefusedShapeTest : public SceneShapesTest, public testing::WithParamInterface<RefusedShapeCase> {};
+
+TEST_P(SceneRefusedShapeTest, LeavesNoBlockIdCountOrPrunerObjectBehind) {
+    const RefusedShapeCase& c = GetParam();
+    RigidBodyCore* body = c.withBody ? makeBody(awakeDescriptor()) : nullptr;
+    {
+        // The scene's actor list has its storage before the count is taken (it keeps it until the scene
+        // goes).
+        ActorCore warmUp(scene.get(), true, 0);
+    }
+    const size_t blocks = allocator.liveBlocks();
+    const uint32_t actors = scene->actorIds.liveCount();
+    const uint32_t shapeIdsLive = scene->shapeIds.liveCount();
+    ShapeCreationRecord record;
+    record.kind = c.kind;
+    record.body = body;
+    record.radius = c.radius;
+    record.halfHeight = 1.0f;
+    EXPECT_EQ(scene->createShape(record), nullptr);
+    EXPECT_EQ(reportsWithCode(kPhysicsErrorInvalidParameter), 1u);
+    EXPECT_EQ(allocator.liveBlocks(), blocks);
+    EXPECT_EQ(scene->actorIds.liveCount(), actors);
+    EXPECT_EQ(scene->shapeIds.liveCount(), shapeIdsLive);
+    EXPECT_EQ(scene->getShapeCount(), 0u);
+    EXPECT_EQ(prunedIn(0) + prunedIn(1), 0u);
+    if (body != nullptr) {
+        EXPECT_EQ(body->getShapeCount(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SceneRefusedShapeTest,
+                         testing::Values(RefusedShapeCase{"UnknownKind", 8, 1.0f, false},
+                                         RefusedShapeCase{"KindPastTheTable", 42, 1.0f, false},
+                                         RefusedShapeCase{"ZeroRadiusSphere", kShapeSphere, 0.0f, false},
+                                         RefusedShapeCase{"NotANumberCapsule", kShapeCapsule,
+                                                          std::numeric_limits<float>::quiet_NaN(), false},
+                                         RefusedShapeCase{"InfiniteSphereOnABody", kShapeSphere,
+                                                          std::numeric_limits<float>::infinity(), true}),
+                         [](const testing::TestParamInfo<RefusedShapeCase>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace
+} // namespace vireo::physicssdk::geometrytest
