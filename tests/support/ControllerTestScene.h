@@ -27,6 +27,7 @@
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "support/NullPhysicsActor.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "physics-sdk/foundation/controller/ControllerManager.h"
@@ -675,22 +676,20 @@ public:
     TestPhysicsActor* owner = nullptr;
 };
 
-class TestPhysicsActor final : public PhysicsActor {
+class TestPhysicsActor final : public NullPhysicsActor {
 public:
-    PhysicsShape* const* shapes() const override { return shapeList; }
-    void setKinematicTarget(const Vector3& target) override {
+    PhysicsShape* const* getShapes() const override { return shapeList; }
+    void moveToPosition(const Vector3& target) override {
         targets.push_back(target);
         shape->position = target;
     }
-    bool raiseActorFlag(uint32_t flag) override {
+    void setActorFlag(uint32_t flag) override {
         actorFlags |= flag;
         ++flagCalls;
-        return true;
     }
-    bool clearActorFlag(uint32_t flag) override {
+    void unsetActorFlag(uint32_t flag) override {
         actorFlags &= ~flag;
         ++flagCalls;
-        return true;
     }
 
     std::unique_ptr<TestPhysicsShape> shape;

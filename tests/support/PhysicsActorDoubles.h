@@ -27,7 +27,9 @@ public:
         : created(d), position(d.position), orientation(d.orientation), massPosition(d.massFramePosition),
           massOrientation(d.massFrameOrientation), linearVelocity(d.linearVelocity),
           angularVelocity(d.angularVelocity), inverseInertia(d.inverseInertia), inverseMass(d.inverseMass),
-          wakeCounter(d.wakeCounter), flags(d.flags) {}
+          wakeCounter(d.wakeCounter), flags(d.flags) {
+        calls.reserve(256);
+    }
     void destroy() override { delete this; }
     void getPosition(Vector3& out) const override { out = position; }
     void getOrientation(Quaternion& out) const override { out = orientation; }
@@ -66,31 +68,47 @@ public:
         massOrientation = q;
     }
     float getLinearDamping() const override { return created.linearDamping; }
-    void setLinearDamping(float value) override { created.linearDamping = value; }
+    void setLinearDamping(float value) override { note("setLinearDamping"), created.linearDamping = value; }
     float getAngularDamping() const override { return created.angularDamping; }
-    void setAngularDamping(float value) override { created.angularDamping = value; }
+    void setAngularDamping(float value) override {
+        note("setAngularDamping"), created.angularDamping = value;
+    }
     float getRestEnergyThreshold() const override { return created.restEnergyThreshold; }
-    void setRestEnergyThreshold(float value) override { created.restEnergyThreshold = value; }
+    void setRestEnergyThreshold(float value) override {
+        note("setRestEnergyThreshold"), created.restEnergyThreshold = value;
+    }
     uint32_t getFlags() const override { return flags; }
-    void setFlags(uint32_t value) override { flags = value; }
+    void setFlags(uint32_t value) override { note("setFlags"), flags = value; }
     float getRestLinearSpeedSquared() const override { return created.restLinearSpeedSquared; }
-    void setRestLinearSpeedSquared(float value) override { created.restLinearSpeedSquared = value; }
+    void setRestLinearSpeedSquared(float value) override {
+        note("setRestLinearSpeedSquared"), created.restLinearSpeedSquared = value;
+    }
     float getRestAngularSpeedSquared() const override { return created.restAngularSpeedSquared; }
-    void setRestAngularSpeedSquared(float value) override { created.restAngularSpeedSquared = value; }
+    void setRestAngularSpeedSquared(float value) override {
+        note("setRestAngularSpeedSquared"), created.restAngularSpeedSquared = value;
+    }
     float getAngularSpeedLimitSquared() const override { return created.angularSpeedLimitSquared; }
-    void setAngularSpeedLimitSquared(float value) override { created.angularSpeedLimitSquared = value; }
+    void setAngularSpeedLimitSquared(float value) override {
+        note("setAngularSpeedLimitSquared"), created.angularSpeedLimitSquared = value;
+    }
     uint32_t getSolverPassCount() const override { return created.solverPassCount; }
-    void setSolverPassCount(uint32_t value) override { created.solverPassCount = value; }
+    void setSolverPassCount(uint32_t value) override {
+        note("setSolverPassCount"), created.solverPassCount = value;
+    }
     float getMotionThreshold() const override { return created.motionThreshold; }
-    void setMotionThreshold(float value) override { created.motionThreshold = value; }
-    void setKinematic(bool) override { note("setKinematic"); }
+    void setMotionThreshold(float value) override {
+        note("setMotionThreshold"), created.motionThreshold = value;
+    }
+    void setKinematic(bool value) override { note("setKinematic"), kinematic = value; }
     void moveToPosition(const Vector3&) override { note("moveToPosition"); }
     void moveToOrientation(const Quaternion&) override { note("moveToOrientation"); }
     void moveToPose(const Vector3&, const Quaternion&) override { note("moveToPose"); }
     float getReportThreshold() const override { return created.reportThreshold; }
-    void setReportThreshold(float value) override { created.reportThreshold = value; }
-    void setBodyGroup(uint16_t group) override { created.bodyGroup = group; }
-    void raiseFlags(uint32_t bits) override { flags |= bits; }
+    void setReportThreshold(float value) override {
+        note("setReportThreshold"), created.reportThreshold = value;
+    }
+    void setBodyGroup(uint16_t group) override { note("setBodyGroup"), created.bodyGroup = group; }
+    void raiseFlags(uint32_t bits) override { note("raiseFlags"), flags |= bits; }
 
     BodyCoreRecord created; // the creation record; also holds the plain stored values
     Vector3 position;
@@ -103,6 +121,7 @@ public:
     float inverseMass;
     float wakeCounter;
     uint32_t flags;
+    bool kinematic = false;
     std::vector<std::string> calls;
 
 private:
@@ -114,6 +133,10 @@ private:
 
 class RecordingChangeTracker final : public api::SceneChangeTracker {
 public:
+    RecordingChangeTracker() {
+        marks.reserve(256);
+        forgotten.reserve(64);
+    }
     void markActorChanged(const ActorObject*, uint32_t mask) override { marks.push_back(mask); }
     void forgetShape(const ShapeObject* shape) override { forgotten.push_back(shape); }
     std::vector<uint32_t> marks;
@@ -132,6 +155,16 @@ public:
     }
     uint32_t getStepNumber() const override { return stepNumber; }
     api::SceneChangeTracker& getChangeTracker() override { return tracker; }
+    PhysicsScene* getInterface() override { return interfaceScene; }
+    void notifyObjectEvent(uint32_t event, void* object) override { events.push_back({event, object}); }
+    const void* getDebuggerIdentity() const override { return this; }
+
+    struct Event {
+        uint32_t code;
+        void* object;
+    };
+    PhysicsScene* interfaceScene = nullptr;
+    std::vector<Event> events;
 
     uint32_t nextId = 7;
     int liveIds = 0;
@@ -144,6 +177,7 @@ class DoubleSceneCore final : public api::SceneCoreInterface {
 public:
     api::ActorScene* getScene() override { return &scene; }
     uint32_t getMode() const override { return 0; }
+    const void* getCompartmentIdentity() const override { return compartmentIdentity; }
     ShapeCoreInterface* createShapeCore(const ShapeCoreRecord& d) override {
         if (onCreateShapeCore) {
             onCreateShapeCore();
@@ -185,12 +219,14 @@ public:
     RecordingBodyCore* lastBody = nullptr;
     bool failShapeCores = false;
     bool failBodies = false;
+    const void* compartmentIdentity = nullptr;
     // Runs at the start of every shape-core creation (a callback from inside a shape change).
     std::function<void()> onCreateShapeCore;
 
 private:
     static void fillShapeCore(RecordingShapeCore& core, const ShapeCoreRecord& d) {
         core.object = d.object;
+        core.shapeInterface = d.object != nullptr ? &d.object->getShapeInterface() : nullptr;
         core.flags = d.flags & ~kShapeFlagSecondWord;
         core.flags2 = d.flags & kShapeFlagSecondWord;
         core.group = d.group;

@@ -312,6 +312,8 @@ public:
 
     // ---- the actor core's part ----
     ShapeObject* object = nullptr;
+    PhysicsShape* shapeInterface = nullptr;
+    std::vector<PhysicsShape*> memberShapes;
     uint32_t actorFlags = 0;
     uint16_t actorGroup = 0;
     uint16_t bodyGroup = 0;
@@ -337,6 +339,12 @@ public:
             return memberObjects.empty() ? nullptr : memberObjects.data();
         }
         return &object;
+    }
+    PhysicsShape* const* getShapeArray() const override {
+        if (kind == kShapeOwnerOnly) {
+            return memberShapes.empty() ? nullptr : memberShapes.data();
+        }
+        return &shapeInterface;
     }
     void setActorFlags(uint32_t value) override {
         record("setActorFlags");
@@ -367,6 +375,7 @@ public:
         auto* joining = static_cast<RecordingShapeCore*>(member);
         members.push_back(joining);
         memberObjects.push_back(joining->object);
+        memberShapes.push_back(joining->shapeInterface);
         joining->compound = this;
     }
     void dropMember(ShapeCoreInterface* member) {
@@ -374,6 +383,7 @@ public:
             if (members[i] == member) {
                 members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
                 memberObjects.erase(memberObjects.begin() + static_cast<std::ptrdiff_t>(i));
+                memberShapes.erase(memberShapes.begin() + static_cast<std::ptrdiff_t>(i));
                 return;
             }
         }

@@ -643,6 +643,23 @@ void ActorCore::placeMassFrame(const Matrix3x4& massFrameWorldPose) {
     body->setPose(actorPose.translation, unitQuaternionOf(actorPose.rotation));
 }
 
+void ActorCore::moveShapes(const Matrix3x4& newPose) {
+    Matrix3x4 inverseOld;
+    invertPose(inverseOld, pose);
+    const uint32_t count = getShapeCount();
+    ShapeCoreInterface* const* cores = getShapeCores();
+    for (uint32_t i = 0; i < count; ++i) {
+        Vector3 position;
+        Quaternion orientation;
+        cores[i]->getPosition(position);
+        cores[i]->getOrientation(orientation);
+        Matrix3x4 world;
+        poseFromParts(world, position, orientation);
+        const Matrix3x4 moved = actorPoseProduct(newPose, actorPoseProduct(inverseOld, world));
+        cores[i]->setPose(moved.translation, unitQuaternionOf(moved.rotation));
+    }
+}
+
 // ---- sleep and energy ----
 
 void ActorCore::wakeUp() {

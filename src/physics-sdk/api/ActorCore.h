@@ -106,6 +106,9 @@ public:
     Matrix3x4 getMassFrameWorldPose() const;
     // Moves the body so that its mass frame lands on the given world pose.
     void placeMassFrame(const Matrix3x4& massFrameWorldPose);
+    // A static actor's move: each shape keeps its pose relative to the actor (its core's world pose
+    // becomes the new pose times that relative pose). The stored pose is the caller's to change.
+    void moveShapes(const Matrix3x4& newPose);
 
     // Raises the body's wake counter to the reset value unless the actor was put to sleep this step.
     void wakeUp();

@@ -13,6 +13,7 @@
 
 namespace vireo::physicssdk {
 
+class PhysicsScene;
 class ShapeObject;
 class ShapeOwnerActor;
 struct SweptMeshInternal;
@@ -152,6 +153,13 @@ public:
     virtual void freeActorId(uint32_t id) = 0;
     virtual uint32_t getStepNumber() const = 0;
     virtual SceneChangeTracker& getChangeTracker() = 0;
+    // The scene as the application sees it.
+    virtual PhysicsScene* getInterface() = 0;
+    // The scene's object-event hook (1: a shape was created, 18: a shape release was asked; object may be
+    // null).
+    virtual void notifyObjectEvent(uint32_t event, void* object) = 0;
+    // The scene's identity at the remote debugger link.
+    virtual const void* getDebuggerIdentity() const = 0;
 };
 
 // The simulation-side scene of a scene or of a compartment.
@@ -160,6 +168,8 @@ public:
     virtual ~SceneCoreInterface() = default;
     virtual ActorScene* getScene() = 0;
     virtual uint32_t getMode() const = 0;
+    // The compartment's identity at the remote debugger link; null for a scene's own core.
+    virtual const void* getCompartmentIdentity() const = 0;
     virtual ShapeCoreInterface* createShapeCore(const ShapeCoreRecord& descriptor) = 0;
     virtual BodyCoreInterface* createBody(const BodyCoreRecord& descriptor) = 0;
     virtual void useMaterial(uint16_t materialIndex) = 0;

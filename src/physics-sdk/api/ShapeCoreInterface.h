@@ -81,6 +81,8 @@ public:
     virtual ShapeObject* getObject() const = 0;
     // A single core's one-entry array of its object, or the compound's members' objects in member order.
     virtual ShapeObject* const* getObjectArray() const = 0;
+    // The same shapes as the application sees them (their PhysicsShape interfaces).
+    virtual PhysicsShape* const* getShapeArray() const = 0;
     virtual void setActorFlags(uint32_t flags) = 0;
     // The actor's group (the shape's own group is setShapeGroup).
     virtual void setGroup(uint16_t group) = 0;

@@ -117,7 +117,7 @@ PhysicsShape* ControllerCore::firstShape() const {
     if (m_actor == nullptr) {
         return nullptr;
     }
-    PhysicsShape* const* shapes = m_actor->shapes();
+    PhysicsShape* const* shapes = m_actor->getShapes();
     return shapes != nullptr ? shapes[0] : nullptr;
 }
 
@@ -127,7 +127,7 @@ void ControllerCore::placeAt(const ExtendedVector3& value) {
     reportedPosition = value;
     filteredUp = value[upAxis];
     if (m_actor != nullptr) {
-        m_actor->setKinematicTarget(value.toFloats());
+        m_actor->moveToPosition(value.toFloats());
     }
 }
 
@@ -135,8 +135,12 @@ bool ControllerCore::setCollisionEnabled(bool enabled) {
     if (m_actor == nullptr) {
         return false;
     }
-    return enabled ? m_actor->clearActorFlag(kActorFlagNoCollision)
-                   : m_actor->raiseActorFlag(kActorFlagNoCollision);
+    if (enabled) {
+        m_actor->unsetActorFlag(kActorFlagNoCollision);
+    } else {
+        m_actor->setActorFlag(kActorFlagNoCollision);
+    }
+    return true;
 }
 
 // ---- box controller ----
