@@ -2,14 +2,21 @@
 // order), and one table row per boundary of each validity rule of the body (mass, wake counter, damping,
 // motion and report thresholds with NaN and infinities refused, pass counts 0/1/255/256, a non-finite mass
 // frame) and of the actor (density, pose, static body group, the density-or-mass rules with and without
-// contributing shapes, types outside 1 and 2).
+// contributing shapes, types outside 1 and 2); every accepted actor row and body row creates an actor,
+// whose descriptors written back create an actor with the same values.
 #include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/foundation/PhysicsSdk.h"
+#include "physics-sdk/foundation/PhysicsServices.h"
+#include "support/PhysicsActorDoubles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -277,5 +284,184 @@ std::vector<ActorRuleCase> actorRuleCases() {
 
 INSTANTIATE_TEST_SUITE_P(Rules, ActorDescriptorRuleTest, testing::ValuesIn(actorRuleCases()),
                          [](const testing::TestParamInfo<ActorRuleCase>& info) { return info.param.name; });
+
+// ---- save-back of the accepted rows ----
+
+// The SDK, a scene write lock and the doubles of the scene core for creating actors from the rows.
+class DescriptorSaveBackFixture {
+public:
+    DescriptorSaveBackFixture() {
+        installSdkRootLayer();
+        int32_t code = 0;
+        root = createPhysicsSdk(kPhysicsSdkVersion, &allocator, &stream, kEngineSdkDescriptor, &code);
+        if (root != nullptr) {
+            lock = std::make_unique<PhysicsMutex>();
+        }
+    }
+    ~DescriptorSaveBackFixture() {
+        for (api::ActorObject* actor : actors) {
+            api::releaseActorObject(actor);
+        }
+        lock.reset();
+        if (root != nullptr) {
+            root->release();
+        }
+        if (PhysicsServices* services = getPhysicsServicesForRelease()) {
+            services->release();
+        }
+    }
+    api::ActorObject* create(const ActorDescriptor& descriptor) {
+        api::ActorObject* actor = api::createActorObject(&sceneCore, lock.get(), 5, descriptor);
+        if (actor != nullptr) {
+            actors.push_back(actor);
+        }
+        return actor;
+    }
+    // Writes the actor back, creates a second one from what was written and compares the two.
+    // The type and the shapes are the caller's: writing back leaves them as they were.
+    void expectSaveBackGivesTheSameActor(api::ActorObject* first, uint32_t type,
+                                         const ShapeDescriptor* shape) {
+        BodyDescriptor savedBody;
+        ActorDescriptor saved;
+        saved.type = type;
+        first->writeDescriptor(saved);
+        if (shape != nullptr) {
+            saved.shapes.pushBack(shape);
+        }
+        if (first->saveBodyToDescriptor(savedBody)) {
+            saved.body = &savedBody;
+            saved.density = 0.0f; // the saved body carries its mass and inertia
+        }
+        ASSERT_TRUE(saved.isValid());
+        api::ActorObject* second = create(saved);
+        ASSERT_NE(second, nullptr);
+        Matrix3x4 a;
+        Matrix3x4 b;
+        first->getWorldPose(a);
+        second->getWorldPose(b);
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_NEAR(a.rotation.m[i], b.rotation.m[i], 1e-6f);
+        }
+        EXPECT_TRUE(a.translation.x == b.translation.x && a.translation.y == b.translation.y &&
+                    a.translation.z == b.translation.z);
+        EXPECT_EQ(first->getActorGroup(), second->getActorGroup());
+        EXPECT_EQ(first->getBodyGroup(), second->getBodyGroup());
+        EXPECT_EQ(first->getSharedShapeWord(), second->getSharedShapeWord());
+        EXPECT_EQ(first->getAuxiliaryWord(), second->getAuxiliaryWord());
+        EXPECT_EQ(first->isDynamic(), second->isDynamic());
+        if (!first->isDynamic()) {
+            return;
+        }
+        EXPECT_NEAR(first->getMass(), second->getMass(), 1e-5f * first->getMass());
+        Vector3 ia;
+        Vector3 ib;
+        first->getPrincipalInertia(ia);
+        second->getPrincipalInertia(ib);
+        EXPECT_NEAR(ia.x, ib.x, 1e-5f * (1.0f + ia.x));
+        EXPECT_NEAR(ia.y, ib.y, 1e-5f * (1.0f + ia.y));
+        EXPECT_NEAR(ia.z, ib.z, 1e-5f * (1.0f + ia.z));
+        Vector3 ca;
+        Vector3 cb;
+        first->getCentreOfMassLocalPosition(ca);
+        second->getCentreOfMassLocalPosition(cb);
+        EXPECT_NEAR(ca.x, cb.x, 1e-6f);
+        EXPECT_NEAR(ca.y, cb.y, 1e-6f);
+        EXPECT_NEAR(ca.z, cb.z, 1e-6f);
+        EXPECT_EQ(first->getLinearDamping(), second->getLinearDamping());
+        EXPECT_EQ(first->getAngularDamping(), second->getAngularDamping());
+        EXPECT_NEAR(first->getAngularSpeedLimit(), second->getAngularSpeedLimit(), 1e-5f);
+        EXPECT_NEAR(first->getRestLinearSpeed(), second->getRestLinearSpeed(), 1e-6f);
+        EXPECT_NEAR(first->getRestAngularSpeed(), second->getRestAngularSpeed(), 1e-6f);
+        EXPECT_EQ(first->getMotionThreshold(), second->getMotionThreshold());
+        EXPECT_EQ(first->getReportThreshold(), second->getReportThreshold());
+        EXPECT_EQ(first->getSolverPassCount(), second->getSolverPassCount());
+        const auto& fa = *static_cast<testing_actors::RecordingBodyCore*>(first->getCore().body);
+        const auto& fb = *static_cast<testing_actors::RecordingBodyCore*>(second->getCore().body);
+        EXPECT_EQ(fa.flags, fb.flags);
+        EXPECT_EQ(fa.wakeCounter < 0.0f ? 0.0f : fa.wakeCounter, fb.wakeCounter);
+    }
+
+    CountingPhysicsAllocator allocator;
+    RecordingPhysicsOutputStream stream;
+    SdkRoot* root = nullptr;
+    std::unique_ptr<PhysicsMutex> lock;
+    testing_actors::DoubleSceneCore sceneCore;
+    std::vector<api::ActorObject*> actors;
+};
+
+std::vector<ActorRuleCase> acceptedActorRuleCases() {
+    std::vector<ActorRuleCase> accepted;
+    for (const ActorRuleCase& c : actorRuleCases()) {
+        if (c.valid) {
+            accepted.push_back(c);
+        }
+    }
+    return accepted;
+}
+
+// A shapeless dynamic actor of mass 2 and inertia (1, 2, 3) with the row's change; the rows whose actor
+// is accepted too (a mass of 0 leaves the shapeless actor without mass).
+void bodyRowActor(const BodyRuleCase& c, BodyDescriptor& body, ActorDescriptor& actor) {
+    body.mass = 2.0f;
+    body.principalInertia.set(1.0f, 2.0f, 3.0f);
+    c.change(body);
+    actor.body = &body;
+    actor.worldPose.translation.set(1.0f, -2.0f, 3.0f);
+}
+
+std::vector<BodyRuleCase> acceptedBodyRuleCases() {
+    std::vector<BodyRuleCase> accepted;
+    for (const BodyRuleCase& c : bodyRuleCases()) {
+        BodyDescriptor body;
+        ActorDescriptor actor;
+        bodyRowActor(c, body, actor);
+        if (c.valid && actor.isValid()) {
+            accepted.push_back(c);
+        }
+    }
+    return accepted;
+}
+
+class ActorRowSaveBackTest : public testing::TestWithParam<ActorRuleCase> {
+protected:
+    DescriptorSaveBackFixture m_sdk;
+};
+
+TEST_P(ActorRowSaveBackTest, TheAcceptedActorRowWrittenBackCreatesTheSameActor) {
+    ASSERT_NE(m_sdk.root, nullptr);
+    BodyDescriptor body;
+    BoxShapeDescriptor box;
+    box.dimensions.set(1.0f, 0.5f, 2.0f); // a box with mass, whatever the row changes
+    ActorDescriptor actor;
+    actor.body = &body;
+    actor.density = 1.0f;
+    actor.shapes.pushBack(&box);
+    GetParam().change(actor, body, box);
+    ASSERT_TRUE(actor.isValid());
+    api::ActorObject* first = m_sdk.create(actor);
+    ASSERT_NE(first, nullptr);
+    m_sdk.expectSaveBackGivesTheSameActor(first, actor.type, actor.shapes.size() == 0 ? nullptr : &box);
+}
+
+INSTANTIATE_TEST_SUITE_P(AcceptedRows, ActorRowSaveBackTest, testing::ValuesIn(acceptedActorRuleCases()),
+                         [](const testing::TestParamInfo<ActorRuleCase>& info) { return info.param.name; });
+
+class BodyRowSaveBackTest : public testing::TestWithParam<BodyRuleCase> {
+protected:
+    DescriptorSaveBackFixture m_sdk;
+};
+
+TEST_P(BodyRowSaveBackTest, TheAcceptedBodyRowWrittenBackCreatesTheSameActor) {
+    ASSERT_NE(m_sdk.root, nullptr);
+    BodyDescriptor body;
+    ActorDescriptor actor;
+    bodyRowActor(GetParam(), body, actor);
+    api::ActorObject* first = m_sdk.create(actor);
+    ASSERT_NE(first, nullptr);
+    m_sdk.expectSaveBackGivesTheSameActor(first, actor.type, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(AcceptedRows, BodyRowSaveBackTest, testing::ValuesIn(acceptedBodyRuleCases()),
+                         [](const testing::TestParamInfo<BodyRuleCase>& info) { return info.param.name; });
 
 } // namespace vireo::physicssdk
