@@ -11,6 +11,13 @@
 
 namespace vireo::physicssdk {
 
+class PhysicsJoint;
+class PhysicsScene;
+struct JointDescriptor;
+namespace api {
+class BodyCore;
+}
+
 // Body flags of an actor moved only through PhysicsActor::setKinematicTarget.
 inline constexpr uint32_t kBodyFlagsKinematicMover = 0x980;
 // Pair flags bit: the two shapes never collide.
@@ -45,6 +52,20 @@ public:
     virtual void setKinematicTarget(const Vector3& position) = 0;
     virtual bool raiseActorFlag(uint32_t flag) = 0;
     virtual bool clearActorFlag(uint32_t flag) = 0;
+
+    // ---- what the joints connecting the actor read and do (neutral answers for an actor without them) ----
+    virtual PhysicsScene* getScene() const { return nullptr; }
+    virtual Matrix3x4& getWorldPose(Matrix3x4& out) const { return out.initOptionalIdentity(1); }
+    virtual Vector3& getWorldPosition(Vector3& out) const { return out.setZero(); }
+    // True when the actor has a body.
+    virtual bool isDynamic() const { return false; }
+    // The body's angular velocity (zero without a body).
+    virtual Vector3 getAngularVelocity() const { return Vector3{0.0f, 0.0f, 0.0f}; }
+    // The actor core's body as the joint cores take it: null without one.
+    virtual api::BodyCore* getBodyCore() const { return nullptr; }
+    // The actor core's automatic wake-up: does nothing without a body or while the actor was put to sleep
+    // in the current step.
+    virtual void wakeCoreUp() {}
 };
 
 class PhysicsScene {
@@ -57,6 +78,10 @@ public:
                                       PhysicsShape** out, void* callback, uint32_t activeGroups,
                                       const uint32_t* groupsMask, void* cache) = 0;
     virtual uint32_t pairFlags(const PhysicsShape* a, const PhysicsShape* b) const = 0;
+    // The joint of the descriptor's kind between its actors, or null (code 2 while another thread holds
+    // the scene write lock, code 1 for a refused descriptor); released only through releaseJoint.
+    virtual PhysicsJoint* createJoint(const JointDescriptor&) { return nullptr; }
+    virtual void releaseJoint(PhysicsJoint*) {}
 };
 
 // The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep
