@@ -8,13 +8,17 @@
 // - JointDoubleScene: a scene with a write lock, an identity word and a joint list, whose createJoint takes
 //   the write lock (code 2 while another thread holds it), runs the object layer's joint factory over its
 //   own scene core and enters the joint in the list; the scene core builds recording cores (or none, when
-//   told to fail) and keeps every core it built with the records it was built from.
+//   told to fail) and keeps every core it built with the records it was built from. Its SDK root answers
+//   the drawing parameters it was given (0 for the others).
+// - RecordingRenderBuffer: every line and arrow drawn, in order.
 #include "physics-sdk/api/HingeJoint.h"
 #include "physics-sdk/api/JointObject.h"
+#include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SixAxisJoint.h"
 #include "support/PhysicsObjectDoubles.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +265,35 @@ public:
     void wakeCoreUp() override { ++wakeUps; }
 };
 
+class RecordingRenderBuffer final : public RenderBuffer {
+public:
+    struct Stroke {
+        bool arrow;
+        Vector3 start;
+        Vector3 end;  // a line's end, an arrow's direction
+        float length; // an arrow's length
+        uint32_t colour;
+    };
+    std::vector<Stroke> strokes;
+
+    void addLine(const Vector3& start, const Vector3& end, uint32_t colour) override {
+        strokes.push_back({false, start, end, 0.0f, colour});
+    }
+    void addArrow(const Vector3& origin, const Vector3& direction, float length, uint32_t colour) override {
+        strokes.push_back({true, origin, direction, length, colour});
+    }
+};
+
+class JointTestSdk final : public SdkRoot {
+public:
+    JointTestSdk() : SdkRoot(SdkDescriptor{}) {}
+    std::map<uint32_t, float> parameters;
+    float getParameter(uint32_t id) const override {
+        const auto found = parameters.find(id);
+        return found != parameters.end() ? found->second : 0.0f;
+    }
+};
+
 class JointDoubleScene final : public PhysicsScene, public JointSceneCore {
 public:
     struct BuiltCore {
@@ -274,6 +307,7 @@ public:
     PhysicsMutex writeLock;
     uint32_t identity = 0x10A7;
     bool failCores = false;
+    JointTestSdk sdk;
     std::vector<PhysicsJoint*> joints;
     std::vector<BuiltCore> cores;
 
@@ -302,6 +336,7 @@ public:
         releaseJointObject(joint);
     }
     PhysicsMutex* getSceneWriteLock() { return &writeLock; }
+    SdkRoot* getSdk() const override { return const_cast<JointTestSdk*>(&sdk); }
 
     PhysicsScene* getScene() override { return this; }
     JointCoreInterface* createSixAxisJointCore(const JointCoreDescriptor& common,

@@ -3,6 +3,7 @@
 #include "physics-sdk/api/RemoteDebuggerLink.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 
+#include <cmath>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -62,6 +63,24 @@ void hingeSendSpring(RemoteDebuggerLink* link, const void* identity, bool initia
     link->sendFloat(&spring.stiffness, identity, initial, kHingeParamSpringStiffness, kJointDebugValueGroup);
     link->sendFloat(&spring.damping, identity, initial, kHingeParamSpringDamping, kJointDebugValueGroup);
     link->sendFloat(&spring.springTarget, identity, initial, kHingeParamSpringTarget, kJointDebugValueGroup);
+}
+
+constexpr uint32_t kHingeColourAxis = 0xFFFFFF;
+constexpr uint32_t kHingeColourFrames[2][3] = {{0x902020, 0x209020, 0x202090},
+                                               {0xE05050, 0x50E050, 0x5050E0}};
+constexpr uint32_t kHingeColourFrameLinks = 0xFFFF00;
+constexpr uint32_t kHingeColourArc = 0xFF0000;
+constexpr uint32_t kHingeColourPastBound = 0xFFD000;
+constexpr uint32_t kHingeColourSecondNormal = 0xFF00D0;
+
+Vector3 hingeColumn(const Matrix3x3& m, int column) {
+    Vector3 out;
+    return m.columnInto(column, out);
+}
+
+Vector3 hingeAlong(const Vector3& origin, const Vector3& direction, float length) {
+    Vector3 out = direction;
+    return out.scaleInPlace(length).addInPlace(origin);
 }
 
 } // namespace
@@ -155,6 +174,67 @@ void HingeJointImpl::mirrorKind(bool create, bool zeroValues, bool includeCommon
     hingeSendLimits(link, identity, create, shown.limits);
     hingeSendMotor(link, identity, create, shown.motor, zeroValues);
     hingeSendSpring(link, identity, create, shown.spring);
+}
+
+void HingeJointImpl::visualize(RenderBuffer& buffer) const {
+    visualizeLimitPlanes(buffer);
+    const float scale = sdkParameter(kSdkParameterVisualScale);
+    const Vector3 anchor = getWorldAnchor();
+    const float axisParameter = sdkParameter(kSdkParameterJointAxis);
+    if (axisParameter != 0.0f) {
+        buffer.addArrow(anchor, getWorldAxis(), scale * axisParameter, kHingeColourAxis);
+    }
+    const float framesParameter = sdkParameter(kSdkParameterJointFrames);
+    if (framesParameter != 0.0f) {
+        const float frameLength = scale * framesParameter;
+        Vector3 attachments[2];
+        Vector3 tips[2];
+        for (uint32_t i = 0; i < 2; ++i) {
+            Matrix3x3 frame;
+            worldJointFrame(i, frame, attachments[i]);
+            const float lengths[3] = {frameLength, frameLength * kHingeFrameMiddleAxisScale, frameLength};
+            for (int c = 0; c < 3; ++c) {
+                buffer.addArrow(attachments[i], hingeColumn(frame, c), lengths[c], kHingeColourFrames[i][c]);
+            }
+            tips[i] = hingeAlong(attachments[i], hingeColumn(frame, 2), frameLength);
+        }
+        buffer.addLine(attachments[0], attachments[1], kHingeColourFrameLinks);
+        buffer.addLine(tips[0], tips[1], kHingeColourFrameLinks);
+    }
+    const float limitsParameter = sdkParameter(kSdkParameterJointLimits);
+    if (limitsParameter != 0.0f) {
+        visualizeLimitArc(buffer, anchor, scale * limitsParameter);
+    }
+}
+
+void HingeJointImpl::visualizeLimitArc(RenderBuffer& buffer, const Vector3& centre, float radius) const {
+    JointLimitPair limits;
+    getLimits(limits);
+    if (!(limits.high.value > limits.low.value)) {
+        return;
+    }
+    const float angle = getAngle();
+    Matrix3x3 frame;
+    Vector3 attachment;
+    worldJointFrame(0, frame, attachment);
+    Vector3 points[kHingeArcPoints];
+    for (uint32_t i = 0; i < kHingeArcPoints; ++i) {
+        const float beta = limits.low.value + (limits.high.value - limits.low.value) * static_cast<float>(i) /
+                                                  static_cast<float>(kHingeArcPoints - 1);
+        const Vector3 local{std::cos(beta), -std::sin(beta), 0.0f};
+        Vector3 world;
+        frame.transformInto(local, world);
+        points[i] = hingeAlong(centre, world, radius);
+        if (i > 0) {
+            buffer.addLine(points[i - 1], points[i], kHingeColourArc);
+        }
+    }
+    buffer.addLine(centre, points[0], angle < limits.low.value ? kHingeColourPastBound : kHingeColourArc);
+    buffer.addLine(centre, points[kHingeArcPoints - 1],
+                   angle > limits.high.value ? kHingeColourPastBound : kHingeColourArc);
+    Matrix3x3 secondFrame;
+    worldJointFrame(1, secondFrame, attachment);
+    buffer.addArrow(centre, hingeColumn(secondFrame, 0), radius, kHingeColourSecondNormal);
 }
 
 void HingeJointImpl::setLimits(const JointLimitPair& limits) {

@@ -17,6 +17,10 @@ inline constexpr uint32_t kHingeFlagSpring = 4;
 // Projection angle tolerance: the default and the least a descriptor may give (radians).
 inline constexpr float kHingeCorrectionAngleDefault = 0.0872664626f; // 5 degrees
 inline constexpr float kHingeCorrectionAngleMin = 0.0174532925f;     // 1 degree
+// The drawn length of the middle axis of a joint frame, as a share of the other two.
+inline constexpr float kHingeFrameMiddleAxisScale = 0.5f;
+// Points of the drawn limit arc.
+inline constexpr uint32_t kHingeArcPoints = 13;
 
 struct HingeJointDescriptor : JointDescriptor {
     HingeJointDescriptor() : JointDescriptor(kJointTypeHinge) {}
@@ -76,9 +80,15 @@ public:
 
     void destroy(bool freeMemory) override;
     void mirrorKind(bool create, bool zeroValues, bool includeCommon) override;
+    // The limit planes, then the axis, the actors' joint frames and the limit arc, each while its SDK
+    // parameter is not 0.
+    void visualize(RenderBuffer& buffer) const override;
 
     // The hinge's record from a descriptor.
     static void fillRecord(const HingeJointDescriptor& descriptor, HingeCoreRecord& out);
+
+private:
+    void visualizeLimitArc(RenderBuffer& buffer, const Vector3& centre, float radius) const;
 };
 
 // The factory's hinge: null when the memory or the core cannot be had.

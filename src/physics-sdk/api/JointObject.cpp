@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/RemoteDebuggerLink.h"
+#include "physics-sdk/api/SdkRoot.h"
 
 #include <cmath>
 
@@ -356,6 +357,53 @@ void JointObject::mirrorToDebugger(bool create, bool zeroValues) {
     link->sendString(findObjectName(this), identity, create, kJointParamName, kJointDebugGroup);
     const bool broken = isBroken();
     link->sendBool(&broken, identity, create, kJointParamBroken, kJointDebugGroup);
+}
+
+// ---- drawing ----
+
+float JointObject::sdkParameter(uint32_t id) const {
+    const SdkRoot* sdk = scene != nullptr ? scene->getSdk() : nullptr;
+    return sdk != nullptr ? sdk->getParameter(id) : 0.0f;
+}
+
+void JointObject::worldJointFrame(uint32_t actor, Matrix3x3& rotation, Vector3& attachment) const {
+    const Matrix3x4 pose = jointActorPose(actors[actor]);
+    Quaternion orientation;
+    core->getLocalOrientation(orientation, actor);
+    Matrix3x3 local;
+    local.fromQuaternion(orientation);
+    pose.rotation.multiplyInto(local, rotation);
+    Vector3 anchor;
+    core->getLocalAnchor(anchor, actor);
+    pose.transformPointInto(anchor, attachment);
+}
+
+void JointObject::visualizeLimitPlanes(RenderBuffer& buffer) const {
+    if (sdkParameter(kSdkParameterJointLimits) == 0.0f) {
+        return;
+    }
+    Vector3 limitPoint;
+    const bool carriedBySecond = core->getLimitOrigin(limitPoint);
+    // The core is asked about the side carrying the limit point first.
+    core->querySide(carriedBySecond ? 1 : 0);
+    core->querySide(carriedBySecond ? 0 : 1);
+    core->rewindLimitPlanes();
+    bool odd = false;
+    while (core->limitPlanesRemain()) {
+        Vector3 normal;
+        float constant = 0.0f;
+        float restitution = 0.0f;
+        if (!core->nextLimitPlane(normal, constant, restitution)) {
+            break;
+        }
+        const float distance = normal.dot(limitPoint) + constant;
+        Vector3 foot = normal;
+        foot.scaleInPlace(-distance).addInPlace(limitPoint);
+        const uint32_t colour = distance < 0.0f ? kJointColourPlaneViolated
+                                                : (odd ? kJointColourPlaneOdd : kJointColourPlaneEven);
+        buffer.addLine(limitPoint, foot, colour);
+        odd = !odd;
+    }
 }
 
 // ---- the common operations ----

@@ -10,6 +10,7 @@
 
 #include "physics-sdk/api/JointCoreInterface.h"
 #include "physics-sdk/api/ObjectLayer.h"
+#include "physics-sdk/api/RenderBuffer.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 
 #include <cstdint>
@@ -39,6 +40,16 @@ inline constexpr uint32_t kJointDebugGroup = 8;
 inline constexpr uint32_t kJointDebugValueGroup = 16;
 inline constexpr uint32_t kJointDebugType = 0;
 inline constexpr uint32_t kJointKindDebugType = 10;
+// SDK parameters of the joints' debug drawing (0 switches a drawing off): the scale of every length, the
+// actors' joint frames, the joint axis, the limits and limit planes.
+inline constexpr uint32_t kSdkParameterVisualScale = 9;
+inline constexpr uint32_t kSdkParameterJointFrames = 27;
+inline constexpr uint32_t kSdkParameterJointAxis = 28;
+inline constexpr uint32_t kSdkParameterJointLimits = 29;
+// Colours of the limit-plane lines: a plane the limit point lies behind, then the two that alternate.
+inline constexpr uint32_t kJointColourPlaneViolated = 0xFFFF0000u;
+inline constexpr uint32_t kJointColourPlaneEven = 0xFF00FFFFu;
+inline constexpr uint32_t kJointColourPlaneOdd = 0xFFFF00FFu;
 
 class JointObject;
 
@@ -131,6 +142,8 @@ public:
     virtual void initFromDescriptor(const JointDescriptor& descriptor);
     // The kind's debugger mirror.
     virtual void mirrorKind(bool create, bool zeroValues, bool includeCommon) = 0;
+    // The kind's debug drawing; every kind starts with the limit planes.
+    virtual void visualize(RenderBuffer& buffer) const { visualizeLimitPlanes(buffer); }
     virtual PhysicsJoint& jointInterface() = 0;
     virtual const PhysicsJoint& jointInterface() const = 0;
 
@@ -141,6 +154,12 @@ public:
     void saveCommonToDescriptor(JointDescriptor& out) const;
     // The common mirror of the debugger: announce (create) and every common value, as 0 (zeroValues).
     void mirrorToDebugger(bool create, bool zeroValues);
+    // A line from the limit point to each limit plane, while the SDK parameter of the limits is not 0.
+    void visualizeLimitPlanes(RenderBuffer& buffer) const;
+    // Actor i's joint frame in world space (columns normal, axis x normal, axis) and its attachment point.
+    void worldJointFrame(uint32_t actor, Matrix3x3& rotation, Vector3& attachment) const;
+    // An SDK parameter of the joint's scene; 0 when the scene has no SDK root.
+    float sdkParameter(uint32_t id) const;
     // Withdraws every mirrored plane and the joint; does not ask whether a debugger is connected.
     void removeFromDebugger();
     const void* debuggerIdentity() const { return static_cast<const JointObject*>(this); }

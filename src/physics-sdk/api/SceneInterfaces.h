@@ -13,6 +13,7 @@ namespace vireo::physicssdk {
 
 class PhysicsJoint;
 class PhysicsScene;
+class SdkRoot;
 struct JointDescriptor;
 namespace api {
 class BodyCore;
@@ -82,6 +83,8 @@ public:
     // the scene write lock, code 1 for a refused descriptor); released only through releaseJoint.
     virtual PhysicsJoint* createJoint(const JointDescriptor&) { return nullptr; }
     virtual void releaseJoint(PhysicsJoint*) {}
+    // The SDK root that owns the scene (its parameters drive the debug drawing); null when none does.
+    virtual SdkRoot* getSdk() const { return nullptr; }
 };
 
 // The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep

@@ -1,7 +1,8 @@
 // The hinge joint: limits, motor and spring forwarded unchecked to the core with both actors woken and
 // their values shown to the debugger in order; flags and correction mode forwarded without a debugger
 // report (the mode without waking); the relative angular velocity about the world axis against its closed
-// form; and the hinge's debugger mirror at creation (zero values, then the descriptor's) and at a load.
+// form; the hinge's debugger mirror at creation (zero values, then the descriptor's) and at a load; and
+// its debug drawing (limit planes, axis, the actors' joint frames, the limit arc) by SDK parameter.
 #include "support/PhysicsJointDoubles.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,126 @@ TEST(JointHingeMirror, WithoutADebuggerNothingIsSent) {
     joint->applyDescriptor(d);
     joint->setLimits({});
     EXPECT_TRUE(environment.link.calls.empty());
+}
+
+} // namespace
+} // namespace vireo::physicssdk
+
+namespace vireo::physicssdk {
+namespace {
+
+Vector3 hingeTestAlong(const Vector3& origin, const Vector3& direction, float length) {
+    return {origin.x + direction.x * length, origin.y + direction.y * length,
+            origin.z + direction.z * length};
+}
+
+void hingeExpectNear(const Vector3& a, const Vector3& b) {
+    EXPECT_NEAR(a.x, b.x, 1.0e-5f);
+    EXPECT_NEAR(a.y, b.y, 1.0e-5f);
+    EXPECT_NEAR(a.z, b.z, 1.0e-5f);
+}
+
+TEST_F(JointHingeTest, WithEveryDrawingSwitchedOffNothingIsDrawn) {
+    RecordingRenderBuffer buffer;
+    scene.sdk.parameters[kSdkParameterVisualScale] = 1.0f;
+    jointObjectOf(joint)->visualize(buffer);
+    EXPECT_TRUE(buffer.strokes.empty());
+}
+
+TEST_F(JointHingeTest, TheAxisAndTheActorsFramesAreDrawnAtTheirAttachmentPoints) {
+    // Actor 0 moved, actor 1 turned a quarter about z; the frames are the descriptor's (normal x, axis z).
+    first.pose.translation = {1.0f, 2.0f, 3.0f};
+    second.pose.rotation.setElements(0.0f, -1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    joint->setWorldAnchor({1.0f, 2.0f, 4.0f});
+    scene.sdk.parameters[kSdkParameterVisualScale] = 2.0f;
+    scene.sdk.parameters[kSdkParameterJointAxis] = 1.5f;
+    RecordingRenderBuffer buffer;
+    jointObjectOf(joint)->visualize(buffer);
+    ASSERT_EQ(buffer.strokes.size(), 1u);
+    EXPECT_TRUE(buffer.strokes[0].arrow);
+    hingeExpectNear(buffer.strokes[0].start, {1.0f, 2.0f, 4.0f});
+    hingeExpectNear(buffer.strokes[0].end, {0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(buffer.strokes[0].length, 3.0f);
+    EXPECT_EQ(buffer.strokes[0].colour, 0xFFFFFFu);
+
+    scene.sdk.parameters[kSdkParameterJointAxis] = 0.0f;
+    scene.sdk.parameters[kSdkParameterJointFrames] = 1.0f;
+    buffer.strokes.clear();
+    jointObjectOf(joint)->visualize(buffer);
+    ASSERT_EQ(buffer.strokes.size(), 8u);
+    const Vector3 attachment{1.0f, 2.0f, 4.0f};
+    // World frame columns: actor 0 unturned (x, y, z); actor 1's local x is world y, its local y world -x.
+    const Vector3 columns[2][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+    const uint32_t colours[2][3] = {{0x902020, 0x209020, 0x202090}, {0xE05050, 0x50E050, 0x5050E0}};
+    const float lengths[3] = {2.0f, 2.0f * kHingeFrameMiddleAxisScale, 2.0f};
+    for (int i = 0; i < 2; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const auto& stroke = buffer.strokes[static_cast<size_t>(3 * i + c)];
+            EXPECT_TRUE(stroke.arrow);
+            hingeExpectNear(stroke.start, attachment);
+            hingeExpectNear(stroke.end, columns[i][c]);
+            EXPECT_EQ(stroke.length, lengths[c]);
+            EXPECT_EQ(stroke.colour, colours[i][c]);
+        }
+    }
+    EXPECT_FALSE(buffer.strokes[6].arrow);
+    EXPECT_EQ(buffer.strokes[6].colour, 0xFFFF00u);
+    hingeExpectNear(buffer.strokes[7].start, hingeTestAlong(attachment, {0, 0, 1}, 2.0f));
+}
+
+TEST_F(JointHingeTest, TheLimitArcRunsFromTheLowToTheHighBoundAndMarksAnAnglePastABound) {
+    joint->setLimits({{-0.5f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}});
+    core->hingeAngle = -0.75f;
+    scene.sdk.parameters[kSdkParameterVisualScale] = 1.0f;
+    scene.sdk.parameters[kSdkParameterJointLimits] = 2.0f;
+    RecordingRenderBuffer buffer;
+    jointObjectOf(joint)->visualize(buffer);
+    // No limit planes, twelve arc segments, the two bound lines and the arrow along actor 1's normal.
+    ASSERT_EQ(buffer.strokes.size(), 15u);
+    const Vector3 centre = joint->getWorldAnchor();
+    for (int i = 0; i < 12; ++i) {
+        const float beta = -0.5f + 1.5f * static_cast<float>(i) / 12.0f;
+        // Actor 0's frame is the world's: the arc lies in the x-y plane at (cos b, -sin b).
+        hingeExpectNear(buffer.strokes[static_cast<size_t>(i)].start,
+                        hingeTestAlong(centre, {std::cos(beta), -std::sin(beta), 0.0f}, 2.0f));
+        EXPECT_EQ(buffer.strokes[static_cast<size_t>(i)].colour, 0xFF0000u);
+    }
+    hingeExpectNear(buffer.strokes[11].end,
+                    hingeTestAlong(centre, {std::cos(1.0f), -std::sin(1.0f), 0.0f}, 2.0f));
+    EXPECT_EQ(buffer.strokes[12].colour, 0xFFD000u);
+    EXPECT_EQ(buffer.strokes[13].colour, 0xFF0000u);
+    EXPECT_TRUE(buffer.strokes[14].arrow);
+    EXPECT_EQ(buffer.strokes[14].length, 2.0f);
+    EXPECT_EQ(buffer.strokes[14].colour, 0xFF00D0u);
+
+    joint->setLimits({{1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}});
+    buffer.strokes.clear();
+    jointObjectOf(joint)->visualize(buffer);
+    EXPECT_TRUE(buffer.strokes.empty());
+}
+
+TEST_F(JointHingeTest, EachLimitPlaneIsDrawnFromTheLimitPointToThePlaneRedWhenThePointLiesBehindIt) {
+    const Vector3 limitPoint{1.0f, 2.0f, 3.0f};
+    joint->setLimitOrigin(limitPoint, false);
+    // In front (distance 2), in front (distance 1), behind (distance -3).
+    ASSERT_TRUE(joint->appendLimitPlane({0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, 0.0f));
+    ASSERT_TRUE(joint->appendLimitPlane({1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f));
+    ASSERT_TRUE(joint->appendLimitPlane({0.0f, 1.0f, 0.0f}, {0.0f, 5.0f, 0.0f}, 0.0f));
+    RecordingRenderBuffer buffer;
+    jointObjectOf(joint)->visualize(buffer);
+    EXPECT_TRUE(buffer.strokes.empty());
+    scene.sdk.parameters[kSdkParameterJointLimits] = 1.0f;
+    scene.sdk.parameters[kSdkParameterVisualScale] = 1.0f;
+    jointObjectOf(joint)->visualize(buffer);
+    ASSERT_GE(buffer.strokes.size(), 3u);
+    const Vector3 feet[3] = {{1.0f, 2.0f, 1.0f}, {0.0f, 2.0f, 3.0f}, {1.0f, 5.0f, 3.0f}};
+    const uint32_t colours[3] = {kJointColourPlaneEven, kJointColourPlaneOdd, kJointColourPlaneViolated};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(buffer.strokes[i].arrow);
+        hingeExpectNear(buffer.strokes[i].start, limitPoint);
+        hingeExpectNear(buffer.strokes[i].end, feet[i]);
+        EXPECT_EQ(buffer.strokes[i].colour, colours[i]);
+    }
 }
 
 } // namespace
