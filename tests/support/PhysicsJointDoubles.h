@@ -15,6 +15,7 @@
 #include "physics-sdk/api/JointObject.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/api/SixAxisJoint.h"
+#include "support/NullPhysicsActor.h"
 #include "support/PhysicsObjectDoubles.h"
 
 #include <algorithm>
@@ -237,7 +238,7 @@ private:
     void record_(const char* name) { calls.emplace_back(name); }
 };
 
-class JointTestActor final : public PhysicsActor {
+class JointTestActor final : public NullPhysicsActor {
 public:
     JointTestActor(PhysicsScene* owner, bool dynamic) : scene(owner), body(dynamic) {
         pose.initOptionalIdentity(1);
@@ -249,18 +250,16 @@ public:
     Vector3 angularVelocity{0.0f, 0.0f, 0.0f};
     uint32_t wakeUps = 0;
 
-    PhysicsShape* const* shapes() const override { return nullptr; }
-    void setKinematicTarget(const Vector3&) override {}
-    bool raiseActorFlag(uint32_t) override { return false; }
-    bool clearActorFlag(uint32_t) override { return false; }
     PhysicsScene* getScene() const override { return scene; }
     Matrix3x4& getWorldPose(Matrix3x4& out) const override { return out = pose; }
     Vector3& getWorldPosition(Vector3& out) const override { return out = pose.translation; }
     bool isDynamic() const override { return body; }
-    Vector3 getAngularVelocity() const override { return body ? angularVelocity : Vector3{0.0f, 0.0f, 0.0f}; }
+    Vector3& getAngularVelocity(Vector3& out) const override {
+        return out = body ? angularVelocity : Vector3{0.0f, 0.0f, 0.0f};
+    }
     // A token standing for the body core: the address of the actor's own body flag.
-    api::BodyCore* getBodyCore() const override {
-        return body ? reinterpret_cast<api::BodyCore*>(const_cast<bool*>(&body)) : nullptr;
+    api::BodyCoreInterface* getBodyCore() const override {
+        return body ? reinterpret_cast<api::BodyCoreInterface*>(const_cast<bool*>(&body)) : nullptr;
     }
     void wakeCoreUp() override { ++wakeUps; }
 };

@@ -302,10 +302,11 @@ void HingeJointImpl::setCorrectionMode(int32_t mode) {
 float HingeJointImpl::getVelocity() const {
     Vector3 w{0.0f, 0.0f, 0.0f};
     if (actors[0] != nullptr && actors[0]->isDynamic()) {
-        w = actors[0]->getAngularVelocity();
+        actors[0]->getAngularVelocity(w);
     }
     if (actors[1] != nullptr && actors[1]->isDynamic()) {
-        w.subtractInPlace(actors[1]->getAngularVelocity());
+        Vector3 second;
+        w.subtractInPlace(actors[1]->getAngularVelocity(second));
     }
     return getWorldAxis().dot(w);
 }

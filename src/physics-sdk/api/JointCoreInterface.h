@@ -6,6 +6,7 @@
 // setter stores is answered unchanged by the matching getter; the core runs no check the object layer
 // relies on. The joint object owns its core and releases it (JointCoreInterface::release).
 
+#include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/foundation/SdkMath.h"
 
 #include <cstdint>
@@ -15,11 +16,8 @@ namespace vireo::physicssdk {
 class JointObject;
 class PhysicsScene;
 namespace api {
-class BodyCore;
+class BodyCoreInterface;
 }
-
-// The one large finite float that stands for no limit (unbreakable joints, unlimited drive forces).
-inline constexpr float kLargeBound = 1.0e34f;
 
 // Motion of one degree of freedom of the six-axis joint.
 inline constexpr int32_t kAxisLocked = 0;
@@ -68,7 +66,7 @@ struct AxisDrive {
 struct JointCoreDescriptor {
     Quaternion localOrientations[2]{};
     Vector3 localAnchors[2]{};
-    api::BodyCore* bodies[2] = {nullptr, nullptr}; // null for the world or an actor without a body
+    api::BodyCoreInterface* bodies[2] = {nullptr, nullptr}; // null for the world or an actor without a body
     JointObject* joint = nullptr;
     float maxForce = 0.0f;
     float maxTorque = 0.0f;
