@@ -3,7 +3,8 @@
 // write lock over every checked operation of the joints (code 2 from another thread, nothing forwarded or
 // sent; re-entrant on the holder), world anchor and axis against the actors' frames (a zero or non-finite
 // axis refused), break limits and solver factor ranges, the broken joint's refusals, the limit planes and
-// their debugger sub-objects, the name, isType, the save of the solver mode flag and the release.
+// their debugger sub-objects, the name, isType, the save of the solver mode flag, the release, and a
+// descriptor of another kind (or a kind not built here) refused or creating nothing.
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "support/PhysicsJointDoubles.h"
 
@@ -540,6 +541,38 @@ TEST(JointCreationLock, CreateJointFromASecondThreadWhileTheLockIsHeldReportsCod
     EXPECT_EQ(environment.takeCodes(), std::vector<int32_t>{kPhysicsErrorInvalidOperation});
     EXPECT_TRUE(scene.cores.empty());
     EXPECT_NE(scene.createJoint(d), nullptr);
+}
+
+} // namespace
+} // namespace vireo::physicssdk
+
+namespace vireo::physicssdk {
+namespace {
+
+TEST_F(JointObjectTest, ADescriptorOfAnotherKindIsRefusedWithCodeOneByTheFactoryAndByALoad) {
+    SixAxisJointDescriptor sixAxis;
+    sixAxis.actors[0] = &first;
+    joint->applyDescriptor(sixAxis);
+    EXPECT_EQ(environment.takeCodes(), std::vector<int32_t>{kPhysicsErrorInvalidParameter});
+    EXPECT_EQ(core->count("loadHingeJoint") + core->count("loadSixAxisJoint"), 0u);
+
+    const size_t cores = scene.cores.size();
+    HingeJointDescriptor mislabelled;
+    mislabelled.actors[0] = &first;
+    mislabelled.type = kJointTypeSixAxis;
+    EXPECT_EQ(scene.createJoint(mislabelled), nullptr);
+    EXPECT_EQ(environment.takeCodes(), std::vector<int32_t>{kPhysicsErrorInvalidParameter});
+    EXPECT_EQ(scene.cores.size(), cores);
+}
+
+TEST_F(JointObjectTest, ATypeOfAKindNotBuiltHereCreatesNothing) {
+    HingeJointDescriptor other;
+    other.actors[0] = &first;
+    other.type = 6;
+    const size_t cores = scene.cores.size();
+    EXPECT_EQ(scene.createJoint(other), nullptr);
+    EXPECT_EQ(scene.cores.size(), cores);
+    EXPECT_EQ(scene.joints.size(), 1u);
 }
 
 } // namespace
