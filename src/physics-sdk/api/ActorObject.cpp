@@ -528,6 +528,14 @@ bool ActorObject::isDynamic() const {
     return m_core.body != nullptr;
 }
 
+BodyCoreInterface* ActorObject::getBodyCore() const {
+    return m_core.body;
+}
+
+void ActorObject::wakeCoreUp() {
+    m_core.wakeUp();
+}
+
 void ActorObject::setSharedShapeWord(uint32_t word) {
     VIREO_SCENE_WRITE_GUARD(guard, *this, "PhysicsActor::setSharedShapeWord");
     if (!guard.isLocked()) {

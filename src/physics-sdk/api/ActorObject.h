@@ -81,6 +81,8 @@ public:
     bool testActorFlag(uint32_t flag) const override;
     void refreshShapes() override;
     bool isDynamic() const override;
+    api::BodyCoreInterface* getBodyCore() const override;
+    void wakeCoreUp() override;
     void setSharedShapeWord(uint32_t word) override;
     uint32_t getSharedShapeWord() const override;
     void setAuxiliaryWord(uint16_t word) override;

@@ -12,6 +12,13 @@
 
 namespace vireo::physicssdk {
 
+class PhysicsJoint;
+class SdkRoot;
+struct JointDescriptor;
+namespace api {
+class BodyCoreInterface;
+}
+
 // Body flags of an actor moved only through PhysicsActor::moveToPosition.
 inline constexpr uint32_t kBodyFlagsKinematicMover = 0x980;
 // Pair flags bit: the two shapes never collide.
@@ -137,6 +144,13 @@ public:
     virtual uint16_t getAuxiliaryWord() const = 0;
 
     void* userData = nullptr;
+
+    // ---- what the joints connecting the actor reach of its actor core (neutral without one) ----
+    // The body core the joint cores take: null for a static actor.
+    virtual api::BodyCoreInterface* getBodyCore() const { return nullptr; }
+    // The actor core's automatic wake-up: nothing without a body or while the actor was put to sleep in
+    // the current step.
+    virtual void wakeCoreUp() {}
 };
 
 class PhysicsScene {
@@ -152,6 +166,12 @@ public:
                                       PhysicsShape** out, void* callback, uint32_t activeGroups,
                                       const uint32_t* groupsMask, void* cache) = 0;
     virtual uint32_t pairFlags(const PhysicsShape* a, const PhysicsShape* b) const = 0;
+    // The joint of the descriptor's kind between its actors, or null (code 2 while another thread holds
+    // the scene write lock, code 1 for a refused descriptor); released only through releaseJoint.
+    virtual PhysicsJoint* createJoint(const JointDescriptor&) { return nullptr; }
+    virtual void releaseJoint(PhysicsJoint*) {}
+    // The SDK root that owns the scene (its parameters drive the debug drawing); null when none does.
+    virtual SdkRoot* getSdk() const { return nullptr; }
 };
 
 // The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep
