@@ -122,7 +122,7 @@ TEST_F(LowLevelJointsTest, AStaleOrEmptyBodyHandleGivesNoBody) {
     LowLevelBody* body = plainBody();
     const LowLevelHandle handle = body->handle();
     body->release();
-    SixAxisJointDescriptor d;
+    LowLevelSixAxisJointDescriptor d;
     std::memset(&d, 0, sizeof(d));
     d.body0 = handle;
     d.body1 = 0;
@@ -198,7 +198,7 @@ TEST_F(LowLevelJointsTest, DescriptorsFillEveryFieldOfTheirRecords) {
     EXPECT_EQ(p->bodyFactor0, 31.25f);
     EXPECT_EQ(p->bodyFactor1, 32.25f);
 
-    SixAxisJointDescriptor six;
+    LowLevelSixAxisJointDescriptor six;
     words = reinterpret_cast<float*>(&six);
     for (int n = 0; n < 78; ++n) {
         words[n] = n + 0.75f;

@@ -217,7 +217,7 @@ void SixAxisJoint::updateDerived() {
     }
 }
 
-void SixAxisJoint::loadFromDescriptor(const SixAxisJointDescriptor& descriptor) {
+void SixAxisJoint::loadFromDescriptor(const LowLevelSixAxisJointDescriptor& descriptor) {
     resolveBodies(descriptor.body0, descriptor.body1);
     frame0 = descriptor.frame0;
     frame1 = descriptor.frame1;
