@@ -27,11 +27,11 @@
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "support/NullPhysicsActor.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "physics-sdk/foundation/controller/ControllerManager.h"
 #include "physics-sdk/foundation/cooking/ConvexMesh.h"
+#include "support/NullPhysicsActor.h"
 #include "support/PhysicsSdkTestSupport.h"
 
 #include <algorithm>
