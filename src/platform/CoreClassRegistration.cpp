@@ -39,6 +39,8 @@
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
 #include "platform/ShellServices.h"
+#include "proctex/engine/ProceduralMaterial.h"
+#include "proctex/engine/ProceduralTextureAsset.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
@@ -259,6 +261,8 @@ void registerAllCoreClasses() {
     registerClassCallbacks(kProceduralPackageClassId, nullptr, nullptr, createProceduralTextureService,
                            destroyProceduralTextureService);
     registerTextureClasses();
+    registerProceduralMaterialClass();
+    registerProceduralTextureAssetClass();
     registerLightmapTableClass();
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();
