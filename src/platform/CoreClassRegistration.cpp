@@ -38,6 +38,7 @@
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
+#include "platform/ProceduralDiskCache.h"
 #include "platform/ShellServices.h"
 #include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralTextureAsset.h"
@@ -263,6 +264,7 @@ void registerAllCoreClasses() {
     registerTextureClasses();
     registerProceduralMaterialClass();
     registerProceduralTextureAssetClass();
+    installProceduralDiskCache();
     registerLightmapTableClass();
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();

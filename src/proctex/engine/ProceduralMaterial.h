@@ -14,6 +14,7 @@
 #include "core/containers/TreeMap.h"
 #include "core/objects/ObjectReference.h"
 #include "gfx/shaders/Material.h"
+#include "proctex/engine/OutputDiskCache.h"
 
 #include <cstdint>
 
@@ -116,6 +117,16 @@ struct ProceduralInputDesc {
     template <typename Kind> void transfer(Kind& kind);
 };
 
+// One output image read from the disk cache or to be stored there: the runtime's record and every level's
+// data, from the runtime's allocator (ProceduralTextureService::onRuntimeAllocate).
+struct ProceduralCachedOutput {
+    ProceduralCachedImageRecord record;
+    void* data = nullptr;
+};
+using ProceduralCachedOutputMap = TreeMap<ProceduralTextureAsset*, ProceduralCachedOutput>;
+// Frees the data of every image and empties the map.
+void releaseProceduralCachedOutputs(ProceduralCachedOutputMap& images);
+
 class ProceduralMaterial : public Material {
 public:
     static constexpr int32_t kClassId = 185;
@@ -146,6 +157,29 @@ public:
 
     // The input of that name, or null.
     ProceduralInputDesc* findInput(const char* inputName);
+
+    // ---- the disk cache of outputs (OutputDiskCache.cpp) ----
+    // The material's cache entry folder; empty without a disk cache.
+    static String cacheFolderPath(const ProceduralMaterial& material);
+    // Reads the output file of texture in folder (outPath receives its path) into the texture's entry of
+    // images, or with checkOnly only checks it. True only for a file that is whole and whose size is its
+    // record's mip chain in the texture's format.
+    static bool readCachedOutput(const ProceduralMaterial& material, String& outPath,
+                                 ProceduralCachedOutputMap& images, const String& folder,
+                                 ProceduralTextureAsset& texture, bool checkOnly);
+    // Writes image as the output file of texture in folder (outPath receives its path); true without
+    // writing when the file exists and the texture shows stored pixels or a generated image.
+    static bool writeCachedOutput(const ProceduralMaterial& material, String& outPath, const String& folder,
+                                  const ProceduralTextureAsset& texture, const ProceduralCachedOutput& image);
+    // True when the entry names files and every output's file checks out.
+    static bool isCached(const ProceduralMaterial& material);
+    // Loads every output the cache holds into images (keys of the loaded ones into cached); a file that
+    // does not read is deleted and dropped from the entry. True only when every output was loaded.
+    static bool loadOutputsFromCache(ProceduralMaterial& material, ProceduralCachedOutputMap& images,
+                                     TreeSet<uint32_t>& cached);
+    // Stores the images whose output keys are not in cached, once per run.
+    static void storeOutputsInCache(ProceduralMaterial& material, const ProceduralCachedOutputMap& images,
+                                    const TreeSet<uint32_t>& cached);
 
     int32_t passIndex = 0;
     int32_t targetQuality = 4;
