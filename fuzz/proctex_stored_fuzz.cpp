@@ -29,7 +29,7 @@ void proctexStoredCheckMaterial(const ProceduralMaterial& material, size_t size)
     }
     for (const ProceduralInputDesc& input : material.inputs) {
         if ((input.flags & kProceduralInputFlagSendToRuntime) == 0 ||
-            (input.flags & kProceduralInputFlagChanged) != 0 || input.enumEntries.size() > size ||
+            (input.flags & kProceduralInputFlagMarkedByScript) != 0 || input.enumEntries.size() > size ||
             input.affectedOutputs.size() > size) {
             std::abort();
         }

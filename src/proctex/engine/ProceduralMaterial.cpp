@@ -31,6 +31,28 @@ uint32_t proceduralMaterialCopyFlags(uint32_t sourceFlags) {
 
 } // namespace
 
+int32_t proceduralInputComponentCount(int32_t valueType) {
+    switch (valueType) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        return valueType + 1;
+    case 4:
+        return 1;
+    case 8:
+    case 9:
+    case 10:
+        return valueType - 6;
+    default:
+        return -1;
+    }
+}
+
+bool proceduralInputIsInteger(int32_t valueType) {
+    return valueType == 4 || (valueType >= 8 && valueType <= 10);
+}
+
 ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode)
     : Material(label, mode), outputReferences(label), outputTextures(label), inputs(label) {}
 
@@ -92,6 +114,36 @@ ProceduralInputDesc* ProceduralMaterial::findInput(const char* inputName) {
         }
     }
     return nullptr;
+}
+
+void ProceduralMaterial::setInputVector(const char* inputName, const float values[4]) {
+    ProceduralInputDesc* input = findInput(inputName);
+    if (input == nullptr || input->kind == kProceduralInputKindImage) {
+        return;
+    }
+    const int32_t count = proceduralInputComponentCount(input->valueType);
+    bool changed = false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (input->value[i] != values[i]) {
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        input->value[i] = values[i];
+    }
+    input->flags |= kProceduralInputFlagValueChanged;
+    if (loadingBehaviour == kProceduralLoadLinkWhileLoadingCached ||
+        loadingBehaviour == kProceduralLoadOnRequestCached) {
+        flags |= kProceduralMaterialInputChanged;
+    }
+}
+
+void ProceduralMaterial::rebuild() {
+    // The generation queue that takes the request is the service's; until it exists the changed inputs
+    // stay marked for the next generation.
 }
 
 void registerProceduralMaterialClass() {

@@ -17,6 +17,7 @@
 #include "proctex/engine/OutputDiskCache.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace vireo {
 
@@ -70,17 +71,30 @@ inline constexpr int32_t kProceduralInputKindDefault = 1;
 inline constexpr int32_t kProceduralInputKindEnumeration = 7;
 inline constexpr int32_t kProceduralInputKindImage = 8;
 
-// Input flags that the stored form touches: 0x4 is cleared and 0x8 (send at the next generation) set on
-// every read.
-inline constexpr uint32_t kProceduralInputFlagChanged = 0x4;
+// Input flags. A read of the stored form clears the script's mark and sets the resend flag.
+// The value changed since it was last sent.
+inline constexpr uint32_t kProceduralInputFlagValueChanged = 0x2;
+// Marked by a script.
+inline constexpr uint32_t kProceduralInputFlagMarkedByScript = 0x4;
+// Sent again at the next generation (after a new package instance).
 inline constexpr uint32_t kProceduralInputFlagSendToRuntime = 0x8;
 
 // The runtime input index of an input the linked package lacks.
 inline constexpr uint32_t kProceduralInputNotInPackage = 0xFFFFFFFFu;
 
+// The two inputs baked into a link under kProceduralMaterialBakedRelinkInputs; a text never sets the first.
+inline constexpr char kProceduralRelinkInputSize[] = "$outputsize";
+inline constexpr char kProceduralRelinkInputSeed[] = "$randomseed";
+
 // The range of a new input, before its package gives one.
 inline constexpr float kProceduralInputDefaultMinimum = -1.0e10f;
 inline constexpr float kProceduralInputDefaultMaximum = 1.0e10f;
+
+// The components of a value type: 1-4 for the float types 0-3 and the integer types 4, 8, 9 and 10, -1 for
+// the image type 5, the types 6 and 7 and anything else.
+int32_t proceduralInputComponentCount(int32_t valueType);
+// The integer value types, whose components are held as whole floats.
+bool proceduralInputIsInteger(int32_t valueType);
 
 // One allowed value of an enumeration input.
 struct ProceduralEnumEntry {
@@ -157,6 +171,24 @@ public:
 
     // The input of that name, or null.
     ProceduralInputDesc* findInput(const char* inputName);
+
+    // ---- input values ----
+    // Sets the input's first components (as many as its value type has) to values; when any differs it is
+    // marked changed (0x2), and a material that uses the disk cache marks that an input changed since
+    // loading. Nothing for an unknown name or an input without components.
+    void setInputVector(const char* inputName, const float values[4]);
+    // Asks for the outputs to be generated again. In this form no generation queue exists to take the
+    // request: only what the material marks itself is done.
+    void rebuild();
+
+    // ---- the text form of the inputs (InputText.cpp) ----
+    static String getInputsAsText(const ProceduralMaterial& material);
+    // Applies the input lines of text and rebuilds; false, with nothing changed, for a text without the
+    // header token.
+    static bool setInputsFromText(ProceduralMaterial& material, std::string_view text);
+    // The first output texture of that name (an equal byte count and equal bytes), or null.
+    static ProceduralTextureAsset* findOutputTexture(const ProceduralMaterial& material,
+                                                     std::string_view name);
 
     // ---- the disk cache of outputs (OutputDiskCache.cpp) ----
     // The material's cache entry folder; empty without a disk cache.

@@ -87,7 +87,7 @@ template <typename Kind> void ProceduralInputDesc::transfer(Kind& stream) {
                              kMinStoredEnumEntryBytes);
     if constexpr (Kind::kIsReading) {
         // A loaded input is sent to the runtime at the first generation.
-        flags = (flags & ~kProceduralInputFlagChanged) | kProceduralInputFlagSendToRuntime;
+        flags = (flags & ~kProceduralInputFlagMarkedByScript) | kProceduralInputFlagSendToRuntime;
     }
 }
 

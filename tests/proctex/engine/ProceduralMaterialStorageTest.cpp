@@ -162,7 +162,7 @@ TEST_F(ProceduralMaterialStorageTest, TheInputChangedFlagIsNeverStoredAndAWriteC
 TEST_F(ProceduralMaterialStorageTest, ALoadedInputIsSentAtTheFirstGenerationAndIsNotMarkedChanged) {
     ProceduralMaterial* source = make();
     storageFill(*source);
-    source->inputs[0].flags = kProceduralInputFlagChanged | 0x10u;
+    source->inputs[0].flags = kProceduralInputFlagMarkedByScript | 0x10u;
     source->inputs[1].flags = 0;
     DynamicArray<uint8_t> bytes = writeObjectStream(*source, 0);
     ProceduralMaterial* copy = make();
