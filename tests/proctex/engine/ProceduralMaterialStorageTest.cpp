@@ -149,6 +149,26 @@ TEST_F(ProceduralMaterialStorageTest, EveryStoredFieldReadsBackAndWritesTheSameB
     }
 }
 
+// The type tree describes the stream: a converting read of the written bytes against the material's own
+// tree gives a material that writes the same bytes.
+TEST_F(ProceduralMaterialStorageTest, AConvertingReadAgainstItsOwnTypeTreeGivesTheSameMaterial) {
+    ProceduralMaterial* source = make();
+    storageFill(*source);
+    TypeTree tree;
+    TypeTreeBuilder builder(&tree, 0, source, sizeof(ProceduralMaterial));
+    source->transferTypeTree(builder);
+    const DynamicArray<uint8_t> bytes = writeObjectStream(*source, 0);
+    ProceduralMaterial* copy = make();
+    readObjectConverting(*copy, tree, bytes);
+    ASSERT_EQ(copy->inputs.size(), 2u);
+    expectSameInput(copy->inputs[1], source->inputs[1]);
+    EXPECT_EQ(copy->widthExponent, 8);
+    EXPECT_EQ(copy->heightExponent, 10);
+    EXPECT_EQ(copy->storedOption, 0);
+    EXPECT_EQ(copy->loadingBehaviour, kProceduralLoadOnRequestCached);
+    EXPECT_EQ(storageBytesOf(writeObjectStream(*copy, 0)), storageBytesOf(bytes));
+}
+
 TEST_F(ProceduralMaterialStorageTest, TheInputChangedFlagIsNeverStoredAndAWriteClearsIt) {
     ProceduralMaterial* material = make();
     storageFill(*material);

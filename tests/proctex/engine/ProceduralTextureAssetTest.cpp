@@ -12,6 +12,7 @@
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/textures/TextureClasses.h"
 #include "proctex/engine/ProceduralMaterial.h"
+#include "serialize/TypeTree.h"
 #include "support/EntityTestWorld.h"
 #include "support/ObjectStreams.h"
 #include "support/ReportCapture.h"
@@ -348,6 +349,34 @@ TEST_F(ProceduralTextureAssetTest, TheStoredFormReadsBackAndWritesTheSameBytes) 
         EXPECT_EQ(copy->colorSpaceFlag, 1);
         EXPECT_EQ(assetBytesOf(writeObjectStream(*copy, flags)), assetBytesOf(bytes));
     }
+}
+
+TEST_F(ProceduralTextureAssetTest, AConvertingReadAgainstItsOwnTypeTreeGivesTheSameTexture) {
+    ProceduralTextureAsset* source = makeAsset(kProceduralOutputRgba);
+    source->setName("Tree");
+    source->linkedUid = 0x01020304u;
+    source->outputKey = 0x05060708u;
+    source->alphaSourceIdentifier = 9;
+    source->storedPixels.resize(2 * 2 * 4);
+    for (size_t i = 0; i < source->storedPixels.size(); ++i) {
+        source->storedPixels[i] = static_cast<uint8_t>(i + 1);
+    }
+    source->storedWidth = 2;
+    source->storedHeight = 2;
+    source->storedMipCount = 2;
+    source->storedFormat = kTextureFormatR8G8B8A8;
+    source->usageMode = 3;
+    TypeTree tree;
+    TypeTreeBuilder builder(&tree, 0, source, sizeof(ProceduralTextureAsset));
+    source->transferTypeTree(builder);
+    const DynamicArray<uint8_t> bytes = writeObjectStream(*source, 0);
+    ProceduralTextureAsset* copy = makeAsset(kProceduralOutputCompressed);
+    readObjectConverting(*copy, tree, bytes);
+    EXPECT_EQ(copy->linkedUid, 0x01020304u);
+    EXPECT_EQ(copy->outputKey, 0x05060708u);
+    EXPECT_EQ(copy->outputType, kProceduralOutputRgba);
+    EXPECT_EQ(copy->storedPixels.size(), 16u);
+    EXPECT_EQ(assetBytesOf(writeObjectStream(*copy, 0)), assetBytesOf(bytes));
 }
 
 TEST_F(ProceduralTextureAssetTest, AStoredOutputTypeOutsideTheFourTypesReadsAsTheFirst) {
