@@ -508,6 +508,21 @@ TEST_F(ProceduralTextureAssetTest, ACloneForAnotherMaterialShowsTheSameOutputAnd
     EXPECT_EQ(clone->uploadFlags & kProceduralUploadReplaceInMaterial, 0u);
 }
 
+// After an unload the device has no texture to update: the same image again makes it anew.
+TEST_F(ProceduralTextureAssetTest, AnImageAfterTheDeviceTextureWasReleasedCreatesItAnew) {
+    ProceduralTextureAsset* texture = makeAsset(kProceduralOutputRgba);
+    const std::vector<uint8_t> pixels =
+        patternBytes(static_cast<size_t>(chainBytes(4, 4, kTextureFormatR8G8B8A8, 3)), 2);
+    ASSERT_TRUE(texture->uploadOutput(pixels.data(), 4, 4, 0));
+    texture->unloadFromDevice(false);
+    device->clearTextureRecords();
+    ASSERT_TRUE(texture->uploadOutput(pixels.data(), 4, 4, 0));
+    ASSERT_EQ(device->uploads.size(), 1u);
+    EXPECT_EQ(device->uploads[0].flags, 1);
+    EXPECT_TRUE(device->deleted.empty());
+    EXPECT_NE(texture->uploadFlags & kProceduralUploadHasDeviceTexture, 0u);
+}
+
 TEST_F(ProceduralTextureAssetTest, ReleasingTheDeviceTextureDeletesItOnceAndForgetsTheUpload) {
     ProceduralTextureAsset* texture = makeAsset(kProceduralOutputRgba);
     texture->releaseDeviceTexture();
