@@ -88,8 +88,9 @@ bool inputTextApplyLine(ProceduralMaterial& material, std::string_view line) {
     if (readTextAttribute(line, kInputTextNameKey, names, 2) != 1) {
         return false;
     }
-    const std::string name(names[0]);
-    ProceduralInputDesc* input = material.findInput(name.c_str());
+    // Compared whole: a name holding a zero byte names no input.
+    const std::string_view name = names[0];
+    ProceduralInputDesc* input = material.findInput(name);
     if (input == nullptr || name == kInputTextSkippedInput || name == kProceduralRelinkInputSize) {
         return false;
     }
@@ -111,7 +112,7 @@ bool inputTextApplyLine(ProceduralMaterial& material, std::string_view line) {
             return false;
         }
     }
-    material.setInputVector(name.c_str(), values);
+    material.setInputVector(name, values);
     return true;
 }
 

@@ -107,16 +107,16 @@ void ProceduralMaterial::setTargetQuality(int32_t q) {
     }
 }
 
-ProceduralInputDesc* ProceduralMaterial::findInput(const char* inputName) {
+ProceduralInputDesc* ProceduralMaterial::findInput(std::string_view inputName) {
     for (ProceduralInputDesc& input : inputs) {
-        if (input.name.view() == std::string_view(inputName)) {
+        if (input.name.view() == inputName) {
             return &input;
         }
     }
     return nullptr;
 }
 
-void ProceduralMaterial::setInputVector(const char* inputName, const float values[4]) {
+void ProceduralMaterial::setInputVector(std::string_view inputName, const float values[4]) {
     ProceduralInputDesc* input = findInput(inputName);
     if (input == nullptr || input->kind == kProceduralInputKindImage) {
         return;

@@ -169,14 +169,14 @@ public:
     int32_t getPassIndex() const { return passIndex; }
     int32_t getTargetQuality() const { return targetQuality; }
 
-    // The input of that name, or null.
-    ProceduralInputDesc* findInput(const char* inputName);
+    // The input of that name (equal bytes, equal length), or null.
+    ProceduralInputDesc* findInput(std::string_view inputName);
 
     // ---- input values ----
     // Sets the input's first components (as many as its value type has) to values; when any differs it is
     // marked changed (0x2), and a material that uses the disk cache marks that an input changed since
     // loading. Nothing for an unknown name or an input without components.
-    void setInputVector(const char* inputName, const float values[4]);
+    void setInputVector(std::string_view inputName, const float values[4]);
     // Asks for the outputs to be generated again. In this form no generation queue exists to take the
     // request: only what the material marks itself is done.
     void rebuild();

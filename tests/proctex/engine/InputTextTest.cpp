@@ -164,6 +164,19 @@ TEST_F(InputTextTest, MalformedLinesAreIgnoredOneByOneWhileTheOthersApply) {
     }
 }
 
+// Names are compared whole: a zero byte inside one does not end it early.
+TEST_F(InputTextTest, ANameHoldingAZeroByteNamesNoInput) {
+    for (const std::string& name : {std::string("Float\0x", 7), std::string(kInputTextSkippedInput) + '\0'}) {
+        ProceduralMaterial* material = makeMaterial(1.0f);
+        const std::vector<float> before = values(*material);
+        const std::string text = std::string(kInputTextHeader) + " <input-value input-name=\"" + name +
+                                 "\" uid=\"0\" type=\"" + (name[0] == 'F' ? "0" : "4") +
+                                 "\" value=\"77\"/>\n" + kInputTextClosing;
+        EXPECT_TRUE(ProceduralMaterial::setInputsFromText(*material, text));
+        EXPECT_EQ(values(*material), before);
+    }
+}
+
 TEST_F(InputTextTest, LinesAfterTheClosingTokenAreNotRead) {
     ProceduralMaterial* material = makeMaterial(1.0f);
     const std::string text = std::string(kInputTextHeader) + kInputTextClosing +
