@@ -95,13 +95,23 @@ CacheBenchWorld& cacheBenchWorld() {
         CacheBenchWorld made;
         char pattern[] = "/tmp/vireo-bench-cache-XXXXXX";
         const char* folder = mkdtemp(pattern);
-        made.root = folder != nullptr ? folder : "/tmp";
+        if (folder == nullptr) {
+            std::abort();
+        }
+        made.root = folder;
         return made;
     }();
     if (!world.materials.empty()) {
         return world;
     }
     g_cacheBench = &world;
+    // The scratch folder goes at exit.
+    std::atexit([] {
+        const std::string remove = "rm -rf '" + g_cacheBench->root + "'";
+        if (std::system(remove.c_str()) != 0) {
+            std::fprintf(stderr, "could not remove %s\n", g_cacheBench->root.c_str());
+        }
+    });
     ProceduralDiskCacheAccess access;
     access.entryPath = cacheBenchEntryPath;
     access.readDescription = cacheBenchRead;
