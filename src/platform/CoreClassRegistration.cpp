@@ -38,7 +38,10 @@
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
+#include "platform/ProceduralDiskCache.h"
 #include "platform/ShellServices.h"
+#include "proctex/engine/ProceduralMaterial.h"
+#include "proctex/engine/ProceduralTextureAsset.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
@@ -259,6 +262,9 @@ void registerAllCoreClasses() {
     registerClassCallbacks(kProceduralPackageClassId, nullptr, nullptr, createProceduralTextureService,
                            destroyProceduralTextureService);
     registerTextureClasses();
+    registerProceduralMaterialClass();
+    registerProceduralTextureAssetClass();
+    installProceduralDiskCache();
     registerLightmapTableClass();
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();
