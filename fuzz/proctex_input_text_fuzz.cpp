@@ -42,13 +42,13 @@ const InputTextFuzzInput kInputTextFuzzInputs[] = {
 
 void inputTextFuzzFill(ProceduralMaterial& material) {
     float seed = 0.5f;
-    for (const InputTextFuzzInput& spec : kInputTextFuzzInputs) {
+    for (const InputTextFuzzInput& row : kInputTextFuzzInputs) {
         ProceduralInputDesc input;
-        input.name = spec.name;
-        input.valueType = spec.valueType;
-        input.kind = spec.valueType == 5 ? kProceduralInputKindImage : kProceduralInputKindDefault;
+        input.name = row.name;
+        input.valueType = row.valueType;
+        input.kind = row.valueType == 5 ? kProceduralInputKindImage : kProceduralInputKindDefault;
         for (float& component : input.value) {
-            component = proceduralInputIsInteger(spec.valueType) ? std::floor(seed * 10.0f) : seed;
+            component = proceduralInputIsInteger(row.valueType) ? std::floor(seed * 10.0f) : seed;
             seed = seed * 1.7f - 0.3f;
         }
         material.inputs.pushBack(input);

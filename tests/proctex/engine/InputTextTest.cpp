@@ -60,13 +60,13 @@ protected:
     static ProceduralMaterial* makeMaterial(float scale) {
         ProceduralMaterial* material =
             ProceduralMaterial::createRuntime(kAwakeFieldsCopied, kMemLabelRuntimeAssets);
-        for (const InputTextInputSpec& spec : kInputTextInputs) {
+        for (const InputTextInputSpec& row : kInputTextInputs) {
             ProceduralInputDesc input;
-            input.name = spec.name;
-            input.valueType = spec.valueType;
-            input.kind = spec.valueType == 5 ? kProceduralInputKindImage : kProceduralInputKindDefault;
+            input.name = row.name;
+            input.valueType = row.valueType;
+            input.kind = row.valueType == 5 ? kProceduralInputKindImage : kProceduralInputKindDefault;
             for (int32_t i = 0; i < 4; ++i) {
-                input.value[i] = spec.value[i] * scale;
+                input.value[i] = row.value[i] * scale;
             }
             input.flags = 0;
             material->inputs.pushBack(input);
