@@ -25,10 +25,14 @@
 //   2 for two); aim: at most 1.5 in time.
 // - HSL shifts of a 1024 x 1024 RGBA picture by adjustHsl against a plain float loop of the same rules;
 //   within 1 per channel.
+// - Block decompression of a 1024 x 1024 picture compressed as BC1, BC2, BC3 and two-channel blocks: the
+//   decompression kernels into the tiled image against a plain scalar loop of the block decoding rules (the
+//   tests' block decoder) into rows; bit-equal.
 
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
+#include "proctex/kernels/BlockDecodeKernels.h"
 #include "proctex/kernels/BlurKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/HslKernel.h"
@@ -658,6 +662,66 @@ void BM_ProctexHsl(benchmark::State& state) {
     state.counters["max_difference"] = worst;
 }
 BENCHMARK(BM_ProctexHsl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- block decompression ----
+
+struct ProctexBenchBlockKind {
+    uint32_t compressId;
+    TexgenKernel compress;
+    uint32_t decompressId;
+    TexgenKernel decompress;
+    TexPixelFormat format;
+    BlockModelFormat model;
+    size_t blockBytes;
+};
+const ProctexBenchBlockKind kProctexBenchBlockKinds[] = {
+    {kKernelCompressBc1, compressBlocksBc1, kKernelDecompressBc1, decompressBlocksBc1, kTexFormatBc1,
+     BlockModelFormat::kBc1, 8},
+    {kKernelCompressBc2, compressBlocksBc2, kKernelDecompressBc2, decompressBlocksBc2, kTexFormatBc2,
+     BlockModelFormat::kBc2, 16},
+    {kKernelCompressBc3, compressBlocksBc3, kKernelDecompressBc3, decompressBlocksBc3, kTexFormatBc3,
+     BlockModelFormat::kBc3, 16},
+    {kKernelCompressTwoChannel, compressBlocksTwoChannel, kKernelDecompressTwoChannel,
+     decompressBlocksTwoChannel, kTexFormatTwoChannel, BlockModelFormat::kTwoChannel, 16},
+};
+
+void BM_ProctexBlockDecompression(benchmark::State& state) {
+    const ProctexBenchBlockKind& kind = kProctexBenchBlockKinds[state.range(0)];
+    constexpr uint32_t kLog2Size = 10, kSize = 1u << kLog2Size;
+    KernelTestImage picture(kLog2Size, kLog2Size, kTexFormatRgba8);
+    proctexBenchToTiled(proctexBenchPicture(kSize, kSize), &picture);
+    KernelTestImage compressed(kLog2Size, kLog2Size, kind.format);
+    KernelTestJob compress(kind.compressId, kind.compress, &compressed.image, &picture.image);
+    runKernelTestJob(&compress.job, false);
+    KernelTestImage destination(kLog2Size, kLog2Size, kTexFormatRgba8);
+    KernelTestJob job(kind.decompressId, kind.decompress, &destination.image, &compressed.image);
+    std::vector<uint8_t> plain(size_t(kSize) * kSize * 4);
+    auto runOurs = [&] { runKernelTestJob(&job.job, false); };
+    auto runReference = [&] {
+        for (uint32_t by = 0; by < kSize / 4; ++by) {
+            for (uint32_t bx = 0; bx < kSize / 4; ++bx) {
+                uint8_t pixels[64];
+                blockModelDecode(kind.model, compressed.data() + (by * (kSize / 4) + bx) * kind.blockBytes,
+                                 pixels);
+                for (uint32_t row = 0; row < 4; ++row) {
+                    std::memcpy(&plain[((by * 4 + row) * kSize + bx * 4) * 4], pixels + row * 16, 16);
+                }
+            }
+        }
+    };
+    runOurs();
+    runReference();
+    const std::vector<uint8_t> ours = proctexBenchToRows(destination);
+    if (ours != plain) {
+        state.SkipWithError("the kernel and the plain decoder differ");
+    }
+    proctexBenchTimeBoth(state, runOurs, runReference);
+}
+BENCHMARK(BM_ProctexBlockDecompression)
+    ->ArgName("kind")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace vireo

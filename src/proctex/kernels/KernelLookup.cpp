@@ -5,6 +5,7 @@
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BandRasterKernels.h"
 #include "proctex/kernels/BlendKernels.h"
+#include "proctex/kernels/BlockDecodeKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
 #include "proctex/kernels/DirectionalWarpKernels.h"
@@ -25,6 +26,10 @@ namespace {
 // Variant tables of the families; a null entry is the empty kernel.
 constexpr TexgenKernel kLookupBlockCodec[] = {compressBlocksBc1, compressBlocksBc2, compressBlocksBc3,
                                               compressBlocksTwoChannel};
+// Variants 10 to 13 of the block codec family expand compressed blocks.
+constexpr TexgenKernel kLookupBlockDecode[] = {decompressBlocksBc1, decompressBlocksBc2, decompressBlocksBc3,
+                                               decompressBlocksTwoChannel};
+constexpr uint32_t kBlockDecodeFirstVariant = 10;
 constexpr TexgenKernel kLookupConversion[kConversionTableEntries] = {
     nullptr, importLinearGrey16, importLinearRgba8, nullptr, nullptr, exportLinearGrey16, exportLinearRgba8,
     nullptr, convertBlockFormat};
@@ -122,6 +127,9 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
     case kKernelFamilySharpen:
         return lookupIn(kLookupSharpen, variant);
     case kKernelFamilyBlockCodec:
+        if (variant >= kBlockDecodeFirstVariant) {
+            return lookupIn(kLookupBlockDecode, variant - kBlockDecodeFirstVariant);
+        }
         return lookupIn(kLookupBlockCodec, variant);
     case kKernelFamilyConversion:
         return lookupIn(kLookupConversion, variant);
