@@ -10,6 +10,7 @@
 #include "proctex/kernels/ConversionKernels.h"
 #include "proctex/kernels/DirectionalWarpKernels.h"
 #include "proctex/kernels/GradientWarpKernels.h"
+#include "proctex/kernels/ImageStreamKernel.h"
 #include "proctex/kernels/LightingKernels.h"
 #include "proctex/kernels/PolygonKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
@@ -151,6 +152,8 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupPolygons, variant);
     case kKernelFamilyBandRaster:
         return bandRasterKernelForVariant(variant);
+    case kKernelFamilyImageStream:
+        return variant == 0 ? decodeImageStream : texgenEmptyKernel;
     default:
         return texgenEmptyKernel;
     }
