@@ -28,6 +28,11 @@
 // - Block decompression of a 1024 x 1024 picture compressed as BC1, BC2, BC3 and two-channel blocks: the
 //   decompression kernels into the tiled image against a plain scalar loop of the block decoding rules (the
 //   tests' block decoder) into rows; bit-equal.
+// - JPEG decoding of 1024 x 1024 streams that libjpeg-turbo encodes (grey, 4:4:4 and 4:2:0 at quality 90,
+//   4:2:0 with restart markers every unit row) by the stream decoder kernel (set-up and one range call over
+//   the whole image) against tjDecompress2 with the accurate integer DCT and chroma replication into RGBX
+//   rows; the largest channel difference is printed (grey within 2; colour within 3, see the decoder
+//   tests); aim: at most 1.5 in time.
 
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/kernels/AffineKernels.h"
@@ -39,6 +44,7 @@
 #include "proctex/kernels/ResampleKernels.h"
 
 #include "support/TexgenBlockDecoder.h"
+#include "support/TexgenJpegStreams.h"
 #include "support/TexgenKernelImages.h"
 
 #include <benchmark/benchmark.h>
@@ -719,6 +725,48 @@ void BM_ProctexBlockDecompression(benchmark::State& state) {
 }
 BENCHMARK(BM_ProctexBlockDecompression)
     ->ArgName("kind")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- JPEG decoding ----
+
+void BM_ProctexJpegDecode(benchmark::State& state) {
+    const TestJpegForm forms[] = {{1, 1, 1, 90, 0}, {3, 1, 1, 90, 0}, {3, 2, 2, 90, 0}, {3, 2, 2, 90, 64}};
+    const TestJpegForm& form = forms[state.range(0)];
+    constexpr uint32_t kLog2Size = 10, kSize = 1u << kLog2Size;
+    const std::vector<uint8_t> picture = testJpegPicture(kSize, kSize, form.components);
+    const std::vector<uint8_t> stream = encodeTestJpeg(picture.data(), kSize, kSize, form);
+    KernelTestImage destination(kLog2Size, kLog2Size, kTexFormatRgba8);
+    ImageStreamTestJob job(stream.data(), uint32_t(stream.size()), &destination.image);
+    std::vector<uint8_t> reference(size_t(kSize) * kSize * 4);
+    tjhandle handle = tjInitDecompress();
+    auto runOurs = [&] { job.run(); };
+    auto runReference = [&] {
+        tjDecompress2(handle, stream.data(), static_cast<unsigned long>(stream.size()), reference.data(),
+                      kSize, 0, kSize, TJPF_RGBX, TJFLAG_ACCURATEDCT | TJFLAG_FASTUPSAMPLE);
+    };
+    runOurs();
+    runReference();
+    int worst = 0;
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                worst = std::max(worst, std::abs(int(destination.rgba(x, y)[c]) -
+                                                 int(reference[(size_t(y) * kSize + x) * 4 + c])));
+            }
+        }
+    }
+    if (worst > (form.components == 1 ? 2 : 3)) {
+        state.SkipWithError("the decoder and libjpeg-turbo differ by more than the tests allow");
+    }
+    proctexBenchTimeBoth(state, runOurs, runReference);
+    tjDestroy(handle);
+    state.counters["max_difference"] = worst;
+    state.counters["stream_kb"] = double(stream.size()) / 1024.0;
+}
+BENCHMARK(BM_ProctexJpegDecode)
+    ->ArgName("form")
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
