@@ -637,7 +637,60 @@ struct DecodeRun {
     uint32_t writeFirstRow, writeEndRow; // destination pixel rows this call writes
 };
 
-// Writes the MCU's pixels that lie inside the visible frame and the call's rows.
+// Four grey samples as four opaque RGBA pixels.
+inline __m128i greyToRgba4(const uint8_t* luma) {
+    uint32_t four;
+    std::memcpy(&four, luma, 4);
+    __m128i v = _mm_cvtsi32_si128(int32_t(four));
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    return _mm_or_si128(v, _mm_set1_epi32(int32_t(0xFF000000u)));
+}
+
+// Four pixels of ycbcrToRgba at once, split so that every product fits 16-bit factors: 91881 = 65536 +
+// 26345, 46802 = 65536 - 18734, 116130 = 2 x 65536 - 14942, each rounded sum formed by one multiply-add of
+// (value, 2) pairs with (factor, 16384) or of (cb, cr) pairs; equal to the scalar conversion.
+inline __m128i ycbcrToRgba4(__m128i y, __m128i cb, __m128i cr) {
+    const __m128i bias = _mm_set1_epi32(128);
+    cb = _mm_sub_epi32(cb, bias);
+    cr = _mm_sub_epi32(cr, bias);
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i two = _mm_set1_epi32(2 << 16); // 2 in the high half of each 32-bit lane
+    const __m128i crPairs = _mm_or_si128(_mm_and_si128(cr, low), two);
+    const __m128i cbPairs = _mm_or_si128(_mm_and_si128(cb, low), two);
+    const __m128i cbCr = _mm_or_si128(_mm_and_si128(cb, low), _mm_slli_epi32(cr, 16));
+    const __m128i red =
+        _mm_add_epi32(_mm_add_epi32(y, cr),
+                      _mm_srai_epi32(_mm_madd_epi16(crPairs, _mm_set1_epi32(26345 | 16384 << 16)), 16));
+    const __m128i green = _mm_add_epi32(
+        _mm_sub_epi32(y, cr),
+        _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(cbCr, _mm_set1_epi32(int32_t(uint32_t(uint16_t(-22554)) |
+                                                                                 18734u << 16))),
+                                     _mm_set1_epi32(32768)),
+                       16));
+    const __m128i blue = _mm_add_epi32(
+        _mm_add_epi32(y, _mm_add_epi32(cb, cb)),
+        _mm_srai_epi32(
+            _mm_madd_epi16(cbPairs, _mm_set1_epi32(int32_t(uint32_t(uint16_t(-14942)) | 16384u << 16))), 16));
+    const __m128i rg = _mm_packs_epi32(red, green);
+    const __m128i ba = _mm_packs_epi32(blue, _mm_set1_epi32(255));
+    const __m128i planes = _mm_packus_epi16(rg, ba); // R0-3 G0-3 B0-3 A0-3
+    const __m128i rgPairs = _mm_unpacklo_epi8(planes, _mm_srli_si128(planes, 4));
+    const __m128i baPairs = _mm_unpacklo_epi8(_mm_srli_si128(planes, 8), _mm_srli_si128(planes, 12));
+    return _mm_unpacklo_epi16(rgPairs, baPairs);
+}
+
+// Four samples of a plane row from luma column lx, replicated when the plane has half the columns.
+inline __m128i planeSamples4(const uint8_t* row, uint32_t lx, uint32_t shift) {
+    if (shift == 0) {
+        return _mm_setr_epi32(row[lx], row[lx + 1], row[lx + 2], row[lx + 3]);
+    }
+    const uint32_t a = row[lx >> 1], b = row[(lx >> 1) + 1];
+    return _mm_setr_epi32(int32_t(a), int32_t(a), int32_t(b), int32_t(b));
+}
+
+// Writes the MCU's pixels that lie inside the visible frame and the call's rows. MCUs start at multiples
+// of 8 pixels, so whole groups of 4 pixels are 4 consecutive pixels of one tile.
 void writeMcu(const DecodeRun& run, const McuPlanes& planes, uint32_t mcu) {
     uint32_t x0 = (mcu % run.mcusPerRow) * run.mcuWidth, y0 = (mcu / run.mcusPerRow) * run.mcuHeight;
     uint32_t yBegin = std::max(y0, run.writeFirstRow), yEnd = std::min(y0 + run.mcuHeight, run.writeEndRow);
@@ -647,10 +700,16 @@ void writeMcu(const DecodeRun& run, const McuPlanes& planes, uint32_t mcu) {
     }
     const StreamState& s = *run.state;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(run.destination);
+    const uint32_t groupsEnd = x0 + ((xEnd - x0) & ~3u);
     if (s.components == 1) {
         for (uint32_t y = yBegin; y < yEnd; ++y) {
             const uint8_t* luma = planes.plane[0] + (y - y0) * kPlaneStride;
-            for (uint32_t x = x0; x < xEnd; ++x) {
+            uint32_t x = x0;
+            for (; x < groupsEnd; x += 4) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + tiledPixelIndex(x, y, run.log2Width)),
+                                 greyToRgba4(luma + (x - x0)));
+            }
+            for (; x < xEnd; ++x) {
                 uint32_t v = luma[x - x0];
                 pixels[tiledPixelIndex(x, y, run.log2Width)] = v | v << 8 | v << 16 | 0xFF000000u;
             }
@@ -669,7 +728,15 @@ void writeMcu(const DecodeRun& run, const McuPlanes& planes, uint32_t mcu) {
         const uint8_t* luma = planes.plane[0] + (ly >> shiftY[0]) * kPlaneStride;
         const uint8_t* cb = planes.plane[1] + (ly >> shiftY[1]) * kPlaneStride;
         const uint8_t* cr = planes.plane[2] + (ly >> shiftY[2]) * kPlaneStride;
-        for (uint32_t x = x0; x < xEnd; ++x) {
+        uint32_t x = x0;
+        for (; x < groupsEnd; x += 4) {
+            uint32_t lx = x - x0;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + tiledPixelIndex(x, y, run.log2Width)),
+                             ycbcrToRgba4(planeSamples4(luma, lx, shiftX[0]),
+                                          planeSamples4(cb, lx, shiftX[1]),
+                                          planeSamples4(cr, lx, shiftX[2])));
+        }
+        for (; x < xEnd; ++x) {
             uint32_t lx = x - x0;
             pixels[tiledPixelIndex(x, y, run.log2Width)] =
                 ycbcrToRgba(luma[lx >> shiftX[0]], cb[lx >> shiftX[1]], cr[lx >> shiftX[2]]);
@@ -678,7 +745,9 @@ void writeMcu(const DecodeRun& run, const McuPlanes& planes, uint32_t mcu) {
 }
 
 // Decodes MCUs [first, end) from the reader's position, resetting the predictions at each restart
-// interval (the first MCU starts one), and writes what lies in the run's rows.
+// interval (the first MCU starts one), and writes what lies in the run's rows. A broken code ends its
+// restart interval (with a marker index the next interval starts behind its marker, so the image does not
+// depend on where work items begin) or, without one, the decoding.
 void decodeMcus(const DecodeRun& run, BitReader& reader, uint32_t first, uint32_t end) {
     const StreamState& s = *run.state;
     const uint16_t* huffman = huffmanTables(run.job);
@@ -709,22 +778,32 @@ void decodeMcus(const DecodeRun& run, BitReader& reader, uint32_t first, uint32_
             }
             prediction[0] = prediction[1] = prediction[2] = 0;
         }
-        for (uint32_t c = 0; c < s.components; ++c) {
+        bool broken = false;
+        for (uint32_t c = 0; c < s.components && !broken; ++c) {
             const StreamComponent& sc = s.scan[c];
             const uint16_t* dcTable = huffman + sc.dcTable * 65536;
             const uint16_t* acTable = huffman + sc.acTable * 65536;
             const uint16_t* q = quant + sc.quant * 64;
-            for (uint32_t by = 0; by < sc.v; ++by) {
+            for (uint32_t by = 0; by < sc.v && !broken; ++by) {
                 for (uint32_t bx = 0; bx < sc.h; ++bx) {
                     std::memset(block, 0, sizeof(block));
                     bool dcOnly = true;
                     if (!decodeBlock(reader, dcTable, acTable, q, &prediction[c], block, &dcOnly)) {
-                        return; // a broken code or the data's end: the interval stops here
+                        broken = true; // a broken code or the data's end: the interval stops here
+                        break;
                     }
                     inverseDct(block, dcOnly, planes.plane[sc.frameIndex] + by * 8 * kPlaneStride + bx * 8,
                                kPlaneStride);
                 }
             }
+        }
+        if (broken) {
+            if (s.restartInterval == 0 || s.markersUsable == 0) {
+                return;
+            }
+            // Go on at the next interval, as an item that starts there does.
+            mcu = (mcu / s.restartInterval + 1) * s.restartInterval - 1;
+            continue;
         }
         writeMcu(run, planes, mcu);
     }

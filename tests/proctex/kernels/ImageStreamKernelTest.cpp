@@ -6,7 +6,8 @@
 // alone), also with more restart markers than the index holds; damaged streams as a table (over-full
 // Huffman counts, table classes and identifiers above 1, sampling factors outside 1 and 2, unknown table or
 // component selectors, other frame kinds, cut headers, cut data, a frame larger than the destination): the
-// refused ones write and probe nothing, the others decode what they can without leaving the destination.
+// refused ones write and probe nothing, the others decode what they can without leaving the destination,
+// a broken code ending only its restart interval, and one call writes what work items write.
 
 #include "proctex/kernels/ImageStreamKernel.h"
 
@@ -191,10 +192,11 @@ size_t findMarker(const std::vector<uint8_t>& stream, uint8_t marker) {
 }
 
 enum class DamageResult {
-    kRefused,           // probe reports nothing, decoding writes nothing
-    kTablesRefused,     // probe reports the size (it reads only the frame), decoding writes nothing
-    kTopRowsMatch,      // the first 16 rows match the undamaged reference, the last row is untouched
-    kVisiblePartMatches // decodes within 2 of the reference where the destination holds the frame
+    kRefused,            // probe reports nothing, decoding writes nothing
+    kTablesRefused,      // probe reports the size (it reads only the frame), decoding writes nothing
+    kTopRowsMatch,       // the first 16 rows match the undamaged reference, the last row is untouched
+    kVisiblePartMatches, // decodes within 2 of the reference where the destination holds the frame
+    kLaterIntervalsMatch // the last 16 rows of the frame match the reference
 };
 
 struct DamageCase {
@@ -253,6 +255,15 @@ const DamageCase kDamageCases[] = {
      DamageResult::kTopRowsMatch},
     {"CutInTheEntropyCodedDataWithRestarts", kLarge, [](std::vector<uint8_t>& s) { s.resize(s.size() / 2); },
      DamageResult::kTopRowsMatch},
+    {"BrokenCodeInsideARestartInterval", kLarge,
+     [](std::vector<uint8_t>& s) {
+         size_t at = findMarker(s, 0xDA);
+         while (!(s[at] == 0xFF && s[at + 1] == 0xD0)) {
+             ++at;
+         }
+         std::fill(s.begin() + long(at) + 2, s.begin() + long(at) + 40, uint8_t(0xFE)); // codes of all ones
+     },
+     DamageResult::kLaterIntervalsMatch},
     {"FrameLargerThanTheDestination", kLarge, [](std::vector<uint8_t>&) {}, DamageResult::kVisiblePartMatches,
      6, 5},
     {"FrameWiderThanTheDestination", kColour, [](std::vector<uint8_t>&) {}, DamageResult::kVisiblePartMatches,
@@ -288,6 +299,11 @@ TEST_P(ImageStreamDamageTest, GivesTheSoundResultAndStaysInsideTheDestination) {
     KernelTestImage destination = untouchedDestination(log2Width, log2Height);
     ImageStreamTestJob job(bytes.get(), uint32_t(stream.size()), &destination.image);
     job.run({2});
+    KernelTestImage whole = untouchedDestination(log2Width, log2Height);
+    ImageStreamTestJob one(bytes.get(), uint32_t(stream.size()), &whole.image);
+    one.run();
+    EXPECT_EQ(0, std::memcmp(whole.data(), destination.data(), whole.bytes()))
+        << "one call and work items differ";
     switch (c.result) {
     case DamageResult::kRefused:
     case DamageResult::kTablesRefused:
@@ -298,6 +314,18 @@ TEST_P(ImageStreamDamageTest, GivesTheSoundResultAndStaysInsideTheDestination) {
                             c.base.form.components == 3);
         EXPECT_TRUE(pixelUntouched(destination, 0, c.base.height - 1));
         break;
+    case DamageResult::kLaterIntervalsMatch: {
+        KernelTestImage bottom(8, 4, kTexFormatRgba8);
+        for (uint32_t y = 0; y < 16; ++y) {
+            for (uint32_t x = 0; x < c.base.width; ++x) {
+                std::memcpy(bottom.rgba(x, y), destination.rgba(x, c.base.height - 16 + y), 4);
+            }
+        }
+        std::vector<uint8_t> bottomReference(reference.end() - ptrdiff_t(c.base.width) * 16 * 4,
+                                             reference.end());
+        expectNearReference(differenceFrom(bottom, bottomReference, c.base.width, 16), true);
+        break;
+    }
     case DamageResult::kVisiblePartMatches: {
         uint32_t rows = std::min(c.base.height, destination.height());
         expectNearReference(differenceFrom(destination, reference, c.base.width, rows),
