@@ -7,11 +7,14 @@
 // Huffman counts, table classes and identifiers above 1, sampling factors outside 1 and 2, unknown table or
 // component selectors, other frame kinds, cut headers, cut data, a frame larger than the destination): the
 // refused ones write and probe nothing, the others decode what they can without leaving the destination,
-// a broken code ending only its restart interval, and one call writes what work items write.
+// a broken code ending only its restart interval, and one call writes what work items write; restart
+// streams decoded by block-row items on four threads at once write what one call writes.
 
 #include "proctex/kernels/ImageStreamKernel.h"
 
 #include "proctex/kernels/KernelLookup.h"
+
+#include "core/threads/Thread.h"
 #include "support/TexgenJpegStreams.h"
 
 #include <gtest/gtest.h>
@@ -337,6 +340,57 @@ TEST_P(ImageStreamDamageTest, GivesTheSoundResultAndStaysInsideTheDestination) {
 
 INSTANTIATE_TEST_SUITE_P(Damage, ImageStreamDamageTest, ::testing::ValuesIn(kDamageCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+// ---- work items on threads ----
+
+struct StreamThreadShare {
+    TexgenKernelJob* job;
+    uint32_t first;
+    uint32_t stride;
+};
+
+uint32_t streamThreadRun(void* userData) {
+    auto* share = static_cast<StreamThreadShare*>(userData);
+    TexgenKernelCall call;
+    call.job = share->job;
+    call.phase = kPhaseRange;
+    call.endBlockColumn = tiledBlockColumns(share->job->images[0]->log2Width);
+    const uint32_t rows = tiledBlockRows(share->job->images[0]->log2Height);
+    for (uint32_t row = share->first; row < rows; row += share->stride) {
+        call.firstBlockRow = row;
+        call.endBlockRow = row + 1;
+        share->job->kernel(&call);
+    }
+    return 0;
+}
+
+TEST(KernelThreadsTest, JpegRestartItemsOnFourThreadsWriteWhatOneCallWrites) {
+    for (const StreamCase& c : {kStreamCases[6], kStreamCases[9]}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> stream = streamOf(c);
+        KernelTestImage alone = untouchedDestination(ceilLog2(c.width), ceilLog2(c.height));
+        ImageStreamTestJob one(stream.data(), uint32_t(stream.size()), &alone.image);
+        one.run();
+        KernelTestImage threaded = untouchedDestination(ceilLog2(c.width), ceilLog2(c.height));
+        ImageStreamTestJob items(stream.data(), uint32_t(stream.size()), &threaded.image);
+        TexgenKernelCall setup;
+        setup.job = &items.job.job;
+        setup.phase = kPhaseSetup;
+        items.job.job.kernel(&setup);
+        items.job.job.splitMode = kSplitBlockRows;
+        constexpr uint32_t kWorkers = 4;
+        Thread threads[kWorkers];
+        StreamThreadShare shares[kWorkers];
+        for (uint32_t i = 0; i < kWorkers; ++i) {
+            shares[i] = {&items.job.job, i, kWorkers};
+            threads[i].run(streamThreadRun, &shares[i], 0, -1);
+        }
+        for (Thread& thread : threads) {
+            thread.waitForExit(false);
+        }
+        EXPECT_EQ(std::memcmp(threaded.data(), alone.data(), alone.bytes()), 0);
+    }
+}
 
 } // namespace
 } // namespace vireo
