@@ -435,10 +435,11 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
     const Functions& f = *m_functions;
     bindTargets();
     applyRenderStates(renderStates);
-    applyClipCorrection();
-    // A program reads its inputs from the generic attributes alone: the conventional arrays are turned off
-    // once, and set again by the next draw without programs.
+    // A program reads its inputs from the generic attributes alone and places its positions by its own
+    // fix-up: the clip correction and the conventional arrays are for draws without programs (the arrays
+    // are turned off once, and set again by the next such draw).
     if (programs == nullptr) {
+        applyClipCorrection();
         applyVertexInputs(inputs, inputCount);
     } else {
         disableConventionalArrays();
