@@ -209,6 +209,8 @@ private:
     bool loadDrawingFunctions();
     void applyRenderStates(const uint32_t* renderStates);
     void applyVertexInputs(const D3D9GlVertexInput* inputs, uint32_t inputCount);
+    // Turns every conventional vertex array off, unless they are off already.
+    void disableConventionalArrays();
     void applyClipCorrection();
     void applyTextureStages(const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
                             const uint32_t* renderStates);
@@ -253,6 +255,8 @@ private:
     uint32_t m_whiteTexture = 0;
     uint32_t whiteTexture();
     void restoreTargets();
+    // restoreTargets on the current context.
+    void bindTargets();
     // Whether the first colour target is a texture's level, drawn in the texture's row order (row 0 first):
     // the draws turn upside down and wind the other way.
     bool drawsInTextureRows() const { return m_colors[0] != nullptr && m_colors[0]->texture != 0; }
@@ -267,6 +271,10 @@ private:
     uintptr_t m_context = 0;
     uint32_t m_drawFramebuffer = 0;
     uint32_t m_readFramebuffer = 0;
+    // Whether the draw framebuffer holds the targets as they are set.
+    bool m_targetsAttached = false;
+    // Whether the conventional vertex arrays are all off (after a draw with programs).
+    bool m_conventionalArraysOff = false;
     // The viewport's size (for the half-pixel shift of Direct3D's pixel centres).
     int32_t m_viewportWidth = 1;
     int32_t m_viewportHeight = 1;

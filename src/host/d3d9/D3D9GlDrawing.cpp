@@ -360,8 +360,25 @@ void D3D9GlDevice::applyClipCorrection() {
     f.loadIdentity();
 }
 
+void D3D9GlDevice::disableConventionalArrays() {
+    if (m_conventionalArraysOff) {
+        return;
+    }
+    const Functions& f = *m_functions;
+    f.disableClientState(kDrawGlVertexArray);
+    f.disableClientState(kDrawGlNormalArray);
+    f.disableClientState(kDrawGlColorArray);
+    for (uint32_t set = 0; set < kDrawGlDrawTextureSets; ++set) {
+        f.clientActiveTexture(kDrawGlTexture0 + set);
+        f.disableClientState(kDrawGlTextureCoordArray);
+    }
+    f.clientActiveTexture(kDrawGlTexture0);
+    m_conventionalArraysOff = true;
+}
+
 void D3D9GlDevice::applyVertexInputs(const D3D9GlVertexInput* inputs, uint32_t inputCount) {
     const Functions& f = *m_functions;
+    m_conventionalArraysOff = false;
     bool position = false;
     bool normal = false;
     bool color = false;
@@ -416,10 +433,17 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
         return;
     }
     const Functions& f = *m_functions;
-    restoreTargets();
+    bindTargets();
     applyRenderStates(renderStates);
-    applyClipCorrection();
-    applyVertexInputs(inputs, inputCount);
+    // A program reads its inputs from the generic attributes alone and places its positions by its own
+    // fix-up: the clip correction and the conventional arrays are for draws without programs (the arrays
+    // are turned off once, and set again by the next such draw).
+    if (programs == nullptr) {
+        applyClipCorrection();
+        applyVertexInputs(inputs, inputCount);
+    } else {
+        disableConventionalArrays();
+    }
     if (programs == nullptr || programs->pixel == nullptr) {
         applyTextureStages(stages, renderStates);
     }
