@@ -126,6 +126,45 @@ bool wheelRayBox(const Vector3& origin, const Vector3& direction, const MinMaxBo
     return true;
 }
 
+// The squared distance from the segment to the oriented box: the segment is taken into the box frame, where
+// the squared distance of its point at t to the box is convex in t, and its least value is found by a
+// golden-section search.
+float wheelSegmentOrientedBoxDistanceSq(const Vector3& start, const Vector3& end, const OrientedBox& box) {
+    Vector3 localStart, localEnd;
+    box.rotation.transposeTransformInto(wheelSub(start, box.centre), localStart);
+    box.rotation.transposeTransformInto(wheelSub(end, box.centre), localEnd);
+    auto distanceSq = [&](double t) {
+        double sum = 0.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double p = localStart[axis] + (double(localEnd[axis]) - localStart[axis]) * t;
+            const double e = box.extents[axis];
+            const double excess = p > e ? p - e : (p < -e ? -e - p : 0.0);
+            sum += excess * excess;
+        }
+        return sum;
+    };
+    constexpr double kGolden = 0.6180339887498949;
+    double lo = 0.0, hi = 1.0;
+    double a = hi - kGolden * (hi - lo), b = lo + kGolden * (hi - lo);
+    double fa = distanceSq(a), fb = distanceSq(b);
+    for (int i = 0; i < 80; ++i) {
+        if (fa <= fb) {
+            hi = b;
+            b = a;
+            fb = fa;
+            a = hi - kGolden * (hi - lo);
+            fa = distanceSq(a);
+        } else {
+            lo = a;
+            a = b;
+            fa = fb;
+            b = lo + kGolden * (hi - lo);
+            fb = distanceSq(b);
+        }
+    }
+    return float(std::min({fa, fb, distanceSq(0.0), distanceSq(1.0)}));
+}
+
 bool wheelBoxContains(const MinMaxBox& box, const Vector3& point) {
     return point.x >= box.minimum.x && point.x <= box.maximum.x && point.y >= box.minimum.y &&
            point.y <= box.maximum.y && point.z >= box.minimum.z && point.z <= box.maximum.z;
@@ -731,6 +770,11 @@ bool WheelShape::overlapsBox(const MinMaxBox& box) {
     up.negatedInto(down);
     float distance = 0.0f;
     return wheelRayBox(centre, down, box, distance) && distance <= suspensionTravel + radius;
+}
+
+bool WheelShape::overlapsOrientedBox(const OrientedBox& box) {
+    const WheelSegment segment = getSegment();
+    return wheelSegmentOrientedBoxDistanceSq(segment.start, segment.end, box) < kWheelBoxTolerance;
 }
 
 bool WheelShape::overlapsCapsule(const WheelQueryCapsule& capsule) {

@@ -205,6 +205,7 @@ public:
     WheelSegment getSegment();
     bool overlapsSphere(const WheelQuerySphere& sphere);
     bool overlapsBox(const MinMaxBox& box);
+    bool overlapsOrientedBox(const OrientedBox& box);
     bool overlapsCapsule(const WheelQueryCapsule& capsule);
     void getWorldBounds(MinMaxBox& out);
     // Centre then radius; an invalid operation is reported when the radius is negative (still written).

@@ -576,6 +576,45 @@ TEST_F(WheelShapeTest, TheOverlapQueriesTestTheSegment) {
                                           {{0.5f, 0.0f, 0.5f}, {1.0f, 0.5f, 1.0f}, 0.6f},
                                           {{0.5f, 0.0f, 0.5f}, {1.0f, 0.5f, 1.0f}, 0.9f}};
     const WheelSegment segment = wheel->getSegment();
+    // Oriented boxes against the sampled distance of the segment's points to the box.
+    struct OrientedCase {
+        Vector3 centre, extents;
+        double angle;
+    };
+    const OrientedCase oriented[] = {{{0.4f, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, 0.0},
+                                     {{0.7f, 1.5f, 0}, {0.5f, 0.5f, 0.5f}, 0.0},
+                                     {{0.45f, 1.5f, 0}, {0.5f, 0.2f, 0.5f}, kPi / 4},
+                                     {{1.2f, 1.5f, 0}, {0.5f, 0.2f, 0.5f}, kPi / 4},
+                                     {{0, 0.8f, 0}, {1, 0.3f, 1}, 0.3},
+                                     {{0, 0.5f, 0}, {1, 0.3f, 1}, 0.3},
+                                     {{0, 1.5f, 0}, {0.1f, 0.1f, 0.1f}, 1.0}};
+    for (const OrientedCase& c : oriented) {
+        OrientedBox box;
+        Matrix3x3 rotation;
+        rotation.fromQuaternion(axisAngle(0, 0, 1, c.angle));
+        box.set(c.centre, c.extents, rotation);
+        const auto m = matrixOfD({0, 0, std::sin(c.angle / 2), std::cos(c.angle / 2)});
+        double best = DBL_MAX;
+        for (int i = 0; i <= 20000; ++i) {
+            const double t = i / 20000.0;
+            const std::array<double, 3> offset = {
+                segment.start.x + (segment.end.x - segment.start.x) * t - c.centre.x,
+                segment.start.y + (segment.end.y - segment.start.y) * t - c.centre.y,
+                segment.start.z + (segment.end.z - segment.start.z) * t - c.centre.z};
+            // Into the box frame: the transpose of its rotation.
+            const std::array<double, 9> transposed = {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
+            const auto local = applyD(transposed, offset);
+            const double e[3] = {c.extents.x, c.extents.y, c.extents.z};
+            double sum = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double excess = std::max(0.0, std::fabs(local[k]) - e[k]);
+                sum += excess * excess;
+            }
+            best = std::min(best, sum);
+        }
+        EXPECT_EQ(wheel->overlapsOrientedBox(box), best < double(kWheelBoxTolerance))
+            << c.centre.x << " " << c.centre.y << " " << c.angle;
+    }
     for (const WheelQueryCapsule& c : capsules) {
         const double distanceSq = distanceSqBySampling(segment.start, segment.end, c.start, c.end);
         EXPECT_EQ(wheel->overlapsCapsule(c), distanceSq < double(c.radius) * c.radius) << c.radius;
