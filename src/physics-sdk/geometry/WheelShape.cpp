@@ -8,7 +8,9 @@
 #include "physics-sdk/geometry/ConstraintRowLink.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/SpringDamperEffector.h"
+#include "physics-sdk/lowlevel/DebugRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +170,34 @@ float wheelSegmentOrientedBoxDistanceSq(const Vector3& start, const Vector3& end
 bool wheelBoxContains(const MinMaxBox& box, const Vector3& point) {
     return point.x >= box.minimum.x && point.x <= box.maximum.x && point.y >= box.minimum.y &&
            point.y <= box.maximum.y && point.z >= box.minimum.z && point.z <= box.maximum.z;
+}
+
+// Rotations about the y and z axes, and a product of two rotations.
+Matrix3x3 wheelRotationY(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    Matrix3x3 out;
+    const float m[9] = {c, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, c};
+    std::copy(m, m + 9, out.m);
+    return out;
+}
+
+Matrix3x3 wheelRotationZ(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    Matrix3x3 out;
+    const float m[9] = {c, -s, 0.0f, s, c, 0.0f, 0.0f, 0.0f, 1.0f};
+    std::copy(m, m + 9, out.m);
+    return out;
+}
+
+Matrix3x3 wheelMultiply(const Matrix3x3& a, const Matrix3x3& b) {
+    Matrix3x3 out;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            out.m[3 * r + c] =
+                a.m[3 * r] * b.m[c] + a.m[3 * r + 1] * b.m[3 + c] + a.m[3 * r + 2] * b.m[6 + c];
+        }
+    }
+    return out;
 }
 
 void wheelClearContact(WheelContact& contact) {
@@ -812,6 +842,43 @@ void WheelShape::getLocalSphere(Vector4& out) const {
                                __FILE__, __LINE__);
     }
     out.fromVector3AndW(Vector3{0.0f, 0.0f, 0.0f}, sphereRadius);
+}
+
+// ---- drawing ----
+
+void WheelShape::drawDebug(DebugRenderer& renderer) {
+    if (!hasAnyFlag(kShapeFlagVisualization) || getSdkParameter(kSdkParameterVisualizeWheels) == 0.0f) {
+        return;
+    }
+    const Matrix3x4& pose = *getGlobalPose();
+    Vector3 up;
+    pose.rotation.columnInto(1, up);
+    const Vector3& centre = pose.translation;
+    const bool material = hasFlag(kWheelMaterialFriction);
+    // The suspension line from the segment's upper point down the up axis.
+    const Vector3 lineStart = material ? wheelAdd(centre, wheelScale(up, suspensionTravel)) : centre;
+    const float lineLength = material ? 2.0f * suspensionTravel : suspensionTravel + radius;
+    renderer.addLine(lineStart, wheelSub(lineStart, wheelScale(up, lineLength)), kWheelColourPlain);
+
+    // The rolling frame: steered about up, turned so the circles stand across the axle, rolled.
+    Matrix3x4 frame;
+    frame.rotation = wheelMultiply(wheelMultiply(wheelMultiply(pose.rotation, wheelRotationY(steerAngle)),
+                                                 wheelRotationY(1.57079632679f)),
+                                   wheelRotationZ(axleAngle));
+    const bool hasContact = current.contactPosition != kUnlimitedValue;
+    if (!hasContact) {
+        const float drop = material ? suspensionTravel - radius : suspensionTravel;
+        frame.translation = wheelSub(centre, wheelScale(up, drop));
+    } else {
+        frame.translation =
+            wheelAdd(wheelSub(centre, wheelScale(up, current.contactPosition)), wheelScale(up, radius));
+    }
+    const Vector3 anchorWorld = toWorld(wheelBodyOf(current.otherShape), current.anchorPoint);
+    const bool moved = anchorWorld.x != current.point.x || anchorWorld.y != current.point.y ||
+                       anchorWorld.z != current.point.z;
+    const uint32_t colour = moved ? kWheelColourMovedAnchor : kWheelColourPlain;
+    renderer.addCircle(kWheelCircleFirst, frame, colour, radius, true);
+    renderer.addCircle(kWheelCircleSecond, frame, colour, radius, true);
 }
 
 } // namespace vireo::physicssdk

@@ -18,6 +18,7 @@
 
 namespace vireo::physicssdk {
 
+class DebugRenderer;
 class RigidBodyCore;
 class SceneCore;
 class WheelShape;
@@ -43,6 +44,13 @@ inline constexpr float kWheelTireTimeScale = 1.0f;
 // The rolling angle is kept within (kWheelAngleMin, kWheelAngleWrap].
 inline constexpr float kWheelAngleWrap = 6.28318530718f;
 inline constexpr float kWheelAngleMin = 0.0f;
+// The SDK parameter whose zero value keeps the wheels' own drawing off.
+inline constexpr uint32_t kSdkParameterVisualizeWheels = 39;
+// Colours and circle styles of the wheel's drawing.
+inline constexpr uint32_t kWheelColourPlain = 0xFFFFFFFFu;
+inline constexpr uint32_t kWheelColourMovedAnchor = 0xFFFF0000u;
+inline constexpr uint32_t kWheelCircleFirst = 21;
+inline constexpr uint32_t kWheelCircleSecond = 3;
 // The segment-to-oriented-box distance below which a wheel overlaps the box.
 inline constexpr float kWheelBoxTolerance = 1e-6f;
 
@@ -211,6 +219,9 @@ public:
     // Centre then radius; an invalid operation is reported when the radius is negative (still written).
     void getWorldSphere(Vector4& out);
     void getLocalSphere(Vector4& out) const;
+    // With the shape's visualisation flag: the suspension line and the wheel's two circles in its rolling
+    // frame (red while the contact point has left its anchor).
+    void drawDebug(DebugRenderer& renderer);
 
     // Where the wheel sits in the scene core's wheelShapes list.
     uint32_t wheelIndex = 0;

@@ -4,10 +4,12 @@
 // override, the published contact, the row passes (callback drop, contact-plane directions with and
 // without steering, the slip angle at rest, rows removed by zero stiffness, no rim row past the radius and
 // no suspension row without travel, a changed spring waiting for the row's next creation), the segment
-// geometry and overlap queries, and a wheel carrying a body on flat ground settling at the compression of
-// its spring under the body's weight.
+// geometry and overlap queries, the debug drawing, and a wheel carrying a body on flat ground settling at
+// the compression of its spring under the body's weight.
 #include "physics-sdk/geometry/WheelShape.h"
 #include "physics-sdk/geometry/ConstraintRowLink.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/lowlevel/DebugRenderer.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
@@ -619,6 +621,100 @@ TEST_F(WheelShapeTest, TheOverlapQueriesTestTheSegment) {
         const double distanceSq = distanceSqBySampling(segment.start, segment.end, c.start, c.end);
         EXPECT_EQ(wheel->overlapsCapsule(c), distanceSq < double(c.radius) * c.radius) << c.radius;
     }
+}
+
+// ---- drawing ----
+
+namespace {
+
+struct RecordingRenderer final : DebugRenderer {
+    struct Line {
+        Vector3 start, end;
+        uint32_t colour;
+    };
+    struct Circle {
+        uint32_t parameter;
+        Matrix3x4 frame;
+        uint32_t colour;
+        float radius;
+    };
+    void addLine(const Vector3& start, const Vector3& end, uint32_t colour) override {
+        lines.push_back({start, end, colour});
+    }
+    void addCircle(uint32_t parameter, const Matrix3x4& frame, uint32_t colour, float radius, bool) override {
+        circles.push_back({parameter, frame, colour, radius});
+    }
+    std::vector<Line> lines;
+    std::vector<Circle> circles;
+};
+
+} // namespace
+
+TEST_F(WheelShapeTest, TheDrawingShowsTheSuspensionLineAndTwoCirclesInTheRollingFrame) {
+    const float oldParameter = getSdkParameter(kSdkParameterVisualizeWheels);
+    RigidBodyCore* mover = makeBodyAt(Vector3{0, 0, 0});
+    ShapeCreationRecord movingRecord;
+    movingRecord.body = mover;
+    ShapeCore* moving = makeShape<BoxShape>(movingRecord, mover, Vector3{1, 1, 1});
+    struct Case {
+        const char* what;
+        bool visualised;
+        float parameter;
+        uint32_t flags;
+        float contact; // 0: none
+        bool anchorMoved;
+        double steer, roll;
+        float lineTop, lineBottom, frameY;
+        uint32_t colour;
+    };
+    // The wheel's centre is at y = 2 with radius 0.5 and travel 0.5.
+    const Case cases[] = {
+        {"not visualised", false, 1, 0, 0, false, 0, 0, 0, 0, 0, 0},
+        {"parameter off", true, 0, 0, 0, false, 0, 0, 0, 0, 0, 0},
+        {"no contact", true, 1, 0, 0, false, 0.3, 1.1, 2.0f, 1.0f, 1.5f, kWheelColourPlain},
+        {"material mode", true, 1, kWheelMaterialFriction, 0, false, 0, 0, 2.5f, 1.5f, 2.0f,
+         kWheelColourPlain},
+        {"anchored contact", true, 1, 0, 0.8f, false, -0.4, 2.0, 2.0f, 1.0f, 1.7f, kWheelColourPlain},
+        {"anchor moved", true, 1, 0, 0.8f, true, 0, 0, 2.0f, 1.0f, 1.7f, kWheelColourMovedAnchor}};
+    for (const Case& c : cases) {
+        setSdkParameter(kSdkParameterVisualizeWheels, c.parameter);
+        WheelShape* wheel = makeWheel(nullptr, Vector3{0, 2, 0});
+        wheel->setFlags(c.visualised ? kShapeFlagVisualization : 0);
+        wheel->setWheelFlags(c.flags);
+        wheel->setSteerAngle(float(c.steer));
+        wheel->axleAngle = float(c.roll);
+        if (c.contact != 0) {
+            hitBelow(wheel, c.contact, c.anchorMoved ? moving : ground);
+            if (c.anchorMoved) {
+                mover->massPose.position.set(0.25f, 0, 0);
+            }
+        }
+        RecordingRenderer renderer;
+        wheel->drawDebug(renderer);
+        if (!c.visualised || c.parameter == 0) {
+            EXPECT_TRUE(renderer.lines.empty() && renderer.circles.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(renderer.lines.size(), 1u) << c.what;
+        EXPECT_FLOAT_EQ(renderer.lines[0].start.y, c.lineTop) << c.what;
+        EXPECT_FLOAT_EQ(renderer.lines[0].end.y, c.lineBottom) << c.what;
+        ASSERT_EQ(renderer.circles.size(), 2u) << c.what;
+        EXPECT_EQ(renderer.circles[0].parameter, kWheelCircleFirst);
+        EXPECT_EQ(renderer.circles[1].parameter, kWheelCircleSecond);
+        // Steered about y, a quarter turn about y, rolled about z.
+        const auto steer = matrixOfD({0, std::sin(c.steer / 2), 0, std::cos(c.steer / 2)});
+        const auto quarter = matrixOfD({0, std::sin(kPi / 4), 0, std::cos(kPi / 4)});
+        const auto roll = matrixOfD({0, 0, std::sin(c.roll / 2), std::cos(c.roll / 2)});
+        const MatrixPoseD expected{multiplyD(multiplyD(steer, quarter), roll), {0.0, c.frameY, 0.0}};
+        for (const auto& circle : renderer.circles) {
+            EXPECT_EQ(circle.colour, c.colour) << c.what;
+            EXPECT_EQ(circle.radius, 0.5f);
+            expectMatrixNear(circle.frame, expected, 1e-5);
+        }
+        scene->contactWheels.clear();
+        mover->massPose.position.set(0, 0, 0);
+    }
+    setSdkParameter(kSdkParameterVisualizeWheels, oldParameter);
 }
 
 // ---- a wheel on flat ground ----
