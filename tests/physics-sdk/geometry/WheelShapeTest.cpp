@@ -1,4 +1,5 @@
-// The wheel shape: its registration in the scene core's wheel lists, the tire curve's shape, contact
+// The wheel shape: its registration in the scene core's wheel lists (a removed wheel leaves the contact
+// wheels too), the rolling angle kept within a turn at any speed, the tire curve's shape, contact
 // recording (nearest hit kept, bodies swapped for a normal against the up axis), the per-step finish (no
 // rows without a contact, the axle from the motor alone, the brake stopping at exactly 0), axle speed
 // override, the published contact, the row passes (callback drop, contact-plane directions with and
@@ -155,6 +156,38 @@ TEST_F(WheelShapeTest, TheSceneBuildsAWheelFromItsRecordAndListsItUntilItGoes) {
         physicsFree(owner);
     }
     EXPECT_EQ(scene->wheelShapes.size(), 0u);
+}
+
+TEST_F(WheelShapeTest, AWheelRemovedAfterItsHitIsNoLongerAContactWheel) {
+    WheelShape* kept = makeWheel(nullptr, Vector3{0, 2, 0});
+    WheelShape* removed = makeWheel(nullptr, Vector3{3, 2, 0});
+    hitBelow(kept, 0.8f, ground);
+    hitBelow(removed, 0.8f, ground);
+    ASSERT_EQ(scene->contactWheels.size(), 2u);
+    scene->removeWheelShape(removed);
+    ASSERT_EQ(scene->contactWheels.size(), 1u);
+    EXPECT_EQ(scene->contactWheels.at(0), kept);
+    scene->updateWheelConstraints();
+    EXPECT_EQ(scene->contactWheels.size(), 0u);
+}
+
+TEST_F(WheelShapeTest, TheRollingAngleStaysWithinOneTurnForAnySpeed) {
+    for (const float speed : {1.0f, 400.0f, -400.0f, 1e30f, -1e30f}) {
+        WheelShapeDescriptor descriptor;
+        descriptor.wheelFlags = kWheelAxleSpeedOverride;
+        WheelShape* wheel = makeWheel(nullptr, Vector3{0, 2, 0}, descriptor);
+        wheel->setAxleSpeed(speed);
+        double expected = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            wheel->finishStep(kStep, 1.0f / kStep);
+            expected = std::fmod(expected + double(speed) * kStep, 2 * kPi);
+            EXPECT_GE(wheel->getAxleAngle(), 0.0f) << speed;
+            EXPECT_LE(wheel->getAxleAngle(), float(2 * kPi)) << speed;
+        }
+        if (std::fabs(speed) < 1000.0f) {
+            EXPECT_NEAR(wheel->getAxleAngle(), expected < 0 ? expected + 2 * kPi : expected, 1e-4) << speed;
+        }
+    }
 }
 
 TEST_F(WheelShapeTest, TheTireCurveRisesToItsPeakStepsToItsTailAndIsOdd) {
