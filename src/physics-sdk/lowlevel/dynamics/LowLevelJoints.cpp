@@ -66,7 +66,9 @@ void SingleAxisJoint::loadFromDescriptor(const SingleAxisJointDescriptor& descri
     stiffness = descriptor.stiffness;
     damping = descriptor.damping;
     wantsFeedback = descriptor.wantsFeedback != 0 ? 1 : 0;
-    enabled = descriptor.disabled == 0 ? 1 : 0;
+    // Word 22 is a flag word the creators fill (the wheels' suspension and rim rows set it); a loaded
+    // joint is always enabled.
+    enabled = 1;
     bodyFactor0 = descriptor.bodyFactor0;
     bodyFactor1 = descriptor.bodyFactor1;
     linkToBody(listNode);

@@ -100,7 +100,7 @@ struct SingleAxisJointDescriptor {
     float minImpulse, maxImpulse;   // words 17, 18
     float stiffness, damping;       // words 19, 20
     uint32_t wantsFeedback;         // word 21 (non-zero)
-    uint32_t disabled;              // word 22: the joint is enabled when this is zero
+    uint32_t secondFlag;            // word 22: a flag word its creators fill; the joint does not read it
     float bodyFactor0, bodyFactor1; // words 23, 24
 };
 static_assert(sizeof(SingleAxisJointDescriptor) == 25 * 4, "the single-axis joint descriptor is 25 words");
