@@ -1198,15 +1198,27 @@ AudioEngineResult AudioEngineChannel::compute3d() {
     return kAudioResultOk;
 }
 
+namespace {
+
+// The cosine of half a cone's full angle in degrees, which a listener's direction must exceed to be
+// within the cone: above 1 for no angle (nothing within), below -1 beyond a full turn (everything within).
+float coneHalfAngleCosine(float angle) {
+    if (!(angle > 0.0f))
+        return 2.0f;
+    if (angle > kFullConeAngle)
+        return -2.0f;
+    return std::cos(0.5f * angle / kDegreesPerRadian);
+}
+
+} // namespace
+
 void AudioEngineChannel::refreshConeCosines() {
     if (coneCosineInsideAngle == coneInsideAngle && coneCosineOutsideAngle == coneOutsideAngle)
         return;
     coneCosineInsideAngle = coneInsideAngle;
     coneCosineOutsideAngle = coneOutsideAngle;
-    // A cosine above 1 takes no direction in: a cone of no angle has no inside.
-    coneInsideCosine = coneInsideAngle > 0.0f ? std::cos(0.5f * coneInsideAngle / kDegreesPerRadian) : 2.0f;
-    coneOutsideCosine =
-        coneOutsideAngle > 0.0f ? std::cos(0.5f * coneOutsideAngle / kDegreesPerRadian) : 2.0f;
+    coneInsideCosine = coneHalfAngleCosine(coneInsideAngle);
+    coneOutsideCosine = coneHalfAngleCosine(coneOutsideAngle);
 }
 
 AudioEngineResult AudioEngineChannel::getAudibleGain(float* out, bool includeFade) const {

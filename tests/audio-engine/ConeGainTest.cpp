@@ -1,7 +1,7 @@
 // The cone's gain of a 3D play (AudioEngineChannel::compute3d): for cones of several shapes and the
 // listener at angles all around the axis, the gain is the inner cone's full level, the outer level, or
-// between the two linear in the angle, as an angle-based model computed here gives it; a shape changed
-// after a computation is the one the next computation uses.
+// between the two linear in the angle, as an angle-based model computed here gives it (also for cones
+// wider than a full turn); a shape changed after a computation is the one the next computation uses.
 
 #include "AudioEngineTestSystem.h"
 
@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ConeShape{"InnerAndOuter", 90.0f, 240.0f, 0.25f},
                       ConeShape{"NoInnerCone", 0.0f, 180.0f, 0.5f}, ConeShape{"NoBand", 120.0f, 120.0f, 0.1f},
                       ConeShape{"Closed", 0.0f, 0.0f, 0.3f}, ConeShape{"OuterAllRound", 30.0f, 360.0f, 0.0f},
-                      ConeShape{"LouderOutside", 60.0f, 200.0f, 2.0f}),
+                      ConeShape{"LouderOutside", 60.0f, 200.0f, 2.0f},
+                      ConeShape{"BeyondAFullTurn", 100.0f, 400.0f, 0.5f},
+                      ConeShape{"InnerBeyondAFullTurn", 380.0f, 400.0f, 0.5f}),
     [](const ::testing::TestParamInfo<ConeShape>& info) { return std::string(info.param.name); });
 
 } // namespace
