@@ -1,5 +1,6 @@
 #include "proctex/engine/GenerationPass.h"
 
+#include "core/containers/NumericHelpers.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "proctex/engine/ProceduralTextureService.h"
@@ -84,6 +85,145 @@ void buildProceduralPassSettings(int32_t mode, int32_t processorCount, uint32_t 
 int32_t proceduralProcessorCount() {
     const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
     return count < 1 ? 1 : static_cast<int32_t>(std::min<long>(count, 1024));
+}
+
+// ---- image inputs ----
+
+bool proceduralImageFormat(uint8_t runtimeFormat, ProceduralImageFormat& out) {
+    switch (runtimeFormat) {
+    case 0:
+        out = {kTextureFormatR8G8B8A8, 0};
+        return true;
+    case 8:
+        out = {kTextureFormatR8G8B8, 0};
+        return true;
+    case 16:
+        out = {kTextureFormatR8G8B8A8, 4};
+        return true;
+    case 24:
+        out = {kTextureFormatR8G8B8, 3};
+        return true;
+    case 1:
+        out = {kTextureFormatDxt1, 0};
+        return true;
+    case 9:
+        out = {kTextureFormatDxt3, 0};
+        return true;
+    case 17:
+        out = {kTextureFormatDxt5, 0};
+        return true;
+    case 12:
+        out = {kTextureFormatA8, 0};
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool proceduralWideImageBytes(uint32_t width, uint32_t height, int32_t channels, uint64_t& bytes) {
+    if (width == 0 || height == 0 || channels <= 0) {
+        return false;
+    }
+    // width x height fits 64 bits; each further factor is checked against the cap before it is applied.
+    const uint64_t pixels = uint64_t{width} * height;
+    const uint64_t perPixel = static_cast<uint64_t>(channels) * 2;
+    if (pixels > kProceduralWideImageMaxBytes / perPixel) {
+        return false;
+    }
+    bytes = pixels * perPixel;
+    return true;
+}
+
+uint16_t* allocateProceduralWideImage(uint32_t width, uint32_t height, int32_t channels, int32_t instanceId) {
+    uint64_t bytes = 0;
+    if (!proceduralWideImageBytes(width, height, channels, bytes)) {
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "A procedural image input of %u x %u with %d 16-bit channels is too large to convert",
+                      width, height, channels);
+        VIREO_REPORT(text, kDiagnosticError, instanceId);
+        return nullptr;
+    }
+    void* block = allocateLabeled(static_cast<size_t>(bytes), 16, kMemLabelProceduralTexture, kAllocMayFail,
+                                  __FILE__, __LINE__);
+    if (block == nullptr) {
+        VIREO_REPORT("Could not allocate the 16-bit pixels of a procedural image input", kDiagnosticError,
+                     instanceId);
+    }
+    return static_cast<uint16_t*>(block);
+}
+
+void expandProceduralImageTo16Bit(const uint8_t* source, uint16_t* target, uint64_t samples) {
+    for (uint64_t i = 0; i < samples; ++i) {
+        target[i] = static_cast<uint16_t>(source[i] * 257u);
+    }
+}
+
+// ---- input values ----
+
+namespace {
+
+bool passIsIntegerType(int32_t type) {
+    return type == 4 || type == 8 || type == 9 || type == 10;
+}
+
+bool passIsFloatType(int32_t type) {
+    return type >= 0 && type <= 3;
+}
+
+// Truncation toward zero that a value from outside cannot make undefined: NaN gives 0 and values past the
+// int range saturate.
+int32_t passTruncate(float x) {
+    if (!(x == x)) {
+        return 0;
+    }
+    if (x >= 2147483648.0f) {
+        return INT32_MAX;
+    }
+    if (x <= -2147483648.0f) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(x);
+}
+
+} // namespace
+
+void clampProceduralValue(int32_t kind, int32_t type, uint32_t flags, float minimum, float maximum,
+                          const int32_t* enumValues, size_t enumCount, float value[4]) {
+    if (kind == kProceduralInputKindEnumeration && enumCount > 0) {
+        const int32_t chosen = passTruncate(value[0]);
+        for (size_t i = 0; i < enumCount; ++i) {
+            if (enumValues[i] == chosen) {
+                return;
+            }
+        }
+        value[0] = static_cast<float>(enumValues[0]);
+        return;
+    }
+    const int32_t components = inputTypeComponentCount(type);
+    if (components <= 0) {
+        return;
+    }
+    const bool clamp = (flags & kProceduralInputFlagClamp) != 0;
+    if (passIsIntegerType(type)) {
+        const int32_t low = passTruncate(minimum);
+        const int32_t high = passTruncate(maximum);
+        for (int32_t c = 0; c < components; ++c) {
+            int32_t rounded = roundHalfUp(value[c]);
+            if (clamp) {
+                rounded = rounded < low ? low : (rounded > high ? high : rounded);
+            }
+            value[c] = static_cast<float>(rounded);
+        }
+    } else if (passIsFloatType(type) && clamp) {
+        for (int32_t c = 0; c < components; ++c) {
+            if (value[c] < minimum) {
+                value[c] = minimum;
+            } else if (value[c] > maximum) {
+                value[c] = maximum;
+            }
+        }
+    }
 }
 
 // ---- the service's pass settings ----
