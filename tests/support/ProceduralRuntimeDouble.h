@@ -27,6 +27,10 @@ struct ProceduralRuntimeCall {
     TexgenPackage* package = nullptr;
     uint32_t first = 0;
     uint32_t second = 0;
+    // setInput: the type, and the four value words when a value of a float or integer type was given.
+    uint32_t type = 0;
+    bool hasWords = false;
+    uint32_t words[4] = {};
 };
 
 class ProceduralRuntimeDouble {
@@ -128,9 +132,18 @@ private:
         s_active->m_callbacks[index].store(callback);
         return kTexgenSuccess;
     }
-    static int32_t setInput(TexgenPackage* package, uint32_t flags, uint32_t index, uint32_t, const void*,
-                            uint32_t) {
-        s_active->record("setInput", package, flags, index);
+    static int32_t setInput(TexgenPackage* package, uint32_t flags, uint32_t index, uint32_t type,
+                            const void* value, uint32_t) {
+        ProceduralRuntimeCall call{"setInput", package, flags, index};
+        call.type = type;
+        if (value != nullptr && type != kTexgenValueImage) {
+            call.hasWords = true;
+            std::memcpy(call.words, value, sizeof(call.words));
+        }
+        {
+            MutexLock lock(s_active->m_lock);
+            s_active->m_calls.push_back(call);
+        }
         return package == nullptr ? kTexgenInvalidPackage : kTexgenSuccess;
     }
     static int32_t getOutputInfo(TexgenPackage* package, uint32_t index, TexgenOutputInfo* out) {

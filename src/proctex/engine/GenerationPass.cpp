@@ -226,6 +226,176 @@ void clampProceduralValue(int32_t kind, int32_t type, uint32_t flags, float mini
     }
 }
 
+// ---- one generation of a material ----
+
+namespace {
+
+void passAddAll(ProceduralOutputKeySet& target, const ProceduralOutputKeySet* keys) {
+    if (keys != nullptr) {
+        target.insert(keys->begin(), keys->end());
+    }
+}
+
+// The value pass's send of one input (its flags are left as they are).
+void passSendValue(ProceduralPassMaterial& material, const ProceduralPassInputView& input,
+                   size_t imageIndex) {
+    TexgenPackage* package = material.getPackageHandle();
+    const ProceduralRuntimeCalls& runtime = proceduralRuntime();
+    const int32_t instanceId = material.getMaterialInstanceId();
+    const uint32_t index = static_cast<uint32_t>(input.runtimeIndex);
+    const uint32_t type = static_cast<uint32_t>(input.valueType);
+    int32_t result = kTexgenSuccess;
+    if (passIsFloatType(input.valueType)) {
+        result = runtime.setInput(package, 0, index, type, input.value, 0);
+    } else if (passIsIntegerType(input.valueType)) {
+        int32_t words[4];
+        for (int c = 0; c < 4; ++c) {
+            words[c] = passTruncate(input.value[c]);
+        }
+        result = runtime.setInput(package, 0, index, type, words, 0);
+    } else if (input.valueType == kProceduralValueTypeImage) {
+        if (imageIndex >= material.getImageInputRecordCount()) {
+            VIREO_REPORT("A procedural image input has no image record; it is not sent", kDiagnosticError,
+                         instanceId);
+            return;
+        }
+        // The image handle travels as the value pointer itself.
+        result = runtime.setInput(package, 0, index, type, material.getImageInputDescriptor(imageIndex), 0);
+    } else {
+        VIREO_REPORT("A procedural input has a value type that cannot be sent; it is not sent",
+                     kDiagnosticError, instanceId);
+        return;
+    }
+    if (result != kTexgenSuccess) {
+        passReportFailure("an input value", result, instanceId);
+    }
+}
+
+} // namespace
+
+void sendProceduralInputs(ProceduralPassMaterial& material, bool& changed, bool touchPass,
+                          ProceduralOutputKeySet& affected) {
+    const bool relinking = (material.getProceduralFlags() & kProceduralFlagRelinkInputs) != 0;
+    const ProceduralRuntimeCalls& runtime = proceduralRuntime();
+    size_t imageIndex = 0;
+    const size_t count = material.getPassInputCount();
+    for (size_t i = 0; i < count; ++i) {
+        const ProceduralPassInputView input = material.getPassInput(i);
+        const bool isImage = input.valueType == kProceduralValueTypeImage;
+        const size_t thisImage = imageIndex;
+        imageIndex += isImage ? 1 : 0;
+        if (relinking && input.relinkInput) {
+            continue;
+        }
+        uint32_t& flags = *input.flags;
+        if (!touchPass) {
+            if ((flags & (kProceduralInputFlagChanged | kProceduralInputFlagResend)) != 0) {
+                passSendValue(material, input, thisImage);
+                // The affected outputs are collected whether or not the value could be sent.
+                passAddAll(affected, input.affectedOutputs);
+            }
+            continue;
+        }
+        if ((flags & (kProceduralInputFlagChanged | kProceduralInputFlagScriptMarked)) != 0) {
+            if ((flags & kProceduralInputFlagNoTouch) == 0) {
+                const int32_t result = runtime.setInput(material.getPackageHandle(), kTexgenInputNoValue,
+                                                        static_cast<uint32_t>(input.runtimeIndex),
+                                                        static_cast<uint32_t>(input.valueType), nullptr, 0);
+                if (result != kTexgenSuccess) {
+                    passReportFailure("an input touch", result, material.getMaterialInstanceId());
+                }
+            }
+            changed = true;
+            flags &= ~kProceduralInputFlagChanged;
+        }
+        if ((flags & kProceduralInputFlagResend) != 0) {
+            changed = true;
+            flags &= ~kProceduralInputFlagResend;
+        }
+    }
+}
+
+void requestProceduralOutputs(ProceduralPassMaterial& material, bool& changed, bool touchPass,
+                              ProceduralOutputKeySet& requested, const ProceduralOutputKeySet& cached) {
+    const size_t count = material.getPassOutputCount();
+    if (!touchPass) {
+        for (size_t i = 0; i < count; ++i) {
+            const ProceduralPassOutputView output = material.getPassOutput(i);
+            if (output.uploadedWidth == 0) {
+                requested.insert(output.outputKey);
+                changed = true;
+            }
+        }
+    }
+    const uint32_t flags = touchPass ? (kTexgenRenderMarker | kTexgenRenderById) : kTexgenRenderById;
+    ProceduralTextureService* service = getProceduralTextureService();
+    if (service != nullptr) {
+        service->clearOutputMap();
+    }
+    DynamicArray<uint32_t> list(kMemLabelProceduralTexture);
+    for (size_t i = 0; i < count; ++i) {
+        const ProceduralPassOutputView output = material.getPassOutput(i);
+        if (requested.count(output.outputKey) != 0 && cached.count(output.outputKey) == 0) {
+            if (service != nullptr) {
+                service->mapOutput(output.outputKey, output.texture, output.linkedUid);
+            }
+            list.pushBack(output.outputKey);
+        }
+    }
+    if (list.empty()) {
+        requested.clear();
+        changed = false;
+        return;
+    }
+    const int32_t result = proceduralRuntime().queueRender(material.getPackageHandle(), flags, list.data(),
+                                                           static_cast<uint32_t>(list.size()), 0);
+    if (result != kTexgenSuccess) {
+        passReportFailure("a render request", result, material.getMaterialInstanceId());
+    }
+}
+
+bool runProceduralGeneration(ProceduralPassMaterial& material, ProceduralOutputImageMap& images) {
+    if ((material.getProceduralFlags() & kProceduralFlagBroken) != 0) {
+        return true;
+    }
+    ProceduralOutputKeySet cached;
+    if (material.loadOutputsFromCache(cached)) {
+        for (size_t i = 0; i < material.getPassInputCount(); ++i) {
+            *material.getPassInput(i).flags &= ~kProceduralInputFlagResend;
+        }
+        return true;
+    }
+    if (ProceduralTextureService* service = getProceduralTextureService()) {
+        service->beginMaterialPass();
+    }
+    ProceduralOutputKeySet requested;
+    bool changed = false;
+    sendProceduralInputs(material, changed, false, requested);
+    const bool keepReadable = (material.getProceduralFlags() & kProceduralFlagKeepReadable) != 0;
+    if (keepReadable) {
+        for (size_t i = 0; i < material.getPassOutputCount(); ++i) {
+            requested.insert(material.getPassOutput(i).outputKey);
+        }
+    }
+    requestProceduralOutputs(material, changed, false, requested, cached);
+    sendProceduralInputs(material, changed, true, requested);
+    requestProceduralOutputs(material, changed, true, requested, cached);
+    const ProceduralRuntimeCalls& runtime = proceduralRuntime();
+    TexgenPackage* package = material.getPackageHandle();
+    if (!keepReadable && !changed) {
+        runtime.cancelRenders(package);
+        return false;
+    }
+    const int32_t ran = runtime.run(package, 0);
+    if (ran != kTexgenSuccess) {
+        passReportFailure("to run the generation", ran, material.getMaterialInstanceId());
+    }
+    // The runtime has no end-of-batch command: cancelling what is left ends the batch.
+    runtime.cancelRenders(package);
+    material.storeOutputsInCache(images, cached);
+    return true;
+}
+
 // ---- the service's pass settings ----
 
 void ProceduralTextureService::configureRuntimePass(ProceduralServiceMaterial* material, bool useProgress,

@@ -4,7 +4,10 @@
 // progressive passes raised by the runtime's pass-done callback, and the delivery of finished outputs
 // into the current job through the output-ready callback.
 
+#include "core/containers/String.h"
+#include "core/containers/TreeMap.h"
 #include "gfx/images/TextureFormat.h"
+#include "proctex/engine/ProceduralTextureService.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,5 +67,67 @@ void buildProceduralPassSettings(int32_t mode, int32_t processorCount, uint32_t 
 
 // The processors of this machine, at least 1.
 int32_t proceduralProcessorCount();
+
+// ---- one generation of a material ----
+
+// Flags of a material's flag word and of its inputs that the generation reads and writes.
+inline constexpr uint32_t kProceduralFlagRelinkInputs = 0x20;   // the relink inputs are baked into the link
+inline constexpr uint32_t kProceduralFlagKeepReadable = 0x1000; // every output is generated each time
+inline constexpr uint32_t kProceduralInputFlagNoTouch = 0x1;    // no touch is sent in the touch pass
+inline constexpr uint32_t kProceduralInputFlagChanged = 0x2;
+inline constexpr uint32_t kProceduralInputFlagScriptMarked = 0x4;
+inline constexpr uint32_t kProceduralInputFlagResend = 0x8; // send again after a new package instance
+
+inline constexpr int32_t kProceduralValueTypeImage = 5;
+
+using ProceduralOutputKeySet = TreeSet<uint32_t, kMemLabelProceduralTexture>;
+
+// One input of a material as the generation reads it; the pointers lead into the material's own record.
+struct ProceduralPassInputView {
+    int32_t valueType = 0;
+    int32_t runtimeIndex = -1;
+    const float* value = nullptr; // four components
+    uint32_t* flags = nullptr;
+    const ProceduralOutputKeySet* affectedOutputs = nullptr;
+    // The input is one of the two relink inputs (skipped while the material's relink flag is set).
+    bool relinkInput = false;
+};
+
+// One output texture of a material: the key it is requested and looked up under, the uid the last link
+// gave it, and its uploaded width (0 until it has received an image).
+struct ProceduralPassOutputView {
+    ProceduralTextureAsset* texture = nullptr;
+    uint32_t outputKey = 0;
+    uint32_t linkedUid = 0;
+    uint32_t uploadedWidth = 0;
+};
+
+// What one generation needs of a procedural material beyond the service's view: its inputs, its output
+// textures, its image-input records' runtime descriptors, and the disk cache's two steps.
+class ProceduralPassMaterial : public ProceduralServiceMaterial {
+public:
+    virtual size_t getPassInputCount() const = 0;
+    virtual ProceduralPassInputView getPassInput(size_t index) = 0;
+    virtual size_t getPassOutputCount() const = 0;
+    virtual ProceduralPassOutputView getPassOutput(size_t index) const = 0;
+    virtual size_t getImageInputRecordCount() const = 0;
+    // The runtime descriptor of image-input record k (k below the record count).
+    virtual void* getImageInputDescriptor(size_t k) = 0;
+    // True when every output came from the disk cache into the current job (cached gets their keys).
+    virtual bool loadOutputsFromCache(ProceduralOutputKeySet& cached) = 0;
+    virtual void storeOutputsInCache(ProceduralOutputImageMap& images,
+                                     const ProceduralOutputKeySet& cached) = 0;
+};
+
+// One generation of material on the worker, as the current job's material: true keeps the job for upload.
+bool runProceduralGeneration(ProceduralPassMaterial& material, ProceduralOutputImageMap& images);
+// The value pass (touchPass false) sends changed inputs and collects their affected outputs; the touch
+// pass touches them, sets changed and clears their changed and resend flags.
+void sendProceduralInputs(ProceduralPassMaterial& material, bool& changed, bool touchPass,
+                          ProceduralOutputKeySet& affected);
+// Queues the render of the requested outputs that the cache did not provide; the value pass first adds
+// every output that never received an image.
+void requestProceduralOutputs(ProceduralPassMaterial& material, bool& changed, bool touchPass,
+                              ProceduralOutputKeySet& requested, const ProceduralOutputKeySet& cached);
 
 } // namespace vireo

@@ -353,10 +353,13 @@ TEST_F(ProceduralServiceWorkTest, AJobMovesFromQueuedThroughCurrentToUploadedIma
     std::sort(uploaded.begin(), uploaded.end());
     EXPECT_EQ(uploaded, expected);
 
+    // The worker may still be awake from the last update: it runs this job itself.
     material->keep.store(false);
     service->queueGeneration(material);
-    runJobs(1);
-    EXPECT_EQ(material->generations.load(), 2);
+    ASSERT_TRUE(serviceWaitUntil([&] {
+        service->update(false);
+        return material->generations.load() == 2 && service->getCurrentMaterial() == nullptr;
+    }));
     EXPECT_EQ(service->getFinishedJobCount(), 0);
     EXPECT_FALSE(service->isMaterialBusy(material));
 }
