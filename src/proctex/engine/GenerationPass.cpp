@@ -3,6 +3,7 @@
 #include "core/containers/NumericHelpers.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "gfx/images/PixelFormat.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "proctex/runtime/TexgenApi.h"
 
@@ -260,7 +261,8 @@ void passSendValue(ProceduralPassMaterial& material, const ProceduralPassInputVi
             return;
         }
         // The image handle travels as the value pointer itself.
-        result = runtime.setInput(package, 0, index, type, material.getImageInputDescriptor(imageIndex), 0);
+        result = runtime.setInput(package, 0, index, type,
+                                  &material.getImageInputRecord(imageIndex).descriptor, 0);
     } else {
         VIREO_REPORT("A procedural input has a value type that cannot be sent; it is not sent",
                      kDiagnosticError, instanceId);
@@ -396,6 +398,154 @@ bool runProceduralGeneration(ProceduralPassMaterial& material, ProceduralOutputI
     return true;
 }
 
+// ---- image inputs of a generation ----
+
+namespace {
+
+// The record index of the image input at runtime input index (image inputs counted before it), or -1.
+int64_t passImageRecordOf(ProceduralPassMaterial& material, uint32_t runtimeIndex) {
+    int64_t images = 0;
+    for (size_t i = 0; i < material.getPassInputCount(); ++i) {
+        const ProceduralPassInputView input = material.getPassInput(i);
+        if (input.runtimeIndex >= 0 && static_cast<uint32_t>(input.runtimeIndex) == runtimeIndex) {
+            return input.valueType == kProceduralValueTypeImage ? images : -1;
+        }
+        images += input.valueType == kProceduralValueTypeImage ? 1 : 0;
+    }
+    return -1;
+}
+
+bool passShapeChanged(const ProceduralImageInput& record, const ProceduralImageDescriptor& request) {
+    const ProceduralImageDescriptor& d = record.descriptor;
+    return d.requestedWidth != request.requestedWidth || d.requestedHeight != request.requestedHeight ||
+           d.requestedFormat != request.requestedFormat || record.image == nullptr;
+}
+
+// Takes the request's shape into the record: descriptor, image and (for the wide formats) the 16-bit
+// buffer. False, reported, when the shape cannot be held.
+bool passReshapeImageInput(ProceduralImageInput& record, const ProceduralImageDescriptor& request,
+                           const ProceduralImageFormat& format, int32_t instanceId) {
+    if (request.requestedWidth > 0xFFFF || request.requestedHeight > 0xFFFF ||
+        !isImageSizeRepresentable(static_cast<int32_t>(request.requestedWidth),
+                                  static_cast<int32_t>(request.requestedHeight))) {
+        VIREO_REPORT("A procedural image input asks for a size that cannot be held", kDiagnosticError,
+                     instanceId);
+        return false;
+    }
+    ProceduralImageDescriptor& d = record.descriptor;
+    d = request;
+    d.width = static_cast<uint16_t>(request.requestedWidth);
+    d.height = static_cast<uint16_t>(request.requestedHeight);
+    d.format = request.requestedFormat;
+    d.mipCount = request.requestedMipCount;
+    d.zero = 0;
+    const int32_t width = static_cast<int32_t>(request.requestedWidth);
+    const int32_t height = static_cast<int32_t>(request.requestedHeight);
+    if (record.image == nullptr) {
+        record.image = VIREO_NEW(ImageView, kMemLabelProceduralTexture);
+    }
+    if (record.image->data == nullptr) {
+        record.image->initWithStorage(width, height, format.textureFormat);
+    } else {
+        record.image->reallocate(width, height, format.textureFormat, false);
+    }
+    if (record.wideBuffer != nullptr) {
+        VIREO_FREE(kMemLabelProceduralTexture, record.wideBuffer);
+        record.wideBuffer = nullptr;
+    }
+    d.data = record.image->data;
+    if (format.wideChannels > 0) {
+        record.wideBuffer = allocateProceduralWideImage(request.requestedWidth, request.requestedHeight,
+                                                        format.wideChannels, instanceId);
+        d.data = record.wideBuffer;
+        if (record.wideBuffer == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void passFillImageInput(ProceduralPassMaterial& material, ProceduralImageInput& record) {
+    ImageView& image = *record.image;
+    if (record.source == nullptr) {
+        const uint8_t clear[4] = {0, 0, 0, 0};
+        image.fill(clear, kPixelFillColour | kPixelFillAlpha);
+        return;
+    }
+    const int32_t read = material.readImageInputSource(record, image);
+    if (read == kProceduralSourceRead) {
+        image.flipVertically();
+        return;
+    }
+    VIREO_REPORT("The texture of a procedural image input could not be read", kDiagnosticError,
+                 material.getMaterialInstanceId());
+    VIREO_REPORT(read == kProceduralSourceUnreadableWithoutPixels
+                     ? "This texture keeps no pixels in memory, so a procedural material cannot read it"
+                     : "This texture's pixels could not be read for a procedural material",
+                 kDiagnosticError, 0);
+    const uint8_t red[4] = {255, 0, 0, 255};
+    image.fill(red, kPixelFillColour | kPixelFillAlpha);
+}
+
+} // namespace
+
+void supplyProceduralImageInput(ProceduralPassMaterial& material, uint32_t inputIndex,
+                                ProceduralImageDescriptor& request) {
+    const int32_t instanceId = material.getMaterialInstanceId();
+    const int64_t k = passImageRecordOf(material, inputIndex);
+    if (k < 0 || static_cast<size_t>(k) >= material.getImageInputRecordCount()) {
+        VIREO_REPORT("The procedural runtime asked for an image input that the material does not have",
+                     kDiagnosticError, instanceId);
+        return;
+    }
+    ProceduralImageFormat format;
+    if (!proceduralImageFormat(request.requestedFormat, format)) {
+        VIREO_REPORT("The procedural runtime asked for an image input in an unknown format", kDiagnosticError,
+                     instanceId);
+        return;
+    }
+    ProceduralImageInput& record = material.getImageInputRecord(static_cast<size_t>(k));
+    if (passShapeChanged(record, request) && !passReshapeImageInput(record, request, format, instanceId)) {
+        return;
+    }
+    if (format.wideChannels > 0 && record.wideBuffer == nullptr) {
+        return;
+    }
+    passFillImageInput(material, record);
+    if (format.wideChannels > 0 && record.image->data != nullptr) {
+        const uint64_t samples = uint64_t{record.descriptor.width} * record.descriptor.height *
+                                 static_cast<uint64_t>(format.wideChannels);
+        expandProceduralImageTo16Bit(record.image->data, record.wideBuffer, samples);
+    }
+}
+
+void releaseProceduralImageInputs(ProceduralPassMaterial& material) {
+    for (size_t k = 0; k < material.getImageInputRecordCount(); ++k) {
+        ProceduralImageInput& record = material.getImageInputRecord(k);
+        if (record.image != nullptr) {
+            record.image->releaseStorage();
+            VIREO_DELETE(record.image, kMemLabelProceduralTexture);
+            record.image = nullptr;
+        }
+    }
+}
+
+void ProceduralPassMaterial::supplyImageInput(uint32_t inputIndex, HostImageDescriptor* descriptor) {
+    if (descriptor != nullptr) {
+        supplyProceduralImageInput(*this, inputIndex,
+                                   *reinterpret_cast<ProceduralImageDescriptor*>(descriptor));
+    }
+}
+
+void ProceduralPassMaterial::releaseImageInputs() {
+    releaseProceduralImageInputs(*this);
+}
+
+void ProceduralServiceMaterial::supplyImageInput(uint32_t, HostImageDescriptor*) {
+    VIREO_REPORT("The procedural runtime asked for an image input of a material that has none",
+                 kDiagnosticError, getMaterialInstanceId());
+}
+
 // ---- the service's pass settings ----
 
 void ProceduralTextureService::configureRuntimePass(ProceduralServiceMaterial* material, bool useProgress,
@@ -457,10 +607,13 @@ void ProceduralTextureService::onRuntimeFree(void* block) {
     VIREO_FREE(kMemLabelProceduralTexture, block);
 }
 
-void ProceduralTextureService::onRuntimeImageInput(TexgenPackage*, uintptr_t, uint32_t, void**,
-                                                   HostImageDescriptor*) {
-    // No procedural material binds a texture to an image input yet: the descriptor stays as it was.
-    VIREO_REPORT_ERROR("No texture is bound to the procedural texture's image input");
+void ProceduralTextureService::onRuntimeImageInput(TexgenPackage*, uintptr_t, uint32_t inputIndex, void**,
+                                                   HostImageDescriptor* descriptor) {
+    ProceduralTextureService* service = getProceduralTextureService();
+    ProceduralServiceMaterial* material = service != nullptr ? service->getCurrentMaterial() : nullptr;
+    if (material != nullptr) {
+        material->supplyImageInput(inputIndex, descriptor);
+    }
 }
 
 void ProceduralTextureService::onRuntimeImageRelease(TexgenPackage*, uintptr_t, uint32_t, void*) {

@@ -6,6 +6,7 @@
 
 #include "core/containers/String.h"
 #include "core/containers/TreeMap.h"
+#include "gfx/images/ImageView.h"
 #include "gfx/images/TextureFormat.h"
 #include "proctex/engine/ProceduralTextureService.h"
 
@@ -102,6 +103,38 @@ struct ProceduralPassOutputView {
     uint32_t uploadedWidth = 0;
 };
 
+// The runtime's image descriptor, exchanged through the image-input callback: the image record (pixels,
+// width, height, format, a zero byte, mip count, a spare byte) and the requested width, height, format and
+// mip count.
+struct ProceduralImageDescriptor {
+    void* data = nullptr;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t format = 0;
+    uint8_t zero = 0;
+    uint8_t mipCount = 0;
+    uint8_t spare = 0;
+    uint32_t requestedWidth = 0;
+    uint32_t requestedHeight = 0;
+    uint8_t requestedFormat = 0;
+    uint8_t requestedMipCount = 0;
+    uint8_t spare2[2] = {0, 0};
+};
+
+// One image input of a material, in input order: its source texture (or null), the converted pixels (an
+// owning view, or null), the descriptor handed to the runtime and the 16-bit pixels of the wide formats.
+struct ProceduralImageInput {
+    const void* source = nullptr;
+    ImageView* image = nullptr;
+    ProceduralImageDescriptor descriptor;
+    uint16_t* wideBuffer = nullptr;
+};
+
+// What reading an image input's source texture gave.
+inline constexpr int32_t kProceduralSourceRead = 0;
+inline constexpr int32_t kProceduralSourceUnreadableWithoutPixels = 1; // the texture keeps no pixels
+inline constexpr int32_t kProceduralSourceUnreadableWithPixels = 2;
+
 // What one generation needs of a procedural material beyond the service's view: its inputs, its output
 // textures, its image-input records' runtime descriptors, and the disk cache's two steps.
 class ProceduralPassMaterial : public ProceduralServiceMaterial {
@@ -111,13 +144,26 @@ public:
     virtual size_t getPassOutputCount() const = 0;
     virtual ProceduralPassOutputView getPassOutput(size_t index) const = 0;
     virtual size_t getImageInputRecordCount() const = 0;
-    // The runtime descriptor of image-input record k (k below the record count).
-    virtual void* getImageInputDescriptor(size_t k) = 0;
+    virtual ProceduralImageInput& getImageInputRecord(size_t k) = 0;
+    // Reads record's source texture into image (already shaped to the request): a kProceduralSource value.
+    virtual int32_t readImageInputSource(const ProceduralImageInput& record, ImageView& image) = 0;
     // True when every output came from the disk cache into the current job (cached gets their keys).
     virtual bool loadOutputsFromCache(ProceduralOutputKeySet& cached) = 0;
     virtual void storeOutputsInCache(ProceduralOutputImageMap& images,
                                      const ProceduralOutputKeySet& cached) = 0;
+
+    void supplyImageInput(uint32_t inputIndex, HostImageDescriptor* descriptor) override;
+    void releaseImageInputs() override;
 };
+
+// Fills the image input at runtime input index as request asks: (re)shapes its image and descriptor when
+// the requested shape changed, widens the 16-bit formats into a buffer sized in 64 bits under its cap,
+// reads the source texture flipped to the runtime's row order (opaque red when it cannot be read,
+// transparent black without a source). Problems are reported under the material's instance id.
+void supplyProceduralImageInput(ProceduralPassMaterial& material, uint32_t inputIndex,
+                                ProceduralImageDescriptor& request);
+// Frees the converted pixels of every image-input record (the 16-bit buffers stay).
+void releaseProceduralImageInputs(ProceduralPassMaterial& material);
 
 // One generation of material on the worker, as the current job's material: true keeps the job for upload.
 bool runProceduralGeneration(ProceduralPassMaterial& material, ProceduralOutputImageMap& images);

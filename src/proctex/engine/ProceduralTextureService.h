@@ -121,6 +121,9 @@ public:
     virtual void updateAnimation(float now) = 0;
     // Main thread: one generated image into one of the material's output textures.
     virtual void uploadOutput(ProceduralTextureAsset* texture, const ProceduralOutputImage& image) = 0;
+    // Worker: the pixels of the image input at runtime input index, as descriptor asks (see the
+    // generation pass). Without image inputs the request is reported and left unfilled.
+    virtual void supplyImageInput(uint32_t inputIndex, HostImageDescriptor* descriptor);
 };
 
 // A texture that receives an output of the generation in progress, with the uid the last link gave it.

@@ -5,6 +5,7 @@
 // keep-readable flag, cached outputs never) and delivered through the output-ready callback into the job;
 // a generation with nothing to do dropping its job; the relink inputs skipped; broken materials and
 // outputs taken from the cache.
+#include "core/memory/MemoryManager.h"
 #include "proctex/engine/GenerationPass.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "proctex/runtime/TexgenApi.h"
@@ -62,7 +63,6 @@ public:
         generated = images;
         return kept;
     }
-    void releaseImageInputs() override {}
     void updateAnimation(float) override {}
     void uploadOutput(ProceduralTextureAsset*, const ProceduralOutputImage&) override {}
 
@@ -84,7 +84,22 @@ public:
                                         outputs[index].key, outputs[index].uploadedWidth};
     }
     size_t getImageInputRecordCount() const override { return imageRecords; }
-    void* getImageInputDescriptor(size_t k) override { return &descriptors[k]; }
+    ProceduralImageInput& getImageInputRecord(size_t k) override { return records[k]; }
+    // A readable source fills row r of the image with bytes r + 1.
+    int32_t readImageInputSource(const ProceduralImageInput&, ImageView& image) override {
+        if (sourceResult == kProceduralSourceRead) {
+            for (int32_t row = 0; row < image.height; ++row) {
+                std::memset(image.data + static_cast<size_t>(row) * image.pitch, row + 1, image.pitch);
+            }
+        }
+        return sourceResult;
+    }
+    ~RunTestMaterial() override {
+        releaseProceduralImageInputs(*this);
+        for (ProceduralImageInput& record : records) {
+            VIREO_FREE(kMemLabelProceduralTexture, record.wideBuffer);
+        }
+    }
     bool loadOutputsFromCache(ProceduralOutputKeySet& cached) override {
         cached.insert(cachedKeys.begin(), cachedKeys.end());
         return allFromCache;
@@ -97,7 +112,8 @@ public:
     std::vector<RunTestInput> inputs;
     std::vector<RunTestOutput> outputs;
     size_t imageRecords = 0;
-    uint64_t descriptors[4][3] = {};
+    ProceduralImageInput records[4];
+    int32_t sourceResult = kProceduralSourceRead;
     std::vector<uint32_t> cachedKeys;
     bool allFromCache = false;
     int stores = 0;
@@ -314,6 +330,123 @@ TEST_F(GenerationRunTest, ABrokenMaterialOrOneWhoseOutputsCameFromTheCacheKeepsI
     EXPECT_EQ(material.stores, 0);
     EXPECT_EQ(service->getFinishedJobCount(), 1);
     service->forgetMaterial(&material); // frees the finished job without waking the worker
+}
+
+// The image input the runtime asks for is shaped to the request, filled from its source flipped to the
+// runtime's row order (opaque red when the source cannot be read, transparent black without one) and, for
+// the 16-bit formats, widened into a buffer of its own; a size whose widened bytes wrap in 32 bits
+// (0x10000 x 0x10000 x 4 x 2) is refused with a report, as are unknown formats and inputs without a record.
+TEST_F(GenerationRunTest, ImageInputsAreShapedFilledAndWidenedAsTheRuntimeAsks) {
+    material.imageRecords = 1;
+    RunTestInput value;
+    value.valueType = 0;
+    value.runtimeIndex = 0;
+    RunTestInput image;
+    image.valueType = kProceduralValueTypeImage;
+    image.runtimeIndex = 1;
+    material.inputs = {value, image};
+    struct Case {
+        uint8_t format;
+        uint32_t width;
+        uint32_t height;
+        bool hasSource;
+        int32_t sourceResult;
+        int32_t channels; // bytes per pixel of the filled image
+        bool wide;
+        size_t reports;
+        int expectedRowByte; // -1: the flipped rows of the source; else every colour byte
+        int expectedAlpha;   // the alpha byte (RGBA only), or -1
+    };
+    const Case cases[] = {
+        {0, 2, 3, true, kProceduralSourceRead, 4, false, 0, -1, -1},
+        {16, 3, 2, true, kProceduralSourceRead, 4, true, 0, -1, -1},
+        {24, 2, 2, true, kProceduralSourceUnreadableWithPixels, 3, true, 2, 255, -1},
+        {0, 2, 2, true, kProceduralSourceUnreadableWithoutPixels, 4, false, 2, 255, 255},
+        {8, 4, 1, false, kProceduralSourceRead, 3, false, 0, 0, -1},
+        {0, 2, 2, false, kProceduralSourceRead, 4, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.format) << " " << c.width << " x " << c.height);
+        ProceduralImageInput& record = material.records[0];
+        record.source = c.hasSource ? &material : nullptr;
+        material.sourceResult = c.sourceResult;
+        ProceduralImageDescriptor request;
+        request.requestedWidth = c.width;
+        request.requestedHeight = c.height;
+        request.requestedFormat = c.format;
+        request.requestedMipCount = 1;
+        ReportCapture reports;
+        supplyProceduralImageInput(material, 1, request);
+        EXPECT_EQ(reports.count(), c.reports);
+        ASSERT_NE(record.image, nullptr);
+        const ProceduralImageDescriptor& d = record.descriptor;
+        EXPECT_EQ(d.width, c.width);
+        EXPECT_EQ(d.height, c.height);
+        EXPECT_EQ(d.format, c.format);
+        EXPECT_EQ(d.zero, 0);
+        EXPECT_EQ(d.data,
+                  c.wide ? static_cast<void*>(record.wideBuffer) : static_cast<void*>(record.image->data));
+        // The bytes the runtime reads: the image itself, or its widened copy.
+        for (uint32_t row = 0; row < c.height; ++row) {
+            for (uint32_t x = 0; x < c.width * c.channels; ++x) {
+                const uint32_t channel = x % c.channels;
+                int expected = c.expectedRowByte >= 0 ? c.expectedRowByte : static_cast<int>(c.height - row);
+                if (c.expectedRowByte >= 0 && channel > 0) {
+                    expected = channel == 3 ? c.expectedAlpha : 0;
+                }
+                if (c.expectedRowByte == 0) {
+                    expected = 0;
+                }
+                const size_t index = static_cast<size_t>(row) * c.width * c.channels + x;
+                if (c.wide) {
+                    EXPECT_EQ(record.wideBuffer[index], expected * 257) << row << " " << x;
+                } else {
+                    EXPECT_EQ(record.image->data[static_cast<size_t>(row) * record.image->pitch + x],
+                              expected)
+                        << row << " " << x;
+                }
+            }
+        }
+    }
+
+    // The same shape again keeps the image; releasing frees it and keeps the wide buffer.
+    ProceduralImageDescriptor same = material.records[0].descriptor;
+    ImageView* kept = material.records[0].image;
+    supplyProceduralImageInput(material, 1, same);
+    EXPECT_EQ(material.records[0].image, kept);
+    releaseProceduralImageInputs(material);
+    EXPECT_EQ(material.records[0].image, nullptr);
+
+    struct Refusal {
+        uint32_t runtimeIndex;
+        uint8_t format;
+        uint32_t width;
+        uint32_t height;
+    };
+    const Refusal refusals[] = {
+        {1, 16, 0x10000, 0x10000}, // past the 16-bit record; its widened bytes wrap to 0 in 32 bits
+        {1, 24, 0xFFFF, 0xFFFF},   // more pixels than an image holds
+        {1, 5, 4, 4},              // unknown format
+        {0, 0, 4, 4},              // not an image input
+        {7, 0, 4, 4},              // no such input
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(testing::Message() << r.runtimeIndex << " " << int(r.format) << " " << r.width);
+        ProceduralImageDescriptor request;
+        request.requestedWidth = r.width;
+        request.requestedHeight = r.height;
+        request.requestedFormat = r.format;
+        ReportCapture reports;
+        supplyProceduralImageInput(material, r.runtimeIndex, request);
+        EXPECT_EQ(reports.count(), 1u);
+    }
+    material.imageRecords = 0;
+    ProceduralImageDescriptor request;
+    request.requestedWidth = 2;
+    request.requestedHeight = 2;
+    ReportCapture reports;
+    supplyProceduralImageInput(material, 1, request);
+    EXPECT_EQ(reports.count(), 1u);
 }
 
 } // namespace vireo
