@@ -669,6 +669,13 @@ void ProceduralTextureService::linkScheduled() {
     }
 }
 
+void ProceduralTextureService::linkMaterialsNow(DynamicArray<ProceduralServiceMaterial*>& materials) {
+    MutexLock link(linkLock);
+    if (ProceduralLinkFunction linkFunction = g_proceduralLinkFunction.load()) {
+        linkFunction(materials);
+    }
+}
+
 void ProceduralTextureService::runNextJob() {
     linkScheduled();
     ProceduralJob* job = nullptr;

@@ -182,6 +182,10 @@ public:
     // Links the scheduled materials, then runs the first queued job.
     void runNextJob();
     void linkScheduled();
+    // Links materials at once on the calling thread, under the link lock like the worker's links, so that
+    // no two links ever run together (they share the material being linked and the package assets' marks).
+    // A relink after an input change calls it holding the material's input lock: input lock first.
+    void linkMaterialsNow(DynamicArray<ProceduralServiceMaterial*>& materials);
     // Generation pass helpers the worker's material calls: the output map of the generation in progress.
     void clearOutputMap();
     void mapOutput(uint32_t key, ProceduralTextureAsset* texture, uint32_t linkedUid);

@@ -130,7 +130,15 @@ private:
 
 namespace {
 
+// How many links run at this moment, and the most that ever ran together.
+std::atomic<int> g_serviceLinksRunning{0};
+std::atomic<int> g_serviceLinksMostAtOnce{0};
+
 void serviceTestLink(DynamicArray<ProceduralServiceMaterial*>& materials) {
+    const int running = g_serviceLinksRunning.fetch_add(1) + 1;
+    int most = g_serviceLinksMostAtOnce.load();
+    while (running > most && !g_serviceLinksMostAtOnce.compare_exchange_weak(most, running)) {
+    }
     for (ProceduralServiceMaterial* material : materials) {
         auto* test = static_cast<ServiceTestMaterial*>(material);
         serviceWaitUntil([test] { return !test->holdLink.load(); });
@@ -140,6 +148,7 @@ void serviceTestLink(DynamicArray<ProceduralServiceMaterial*>& materials) {
             test->package.store(test->linkedPackage);
         }
     }
+    g_serviceLinksRunning.fetch_sub(1);
 }
 
 ProceduralInputValue serviceValue(float first) {
@@ -496,6 +505,37 @@ TEST_F(ProceduralServiceWorkTest, ForgettingWaitsForTheRunningJobOnTheSamePackag
     forgetting.join();
     EXPECT_TRUE(ended);
     EXPECT_EQ(service->getCurrentMaterial(), nullptr);
+}
+
+// A link on the calling thread (the relink after an input change) waits while the worker links its
+// scheduled materials, so that two links never run together.
+TEST_F(ProceduralServiceWorkTest, ALinkOnTheCallingThreadNeverRunsTogetherWithTheWorkersLink) {
+    g_serviceLinksMostAtOnce.store(0);
+    ServiceTestMaterial* scheduled = makeMaterial(nullptr);
+    ServiceTestMaterial* relinked = makeMaterial(nullptr);
+    scheduled->holdLink.store(true);
+    service->scheduleLink(scheduled);
+    service->update(false);
+    ASSERT_TRUE(serviceWaitUntil([&] { return g_serviceLinksRunning.load() == 1; }));
+    std::atomic<bool> linked{false};
+    std::thread relinking([&] {
+        DynamicArray<ProceduralServiceMaterial*> batch(kMemLabelProceduralTexture);
+        batch.pushBack(relinked);
+        service->linkMaterialsNow(batch);
+        linked.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(linked.load());
+    scheduled->holdLink.store(false);
+    const bool ended = serviceWaitUntil([&] { return linked.load(); });
+    relinking.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(g_serviceLinksMostAtOnce.load(), 1);
+    EXPECT_EQ(relinked->getPackageHandle(), package);
+    ASSERT_TRUE(serviceWaitUntil([&] {
+        service->update(false);
+        return service->isEpochIdle();
+    }));
 }
 
 // A stuck worker makes the waits give up with an error report after the wait limit instead of hanging the
