@@ -39,6 +39,7 @@
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
 #include "platform/ShellServices.h"
+#include "proctex/engine/ProceduralPackageAsset.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
@@ -256,8 +257,8 @@ void registerAllCoreClasses() {
                            nullptr);
     registerClassCallbacks(NamedTextAsset::kClassId, registerNamedTextAssetClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
-    registerClassCallbacks(kProceduralPackageClassId, nullptr, nullptr, createProceduralTextureService,
-                           destroyProceduralTextureService);
+    registerClassCallbacks(ProceduralPackageAsset::kClassId, registerProceduralPackageAssetClass, nullptr,
+                           createProceduralTextureService, destroyProceduralTextureService);
     registerTextureClasses();
     registerLightmapTableClass();
     registerComputeProgramClass();
