@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -70,6 +71,9 @@ public:
     }
     bool runGeneration(ProceduralOutputImageMap&) override {
         generations.fetch_add(1);
+        if (keep.load()) {
+            keptGenerations.fetch_add(1);
+        }
         ProceduralTextureService* service = getProceduralTextureService();
         service->clearOutputMap();
         for (uint32_t key : outputKeys) {
@@ -119,6 +123,7 @@ public:
     std::vector<uint32_t> outputKeys;
     std::atomic<bool> keep{true};
     std::atomic<int> generations{0};
+    std::atomic<int> keptGenerations{0};
     std::atomic<int> imageReleases{0};
     std::atomic<int> animations{0};
 
@@ -171,7 +176,9 @@ protected:
     ~ProceduralServiceWorkTest() override {
         runtime.openGate();
         for (auto& material : materials) {
-            service->forgetMaterial(material.get());
+            if (material != nullptr) {
+                service->forgetMaterial(material.get());
+            }
         }
         destroyProceduralTextureService();
         setProceduralLinkFunction(nullptr);
@@ -483,6 +490,30 @@ TEST_F(ProceduralServiceWorkTest, ForgettingAndDiscardingEmptyTheLists) {
     EXPECT_EQ(discarded->generations.load(), 0);
 }
 
+// A forgotten material leaves no input-change record and no place on the animated list behind: the epoch
+// check reads each record's material and the update animates each listed one, which are gone once the
+// material is destroyed.
+TEST_F(ProceduralServiceWorkTest, AForgottenMaterialLeavesNoRecordOrAnimatedPlaceBehind) {
+    auto doomed = std::make_unique<ServiceTestMaterial>(service->getLoadEpoch(), std::vector<uint32_t>{11});
+    doomed->package.store(package);
+    service->queueInputValue(doomed.get(), String("a"), serviceValue(1.0f));
+    ASSERT_EQ(service->getInputChangeCount(), 1);
+    service->forgetMaterial(doomed.get());
+    EXPECT_EQ(service->getInputChangeCount(), 0);
+    doomed.reset();
+    EXPECT_TRUE(service->isEpochIdle());
+
+    // Nor a place on the animated list, though its animated flag was cleared after it was tracked.
+    auto animated = std::make_unique<ServiceTestMaterial>(service->getLoadEpoch(), std::vector<uint32_t>{11});
+    animated->setProceduralFlags(kProceduralFlagAnimated);
+    service->trackAnimated(animated.get());
+    animated->clearProceduralFlags(kProceduralFlagAnimated);
+    service->forgetMaterial(animated.get());
+    EXPECT_EQ(service->getAnimatedCount(), 0u);
+    animated.reset();
+    service->update(false);
+}
+
 // forgetMaterial returns only after the worker's job on another material of the same package instance
 // has ended.
 TEST_F(ProceduralServiceWorkTest, ForgettingWaitsForTheRunningJobOnTheSamePackageInstance) {
@@ -536,6 +567,69 @@ TEST_F(ProceduralServiceWorkTest, ALinkOnTheCallingThreadNeverRunsTogetherWithTh
         service->update(false);
         return service->isEpochIdle();
     }));
+}
+
+// 100 materials under input changes, generation requests, forced generations, relinks on the main thread,
+// destruction and re-creation, with the worker linking and generating meanwhile: every job the worker kept
+// for a material that still lives is uploaded exactly once, with both of its images.
+TEST_F(ProceduralServiceWorkTest, ManyMaterialsUnderChangesAndDestructionLoseNoUpload) {
+    constexpr int kMaterials = 100;
+    std::vector<ServiceTestMaterial*> live;
+    for (int i = 0; i < kMaterials; ++i) {
+        live.push_back(makeMaterial(i % 2 == 0 ? package : nullptr));
+    }
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        ServiceTestMaterial* material = live[next(kMaterials)];
+        switch (next(7)) {
+        case 0:
+            service->queueInputValue(material, String(next(2) == 0 ? "a" : "b"),
+                                     serviceValue(static_cast<float>(step)));
+            break;
+        case 1:
+            service->queueGeneration(material);
+            break;
+        case 2:
+            service->queueForcedGeneration(material);
+            break;
+        case 3: {
+            DynamicArray<ProceduralServiceMaterial*> batch(kMemLabelProceduralTexture);
+            batch.pushBack(material);
+            service->linkMaterialsNow(batch);
+            break;
+        }
+        case 4: {
+            const size_t index = std::find(live.begin(), live.end(), material) - live.begin();
+            service->forgetMaterial(material);
+            for (auto& owned : materials) {
+                if (owned.get() == material) {
+                    owned.reset();
+                }
+            }
+            live[index] = makeMaterial(next(2) == 0 ? package : nullptr);
+            break;
+        }
+        default:
+            service->update(false);
+            break;
+        }
+    }
+    ASSERT_TRUE(serviceWaitUntil([&] {
+        service->update(false);
+        return service->isEpochIdle();
+    }));
+    for (ServiceTestMaterial* material : live) {
+        EXPECT_EQ(material->uploadedImages().size(), 2u * material->keptGenerations.load());
+        for (const auto& [texture, byte] : material->uploadedImages()) {
+            EXPECT_NE(byte, -1);
+        }
+    }
+    std::erase_if(materials,
+                  [](const std::unique_ptr<ServiceTestMaterial>& owned) { return owned == nullptr; });
 }
 
 // A stuck worker makes the waits give up with an error report after the wait limit instead of hanging the
