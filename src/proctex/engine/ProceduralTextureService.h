@@ -30,10 +30,6 @@ struct TexgenInstance;
 struct TexgenPackage;
 struct HostImageDescriptor;
 
-// The class of procedural package assets, whose class callbacks make the service once the graphics
-// device exists and destroy it at the end.
-inline constexpr int32_t kProceduralPackageClassId = 184;
-
 // The processor-usage modes: 1 (the start) uses one processor at the lowest worker priority, 2 half of
 // the processors and 0 and 3 all of them; in modes 2 and 3 the worker runs at normal priority.
 inline constexpr int32_t kProceduralModeAllProcessors = 0;
