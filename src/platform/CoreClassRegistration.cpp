@@ -41,6 +41,7 @@
 #include "platform/ProceduralDiskCache.h"
 #include "platform/ShellServices.h"
 #include "proctex/engine/ProceduralMaterial.h"
+#include "proctex/engine/ProceduralPackageAsset.h"
 #include "proctex/engine/ProceduralTextureAsset.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "render/Camera.h"
@@ -259,8 +260,8 @@ void registerAllCoreClasses() {
                            nullptr);
     registerClassCallbacks(NamedTextAsset::kClassId, registerNamedTextAssetClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
-    registerClassCallbacks(kProceduralPackageClassId, nullptr, nullptr, createProceduralTextureService,
-                           destroyProceduralTextureService);
+    registerClassCallbacks(ProceduralPackageAsset::kClassId, registerProceduralPackageAssetClass, nullptr,
+                           createProceduralTextureService, destroyProceduralTextureService);
     registerTextureClasses();
     registerProceduralMaterialClass();
     registerProceduralTextureAssetClass();
