@@ -8,6 +8,7 @@
 #include "core/containers/TreeMap.h"
 #include "gfx/images/ImageView.h"
 #include "gfx/images/TextureFormat.h"
+#include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralTextureService.h"
 
 #include <cstddef>
@@ -42,8 +43,7 @@ uint16_t* allocateProceduralWideImage(uint32_t width, uint32_t height, int32_t c
 // Widens samples 8-bit samples to 16 bits: each s becomes s x 257.
 void expandProceduralImageTo16Bit(const uint8_t* source, uint16_t* target, uint64_t samples);
 
-// The value types and input kinds the clamp tells apart.
-inline constexpr int32_t kProceduralInputKindEnumeration = 7;
+// The input flag the clamp reads (the input kinds are the material's, ProceduralMaterial.h).
 inline constexpr uint32_t kProceduralInputFlagClamp = 0x10;
 
 // Clamps a four-float input value in place: an enumeration's first component keeps a value one of its
