@@ -474,6 +474,15 @@ struct StandInFogCase {
     uint32_t tableMode;
 };
 
+// Texture transform flags: two coordinates out of the stage's texture matrix.
+constexpr uint32_t kTwoTransformedCoordinates = 2;
+
+struct StandInCoordinateCase {
+    const char* name;
+    uint32_t generation;
+    uint32_t transform;
+};
+
 // The texture stages' work as a model 1.1 program: the lit colour times both textures, plus the specular.
 const char* const kTwoStagePixel = "ps_1_1\n"
                                    "tex t0\n"
@@ -562,35 +571,54 @@ TEST_F(D3D9ProgramDrawingTest, APixelProgramWithoutAVertexProgramIsFedAsTheFixed
                                        {2.0f, 2.0f, 2.0f, 0.2f, 0.3f, -1.0f, 1.0f, 0.0f, 0.0f, 2.0f},
                                        {-2.0f, -2.0f, -2.0f, -0.2f, 0.0f, -1.0f, 0.0f, 1.0f, 2.0f, 0.0f},
                                        {2.0f, -2.0f, -2.0f, 0.0f, 0.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f}};
-    const StandInFogCase cases[] = {
+    const StandInFogCase fogCases[] = {
         {"linear vertex fog", D3DFOG_LINEAR, D3DFOG_NONE},
         {"exponential vertex fog", D3DFOG_EXP, D3DFOG_NONE},
         {"squared exponential table fog", D3DFOG_NONE, D3DFOG_EXP2},
     };
-    for (const StandInFogCase& fog : cases) {
-        ASSERT_EQ(device->SetRenderState(D3DRS_FOGVERTEXMODE, fog.vertexMode), D3D_OK);
-        ASSERT_EQ(device->SetRenderState(D3DRS_FOGTABLEMODE, fog.tableMode), D3D_OK);
-        std::vector<uint32_t> frames[2];
-        for (int withProgram = 0; withProgram < 2; ++withProgram) {
-            ASSERT_EQ(device->SetPixelShader(withProgram != 0 ? pixelShader : nullptr), D3D_OK);
-            ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0),
-                      D3D_OK);
-            ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitTexturedVertex)),
-                      D3D_OK);
-            frames[withProgram] = readBack();
-        }
-        ASSERT_EQ(frames[0].size(), frames[1].size());
-        size_t covered = 0;
-        int worst = 0;
-        for (size_t i = 0; i < frames[0].size(); ++i) {
-            covered += frames[0][i] != 0xFF000000u ? 1 : 0;
-            for (int k = 0; k < 3; ++k) {
-                worst = std::max(worst, std::abs(channel(frames[0][i], k) - channel(frames[1][i], k)));
+    // The second stage's coordinates: the vertices' own, or generated from the camera-space position or
+    // as a sphere map, scaled and moved by a two-output texture transform.
+    const StandInCoordinateCase coordinateCases[] = {
+        {"the vertices' coordinates", D3DTSS_TCI_PASSTHRU, D3DTTFF_DISABLE},
+        {"camera-space positions under a texture transform", D3DTSS_TCI_CAMERASPACEPOSITION,
+         kTwoTransformedCoordinates},
+        {"a sphere map under a texture transform", D3DTSS_TCI_SPHEREMAP, kTwoTransformedCoordinates},
+    };
+    const D3DMATRIX textureTransform = matrixOf({{0.4f, 0.1f, 0.0f, 0.0f},
+                                                 {-0.1f, 0.5f, 0.0f, 0.0f},
+                                                 {0.2f, 0.3f, 1.0f, 0.0f},
+                                                 {0.0f, 0.0f, 0.0f, 1.0f}});
+    ASSERT_EQ(device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + 1), &textureTransform),
+              D3D_OK);
+    for (const StandInCoordinateCase& coordinates : coordinateCases) {
+        ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, coordinates.generation | 1), D3D_OK);
+        ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, coordinates.transform),
+                  D3D_OK);
+        for (const StandInFogCase& fog : fogCases) {
+            ASSERT_EQ(device->SetRenderState(D3DRS_FOGVERTEXMODE, fog.vertexMode), D3D_OK);
+            ASSERT_EQ(device->SetRenderState(D3DRS_FOGTABLEMODE, fog.tableMode), D3D_OK);
+            std::vector<uint32_t> frames[2];
+            for (int withProgram = 0; withProgram < 2; ++withProgram) {
+                ASSERT_EQ(device->SetPixelShader(withProgram != 0 ? pixelShader : nullptr), D3D_OK);
+                ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0),
+                          D3D_OK);
+                ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitTexturedVertex)),
+                          D3D_OK);
+                frames[withProgram] = readBack();
             }
+            ASSERT_EQ(frames[0].size(), frames[1].size());
+            size_t covered = 0;
+            int worst = 0;
+            for (size_t i = 0; i < frames[0].size(); ++i) {
+                covered += frames[0][i] != 0xFF000000u ? 1 : 0;
+                for (int k = 0; k < 3; ++k) {
+                    worst = std::max(worst, std::abs(channel(frames[0][i], k) - channel(frames[1][i], k)));
+                }
+            }
+            // The quad covers a good part of the target, so the comparison is of drawn pixels.
+            EXPECT_GT(covered, frames[0].size() / 4) << coordinates.name << ", " << fog.name;
+            EXPECT_LE(worst, 2) << coordinates.name << ", " << fog.name;
         }
-        // The quad covers a good part of the target, so the comparison is of drawn pixels.
-        EXPECT_GT(covered, frames[0].size() / 4) << fog.name;
-        EXPECT_LE(worst, 2) << fog.name;
     }
     EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
     for (uint32_t stage = 0; stage < 2; ++stage) {
