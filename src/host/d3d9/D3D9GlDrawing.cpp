@@ -438,8 +438,13 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
     // A program reads its inputs from the generic attributes alone and places its positions by its own
     // fix-up: the clip correction and the conventional arrays are for draws without programs (the arrays
     // are turned off once, and set again by the next such draw).
-    if (programs == nullptr) {
+    // A pixel program without a vertex program is fed by the layer's own vertex program, which reads the
+    // fixed function's matrices (behind the same clip correction), lights, material and texture state.
+    const bool standIn = programs != nullptr && programs->vertex == nullptr;
+    if (programs == nullptr || standIn) {
         applyClipCorrection();
+    }
+    if (programs == nullptr) {
         applyVertexInputs(inputs, inputCount);
     } else {
         disableConventionalArrays();
@@ -447,9 +452,9 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
     if (programs == nullptr || programs->pixel == nullptr) {
         applyTextureStages(stages, renderStates);
     }
-    applyVertexProcessing(renderStates, stages, inputs, inputCount, programs == nullptr,
-                          programs == nullptr || programs->pixel == nullptr);
-    if (programs != nullptr && !applyProgram(*programs, inputs, inputCount, renderStates)) {
+    applyVertexProcessing(renderStates, stages, inputs, inputCount, programs == nullptr || standIn,
+                          programs == nullptr || programs->pixel == nullptr, standIn);
+    if (programs != nullptr && !applyProgram(*programs, inputs, inputCount, renderStates, stages)) {
         releaseProgramInputs();
         return;
     }

@@ -3,7 +3,9 @@
 // textured through two combiner stages (a texture modulating the lit colour, then a second texture at scale
 // two), fogged linearly on its left half and exponentially on its right, and alpha-tested against the first
 // texture's alpha. Each quarter of the two frames may differ by at most 2/255 per channel on average, and
-// every quarter shows more than one colour (lit texels, fog and the holes the alpha test leaves).
+// every quarter shows more than one colour (lit texels, fog and the holes the alpha test leaves). The wall
+// is drawn once from the device's dynamic buffer and once through immediate mode (which draws the stages'
+// program without a vertex program of the engine's).
 #include "core/memory/MemoryManager.h"
 #include "core/names/NameId.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -82,9 +84,8 @@ constexpr uint32_t kWallChannels = (1u << kVertexChannelPosition) | (1u << kVert
                                    (1u << kVertexChannelTexCoord1);
 constexpr uint32_t kQuadTopology = 2;
 
-// The wall's quads whose x lies on one side of the middle, each cell textured over the whole texture, drawn
-// from the device's dynamic buffer as the engine draws meshes.
-void drawWallHalf(GraphicsDevice& device, bool left) {
+// The wall's quads whose x lies on one side of the middle, each cell textured over the whole texture.
+std::vector<WallVertex> wallHalf(bool left) {
     const float slopeY = kTopY - kBottomY;
     const float slopeZ = kTopZ - kBottomZ;
     const float length = std::sqrt(slopeY * slopeY + slopeZ * slopeZ);
@@ -106,6 +107,26 @@ void drawWallHalf(GraphicsDevice& device, bool left) {
                                     {corner[2], corner[3]}});
             }
         }
+    }
+    return vertices;
+}
+
+// Half of the wall drawn from the device's dynamic buffer as the engine draws meshes, or through immediate
+// mode.
+void drawWallHalf(GraphicsDevice& device, bool left, bool immediate) {
+    const std::vector<WallVertex> vertices = wallHalf(left);
+    if (immediate) {
+        device.immediateBegin(kQuadTopology);
+        for (const WallVertex& v : vertices) {
+            device.immediateNormal(v.normal[0], v.normal[1], v.normal[2]);
+            device.immediateColor(v.colour[0] / 255.0f, v.colour[1] / 255.0f, v.colour[2] / 255.0f,
+                                  v.colour[3] / 255.0f);
+            device.immediateTexCoord(0, v.texCoord0[0], v.texCoord0[1], 0.0f);
+            device.immediateTexCoord(1, v.texCoord1[0], v.texCoord1[1], 0.0f);
+            device.immediateVertex(v.position[0], v.position[1], v.position[2]);
+        }
+        device.immediateEnd();
+        return;
     }
     VertexInputBindings bindings;
     for (int channel : {kVertexChannelPosition, kVertexChannelNormal, kVertexChannelColor,
@@ -154,7 +175,7 @@ std::vector<uint8_t> secondTexels() {
 }
 
 // Draws the scene on the device through its interface and its shader back end, and reads the frame back.
-SceneFrame drawScene(GraphicsDevice& device) {
+SceneFrame drawScene(GraphicsDevice& device, bool immediate) {
     RasterStateDesc bothFaces;
     bothFaces.cullMode = 0;
     device.setRasterState(device.createRasterState(bothFaces));
@@ -235,10 +256,10 @@ SceneFrame drawScene(GraphicsDevice& device) {
     fog.density = 0.12f;
     fog.mode = 1;
     device.enableFog(fog);
-    drawWallHalf(device, true);
+    drawWallHalf(device, true, immediate);
     fog.mode = 2;
     device.enableFog(fog);
-    drawWallHalf(device, false);
+    drawWallHalf(device, false, immediate);
     device.disableFog();
     device.endFrame();
 
@@ -293,7 +314,7 @@ protected:
 
     // The frame drawn by a desktop OpenGL device made for the purpose into a framebuffer of the scene's
     // size; the Direct3D 9 device stays installed and keeps its capabilities.
-    SceneFrame drawOnDesktopOpenGL() {
+    SceneFrame drawOnDesktopOpenGL(bool immediate) {
         SceneFrame frame;
         const GraphicsCaps d3d9Caps = getGraphicsCaps();
         clearStartupErrors();
@@ -319,7 +340,7 @@ protected:
             desktop->setScreenSize(kSceneWidth, kSceneHeight);
             desktop->setViewport(0, 0, kSceneWidth, kSceneHeight);
             setGraphicsDevice(desktop);
-            frame = drawScene(*desktop);
+            frame = drawScene(*desktop, immediate);
             setGraphicsDevice(device);
             gl.bindFramebuffer(0x8D40, 0);
             gl.deleteFramebuffers(1, &framebuffer);
@@ -333,33 +354,42 @@ protected:
         getGraphicsCaps() = d3d9Caps;
         return frame;
     }
+
+    // The scene on both devices, each quarter compared.
+    void expectSceneMatchesDesktopOpenGL(bool immediate) {
+        device->setViewport(0, 0, kSceneWidth, kSceneHeight);
+        const SceneFrame direct3d = drawScene(*device, immediate);
+        EXPECT_EQ(host::d3d9RefusedCallTotal(), 0u);
+        const SceneFrame desktop = drawOnDesktopOpenGL(immediate);
+        ASSERT_EQ(desktop.rgba.size(), direct3d.rgba.size());
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const QuarterComparison got = compareQuarter(direct3d, desktop, quarter);
+            const QuarterComparison reference = compareQuarter(desktop, desktop, quarter);
+            EXPECT_LE(got.meanDifference, 2.0) << "quarter " << quarter;
+            // The wall's lit texels, the fog's gradient and the alpha test's holes give many colours.
+            EXPECT_GT(reference.colours, 50u) << "quarter " << quarter;
+            EXPECT_GT(got.colours, 50u) << "quarter " << quarter;
+        }
+        // The alpha test leaves the cleared colour in the holes of both frames.
+        size_t holes[2] = {};
+        const SceneFrame* frames[2] = {&direct3d, &desktop};
+        for (int i = 0; i < 2; ++i) {
+            for (size_t at = 0; at < frames[i]->rgba.size(); at += 4) {
+                const uint8_t* p = &frames[i]->rgba[at];
+                holes[i] += p[0] == 26 && p[1] == 26 && p[2] == 38 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(holes[1], static_cast<size_t>(kSceneWidth * kSceneHeight / 20));
+        EXPECT_GT(holes[0], static_cast<size_t>(kSceneWidth * kSceneHeight / 20));
+    }
 };
 
 TEST_F(D3D9DesktopComparisonTest, TheLitTexturedFoggedAlphaTestedSceneMatchesDesktopOpenGLInEveryQuarter) {
-    device->setViewport(0, 0, kSceneWidth, kSceneHeight);
-    const SceneFrame direct3d = drawScene(*device);
-    EXPECT_EQ(host::d3d9RefusedCallTotal(), 0u);
-    const SceneFrame desktop = drawOnDesktopOpenGL();
-    ASSERT_EQ(desktop.rgba.size(), direct3d.rgba.size());
-    for (int quarter = 0; quarter < 4; ++quarter) {
-        const QuarterComparison got = compareQuarter(direct3d, desktop, quarter);
-        const QuarterComparison reference = compareQuarter(desktop, desktop, quarter);
-        EXPECT_LE(got.meanDifference, 2.0) << "quarter " << quarter;
-        // The wall's lit texels, the fog's gradient and the alpha test's holes give many colours.
-        EXPECT_GT(reference.colours, 50u) << "quarter " << quarter;
-        EXPECT_GT(got.colours, 50u) << "quarter " << quarter;
-    }
-    // The alpha test leaves the cleared colour in the holes of both frames.
-    size_t holes[2] = {};
-    const SceneFrame* frames[2] = {&direct3d, &desktop};
-    for (int i = 0; i < 2; ++i) {
-        for (size_t at = 0; at < frames[i]->rgba.size(); at += 4) {
-            const uint8_t* p = &frames[i]->rgba[at];
-            holes[i] += p[0] == 26 && p[1] == 26 && p[2] == 38 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(holes[1], static_cast<size_t>(kSceneWidth * kSceneHeight / 20));
-    EXPECT_GT(holes[0], static_cast<size_t>(kSceneWidth * kSceneHeight / 20));
+    expectSceneMatchesDesktopOpenGL(false);
+}
+
+TEST_F(D3D9DesktopComparisonTest, TheSceneDrawnThroughImmediateModeMatchesDesktopOpenGLInEveryQuarter) {
+    expectSceneMatchesDesktopOpenGL(true);
 }
 
 } // namespace
