@@ -163,6 +163,8 @@ public:
     ShapeCore* self = this;
     uint32_t userValue = 0;
     uint32_t creationValue2;
+    // The shape's object in the scene interface (null while it has none); contact reports name it.
+    void* interfaceObject = nullptr;
 
 private:
     void writeCachedRotation(const Quaternion& orientation);
