@@ -134,8 +134,8 @@ void PairInteraction::createContactConstraint() {
     } else {
         MaterialCoefficients combined;
         combineMaterialCoefficients(*scene, materialKey(), combined);
-        desc.firstMaterialValue = descriptorFloatBits(combined.values[1]);
-        desc.secondMaterialValue = descriptorFloatBits(combined.values[0]);
+        desc.firstMaterialValue = descriptorFloatBits(combined.values[0]);
+        desc.secondMaterialValue = descriptorFloatBits(combined.values[2]);
     }
     desc.combinedValue = descriptorFloatBits(combineMaterialScalar(*scene, materialKey()));
     desc.count = kContactConstraintCount;
@@ -215,9 +215,9 @@ void PairInteraction::refresh() {
                 ll.setObjectParameter(contactConstraint, kConstraintParameterCombined,
                                       combineMaterialScalar(*scene, keyNow));
                 ll.setObjectParameter(contactConstraint, kConstraintParameterSecondMaterial,
-                                      combined.values[0]);
+                                      combined.values[2]);
                 ll.setObjectParameter(contactConstraint, kConstraintParameterFirstMaterial,
-                                      combined.values[1]);
+                                      combined.values[0]);
             }
             if ((reasons & kRefreshSkinWidth) != 0) {
                 ll.setObjectParameter(contactConstraint, kConstraintParameterOffset, pairSkinWidths(*this));
@@ -266,8 +266,7 @@ bool PairInteraction::anyActorAwake() const {
 }
 
 void PairInteraction::applyMaterials() {
-    if (contactConstraint == 0 || !hasFlag(kPairFlagMaterialPass) || hasTouch(kTouchConstraintResting) ||
-        scene == nullptr) {
+    if (contactConstraint == 0 || !hasFlag(kPairFlagMaterialPass) || hasTouch(kTouchConstraintResting)) {
         return;
     }
     PointHandles points(contactConstraint);
@@ -275,7 +274,9 @@ void PairInteraction::applyMaterials() {
         return;
     }
     const LowLevelPairCalls& ll = getLowLevelPairCalls();
-    if (hasFlag(kPairFlagTriangleMaterial0 | kPairFlagTriangleMaterial1)) {
+    if (scene == nullptr) {
+        // Without a scene there are no materials to look up; only the user's modification runs.
+    } else if (hasFlag(kPairFlagTriangleMaterial0 | kPairFlagTriangleMaterial1)) {
         const uint32_t side = hasFlag(kPairFlagTriangleMaterial1) ? 1 : 0;
         for (uint32_t i = 0; i < points.count; ++i) {
             const LowLevelHandle point = points.at(i);

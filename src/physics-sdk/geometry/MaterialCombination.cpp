@@ -56,12 +56,13 @@ void combineMaterialCoefficients(const MaterialCoreDescriptor& a, const Material
                                  MaterialCoefficients& out) {
     const uint32_t mode = frictionMode(a, b);
     out.values[0] = std::max(
-        0.0f, mixMaterialValues(mode, a.coefficients[kDynamicFriction], b.coefficients[kDynamicFriction]));
-    out.values[1] = mixMaterialValues(mode, a.coefficients[kStaticFriction], b.coefficients[kStaticFriction]);
-    out.values[2] = mixMaterialValues(mode, directionalValue(a, kDynamicFrictionAlong, kDynamicFriction),
-                                      directionalValue(b, kDynamicFrictionAlong, kDynamicFriction));
-    out.values[3] = mixMaterialValues(mode, directionalValue(a, kStaticFrictionAlong, kStaticFriction),
+        0.0f, mixMaterialValues(mode, a.coefficients[kStaticFriction], b.coefficients[kStaticFriction]));
+    out.values[1] = mixMaterialValues(mode, directionalValue(a, kStaticFrictionAlong, kStaticFriction),
                                       directionalValue(b, kStaticFrictionAlong, kStaticFriction));
+    out.values[2] =
+        mixMaterialValues(mode, a.coefficients[kDynamicFriction], b.coefficients[kDynamicFriction]);
+    out.values[3] = mixMaterialValues(mode, directionalValue(a, kDynamicFrictionAlong, kDynamicFriction),
+                                      directionalValue(b, kDynamicFrictionAlong, kDynamicFriction));
     out.flags = static_cast<uint8_t>((a.flags | b.flags) & 0xFF);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // How the materials of two touching shapes combine into the values of their contacts: four friction
-// coefficients (first direction, its second value, second direction, its second value) with a flag byte
+// coefficients (static along the first friction direction, static along the second, dynamic along the
+// first, dynamic along the second; the contact points' float properties 7 to 10) with a flag byte
 // (the two materials' flag words ORed: bit 0 directional friction, 0x10 no friction, 0x20 friction only
 // along the first component), and one combined restitution. A material pair is packed as the first
 // material's index in the low 16 bits and the second's in the high 16 bits.

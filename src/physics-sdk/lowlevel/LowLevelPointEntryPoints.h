@@ -2,8 +2,9 @@
 // The numbered properties of a contact point, by handle: the points a contact constraint answers through
 // fillLowLevelObjectHandles. A handle that resolves to no point reads as zero and takes no writes.
 //
-// Properties: floats 5 maximum impulse, 6 minimum impulse, 7 to 10 the friction coefficients (first
-// direction, its second value, second direction, its second value), 11 restitution, 16 and 17 the two
+// Properties: floats 5 maximum impulse, 6 minimum impulse, 7 to 10 the friction coefficients (static along
+// the first tangent, static along the second, dynamic along the first, dynamic along the second), 11
+// restitution, 16 and 17 the two
 // participation factors; vectors 2 (separation, first drift, second drift), 3 the user's own vector and 4
 // the applied impulse (read only); integers 12 per-direction friction, 13 impulses wanted (read only), 14
 // and 15 the feature indices of the two sides (read only); frames 0 and 1 the point's local pose on

@@ -367,12 +367,12 @@ TEST_F(ContactPairsTest, TheFramePathTurnsBothLocalFramesToTheDirectionalMateria
             EXPECT_NEAR(local1[3 * r + axis], axes[axis][r], 1e-5);
         }
     }
-    // Friction combines by the larger mode (product, of the second material): first direction from the
-    // directional values, the restitution by the maximum.
-    EXPECT_NEAR(out.floats[7], mixD(2, 0.3, 0.8), 1e-6);
-    EXPECT_NEAR(out.floats[8], mixD(2, 0.5, 1.0), 1e-6);
-    EXPECT_NEAR(out.floats[9], mixD(2, 0.1, 0.8), 1e-6);
-    EXPECT_NEAR(out.floats[10], mixD(2, 0.2, 1.0), 1e-6);
+    // Friction combines by the larger mode (product, of the second material), the directional material's
+    // values along its direction; the restitution by the maximum.
+    EXPECT_NEAR(out.floats[7], mixD(2, 0.5, 1.0), 1e-6);  // static, first direction
+    EXPECT_NEAR(out.floats[8], mixD(2, 0.2, 1.0), 1e-6);  // static, second direction
+    EXPECT_NEAR(out.floats[9], mixD(2, 0.3, 0.8), 1e-6);  // dynamic, first direction
+    EXPECT_NEAR(out.floats[10], mixD(2, 0.1, 0.8), 1e-6); // dynamic, second direction
     EXPECT_NEAR(out.floats[11], mixD(3, 0.0, 0.5), 1e-6);
     EXPECT_EQ(out.vectors[2].x, -0.05f);
 }
