@@ -7,6 +7,7 @@
 #include "physics-sdk/geometry/LowLevelPairLink.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace vireo::physicssdk {
@@ -54,6 +55,9 @@ public:
     std::vector<Parameter> parameters;
     std::map<LowLevelHandle, std::vector<LowLevelHandle>> pointsOf;
     std::map<LowLevelHandle, FakeContactPoint> points;
+    std::vector<std::pair<LowLevelHandle, void*>> attachedRecords;
+    std::vector<std::pair<LowLevelHandle, void*>> detachedRecords;
+    uint32_t attachAnswer = 1;
     bool refuse = false;
     LowLevelHandle nextConstraint = 0x700001;
     LowLevelHandle nextPoint = 0x3F00001;
@@ -84,8 +88,11 @@ private:
             *out++ = point;
         }
     }
-    static uint32_t attach(LowLevelHandle, void*) { return 0; }
-    static void detach(LowLevelHandle, void*) {}
+    static uint32_t attach(LowLevelHandle h, void* record) {
+        c().attachedRecords.push_back({h, record});
+        return c().attachAnswer;
+    }
+    static void detach(LowLevelHandle h, void* record) { c().detachedRecords.push_back({h, record}); }
     static float getFloat(LowLevelHandle h, uint32_t i) {
         ++c().pointReads;
         return i < 18 ? p(h).floats[i] : 0.0f;
