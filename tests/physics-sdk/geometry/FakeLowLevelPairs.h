@@ -58,6 +58,8 @@ public:
     std::vector<std::pair<LowLevelHandle, void*>> attachedRecords;
     std::vector<std::pair<LowLevelHandle, void*>> detachedRecords;
     uint32_t attachAnswer = 1;
+    std::vector<LowLevelPointRecord> pointRecords;
+    std::vector<LowLevelHandle> releasedPoints;
     bool refuse = false;
     LowLevelHandle nextConstraint = 0x700001;
     LowLevelHandle nextPoint = 0x3F00001;
@@ -136,9 +138,18 @@ private:
         p(h).frames[side & 1] = frame;
     }
 
+    static LowLevelHandle createPoint(LowLevelHandle, const LowLevelPointRecord& record) {
+        c().pointRecords.push_back(record);
+        const LowLevelHandle handle = c().nextPoint++;
+        c().points[handle] = FakeContactPoint{};
+        return handle;
+    }
+    static void releasePoint(LowLevelHandle h) { c().releasedPoints.push_back(h); }
+
     static constexpr LowLevelPairCalls kTable = {
-        create,   release,  activate,  deactivate, setParameter, count,  fill,     attach,   detach,
-        getFloat, setFloat, getVector, setVector,  getInt,       setInt, getFrame, setFrame,
+        create, release,  activate, deactivate,  setParameter, count,     fill,
+        attach, detach,   getFloat, setFloat,    getVector,    setVector, getInt,
+        setInt, getFrame, setFrame, createPoint, releasePoint,
     };
     static inline FakeLowLevelPairs* s_current = nullptr;
 };
