@@ -2,7 +2,9 @@
 // and groups; refresh (parameter writes by reason, recreation when the material key changes, a lost touch
 // when the constraint is gone); the activity request; creation failure; the constraint's activity from the
 // bodies' rest; the per-point material pass (restricted friction, the directional frame path, the user's
-// contact modification); and the contact reports (points, snapped separations and forces).
+// contact modification); the contact reports (points, snapped separations and forces); the report flags
+// each dirty mask refreshes with the report list entry; the active pair count; the stream's word access;
+// and the actor pair's per-step force sums.
 
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/FakeLowLevelPairs.h"
@@ -569,6 +571,119 @@ TEST_F(ContactPairsTest, ReportedPointsCarryTheWorldPointNormalSnappedSeparation
     // A later step reads no force until it adds its own.
     scene->stepStamp = 6;
     EXPECT_EQ(actorPair.force0().y, 0.0f);
+}
+
+} // namespace
+} // namespace vireo::physicssdk::geometrytest
+
+namespace vireo::physicssdk::geometrytest {
+namespace {
+
+struct ReportFlagCase {
+    const char* name;
+    uint32_t dirty;
+    uint32_t shapeFlags0;
+    uint32_t actorFlags1;
+    uint32_t bodyState0;
+    bool kinematic1;
+    uint32_t materialFlags; // of material B
+    uint32_t expectedSet;
+    uint32_t expectedClear;
+};
+
+class ReportFlagsTest : public ContactPairsTest, public testing::WithParamInterface<ReportFlagCase> {};
+
+TEST_P(ReportFlagsTest, EachDirtyMaskRefreshesItsFlags) {
+    const ReportFlagCase& c = GetParam();
+    shape0->shapeFlags = c.shapeFlags0;
+    body1->actorFlags = c.actorFlags1;
+    body0->stateFlags |= c.bodyState0;
+    if (c.kinematic1) {
+        body1->bodyFlags |= kBodyKinematic;
+    }
+    MaterialCoreDescriptor m;
+    scene->getMaterial(materialB)->saveDescriptor(m);
+    m.flags = c.materialFlags;
+    scene->getMaterial(materialB)->loadDescriptor(m);
+    pair.flags = c.expectedClear;
+    pair.refreshReportFlags(c.dirty);
+    EXPECT_EQ(pair.flags & c.expectedSet, c.expectedSet) << c.name;
+    EXPECT_EQ(pair.flags & c.expectedClear, 0u) << c.name;
+    // Any report bit puts the pair in the manager's report list, once.
+    const bool wants = (pair.flags & kPairReportMask) != 0;
+    EXPECT_EQ(manager.isInReportList(&pair), wants) << c.name;
+    pair.refreshReportFlags(c.dirty);
+    EXPECT_EQ(manager.reportList.size(), wants ? 1u : 0u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportFlagsTest,
+    testing::Values(ReportFlagCase{"pointForcesFromTheShape", 2, kShapeFlagPointForces, 0, 0, false, 0,
+                                   kPairFlagReportPointForces,
+                                   kPairFlagReportForces | kPairFlagContactModify},
+                    ReportFlagCase{"modificationFromTheActor", 2, 0, 0x10, 0, false, 0,
+                                   kPairFlagContactModify | kPairFlagMaterialPass,
+                                   kPairFlagReportPointForces},
+                    ReportFlagCase{"notificationFromTheBody", 2, 0, 0, kBodyStateNotifyContacts, false, 0,
+                                   kPairFlagWantsNotification | kPairFlagReportForces, kPairFlagReportPoints},
+                    ReportFlagCase{"noPointConstraintsFromTheShape", 0x13, kShapeFlagNoPointConstraints, 0, 0,
+                                   false, 0, kPairFlagNoPointConstraints, kPairFlagSweptContacts},
+                    ReportFlagCase{"sweptContactsFromTheActor", 0x13, 0, 0x20, 0, false, 0,
+                                   kPairFlagSweptContacts, kPairFlagNoPointConstraints},
+                    ReportFlagCase{"kinematicSecondBody", 0x0B, 0, 0, 0, true, 0, kPairFlagKinematic1,
+                                   kPairFlagKinematic0},
+                    ReportFlagCase{"restrictedMaterial", kRefreshMaterial, 0, 0, 0, false, 0x20,
+                                   kPairFlagRestricted | kPairFlagMaterialPass,
+                                   kPairFlagNoMaterialValues | kPairFlagFrameMaterial},
+                    ReportFlagCase{"frictionlessMaterial", kRefreshMaterial, 0, 0, 0, false, 0x10,
+                                   kPairFlagNoMaterialValues, kPairFlagRestricted | kPairFlagFrameMaterial},
+                    ReportFlagCase{"directionalMaterial", kRefreshMaterial, 0, 0, 0, false, 0x1,
+                                   kPairFlagFrameMaterial | kPairFlagMaterialPass, kPairFlagRestricted}),
+    [](const testing::TestParamInfo<ReportFlagCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ContactPairsTest, TheActivePairCountFollowsTheDisabledAndKinematicSides) {
+    const uint32_t before0 = body0->counters[0];
+    const uint32_t before1 = body1->counters[0];
+    pair.updateActiveCount();
+    EXPECT_EQ(body0->counters[0], before0 + 1);
+    EXPECT_EQ(body1->counters[0], before1 + 1);
+    pair.updateActiveCount();
+    EXPECT_EQ(body0->counters[0], before0 + 1) << "counted once";
+    // A kinematic first side counts only while it is awake.
+    pair.setFlag(kPairFlagKinematic0);
+    body0->setAwake(false);
+    pair.updateActiveCount();
+    EXPECT_EQ(body0->counters[0], before0);
+    EXPECT_EQ(body1->counters[0], before1);
+    body0->setAwake(true);
+    pair.updateActiveCount();
+    EXPECT_EQ(body0->counters[0], before0 + 1);
+    pair.setFlag(kPairFlagDisabled);
+    pair.updateActiveCount();
+    EXPECT_EQ(body1->counters[0], before1);
+}
+
+TEST_F(ContactPairsTest, AStreamWordPastTheEndIsReportedAsAnInvalidOperation) {
+    actorPair.stream.reset();
+    ASSERT_EQ(actorPair.stream.wordCount(), 1u);
+    EXPECT_NE(actorPair.stream.wordAt(0), nullptr);
+    const size_t before = reportsWithCode(2);
+    EXPECT_EQ(actorPair.stream.wordAt(1), nullptr);
+    EXPECT_EQ(reportsWithCode(2), before + 1);
+}
+
+TEST_F(ContactPairsTest, ActorPairForcesBelongToTheStepTheyWereAddedIn) {
+    scene->stepStamp = 4;
+    actorPair.addForce0({1.0f, 0.0f, 0.0f});
+    actorPair.addForce1({0.0f, 2.0f, 0.0f});
+    actorPair.addForce0({1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(actorPair.force0().x, 2.0f);
+    EXPECT_EQ(actorPair.force1().y, 2.0f);
+    scene->stepStamp = 5;
+    EXPECT_EQ(actorPair.force0().x, 0.0f);
+    actorPair.addForce1({0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(actorPair.force1().y, 1.0f) << "the old step's sums were reset first";
+    EXPECT_EQ(actorPair.force0().x, 0.0f);
 }
 
 } // namespace
