@@ -27,6 +27,7 @@ class BodyPool;
 struct BodyCoreDescriptor;
 struct ShapeCreationRecord;
 class JointCore;
+class SweptPairLists;
 class ManagedObject;
 class ManagedObjectTable;
 struct ManagedObjectDescriptor;
@@ -34,7 +35,6 @@ class RigidBodyCore;
 class ShapeCore;
 class EffectorBase;
 class SpringDamperEffector;
-class SweptPairLists;
 
 // A scene of this kind keeps no pose or bounds upkeep for its shapes.
 inline constexpr uint32_t kSceneKindPassive = 4;
