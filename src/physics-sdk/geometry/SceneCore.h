@@ -35,6 +35,7 @@ class RigidBodyCore;
 class ShapeCore;
 class EffectorBase;
 class SpringDamperEffector;
+class WheelShape;
 
 // A scene of this kind keeps no pose or bounds upkeep for its shapes.
 inline constexpr uint32_t kSceneKindPassive = 4;
@@ -241,6 +242,19 @@ public:
     void removeEffector(EffectorBase* effector);
     uint32_t getJointCount() const { return jointCount; }
 
+    // ---- wheels ----
+    // The wheel joins wheelShapes and keeps its index there; removal swaps the last wheel into its place and
+    // also takes it off contactWheels.
+    void addWheelShape(WheelShape* wheel);
+    void removeWheelShape(WheelShape* wheel);
+    // A wheel that recorded its first contact of the step.
+    void addContactWheel(WheelShape* wheel);
+    // The step's wheel points: both row passes over the contact wheels (all pass 0 before any pass 1), then
+    // the list is emptied; every wheel's finish with the step length; every wheel's publication.
+    void updateWheelConstraints();
+    void finishWheelStep();
+    void publishWheelContacts();
+
     // ---- collision filtering ----
     // Groups at or above 32 (but for 0xFFFF in the getters) are refused with code 1.
     void setGroupCollisionFlag(uint16_t g0, uint16_t g1, bool enable);
@@ -396,6 +410,8 @@ public:
     EffectorBase* effectorListHead = nullptr;
     uint32_t effectorCount = 0;
     uint32_t jointCount = 0;
+    PointerArray wheelShapes;   // WheelShape*
+    PointerArray contactWheels; // WheelShape*, the wheels with a contact this step
     MaterialCore defaultMaterial{0};
     PointerArray materials;
     uint16_t materialFreeHead = 0;
