@@ -8,6 +8,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
+#include "physics-sdk/geometry/WheelShape.h"
 
 #include <utility>
 
@@ -78,13 +79,44 @@ PointContactPair::PointContactPair(ShapeCore* shape0, ShapeCore* shape1, ActorPa
 PointContactPair::~PointContactPair() {
     releasePointConstraints();
     contactPoints.release();
+    if (stateByte == kPointPairWheelPath) {
+        releaseWheelRows();
+    }
     pointConstraints.release();
+}
+
+void PointContactPair::forwardWheelContact(ShapeCore* shape, ShapeCore* other, const Vector3& point,
+                                           const Vector3& normal, uint32_t feature, uint32_t otherFeature,
+                                           int32_t extra, int32_t otherExtra) {
+    const bool first = isWheel(shape);
+    if (!first && !isWheel(other)) {
+        return;
+    }
+    auto* wheel = static_cast<WheelShape*>(first ? shape : other);
+    ShapeCore* hit = first ? other : shape;
+    RigidBodyCore* const bodies[2] = {wheel->body, hit->body};
+    wheel->recordContact(bodies, point, normal, 0.0f, hit, static_cast<uint16_t>(first ? otherExtra : extra),
+                         first ? otherFeature : feature);
+}
+
+void PointContactPair::releaseWheelRows() {
+    for (ShapeCore* shape : shapes) {
+        if (shape != nullptr && isWheel(shape)) {
+            static_cast<WheelShape*>(shape)->releaseRows();
+        }
+    }
 }
 
 void PointContactPair::addContactPoint(ShapeCore* shape, ShapeCore* other, float separation,
                                        const Vector3& point, const Vector3& normal, uint32_t feature,
                                        uint32_t otherFeature, int32_t extra, int32_t otherExtra) {
     setFlag(kPairFlagTouchMark | kPairFlagTouchSeen);
+    ShapeCore* const givenShape = shape;
+    ShapeCore* const givenOther = other;
+    const uint32_t givenFeature = feature;
+    const uint32_t givenOtherFeature = otherFeature;
+    const int32_t givenExtra = extra;
+    const int32_t givenOtherExtra = otherExtra;
     // Oriented so that the first shape is on the pair's first body.
     const bool swap = shape->body != shapes[0]->body;
     ShapeCore* a = swap ? other : shape;
@@ -100,6 +132,8 @@ void PointContactPair::addContactPoint(ShapeCore* shape, ShapeCore* other, float
             actorPair->beginStreamStep();
             actorPair->stream.addPoint(a, b, separation, point, n, feature, otherFeature, 0.0f);
         }
+        forwardWheelContact(givenShape, givenOther, point, normal, givenFeature, givenOtherFeature,
+                            givenExtra, givenOtherExtra);
         stateByte = kPointPairWheelPath;
         return;
     }

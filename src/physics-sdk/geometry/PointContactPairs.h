@@ -68,6 +68,11 @@ public:
     void reportPointContacts();
     // The step's finishing work: match or rebuild, synchronise, and forget the step's points.
     void finishStep();
+    // A point of a pair with a wheel: the wheel records it against the other shape.
+    void forwardWheelContact(ShapeCore* shape, ShapeCore* other, const Vector3& point, const Vector3& normal,
+                             uint32_t feature, uint32_t otherFeature, int32_t extra, int32_t otherExtra);
+    // The low-level rows of the pair's wheels go.
+    void releaseWheelRows();
 
     RecordArray<PointConstraintEntry> pointConstraints;
     RecordArray<ContactPointRecord> contactPoints;

@@ -8,6 +8,7 @@
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/FakeLowLevelPairs.h"
 #include "physics-sdk/geometry/GeometryTestScene.h"
+#include "physics-sdk/geometry/WheelShape.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,6 @@
 
 namespace vireo::physicssdk::geometrytest {
 namespace {
-
-class WheelLikeShape final : public ShapeCore {
-public:
-    using ShapeCore::ShapeCore;
-    uint32_t getKind() const override { return kShapeWheel; }
-    void getLocalBounds(MinMaxBox& out) const override { out = MinMaxBox{{0, 0, 0}, {0, 0, 0}}; }
-    const void* getGeometry() const override { return nullptr; }
-};
 
 class PointContactPairsTest : public GeometryTestScene {
 protected:
@@ -139,13 +132,29 @@ TEST_F(PointContactPairsTest, ANormalTurnedPastTheMatchAngleRebuildsTheEntries) 
     EXPECT_EQ(handles(), second);
 }
 
-TEST_F(PointContactPairsTest, AWheelPairStoresNoRecordsAndWritesTheStream) {
+TEST_F(PointContactPairsTest, AWheelPairStoresNoRecordsAndItsPointsGoToTheStreamAndTheWheel) {
     ShapeCreationRecord record;
+    record.kind = kShapeWheel;
     record.body = body1;
-    auto* wheel = makeShape<WheelLikeShape>(record, body1);
+    WheelShapeDescriptor descriptor;
+    descriptor.radius = 0.5f;
+    descriptor.suspensionTravel = 0.5f;
+    shapes.push_back(
+        std::make_unique<WheelShape>(record, descriptor, scene.get(), body1, scene->shapeIds.take()));
+    auto* wheel = static_cast<WheelShape*>(shapes.back().get());
+    body1->attachShape(wheel);
     PointContactPair wheelPair(shape0, wheel, &actorPair, &manager);
     scene->stepStamp = 3;
-    wheelPair.addContactPoint(wheel, shape0, -0.05f, {0, 0, 0}, {0, 1, 0}, 1, 2);
+    // A hit half a radius below the wheel's centre, on shape 0, its feature 2 and material 6.
+    const Vector3 centre = wheel->getGlobalPose()->translation;
+    wheelPair.addContactPoint(wheel, shape0, -0.05f, {centre.x, centre.y - 0.25f, centre.z}, {0, 1, 0}, 1, 2,
+                              5, 6);
+    WheelContactData contact{};
+    EXPECT_EQ(wheel->getContact(contact), nullptr) << "published at the wheel's own step";
+    wheel->publishContact();
+    ASSERT_EQ(wheel->getContact(contact), shape0);
+    EXPECT_EQ(contact.point.y, centre.y - 0.25f);
+    EXPECT_EQ(contact.otherMaterial, 6u);
     EXPECT_EQ(wheelPair.contactPoints.size(), 0u);
     EXPECT_EQ(wheelPair.stateByte, kPointPairWheelPath);
     EXPECT_EQ(actorPair.stream.pointCount, 1u);
