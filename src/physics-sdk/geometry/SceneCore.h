@@ -27,6 +27,7 @@ class BodyPool;
 struct BodyCoreDescriptor;
 struct ShapeCreationRecord;
 class JointCore;
+class SweptPairLists;
 class ManagedObject;
 class ManagedObjectTable;
 struct ManagedObjectDescriptor;
@@ -332,6 +333,9 @@ public:
     // bounds). A slot-0 octree or quadtree leaves slot 1's type as it was.
     void configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_t subdivisionLevel, uint32_t kind0,
                           uint32_t kind1, uint32_t value = 0);
+    // A new pair's entry in the swept pair lists (made on first use), when a fast body's shape needs
+    // swept collision against the other.
+    void registerSweptPair(ShapeCore* a, ShapeCore* b);
     // The actor is freed after the step.
     void queueReleasedActor(ActorCore* actor) { releasedActors.pushBack(actor); }
     // The shape's element is freed after the step.
@@ -357,6 +361,7 @@ public:
     PointerArray objectsToFinish;
     PointerArray pairsToFinish;
     ManagedObjectTable* optionalManager = nullptr;
+    SweptPairLists* sweptPairLists = nullptr;
 
     uint32_t gravityChanged = 1;
     uint32_t stepStamp = 1;
