@@ -1,12 +1,14 @@
 // The audio components' per-frame work for 256 playing 3D sources around a listener (the mixer excluded):
 // each frame the listener's hand-off and the manager's update of every source (position, velocity, the
 // cone's axis from the entity's rotation, the curves' values for the listener's distance, handed to the
-// engine's channels in one batch), and every source's distance attenuation as the engine's rolloff
-// callback asks for it; against a hand-written loop over plain arrays that does the same work in the same
-// run: the velocity, the cone axis (the rotation applied to the forward axis), the curves' values (single
-// keys, read as they are), the logarithmic attenuation with the rolloff scale, the pan on the listener's
-// right axis, all written to one record per source. Counters: "engine_ns" and "reference_ns" per source
-// and frame, "ratio" = engine / reference.
+// engine's channels in one batch), then every channel's 3D values as the engine's update computes them:
+// the distance attenuation through the rolloff callback, the cone's gain and the Doppler factor. Against a
+// hand-written loop over plain arrays that does the same work in the same run: the velocity, the cone axis
+// (the rotation applied to the forward axis), the curves' values (single keys, read as they are), the
+// logarithmic attenuation with the rolloff scale, the cone's gain from the cosine between the axis and the
+// listener's direction (an angle only between the inner and outer cones), the Doppler factor, all written
+// to one record per source. Counters: "engine_ns" and "reference_ns" per source and frame, "ratio" =
+// engine / reference.
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSystem.h"
@@ -35,12 +37,19 @@ namespace {
 constexpr int32_t kAudioBenchSources = 256;
 constexpr int32_t kAudioBenchFramesPerPhase = 50;
 constexpr float kAudioBenchStep = 0.02f;
+constexpr float kRadiansPerDegree = 0.017453292f;
+constexpr float kDegreesPerRadian = 57.29578f;
 
 double audioBenchSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 constexpr float kAudioBenchRolloffScale = 1.5f;
+// Every source's cone: full level within 90 degrees, a quarter beyond 240, so that the sources around the
+// listener fall inside, between and outside.
+constexpr float kAudioBenchConeInside = 90.0f;
+constexpr float kAudioBenchConeOutside = 240.0f;
+constexpr float kAudioBenchConeOutsideVolume = 0.25f;
 
 Vector3 audioBenchPosition(int32_t index) {
     const float angle = 0.0245437f * static_cast<float>(index);
@@ -100,6 +109,9 @@ public:
             source->setStartOnEnable(false);
             source->setClip(clip);
             source->setLooping(true);
+            source->setConeInsideAngle(kAudioBenchConeInside);
+            source->setConeOutsideAngle(kAudioBenchConeOutside);
+            source->setConeOutsideVolume(kAudioBenchConeOutsideVolume);
             source->play(0.0);
             sources.push_back(source);
         }
@@ -119,16 +131,16 @@ public:
         });
     }
 
-    // One frame of the components' work; the sum of the attenuations keeps it from being optimised away.
-    // The engine asks for the attenuation with its channel record, as here.
+    // One frame of the components' work, then each channel's 3D values as the engine's update computes
+    // them (the attenuation through the rolloff callback, the cone and the Doppler factor); the sum keeps
+    // it from being optimised away.
     float frame() {
         listener->frameUpdate();
         manager->updateSources(kAudioUpdateModeFrame);
         float sum = 0.0f;
-        const Vector3 listenerPosition = listener->lastPosition;
-        for (size_t i = 0; i < sources.size(); ++i) {
-            const float distance = lengthVector3(sources[i]->lastPosition - listenerPosition);
-            sum += audioBenchRolloff(records[i], sources[i]->channel, distance);
+        for (AudioEngineChannel* record : records) {
+            record->compute3d();
+            sum += record->distanceGain + record->coneGain + record->dopplerFactor;
         }
         return sum;
     }
@@ -187,18 +199,20 @@ private:
 };
 
 // The same sources in plain arrays: per source its position, last position, rotation, near and far
-// distances and its curves' single keys; per frame the velocity, the cone axis, the distance, the curves'
-// values, the logarithmic attenuation with the rolloff scale and the pan, written to one record each.
+// distances, its curves' single keys and its cone (the cosines of the half angles kept beside the angles);
+// per frame the velocity, the cone axis, the distance, the curves' values, the logarithmic attenuation with
+// the rolloff scale, the cone's gain and the Doppler factor, written to one record each.
 struct AudioBenchReference {
     struct Source {
         float position[3];
         float lastPosition[3];
         float rotation[4];
         float nearDistance, farDistance, levelKey, spreadKey;
+        float coneInside, coneOutside, coneOutsideVolume, coneInsideCosine, coneOutsideCosine;
     };
     struct HandOff {
         float position[3], velocity[3], cone[3];
-        float level, spread, gain, pan;
+        float level, spread, gain, coneGain, doppler;
     };
     AudioBenchReference() {
         for (int32_t i = 0; i < kAudioBenchSources; ++i) {
@@ -210,7 +224,12 @@ struct AudioBenchReference {
                                      1.0f,
                                      kDefaultFarDistance,
                                      1.0f,
-                                     0.0f});
+                                     0.0f,
+                                     kAudioBenchConeInside,
+                                     kAudioBenchConeOutside,
+                                     kAudioBenchConeOutsideVolume,
+                                     std::cos(kAudioBenchConeInside * 0.5f * kRadiansPerDegree),
+                                     std::cos(kAudioBenchConeOutside * 0.5f * kRadiansPerDegree)});
         }
         handOff.resize(sources.size());
     }
@@ -248,15 +267,30 @@ struct AudioBenchReference {
                 scaled = s.nearDistance + (scaled - s.nearDistance) * rolloffScale;
             }
             out.gain = std::clamp(s.nearDistance / std::max(scaled, 1.0e-6f), 0.0f, 1.0f);
-            out.pan = distance > 0.0f ? (dx * rightX + dy * rightY + dz * rightZ) / distance : 0.0f;
-            sum += out.gain + out.pan + out.level + out.spread + out.cone[0];
+            // The listener's direction seen from the source against the cone's axis.
+            const float cosine = distance > 0.0f ? -(dx * cx + dy * cy + dz * cz) / distance : 1.0f;
+            if (cosine > s.coneInsideCosine) {
+                out.coneGain = 1.0f;
+            } else if (cosine > s.coneOutsideCosine) {
+                const float angle = 2.0f * std::acos(std::clamp(cosine, -1.0f, 1.0f)) * kDegreesPerRadian;
+                const float t = (angle - s.coneInside) / (s.coneOutside - s.coneInside);
+                out.coneGain = t * s.coneOutsideVolume + (1.0f - t);
+            } else {
+                out.coneGain = s.coneOutsideVolume;
+            }
+            // The speed towards the listener against the speed of sound.
+            const float radial =
+                distance > 0.0f
+                    ? (dx * out.velocity[0] + dy * out.velocity[1] + dz * out.velocity[2]) / distance
+                    : 0.0f;
+            out.doppler = std::max((kSpeedOfSound - radial) / kSpeedOfSound, kMinDopplerFactor);
+            sum += out.gain + out.coneGain + out.doppler + out.level + out.spread + out.cone[0];
         }
         return sum;
     }
     std::vector<Source> sources;
     std::vector<HandOff> handOff;
     float listenerX = 0.0f, listenerY = 0.0f, listenerZ = 0.0f;
-    float rightX = 1.0f, rightY = 0.0f, rightZ = 0.0f;
     float rolloffScale = kAudioBenchRolloffScale;
 };
 
@@ -269,15 +303,17 @@ void BM_AudioSourcesPerFrameAgainstPlainLoop(benchmark::State& state) {
         state.SkipWithError("not every source has a channel");
         return;
     }
-    // The same results before timing: the cone axis, the positional level and the attenuation.
+    // The same results before timing: the cone axis, the positional level, the attenuation, the cone's
+    // gain and the Doppler factor.
     world.frame();
     reference.frame();
     for (int32_t i = 0; i < kAudioBenchSources; ++i) {
         const AudioEngineChannel* record = world.record(i);
         const AudioBenchReference::HandOff& expected = reference.handOff[static_cast<size_t>(i)];
-        const float distance = lengthVector3(world.source(i)->lastPosition);
-        const float gain = audioBenchRolloff(world.record(i), world.source(i)->channel, distance);
-        float error = std::fabs(gain - expected.gain) + std::fabs(record->positionalShare - expected.level);
+        float error = std::fabs(record->distanceGain - expected.gain) +
+                      std::fabs(record->coneGain - expected.coneGain) +
+                      std::fabs(record->dopplerFactor - expected.doppler) +
+                      std::fabs(record->positionalShare - expected.level);
         for (int k = 0; k < 3; ++k) {
             error += std::fabs(record->coneOrientation[k] - expected.cone[k]);
         }

@@ -8,7 +8,13 @@
 // Counters: each side's milliseconds for the 100,000 calls from its median pass and ours over Bullet's
 // (ratio_vs_bullet; the aim is at most 3), and the milliseconds of 100,000 takes and releases of the scene
 // write lock alone (lock_only_ms), the part of our side that Bullet's has no counterpart for.
+// The second benchmark does the same through the actor object of a dynamic actor: 100,000 calls per pass,
+// a fifth each of its world pose, linear velocity, angular velocity, mass and linear damping, against
+// btRigidBody's world transform, velocities, mass properties and damping; our body core keeps the values
+// in the forms the actor stores (inverse mass, squared speeds).
 
+#include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/PrimitiveShapes.h"
 #include "physics-sdk/foundation/PhysicsInterfaces.h"
@@ -80,6 +86,16 @@ public:
     uint32_t getOverlapKey() const override { return 0; }
     void setRadius(float v) override { radius = v; }
     float getRadius() const override { return radius; }
+    void destroy() override {}
+    ShapeObject* getObject() const override { return nullptr; }
+    ShapeObject* const* getObjectArray() const override { return nullptr; }
+    PhysicsShape* const* getShapeArray() const override { return nullptr; }
+    void setActorFlags(uint32_t) override {}
+    void setGroup(uint16_t) override {}
+    void setBodyGroup(uint16_t) override {}
+    void setSharedWord(uint32_t) override {}
+    void refresh() override {}
+    void markGoingWithActor() override {}
 
 private:
     uint32_t flags = 0, flags2 = 0, word = 0;
@@ -135,6 +151,95 @@ public:
     bool hasBody() const override { return true; }
     void getOwnerGlobalPose(Matrix3x4& out) const override { out.initOptionalIdentity(1); }
     void markActorChanged(uint32_t mask) override { changes |= mask; }
+    uint32_t changes = 0;
+};
+
+// A body core keeping its values, as the simulation's does.
+class ObjectsBenchBodyCore final : public api::BodyCoreInterface {
+public:
+    explicit ObjectsBenchBodyCore(const api::BodyCoreRecord& r) : v(r) {}
+    void destroy() override { delete this; }
+    void getPosition(Vector3& out) const override { out = v.position; }
+    void getOrientation(Quaternion& out) const override { out = v.orientation; }
+    void setPosition(const Vector3& p) override { v.position = p; }
+    void setOrientation(const Quaternion& q) override { v.orientation = q; }
+    void setPose(const Vector3& p, const Quaternion& q) override {
+        v.position = p;
+        v.orientation = q;
+    }
+    void getLinearVelocity(Vector3& out) const override { out = v.linearVelocity; }
+    void setLinearVelocity(const Vector3& x) override { v.linearVelocity = x; }
+    void getAngularVelocity(Vector3& out) const override { out = v.angularVelocity; }
+    void setAngularVelocity(const Vector3& x) override { v.angularVelocity = x; }
+    void addForceAtPoint(const Vector3&, const Vector3&, int32_t) override {}
+    void addForceAndTorque(const Vector3*, const Vector3*, int32_t) override {}
+    float getWakeCounter() const override { return v.wakeCounter; }
+    void setWakeCounter(float x) override { v.wakeCounter = x; }
+    bool isSleeping() const override { return v.wakeCounter <= 0.0f; }
+    float getInverseMass() const override { return v.inverseMass; }
+    void setInverseMass(float x) override { v.inverseMass = x; }
+    void getInverseInertia(Vector3& out) const override { out = v.inverseInertia; }
+    void setInverseInertia(const Vector3& x) override { v.inverseInertia = x; }
+    void getMassFramePosition(Vector3& out) const override { out = v.massFramePosition; }
+    void getMassFrameOrientation(Quaternion& out) const override { out = v.massFrameOrientation; }
+    void setMassFramePosition(const Vector3& x) override { v.massFramePosition = x; }
+    void setMassFrameOrientation(const Quaternion& x) override { v.massFrameOrientation = x; }
+    void setMassFrame(const Vector3& p, const Quaternion& q) override {
+        v.massFramePosition = p;
+        v.massFrameOrientation = q;
+    }
+    float getLinearDamping() const override { return v.linearDamping; }
+    void setLinearDamping(float x) override { v.linearDamping = x; }
+    float getAngularDamping() const override { return v.angularDamping; }
+    void setAngularDamping(float x) override { v.angularDamping = x; }
+    float getRestEnergyThreshold() const override { return v.restEnergyThreshold; }
+    void setRestEnergyThreshold(float x) override { v.restEnergyThreshold = x; }
+    uint32_t getFlags() const override { return v.flags; }
+    void setFlags(uint32_t x) override { v.flags = x; }
+    float getRestLinearSpeedSquared() const override { return v.restLinearSpeedSquared; }
+    void setRestLinearSpeedSquared(float x) override { v.restLinearSpeedSquared = x; }
+    float getRestAngularSpeedSquared() const override { return v.restAngularSpeedSquared; }
+    void setRestAngularSpeedSquared(float x) override { v.restAngularSpeedSquared = x; }
+    float getAngularSpeedLimitSquared() const override { return v.angularSpeedLimitSquared; }
+    void setAngularSpeedLimitSquared(float x) override { v.angularSpeedLimitSquared = x; }
+    uint32_t getSolverPassCount() const override { return v.solverPassCount; }
+    void setSolverPassCount(uint32_t x) override { v.solverPassCount = x; }
+    float getMotionThreshold() const override { return v.motionThreshold; }
+    void setMotionThreshold(float x) override { v.motionThreshold = x; }
+    void setKinematic(bool) override {}
+    void moveToPosition(const Vector3&) override {}
+    void moveToOrientation(const Quaternion&) override {}
+    void moveToPose(const Vector3&, const Quaternion&) override {}
+    float getReportThreshold() const override { return v.reportThreshold; }
+    void setReportThreshold(float x) override { v.reportThreshold = x; }
+    void setBodyGroup(uint16_t x) override { v.bodyGroup = x; }
+    void raiseFlags(uint32_t bits) override { v.flags |= bits; }
+
+    api::BodyCoreRecord v;
+};
+
+// The actor's scene and scene core: ids, the step number, a change record that keeps the last mask.
+class ObjectsBenchActorScene final : public api::ActorScene,
+                                     public api::SceneChangeTracker,
+                                     public api::SceneCoreInterface {
+public:
+    uint32_t allocateActorId() override { return 1; }
+    void freeActorId(uint32_t) override {}
+    uint32_t getStepNumber() const override { return 10; }
+    api::SceneChangeTracker& getChangeTracker() override { return *this; }
+    PhysicsScene* getInterface() override { return nullptr; }
+    void notifyObjectEvent(uint32_t, void*) override {}
+    const void* getDebuggerIdentity() const override { return this; }
+    void markActorChanged(const api::ActorObject*, uint32_t mask) override { changes |= mask; }
+    void forgetShape(const ShapeObject*) override {}
+    api::ActorScene* getScene() override { return this; }
+    uint32_t getMode() const override { return 0; }
+    const void* getCompartmentIdentity() const override { return nullptr; }
+    ShapeCoreInterface* createShapeCore(const api::ShapeCoreRecord&) override { return nullptr; }
+    api::BodyCoreInterface* createBody(const api::BodyCoreRecord& record) override {
+        return new ObjectsBenchBodyCore(record);
+    }
+    void useMaterial(uint16_t) override {}
     uint32_t changes = 0;
 };
 
@@ -239,6 +344,87 @@ void runObjectsBenchPasses(benchmark::State& state, const ObjectsBenchStream& st
     releasePrimitiveShape(sphere);
 }
 
+constexpr int kActorBenchRounds = 20000; // five calls each
+
+// The actor passes, with the actor made and gone while the services live.
+void runActorBenchPasses(benchmark::State& state, const ObjectsBenchStream& stream) {
+    const ObjectsBenchInputs inputs = objectsBenchInputs();
+    ObjectsBenchActorScene scene;
+    PhysicsMutex lock;
+    BodyDescriptor bodyDescriptor;
+    bodyDescriptor.mass = 1.0f;
+    bodyDescriptor.principalInertia.set(1.0f, 1.0f, 1.0f);
+    ActorDescriptor descriptor;
+    descriptor.body = &bodyDescriptor;
+    api::ActorObject* actor = api::createActorObject(&scene, &lock, 1, descriptor);
+    if (actor == nullptr) {
+        state.SkipWithError("the actor cannot be created");
+        return;
+    }
+    btSphereShape bulletSphere(1.0f);
+    btRigidBody body(1.0f, nullptr, &bulletSphere);
+    const btVector3 bulletInertia(1.0f, 1.0f, 1.0f);
+
+    std::vector<double> ours;
+    std::vector<double> bullets;
+    for (auto _ : state) {
+        for (int pass = 0; pass < kObjectsBenchPasses; ++pass) {
+            auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kActorBenchRounds; ++i) {
+                const Matrix3x4& p = inputs.poses[i];
+                const float value = inputs.values[i];
+                actor->setWorldPose(p);
+                actor->setLinearVelocity(p.translation);
+                actor->setAngularVelocity(Vector3{value, 0.0f, value});
+                actor->setMass(1.0f + value);
+                actor->setLinearDamping(value);
+            }
+            ours.push_back(objectsBenchSeconds(start));
+            start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kActorBenchRounds; ++i) {
+                const Matrix3x4& p = inputs.poses[i];
+                const float value = inputs.values[i];
+                const btMatrix3x3 basis(p.rotation.m[0], p.rotation.m[1], p.rotation.m[2], p.rotation.m[3],
+                                        p.rotation.m[4], p.rotation.m[5], p.rotation.m[6], p.rotation.m[7],
+                                        p.rotation.m[8]);
+                body.setWorldTransform(
+                    btTransform(basis, btVector3(p.translation.x, p.translation.y, p.translation.z)));
+                body.setLinearVelocity(btVector3(p.translation.x, p.translation.y, p.translation.z));
+                body.setAngularVelocity(btVector3(value, 0.0f, value));
+                body.setMassProps(1.0f + value, bulletInertia);
+                body.setDamping(value, body.getAngularDamping());
+            }
+            bullets.push_back(objectsBenchSeconds(start));
+            benchmark::DoNotOptimize(body.getLinearDamping());
+        }
+    }
+    // Both sides hold the last values.
+    Vector3 velocity;
+    actor->getLinearVelocity(velocity);
+    if (actor->getLinearDamping() != body.getLinearDamping() || velocity.x != body.getLinearVelocity().x() ||
+        std::fabs(actor->getMass() * body.getInvMass() - 1.0f) > 1e-5f || stream.reports != 0) {
+        state.SkipWithError("the two sides disagree");
+    }
+    const double ourSeconds = objectsBenchMedian(ours);
+    const double bulletSeconds = objectsBenchMedian(bullets);
+    state.counters["ours_ms"] = ourSeconds * 1000.0;
+    state.counters["bullet_ms"] = bulletSeconds * 1000.0;
+    state.counters["ratio_vs_bullet"] = ourSeconds / bulletSeconds;
+    api::releaseActorObject(actor);
+}
+
+void BM_ActorSettersAgainstBulletsRigidBody(benchmark::State& state) {
+    ObjectsBenchStream stream;
+    int32_t code = 0;
+    PhysicsServices* services = createPhysicsServices(kPhysicsServicesVersion, &stream, nullptr, &code);
+    if (services == nullptr) {
+        state.SkipWithError("no physics services");
+        return;
+    }
+    runActorBenchPasses(state, stream);
+    services->release();
+}
+
 void BM_CheckedSettersAgainstBulletsRigidBody(benchmark::State& state) {
     ObjectsBenchStream stream;
     int32_t code = 0;
@@ -255,6 +441,10 @@ void BM_CheckedSettersAgainstBulletsRigidBody(benchmark::State& state) {
 } // namespace vireo::physicssdk
 
 BENCHMARK(vireo::physicssdk::BM_CheckedSettersAgainstBulletsRigidBody)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(vireo::physicssdk::BM_ActorSettersAgainstBulletsRigidBody)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

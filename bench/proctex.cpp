@@ -25,16 +25,26 @@
 //   2 for two); aim: at most 1.5 in time.
 // - HSL shifts of a 1024 x 1024 RGBA picture by adjustHsl against a plain float loop of the same rules;
 //   within 1 per channel.
+// - Block decompression of a 1024 x 1024 picture compressed as BC1, BC2, BC3 and two-channel blocks: the
+//   decompression kernels into the tiled image against a plain scalar loop of the block decoding rules (the
+//   tests' block decoder) into rows; bit-equal.
+// - JPEG decoding of 1024 x 1024 streams that libjpeg-turbo encodes (grey, 4:4:4 and 4:2:0 at quality 90,
+//   4:2:0 with restart markers every unit row) by the stream decoder kernel (set-up and one range call over
+//   the whole image) against tjDecompress2 with the accurate integer DCT and chroma replication into RGBX
+//   rows; the largest channel difference is printed (grey within 2; colour within 3, see the decoder
+//   tests); aim: at most 1.5 in time.
 
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
+#include "proctex/kernels/BlockDecodeKernels.h"
 #include "proctex/kernels/BlurKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/HslKernel.h"
 #include "proctex/kernels/ResampleKernels.h"
 
 #include "support/TexgenBlockDecoder.h"
+#include "support/TexgenJpegStreams.h"
 #include "support/TexgenKernelImages.h"
 
 #include <benchmark/benchmark.h>
@@ -658,6 +668,108 @@ void BM_ProctexHsl(benchmark::State& state) {
     state.counters["max_difference"] = worst;
 }
 BENCHMARK(BM_ProctexHsl)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- block decompression ----
+
+struct ProctexBenchBlockKind {
+    uint32_t compressId;
+    TexgenKernel compress;
+    uint32_t decompressId;
+    TexgenKernel decompress;
+    TexPixelFormat format;
+    BlockModelFormat model;
+    size_t blockBytes;
+};
+const ProctexBenchBlockKind kProctexBenchBlockKinds[] = {
+    {kKernelCompressBc1, compressBlocksBc1, kKernelDecompressBc1, decompressBlocksBc1, kTexFormatBc1,
+     BlockModelFormat::kBc1, 8},
+    {kKernelCompressBc2, compressBlocksBc2, kKernelDecompressBc2, decompressBlocksBc2, kTexFormatBc2,
+     BlockModelFormat::kBc2, 16},
+    {kKernelCompressBc3, compressBlocksBc3, kKernelDecompressBc3, decompressBlocksBc3, kTexFormatBc3,
+     BlockModelFormat::kBc3, 16},
+    {kKernelCompressTwoChannel, compressBlocksTwoChannel, kKernelDecompressTwoChannel,
+     decompressBlocksTwoChannel, kTexFormatTwoChannel, BlockModelFormat::kTwoChannel, 16},
+};
+
+void BM_ProctexBlockDecompression(benchmark::State& state) {
+    const ProctexBenchBlockKind& kind = kProctexBenchBlockKinds[state.range(0)];
+    constexpr uint32_t kLog2Size = 10, kSize = 1u << kLog2Size;
+    KernelTestImage picture(kLog2Size, kLog2Size, kTexFormatRgba8);
+    proctexBenchToTiled(proctexBenchPicture(kSize, kSize), &picture);
+    KernelTestImage compressed(kLog2Size, kLog2Size, kind.format);
+    KernelTestJob compress(kind.compressId, kind.compress, &compressed.image, &picture.image);
+    runKernelTestJob(&compress.job, false);
+    KernelTestImage destination(kLog2Size, kLog2Size, kTexFormatRgba8);
+    KernelTestJob job(kind.decompressId, kind.decompress, &destination.image, &compressed.image);
+    std::vector<uint8_t> plain(size_t(kSize) * kSize * 4);
+    auto runOurs = [&] { runKernelTestJob(&job.job, false); };
+    auto runReference = [&] {
+        for (uint32_t by = 0; by < kSize / 4; ++by) {
+            for (uint32_t bx = 0; bx < kSize / 4; ++bx) {
+                uint8_t pixels[64];
+                blockModelDecode(kind.model, compressed.data() + (by * (kSize / 4) + bx) * kind.blockBytes,
+                                 pixels);
+                for (uint32_t row = 0; row < 4; ++row) {
+                    std::memcpy(&plain[((by * 4 + row) * kSize + bx * 4) * 4], pixels + row * 16, 16);
+                }
+            }
+        }
+    };
+    runOurs();
+    runReference();
+    const std::vector<uint8_t> ours = proctexBenchToRows(destination);
+    if (ours != plain) {
+        state.SkipWithError("the kernel and the plain decoder differ");
+    }
+    proctexBenchTimeBoth(state, runOurs, runReference);
+}
+BENCHMARK(BM_ProctexBlockDecompression)
+    ->ArgName("kind")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- JPEG decoding ----
+
+void BM_ProctexJpegDecode(benchmark::State& state) {
+    const TestJpegForm forms[] = {{1, 1, 1, 90, 0}, {3, 1, 1, 90, 0}, {3, 2, 2, 90, 0}, {3, 2, 2, 90, 64}};
+    const TestJpegForm& form = forms[state.range(0)];
+    constexpr uint32_t kLog2Size = 10, kSize = 1u << kLog2Size;
+    const std::vector<uint8_t> picture = testJpegPicture(kSize, kSize, form.components);
+    const std::vector<uint8_t> stream = encodeTestJpeg(picture.data(), kSize, kSize, form);
+    KernelTestImage destination(kLog2Size, kLog2Size, kTexFormatRgba8);
+    ImageStreamTestJob job(stream.data(), uint32_t(stream.size()), &destination.image);
+    std::vector<uint8_t> reference(size_t(kSize) * kSize * 4);
+    tjhandle handle = tjInitDecompress();
+    auto runOurs = [&] { job.run(); };
+    auto runReference = [&] {
+        tjDecompress2(handle, stream.data(), static_cast<unsigned long>(stream.size()), reference.data(),
+                      kSize, 0, kSize, TJPF_RGBX, TJFLAG_ACCURATEDCT | TJFLAG_FASTUPSAMPLE);
+    };
+    runOurs();
+    runReference();
+    int worst = 0;
+    for (uint32_t y = 0; y < kSize; ++y) {
+        for (uint32_t x = 0; x < kSize; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                worst = std::max(worst, std::abs(int(destination.rgba(x, y)[c]) -
+                                                 int(reference[(size_t(y) * kSize + x) * 4 + c])));
+            }
+        }
+    }
+    if (worst > (form.components == 1 ? 2 : 3)) {
+        state.SkipWithError("the decoder and libjpeg-turbo differ by more than the tests allow");
+    }
+    proctexBenchTimeBoth(state, runOurs, runReference);
+    tjDestroy(handle);
+    state.counters["max_difference"] = worst;
+    state.counters["stream_kb"] = double(stream.size()) / 1024.0;
+}
+BENCHMARK(BM_ProctexJpegDecode)
+    ->ArgName("form")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace vireo

@@ -11,6 +11,7 @@
 #include "audio-engine/RealChannel.h"
 #include "audio-engine/effects/AudioEngineReverb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -1153,18 +1154,23 @@ AudioEngineResult AudioEngineChannel::compute3d() {
                     audioDistanceAttenuation(dist, minDistance, maxDistance, kind, system->attenuationScale);
             gain = channelClamp(gain, 0.0f, 1.0f);
             if (coneOutsideAngle < kFullConeAngle || coneInsideAngle < kFullConeAngle) {
-                float angle = 0.0f;
+                // The cosine between the axis and the listener's direction, against the cosines of the
+                // cones' half angles; an angle only between the two cones, where the gain is linear in it.
+                float cosine = 1.0f;
                 if (distance > 0.0f) {
                     float orientationZ = (system->distanceFlags & kDistanceFlagFlipZ) ? -coneOrientation[2]
                                                                                       : coneOrientation[2];
-                    float cosine =
-                        -(r[0] * coneOrientation[0] + r[1] * coneOrientation[1] + r[2] * orientationZ) / dist;
-                    angle = 2.0f * std::acos(channelClamp(cosine, -1.0f, 1.0f)) * 57.29578f;
+                    cosine = channelClamp(
+                        -(r[0] * coneOrientation[0] + r[1] * coneOrientation[1] + r[2] * orientationZ) / dist,
+                        -1.0f, 1.0f);
                 }
-                if (angle < coneInsideAngle) {
+                refreshConeCosines();
+                if (cosine > coneInsideCosine) {
                     cone = 1.0f;
-                } else if (angle < coneOutsideAngle) {
-                    float t = (angle - coneInsideAngle) / (coneOutsideAngle - coneInsideAngle);
+                } else if (cosine > coneOutsideCosine) {
+                    float angle = 2.0f * std::acos(cosine) * kDegreesPerRadian;
+                    float t = channelClamp((angle - coneInsideAngle) / (coneOutsideAngle - coneInsideAngle),
+                                           0.0f, 1.0f);
                     cone = t * coneOutsideVolume + (1.0f - t);
                 } else {
                     cone = coneOutsideVolume;
@@ -1190,6 +1196,29 @@ AudioEngineResult AudioEngineChannel::compute3d() {
     coneGain = cone;
     dopplerFactor = doppler;
     return kAudioResultOk;
+}
+
+namespace {
+
+// The cosine of half a cone's full angle in degrees, which a listener's direction must exceed to be
+// within the cone: above 1 for no angle (nothing within), below -1 beyond a full turn (everything within).
+float coneHalfAngleCosine(float angle) {
+    if (!(angle > 0.0f))
+        return 2.0f;
+    if (angle > kFullConeAngle)
+        return -2.0f;
+    return std::cos(0.5f * angle / kDegreesPerRadian);
+}
+
+} // namespace
+
+void AudioEngineChannel::refreshConeCosines() {
+    if (coneCosineInsideAngle == coneInsideAngle && coneCosineOutsideAngle == coneOutsideAngle)
+        return;
+    coneCosineInsideAngle = coneInsideAngle;
+    coneCosineOutsideAngle = coneOutsideAngle;
+    coneInsideCosine = coneHalfAngleCosine(coneInsideAngle);
+    coneOutsideCosine = coneHalfAngleCosine(coneOutsideAngle);
 }
 
 AudioEngineResult AudioEngineChannel::getAudibleGain(float* out, bool includeFade) const {
@@ -1504,31 +1533,84 @@ AudioEngineResult AudioEngineChannel::isPlaying(AudioEngineChannelHandle handle,
     return channelEntry(handle, [&](AudioEngineChannel* channel) { return channel->isPlaying(out); });
 }
 
+namespace {
+
+// The entries of a batch checked under one hold of the mixer's lock before their values go out.
+constexpr int32_t kBatchChunk = 64;
+
+// Holds one system's mixer lock over consecutive entries of the same system (every voice's play state
+// takes it otherwise, once per entry); the lock is recursive, so the voices' own holds still pass.
+class BatchDspHold {
+public:
+    BatchDspHold() = default;
+    BatchDspHold(const BatchDspHold&) = delete;
+    BatchDspHold& operator=(const BatchDspHold&) = delete;
+    ~BatchDspHold() { release(); }
+    void holdFor(AudioEngineSystem* system) {
+        AudioCriticalSection* section = system ? system->dspLock : nullptr;
+        if (section == held)
+            return;
+        release();
+        held = section;
+        if (held)
+            AudioPlatform::enterCriticalSection(held);
+    }
+    void release() {
+        if (held)
+            AudioPlatform::leaveCriticalSection(held);
+        held = nullptr;
+    }
+
+private:
+    AudioCriticalSection* held = nullptr;
+};
+
+// One batch entry's checks (the handle, a voice, the pause and the play state, asked under the hold's
+// lock): the record to take the entry's values, or null.
+AudioEngineChannel* checkBatchEntry(AudioChannel3dValues& entry, BatchDspHold& hold) {
+    entry.playing = false;
+    entry.applied = false;
+    AudioEngineChannel* channel = nullptr;
+    entry.result = AudioEngineChannel::validateHandle(entry.handle, &channel);
+    if (entry.result != kAudioResultOk)
+        return nullptr;
+    if (!channel->voices[0]) {
+        entry.result = kAudioResultInvalidHandle;
+        return nullptr;
+    }
+    if (entry.skipPaused && (channel->flags & kChannelFlagPaused))
+        return nullptr;
+    hold.holdFor(channel->system);
+    uint8_t playing = 0;
+    entry.result = channel->isPlaying(&playing);
+    entry.playing = playing != 0;
+    if (entry.result != kAudioResultOk || !channel->voices[0] || !entry.sendValues ||
+        (entry.skipStopped && !entry.playing))
+        return nullptr;
+    return channel;
+}
+
+} // namespace
+
 AudioEngineResult AudioEngineChannel::apply3dBatch(AudioChannel3dValues* values, int32_t count) {
     if (count < 0 || (count > 0 && !values))
         return kAudioResultInvalidParameter;
-    for (int32_t i = 0; i < count; ++i) {
-        AudioChannel3dValues& entry = values[i];
-        entry.playing = false;
-        entry.applied = false;
-        AudioEngineChannel* channel = nullptr;
-        entry.result = validateHandle(entry.handle, &channel);
-        if (entry.result != kAudioResultOk)
-            continue;
-        if (!channel->voices[0]) {
-            entry.result = kAudioResultInvalidHandle;
-            continue;
+    AudioEngineChannel* targets[kBatchChunk];
+    for (int32_t first = 0; first < count; first += kBatchChunk) {
+        const int32_t chunk = std::min(kBatchChunk, count - first);
+        // The handles and the play states, the mixer's lock held once for the chunk.
+        {
+            BatchDspHold hold;
+            for (int32_t i = 0; i < chunk; ++i)
+                targets[i] = checkBatchEntry(values[first + i], hold);
         }
-        if (entry.skipPaused && (channel->flags & kChannelFlagPaused))
-            continue;
-        uint8_t playing = 0;
-        entry.result = channel->isPlaying(&playing);
-        entry.playing = playing != 0;
-        if (entry.result != kAudioResultOk || !channel->voices[0] || !entry.sendValues ||
-            (entry.skipStopped && !entry.playing))
-            continue;
-        channel->apply3dValues(entry);
-        entry.applied = true;
+        // The values, each with the locks its setters take.
+        for (int32_t i = 0; i < chunk; ++i) {
+            if (targets[i]) {
+                targets[i]->apply3dValues(values[first + i]);
+                values[first + i].applied = true;
+            }
+        }
     }
     return kAudioResultOk;
 }

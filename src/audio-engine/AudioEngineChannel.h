@@ -49,6 +49,7 @@ constexpr uint32_t kStopFull = 0x5F;
 constexpr int32_t kChannelMaxVoices = 16;
 constexpr float kAudibilityKeyScale = -1000.0f;
 constexpr float kFullConeAngle = 360.0f;
+constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kSpeedOfSound = 340.0f;
 constexpr float kMinDopplerFactor = 0.01f;
 constexpr float kNearestDistanceStart = 1.0e30f;
@@ -227,6 +228,8 @@ public:
     AudioEngineResult setPriority(int32_t value);
     AudioEngineResult applySoundSettings();
     AudioEngineResult compute3d();
+    // Brings the cosines of the cones' half angles in line with the angles (a changed angle only).
+    void refreshConeCosines();
     // The values of one apply3dBatch entry on this record, which has a voice.
     void apply3dValues(const AudioChannel3dValues& values);
     // Keeps markerCursor on the playing sound's next marker in the playing direction (forced: after a
@@ -297,6 +300,12 @@ public:
     float coneOutsideAngle = kFullConeAngle;
     float coneOutsideVolume = 1.0f;
     float coneOrientation[3] = {0, 0, 1};
+    // The cosines of half the inner and outer angles and the angles they were taken for; compute3d compares
+    // the listener's direction with them.
+    float coneCosineInsideAngle = kFullConeAngle;
+    float coneCosineOutsideAngle = kFullConeAngle;
+    float coneInsideCosine = -1.0f;
+    float coneOutsideCosine = -1.0f;
     // The custom attenuation curve of the sound played (the host's points), or none.
     const struct AudioAttenuationPoint* attenuationPoints = nullptr;
     int32_t attenuationPointCount = 0;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace vireo {
 
@@ -138,32 +139,38 @@ void AudioSourceComponent::collectHandOff(AudioSourceHandOff& handOff) {
     if (entity == nullptr || !entity->isActiveInHierarchy()) {
         return;
     }
-    AudioChannel3dValues values;
-    AudioSourceHandOffOwner owner{this, nullptr};
-    owner.entity = entity;
-    readHandOffValues(handOff, values, owner);
-    // Written in place: the arrays keep their room from frame to frame.
+    // Read straight into the first of the source's entries (the arrays keep their room from frame to
+    // frame), then copied to the others.
     const size_t at = handOff.values.size();
     const size_t count = additionalPlaybacks.size() + (channel != 0 ? 1 : 0);
     handOff.values.resizeUninitialized(at + count, true);
     handOff.owners.resizeUninitialized(at + count, true);
     AudioChannel3dValues* outValues = handOff.values.data() + at;
     AudioSourceHandOffOwner* outOwners = handOff.owners.data() + at;
+    AudioChannel3dValues& values = *new (outValues) AudioChannel3dValues;
+    AudioSourceHandOffOwner& owner = *new (outOwners) AudioSourceHandOffOwner{this, nullptr};
+    owner.entity = entity;
+    readHandOffValues(handOff, values, owner);
     values.skipPaused = false;
     values.skipStopped = true;
-    for (AdditionalPlayback* record : additionalPlaybacks) {
-        values.handle = record->channel;
-        owner.record = record;
-        *outValues++ = values;
-        *outOwners++ = owner;
+    for (size_t k = 0; k < additionalPlaybacks.size(); ++k) {
+        if (k > 0) {
+            outValues[k] = values;
+            outOwners[k] = owner;
+        }
+        outValues[k].handle = additionalPlaybacks[k]->channel;
+        outOwners[k].record = additionalPlaybacks[k];
     }
     if (channel != 0) {
-        values.handle = channel;
-        values.skipPaused = true;
-        values.skipStopped = false;
-        owner.record = nullptr;
-        *outValues = values;
-        *outOwners = owner;
+        const size_t k = count - 1;
+        if (k > 0) {
+            outValues[k] = values;
+            outOwners[k] = owner;
+        }
+        outValues[k].handle = channel;
+        outValues[k].skipPaused = true;
+        outValues[k].skipStopped = false;
+        outOwners[k].record = nullptr;
     }
 }
 

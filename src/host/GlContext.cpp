@@ -500,6 +500,10 @@ GlDeviceContext getCurrentGlDeviceContext() {
     return getCurrentGlRenderingContext() != 0 ? t_currentGlDeviceContext : 0;
 }
 
+bool isGlContextCurrent(GlDeviceContext dc, GlRenderingContext context) {
+    return context != 0 && dc == t_currentGlDeviceContext && getCurrentGlRenderingContext() == context;
+}
+
 bool shareGlContextObjects(GlRenderingContext first, GlRenderingContext second) {
     MutexLock lock(g_glHostLock);
     if (!glHostKnownContext(first) || !glHostKnownContext(second)) {

@@ -106,6 +106,9 @@ bool deleteGlRenderingContext(GlRenderingContext context);
 bool makeGlContextCurrent(GlDeviceContext dc, GlRenderingContext context);
 GlRenderingContext getCurrentGlRenderingContext();
 GlDeviceContext getCurrentGlDeviceContext();
+// Whether the context is current on the calling thread drawing into the device context's surface, asking the
+// driver once (callers that check before every call of theirs pay for each question).
+bool isGlContextCurrent(GlDeviceContext dc, GlRenderingContext context);
 bool shareGlContextObjects(GlRenderingContext first, GlRenderingContext second);
 bool swapGlBuffers(GlDeviceContext dc);
 // The driver's entry point of that name (or one of the stand-ins above), null when there is none.

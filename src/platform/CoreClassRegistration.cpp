@@ -38,7 +38,11 @@
 #include "physics2d/PlanarPhysicsSettings.h"
 #include "physics2d/PlanarPhysicsWorld.h"
 #include "platform/FrameFunction.h"
+#include "platform/ProceduralDiskCache.h"
 #include "platform/ShellServices.h"
+#include "proctex/engine/ProceduralMaterial.h"
+#include "proctex/engine/ProceduralPackageAsset.h"
+#include "proctex/engine/ProceduralTextureAsset.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "render/Camera.h"
 #include "render/DetailLevelGroup.h"
@@ -256,9 +260,12 @@ void registerAllCoreClasses() {
                            nullptr);
     registerClassCallbacks(NamedTextAsset::kClassId, registerNamedTextAssetClass, nullptr, nullptr, nullptr);
     registerClassCallbacks(Material::kClassId, registerMaterialClass, nullptr, nullptr, nullptr);
-    registerClassCallbacks(kProceduralPackageClassId, nullptr, nullptr, createProceduralTextureService,
-                           destroyProceduralTextureService);
+    registerClassCallbacks(ProceduralPackageAsset::kClassId, registerProceduralPackageAssetClass, nullptr,
+                           createProceduralTextureService, destroyProceduralTextureService);
     registerTextureClasses();
+    registerProceduralMaterialClass();
+    registerProceduralTextureAssetClass();
+    installProceduralDiskCache();
     registerLightmapTableClass();
     registerComputeProgramClass();
     registerSpriteAndMarkerClasses();

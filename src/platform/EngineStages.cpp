@@ -15,6 +15,7 @@
 #include "platform/D3D9Startup.h"
 #include "platform/DisplayMonitors.h"
 #include "platform/GlBootstrap.h"
+#include "platform/ProceduralTextureHooks.h"
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
@@ -53,6 +54,7 @@ constexpr char kGlobalManagersFailedFormat[] = "%s\n";
 void engineStagesInstallLoaderServices() {
     installResourceLoaderServices();
     installSceneActivationServices();
+    installProceduralTextureLoadHooks();
     if (getShellServices().collectUnusedAssets != nullptr) {
         BackgroundLoaderServices services = getBackgroundLoaderServices();
         services.collectUnusedAssets = getShellServices().collectUnusedAssets;

@@ -36,6 +36,7 @@
 #include "platform/AssetCollection.h"
 #include "platform/ContentBundleServices.h"
 #include "platform/CursorManager.h"
+#include "platform/ProceduralTextureHooks.h"
 #include "platform/ProgramGuiServices.h"
 #include "platform/ScreenManager.h"
 #include "platform/Screenshot.h"
@@ -424,6 +425,7 @@ void installProgramServices() {
     services.postUpdateParticleSystems = finishParticleUpdate;
     services.updateLegacyEmitters = updateAllSimpleEmitters;
     services.updateFrameManager = updateNetworkManagerOfFrame;
+    services.updateProceduralTextures = updateProceduralTexturesOfFrame;
     services.collectUnusedAssets = collectUnusedAssets;
     services.notifyManagerOfQuit = notifyNetworkManagerOfQuit;
     services.processPendingScreenshot = processPendingScreenshot;

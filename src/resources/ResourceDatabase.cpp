@@ -59,6 +59,14 @@ void LoadProgress::tick() {
     }
 }
 
+void LoadProgress::advance(int32_t count) {
+    const int64_t sum = static_cast<int64_t>(done) + count;
+    done = sum < total ? static_cast<int32_t>(sum) : total;
+    if (target != nullptr) {
+        *target = total == 0 ? 1.0f : static_cast<float>(done) * scale / static_cast<float>(total);
+    }
+}
+
 // ---- ResourceDatabase: set-up ---------------------------------------------------------------------------
 
 ResourceDatabase::ResourceDatabase(int32_t creation, int32_t pagesCached)

@@ -62,6 +62,8 @@ struct LoadProgress {
     int32_t done = 0;
 
     void tick();
+    // done = min(done + count, total); *target then gets done * scale / total (1 when total is 0).
+    void advance(int32_t count);
 };
 
 // One package index: its file while it is open, and the largest local id it has held.

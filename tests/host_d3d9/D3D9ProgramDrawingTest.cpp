@@ -2,7 +2,9 @@
 // whose pixels are what its float, integer and boolean constants give (worked out by the test); a model 3
 // pair samples a texture; a program with the fixed function on the other stage; an unchanged pair links
 // once; the recorded fog states fog a model 2 pixel program; streams the caps or the translator refuse answer
-// D3DERR_INVALIDCALL; the device's references to the programs it has set.
+// D3DERR_INVALIDCALL; the device's references to the programs it has set; a lit, two-stage textured,
+// fogged draw through a model 1.1 pixel program without a vertex program against the same draw through the
+// fixed-function texture stages.
 #include "host/d3d9/D3D9ShaderAssembler.h"
 #include "support/D3D9HostFixture.h"
 
@@ -416,6 +418,215 @@ TEST_F(D3D9ProgramDrawingTest, TheDeviceHoldsAReferenceToTheProgramsItHasSet) {
     EXPECT_EQ(device->vertexShader(), nullptr);
     EXPECT_EQ(vertexShader->referenceCount(), 1u);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
+}
+
+struct LitTexturedVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    float u0, v0;
+    float u1, v1;
+};
+
+constexpr D3DVERTEXELEMENT9 kLitTexturedElements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+    {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    {0, 32, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 1},
+    {kD3DDeclEndStream, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+
+D3DMATRIX matrixOf(const float (&rows)[4][4]) {
+    D3DMATRIX m{};
+    std::memcpy(&m.m[0][0], &rows[0][0], sizeof(m.m));
+    return m;
+}
+
+uint32_t floatBits(float value) {
+    uint32_t word = 0;
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
+// A 4 x 4 texture whose texels run through colours by their position.
+IDirect3DTexture9* makeGradientTexture(IDirect3DDevice9* device, uint32_t seed) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (uint32_t y = 0; y < 4; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+        for (uint32_t x = 0; x < 4; ++x) {
+            const uint32_t r = 0x60 + ((x * 37 + seed * 11) & 0x7F);
+            const uint32_t g = 0x60 + ((y * 53 + seed * 29) & 0x7F);
+            const uint32_t b = 0x60 + (((x + y) * 23 + seed * 7) & 0x7F);
+            row[x] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+    }
+    EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+    return texture;
+}
+
+struct StandInFogCase {
+    const char* name;
+    uint32_t vertexMode;
+    uint32_t tableMode;
+};
+
+// Texture transform flags: two coordinates out of the stage's texture matrix.
+constexpr uint32_t kTwoTransformedCoordinates = 2;
+
+struct StandInCoordinateCase {
+    const char* name;
+    uint32_t generation;
+    uint32_t transform;
+};
+
+// The texture stages' work as a model 1.1 program: the lit colour times both textures, plus the specular.
+const char* const kTwoStagePixel = "ps_1_1\n"
+                                   "tex t0\n"
+                                   "tex t1\n"
+                                   "mul r0, v0, t0\n"
+                                   "mul r0, r0, t1\n"
+                                   "add r0.rgb, r0, v1\n";
+
+TEST_F(D3D9ProgramDrawingTest, APixelProgramWithoutAVertexProgramIsFedAsTheFixedFunctionStagesAre) {
+    IDirect3DVertexDeclaration9* litTextured = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(kLitTexturedElements, &litTextured), D3D_OK);
+    ASSERT_EQ(device->SetVertexDeclaration(litTextured), D3D_OK);
+    IDirect3DTexture9* textures[2] = {makeGradientTexture(device, 1), makeGradientTexture(device, 2)};
+    ASSERT_NE(textures[0], nullptr);
+    ASSERT_NE(textures[1], nullptr);
+    const std::vector<uint32_t> pixelTokens = assembleProgram(kTwoStagePixel);
+    ASSERT_FALSE(pixelTokens.empty());
+    ASSERT_EQ(device->CreatePixelShader(pixelTokens.data(), &pixelShader), D3D_OK);
+
+    // A quad leaning away from the eye (depth 3 at the bottom to 7 at the top), turned a little about y,
+    // under a perspective projection: depth, normals and light directions vary over it.
+    const float c = std::cos(0.3f);
+    const float s = std::sin(0.3f);
+    const D3DMATRIX world = matrixOf(
+        {{c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f}, {0.0f, 0.0f, 4.0f, 1.0f}});
+    const D3DMATRIX view = matrixOf({{1.0f, 0.0f, 0.0f, 0.0f},
+                                     {0.0f, 1.0f, 0.0f, 0.0f},
+                                     {0.0f, 0.0f, 1.0f, 0.0f},
+                                     {0.0f, 0.0f, 1.0f, 1.0f}});
+    const float nearZ = 1.0f;
+    const float farZ = 12.0f;
+    const D3DMATRIX projection = matrixOf({{1.2f, 0.0f, 0.0f, 0.0f},
+                                           {0.0f, 1.6f, 0.0f, 0.0f},
+                                           {0.0f, 0.0f, farZ / (farZ - nearZ), 1.0f},
+                                           {0.0f, 0.0f, -nearZ * farZ / (farZ - nearZ), 0.0f}});
+    ASSERT_EQ(device->SetTransform(D3DTS_WORLD, &world), D3D_OK);
+    ASSERT_EQ(device->SetTransform(D3DTS_VIEW, &view), D3D_OK);
+    ASSERT_EQ(device->SetTransform(D3DTS_PROJECTION, &projection), D3D_OK);
+    D3DLIGHT9 directional{};
+    directional.Type = D3DLIGHT_DIRECTIONAL;
+    directional.Diffuse = {0.6f, 0.5f, 0.4f, 1.0f};
+    directional.Specular = {0.3f, 0.3f, 0.3f, 1.0f};
+    directional.Direction = {0.3f, -0.2f, 1.0f};
+    D3DLIGHT9 point{};
+    point.Type = D3DLIGHT_POINT;
+    point.Diffuse = {0.3f, 0.4f, 0.5f, 1.0f};
+    point.Specular = {0.9f, 0.8f, 0.7f, 1.0f};
+    point.Position = {0.8f, 0.6f, 2.0f};
+    point.Range = 100.0f;
+    point.Attenuation0 = 0.5f;
+    point.Attenuation1 = 0.2f;
+    point.Attenuation2 = 0.05f;
+    ASSERT_EQ(device->SetLight(0, &directional), D3D_OK);
+    ASSERT_EQ(device->SetLight(1, &point), D3D_OK);
+    ASSERT_EQ(device->LightEnable(0, 1), D3D_OK);
+    ASSERT_EQ(device->LightEnable(1, 1), D3D_OK);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {0.9f, 0.8f, 0.7f, 1.0f};
+    material.Ambient = {0.5f, 0.4f, 0.3f, 1.0f};
+    material.Specular = {0.6f, 0.6f, 0.5f, 1.0f};
+    material.Emissive = {0.05f, 0.0f, 0.02f, 0.0f};
+    material.Power = 12.0f;
+    ASSERT_EQ(device->SetMaterial(&material), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_AMBIENT, 0xFF204060u), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_LIGHTING, 1), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_SPECULARENABLE, 1), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_LOCALVIEWER, 1), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGENABLE, 1), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGCOLOR, 0xFF8899AAu), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGSTART, floatBits(2.0f)), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGEND, floatBits(9.0f)), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGDENSITY, floatBits(0.15f)), D3D_OK);
+    // The fixed-function stages doing what the program does: the colour times each stage's texture.
+    for (uint32_t stage = 0; stage < 2; ++stage) {
+        ASSERT_EQ(device->SetTexture(stage, textures[stage]), D3D_OK);
+        ASSERT_EQ(device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+        ASSERT_EQ(device->SetTextureStageState(stage, D3DTSS_COLORARG1, D3DTA_TEXTURE), D3D_OK);
+        ASSERT_EQ(device->SetTextureStageState(stage, D3DTSS_COLORARG2, D3DTA_CURRENT), D3D_OK);
+        ASSERT_EQ(device->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_POINT), D3D_OK);
+        ASSERT_EQ(device->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_POINT), D3D_OK);
+    }
+    ASSERT_EQ(device->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE), D3D_OK);
+
+    // The second set of coordinates runs the other way and twice over (wrapping).
+    const LitTexturedVertex quad[4] = {{-2.0f, 2.0f, 2.0f, 0.0f, 0.3f, -1.0f, 0.0f, 0.0f, 2.0f, 2.0f},
+                                       {2.0f, 2.0f, 2.0f, 0.2f, 0.3f, -1.0f, 1.0f, 0.0f, 0.0f, 2.0f},
+                                       {-2.0f, -2.0f, -2.0f, -0.2f, 0.0f, -1.0f, 0.0f, 1.0f, 2.0f, 0.0f},
+                                       {2.0f, -2.0f, -2.0f, 0.0f, 0.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f}};
+    const StandInFogCase fogCases[] = {
+        {"linear vertex fog", D3DFOG_LINEAR, D3DFOG_NONE},
+        {"exponential vertex fog", D3DFOG_EXP, D3DFOG_NONE},
+        {"squared exponential table fog", D3DFOG_NONE, D3DFOG_EXP2},
+    };
+    // The second stage's coordinates: the vertices' own, or generated from the camera-space position or
+    // as a sphere map, scaled and moved by a two-output texture transform.
+    const StandInCoordinateCase coordinateCases[] = {
+        {"the vertices' coordinates", D3DTSS_TCI_PASSTHRU, D3DTTFF_DISABLE},
+        {"camera-space positions under a texture transform", D3DTSS_TCI_CAMERASPACEPOSITION,
+         kTwoTransformedCoordinates},
+        {"a sphere map under a texture transform", D3DTSS_TCI_SPHEREMAP, kTwoTransformedCoordinates},
+    };
+    const D3DMATRIX textureTransform = matrixOf({{0.4f, 0.1f, 0.0f, 0.0f},
+                                                 {-0.1f, 0.5f, 0.0f, 0.0f},
+                                                 {0.2f, 0.3f, 1.0f, 0.0f},
+                                                 {0.0f, 0.0f, 0.0f, 1.0f}});
+    ASSERT_EQ(device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + 1), &textureTransform),
+              D3D_OK);
+    for (const StandInCoordinateCase& coordinates : coordinateCases) {
+        ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, coordinates.generation | 1), D3D_OK);
+        ASSERT_EQ(device->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, coordinates.transform),
+                  D3D_OK);
+        for (const StandInFogCase& fog : fogCases) {
+            ASSERT_EQ(device->SetRenderState(D3DRS_FOGVERTEXMODE, fog.vertexMode), D3D_OK);
+            ASSERT_EQ(device->SetRenderState(D3DRS_FOGTABLEMODE, fog.tableMode), D3D_OK);
+            std::vector<uint32_t> frames[2];
+            for (int withProgram = 0; withProgram < 2; ++withProgram) {
+                ASSERT_EQ(device->SetPixelShader(withProgram != 0 ? pixelShader : nullptr), D3D_OK);
+                ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0),
+                          D3D_OK);
+                ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(LitTexturedVertex)),
+                          D3D_OK);
+                frames[withProgram] = readBack();
+            }
+            ASSERT_EQ(frames[0].size(), frames[1].size());
+            size_t covered = 0;
+            int worst = 0;
+            for (size_t i = 0; i < frames[0].size(); ++i) {
+                covered += frames[0][i] != 0xFF000000u ? 1 : 0;
+                for (int k = 0; k < 3; ++k) {
+                    worst = std::max(worst, std::abs(channel(frames[0][i], k) - channel(frames[1][i], k)));
+                }
+            }
+            // The quad covers a good part of the target, so the comparison is of drawn pixels.
+            EXPECT_GT(covered, frames[0].size() / 4) << coordinates.name << ", " << fog.name;
+            EXPECT_LE(worst, 2) << coordinates.name << ", " << fog.name;
+        }
+    }
+    EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
+    for (uint32_t stage = 0; stage < 2; ++stage) {
+        device->SetTexture(stage, nullptr);
+        textures[stage]->Release();
+    }
+    device->SetVertexDeclaration(declaration);
+    litTextured->Release();
 }
 
 } // namespace

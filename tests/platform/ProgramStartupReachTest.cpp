@@ -52,16 +52,20 @@
 #include "platform/EngineStages.h"
 #include "platform/FrameFunction.h"
 #include "platform/MainWindow.h"
+#include "platform/ProceduralTextureHooks.h"
 #include "platform/SceneActivation.h"
 #include "platform/ScreenManager.h"
 #include "platform/ShellServices.h"
 #include "platform/Startup.h"
+#include "proctex/engine/ProceduralTextureService.h"
 #include "render/BuiltinTextureBindings.h"
 #include "render/Camera.h"
 #include "render/CaptureTextures.h"
 #include "render/Renderer.h"
 #include "render/RendererAnimationBindings.h"
 #include "render/lighting/QueuedRenderableRegistry.h"
+#include "resources/BackgroundLoader.h"
+#include "resources/SceneLoadOperation.h"
 #include "scripting/ScriptComponent.h"
 #include "scripting/ScriptEnabledBinding.h"
 #include "support/ObjectStreams.h"
@@ -229,6 +233,24 @@ TEST_F(ProgramStartupReachTest, TheStartUpServicesAreInstalledAndTheSampleFrames
     getQueuedRenderableRegistry()->setCurrentCamera(nullptr);
     ASSERT_NO_FATAL_FAILURE(runFrames(1));
     EXPECT_EQ(pool->getUsedCount(), lent);
+}
+
+// The procedural texture service is made by its class's after-graphics callback; the frame, the scene loads
+// and the background loader reach it through their hooks (a scene load begins a new load epoch).
+TEST_F(ProgramStartupReachTest, TheProceduralTextureServiceAndItsHooksAreInstalledAtStartUp) {
+    ProceduralTextureService* service = getProceduralTextureService();
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(service->getWorker().isRunning());
+    EXPECT_EQ(getShellServices().updateProceduralTextures, &updateProceduralTexturesOfFrame);
+    const SceneLoadServices& scene = getSceneLoadServices();
+    ASSERT_NE(scene.beginProceduralLoad, nullptr);
+    EXPECT_NE(scene.finishProceduralWork, nullptr);
+    EXPECT_NE(getBackgroundLoaderServices().hasUnfinishedProceduralWork, nullptr);
+    EXPECT_EQ(getBackgroundLoaderServices().stepProceduralWork, &updateProceduralTexturesOfFrame);
+    const int32_t epoch = service->getLoadEpoch();
+    scene.beginProceduralLoad();
+    EXPECT_EQ(service->getLoadEpoch(), epoch + 1);
+    EXPECT_FALSE(getBackgroundLoaderServices().hasUnfinishedProceduralWork());
 }
 
 TEST_F(ProgramStartupReachTest, TheAnimationBindingRegistryAndItsRoutesAreInstalled) {

@@ -23,6 +23,7 @@
 // sweepBoxCapsule, sweepBoxSphere and sweepCapsuleCapsule the second shape moves; in sweepSphereCapsule the
 // sphere moves. A shape that overlaps at the start hits at distance 0.
 
+#include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -30,6 +31,7 @@
 #include "physics-sdk/foundation/controller/Controller.h"
 #include "physics-sdk/foundation/controller/ControllerManager.h"
 #include "physics-sdk/foundation/cooking/ConvexMesh.h"
+#include "support/NullPhysicsActor.h"
 #include "support/PhysicsSdkTestSupport.h"
 
 #include <algorithm>
@@ -674,22 +676,20 @@ public:
     TestPhysicsActor* owner = nullptr;
 };
 
-class TestPhysicsActor final : public PhysicsActor {
+class TestPhysicsActor final : public NullPhysicsActor {
 public:
-    PhysicsShape* const* shapes() const override { return shapeList; }
-    void setKinematicTarget(const Vector3& target) override {
+    PhysicsShape* const* getShapes() const override { return shapeList; }
+    void moveToPosition(const Vector3& target) override {
         targets.push_back(target);
         shape->position = target;
     }
-    bool raiseActorFlag(uint32_t flag) override {
+    void setActorFlag(uint32_t flag) override {
         actorFlags |= flag;
         ++flagCalls;
-        return true;
     }
-    bool clearActorFlag(uint32_t flag) override {
+    void unsetActorFlag(uint32_t flag) override {
         actorFlags &= ~flag;
         ++flagCalls;
-        return true;
     }
 
     std::unique_ptr<TestPhysicsShape> shape;
@@ -773,17 +773,17 @@ public:
 
     PhysicsActor* createActor(const ActorDescriptor& descriptor) override {
         TestActorRequest request{};
-        request.pose = descriptor.globalPose;
+        request.pose = descriptor.worldPose;
         request.hasBody = descriptor.body != nullptr;
         if (descriptor.body != nullptr) {
             request.massFrame = descriptor.body->massFrame;
             request.mass = descriptor.body->mass;
-            request.bodyFlags = descriptor.body->bodyFlags;
-            request.iterationCount = descriptor.body->iterationCount;
+            request.bodyFlags = descriptor.body->flags;
+            request.iterationCount = descriptor.body->solverPassCount;
         }
         request.density = descriptor.density;
-        request.shapeCount = descriptor.shapeCount;
-        const ShapeDescriptor* shape = descriptor.shapeCount != 0 ? descriptor.shapes[0] : nullptr;
+        request.shapeCount = descriptor.shapes.size();
+        const ShapeDescriptor* shape = descriptor.shapes.size() != 0 ? descriptor.shapes.at(0) : nullptr;
         if (shape != nullptr) {
             request.shapeType = shape->type;
             request.shapePose = shape->localPose;
@@ -803,15 +803,15 @@ public:
             return nullptr;
         }
         auto actor = std::make_unique<TestPhysicsActor>();
-        actor->pose = descriptor.globalPose;
+        actor->pose = descriptor.worldPose;
         actor->shape = std::make_unique<TestPhysicsShape>(shape->type);
         TestPhysicsShape& s = *actor->shape;
         s.owner = actor.get();
         s.dynamic = true;
         s.userWord = shape->auxiliaryWord;
         s.collisionGroup = static_cast<int32_t>(shape->group);
-        s.position = descriptor.globalPose.translation;
-        s.orientation = descriptor.globalPose.rotation;
+        s.position = descriptor.worldPose.translation;
+        s.orientation = descriptor.worldPose.rotation;
         if (shape->type == kShapeBox) {
             s.halfExtents = request.boxDimensions;
         } else {

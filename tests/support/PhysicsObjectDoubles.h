@@ -4,7 +4,9 @@
 //   group word, initial flag, values), connected or not, with a group mask that drops calls as the real
 //   link does; installed for the object layer by ObjectLayerTestEnvironment.
 // - RecordingShapeCore: a shape core of any kind that stores every value it is given, answers it back
-//   unchanged and records the name of every changing call.
+//   unchanged and records the name of every changing call; of the compound kind (kShapeOwnerOnly) it lists
+//   its members, and a member leaves its compound when destroyed (destroy only marks the core: its maker
+//   owns it).
 // - RecordingShapeOwner: the owning actor as a shape sees it (static or dynamic, a global pose) with the
 //   scene's change record of the actor (every mask it was given, in order).
 // - RecordingMaterialCore: a material core that stores and answers values and records changing calls.
@@ -313,6 +315,85 @@ public:
     void getPlane(Vector3& normal, float& negatedDistance) const override {
         normal = planeNormal;
         negatedDistance = planeNegatedDistance;
+    }
+
+    // ---- the actor core's part ----
+    ShapeObject* object = nullptr;
+    PhysicsShape* shapeInterface = nullptr;
+    std::vector<PhysicsShape*> memberShapes;
+    uint32_t actorFlags = 0;
+    uint16_t actorGroup = 0;
+    uint16_t bodyGroup = 0;
+    uint32_t sharedWord = 0;
+    uint32_t refreshes = 0;
+    bool goingWithActor = false;
+    bool destroyed = false;
+    RecordingShapeCore* compound = nullptr;
+    std::vector<ShapeCoreInterface*> members;
+    std::vector<ShapeObject*> memberObjects;
+
+    void destroy() override {
+        record("destroy");
+        destroyed = true;
+        if (compound != nullptr) {
+            compound->dropMember(this);
+            compound = nullptr;
+        }
+    }
+    ShapeObject* getObject() const override { return object; }
+    ShapeObject* const* getObjectArray() const override {
+        if (kind == kShapeOwnerOnly) {
+            return memberObjects.empty() ? nullptr : memberObjects.data();
+        }
+        return &object;
+    }
+    PhysicsShape* const* getShapeArray() const override {
+        if (kind == kShapeOwnerOnly) {
+            return memberShapes.empty() ? nullptr : memberShapes.data();
+        }
+        return &shapeInterface;
+    }
+    void setActorFlags(uint32_t value) override {
+        record("setActorFlags");
+        actorFlags = value;
+    }
+    void setGroup(uint16_t value) override {
+        record("setGroup");
+        actorGroup = value;
+    }
+    void setBodyGroup(uint16_t value) override {
+        record("setBodyGroup");
+        bodyGroup = value;
+    }
+    void setSharedWord(uint32_t value) override {
+        record("setSharedWord");
+        sharedWord = value;
+    }
+    void refresh() override {
+        record("refresh");
+        ++refreshes;
+    }
+    void markGoingWithActor() override { goingWithActor = true; }
+    uint32_t getCount() const override { return static_cast<uint32_t>(members.size()); }
+    ShapeCoreInterface* const* getMembers() const override {
+        return members.empty() ? nullptr : members.data();
+    }
+    void addMember(ShapeCoreInterface* member) override {
+        auto* joining = static_cast<RecordingShapeCore*>(member);
+        members.push_back(joining);
+        memberObjects.push_back(joining->object);
+        memberShapes.push_back(joining->shapeInterface);
+        joining->compound = this;
+    }
+    void dropMember(ShapeCoreInterface* member) {
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (members[i] == member) {
+                members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+                memberObjects.erase(memberObjects.begin() + static_cast<std::ptrdiff_t>(i));
+                memberShapes.erase(memberShapes.begin() + static_cast<std::ptrdiff_t>(i));
+                return;
+            }
+        }
     }
 
 private:

@@ -285,4 +285,8 @@ void setTextureRereadHook(bool (*reread)(Object* texture)) {
     g_textureRereadHook = reread;
 }
 
+bool rereadTextureFromPackage(Object* texture) {
+    return g_textureRereadHook != nullptr && g_textureRereadHook(texture);
+}
+
 } // namespace vireo

@@ -180,6 +180,8 @@ Texture2D* createRuntimeTexture2D(MemoryLabel label);
 // How a non-readable texture gets its pixels back: the package re-read of the resource layer. None
 // installed: the texture stays without device copy after an unload.
 void setTextureRereadHook(bool (*reread)(Object* texture));
+// The installed re-read for any texture kind that keeps its pixels in its package; false without one.
+bool rereadTextureFromPackage(Object* texture);
 // The current camera's pixel viewport origin, which a read-back of the back buffer starts from (the render
 // layer installs it; none: (0, 0)).
 void setTextureReadbackOriginSource(void (*origin)(float& x, float& y));

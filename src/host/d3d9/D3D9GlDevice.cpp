@@ -245,7 +245,7 @@ D3D9GlDevice::~D3D9GlDevice() {
 }
 
 bool D3D9GlDevice::makeCurrent() {
-    if (getCurrentGlRenderingContext() == m_context && getCurrentGlDeviceContext() == m_deviceContext) {
+    if (isGlContextCurrent(m_deviceContext, m_context)) {
         return true;
     }
     return makeGlContextCurrent(m_deviceContext, m_context);
@@ -302,6 +302,7 @@ void D3D9GlDevice::destroySurface(D3D9GlSurface* surface) {
     if (m_depth == surface) {
         m_depth = nullptr;
     }
+    m_targetsAttached = false;
     // A texture's level goes with its texture.
     if (surface->renderbuffer != 0 && makeCurrent()) {
         m_functions->deleteRenderbuffers(1, &surface->renderbuffer);
@@ -343,15 +344,25 @@ void D3D9GlDevice::setTargets(D3D9GlSurface* const colors[4], D3D9GlSurface* dep
         m_colors[i] = colors[i];
     }
     m_depth = depth;
+    m_targetsAttached = false;
     restoreTargets();
 }
 
 void D3D9GlDevice::restoreTargets() {
-    if (!makeCurrent()) {
-        return;
+    if (makeCurrent()) {
+        bindTargets();
     }
+}
+
+void D3D9GlDevice::bindTargets() {
     const Functions& f = *m_functions;
     f.bindFramebuffer(kGlFramebuffer, m_drawFramebuffer);
+    // Only this function changes the draw framebuffer's attachments: once made they stay until the targets
+    // change or a surface goes, so a draw pays for one bind.
+    if (m_targetsAttached) {
+        return;
+    }
+    m_targetsAttached = true;
     uint32_t drawBuffers[4] = {};
     for (uint32_t i = 0; i < 4; ++i) {
         attachSurface(kGlFramebuffer, kGlColorAttachment0 + i, m_colors[i]);

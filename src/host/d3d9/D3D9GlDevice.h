@@ -87,8 +87,8 @@ inline constexpr uint32_t kD3D9GlPixelSamplers = 16;
 inline constexpr uint32_t kD3D9GlVertexSamplers = 4;
 
 // What a draw with programs reads besides the fixed-function draw's states: the stage programs (a null
-// vertex program: the layer's own, which places positions as the fixed-function draws do and hands the
-// colour and texture coordinates on; a null pixel program: the fixed-function texture stages), each
+// vertex program: the layer's own, which transforms, lights and generates texture coordinates as the
+// fixed-function draws do; a null pixel program: the fixed-function texture stages), each
 // stage's float registers (4 floats each), integer registers (16 x 4) and boolean registers (16), and the
 // samplers' textures and states.
 struct D3D9GlProgramDraw {
@@ -209,6 +209,8 @@ private:
     bool loadDrawingFunctions();
     void applyRenderStates(const uint32_t* renderStates);
     void applyVertexInputs(const D3D9GlVertexInput* inputs, uint32_t inputCount);
+    // Turns every conventional vertex array off, unless they are off already.
+    void disableConventionalArrays();
     void applyClipCorrection();
     void applyTextureStages(const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
                             const uint32_t* renderStates);
@@ -219,14 +221,16 @@ private:
     bool loadFixedFunctionFunctions();
     // The scissor test, and for a draw by the fixed function (fixedVertex) its transforms, lighting, fog and
     // texture coordinates; for a program draw those are switched off, but the texture stages after a vertex
-    // program (fixedPixel) take the table fog.
+    // program (fixedPixel) take the table fog. For the layer's own vertex program (byStandIn) the state is
+    // set as for the fixed function, but the material does not follow the current colour: the program
+    // takes the vertex colour in its place itself.
     void applyVertexProcessing(const uint32_t* renderStates,
                                const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
                                const D3D9GlVertexInput* inputs, uint32_t inputCount, bool fixedVertex,
-                               bool fixedPixel);
+                               bool fixedPixel, bool byStandIn = false);
     void applyTransforms(const D3D9GlVertexState& state);
     void applyLighting(const D3D9GlVertexState& state, const uint32_t* renderStates, bool hasNormal,
-                       bool hasColor);
+                       bool hasColor, bool colorMaterial);
     void applyFog(const uint32_t* renderStates);
     void applyTextureCoordinates(const D3D9GlVertexState& state,
                                  const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages]);
@@ -237,7 +241,14 @@ private:
     const D3D9GlShader* standInVertexShader();
     // Binds the program and feeds it for one draw; false when the pair cannot draw.
     bool applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlVertexInput* inputs, uint32_t inputCount,
-                      const uint32_t* renderStates);
+                      const uint32_t* renderStates, const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages]);
+    // What the layer's own vertex program reads besides the compatibility profile's state: the lighting
+    // switch, the enabled lights, the normalise, local-viewer and separate-specular bits and the material
+    // colour the vertex colour stands for (flags), and each stage's texture-coordinate generation.
+    void standInFixedFunction(const uint32_t* renderStates,
+                              const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
+                              const D3D9GlVertexInput* inputs, uint32_t inputCount, int32_t flags[4],
+                              int32_t texGen[kD3D9GlTextureStages]) const;
     void releaseProgramInputs();
     DynamicArray<LinkedProgram*> m_programs{kMemLabelHostD3D9};
     D3D9GlShader* m_standInVertex = nullptr;
@@ -253,6 +264,8 @@ private:
     uint32_t m_whiteTexture = 0;
     uint32_t whiteTexture();
     void restoreTargets();
+    // restoreTargets on the current context.
+    void bindTargets();
     // Whether the first colour target is a texture's level, drawn in the texture's row order (row 0 first):
     // the draws turn upside down and wind the other way.
     bool drawsInTextureRows() const { return m_colors[0] != nullptr && m_colors[0]->texture != 0; }
@@ -267,6 +280,10 @@ private:
     uintptr_t m_context = 0;
     uint32_t m_drawFramebuffer = 0;
     uint32_t m_readFramebuffer = 0;
+    // Whether the draw framebuffer holds the targets as they are set.
+    bool m_targetsAttached = false;
+    // Whether the conventional vertex arrays are all off (after a draw with programs).
+    bool m_conventionalArraysOff = false;
     // The viewport's size (for the half-pixel shift of Direct3D's pixel centres).
     int32_t m_viewportWidth = 1;
     int32_t m_viewportHeight = 1;

@@ -360,8 +360,25 @@ void D3D9GlDevice::applyClipCorrection() {
     f.loadIdentity();
 }
 
+void D3D9GlDevice::disableConventionalArrays() {
+    if (m_conventionalArraysOff) {
+        return;
+    }
+    const Functions& f = *m_functions;
+    f.disableClientState(kDrawGlVertexArray);
+    f.disableClientState(kDrawGlNormalArray);
+    f.disableClientState(kDrawGlColorArray);
+    for (uint32_t set = 0; set < kDrawGlDrawTextureSets; ++set) {
+        f.clientActiveTexture(kDrawGlTexture0 + set);
+        f.disableClientState(kDrawGlTextureCoordArray);
+    }
+    f.clientActiveTexture(kDrawGlTexture0);
+    m_conventionalArraysOff = true;
+}
+
 void D3D9GlDevice::applyVertexInputs(const D3D9GlVertexInput* inputs, uint32_t inputCount) {
     const Functions& f = *m_functions;
+    m_conventionalArraysOff = false;
     bool position = false;
     bool normal = false;
     bool color = false;
@@ -416,16 +433,28 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
         return;
     }
     const Functions& f = *m_functions;
-    restoreTargets();
+    bindTargets();
     applyRenderStates(renderStates);
-    applyClipCorrection();
-    applyVertexInputs(inputs, inputCount);
+    // A program reads its inputs from the generic attributes alone and places its positions by its own
+    // fix-up: the clip correction and the conventional arrays are for draws without programs (the arrays
+    // are turned off once, and set again by the next such draw).
+    // A pixel program without a vertex program is fed by the layer's own vertex program, which reads the
+    // fixed function's matrices (behind the same clip correction), lights, material and texture state.
+    const bool standIn = programs != nullptr && programs->vertex == nullptr;
+    if (programs == nullptr || standIn) {
+        applyClipCorrection();
+    }
+    if (programs == nullptr) {
+        applyVertexInputs(inputs, inputCount);
+    } else {
+        disableConventionalArrays();
+    }
     if (programs == nullptr || programs->pixel == nullptr) {
         applyTextureStages(stages, renderStates);
     }
-    applyVertexProcessing(renderStates, stages, inputs, inputCount, programs == nullptr,
-                          programs == nullptr || programs->pixel == nullptr);
-    if (programs != nullptr && !applyProgram(*programs, inputs, inputCount, renderStates)) {
+    applyVertexProcessing(renderStates, stages, inputs, inputCount, programs == nullptr || standIn,
+                          programs == nullptr || programs->pixel == nullptr, standIn);
+    if (programs != nullptr && !applyProgram(*programs, inputs, inputCount, renderStates, stages)) {
         releaseProgramInputs();
         return;
     }

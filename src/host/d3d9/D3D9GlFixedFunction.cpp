@@ -156,7 +156,7 @@ bool D3D9GlDevice::loadFixedFunctionFunctions() {
 void D3D9GlDevice::applyVertexProcessing(const uint32_t* renderStates,
                                          const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
                                          const D3D9GlVertexInput* inputs, uint32_t inputCount,
-                                         bool fixedVertex, bool fixedPixel) {
+                                         bool fixedVertex, bool fixedPixel, bool byStandIn) {
     const Functions& f = *m_functions;
     if (m_vertexState != nullptr && renderStates[D3DRS_SCISSORTESTENABLE] != 0) {
         const D3D9GlRect& rect = m_vertexState->scissor;
@@ -186,10 +186,56 @@ void D3D9GlDevice::applyVertexProcessing(const uint32_t* renderStates,
         hasNormal = hasNormal || (inputs[i].usage == D3DDECLUSAGE_NORMAL && inputs[i].usageIndex == 0);
         hasColor = hasColor || (inputs[i].usage == D3DDECLUSAGE_COLOR && inputs[i].usageIndex == 0);
     }
-    applyLighting(*m_vertexState, renderStates, hasNormal, hasColor);
+    applyLighting(*m_vertexState, renderStates, hasNormal, hasColor, !byStandIn);
     applyTextureCoordinates(*m_vertexState, stages);
     applyTransforms(*m_vertexState);
     applyFog(renderStates);
+}
+
+void D3D9GlDevice::standInFixedFunction(const uint32_t* renderStates,
+                                        const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
+                                        const D3D9GlVertexInput* inputs, uint32_t inputCount,
+                                        int32_t flags[4], int32_t texGen[kD3D9GlTextureStages]) const {
+    flags[0] = flags[1] = flags[2] = flags[3] = 0;
+    for (uint32_t stage = 0; stage < kD3D9GlTextureStages; ++stage) {
+        texGen[stage] = 0;
+    }
+    if (m_vertexState == nullptr) {
+        return;
+    }
+    bool hasNormal = false;
+    bool hasColor = false;
+    for (uint32_t i = 0; i < inputCount; ++i) {
+        hasNormal = hasNormal || (inputs[i].usage == D3DDECLUSAGE_NORMAL && inputs[i].usageIndex == 0);
+        hasColor = hasColor || (inputs[i].usage == D3DDECLUSAGE_COLOR && inputs[i].usageIndex == 0);
+    }
+    // The same choices as applyLighting makes for the profile's own lighting.
+    if (renderStates[D3DRS_LIGHTING] != 0 && hasNormal) {
+        flags[0] = 1;
+        for (uint32_t i = 0; i < kD3D9GlLights; ++i) {
+            flags[1] |= m_vertexState->lightEnabled[i] ? 1 << i : 0;
+        }
+        flags[2] = (renderStates[D3DRS_NORMALIZENORMALS] != 0 ? 1 : 0) |
+                   (renderStates[D3DRS_LOCALVIEWER] != 0 ? 2 : 0) |
+                   (renderStates[D3DRS_SPECULARENABLE] != 0 ? 4 : 0);
+        const uint32_t follows =
+            hasColor && renderStates[D3DRS_COLORVERTEX] != 0 ? fixedColorMaterialFace(renderStates) : 0;
+        flags[3] = follows == kFixedGlAmbient             ? 1
+                   : follows == kFixedGlDiffuse           ? 2
+                   : follows == kFixedGlAmbientAndDiffuse ? 3
+                   : follows == kFixedGlEmission          ? 4
+                   : follows == kFixedGlSpecular          ? 5
+                                                          : 0;
+    }
+    for (uint32_t stage = 0; stage < kD3D9GlTextureStages; ++stage) {
+        const uint32_t* states = stages[stage].stageStates;
+        const uint32_t mode = states != nullptr ? states[D3DTSS_TEXCOORDINDEX] & kFixedTexCoordModeMask : 0;
+        texGen[stage] = mode == D3DTSS_TCI_CAMERASPACENORMAL             ? 1
+                        : mode == D3DTSS_TCI_CAMERASPACEPOSITION         ? 2
+                        : mode == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR ? 3
+                        : mode == D3DTSS_TCI_SPHEREMAP                   ? 4
+                                                                         : 0;
+    }
 }
 
 void D3D9GlDevice::applyTransforms(const D3D9GlVertexState& state) {
@@ -203,7 +249,7 @@ void D3D9GlDevice::applyTransforms(const D3D9GlVertexState& state) {
 }
 
 void D3D9GlDevice::applyLighting(const D3D9GlVertexState& state, const uint32_t* renderStates, bool hasNormal,
-                                 bool hasColor) {
+                                 bool hasColor, bool colorMaterial) {
     const Functions& f = *m_functions;
     // A vertex without a normal is drawn unlit (as the layer drew every vertex before it lit any).
     if (renderStates[D3DRS_LIGHTING] == 0 || !hasNormal) {
@@ -232,7 +278,7 @@ void D3D9GlDevice::applyLighting(const D3D9GlVertexState& state, const uint32_t*
                 std::clamp(material.Power, 0.0f, kFixedGlMaxShininess));
     const uint32_t follows =
         hasColor && renderStates[D3DRS_COLORVERTEX] != 0 ? fixedColorMaterialFace(renderStates) : 0;
-    if (follows != 0) {
+    if (follows != 0 && colorMaterial) {
         f.colorMaterial(kFixedGlFrontAndBack, follows);
         f.enable(kFixedGlColorMaterial);
     } else {

@@ -34,26 +34,105 @@ constexpr uint32_t kProgVertexSamplerUnit = kD3D9GlPixelSamplers;
 // The generic attribute locations: a program's input v<n> is location n.
 constexpr uint32_t kProgAttributeLocations = 16;
 
-// The layer's own vertex program, for a pixel program drawn without one: positions as the fixed-function
-// draws place them, the first colour and the texture coordinates handed on, no vertex fog.
+// The layer's own vertex program, for a pixel program drawn without one: the fixed-function vertex
+// processing of the draws without programs, on the compatibility profile's state that those draws set (the
+// matrices behind the clip correction, the lights, the material, the light model and the texture
+// matrices), computed as that profile's fixed function computes it. What the profile's state does not hold
+// comes in d3d_ffFlags (x: lighting on, y: the enabled lights' bits, z: 1 normalise, 2 local viewer, 4
+// separate specular, w: the material colours the vertex colour stands for: 1 ambient, 2 diffuse, 3 both, 4
+// emissive, 5 specular) and d3d_ffTexGen (per stage: 1 camera-space normal, 2 camera-space position, 3
+// reflection vector, 4 sphere map). Fog is the pixel program's, on the fragment's depth.
 const char* const kProgStandInVertexSource =
     "#version 130\n"
-    "uniform vec4 d3d_posFixup;\n"
-    "in vec4 d3d_v0;\nin vec4 d3d_v1;\n"
-    "in vec4 d3d_v2;\nin vec4 d3d_v3;\nin vec4 d3d_v4;\nin vec4 d3d_v5;\n"
-    "in vec4 d3d_v6;\nin vec4 d3d_v7;\nin vec4 d3d_v8;\nin vec4 d3d_v9;\n"
+    "uniform ivec4 d3d_ffFlags;\n"
+    "uniform int d3d_ffTexGen[8];\n"
+    "in vec4 d3d_v0;\nin vec4 d3d_v1;\nin vec4 d3d_v2;\nin vec4 d3d_v3;\n"
+    "in vec4 d3d_v4;\nin vec4 d3d_v5;\nin vec4 d3d_v6;\nin vec4 d3d_v7;\n"
+    "in vec4 d3d_v8;\nin vec4 d3d_v9;\nin vec4 d3d_v10;\nin vec4 d3d_v11;\n"
     "out vec4 d3d_COLOR0;\nout vec4 d3d_COLOR1;\nout float d3d_FOG;\n"
     "out vec4 d3d_TEXCOORD0;\nout vec4 d3d_TEXCOORD1;\nout vec4 d3d_TEXCOORD2;\nout vec4 d3d_TEXCOORD3;\n"
     "out vec4 d3d_TEXCOORD4;\nout vec4 d3d_TEXCOORD5;\nout vec4 d3d_TEXCOORD6;\nout vec4 d3d_TEXCOORD7;\n"
     "out vec4 d3d_TEXCOORD8;\nout vec4 d3d_TEXCOORD9;\n"
+    "vec4 d3d_eye;\nvec3 d3d_normal;\n"
+    "vec4 d3d_coordinates(int stage, vec4 given) {\n"
+    "    int mode = d3d_ffTexGen[stage];\n"
+    "    vec4 c = given;\n"
+    "    vec3 u = normalize(d3d_eye.xyz);\n"
+    "    vec3 r = u - 2.0 * d3d_normal * dot(d3d_normal, u);\n"
+    "    if (mode == 1) {\n        c.xyz = d3d_normal;\n"
+    "    } else if (mode == 2) {\n        c.xyz = d3d_eye.xyz;\n"
+    "    } else if (mode == 3) {\n        c.xyz = r;\n"
+    "    } else if (mode == 4) {\n"
+    "        float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));\n"
+    "        c.xy = r.xy / m + 0.5;\n"
+    "    }\n"
+    "    return gl_TextureMatrix[stage] * c;\n"
+    "}\n"
+    "void d3d_light(vec4 diffuseColour, out vec4 primary, out vec4 secondary) {\n"
+    "    int colourMaterial = d3d_ffFlags.w;\n"
+    "    vec4 emission = colourMaterial == 4 ? diffuseColour : gl_FrontMaterial.emission;\n"
+    "    vec4 ambient = (colourMaterial & 1) != 0 && colourMaterial < 4 ? diffuseColour\n"
+    "                                                                   : gl_FrontMaterial.ambient;\n"
+    "    vec4 diffuse = (colourMaterial & 2) != 0 && colourMaterial < 4 ? diffuseColour\n"
+    "                                                                   : gl_FrontMaterial.diffuse;\n"
+    "    vec4 specular = colourMaterial == 5 ? diffuseColour : gl_FrontMaterial.specular;\n"
+    "    float shininess = gl_FrontMaterial.shininess;\n"
+    "    bool localViewer = (d3d_ffFlags.z & 2) != 0;\n"
+    "    vec3 colour = emission.rgb + ambient.rgb * gl_LightModel.ambient.rgb;\n"
+    "    vec3 highlight = vec3(0.0);\n"
+    "    vec3 position = d3d_eye.xyz / d3d_eye.w;\n"
+    "    for (int i = 0; i < 8; ++i) {\n"
+    "        if (((d3d_ffFlags.y >> i) & 1) == 0) {\n            continue;\n        }\n"
+    "        vec4 lightPosition = gl_LightSource[i].position;\n"
+    "        vec3 toLight;\n"
+    "        float attenuation = 1.0;\n"
+    "        if (lightPosition.w == 0.0) {\n"
+    "            toLight = normalize(lightPosition.xyz);\n"
+    "        } else {\n"
+    "            toLight = lightPosition.xyz / lightPosition.w - position;\n"
+    "            float d = length(toLight);\n"
+    "            toLight = toLight / d;\n"
+    "            attenuation = 1.0 / (gl_LightSource[i].constantAttenuation +\n"
+    "                                 gl_LightSource[i].linearAttenuation * d +\n"
+    "                                 gl_LightSource[i].quadraticAttenuation * d * d);\n"
+    "        }\n"
+    "        if (gl_LightSource[i].spotCutoff != 180.0) {\n"
+    "            float spot = dot(-toLight, normalize(gl_LightSource[i].spotDirection));\n"
+    "            attenuation *= spot < gl_LightSource[i].spotCosCutoff\n"
+    "                               ? 0.0\n"
+    "                               : pow(max(spot, 0.0), gl_LightSource[i].spotExponent);\n"
+    "        }\n"
+    "        float lambert = dot(d3d_normal, toLight);\n"
+    "        vec3 halfway = normalize(toLight + (localViewer ? normalize(-position) : vec3(0.0, 0.0, "
+    "1.0)));\n"
+    "        float facing = max(dot(d3d_normal, halfway), 0.0);\n"
+    "        float power = shininess > 0.0 ? pow(facing, shininess) : 1.0;\n"
+    "        colour += attenuation * (ambient.rgb * gl_LightSource[i].ambient.rgb +\n"
+    "                                 max(lambert, 0.0) * diffuse.rgb * gl_LightSource[i].diffuse.rgb);\n"
+    "        if (lambert > 0.0) {\n"
+    "            highlight += attenuation * power * specular.rgb * gl_LightSource[i].specular.rgb;\n"
+    "        }\n"
+    "    }\n"
+    "    if ((d3d_ffFlags.z & 4) != 0) {\n"
+    "        primary = vec4(colour, diffuse.a);\n        secondary = vec4(highlight, 0.0);\n"
+    "    } else {\n"
+    "        primary = vec4(colour + highlight, diffuse.a);\n        secondary = vec4(0.0);\n"
+    "    }\n"
+    "}\n"
     "void main() {\n"
-    "    d3d_COLOR0 = clamp(d3d_v1, 0.0, 1.0);\n    d3d_COLOR1 = vec4(0.0);\n    d3d_FOG = 1.0;\n"
-    "    d3d_TEXCOORD0 = d3d_v2;\n    d3d_TEXCOORD1 = d3d_v3;\n    d3d_TEXCOORD2 = d3d_v4;\n"
-    "    d3d_TEXCOORD3 = d3d_v5;\n    d3d_TEXCOORD4 = d3d_v6;\n    d3d_TEXCOORD5 = d3d_v7;\n"
-    "    d3d_TEXCOORD6 = d3d_v8;\n    d3d_TEXCOORD7 = d3d_v9;\n"
+    "    d3d_eye = gl_ModelViewMatrix * d3d_v0;\n"
+    "    d3d_normal = gl_NormalMatrix * d3d_v1.xyz;\n"
+    "    if ((d3d_ffFlags.z & 1) != 0) {\n        d3d_normal = normalize(d3d_normal);\n    }\n"
+    "    vec4 primary = d3d_v2;\n    vec4 secondary = vec4(0.0);\n"
+    "    if (d3d_ffFlags.x != 0) {\n        d3d_light(d3d_v2, primary, secondary);\n    }\n"
+    "    d3d_COLOR0 = clamp(primary, 0.0, 1.0);\n    d3d_COLOR1 = clamp(secondary, 0.0, 1.0);\n"
+    "    d3d_FOG = 1.0;\n"
+    "    d3d_TEXCOORD0 = d3d_coordinates(0, d3d_v4);\n    d3d_TEXCOORD1 = d3d_coordinates(1, d3d_v5);\n"
+    "    d3d_TEXCOORD2 = d3d_coordinates(2, d3d_v6);\n    d3d_TEXCOORD3 = d3d_coordinates(3, d3d_v7);\n"
+    "    d3d_TEXCOORD4 = d3d_coordinates(4, d3d_v8);\n    d3d_TEXCOORD5 = d3d_coordinates(5, d3d_v9);\n"
+    "    d3d_TEXCOORD6 = d3d_coordinates(6, d3d_v10);\n    d3d_TEXCOORD7 = d3d_coordinates(7, d3d_v11);\n"
     "    d3d_TEXCOORD8 = vec4(0.0);\n    d3d_TEXCOORD9 = vec4(0.0);\n"
-    "    gl_Position = vec4(d3d_v0.xy * d3d_posFixup.xy + d3d_posFixup.zw * d3d_v0.w,\n"
-    "                       2.0 * d3d_v0.z - d3d_v0.w, d3d_v0.w);\n"
+    "    gl_Position = gl_ModelViewProjectionMatrix * d3d_v0;\n"
     "}\n";
 
 // The components, type and normalisation of a declaration type as a generic attribute; false for a type
@@ -150,6 +229,8 @@ struct D3D9GlDevice::LinkedProgram {
     int32_t posFixup = -1;
     int32_t fogColor = -1;
     int32_t fogParams = -1;
+    int32_t fixedFlags = -1;
+    int32_t fixedTexGen = -1;
 };
 
 bool D3D9GlDevice::loadProgramFunctions() {
@@ -242,9 +323,11 @@ const D3D9GlShader* D3D9GlDevice::standInVertexShader() {
     }
     standIn.source.pushBack('\0');
     standIn.inputs.pushBack(D3D9ShaderInput{0, D3DDECLUSAGE_POSITION, 0});
-    standIn.inputs.pushBack(D3D9ShaderInput{1, D3DDECLUSAGE_COLOR, 0});
+    standIn.inputs.pushBack(D3D9ShaderInput{1, D3DDECLUSAGE_NORMAL, 0});
+    standIn.inputs.pushBack(D3D9ShaderInput{2, D3DDECLUSAGE_COLOR, 0});
+    standIn.inputs.pushBack(D3D9ShaderInput{3, D3DDECLUSAGE_COLOR, 1});
     for (uint32_t set = 0; set < 8; ++set) {
-        standIn.inputs.pushBack(D3D9ShaderInput{2 + set, D3DDECLUSAGE_TEXCOORD, set});
+        standIn.inputs.pushBack(D3D9ShaderInput{4 + set, D3DDECLUSAGE_TEXCOORD, set});
     }
     m_standInVertex = createShader(standIn);
     m_standInFailed = m_standInVertex == nullptr;
@@ -299,6 +382,8 @@ const D3D9GlDevice::LinkedProgram* D3D9GlDevice::findOrLinkProgram(const D3D9GlS
     linked->posFixup = f.getUniformLocation(program, "d3d_posFixup");
     linked->fogColor = f.getUniformLocation(program, "d3d_fogColor");
     linked->fogParams = f.getUniformLocation(program, "d3d_fogParams");
+    linked->fixedFlags = f.getUniformLocation(program, "d3d_ffFlags");
+    linked->fixedTexGen = f.getUniformLocation(program, "d3d_ffTexGen");
     // Samplers never move: each names its unit once.
     f.useProgram(program);
     for (const D3D9GlShader* stage : {vertex, pixel}) {
@@ -320,7 +405,8 @@ const D3D9GlDevice::LinkedProgram* D3D9GlDevice::findOrLinkProgram(const D3D9GlS
 }
 
 bool D3D9GlDevice::applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlVertexInput* inputs,
-                                uint32_t inputCount, const uint32_t* renderStates) {
+                                uint32_t inputCount, const uint32_t* renderStates,
+                                const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages]) {
     const D3D9GlShader* vertex = programs.vertex != nullptr ? programs.vertex : standInVertexShader();
     if (vertex == nullptr) {
         return false;
@@ -385,6 +471,17 @@ bool D3D9GlDevice::applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlV
         const float fixup[4] = {1.0f, flip, kHalfPixel / static_cast<float>(m_viewportWidth),
                                 -flip * kHalfPixel / static_cast<float>(m_viewportHeight)};
         f.uniform4fv(linked->posFixup, 1, fixup);
+    }
+    if (linked->fixedFlags >= 0 || linked->fixedTexGen >= 0) {
+        int32_t flags[4];
+        int32_t texGen[kD3D9GlTextureStages];
+        standInFixedFunction(renderStates, stages, inputs, inputCount, flags, texGen);
+        if (linked->fixedFlags >= 0) {
+            f.uniform4iv(linked->fixedFlags, 1, flags);
+        }
+        if (linked->fixedTexGen >= 0) {
+            f.uniform1iv(linked->fixedTexGen, static_cast<int32_t>(kD3D9GlTextureStages), texGen);
+        }
     }
     if (linked->fogColor >= 0) {
         const uint32_t colour = renderStates[D3DRS_FOGCOLOR];

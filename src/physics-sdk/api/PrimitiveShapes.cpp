@@ -307,6 +307,39 @@ void CapsuleShapeImpl::worldCapsule(Vector3& start, Vector3& end, float& radius)
 
 // ---- creation and release ----
 
+ShapeObject* constructPrimitiveShape(int32_t kind) {
+    switch (kind) {
+    case kShapePlane:
+        return primitiveConstruct<PlaneShapeImpl>(kPhysicsTagPlaneShape);
+    case kShapeSphere:
+        return primitiveConstruct<SphereShapeImpl>(kPhysicsTagSphereShape);
+    case kShapeBox:
+        return primitiveConstruct<BoxShapeImpl>(kPhysicsTagBoxShape);
+    case kShapeCapsule:
+        return primitiveConstruct<CapsuleShapeImpl>(kPhysicsTagCapsuleShape);
+    default:
+        return nullptr;
+    }
+}
+
+PhysicsShape* initialisePrimitiveShape(ShapeObject* object, const ShapeDescriptor& descriptor,
+                                       ShapeCoreInterface* core, ShapeOwnerActor* owner) {
+    PhysicsShape* shape = object != nullptr ? &object->getShapeInterface() : nullptr;
+    if (auto* plane = dynamic_cast<PlaneShapeImpl*>(shape)) {
+        return primitiveInitialise(plane, descriptor, core, owner);
+    }
+    if (auto* sphere = dynamic_cast<SphereShapeImpl*>(shape)) {
+        return primitiveInitialise(sphere, descriptor, core, owner);
+    }
+    if (auto* box = dynamic_cast<BoxShapeImpl*>(shape)) {
+        return primitiveInitialise(box, descriptor, core, owner);
+    }
+    if (auto* capsule = dynamic_cast<CapsuleShapeImpl*>(shape)) {
+        return primitiveInitialise(capsule, descriptor, core, owner);
+    }
+    return nullptr;
+}
+
 PhysicsShape* createPrimitiveShape(const ShapeDescriptor& descriptor, ShapeCoreInterface* core,
                                    ShapeOwnerActor* owner) {
     if (!descriptor.isValid()) {
@@ -317,24 +350,12 @@ PhysicsShape* createPrimitiveShape(const ShapeDescriptor& descriptor, ShapeCoreI
         reportRefusedArgument("createPrimitiveShape", "the shape has no core", __FILE__, __LINE__);
         return nullptr;
     }
-    switch (descriptor.type) {
-    case kShapePlane:
-        return primitiveInitialise(primitiveConstruct<PlaneShapeImpl>(kPhysicsTagPlaneShape), descriptor,
-                                   core, owner);
-    case kShapeSphere:
-        return primitiveInitialise(primitiveConstruct<SphereShapeImpl>(kPhysicsTagSphereShape), descriptor,
-                                   core, owner);
-    case kShapeBox:
-        return primitiveInitialise(primitiveConstruct<BoxShapeImpl>(kPhysicsTagBoxShape), descriptor, core,
-                                   owner);
-    case kShapeCapsule:
-        return primitiveInitialise(primitiveConstruct<CapsuleShapeImpl>(kPhysicsTagCapsuleShape), descriptor,
-                                   core, owner);
-    default:
+    if (descriptor.type < kShapePlane || descriptor.type > kShapeCapsule) {
         reportRefusedArgument("createPrimitiveShape", "the descriptor is not of a primitive kind", __FILE__,
                               __LINE__);
         return nullptr;
     }
+    return initialisePrimitiveShape(constructPrimitiveShape(descriptor.type), descriptor, core, owner);
 }
 
 ShapeObject* shapeObjectOf(PhysicsShape* shape) {

@@ -73,8 +73,17 @@ public:
 // under the owner and initialises it from the descriptor; the descriptor's swept mesh (which the core
 // holds) counts the shape's hold. Null, with a report, for a descriptor that is
 // not a valid primitive one (code 1), a null core (code 1) or when the allocation fails (code 3).
+// A checked descriptor's shape: constructed, then initialised over the core for the owner. Null (code 1)
+// for an invalid descriptor, no core or a kind that is not primitive.
 PhysicsShape* createPrimitiveShape(const ShapeDescriptor& descriptor, ShapeCoreInterface* core,
                                    ShapeOwnerActor* owner);
+// The two halves of creation as the actor core's shape factory runs them around making the core: the
+// kind's object allocated with its tag and constructed (null for a kind that is not primitive or when the
+// allocation fails), then given its core and owner and initialised from the descriptor (null when the
+// object is not a primitive shape).
+ShapeObject* constructPrimitiveShape(int32_t kind);
+PhysicsShape* initialisePrimitiveShape(ShapeObject* object, const ShapeDescriptor& descriptor,
+                                       ShapeCoreInterface* core, ShapeOwnerActor* owner);
 // The shape's common part (null for null).
 ShapeObject* shapeObjectOf(PhysicsShape* shape);
 // Destroys a shape made by createPrimitiveShape and frees its memory; the core stays (its owner releases

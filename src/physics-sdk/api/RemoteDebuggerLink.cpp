@@ -135,6 +135,12 @@ std::atomic<RemoteDebuggerLink*> g_installedDebuggerLink{nullptr};
 
 } // namespace
 
+void RemoteDebuggerLink::sendObjectRef(const void* object, const void* identity, bool initial,
+                                       const char* name, uint32_t group) {
+    const int32_t id = object != nullptr ? static_cast<int32_t>(debugLinkObjectId(object)) : 0;
+    sendInteger(&id, identity, initial, name, group);
+}
+
 RemoteDebuggerLink* objectDebuggerLink() {
     RemoteDebuggerLink* link = g_installedDebuggerLink.load(std::memory_order_acquire);
     return link != nullptr ? link : &g_connectionDebuggerLink;

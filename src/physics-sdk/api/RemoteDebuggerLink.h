@@ -49,6 +49,9 @@ public:
                                 uint32_t group) = 0;
     virtual void declareFlagNames(const char* name, const void* identity, const DebuggerFlagName* pairs,
                                   uint32_t count, uint32_t group) = 0;
+    // A reference to another object (null for none), sent as that object's link id in an integer.
+    virtual void sendObjectRef(const void* object, const void* identity, bool initial, const char* name,
+                               uint32_t group);
     virtual uint32_t getGroupMask() const = 0;
     virtual void setGroupMask(uint32_t mask) = 0;
 };

@@ -12,7 +12,14 @@
 
 namespace vireo::physicssdk {
 
-// Body flags of an actor moved only through PhysicsActor::setKinematicTarget.
+class PhysicsJoint;
+class SdkRoot;
+struct JointDescriptor;
+namespace api {
+class BodyCoreInterface;
+}
+
+// Body flags of an actor moved only through PhysicsActor::moveToPosition.
 inline constexpr uint32_t kBodyFlagsKinematicMover = 0x980;
 // Pair flags bit: the two shapes never collide.
 inline constexpr uint32_t kPairFlagNeverCollide = 1;
@@ -21,31 +28,129 @@ inline constexpr uint32_t kShapeFilterStatic = 1;
 inline constexpr uint32_t kShapeFilterDynamic = 2;
 inline constexpr uint32_t kShapeFilterAll = 3;
 
-struct BodyDescriptor {
-    Matrix3x4 massFrame;
-    float mass = 0.0f;
-    Vector3 inertia{0.0f, 0.0f, 0.0f};
-    Vector3 linearVelocity{0.0f, 0.0f, 0.0f};
-    Vector3 angularVelocity{0.0f, 0.0f, 0.0f};
-    uint32_t bodyFlags = 0;
-    uint32_t iterationCount = 0;
-};
+// The actor and body descriptors (ActorDescriptors.h).
+struct BodyDescriptor;
+struct ActorDescriptor;
 
-struct ActorDescriptor {
-    Matrix3x4 globalPose;
-    const BodyDescriptor* body = nullptr; // null for a static actor
-    float density = 0.0f;
-    const ShapeDescriptor* const* shapes = nullptr;
-    uint32_t shapeCount = 0;
-};
+class PhysicsScene;
 
+// The SDK's rigid object as the application sees it: a pose, shapes and, for a dynamic actor, a body.
+// Setters are checked operations under the scene write lock; getters take no lock. The body operations on
+// a static actor refuse (code 1) or answer a neutral value.
 class PhysicsActor {
 public:
     virtual ~PhysicsActor() = default;
-    virtual PhysicsShape* const* shapes() const = 0;
-    virtual void setKinematicTarget(const Vector3& position) = 0;
-    virtual bool raiseActorFlag(uint32_t flag) = 0;
-    virtual bool clearActorFlag(uint32_t flag) = 0;
+    virtual PhysicsScene* getScene() const = 0;
+    virtual void writeDescriptor(ActorDescriptor& out) const = 0;
+    virtual void setName(const char* name) = 0;
+    virtual const char* getName() const = 0;
+    virtual void setWorldPose(const Matrix3x4& pose) = 0;
+    virtual void setWorldPosition(const Vector3& position) = 0;
+    virtual void setWorldOrientation(const Matrix3x3& orientation) = 0;
+    virtual void setWorldOrientationQuat(const Quaternion& orientation) = 0;
+    virtual Matrix3x4& getWorldPose(Matrix3x4& out) const = 0;
+    virtual Vector3& getWorldPosition(Vector3& out) const = 0;
+    virtual Matrix3x3& getWorldOrientation(Matrix3x3& out) const = 0;
+    virtual Quaternion& getWorldOrientationQuat(Quaternion& out) const = 0;
+    virtual void moveToPose(const Matrix3x4& pose) = 0;
+    virtual void moveToPosition(const Vector3& position) = 0;
+    virtual void moveToOrientation(const Matrix3x3& orientation) = 0;
+    virtual void moveToOrientationQuat(const Quaternion& orientation) = 0;
+    virtual PhysicsShape* createShape(const ShapeDescriptor& descriptor) = 0;
+    virtual void releaseShape(PhysicsShape& shape) = 0;
+    virtual uint32_t getShapeCount() const = 0;
+    virtual PhysicsShape* const* getShapes() const = 0;
+    virtual void setActorGroup(uint16_t group) = 0;
+    virtual uint16_t getActorGroup() const = 0;
+    virtual void setBodyGroup(uint16_t group) = 0;
+    virtual uint16_t getBodyGroup() const = 0;
+    virtual void setActorFlag(uint32_t flags) = 0;
+    virtual void unsetActorFlag(uint32_t flags) = 0;
+    virtual bool testActorFlag(uint32_t flag) const = 0;
+    virtual void refreshShapes() = 0;
+    virtual bool isDynamic() const = 0;
+    virtual void setCentreOfMassFrame(const Matrix3x4& pose) = 0;
+    virtual void setCentreOfMassLocalPosition(const Vector3& position) = 0;
+    virtual void setCentreOfMassLocalOrientation(const Matrix3x3& orientation) = 0;
+    virtual void setCentreOfMassFromWorldPose(const Matrix3x4& pose) = 0;
+    virtual void setCentreOfMassFromWorldPosition(const Vector3& position) = 0;
+    virtual void setCentreOfMassFromWorldOrientation(const Matrix3x3& orientation) = 0;
+    virtual void setCentreOfMassWorldPose(const Matrix3x4& pose) = 0;
+    virtual void setCentreOfMassWorldPosition(const Vector3& position) = 0;
+    virtual void setCentreOfMassWorldOrientation(const Matrix3x3& orientation) = 0;
+    virtual Matrix3x4& getCentreOfMassFrame(Matrix3x4& out) const = 0;
+    virtual Vector3& getCentreOfMassLocalPosition(Vector3& out) const = 0;
+    virtual Matrix3x3& getCentreOfMassLocalOrientation(Matrix3x3& out) const = 0;
+    virtual Matrix3x4& getCentreOfMassWorldPose(Matrix3x4& out) const = 0;
+    virtual Vector3& getCentreOfMassWorldPosition(Vector3& out) const = 0;
+    virtual Matrix3x3& getCentreOfMassWorldOrientation(Matrix3x3& out) const = 0;
+    virtual void setMass(float mass) = 0;
+    virtual float getMass() const = 0;
+    virtual void setPrincipalInertia(const Vector3& inertia) = 0;
+    virtual Vector3& getPrincipalInertia(Vector3& out) const = 0;
+    virtual Matrix3x3& getWorldInertiaMatrix(Matrix3x3& out) const = 0;
+    virtual Matrix3x3& getWorldInertiaMatrixInverse(Matrix3x3& out) const = 0;
+    virtual bool computeMassFromShapes(float density, float totalMass) = 0;
+    virtual void setLinearDamping(float damping) = 0;
+    virtual float getLinearDamping() const = 0;
+    virtual void setAngularDamping(float damping) = 0;
+    virtual float getAngularDamping() const = 0;
+    virtual void setLinearVelocity(const Vector3& velocity) = 0;
+    virtual void setAngularVelocity(const Vector3& velocity) = 0;
+    virtual Vector3& getLinearVelocity(Vector3& out) const = 0;
+    virtual Vector3& getAngularVelocity(Vector3& out) const = 0;
+    virtual void setAngularSpeedLimit(float limit) = 0;
+    virtual float getAngularSpeedLimit() const = 0;
+    virtual void setMotionThreshold(float threshold) = 0;
+    virtual float getMotionThreshold() const = 0;
+    virtual void setLinearMomentum(const Vector3& momentum) = 0;
+    virtual void setAngularMomentum(const Vector3& momentum) = 0;
+    virtual Vector3& getLinearMomentum(Vector3& out) const = 0;
+    virtual Vector3& getAngularMomentum(Vector3& out) const = 0;
+    virtual void addForceAtPoint(const Vector3& force, const Vector3& point, int32_t mode, bool wake) = 0;
+    virtual void addForceAtLocalPosition(const Vector3& force, const Vector3& point, int32_t mode,
+                                         bool wake) = 0;
+    virtual void addLocalForceAtPosition(const Vector3& force, const Vector3& point, int32_t mode,
+                                         bool wake) = 0;
+    virtual void addLocalForceAtLocalPosition(const Vector3& force, const Vector3& point, int32_t mode,
+                                              bool wake) = 0;
+    virtual void addForce(const Vector3& force, int32_t mode, bool wake) = 0;
+    virtual void addLocalForce(const Vector3& force, int32_t mode, bool wake) = 0;
+    virtual void addTorque(const Vector3& torque, int32_t mode, bool wake) = 0;
+    virtual void addLocalTorque(const Vector3& torque, int32_t mode, bool wake) = 0;
+    virtual float kineticEnergy() const = 0;
+    virtual Vector3& getVelocityAtPoint(Vector3& out, const Vector3& point) const = 0;
+    virtual Vector3& getVelocityAtBodyPoint(Vector3& out, const Vector3& point) const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual float getRestLinearSpeed() const = 0;
+    virtual void setRestLinearSpeed(float speed) = 0;
+    virtual float getRestAngularSpeed() const = 0;
+    virtual void setRestAngularSpeed(float speed) = 0;
+    virtual float getRestEnergyThreshold() const = 0;
+    virtual void setRestEnergyThreshold(float threshold) = 0;
+    virtual void wakeUp(float wakeCounter) = 0;
+    virtual void forceSleep() = 0;
+    virtual void setBodyFlag(uint32_t flags) = 0;
+    virtual void unsetBodyFlag(uint32_t flags) = 0;
+    virtual bool testBodyFlag(uint32_t flag) const = 0;
+    virtual bool saveBodyToDescriptor(BodyDescriptor& out) const = 0;
+    virtual void setSolverPassCount(uint32_t count) = 0;
+    virtual uint32_t getSolverPassCount() const = 0;
+    virtual void setReportThreshold(float threshold) = 0;
+    virtual float getReportThreshold() const = 0;
+    virtual void setSharedShapeWord(uint32_t word) = 0;
+    virtual uint32_t getSharedShapeWord() const = 0;
+    virtual void setAuxiliaryWord(uint16_t word) = 0;
+    virtual uint16_t getAuxiliaryWord() const = 0;
+
+    void* userData = nullptr;
+
+    // ---- what the joints connecting the actor reach of its actor core (neutral without one) ----
+    // The body core the joint cores take: null for a static actor.
+    virtual api::BodyCoreInterface* getBodyCore() const { return nullptr; }
+    // The actor core's automatic wake-up: nothing without a body or while the actor was put to sleep in
+    // the current step.
+    virtual void wakeCoreUp() {}
 };
 
 class PhysicsScene {
@@ -61,6 +166,12 @@ public:
                                       PhysicsShape** out, void* callback, uint32_t activeGroups,
                                       const uint32_t* groupsMask, void* cache) = 0;
     virtual uint32_t pairFlags(const PhysicsShape* a, const PhysicsShape* b) const = 0;
+    // The joint of the descriptor's kind between its actors, or null (code 2 while another thread holds
+    // the scene write lock, code 1 for a refused descriptor); released only through releaseJoint.
+    virtual PhysicsJoint* createJoint(const JointDescriptor&) { return nullptr; }
+    virtual void releaseJoint(PhysicsJoint*) {}
+    // The SDK root that owns the scene (its parameters drive the debug drawing); null when none does.
+    virtual SdkRoot* getSdk() const { return nullptr; }
 };
 
 // The sweep and closest-point queries of the process-wide object. Directions are unit vectors; a sweep

@@ -3,13 +3,16 @@
 // flags in two words, group, pose, material, contact tolerance, filter mask, auxiliary word, swept mesh),
 // the queries, and each primitive kind's size. Every value a setter stores is returned unchanged by the
 // matching getter; the core runs no checks the object layer relies on. The actor core creates the core,
-// owns it and releases it (the shape never does).
+// owns it and releases it (the shape never does). An actor with two or more shapes holds them in a compound
+// core: the kind kShapeOwnerOnly, a core that only owns its member cores.
 
 #include "physics-sdk/api/PhysicsShape.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
+
+class ShapeObject;
 
 // Receives the triangle indices a core's triangle-overlap query reports, in batches.
 class TriangleIndexCollector {
@@ -77,6 +80,27 @@ public:
     }
     // The mesh kinds' triangle-overlap query; false for the others.
     virtual bool overlapTriangles(const MinMaxBox&, uint32_t, TriangleIndexCollector&) { return false; }
+
+    // ---- what the actor core uses: the shape object, the actor's values, release ----
+    // Frees the core the way its scene core made it; a member core leaves its compound.
+    virtual void destroy() = 0;
+    virtual ShapeObject* getObject() const = 0;
+    // A single core's one-entry array of its object, or the compound's members' objects in member order.
+    virtual ShapeObject* const* getObjectArray() const = 0;
+    // The same shapes as the application sees them (their PhysicsShape interfaces).
+    virtual PhysicsShape* const* getShapeArray() const = 0;
+    virtual void setActorFlags(uint32_t flags) = 0;
+    // The actor's group (the shape's own group is setShapeGroup).
+    virtual void setGroup(uint16_t group) = 0;
+    virtual void setBodyGroup(uint16_t group) = 0;
+    virtual void setSharedWord(uint32_t word) = 0;
+    virtual void refresh() = 0;
+    // Marks the core as going away with its actor.
+    virtual void markGoingWithActor() = 0;
+    // The compound kind only: its member cores, and a member joining it.
+    virtual uint32_t getCount() const { return 0; }
+    virtual ShapeCoreInterface* const* getMembers() const { return nullptr; }
+    virtual void addMember(ShapeCoreInterface*) {}
 };
 
 } // namespace vireo::physicssdk

@@ -73,6 +73,7 @@ public:
     virtual bool computeMassProperties(ShapeMassProperties& out) const = 0;
 
     ShapeCoreInterface* getCore() const { return core; }
+    PhysicsShape& getShapeInterface() const { return m_interface; }
     ShapeOwnerActor* getOwner() const { return actor; }
     const void* identity() const { return this; }
     float getDensity() const { return density; }

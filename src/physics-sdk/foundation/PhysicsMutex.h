@@ -1,7 +1,8 @@
 #pragma once
 // The one lock of the physics SDK's upper layers: a re-entrant critical section with a locked flag and an
 // owner, so that tryLockForWrite can refuse another thread at once instead of waiting. The report path
-// serialises through one, and the interface layer's write lock is its try-variant.
+// serialises through one, and the interface layer's write lock is its try-variant. Taking and giving it
+// while no other thread wants it costs one atomic operation each; only a thread that must wait sleeps.
 
 #include <cstdint>
 

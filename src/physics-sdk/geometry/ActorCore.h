@@ -103,6 +103,8 @@ public:
     SceneCore* sceneCopy;
     uint32_t reservedWord = 0;
     uint8_t reservedByte = 0;
+    // The contact report kinds the user asked for on this actor (merged into its actor pairs' flags).
+    uint32_t reportFlags = 0;
     PointerArray shapes;
     PointerArray shapeGeometries;
 

@@ -41,7 +41,7 @@ LowLevelHandle limitBodyHandle(const RigidBodyCore* body) {
 
 // Whether the row's accumulated impulse reached the threshold its kind is compared with.
 bool rowReachesThreshold(LowLevelHandle row, float maxForce, float maxTorque, float& magnitude) {
-    magnitude = std::fabs(getConstraintRowValue(row, kRowValueImpulse));
+    magnitude = std::fabs(getStoredRowValue(row, kStoredRowValueImpulse));
     const uint32_t kind = getConstraintRowKind(row);
     return (kind == kConstraintRowKindLinear && magnitude >= maxForce) ||
            (kind == kConstraintRowKindAngular && magnitude >= maxTorque);
@@ -103,7 +103,7 @@ void JointCore::purgeLimitPlanes() {
         limitPlanes = plane->next;
         // The plane's row goes with it rather than staying in the low level without an owner.
         if (plane->row != 0) {
-            releaseConstraintRow(plane->row);
+            releaseStoredRow(plane->row);
         }
         physicsFree(plane);
     }
@@ -113,7 +113,7 @@ void JointCore::purgeLimitPlanes() {
 void JointCore::releaseLimitPlaneRows() {
     for (LimitPlane* plane = limitPlanes; plane != nullptr; plane = plane->next) {
         if (plane->row != 0) {
-            releaseConstraintRow(plane->row);
+            releaseStoredRow(plane->row);
             plane->row = 0;
         }
     }
@@ -167,7 +167,7 @@ void JointCore::buildLimitPlaneRows(float) {
         const float s = planeDistance(*plane, p, n, d);
         if (s >= 0.0f) {
             if (plane->row != 0) {
-                releaseConstraintRow(plane->row);
+                releaseStoredRow(plane->row);
                 plane->row = 0;
             }
             continue;
@@ -187,18 +187,19 @@ void JointCore::buildLimitPlaneRows(float) {
         const float rowValue = forward ? value : -value;
         const float target = forward ? bounce : -bounce;
         if (plane->row != 0) {
-            setConstraintRowValue(plane->row, kRowValuePositionError, rowValue);
-            setConstraintRowValue(plane->row, kRowValueTargetVelocity, target);
-            setConstraintRowVector(plane->row, forward ? kRowVectorAxis0 : kRowVectorAxis1, axisInPointBody);
-            setConstraintRowVector(plane->row, forward ? kRowVectorPoint1 : kRowVectorPoint0,
-                                   pointInPlaneBody);
+            setStoredRowValue(plane->row, kStoredRowValuePositionError, rowValue);
+            setStoredRowValue(plane->row, kStoredRowValueTargetVelocity, target);
+            setStoredRowVector(plane->row, forward ? kStoredRowVectorAxis0 : kStoredRowVectorAxis1,
+                               axisInPointBody);
+            setStoredRowVector(plane->row, forward ? kStoredRowVectorPoint1 : kStoredRowVectorPoint0,
+                               pointInPlaneBody);
             continue;
         }
         if (scene == nullptr) {
             continue;
         }
-        ConstraintRowDescriptor row;
-        initConstraintRowDescriptor(row);
+        StoredRowDescriptor row;
+        initStoredRowDescriptor(row);
         row.kind = kConstraintRowKindLinear;
         row.body0 = limitBodyHandle(bodies[0]);
         row.body1 = limitBodyHandle(bodies[1]);
@@ -225,7 +226,7 @@ void JointCore::buildLimitPlaneRows(float) {
                                 dominance);
         row.dominance0 = dominance[0];
         row.dominance1 = dominance[1];
-        plane->row = createConstraintRow(scene->getLowLevelScene(), row);
+        plane->row = createStoredRow(scene->getLowLevelScene(), row);
     }
 }
 

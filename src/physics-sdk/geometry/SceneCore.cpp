@@ -12,6 +12,7 @@
 #include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/geometry/SweptPairs.h"
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
@@ -147,6 +148,8 @@ SceneCore::~SceneCore() {
     if (optionalManager != nullptr) {
         deleteManagedObjectTable();
     }
+    releaseSweptPairLists(sweptPairLists);
+    sweptPairLists = nullptr;
     if (bodyPool != nullptr) {
         bodyPool->~BodyPool();
         physicsFree(bodyPool);

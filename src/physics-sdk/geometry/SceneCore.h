@@ -27,6 +27,7 @@ class BodyPool;
 struct BodyCoreDescriptor;
 struct ShapeCreationRecord;
 class JointCore;
+class SweptPairLists;
 class ManagedObject;
 class ManagedObjectTable;
 struct ManagedObjectDescriptor;
@@ -34,6 +35,7 @@ class RigidBodyCore;
 class ShapeCore;
 class EffectorBase;
 class SpringDamperEffector;
+class WheelShape;
 
 // A scene of this kind keeps no pose or bounds upkeep for its shapes.
 inline constexpr uint32_t kSceneKindPassive = 4;
@@ -240,6 +242,19 @@ public:
     void removeEffector(EffectorBase* effector);
     uint32_t getJointCount() const { return jointCount; }
 
+    // ---- wheels ----
+    // The wheel joins wheelShapes and keeps its index there; removal swaps the last wheel into its place and
+    // also takes it off contactWheels.
+    void addWheelShape(WheelShape* wheel);
+    void removeWheelShape(WheelShape* wheel);
+    // A wheel that recorded its first contact of the step.
+    void addContactWheel(WheelShape* wheel);
+    // The step's wheel points: both row passes over the contact wheels (all pass 0 before any pass 1), then
+    // the list is emptied; every wheel's finish with the step length; every wheel's publication.
+    void updateWheelConstraints();
+    void finishWheelStep();
+    void publishWheelContacts();
+
     // ---- collision filtering ----
     // Groups at or above 32 (but for 0xFFFF in the getters) are refused with code 1.
     void setGroupCollisionFlag(uint16_t g0, uint16_t g1, bool enable);
@@ -318,6 +333,9 @@ public:
     // bounds). A slot-0 octree or quadtree leaves slot 1's type as it was.
     void configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_t subdivisionLevel, uint32_t kind0,
                           uint32_t kind1, uint32_t value = 0);
+    // A new pair's entry in the swept pair lists (made on first use), when a fast body's shape needs
+    // swept collision against the other.
+    void registerSweptPair(ShapeCore* a, ShapeCore* b);
     // The actor is freed after the step.
     void queueReleasedActor(ActorCore* actor) { releasedActors.pushBack(actor); }
     // The shape's element is freed after the step.
@@ -343,6 +361,7 @@ public:
     PointerArray objectsToFinish;
     PointerArray pairsToFinish;
     ManagedObjectTable* optionalManager = nullptr;
+    SweptPairLists* sweptPairLists = nullptr;
 
     uint32_t gravityChanged = 1;
     uint32_t stepStamp = 1;
@@ -394,6 +413,8 @@ public:
     // The step's events for the report collection (a joint's break event; null when one could not be
     // allocated), freed with the scene.
     PointerArray eventList;
+    PointerArray wheelShapes;   // WheelShape*
+    PointerArray contactWheels; // WheelShape*, the wheels with a contact this step
     MaterialCore defaultMaterial{0};
     PointerArray materials;
     uint16_t materialFreeHead = 0;

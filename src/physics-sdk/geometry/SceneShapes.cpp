@@ -6,6 +6,7 @@
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/geometry/WheelShape.h"
 
 #include <new>
 
@@ -18,8 +19,10 @@ constexpr int32_t kPhysicsTagSphereShape = 46;
 constexpr int32_t kPhysicsTagBoxShape = 6;
 constexpr int32_t kPhysicsTagCapsuleShape = 7;
 
-bool sceneBuildsKind(uint32_t kind) {
-    return kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule || kind == kShapeOwnerOnly;
+bool sceneBuildsKind(const ShapeCreationRecord& record) {
+    const uint32_t kind = record.kind;
+    return kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule || kind == kShapeOwnerOnly ||
+           (kind == kShapeWheel && record.wheel != nullptr);
 }
 
 ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
@@ -38,6 +41,11 @@ ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* sce
     case kShapeCapsule:
         if (void* memory = physicsAllocate(sizeof(CapsuleShape), kPhysicsTagCapsuleShape)) {
             return new (memory) CapsuleShape(record, scene, owner, index, record.radius, record.halfHeight);
+        }
+        return nullptr;
+    case kShapeWheel:
+        if (void* memory = physicsAllocate(sizeof(WheelShape), kPhysicsTagWheelShape)) {
+            return new (memory) WheelShape(record, *record.wheel, scene, owner, index);
         }
         return nullptr;
     default:
@@ -118,7 +126,7 @@ void SceneCore::configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_
 void* SceneCore::createShape(const ShapeCreationRecord& record) {
     ScopedPhysicsLock guard(&sceneLock);
     // The kind is checked before any owner is made, so a refused kind leaves nothing behind.
-    if (!sceneBuildsKind(record.kind)) {
+    if (!sceneBuildsKind(record)) {
         reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
                            "shape kind %u cannot be created in this scene", record.kind);
         return nullptr;

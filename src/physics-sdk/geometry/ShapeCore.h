@@ -88,6 +88,10 @@ public:
     virtual void onRelease(uint32_t) {}
     // A triangle-mesh shape is told when its trigger bits go from none to some (1) or back (0).
     virtual void setTriggersActive(uint32_t) {}
+    // Whether the shape stays out of swept collision, and whether it can take part in it (it has the
+    // skeleton swept collision moves).
+    virtual bool excludedFromSweptPairs() const { return false; }
+    virtual bool hasSweptCapability() const { return sweptSkeleton != nullptr; }
 
     // ---- poses ----
     // The cached world pose, recomputed when the body moved since it was filled. Stays valid while the
@@ -163,6 +167,8 @@ public:
     ShapeCore* self = this;
     uint32_t userValue = 0;
     uint32_t creationValue2;
+    // The shape's object in the scene interface (null while it has none); contact reports name it.
+    void* interfaceObject = nullptr;
 
 private:
     void writeCachedRotation(const Quaternion& orientation);

@@ -11,6 +11,7 @@ namespace vireo::physicssdk {
 
 class RigidBodyCore;
 class SkeletonMesh;
+struct WheelShapeDescriptor;
 
 struct ShapeCreationRecord {
     uint32_t kind = 0;
@@ -37,6 +38,8 @@ struct ShapeCreationRecord {
     float radius = 0.0f;
     float halfHeight = 0.0f;
     Vector3 halfExtents{0.0f, 0.0f, 0.0f};
+    // A wheel's own settings (kind 4 only; a wheel record without them is refused).
+    const WheelShapeDescriptor* wheel = nullptr;
 };
 
 } // namespace vireo::physicssdk

@@ -13,7 +13,7 @@ namespace vireo::physicssdk {
 namespace {
 
 struct ConstraintRowRecord {
-    ConstraintRowDescriptor descriptor;
+    StoredRowDescriptor descriptor;
     LowLevelHandle context;
     float impulse;
     float further[3]; // values 10, 12 and 13
@@ -52,14 +52,14 @@ ConstraintRowRecord* rowRecordLocked(ConstraintRowTable& table, LowLevelHandle r
 
 } // namespace
 
-void initConstraintRowDescriptor(ConstraintRowDescriptor& descriptor) {
+void initStoredRowDescriptor(StoredRowDescriptor& descriptor) {
     std::memset(&descriptor, 0, sizeof(descriptor));
     descriptor.spring = kUnlimitedValue;
     descriptor.dominance0 = 1.0f;
     descriptor.dominance1 = 1.0f;
 }
 
-LowLevelHandle createConstraintRow(LowLevelHandle context, const ConstraintRowDescriptor& descriptor) {
+LowLevelHandle createStoredRow(LowLevelHandle context, const StoredRowDescriptor& descriptor) {
     if (context == 0) {
         return 0;
     }
@@ -89,7 +89,7 @@ LowLevelHandle createConstraintRow(LowLevelHandle context, const ConstraintRowDe
     return makeLowLevelHandle(0, kLowLevelTypeConstraintRow, slot + 1);
 }
 
-void releaseConstraintRow(LowLevelHandle row) {
+void releaseStoredRow(LowLevelHandle row) {
     ConstraintRowTable& table = rowTable();
     ConstraintRowRecord* record = nullptr;
     {
@@ -119,28 +119,28 @@ uint32_t getConstraintRowKind(LowLevelHandle row) {
     return record != nullptr ? record->descriptor.kind : 0;
 }
 
-void setConstraintRowValue(LowLevelHandle row, uint32_t index, float value) {
+void setStoredRowValue(LowLevelHandle row, uint32_t index, float value) {
     ConstraintRowTable& table = rowTable();
     LowLevelMutexLock lock(table.mutex);
     ConstraintRowRecord* record = rowRecordLocked(table, row);
     if (record == nullptr) {
         return;
     }
-    ConstraintRowDescriptor& d = record->descriptor;
+    StoredRowDescriptor& d = record->descriptor;
     switch (index) {
-    case kRowValuePositionError:
+    case kStoredRowValuePositionError:
         d.value = value;
         break;
-    case kRowValueTargetVelocity:
+    case kStoredRowValueTargetVelocity:
         d.targetVelocity = value;
         break;
-    case kRowValueMinImpulse:
+    case kStoredRowValueMinImpulse:
         d.minImpulse = value;
         break;
-    case kRowValueMaxImpulse:
+    case kStoredRowValueMaxImpulse:
         d.maxImpulse = value;
         break;
-    case kRowValueSpring:
+    case kStoredRowValueSpring:
         d.spring = value;
         break;
     case 10:
@@ -157,26 +157,26 @@ void setConstraintRowValue(LowLevelHandle row, uint32_t index, float value) {
     }
 }
 
-float getConstraintRowValue(LowLevelHandle row, uint32_t index) {
+float getStoredRowValue(LowLevelHandle row, uint32_t index) {
     ConstraintRowTable& table = rowTable();
     LowLevelMutexLock lock(table.mutex);
     const ConstraintRowRecord* record = rowRecordLocked(table, row);
     if (record == nullptr) {
         return 0.0f;
     }
-    const ConstraintRowDescriptor& d = record->descriptor;
+    const StoredRowDescriptor& d = record->descriptor;
     switch (index) {
-    case kRowValuePositionError:
+    case kStoredRowValuePositionError:
         return d.value;
-    case kRowValueTargetVelocity:
+    case kStoredRowValueTargetVelocity:
         return d.targetVelocity;
-    case kRowValueMinImpulse:
+    case kStoredRowValueMinImpulse:
         return d.minImpulse;
-    case kRowValueMaxImpulse:
+    case kStoredRowValueMaxImpulse:
         return d.maxImpulse;
-    case kRowValueImpulse:
+    case kStoredRowValueImpulse:
         return record->impulse;
-    case kRowValueSpring:
+    case kStoredRowValueSpring:
         return d.spring;
     case 10:
         return record->further[0];
@@ -189,25 +189,25 @@ float getConstraintRowValue(LowLevelHandle row, uint32_t index) {
     }
 }
 
-void setConstraintRowVector(LowLevelHandle row, uint32_t index, const Vector3& value) {
+void setStoredRowVector(LowLevelHandle row, uint32_t index, const Vector3& value) {
     ConstraintRowTable& table = rowTable();
     LowLevelMutexLock lock(table.mutex);
     ConstraintRowRecord* record = rowRecordLocked(table, row);
     if (record == nullptr) {
         return;
     }
-    ConstraintRowDescriptor& d = record->descriptor;
+    StoredRowDescriptor& d = record->descriptor;
     switch (index) {
-    case kRowVectorPoint0:
+    case kStoredRowVectorPoint0:
         d.point0 = value;
         break;
-    case kRowVectorPoint1:
+    case kStoredRowVectorPoint1:
         d.point1 = value;
         break;
-    case kRowVectorAxis0:
+    case kStoredRowVectorAxis0:
         d.axis0 = value;
         break;
-    case kRowVectorAxis1:
+    case kStoredRowVectorAxis1:
         d.axis1 = value;
         break;
     default:
@@ -215,7 +215,7 @@ void setConstraintRowVector(LowLevelHandle row, uint32_t index, const Vector3& v
     }
 }
 
-bool readConstraintRow(LowLevelHandle row, ConstraintRowDescriptor& out) {
+bool readConstraintRow(LowLevelHandle row, StoredRowDescriptor& out) {
     ConstraintRowTable& table = rowTable();
     LowLevelMutexLock lock(table.mutex);
     const ConstraintRowRecord* record = rowRecordLocked(table, row);

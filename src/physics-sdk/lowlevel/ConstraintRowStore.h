@@ -1,6 +1,6 @@
 #pragma once
 // The low level's one-dimensional constraint rows as the body core builds them (wheels, joint limit
-// planes): a row is created from a 25-word ConstraintRowDescriptor, named by a 32-bit handle of type
+// planes): a row is created from a 25-word StoredRowDescriptor, named by a 32-bit handle of type
 // kLowLevelTypeConstraintRow, and read and written through numbered values and vectors. The solver hands
 // back what it accumulated (the row's impulse; a multi-axis joint row's six impulse components and its
 // break answer) through the record operations at the end. Rows live in one process-wide table guarded by
@@ -21,24 +21,24 @@ inline constexpr int32_t kPhysicsTagConstraintRow = 134;
 inline constexpr uint32_t kConstraintRowKindLinear = 1;
 inline constexpr uint32_t kConstraintRowKindAngular = 2;
 
-// Indices of setConstraintRowValue and getConstraintRowValue (8 reads only).
-inline constexpr uint32_t kRowValuePositionError = 4;
-inline constexpr uint32_t kRowValueTargetVelocity = 5;
-inline constexpr uint32_t kRowValueMinImpulse = 6;
-inline constexpr uint32_t kRowValueMaxImpulse = 7;
-inline constexpr uint32_t kRowValueImpulse = 8;
-inline constexpr uint32_t kRowValueSpring = 9;
-// Indices of setConstraintRowVector.
-inline constexpr uint32_t kRowVectorPoint0 = 0;
-inline constexpr uint32_t kRowVectorPoint1 = 1;
-inline constexpr uint32_t kRowVectorAxis0 = 2;
-inline constexpr uint32_t kRowVectorAxis1 = 3;
+// Indices of setStoredRowValue and getStoredRowValue (8 reads only).
+inline constexpr uint32_t kStoredRowValuePositionError = 4;
+inline constexpr uint32_t kStoredRowValueTargetVelocity = 5;
+inline constexpr uint32_t kStoredRowValueMinImpulse = 6;
+inline constexpr uint32_t kStoredRowValueMaxImpulse = 7;
+inline constexpr uint32_t kStoredRowValueImpulse = 8;
+inline constexpr uint32_t kStoredRowValueSpring = 9;
+// Indices of setStoredRowVector.
+inline constexpr uint32_t kStoredRowVectorPoint0 = 0;
+inline constexpr uint32_t kStoredRowVectorPoint1 = 1;
+inline constexpr uint32_t kStoredRowVectorAxis0 = 2;
+inline constexpr uint32_t kStoredRowVectorAxis1 = 3;
 // The multi-axis joint row's break query and its six impulse components.
 inline constexpr uint32_t kJointRowQueryBroken = 21;
 inline constexpr uint32_t kJointRowReadImpulses = 14;
 inline constexpr uint32_t kJointRowImpulseBytes = 24;
 
-struct ConstraintRowDescriptor {
+struct StoredRowDescriptor {
     uint32_t kind;
     LowLevelHandle body0; // 0: the world
     LowLevelHandle body1;
@@ -57,21 +57,21 @@ struct ConstraintRowDescriptor {
     float dominance0;
     float dominance1;
 };
-static_assert(sizeof(ConstraintRowDescriptor) == 25 * 4);
+static_assert(sizeof(StoredRowDescriptor) == 25 * 4);
 
 // Zero-fills, then spring kUnlimitedValue and both dominance factors 1.
-void initConstraintRowDescriptor(ConstraintRowDescriptor& descriptor);
+void initStoredRowDescriptor(StoredRowDescriptor& descriptor);
 // The new row's handle, or 0 when the context is 0 or memory fails.
-LowLevelHandle createConstraintRow(LowLevelHandle context, const ConstraintRowDescriptor& descriptor);
+LowLevelHandle createStoredRow(LowLevelHandle context, const StoredRowDescriptor& descriptor);
 // Nothing for a handle that names no row.
-void releaseConstraintRow(LowLevelHandle row);
+void releaseStoredRow(LowLevelHandle row);
 // 0 for a handle that names no row.
 uint32_t getConstraintRowKind(LowLevelHandle row);
-void setConstraintRowValue(LowLevelHandle row, uint32_t index, float value);
-float getConstraintRowValue(LowLevelHandle row, uint32_t index);
-void setConstraintRowVector(LowLevelHandle row, uint32_t index, const Vector3& value);
+void setStoredRowValue(LowLevelHandle row, uint32_t index, float value);
+float getStoredRowValue(LowLevelHandle row, uint32_t index);
+void setStoredRowVector(LowLevelHandle row, uint32_t index, const Vector3& value);
 // The row's current descriptor words (false for a handle that names no row).
-bool readConstraintRow(LowLevelHandle row, ConstraintRowDescriptor& out);
+bool readConstraintRow(LowLevelHandle row, StoredRowDescriptor& out);
 uint32_t queryJointRow(LowLevelHandle row, uint32_t query);
 // Copies the six impulse components (linear x, y, z, angular x, y, z) for read 14 of 24 bytes.
 void readJointRow(LowLevelHandle row, uint32_t read, float* out, uint32_t size);

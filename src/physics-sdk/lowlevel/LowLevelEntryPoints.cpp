@@ -7,6 +7,7 @@
 #include "physics-sdk/lowlevel/broadphase/GridBroadPhase.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -360,19 +361,94 @@ void lowLevelSetBodyVariadic(LowLevelHandle body, ...) {
 
 // ---- constraints ----
 
-int32_t lowLevelSetConstraintAFloat(LowLevelHandle constraint, uint32_t code, float) {
-    entryConstraintOf(kConstraintFamilyA, constraint);
-    return static_cast<int32_t>(code) - 4;
+namespace {
+
+// The single-axis joint's float fields by property code: 4 the row's value (its position error as a bias
+// velocity), 5 the target velocity, 6 and 7 the impulse bounds, 9 the spring, 10 the damper, 12 and 13 the
+// two body factors; null for any other code.
+float* entrySingleAxisFloat(SingleAxisJoint& joint, uint32_t code) {
+    switch (code) {
+    case 4:
+        return &joint.biasVelocity;
+    case 5:
+        return &joint.targetVelocity;
+    case 6:
+        return &joint.minImpulse;
+    case 7:
+        return &joint.maxImpulse;
+    case 9:
+        return &joint.stiffness;
+    case 10:
+        return &joint.damping;
+    case 12:
+        return &joint.bodyFactor0;
+    case 13:
+        return &joint.bodyFactor1;
+    default:
+        return nullptr;
+    }
 }
 
-float lowLevelGetConstraintAFloat(LowLevelHandle constraint, uint32_t) {
-    entryConstraintOf(kConstraintFamilyA, constraint);
-    return 0.0f;
+// The single-axis joint's vectors by property code: 0 and 1 the points on the two bodies, 2 and 3 the axes.
+Vector3* entrySingleAxisVector(SingleAxisJoint& joint, uint32_t code) {
+    switch (code) {
+    case 0:
+        return &joint.anchor0;
+    case 1:
+        return &joint.anchor1;
+    case 2:
+        return &joint.axis0;
+    case 3:
+        return &joint.axis1;
+    default:
+        return nullptr;
+    }
+}
+
+SingleAxisJoint* entrySingleAxisJointOf(LowLevelHandle constraint) {
+    return static_cast<SingleAxisJoint*>(
+        static_cast<Joint*>(entryConstraintOf(kConstraintFamilyA, constraint)));
+}
+
+} // namespace
+
+int32_t lowLevelSetConstraintAFloat(LowLevelHandle constraint, uint32_t code, float value) {
+    SingleAxisJoint* joint = entrySingleAxisJointOf(constraint);
+    float* field = joint != nullptr ? entrySingleAxisFloat(*joint, code) : nullptr;
+    if (field == nullptr) {
+        return static_cast<int32_t>(code) - 4;
+    }
+    *field = value;
+    return 0;
+}
+
+float lowLevelGetConstraintAFloat(LowLevelHandle constraint, uint32_t code) {
+    SingleAxisJoint* joint = entrySingleAxisJointOf(constraint);
+    if (joint == nullptr) {
+        return 0.0f;
+    }
+    // 8: the impulse the row took in the last solve.
+    if (code == 8) {
+        return joint->feedback.impulseSum;
+    }
+    const float* field = entrySingleAxisFloat(*joint, code);
+    return field != nullptr ? *field : 0.0f;
 }
 
 uint32_t lowLevelSetConstraintAVariadic(LowLevelHandle constraint, uint32_t code, ...) {
-    entryConstraintOf(kConstraintFamilyA, constraint);
-    return code;
+    SingleAxisJoint* joint = entrySingleAxisJointOf(constraint);
+    Vector3* field = joint != nullptr ? entrySingleAxisVector(*joint, code) : nullptr;
+    if (field == nullptr) {
+        return code;
+    }
+    va_list arguments;
+    va_start(arguments, code);
+    const float x = static_cast<float>(va_arg(arguments, double));
+    const float y = static_cast<float>(va_arg(arguments, double));
+    const float z = static_cast<float>(va_arg(arguments, double));
+    va_end(arguments);
+    field->set(x, y, z);
+    return 0;
 }
 
 void lowLevelSetConstraintBFloat(LowLevelHandle constraint, uint32_t, float) {

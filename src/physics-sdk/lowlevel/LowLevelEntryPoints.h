@@ -94,6 +94,10 @@ void lowLevelSetBodyVariadic(LowLevelHandle body, ...);
 // the second kind's getters 0, a zero vector, a zero frame with w = 1; the third kind's value setter
 // code - 2, its vector getter code - 14, its variadic setter null; every other getter 0.
 
+// The first kind (single-axis joints, one row): floats 4 the row's value, 5 the target velocity, 6 and 7 the
+// impulse bounds, 9 the spring, 10 the damper, 12 and 13 the body factors (an accepted set answers 0), and
+// for reading also 8, the impulse of the last solve; vectors 0 and 1 the two points, 2 and 3 the two axes
+// (three doubles; an accepted set answers 0).
 int32_t lowLevelSetConstraintAFloat(LowLevelHandle constraint, uint32_t code, float value);
 float lowLevelGetConstraintAFloat(LowLevelHandle constraint, uint32_t code);
 uint32_t lowLevelSetConstraintAVariadic(LowLevelHandle constraint, uint32_t code, ...);

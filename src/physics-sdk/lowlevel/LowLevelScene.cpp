@@ -523,7 +523,8 @@ Joint* LowLevelScene::createConstraint(uint32_t family, const uint32_t* descript
         return m_dynamics->createPointFrictionJoint(
             descriptorFromWords<PointFrictionJointDescriptor>(descriptorWords));
     case kConstraintFamilyC:
-        return m_dynamics->createSixAxisJoint(descriptorFromWords<SixAxisJointDescriptor>(descriptorWords));
+        return m_dynamics->createSixAxisJoint(
+            descriptorFromWords<LowLevelSixAxisJointDescriptor>(descriptorWords));
     default:
         return nullptr;
     }

@@ -5,10 +5,12 @@
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BandRasterKernels.h"
 #include "proctex/kernels/BlendKernels.h"
+#include "proctex/kernels/BlockDecodeKernels.h"
 #include "proctex/kernels/CompressionKernels.h"
 #include "proctex/kernels/ConversionKernels.h"
 #include "proctex/kernels/DirectionalWarpKernels.h"
 #include "proctex/kernels/GradientWarpKernels.h"
+#include "proctex/kernels/ImageStreamKernel.h"
 #include "proctex/kernels/LightingKernels.h"
 #include "proctex/kernels/PolygonKernels.h"
 #include "proctex/kernels/ResampleKernels.h"
@@ -25,6 +27,10 @@ namespace {
 // Variant tables of the families; a null entry is the empty kernel.
 constexpr TexgenKernel kLookupBlockCodec[] = {compressBlocksBc1, compressBlocksBc2, compressBlocksBc3,
                                               compressBlocksTwoChannel};
+// Variants 10 to 13 of the block codec family expand compressed blocks.
+constexpr TexgenKernel kLookupBlockDecode[] = {decompressBlocksBc1, decompressBlocksBc2, decompressBlocksBc3,
+                                               decompressBlocksTwoChannel};
+constexpr uint32_t kBlockDecodeFirstVariant = 10;
 constexpr TexgenKernel kLookupConversion[kConversionTableEntries] = {
     nullptr, importLinearGrey16, importLinearRgba8, nullptr, nullptr, exportLinearGrey16, exportLinearRgba8,
     nullptr, convertBlockFormat};
@@ -122,6 +128,9 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
     case kKernelFamilySharpen:
         return lookupIn(kLookupSharpen, variant);
     case kKernelFamilyBlockCodec:
+        if (variant >= kBlockDecodeFirstVariant) {
+            return lookupIn(kLookupBlockDecode, variant - kBlockDecodeFirstVariant);
+        }
         return lookupIn(kLookupBlockCodec, variant);
     case kKernelFamilyConversion:
         return lookupIn(kLookupConversion, variant);
@@ -143,6 +152,8 @@ TexgenKernel lookupKernel(uint32_t kernelId) {
         return lookupIn(kLookupPolygons, variant);
     case kKernelFamilyBandRaster:
         return bandRasterKernelForVariant(variant);
+    case kKernelFamilyImageStream:
+        return variant == 0 ? decodeImageStream : texgenEmptyKernel;
     default:
         return texgenEmptyKernel;
     }

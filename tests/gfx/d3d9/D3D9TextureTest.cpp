@@ -4,8 +4,13 @@
 // record back before the next upload takes a new one; the sampler cache (one bind per texture, again after
 // new parameters; mip bias rules; the vertex samplers' numbers); sampler parameters from the engine's filter,
 // wrap and anisotropy (values outside their tables included); 16-bit single-channel data expanded from its
-// high byte; cube faces in order; the read-back rectangle outside the target reported.
+// high byte; cube faces in order; the read-back rectangle outside the target reported; a 2 x 2 read-back at
+// the origin giving the bottom two rows, bottom row first; and device loss (plug-ins hear 2 then 3, the
+// default-pool objects made again, the managed texture neither made nor written again, the frame after the
+// reset equal to the frame before the loss).
+#include "gfx/device/GraphicsDeviceServices.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
+#include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9TextureStorage.h"
 #include "gfx/images/ImageView.h"
 #include "gfx/images/TextureFormat.h"
@@ -17,6 +22,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace vireo {
 
@@ -306,6 +312,108 @@ TEST_F(D3D9TextureTest, AReadBackRectangleOutsideTheTargetIsReported) {
     EXPECT_FALSE(device->readPixels(kWindowWidth - 1, 0, 2, 2, pixels));
     EXPECT_FALSE(device->readPixels(0, -1, 2, 2, pixels));
     EXPECT_EQ(capture.errors("outside the render target"), 2);
+}
+
+TEST_F(D3D9TextureTest, ATwoByTwoReadBackAtTheOriginGivesTheBottomTwoRowsBottomRowFirst) {
+    // Four pixels cleared apart through the native device, whose rectangles count rows from the top.
+    const uint32_t height = kWindowHeight;
+    struct Pixel {
+        uint32_t x, yFromTop;
+        uint8_t rgba[4];
+    };
+    const Pixel pixels[4] = {{0, height - 1, {200, 10, 20, 255}},
+                             {1, height - 1, {30, 210, 40, 255}},
+                             {0, height - 2, {50, 60, 220, 255}},
+                             {1, height - 2, {240, 230, 70, 255}}};
+    device->beginFrame();
+    device->clear(1 | 2, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    for (const Pixel& p : pixels) {
+        const D3DRECT rect{static_cast<int32_t>(p.x), static_cast<int32_t>(p.yFromTop),
+                           static_cast<int32_t>(p.x + 1), static_cast<int32_t>(p.yFromTop + 1)};
+        const D3DCOLOR argb = 0xFF000000u | static_cast<uint32_t>(p.rgba[0]) << 16 |
+                              static_cast<uint32_t>(p.rgba[1]) << 8 | p.rgba[2];
+        ASSERT_EQ(native->Clear(1, &rect, D3DCLEAR_TARGET, argb, 1.0f, 0), D3D_OK);
+    }
+    device->endFrame();
+    // Expected: the row at the bottom (the last from the top) first, each row left to right.
+    std::vector<uint8_t> expected;
+    for (uint32_t row = 0; row < 2; ++row) {
+        for (uint32_t x = 0; x < 2; ++x) {
+            for (const Pixel& p : pixels) {
+                if (p.x == x && p.yFromTop == height - 1 - row) {
+                    expected.insert(expected.end(), p.rgba, p.rgba + 4);
+                }
+            }
+        }
+    }
+    std::vector<uint8_t> got(16, 0x5A);
+    ASSERT_TRUE(device->readPixels(0, 0, 2, 2, got.data()));
+    EXPECT_EQ(got, expected);
+}
+
+std::vector<int32_t> g_lossEvents;
+
+int32_t recordLossEvent(void*, int32_t, int32_t event) {
+    g_lossEvents.push_back(event);
+    return 0;
+}
+
+TEST_F(D3D9TextureTest, AfterALossTheFrameIsDrawnAsBeforeWithoutUploadingTheManagedTextureAgain) {
+    GraphicsDevicePlatformServices platform;
+    platform.notifyRenderPluginsOfDeviceEvent = recordLossEvent;
+    setGraphicsDevicePlatformServices(&platform);
+    g_lossEvents.clear();
+    const TextureId id = uploadChecker();
+    device->setTextureParams(id, 2, kFilterPoint, kWrapClamp, 1, false, 0);
+    const auto drawFrame = [&]() {
+        device->beginFrame();
+        device->clear(1 | 2, ColorRGBA{0.1f, 0.2f, 0.3f, 1.0f}, 1.0f, 0);
+        native->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->setTexture(kPixelKind, 0, 0, id, 2, 0.0f);
+        device->immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+        device->immediateBegin(kD3D9ImmediateQuadKind);
+        // A quad over the middle of the screen, so the cleared colour shows round it.
+        const float corners[4][4] = {
+            {-0.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 1, 0}, {0.5f, -0.5f, 1, 1}, {-0.5f, -0.5f, 0, 1}};
+        for (const auto& corner : corners) {
+            device->immediateTexCoordAll(corner[2], corner[3], 0.0f);
+            device->immediateVertex(corner[0], corner[1], 0.5f);
+        }
+        device->immediateEnd();
+        device->endFrame();
+        std::vector<uint8_t> frame(static_cast<size_t>(kWindowWidth) * kWindowHeight * 4);
+        EXPECT_TRUE(device->readPixels(0, 0, kWindowWidth, kWindowHeight, frame.data()));
+        return frame;
+    };
+    const std::vector<uint8_t> before = drawFrame();
+    // The frame shows the texture and the cleared colour.
+    uint8_t corner[4];
+    texelRgba(0, 3, corner);
+    const size_t quadCorner =
+        (static_cast<size_t>(kWindowHeight / 4 + 2) * kWindowWidth + kWindowWidth / 4 + 2) * 4;
+    EXPECT_EQ(std::vector<uint8_t>(before.begin() + quadCorner, before.begin() + quadCorner + 3),
+              std::vector<uint8_t>(corner, corner + 3));
+    EXPECT_EQ(before[0], 26);
+
+    device->present();
+    record();
+    loseD3D9DeviceAtPresent(1);
+    device->present();
+    EXPECT_FALSE(device->isValidState());
+    EXPECT_FALSE(device->handleInvalidState()) << "still lost at the first poll";
+    EXPECT_TRUE(g_lossEvents.empty());
+    EXPECT_TRUE(device->handleInvalidState());
+    ASSERT_TRUE(device->isValidState());
+    EXPECT_EQ(g_lossEvents, (std::vector<int32_t>{kD3D9DeviceEventBeforeReset, kD3D9DeviceEventAfterReset}));
+    EXPECT_EQ(count(D3D9Call::Reset), 1u);
+    // The default-pool depth surface is made again; the managed texture kept its contents through the
+    // reset.
+    EXPECT_EQ(count(D3D9Call::CreateDepthStencilSurface), 1u);
+    const std::vector<uint8_t> after = drawFrame();
+    EXPECT_EQ(count(D3D9Call::CreateTexture), 0u);
+    EXPECT_EQ(count(D3D9Call::TextureLockRect), 0u);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 // whose rows the test projects from the camera's and the ground's places, and the lit ground below; over it
 // the HUD of a screen-overlay canvas (the panel in the bottom-left corner with the score's rich text and
 // its sprite, the button beside it) where the builder's layout constants place it, the script's GUI button
-// and the debug window below it in the top-right corner.
+// and the debug window below it in the top-right corner. On the Direct3D 9 device the same screenshot has
+// content in every quarter.
 #include "SampleHudLayout.h"
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
@@ -616,6 +617,42 @@ TEST_F(OpenGLStartupRunner, TheOpenGLESDevicesDrawEveryQuarterOfTheFrameDesktopO
         }
         shot.releaseStorage();
     }
+    reference.releaseStorage();
+}
+
+TEST_F(OpenGLStartupRunner, TheDirect3D9DeviceDrawsContentInEveryQuarterOfTheScreenshot) {
+    HostTestScratch scratch;
+    HostTestEnvironment runtime("XDG_RUNTIME_DIR", scratch.path().c_str());
+    HostTestEnvironment config("XDG_CONFIG_HOME", scratch.path().c_str());
+    HostTestEnvironment logFile("VIREO_LOG_FILE", nullptr);
+    HostTestEnvironment display("DISPLAY", nullptr);
+
+    const OpenGLStartupRun desktop = runSampleGame("-gfx-opengl", "");
+    ImageView reference;
+    ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(desktop.screenshot.data()),
+                             desktop.screenshot.size(), true, reference))
+        << desktop.log;
+    const OpenGLStartupRun run = runSampleGame("-gfx-direct3d9", "");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.printed;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
+    EXPECT_NE(run.log.find("Graphics device: Direct3D 9"), std::string::npos) << run.log;
+    ImageView shot;
+    ASSERT_TRUE(readPngImage(reinterpret_cast<const uint8_t*>(run.screenshot.data()), run.screenshot.size(),
+                             true, shot))
+        << run.log;
+    ASSERT_EQ(shot.width, reference.width);
+    ASSERT_EQ(shot.height, reference.height);
+    // Every quarter spreads its colours as the desktop frame's does (sky, ground and HUD drawn, not one
+    // cleared colour).
+    for (int32_t quarter = 0; quarter < 4; ++quarter) {
+        const OpenGLStartupQuarter got = openGLStartupCompareQuarter(shot, reference, quarter);
+        const OpenGLStartupQuarter wanted = openGLStartupCompareQuarter(reference, reference, quarter);
+        EXPECT_GT(wanted.spread, 1.0) << "quarter " << quarter;
+        EXPECT_GE(got.spread, wanted.spread * kGlesFrameSpreadShare)
+            << "quarter " << quarter << ": " << got.spread << " against " << wanted.spread
+            << ", mean difference " << got.meanDifference;
+    }
+    shot.releaseStorage();
     reference.releaseStorage();
 }
 

@@ -5,8 +5,9 @@
 // recording's clicks: the HUD's text drawn over its panel, the particle fountain changing between frames,
 // the walker arrived where the second click meets the ground, and the 2D boxes gone down from where the top
 // box starts. The sound it mixes into its WAV file has the level and the 440 Hz tone that sox measures. The
-// same recording wins the same score on the OpenGL ES 2 and 3 devices, behind the threaded front end, without
-// graphics, and in a real X11 window of an Xvfb.
+// same recording wins the same score on the OpenGL ES 2 and 3 devices, on the Direct3D 9 device, behind the
+// threaded front end, without graphics, and in a real X11 window of an Xvfb (on desktop OpenGL and on
+// Direct3D 9).
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
@@ -484,9 +485,11 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, SampleGameScoreTest,
     testing::Values(SampleGameScoreCase{"OpenGLES2", "-gfx-opengl-es2", false},
                     SampleGameScoreCase{"OpenGLES3", "-gfx-opengl-es3", false},
+                    SampleGameScoreCase{"Direct3D9", "-gfx-direct3d9", false},
                     SampleGameScoreCase{"OnTheRenderThread", "-gfx-opengl -gfx-threaded", false},
                     SampleGameScoreCase{"WithoutGraphics", "-nographic", false},
-                    SampleGameScoreCase{"InAnX11Window", "-gfx-opengl", true}),
+                    SampleGameScoreCase{"InAnX11Window", "-gfx-opengl", true},
+                    SampleGameScoreCase{"Direct3D9InAnX11Window", "-gfx-direct3d9", true}),
     [](const testing::TestParamInfo<SampleGameScoreCase>& info) { return info.param.name; });
 
 } // namespace vireo

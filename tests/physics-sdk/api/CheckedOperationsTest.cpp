@@ -1,13 +1,18 @@
-// The checked operations of the shape, primitive-shape and material objects, one table over every setter:
+// The checked operations of the shape, primitive-shape, material and actor objects (the actor's own
+// setters and its body operations), one table over every setter:
 // from a second thread while another holds the scene write lock each reports code 2 with its name and
 // changes and sends nothing; on the holder it succeeds (the lock is re-entrant); no setter allocates;
 // a refused argument sends nothing and frees the lock; a getter answers while another thread holds it.
+#include "physics-sdk/api/ActorObject.h"
+#include "support/PhysicsActorDoubles.h"
 #include "support/PhysicsObjectDoubles.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace vireo::physicssdk {
 namespace {
@@ -26,12 +31,39 @@ struct CheckedSubjects {
             core->calls.reserve(256);
         }
         materialCore.calls.reserve(256);
+        actor = makeActor(scene, 0);
+        kinematic = makeActor(scene, api::kBodyFlagKinematic);
     }
     ~CheckedSubjects() {
         for (PhysicsShape* shape : {plane, sphere, box, capsule}) {
             releasePrimitiveShape(shape);
         }
         destroyMaterialObject(material);
+        api::releaseActorObject(actor);
+        api::releaseActorObject(kinematic);
+    }
+    // A dynamic actor of one unit sphere, mass 2 and inertia (1, 2, 3), with the body flags given.
+    api::ActorObject* makeActor(ObjectDoubleScene& scene, uint32_t bodyFlags) {
+        BodyDescriptor body;
+        body.mass = 2.0f;
+        body.principalInertia.set(1.0f, 2.0f, 3.0f);
+        body.flags = bodyFlags;
+        SphereShapeDescriptor sphereShape;
+        ActorDescriptor descriptor;
+        descriptor.body = &body;
+        descriptor.shapes.pushBack(&sphereShape);
+        return api::createActorObject(&actorSceneCore, &scene.writeLock, scene.identity, descriptor);
+    }
+    // The actors' bodies, their shape cores and the scene's change record.
+    size_t actorForwardedCalls() {
+        size_t count = actorSceneCore.scene.tracker.marks.size();
+        for (api::ActorObject* a : {actor, kinematic}) {
+            count += static_cast<testing_actors::RecordingBodyCore*>(a->getCore().body)->calls.size();
+        }
+        for (const auto& core : actorSceneCore.cores) {
+            count += core->calls.size();
+        }
+        return count;
     }
     PhysicsShape* make(const ShapeDescriptor& descriptor, RecordingShapeCore& core,
                        ObjectDoubleScene& scene) {
@@ -44,7 +76,7 @@ struct CheckedSubjects {
     std::vector<RecordingShapeCore*> cores() { return {&planeCore, &sphereCore, &boxCore, &capsuleCore}; }
     // Every forwarded call so far, over all cores.
     size_t forwardedCalls() {
-        size_t count = materialCore.calls.size();
+        size_t count = materialCore.calls.size() + actorForwardedCalls();
         for (RecordingShapeCore* core : cores()) {
             count += core->calls.size();
         }
@@ -57,6 +89,9 @@ struct CheckedSubjects {
     RecordingShapeCore capsuleCore;
     RecordingMaterialCore materialCore;
     RecordingShapeOwner owner;
+    testing_actors::DoubleSceneCore actorSceneCore;
+    api::ActorObject* actor = nullptr;     // dynamic
+    api::ActorObject* kinematic = nullptr; // dynamic and kinematic
     PhysicsShape* plane = nullptr;
     PhysicsShape* sphere = nullptr;
     PhysicsShape* box = nullptr;
@@ -67,6 +102,8 @@ struct CheckedSubjects {
 struct SetterRow {
     const char* operation; // the name the code-2 report carries
     std::function<void(CheckedSubjects&)> call;
+    // Whether the call took effect, for the setters that forward nothing (null: a forwarded call shows it).
+    std::function<bool(CheckedSubjects&)> tookEffect = nullptr;
 };
 
 Matrix3x4 checkedTurnedPose() {
@@ -142,6 +179,143 @@ const std::vector<SetterRow>& checkedSetterRows() {
          [](CheckedSubjects& s) { s.material->setFrictionMixMode(2); }},
         {"PhysicsMaterialObject::setRestitutionMixMode",
          [](CheckedSubjects& s) { s.material->setRestitutionMixMode(3); }},
+        // The actor object.
+        {"PhysicsActor::setName", [](CheckedSubjects& s) { s.actor->setName("crate"); },
+         [](CheckedSubjects& s) { return s.actor->getName() != nullptr; }},
+        {"PhysicsActor::setWorldPose",
+         [](CheckedSubjects& s) { s.actor->setWorldPose(checkedTurnedPose()); }},
+        {"PhysicsActor::setWorldPosition",
+         [](CheckedSubjects& s) {
+             s.actor->setWorldPosition(Vector3{4.0f, 5.0f, 6.0f});
+         }},
+        {"PhysicsActor::setWorldOrientation",
+         [](CheckedSubjects& s) { s.actor->setWorldOrientation(checkedTurnedPose().rotation); }},
+        {"PhysicsActor::setWorldOrientationQuat",
+         [](CheckedSubjects& s) {
+             Quaternion q;
+             q.set(0.0f, 0.0f, 0.6f, 0.8f);
+             s.actor->setWorldOrientationQuat(q);
+         }},
+        {"PhysicsActor::setActorGroup", [](CheckedSubjects& s) { s.actor->setActorGroup(7); }},
+        {"PhysicsActor::setBodyGroup", [](CheckedSubjects& s) { s.actor->setBodyGroup(31); }},
+        {"PhysicsActor::setActorFlag", [](CheckedSubjects& s) { s.actor->setActorFlag(1); }},
+        {"PhysicsActor::unsetActorFlag", [](CheckedSubjects& s) { s.actor->unsetActorFlag(1); }},
+        {"PhysicsActor::refreshShapes", [](CheckedSubjects& s) { s.actor->refreshShapes(); }},
+        {"PhysicsActor::setSharedShapeWord", [](CheckedSubjects& s) { s.actor->setSharedShapeWord(0x55); }},
+        {"PhysicsActor::setAuxiliaryWord", [](CheckedSubjects& s) { s.actor->setAuxiliaryWord(9); },
+         [](CheckedSubjects& s) { return s.actor->getAuxiliaryWord() == 9; }},
+        // The actor's body operations.
+        {"PhysicsActor::moveToPose",
+         [](CheckedSubjects& s) { s.kinematic->moveToPose(checkedTurnedPose()); }},
+        {"PhysicsActor::moveToPosition",
+         [](CheckedSubjects& s) {
+             s.kinematic->moveToPosition(Vector3{1.0f, 0.0f, 0.0f});
+         }},
+        {"PhysicsActor::moveToOrientation",
+         [](CheckedSubjects& s) { s.kinematic->moveToOrientation(checkedTurnedPose().rotation); }},
+        {"PhysicsActor::moveToOrientationQuat",
+         [](CheckedSubjects& s) {
+             Quaternion q;
+             q.set(0.0f, 0.0f, 0.6f, 0.8f);
+             s.kinematic->moveToOrientationQuat(q);
+         }},
+        {"PhysicsActor::setCentreOfMassFrame",
+         [](CheckedSubjects& s) { s.actor->setCentreOfMassFrame(checkedTurnedPose()); }},
+        {"PhysicsActor::setCentreOfMassLocalPosition",
+         [](CheckedSubjects& s) {
+             s.actor->setCentreOfMassLocalPosition(Vector3{0.0f, 1.0f, 0.0f});
+         }},
+        {"PhysicsActor::setCentreOfMassLocalOrientation",
+         [](CheckedSubjects& s) { s.actor->setCentreOfMassLocalOrientation(checkedTurnedPose().rotation); }},
+        {"PhysicsActor::setCentreOfMassFromWorldPose",
+         [](CheckedSubjects& s) { s.actor->setCentreOfMassFromWorldPose(checkedTurnedPose()); }},
+        {"PhysicsActor::setCentreOfMassFromWorldPosition",
+         [](CheckedSubjects& s) {
+             s.actor->setCentreOfMassFromWorldPosition(Vector3{0.0f, 0.0f, 1.0f});
+         }},
+        {"PhysicsActor::setCentreOfMassFromWorldOrientation",
+         [](CheckedSubjects& s) {
+             s.actor->setCentreOfMassFromWorldOrientation(checkedTurnedPose().rotation);
+         }},
+        {"PhysicsActor::setCentreOfMassWorldPose",
+         [](CheckedSubjects& s) { s.actor->setCentreOfMassWorldPose(checkedTurnedPose()); }},
+        {"PhysicsActor::setCentreOfMassWorldPosition",
+         [](CheckedSubjects& s) {
+             s.actor->setCentreOfMassWorldPosition(Vector3{3.0f, 0.0f, 0.0f});
+         }},
+        {"PhysicsActor::setCentreOfMassWorldOrientation",
+         [](CheckedSubjects& s) { s.actor->setCentreOfMassWorldOrientation(checkedTurnedPose().rotation); }},
+        {"PhysicsActor::setMass", [](CheckedSubjects& s) { s.actor->setMass(4.0f); }},
+        {"PhysicsActor::setPrincipalInertia",
+         [](CheckedSubjects& s) {
+             s.actor->setPrincipalInertia(Vector3{2.0f, 2.0f, 2.0f});
+         }},
+        {"PhysicsActor::computeMassFromShapes",
+         [](CheckedSubjects& s) { s.actor->computeMassFromShapes(0.0f, 5.0f); }},
+        {"PhysicsActor::setLinearDamping", [](CheckedSubjects& s) { s.actor->setLinearDamping(0.5f); }},
+        {"PhysicsActor::setAngularDamping", [](CheckedSubjects& s) { s.actor->setAngularDamping(0.5f); }},
+        {"PhysicsActor::setLinearVelocity",
+         [](CheckedSubjects& s) {
+             s.actor->setLinearVelocity(Vector3{1.0f, 0.0f, 0.0f});
+         }},
+        {"PhysicsActor::setAngularVelocity",
+         [](CheckedSubjects& s) {
+             s.actor->setAngularVelocity(Vector3{0.0f, 1.0f, 0.0f});
+         }},
+        {"PhysicsActor::setAngularSpeedLimit",
+         [](CheckedSubjects& s) { s.actor->setAngularSpeedLimit(3.0f); }},
+        {"PhysicsActor::setMotionThreshold", [](CheckedSubjects& s) { s.actor->setMotionThreshold(0.1f); }},
+        {"PhysicsActor::setLinearMomentum",
+         [](CheckedSubjects& s) {
+             s.actor->setLinearMomentum(Vector3{2.0f, 0.0f, 0.0f});
+         }},
+        {"PhysicsActor::setAngularMomentum",
+         [](CheckedSubjects& s) {
+             s.actor->setAngularMomentum(Vector3{0.0f, 0.0f, 3.0f});
+         }},
+        {"PhysicsActor::addForceAtPoint",
+         [](CheckedSubjects& s) {
+             s.actor->addForceAtPoint(Vector3{1.0f, 0.0f, 0.0f}, Vector3{0.0f, 1.0f, 0.0f}, 0, true);
+         }},
+        {"PhysicsActor::addForceAtLocalPosition",
+         [](CheckedSubjects& s) {
+             s.actor->addForceAtLocalPosition(Vector3{1.0f, 0.0f, 0.0f}, Vector3{0.0f, 1.0f, 0.0f}, 0, true);
+         }},
+        {"PhysicsActor::addLocalForceAtPosition",
+         [](CheckedSubjects& s) {
+             s.actor->addLocalForceAtPosition(Vector3{1.0f, 0.0f, 0.0f}, Vector3{0.0f, 1.0f, 0.0f}, 0, true);
+         }},
+        {"PhysicsActor::addLocalForceAtLocalPosition",
+         [](CheckedSubjects& s) {
+             s.actor->addLocalForceAtLocalPosition(Vector3{1.0f, 0.0f, 0.0f}, Vector3{0.0f, 1.0f, 0.0f}, 0,
+                                                   true);
+         }},
+        {"PhysicsActor::addForce",
+         [](CheckedSubjects& s) {
+             s.actor->addForce(Vector3{1.0f, 0.0f, 0.0f}, 0, false);
+         }},
+        {"PhysicsActor::addLocalForce",
+         [](CheckedSubjects& s) {
+             s.actor->addLocalForce(Vector3{1.0f, 0.0f, 0.0f}, 0, false);
+         }},
+        {"PhysicsActor::addTorque",
+         [](CheckedSubjects& s) {
+             s.actor->addTorque(Vector3{0.0f, 0.0f, 1.0f}, 0, false);
+         }},
+        {"PhysicsActor::addLocalTorque",
+         [](CheckedSubjects& s) {
+             s.actor->addLocalTorque(Vector3{0.0f, 0.0f, 1.0f}, 0, false);
+         }},
+        {"PhysicsActor::setRestLinearSpeed", [](CheckedSubjects& s) { s.actor->setRestLinearSpeed(0.2f); }},
+        {"PhysicsActor::setRestAngularSpeed", [](CheckedSubjects& s) { s.actor->setRestAngularSpeed(0.3f); }},
+        {"PhysicsActor::setRestEnergyThreshold",
+         [](CheckedSubjects& s) { s.actor->setRestEnergyThreshold(0.01f); }},
+        {"PhysicsActor::wakeUp", [](CheckedSubjects& s) { s.actor->wakeUp(0.5f); }},
+        {"PhysicsActor::forceSleep", [](CheckedSubjects& s) { s.actor->forceSleep(); }},
+        {"PhysicsActor::setBodyFlag", [](CheckedSubjects& s) { s.actor->setBodyFlag(1); }},
+        {"PhysicsActor::unsetBodyFlag", [](CheckedSubjects& s) { s.kinematic->unsetBodyFlag(128); }},
+        {"PhysicsActor::setSolverPassCount", [](CheckedSubjects& s) { s.actor->setSolverPassCount(255); }},
+        {"PhysicsActor::setReportThreshold", [](CheckedSubjects& s) { s.actor->setReportThreshold(2.0f); }},
     };
     return rows;
 }
@@ -196,8 +370,13 @@ TEST_P(CheckedOperationsTest, OnTheThreadThatHoldsTheLockItSucceedsAndReleasesIt
     row().call(*m_subjects);
     m_scene.writeLock.unlock();
     EXPECT_TRUE(m_environment.takeCodes().empty());
-    // The name goes to the name table; every other setter forwards to a core.
-    EXPECT_TRUE(m_subjects->forwardedCalls() > forwarded || m_subjects->box->getName() != nullptr);
+    // The names go to the name table, the actor's auxiliary word stays in the actor; every other setter
+    // forwards to a core.
+    if (row().tookEffect) {
+        EXPECT_TRUE(row().tookEffect(*m_subjects));
+    } else {
+        EXPECT_TRUE(m_subjects->forwardedCalls() > forwarded || m_subjects->box->getName() != nullptr);
+    }
     WriteLockHolder after(m_scene.writeLock);
     EXPECT_TRUE(after.acquired());
 }
@@ -205,6 +384,7 @@ TEST_P(CheckedOperationsTest, OnTheThreadThatHoldsTheLockItSucceedsAndReleasesIt
 TEST_P(CheckedOperationsTest, AnAcceptedCallAllocatesNothing) {
     // The name table is made with the shape's first name; a later name only replaces the entry.
     m_subjects->box->setName("first");
+    m_subjects->actor->setName("first");
     m_environment.allocator.clearRequests();
     row().call(*m_subjects);
     EXPECT_TRUE(m_environment.allocator.requests().empty());
@@ -246,6 +426,68 @@ TEST_F(CheckedRefusalTest, ARefusedArgumentSendsNothingAndFreesTheLockForAnother
     EXPECT_TRUE(m_environment.link.calls.empty());
     WriteLockHolder other(m_scene.writeLock);
     EXPECT_TRUE(other.acquired());
+}
+
+TEST_F(CheckedRefusalTest, ARefusedActorArgumentOrStateSendsNothingChangesNothingAndFreesTheLock) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<const char*, std::function<void(CheckedSubjects&)>>> refusals = {
+        {"mass 0", [](CheckedSubjects& s) { s.actor->setMass(0.0f); }},
+        {"mass -1", [](CheckedSubjects& s) { s.actor->setMass(-1.0f); }},
+        {"mass NaN", [nan](CheckedSubjects& s) { s.actor->setMass(nan); }},
+        {"mass infinite", [infinity](CheckedSubjects& s) { s.actor->setMass(infinity); }},
+        {"body group 32", [](CheckedSubjects& s) { s.actor->setBodyGroup(32); }},
+        {"pass count 0", [](CheckedSubjects& s) { s.actor->setSolverPassCount(0); }},
+        {"pass count 256", [](CheckedSubjects& s) { s.actor->setSolverPassCount(256); }},
+        {"linear damping -1", [](CheckedSubjects& s) { s.actor->setLinearDamping(-1.0f); }},
+        {"angular damping NaN", [nan](CheckedSubjects& s) { s.actor->setAngularDamping(nan); }},
+        {"motion threshold -0.5", [](CheckedSubjects& s) { s.actor->setMotionThreshold(-0.5f); }},
+        {"report threshold NaN", [nan](CheckedSubjects& s) { s.actor->setReportThreshold(nan); }},
+        {"wake counter -1", [](CheckedSubjects& s) { s.actor->wakeUp(-1.0f); }},
+        {"density and mass both 0", [](CheckedSubjects& s) { s.actor->computeMassFromShapes(0.0f, 0.0f); }},
+        {"density and mass both given",
+         [](CheckedSubjects& s) { s.actor->computeMassFromShapes(1.0f, 2.0f); }},
+        {"negative density", [](CheckedSubjects& s) { s.actor->computeMassFromShapes(-1.0f, 0.0f); }},
+        {"velocity of a kinematic body",
+         [](CheckedSubjects& s) {
+             s.kinematic->setLinearVelocity(Vector3{1.0f, 0.0f, 0.0f});
+         }},
+        {"force on a kinematic body",
+         [](CheckedSubjects& s) {
+             s.kinematic->addForce(Vector3{1.0f, 0.0f, 0.0f}, 0, true);
+         }},
+        {"angular momentum of a kinematic body",
+         [](CheckedSubjects& s) {
+             s.kinematic->setAngularMomentum(Vector3{1.0f, 0.0f, 0.0f});
+         }},
+        {"kinematic move of a body that is not kinematic",
+         [](CheckedSubjects& s) {
+             s.actor->moveToPosition(Vector3{1.0f, 0.0f, 0.0f});
+         }},
+        {"mass frame placed on a kinematic body",
+         [](CheckedSubjects& s) {
+             s.kinematic->setCentreOfMassWorldPosition(Vector3{1.0f, 0.0f, 0.0f});
+         }},
+        {"shape of an invalid descriptor",
+         [](CheckedSubjects& s) {
+             SphereShapeDescriptor sphere;
+             sphere.radius = -1.0f;
+             EXPECT_EQ(s.actor->createShape(sphere), nullptr);
+         }},
+    };
+    for (const auto& [name, call] : refusals) {
+        m_environment.takeCodes();
+        m_environment.link.calls.clear();
+        const size_t forwarded = m_subjects->actorForwardedCalls();
+        const float inverseMass = m_subjects->actor->getCore().body->getInverseMass();
+        call(*m_subjects);
+        EXPECT_EQ(m_environment.takeCodes(), std::vector<int32_t>{kPhysicsErrorInvalidParameter}) << name;
+        EXPECT_EQ(m_subjects->actorForwardedCalls(), forwarded) << name;
+        EXPECT_EQ(m_subjects->actor->getCore().body->getInverseMass(), inverseMass) << name;
+        EXPECT_TRUE(m_environment.link.calls.empty()) << name;
+        WriteLockHolder other(m_scene.writeLock);
+        EXPECT_TRUE(other.acquired()) << name;
+    }
 }
 
 TEST_F(CheckedRefusalTest, AGetterAnswersWhileAnotherThreadHoldsTheLock) {

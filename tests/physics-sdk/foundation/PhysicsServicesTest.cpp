@@ -1,7 +1,8 @@
 // The physics SDK's services object and report path: creation by version and its references, release and
 // destruction (also through the observer event), the first and last error codes, delivery of messages of
 // every length (stack text up to 160 characters, the heap buffer's growth beyond), assertions and their
-// answers, printed text, a message delivered as it stands; the write lock between two threads; the
+// answers, printed text, a message delivered as it stands; the write lock between two threads, mutual
+// exclusion with hand-off between four, and unlock by the holder only; the
 // pointer array's growth (2 from empty, 8 from a full 3), clearing, popping, erased spans and inserted
 // copies, and the growable array's rules.
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -388,6 +389,70 @@ TEST_F(PhysicsServicesTest, AfterANestedUnlockAnotherThreadsWriteWaitsForTheFina
     other.join();
     EXPECT_TRUE(entered);
     EXPECT_TRUE(leftBeforeEntry);
+}
+
+TEST_F(PhysicsServicesTest, ThreadsTakingTheMutexInTurnNeverOverlapAndEachHandOffWakesAWaiter) {
+    // Four threads each take the mutex (waiting, or by the write lock after a refusal) and add to a
+    // plain counter inside; a held section is handed from the leaving holder to a waiting thread.
+    PhysicsMutex mutex;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    int counter = 0;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                if ((i + t) % 2 == 0) {
+                    mutex.lock();
+                } else {
+                    while (!mutex.tryLockForWrite()) {
+                        std::this_thread::yield();
+                    }
+                }
+                mutex.lock(); // nested: the holder re-enters
+                if (inside.fetch_add(1) != 0) {
+                    overlapped = true;
+                }
+                ++counter;
+                inside.fetch_sub(1);
+                mutex.unlock();
+                mutex.unlock();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_EQ(counter, kThreads * kRounds);
+    // Free again: another thread's write attempt succeeds at once.
+    bool entered = false;
+    std::thread last([&] {
+        entered = mutex.tryLockForWrite();
+        if (entered) {
+            mutex.unlock();
+        }
+    });
+    last.join();
+    EXPECT_TRUE(entered);
+}
+
+TEST_F(PhysicsServicesTest, OnlyTheHolderCanUnlockTheMutex) {
+    PhysicsMutex mutex;
+    ASSERT_TRUE(mutex.lock());
+    bool unlockedByOther = true;
+    bool refusedWhileHeld = false;
+    std::thread other([&] {
+        unlockedByOther = mutex.unlock();
+        refusedWhileHeld = !mutex.tryLockForWrite();
+    });
+    other.join();
+    EXPECT_FALSE(unlockedByOther);
+    EXPECT_TRUE(refusedWhileHeld);
+    EXPECT_TRUE(mutex.unlock());
+    EXPECT_FALSE(mutex.unlock()); // not held any more
 }
 
 // ---- arrays ----

@@ -373,7 +373,7 @@ TEST_P(JointInactiveTable, AJointWithoutADynamicBodyBuildsNoRowsAndDropsTheOnesI
     // A limit point behind a plane gives the joint a row whenever it is prepared as active.
     ASSERT_TRUE(joint->setLimitPoint(Vector3{0, -1, 0}, false));
     ASSERT_TRUE(joint->addLimitPlane(Vector3{0, 1, 0}, Vector3{0, 0, 0}, 0.0f));
-    joint->limitPlanes->row = createConstraintRow(kTestContext, ConstraintRowDescriptor{});
+    joint->limitPlanes->row = createStoredRow(kTestContext, StoredRowDescriptor{});
     const uint32_t rowsBefore = getConstraintRowCount();
     joint->prepareStep(0.02f);
     if (c.inactive) {

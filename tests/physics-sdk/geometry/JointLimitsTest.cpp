@@ -71,7 +71,7 @@ protected:
             joint->purgeLimitPlanes();
         }
         for (LowLevelHandle row : extraRows) {
-            releaseConstraintRow(row);
+            releaseStoredRow(row);
         }
         joints.clear();
         for (uint32_t i = 0; i < scene->eventList.size(); ++i) {
@@ -95,10 +95,10 @@ protected:
         return joint;
     }
     LowLevelHandle makeRow(uint32_t kind) {
-        ConstraintRowDescriptor descriptor;
-        initConstraintRowDescriptor(descriptor);
+        StoredRowDescriptor descriptor;
+        initStoredRowDescriptor(descriptor);
         descriptor.kind = kind;
-        const LowLevelHandle row = createConstraintRow(kTestContext, descriptor);
+        const LowLevelHandle row = createStoredRow(kTestContext, descriptor);
         extraRows.push_back(row);
         return row;
     }
@@ -245,7 +245,7 @@ TEST_P(LimitPlaneRowTable, APointBehindItsPlaneGetsTheRowTheTestComputes) {
         return;
     }
     ASSERT_NE(row, 0u);
-    ConstraintRowDescriptor d;
+    StoredRowDescriptor d;
     ASSERT_TRUE(readConstraintRow(row, d));
     const LimitD3 n = {0, 1, 0};
     const double value = c.depth + double(getSdkParameter(1));
@@ -303,7 +303,7 @@ TEST_F(JointLimitsTest, AnUnbreakableJointKeepsItsFlagWordAtZeroAndNeverBreaks) 
     ASSERT_TRUE(joint->setLimitPoint(Vector3{0, -1, 0}, false));
     ASSERT_TRUE(joint->addLimitPlane(Vector3{0, 1, 0}, Vector3{0, 0, 0}, 0.0f));
     joint->prepareStep(0.02f);
-    ConstraintRowDescriptor d;
+    StoredRowDescriptor d;
     ASSERT_TRUE(readConstraintRow(joint->limitPlanes->row, d));
     EXPECT_EQ(d.flags0, 0u);
     recordConstraintRowImpulse(joint->limitPlanes->row, 3.0e38f);
@@ -358,9 +358,9 @@ TEST_P(JointBreakTable, ARowThatReachedItsThresholdBreaksTheJointWithOneEvent) {
     if (c.place == RowPlace::Plane) {
         ASSERT_TRUE(joint->setLimitPoint(Vector3{0, -1, 0}, false));
         ASSERT_TRUE(joint->addLimitPlane(Vector3{0, 1, 0}, Vector3{0, 0, 0}, 0.0f));
-        joint->limitPlanes->row = createConstraintRow(kTestContext, [&] {
-            ConstraintRowDescriptor d;
-            initConstraintRowDescriptor(d);
+        joint->limitPlanes->row = createStoredRow(kTestContext, [&] {
+            StoredRowDescriptor d;
+            initStoredRowDescriptor(d);
             d.kind = c.kind;
             return d;
         }());

@@ -339,6 +339,51 @@ TEST_F(LowLevelEntryPointsTest, BroadPhaseCallsReachTheBroadPhaseAndLogAtLevelFi
     EXPECT_TRUE(lowLevelReleaseScene(bare));
 }
 
+TEST_F(LowLevelEntryPointsTest, TheFirstKindsCodesReadAndWriteTheRowOfItsRecord) {
+    LowLevelScene* scene = findSceneByHandle(sceneHandle);
+    uint32_t words[kConstraintADescriptorWords];
+    lowLevelInitConstraintADescriptor(words);
+    words[0] = kSingleAxisLinear;
+    const LowLevelHandle row = lowLevelCreateConstraintA(sceneHandle, words);
+    ASSERT_NE(row, 0u);
+    auto* joint = static_cast<SingleAxisJoint*>(scene->findConstraint(kConstraintFamilyA, row));
+    ASSERT_NE(joint, nullptr);
+    struct Case {
+        uint32_t code;
+        const float* field;
+    };
+    const Case cases[] = {{4, &joint->biasVelocity}, {5, &joint->targetVelocity}, {6, &joint->minImpulse},
+                          {7, &joint->maxImpulse},   {9, &joint->stiffness},      {10, &joint->damping},
+                          {12, &joint->bodyFactor0}, {13, &joint->bodyFactor1}};
+    float value = 1.5f;
+    for (const Case& c : cases) {
+        EXPECT_EQ(lowLevelSetConstraintAFloat(row, c.code, value), 0) << c.code;
+        EXPECT_EQ(*c.field, value) << c.code;
+        EXPECT_EQ(lowLevelGetConstraintAFloat(row, c.code), value) << c.code;
+        value += 1.0f;
+    }
+    // Unaccepted codes answer code - 4 and change nothing.
+    EXPECT_EQ(lowLevelSetConstraintAFloat(row, 8, 9.0f), 4);
+    EXPECT_EQ(lowLevelSetConstraintAFloat(row, 11, 9.0f), 7);
+    // 8 reads the impulse of the last solve; building the next step's row starts it afresh.
+    joint->feedback.impulseSum = 2.5f;
+    EXPECT_EQ(lowLevelGetConstraintAFloat(row, 8), 2.5f);
+    ConstraintRowBuffer buffer;
+    uint32_t counter = 0;
+    joint->buildRows(buffer, 0.0f, counter);
+    EXPECT_EQ(lowLevelGetConstraintAFloat(row, 8), 0.0f);
+    buffer.release();
+    // Vectors 0-3: the two points and the two axes.
+    const Vector3* vectors[4] = {&joint->anchor0, &joint->anchor1, &joint->axis0, &joint->axis1};
+    for (uint32_t code = 0; code < 4; ++code) {
+        EXPECT_EQ(lowLevelSetConstraintAVariadic(row, code, 1.0 + code, 2.0, 3.0), 0u) << code;
+        EXPECT_EQ(vectors[code]->x, 1.0f + static_cast<float>(code));
+        EXPECT_EQ(vectors[code]->z, 3.0f);
+    }
+    EXPECT_EQ(lowLevelSetConstraintAVariadic(row, 5, 1.0, 2.0, 3.0), 5u);
+    lowLevelReleaseConstraintA(row);
+}
+
 TEST_F(LowLevelEntryPointsTest,
        ConstraintsAreMadeFoundAndReleasedByHandleAndCallsWithoutARecordAnswerDefaults) {
     LowLevelScene* scene = findSceneByHandle(sceneHandle);

@@ -122,7 +122,7 @@ TEST_F(LowLevelJointsTest, AStaleOrEmptyBodyHandleGivesNoBody) {
     LowLevelBody* body = plainBody();
     const LowLevelHandle handle = body->handle();
     body->release();
-    SixAxisJointDescriptor d;
+    LowLevelSixAxisJointDescriptor d;
     std::memset(&d, 0, sizeof(d));
     d.body0 = handle;
     d.body1 = 0;
@@ -146,7 +146,7 @@ TEST_F(LowLevelJointsTest, DescriptorsFillEveryFieldOfTheirRecords) {
     single.body0 = a->handle();
     single.body1 = b->handle();
     single.wantsFeedback = 5;
-    single.disabled = 0;
+    single.secondFlag = 0;
     SingleAxisJoint* s = singleAxisPool->acquire();
     s->loadFromDescriptor(single);
     EXPECT_EQ(s->mode, kSingleAxisAngular);
@@ -164,9 +164,9 @@ TEST_F(LowLevelJointsTest, DescriptorsFillEveryFieldOfTheirRecords) {
     EXPECT_EQ(s->enabled, 1);
     EXPECT_EQ(s->bodyFactor0, 23.5f);
     EXPECT_EQ(s->bodyFactor1, 24.5f);
-    single.disabled = 1;
+    single.secondFlag = 1;
     s->loadFromDescriptor(single);
-    EXPECT_EQ(s->enabled, 0) << "a non-zero word 22 disables the joint";
+    EXPECT_EQ(s->enabled, 1) << "word 22 is a flag word of the row's creator and leaves the joint enabled";
     EXPECT_EQ(ljOwnersOf(a).size(), 1u) << "loading again relinks without a second entry";
 
     PointFrictionJointDescriptor point;
@@ -198,7 +198,7 @@ TEST_F(LowLevelJointsTest, DescriptorsFillEveryFieldOfTheirRecords) {
     EXPECT_EQ(p->bodyFactor0, 31.25f);
     EXPECT_EQ(p->bodyFactor1, 32.25f);
 
-    SixAxisJointDescriptor six;
+    LowLevelSixAxisJointDescriptor six;
     words = reinterpret_cast<float*>(&six);
     for (int n = 0; n < 78; ++n) {
         words[n] = n + 0.75f;

@@ -104,7 +104,7 @@ TEST_F(LowLevelStepTest, TwoBodiesHeldByALockedJointKeepTheirTotalMomentum) {
     a->linearVelocity = Vector3{1.0f, 0.5f, -0.25f};
     a->angularVelocity = Vector3{0.0f, 0.3f, 0.1f};
     b->linearVelocity = Vector3{-0.5f, 0.0f, 0.75f};
-    SixAxisJointDescriptor joint{};
+    LowLevelSixAxisJointDescriptor joint{};
     joint.body0 = a->handle();
     joint.body1 = b->handle();
     joint.frame0 = SixAxisJointFrame{Vector3{1, 0.25f, 0}, Quaternion{0, 0, 0, 1}};
@@ -216,7 +216,7 @@ SceneRun runBusyScene(ThreadedTaskDispatcher* dispatcher) {
                                       kGravity));
         bodies.back()->angularVelocity = Vector3{0.1f * i, 0.0f, 0.0f};
     }
-    SixAxisJointDescriptor joint{};
+    LowLevelSixAxisJointDescriptor joint{};
     joint.body0 = bodies[bodies.size() - 1]->handle();
     joint.body1 = bodies[bodies.size() - 2]->handle();
     joint.frame0 = SixAxisJointFrame{Vector3{0.75f, 0, 0}, Quaternion{0, 0, 0, 1}};
@@ -400,7 +400,7 @@ TEST_F(LowLevelStepTest, ADispatcherGetsIslandTasksOfAtLeastTheBodiesPerTask) {
                 world.addBox(Vector3{0.2f, 0.2f, 0.2f}, Vector3{2.0f * i, 80.0f, 0}, 1.0f, kGravity);
             LowLevelBody* second =
                 world.addBox(Vector3{0.2f, 0.2f, 0.2f}, Vector3{2.0f * i, 81.0f, 0}, 1.0f, kGravity);
-            SixAxisJointDescriptor joint{};
+            LowLevelSixAxisJointDescriptor joint{};
             joint.body0 = first->handle();
             joint.body1 = second->handle();
             joint.frame0 = SixAxisJointFrame{Vector3{0, 0.5f, 0}, Quaternion{0, 0, 0, 1}};

@@ -83,7 +83,7 @@ protected:
         return out;
     }
 
-    SixAxisJointDescriptor descriptor;
+    LowLevelSixAxisJointDescriptor descriptor;
 };
 
 TEST_F(SixAxisJointRowsTest, AJointWithEveryAxisFreeAndNoDriveWritesNoRows) {

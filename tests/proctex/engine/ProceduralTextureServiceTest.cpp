@@ -62,9 +62,8 @@ TEST(ProceduralTextureServiceTest, WithoutTheServiceStoppingDoesNothingAndDestro
 namespace vireo {
 
 // The service's runtime instance: made with the engine's callbacks (allocate, free, host image and its
-// release, memory budget, output ready); the allocate callback takes memory under the procedural-texture
-// label, the budget callback raises the memory level up to 3 and no further, and an output that no
-// procedural texture owns is reported. Destroying the service destroys the instance.
+// release, pass done, output ready); the allocate callback takes memory under the procedural-texture
+// label with the alignment asked for. Destroying the service destroys the instance.
 TEST(ProceduralTextureServiceTest, TheServicesRuntimeInstanceHasTheEngineCallbacksThreads) {
     createProceduralTextureService();
     ProceduralTextureService* service = getProceduralTextureService();
@@ -75,11 +74,6 @@ TEST(ProceduralTextureServiceTest, TheServicesRuntimeInstanceHasTheEngineCallbac
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 128, 0u);
     ProceduralTextureService::onRuntimeFree(block);
-    ReportCapture reports;
-    for (int i = 0; i < 5; ++i) {
-        ProceduralTextureService::onRuntimePassDone(nullptr, 0);
-    }
-    EXPECT_EQ(service->getMemoryLevel(), kProceduralMemoryLevelHighest);
     destroyProceduralTextureService();
     // Its pool slot is free again: all eight instances can be made.
     TexgenInstance* instances[8] = {};

@@ -28,7 +28,7 @@ struct LookupFamily {
 const LookupFamily kLookupFamilies[] = {
     {0x100, {5, 6, 9, 10}},
     {0x400, {1, 2, 4, 5}},
-    {0x500, {0, 1, 2, 3}},
+    {0x500, {0, 1, 2, 3, 10, 11, 12, 13}},
     {0x700, {0, 1, 2}},
     {0x800, {1, 2}},
     {0x900, {0}},
@@ -69,8 +69,8 @@ TEST(KernelLookupTest, EachFamilyHasKernelsExactlyAtItsInstalledVariants) {
     EXPECT_EQ(lookupKernel(kKernelCopyBlockGrey), &copyBlockGrey);
 }
 
-TEST(KernelLookupTest, OtherFamiliesAndDecompressionVariantsGiveTheEmptyKernel) {
-    for (uint32_t id : {0x100u, 0x50Au, 0x50Du, 0x1103u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
+TEST(KernelLookupTest, OtherFamiliesAndVariantsGiveTheEmptyKernel) {
+    for (uint32_t id : {0x100u, 0x504u, 0x509u, 0x50Eu, 0x1103u, 0x1A00u, 0x0F0Eu, 0x0F19u, 0x1905u}) {
         EXPECT_EQ(lookupKernel(id), &texgenEmptyKernel) << std::hex << id;
     }
 }

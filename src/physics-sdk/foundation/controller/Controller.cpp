@@ -1,5 +1,6 @@
 #include "physics-sdk/foundation/controller/Controller.h"
 
+#include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/SceneInterfaces.h"
 #include "physics-sdk/foundation/controller/ControllerManager.h"
 
@@ -19,8 +20,8 @@ BodyDescriptor controllerBodyDescriptor() {
     body.massFrame.rotation.setIdentity();
     body.massFrame.translation.setZero();
     body.mass = 0.0f;
-    body.bodyFlags = kBodyFlagsKinematicMover;
-    body.iterationCount = kControllerBodyIterations;
+    body.flags = kBodyFlagsKinematicMover;
+    body.solverPassCount = kControllerBodyIterations;
     return body;
 }
 
@@ -103,14 +104,12 @@ void ControllerCore::createActor(ShapeDescriptor& shape, const Matrix3x3& rotati
     shape.auxiliaryWord = kControllerShapeTag;
 
     const BodyDescriptor body = controllerBodyDescriptor();
-    const ShapeDescriptor* shapes[1] = {&shape};
     ActorDescriptor actorDescriptor;
-    actorDescriptor.globalPose.rotation = rotation;
-    actorDescriptor.globalPose.translation = position.toFloats();
+    actorDescriptor.worldPose.rotation = rotation;
+    actorDescriptor.worldPose.translation = position.toFloats();
     actorDescriptor.body = &body;
     actorDescriptor.density = kControllerDensity;
-    actorDescriptor.shapes = shapes;
-    actorDescriptor.shapeCount = 1;
+    actorDescriptor.shapes.pushBack(&shape);
     m_actor = scene != nullptr ? scene->createActor(actorDescriptor) : nullptr;
 }
 
@@ -118,7 +117,7 @@ PhysicsShape* ControllerCore::firstShape() const {
     if (m_actor == nullptr) {
         return nullptr;
     }
-    PhysicsShape* const* shapes = m_actor->shapes();
+    PhysicsShape* const* shapes = m_actor->getShapes();
     return shapes != nullptr ? shapes[0] : nullptr;
 }
 
@@ -128,7 +127,7 @@ void ControllerCore::placeAt(const ExtendedVector3& value) {
     reportedPosition = value;
     filteredUp = value[upAxis];
     if (m_actor != nullptr) {
-        m_actor->setKinematicTarget(value.toFloats());
+        m_actor->moveToPosition(value.toFloats());
     }
 }
 
@@ -136,8 +135,12 @@ bool ControllerCore::setCollisionEnabled(bool enabled) {
     if (m_actor == nullptr) {
         return false;
     }
-    return enabled ? m_actor->clearActorFlag(kActorFlagNoCollision)
-                   : m_actor->raiseActorFlag(kActorFlagNoCollision);
+    if (enabled) {
+        m_actor->unsetActorFlag(kActorFlagNoCollision);
+    } else {
+        m_actor->setActorFlag(kActorFlagNoCollision);
+    }
+    return true;
 }
 
 // ---- box controller ----

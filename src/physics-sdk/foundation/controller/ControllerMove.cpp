@@ -143,7 +143,7 @@ void ControllerCore::move(ControllerVolume& volume, const Vector3& displacement,
     position = volume.position;
     const Vector3 moved = start.relativeTo(position);
     if (moved.lengthSquared() != 0.0f && m_actor != nullptr) {
-        m_actor->setKinematicTarget(position.toFloats());
+        m_actor->moveToPosition(position.toFloats());
     }
     filteredPosition = position;
     const float s = std::fabs(sharpness);

@@ -95,7 +95,7 @@ PointFrictionJoint* DynamicsWorld::createPointFrictionJoint(const PointFrictionJ
     return createJointIn(m_pointFrictionJoints, descriptor);
 }
 
-SixAxisJoint* DynamicsWorld::createSixAxisJoint(const SixAxisJointDescriptor& descriptor) {
+SixAxisJoint* DynamicsWorld::createSixAxisJoint(const LowLevelSixAxisJointDescriptor& descriptor) {
     return createJointIn(m_sixAxisJoints, descriptor);
 }
 

@@ -47,7 +47,7 @@ public:
     // handle (null for a handle of another kind or a free record) and released (unlinked from their body).
     SingleAxisJoint* createSingleAxisJoint(const SingleAxisJointDescriptor& descriptor);
     PointFrictionJoint* createPointFrictionJoint(const PointFrictionJointDescriptor& descriptor);
-    SixAxisJoint* createSixAxisJoint(const SixAxisJointDescriptor& descriptor);
+    SixAxisJoint* createSixAxisJoint(const LowLevelSixAxisJointDescriptor& descriptor);
     SingleAxisJoint* findSingleAxisJoint(LowLevelHandle handle) const;
     PointFrictionJoint* findPointFrictionJoint(LowLevelHandle handle) const;
     SixAxisJoint* findSixAxisJoint(LowLevelHandle handle) const;

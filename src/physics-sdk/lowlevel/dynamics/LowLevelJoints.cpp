@@ -66,13 +66,17 @@ void SingleAxisJoint::loadFromDescriptor(const SingleAxisJointDescriptor& descri
     stiffness = descriptor.stiffness;
     damping = descriptor.damping;
     wantsFeedback = descriptor.wantsFeedback != 0 ? 1 : 0;
-    enabled = descriptor.disabled == 0 ? 1 : 0;
+    // Word 22 is a flag word the creators fill (the wheels' suspension and rim rows set it); a loaded
+    // joint is always enabled.
+    enabled = 1;
     bodyFactor0 = descriptor.bodyFactor0;
     bodyFactor1 = descriptor.bodyFactor1;
     linkToBody(listNode);
 }
 
 uint32_t SingleAxisJoint::buildRows(ConstraintRowBuffer& buffer, float dt, uint32_t&) {
+    // The impulse read back after the solve is this step's alone.
+    feedback.impulseSum = 0.0f;
     if (enabled != 0) {
         writeSingleAxisJointRow(*this, buffer, dt);
     }
@@ -215,7 +219,7 @@ void SixAxisJoint::updateDerived() {
     }
 }
 
-void SixAxisJoint::loadFromDescriptor(const SixAxisJointDescriptor& descriptor) {
+void SixAxisJoint::loadFromDescriptor(const LowLevelSixAxisJointDescriptor& descriptor) {
     resolveBodies(descriptor.body0, descriptor.body1);
     frame0 = descriptor.frame0;
     frame1 = descriptor.frame1;

@@ -100,7 +100,7 @@ struct SingleAxisJointDescriptor {
     float minImpulse, maxImpulse;   // words 17, 18
     float stiffness, damping;       // words 19, 20
     uint32_t wantsFeedback;         // word 21 (non-zero)
-    uint32_t disabled;              // word 22: the joint is enabled when this is zero
+    uint32_t secondFlag;            // word 22: a flag word its creators fill; the joint does not read it
     float bodyFactor0, bodyFactor1; // words 23, 24
 };
 static_assert(sizeof(SingleAxisJointDescriptor) == 25 * 4, "the single-axis joint descriptor is 25 words");
@@ -271,7 +271,7 @@ struct SixAxisJointFrame {
     Quaternion orientation;
 };
 
-struct SixAxisJointDescriptor {
+struct LowLevelSixAxisJointDescriptor {
     LowLevelHandle body0, body1;        // words 0, 1
     SixAxisJointFrame frame0, frame1;   // words 2-8, 9-15
     uint32_t motion;                    // word 16: 2 bits per axis, axis i in bits 2i and 2i + 1
@@ -295,14 +295,14 @@ struct SixAxisJointDescriptor {
     uint32_t sphericalLinearLimit;      // word 75 (non-zero)
     float bodyFactor0, bodyFactor1;     // words 76, 77
 };
-static_assert(sizeof(SixAxisJointDescriptor) == 78 * 4, "the six-axis joint descriptor is 78 words");
+static_assert(sizeof(LowLevelSixAxisJointDescriptor) == 78 * 4, "the six-axis joint descriptor is 78 words");
 
 class SixAxisJoint : public Joint {
 public:
     SixAxisJoint(DynamicsWorld* world, uint32_t index);
 
     // Copies the descriptor, computes the derived values and links the joint.
-    void loadFromDescriptor(const SixAxisJointDescriptor& descriptor);
+    void loadFromDescriptor(const LowLevelSixAxisJointDescriptor& descriptor);
     void unlink(ObjectPool<SixAxisJoint, DynamicsWorld>& pool) { unlinkJoint(*this, pool); }
     // The rows in a fixed order: linear drives, angular drives, gear, angular locks, angular limits, linear
     // limits, linear locks.

@@ -1,0 +1,881 @@
+// The JPEG stream decoder kernel: a marker walk that fills the state and the scratch tables in the set-up,
+// and per work item an entropy decoder (16-bit table lookups, a 64-bit bit buffer), dequantisation, an
+// SSE2 inverse DCT in fixed point (two passes of 8-term dot products of 13-bit cosine weights), chroma
+// upsampling by replication and a 16-bit fixed-point YCbCr to RGB conversion.
+
+#include "proctex/kernels/ImageStreamKernel.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vireo {
+namespace {
+
+// ---- state ----
+
+struct StreamComponent {
+    uint8_t frameIndex; // plane of the component (0 Y, 1 Cb, 2 Cr)
+    uint8_t h, v;       // sampling factors (1 or 2)
+    uint8_t quant;      // quantisation table 0..3
+    uint8_t dcTable;    // Huffman table index class x 2 + id
+    uint8_t acTable;
+    uint8_t reserved[2];
+};
+
+// The kernel's state, written by the set-up from parameter word kKernelStateWord on.
+struct StreamState {
+    uint32_t ready; // 1: a frame and a scan are ready to decode
+    uint32_t width, height;
+    uint32_t components;
+    uint32_t hMax, vMax;
+    uint32_t restartInterval; // MCUs per interval, 0 without
+    uint32_t scanOffset;      // offset of the first entropy-coded byte
+    uint32_t length;
+    uint32_t markersUsable;  // the marker index lists every restart marker in order
+    StreamComponent scan[3]; // in scan order
+};
+static_assert(sizeof(StreamState) <= (kKernelParamWords - kKernelStateWord) * 4, "fits the parameter area");
+
+StreamState* streamState(TexgenKernelJob* job) {
+    return reinterpret_cast<StreamState*>(&job->params[kKernelStateWord]);
+}
+
+// Zig-zag position k -> natural index (row x 8 + column).
+constexpr uint8_t kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+bool imageHolds(const TexgenImage* image, uint64_t bytes) {
+    return image != nullptr && image->pixels != nullptr && texgenImageByteSize(image) >= bytes;
+}
+
+uint16_t* huffmanTables(TexgenKernelJob* job) {
+    return reinterpret_cast<uint16_t*>(job->images[kImageStreamHuffmanImage]->pixels);
+}
+uint16_t* quantTables(TexgenKernelJob* job) {
+    return reinterpret_cast<uint16_t*>(job->images[kImageStreamTableImage]->pixels);
+}
+uint32_t* markerIndex(TexgenKernelJob* job) {
+    return reinterpret_cast<uint32_t*>(job->images[kImageStreamMarkerImage]->pixels);
+}
+
+const uint8_t* streamData(const TexgenKernelJob* job) {
+    uint32_t pointer = job->params[kImageStreamData];
+    return pointer < kKernelParamPointers ? static_cast<const uint8_t*>(job->paramPointers[pointer])
+                                          : nullptr;
+}
+uint32_t streamLength(const TexgenKernelJob* job) {
+    return job->params[kImageStreamLength] & 0x7FFFFFFFu;
+}
+
+// ---- the marker walk ----
+
+enum class SegmentKind : uint8_t { kRefuse, kFrame, kHuffman, kQuant, kRestart, kScan, kSkip, kEnd };
+
+// The handler of marker 0xC0 + i: baseline and extended sequential Huffman frames, the table, restart
+// interval and scan segments; application segments, JPEG extensions and comments are skipped; every other
+// frame kind and stray marker refuses the stream.
+constexpr SegmentKind segmentKindOf(uint32_t i) {
+    uint32_t m = 0xC0 + i;
+    if (m == 0xC0 || m == 0xC1) {
+        return SegmentKind::kFrame;
+    }
+    if (m == 0xC4) {
+        return SegmentKind::kHuffman;
+    }
+    if (m == 0xDB) {
+        return SegmentKind::kQuant;
+    }
+    if (m == 0xDD) {
+        return SegmentKind::kRestart;
+    }
+    if (m == 0xDA) {
+        return SegmentKind::kScan;
+    }
+    if (m == 0xD9) {
+        return SegmentKind::kEnd;
+    }
+    if ((m >= 0xE0 && m <= 0xEF) || (m >= 0xF0 && m <= 0xFD) || m == 0xFE) {
+        return SegmentKind::kSkip;
+    }
+    return SegmentKind::kRefuse;
+}
+struct SegmentTable {
+    SegmentKind kinds[63];
+};
+constexpr SegmentTable buildSegmentTable() {
+    SegmentTable table{};
+    for (uint32_t i = 0; i < 63; ++i) {
+        table.kinds[i] = segmentKindOf(i);
+    }
+    return table;
+}
+constexpr SegmentTable kSegmentTable = buildSegmentTable();
+
+uint32_t readBig16(const uint8_t* p) {
+    return uint32_t(p[0]) << 8 | p[1];
+}
+
+struct FrameComponent {
+    uint8_t id, h, v, quant;
+};
+
+// What the walk has read so far.
+struct HeaderWalk {
+    TexgenKernelJob* job;
+    const uint8_t* data;
+    uint32_t length;
+    bool probe;
+    bool haveFrame = false;
+    uint32_t huffmanDefined = 0; // bit class x 2 + id
+    uint32_t quantDefined = 0;   // bit per table
+    FrameComponent frame[3] = {};
+};
+
+bool readFrame(HeaderWalk& walk, StreamState& state, const uint8_t* p, uint32_t size) {
+    if (walk.haveFrame || size < 6) {
+        return false;
+    }
+    uint32_t precision = p[0], height = readBig16(p + 1), width = readBig16(p + 3), count = p[5];
+    if (precision != 8 || (count != 1 && count != 3) || size != 6 + 3 * count || width == 0 || height == 0) {
+        return false;
+    }
+    uint32_t hMax = 1, vMax = 1;
+    for (uint32_t c = 0; c < count; ++c) {
+        const uint8_t* q = p + 6 + 3 * c;
+        uint32_t h = q[1] >> 4, v = q[1] & 15;
+        if (h < 1 || h > 2 || v < 1 || v > 2 || q[2] > 3) {
+            return false;
+        }
+        for (uint32_t other = 0; other < c; ++other) {
+            if (walk.frame[other].id == q[0]) {
+                return false;
+            }
+        }
+        // A single-component scan codes one block per unit, whatever the factors say.
+        walk.frame[c] = {q[0], uint8_t(count == 1 ? 1 : h), uint8_t(count == 1 ? 1 : v), q[2]};
+        hMax = std::max(hMax, uint32_t(walk.frame[c].h));
+        vMax = std::max(vMax, uint32_t(walk.frame[c].v));
+    }
+    walk.haveFrame = true;
+    state.width = width;
+    state.height = height;
+    state.components = count;
+    state.hMax = hMax;
+    state.vMax = vMax;
+    return true;
+}
+
+bool readHuffman(HeaderWalk& walk, const uint8_t* p, uint32_t size) {
+    uint16_t* tables = huffmanTables(walk.job);
+    uint32_t at = 0;
+    while (at < size) {
+        if (size - at < 17) {
+            return false;
+        }
+        uint32_t tableClass = p[at] >> 4, id = p[at] & 15;
+        if (tableClass > 1 || id > 1) {
+            return false;
+        }
+        const uint8_t* counts = p + at + 1;
+        uint32_t total = 0;
+        for (uint32_t l = 0; l < 16; ++l) {
+            total += counts[l];
+        }
+        if (total > 256 || size - at - 17 < total) {
+            return false;
+        }
+        const uint8_t* symbols = p + at + 17;
+        uint16_t* table = tables + (tableClass * 2 + id) * 65536;
+        std::memset(table, 0, 65536 * 2);
+        uint32_t code = 0, n = 0;
+        for (uint32_t length = 1; length <= 16; ++length) {
+            for (uint32_t i = 0; i < counts[length - 1]; ++i) {
+                if (code >= (1u << length)) {
+                    return false; // the counts leave the code space
+                }
+                uint32_t first = code << (16 - length), end = (code + 1) << (16 - length);
+                uint16_t entry = uint16_t(length | uint32_t(symbols[n++]) << 8);
+                for (uint32_t e = first; e < end; ++e) {
+                    table[e] = entry;
+                }
+                ++code;
+            }
+            code <<= 1;
+        }
+        walk.huffmanDefined |= 1u << (tableClass * 2 + id);
+        at += 17 + total;
+    }
+    return true;
+}
+
+bool readQuant(HeaderWalk& walk, const uint8_t* p, uint32_t size) {
+    uint16_t* tables = quantTables(walk.job);
+    uint32_t at = 0;
+    while (at < size) {
+        uint32_t precision = p[at] >> 4, id = p[at] & 15;
+        uint32_t bytes = precision == 0 ? 64 : 128;
+        if (precision > 1 || id > 3 || size - at - 1 < bytes) {
+            return false;
+        }
+        for (uint32_t k = 0; k < 64; ++k) {
+            tables[id * 64 + k] = uint16_t(precision == 0 ? p[at + 1 + k] : readBig16(p + at + 1 + 2 * k));
+        }
+        walk.quantDefined |= 1u << id;
+        at += 1 + bytes;
+    }
+    return true;
+}
+
+bool readScan(HeaderWalk& walk, StreamState& state, const uint8_t* p, uint32_t size) {
+    if (!walk.haveFrame || size < 1) {
+        return false;
+    }
+    uint32_t count = p[0];
+    if (count != state.components || size != 4 + 2 * count) {
+        return false; // only scans of every component are decoded
+    }
+    uint32_t seen = 0;
+    for (uint32_t s = 0; s < count; ++s) {
+        uint32_t id = p[1 + 2 * s], dc = p[2 + 2 * s] >> 4, ac = p[2 + 2 * s] & 15;
+        uint32_t index = 0;
+        while (index < count && walk.frame[index].id != id) {
+            ++index;
+        }
+        if (index == count || (seen & (1u << index)) != 0 || dc > 1 || ac > 1 ||
+            (walk.huffmanDefined & (1u << dc)) == 0 || (walk.huffmanDefined & (1u << (2 + ac))) == 0 ||
+            (walk.quantDefined & (1u << walk.frame[index].quant)) == 0) {
+            return false;
+        }
+        seen |= 1u << index;
+        state.scan[s] = {uint8_t(index),
+                         walk.frame[index].h,
+                         walk.frame[index].v,
+                         walk.frame[index].quant,
+                         uint8_t(dc),
+                         uint8_t(2 + ac),
+                         {0, 0}};
+    }
+    const uint8_t* tail = p + 1 + 2 * count;
+    return tail[0] == 0 && tail[1] == 63 && tail[2] == 0; // sequential: full spectrum, no approximation
+}
+
+// Records the offsets of the restart markers of the entropy-coded data, in order, until another marker or
+// the end; an index that overflows or whose markers are out of sequence is not used.
+void indexMarkers(HeaderWalk& walk, StreamState& state) {
+    uint32_t* index = markerIndex(walk.job);
+    uint32_t count = 0;
+    bool usable = true;
+    for (uint32_t at = state.scanOffset; at + 1 < walk.length;) {
+        if (walk.data[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        uint32_t next = walk.data[at + 1];
+        if (next == 0x00) {
+            at += 2;
+            continue;
+        }
+        if (next == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (next < 0xD0 || next > 0xD7) {
+            break;
+        }
+        if (count == kImageStreamMaxMarkers) {
+            usable = false; // more markers than the index holds
+            break;
+        }
+        if (next - 0xD0 != count % 8) {
+            usable = false;
+        }
+        index[1 + count++] = at;
+        at += 2;
+    }
+    index[0] = count;
+    state.markersUsable = usable ? 1 : 0;
+}
+
+void streamSetup(TexgenKernelJob* job) {
+    StreamState& state = *streamState(job);
+    state = StreamState{};
+    const uint8_t* data = streamData(job);
+    uint32_t length = streamLength(job);
+    bool probe = job->params[kImageStreamProbe] != 0;
+    if (data == nullptr || length < 2 || data[0] != 0xFF || data[1] != 0xD8) {
+        return;
+    }
+    if (!probe && (!imageHolds(job->images[kImageStreamHuffmanImage], kImageStreamHuffmanBytes) ||
+                   !imageHolds(job->images[kImageStreamTableImage], kImageStreamTableBytes) ||
+                   !imageHolds(job->images[kImageStreamMarkerImage], kImageStreamMarkerBytes))) {
+        return;
+    }
+    HeaderWalk walk{job, data, length, probe};
+    uint32_t at = 2;
+    for (;;) {
+        while (at < length && data[at] == 0xFF && at + 1 < length && data[at + 1] == 0xFF) {
+            ++at; // fill bytes before a marker
+        }
+        if (at + 1 >= length || data[at] != 0xFF || data[at + 1] < 0xC0 || data[at + 1] == 0xFF) {
+            return;
+        }
+        SegmentKind kind = kSegmentTable.kinds[data[at + 1] - 0xC0];
+        at += 2;
+        if (kind == SegmentKind::kRefuse || kind == SegmentKind::kEnd) {
+            return;
+        }
+        if (length - at < 2) {
+            return;
+        }
+        uint32_t size = readBig16(data + at);
+        if (size < 2 || length - at < size) {
+            return;
+        }
+        const uint8_t* body = data + at + 2;
+        uint32_t bodySize = size - 2;
+        at += size;
+        switch (kind) {
+        case SegmentKind::kFrame:
+            if (!readFrame(walk, state, body, bodySize)) {
+                return;
+            }
+            if (probe) {
+                auto* widthOut =
+                    job->params[kImageStreamWidthOut] < kKernelParamPointers
+                        ? static_cast<uint32_t*>(job->paramPointers[job->params[kImageStreamWidthOut]])
+                        : nullptr;
+                auto* heightOut =
+                    job->params[kImageStreamHeightOut] < kKernelParamPointers
+                        ? static_cast<uint32_t*>(job->paramPointers[job->params[kImageStreamHeightOut]])
+                        : nullptr;
+                if (widthOut != nullptr) {
+                    *widthOut = state.width;
+                }
+                if (heightOut != nullptr) {
+                    *heightOut = state.height;
+                }
+                return;
+            }
+            break;
+        case SegmentKind::kHuffman:
+            if (probe) {
+                break; // probe mode reads only the frame
+            }
+            if (!readHuffman(walk, body, bodySize)) {
+                return;
+            }
+            break;
+        case SegmentKind::kQuant:
+            if (!probe && !readQuant(walk, body, bodySize)) {
+                return;
+            }
+            break;
+        case SegmentKind::kRestart:
+            if (bodySize != 2) {
+                return;
+            }
+            state.restartInterval = readBig16(body);
+            break;
+        case SegmentKind::kScan:
+            if (probe || !readScan(walk, state, body, bodySize)) {
+                return;
+            }
+            state.scanOffset = at;
+            state.length = length;
+            if (state.restartInterval != 0) {
+                indexMarkers(walk, state);
+            }
+            state.ready = 1;
+            return;
+        default:
+            break;
+        }
+    }
+}
+
+// ---- entropy decoding ----
+
+struct BitReader {
+    const uint8_t* data;
+    uint32_t position;
+    uint32_t end;
+    uint64_t bits = 0;    // the next bits at the top
+    uint32_t count = 0;   // valid bits in bits
+    uint32_t padding = 0; // zero bits fed past a marker or the end, at the bottom of the buffer
+
+    void fill() {
+        while (count <= 56) {
+            uint32_t byte = 0;
+            if (position < end) {
+                byte = data[position];
+                if (byte == 0xFF) {
+                    if (position + 1 < end && data[position + 1] == 0x00) {
+                        position += 2; // a stuffed zero
+                    } else {
+                        byte = 0; // a marker: stop reading here
+                        padding += 8;
+                    }
+                } else {
+                    ++position;
+                }
+            } else {
+                padding += 8;
+            }
+            bits |= uint64_t(byte) << (56 - count);
+            count += 8;
+        }
+    }
+    uint32_t peek16() const { return uint32_t(bits >> 48); }
+    void consume(uint32_t n) {
+        bits <<= n;
+        count -= n;
+    }
+    // n bits (1..16) as an unsigned value.
+    uint32_t take(uint32_t n) {
+        uint32_t v = uint32_t(bits >> (64 - n));
+        consume(n);
+        return v;
+    }
+    // True when more bits were taken than the data held.
+    bool overrun() const { return padding > count; }
+    void restartAt(uint32_t offset) {
+        position = offset;
+        bits = 0;
+        count = 0;
+        padding = 0;
+    }
+};
+
+inline int32_t extendSign(uint32_t v, uint32_t size) {
+    return v < (1u << (size - 1)) ? int32_t(v) - int32_t((1u << size) - 1) : int32_t(v);
+}
+
+inline int16_t saturate16(int32_t v) {
+    return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+}
+
+// Decodes one block's coefficients, dequantised, in natural order (row x 8 + column). Returns false on a
+// broken code; *dcOnly tells whether only the DC coefficient is set.
+bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acTable, const uint16_t* quant,
+                 int32_t* prediction, int16_t* block, bool* dcOnly) {
+    reader.fill();
+    uint32_t entry = dcTable[reader.peek16()];
+    uint32_t length = entry & 0xFF, size = entry >> 8;
+    if (length == 0 || size > 11) {
+        return false;
+    }
+    reader.consume(length);
+    if (size != 0) {
+        *prediction += extendSign(reader.take(size), size);
+        *prediction = *prediction < -65536 ? -65536 : (*prediction > 65536 ? 65536 : *prediction);
+    }
+    block[0] = saturate16(*prediction * int32_t(quant[0]));
+    bool onlyDc = true;
+    for (uint32_t k = 1; k < 64;) {
+        reader.fill();
+        entry = acTable[reader.peek16()];
+        length = entry & 0xFF;
+        if (length == 0) {
+            return false;
+        }
+        reader.consume(length);
+        uint32_t symbol = entry >> 8, run = symbol >> 4;
+        size = symbol & 15;
+        if (size == 0) {
+            if (run != 15) {
+                break; // end of block
+            }
+            k += 16;
+            continue;
+        }
+        k += run;
+        if (k > 63) {
+            return false;
+        }
+        int32_t value = extendSign(reader.take(size), size) * int32_t(quant[k]);
+        uint32_t natural = kZigZag[k];
+        block[natural] = saturate16(value);
+        onlyDc = false;
+        ++k;
+    }
+    *dcOnly = onlyDc;
+    return !reader.overrun();
+}
+
+// ---- inverse DCT ----
+
+// Weight of frequency k at sample n of the orthonormal 8-point inverse DCT, times 2^13.
+struct IdctWeights {
+    alignas(16) int16_t pairs[8][4][8]; // [n][k pair][lane]: (w[n][2p], w[n][2p + 1]) repeated
+};
+IdctWeights buildIdctWeights() {
+    IdctWeights weights{};
+    const double pi = 3.14159265358979323846;
+    for (int n = 0; n < 8; ++n) {
+        for (int k = 0; k < 8; ++k) {
+            double c = (k == 0 ? std::sqrt(0.5) : 1.0) * 0.5 * std::cos((2 * n + 1) * k * pi / 16);
+            int16_t w = int16_t(std::lround(c * 8192));
+            for (int lane = 0; lane < 4; ++lane) {
+                weights.pairs[n][k / 2][lane * 2 + (k & 1)] = w;
+            }
+        }
+    }
+    return weights;
+}
+const IdctWeights kIdctWeights = buildIdctWeights();
+constexpr int32_t kIdctDcWeight = 2896; // weight of frequency 0, round(2^13 / sqrt(8))
+constexpr int kIdctFirstShift = 8;      // keeps 5 fraction bits between the passes
+constexpr int kIdctSecondShift = 18;
+
+// out[n][j] = sum over k of w[n][k] in[k][j], rounded and shifted, for every n and j.
+inline void idctPass(const __m128i* in, __m128i* out, int shift, int32_t bias) {
+    __m128i lo[4], hi[4];
+    for (int p = 0; p < 4; ++p) {
+        lo[p] = _mm_unpacklo_epi16(in[2 * p], in[2 * p + 1]);
+        hi[p] = _mm_unpackhi_epi16(in[2 * p], in[2 * p + 1]);
+    }
+    const __m128i round = _mm_set1_epi32(bias);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    for (int n = 0; n < 8; ++n) {
+        __m128i sumLo = round, sumHi = round;
+        for (int p = 0; p < 4; ++p) {
+            __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(kIdctWeights.pairs[n][p]));
+            sumLo = _mm_add_epi32(sumLo, _mm_madd_epi16(lo[p], w));
+            sumHi = _mm_add_epi32(sumHi, _mm_madd_epi16(hi[p], w));
+        }
+        out[n] = _mm_packs_epi32(_mm_sra_epi32(sumLo, count), _mm_sra_epi32(sumHi, count));
+    }
+}
+
+inline void transpose8x8(__m128i* r) {
+    __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+constexpr int32_t kIdctSecondBias = (1 << (kIdctSecondShift - 1)) + (128 << kIdctSecondShift);
+
+// The coefficients of a block into 8 x 8 samples (level shifted, clamped) at out, stride apart.
+void inverseDct(const int16_t* block, bool dcOnly, uint8_t* out, uint32_t stride) {
+    if (dcOnly) {
+        // The full passes with only the DC weight, so that the samples are the same.
+        int32_t g = saturate16((kIdctDcWeight * block[0] + (1 << (kIdctFirstShift - 1))) >> kIdctFirstShift);
+        int32_t s = (kIdctDcWeight * g + kIdctSecondBias) >> kIdctSecondShift;
+        s = saturate16(s);
+        uint8_t value = uint8_t(s < 0 ? 0 : (s > 255 ? 255 : s));
+        for (uint32_t y = 0; y < 8; ++y) {
+            std::memset(out + y * stride, value, 8);
+        }
+        return;
+    }
+    __m128i rows[8], pass[8];
+    for (int i = 0; i < 8; ++i) {
+        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+    }
+    idctPass(rows, pass, kIdctFirstShift, 1 << (kIdctFirstShift - 1));
+    transpose8x8(pass);
+    idctPass(pass, rows, kIdctSecondShift, kIdctSecondBias);
+    transpose8x8(rows);
+    for (int y = 0; y < 8; ++y) {
+        __m128i bytes = _mm_packus_epi16(rows[y], rows[y]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * stride), bytes);
+    }
+}
+
+// ---- colour and output ----
+
+// YCbCr to RGB factors times 2^16 (1.402, 0.344136, 0.714136, 1.772).
+constexpr int32_t kCrToRed = 91881;
+constexpr int32_t kCbToGreen = 22554;
+constexpr int32_t kCrToGreen = 46802;
+constexpr int32_t kCbToBlue = 116130;
+
+inline uint32_t clampByte(int32_t v) {
+    return uint32_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+inline uint32_t ycbcrToRgba(int32_t y, int32_t cb, int32_t cr) {
+    cb -= 128;
+    cr -= 128;
+    uint32_t r = clampByte(y + ((kCrToRed * cr + 32768) >> 16));
+    uint32_t g = clampByte(y + ((-kCbToGreen * cb - kCrToGreen * cr + 32768) >> 16));
+    uint32_t b = clampByte(y + ((kCbToBlue * cb + 32768) >> 16));
+    return r | g << 8 | b << 16 | 0xFF000000u;
+}
+
+// Samples of one MCU, a plane per component (16 x 16 at most).
+struct McuPlanes {
+    alignas(16) uint8_t plane[3][256];
+};
+constexpr uint32_t kPlaneStride = 16;
+
+struct DecodeRun {
+    TexgenKernelJob* job;
+    const StreamState* state;
+    uint8_t* destination;
+    uint32_t log2Width;
+    uint32_t mcuWidth, mcuHeight, mcusPerRow, mcuCount;
+    uint32_t visibleWidth;
+    uint32_t writeFirstRow, writeEndRow; // destination pixel rows this call writes
+};
+
+// Four grey samples as four opaque RGBA pixels.
+inline __m128i greyToRgba4(const uint8_t* luma) {
+    uint32_t four;
+    std::memcpy(&four, luma, 4);
+    __m128i v = _mm_cvtsi32_si128(int32_t(four));
+    v = _mm_unpacklo_epi8(v, v);
+    v = _mm_unpacklo_epi16(v, v);
+    return _mm_or_si128(v, _mm_set1_epi32(int32_t(0xFF000000u)));
+}
+
+// Four pixels of ycbcrToRgba at once, split so that every product fits 16-bit factors: 91881 = 65536 +
+// 26345, 46802 = 65536 - 18734, 116130 = 2 x 65536 - 14942, each rounded sum formed by one multiply-add of
+// (value, 2) pairs with (factor, 16384) or of (cb, cr) pairs; equal to the scalar conversion.
+inline __m128i ycbcrToRgba4(__m128i y, __m128i cb, __m128i cr) {
+    const __m128i bias = _mm_set1_epi32(128);
+    cb = _mm_sub_epi32(cb, bias);
+    cr = _mm_sub_epi32(cr, bias);
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i two = _mm_set1_epi32(2 << 16); // 2 in the high half of each 32-bit lane
+    const __m128i crPairs = _mm_or_si128(_mm_and_si128(cr, low), two);
+    const __m128i cbPairs = _mm_or_si128(_mm_and_si128(cb, low), two);
+    const __m128i cbCr = _mm_or_si128(_mm_and_si128(cb, low), _mm_slli_epi32(cr, 16));
+    const __m128i red =
+        _mm_add_epi32(_mm_add_epi32(y, cr),
+                      _mm_srai_epi32(_mm_madd_epi16(crPairs, _mm_set1_epi32(26345 | 16384 << 16)), 16));
+    const __m128i green = _mm_add_epi32(
+        _mm_sub_epi32(y, cr),
+        _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(cbCr, _mm_set1_epi32(int32_t(uint32_t(uint16_t(-22554)) |
+                                                                                 18734u << 16))),
+                                     _mm_set1_epi32(32768)),
+                       16));
+    const __m128i blue = _mm_add_epi32(
+        _mm_add_epi32(y, _mm_add_epi32(cb, cb)),
+        _mm_srai_epi32(
+            _mm_madd_epi16(cbPairs, _mm_set1_epi32(int32_t(uint32_t(uint16_t(-14942)) | 16384u << 16))), 16));
+    const __m128i rg = _mm_packs_epi32(red, green);
+    const __m128i ba = _mm_packs_epi32(blue, _mm_set1_epi32(255));
+    const __m128i planes = _mm_packus_epi16(rg, ba); // R0-3 G0-3 B0-3 A0-3
+    const __m128i rgPairs = _mm_unpacklo_epi8(planes, _mm_srli_si128(planes, 4));
+    const __m128i baPairs = _mm_unpacklo_epi8(_mm_srli_si128(planes, 8), _mm_srli_si128(planes, 12));
+    return _mm_unpacklo_epi16(rgPairs, baPairs);
+}
+
+// Four samples of a plane row from luma column lx, replicated when the plane has half the columns.
+inline __m128i planeSamples4(const uint8_t* row, uint32_t lx, uint32_t shift) {
+    if (shift == 0) {
+        return _mm_setr_epi32(row[lx], row[lx + 1], row[lx + 2], row[lx + 3]);
+    }
+    const uint32_t a = row[lx >> 1], b = row[(lx >> 1) + 1];
+    return _mm_setr_epi32(int32_t(a), int32_t(a), int32_t(b), int32_t(b));
+}
+
+// Writes the MCU's pixels that lie inside the visible frame and the call's rows. MCUs start at multiples
+// of 8 pixels, so whole groups of 4 pixels are 4 consecutive pixels of one tile.
+void writeMcu(const DecodeRun& run, const McuPlanes& planes, uint32_t mcu) {
+    uint32_t x0 = (mcu % run.mcusPerRow) * run.mcuWidth, y0 = (mcu / run.mcusPerRow) * run.mcuHeight;
+    uint32_t yBegin = std::max(y0, run.writeFirstRow), yEnd = std::min(y0 + run.mcuHeight, run.writeEndRow);
+    uint32_t xEnd = std::min(x0 + run.mcuWidth, run.visibleWidth);
+    if (yBegin >= yEnd || x0 >= xEnd) {
+        return;
+    }
+    const StreamState& s = *run.state;
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(run.destination);
+    const uint32_t groupsEnd = x0 + ((xEnd - x0) & ~3u);
+    if (s.components == 1) {
+        for (uint32_t y = yBegin; y < yEnd; ++y) {
+            const uint8_t* luma = planes.plane[0] + (y - y0) * kPlaneStride;
+            uint32_t x = x0;
+            for (; x < groupsEnd; x += 4) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + tiledPixelIndex(x, y, run.log2Width)),
+                                 greyToRgba4(luma + (x - x0)));
+            }
+            for (; x < xEnd; ++x) {
+                uint32_t v = luma[x - x0];
+                pixels[tiledPixelIndex(x, y, run.log2Width)] = v | v << 8 | v << 16 | 0xFF000000u;
+            }
+        }
+        return;
+    }
+    // Shifts from luma positions to each plane's samples (0 or 1 per axis).
+    uint32_t shiftX[3] = {}, shiftY[3] = {};
+    for (uint32_t c = 0; c < 3; ++c) {
+        const StreamComponent& sc = s.scan[c];
+        shiftX[sc.frameIndex] = sc.h < s.hMax ? 1 : 0;
+        shiftY[sc.frameIndex] = sc.v < s.vMax ? 1 : 0;
+    }
+    for (uint32_t y = yBegin; y < yEnd; ++y) {
+        uint32_t ly = y - y0;
+        const uint8_t* luma = planes.plane[0] + (ly >> shiftY[0]) * kPlaneStride;
+        const uint8_t* cb = planes.plane[1] + (ly >> shiftY[1]) * kPlaneStride;
+        const uint8_t* cr = planes.plane[2] + (ly >> shiftY[2]) * kPlaneStride;
+        uint32_t x = x0;
+        for (; x < groupsEnd; x += 4) {
+            uint32_t lx = x - x0;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + tiledPixelIndex(x, y, run.log2Width)),
+                             ycbcrToRgba4(planeSamples4(luma, lx, shiftX[0]),
+                                          planeSamples4(cb, lx, shiftX[1]),
+                                          planeSamples4(cr, lx, shiftX[2])));
+        }
+        for (; x < xEnd; ++x) {
+            uint32_t lx = x - x0;
+            pixels[tiledPixelIndex(x, y, run.log2Width)] =
+                ycbcrToRgba(luma[lx >> shiftX[0]], cb[lx >> shiftX[1]], cr[lx >> shiftX[2]]);
+        }
+    }
+}
+
+// Decodes MCUs [first, end) from the reader's position, resetting the predictions at each restart
+// interval (the first MCU starts one), and writes what lies in the run's rows. A broken code ends its
+// restart interval (with a marker index the next interval starts behind its marker, so the image does not
+// depend on where work items begin) or, without one, the decoding.
+void decodeMcus(const DecodeRun& run, BitReader& reader, uint32_t first, uint32_t end) {
+    const StreamState& s = *run.state;
+    const uint16_t* huffman = huffmanTables(run.job);
+    const uint16_t* quant = quantTables(run.job);
+    const uint32_t* index = markerIndex(run.job);
+    int32_t prediction[3] = {};
+    McuPlanes planes;
+    alignas(16) int16_t block[64];
+    for (uint32_t mcu = first; mcu < end; ++mcu) {
+        if (s.restartInterval != 0 && mcu % s.restartInterval == 0 && mcu != first) {
+            uint32_t interval = mcu / s.restartInterval;
+            if (s.markersUsable != 0) {
+                if (interval > index[0]) {
+                    return; // the stream ends before this interval
+                }
+                reader.restartAt(index[interval] + 2);
+            } else {
+                // Find the next restart marker from where the reader stopped.
+                uint32_t at = reader.position;
+                while (at + 1 < reader.end && !(reader.data[at] == 0xFF && reader.data[at + 1] >= 0xD0 &&
+                                                reader.data[at + 1] <= 0xD7)) {
+                    ++at;
+                }
+                if (at + 1 >= reader.end) {
+                    return;
+                }
+                reader.restartAt(at + 2);
+            }
+            prediction[0] = prediction[1] = prediction[2] = 0;
+        }
+        bool broken = false;
+        for (uint32_t c = 0; c < s.components && !broken; ++c) {
+            const StreamComponent& sc = s.scan[c];
+            const uint16_t* dcTable = huffman + sc.dcTable * 65536;
+            const uint16_t* acTable = huffman + sc.acTable * 65536;
+            const uint16_t* q = quant + sc.quant * 64;
+            for (uint32_t by = 0; by < sc.v && !broken; ++by) {
+                for (uint32_t bx = 0; bx < sc.h; ++bx) {
+                    std::memset(block, 0, sizeof(block));
+                    bool dcOnly = true;
+                    if (!decodeBlock(reader, dcTable, acTable, q, &prediction[c], block, &dcOnly)) {
+                        broken = true; // a broken code or the data's end: the interval stops here
+                        break;
+                    }
+                    inverseDct(block, dcOnly, planes.plane[sc.frameIndex] + by * 8 * kPlaneStride + bx * 8,
+                               kPlaneStride);
+                }
+            }
+        }
+        if (broken) {
+            if (s.restartInterval == 0 || s.markersUsable == 0) {
+                return;
+            }
+            // Go on at the next interval, as an item that starts there does.
+            mcu = (mcu / s.restartInterval + 1) * s.restartInterval - 1;
+            continue;
+        }
+        writeMcu(run, planes, mcu);
+    }
+}
+
+void streamRange(TexgenKernelCall* call) {
+    TexgenKernelJob* job = call->job;
+    const StreamState& s = *streamState(job);
+    const TexgenImage* destination = job->images[kKernelImageDestination];
+    const uint8_t* data = streamData(job);
+    if (s.ready == 0 || data == nullptr || destination->pixels == nullptr ||
+        (destination->format & (kTexFormatVariantKeyMask | kTexFormatHostForm)) != kTexFormatRgba8 ||
+        destination->log2Width < kLog2MinImageSize || destination->log2Height < kLog2MinImageSize ||
+        s.length > streamLength(job)) {
+        return;
+    }
+    DecodeRun run{};
+    run.job = job;
+    run.state = &s;
+    run.destination = destination->pixels;
+    run.log2Width = destination->log2Width;
+    run.mcuWidth = 8 * s.hMax;
+    run.mcuHeight = 8 * s.vMax;
+    run.mcusPerRow = (s.width + run.mcuWidth - 1) / run.mcuWidth;
+    uint32_t mcuRows = (s.height + run.mcuHeight - 1) / run.mcuHeight;
+    run.mcuCount = run.mcusPerRow * mcuRows;
+    run.visibleWidth = std::min(s.width, 1u << destination->log2Width);
+    uint32_t visibleHeight = std::min(s.height, 1u << destination->log2Height);
+
+    uint32_t firstRow, endRow;
+    texgenRangeRows(call, &firstRow, &endRow);
+    BitReader reader{data, s.scanOffset, s.length};
+    if (s.restartInterval == 0 || s.markersUsable == 0) {
+        if (firstRow != 0) {
+            return; // the item that starts at row 0 decodes the whole image
+        }
+        run.writeFirstRow = 0;
+        run.writeEndRow = visibleHeight;
+        uint32_t endMcu =
+            std::min(run.mcuCount, ((visibleHeight + run.mcuHeight - 1) / run.mcuHeight) * run.mcusPerRow);
+        decodeMcus(run, reader, 0, endMcu);
+        return;
+    }
+    run.writeFirstRow = firstRow * kBlockSize;
+    run.writeEndRow = std::min(endRow * kBlockSize, visibleHeight);
+    if (run.writeFirstRow >= run.writeEndRow) {
+        return;
+    }
+    uint32_t firstMcuRow = run.writeFirstRow / run.mcuHeight;
+    uint32_t endMcuRow = (run.writeEndRow + run.mcuHeight - 1) / run.mcuHeight;
+    uint32_t firstMcu = firstMcuRow * run.mcusPerRow;
+    uint32_t endMcu = std::min(run.mcuCount, endMcuRow * run.mcusPerRow);
+    uint32_t interval = firstMcu / s.restartInterval;
+    const uint32_t* index = markerIndex(job);
+    if (interval > index[0]) {
+        return;
+    }
+    if (interval > 0) {
+        reader.restartAt(index[interval] + 2);
+    }
+    decodeMcus(run, reader, interval * s.restartInterval, endMcu);
+}
+
+} // namespace
+
+void decodeImageStream(TexgenKernelCall* call) {
+    if ((call->phase & kPhaseSetup) != 0) {
+        streamSetup(call->job);
+    }
+    if ((call->phase & kPhaseRange) != 0) {
+        streamRange(call);
+    }
+}
+
+} // namespace vireo

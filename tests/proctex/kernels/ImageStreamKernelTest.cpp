@@ -1,0 +1,396 @@
+// Covers the JPEG stream decoder kernel on streams that libjpeg-turbo encodes (grey, 4:4:4, 4:2:2 and 4:2:0,
+// quality 50 and 90, with and without restart markers, sizes that are not multiples of the coding unit):
+// probe mode reports the frame's size and writes nothing; decoding matches libjpeg-turbo's accurate-DCT
+// decode with chroma replication within 2 per sample and leaves pixels outside the frame alone; work items
+// of any row split write the same image as one call (restart streams in parallel, others in the row-0 item
+// alone), also with more restart markers than the index holds; damaged streams as a table (over-full
+// Huffman counts, table classes and identifiers above 1, sampling factors outside 1 and 2, unknown table or
+// component selectors, other frame kinds, cut headers, cut data, a frame larger than the destination): the
+// refused ones write and probe nothing, the others decode what they can without leaving the destination,
+// a broken code ending only its restart interval, and one call writes what work items write; restart
+// streams decoded by block-row items on four threads at once write what one call writes.
+
+#include "proctex/kernels/ImageStreamKernel.h"
+
+#include "proctex/kernels/KernelLookup.h"
+
+#include "core/threads/Thread.h"
+#include "support/TexgenJpegStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+namespace vireo {
+namespace {
+
+constexpr uint8_t kUntouched = 0xA5;
+
+uint32_t ceilLog2(uint32_t v) {
+    uint32_t l = 0;
+    while ((1u << l) < v) {
+        ++l;
+    }
+    return std::max(l, kLog2MinImageSize);
+}
+
+struct StreamCase {
+    const char* name;
+    TestJpegForm form;
+    uint32_t width, height;
+};
+
+const StreamCase kStreamCases[] = {
+    {"GreyQuality90", {1, 1, 1, 90, 0}, 100, 60},
+    {"GreyQuality50Restart3", {1, 1, 1, 50, 3}, 130, 70},
+    {"Yuv444Quality90", {3, 1, 1, 90, 0}, 128, 96},
+    {"Yuv444Quality50Restart16", {3, 1, 1, 50, 16}, 200, 100},
+    {"Yuv444Quality90RestartTwoUnitRows", {3, 1, 1, 90, 32}, 256, 64},
+    {"Yuv420Quality90", {3, 2, 2, 90, 0}, 100, 60},
+    {"Yuv420Quality50Restart5", {3, 2, 2, 50, 5}, 144, 120},
+    {"Yuv420Quality90RestartOneBlockRow", {3, 2, 2, 90, 8}, 128, 64},
+    {"Yuv422Quality90Restart7", {3, 2, 1, 90, 7}, 90, 50},
+    {"Yuv444Restart1With511Markers", {3, 1, 1, 90, 1}, 256, 128},
+    {"Yuv444Restart1WithMoreMarkersThanTheIndexHolds", {3, 1, 1, 50, 1}, 256, 256},
+};
+
+std::vector<uint8_t> streamOf(const StreamCase& c) {
+    std::vector<uint8_t> picture = testJpegPicture(c.width, c.height, c.form.components);
+    return encodeTestJpeg(picture.data(), c.width, c.height, c.form);
+}
+
+KernelTestImage untouchedDestination(uint32_t log2Width, uint32_t log2Height) {
+    KernelTestImage image(log2Width, log2Height, kTexFormatRgba8);
+    std::memset(image.data(), kUntouched, image.bytes());
+    return image;
+}
+
+bool pixelUntouched(const KernelTestImage& image, uint32_t x, uint32_t y) {
+    const uint8_t* p = image.rgba(x, y);
+    return p[0] == kUntouched && p[1] == kUntouched && p[2] == kUntouched && p[3] == kUntouched;
+}
+
+bool allUntouched(const KernelTestImage& image) {
+    return std::all_of(image.data(), image.data() + image.bytes(), [](uint8_t b) { return b == kUntouched; });
+}
+
+struct ReferenceDifference {
+    int worst = 0;
+    size_t beyondTwo = 0; // samples more than 2 away
+    size_t samples = 0;
+    bool opaque = true;
+};
+
+// The differences from the reference over rows [0, rows) of the visible frame.
+ReferenceDifference differenceFrom(const KernelTestImage& image, const std::vector<uint8_t>& reference,
+                                   uint32_t width, uint32_t rows) {
+    uint32_t visibleWidth = std::min(width, image.width());
+    ReferenceDifference d;
+    for (uint32_t y = 0; y < rows; ++y) {
+        for (uint32_t x = 0; x < visibleWidth; ++x) {
+            const uint8_t* p = image.rgba(x, y);
+            const uint8_t* r = &reference[(size_t(y) * width + x) * 4];
+            d.opaque = d.opaque && p[3] == 255;
+            for (int c = 0; c < 3; ++c) {
+                int difference = std::abs(int(p[c]) - int(r[c]));
+                d.worst = std::max(d.worst, difference);
+                d.beyondTwo += difference > 2 ? 1 : 0;
+                ++d.samples;
+            }
+        }
+    }
+    return d;
+}
+
+// Samples of grey streams lie within 2 of the reference. In colour, an inverse DCT other than the
+// reference's own rounds about 1 sample in 40 the other way, and the conversion carries one unit of Cb into
+// 1.772 units of blue (Cr: 1.402 of red), so where luma and chroma both round the other way a channel can
+// be 3 away: colour streams keep every channel within 3 and all but 1 in 1000 within 2.
+void expectNearReference(const ReferenceDifference& d, bool colour) {
+    EXPECT_TRUE(d.opaque);
+    EXPECT_GT(d.samples, 0u);
+    EXPECT_LE(d.worst, colour ? 3 : 2);
+    EXPECT_LE(d.beyondTwo * 1000, colour ? d.samples : 0);
+}
+
+class ImageStreamTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(ImageStreamTest, ProbeReportsTheFrameSizeAndWritesNothing) {
+    const StreamCase& c = GetParam();
+    std::vector<uint8_t> stream = streamOf(c);
+    KernelTestImage destination = untouchedDestination(4, 4);
+    ImageStreamTestJob job(stream.data(), uint32_t(stream.size()), &destination.image, true);
+    job.run();
+    EXPECT_EQ(job.width, c.width);
+    EXPECT_EQ(job.height, c.height);
+    EXPECT_TRUE(allUntouched(destination));
+}
+
+TEST_P(ImageStreamTest, DecodesWithinTwoOfTheReferenceAndLeavesTheRestAlone) {
+    const StreamCase& c = GetParam();
+    std::vector<uint8_t> stream = streamOf(c);
+    uint32_t refWidth, refHeight;
+    std::vector<uint8_t> reference = referenceDecodeJpeg(stream, &refWidth, &refHeight);
+    ASSERT_EQ(refWidth, c.width);
+    ASSERT_EQ(reference.size(), size_t(c.width) * c.height * 4);
+    KernelTestImage destination = untouchedDestination(ceilLog2(c.width), ceilLog2(c.height));
+    ImageStreamTestJob job(stream.data(), uint32_t(stream.size()), &destination.image);
+    job.run();
+    expectNearReference(differenceFrom(destination, reference, c.width, c.height), c.form.components == 3);
+    for (uint32_t y = 0; y < destination.height(); ++y) {
+        for (uint32_t x = 0; x < destination.width(); ++x) {
+            if (x >= c.width || y >= c.height) {
+                ASSERT_TRUE(pixelUntouched(destination, x, y)) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST_P(ImageStreamTest, WorkItemsOfAnyRowSplitWriteTheSameImage) {
+    const StreamCase& c = GetParam();
+    std::vector<uint8_t> stream = streamOf(c);
+    KernelTestImage whole = untouchedDestination(ceilLog2(c.width), ceilLog2(c.height));
+    ImageStreamTestJob one(stream.data(), uint32_t(stream.size()), &whole.image);
+    one.run();
+    for (const std::vector<uint32_t>& split : {std::vector<uint32_t>{1}, {2, 1, 3}, {3}}) {
+        KernelTestImage parts = untouchedDestination(ceilLog2(c.width), ceilLog2(c.height));
+        ImageStreamTestJob several(stream.data(), uint32_t(stream.size()), &parts.image);
+        several.run(split);
+        ASSERT_EQ(0, std::memcmp(whole.data(), parts.data(), whole.bytes())) << "split of " << split[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ImageStreamTest, ::testing::ValuesIn(kStreamCases),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+
+TEST(ImageStreamKernel, StreamsCarryStuffedBytesAndTheKernelIdReachesTheDecoder) {
+    std::vector<uint8_t> stream = streamOf(kStreamCases[2]);
+    bool stuffed = false;
+    for (size_t i = 0; i + 1 < stream.size(); ++i) {
+        stuffed = stuffed || (stream[i] == 0xFF && stream[i + 1] == 0x00);
+    }
+    EXPECT_TRUE(stuffed) << "the test picture should make the encoder stuff a zero after 0xFF";
+    EXPECT_EQ(lookupKernel(kKernelDecodeImageStream), &decodeImageStream);
+    EXPECT_EQ(lookupKernel(kKernelDecodeImageStream + 1), &texgenEmptyKernel);
+}
+
+// ---- damaged streams ----
+
+// Offset of the first marker 0xFF m of the headers (before the entropy-coded data).
+size_t findMarker(const std::vector<uint8_t>& stream, uint8_t marker) {
+    size_t at = 2;
+    while (at + 3 < stream.size() && stream[at] == 0xFF) {
+        if (stream[at + 1] == marker) {
+            return at;
+        }
+        if (stream[at + 1] == 0xDA) {
+            break;
+        }
+        at += 2 + (size_t(stream[at + 2]) << 8 | stream[at + 3]);
+    }
+    ADD_FAILURE() << "no marker " << int(marker);
+    return 0;
+}
+
+enum class DamageResult {
+    kRefused,            // probe reports nothing, decoding writes nothing
+    kTablesRefused,      // probe reports the size (it reads only the frame), decoding writes nothing
+    kTopRowsMatch,       // the first 16 rows match the undamaged reference, the last row is untouched
+    kVisiblePartMatches, // decodes within 2 of the reference where the destination holds the frame
+    kLaterIntervalsMatch // the last 16 rows of the frame match the reference
+};
+
+struct DamageCase {
+    const char* name;
+    StreamCase base;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    DamageResult result;
+    uint32_t log2Width = 0, log2Height = 0; // destination; 0 to fit the frame
+};
+
+const StreamCase kGrey{"grey", {1, 1, 1, 90, 0}, 64, 48};
+const StreamCase kColour{"colour", {3, 2, 2, 90, 0}, 96, 64};
+const StreamCase kLarge{"large", {3, 2, 2, 50, 4}, 256, 256};
+
+const DamageCase kDamageCases[] = {
+    {"HuffmanCountsThatLeaveTheCodeSpace", kGrey,
+     [](std::vector<uint8_t>& s) {
+         uint8_t* counts = &s[findMarker(s, 0xC4) + 5];
+         uint32_t total = 0;
+         for (int l = 0; l < 16; ++l) {
+             total += counts[l];
+             counts[l] = 0;
+         }
+         counts[0] = 2;                  // both codes of length 1 ...
+         counts[1] = uint8_t(total - 2); // ... and more codes after them
+     },
+     DamageResult::kTablesRefused},
+    {"HuffmanTableClass2", kGrey, [](std::vector<uint8_t>& s) { s[findMarker(s, 0xC4) + 4] |= 0x20; },
+     DamageResult::kTablesRefused},
+    {"HuffmanTableId2", kGrey, [](std::vector<uint8_t>& s) { s[findMarker(s, 0xC4) + 4] |= 0x02; },
+     DamageResult::kTablesRefused},
+    {"QuantisationTableId4", kColour, [](std::vector<uint8_t>& s) { s[findMarker(s, 0xDB) + 4] = 0x04; },
+     DamageResult::kTablesRefused},
+    {"SamplingFactor3", kColour, [](std::vector<uint8_t>& s) { s[findMarker(s, 0xC0) + 11] = 0x32; },
+     DamageResult::kRefused},
+    {"SamplingFactor0", kColour, [](std::vector<uint8_t>& s) { s[findMarker(s, 0xC0) + 14] = 0x01; },
+     DamageResult::kRefused},
+    {"TwelveBitSamples", kGrey, [](std::vector<uint8_t>& s) { s[findMarker(s, 0xC0) + 4] = 12; },
+     DamageResult::kRefused},
+    {"ProgressiveFrame", kColour, [](std::vector<uint8_t>& s) { s[findMarker(s, 0xC0) + 1] = 0xC2; },
+     DamageResult::kRefused},
+    {"ArithmeticFrame", kGrey, [](std::vector<uint8_t>& s) { s[findMarker(s, 0xC0) + 1] = 0xC9; },
+     DamageResult::kRefused},
+    {"ScanSelectsUndefinedTables", kGrey, [](std::vector<uint8_t>& s) { s[findMarker(s, 0xDA) + 6] = 0x11; },
+     DamageResult::kTablesRefused},
+    {"ScanNamesAComponentTheFrameLacks", kGrey,
+     [](std::vector<uint8_t>& s) { s[findMarker(s, 0xDA) + 5] = 9; }, DamageResult::kTablesRefused},
+    {"NoStartOfImage", kGrey, [](std::vector<uint8_t>& s) { s[1] = 0xD9; }, DamageResult::kRefused},
+    {"OneByte", kGrey, [](std::vector<uint8_t>& s) { s.resize(1); }, DamageResult::kRefused},
+    {"EmptyStream", kGrey, [](std::vector<uint8_t>& s) { s.clear(); }, DamageResult::kRefused},
+    {"CutInsideTheFrameHeader", kColour, [](std::vector<uint8_t>& s) { s.resize(findMarker(s, 0xC0) + 9); },
+     DamageResult::kRefused},
+    {"CutInsideTheScanHeader", kColour, [](std::vector<uint8_t>& s) { s.resize(findMarker(s, 0xDA) + 6); },
+     DamageResult::kTablesRefused},
+    {"CutInTheEntropyCodedData", kColour, [](std::vector<uint8_t>& s) { s.resize(s.size() * 6 / 10); },
+     DamageResult::kTopRowsMatch},
+    {"CutInTheEntropyCodedDataWithRestarts", kLarge, [](std::vector<uint8_t>& s) { s.resize(s.size() / 2); },
+     DamageResult::kTopRowsMatch},
+    {"BrokenCodeInsideARestartInterval", kLarge,
+     [](std::vector<uint8_t>& s) {
+         size_t at = findMarker(s, 0xDA);
+         while (!(s[at] == 0xFF && s[at + 1] == 0xD0)) {
+             ++at;
+         }
+         std::fill(s.begin() + long(at) + 2, s.begin() + long(at) + 40, uint8_t(0xFE)); // codes of all ones
+     },
+     DamageResult::kLaterIntervalsMatch},
+    {"FrameLargerThanTheDestination", kLarge, [](std::vector<uint8_t>&) {}, DamageResult::kVisiblePartMatches,
+     6, 5},
+    {"FrameWiderThanTheDestination", kColour, [](std::vector<uint8_t>&) {}, DamageResult::kVisiblePartMatches,
+     4, 6},
+};
+
+class ImageStreamDamageTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(ImageStreamDamageTest, GivesTheSoundResultAndStaysInsideTheDestination) {
+    const DamageCase& c = GetParam();
+    const std::vector<uint8_t> clean = streamOf(c.base);
+    uint32_t refWidth, refHeight;
+    const std::vector<uint8_t> reference = referenceDecodeJpeg(clean, &refWidth, &refHeight);
+    ASSERT_FALSE(reference.empty());
+    std::vector<uint8_t> stream = clean;
+    c.damage(stream);
+    // A copy of exactly the damaged size, so that reading past it is a sanitizer fault.
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[std::max<size_t>(stream.size(), 1)]);
+    std::memcpy(bytes.get(), stream.data(), stream.size());
+
+    KernelTestImage probeTarget = untouchedDestination(4, 4);
+    ImageStreamTestJob probe(bytes.get(), uint32_t(stream.size()), &probeTarget.image, true);
+    probe.run();
+    bool probed = probe.width != 0 || probe.height != 0;
+    EXPECT_EQ(probed, c.result != DamageResult::kRefused);
+    if (probed) {
+        EXPECT_EQ(probe.width, c.base.width);
+        EXPECT_EQ(probe.height, c.base.height);
+    }
+
+    uint32_t log2Width = c.log2Width != 0 ? c.log2Width : ceilLog2(c.base.width);
+    uint32_t log2Height = c.log2Height != 0 ? c.log2Height : ceilLog2(c.base.height);
+    KernelTestImage destination = untouchedDestination(log2Width, log2Height);
+    ImageStreamTestJob job(bytes.get(), uint32_t(stream.size()), &destination.image);
+    job.run({2});
+    KernelTestImage whole = untouchedDestination(log2Width, log2Height);
+    ImageStreamTestJob one(bytes.get(), uint32_t(stream.size()), &whole.image);
+    one.run();
+    EXPECT_EQ(0, std::memcmp(whole.data(), destination.data(), whole.bytes()))
+        << "one call and work items differ";
+    switch (c.result) {
+    case DamageResult::kRefused:
+    case DamageResult::kTablesRefused:
+        EXPECT_TRUE(allUntouched(destination));
+        break;
+    case DamageResult::kTopRowsMatch:
+        expectNearReference(differenceFrom(destination, reference, c.base.width, 16),
+                            c.base.form.components == 3);
+        EXPECT_TRUE(pixelUntouched(destination, 0, c.base.height - 1));
+        break;
+    case DamageResult::kLaterIntervalsMatch: {
+        KernelTestImage bottom(8, 4, kTexFormatRgba8);
+        for (uint32_t y = 0; y < 16; ++y) {
+            for (uint32_t x = 0; x < c.base.width; ++x) {
+                std::memcpy(bottom.rgba(x, y), destination.rgba(x, c.base.height - 16 + y), 4);
+            }
+        }
+        std::vector<uint8_t> bottomReference(reference.end() - ptrdiff_t(c.base.width) * 16 * 4,
+                                             reference.end());
+        expectNearReference(differenceFrom(bottom, bottomReference, c.base.width, 16), true);
+        break;
+    }
+    case DamageResult::kVisiblePartMatches: {
+        uint32_t rows = std::min(c.base.height, destination.height());
+        expectNearReference(differenceFrom(destination, reference, c.base.width, rows),
+                            c.base.form.components == 3);
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, ImageStreamDamageTest, ::testing::ValuesIn(kDamageCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+// ---- work items on threads ----
+
+struct StreamThreadShare {
+    TexgenKernelJob* job;
+    uint32_t first;
+    uint32_t stride;
+};
+
+uint32_t streamThreadRun(void* userData) {
+    auto* share = static_cast<StreamThreadShare*>(userData);
+    TexgenKernelCall call;
+    call.job = share->job;
+    call.phase = kPhaseRange;
+    call.endBlockColumn = tiledBlockColumns(share->job->images[0]->log2Width);
+    const uint32_t rows = tiledBlockRows(share->job->images[0]->log2Height);
+    for (uint32_t row = share->first; row < rows; row += share->stride) {
+        call.firstBlockRow = row;
+        call.endBlockRow = row + 1;
+        share->job->kernel(&call);
+    }
+    return 0;
+}
+
+TEST(KernelThreadsTest, JpegRestartItemsOnFourThreadsWriteWhatOneCallWrites) {
+    for (const StreamCase& c : {kStreamCases[6], kStreamCases[9]}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> stream = streamOf(c);
+        KernelTestImage alone = untouchedDestination(ceilLog2(c.width), ceilLog2(c.height));
+        ImageStreamTestJob one(stream.data(), uint32_t(stream.size()), &alone.image);
+        one.run();
+        KernelTestImage threaded = untouchedDestination(ceilLog2(c.width), ceilLog2(c.height));
+        ImageStreamTestJob items(stream.data(), uint32_t(stream.size()), &threaded.image);
+        TexgenKernelCall setup;
+        setup.job = &items.job.job;
+        setup.phase = kPhaseSetup;
+        items.job.job.kernel(&setup);
+        items.job.job.splitMode = kSplitBlockRows;
+        constexpr uint32_t kWorkers = 4;
+        Thread threads[kWorkers];
+        StreamThreadShare shares[kWorkers];
+        for (uint32_t i = 0; i < kWorkers; ++i) {
+            shares[i] = {&items.job.job, i, kWorkers};
+            threads[i].run(streamThreadRun, &shares[i], 0, -1);
+        }
+        for (Thread& thread : threads) {
+            thread.waitForExit(false);
+        }
+        EXPECT_EQ(std::memcmp(threaded.data(), alone.data(), alone.bytes()), 0);
+    }
+}
+
+} // namespace
+} // namespace vireo
