@@ -293,6 +293,9 @@ TEST_P(LimitPlaneRowTable, APointBehindItsPlaneGetsTheRowTheTestComputes) {
     EXPECT_EQ(d->body1, lowLevelBodyOf(b));
     EXPECT_NEAR(d->biasVelocity, forward ? value : -value, 1e-5);
     EXPECT_NEAR(d->targetVelocity, forward ? bounce : -bounce, 1e-5);
+    if (c.restitution == 0.0f) {
+        EXPECT_EQ(d->targetVelocity, 0.0f) << "no bounce without restitution, however fast the approach";
+    }
     EXPECT_FLOAT_EQ(d->minImpulse, forward ? 0.0f : -50.0f);
     EXPECT_FLOAT_EQ(d->maxImpulse, forward ? 50.0f : 0.0f);
     EXPECT_EQ(d->wantsFeedback, 1) << "a breakable joint's row reports its impulse";
