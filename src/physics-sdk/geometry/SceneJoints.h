@@ -39,6 +39,10 @@ public:
     // Lets the pairs of the two actors be filtered again (nothing without an interaction object).
     void refilterPairs() {}
     uint32_t getGroupingFlag() const { return groupingFlag; }
+    // The step's calls: the per-step preparation of the joint's rows, and the breaking test after the solve
+    // (nothing in this least form).
+    void prepareStep(float) {}
+    void checkBreak() {}
 
     uint32_t state = 0;
     RigidBodyCore* bodies[2];
