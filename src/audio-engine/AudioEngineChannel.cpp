@@ -1109,7 +1109,18 @@ void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
         std::memcpy(coneOrientation, values.coneAxis, sizeof coneOrientation);
         flags |= kChannelFlag3dChanged;
     }
-    (void)setPlacement(values.position, values.velocity);
+    // setPlacement's work for a record known to have a 3D voice.
+    if (audioAreFinite(values.position, 3) && audioAreFinite(values.velocity, 3)) {
+        if (std::memcmp(values.position, position3d, sizeof position3d) != 0) {
+            std::memcpy(position3d, values.position, sizeof position3d);
+            flags |= kChannelFlag3dChanged;
+        }
+        if (std::memcmp(values.velocity, velocity3d, sizeof velocity3d) != 0) {
+            std::memcpy(velocity3d, values.velocity, sizeof velocity3d);
+            flags |= kChannelFlag3dChanged;
+        }
+        (void)forEachVoice([](RealChannel* voice, int32_t) { return voice->refreshPlacement(); });
+    }
     const float share = values.positionalShare;
     if (values.sendPositionalShare && audioIsFinite(share) && share >= 0.0f && share <= 1.0f) {
         positionalShare = share;
@@ -1177,14 +1188,13 @@ AudioEngineResult AudioEngineChannel::compute3d() {
                 }
             }
             if (dopplerScale > 0.0f && listeners == 1) {
-                float v[3], length = 0.0f, dot = 0.0f;
+                // The radial speed along r, whose length is dist.
+                float dot = 0.0f;
                 for (int32_t k = 0; k < 3; ++k) {
-                    v[k] = headRelative ? velocity3d[k] : velocity3d[k] - listener.velocity[k];
-                    length += r[k] * r[k];
-                    dot += r[k] * v[k];
+                    const float v = headRelative ? velocity3d[k] : velocity3d[k] - listener.velocity[k];
+                    dot += r[k] * v;
                 }
-                length = std::sqrt(length);
-                float radial = length > 0.0f ? dot / length : 0.0f;
+                float radial = dist > 0.0f ? dot / dist : 0.0f;
                 float speed = system->distanceUnit * kSpeedOfSound;
                 doppler = (speed - radial * dopplerScale) / speed;
             }
