@@ -131,6 +131,13 @@ AudioEngineResult AudioEngineChannel::validateHandle(AudioEngineChannelHandle ha
     AudioEngineSystem* system = nullptr;
     if (AudioEngineSystem::findByIndex(int32_t(channelHandleSystemIndex(handle)), &system) != kAudioResultOk)
         return kAudioResultInvalidHandle;
+    return validateHandleOfSystem(system, handle, out);
+}
+
+AudioEngineResult AudioEngineChannel::validateHandleOfSystem(AudioEngineSystem* system,
+                                                             AudioEngineChannelHandle handle,
+                                                             AudioEngineChannel** out) {
+    *out = nullptr;
     if (!system->channels)
         return kAudioResultNotInitialized;
     int32_t index = int32_t(channelHandleIndex(handle));
@@ -1575,13 +1582,34 @@ private:
     AudioCriticalSection* held = nullptr;
 };
 
+// The system of the batch's last entry: consecutive entries of one system look it up once.
+struct BatchSystem {
+    uint32_t index = ~0u;
+    AudioEngineSystem* system = nullptr;
+};
+
+// The entry's record through validateHandle's checks, the system found once for a run of entries.
+AudioEngineResult validateBatchHandle(AudioEngineChannelHandle handle, BatchSystem& found,
+                                      AudioEngineChannel** out) {
+    const uint32_t index = channelHandleSystemIndex(handle);
+    if (index != found.index) {
+        found.index = index;
+        AudioEngineSystem::findByIndex(int32_t(index), &found.system);
+    }
+    if (!found.system) {
+        *out = nullptr;
+        return kAudioResultInvalidHandle;
+    }
+    return AudioEngineChannel::validateHandleOfSystem(found.system, handle, out);
+}
+
 // One batch entry's checks (the handle, a voice, the pause and the play state, asked under the hold's
 // lock): the record to take the entry's values, or null.
-AudioEngineChannel* checkBatchEntry(AudioChannel3dValues& entry, BatchDspHold& hold) {
+AudioEngineChannel* checkBatchEntry(AudioChannel3dValues& entry, BatchSystem& system, BatchDspHold& hold) {
     entry.playing = false;
     entry.applied = false;
     AudioEngineChannel* channel = nullptr;
-    entry.result = AudioEngineChannel::validateHandle(entry.handle, &channel);
+    entry.result = validateBatchHandle(entry.handle, system, &channel);
     if (entry.result != kAudioResultOk)
         return nullptr;
     if (!channel->voices[0]) {
@@ -1610,9 +1638,10 @@ AudioEngineResult AudioEngineChannel::apply3dBatch(AudioChannel3dValues* values,
         const int32_t chunk = std::min(kBatchChunk, count - first);
         // The handles and the play states, the mixer's lock held once for the chunk.
         {
+            BatchSystem system;
             BatchDspHold hold;
             for (int32_t i = 0; i < chunk; ++i)
-                targets[i] = checkBatchEntry(values[first + i], hold);
+                targets[i] = checkBatchEntry(values[first + i], system, hold);
         }
         // The values, each with the locks its setters take.
         for (int32_t i = 0; i < chunk; ++i) {
