@@ -279,6 +279,7 @@ void AudioSourceComponent::applyDistanceLowPass(Entity* entity, float normalised
 void AudioSourceHandOff::begin() {
     values.clear();
     owners.clear();
+    frames = nullptr;
     const TimeManager* time = getTimeManager();
     inverseDelta = time != nullptr ? time->getInverseDeltaTime() : 0.0f;
     AudioManager* manager = getAudioManager();
