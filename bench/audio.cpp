@@ -1,14 +1,14 @@
 // The audio components' per-frame work for 256 playing 3D sources around a listener (the mixer excluded):
 // each frame the listener's hand-off and the manager's update of every source (position, velocity, the
-// cone's axis from the entity's rotation, the curves' values for the listener's distance, handed to the
-// engine's channels in one batch), then every channel's 3D values as the engine's update computes them:
-// the distance attenuation through the rolloff callback, the cone's gain and the Doppler factor. Against a
-// hand-written loop over plain arrays that does the same work in the same run: the velocity, the cone axis
-// (the rotation applied to the forward axis), the curves' values (single keys, read as they are), the
-// logarithmic attenuation with the rolloff scale, the cone's gain from the cosine between the axis and the
-// listener's direction (an angle only between the inner and outer cones), the Doppler factor, all written
-// to one record per source. Counters: "engine_ns" and "reference_ns" per source and frame, "ratio" =
-// engine / reference.
+// cone's axis from the entity's rotation, the curves' values for the listener's distance, read from the
+// sources' packed frame state and handed to the engine's channels in one batch), then every channel's 3D
+// values as the engine's update computes them: the distance attenuation through the rolloff callback, the
+// cone's gain and the Doppler factor. Against a hand-written loop over plain arrays that does the same work
+// in the same run: the velocity, the cone axis (the rotation applied to the forward axis), the curves' values
+// (single keys, read as they are), the logarithmic attenuation with the rolloff scale, the cone's gain from
+// the cosine between the axis and the listener's direction (an angle only between the inner and outer cones),
+// the Doppler factor, all written to one record per source. Counters: "engine_ns" and "reference_ns" per
+// source and frame, "ratio" = engine / reference.
 #include "audio-engine/AudioEngineChannel.h"
 #include "audio-engine/AudioEngineChannelGroup.h"
 #include "audio-engine/AudioEngineSystem.h"
@@ -82,7 +82,11 @@ public:
                 }();
                 (void)recorded;
             },
-            nullptr);
+            // The transforms' change notices reach the sources' frame state, as in the program.
+            [] {
+                registerAudioSourceMessageHandler();
+                registerAudioListenerMessageHandler();
+            });
         time = static_cast<TimeManager*>(
             produceObject(TimeManager::kClassId, 0, kMemLabelObject, kCreateRegistered));
         setManagerInTable(kManagerSlotTime, time);

@@ -131,6 +131,13 @@ AudioEngineResult AudioEngineChannel::validateHandle(AudioEngineChannelHandle ha
     AudioEngineSystem* system = nullptr;
     if (AudioEngineSystem::findByIndex(int32_t(channelHandleSystemIndex(handle)), &system) != kAudioResultOk)
         return kAudioResultInvalidHandle;
+    return validateHandleOfSystem(system, handle, out);
+}
+
+AudioEngineResult AudioEngineChannel::validateHandleOfSystem(AudioEngineSystem* system,
+                                                             AudioEngineChannelHandle handle,
+                                                             AudioEngineChannel** out) {
+    *out = nullptr;
     if (!system->channels)
         return kAudioResultNotInitialized;
     int32_t index = int32_t(channelHandleIndex(handle));
@@ -1109,7 +1116,18 @@ void AudioEngineChannel::apply3dValues(const AudioChannel3dValues& values) {
         std::memcpy(coneOrientation, values.coneAxis, sizeof coneOrientation);
         flags |= kChannelFlag3dChanged;
     }
-    (void)setPlacement(values.position, values.velocity);
+    // setPlacement's work for a record known to have a 3D voice.
+    if (audioAreFinite(values.position, 3) && audioAreFinite(values.velocity, 3)) {
+        if (std::memcmp(values.position, position3d, sizeof position3d) != 0) {
+            std::memcpy(position3d, values.position, sizeof position3d);
+            flags |= kChannelFlag3dChanged;
+        }
+        if (std::memcmp(values.velocity, velocity3d, sizeof velocity3d) != 0) {
+            std::memcpy(velocity3d, values.velocity, sizeof velocity3d);
+            flags |= kChannelFlag3dChanged;
+        }
+        (void)forEachVoice([](RealChannel* voice, int32_t) { return voice->refreshPlacement(); });
+    }
     const float share = values.positionalShare;
     if (values.sendPositionalShare && audioIsFinite(share) && share >= 0.0f && share <= 1.0f) {
         positionalShare = share;
@@ -1177,14 +1195,13 @@ AudioEngineResult AudioEngineChannel::compute3d() {
                 }
             }
             if (dopplerScale > 0.0f && listeners == 1) {
-                float v[3], length = 0.0f, dot = 0.0f;
+                // The radial speed along r, whose length is dist.
+                float dot = 0.0f;
                 for (int32_t k = 0; k < 3; ++k) {
-                    v[k] = headRelative ? velocity3d[k] : velocity3d[k] - listener.velocity[k];
-                    length += r[k] * r[k];
-                    dot += r[k] * v[k];
+                    const float v = headRelative ? velocity3d[k] : velocity3d[k] - listener.velocity[k];
+                    dot += r[k] * v;
                 }
-                length = std::sqrt(length);
-                float radial = length > 0.0f ? dot / length : 0.0f;
+                float radial = dist > 0.0f ? dot / dist : 0.0f;
                 float speed = system->distanceUnit * kSpeedOfSound;
                 doppler = (speed - radial * dopplerScale) / speed;
             }
@@ -1565,13 +1582,34 @@ private:
     AudioCriticalSection* held = nullptr;
 };
 
+// The system of the batch's last entry: consecutive entries of one system look it up once.
+struct BatchSystem {
+    uint32_t index = ~0u;
+    AudioEngineSystem* system = nullptr;
+};
+
+// The entry's record through validateHandle's checks, the system found once for a run of entries.
+AudioEngineResult validateBatchHandle(AudioEngineChannelHandle handle, BatchSystem& found,
+                                      AudioEngineChannel** out) {
+    const uint32_t index = channelHandleSystemIndex(handle);
+    if (index != found.index) {
+        found.index = index;
+        AudioEngineSystem::findByIndex(int32_t(index), &found.system);
+    }
+    if (!found.system) {
+        *out = nullptr;
+        return kAudioResultInvalidHandle;
+    }
+    return AudioEngineChannel::validateHandleOfSystem(found.system, handle, out);
+}
+
 // One batch entry's checks (the handle, a voice, the pause and the play state, asked under the hold's
 // lock): the record to take the entry's values, or null.
-AudioEngineChannel* checkBatchEntry(AudioChannel3dValues& entry, BatchDspHold& hold) {
+AudioEngineChannel* checkBatchEntry(AudioChannel3dValues& entry, BatchSystem& system, BatchDspHold& hold) {
     entry.playing = false;
     entry.applied = false;
     AudioEngineChannel* channel = nullptr;
-    entry.result = AudioEngineChannel::validateHandle(entry.handle, &channel);
+    entry.result = validateBatchHandle(entry.handle, system, &channel);
     if (entry.result != kAudioResultOk)
         return nullptr;
     if (!channel->voices[0]) {
@@ -1600,9 +1638,10 @@ AudioEngineResult AudioEngineChannel::apply3dBatch(AudioChannel3dValues* values,
         const int32_t chunk = std::min(kBatchChunk, count - first);
         // The handles and the play states, the mixer's lock held once for the chunk.
         {
+            BatchSystem system;
             BatchDspHold hold;
             for (int32_t i = 0; i < chunk; ++i)
-                targets[i] = checkBatchEntry(values[first + i], hold);
+                targets[i] = checkBatchEntry(values[first + i], system, hold);
         }
         // The values, each with the locks its setters take.
         for (int32_t i = 0; i < chunk; ++i) {

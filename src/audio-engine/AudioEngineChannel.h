@@ -110,6 +110,10 @@ public:
     // 37 null out; 36 unknown system, index out of range or ended play; 79 no channel table; 11 a record a
     // later play reused.
     static AudioEngineResult validateHandle(AudioEngineChannelHandle handle, AudioEngineChannel** out);
+    // The checks after the handle's system was found (out not null).
+    static AudioEngineResult validateHandleOfSystem(AudioEngineSystem* system,
+                                                    AudioEngineChannelHandle handle,
+                                                    AudioEngineChannel** out);
 
     // ---- entry points ----
     static AudioEngineResult stop(AudioEngineChannelHandle handle);

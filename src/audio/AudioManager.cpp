@@ -153,6 +153,7 @@ AudioManager::~AudioManager() {
         AudioEngineSystem::release(system);
         system = nullptr;
     }
+    sourceFrames.clear();
     detachAllAudioLinks(playingSources);
     detachAllAudioLinks(pausedSources);
     detachAllAudioLinks(listeners);
@@ -439,7 +440,7 @@ void AudioManager::setPaused(bool value) {
         forEachAudioLink<AudioSourceComponent>(playingSources, [this](AudioSourceComponent* source) {
             if (source->isPlaying()) {
                 source->pause();
-                source->playLink.linkInto(pausedSources);
+                linkSourceInto(source, pausedSources);
             }
             source->pauseAdditional();
         });
@@ -479,11 +480,7 @@ void AudioManager::fixedUpdate() {
 
 void AudioManager::updateSources(int32_t mode) {
     sourceHandOff.begin();
-    forEachAudioLink<AudioSourceComponent>(playingSources, [&](AudioSourceComponent* source) {
-        if (source->decideUpdateMode() == mode) {
-            source->collectHandOff(sourceHandOff);
-        }
-    });
+    sourceFrames.collect(sourceHandOff, mode);
     sourceHandOff.apply();
 }
 
@@ -501,7 +498,7 @@ void AudioManager::startScheduledSources() {
         }
         const bool holdPaused = source->ownPause || (paused && !source->playsDuringPause);
         AudioEngineChannel::setPaused(source->channel, holdPaused);
-        source->playLink.linkInto(holdPaused ? pausedSources : playingSources);
+        linkSourceInto(source, holdPaused ? pausedSources : playingSources);
     });
     detachAllAudioLinks(scheduledSources);
 }
@@ -509,12 +506,22 @@ void AudioManager::startScheduledSources() {
 // ---- live components ----
 
 void AudioManager::addSource(AudioSourceComponent* source, bool sourcePaused) {
-    source->playLink.linkInto(sourcePaused ? pausedSources : playingSources);
+    linkSourceInto(source, sourcePaused ? pausedSources : playingSources);
 }
 
 void AudioManager::removeSource(AudioSourceComponent* source) {
     source->scheduleLink.unlinkFromList();
     source->playLink.unlinkFromList();
+    sourceFrames.remove(*source);
+}
+
+void AudioManager::linkSourceInto(AudioSourceComponent* source, ListNode& list) {
+    source->playLink.linkInto(list);
+    if (&list == &playingSources) {
+        sourceFrames.place(*source);
+    } else {
+        sourceFrames.remove(*source);
+    }
 }
 
 void AudioManager::scheduleSource(AudioSourceComponent* source, double time) {

@@ -11,6 +11,7 @@
 
 #include "audio-engine/AudioEngineTypes.h"
 #include "audio/AudioLinks.h"
+#include "audio/AudioSourceFrameTable.h"
 #include "audio/AudioSourceHandOff.h"
 #include "core/containers/String.h"
 #include "core/containers/StringVector.h"
@@ -179,7 +180,8 @@ public:
     uint64_t pausedSampleTotal = 0;
     uint64_t pauseClock = 0;
     bool disableAudio = false;
-    // The sources' packed 3D hand-off, reused by every update.
+    // The playing sources' frame state, and the packed 3D hand-off reused by every update.
+    AudioSourceFrameTable sourceFrames{kMemLabelAudioComponents};
     AudioSourceHandOff sourceHandOff{kMemLabelAudioComponents};
 
 private:
@@ -188,6 +190,8 @@ private:
 
     bool createChannelGroups();
     void recordFailure(AudioEngineResult result);
+    // Links the source into the list; a source in the playing list has a frame slot, others none.
+    void linkSourceInto(AudioSourceComponent* source, ListNode& list);
 };
 
 // The recording permission: recording needs bit 2 of the loaded mask of the content load state, which lives

@@ -8,6 +8,7 @@
 #include "audio/AudioListenerComponent.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioSourceComponent.h"
+#include "audio/AudioSourceFrameTable.h"
 #include "audio/AudioSourceHandOff.h"
 #include "audio/AudioSpatial.h"
 #include "core/memory/MemoryManager.h"
@@ -24,11 +25,7 @@
 
 namespace vireo {
 
-namespace {
-
-// The curve at the normalised distance, the time kept inside the curve's keys; a single key is read as it
-// is.
-float sourceCurveAt(KeyframeCurve& curve, float normalised) {
+float audioSourceCurveAt(KeyframeCurve& curve, float normalised) {
     if (curve.keyCount() == 1) {
         return curve.key(0).value;
     }
@@ -37,7 +34,9 @@ float sourceCurveAt(KeyframeCurve& curve, float normalised) {
     return curve.evaluate(std::clamp(normalised, range.x, range.y));
 }
 
-} // namespace
+Vector3 audioSourceConeAxis(const Quaternion& rotation) {
+    return audioNormalizeSafe(audioRotate(rotation, kConeFallbackDirection), kConeFallbackDirection);
+}
 
 int32_t AudioSourceComponent::decideUpdateMode() {
     if (updateMode == kAudioUpdateModeUndecided) {
@@ -87,16 +86,6 @@ bool AudioSourceComponent::updateChannel3D(AudioEngineChannelHandle handle, Addi
     return true;
 }
 
-namespace {
-
-// The cone's axis: the entity's forward direction (its rotation applied to the fallback direction), which
-// a rotation always gives at unit length; the fallback covers a degenerate rotation.
-Vector3 sourceConeAxis(const Quaternion& rotation) {
-    return audioNormalizeSafe(audioRotate(rotation, kConeFallbackDirection), kConeFallbackDirection);
-}
-
-} // namespace
-
 void AudioSourceComponent::readHandOffValues(const AudioSourceHandOff& handOff, AudioChannel3dValues& values,
                                              AudioSourceHandOffOwner& owner) {
     Entity* entity = owner.entity;
@@ -110,8 +99,8 @@ void AudioSourceComponent::readHandOffValues(const AudioSourceHandOff& handOff, 
     transform->getWorldPositionAndRotation(position, rotation);
     // Bodies moved by physics are updated in the fixed step, where the clock is the fixed one; the
     // difference over that step is the body's velocity. Every channel of the source gets the same.
-    const Vector3 velocity = (position - lastPosition) * handOff.inverseDelta;
-    const Vector3 cone = sourceConeAxis(rotation);
+    const Vector3 velocity = (position - handedOffPosition()) * handOff.inverseDelta;
+    const Vector3 cone = audioSourceConeAxis(rotation);
     std::memcpy(values.position, &position.x, sizeof values.position);
     std::memcpy(values.velocity, &velocity.x, sizeof values.velocity);
     std::memcpy(values.coneAxis, &cone.x, sizeof values.coneAxis);
@@ -121,11 +110,11 @@ void AudioSourceComponent::readHandOffValues(const AudioSourceHandOff& handOff, 
     const float distance = lengthVector3(position - handOff.listenerPosition);
     const float normalised = distance / farDistance;
     values.sendPositionalShare = true;
-    values.positionalShare = sourceCurveAt(positionalLevelCurve, normalised);
+    values.positionalShare = audioSourceCurveAt(positionalLevelCurve, normalised);
     if (getClip() != nullptr) {
         values.sendSpreadAngle = true;
         values.spreadAngle =
-            static_cast<float>(sourceCurveAt(speakerSpreadCurve, normalised) * kSourceSpreadScale);
+            static_cast<float>(audioSourceCurveAt(speakerSpreadCurve, normalised) * kSourceSpreadScale);
     }
     owner.hasDistance = true;
     owner.normalisedDistance = normalised;
@@ -174,6 +163,52 @@ void AudioSourceComponent::collectHandOff(AudioSourceHandOff& handOff) {
     }
 }
 
+void AudioSourceComponent::refreshFrameSlot() {
+    if (frameTable != nullptr) {
+        frameTable->writeSettings(*this);
+    }
+}
+
+void AudioSourceComponent::onTransformChanged() {
+    if (frameTable != nullptr) {
+        frameTable->writePlacement(*this);
+    }
+}
+
+Vector3 AudioSourceComponent::handedOffPosition() const {
+    return frameTable != nullptr ? (*frameTable)[static_cast<size_t>(frameSlot)].lastPosition : lastPosition;
+}
+
+void AudioSourceComponent::setHandedOffPosition(const Vector3& position) {
+    if (frameTable != nullptr) {
+        (*frameTable)[static_cast<size_t>(frameSlot)].lastPosition = position;
+    } else {
+        lastPosition = position;
+    }
+}
+
+void AudioSourceComponent::appendOneShotEntries(AudioSourceHandOff& handOff, size_t at) {
+    const AudioChannel3dValues values = handOff.values[at];
+    const AudioSourceHandOffOwner owner = handOff.owners[at];
+    const size_t count = additionalPlaybacks.size() + (channel != 0 ? 1 : 0);
+    handOff.values.resizeUninitialized(at + count, true);
+    handOff.owners.resizeUninitialized(at + count, true);
+    for (size_t k = 0; k < additionalPlaybacks.size(); ++k) {
+        AudioChannel3dValues& shot = handOff.values[at + k];
+        shot = values;
+        shot.handle = additionalPlaybacks[k]->channel;
+        shot.skipPaused = false;
+        shot.skipStopped = true;
+        handOff.owners[at + k] = owner;
+        handOff.owners[at + k].record = additionalPlaybacks[k];
+    }
+    if (channel != 0) {
+        handOff.values[at + count - 1] = values;
+        handOff.values[at + count - 1].handle = channel;
+        handOff.owners[at + count - 1] = owner;
+    }
+}
+
 void AudioSourceComponent::finishHandOff(AudioSourceHandOff& handOff, size_t first, size_t end) {
     bool updated = false;
     for (size_t i = first; i < end; ++i) {
@@ -198,6 +233,7 @@ void AudioSourceComponent::finishHandOff(AudioSourceHandOff& handOff, size_t fir
             startClockSet = false;
             endClockSet = false;
             channel = 0;
+            refreshFrameSlot();
             continue;
         }
         updated = updated || handedOff;
@@ -212,20 +248,29 @@ void AudioSourceComponent::finishChannelsHandedOff(const AudioChannel3dValues& v
     if (!values.sendValues) {
         return;
     }
-    if (owner.hasDistance && owner.entity != nullptr) {
-        applyDistanceLowPass(owner.entity, owner.normalisedDistance);
+    setHandedOffPosition(Vector3{values.position[0], values.position[1], values.position[2]});
+    if (owner.hasDistance) {
+        applyDistanceLowPass(owner.entity != nullptr ? owner.entity : getEntity(), owner.normalisedDistance);
     }
-    lastPosition = Vector3{values.position[0], values.position[1], values.position[2]};
 }
 
 void AudioSourceComponent::applyDistanceLowPass(Entity* entity, float normalised) {
+    AudioSourceFrameSlot* slot =
+        frameTable != nullptr ? &(*frameTable)[static_cast<size_t>(frameSlot)] : nullptr;
+    if (entity == nullptr || (slot != nullptr && (slot->flags & kSourceSlotMayHaveLowPass) == 0)) {
+        return;
+    }
     Component* found = entity->findComponentDerivedFrom(LowPassFilterComponent::kClassId);
     if (found == nullptr) {
+        // None to follow the distance until a component is added to the entity.
+        if (slot != nullptr) {
+            slot->flags &= static_cast<uint8_t>(~kSourceSlotMayHaveLowPass);
+        }
         return;
     }
     auto* lowPass = static_cast<LowPassFilterComponent*>(found);
     if (lowPass->cutoffCurve.keyCount() > 1) {
-        const float x = sourceCurveAt(lowPass->cutoffCurve, normalised);
+        const float x = audioSourceCurveAt(lowPass->cutoffCurve, normalised);
         lowPass->cutoffFrequency = kLowPassCutoffTop - x * kLowPassCutoffSpan;
         lowPass->applyParameters();
     }
@@ -234,6 +279,7 @@ void AudioSourceComponent::applyDistanceLowPass(Entity* entity, float normalised
 void AudioSourceHandOff::begin() {
     values.clear();
     owners.clear();
+    frames = nullptr;
     const TimeManager* time = getTimeManager();
     inverseDelta = time != nullptr ? time->getInverseDeltaTime() : 0.0f;
     AudioManager* manager = getAudioManager();
@@ -251,20 +297,47 @@ void AudioSourceHandOff::apply() {
         while (end < values.size() && owners[end].source == source) {
             ++end;
         }
-        source->finishHandOff(*this, first, end);
+        if (end != first + 1 || !finishSlotEntry(first)) {
+            source->finishHandOff(*this, first, end);
+        }
         first = end;
     }
     values.clear();
     owners.clear();
+    frames = nullptr;
+}
+
+bool AudioSourceHandOff::finishSlotEntry(size_t index) {
+    const AudioSourceHandOffOwner& owner = owners[index];
+    const AudioChannel3dValues& entry = values[index];
+    // The slot indices hold while no source gave its slot up since they were collected.
+    if (frames == nullptr || owner.slot < 0 || owner.record != nullptr ||
+        frames->removalCount() != framesRemovals || entry.result == kAudioResultInvalidHandle) {
+        return false;
+    }
+    const bool handedOff = entry.applied || entry.result != kAudioResultOk;
+    if (!handedOff || !entry.sendValues) {
+        return true;
+    }
+    AudioSourceFrameSlot& slot = (*frames)[static_cast<size_t>(owner.slot)];
+    slot.lastPosition = Vector3{entry.position[0], entry.position[1], entry.position[2]};
+    if (owner.hasDistance && (slot.flags & kSourceSlotMayHaveLowPass) != 0) {
+        owner.source->applyDistanceLowPass(owner.source->getEntity(), owner.normalisedDistance);
+    }
+    return true;
 }
 
 float AudioSourceComponent::computeAttenuation(float distance) const {
-    const float nearValue = nearDistance;
-    const float farValue = farDistance;
     AudioManager* manager = getAudioManager();
     const float scale = manager != nullptr ? manager->rolloffScale : 1.0f;
+    return audioSourceAttenuation(attenuationMode, nearDistance, farDistance, scale, attenuationCurve,
+                                  distance);
+}
+
+float audioSourceAttenuation(int32_t mode, float nearValue, float farValue, float scale,
+                             const KeyframeCurve& curve, float distance) {
     float gain = 1.0f;
-    switch (attenuationMode) {
+    switch (mode) {
     case kAttenuationLogarithmic: {
         float d = distance;
         if (d > nearValue && scale != 1.0f) {
@@ -285,7 +358,7 @@ float AudioSourceComponent::computeAttenuation(float distance) const {
         if (farValue <= 0.0f) {
             return 1.0f;
         }
-        gain = const_cast<KeyframeCurve&>(attenuationCurve).evaluate(distance / farValue);
+        gain = const_cast<KeyframeCurve&>(curve).evaluate(distance / farValue);
         break;
     default:
         return 1.0f;
@@ -302,6 +375,17 @@ float sourceAttenuationOfChannel(const AudioEngineChannel* record, AudioEngineCh
                                  float distance) {
     if (record == nullptr || record->handle != handle) {
         return sourceAttenuationCallback(handle, distance);
+    }
+    // A playing source's own channel: the attenuation settings are in its frame slot (the curve mode
+    // reads the source's curve).
+    const int32_t frameSlot = audioChannelOwnerFrameSlot(record->userData);
+    AudioManager* manager = frameSlot >= 0 ? getAudioManager() : nullptr;
+    if (manager != nullptr && static_cast<size_t>(frameSlot) < manager->sourceFrames.size()) {
+        const AudioSourceFrameSlot& slot = manager->sourceFrames[static_cast<size_t>(frameSlot)];
+        if (slot.ownerWord == record->userData && slot.attenuationMode != kAttenuationCurve) {
+            return audioSourceAttenuation(slot.attenuationMode, slot.nearDistance, slot.farDistance,
+                                          manager->rolloffScale, slot.source->attenuationCurve, distance);
+        }
     }
     const AudioSourceComponent* source = findSourceOfOwnerWord(record->userData);
     return source != nullptr ? source->computeAttenuation(distance) : 0.0f;

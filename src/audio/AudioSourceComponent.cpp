@@ -12,6 +12,7 @@
 #include "audio/AudioClipAsset.h"
 #include "audio/AudioFilterBase.h"
 #include "audio/AudioManager.h"
+#include "audio/AudioSourceFrameTable.h"
 #include "audio/MoviePlayer.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
@@ -54,6 +55,8 @@ constexpr uint32_t kOwnerSlotShift = 8;
 struct ChannelOwnerSlot {
     void* owner = nullptr;
     uint32_t generation = 0;
+    // A source's own ticket: its slot in the manager's frame table, or -1.
+    int32_t frameSlot = -1;
 };
 
 DynamicArray<ChannelOwnerSlot>& channelOwnerSlots() {
@@ -66,17 +69,23 @@ DynamicArray<uint32_t>& channelOwnerFreeSlots() {
     return free;
 }
 
-void* channelOwnerOfWord(uint32_t word) {
+// The live entry of a ticket, or null.
+ChannelOwnerSlot* channelOwnerEntryOfWord(uint32_t word) {
     const uint32_t slot = word >> kOwnerSlotShift;
     DynamicArray<ChannelOwnerSlot>& slots = channelOwnerSlots();
     if (slot == 0 || slot > slots.size()) {
         return nullptr;
     }
-    const ChannelOwnerSlot& entry = slots[slot - 1];
+    ChannelOwnerSlot& entry = slots[slot - 1];
     if (entry.generation != ((word >> kOwnerGenerationShift) & kOwnerGenerationMask)) {
         return nullptr;
     }
-    return entry.owner;
+    return &entry;
+}
+
+void* channelOwnerOfWord(uint32_t word) {
+    const ChannelOwnerSlot* entry = channelOwnerEntryOfWord(word);
+    return entry != nullptr ? entry->owner : nullptr;
 }
 
 // The 16-byte reverb send of a source: four words, the send level in the second (and, as this engine reads
@@ -93,6 +102,14 @@ AudioReverbSendRecord sourceReverbSend(bool skipZones) {
 void sourceReplaceBySingleKey(KeyframeCurve& curve, float value) {
     curve.keys.resize(1);
     curve.keys[0] = Keyframe(0.0f, value);
+    curve.invalidateCache();
+}
+
+// The keys and wrap modes of value, the caches cleared.
+void sourceCopyCurve(KeyframeCurve& curve, const KeyframeCurve& value) {
+    curve.keys = value.keys;
+    curve.preWrapMode = value.preWrapMode;
+    curve.postWrapMode = value.postWrapMode;
     curve.invalidateCache();
 }
 
@@ -131,6 +148,7 @@ uint32_t audioChannelOwnerWord(void* owner, bool additional) {
     ChannelOwnerSlot& entry = slots[slot];
     entry.owner = owner;
     entry.generation = (entry.generation + 1) & kOwnerGenerationMask;
+    entry.frameSlot = -1;
     return ((slot + 1) << kOwnerSlotShift) | (entry.generation << kOwnerGenerationShift) |
            (additional ? kOwnerAdditionalBit : 0u);
 }
@@ -142,7 +160,25 @@ void releaseAudioChannelOwnerWord(uint32_t word) {
         return;
     }
     slots[slot - 1].owner = nullptr;
+    slots[slot - 1].frameSlot = -1;
     channelOwnerFreeSlots().pushBack(slot - 1);
+}
+
+void setAudioChannelOwnerFrameSlot(uint32_t word, int32_t frameSlot) {
+    if ((word & kOwnerAdditionalBit) != 0) {
+        return;
+    }
+    if (ChannelOwnerSlot* entry = channelOwnerEntryOfWord(word)) {
+        entry->frameSlot = frameSlot;
+    }
+}
+
+int32_t audioChannelOwnerFrameSlot(uint32_t word) {
+    if (word == 0 || (word & kOwnerAdditionalBit) != 0) {
+        return -1;
+    }
+    const ChannelOwnerSlot* entry = channelOwnerEntryOfWord(word);
+    return entry != nullptr && entry->owner != nullptr ? entry->frameSlot : -1;
 }
 
 AdditionalPlayback* findAdditionalOfWord(uint32_t word) {
@@ -184,6 +220,9 @@ AudioSourceComponent::AudioSourceComponent(MemoryLabel label, ObjectCreationMode
 }
 
 AudioSourceComponent::~AudioSourceComponent() {
+    if (frameTable != nullptr) {
+        frameTable->remove(*this);
+    }
     releaseChannelGroups();
     scheduleLink.unlinkFromList();
     playLink.unlinkFromList();
@@ -213,7 +252,7 @@ void AudioSourceComponent::awake(int32_t mode) {
     }
     applyAllSettings();
     if (entityActive && (mode & kAwakeFreshPositionBits) != 0) {
-        lastPosition = sourceWorldPosition(entity);
+        setHandedOffPosition(sourceWorldPosition(entity));
     }
     updateActiveState(mode);
 }
@@ -461,6 +500,7 @@ void AudioSourceComponent::setDopplerAmount(float value) {
 
 void AudioSourceComponent::setNearDistance(float value) {
     nearDistance = value < 0.0f ? 0.0f : value;
+    refreshFrameSlot();
     forEachChannel([](AudioSourceComponent& self, AudioEngineChannelHandle handle, AdditionalPlayback*) {
         AudioEngineChannel::setDistanceRange(handle, self.nearDistance, self.farDistance);
     });
@@ -468,6 +508,7 @@ void AudioSourceComponent::setNearDistance(float value) {
 
 void AudioSourceComponent::setFarDistance(float value) {
     farDistance = value < nearDistance ? nearDistance : value;
+    refreshFrameSlot();
     forEachChannel([](AudioSourceComponent& self, AudioEngineChannelHandle handle, AdditionalPlayback*) {
         AudioEngineChannel::setDistanceRange(handle, self.nearDistance, self.farDistance);
     });
@@ -537,11 +578,33 @@ void AudioSourceComponent::setBypassManagerVolume(bool value) {
 
 void AudioSourceComponent::setPositionalLevel(float value) {
     sourceReplaceBySingleKey(positionalLevelCurve, std::clamp(value, 0.0f, 1.0f));
+    refreshFrameSlot();
 }
 
 void AudioSourceComponent::setSpeakerSpread(float degrees) {
     const float clamped = std::clamp(degrees, 0.0f, kFullSpreadDegrees);
     sourceReplaceBySingleKey(speakerSpreadCurve, static_cast<float>(clamped / kSourceSpreadScale));
+    refreshFrameSlot();
+}
+
+void AudioSourceComponent::setPositionalLevelCurve(const KeyframeCurve& curve) {
+    sourceCopyCurve(positionalLevelCurve, curve);
+    refreshFrameSlot();
+}
+
+void AudioSourceComponent::setSpeakerSpreadCurve(const KeyframeCurve& curve) {
+    sourceCopyCurve(speakerSpreadCurve, curve);
+    refreshFrameSlot();
+}
+
+void AudioSourceComponent::setAttenuationMode(int32_t value) {
+    attenuationMode = value;
+    refreshFrameSlot();
+}
+
+void AudioSourceComponent::setUpdateMode(int32_t value) {
+    updateMode = value;
+    refreshFrameSlot();
 }
 
 AudioClipAsset* AudioSourceComponent::getClip() {
@@ -559,6 +622,7 @@ void AudioSourceComponent::setClip(AudioClipAsset* value) {
     }
     stop(true);
     clip.setObject(value);
+    refreshFrameSlot();
 }
 
 // ---- playback ----
@@ -712,6 +776,7 @@ void AudioSourceComponent::freeAdditional(size_t index) {
     releaseAudioChannelOwnerWord(record->ownerWord);
     VIREO_DELETE(record, kMemLabelAudioComponents);
     additionalPlaybacks.erase(index);
+    refreshFrameSlot();
 }
 
 void AudioSourceComponent::stop(bool includeAdditional) {
@@ -734,6 +799,7 @@ void AudioSourceComponent::stop(bool includeAdditional) {
         generatorDsp = nullptr;
     }
     if (!additionalPlaybacks.empty()) {
+        refreshFrameSlot();
         return;
     }
     removeFilterUnitsFromChain();
@@ -769,6 +835,7 @@ void AudioSourceComponent::onChannelEnded(AudioEngineChannelHandle ended) {
             manager->removeSource(this);
         }
     }
+    refreshFrameSlot();
 }
 
 void AudioSourceComponent::setStartClockTime(double seconds) {
@@ -910,6 +977,7 @@ void AudioSourceComponent::validateSettings() {
             curve->invalidateCache();
         }
     }
+    refreshFrameSlot();
 }
 
 void AudioSourceComponent::reset() {
@@ -995,8 +1063,17 @@ Object* createAudioSourceObject(MemoryLabel label, ObjectCreationMode mode) {
     return VIREO_NEW(AudioSourceComponent, label, label, mode);
 }
 
+// A filter added to the entity joins the chain, and a low-pass one may follow the distance from now on.
 int sourceComponentAdded(Object* component, int, MessageData*) {
-    static_cast<AudioSourceComponent*>(component)->attachFilterUnits();
+    auto* source = static_cast<AudioSourceComponent*>(component);
+    source->attachFilterUnits();
+    source->refreshFrameSlot();
+    return 0;
+}
+
+// The entity moved, turned or changed its parent: the frame state takes the new world values.
+int sourceTransformChanged(Object* component, int, MessageData*) {
+    static_cast<AudioSourceComponent*>(component)->onTransformChanged();
     return 0;
 }
 
@@ -1014,6 +1091,8 @@ void registerAudioSourceClass() {
 void registerAudioSourceMessageHandler() {
     registerMessageHandler(AudioSourceComponent::kClassId, kComponentAddedMessage, sourceComponentAdded,
                            Component::kClassId);
+    registerMessageHandler(AudioSourceComponent::kClassId, kTransformChangedMessage, sourceTransformChanged,
+                           kMessageParameterValueKindBase);
 }
 
 } // namespace vireo

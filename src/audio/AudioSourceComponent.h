@@ -31,8 +31,10 @@ class AudioEngineSound;
 class AudioSourceComponent;
 class DspUnit;
 struct AudioChannel3dValues;
+class AudioSourceFrameTable;
 struct AudioSourceHandOff;
 struct AudioSourceHandOffOwner;
+struct Quaternion;
 
 // Named constants of the source's settings.
 inline constexpr float kFullSpreadDegrees = 360.0f;
@@ -149,9 +151,14 @@ public:
     void setBypassManagerVolume(bool value);
     void setStartOnEnable(bool value) { startOnEnable = value; }
     void setPlaysDuringPause(bool value) { playsDuringPause = value; }
-    void setAttenuationMode(int32_t value) { attenuationMode = value; }
+    void setAttenuationMode(int32_t value);
     void setPositionalLevel(float value);
     void setSpeakerSpread(float degrees);
+    // The curves of the positional level and the spread over the normalised distance. The frame state
+    // holds a single key's value: a curve changed in place is followed by refreshFrameSlot.
+    void setPositionalLevelCurve(const KeyframeCurve& curve);
+    void setSpeakerSpreadCurve(const KeyframeCurve& curve);
+    void setUpdateMode(int32_t value);
 
     // ---- component hooks ----
     void validateSettings();
@@ -170,11 +177,25 @@ public:
     // Appends an entry for each of the source's channels (one-shots first, then the main channel) with
     // its entity's values; nothing when the source is disabled or its entity missing or inactive.
     void collectHandOff(AudioSourceHandOff& handOff);
+    // The entry at index at of the hand-off holds the source's values for its main channel: every one-shot
+    // takes a copy before it (the entry stays for the main channel only while there is one).
+    void appendOneShotEntries(AudioSourceHandOff& handOff, size_t at);
     // Takes the results of the source's entries first..end of the hand-off: drops the one-shots and the
     // main channel that ended, and keeps the position and the low-pass cutoff when a channel took them.
     void finishHandOff(AudioSourceHandOff& handOff, size_t first, size_t end);
     float computeAttenuation(float distance) const;
     void convertLegacyRolloff(float rolloffFactor, float minVolume, float maxVolume);
+    // The source's frame state: its slot (while in the manager's playing list) rewritten from the source,
+    // or its position and cone axis from the entity's transform; nothing without a slot.
+    void refreshFrameSlot();
+    void onTransformChanged();
+    // The position handed to the channels last (the slot's while the source has one), which the velocity
+    // is measured from.
+    Vector3 handedOffPosition() const;
+    void setHandedOffPosition(const Vector3& position);
+    // The distance low-pass: the entity's low-pass filter with a cutoff curve takes the curve's value at
+    // the normalised distance.
+    void applyDistanceLowPass(Entity* entity, float normalised);
 
     // ---- fields in the designed order ----
     KeyframeCurve positionalLevelCurve;
@@ -210,12 +231,16 @@ public:
     bool startClockSet = false;
     bool endClockSet = false;
     int32_t updateMode = kAudioUpdateModeUndecided;
+    // The position handed off last while the source has no frame slot (the slot holds it meanwhile).
     Vector3 lastPosition{0.0f, 0.0f, 0.0f};
     uint32_t startSample = 0;
     bool ownPause = true;
     DspUnit* generatorDsp = nullptr;
     // This source's ticket in the channel-owner table (0 until its first channel).
     uint32_t ownerWord = 0;
+    // The manager's frame table and the source's slot in it, while the source is in the playing list.
+    AudioSourceFrameTable* frameTable = nullptr;
+    int32_t frameSlot = -1;
 
 protected:
     void onEnable() override;
@@ -233,7 +258,6 @@ private:
                            AudioSourceHandOffOwner& owner);
     // After a channel took the values: the distance low-pass and lastPosition.
     void finishChannelsHandedOff(const AudioChannel3dValues& values, const AudioSourceHandOffOwner& owner);
-    void applyDistanceLowPass(Entity* entity, float normalised);
     void forEachChannel(void (*apply)(AudioSourceComponent&, AudioEngineChannelHandle, AdditionalPlayback*));
 };
 
@@ -246,6 +270,13 @@ AudioSourceComponent* findSourceOfChannel(AudioEngineChannelHandle handle);
 AdditionalPlayback* findAdditionalOfWord(uint32_t word);
 // The source of a channel's user-data word; null for 0 or a released ticket.
 AudioSourceComponent* findSourceOfOwnerWord(uint32_t word);
+// A source's own ticket keeps the source's slot in the manager's frame table (-1 for none), so that the
+// rolloff callback reads the slot instead of the source; one-shot tickets keep none.
+void setAudioChannelOwnerFrameSlot(uint32_t word, int32_t frameSlot);
+int32_t audioChannelOwnerFrameSlot(uint32_t word);
+// The distance gain of an attenuation mode (the curve read for the curve mode only), clamped to 0..1.
+float audioSourceAttenuation(int32_t mode, float nearDistance, float farDistance, float rolloffScale,
+                             const KeyframeCurve& curve, float distance);
 // The rolloff callback the manager installs.
 float sourceAttenuationCallback(AudioEngineChannelHandle handle, float distance);
 // The same for the engine's own call, which hands the channel record it validated: its user data is read
@@ -253,6 +284,12 @@ float sourceAttenuationCallback(AudioEngineChannelHandle handle, float distance)
 float sourceAttenuationOfChannel(const AudioEngineChannel* record, AudioEngineChannelHandle handle,
                                  float distance);
 float legacyRolloffGain(float rolloffFactor, float volume, float minVolume, float maxVolume, float distance);
+// A source curve at a normalised distance, the time kept inside the curve's keys; a single key is read as
+// it is.
+float audioSourceCurveAt(KeyframeCurve& curve, float normalised);
+// The cone's axis: the entity's forward direction (its rotation applied to the fallback direction), which
+// a rotation always gives at unit length; the fallback covers a degenerate rotation.
+Vector3 audioSourceConeAxis(const Quaternion& rotation);
 
 void registerAudioSourceClass();
 void registerAudioSourceMessageHandler();

@@ -12,6 +12,7 @@
 namespace vireo {
 
 class AudioSourceComponent;
+class AudioSourceFrameTable;
 class Entity;
 struct AdditionalPlayback;
 
@@ -19,7 +20,10 @@ struct AudioSourceHandOffOwner {
     AudioSourceComponent* source = nullptr;
     // The one-shot record of the entry, null for the source's main channel.
     AdditionalPlayback* record = nullptr;
+    // Null for the entries of the frame table, whose source gives its entity when it is needed.
     Entity* entity = nullptr;
+    // The source's slot in the frame table the entry was collected from, or -1.
+    int32_t slot = -1;
     // With a listener, the entity's distance over the source's far distance (the low-pass reads it).
     bool hasDistance = false;
     float normalisedDistance = 0.0f;
@@ -32,12 +36,18 @@ struct AudioSourceHandOff {
     void begin();
     // Hands every entry to the engine in one call, then gives each source its channels' results.
     void apply();
+    // The result of a frame-table entry that stands alone for its source (its main channel, handed off
+    // or not) taken into its slot; false for any other entry, which the source takes.
+    bool finishSlotEntry(size_t index);
 
     DynamicArray<AudioChannel3dValues> values;
     DynamicArray<AudioSourceHandOffOwner> owners;
     float inverseDelta = 0.0f;
     bool hasListener = false;
     Vector3 listenerPosition{0.0f, 0.0f, 0.0f};
+    // The frame table the entries came from and its removal count when they were collected.
+    AudioSourceFrameTable* frames = nullptr;
+    uint64_t framesRemovals = 0;
 };
 
 } // namespace vireo

@@ -1,7 +1,8 @@
 // The batched 3D hand-off of many channels (AudioEngineChannel::apply3dBatch): each entry's values land on
 // its play as the four setters would put them, a value a setter refuses (not finite, out of range) is left
 // as it was while the entry's others still land, a paused play is left alone when the entry asks it, a
-// stopped play answers 36 without touching the others, and the call refuses null entries.
+// stopped play answers 36 without touching the others, entries of two systems mixed in one batch (and a
+// handle of no system) each reach their own system's play, and the call refuses null entries.
 
 #include "AudioEngineTestSystem.h"
 
@@ -150,6 +151,39 @@ TEST_F(Channel3dBatchTest, PausedAndStoppedPlaysAreToldApartFromThePlayingOnes) 
     ASSERT_EQ(AudioEngineChannel::apply3dBatch(values, 1), kAudioResultOk);
     EXPECT_TRUE(values[0].applied);
     EXPECT_EQ(record(paused)->position3d[0], 3.0f);
+}
+
+TEST_F(Channel3dBatchTest, EntriesOfTwoSystemsEachReachTheirOwnSystemsPlay) {
+    AudioTestSystem other;
+    ASSERT_EQ(other.initResult, kAudioResultOk);
+    AudioEngineSound* otherSound = other.makeSine(
+        1000.0, 0.5, 48000, kSoundModeMemoryBlock | kSoundModeRawData | kSoundModeLoopNormal | kSoundMode3d);
+    ASSERT_NE(otherSound, nullptr);
+    // The first play of each system takes the same record index: only the system tells them apart.
+    const AudioEngineChannelHandle handles[] = {engine.play(sound), other.play(otherSound),
+                                                engine.play(sound), other.play(otherSound)};
+    ASSERT_EQ(channelHandleIndex(handles[0]), channelHandleIndex(handles[1]));
+    AudioChannel3dValues values[5];
+    for (int i = 0; i < 4; ++i) {
+        values[i] = valuesFor(handles[i], static_cast<float>(i + 1));
+    }
+    // A handle whose system index names no system, after one of the other system's.
+    constexpr uint32_t kNoSystem = 15;
+    ASSERT_NE(channelHandleSystemIndex(handles[0]), kNoSystem);
+    ASSERT_NE(channelHandleSystemIndex(handles[1]), kNoSystem);
+    values[4] = valuesFor(makeChannelHandle(kNoSystem, channelHandleIndex(handles[3]), 1), 9.0f);
+    ASSERT_EQ(AudioEngineChannel::apply3dBatch(values, 5), kAudioResultOk);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(values[i].result, kAudioResultOk);
+        EXPECT_TRUE(values[i].applied);
+        const AudioEngineChannel* channel = record(handles[i]);
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->position3d[0], static_cast<float>(i + 1));
+    }
+    EXPECT_EQ(values[4].result, kAudioResultInvalidHandle);
+    EXPECT_FALSE(values[4].applied);
+    EXPECT_EQ(AudioEngineSound::release(otherSound), kAudioResultOk);
 }
 
 TEST_F(Channel3dBatchTest, NullEntriesOrANegativeCountAreRefused) {

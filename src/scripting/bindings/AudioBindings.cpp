@@ -409,7 +409,7 @@ int32_t audioSourceBindingUpdateMode(ManagedObject* self) {
 }
 
 void audioSourceBindingSetUpdateMode(ManagedObject* self, int32_t value) {
-    audioSourceSelf(self)->updateMode = value;
+    audioSourceSelf(self)->setUpdateMode(value);
 }
 
 // A curve's first key (0 without keys).

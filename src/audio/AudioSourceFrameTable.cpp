@@ -1,0 +1,182 @@
+#include "audio/AudioSourceFrameTable.h"
+
+#include "audio/AudioClipAsset.h"
+#include "audio/AudioFilterComponents.h"
+#include "audio/AudioSourceComponent.h"
+#include "audio/AudioSourceHandOff.h"
+#include "audio/AudioSpatial.h"
+#include "world/Transform.h"
+#include "world/entities/Entity.h"
+
+#include <cstring>
+#include <new>
+
+namespace vireo {
+
+namespace {
+
+// A curve of one key is read as that key's value: the slot keeps it, and the flag says it does.
+void frameSlotReadCurve(const KeyframeCurve& curve, uint8_t keyFlag, float& value, uint8_t& flags) {
+    if (curve.keyCount() == 1) {
+        value = curve.keys[0].value;
+        flags |= keyFlag;
+    }
+}
+
+// The curve's value at the normalised distance: the slot's key, or the source's curve.
+float frameSlotCurveAt(const AudioSourceFrameSlot& slot, uint8_t keyFlag, float key, KeyframeCurve& curve,
+                       float normalised) {
+    return (slot.flags & keyFlag) != 0 ? key : audioSourceCurveAt(curve, normalised);
+}
+
+} // namespace
+
+void AudioSourceFrameTable::place(AudioSourceComponent& source) {
+    if (source.frameTable != this) {
+        remove(source);
+        source.frameTable = this;
+        source.frameSlot = static_cast<int32_t>(slots.size());
+        slots.pushBack(AudioSourceFrameSlot{});
+        slots.back().lastPosition = source.lastPosition;
+    }
+    writeSettings(source);
+}
+
+void AudioSourceFrameTable::remove(AudioSourceComponent& source) {
+    if (source.frameTable == nullptr) {
+        return;
+    }
+    if (source.frameTable != this) {
+        source.frameTable->remove(source);
+        return;
+    }
+    const size_t index = static_cast<size_t>(source.frameSlot);
+    source.lastPosition = slots[index].lastPosition;
+    setAudioChannelOwnerFrameSlot(slots[index].ownerWord, -1);
+    source.frameTable = nullptr;
+    source.frameSlot = -1;
+    const size_t last = slots.size() - 1;
+    if (index != last) {
+        slots[index] = slots[last];
+        slots[index].source->frameSlot = static_cast<int32_t>(index);
+        setAudioChannelOwnerFrameSlot(slots[index].ownerWord, static_cast<int32_t>(index));
+    }
+    slots.popBack();
+    ++removals;
+}
+
+void AudioSourceFrameTable::clear() {
+    for (AudioSourceFrameSlot& slot : slots) {
+        setAudioChannelOwnerFrameSlot(slot.ownerWord, -1);
+        slot.source->lastPosition = slot.lastPosition;
+        slot.source->frameTable = nullptr;
+        slot.source->frameSlot = -1;
+    }
+    slots.clear();
+    ++removals;
+}
+
+void AudioSourceFrameTable::writeSettings(AudioSourceComponent& source) {
+    AudioSourceFrameSlot& slot = slots[static_cast<size_t>(source.frameSlot)];
+    slot.source = &source;
+    slot.channel = source.channel;
+    if (slot.ownerWord != source.ownerWord) {
+        setAudioChannelOwnerFrameSlot(slot.ownerWord, -1);
+        slot.ownerWord = source.ownerWord;
+    }
+    setAudioChannelOwnerFrameSlot(slot.ownerWord, source.frameSlot);
+    slot.updateMode = source.updateMode;
+    slot.attenuationMode = source.attenuationMode;
+    slot.nearDistance = source.nearDistance;
+    slot.farDistance = source.farDistance;
+    uint8_t flags = 0;
+    frameSlotReadCurve(source.positionalLevelCurve, kSourceSlotLevelIsKey, slot.positionalLevel, flags);
+    frameSlotReadCurve(source.speakerSpreadCurve, kSourceSlotSpreadIsKey, slot.speakerSpread, flags);
+    if (source.getClip() != nullptr) {
+        flags |= kSourceSlotHasClip;
+    }
+    if (!source.additionalPlaybacks.empty()) {
+        flags |= kSourceSlotHasOneShots;
+    }
+    Entity* entity = source.getEntity();
+    if (entity != nullptr && entity->findComponentDerivedFrom(LowPassFilterComponent::kClassId) != nullptr) {
+        flags |= kSourceSlotMayHaveLowPass;
+    }
+    slot.flags = flags;
+    writePlacement(source);
+}
+
+void AudioSourceFrameTable::writePlacement(AudioSourceComponent& source) {
+    AudioSourceFrameSlot& slot = slots[static_cast<size_t>(source.frameSlot)];
+    Entity* entity = source.getEntity();
+    auto* transform = entity != nullptr ? static_cast<Transform*>(entity->getTransform()) : nullptr;
+    if (transform == nullptr) {
+        slot.flags &= static_cast<uint8_t>(~kSourceSlotHasTransform);
+        return;
+    }
+    Quaternion rotation;
+    transform->getWorldPositionAndRotation(slot.position, rotation);
+    slot.coneAxis = audioSourceConeAxis(rotation);
+    slot.flags |= kSourceSlotHasTransform;
+}
+
+void AudioSourceFrameTable::collect(AudioSourceHandOff& handOff, int32_t mode) {
+    handOff.frames = this;
+    handOff.framesRemovals = removals;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        AudioSourceFrameSlot& slot = slots[i];
+        if (slot.updateMode == kAudioUpdateModeUndecided) {
+            slot.updateMode = slot.source->decideUpdateMode();
+        }
+        const bool oneShots = (slot.flags & kSourceSlotHasOneShots) != 0;
+        if (slot.updateMode != mode || (slot.channel == 0 && !oneShots)) {
+            continue;
+        }
+        const size_t at = handOff.values.size();
+        handOff.values.resizeUninitialized(at + 1, true);
+        handOff.owners.resizeUninitialized(at + 1, true);
+        AudioChannel3dValues& values = *new (handOff.values.data() + at) AudioChannel3dValues;
+        AudioSourceHandOffOwner& owner =
+            *new (handOff.owners.data() + at) AudioSourceHandOffOwner{slot.source, nullptr};
+        owner.slot = static_cast<int32_t>(i);
+        values.sendValues = (slot.flags & kSourceSlotHasTransform) != 0;
+        if (values.sendValues) {
+            // Every channel of the source gets the entity's velocity over the update's step.
+            const Vector3 velocity = (slot.position - slot.lastPosition) * handOff.inverseDelta;
+            std::memcpy(values.position, &slot.position.x, sizeof values.position);
+            std::memcpy(values.velocity, &velocity.x, sizeof values.velocity);
+            std::memcpy(values.coneAxis, &slot.coneAxis.x, sizeof values.coneAxis);
+            if (handOff.hasListener) {
+                // The distance only where a curve of several keys or a low-pass filter reads it.
+                const uint8_t keys = (slot.flags & kSourceSlotHasClip) != 0
+                                         ? kSourceSlotLevelIsKey | kSourceSlotSpreadIsKey
+                                         : kSourceSlotLevelIsKey;
+                const bool distanceRead =
+                    (slot.flags & keys) != keys || (slot.flags & kSourceSlotMayHaveLowPass) != 0;
+                const float normalised =
+                    distanceRead ? lengthVector3(slot.position - handOff.listenerPosition) / slot.farDistance
+                                 : 0.0f;
+                values.sendPositionalShare = true;
+                values.positionalShare = frameSlotCurveAt(slot, kSourceSlotLevelIsKey, slot.positionalLevel,
+                                                          slot.source->positionalLevelCurve, normalised);
+                if ((slot.flags & kSourceSlotHasClip) != 0) {
+                    values.sendSpreadAngle = true;
+                    values.spreadAngle =
+                        static_cast<float>(frameSlotCurveAt(slot, kSourceSlotSpreadIsKey, slot.speakerSpread,
+                                                            slot.source->speakerSpreadCurve, normalised) *
+                                           kSourceSpreadScale);
+                }
+                owner.hasDistance = true;
+                owner.normalisedDistance = normalised;
+            }
+        }
+        values.handle = slot.channel;
+        values.skipPaused = true;
+        values.skipStopped = false;
+        if (oneShots) {
+            slot.source->appendOneShotEntries(handOff, at);
+        }
+    }
+}
+
+} // namespace vireo
