@@ -10,7 +10,7 @@
 // bent midtone with one), normal map (with and without the y flip), gradient map tables (smoothstep, linear,
 // a middle key), a grey blend of mode 7 taking mode 0, a uniform colour on 8-bit grey allocated but not
 // filled, gradient keys past the package end yielding nothing, pattern nodes without a tree yielding their
-// background, and image import nodes, which have no evaluator yet, yielding nothing.
+// background, and image import nodes without a source yielding a cleared image.
 // The shape draw's fill job also carries the bytes from its data to the blob's end, the walk's bound.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
@@ -786,13 +786,16 @@ std::vector<FilterCase> filterCases() {
                                                      [](uint8_t b) { return b == 0; }));
                          }});
     }
-    // Image imports (32, 33) have no evaluator yet: no result, no job.
+    // Image imports (32, 33) without embedded data: a cleared image of the node's size, no job.
     for (uint8_t kind : {uint8_t(32), uint8_t(33)}) {
-        cases.push_back({"Kind" + std::to_string(kind) + "YieldsNothingYet", [kind] {
+        cases.push_back({"Kind" + std::to_string(kind) + "WithoutSourceIsCleared", [kind] {
                              test::ProctexTestNode node{kind, 0x55, 0, 0, {}, {0, 0, 0}};
                              FilterRun run(basePackage(node));
                              EXPECT_TRUE(run.jobs.empty());
-                             EXPECT_FALSE(run.result.present);
+                             ASSERT_TRUE(run.result.present);
+                             EXPECT_EQ(run.result.log2Width, 5u);
+                             EXPECT_EQ(run.result.pixels,
+                                       std::vector<uint8_t>(size_t(32) * 32 * ((kind & 1) != 0 ? 4 : 2), 0));
                          }});
     }
     return cases;
