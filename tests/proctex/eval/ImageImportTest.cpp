@@ -596,13 +596,20 @@ TEST_F(ImageImportTest, AHostStreamDecodesCloseToLibjpegTurboAndItsLengthBoundsT
     const ImportRender render = importRender(package, &record);
     ASSERT_EQ(render.levels[0].size(), reference.size());
     EXPECT_LE(jpegDifference(render.levels[0], reference), 3);
-    // Two thirds of it, in a buffer that ends there: the decoding stops at the length (nothing reads past
-    // the buffer) and what the stream did not reach stays cleared.
-    std::vector<uint8_t> cut(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(stream.size() * 2 / 3));
-    record = hostDescriptor(cut.data(), 1, 1, kHostImageCompressed);
-    setRowStride(&record, static_cast<uint32_t>(cut.size()));
+    // Two thirds of it, in a block of the C allocator (which the address sanitizer guards) that ends
+    // there: the decoding stops at the length (nothing reads past the block) and what the stream did not
+    // reach stays cleared.
+    const size_t cutBytes = stream.size() * 2 / 3;
+    auto* cut = static_cast<uint8_t*>(std::malloc(cutBytes));
+    ASSERT_NE(cut, nullptr);
+    std::memcpy(cut, stream.data(), cutBytes);
+    record = hostDescriptor(cut, 1, 1, kHostImageCompressed);
+    setRowStride(&record, static_cast<uint32_t>(cutBytes));
     const ImportRender truncated = importRender(package, &record);
+    std::free(cut);
     ASSERT_EQ(truncated.levels[0].size(), reference.size());
+    EXPECT_EQ(std::vector<uint8_t>(truncated.levels[0].begin(), truncated.levels[0].begin() + 64 * 8 * 4),
+              std::vector<uint8_t>(render.levels[0].begin(), render.levels[0].begin() + 64 * 8 * 4));
     EXPECT_EQ(std::vector<uint8_t>(truncated.levels[0].end() - 64 * 4, truncated.levels[0].end()),
               std::vector<uint8_t>(64 * 4, 0));
 }
