@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -509,28 +508,87 @@ bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acT
 
 // ---- inverse DCT ----
 
-// Weight of frequency k at sample n of the orthonormal 8-point inverse DCT, times 2^13.
+// The accurate integer inverse DCT of JPEG decoders: the Loeffler-Ligtenberg-Moschytz factorisation of the
+// 8-point transform with twelve constants rounded to 13 fraction bits, scaled by sqrt(8) per pass, run on
+// the columns (2 fraction bits kept, rounded) and then on the rows (rounded, with the level shift). Its
+// products are summed without rounding, so the factorisation is a matrix of integer weights: the sums of
+// the constants that each coefficient meets on its way to each sample. The passes multiply by that matrix,
+// which gives the samples of the factored form to the bit.
+constexpr int32_t kIdct0298631336 = 2446;
+constexpr int32_t kIdct0390180644 = 3196;
+constexpr int32_t kIdct0541196100 = 4433;
+constexpr int32_t kIdct0765366865 = 6270;
+constexpr int32_t kIdct0899976223 = 7373;
+constexpr int32_t kIdct1175875602 = 9633;
+constexpr int32_t kIdct1501321110 = 12299;
+constexpr int32_t kIdct1847759065 = 15137;
+constexpr int32_t kIdct1961570560 = 16069;
+constexpr int32_t kIdct2053119869 = 16819;
+constexpr int32_t kIdct2562915447 = 20995;
+constexpr int32_t kIdct3072711026 = 25172;
+constexpr int kIdctConstantBits = 13;
+
+// One 8-point pass of the factored transform before its final rounding (samples times 2^13).
+void idctFactoredPass(const int32_t* in, int32_t* out) {
+    // Even part.
+    int32_t z1 = (in[2] + in[6]) * kIdct0541196100;
+    const int32_t even2 = z1 - in[6] * kIdct1847759065;
+    const int32_t even3 = z1 + in[2] * kIdct0765366865;
+    const int32_t even0 = (in[0] + in[4]) * (1 << kIdctConstantBits);
+    const int32_t even1 = (in[0] - in[4]) * (1 << kIdctConstantBits);
+    const int32_t sum10 = even0 + even3, sum13 = even0 - even3;
+    const int32_t sum11 = even1 + even2, sum12 = even1 - even2;
+    // Odd part.
+    z1 = in[7] + in[1];
+    int32_t z2 = in[5] + in[3];
+    int32_t z3 = in[7] + in[3];
+    int32_t z4 = in[5] + in[1];
+    const int32_t z5 = (z3 + z4) * kIdct1175875602;
+    int32_t odd0 = in[7] * kIdct0298631336;
+    int32_t odd1 = in[5] * kIdct2053119869;
+    int32_t odd2 = in[3] * kIdct3072711026;
+    int32_t odd3 = in[1] * kIdct1501321110;
+    z1 *= -kIdct0899976223;
+    z2 *= -kIdct2562915447;
+    z3 = z3 * -kIdct1961570560 + z5;
+    z4 = z4 * -kIdct0390180644 + z5;
+    odd0 += z1 + z3;
+    odd1 += z2 + z4;
+    odd2 += z2 + z3;
+    odd3 += z1 + z4;
+    out[0] = sum10 + odd3;
+    out[7] = sum10 - odd3;
+    out[1] = sum11 + odd2;
+    out[6] = sum11 - odd2;
+    out[2] = sum12 + odd1;
+    out[5] = sum12 - odd1;
+    out[3] = sum13 + odd0;
+    out[4] = sum13 - odd0;
+}
+
+// Weight of coefficient k at sample n of one pass, times 2^13, in pairs for the multiply-adds.
 struct IdctWeights {
     alignas(16) int16_t pairs[8][4][8]; // [n][k pair][lane]: (w[n][2p], w[n][2p + 1]) repeated
 };
 IdctWeights buildIdctWeights() {
     IdctWeights weights{};
-    const double pi = 3.14159265358979323846;
-    for (int n = 0; n < 8; ++n) {
-        for (int k = 0; k < 8; ++k) {
-            double c = (k == 0 ? std::sqrt(0.5) : 1.0) * 0.5 * std::cos((2 * n + 1) * k * pi / 16);
-            int16_t w = int16_t(std::lround(c * 8192));
+    for (int k = 0; k < 8; ++k) {
+        int32_t impulse[8] = {};
+        int32_t column[8];
+        impulse[k] = 1;
+        idctFactoredPass(impulse, column);
+        for (int n = 0; n < 8; ++n) {
             for (int lane = 0; lane < 4; ++lane) {
-                weights.pairs[n][k / 2][lane * 2 + (k & 1)] = w;
+                weights.pairs[n][k / 2][lane * 2 + (k & 1)] = int16_t(column[n]);
             }
         }
     }
     return weights;
 }
 const IdctWeights kIdctWeights = buildIdctWeights();
-constexpr int32_t kIdctDcWeight = 2896; // weight of frequency 0, round(2^13 / sqrt(8))
-constexpr int kIdctFirstShift = 8;      // keeps 5 fraction bits between the passes
-constexpr int kIdctSecondShift = 18;
+constexpr int32_t kIdctDcWeight = 1 << kIdctConstantBits; // the weight of coefficient 0 at every sample
+constexpr int kIdctFirstShift = 11;                       // keeps 2 fraction bits between the passes
+constexpr int kIdctSecondShift = 18;                      // 13 + 2 + the 3 bits of the two sqrt(8) scales
 
 // out[n][j] = sum over k of w[n][k] in[k][j], rounded and shifted, for every n and j.
 inline void idctPass(const __m128i* in, __m128i* out, int shift, int32_t bias) {

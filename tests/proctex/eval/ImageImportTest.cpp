@@ -595,7 +595,7 @@ TEST_F(ImageImportTest, AHostStreamDecodesCloseToLibjpegTurboAndItsLengthBoundsT
     package.nodes.push_back(hostNode(33, 0x65));
     const ImportRender render = importRender(package, &record);
     ASSERT_EQ(render.levels[0].size(), reference.size());
-    EXPECT_LE(jpegDifference(render.levels[0], reference), 3);
+    EXPECT_LE(jpegDifference(render.levels[0], reference), 2);
     // Two thirds of it, in a block of the C allocator (which the address sanitizer guards) that ends
     // there: the decoding stops at the length (nothing reads past the block) and what the stream did not
     // reach stays cleared.
@@ -646,7 +646,7 @@ TEST_F(ImageImportTest, EmbeddedStreamsDecodeIntoTheNodeImageOneAfterTheOther) {
         package.embedded = two ? embeddedStreams({a, b}) : embeddedStreams({a});
         const ImportRender render = importRender(package, nullptr);
         ASSERT_EQ(render.levels[0].size(), 32u * 32u * 4u);
-        EXPECT_LE(jpegDifference(render.levels[0], two ? referenceB : referenceA), 3) << two;
+        EXPECT_LE(jpegDifference(render.levels[0], two ? referenceB : referenceA), 2) << two;
     }
 }
 
@@ -727,7 +727,7 @@ TEST_F(ImageImportTest, APackageImportingAJpegAndARawImageRendersTheSameOnOneAnd
         EXPECT_EQ(one.levels[i], four.levels[i]) << i;
     }
     uint32_t width = 0, height = 0;
-    EXPECT_LE(jpegDifference(one.levels[0], referenceDecodeJpeg(stream, &width, &height)), 3);
+    EXPECT_LE(jpegDifference(one.levels[0], referenceDecodeJpeg(stream, &width, &height)), 2);
 }
 
 } // namespace

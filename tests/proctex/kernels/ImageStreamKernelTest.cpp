@@ -104,15 +104,12 @@ ReferenceDifference differenceFrom(const KernelTestImage& image, const std::vect
     return d;
 }
 
-// Samples of grey streams lie within 2 of the reference. In colour, an inverse DCT other than the
-// reference's own rounds about 1 sample in 40 the other way, and the conversion carries one unit of Cb into
-// 1.772 units of blue (Cr: 1.402 of red), so where luma and chroma both round the other way a channel can
-// be 3 away: colour streams keep every channel within 3 and all but 1 in 1000 within 2.
-void expectNearReference(const ReferenceDifference& d, bool colour) {
+// Every sample, grey or colour, lies within 2 of the reference.
+void expectNearReference(const ReferenceDifference& d) {
     EXPECT_TRUE(d.opaque);
     EXPECT_GT(d.samples, 0u);
-    EXPECT_LE(d.worst, colour ? 3 : 2);
-    EXPECT_LE(d.beyondTwo * 1000, colour ? d.samples : 0);
+    EXPECT_LE(d.worst, 2);
+    EXPECT_EQ(d.beyondTwo, 0u);
 }
 
 class ImageStreamTest : public ::testing::TestWithParam<StreamCase> {};
@@ -138,7 +135,7 @@ TEST_P(ImageStreamTest, DecodesWithinTwoOfTheReferenceAndLeavesTheRestAlone) {
     KernelTestImage destination = untouchedDestination(ceilLog2(c.width), ceilLog2(c.height));
     ImageStreamTestJob job(stream.data(), uint32_t(stream.size()), &destination.image);
     job.run();
-    expectNearReference(differenceFrom(destination, reference, c.width, c.height), c.form.components == 3);
+    expectNearReference(differenceFrom(destination, reference, c.width, c.height));
     for (uint32_t y = 0; y < destination.height(); ++y) {
         for (uint32_t x = 0; x < destination.width(); ++x) {
             if (x >= c.width || y >= c.height) {
@@ -313,8 +310,7 @@ TEST_P(ImageStreamDamageTest, GivesTheSoundResultAndStaysInsideTheDestination) {
         EXPECT_TRUE(allUntouched(destination));
         break;
     case DamageResult::kTopRowsMatch:
-        expectNearReference(differenceFrom(destination, reference, c.base.width, 16),
-                            c.base.form.components == 3);
+        expectNearReference(differenceFrom(destination, reference, c.base.width, 16));
         EXPECT_TRUE(pixelUntouched(destination, 0, c.base.height - 1));
         break;
     case DamageResult::kLaterIntervalsMatch: {
@@ -326,13 +322,12 @@ TEST_P(ImageStreamDamageTest, GivesTheSoundResultAndStaysInsideTheDestination) {
         }
         std::vector<uint8_t> bottomReference(reference.end() - ptrdiff_t(c.base.width) * 16 * 4,
                                              reference.end());
-        expectNearReference(differenceFrom(bottom, bottomReference, c.base.width, 16), true);
+        expectNearReference(differenceFrom(bottom, bottomReference, c.base.width, 16));
         break;
     }
     case DamageResult::kVisiblePartMatches: {
         uint32_t rows = std::min(c.base.height, destination.height());
-        expectNearReference(differenceFrom(destination, reference, c.base.width, rows),
-                            c.base.form.components == 3);
+        expectNearReference(differenceFrom(destination, reference, c.base.width, rows));
         break;
     }
     }
