@@ -523,14 +523,9 @@ std::vector<FilterCase> filterCases() {
                              expectBoxBlurWords(run.jobs[2], radiusX, format);
                              expectImage(run.jobs[2], 0, 6, 5, format);
                              EXPECT_EQ(run.jobs[2].hint, 2u);
+                             // The axis swaps are exact, so they are block transposes.
                              for (int t : {1, 3}) {
-                                 const RecordedJob& transpose = run.jobs[t];
-                                 EXPECT_EQ(transpose.id, 0x0F00u + format - 1);
-                                 EXPECT_EQ(transpose.hint, 0u);
-                                 const float swap[8] = {0, 1, 0, 0, 1, 0, 0, 0};
-                                 for (int i = 0; i < 8; ++i) {
-                                     EXPECT_EQ(transpose.parameterFloats[i], swap[i]);
-                                 }
+                                 EXPECT_EQ(run.jobs[t].id, 0x0F0Eu + format);
                              }
                              expectImage(run.jobs[1], 0, 6, 5, format);
                              expectImage(run.jobs[3], 0, 5, 6, format);
