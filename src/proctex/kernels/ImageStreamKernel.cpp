@@ -458,10 +458,41 @@ inline int16_t saturate16(int32_t v) {
     return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
 }
 
+// AC symbols by the next 10 stream bits, built from a 16-bit table for one decoding call: codes of up to
+// 10 bits, with the coefficient's value too where its bits follow within the 10. Most symbols are found
+// here in one step, in 4 KB that stay in the first-level cache (the 128 KB tables do not). An entry is
+// 0 for longer codes; else bits 0-4 the bits it takes, bit 5 set when bits 16-31 hold the value, bits 8-15
+// the symbol.
+constexpr uint32_t kAcLookaheadBits = 10;
+constexpr uint32_t kAcLookaheadEntries = 1u << kAcLookaheadBits;
+constexpr uint32_t kAcLookaheadLengthMask = 0x1F;
+constexpr uint32_t kAcLookaheadHasValue = 0x20;
+struct AcLookahead {
+    uint32_t entries[kAcLookaheadEntries];
+};
+
+void buildAcLookahead(const uint16_t* acTable, AcLookahead* out) {
+    for (uint32_t i = 0; i < kAcLookaheadEntries; ++i) {
+        const uint32_t code = acTable[i << (16 - kAcLookaheadBits)];
+        const uint32_t length = code & 0xFF, symbol = code >> 8, size = symbol & 15;
+        uint32_t entry = 0;
+        if (length != 0 && length <= kAcLookaheadBits) {
+            entry = length | symbol << 8;
+            if (size != 0 && length + size <= kAcLookaheadBits) {
+                const uint32_t bits = (i >> (kAcLookaheadBits - length - size)) & ((1u << size) - 1);
+                const auto value = uint16_t(int16_t(extendSign(bits, size)));
+                entry = (length + size) | kAcLookaheadHasValue | symbol << 8 | uint32_t(value) << 16;
+            }
+        }
+        out->entries[i] = entry;
+    }
+}
+
 // Decodes one block's coefficients, dequantised, in natural order (row x 8 + column). Returns false on a
 // broken code; *dcOnly tells whether only the DC coefficient is set.
-bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acTable, const uint16_t* quant,
-                 int32_t* prediction, int16_t* block, bool* dcOnly) {
+bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acTable,
+                 const AcLookahead& lookahead, const uint16_t* quant, int32_t* prediction, int16_t* block,
+                 bool* dcOnly) {
     reader.fill();
     uint32_t entry = dcTable[reader.peek16()];
     uint32_t length = entry & 0xFF, size = entry >> 8;
@@ -477,6 +508,30 @@ bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acT
     bool onlyDc = true;
     for (uint32_t k = 1; k < 64;) {
         reader.fill();
+        const uint32_t known = lookahead.entries[reader.bits >> (64 - kAcLookaheadBits)];
+        if (known != 0) {
+            reader.consume(known & kAcLookaheadLengthMask);
+            const uint32_t symbol = (known >> 8) & 0xFF, run = symbol >> 4;
+            size = symbol & 15;
+            if (size == 0) {
+                if (run != 15) {
+                    break; // end of block
+                }
+                k += 16;
+                continue;
+            }
+            k += run;
+            if (k > 63) {
+                return false;
+            }
+            const int32_t coefficient = (known & kAcLookaheadHasValue) != 0
+                                            ? int32_t(int16_t(known >> 16))
+                                            : extendSign(reader.take(size), size);
+            block[kZigZag[k]] = saturate16(coefficient * int32_t(quant[k]));
+            onlyDc = false;
+            ++k;
+            continue;
+        }
         entry = acTable[reader.peek16()];
         length = entry & 0xFF;
         if (length == 0) {
@@ -740,11 +795,19 @@ inline __m128i ycbcrToRgba4(__m128i y, __m128i cb, __m128i cr) {
 
 // Four samples of a plane row from luma column lx, replicated when the plane has half the columns.
 inline __m128i planeSamples4(const uint8_t* row, uint32_t lx, uint32_t shift) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bytes;
     if (shift == 0) {
-        return _mm_setr_epi32(row[lx], row[lx + 1], row[lx + 2], row[lx + 3]);
+        uint32_t four;
+        std::memcpy(&four, row + lx, 4);
+        bytes = _mm_cvtsi32_si128(int32_t(four));
+    } else {
+        uint16_t two;
+        std::memcpy(&two, row + (lx >> 1), 2);
+        bytes = _mm_cvtsi32_si128(two);
+        bytes = _mm_unpacklo_epi8(bytes, bytes);
     }
-    const uint32_t a = row[lx >> 1], b = row[(lx >> 1) + 1];
-    return _mm_setr_epi32(int32_t(a), int32_t(a), int32_t(b), int32_t(b));
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
 }
 
 // Writes the MCU's pixels that lie inside the visible frame and the call's rows. MCUs start at multiples
@@ -812,6 +875,12 @@ void decodeMcus(const DecodeRun& run, BitReader& reader, uint32_t first, uint32_
     const uint16_t* quant = quantTables(run.job);
     const uint32_t* index = markerIndex(run.job);
     int32_t prediction[3] = {};
+    AcLookahead lookahead[2];
+    for (uint32_t c = 0; c < s.components; ++c) {
+        // Only the tables the scan uses (AC tables 2 and 3 of the four) are complete.
+        const uint32_t table = s.scan[c].acTable;
+        buildAcLookahead(huffman + table * 65536, &lookahead[table - 2]);
+    }
     McuPlanes planes;
     alignas(16) int16_t block[64];
     for (uint32_t mcu = first; mcu < end; ++mcu) {
@@ -846,7 +915,8 @@ void decodeMcus(const DecodeRun& run, BitReader& reader, uint32_t first, uint32_
                 for (uint32_t bx = 0; bx < sc.h; ++bx) {
                     std::memset(block, 0, sizeof(block));
                     bool dcOnly = true;
-                    if (!decodeBlock(reader, dcTable, acTable, q, &prediction[c], block, &dcOnly)) {
+                    if (!decodeBlock(reader, dcTable, acTable, lookahead[sc.acTable - 2], q, &prediction[c],
+                                     block, &dcOnly)) {
                         broken = true; // a broken code or the data's end: the interval stops here
                         break;
                     }
