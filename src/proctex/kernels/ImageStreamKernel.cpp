@@ -504,7 +504,9 @@ bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acT
         *prediction += extendSign(reader.take(size), size);
         *prediction = *prediction < -65536 ? -65536 : (*prediction > 65536 ? 65536 : *prediction);
     }
-    block[0] = saturate16(*prediction * int32_t(quant[0]));
+    // In 64 bits: a held prediction times a 16-bit quantiser passes the 32-bit range.
+    const int64_t dc = int64_t(*prediction) * quant[0];
+    block[0] = int16_t(dc < -32768 ? -32768 : (dc > 32767 ? 32767 : dc));
     bool onlyDc = true;
     for (uint32_t k = 1; k < 64;) {
         reader.fill();
