@@ -489,10 +489,10 @@ void buildAcLookahead(const uint16_t* acTable, AcLookahead* out) {
 }
 
 // Decodes one block's coefficients, dequantised, in natural order (row x 8 + column). Returns false on a
-// broken code; *dcOnly tells whether only the DC coefficient is set.
+// broken code; *last receives the zig-zag index of the last coefficient set (0: only the DC one).
 bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acTable,
                  const AcLookahead& lookahead, const uint16_t* quant, int32_t* prediction, int16_t* block,
-                 bool* dcOnly) {
+                 uint32_t* last) {
     reader.fill();
     uint32_t entry = dcTable[reader.peek16()];
     uint32_t length = entry & 0xFF, size = entry >> 8;
@@ -507,7 +507,7 @@ bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acT
     // In 64 bits: a held prediction times a 16-bit quantiser passes the 32-bit range.
     const int64_t dc = int64_t(*prediction) * quant[0];
     block[0] = int16_t(dc < -32768 ? -32768 : (dc > 32767 ? 32767 : dc));
-    bool onlyDc = true;
+    uint32_t lastSet = 0;
     for (uint32_t k = 1; k < 64;) {
         reader.fill();
         const uint32_t known = lookahead.entries[reader.bits >> (64 - kAcLookaheadBits)];
@@ -530,7 +530,7 @@ bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acT
                                             ? int32_t(int16_t(known >> 16))
                                             : extendSign(reader.take(size), size);
             block[kZigZag[k]] = saturate16(coefficient * int32_t(quant[k]));
-            onlyDc = false;
+            lastSet = k;
             ++k;
             continue;
         }
@@ -556,10 +556,10 @@ bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acT
         int32_t value = extendSign(reader.take(size), size) * int32_t(quant[k]);
         uint32_t natural = kZigZag[k];
         block[natural] = saturate16(value);
-        onlyDc = false;
+        lastSet = k;
         ++k;
     }
-    *dcOnly = onlyDc;
+    *last = lastSet;
     return !reader.overrun();
 }
 
@@ -648,9 +648,10 @@ constexpr int kIdctFirstShift = 11;                       // keeps 2 fraction bi
 constexpr int kIdctSecondShift = 18;                      // 13 + 2 + the 3 bits of the two sqrt(8) scales
 
 // out[n][j] = sum over k of w[n][k] in[k][j], rounded and shifted, for every n and j.
-inline void idctPass(const __m128i* in, __m128i* out, int shift, int32_t bias) {
-    __m128i lo[4], hi[4];
-    for (int p = 0; p < 4; ++p) {
+// Only the first Pairs pairs of input rows may be non-zero (the others are skipped, their products being 0).
+template <int Pairs> inline void idctPass(const __m128i* in, __m128i* out, int shift, int32_t bias) {
+    __m128i lo[Pairs], hi[Pairs];
+    for (int p = 0; p < Pairs; ++p) {
         lo[p] = _mm_unpacklo_epi16(in[2 * p], in[2 * p + 1]);
         hi[p] = _mm_unpackhi_epi16(in[2 * p], in[2 * p + 1]);
     }
@@ -658,7 +659,7 @@ inline void idctPass(const __m128i* in, __m128i* out, int shift, int32_t bias) {
     const __m128i count = _mm_cvtsi32_si128(shift);
     for (int n = 0; n < 8; ++n) {
         __m128i sumLo = round, sumHi = round;
-        for (int p = 0; p < 4; ++p) {
+        for (int p = 0; p < Pairs; ++p) {
             __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(kIdctWeights.pairs[n][p]));
             sumLo = _mm_add_epi32(sumLo, _mm_madd_epi16(lo[p], w));
             sumHi = _mm_add_epi32(sumHi, _mm_madd_epi16(hi[p], w));
@@ -688,9 +689,32 @@ inline void transpose8x8(__m128i* r) {
 
 constexpr int32_t kIdctSecondBias = (1 << (kIdctSecondShift - 1)) + (128 << kIdctSecondShift);
 
-// The coefficients of a block into 8 x 8 samples (level shifted, clamped) at out, stride apart.
-void inverseDct(const int16_t* block, bool dcOnly, uint8_t* out, uint32_t stride) {
-    if (dcOnly) {
+// The pairs of coefficient rows and of coefficient columns that hold the zig-zag indices up to k.
+struct IdctExtent {
+    uint8_t rowPairs[64];
+    uint8_t columnPairs[64];
+};
+constexpr IdctExtent buildIdctExtent() {
+    IdctExtent extent{};
+    uint32_t row = 0, column = 0;
+    for (uint32_t k = 0; k < 64; ++k) {
+        row = std::max(row, uint32_t(kZigZag[k] >> 3));
+        column = std::max(column, uint32_t(kZigZag[k] & 7));
+        extent.rowPairs[k] = uint8_t(row / 2 + 1);
+        extent.columnPairs[k] = uint8_t(column / 2 + 1);
+    }
+    return extent;
+}
+constexpr IdctExtent kIdctExtent = buildIdctExtent();
+
+using IdctPassFunction = void (*)(const __m128i* in, __m128i* out, int shift, int32_t bias);
+constexpr IdctPassFunction kIdctPasses[5] = {nullptr, idctPass<1>, idctPass<2>, idctPass<3>, idctPass<4>};
+
+// The coefficients of a block into 8 x 8 samples (level shifted, clamped) at out, stride apart; last is the
+// zig-zag index of the last coefficient that may be non-zero. Columns pass first: a coefficient column
+// that is 0 gives a 0 column, so the second pass skips the rows the transposed columns leave 0.
+void inverseDct(const int16_t* block, uint32_t last, uint8_t* out, uint32_t stride) {
+    if (last == 0) {
         // The full passes with only the DC weight, so that the samples are the same.
         int32_t g = saturate16((kIdctDcWeight * block[0] + (1 << (kIdctFirstShift - 1))) >> kIdctFirstShift);
         int32_t s = (kIdctDcWeight * g + kIdctSecondBias) >> kIdctSecondShift;
@@ -705,9 +729,9 @@ void inverseDct(const int16_t* block, bool dcOnly, uint8_t* out, uint32_t stride
     for (int i = 0; i < 8; ++i) {
         rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
     }
-    idctPass(rows, pass, kIdctFirstShift, 1 << (kIdctFirstShift - 1));
+    kIdctPasses[kIdctExtent.rowPairs[last]](rows, pass, kIdctFirstShift, 1 << (kIdctFirstShift - 1));
     transpose8x8(pass);
-    idctPass(pass, rows, kIdctSecondShift, kIdctSecondBias);
+    kIdctPasses[kIdctExtent.columnPairs[last]](pass, rows, kIdctSecondShift, kIdctSecondBias);
     transpose8x8(rows);
     for (int y = 0; y < 8; ++y) {
         __m128i bytes = _mm_packus_epi16(rows[y], rows[y]);
@@ -916,13 +940,13 @@ void decodeMcus(const DecodeRun& run, BitReader& reader, uint32_t first, uint32_
             for (uint32_t by = 0; by < sc.v && !broken; ++by) {
                 for (uint32_t bx = 0; bx < sc.h; ++bx) {
                     std::memset(block, 0, sizeof(block));
-                    bool dcOnly = true;
+                    uint32_t last = 0;
                     if (!decodeBlock(reader, dcTable, acTable, lookahead[sc.acTable - 2], q, &prediction[c],
-                                     block, &dcOnly)) {
+                                     block, &last)) {
                         broken = true; // a broken code or the data's end: the interval stops here
                         break;
                     }
-                    inverseDct(block, dcOnly, planes.plane[sc.frameIndex] + by * 8 * kPlaneStride + bx * 8,
+                    inverseDct(block, last, planes.plane[sc.frameIndex] + by * 8 * kPlaneStride + bx * 8,
                                kPlaneStride);
                 }
             }
