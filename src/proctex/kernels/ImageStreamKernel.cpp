@@ -488,11 +488,13 @@ void buildAcLookahead(const uint16_t* acTable, AcLookahead* out) {
     }
 }
 
-// Decodes one block's coefficients, dequantised, in natural order (row x 8 + column). Returns false on a
-// broken code; *last receives the zig-zag index of the last coefficient set (0: only the DC one).
-bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acTable,
-                 const AcLookahead& lookahead, const uint16_t* quant, int32_t* prediction, int16_t* block,
-                 uint32_t* last) {
+// Decodes one block's coefficients, dequantised in 32 bits, in natural order (row x 8 + column). Returns
+// false on a broken code; *last receives the zig-zag index of the last coefficient set (0: only the DC one).
+__attribute__((always_inline)) inline bool decodeBlockWith(BitReader& reader, const uint16_t* dcTable,
+                                                           const uint16_t* acTable,
+                                                           const AcLookahead& lookahead,
+                                                           const uint16_t* quant, int32_t* prediction,
+                                                           int32_t* block, uint32_t* last) {
     reader.fill();
     uint32_t entry = dcTable[reader.peek16()];
     uint32_t length = entry & 0xFF, size = entry >> 8;
@@ -529,7 +531,7 @@ bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acT
             const int32_t coefficient = (known & kAcLookaheadHasValue) != 0
                                             ? int32_t(int16_t(known >> 16))
                                             : extendSign(reader.take(size), size);
-            block[kZigZag[k]] = saturate16(coefficient * int32_t(quant[k]));
+            block[kZigZag[k]] = coefficient * int32_t(quant[k]);
             lastSet = k;
             ++k;
             continue;
@@ -555,12 +557,23 @@ bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acT
         }
         int32_t value = extendSign(reader.take(size), size) * int32_t(quant[k]);
         uint32_t natural = kZigZag[k];
-        block[natural] = saturate16(value);
+        block[natural] = value;
         lastSet = k;
         ++k;
     }
     *last = lastSet;
     return !reader.overrun();
+}
+
+// The same on a copy of the reader, which the compiler keeps in registers (the block's stores could
+// otherwise alias the reader's fields).
+bool decodeBlock(BitReader& shared, const uint16_t* dcTable, const uint16_t* acTable,
+                 const AcLookahead& lookahead, const uint16_t* quant, int32_t* prediction, int32_t* block,
+                 uint32_t* last) {
+    BitReader reader = shared;
+    const bool decoded = decodeBlockWith(reader, dcTable, acTable, lookahead, quant, prediction, block, last);
+    shared = reader;
+    return decoded;
 }
 
 // ---- inverse DCT ----
@@ -713,7 +726,7 @@ constexpr IdctPassFunction kIdctPasses[5] = {nullptr, idctPass<1>, idctPass<2>, 
 // The coefficients of a block into 8 x 8 samples (level shifted, clamped) at out, stride apart; last is the
 // zig-zag index of the last coefficient that may be non-zero. Columns pass first: a coefficient column
 // that is 0 gives a 0 column, so the second pass skips the rows the transposed columns leave 0.
-void inverseDct(const int16_t* block, uint32_t last, uint8_t* out, uint32_t stride) {
+void inverseDct(const int32_t* block, uint32_t last, uint8_t* out, uint32_t stride) {
     if (last == 0) {
         // The full passes with only the DC weight, so that the samples are the same.
         int32_t g = saturate16((kIdctDcWeight * block[0] + (1 << (kIdctFirstShift - 1))) >> kIdctFirstShift);
@@ -727,7 +740,9 @@ void inverseDct(const int16_t* block, uint32_t last, uint8_t* out, uint32_t stri
     }
     __m128i rows[8], pass[8];
     for (int i = 0; i < 8; ++i) {
-        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+        // Saturated to 16 bits as they are packed.
+        rows[i] = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i)),
+                                  _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i + 4)));
     }
     kIdctPasses[kIdctExtent.rowPairs[last]](rows, pass, kIdctFirstShift, 1 << (kIdctFirstShift - 1));
     transpose8x8(pass);
@@ -908,7 +923,7 @@ void decodeMcus(const DecodeRun& run, BitReader& reader, uint32_t first, uint32_
         buildAcLookahead(huffman + table * 65536, &lookahead[table - 2]);
     }
     McuPlanes planes;
-    alignas(16) int16_t block[64];
+    alignas(16) int32_t block[64];
     for (uint32_t mcu = first; mcu < end; ++mcu) {
         if (s.restartInterval != 0 && mcu % s.restartInterval == 0 && mcu != first) {
             uint32_t interval = mcu / s.restartInterval;
