@@ -43,28 +43,26 @@ constexpr ImportSourceFormat importSourceFormat(uint32_t code) {
     switch (code) {
     case kHostImageRgba8:
         return {kImportCopy, kTexFormatHostRgba8, 4};
+    case kHostImageBc1:
+        return {kImportCopy, kTexFormatBc1, 8};
     case kHostImageCompressed:
         return {kImportStream, kTexFormatRgba8, 1};
     case kHostImageRgb8:
         return {kImportInterleave3, kTexFormatHostRgba8, 3};
-    case kHostImageRgba16:
-        return {kImportHighBytes4, kTexFormatHostRgba8, 8};
-    case kHostImageBc1:
-        return {kImportCopy, kTexFormatBc1, 8};
-    case kHostImageBc3:
-        return {kImportCopy, kTexFormatBc3, 16};
     case kHostImageBc2:
         return {kImportCopy, kTexFormatBc2, 16};
-    case kHostImageRgb16:
-        return {kImportHighBytes3, kTexFormatHostRgba8, 6};
-    case kHostImageGrey16:
-        return {kImportCopy, kTexFormatHostGrey16, 2};
-    case kHostImageTwoChannel:
-        return {kImportCopy, kTexFormatTwoChannel, 16};
-    case kHostImageRgbx8:
-        return {kImportInterleave3, kTexFormatHostRgba8, 4};
     case kHostImageGrey8:
         return {kImportWidenGrey, kTexFormatHostGrey16, 1};
+    case kHostImageRgba16:
+        return {kImportHighBytes4, kTexFormatHostRgba8, 8};
+    case kHostImageBc3:
+        return {kImportCopy, kTexFormatBc3, 16};
+    case kHostImageRgb16:
+        return {kImportHighBytes3, kTexFormatHostRgba8, 6};
+    case kHostImageTwoChannel:
+        return {kImportCopy, kTexFormatTwoChannel, 16};
+    case kHostImageGrey16:
+        return {kImportCopy, kTexFormatHostGrey16, 2};
     default:
         return {kImportNoRoutine, 0, 0};
     }
@@ -215,9 +213,12 @@ ImportLayout importLayoutOf(const HostImageDescriptor& descriptor, const ImportS
     const bool blocks = texFormatIsCompressed(format.format);
     layout.columns = blocks ? (descriptor.width + 3) / 4 : descriptor.width;
     layout.rows = blocks ? (descriptor.height + 3) / 4 : descriptor.height;
-    layout.pixelStride = blocks || descriptor.layout[4] == 0 ? format.pixelBytes : descriptor.layout[4];
-    const uint32_t rowStride = importWord(descriptor.layout);
-    layout.rowStride = rowStride != 0 ? rowStride : uint64_t(layout.columns) * layout.pixelStride;
+    layout.pixelStride = format.pixelBytes;
+    uint16_t rowLength = 0;
+    std::memcpy(&rowLength, descriptor.layout, 2);
+    // A row length shorter than the width is the width (rows never overlap).
+    const uint32_t rowPixels = rowLength > descriptor.width ? rowLength : descriptor.width;
+    layout.rowStride = uint64_t(blocks ? (rowPixels + 3) / 4 : rowPixels) * layout.pixelStride;
     const uint8_t swizzle = descriptor.swizzle != 0 ? descriptor.swizzle : kImportIdentitySwizzle;
     for (int i = 0; i < 3; ++i) {
         layout.channel[i] = static_cast<uint8_t>((swizzle >> (2 * i)) & 3);
@@ -236,7 +237,6 @@ bool importUsableInPlace(const HostImageDescriptor& descriptor, const ImportSour
     return format.routine == kImportCopy && importIsPowerOfTwoSide(descriptor.width) &&
            importIsPowerOfTwoSide(descriptor.height) &&
            reinterpret_cast<uintptr_t>(descriptor.pixels) % kImportInPlaceAlignment == 0 &&
-           layout.pixelStride == format.pixelBytes &&
            layout.rowStride == uint64_t(layout.columns) * format.pixelBytes &&
            importSwizzleIsIdentity(layout);
 }

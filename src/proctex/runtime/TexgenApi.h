@@ -65,11 +65,14 @@ using TexgenOutputBufferCallback = void* (*)(TexgenPackage* package, uint32_t ta
                                              uint32_t align);
 // What the host tells the runtime about an image it supplies for an image input (the first 32 bytes of
 // the host's image record, which the runtime copies). The fields keep their order; on 64-bit the pixel
-// pointer takes 8 bytes and every later field moves by 4, with 4 bytes of padding at the end.
+// pointer takes 8 bytes and every later field moves by 4, with 4 bytes of padding at the end. Before it
+// asks the host, the runtime fills width, height and format with what the node would like and sets the
+// first reserved byte to 1.
 struct HostImageDescriptor {
     void* pixels;
-    // Row stride in bytes in bytes 0-3 (0: rows follow each other), pixel stride in byte 4 (0: the
-    // format's own pixel size); a compressed stream keeps its length in bytes 0-3 instead.
+    // Bytes 0-1: the row length in pixels, rows lying that many pixels apart (0: the width); bytes 2-4 are
+    // not read (a host may keep its own record of the image there). A compressed stream keeps its length
+    // in bytes 0-3 instead.
     uint8_t layout[5];
     // Source channel of red, green and blue in bits 0-1, 2-3 and 4-5 (0 stands for the identity 0xE4).
     uint8_t swizzle;
@@ -81,19 +84,19 @@ struct HostImageDescriptor {
 };
 static_assert(sizeof(HostImageDescriptor) == 32, "the descriptor is 32 bytes on 64-bit");
 
-// Source format codes of a host image (the others give no image).
+// Source format codes of a host image (the others give no image): bit 4 marks 16-bit channels, bit 0
+// block compression.
 inline constexpr uint8_t kHostImageRgba8 = 0;       // red, green, blue, alpha bytes
+inline constexpr uint8_t kHostImageBc1 = 1;         // 4 x 4 blocks of 8 bytes
 inline constexpr uint8_t kHostImageCompressed = 2;  // a compressed stream (its length in the layout)
-inline constexpr uint8_t kHostImageRgb8 = 3;        // red, green, blue bytes; alpha reads 255
-inline constexpr uint8_t kHostImageRgba16 = 4;      // four 16-bit channels
-inline constexpr uint8_t kHostImageBc1 = 5;         // 4 x 4 blocks of 8 bytes
-inline constexpr uint8_t kHostImageBc3 = 6;         // 4 x 4 blocks of 16 bytes
-inline constexpr uint8_t kHostImageBc2 = 7;         // 4 x 4 blocks of 16 bytes
-inline constexpr uint8_t kHostImageRgb16 = 8;       // three 16-bit channels; alpha reads 255
-inline constexpr uint8_t kHostImageGrey16 = 12;     // one full-range 16-bit value
-inline constexpr uint8_t kHostImageTwoChannel = 15; // two single-channel blocks of 8 bytes each
-inline constexpr uint8_t kHostImageRgbx8 = 16;      // four bytes, the fourth ignored (alpha reads 255)
-inline constexpr uint8_t kHostImageGrey8 = 28;      // one 8-bit value
+inline constexpr uint8_t kHostImageRgb8 = 8;        // red, green, blue bytes; alpha reads 255
+inline constexpr uint8_t kHostImageBc2 = 9;         // 4 x 4 blocks of 16 bytes
+inline constexpr uint8_t kHostImageGrey8 = 12;      // one 8-bit value
+inline constexpr uint8_t kHostImageRgba16 = 16;     // four 16-bit channels
+inline constexpr uint8_t kHostImageBc3 = 17;        // 4 x 4 blocks of 16 bytes
+inline constexpr uint8_t kHostImageRgb16 = 24;      // three 16-bit channels; alpha reads 255
+inline constexpr uint8_t kHostImageTwoChannel = 25; // two single-channel blocks of 8 bytes each
+inline constexpr uint8_t kHostImageGrey16 = 28;     // one full-range 16-bit value
 inline constexpr uint8_t kHostImageFormatMask = 0x1F;
 // The largest side of a host image (log2 12); larger ones give no image.
 inline constexpr uint32_t kHostImageMaxSide = 4096;

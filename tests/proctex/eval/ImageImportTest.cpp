@@ -191,8 +191,12 @@ HostImageDescriptor hostDescriptor(void* pixels, uint32_t width, uint32_t height
     return descriptor;
 }
 
-void setRowStride(HostImageDescriptor* descriptor, uint32_t stride) {
-    std::memcpy(descriptor->layout, &stride, 4);
+void setStreamLength(HostImageDescriptor* descriptor, uint32_t length) {
+    std::memcpy(descriptor->layout, &length, 4);
+}
+
+void setRowLength(HostImageDescriptor* descriptor, uint16_t pixels) {
+    std::memcpy(descriptor->layout, &pixels, 2);
 }
 
 class ImageImportTest : public ::testing::Test {
@@ -206,8 +210,8 @@ protected:
 struct ColourLayoutCase {
     std::string name;
     uint8_t format;
-    uint32_t bytesPerPixel; // of the host's pixels as laid out (the pixel stride)
-    uint32_t rowPadding;    // bytes after each row
+    uint32_t bytesPerPixel; // of the format
+    uint32_t rowPadding;    // pixels after each row
     size_t misalignment;
     uint8_t swizzle;
 };
@@ -228,14 +232,11 @@ void colourCasePixel(const ColourLayoutCase& c, uint32_t x, uint32_t y, uint8_t*
             host[i] = channels[i];
         }
     }
-    if (c.format == kHostImageRgbx8) {
-        host[3] = 17; // ignored
-    }
     const uint8_t swizzle = c.swizzle != 0 ? c.swizzle : 0xE4;
     for (uint32_t i = 0; i < 3; ++i) {
         expected[i] = channels[(swizzle >> (2 * i)) & 3];
     }
-    expected[3] = count == 4 && c.format != kHostImageRgbx8 ? channels[3] : 255;
+    expected[3] = count == 4 ? channels[3] : 255;
 }
 
 class ImageImportColourLayoutTest : public ImageImportTest,
@@ -244,7 +245,7 @@ class ImageImportColourLayoutTest : public ImageImportTest,
 TEST_P(ImageImportColourLayoutTest, HostPixelsReachTheColourOutputThroughTheirLayout) {
     const ColourLayoutCase& c = GetParam();
     constexpr uint32_t kSide = 32;
-    const uint32_t rowBytes = kSide * c.bytesPerPixel + c.rowPadding;
+    const uint32_t rowBytes = (kSide + c.rowPadding) * c.bytesPerPixel;
     HostPixels pixels(size_t(rowBytes) * kSide, c.misalignment);
     std::vector<uint8_t> expected(kSide * kSide * 4);
     for (uint32_t y = 0; y < kSide; ++y) {
@@ -255,10 +256,12 @@ TEST_P(ImageImportColourLayoutTest, HostPixelsReachTheColourOutputThroughTheirLa
     }
     HostImageDescriptor record = hostDescriptor(pixels.data(), kSide, kSide, c.format);
     record.swizzle = c.swizzle;
-    record.layout[4] = static_cast<uint8_t>(c.bytesPerPixel);
-    if (c.rowPadding != 0) {
-        setRowStride(&record, rowBytes);
-    }
+    // As the engine fills its records: the row length in bytes 0-1 (here also when it is the width), its
+    // own record's height and format in bytes 2-4, which the runtime does not read.
+    setRowLength(&record, static_cast<uint16_t>(kSide + c.rowPadding));
+    record.layout[2] = 0x5A;
+    record.layout[3] = 0x5A;
+    record.layout[4] = 0x5A;
     ImportPackage package;
     package.nodes.push_back(hostNode(33, 0x55));
     const ImportRender render = importRender(package, &record);
@@ -272,11 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, ImageImportColourLayoutTest,
     ::testing::Values(ColourLayoutCase{"Rgba8InPlace", kHostImageRgba8, 4, 0, 0, 0},
                       ColourLayoutCase{"Rgba8Misaligned", kHostImageRgba8, 4, 0, 4, 0},
-                      ColourLayoutCase{"Rgba8RowPadding", kHostImageRgba8, 4, 12, 0, 0},
+                      ColourLayoutCase{"Rgba8RowPadding", kHostImageRgba8, 4, 3, 0, 0},
                       ColourLayoutCase{"Rgba8Swizzled", kHostImageRgba8, 4, 0, 0, 0x06},
                       ColourLayoutCase{"Rgb8", kHostImageRgb8, 3, 0, 0, 0},
-                      ColourLayoutCase{"Rgb8StridedAndSwizzled", kHostImageRgb8, 5, 7, 1, 0x12},
-                      ColourLayoutCase{"Rgbx8", kHostImageRgbx8, 4, 0, 0, 0},
+                      ColourLayoutCase{"Rgb8PaddedAndSwizzled", kHostImageRgb8, 3, 7, 1, 0x12},
                       ColourLayoutCase{"Rgba16", kHostImageRgba16, 8, 0, 0, 0},
                       ColourLayoutCase{"Rgb16Swizzled", kHostImageRgb16, 6, 2, 2, 0x09}),
     [](const ::testing::TestParamInfo<ColourLayoutCase>& info) { return info.param.name; });
@@ -470,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClearedCase{"ZeroHeight", 32, 0, kHostImageRgba8, true, true, false, kImportSlot},
         ClearedCase{"WidthOf100000", 100000, 1, kHostImageRgba8, true, true, false, kImportSlot},
         ClearedCase{"HeightOf4097", 1, 4097, kHostImageGrey8, true, true, false, kImportSlot},
-        ClearedCase{"UnknownFormatCode", 32, 32, 9, true, true, false, kImportSlot},
+        ClearedCase{"UnknownFormatCode", 32, 32, 3, true, true, false, kImportSlot},
         ClearedCase{"StreamWithoutLength", 32, 32, kHostImageCompressed, true, true, false, kImportSlot}),
     [](const ::testing::TestParamInfo<ClearedCase>& info) { return info.param.name; });
 
@@ -546,7 +548,7 @@ TEST_F(ImageImportTest, OverwritingTheHostPixelsInTheReleaseCallbackChangesNoOut
                                          ? hostDescriptor(streamCopy.data(), 1, 1, kHostImageCompressed)
                                          : hostDescriptor(pixels.data(), 64, 64, kHostImageRgba8);
         if (compressed) {
-            setRowStride(&record, static_cast<uint32_t>(streamCopy.size()));
+            setStreamLength(&record, static_cast<uint32_t>(streamCopy.size()));
         }
         ImportPackage package;
         package.nodes.push_back(hostNode(33, 0x55));
@@ -590,7 +592,7 @@ TEST_F(ImageImportTest, AHostStreamDecodesCloseToLibjpegTurboAndItsLengthBoundsT
     // The whole stream, in a buffer of exactly its length.
     std::vector<uint8_t> whole(stream);
     HostImageDescriptor record = hostDescriptor(whole.data(), 1, 1, kHostImageCompressed);
-    setRowStride(&record, static_cast<uint32_t>(whole.size()));
+    setStreamLength(&record, static_cast<uint32_t>(whole.size()));
     ImportPackage package;
     package.nodes.push_back(hostNode(33, 0x65));
     const ImportRender render = importRender(package, &record);
@@ -604,7 +606,7 @@ TEST_F(ImageImportTest, AHostStreamDecodesCloseToLibjpegTurboAndItsLengthBoundsT
     ASSERT_NE(cut, nullptr);
     std::memcpy(cut, stream.data(), cutBytes);
     record = hostDescriptor(cut, 1, 1, kHostImageCompressed);
-    setRowStride(&record, static_cast<uint32_t>(cutBytes));
+    setStreamLength(&record, static_cast<uint32_t>(cutBytes));
     const ImportRender truncated = importRender(package, &record);
     std::free(cut);
     ASSERT_EQ(truncated.levels[0].size(), reference.size());
@@ -667,24 +669,36 @@ TEST_F(ImageImportTest, EmbeddedStreamsThatRunPastThePackageGiveAClearedImage) {
 // ---- raw embedded pixels ----
 
 TEST_F(ImageImportTest, RawEmbeddedPixelsTakeTheDefaultLayoutOfTheOutputClass) {
-    // Colour class 2 is four bytes per pixel; grey class 0 one full-range 16-bit word.
-    std::vector<uint8_t> colour(32 * 16 * 4);
-    for (size_t i = 0; i < colour.size(); ++i) {
-        colour[i] = static_cast<uint8_t>(i * 7 + 3);
+    // Class 2 (colour) is four bytes per pixel, class 3 four 16-bit channels, class 0 (grey) one byte and
+    // class 1 one full-range 16-bit word; all four nodes read the same bytes.
+    constexpr uint32_t kPixels = 32 * 16;
+    std::vector<uint8_t> bytes(kPixels * 8);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3 + (i >> 9));
     }
     ImportPackage package;
     package.hostInput = false;
-    package.nodes.push_back(embeddedNode(33, 0x54, kImportEmbeddedRaw, 0));
-    package.nodes.push_back(embeddedNode(32, 0x54, kImportEmbeddedRaw, 0));
-    package.usesEmbedded = {true, true};
-    package.embedded = colour;
+    for (uint8_t cls = 0; cls < 4; ++cls) {
+        const auto nibble = static_cast<uint8_t>((cls % 2) << 6);
+        package.nodes.push_back(
+            embeddedNode(static_cast<uint8_t>(32 + cls / 2), 0x54, kImportEmbeddedRaw | nibble, 0));
+    }
+    package.usesEmbedded = {true, true, true, true};
+    package.embedded = bytes;
     const ImportRender render = importRender(package, nullptr);
-    EXPECT_EQ(render.levels[0], colour);
-    ASSERT_EQ(render.levels[1].size(), 32u * 16u * 2u);
-    for (uint32_t i = 0; i < 32 * 16; ++i) {
+    ASSERT_EQ(render.levels[0].size(), kPixels * 2u);
+    ASSERT_EQ(render.levels[1].size(), kPixels * 2u);
+    ASSERT_EQ(render.levels[2].size(), kPixels * 4u);
+    ASSERT_EQ(render.levels[3].size(), kPixels * 4u);
+    for (uint32_t i = 0; i < kPixels; ++i) {
         uint16_t word = 0;
-        std::memcpy(&word, colour.data() + 2 * i, 2);
+        std::memcpy(&word, bytes.data() + 2 * i, 2);
+        ASSERT_EQ(greyAt(render.levels[0], i), static_cast<uint16_t>(((bytes[i] * 257u) >> 1) << 1)) << i;
         ASSERT_EQ(greyAt(render.levels[1], i), static_cast<uint16_t>((word >> 1) << 1)) << i;
+        for (uint32_t c = 0; c < 4; ++c) {
+            ASSERT_EQ(render.levels[2][4 * i + c], bytes[4 * i + c]) << i;
+            ASSERT_EQ(render.levels[3][4 * i + c], bytes[8 * i + 2 * c + 1]) << i;
+        }
     }
 }
 
