@@ -31,8 +31,8 @@
 // - JPEG decoding of 1024 x 1024 streams that libjpeg-turbo encodes (grey, 4:4:4 and 4:2:0 at quality 90,
 //   4:2:0 with restart markers every unit row) by the stream decoder kernel (set-up and one range call over
 //   the whole image) against tjDecompress2 with the accurate integer DCT and chroma replication into RGBX
-//   rows; the largest channel difference is printed (grey within 2; colour within 3, see the decoder
-//   tests); aim: at most 1.5 in time.
+//   rows; the largest channel difference is printed (within 2, see the decoder tests); aim: at most 1.5
+//   in time.
 
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/kernels/AffineKernels.h"
@@ -757,7 +757,7 @@ void BM_ProctexJpegDecode(benchmark::State& state) {
             }
         }
     }
-    if (worst > (form.components == 1 ? 2 : 3)) {
+    if (worst > 2) {
         state.SkipWithError("the decoder and libjpeg-turbo differ by more than the tests allow");
     }
     proctexBenchTimeBoth(state, runOurs, runReference);

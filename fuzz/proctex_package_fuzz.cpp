@@ -7,13 +7,16 @@
 // with two workers, so that the leak check sees the pools' records go too) are released.
 // The seeds are packages of the tests' writer: a chain of filters with an input, one with a start program,
 // one with an input of every node and an inline node, and pattern nodes (grey and colour) whose trees use
-// every pattern node kind, programs with seeds, a sampled and a drawn image and wrapping.
+// every pattern node kind, programs with seeds, a sampled and a drawn image and wrapping, and image import
+// nodes with embedded images (raw colour and grey pixels, one and two JPEG streams that libjpeg-turbo
+// encodes, one with restart markers) beside a host image node (no host callbacks: a cleared image).
 #include "FuzzSupport.h"
 
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/runtime/TexgenApi.h"
 #include "proctex/runtime/TexgenInstance.h"
 #include "support/ProctexPackageWriter.h"
+#include "support/TexgenJpegStreams.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -40,8 +43,29 @@ void packageFuzzFree(void* block) {
 
 constexpr size_t kPackageFuzzControlBytes = 33;
 
+// The blob with the embedded bytes appended and named by the word at +4 of each node that imports them.
+test::ProctexTestBlob packageFuzzEmbed(const test::ProctexTestPackage& package,
+                                       const std::vector<uint8_t>& embedded,
+                                       const std::vector<uint32_t>& importers) {
+    test::ProctexTestBlob blob = test::writeProctexPackage(package);
+    const uint32_t at = blob.size();
+    std::vector<uint8_t> bytes = embedded;
+    bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+    blob.words.resize(blob.words.size() + bytes.size() / 4);
+    std::memcpy(blob.bytes() + at, bytes.data(), bytes.size());
+    for (uint32_t node : importers) {
+        blob.put32(blob.nodeCodeOffsets[node] + 4, at);
+    }
+    return blob;
+}
+
+void packageFuzzAddBlob(FuzzSeeds& seeds, const char* name, const test::ProctexTestBlob& blob);
+
 void packageFuzzAddSeed(FuzzSeeds& seeds, const char* name, const test::ProctexTestPackage& package) {
-    const test::ProctexTestBlob blob = test::writeProctexPackage(package);
+    packageFuzzAddBlob(seeds, name, test::writeProctexPackage(package));
+}
+
+void packageFuzzAddBlob(FuzzSeeds& seeds, const char* name, const test::ProctexTestBlob& blob) {
     std::vector<uint8_t> bytes(kPackageFuzzControlBytes, 0);
     const float values[8] = {0.5f, -1.0f, 2.0f, 1e30f, 0.0f, 3.0f, 0.25f, 1.0f};
     std::memcpy(bytes.data() + 1, values, sizeof(values));
@@ -54,6 +78,51 @@ void packageFuzzAddSeed(FuzzSeeds& seeds, const char* name, const test::ProctexT
 }
 
 test::ProctexTestPackage packageFuzzPattern(bool colour);
+
+// Image import nodes (kinds 32 and 33): byte 2 holds the header form (bits 0-1) and the host flag (bit 3),
+// byte 3 the embedded format code (0 raw, 4 compressed streams), the word at +4 the data's blob offset.
+void packageFuzzAddImports(FuzzSeeds& seeds) {
+    test::ProctexTestPackage raw;
+    raw.nodes.push_back({33, 0x54, 0, 0, {}, {0}});
+    raw.nodes.push_back({32, 0x44, 0, 0, {}, {0}});
+    raw.nodes.push_back({33, 0x44, 0x08, 0, {}, {16}});
+    raw.outputs.push_back({1, 0x041, 0, 0});
+    raw.outputs.push_back({2, 0x081, 0, 1});
+    raw.outputs.push_back({3, 0x041, 0, 2});
+    test::ProctexTestInput image;
+    image.type = 5;
+    image.slot = 16;
+    image.id = 9;
+    image.allNodes = true;
+    raw.inputs.push_back(image);
+    std::vector<uint8_t> pixels(32 * 16 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint8_t>(i * 7 + (i >> 5));
+    }
+    packageFuzzAddBlob(seeds, "import-raw", packageFuzzEmbed(raw, pixels, {0, 1}));
+    // A 4:2:0 stream with restart markers, then a grey one after it for the two-stream form.
+    const std::vector<uint8_t> colour = testJpegPicture(32, 32, 3);
+    const std::vector<uint8_t> grey = testJpegPicture(16, 16, 1);
+    TestJpegForm subsampled;
+    subsampled.lumaH = subsampled.lumaV = 2;
+    subsampled.restartMcus = 1;
+    subsampled.quality = 50;
+    TestJpegForm plain;
+    plain.components = 1;
+    const std::vector<uint8_t> first = encodeTestJpeg(colour.data(), 32, 32, subsampled);
+    const std::vector<uint8_t> second = encodeTestJpeg(grey.data(), 16, 16, plain);
+    std::vector<uint8_t> streams(8);
+    const uint32_t lengths[2] = {static_cast<uint32_t>(first.size()), static_cast<uint32_t>(second.size())};
+    std::memcpy(streams.data(), lengths, 8);
+    streams.insert(streams.end(), first.begin(), first.end());
+    streams.insert(streams.end(), second.begin(), second.end());
+    test::ProctexTestPackage jpeg;
+    jpeg.nodes.push_back({33, 0x55, 2, 4, {}, {0}});
+    jpeg.nodes.push_back({32, 0x44, 0, 4, {}, {0}});
+    jpeg.outputs.push_back({1, 0x041, 0, 0});
+    jpeg.outputs.push_back({2, 0x081, 0, 1});
+    packageFuzzAddBlob(seeds, "import-jpeg", packageFuzzEmbed(jpeg, streams, {0, 1}));
+}
 
 void packageFuzzWriteSeeds(FuzzSeeds& seeds) {
     test::ProctexTestPackage chain;
@@ -78,6 +147,7 @@ void packageFuzzWriteSeeds(FuzzSeeds& seeds) {
     packageFuzzAddSeed(seeds, "every-node-inline", every);
     packageFuzzAddSeed(seeds, "pattern-grey", packageFuzzPattern(false));
     packageFuzzAddSeed(seeds, "pattern-colour", packageFuzzPattern(true));
+    packageFuzzAddImports(seeds);
 }
 
 uint32_t packageFuzzBits(float value) {

@@ -2,6 +2,7 @@
 
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/eval/TexgenFilterEvaluators.h"
+#include "proctex/eval/TexgenImageImport.h"
 #include "proctex/eval/TexgenImageOps.h"
 #include "proctex/eval/TexgenNodeDecoders.h"
 #include "proctex/eval/TexgenOutputConversion.h"
@@ -340,8 +341,7 @@ TexgenImage* evaluateCopyFrame(TexgenInstance*, TexgenPackage* package, TexgenEv
     return resizeImageTo(package, input, sides[0], sides[1], kResizeClampBoth);
 }
 
-// The evaluators by kind pair (grey, colour); null where the node type's evaluator is not built yet
-// (image import), so that such a node yields no result.
+// The evaluators by kind pair (grey, colour).
 constexpr TexgenNodeEvaluator kEvaluationEvaluators[19] = {
     evaluateBlendNode,           // blend
     evaluateTransformNode,       // transform
@@ -359,7 +359,7 @@ constexpr TexgenNodeEvaluator kEvaluationEvaluators[19] = {
     evaluateSharpenNode,         // sharpen
     evaluateHslNode,             // HSL
     evaluateLevelsNode,          // levels
-    nullptr,                     // image import
+    evaluateImageImportNode,     // image import
     evaluateNormalMapNode,       // normal map
     evaluateGradientMapNode,     // gradient map
 };

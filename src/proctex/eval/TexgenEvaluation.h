@@ -13,9 +13,8 @@ struct TexgenPackage;
 
 void installTexgenEvaluation();
 
-// The node evaluation entry: kinds above 37 yield no result, and so do the kinds whose evaluators are not
-// built yet (the pattern and image import pairs); a frame of synthesised code (a
-// node evaluated as a copy of its one active input) gets that input at the node's decoded size. A frame
+// The node evaluation entry: kinds above 37 yield no result; a frame of synthesised code (a node evaluated
+// as a copy of its one active input) gets that input at the node's decoded size. A frame
 // with a parent gets the result in its result field; a root frame's result becomes the node's cached
 // result and the open job chain is flushed.
 void evaluateNode(TexgenRequest* request, TexgenEvalFrame* frame, uint32_t node);

@@ -170,9 +170,34 @@ bool queueBoxBlur(TexgenPackage* package, TexgenImage* destination, TexgenImage*
     return true;
 }
 
-// An affine sampler job with the eight floats of its matrix image.
+// The axis swap: destination (x, y) takes source (y, x).
+constexpr float kAxisSwapMatrix[8] = {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+
+// True when the matrix is the axis swap between images of swapped sides: every destination pixel centre
+// lands on a source pixel centre, so the sampler's filtering and edge rules never act and the result is the
+// block transpose's.
+bool affineIsExactTranspose(const float* matrix, const TexgenImage* destination, const TexgenImage* source) {
+    for (int i = 0; i < 8; ++i) {
+        if (i != 2 && i != 6 && matrix[i] != kAxisSwapMatrix[i]) {
+            return false;
+        }
+    }
+    return destination->log2Width == source->log2Height && destination->log2Height == source->log2Width;
+}
+
+// An affine sampler job with the eight floats of its matrix image; an exact transpose is a block transpose
+// job, which gives the same pixels at a fraction of the sampler's cost.
 bool queueAffine(TexgenPackage* package, TexgenImage* destination, TexgenImage* source, const float* matrix,
                  uint32_t hint) {
+    if (affineIsExactTranspose(matrix, destination, source)) {
+        TexgenKernelJob* job =
+            newJob(package, kKernelTransposeBase + workingOf(destination), destination, source);
+        if (job == nullptr) {
+            return false;
+        }
+        submitKernelJob(package, job);
+        return true;
+    }
     TexgenImage* parameters = createParamImage(package);
     if (parameters == nullptr) {
         return false;
@@ -189,9 +214,6 @@ bool queueAffine(TexgenPackage* package, TexgenImage* destination, TexgenImage* 
     submitKernelJob(package, job);
     return true;
 }
-
-// The axis swap: destination (x, y) takes source (y, x).
-constexpr float kAxisSwapMatrix[8] = {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
 
 uint32_t blurRadius(float intensity, float scale, uint32_t log2Side) {
     const double value =

@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -459,10 +458,43 @@ inline int16_t saturate16(int32_t v) {
     return int16_t(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
 }
 
-// Decodes one block's coefficients, dequantised, in natural order (row x 8 + column). Returns false on a
-// broken code; *dcOnly tells whether only the DC coefficient is set.
-bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acTable, const uint16_t* quant,
-                 int32_t* prediction, int16_t* block, bool* dcOnly) {
+// AC symbols by the next 10 stream bits, built from a 16-bit table for one decoding call: codes of up to
+// 10 bits, with the coefficient's value too where its bits follow within the 10. Most symbols are found
+// here in one step, in 4 KB that stay in the first-level cache (the 128 KB tables do not). An entry is
+// 0 for longer codes; else bits 0-4 the bits it takes, bit 5 set when bits 16-31 hold the value, bits 8-15
+// the symbol.
+constexpr uint32_t kAcLookaheadBits = 10;
+constexpr uint32_t kAcLookaheadEntries = 1u << kAcLookaheadBits;
+constexpr uint32_t kAcLookaheadLengthMask = 0x1F;
+constexpr uint32_t kAcLookaheadHasValue = 0x20;
+struct AcLookahead {
+    uint32_t entries[kAcLookaheadEntries];
+};
+
+void buildAcLookahead(const uint16_t* acTable, AcLookahead* out) {
+    for (uint32_t i = 0; i < kAcLookaheadEntries; ++i) {
+        const uint32_t code = acTable[i << (16 - kAcLookaheadBits)];
+        const uint32_t length = code & 0xFF, symbol = code >> 8, size = symbol & 15;
+        uint32_t entry = 0;
+        if (length != 0 && length <= kAcLookaheadBits) {
+            entry = length | symbol << 8;
+            if (size != 0 && length + size <= kAcLookaheadBits) {
+                const uint32_t bits = (i >> (kAcLookaheadBits - length - size)) & ((1u << size) - 1);
+                const auto value = uint16_t(int16_t(extendSign(bits, size)));
+                entry = (length + size) | kAcLookaheadHasValue | symbol << 8 | uint32_t(value) << 16;
+            }
+        }
+        out->entries[i] = entry;
+    }
+}
+
+// Decodes one block's coefficients, dequantised in 32 bits, in natural order (row x 8 + column). Returns
+// false on a broken code; *last receives the zig-zag index of the last coefficient set (0: only the DC one).
+__attribute__((always_inline)) inline bool decodeBlockWith(BitReader& reader, const uint16_t* dcTable,
+                                                           const uint16_t* acTable,
+                                                           const AcLookahead& lookahead,
+                                                           const uint16_t* quant, int32_t* prediction,
+                                                           int32_t* block, uint32_t* last) {
     reader.fill();
     uint32_t entry = dcTable[reader.peek16()];
     uint32_t length = entry & 0xFF, size = entry >> 8;
@@ -474,10 +506,36 @@ bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acT
         *prediction += extendSign(reader.take(size), size);
         *prediction = *prediction < -65536 ? -65536 : (*prediction > 65536 ? 65536 : *prediction);
     }
-    block[0] = saturate16(*prediction * int32_t(quant[0]));
-    bool onlyDc = true;
+    // In 64 bits: a held prediction times a 16-bit quantiser passes the 32-bit range.
+    const int64_t dc = int64_t(*prediction) * quant[0];
+    block[0] = int16_t(dc < -32768 ? -32768 : (dc > 32767 ? 32767 : dc));
+    uint32_t lastSet = 0;
     for (uint32_t k = 1; k < 64;) {
         reader.fill();
+        const uint32_t known = lookahead.entries[reader.bits >> (64 - kAcLookaheadBits)];
+        if (known != 0) {
+            reader.consume(known & kAcLookaheadLengthMask);
+            const uint32_t symbol = (known >> 8) & 0xFF, run = symbol >> 4;
+            size = symbol & 15;
+            if (size == 0) {
+                if (run != 15) {
+                    break; // end of block
+                }
+                k += 16;
+                continue;
+            }
+            k += run;
+            if (k > 63) {
+                return false;
+            }
+            const int32_t coefficient = (known & kAcLookaheadHasValue) != 0
+                                            ? int32_t(int16_t(known >> 16))
+                                            : extendSign(reader.take(size), size);
+            block[kZigZag[k]] = coefficient * int32_t(quant[k]);
+            lastSet = k;
+            ++k;
+            continue;
+        }
         entry = acTable[reader.peek16()];
         length = entry & 0xFF;
         if (length == 0) {
@@ -499,43 +557,114 @@ bool decodeBlock(BitReader& reader, const uint16_t* dcTable, const uint16_t* acT
         }
         int32_t value = extendSign(reader.take(size), size) * int32_t(quant[k]);
         uint32_t natural = kZigZag[k];
-        block[natural] = saturate16(value);
-        onlyDc = false;
+        block[natural] = value;
+        lastSet = k;
         ++k;
     }
-    *dcOnly = onlyDc;
+    *last = lastSet;
     return !reader.overrun();
+}
+
+// The same on a copy of the reader, which the compiler keeps in registers (the block's stores could
+// otherwise alias the reader's fields).
+bool decodeBlock(BitReader& shared, const uint16_t* dcTable, const uint16_t* acTable,
+                 const AcLookahead& lookahead, const uint16_t* quant, int32_t* prediction, int32_t* block,
+                 uint32_t* last) {
+    BitReader reader = shared;
+    const bool decoded = decodeBlockWith(reader, dcTable, acTable, lookahead, quant, prediction, block, last);
+    shared = reader;
+    return decoded;
 }
 
 // ---- inverse DCT ----
 
-// Weight of frequency k at sample n of the orthonormal 8-point inverse DCT, times 2^13.
+// The accurate integer inverse DCT of JPEG decoders: the Loeffler-Ligtenberg-Moschytz factorisation of the
+// 8-point transform with twelve constants rounded to 13 fraction bits, scaled by sqrt(8) per pass, run on
+// the columns (2 fraction bits kept, rounded) and then on the rows (rounded, with the level shift). Its
+// products are summed without rounding, so the factorisation is a matrix of integer weights: the sums of
+// the constants that each coefficient meets on its way to each sample. The passes multiply by that matrix,
+// which gives the samples of the factored form to the bit.
+constexpr int32_t kIdct0298631336 = 2446;
+constexpr int32_t kIdct0390180644 = 3196;
+constexpr int32_t kIdct0541196100 = 4433;
+constexpr int32_t kIdct0765366865 = 6270;
+constexpr int32_t kIdct0899976223 = 7373;
+constexpr int32_t kIdct1175875602 = 9633;
+constexpr int32_t kIdct1501321110 = 12299;
+constexpr int32_t kIdct1847759065 = 15137;
+constexpr int32_t kIdct1961570560 = 16069;
+constexpr int32_t kIdct2053119869 = 16819;
+constexpr int32_t kIdct2562915447 = 20995;
+constexpr int32_t kIdct3072711026 = 25172;
+constexpr int kIdctConstantBits = 13;
+
+// One 8-point pass of the factored transform before its final rounding (samples times 2^13).
+void idctFactoredPass(const int32_t* in, int32_t* out) {
+    // Even part.
+    int32_t z1 = (in[2] + in[6]) * kIdct0541196100;
+    const int32_t even2 = z1 - in[6] * kIdct1847759065;
+    const int32_t even3 = z1 + in[2] * kIdct0765366865;
+    const int32_t even0 = (in[0] + in[4]) * (1 << kIdctConstantBits);
+    const int32_t even1 = (in[0] - in[4]) * (1 << kIdctConstantBits);
+    const int32_t sum10 = even0 + even3, sum13 = even0 - even3;
+    const int32_t sum11 = even1 + even2, sum12 = even1 - even2;
+    // Odd part.
+    z1 = in[7] + in[1];
+    int32_t z2 = in[5] + in[3];
+    int32_t z3 = in[7] + in[3];
+    int32_t z4 = in[5] + in[1];
+    const int32_t z5 = (z3 + z4) * kIdct1175875602;
+    int32_t odd0 = in[7] * kIdct0298631336;
+    int32_t odd1 = in[5] * kIdct2053119869;
+    int32_t odd2 = in[3] * kIdct3072711026;
+    int32_t odd3 = in[1] * kIdct1501321110;
+    z1 *= -kIdct0899976223;
+    z2 *= -kIdct2562915447;
+    z3 = z3 * -kIdct1961570560 + z5;
+    z4 = z4 * -kIdct0390180644 + z5;
+    odd0 += z1 + z3;
+    odd1 += z2 + z4;
+    odd2 += z2 + z3;
+    odd3 += z1 + z4;
+    out[0] = sum10 + odd3;
+    out[7] = sum10 - odd3;
+    out[1] = sum11 + odd2;
+    out[6] = sum11 - odd2;
+    out[2] = sum12 + odd1;
+    out[5] = sum12 - odd1;
+    out[3] = sum13 + odd0;
+    out[4] = sum13 - odd0;
+}
+
+// Weight of coefficient k at sample n of one pass, times 2^13, in pairs for the multiply-adds.
 struct IdctWeights {
     alignas(16) int16_t pairs[8][4][8]; // [n][k pair][lane]: (w[n][2p], w[n][2p + 1]) repeated
 };
 IdctWeights buildIdctWeights() {
     IdctWeights weights{};
-    const double pi = 3.14159265358979323846;
-    for (int n = 0; n < 8; ++n) {
-        for (int k = 0; k < 8; ++k) {
-            double c = (k == 0 ? std::sqrt(0.5) : 1.0) * 0.5 * std::cos((2 * n + 1) * k * pi / 16);
-            int16_t w = int16_t(std::lround(c * 8192));
+    for (int k = 0; k < 8; ++k) {
+        int32_t impulse[8] = {};
+        int32_t column[8];
+        impulse[k] = 1;
+        idctFactoredPass(impulse, column);
+        for (int n = 0; n < 8; ++n) {
             for (int lane = 0; lane < 4; ++lane) {
-                weights.pairs[n][k / 2][lane * 2 + (k & 1)] = w;
+                weights.pairs[n][k / 2][lane * 2 + (k & 1)] = int16_t(column[n]);
             }
         }
     }
     return weights;
 }
 const IdctWeights kIdctWeights = buildIdctWeights();
-constexpr int32_t kIdctDcWeight = 2896; // weight of frequency 0, round(2^13 / sqrt(8))
-constexpr int kIdctFirstShift = 8;      // keeps 5 fraction bits between the passes
-constexpr int kIdctSecondShift = 18;
+constexpr int32_t kIdctDcWeight = 1 << kIdctConstantBits; // the weight of coefficient 0 at every sample
+constexpr int kIdctFirstShift = 11;                       // keeps 2 fraction bits between the passes
+constexpr int kIdctSecondShift = 18;                      // 13 + 2 + the 3 bits of the two sqrt(8) scales
 
 // out[n][j] = sum over k of w[n][k] in[k][j], rounded and shifted, for every n and j.
-inline void idctPass(const __m128i* in, __m128i* out, int shift, int32_t bias) {
-    __m128i lo[4], hi[4];
-    for (int p = 0; p < 4; ++p) {
+// Only the first Pairs pairs of input rows may be non-zero (the others are skipped, their products being 0).
+template <int Pairs> inline void idctPass(const __m128i* in, __m128i* out, int shift, int32_t bias) {
+    __m128i lo[Pairs], hi[Pairs];
+    for (int p = 0; p < Pairs; ++p) {
         lo[p] = _mm_unpacklo_epi16(in[2 * p], in[2 * p + 1]);
         hi[p] = _mm_unpackhi_epi16(in[2 * p], in[2 * p + 1]);
     }
@@ -543,7 +672,7 @@ inline void idctPass(const __m128i* in, __m128i* out, int shift, int32_t bias) {
     const __m128i count = _mm_cvtsi32_si128(shift);
     for (int n = 0; n < 8; ++n) {
         __m128i sumLo = round, sumHi = round;
-        for (int p = 0; p < 4; ++p) {
+        for (int p = 0; p < Pairs; ++p) {
             __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(kIdctWeights.pairs[n][p]));
             sumLo = _mm_add_epi32(sumLo, _mm_madd_epi16(lo[p], w));
             sumHi = _mm_add_epi32(sumHi, _mm_madd_epi16(hi[p], w));
@@ -573,9 +702,32 @@ inline void transpose8x8(__m128i* r) {
 
 constexpr int32_t kIdctSecondBias = (1 << (kIdctSecondShift - 1)) + (128 << kIdctSecondShift);
 
-// The coefficients of a block into 8 x 8 samples (level shifted, clamped) at out, stride apart.
-void inverseDct(const int16_t* block, bool dcOnly, uint8_t* out, uint32_t stride) {
-    if (dcOnly) {
+// The pairs of coefficient rows and of coefficient columns that hold the zig-zag indices up to k.
+struct IdctExtent {
+    uint8_t rowPairs[64];
+    uint8_t columnPairs[64];
+};
+constexpr IdctExtent buildIdctExtent() {
+    IdctExtent extent{};
+    uint32_t row = 0, column = 0;
+    for (uint32_t k = 0; k < 64; ++k) {
+        row = std::max(row, uint32_t(kZigZag[k] >> 3));
+        column = std::max(column, uint32_t(kZigZag[k] & 7));
+        extent.rowPairs[k] = uint8_t(row / 2 + 1);
+        extent.columnPairs[k] = uint8_t(column / 2 + 1);
+    }
+    return extent;
+}
+constexpr IdctExtent kIdctExtent = buildIdctExtent();
+
+using IdctPassFunction = void (*)(const __m128i* in, __m128i* out, int shift, int32_t bias);
+constexpr IdctPassFunction kIdctPasses[5] = {nullptr, idctPass<1>, idctPass<2>, idctPass<3>, idctPass<4>};
+
+// The coefficients of a block into 8 x 8 samples (level shifted, clamped) at out, stride apart; last is the
+// zig-zag index of the last coefficient that may be non-zero. Columns pass first: a coefficient column
+// that is 0 gives a 0 column, so the second pass skips the rows the transposed columns leave 0.
+void inverseDct(const int32_t* block, uint32_t last, uint8_t* out, uint32_t stride) {
+    if (last == 0) {
         // The full passes with only the DC weight, so that the samples are the same.
         int32_t g = saturate16((kIdctDcWeight * block[0] + (1 << (kIdctFirstShift - 1))) >> kIdctFirstShift);
         int32_t s = (kIdctDcWeight * g + kIdctSecondBias) >> kIdctSecondShift;
@@ -588,11 +740,13 @@ void inverseDct(const int16_t* block, bool dcOnly, uint8_t* out, uint32_t stride
     }
     __m128i rows[8], pass[8];
     for (int i = 0; i < 8; ++i) {
-        rows[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * i));
+        // Saturated to 16 bits as they are packed.
+        rows[i] = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i)),
+                                  _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i + 4)));
     }
-    idctPass(rows, pass, kIdctFirstShift, 1 << (kIdctFirstShift - 1));
+    kIdctPasses[kIdctExtent.rowPairs[last]](rows, pass, kIdctFirstShift, 1 << (kIdctFirstShift - 1));
     transpose8x8(pass);
-    idctPass(pass, rows, kIdctSecondShift, kIdctSecondBias);
+    kIdctPasses[kIdctExtent.columnPairs[last]](pass, rows, kIdctSecondShift, kIdctSecondBias);
     transpose8x8(rows);
     for (int y = 0; y < 8; ++y) {
         __m128i bytes = _mm_packus_epi16(rows[y], rows[y]);
@@ -682,11 +836,19 @@ inline __m128i ycbcrToRgba4(__m128i y, __m128i cb, __m128i cr) {
 
 // Four samples of a plane row from luma column lx, replicated when the plane has half the columns.
 inline __m128i planeSamples4(const uint8_t* row, uint32_t lx, uint32_t shift) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bytes;
     if (shift == 0) {
-        return _mm_setr_epi32(row[lx], row[lx + 1], row[lx + 2], row[lx + 3]);
+        uint32_t four;
+        std::memcpy(&four, row + lx, 4);
+        bytes = _mm_cvtsi32_si128(int32_t(four));
+    } else {
+        uint16_t two;
+        std::memcpy(&two, row + (lx >> 1), 2);
+        bytes = _mm_cvtsi32_si128(two);
+        bytes = _mm_unpacklo_epi8(bytes, bytes);
     }
-    const uint32_t a = row[lx >> 1], b = row[(lx >> 1) + 1];
-    return _mm_setr_epi32(int32_t(a), int32_t(a), int32_t(b), int32_t(b));
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
 }
 
 // Writes the MCU's pixels that lie inside the visible frame and the call's rows. MCUs start at multiples
@@ -754,8 +916,14 @@ void decodeMcus(const DecodeRun& run, BitReader& reader, uint32_t first, uint32_
     const uint16_t* quant = quantTables(run.job);
     const uint32_t* index = markerIndex(run.job);
     int32_t prediction[3] = {};
+    AcLookahead lookahead[2];
+    for (uint32_t c = 0; c < s.components; ++c) {
+        // Only the tables the scan uses (AC tables 2 and 3 of the four) are complete.
+        const uint32_t table = s.scan[c].acTable;
+        buildAcLookahead(huffman + table * 65536, &lookahead[table - 2]);
+    }
     McuPlanes planes;
-    alignas(16) int16_t block[64];
+    alignas(16) int32_t block[64];
     for (uint32_t mcu = first; mcu < end; ++mcu) {
         if (s.restartInterval != 0 && mcu % s.restartInterval == 0 && mcu != first) {
             uint32_t interval = mcu / s.restartInterval;
@@ -787,12 +955,13 @@ void decodeMcus(const DecodeRun& run, BitReader& reader, uint32_t first, uint32_
             for (uint32_t by = 0; by < sc.v && !broken; ++by) {
                 for (uint32_t bx = 0; bx < sc.h; ++bx) {
                     std::memset(block, 0, sizeof(block));
-                    bool dcOnly = true;
-                    if (!decodeBlock(reader, dcTable, acTable, q, &prediction[c], block, &dcOnly)) {
+                    uint32_t last = 0;
+                    if (!decodeBlock(reader, dcTable, acTable, lookahead[sc.acTable - 2], q, &prediction[c],
+                                     block, &last)) {
                         broken = true; // a broken code or the data's end: the interval stops here
                         break;
                     }
-                    inverseDct(block, dcOnly, planes.plane[sc.frameIndex] + by * 8 * kPlaneStride + bx * 8,
+                    inverseDct(block, last, planes.plane[sc.frameIndex] + by * 8 * kPlaneStride + bx * 8,
                                kPlaneStride);
                 }
             }

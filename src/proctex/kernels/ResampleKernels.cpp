@@ -2,7 +2,8 @@
 //
 // The kernels work one destination block at a time. Source pixels are fetched by their (x, y) position with
 // the wrap or clamp rule of the axis already applied; the 2 x 2 colour downsampler, the one the mip chains
-// spend their time in, works on whole tile rows in SSE2 registers.
+// spend their time in, works on whole tile rows in SSE2 registers, and the transposes on groups of 4 x 4
+// pixels in them.
 
 #include "proctex/kernels/ResampleKernels.h"
 
@@ -297,11 +298,60 @@ void resampleDownsampleGreyBlock(TexgenKernelCall* call) {
 
 // ---- transpose, copy, translation ----
 
+// A block's 16 x 16 pixels hold 4 x 4 groups of 4 x 4 pixels, each group 16 consecutive pixels (its
+// four rows of one tile, 4 pixels each): pixel (4t + c, 4a + b) lies at 64 t + 16 a + 4 b + c. The
+// transposed block's group (t, a) is the source group (a, t) with its rows and columns exchanged, so
+// each group is loaded, transposed in registers and stored whole.
+inline void resampleTransposeGroupsColour(const uint8_t* source, uint8_t* destination) {
+    for (uint32_t a = 0; a < 4; ++a) {
+        for (uint32_t t = 0; t < 4; ++t) {
+            const auto* from = reinterpret_cast<const __m128i*>(source + 4 * (64 * a + 16 * t));
+            const __m128i r0 = _mm_loadu_si128(from), r1 = _mm_loadu_si128(from + 1);
+            const __m128i r2 = _mm_loadu_si128(from + 2), r3 = _mm_loadu_si128(from + 3);
+            const __m128i low01 = _mm_unpacklo_epi32(r0, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+            const __m128i high01 = _mm_unpackhi_epi32(r0, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+            auto* to = reinterpret_cast<__m128i*>(destination + 4 * (64 * t + 16 * a));
+            _mm_storeu_si128(to, _mm_unpacklo_epi64(low01, low23));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi64(low01, low23));
+            _mm_storeu_si128(to + 2, _mm_unpacklo_epi64(high01, high23));
+            _mm_storeu_si128(to + 3, _mm_unpackhi_epi64(high01, high23));
+        }
+    }
+}
+
+inline void resampleTransposeGroupsGrey(const uint8_t* source, uint8_t* destination) {
+    for (uint32_t a = 0; a < 4; ++a) {
+        for (uint32_t t = 0; t < 4; ++t) {
+            const auto* from = reinterpret_cast<const __m128i*>(source + 2 * (64 * a + 16 * t));
+            const __m128i rows01 = _mm_loadu_si128(from), rows23 = _mm_loadu_si128(from + 1);
+            const __m128i pairs01 = _mm_unpacklo_epi16(rows01, _mm_srli_si128(rows01, 8));
+            const __m128i pairs23 = _mm_unpacklo_epi16(rows23, _mm_srli_si128(rows23, 8));
+            auto* to = reinterpret_cast<__m128i*>(destination + 2 * (64 * t + 16 * a));
+            _mm_storeu_si128(to, _mm_unpacklo_epi32(pairs01, pairs23));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(pairs01, pairs23));
+        }
+    }
+}
+
 template <class F> void resampleTranspose(TexgenKernelCall* call) {
     if (!resampleHasPixels(call)) {
         return;
     }
     const TexgenImage* source = call->job->images[1];
+    const TexgenImage* destination = call->job->images[0];
+    if (source->log2Width == destination->log2Height && source->log2Height == destination->log2Width &&
+        source->log2Width >= kLog2MinImageSize && source->log2Height >= kLog2MinImageSize) {
+        // Destination block (column, row) is the source block (row, column), whole.
+        const uint8_t* block =
+            source->pixels +
+            (size_t(tiledBlockPixelIndex(call->blockRow, call->blockColumn, source->log2Width)) << F::kShift);
+        if constexpr (F::kChannels == 4) {
+            resampleTransposeGroupsColour(block, call->blockData[0]);
+        } else {
+            resampleTransposeGroupsGrey(block, call->blockData[0]);
+        }
+        return;
+    }
     for (uint32_t j = 0; j < 16; ++j) {
         for (uint32_t i = 0; i < 16; ++i) {
             // Destination (x, y) = source (y, x).

@@ -63,7 +63,44 @@ using TexgenFreeCallback = void (*)(void* block);
 using TexgenOutputBufferCallback = void* (*)(TexgenPackage* package, uint32_t tag, uint32_t outputIndex,
                                              uint32_t level, uint32_t* rowPitch, size_t bytes,
                                              uint32_t align);
-struct HostImageDescriptor;
+// What the host tells the runtime about an image it supplies for an image input (the first 32 bytes of
+// the host's image record, which the runtime copies). The fields keep their order; on 64-bit the pixel
+// pointer takes 8 bytes and every later field moves by 4, with 4 bytes of padding at the end. Before it
+// asks the host, the runtime fills width, height and format with what the node would like and sets the
+// first reserved byte to 1.
+struct HostImageDescriptor {
+    void* pixels;
+    // Bytes 0-1: the row length in pixels, rows lying that many pixels apart (0: the width); bytes 2-4 are
+    // not read (a host may keep its own record of the image there). A compressed stream keeps its length
+    // in bytes 0-3 instead.
+    uint8_t layout[5];
+    // Source channel of red, green and blue in bits 0-1, 2-3 and 4-5 (0 stands for the identity 0xE4).
+    uint8_t swizzle;
+    uint8_t reserved0[2];
+    uint32_t width;
+    uint32_t height;
+    uint8_t format; // source format code in the low five bits (kHostImage... below)
+    uint8_t reserved1[3];
+};
+static_assert(sizeof(HostImageDescriptor) == 32, "the descriptor is 32 bytes on 64-bit");
+
+// Source format codes of a host image (the others give no image): bit 4 marks 16-bit channels, bit 0
+// block compression.
+inline constexpr uint8_t kHostImageRgba8 = 0;       // red, green, blue, alpha bytes
+inline constexpr uint8_t kHostImageBc1 = 1;         // 4 x 4 blocks of 8 bytes
+inline constexpr uint8_t kHostImageCompressed = 2;  // a compressed stream (its length in the layout)
+inline constexpr uint8_t kHostImageRgb8 = 8;        // red, green, blue bytes; alpha reads 255
+inline constexpr uint8_t kHostImageBc2 = 9;         // 4 x 4 blocks of 16 bytes
+inline constexpr uint8_t kHostImageGrey8 = 12;      // one 8-bit value
+inline constexpr uint8_t kHostImageRgba16 = 16;     // four 16-bit channels
+inline constexpr uint8_t kHostImageBc3 = 17;        // 4 x 4 blocks of 16 bytes
+inline constexpr uint8_t kHostImageRgb16 = 24;      // three 16-bit channels; alpha reads 255
+inline constexpr uint8_t kHostImageTwoChannel = 25; // two single-channel blocks of 8 bytes each
+inline constexpr uint8_t kHostImageGrey16 = 28;     // one full-range 16-bit value
+inline constexpr uint8_t kHostImageFormatMask = 0x1F;
+// The largest side of a host image (log2 12); larger ones give no image.
+inline constexpr uint32_t kHostImageMaxSide = 4096;
+
 using TexgenHostImageCallback = void (*)(TexgenPackage* package, uintptr_t value, uint32_t inputIndex,
                                          void** hostImage, HostImageDescriptor* descriptor);
 using TexgenHostImageReleaseCallback = void (*)(TexgenPackage* package, uintptr_t value, uint32_t inputIndex,

@@ -10,7 +10,7 @@
 // bent midtone with one), normal map (with and without the y flip), gradient map tables (smoothstep, linear,
 // a middle key), a grey blend of mode 7 taking mode 0, a uniform colour on 8-bit grey allocated but not
 // filled, gradient keys past the package end yielding nothing, pattern nodes without a tree yielding their
-// background, and image import nodes, which have no evaluator yet, yielding nothing.
+// background, and image import nodes without a source yielding a cleared image.
 // The shape draw's fill job also carries the bytes from its data to the blob's end, the walk's bound.
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
@@ -523,14 +523,9 @@ std::vector<FilterCase> filterCases() {
                              expectBoxBlurWords(run.jobs[2], radiusX, format);
                              expectImage(run.jobs[2], 0, 6, 5, format);
                              EXPECT_EQ(run.jobs[2].hint, 2u);
+                             // The axis swaps are exact, so they are block transposes.
                              for (int t : {1, 3}) {
-                                 const RecordedJob& transpose = run.jobs[t];
-                                 EXPECT_EQ(transpose.id, 0x0F00u + format - 1);
-                                 EXPECT_EQ(transpose.hint, 0u);
-                                 const float swap[8] = {0, 1, 0, 0, 1, 0, 0, 0};
-                                 for (int i = 0; i < 8; ++i) {
-                                     EXPECT_EQ(transpose.parameterFloats[i], swap[i]);
-                                 }
+                                 EXPECT_EQ(run.jobs[t].id, 0x0F0Eu + format);
                              }
                              expectImage(run.jobs[1], 0, 6, 5, format);
                              expectImage(run.jobs[3], 0, 5, 6, format);
@@ -786,13 +781,16 @@ std::vector<FilterCase> filterCases() {
                                                      [](uint8_t b) { return b == 0; }));
                          }});
     }
-    // Image imports (32, 33) have no evaluator yet: no result, no job.
+    // Image imports (32, 33) without embedded data: a cleared image of the node's size, no job.
     for (uint8_t kind : {uint8_t(32), uint8_t(33)}) {
-        cases.push_back({"Kind" + std::to_string(kind) + "YieldsNothingYet", [kind] {
+        cases.push_back({"Kind" + std::to_string(kind) + "WithoutSourceIsCleared", [kind] {
                              test::ProctexTestNode node{kind, 0x55, 0, 0, {}, {0, 0, 0}};
                              FilterRun run(basePackage(node));
                              EXPECT_TRUE(run.jobs.empty());
-                             EXPECT_FALSE(run.result.present);
+                             ASSERT_TRUE(run.result.present);
+                             EXPECT_EQ(run.result.log2Width, 5u);
+                             EXPECT_EQ(run.result.pixels,
+                                       std::vector<uint8_t>(size_t(32) * 32 * ((kind & 1) != 0 ? 4 : 2), 0));
                          }});
     }
     return cases;

@@ -8,7 +8,8 @@
 // component selectors, other frame kinds, cut headers, cut data, a frame larger than the destination): the
 // refused ones write and probe nothing, the others decode what they can without leaving the destination,
 // a broken code ending only its restart interval, and one call writes what work items write; restart
-// streams decoded by block-row items on four threads at once write what one call writes.
+// streams decoded by block-row items on four threads at once write what one call writes; a DC prediction
+// held at its bound times a 16-bit quantiser saturates rather than overflowing.
 
 #include "proctex/kernels/ImageStreamKernel.h"
 
@@ -104,15 +105,12 @@ ReferenceDifference differenceFrom(const KernelTestImage& image, const std::vect
     return d;
 }
 
-// Samples of grey streams lie within 2 of the reference. In colour, an inverse DCT other than the
-// reference's own rounds about 1 sample in 40 the other way, and the conversion carries one unit of Cb into
-// 1.772 units of blue (Cr: 1.402 of red), so where luma and chroma both round the other way a channel can
-// be 3 away: colour streams keep every channel within 3 and all but 1 in 1000 within 2.
-void expectNearReference(const ReferenceDifference& d, bool colour) {
+// Every sample, grey or colour, lies within 2 of the reference.
+void expectNearReference(const ReferenceDifference& d) {
     EXPECT_TRUE(d.opaque);
     EXPECT_GT(d.samples, 0u);
-    EXPECT_LE(d.worst, colour ? 3 : 2);
-    EXPECT_LE(d.beyondTwo * 1000, colour ? d.samples : 0);
+    EXPECT_LE(d.worst, 2);
+    EXPECT_EQ(d.beyondTwo, 0u);
 }
 
 class ImageStreamTest : public ::testing::TestWithParam<StreamCase> {};
@@ -138,7 +136,7 @@ TEST_P(ImageStreamTest, DecodesWithinTwoOfTheReferenceAndLeavesTheRestAlone) {
     KernelTestImage destination = untouchedDestination(ceilLog2(c.width), ceilLog2(c.height));
     ImageStreamTestJob job(stream.data(), uint32_t(stream.size()), &destination.image);
     job.run();
-    expectNearReference(differenceFrom(destination, reference, c.width, c.height), c.form.components == 3);
+    expectNearReference(differenceFrom(destination, reference, c.width, c.height));
     for (uint32_t y = 0; y < destination.height(); ++y) {
         for (uint32_t x = 0; x < destination.width(); ++x) {
             if (x >= c.width || y >= c.height) {
@@ -174,6 +172,73 @@ TEST(ImageStreamKernel, StreamsCarryStuffedBytesAndTheKernelIdReachesTheDecoder)
     EXPECT_TRUE(stuffed) << "the test picture should make the encoder stuff a zero after 0xFF";
     EXPECT_EQ(lookupKernel(kKernelDecodeImageStream), &decodeImageStream);
     EXPECT_EQ(lookupKernel(kKernelDecodeImageStream + 1), &texgenEmptyKernel);
+}
+
+// A grey stream built bit by bit: a 16-bit quantisation table of 65535 everywhere, a DC table whose one
+// code (a single 0 bit) is category 11, an AC table whose one code is the end of block, and blocks that
+// each add 2047 to the DC prediction, which the decoder holds at 65536.
+std::vector<uint8_t> heldPredictionStream(uint32_t blocks) {
+    std::vector<uint8_t> out = {0xFF, 0xD8};
+    auto segment = [&out](uint8_t marker, const std::vector<uint8_t>& body) {
+        out.push_back(0xFF);
+        out.push_back(marker);
+        out.push_back(uint8_t((body.size() + 2) >> 8));
+        out.push_back(uint8_t(body.size() + 2));
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    std::vector<uint8_t> quant = {0x10};
+    quant.resize(1 + 128, 0xFF);
+    segment(0xDB, quant);
+    segment(0xC1, {8, 0, 8, uint8_t((8 * blocks) >> 8), uint8_t(8 * blocks), 1, 1, 0x11, 0});
+    std::vector<uint8_t> dc = {0x00, 1};
+    dc.resize(17, 0);
+    dc.push_back(11);
+    segment(0xC4, dc);
+    std::vector<uint8_t> ac = {0x10, 1};
+    ac.resize(17, 0);
+    ac.push_back(0x00);
+    segment(0xC4, ac);
+    segment(0xDA, {1, 1, 0x00, 0, 63, 0});
+    // Per block: the DC code 0, eleven 1 bits (+2047), the AC code 0 (end of block); 0xFF bytes stuffed.
+    uint32_t buffer = 0, used = 0;
+    auto putBit = [&](uint32_t bit) {
+        buffer = buffer << 1 | bit;
+        if (++used == 8) {
+            out.push_back(uint8_t(buffer));
+            if (uint8_t(buffer) == 0xFF) {
+                out.push_back(0x00);
+            }
+            buffer = used = 0;
+        }
+    };
+    for (uint32_t b = 0; b < blocks; ++b) {
+        putBit(0);
+        for (int i = 0; i < 11; ++i) {
+            putBit(1);
+        }
+        putBit(0);
+    }
+    while (used != 0) {
+        putBit(1);
+    }
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+TEST(ImageStreamKernel, AHeldDcPredictionTimesASixteenBitQuantiserSaturatesToWhite) {
+    // 40 blocks of 8 x 8 side by side (a frame 320 wide and 8 high): from the 33rd on the prediction is held
+    // at 65536, whose product with 65535 leaves 32 bits; every DC saturates, so every sample is white.
+    const std::vector<uint8_t> stream = heldPredictionStream(40);
+    KernelTestImage destination = untouchedDestination(9, 4);
+    ImageStreamTestJob job(stream.data(), uint32_t(stream.size()), &destination.image);
+    job.run();
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8 * 40; ++x) {
+            const uint8_t* p = destination.rgba(x, y);
+            ASSERT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255) << x << ", " << y;
+        }
+    }
 }
 
 // ---- damaged streams ----
@@ -313,8 +378,7 @@ TEST_P(ImageStreamDamageTest, GivesTheSoundResultAndStaysInsideTheDestination) {
         EXPECT_TRUE(allUntouched(destination));
         break;
     case DamageResult::kTopRowsMatch:
-        expectNearReference(differenceFrom(destination, reference, c.base.width, 16),
-                            c.base.form.components == 3);
+        expectNearReference(differenceFrom(destination, reference, c.base.width, 16));
         EXPECT_TRUE(pixelUntouched(destination, 0, c.base.height - 1));
         break;
     case DamageResult::kLaterIntervalsMatch: {
@@ -326,13 +390,12 @@ TEST_P(ImageStreamDamageTest, GivesTheSoundResultAndStaysInsideTheDestination) {
         }
         std::vector<uint8_t> bottomReference(reference.end() - ptrdiff_t(c.base.width) * 16 * 4,
                                              reference.end());
-        expectNearReference(differenceFrom(bottom, bottomReference, c.base.width, 16), true);
+        expectNearReference(differenceFrom(bottom, bottomReference, c.base.width, 16));
         break;
     }
     case DamageResult::kVisiblePartMatches: {
         uint32_t rows = std::min(c.base.height, destination.height());
-        expectNearReference(differenceFrom(destination, reference, c.base.width, rows),
-                            c.base.form.components == 3);
+        expectNearReference(differenceFrom(destination, reference, c.base.width, rows));
         break;
     }
     }

@@ -2,9 +2,12 @@
 // and colour images against the test's per-pixel formula (rounded-up pair means, the 3:1 upsampling filter
 // with wrap and clamp edges, multiply-high skew mixing), and the edge cases (constant images, a stripe
 // spreading a quarter to the far edge, 0x00FF with 0x0100, transposing twice, whole-image translation,
-// skew factor 0, overlapping block copies).
+// skew factor 0, overlapping block copies); the block transpose gives the affine sampler's axis swap to the
+// bit under every edge and filtering hint (the blur node's transposes take either).
 
 #include "proctex/kernels/ResampleKernels.h"
+
+#include "proctex/kernels/AffineKernels.h"
 
 #include "support/TexgenKernelModel.h"
 
@@ -312,6 +315,35 @@ TEST(ResampleKernelsTest, TransposingTwiceGivesTheSourceBack) {
     KernelTestJob second(kKernelTransposeBlockColour, transposeBlockColour, &twice.image, &once.image);
     runKernelTestJob(&second.job, true);
     EXPECT_EQ(std::memcmp(twice.data(), source.data(), source.bytes()), 0);
+}
+
+TEST(ResampleKernelsTest, TheBlockTransposeGivesTheAffineSamplersAxisSwap) {
+    const float swap[8] = {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    KernelTestImage matrix(3, 3, kTexFormatRgba8);
+    std::memcpy(matrix.data(), swap, sizeof(swap));
+    const uint32_t sizes[][2] = {{4, 4}, {6, 4}, {4, 7}, {8, 8}};
+    for (const TexPixelFormat format : {kTexFormatGrey16, kTexFormatRgba8}) {
+        const bool grey = format == kTexFormatGrey16;
+        for (const auto& size : sizes) {
+            KernelTestImage source(size[0], size[1], format);
+            source.fillRandom(size[0] * 31 + size[1]);
+            KernelTestImage transposed(size[1], size[0], format);
+            KernelTestJob block(grey ? kKernelTransposeBlockGrey : kKernelTransposeBlockColour,
+                                grey ? transposeBlockGrey : transposeBlockColour, &transposed.image,
+                                &source.image);
+            runKernelTestJob(&block.job, true);
+            for (uint32_t hint = 0; hint < 8; ++hint) {
+                KernelTestImage sampled(size[1], size[0], format);
+                KernelTestJob affine(grey ? kKernelSampleAffineGrey : kKernelSampleAffineColour,
+                                     grey ? sampleAffineGrey : sampleAffineColour, &sampled.image,
+                                     &source.image, nullptr, &matrix.image);
+                affine.job.hint = hint;
+                runKernelTestJob(&affine.job, true);
+                EXPECT_EQ(std::memcmp(sampled.data(), transposed.data(), transposed.bytes()), 0)
+                    << int(format) << " " << size[0] << "x" << size[1] << " hint " << hint;
+            }
+        }
+    }
 }
 
 TEST(ResampleKernelsTest, TranslatingBySixteenInASixteenWideImageReproducesIt) {
