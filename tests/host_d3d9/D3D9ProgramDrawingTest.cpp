@@ -303,7 +303,8 @@ TEST_F(D3D9ProgramDrawingTest, AProgramDrawsWithTheFixedFunctionOnTheOtherStage)
     EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
 }
 
-TEST_F(D3D9ProgramDrawingTest, AModelTwoPixelProgramIsFoggedByTheRecordedFogStates) {
+TEST_F(D3D9ProgramDrawingTest,
+       AModelTwoPixelProgramIsFoggedByTheRecordedFogStatesOnTheDepthTheProjectionGives) {
     // Positions scaled by c9 (w = 2: the eye depth the fog reads), the fog factor c8.x handed on.
     makePair("vs_2_0\ndcl_position v0\nmul oPos, v0, c9\nmov oFog, c8.x\n", "ps_2_0\nmov oC0, c0\n");
     const float scale[4] = {2.0f, 2.0f, 2.0f, 2.0f};
@@ -321,6 +322,10 @@ TEST_F(D3D9ProgramDrawingTest, AModelTwoPixelProgramIsFoggedByTheRecordedFogStat
         std::memcpy(&word, &value, sizeof(word));
         return word;
     };
+    // Table fog reads the clip w under a projection transform that puts the depth in w (_34 = 1).
+    D3DMATRIX perspective{};
+    perspective.m[0][0] = perspective.m[1][1] = perspective.m[2][2] = perspective.m[2][3] = 1.0f;
+    ASSERT_EQ(device->SetTransform(D3DTS_PROJECTION, &perspective), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRS_FOGCOLOR, 0xFF336699u), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRS_FOGSTART, bits(start)), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRS_FOGEND, bits(end)), D3D_OK);
@@ -346,6 +351,28 @@ TEST_F(D3D9ProgramDrawingTest, AModelTwoPixelProgramIsFoggedByTheRecordedFogStat
         const std::vector<uint32_t> pixels = readBack();
         const uint32_t got = pixel(pixels, 80, 60);
         // 0x33, 0x66, 0x99 are 0.2, 0.4 and 0.6 of 255.
+        const float fog[3] = {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f};
+        for (int k = 0; k < 3; ++k) {
+            const float expected = fog[k] + c.factor * (colour[k] - fog[k]);
+            EXPECT_NEAR(channel(got, 2 - k), unitToByte(expected), 1) << c.name << " channel " << k;
+        }
+    }
+    // Under an orthographic projection transform (w 1 throughout, _34 = 0) table fog reads the depth, 0.5
+    // here (z 1 over w 2), against fog from 0 to 0.8.
+    D3DMATRIX orthographic{};
+    orthographic.m[0][0] = orthographic.m[1][1] = orthographic.m[2][2] = orthographic.m[3][3] = 1.0f;
+    ASSERT_EQ(device->SetTransform(D3DTS_PROJECTION, &orthographic), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGSTART, bits(0.0f)), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGEND, bits(0.8f)), D3D_OK);
+    const Case orthographicCases[] = {
+        {"linear on the orthographic depth", 1, D3DFOG_LINEAR, (0.8f - 0.5f) / 0.8f},
+        {"exponential on the orthographic depth", 1, D3DFOG_EXP, std::exp(-density * 0.5f)},
+    };
+    for (const Case& c : orthographicCases) {
+        ASSERT_EQ(device->SetRenderState(D3DRS_FOGENABLE, c.enable), D3D_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRS_FOGTABLEMODE, c.tableMode), D3D_OK);
+        drawScreenQuad();
+        const uint32_t got = pixel(readBack(), 80, 60);
         const float fog[3] = {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f};
         for (int k = 0; k < 3; ++k) {
             const float expected = fog[k] + c.factor * (colour[k] - fog[k]);

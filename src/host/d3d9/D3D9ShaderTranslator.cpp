@@ -619,7 +619,7 @@ void ShaderTranslator::emitHeader() {
     append("#version 130\n");
     if (!pixel) {
         append("uniform vec4 d3d_vc[256];\nuniform ivec4 d3d_vi[16];\nuniform bool d3d_vb[16];\n"
-               "uniform vec4 d3d_posFixup;\n");
+               "uniform vec4 d3d_posFixup;\nuniform bool d3d_fogFromDepth;\n");
         // Inputs.
         for (const DeclaredRegister& r : m_declared) {
             if (r.type == kShaderRegInput) {
@@ -644,8 +644,8 @@ void ShaderTranslator::emitHeader() {
     } else {
         appendf("uniform vec4 d3d_pc[224];\nuniform ivec4 d3d_pi[16];\nuniform bool d3d_pb[16];\n");
         if (model < 30) {
-            append("uniform vec4 d3d_fogColor;\nuniform vec4 d3d_fogParams;\nin vec4 d3d_COLOR0;\nin vec4 "
-                   "d3d_COLOR1;\nin float d3d_FOG;\n");
+            append("uniform vec4 d3d_fogColor;\nuniform vec4 d3d_fogParams;\nuniform bool d3d_fogFromDepth;\n"
+                   "in vec4 d3d_COLOR0;\nin vec4 d3d_COLOR1;\nin float d3d_FOG;\n");
             for (uint32_t i = 0; i < kVaryingTexCoords; ++i) {
                 appendf("in vec4 d3d_TEXCOORD%u;\n", i);
             }
@@ -1089,8 +1089,9 @@ void ShaderTranslator::emitVertexEnd() {
            "                       2.0 * d3d_oPos.z - d3d_oPos.w, d3d_oPos.w);\n");
     // For a draw without a pixel program, whose texture stages read the fixed function's varyings.
     append("    gl_FrontColor = d3d_COLOR0;\n    gl_FrontSecondaryColor = d3d_COLOR1;\n");
-    // The fixed function's table fog on the clip w, the camera depth of a perspective projection.
-    append("    gl_FogFragCoord = d3d_oPos.w;\n");
+    // The fixed function's table fog on the clip w, the camera depth of a perspective projection; under a
+    // projection without depth in w (orthographic, w 1 throughout) on the depth itself.
+    append("    gl_FogFragCoord = d3d_fogFromDepth ? d3d_oPos.z / d3d_oPos.w : d3d_oPos.w;\n");
     for (uint32_t n = 0; n < 8; ++n) {
         appendf("    gl_TexCoord[%u] = d3d_TEXCOORD%u;\n", n, n);
     }
@@ -1101,7 +1102,7 @@ void ShaderTranslator::emitPixelEnd() {
     append(model < 20 ? "    vec4 d3d_colour = r0;\n" : "    vec4 d3d_colour = d3d_oC0;\n");
     if (model < 30) {
         append("    if (d3d_fogParams.w > 0.5) {\n"
-               "        float depth = 1.0 / gl_FragCoord.w;\n"
+               "        float depth = d3d_fogFromDepth ? gl_FragCoord.z : 1.0 / gl_FragCoord.w;\n"
                "        float f = d3d_FOG;\n"
                "        if (d3d_fogParams.w > 3.5) {\n"
                "            float e = d3d_fogParams.z * depth;\n"
