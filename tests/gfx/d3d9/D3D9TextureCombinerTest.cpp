@@ -462,8 +462,10 @@ TEST_F(D3D9TextureCombinerTest, ARecordIsAppliedAsItsProgramOrAsItsStages) {
     const D3D9TextureCombiners* program = make(stages);
     ASSERT_NE(program, nullptr);
     ASSERT_NE(program->pixelShader, nullptr);
-    // A texture left on unit 2 by an earlier pass is unbound.
+    // A texture left on unit 2 by an earlier pass is unbound, and the fixed function's stage count it
+    // raised to 3 comes down to the record's one stage.
     device->setTexture(2, 2, 0, texture, 2, 0.0f);
+    ASSERT_EQ(device->fixedFunctionKey().bits(kFixedKeyStageCountFirst, 4), 3u);
     TextureUnitRecord units[1];
     units[0].textureId = texture;
     units[0].flags = 2 | kTextureUnitIdentityFlag;
@@ -472,6 +474,7 @@ TEST_F(D3D9TextureCombinerTest, ARecordIsAppliedAsItsProgramOrAsItsStages) {
     device->applyTextureCombiners(program, units, colors);
     device->applyTextureCombiners(program, units, colors);
     EXPECT_EQ(recorded(D3D9Call::SetPixelShader).size(), 1u);
+    EXPECT_EQ(device->fixedFunctionKey().bits(kFixedKeyStageCountFirst, 4), 1u);
     const std::vector<std::vector<uint32_t>> unbound = recorded(D3D9Call::SetTexture);
     ASSERT_EQ(unbound.size(), 2u);
     EXPECT_EQ(unbound[1][0], 2u);
