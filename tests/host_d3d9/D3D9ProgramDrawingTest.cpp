@@ -1,10 +1,11 @@
 // The Direct3D 9 host layer's vertex and pixel programs on the real Mesa: a model 2 pair draws a triangle
 // whose pixels are what its float, integer and boolean constants give (worked out by the test); a model 3
 // pair samples a texture; a program with the fixed function on the other stage; an unchanged pair links
-// once; the recorded fog states fog a model 2 pixel program; streams the caps or the translator refuse answer
-// D3DERR_INVALIDCALL; the device's references to the programs it has set; a lit, two-stage textured,
-// fogged draw through a model 1.1 pixel program without a vertex program against the same draw through the
-// fixed-function texture stages.
+// once; the recorded fog states fog a model 2 pixel program (on the depth under an orthographic projection);
+// depth textures sampled by a pixel program (shadow maps compared, readable depth read); streams the caps or
+// the translator refuse answer D3DERR_INVALIDCALL; the device's references to the programs it has set; a lit,
+// two-stage textured, fogged draw through a model 1.1 pixel program without a vertex program against the same
+// draw through the fixed-function texture stages.
 #include "host/d3d9/D3D9ShaderAssembler.h"
 #include "support/D3D9HostFixture.h"
 
@@ -379,6 +380,54 @@ TEST_F(D3D9ProgramDrawingTest,
             EXPECT_NEAR(channel(got, 2 - k), unitToByte(expected), 1) << c.name << " channel " << k;
         }
     }
+}
+
+TEST_F(D3D9ProgramDrawingTest, AShadowMapSampledByAPixelProgramComparesAndReadableDepthReadsTheDepth) {
+    makePair("vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0, v1\nmov oT0.z, c0.x\n",
+             "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+    IDirect3DSurface9* noColor = nullptr;
+    ASSERT_EQ(
+        device->CreateRenderTarget(16, 16, kD3DFormatNULL, D3DMULTISAMPLE_NONE, 0, 0, &noColor, nullptr),
+        D3D_OK);
+    IDirect3DSurface9* screenDepth = nullptr;
+    ASSERT_EQ(device->GetDepthStencilSurface(&screenDepth), D3D_OK);
+    struct Case {
+        D3DFORMAT format;
+        float reference;
+        uint32_t expected;
+    };
+    // Every depth texel cleared to 0.5: a shadow map lights what is not farther, readable depth shows it.
+    const Case cases[] = {{D3DFMT_D16, 0.3f, 0xFFFFFFu},
+                          {D3DFMT_D16, 0.7f, 0x000000u},
+                          {D3DFMT_D24S8, 0.45f, 0xFFFFFFu},
+                          {kD3DFormatINTZ, 0.7f, 0x808080u}};
+    for (const Case& c : cases) {
+        IDirect3DTexture9* depth = nullptr;
+        ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_DEPTHSTENCIL, c.format, D3DPOOL_DEFAULT, &depth,
+                                        nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(depth->GetSurfaceLevel(0, &level), D3D_OK);
+        ASSERT_EQ(device->SetRenderTarget(0, noColor), D3D_OK);
+        ASSERT_EQ(device->SetDepthStencilSurface(level), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+        ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+        ASSERT_EQ(device->SetDepthStencilSurface(screenDepth), D3D_OK);
+        ASSERT_EQ(device->SetTexture(0, depth), D3D_OK);
+        const float reference[4] = {c.reference, 0.0f, 0.0f, 0.0f};
+        ASSERT_EQ(device->SetVertexShaderConstantF(0, reference, 1), D3D_OK);
+        drawScreenQuad();
+        const uint32_t got = pixel(readBack(), 80, 60) & 0xFFFFFFu;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(channel(got, k), channel(c.expected, k), 1)
+                << "format " << c.format << " reference " << c.reference << " channel " << k;
+        }
+        ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+        level->Release();
+        depth->Release();
+    }
+    screenDepth->Release();
+    noColor->Release();
 }
 
 TEST_F(D3D9ProgramDrawingTest, StreamsTheCapsOrTheTranslatorRefuseAnswerInvalidCall) {

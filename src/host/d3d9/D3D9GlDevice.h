@@ -71,6 +71,8 @@ struct D3D9GlTextureStage {
     uint32_t levels;
     const uint32_t* samplerStates;
     const uint32_t* stageStates;
+    // A shadow map (a depth texture of the comparing formats): sampled, it compares.
+    bool shadow = false;
 };
 inline constexpr uint32_t kD3D9GlTextureStages = 8;
 
@@ -219,7 +221,9 @@ private:
     void applyClipCorrection();
     void applyTextureStages(const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
                             const uint32_t* renderStates);
-    void applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target);
+    // A shadow map compares in the sampler for the fixed function's stages (compare), and is read as depth
+    // for a program, which compares itself.
+    void applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target, bool compare);
     void applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t index, const uint32_t* renderStates);
     bool loadTextureFunctions();
     // How the bound depth texture of the format is sampled.

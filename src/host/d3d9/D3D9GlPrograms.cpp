@@ -239,6 +239,7 @@ struct D3D9GlDevice::LinkedProgram {
     int32_t fogColor = -1;
     int32_t fogParams = -1;
     int32_t fogFromDepth = -1;
+    int32_t shadowSamplers = -1;
     int32_t fixedFlags = -1;
     int32_t fixedTexGen = -1;
 };
@@ -393,6 +394,7 @@ const D3D9GlDevice::LinkedProgram* D3D9GlDevice::findOrLinkProgram(const D3D9GlS
     linked->fogColor = f.getUniformLocation(program, "d3d_fogColor");
     linked->fogParams = f.getUniformLocation(program, "d3d_fogParams");
     linked->fogFromDepth = f.getUniformLocation(program, "d3d_fogFromDepth");
+    linked->shadowSamplers = f.getUniformLocation(program, "d3d_shadowSamplers");
     linked->fixedFlags = f.getUniformLocation(program, "d3d_ffFlags");
     linked->fixedTexGen = f.getUniformLocation(program, "d3d_ffTexGen");
     // Samplers never move: each names its unit once.
@@ -507,6 +509,15 @@ bool D3D9GlDevice::applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlV
                               progFogMode(renderStates, programs.vertex != nullptr)};
         f.uniform4fv(linked->fogParams, 1, fog);
     }
+    if (linked->shadowSamplers >= 0 && programs.pixelSamplers != nullptr) {
+        int32_t mask = 0;
+        for (uint32_t unit = 0; unit < kD3D9GlPixelSamplers; ++unit) {
+            mask |= programs.pixelSamplers[unit].shadow && programs.pixelSamplers[unit].texture != 0
+                        ? 1 << unit
+                        : 0;
+        }
+        f.uniform1i(linked->shadowSamplers, mask);
+    }
     if (linked->fogFromDepth >= 0) {
         f.uniform1i(linked->fogFromDepth, tableFogFromDepth(renderStates) ? 1 : 0);
     }
@@ -527,7 +538,7 @@ bool D3D9GlDevice::applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlV
             const uint32_t target = progSamplerTarget(sampler.textureType);
             if (texture.texture != 0 && progTextureTarget(texture.type) == target) {
                 f.bindTexture(target, texture.texture);
-                applySamplerStates(texture, target);
+                applySamplerStates(texture, target, false);
             } else {
                 f.bindTexture(target, 0);
             }

@@ -276,14 +276,13 @@ bool texGlStageReadsTexture(const uint32_t* states) {
 
 void D3D9GlDevice::setDepthSampling(uint32_t target, D3DFORMAT format) {
     const Functions& f = *m_functions;
-    // The depth, or the comparison's result, in every channel.
+    // The depth, or the comparison's result, in every channel; a shadow map compares by less or equal
+    // (whether it compares is the draw's: applySamplerStates).
     const int32_t swizzle[4] = {kTexGlRed, kTexGlRed, kTexGlRed, kTexGlRed};
     f.texParameteriv(target, kTexGlSwizzleRgba, swizzle);
-    if (texGlReadableDepth(format)) {
-        return;
+    if (!texGlReadableDepth(format)) {
+        f.texParameteri(target, kTexGlCompareFunc, kTexGlLequal);
     }
-    f.texParameteri(target, kTexGlCompareMode, kTexGlCompareRefToTexture);
-    f.texParameteri(target, kTexGlCompareFunc, kTexGlLequal);
 }
 
 bool D3D9GlDevice::loadTextureFunctions() {
@@ -444,8 +443,11 @@ void D3D9GlDevice::deleteTexture(uint32_t texture) {
 
 // ---- drawing with textures ----
 
-void D3D9GlDevice::applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target) {
+void D3D9GlDevice::applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target, bool compare) {
     const Functions& f = *m_functions;
+    if (stage.shadow) {
+        f.texParameteri(target, kTexGlCompareMode, compare ? kTexGlCompareRefToTexture : 0);
+    }
     const uint32_t* sampler = stage.samplerStates;
     f.texParameteri(target, kTexGlWrapS, texGlAddress(sampler[D3DSAMP_ADDRESSU]));
     f.texParameteri(target, kTexGlWrapT, texGlAddress(sampler[D3DSAMP_ADDRESSV]));
@@ -653,7 +655,7 @@ void D3D9GlDevice::applyTextureStages(const D3D9GlTextureStage (&stages)[kD3D9Gl
         const uint32_t target = texGlTarget(stage.type);
         f.enable(target);
         f.bindTexture(target, stage.texture);
-        applySamplerStates(stage, target);
+        applySamplerStates(stage, target, true);
         applyStageCombiner(stage, index, renderStates);
     }
     f.activeTexture(kTexGlTexture0);

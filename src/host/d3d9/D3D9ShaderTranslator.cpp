@@ -677,6 +677,15 @@ void ShaderTranslator::emitHeader() {
             m_out.samplers.pushBack(D3D9ShaderSampler{reg, t});
         }
     }
+    // A 2D sampler bound to a shadow map (bit n of d3d_shadowSamplers) reads the stored depth, which the
+    // lookup compares with the coordinate's depth: 1 where that is not farther, else 0.
+    if (pixel) {
+        append("uniform int d3d_shadowSamplers;\n"
+               "vec4 d3d_shadowed(int n, vec4 texel, float reference) {\n"
+               "    return ((d3d_shadowSamplers >> n) & 1) != 0 ? vec4(reference <= texel.r ? 1.0 : 0.0) : "
+               "texel;\n"
+               "}\n");
+    }
     // Constants the program defines.
     for (const DecodedInstruction& d : m_defined) {
         const uint32_t number = shaderRegisterNumber(d.destination);
@@ -895,27 +904,40 @@ bool ShaderTranslator::emitInstruction(size_t index) {
         if (model < 14) {
             // tex t<n>: stage n's texture at its own coordinates.
             const uint32_t n = shaderRegisterNumber(d.destination);
-            std::snprintf(value, sizeof(value), "texture(%s, d3d_TEXCOORD%u.xy)",
-                          samplerName(n, false, sampler, sizeof(sampler)), n);
+            std::snprintf(value, sizeof(value),
+                          "d3d_shadowed(%u, texture(%s, d3d_TEXCOORD%u.xy), d3d_TEXCOORD%u.z)", n,
+                          samplerName(n, false, sampler, sizeof(sampler)), n, n);
         } else if (model == 14) {
             const uint32_t n = shaderRegisterNumber(d.destination);
-            std::snprintf(value, sizeof(value), "texture(%s, (%s).xy)",
-                          samplerName(n, false, sampler, sizeof(sampler)), s[0]);
+            std::snprintf(value, sizeof(value), "d3d_shadowed(%u, texture(%s, (%s).xy), (%s).z)", n,
+                          samplerName(n, false, sampler, sizeof(sampler)), s[0], s[0]);
         } else {
             const uint32_t reg = shaderRegisterNumber(d.sources[1].token);
             const uint32_t t = samplerType(reg);
             const char* coords = t == 2 ? "xy" : "xyz";
             const uint32_t controls = d.token & 0x00FF0000u;
             samplerName(reg, !m_version.pixel, sampler, sizeof(sampler));
+            char lookup[2000] = {};
             if (controls == kShaderTexLoadProject && t == 2) {
-                std::snprintf(value, sizeof(value), "textureProj(%s, %s)", sampler, s[0]);
+                std::snprintf(lookup, sizeof(lookup), "textureProj(%s, %s)", sampler, s[0]);
             } else if (controls == kShaderTexLoadProject) {
-                std::snprintf(value, sizeof(value), "texture(%s, (%s).xyz / (%s).w)", sampler, s[0], s[0]);
+                std::snprintf(lookup, sizeof(lookup), "texture(%s, (%s).xyz / (%s).w)", sampler, s[0], s[0]);
             } else if (controls == kShaderTexLoadBias) {
-                std::snprintf(value, sizeof(value), "texture(%s, (%s).%s, (%s).w)", sampler, s[0], coords,
+                std::snprintf(lookup, sizeof(lookup), "texture(%s, (%s).%s, (%s).w)", sampler, s[0], coords,
                               s[0]);
             } else {
-                std::snprintf(value, sizeof(value), "texture(%s, (%s).%s)", sampler, s[0], coords);
+                std::snprintf(lookup, sizeof(lookup), "texture(%s, (%s).%s)", sampler, s[0], coords);
+            }
+            if (m_version.pixel && t == 2) {
+                // The depth compared: the coordinate's, divided by its w when the lookup is projected.
+                if (controls == kShaderTexLoadProject) {
+                    std::snprintf(value, sizeof(value), "d3d_shadowed(%u, %s, (%s).z / (%s).w)", reg, lookup,
+                                  s[0], s[0]);
+                } else {
+                    std::snprintf(value, sizeof(value), "d3d_shadowed(%u, %s, (%s).z)", reg, lookup, s[0]);
+                }
+            } else {
+                std::snprintf(value, sizeof(value), "%s", lookup);
             }
         }
         break;

@@ -64,6 +64,11 @@ bool texturesIsDepthFormat(D3DFORMAT format) {
            format == kD3DFormatINTZ || format == kD3DFormatDF16;
 }
 
+// The depth formats sampled as shadow maps (the others, INTZ and DF16, read as depth).
+bool texturesIsShadowFormat(D3DFORMAT format) {
+    return format == D3DFMT_D16 || format == D3DFMT_D24X8 || format == D3DFMT_D24S8;
+}
+
 // The levels of a full chain down to 1 x 1 x 1.
 uint32_t texturesFullChain(uint32_t width, uint32_t height, uint32_t depth) {
     uint32_t largest = std::max({width, height, depth});
@@ -597,7 +602,9 @@ void IDirect3DDevice9::gatherTextureStages(D3D9GlTextureStage* stages) const {
         stages[stage] = D3D9GlTextureStage{texture != nullptr ? texture->glTexture() : 0,
                                            texture != nullptr ? texture->GetType() : D3DRTYPE_TEXTURE,
                                            texture != nullptr ? texture->m_drawnLevels : 0,
-                                           m_samplerStates[stage], m_stageStates[stage]};
+                                           m_samplerStates[stage],
+                                           m_stageStates[stage],
+                                           texture != nullptr && texturesIsShadowFormat(texture->format())};
     }
 }
 
@@ -611,8 +618,10 @@ void IDirect3DDevice9::gatherSamplers(D3D9GlTextureStage* pixelSamplers,
         D3D9GlTextureStage& out = vertex ? vertexSamplers[slot - kD3D9GlPixelSamplers] : pixelSamplers[slot];
         out = D3D9GlTextureStage{texture != nullptr ? texture->glTexture() : 0,
                                  texture != nullptr ? texture->GetType() : D3DRTYPE_TEXTURE,
-                                 texture != nullptr ? texture->m_drawnLevels : 0, m_samplerStates[index],
-                                 m_stageStates[index < kD3D9TextureStageCount ? index : 0]};
+                                 texture != nullptr ? texture->m_drawnLevels : 0,
+                                 m_samplerStates[index],
+                                 m_stageStates[index < kD3D9TextureStageCount ? index : 0],
+                                 texture != nullptr && texturesIsShadowFormat(texture->format())};
     }
 }
 
