@@ -4,12 +4,11 @@
 // colour dot product's alpha selecting s0; the program cache (same words, same program or the same null,
 // assembled once); scales as instruction modifiers and the three-source forms without a fixed-function
 // form; the record applied (program installed once per record, stage colours in pixel registers, units
-// past the record unbound, or the eight stage states, the stage after them off and the texture factor);
-// the passes without programs getting their record through the shader back end (behind a front end
-// without a render thread too);
-// and a sweep of combiner words (each operation at each scale at stages 1-4) whose program and whose
-// fixed-function stages (the same words padded to five to eight stages) draw what this test works out from
-// the words on known texels and colours.
+// past the record unbound and the fixed function's stage count lowered to the record's, or the eight stage
+// states, the stage after them off and the texture factor); the passes without programs getting their record
+// through the shader back end (behind a front end without a render thread too); and a sweep of combiner words
+// (each operation at each scale at stages 1-4) whose program and whose fixed-function stages (the same words
+// padded to five to eight stages) draw what this test works out from the words on known texels and colours.
 #include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
