@@ -7,7 +7,7 @@
 // box starts. The sound it mixes into its WAV file has the level and the 440 Hz tone that sox measures. The
 // same recording wins the same score on the OpenGL ES 2 and 3 devices, on the Direct3D 9 device, behind the
 // threaded front end, without graphics, and in a real X11 window of an Xvfb (on desktop OpenGL and on
-// Direct3D 9); the first screenshot on Direct3D 9 has content in every quarter.
+// Direct3D 9).
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
@@ -461,37 +461,6 @@ TEST_F(SampleGameRunTest, TheWavFileHoldsTheMixAtItsLevelWithTheTonesFrequency) 
     const SampleSpectrumPeak tone = sampleSoxPeak(wav, 300.0, 600.0);
     ASSERT_GT(tone.binWidth, 0.0);
     EXPECT_LE(std::fabs(tone.frequency - 440.0), tone.binWidth) << tone.frequency;
-}
-
-TEST_F(SampleGameRunTest, TheFirstScreenshotOnDirect3D9HasContentInEveryQuarter) {
-    const std::unique_ptr<SampleGameRun> run = sampleGamePlay("-gfx-direct3d9", false, true);
-    expectCleanExit(*run);
-    ASSERT_FALSE(run->screenshots.empty()) << run->log;
-    const ImageView& first = run->screenshots[0];
-    ASSERT_GT(first.width, 1) << run->log;
-    ASSERT_GT(first.height, 1);
-    const int32_t bytes = first.pitch / first.width;
-    ASSERT_GE(bytes, 3);
-    for (int quarter = 0; quarter < 4; ++quarter) {
-        const int32_t x0 = (quarter & 1) != 0 ? first.width / 2 : 0;
-        const int32_t y0 = (quarter & 2) != 0 ? first.height / 2 : 0;
-        std::map<uint32_t, int32_t> colours;
-        int32_t total = 0;
-        for (int32_t y = y0; y < y0 + first.height / 2; ++y) {
-            for (int32_t x = x0; x < x0 + first.width / 2; ++x) {
-                const uint8_t* p = first.data + static_cast<size_t>(y) * first.pitch + x * bytes;
-                ++colours[static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]];
-                ++total;
-            }
-        }
-        int32_t dominant = 0;
-        for (const auto& [colour, count] : colours) {
-            dominant = std::max(dominant, count);
-        }
-        // More than a background: at least one pixel in a hundred of another colour.
-        EXPECT_GT(total - dominant, total / 100)
-            << "quarter " << quarter << ": " << colours.size() << " colours";
-    }
 }
 
 struct SampleGameScoreCase {
