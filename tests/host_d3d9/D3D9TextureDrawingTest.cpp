@@ -3,7 +3,8 @@
 // linear filtering); full level chains and their pitches; a block-compressed texture drawn as its decoded
 // colour; cube faces and volume slices picked by their coordinates; the stage operations that select the
 // vertex colour or the texture, and a stage without a texture that still combines the factor; the locks'
-// rules and default-pool textures holding back a Reset; depth textures drawn into and sampled (readable
+// rules and default-pool textures holding back a Reset; a render-target texture drawn into within a scissor
+// rectangle counted from its top row; depth textures drawn into and sampled (readable
 // depth against the plane's depth, shadow maps compared with the coordinate) with their creation rules;
 // generated levels (the second level of a checker is its average, after a lock and after a draw).
 #include "support/D3D9HostFixture.h"
@@ -347,6 +348,38 @@ TEST_F(D3D9TextureDrawingTest, ARenderTargetTextureIsDrawnIntoAndSampled) {
     EXPECT_EQ(target->Release(), 1u);
     EXPECT_EQ(readBackTarget(device, level).size(), 64u);
     level->Release();
+    checker->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, TheScissorRectangleOnARenderTargetTextureCountsRowsFromTheTop) {
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+    // The quad over the whole level, kept to rows 1-2 and columns 2-5.
+    const RECT scissor{2, 1, 6, 3};
+    ASSERT_EQ(device->SetScissorRect(&scissor), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1), D3D_OK);
+    IDirect3DTexture9* checker = makeCheckerTexture();
+    ASSERT_EQ(device->SetTexture(0, checker), D3D_OK);
+    drawScreenDirection(0.1f, 0.1f, 0.0f);
+    ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+    const std::vector<uint32_t> drawn = readBackTarget(device, level);
+    ASSERT_EQ(drawn.size(), 64u);
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 6 && y >= 1 && y < 3;
+            EXPECT_EQ(drawn[y * 8 + x], inside ? texelColor(0, 0) : 0xFF000000u) << x << ", " << y;
+        }
+    }
+    level->Release();
+    target->Release();
     checker->Release();
 }
 
