@@ -9,6 +9,7 @@
 #include <EGL/eglext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -71,6 +72,20 @@ struct GlHostState {
 Mutex g_glHostLock;
 GlHostState g_glHost;
 thread_local GlDeviceContext t_currentGlDeviceContext = 0;
+// The context the host made current on this thread, trusted without asking the driver while the count of
+// contexts and surfaces gone (and of contexts made current by others) is the one it was made current at.
+thread_local GlRenderingContext t_currentGlRenderingContext = 0;
+thread_local uint64_t t_currentGlGeneration = 0;
+std::atomic<uint64_t> g_glHostGeneration{1};
+
+void glHostNoteCurrent(GlRenderingContext context) {
+    t_currentGlRenderingContext = context;
+    t_currentGlGeneration = g_glHostGeneration.load(std::memory_order_acquire);
+}
+
+void glHostBumpGeneration() {
+    g_glHostGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
 
 template <typename Function> bool glHostResolve(void* library, const char* name, Function& out) {
     out = reinterpret_cast<Function>(dlsym(library, name));
@@ -456,6 +471,7 @@ bool deleteGlRenderingContext(GlRenderingContext context) {
         return false;
     }
     const EGLContext egl = reinterpret_cast<EGLContext>(context);
+    glHostBumpGeneration();
     if (g_glHost.egl.getCurrentContext() == egl) {
         g_glHost.egl.makeCurrent(g_glHost.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         t_currentGlDeviceContext = 0;
@@ -471,6 +487,7 @@ bool makeGlContextCurrent(GlDeviceContext dc, GlRenderingContext context) {
         setLastError(ERROR_INVALID_HANDLE);
         return dc == 0 && context == 0;
     }
+    glHostNoteCurrent(0);
     if (dc == 0 && context == 0) {
         t_currentGlDeviceContext = 0;
         return g_glHost.egl.makeCurrent(g_glHost.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) !=
@@ -488,6 +505,7 @@ bool makeGlContextCurrent(GlDeviceContext dc, GlRenderingContext context) {
         return false;
     }
     t_currentGlDeviceContext = dc;
+    glHostNoteCurrent(context);
     return true;
 }
 
@@ -501,7 +519,18 @@ GlDeviceContext getCurrentGlDeviceContext() {
 }
 
 bool isGlContextCurrent(GlDeviceContext dc, GlRenderingContext context) {
-    return context != 0 && dc == t_currentGlDeviceContext && getCurrentGlRenderingContext() == context;
+    if (context == 0 || dc != t_currentGlDeviceContext) {
+        return false;
+    }
+    if (context == t_currentGlRenderingContext &&
+        t_currentGlGeneration == g_glHostGeneration.load(std::memory_order_acquire)) {
+        return true;
+    }
+    return getCurrentGlRenderingContext() == context;
+}
+
+void noteGlContextMadeCurrentElsewhere() {
+    glHostBumpGeneration();
 }
 
 bool shareGlContextObjects(GlRenderingContext first, GlRenderingContext second) {
@@ -576,6 +605,7 @@ void* getGlProcAddress(const char* name) {
 
 void forgetGlDeviceContext(WindowHandle window) {
     MutexLock lock(g_glHostLock);
+    glHostBumpGeneration();
     for (GlSurfaceRecord& record : g_glHost.surfaces) {
         if (record.window != window) {
             continue;

@@ -106,9 +106,14 @@ bool deleteGlRenderingContext(GlRenderingContext context);
 bool makeGlContextCurrent(GlDeviceContext dc, GlRenderingContext context);
 GlRenderingContext getCurrentGlRenderingContext();
 GlDeviceContext getCurrentGlDeviceContext();
-// Whether the context is current on the calling thread drawing into the device context's surface, asking the
-// driver once (callers that check before every call of theirs pay for each question).
+// Whether the context is current on the calling thread drawing into the device context's surface. What the
+// host made current itself is answered without asking the driver (whose every entry costs a system call)
+// until a context or surface goes or noteGlContextMadeCurrentElsewhere is called; otherwise the driver is
+// asked once.
 bool isGlContextCurrent(GlDeviceContext dc, GlRenderingContext context);
+// For code that makes contexts current through EGL itself (the OpenGL ES devices): the host no longer
+// trusts its record of what is current.
+void noteGlContextMadeCurrentElsewhere();
 bool shareGlContextObjects(GlRenderingContext first, GlRenderingContext second);
 bool swapGlBuffers(GlDeviceContext dc);
 // The driver's entry point of that name (or one of the stand-ins above), null when there is none.

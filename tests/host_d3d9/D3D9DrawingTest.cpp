@@ -1,9 +1,16 @@
 // The Direct3D 9 host layer's drawing half on the real Mesa: clears of the whole target, of the viewport and
 // of rectangles, read back in the locked surface's row order (top row first, blue-green-red-alpha bytes);
-// copies between targets with StretchRect, a multisampled target resolved; presenting the back buffer.
+// copies between targets with StretchRect, a multisampled target resolved; presenting the back buffer; the
+// device drawing into its own context again after another device's context, or one made current through EGL
+// outside the host, was current on the thread.
+#include "host/GlContext.h"
 #include "support/D3D9HostFixture.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 namespace vireo {
 
@@ -42,6 +49,104 @@ protected:
 };
 
 constexpr uint32_t kOpaque = 0xFF000000u;
+
+// A desktop OpenGL context of EGL's own, on a pbuffer, made current without the host (as the OpenGL ES
+// devices make theirs).
+class ForeignEglContext {
+public:
+    ForeignEglContext() {
+        library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            return;
+        }
+        load(getPlatformDisplay, "eglGetPlatformDisplay");
+        load(initialize, "eglInitialize");
+        load(chooseConfig, "eglChooseConfig");
+        load(bindApi, "eglBindAPI");
+        load(createContext, "eglCreateContext");
+        load(createPbuffer, "eglCreatePbufferSurface");
+        load(makeCurrent, "eglMakeCurrent");
+        load(destroyContext, "eglDestroyContext");
+        load(destroySurface, "eglDestroySurface");
+        if (destroySurface == nullptr) {
+            return;
+        }
+        // Headless, as the host's own display.
+        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        EGLint major = 0;
+        EGLint minor = 0;
+        const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                           EGL_OPENGL_BIT, EGL_NONE};
+        EGLint count = 0;
+        const EGLint pbufferAttributes[] = {EGL_WIDTH, 8, EGL_HEIGHT, 8, EGL_NONE};
+        if (display == EGL_NO_DISPLAY || initialize(display, &major, &minor) == 0 ||
+            chooseConfig(display, configAttributes, &config, 1, &count) == 0 || count == 0 ||
+            bindApi(EGL_OPENGL_API) == 0) {
+            return;
+        }
+        context = createContext(display, config, EGL_NO_CONTEXT, nullptr);
+        surface = createPbuffer(display, config, pbufferAttributes);
+    }
+    ~ForeignEglContext() {
+        if (context != EGL_NO_CONTEXT) {
+            makeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            destroyContext(display, context);
+        }
+        if (surface != EGL_NO_SURFACE) {
+            destroySurface(display, surface);
+        }
+        // The display stays initialised and the library loaded: the host shares both.
+    }
+    bool makeItCurrent() {
+        return context != EGL_NO_CONTEXT && surface != EGL_NO_SURFACE &&
+               makeCurrent(display, surface, surface, context) != 0;
+    }
+
+private:
+    template <typename Function> void load(Function& out, const char* name) {
+        out = reinterpret_cast<Function>(dlsym(library, name));
+    }
+    void* library = nullptr;
+    EGLDisplay (*getPlatformDisplay)(EGLenum, void*, const EGLAttrib*) = nullptr;
+    EGLBoolean (*initialize)(EGLDisplay, EGLint*, EGLint*) = nullptr;
+    EGLBoolean (*chooseConfig)(EGLDisplay, const EGLint*, EGLConfig*, EGLint, EGLint*) = nullptr;
+    EGLBoolean (*bindApi)(EGLenum) = nullptr;
+    EGLContext (*createContext)(EGLDisplay, EGLConfig, EGLContext, const EGLint*) = nullptr;
+    EGLSurface (*createPbuffer)(EGLDisplay, EGLConfig, const EGLint*) = nullptr;
+    EGLBoolean (*makeCurrent)(EGLDisplay, EGLSurface, EGLSurface, EGLContext) = nullptr;
+    EGLBoolean (*destroyContext)(EGLDisplay, EGLContext) = nullptr;
+    EGLBoolean (*destroySurface)(EGLDisplay, EGLSurface) = nullptr;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLConfig config = nullptr;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;
+};
+
+TEST_F(D3D9DrawingTest, TheDeviceDrawsInItsOwnContextAfterAnotherWasMadeCurrent) {
+    // A context made current through EGL itself, the host told so: the next clear is the device's again.
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0), D3D_OK);
+    {
+        ForeignEglContext foreign;
+        ASSERT_TRUE(foreign.makeItCurrent());
+        noteGlContextMadeCurrentElsewhere();
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204080u, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(readBack(backBuffer)[0] | kOpaque, 0xFF204080u);
+    }
+    // A second device (a context of its own) cleared between the first device's clears.
+    IDirect3DDevice9* second = nullptr;
+    D3DPRESENT_PARAMETERS parameters = windowedParameters();
+    ASSERT_EQ(runtime->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &parameters, &second),
+              D3D_OK);
+    IDirect3DSurface9* secondBackBuffer = nullptr;
+    ASSERT_EQ(second->GetBackBuffer(0, 0, 0, &secondBackBuffer), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(second->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF996633u, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(readBack(backBuffer)[0] | kOpaque, 0xFF336699u);
+    EXPECT_EQ(readBackTarget(second, secondBackBuffer)[0] | kOpaque, 0xFF996633u);
+    secondBackBuffer->Release();
+    second->Release();
+}
 
 TEST_F(D3D9DrawingTest, AClearFillsTheWholeTarget) {
     const uint32_t color = 0xFF336699u;

@@ -2,7 +2,8 @@
 // view and perspective projection matrices and lit by a directional light and a point light with
 // attenuation and specular highlights, read back against the lighting formula evaluated here at the
 // vertices and interpolated over each triangle; linear, exponential and squared exponential fog against
-// their formulas at the quad's depth; the viewport and the scissor rectangle (for draws and clears) read
+// their formulas at the quad's depth, and table fog under an orthographic projection on the depth across a
+// slanted quad; the viewport and the scissor rectangle (for draws and clears) read
 // back; the checks of the transform, light, material and scissor calls.
 #include "support/D3D9HostFixture.h"
 
@@ -85,6 +86,18 @@ D3DMATRIX perspectiveMatrix(float nearZ, float farZ) {
     m.m[2][2] = farZ / (farZ - nearZ);
     m.m[2][3] = 1.0f;
     m.m[3][2] = -nearZ * farZ / (farZ - nearZ);
+    return m;
+}
+
+// A left-handed orthographic projection for row vectors: x in [-halfWidth, halfWidth] and y in
+// [-halfHeight, halfHeight] to the target, depth near..far to 0..1, w 1 throughout.
+D3DMATRIX orthographicMatrix(float halfWidth, float halfHeight, float nearZ, float farZ) {
+    D3DMATRIX m{};
+    m.m[0][0] = 1.0f / halfWidth;
+    m.m[1][1] = 1.0f / halfHeight;
+    m.m[2][2] = 1.0f / (farZ - nearZ);
+    m.m[3][2] = -nearZ / (farZ - nearZ);
+    m.m[3][3] = 1.0f;
     return m;
 }
 
@@ -438,6 +451,47 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+TEST_F(D3D9FixedFunctionDrawingTest, TableFogUnderAnOrthographicProjectionFollowsTheDepth) {
+    // The view spans x -4..4 over the target's 160 pixels; the quad's x -2..2 slants from 2 to 8 units ahead,
+    // depth 0.1 to 0.7 between the planes at 1 and 11.
+    constexpr float kNear = 1.0f;
+    constexpr float kFar = 11.0f;
+    constexpr float kStart = 0.05f;
+    constexpr float kEnd = 0.8f;
+    const auto eyeDepthAt = [](float x) { return 5.0f + 1.5f * x; };
+    const D3DCOLOR color = 0xFFC08040u;
+    const ColoredVertex quad[4] = {{-2.0f, 2.0f, eyeDepthAt(-2.0f), color},
+                                   {2.0f, 2.0f, eyeDepthAt(2.0f), color},
+                                   {-2.0f, -2.0f, eyeDepthAt(-2.0f), color},
+                                   {2.0f, -2.0f, eyeDepthAt(2.0f), color}};
+    const D3DMATRIX projection = orthographicMatrix(4.0f, 3.0f, kNear, kFar);
+    ASSERT_EQ(device->SetTransform(D3DTS_PROJECTION, &projection), D3D_OK);
+    const D3DCOLOR fogColor = 0xFF2060A0u;
+    ASSERT_EQ(device->SetRenderState(D3DRS_LIGHTING, 0), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGENABLE, 1), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGCOLOR, fogColor), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGSTART, std::bit_cast<uint32_t>(kStart)), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGEND, std::bit_cast<uint32_t>(kEnd)), D3D_OK);
+    ASSERT_EQ(device->SetVertexDeclaration(coloredDeclaration), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColoredVertex)), D3D_OK);
+    const std::vector<uint32_t> pixels = readBack();
+    ASSERT_FALSE(pixels.empty());
+    for (uint32_t x = 44; x < 120; x += 5) {
+        // The pixel centre's view x, its depth and the linear fog of that depth.
+        const float viewX = ((static_cast<float>(x) + 0.5f) / kWindowWidth * 2.0f - 1.0f) * 4.0f;
+        const float depth = (eyeDepthAt(viewX) - kNear) / (kFar - kNear);
+        const float factor = (kEnd - depth) / (kEnd - kStart);
+        float expected[3];
+        for (int c = 0; c < 3; ++c) {
+            const float surface = static_cast<float>(channelOf(color, 16 - 8 * c)) / 255.0f;
+            const float fogged = static_cast<float>(channelOf(fogColor, 16 - 8 * c)) / 255.0f;
+            expected[c] = factor * surface + (1.0f - factor) * fogged;
+        }
+        expectNear(pixels[60 * kWindowWidth + x], expected, "orthographic linear table fog", x, 60);
+    }
+}
 
 // ---- viewport and scissor ----
 

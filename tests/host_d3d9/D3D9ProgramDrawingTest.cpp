@@ -1,10 +1,11 @@
 // The Direct3D 9 host layer's vertex and pixel programs on the real Mesa: a model 2 pair draws a triangle
 // whose pixels are what its float, integer and boolean constants give (worked out by the test); a model 3
 // pair samples a texture; a program with the fixed function on the other stage; an unchanged pair links
-// once; the recorded fog states fog a model 2 pixel program; streams the caps or the translator refuse answer
-// D3DERR_INVALIDCALL; the device's references to the programs it has set; a lit, two-stage textured,
-// fogged draw through a model 1.1 pixel program without a vertex program against the same draw through the
-// fixed-function texture stages.
+// once; the recorded fog states fog a model 2 pixel program (on the depth under an orthographic projection);
+// depth textures sampled by a pixel program (shadow maps compared, readable depth read); streams the caps or
+// the translator refuse answer D3DERR_INVALIDCALL; the device's references to the programs it has set; a lit,
+// two-stage textured, fogged draw through a model 1.1 pixel program without a vertex program against the same
+// draw through the fixed-function texture stages.
 #include "host/d3d9/D3D9ShaderAssembler.h"
 #include "support/D3D9HostFixture.h"
 
@@ -303,7 +304,8 @@ TEST_F(D3D9ProgramDrawingTest, AProgramDrawsWithTheFixedFunctionOnTheOtherStage)
     EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
 }
 
-TEST_F(D3D9ProgramDrawingTest, AModelTwoPixelProgramIsFoggedByTheRecordedFogStates) {
+TEST_F(D3D9ProgramDrawingTest,
+       AModelTwoPixelProgramIsFoggedByTheRecordedFogStatesOnTheDepthTheProjectionGives) {
     // Positions scaled by c9 (w = 2: the eye depth the fog reads), the fog factor c8.x handed on.
     makePair("vs_2_0\ndcl_position v0\nmul oPos, v0, c9\nmov oFog, c8.x\n", "ps_2_0\nmov oC0, c0\n");
     const float scale[4] = {2.0f, 2.0f, 2.0f, 2.0f};
@@ -321,6 +323,10 @@ TEST_F(D3D9ProgramDrawingTest, AModelTwoPixelProgramIsFoggedByTheRecordedFogStat
         std::memcpy(&word, &value, sizeof(word));
         return word;
     };
+    // Table fog reads the clip w under a projection transform that puts the depth in w (_34 = 1).
+    D3DMATRIX perspective{};
+    perspective.m[0][0] = perspective.m[1][1] = perspective.m[2][2] = perspective.m[2][3] = 1.0f;
+    ASSERT_EQ(device->SetTransform(D3DTS_PROJECTION, &perspective), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRS_FOGCOLOR, 0xFF336699u), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRS_FOGSTART, bits(start)), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRS_FOGEND, bits(end)), D3D_OK);
@@ -352,6 +358,76 @@ TEST_F(D3D9ProgramDrawingTest, AModelTwoPixelProgramIsFoggedByTheRecordedFogStat
             EXPECT_NEAR(channel(got, 2 - k), unitToByte(expected), 1) << c.name << " channel " << k;
         }
     }
+    // Under an orthographic projection transform (w 1 throughout, _34 = 0) table fog reads the depth, 0.5
+    // here (z 1 over w 2), against fog from 0 to 0.8.
+    D3DMATRIX orthographic{};
+    orthographic.m[0][0] = orthographic.m[1][1] = orthographic.m[2][2] = orthographic.m[3][3] = 1.0f;
+    ASSERT_EQ(device->SetTransform(D3DTS_PROJECTION, &orthographic), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGSTART, bits(0.0f)), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_FOGEND, bits(0.8f)), D3D_OK);
+    const Case orthographicCases[] = {
+        {"linear on the orthographic depth", 1, D3DFOG_LINEAR, (0.8f - 0.5f) / 0.8f},
+        {"exponential on the orthographic depth", 1, D3DFOG_EXP, std::exp(-density * 0.5f)},
+    };
+    for (const Case& c : orthographicCases) {
+        ASSERT_EQ(device->SetRenderState(D3DRS_FOGENABLE, c.enable), D3D_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRS_FOGTABLEMODE, c.tableMode), D3D_OK);
+        drawScreenQuad();
+        const uint32_t got = pixel(readBack(), 80, 60);
+        const float fog[3] = {0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f};
+        for (int k = 0; k < 3; ++k) {
+            const float expected = fog[k] + c.factor * (colour[k] - fog[k]);
+            EXPECT_NEAR(channel(got, 2 - k), unitToByte(expected), 1) << c.name << " channel " << k;
+        }
+    }
+}
+
+TEST_F(D3D9ProgramDrawingTest, AShadowMapSampledByAPixelProgramComparesAndReadableDepthReadsTheDepth) {
+    makePair("vs_2_0\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\nmov oT0, v1\nmov oT0.z, c0.x\n",
+             "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+    IDirect3DSurface9* noColor = nullptr;
+    ASSERT_EQ(
+        device->CreateRenderTarget(16, 16, kD3DFormatNULL, D3DMULTISAMPLE_NONE, 0, 0, &noColor, nullptr),
+        D3D_OK);
+    IDirect3DSurface9* screenDepth = nullptr;
+    ASSERT_EQ(device->GetDepthStencilSurface(&screenDepth), D3D_OK);
+    struct Case {
+        D3DFORMAT format;
+        float reference;
+        uint32_t expected;
+    };
+    // Every depth texel cleared to 0.5: a shadow map lights what is not farther, readable depth shows it.
+    const Case cases[] = {{D3DFMT_D16, 0.3f, 0xFFFFFFu},
+                          {D3DFMT_D16, 0.7f, 0x000000u},
+                          {D3DFMT_D24S8, 0.45f, 0xFFFFFFu},
+                          {kD3DFormatINTZ, 0.7f, 0x808080u}};
+    for (const Case& c : cases) {
+        IDirect3DTexture9* depth = nullptr;
+        ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_DEPTHSTENCIL, c.format, D3DPOOL_DEFAULT, &depth,
+                                        nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* level = nullptr;
+        ASSERT_EQ(depth->GetSurfaceLevel(0, &level), D3D_OK);
+        ASSERT_EQ(device->SetRenderTarget(0, noColor), D3D_OK);
+        ASSERT_EQ(device->SetDepthStencilSurface(level), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+        ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+        ASSERT_EQ(device->SetDepthStencilSurface(screenDepth), D3D_OK);
+        ASSERT_EQ(device->SetTexture(0, depth), D3D_OK);
+        const float reference[4] = {c.reference, 0.0f, 0.0f, 0.0f};
+        ASSERT_EQ(device->SetVertexShaderConstantF(0, reference, 1), D3D_OK);
+        drawScreenQuad();
+        const uint32_t got = pixel(readBack(), 80, 60) & 0xFFFFFFu;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(channel(got, k), channel(c.expected, k), 1)
+                << "format " << c.format << " reference " << c.reference << " channel " << k;
+        }
+        ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+        level->Release();
+        depth->Release();
+    }
+    screenDepth->Release();
+    noColor->Release();
 }
 
 TEST_F(D3D9ProgramDrawingTest, StreamsTheCapsOrTheTranslatorRefuseAnswerInvalidCall) {

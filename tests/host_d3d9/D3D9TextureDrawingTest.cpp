@@ -3,12 +3,16 @@
 // linear filtering); full level chains and their pitches; a block-compressed texture drawn as its decoded
 // colour; cube faces and volume slices picked by their coordinates; the stage operations that select the
 // vertex colour or the texture, and a stage without a texture that still combines the factor; the locks'
-// rules and default-pool textures holding back a Reset.
+// rules and default-pool textures holding back a Reset; a render-target texture drawn into within a scissor
+// rectangle counted from its top row; depth textures drawn into and sampled (readable
+// depth against the plane's depth, shadow maps compared with the coordinate) with their creation rules;
+// generated levels (the second level of a checker is its average, after a lock and after a draw).
 #include "support/D3D9HostFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vireo {
@@ -347,6 +351,38 @@ TEST_F(D3D9TextureDrawingTest, ARenderTargetTextureIsDrawnIntoAndSampled) {
     checker->Release();
 }
 
+TEST_F(D3D9TextureDrawingTest, TheScissorRectangleOnARenderTargetTextureCountsRowsFromTheTop) {
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+    // The quad over the whole level, kept to rows 1-2 and columns 2-5.
+    const RECT scissor{2, 1, 6, 3};
+    ASSERT_EQ(device->SetScissorRect(&scissor), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1), D3D_OK);
+    IDirect3DTexture9* checker = makeCheckerTexture();
+    ASSERT_EQ(device->SetTexture(0, checker), D3D_OK);
+    drawScreenDirection(0.1f, 0.1f, 0.0f);
+    ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+    const std::vector<uint32_t> drawn = readBackTarget(device, level);
+    ASSERT_EQ(drawn.size(), 64u);
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 6 && y >= 1 && y < 3;
+            EXPECT_EQ(drawn[y * 8 + x], inside ? texelColor(0, 0) : 0xFF000000u) << x << ", " << y;
+        }
+    }
+    level->Release();
+    target->Release();
+    checker->Release();
+}
+
 TEST_F(D3D9TextureDrawingTest, ACubeRenderTargetFaceIsDrawnAlone) {
     IDirect3DCubeTexture9* cube = nullptr;
     ASSERT_EQ(device->CreateCubeTexture(4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &cube,
@@ -463,6 +499,253 @@ TEST_F(D3D9TextureDrawingTest, LocksFollowThePoolAndUsageRules) {
     ASSERT_EQ(device->SetVertexDeclaration(declaration), D3D_OK);
     ASSERT_EQ(device->BeginScene(), D3D_OK);
     resetD3D9CallLog();
+}
+
+// ---- depth textures and generated levels ----
+
+// The plane the depth tests draw over their whole target: depth 0.1 at the top left, rising 0.4 to the right
+// and 0.3 to the bottom.
+float planeDepth(float across, float down) {
+    return 0.1f + 0.4f * across + 0.3f * down;
+}
+
+constexpr uint32_t kDepthWidth = 64;
+constexpr uint32_t kDepthHeight = 32;
+
+class D3D9DepthTextureTest : public D3D9TextureDrawingTest {
+protected:
+    // Draws the plane into the depth texture of the format, with a colour target without storage.
+    IDirect3DTexture9* renderPlaneDepth(D3DFORMAT format) {
+        IDirect3DTexture9* depth = nullptr;
+        EXPECT_EQ(device->CreateTexture(kDepthWidth, kDepthHeight, 1, D3DUSAGE_DEPTHSTENCIL, format,
+                                        D3DPOOL_DEFAULT, &depth, nullptr),
+                  D3D_OK);
+        if (depth == nullptr) {
+            return nullptr;
+        }
+        IDirect3DSurface9* depthLevel = nullptr;
+        EXPECT_EQ(depth->GetSurfaceLevel(0, &depthLevel), D3D_OK);
+        IDirect3DSurface9* noColor = nullptr;
+        EXPECT_EQ(device->CreateRenderTarget(kDepthWidth, kDepthHeight, kD3DFormatNULL, D3DMULTISAMPLE_NONE,
+                                             0, 0, &noColor, nullptr),
+                  D3D_OK);
+        IDirect3DSurface9* screenDepth = nullptr;
+        EXPECT_EQ(device->GetDepthStencilSurface(&screenDepth), D3D_OK);
+        EXPECT_EQ(device->SetRenderTarget(0, noColor), D3D_OK);
+        EXPECT_EQ(device->SetDepthStencilSurface(depthLevel), D3D_OK);
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE), D3D_OK);
+        const TexturedVertex plane[4] = {{-1.0f, 1.0f, planeDepth(0, 0), 0, 0, 0},
+                                         {1.0f, 1.0f, planeDepth(1, 0), 0, 0, 0},
+                                         {-1.0f, -1.0f, planeDepth(0, 1), 0, 0, 0},
+                                         {1.0f, -1.0f, planeDepth(1, 1), 0, 0, 0}};
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, plane, sizeof(TexturedVertex)), D3D_OK);
+        EXPECT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+        EXPECT_EQ(device->SetDepthStencilSurface(screenDepth), D3D_OK);
+        EXPECT_EQ(device->SetRenderState(D3DRS_ZENABLE, 0u), D3D_OK);
+        for (IDirect3DSurface9* surface : {depthLevel, noColor, screenDepth}) {
+            if (surface != nullptr) {
+                surface->Release();
+            }
+        }
+        return depth;
+    }
+
+    // Samples the texture (point filtered) texel for texel into a colour target of its size, every vertex's
+    // third coordinate `reference`, and reads the target back.
+    std::vector<uint32_t> sampleTexelForTexel(IDirect3DTexture9* texture, uint32_t width, uint32_t height,
+                                              float reference, uint32_t mipFilter = D3DTEXF_NONE) {
+        IDirect3DTexture9* target = nullptr;
+        EXPECT_EQ(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                        D3DPOOL_DEFAULT, &target, nullptr),
+                  D3D_OK);
+        std::vector<uint32_t> pixels;
+        if (target == nullptr) {
+            return pixels;
+        }
+        IDirect3DSurface9* level = nullptr;
+        EXPECT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+        EXPECT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+        EXPECT_EQ(device->SetTexture(0, texture), D3D_OK);
+        EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT), D3D_OK);
+        EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT), D3D_OK);
+        EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_MIPFILTER, mipFilter), D3D_OK);
+        const TexturedVertex quad[4] = {{-1.0f, 1.0f, 0.5f, 0.0f, 0.0f, reference},
+                                        {1.0f, 1.0f, 0.5f, 1.0f, 0.0f, reference},
+                                        {-1.0f, -1.0f, 0.5f, 0.0f, 1.0f, reference},
+                                        {1.0f, -1.0f, 0.5f, 1.0f, 1.0f, reference}};
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TexturedVertex)), D3D_OK);
+        EXPECT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+        EXPECT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+        pixels = readBackTarget(device, level);
+        level->Release();
+        target->Release();
+        return pixels;
+    }
+};
+
+TEST_F(D3D9DepthTextureTest, AReadableDepthTextureSamplesTheDepthItWasDrawnWith) {
+    IDirect3DTexture9* depth = renderPlaneDepth(kD3DFormatINTZ);
+    ASSERT_NE(depth, nullptr);
+    const std::vector<uint32_t> pixels = sampleTexelForTexel(depth, kDepthWidth, kDepthHeight, 0.0f);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kDepthWidth) * kDepthHeight);
+    // Half a texel of the plane's slope (where the two rasterisers' sample points may differ) and the
+    // rounding to bytes.
+    const float tolerance = 0.4f * 0.5f / kDepthWidth + 0.3f * 0.5f / kDepthHeight + 1.0f / 255.0f;
+    for (uint32_t y = 0; y < kDepthHeight; ++y) {
+        for (uint32_t x = 0; x < kDepthWidth; ++x) {
+            const float expected = planeDepth((x + 0.5f) / kDepthWidth, (y + 0.5f) / kDepthHeight);
+            const uint32_t texel = pixels[y * kDepthWidth + x];
+            // The depth in every channel.
+            for (int shift : {0, 8, 16, 24}) {
+                const float sampled = static_cast<float>((texel >> shift) & 0xFF) / 255.0f;
+                ASSERT_NEAR(sampled, expected, tolerance) << "texel " << x << ", " << y << " shift " << shift;
+            }
+        }
+    }
+    depth->Release();
+}
+
+TEST_F(D3D9DepthTextureTest, AShadowMapComparesTheCoordinateWithTheDepthDrawn) {
+    for (D3DFORMAT format : {D3DFMT_D16, D3DFMT_D24S8}) {
+        IDirect3DTexture9* depth = renderPlaneDepth(format);
+        ASSERT_NE(depth, nullptr);
+        constexpr float kReference = 0.45f;
+        const std::vector<uint32_t> pixels =
+            sampleTexelForTexel(depth, kDepthWidth, kDepthHeight, kReference);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kDepthWidth) * kDepthHeight);
+        uint32_t lit = 0;
+        for (uint32_t y = 0; y < kDepthHeight; ++y) {
+            for (uint32_t x = 0; x < kDepthWidth; ++x) {
+                const float drawn = planeDepth((x + 0.5f) / kDepthWidth, (y + 0.5f) / kDepthHeight);
+                // Texels within a texel's slope of the reference may fall either way.
+                if (std::abs(drawn - kReference) < 0.02f) {
+                    continue;
+                }
+                const uint32_t expected = kReference <= drawn ? 0xFFFFFFFFu : 0x00000000u;
+                ASSERT_EQ(pixels[y * kDepthWidth + x], expected) << "texel " << x << ", " << y;
+                lit += expected != 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(lit, 0u);
+        EXPECT_LT(lit, kDepthWidth * kDepthHeight / 2 + kDepthWidth * kDepthHeight / 4);
+        depth->Release();
+    }
+}
+
+TEST_F(D3D9DepthTextureTest, DepthTexturesFollowTheirRules) {
+    IDirect3DTexture9* texture = nullptr;
+    struct Case {
+        uint32_t usage;
+        D3DFORMAT format;
+        D3DPOOL pool;
+        uint32_t levels;
+    };
+    // Managed, a colour format, a depth format without the usage, a colour target too, generated levels.
+    const Case refused[] = {{D3DUSAGE_DEPTHSTENCIL, D3DFMT_D24S8, D3DPOOL_MANAGED, 1},
+                            {D3DUSAGE_DEPTHSTENCIL, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, 1},
+                            {0, kD3DFormatINTZ, D3DPOOL_DEFAULT, 1},
+                            {D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_RENDERTARGET, D3DFMT_D16, D3DPOOL_DEFAULT, 1},
+                            {D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_D16, D3DPOOL_DEFAULT, 1}};
+    for (const Case& c : refused) {
+        EXPECT_EQ(device->CreateTexture(8, 8, c.levels, c.usage, c.format, c.pool, &texture, nullptr),
+                  D3DERR_INVALIDCALL)
+            << "usage " << c.usage << " format " << c.format;
+        EXPECT_EQ(texture, nullptr);
+    }
+    IDirect3DCubeTexture9* cube = nullptr;
+    EXPECT_EQ(
+        device->CreateCubeTexture(8, 1, D3DUSAGE_DEPTHSTENCIL, D3DFMT_D16, D3DPOOL_DEFAULT, &cube, nullptr),
+        D3DERR_INVALIDCALL);
+    // The level of a depth texture is a depth target, never a colour target, and does not lock.
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_DEPTHSTENCIL, kD3DFormatINTZ, D3DPOOL_DEFAULT, &texture,
+                                    nullptr),
+              D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(level->GetDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.Usage, D3DUSAGE_DEPTHSTENCIL);
+    EXPECT_EQ(desc.Format, kD3DFormatINTZ);
+    EXPECT_EQ(device->SetRenderTarget(0, level), D3DERR_INVALIDCALL);
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    level->Release();
+    texture->Release();
+}
+
+// A 1-texel checker of two colours: level 1 holds their average in every texel.
+constexpr uint32_t kCheckerEven = 0xFFC8280Au;
+constexpr uint32_t kCheckerOdd = 0xFF1464FAu;
+
+void expectCheckerAverage(const std::vector<uint32_t>& pixels) {
+    ASSERT_FALSE(pixels.empty());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        for (int shift : {0, 8, 16, 24}) {
+            const int average =
+                static_cast<int>(((kCheckerEven >> shift) & 0xFF) + ((kCheckerOdd >> shift) & 0xFF)) / 2;
+            EXPECT_NEAR(static_cast<int>((pixels[i] >> shift) & 0xFF), average, 1)
+                << "pixel " << i << " shift " << shift;
+        }
+    }
+}
+
+void fillChecker(IDirect3DTexture9* texture, uint32_t edge) {
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (uint32_t y = 0; y < edge; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+        for (uint32_t x = 0; x < edge; ++x) {
+            row[x] = (x + y) % 2 == 0 ? kCheckerEven : kCheckerOdd;
+        }
+    }
+    ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+}
+
+TEST_F(D3D9DepthTextureTest, GeneratedLevelsFollowALockedFirstLevel) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                    &texture, nullptr),
+              D3D_OK);
+    // The caller sees one level.
+    EXPECT_EQ(texture->GetLevelCount(), 1u);
+    fillChecker(texture, 8);
+    // Drawn at half its size with the nearest level: the second level.
+    expectCheckerAverage(sampleTexelForTexel(texture, 4, 4, 0.0f, D3DTEXF_POINT));
+    texture->Release();
+    IDirect3DTexture9* refused = nullptr;
+    EXPECT_EQ(device->CreateTexture(8, 8, 2, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                    &refused, nullptr),
+              D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3D9DepthTextureTest, GeneratedLevelsFollowARenderTargetDrawnInto) {
+    IDirect3DTexture9* checker = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &checker, nullptr), D3D_OK);
+    fillChecker(checker, 8);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET | D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    // First cleared to one colour and sampled, so that its levels were made once before the draw.
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(target->GetSurfaceLevel(0, &level), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+    EXPECT_EQ(sampleTexelForTexel(target, 4, 4, 0.0f, D3DTEXF_POINT)[0], 0xFF000000u);
+    // The checker drawn texel for texel into the target, then the target sampled at half its size.
+    ASSERT_EQ(device->SetRenderTarget(0, level), D3D_OK);
+    ASSERT_EQ(device->SetTexture(0, checker), D3D_OK);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT), D3D_OK);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT), D3D_OK);
+    drawScreenQuad(1.0f);
+    ASSERT_EQ(device->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+    expectCheckerAverage(sampleTexelForTexel(target, 4, 4, 0.0f, D3DTEXF_POINT));
+    level->Release();
+    target->Release();
+    checker->Release();
 }
 
 } // namespace

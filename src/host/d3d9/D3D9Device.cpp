@@ -325,12 +325,37 @@ void IDirect3DDevice9::bindTarget(IDirect3DSurface9*& slot, IDirect3DSurface9* s
         for (int i = 0; i < kTargetSlots; ++i) {
             colors[i] = m_targets[i] != nullptr ? m_targets[i]->glSurface : nullptr;
         }
+        const bool textureRows = targetsInTextureRows();
         m_gl->setTargets(colors, m_depthStencil != nullptr ? m_depthStencil->glSurface : nullptr);
+        // A depth texture bound beside a colour target without storage turns the rows over: the viewport
+        // follows.
+        if (textureRows != targetsInTextureRows() && m_targets[0] != nullptr) {
+            m_gl->setViewport(
+                targetRect(static_cast<int32_t>(m_viewport.X), static_cast<int32_t>(m_viewport.Y),
+                           static_cast<int32_t>(m_viewport.Width), static_cast<int32_t>(m_viewport.Height)),
+                m_viewport.MinZ, m_viewport.MaxZ);
+        }
     }
     if (previous != nullptr) {
         --previous->deviceReferences;
         previous->Release();
     }
+}
+
+bool IDirect3DDevice9::targetsInTextureRows() const {
+    const D3D9GlSurface* color = m_targets[0] != nullptr ? m_targets[0]->glSurface : nullptr;
+    if (color != nullptr) {
+        return color->texture != 0;
+    }
+    return m_depthStencil != nullptr && m_depthStencil->glSurface != nullptr &&
+           m_depthStencil->glSurface->texture != 0;
+}
+
+D3D9GlRect IDirect3DDevice9::targetRect(int32_t x, int32_t y, int32_t width, int32_t height) const {
+    if (targetsInTextureRows()) {
+        return D3D9GlRect{x, y, width, height};
+    }
+    return deviceTurnOver(x, y, width, height, static_cast<int32_t>(m_targets[0]->desc().Height));
 }
 
 void IDirect3DDevice9::resetViewportToTarget() {
@@ -584,6 +609,9 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
         m_gl->blit(source->glSurface, deviceSurfaceRect(source, from.left, from.top, fromWidth, fromHeight),
                    destination->glSurface, deviceSurfaceRect(destination, to.left, to.top, toWidth, toHeight),
                    filter == D3DTEXF_LINEAR);
+        if (destination->container != nullptr) {
+            static_cast<IDirect3DBaseTexture9*>(destination->container)->markFirstLevelWritten();
+        }
     }
     return d3d9Record(D3D9Call::StretchRect, D3D_OK);
 }
@@ -723,9 +751,11 @@ HRESULT IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t f
             bottom = std::min(bottom, rects[i].y2);
         }
         if (right > left && bottom > top) {
-            m_gl->clear(deviceSurfaceRect(m_targets[0], left, top, right - left, bottom - top), flags, color,
-                        z, stencil);
+            m_gl->clear(targetRect(left, top, right - left, bottom - top), flags, color, z, stencil);
         }
+    }
+    if ((flags & D3DCLEAR_TARGET) != 0) {
+        markTargetsDrawn();
     }
     return d3d9Record(D3D9Call::Clear, D3D_OK);
 }
@@ -739,10 +769,10 @@ HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
         return d3d9Refuse(D3D9Call::SetViewport);
     }
     m_viewport = *viewport;
-    m_gl->setViewport(
-        deviceSurfaceRect(m_targets[0], static_cast<int32_t>(viewport->X), static_cast<int32_t>(viewport->Y),
-                          static_cast<int32_t>(viewport->Width), static_cast<int32_t>(viewport->Height)),
-        viewport->MinZ, viewport->MaxZ);
+    m_gl->setViewport(targetRect(static_cast<int32_t>(viewport->X), static_cast<int32_t>(viewport->Y),
+                                 static_cast<int32_t>(viewport->Width),
+                                 static_cast<int32_t>(viewport->Height)),
+                      viewport->MinZ, viewport->MaxZ);
     return d3d9Record(D3D9Call::SetViewport, D3D_OK);
 }
 

@@ -358,10 +358,14 @@ bool IDirect3DDevice9::gatherClientInputs(const void* vertices, uint32_t stride,
 
 void IDirect3DDevice9::drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t inputCount,
                                      const D3D9GlDraw& call) {
+    refreshGeneratedLevels();
+    markTargetsDrawn();
     D3D9GlTextureStage stages[kD3D9GlTextureStages];
     gatherTextureStages(stages);
     prepareVertexState();
-    if (m_vertexShader == nullptr && m_pixelShader == nullptr) {
+    // The compatibility profile's own fog reads the camera distance: table fog on the depth goes through the
+    // layer's vertex program, which hands the depth on to the same texture stages.
+    if (m_vertexShader == nullptr && m_pixelShader == nullptr && !m_gl->tableFogFromDepth(m_renderStates)) {
         m_gl->draw(inputs, inputCount, m_renderStates, stages, call);
         return;
     }

@@ -100,10 +100,9 @@ void IDirect3DDevice9::resetVertexProcessing() {
 }
 
 void IDirect3DDevice9::prepareVertexState() {
-    const int32_t targetHeight = static_cast<int32_t>(m_targets[0]->desc().Height);
     m_vertexState.scissor =
-        D3D9GlRect{m_scissorRect.left, targetHeight - m_scissorRect.bottom,
-                   m_scissorRect.right - m_scissorRect.left, m_scissorRect.bottom - m_scissorRect.top};
+        targetRect(m_scissorRect.left, m_scissorRect.top, m_scissorRect.right - m_scissorRect.left,
+                   m_scissorRect.bottom - m_scissorRect.top);
     m_gl->setVertexState(&m_vertexState);
 }
 

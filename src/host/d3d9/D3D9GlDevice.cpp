@@ -119,6 +119,7 @@ uint32_t glDepthStorageFor(D3DFORMAT format, bool* hasStencil) {
     switch (format) {
     case D3DFMT_D16:
     case D3DFMT_D16_LOCKABLE:
+    case kD3DFormatDF16:
         return kGlDepthComponent16;
     case D3DFMT_D24X8:
         return kGlDepthComponent24;
@@ -127,6 +128,7 @@ uint32_t glDepthStorageFor(D3DFORMAT format, bool* hasStencil) {
     case D3DFMT_D24S8:
     case D3DFMT_D24X4S4:
     case D3DFMT_D15S1:
+    case kD3DFormatINTZ:
         *hasStencil = true;
         return kGlDepth24Stencil8;
     default:
@@ -320,6 +322,10 @@ D3D9GlSurface* D3D9GlDevice::createTextureSurface(uint32_t texture, uint32_t tar
     surface->textureTarget = target;
     surface->level = level;
     surface->internalFormat = glColorStorageFor(format);
+    if (surface->internalFormat == 0) {
+        surface->internalFormat = glDepthStorageFor(format, &surface->hasStencil);
+        surface->isDepth = surface->internalFormat != 0;
+    }
     surface->width = width;
     surface->height = height;
     return surface;

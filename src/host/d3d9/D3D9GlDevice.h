@@ -71,6 +71,8 @@ struct D3D9GlTextureStage {
     uint32_t levels;
     const uint32_t* samplerStates;
     const uint32_t* stageStates;
+    // A shadow map (a depth texture of the comparing formats): sampled, it compares.
+    bool shadow = false;
 };
 inline constexpr uint32_t kD3D9GlTextureStages = 8;
 
@@ -137,7 +139,7 @@ public:
     D3D9GlSurface* createDepthSurface(D3DFORMAT format, int32_t width, int32_t height, int32_t samples);
     void destroySurface(D3D9GlSurface* surface);
     // A level of a texture (target: the 2D target, or a cube face's) as a surface to draw into and copy
-    // from; destroying the surface leaves the texture.
+    // from (a depth target for a depth format); destroying the surface leaves the texture.
     D3D9GlSurface* createTextureSurface(uint32_t texture, uint32_t target, int32_t level, D3DFORMAT format,
                                         int32_t width, int32_t height);
 
@@ -172,6 +174,9 @@ public:
     // The vertex processing the next draws read (D3D9GlFixedFunction.cpp); null: positions as given, unlit,
     // no fog and no scissor.
     void setVertexState(const D3D9GlVertexState* state) { m_vertexState = state; }
+    // Whether table fog takes the depth in place of the clip w: with the table mode on and a projection that
+    // puts no depth in w (its third row's w, _34, is 0: orthographic), as Direct3D's table fog does.
+    bool tableFogFromDepth(const uint32_t* renderStates) const;
 
     // ---- programs (D3D9GlPrograms.cpp) ----
     // The translated program compiled (null, with a log line, when the driver refuses it).
@@ -191,6 +196,8 @@ public:
                             uint32_t level, uint32_t width, uint32_t height, uint32_t depth,
                             const uint8_t* bytes, uint32_t rowPitch, uint32_t slicePitch);
     void deleteTexture(uint32_t texture);
+    // Fills every level below the first from the first (the box filter of the driver).
+    void generateMipmaps(uint32_t texture, D3DRESOURCETYPE type);
 
     // A fence after the work issued so far (0 when fences are missing), whether it has passed, and its end.
     uintptr_t insertFence();
@@ -214,9 +221,13 @@ private:
     void applyClipCorrection();
     void applyTextureStages(const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
                             const uint32_t* renderStates);
-    void applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target);
+    // A shadow map compares in the sampler for the fixed function's stages (compare), and is read as depth
+    // for a program, which compares itself.
+    void applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target, bool compare);
     void applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t index, const uint32_t* renderStates);
     bool loadTextureFunctions();
+    // How the bound depth texture of the format is sampled.
+    void setDepthSampling(uint32_t target, D3DFORMAT format);
     bool loadProgramFunctions();
     bool loadFixedFunctionFunctions();
     // The scissor test, and for a draw by the fixed function (fixedVertex) its transforms, lighting, fog and
@@ -266,9 +277,13 @@ private:
     void restoreTargets();
     // restoreTargets on the current context.
     void bindTargets();
-    // Whether the first colour target is a texture's level, drawn in the texture's row order (row 0 first):
-    // the draws turn upside down and wind the other way.
-    bool drawsInTextureRows() const { return m_colors[0] != nullptr && m_colors[0]->texture != 0; }
+    // Whether the targets are a texture's level, drawn in the texture's row order (row 0 first): the first
+    // colour target, or without one a depth texture's level. The draws turn upside down and wind the other
+    // way.
+    bool drawsInTextureRows() const {
+        return m_colors[0] != nullptr ? m_colors[0]->texture != 0
+                                      : m_depth != nullptr && m_depth->texture != 0;
+    }
     // Attaches the surface (null: nothing) at the attachment of the framebuffer target.
     void attachSurface(uint32_t framebuffer, uint32_t attachment, const D3D9GlSurface* surface);
     D3D9GlSurface* createSurface(uint32_t internalFormat, int32_t width, int32_t height, int32_t samples,

@@ -322,6 +322,11 @@ void D3D9GlDevice::applyLighting(const D3D9GlVertexState& state, const uint32_t*
     f.loadIdentity();
 }
 
+bool D3D9GlDevice::tableFogFromDepth(const uint32_t* renderStates) const {
+    return m_vertexState != nullptr && renderStates[D3DRS_FOGENABLE] != 0 &&
+           renderStates[D3DRS_FOGTABLEMODE] != D3DFOG_NONE && m_vertexState->projection.m[2][3] == 0.0f;
+}
+
 void D3D9GlDevice::applyFog(const uint32_t* renderStates) {
     const Functions& f = *m_functions;
     uint32_t mode = renderStates[D3DRS_FOGTABLEMODE];

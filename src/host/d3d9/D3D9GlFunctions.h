@@ -91,8 +91,10 @@ struct D3D9GlDevice::Functions {
     void (*texParameteri)(uint32_t, uint32_t, int32_t);
     void (*texParameterf)(uint32_t, uint32_t, float);
     void (*texParameterfv)(uint32_t, uint32_t, const float*);
+    void (*texParameteriv)(uint32_t, uint32_t, const int32_t*);
     void (*texEnvi)(uint32_t, uint32_t, int32_t);
     void (*texEnvfv)(uint32_t, uint32_t, const float*);
+    void (*generateMipmap)(uint32_t);
     const uint8_t* (*getStringi)(uint32_t, uint32_t);
     void (*getIntegerv)(uint32_t, int32_t*);
     // Programs.

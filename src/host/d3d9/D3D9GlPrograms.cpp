@@ -41,10 +41,13 @@ constexpr uint32_t kProgAttributeLocations = 16;
 // comes in d3d_ffFlags (x: lighting on, y: the enabled lights' bits, z: 1 normalise, 2 local viewer, 4
 // separate specular, w: the material colours the vertex colour stands for: 1 ambient, 2 diffuse, 3 both, 4
 // emissive, 5 specular) and d3d_ffTexGen (per stage: 1 camera-space normal, 2 camera-space position, 3
-// reflection vector, 4 sphere map). Fog is the pixel program's, on the fragment's depth.
+// reflection vector, 4 sphere map). Fog is the pixel program's, on the fragment's depth; before the fixed
+// function's texture stages (which read the conventional outputs) the fog coordinate is the camera
+// distance, or with d3d_fogFromDepth the depth.
 const char* const kProgStandInVertexSource =
     "#version 130\n"
     "uniform ivec4 d3d_ffFlags;\n"
+    "uniform bool d3d_fogFromDepth;\n"
     "uniform int d3d_ffTexGen[8];\n"
     "in vec4 d3d_v0;\nin vec4 d3d_v1;\nin vec4 d3d_v2;\nin vec4 d3d_v3;\n"
     "in vec4 d3d_v4;\nin vec4 d3d_v5;\nin vec4 d3d_v6;\nin vec4 d3d_v7;\n"
@@ -133,6 +136,12 @@ const char* const kProgStandInVertexSource =
     "    d3d_TEXCOORD6 = d3d_coordinates(6, d3d_v10);\n    d3d_TEXCOORD7 = d3d_coordinates(7, d3d_v11);\n"
     "    d3d_TEXCOORD8 = vec4(0.0);\n    d3d_TEXCOORD9 = vec4(0.0);\n"
     "    gl_Position = gl_ModelViewProjectionMatrix * d3d_v0;\n"
+    "    gl_FogFragCoord = d3d_fogFromDepth ? 0.5 + 0.5 * gl_Position.z / gl_Position.w : abs(d3d_eye.z);\n"
+    "    gl_FrontColor = d3d_COLOR0;\n    gl_FrontSecondaryColor = d3d_COLOR1;\n"
+    "    gl_TexCoord[0] = d3d_TEXCOORD0;\n    gl_TexCoord[1] = d3d_TEXCOORD1;\n"
+    "    gl_TexCoord[2] = d3d_TEXCOORD2;\n    gl_TexCoord[3] = d3d_TEXCOORD3;\n"
+    "    gl_TexCoord[4] = d3d_TEXCOORD4;\n    gl_TexCoord[5] = d3d_TEXCOORD5;\n"
+    "    gl_TexCoord[6] = d3d_TEXCOORD6;\n    gl_TexCoord[7] = d3d_TEXCOORD7;\n"
     "}\n";
 
 // The components, type and normalisation of a declaration type as a generic attribute; false for a type
@@ -229,6 +238,8 @@ struct D3D9GlDevice::LinkedProgram {
     int32_t posFixup = -1;
     int32_t fogColor = -1;
     int32_t fogParams = -1;
+    int32_t fogFromDepth = -1;
+    int32_t shadowSamplers = -1;
     int32_t fixedFlags = -1;
     int32_t fixedTexGen = -1;
 };
@@ -382,6 +393,8 @@ const D3D9GlDevice::LinkedProgram* D3D9GlDevice::findOrLinkProgram(const D3D9GlS
     linked->posFixup = f.getUniformLocation(program, "d3d_posFixup");
     linked->fogColor = f.getUniformLocation(program, "d3d_fogColor");
     linked->fogParams = f.getUniformLocation(program, "d3d_fogParams");
+    linked->fogFromDepth = f.getUniformLocation(program, "d3d_fogFromDepth");
+    linked->shadowSamplers = f.getUniformLocation(program, "d3d_shadowSamplers");
     linked->fixedFlags = f.getUniformLocation(program, "d3d_ffFlags");
     linked->fixedTexGen = f.getUniformLocation(program, "d3d_ffTexGen");
     // Samplers never move: each names its unit once.
@@ -496,6 +509,18 @@ bool D3D9GlDevice::applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlV
                               progFogMode(renderStates, programs.vertex != nullptr)};
         f.uniform4fv(linked->fogParams, 1, fog);
     }
+    if (linked->shadowSamplers >= 0 && programs.pixelSamplers != nullptr) {
+        int32_t mask = 0;
+        for (uint32_t unit = 0; unit < kD3D9GlPixelSamplers; ++unit) {
+            mask |= programs.pixelSamplers[unit].shadow && programs.pixelSamplers[unit].texture != 0
+                        ? 1 << unit
+                        : 0;
+        }
+        f.uniform1i(linked->shadowSamplers, mask);
+    }
+    if (linked->fogFromDepth >= 0) {
+        f.uniform1i(linked->fogFromDepth, tableFogFromDepth(renderStates) ? 1 : 0);
+    }
     // Samplers on their units.
     for (const D3D9GlShader* stage : {vertex, programs.pixel}) {
         if (stage == nullptr) {
@@ -513,7 +538,7 @@ bool D3D9GlDevice::applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlV
             const uint32_t target = progSamplerTarget(sampler.textureType);
             if (texture.texture != 0 && progTextureTarget(texture.type) == target) {
                 f.bindTexture(target, texture.texture);
-                applySamplerStates(texture, target);
+                applySamplerStates(texture, target, false);
             } else {
                 f.bindTexture(target, 0);
             }

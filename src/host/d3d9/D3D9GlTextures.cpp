@@ -73,6 +73,14 @@ constexpr int32_t kTexGlOperandOneMinusColor = 0x0301;
 constexpr int32_t kTexGlOperandAlphaValue = 0x0302;
 constexpr int32_t kTexGlOperandOneMinusAlpha = 0x0303;
 
+// The depth comparison and the channel swizzle of depth textures.
+constexpr uint32_t kTexGlCompareMode = 0x884C;
+constexpr uint32_t kTexGlCompareFunc = 0x884D;
+constexpr int32_t kTexGlCompareRefToTexture = 0x884E;
+constexpr int32_t kTexGlLequal = 0x0203;
+constexpr uint32_t kTexGlSwizzleRgba = 0x8E46;
+constexpr int32_t kTexGlRed = 0x1903;
+
 // How a format lies in OpenGL: its internal format, the upload's format and type (both 0 for a block
 // format, which has a compressed internal format instead).
 struct TexGlFormat {
@@ -81,6 +89,13 @@ struct TexGlFormat {
     uint32_t type;
     bool compressed;
 };
+
+// How a depth texture answers a sample: the readable depth formats (INTZ, DF16) give the stored depth in
+// every channel; the plain depth formats are shadow maps, which compare the coordinate's third component
+// with the stored depth (1 where it is not farther, else 0).
+bool texGlReadableDepth(D3DFORMAT format) {
+    return format == kD3DFormatINTZ || format == kD3DFormatDF16;
+}
 
 bool texGlFormatFor(D3DFORMAT format, TexGlFormat* out) {
     constexpr uint32_t kBgra = 0x80E1;
@@ -150,9 +165,25 @@ bool texGlFormatFor(D3DFORMAT format, TexGlFormat* out) {
     case D3DFMT_DXT5:
         *out = TexGlFormat{0x83F3, 0, 0, true};
         return true;
+    case D3DFMT_D16:
+    case kD3DFormatDF16:
+        *out = TexGlFormat{0x81A5, 0x1902, kUnsignedShort, false};
+        return true;
+    case D3DFMT_D24X8:
+        *out = TexGlFormat{0x81A6, 0x1902, 0x1405, false};
+        return true;
+    case D3DFMT_D24S8:
+    case kD3DFormatINTZ:
+        *out = TexGlFormat{0x88F0, 0x84F9, 0x84FA, false};
+        return true;
     default:
         return false;
     }
+}
+
+bool texGlIsDepthFormat(D3DFORMAT format) {
+    return format == D3DFMT_D16 || format == D3DFMT_D24X8 || format == D3DFMT_D24S8 ||
+           format == kD3DFormatINTZ || format == kD3DFormatDF16;
 }
 
 uint32_t texGlTarget(D3DRESOURCETYPE type) {
@@ -243,6 +274,17 @@ bool texGlStageReadsTexture(const uint32_t* states) {
 
 } // namespace
 
+void D3D9GlDevice::setDepthSampling(uint32_t target, D3DFORMAT format) {
+    const Functions& f = *m_functions;
+    // The depth, or the comparison's result, in every channel; a shadow map compares by less or equal
+    // (whether it compares is the draw's: applySamplerStates).
+    const int32_t swizzle[4] = {kTexGlRed, kTexGlRed, kTexGlRed, kTexGlRed};
+    f.texParameteriv(target, kTexGlSwizzleRgba, swizzle);
+    if (!texGlReadableDepth(format)) {
+        f.texParameteri(target, kTexGlCompareFunc, kTexGlLequal);
+    }
+}
+
 bool D3D9GlDevice::loadTextureFunctions() {
     Functions& f = *m_functions;
     return d3d9GlResolve(f.genTextures, "glGenTextures") &&
@@ -254,9 +296,10 @@ bool D3D9GlDevice::loadTextureFunctions() {
            d3d9GlResolve(f.compressedTexImage3D, "glCompressedTexImage3D") &&
            d3d9GlResolve(f.texParameteri, "glTexParameteri") &&
            d3d9GlResolve(f.texParameterf, "glTexParameterf") &&
-           d3d9GlResolve(f.texParameterfv, "glTexParameterfv") && d3d9GlResolve(f.texEnvi, "glTexEnvi") &&
-           d3d9GlResolve(f.texEnvfv, "glTexEnvfv") && d3d9GlResolve(f.getStringi, "glGetStringi") &&
-           d3d9GlResolve(f.getIntegerv, "glGetIntegerv");
+           d3d9GlResolve(f.texParameterfv, "glTexParameterfv") &&
+           d3d9GlResolve(f.texParameteriv, "glTexParameteriv") && d3d9GlResolve(f.texEnvi, "glTexEnvi") &&
+           d3d9GlResolve(f.texEnvfv, "glTexEnvfv") && d3d9GlResolve(f.generateMipmap, "glGenerateMipmap") &&
+           d3d9GlResolve(f.getStringi, "glGetStringi") && d3d9GlResolve(f.getIntegerv, "glGetIntegerv");
 }
 
 bool D3D9GlDevice::takesTextureFormat(D3DFORMAT format) {
@@ -333,12 +376,27 @@ uint32_t D3D9GlDevice::createTexture(D3DRESOURCETYPE type, D3DFORMAT format, uin
             }
         }
     }
+    if (texGlIsDepthFormat(format)) {
+        setDepthSampling(target, format);
+    }
     f.bindTexture(target, 0);
     if (f.getError() != 0) {
         f.deleteTextures(1, &name);
         return 0;
     }
     return name;
+}
+
+void D3D9GlDevice::generateMipmaps(uint32_t texture, D3DRESOURCETYPE type) {
+    if (texture == 0 || !makeCurrent()) {
+        return;
+    }
+    const Functions& f = *m_functions;
+    const uint32_t target = texGlTarget(type);
+    f.activeTexture(kTexGlTexture0);
+    f.bindTexture(target, texture);
+    f.generateMipmap(target);
+    f.bindTexture(target, 0);
 }
 
 void D3D9GlDevice::uploadTextureLevel(uint32_t texture, D3DRESOURCETYPE type, D3DFORMAT format, uint32_t face,
@@ -385,8 +443,11 @@ void D3D9GlDevice::deleteTexture(uint32_t texture) {
 
 // ---- drawing with textures ----
 
-void D3D9GlDevice::applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target) {
+void D3D9GlDevice::applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target, bool compare) {
     const Functions& f = *m_functions;
+    if (stage.shadow) {
+        f.texParameteri(target, kTexGlCompareMode, compare ? kTexGlCompareRefToTexture : 0);
+    }
     const uint32_t* sampler = stage.samplerStates;
     f.texParameteri(target, kTexGlWrapS, texGlAddress(sampler[D3DSAMP_ADDRESSU]));
     f.texParameteri(target, kTexGlWrapT, texGlAddress(sampler[D3DSAMP_ADDRESSV]));
@@ -594,7 +655,7 @@ void D3D9GlDevice::applyTextureStages(const D3D9GlTextureStage (&stages)[kD3D9Gl
         const uint32_t target = texGlTarget(stage.type);
         f.enable(target);
         f.bindTexture(target, stage.texture);
-        applySamplerStates(stage, target);
+        applySamplerStates(stage, target, true);
         applyStageCombiner(stage, index, renderStates);
     }
     f.activeTexture(kTexGlTexture0);

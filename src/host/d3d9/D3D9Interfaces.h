@@ -300,6 +300,12 @@ public:
     // Called once by the device's factories: memory for every level and the drawing half's texture; false
     // when either cannot be had.
     bool allocate();
+    // For a texture with generated levels (D3DUSAGE_AUTOGENMIPMAP, one level to the caller): fills the
+    // levels below the first from it now. Without that usage, nothing.
+    void GenerateMipSubLevels();
+    // The first level changed (written through a lock or drawn into): the generated levels are made again
+    // before the texture is next sampled.
+    void markFirstLevelWritten();
 
 protected:
     IDirect3DBaseTexture9(D3D9ObjectKind kind, IDirect3DDevice9* device, D3DRESOURCETYPE type, D3DPOOL pool,
@@ -325,6 +331,9 @@ private:
     uint32_t m_height;
     uint32_t m_depth;
     uint32_t m_levels;
+    // The levels the drawing half holds: the whole chain with generated levels, else m_levels.
+    uint32_t m_drawnLevels;
+    bool m_generatedLevelsStale = false;
     uint8_t* m_memory = nullptr;
     size_t m_faceBytes = 0;
     uint32_t m_glTexture = 0;
@@ -574,6 +583,10 @@ private:
     void unbindTextures();
     // What each texture stage draws with: its texture, sampler states and stage states.
     void gatherTextureStages(D3D9GlTextureStage* stages) const;
+    // Makes the generated levels of the bound textures whose first level changed.
+    void refreshGeneratedLevels();
+    // The bound targets' textures were drawn into: their generated levels are stale.
+    void markTargetsDrawn();
     // What each program sampler reads (kD3D9GlPixelSamplers and kD3D9GlVertexSamplers entries).
     void gatherSamplers(D3D9GlTextureStage* pixelSamplers, D3D9GlTextureStage* vertexSamplers) const;
     HRESULT checkTextureCreation(D3DRESOURCETYPE type, uint32_t usage, D3DFORMAT format, D3DPOOL pool) const;
@@ -581,6 +594,11 @@ private:
     void drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t inputCount, const D3D9GlDraw& call);
     HRESULT recordDraw(D3D9Call call, D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t first);
     void resetViewportToTarget();
+    // Whether the bound targets hold a texture's rows (row 0 first, as sampled): the first colour target's
+    // surface, or without one the depth target's.
+    bool targetsInTextureRows() const;
+    // A rectangle of the targets (row 0 at the top) in the drawing half's coordinates of the bound targets.
+    D3D9GlRect targetRect(int32_t x, int32_t y, int32_t width, int32_t height) const;
     void resetRenderStates();
     // Identity matrices, no light, a black material, the scissor rectangle on the whole first target.
     void resetVertexProcessing();

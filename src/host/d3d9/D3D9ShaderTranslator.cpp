@@ -619,7 +619,7 @@ void ShaderTranslator::emitHeader() {
     append("#version 130\n");
     if (!pixel) {
         append("uniform vec4 d3d_vc[256];\nuniform ivec4 d3d_vi[16];\nuniform bool d3d_vb[16];\n"
-               "uniform vec4 d3d_posFixup;\n");
+               "uniform vec4 d3d_posFixup;\nuniform bool d3d_fogFromDepth;\n");
         // Inputs.
         for (const DeclaredRegister& r : m_declared) {
             if (r.type == kShaderRegInput) {
@@ -644,8 +644,8 @@ void ShaderTranslator::emitHeader() {
     } else {
         appendf("uniform vec4 d3d_pc[224];\nuniform ivec4 d3d_pi[16];\nuniform bool d3d_pb[16];\n");
         if (model < 30) {
-            append("uniform vec4 d3d_fogColor;\nuniform vec4 d3d_fogParams;\nin vec4 d3d_COLOR0;\nin vec4 "
-                   "d3d_COLOR1;\nin float d3d_FOG;\n");
+            append("uniform vec4 d3d_fogColor;\nuniform vec4 d3d_fogParams;\nuniform bool d3d_fogFromDepth;\n"
+                   "in vec4 d3d_COLOR0;\nin vec4 d3d_COLOR1;\nin float d3d_FOG;\n");
             for (uint32_t i = 0; i < kVaryingTexCoords; ++i) {
                 appendf("in vec4 d3d_TEXCOORD%u;\n", i);
             }
@@ -676,6 +676,15 @@ void ShaderTranslator::emitHeader() {
                     samplerName(reg, !pixel, name, sizeof(name)));
             m_out.samplers.pushBack(D3D9ShaderSampler{reg, t});
         }
+    }
+    // A 2D sampler bound to a shadow map (bit n of d3d_shadowSamplers) reads the stored depth, which the
+    // lookup compares with the coordinate's depth: 1 where that is not farther, else 0.
+    if (pixel) {
+        append("uniform int d3d_shadowSamplers;\n"
+               "vec4 d3d_shadowed(int n, vec4 texel, float reference) {\n"
+               "    return ((d3d_shadowSamplers >> n) & 1) != 0 ? vec4(reference <= texel.r ? 1.0 : 0.0) : "
+               "texel;\n"
+               "}\n");
     }
     // Constants the program defines.
     for (const DecodedInstruction& d : m_defined) {
@@ -895,27 +904,40 @@ bool ShaderTranslator::emitInstruction(size_t index) {
         if (model < 14) {
             // tex t<n>: stage n's texture at its own coordinates.
             const uint32_t n = shaderRegisterNumber(d.destination);
-            std::snprintf(value, sizeof(value), "texture(%s, d3d_TEXCOORD%u.xy)",
-                          samplerName(n, false, sampler, sizeof(sampler)), n);
+            std::snprintf(value, sizeof(value),
+                          "d3d_shadowed(%u, texture(%s, d3d_TEXCOORD%u.xy), d3d_TEXCOORD%u.z)", n,
+                          samplerName(n, false, sampler, sizeof(sampler)), n, n);
         } else if (model == 14) {
             const uint32_t n = shaderRegisterNumber(d.destination);
-            std::snprintf(value, sizeof(value), "texture(%s, (%s).xy)",
-                          samplerName(n, false, sampler, sizeof(sampler)), s[0]);
+            std::snprintf(value, sizeof(value), "d3d_shadowed(%u, texture(%s, (%s).xy), (%s).z)", n,
+                          samplerName(n, false, sampler, sizeof(sampler)), s[0], s[0]);
         } else {
             const uint32_t reg = shaderRegisterNumber(d.sources[1].token);
             const uint32_t t = samplerType(reg);
             const char* coords = t == 2 ? "xy" : "xyz";
             const uint32_t controls = d.token & 0x00FF0000u;
             samplerName(reg, !m_version.pixel, sampler, sizeof(sampler));
+            char lookup[2000] = {};
             if (controls == kShaderTexLoadProject && t == 2) {
-                std::snprintf(value, sizeof(value), "textureProj(%s, %s)", sampler, s[0]);
+                std::snprintf(lookup, sizeof(lookup), "textureProj(%s, %s)", sampler, s[0]);
             } else if (controls == kShaderTexLoadProject) {
-                std::snprintf(value, sizeof(value), "texture(%s, (%s).xyz / (%s).w)", sampler, s[0], s[0]);
+                std::snprintf(lookup, sizeof(lookup), "texture(%s, (%s).xyz / (%s).w)", sampler, s[0], s[0]);
             } else if (controls == kShaderTexLoadBias) {
-                std::snprintf(value, sizeof(value), "texture(%s, (%s).%s, (%s).w)", sampler, s[0], coords,
+                std::snprintf(lookup, sizeof(lookup), "texture(%s, (%s).%s, (%s).w)", sampler, s[0], coords,
                               s[0]);
             } else {
-                std::snprintf(value, sizeof(value), "texture(%s, (%s).%s)", sampler, s[0], coords);
+                std::snprintf(lookup, sizeof(lookup), "texture(%s, (%s).%s)", sampler, s[0], coords);
+            }
+            if (m_version.pixel && t == 2) {
+                // The depth compared: the coordinate's, divided by its w when the lookup is projected.
+                if (controls == kShaderTexLoadProject) {
+                    std::snprintf(value, sizeof(value), "d3d_shadowed(%u, %s, (%s).z / (%s).w)", reg, lookup,
+                                  s[0], s[0]);
+                } else {
+                    std::snprintf(value, sizeof(value), "d3d_shadowed(%u, %s, (%s).z)", reg, lookup, s[0]);
+                }
+            } else {
+                std::snprintf(value, sizeof(value), "%s", lookup);
             }
         }
         break;
@@ -1089,8 +1111,9 @@ void ShaderTranslator::emitVertexEnd() {
            "                       2.0 * d3d_oPos.z - d3d_oPos.w, d3d_oPos.w);\n");
     // For a draw without a pixel program, whose texture stages read the fixed function's varyings.
     append("    gl_FrontColor = d3d_COLOR0;\n    gl_FrontSecondaryColor = d3d_COLOR1;\n");
-    // The fixed function's table fog on the clip w, the camera depth of a perspective projection.
-    append("    gl_FogFragCoord = d3d_oPos.w;\n");
+    // The fixed function's table fog on the clip w, the camera depth of a perspective projection; under a
+    // projection without depth in w (orthographic, w 1 throughout) on the depth itself.
+    append("    gl_FogFragCoord = d3d_fogFromDepth ? d3d_oPos.z / d3d_oPos.w : d3d_oPos.w;\n");
     for (uint32_t n = 0; n < 8; ++n) {
         appendf("    gl_TexCoord[%u] = d3d_TEXCOORD%u;\n", n, n);
     }
@@ -1101,7 +1124,7 @@ void ShaderTranslator::emitPixelEnd() {
     append(model < 20 ? "    vec4 d3d_colour = r0;\n" : "    vec4 d3d_colour = d3d_oC0;\n");
     if (model < 30) {
         append("    if (d3d_fogParams.w > 0.5) {\n"
-               "        float depth = 1.0 / gl_FragCoord.w;\n"
+               "        float depth = d3d_fogFromDepth ? gl_FragCoord.z : 1.0 / gl_FragCoord.w;\n"
                "        float f = d3d_FOG;\n"
                "        if (d3d_fogParams.w > 3.5) {\n"
                "            float e = d3d_fogParams.z * depth;\n"

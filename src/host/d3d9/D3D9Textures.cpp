@@ -31,11 +31,16 @@ uint32_t texturesUnitBytes(D3DFORMAT format, bool* blockFormat) {
     case D3DFMT_A8L8:
     case D3DFMT_L16:
     case D3DFMT_R16F:
+    case D3DFMT_D16:
+    case kD3DFormatDF16:
         return 2;
     case D3DFMT_A8R8G8B8:
     case D3DFMT_X8R8G8B8:
     case D3DFMT_G16R16F:
     case D3DFMT_R32F:
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case kD3DFormatINTZ:
         return 4;
     case D3DFMT_A16B16G16R16F:
         return 8;
@@ -51,6 +56,17 @@ uint32_t texturesUnitBytes(D3DFORMAT format, bool* blockFormat) {
     default:
         return 0;
     }
+}
+
+// The formats a depth texture takes: shadow maps (D16, D24X8, D24S8) and readable depth (INTZ, DF16).
+bool texturesIsDepthFormat(D3DFORMAT format) {
+    return format == D3DFMT_D16 || format == D3DFMT_D24X8 || format == D3DFMT_D24S8 ||
+           format == kD3DFormatINTZ || format == kD3DFormatDF16;
+}
+
+// The depth formats sampled as shadow maps (the others, INTZ and DF16, read as depth).
+bool texturesIsShadowFormat(D3DFORMAT format) {
+    return format == D3DFMT_D16 || format == D3DFMT_D24X8 || format == D3DFMT_D24S8;
 }
 
 // The levels of a full chain down to 1 x 1 x 1.
@@ -73,7 +89,9 @@ IDirect3DBaseTexture9::IDirect3DBaseTexture9(D3D9ObjectKind kind, IDirect3DDevic
                                              D3DFORMAT format, uint32_t width, uint32_t height,
                                              uint32_t depth, uint32_t levels)
     : D3D9DeviceChild(kind, device, pool), m_type(type), m_usage(usage), m_format(format), m_width(width),
-      m_height(height), m_depth(depth), m_levels(levels) {}
+      m_height(height), m_depth(depth), m_levels(levels),
+      m_drawnLevels((usage & D3DUSAGE_AUTOGENMIPMAP) != 0 ? texturesFullChain(width, height, depth)
+                                                          : levels) {}
 
 IDirect3DBaseTexture9::~IDirect3DBaseTexture9() {
     releaseDrawingObjects();
@@ -142,8 +160,21 @@ bool IDirect3DBaseTexture9::allocate() {
         return false;
     }
     std::memset(m_memory, 0, bytes);
-    m_glTexture = device()->gl()->createTexture(m_type, m_format, m_width, m_height, m_depth, m_levels);
+    m_glTexture = device()->gl()->createTexture(m_type, m_format, m_width, m_height, m_depth, m_drawnLevels);
     return m_glTexture != 0;
+}
+
+void IDirect3DBaseTexture9::GenerateMipSubLevels() {
+    m_generatedLevelsStale = false;
+    if (m_drawnLevels > m_levels && device() != nullptr && device()->gl() != nullptr) {
+        device()->gl()->generateMipmaps(m_glTexture, m_type);
+    }
+}
+
+void IDirect3DBaseTexture9::markFirstLevelWritten() {
+    if (m_drawnLevels > m_levels) {
+        m_generatedLevelsStale = true;
+    }
 }
 
 HRESULT IDirect3DBaseTexture9::lockLevel(D3D9Call call, uint32_t face, uint32_t level, const D3DBOX& box,
@@ -201,6 +232,7 @@ HRESULT IDirect3DBaseTexture9::unlockLevel(D3D9Call call, uint32_t face, uint32_
         device()->gl()->uploadTextureLevel(m_glTexture, m_type, m_format, face, level, levelWidth(level),
                                            levelHeight(level), levelDepth(level), levelBytes(face, level),
                                            rowPitch(level), slicePitch(level));
+        markFirstLevelWritten();
     }
     return d3d9RecordArguments(call, D3D_OK, false, level, face, 0);
 }
@@ -231,7 +263,7 @@ HRESULT IDirect3DBaseTexture9::levelSurface(uint32_t face, uint32_t level, IDire
     }
     *surface = nullptr;
     if (device() == nullptr || face >= faceCount() || level >= m_levels ||
-        (m_usage & D3DUSAGE_RENDERTARGET) == 0) {
+        (m_usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) == 0) {
         return d3d9RecordArguments(D3D9Call::TextureGetSurfaceLevel, D3DERR_INVALIDCALL, true, face, level);
     }
     constexpr uint32_t kTexture2D = 0x0DE1;
@@ -245,8 +277,9 @@ HRESULT IDirect3DBaseTexture9::levelSurface(uint32_t face, uint32_t level, IDire
     }
     const D3DSURFACE_DESC desc{m_format, D3DRTYPE_SURFACE,  m_usage,           pool(), D3DMULTISAMPLE_NONE,
                                0,        levelWidth(level), levelHeight(level)};
-    IDirect3DSurface9* created =
-        VIREO_NEW(IDirect3DSurface9, kMemLabelHostD3D9, device(), D3D9SurfaceRole::RenderTarget, desc);
+    const D3D9SurfaceRole role = (m_usage & D3DUSAGE_DEPTHSTENCIL) != 0 ? D3D9SurfaceRole::DepthStencil
+                                                                        : D3D9SurfaceRole::RenderTarget;
+    IDirect3DSurface9* created = VIREO_NEW(IDirect3DSurface9, kMemLabelHostD3D9, device(), role, desc);
     created->glSurface = drawn;
     // The surface keeps its texture (and with it the texture's drawing objects) alive.
     created->container = this;
@@ -358,9 +391,15 @@ HRESULT IDirect3DDevice9::checkTextureCreation(D3DRESOURCETYPE type, uint32_t us
             listed = true;
         }
     }
-    // A render-target texture lives in the default pool and is not locked.
+    // A render-target texture lives in the default pool and is not locked; a depth texture is a 2D one of a
+    // depth format, in the default pool, neither a colour target, dynamic nor with generated levels.
     const bool target = (usage & D3DUSAGE_RENDERTARGET) != 0;
-    if ((target &&
+    const bool depth = (usage & D3DUSAGE_DEPTHSTENCIL) != 0;
+    if (depth != texturesIsDepthFormat(format) ||
+        (depth && (type != D3DRTYPE_TEXTURE || pool != D3DPOOL_DEFAULT ||
+                   (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP)) != 0)) ||
+        ((usage & D3DUSAGE_AUTOGENMIPMAP) != 0 && (adapter().caps.Caps2 & D3DCAPS2_CANAUTOGENMIPMAP) == 0) ||
+        (target &&
          (pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_DYNAMIC) != 0 || type == D3DRTYPE_VOLUMETEXTURE)) ||
         (usage & ~kD3D9TextureUsages) != 0 || (pool != D3DPOOL_MANAGED && pool != D3DPOOL_DEFAULT) ||
         (pool == D3DPOOL_MANAGED && (usage & D3DUSAGE_DYNAMIC) != 0) ||
@@ -371,6 +410,15 @@ HRESULT IDirect3DDevice9::checkTextureCreation(D3DRESOURCETYPE type, uint32_t us
 }
 
 namespace {
+
+// The levels a texture holds: the whole chain for 0, a single one with generated levels (whose request
+// must be 0 or 1); 0 when the request cannot be met.
+uint32_t texturesLevelsMade(uint32_t usage, uint32_t levels, uint32_t chain) {
+    if ((usage & D3DUSAGE_AUTOGENMIPMAP) != 0) {
+        return levels <= 1 ? 1 : 0;
+    }
+    return levels == 0 ? chain : levels;
+}
 
 // The shared steps of the three factories: the rule check's result, an injected failure, loss, the size of
 // the chain and the storage. Returns the code and leaves the new texture in created (null on failure).
@@ -405,6 +453,10 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
         width > caps.MaxTextureWidth || height > caps.MaxTextureHeight || levels > chain) {
         checked = D3DERR_INVALIDCALL;
     }
+    const uint32_t made = texturesLevelsMade(usage, levels, chain);
+    if (made == 0) {
+        checked = D3DERR_INVALIDCALL;
+    }
     if (texture == nullptr) {
         return d3d9Refuse(D3D9Call::CreateTexture);
     }
@@ -416,10 +468,9 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
     } else if (SUCCEEDED(checked) && pool == D3DPOOL_DEFAULT && isLost()) {
         checked = D3DERR_DEVICELOST;
     }
-    IDirect3DTexture9* created = SUCCEEDED(checked)
-                                     ? VIREO_NEW(IDirect3DTexture9, kMemLabelHostD3D9, this, pool, usage,
-                                                 format, width, height, levels == 0 ? chain : levels)
-                                     : nullptr;
+    IDirect3DTexture9* created = SUCCEEDED(checked) ? VIREO_NEW(IDirect3DTexture9, kMemLabelHostD3D9, this,
+                                                                pool, usage, format, width, height, made)
+                                                    : nullptr;
     return texturesFinish(D3D9Call::CreateTexture, checked, this, created, texture);
 }
 
@@ -433,6 +484,10 @@ HRESULT IDirect3DDevice9::CreateCubeTexture(uint32_t edge, uint32_t levels, uint
         (caps.TextureCaps & D3DPTEXTURECAPS_CUBEMAP) == 0) {
         checked = D3DERR_INVALIDCALL;
     }
+    const uint32_t made = texturesLevelsMade(usage, levels, chain);
+    if (made == 0) {
+        checked = D3DERR_INVALIDCALL;
+    }
     if (texture == nullptr) {
         return d3d9Refuse(D3D9Call::CreateCubeTexture);
     }
@@ -444,10 +499,9 @@ HRESULT IDirect3DDevice9::CreateCubeTexture(uint32_t edge, uint32_t levels, uint
     } else if (SUCCEEDED(checked) && pool == D3DPOOL_DEFAULT && isLost()) {
         checked = D3DERR_DEVICELOST;
     }
-    IDirect3DCubeTexture9* created = SUCCEEDED(checked)
-                                         ? VIREO_NEW(IDirect3DCubeTexture9, kMemLabelHostD3D9, this, pool,
-                                                     usage, format, edge, levels == 0 ? chain : levels)
-                                         : nullptr;
+    IDirect3DCubeTexture9* created = SUCCEEDED(checked) ? VIREO_NEW(IDirect3DCubeTexture9, kMemLabelHostD3D9,
+                                                                    this, pool, usage, format, edge, made)
+                                                        : nullptr;
     return texturesFinish(D3D9Call::CreateCubeTexture, checked, this, created, texture);
 }
 
@@ -462,6 +516,10 @@ HRESULT IDirect3DDevice9::CreateVolumeTexture(uint32_t width, uint32_t height, u
         (caps.TextureCaps & D3DPTEXTURECAPS_VOLUMEMAP) == 0) {
         checked = D3DERR_INVALIDCALL;
     }
+    const uint32_t made = texturesLevelsMade(usage, levels, chain);
+    if (made == 0) {
+        checked = D3DERR_INVALIDCALL;
+    }
     if (texture == nullptr) {
         return d3d9Refuse(D3D9Call::CreateVolumeTexture);
     }
@@ -473,10 +531,10 @@ HRESULT IDirect3DDevice9::CreateVolumeTexture(uint32_t width, uint32_t height, u
     } else if (SUCCEEDED(checked) && pool == D3DPOOL_DEFAULT && isLost()) {
         checked = D3DERR_DEVICELOST;
     }
-    IDirect3DVolumeTexture9* created =
-        SUCCEEDED(checked) ? VIREO_NEW(IDirect3DVolumeTexture9, kMemLabelHostD3D9, this, pool, usage, format,
-                                       width, height, depth, levels == 0 ? chain : levels)
-                           : nullptr;
+    IDirect3DVolumeTexture9* created = SUCCEEDED(checked)
+                                           ? VIREO_NEW(IDirect3DVolumeTexture9, kMemLabelHostD3D9, this, pool,
+                                                       usage, format, width, height, depth, made)
+                                           : nullptr;
     return texturesFinish(D3D9Call::CreateVolumeTexture, checked, this, created, texture);
 }
 
@@ -522,13 +580,31 @@ HRESULT IDirect3DDevice9::GetTexture(uint32_t sampler, IDirect3DBaseTexture9** t
     return D3D_OK;
 }
 
+void IDirect3DDevice9::refreshGeneratedLevels() {
+    for (IDirect3DBaseTexture9* texture : m_textures) {
+        if (texture != nullptr && texture->m_generatedLevelsStale) {
+            texture->GenerateMipSubLevels();
+        }
+    }
+}
+
+void IDirect3DDevice9::markTargetsDrawn() {
+    for (IDirect3DSurface9* target : m_targets) {
+        if (target != nullptr && target->container != nullptr) {
+            static_cast<IDirect3DBaseTexture9*>(target->container)->markFirstLevelWritten();
+        }
+    }
+}
+
 void IDirect3DDevice9::gatherTextureStages(D3D9GlTextureStage* stages) const {
     for (uint32_t stage = 0; stage < kD3D9GlTextureStages; ++stage) {
         const IDirect3DBaseTexture9* texture = m_textures[stage];
         stages[stage] = D3D9GlTextureStage{texture != nullptr ? texture->glTexture() : 0,
                                            texture != nullptr ? texture->GetType() : D3DRTYPE_TEXTURE,
-                                           texture != nullptr ? texture->GetLevelCount() : 0,
-                                           m_samplerStates[stage], m_stageStates[stage]};
+                                           texture != nullptr ? texture->m_drawnLevels : 0,
+                                           m_samplerStates[stage],
+                                           m_stageStates[stage],
+                                           texture != nullptr && texturesIsShadowFormat(texture->format())};
     }
 }
 
@@ -542,8 +618,10 @@ void IDirect3DDevice9::gatherSamplers(D3D9GlTextureStage* pixelSamplers,
         D3D9GlTextureStage& out = vertex ? vertexSamplers[slot - kD3D9GlPixelSamplers] : pixelSamplers[slot];
         out = D3D9GlTextureStage{texture != nullptr ? texture->glTexture() : 0,
                                  texture != nullptr ? texture->GetType() : D3DRTYPE_TEXTURE,
-                                 texture != nullptr ? texture->GetLevelCount() : 0, m_samplerStates[index],
-                                 m_stageStates[index < kD3D9TextureStageCount ? index : 0]};
+                                 texture != nullptr ? texture->m_drawnLevels : 0,
+                                 m_samplerStates[index],
+                                 m_stageStates[index < kD3D9TextureStageCount ? index : 0],
+                                 texture != nullptr && texturesIsShadowFormat(texture->format())};
     }
 }
 

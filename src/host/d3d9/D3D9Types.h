@@ -520,10 +520,9 @@ inline constexpr uint32_t d3dTextureOpCap(uint32_t operation) {
 }
 inline constexpr uint32_t D3DTEXOPCAPS_MULTIPLYADD = 0x1000000;
 inline constexpr uint32_t D3DTEXOPCAPS_LERP = 0x2000000;
-// The usage bits a texture takes here (render-target textures in the default pool only; depth textures are
-// not made yet).
+// The usage bits a texture takes here (render-target and depth textures in the default pool only).
 inline constexpr uint32_t kD3D9TextureUsages =
-    D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_RENDERTARGET;
+    D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP | D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL;
 
 // ---- records ----
 struct D3DDISPLAYMODE {

@@ -3,7 +3,8 @@
 // target; the same binding twice making no native call; a destroyed depth target rebinding the back buffer
 // first; cube faces clamped to 0-5; mip levels only for formats of more than one channel; colour resolves
 // (copied when the surfaces match, reported and skipped when their sizes differ); and a grab of the back
-// buffer's rectangle into a render texture, the engine's y from the bottom.
+// buffer's rectangle into a render texture, the engine's y from the bottom; depth textures of the formats
+// the flags ask for, registered under their id and sampled as the depth they were cleared to.
 #include "gfx/direct3d/d3d9/D3D9RenderSurface.h"
 #include "gfx/images/TextureFormat.h"
 #include "host/HostTestSupport.h"
@@ -110,6 +111,52 @@ TEST_F(D3D9RenderSurfaceTest, ARenderTextureIsDrawnIntoAndSampledOnTheBackBuffer
     device->immediateEnd();
     device->endFrame();
     EXPECT_EQ(centre(), (std::vector<uint8_t>{51, 102, 153, 255}));
+}
+
+TEST_F(D3D9RenderSurfaceTest, ADepthTextureIsRegisteredUnderItsIdAndSampledAsItsDepth) {
+    struct Case {
+        int32_t flags;
+        D3DFORMAT format;
+    };
+    // Readable depth where the adapter has it; the 16-bit flag asks for a shadow map.
+    const Case cases[] = {{0, kD3DFormatINTZ}, {kD3D9SurfaceDepth16, D3DFMT_D16}};
+    for (const Case& c : cases) {
+        const TextureId id = device->createTextureId();
+        RenderSurfaceHandle depth = nullptr;
+        device->createRenderDepthSurface(depth, id, 16, 16, 1, 2, kD3D9Depth24Stencil8, c.flags);
+        ASSERT_NE(depth, nullptr);
+        surfaces.push_back(depth);
+        auto* texture =
+            static_cast<IDirect3DTexture9*>(static_cast<D3D9RenderSurface*>(depth)->nativeTexture);
+        ASSERT_NE(texture, nullptr);
+        D3DSURFACE_DESC desc{};
+        ASSERT_EQ(texture->GetLevelDesc(0, &desc), D3D_OK);
+        EXPECT_EQ(desc.Format, c.format);
+        EXPECT_EQ(desc.Usage, D3DUSAGE_DEPTHSTENCIL);
+        EXPECT_EQ(device->getNativeTexture(id), static_cast<void*>(texture)) << c.flags;
+    }
+    // The readable one cleared to a depth of 0.25, then sampled over the back buffer.
+    RenderSurfaceHandle color = colorSurface(16, 16);
+    RenderSurfaceHandle depth = surfaces[0];
+    bind(color, depth);
+    device->beginFrame();
+    device->clear(kDepthBit, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 0.25f, 0);
+    bind(nullptr);
+    device->clear(kColorBit | kDepthBit, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    native->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->setTexture(2, 0, 0, depth->textureId, 2, 0.0f);
+    device->immediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+    device->immediateBegin(kD3D9ImmediateQuadKind);
+    const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+    for (const auto& corner : corners) {
+        device->immediateTexCoordAll(corner[2], corner[3], 0.0f);
+        device->immediateVertex(corner[0], corner[1], 0.5f);
+    }
+    device->immediateEnd();
+    device->endFrame();
+    for (uint8_t channel : centre()) {
+        EXPECT_NEAR(channel, 0.25f * 255.0f, 1.0f);
+    }
 }
 
 TEST_F(D3D9RenderSurfaceTest, BindingTheCurrentSetAgainMakesNoNativeCall) {

@@ -4,12 +4,11 @@
 // colour dot product's alpha selecting s0; the program cache (same words, same program or the same null,
 // assembled once); scales as instruction modifiers and the three-source forms without a fixed-function
 // form; the record applied (program installed once per record, stage colours in pixel registers, units
-// past the record unbound, or the eight stage states, the stage after them off and the texture factor);
-// the passes without programs getting their record through the shader back end (behind a front end
-// without a render thread too);
-// and a sweep of combiner words (each operation at each scale at stages 1-4) whose program and whose
-// fixed-function stages (the same words padded to five to eight stages) draw what this test works out from
-// the words on known texels and colours.
+// past the record unbound and the fixed function's stage count lowered to the record's, or the eight stage
+// states, the stage after them off and the texture factor); the passes without programs getting their record
+// through the shader back end (behind a front end without a render thread too); and a sweep of combiner words
+// (each operation at each scale at stages 1-4) whose program and whose fixed-function stages (the same words
+// padded to five to eight stages) draw what this test works out from the words on known texels and colours.
 #include "gfx/device/ThreadedGraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Caps.h"
 #include "gfx/direct3d/d3d9/D3D9GpuProgram.h"
@@ -462,8 +461,10 @@ TEST_F(D3D9TextureCombinerTest, ARecordIsAppliedAsItsProgramOrAsItsStages) {
     const D3D9TextureCombiners* program = make(stages);
     ASSERT_NE(program, nullptr);
     ASSERT_NE(program->pixelShader, nullptr);
-    // A texture left on unit 2 by an earlier pass is unbound.
+    // A texture left on unit 2 by an earlier pass is unbound, and the fixed function's stage count it
+    // raised to 3 comes down to the record's one stage.
     device->setTexture(2, 2, 0, texture, 2, 0.0f);
+    ASSERT_EQ(device->fixedFunctionKey().bits(kFixedKeyStageCountFirst, 4), 3u);
     TextureUnitRecord units[1];
     units[0].textureId = texture;
     units[0].flags = 2 | kTextureUnitIdentityFlag;
@@ -472,6 +473,7 @@ TEST_F(D3D9TextureCombinerTest, ARecordIsAppliedAsItsProgramOrAsItsStages) {
     device->applyTextureCombiners(program, units, colors);
     device->applyTextureCombiners(program, units, colors);
     EXPECT_EQ(recorded(D3D9Call::SetPixelShader).size(), 1u);
+    EXPECT_EQ(device->fixedFunctionKey().bits(kFixedKeyStageCountFirst, 4), 1u);
     const std::vector<std::vector<uint32_t>> unbound = recorded(D3D9Call::SetTexture);
     ASSERT_EQ(unbound.size(), 2u);
     EXPECT_EQ(unbound[1][0], 2u);

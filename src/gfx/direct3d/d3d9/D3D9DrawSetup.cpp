@@ -1,19 +1,23 @@
 // The Direct3D 9 device's draw-time set-up: the colour of the texture factor and the combiner programs,
-// the application of texture combiners, and prepareDraw.
+// the application of texture combiners, the programs' built-in values, and prepareDraw.
 #include "core/containers/NumericHelpers.h"
+#include "core/names/NameId.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
 #include "gfx/direct3d/d3d9/D3D9TextureCombiners.h"
+#include "gfx/opengl/gles/GlesPrograms.h"
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "gfx/shaders/PassStateValues.h"
 #include "gfx/shaders/PropertySheet.h"
 #include "host/d3d9/D3D9Interfaces.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace vireo {
 
@@ -24,6 +28,47 @@ namespace {
 // The pixel register the combiner programs read the colour from.
 constexpr int32_t kDrawColorRegister = 4;
 constexpr int32_t kDrawPixelKind = 2;
+
+constexpr int32_t kDrawVertexKind = 1;
+// The built-in slots of the matrices.
+constexpr int32_t kDrawSlotMvp = 0;
+constexpr int32_t kDrawSlotModelView = 1;
+constexpr int32_t kDrawSlotWorld = 2;
+constexpr int32_t kDrawSlotInverseWorld = 3;
+constexpr int32_t kDrawSlotModelViewAsStored = 4;
+constexpr int32_t kDrawSlotInverseModelView = 5;
+constexpr int32_t kDrawSlotTextureMatrix0 = 6;
+constexpr int32_t kDrawTextureMatrixSlots = 8;
+
+// The name of each built-in slot (-1: a slot without one), interned once.
+const int32_t* drawBuiltinNames() {
+    static const auto names = [] {
+        std::array<int32_t, kD3D9BuiltinSlots> ids{};
+        for (int32_t slot = 0; slot < kD3D9BuiltinSlots; ++slot) {
+            const bool matrix = slot < kDrawSlotTextureMatrix0 + kDrawTextureMatrixSlots;
+            const char* name = slot == kD3D9BuiltinVectorSlot ? kD3D9BuiltinVectorName
+                               : matrix                       ? getBuiltinMatrixName(slot)
+                                                              : nullptr;
+            ids[static_cast<size_t>(slot)] = name != nullptr ? NameId(name).id : -1;
+        }
+        return ids;
+    }();
+    return names.data();
+}
+
+// The length of the world matrix's first column: the uniform scale the normal matrices undo.
+float drawWorldScale(const Matrix4x4& world) {
+    return std::sqrt(world.m[0] * world.m[0] + world.m[1] * world.m[1] + world.m[2] * world.m[2]);
+}
+
+// The upper-left 3 x 3 of the matrix times the factor.
+void drawScaleUpperLeft(Matrix4x4& matrix, float factor) {
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            matrix.m[column * 4 + row] *= factor;
+        }
+    }
+}
 
 // A stage colour channel as a byte of the texture factor: clamped to [0, 1], rounded.
 uint32_t drawFactorByte(float value) {
@@ -98,6 +143,11 @@ void D3D9GraphicsDevice::applyTextureCombiners(const D3D9TextureCombiners* combi
                                     (unit.flags & kTextureUnitIdentityFlag) != 0, matrix);
             }
             continue;
+        }
+        // The fixed function draws no stage from here on.
+        if (i < kFixedFunctionStages &&
+            m_fixedKey.bits(kFixedKeyStageCountFirst, 4) > static_cast<uint32_t>(i)) {
+            m_fixedKey.setBits(kFixedKeyStageCountFirst, 4, static_cast<uint32_t>(i));
         }
         D3D9SamplerCacheEntry& entry = m_samplers[i];
         if (entry.textureId != 0) {
@@ -186,9 +236,103 @@ void applyPropertyBlockToPrograms(MaterialPropertyBlock& block, GpuProgram* cons
     block.clear();
 }
 
-void D3D9GraphicsDevice::prepareDraw(bool immediate) {
-    applyFixedFunctionStep(immediate);
-    applyPropertyBlockToPrograms(propertyBlock, m_stagePrograms, m_stageParameters, constantWriteTarget());
+void findD3D9BuiltinRegisters(const GpuProgramParameters* parameters, int32_t registers[kD3D9BuiltinSlots]) {
+    for (int32_t slot = 0; slot < kD3D9BuiltinSlots; ++slot) {
+        registers[slot] = -1;
+    }
+    if (parameters == nullptr) {
+        return;
+    }
+    const int32_t* names = drawBuiltinNames();
+    for (const ValueParameter& value : parameters->globalValues) {
+        for (int32_t slot = 0; slot < kD3D9BuiltinSlots; ++slot) {
+            if (names[slot] >= 0 && value.nameId == names[slot]) {
+                registers[slot] = value.index;
+            }
+        }
+    }
+}
+
+void D3D9GraphicsDevice::writeBuiltinMatrices() {
+    const int32_t* vertex = m_builtinRegisters[0];
+    const int32_t* pixel = m_builtinRegisters[1];
+    const ConstantWriteTarget target = constantWriteTarget();
+    // Into each stage that has the slot: as four rows (transposed), or as the engine stores it.
+    const auto write = [&](int32_t slot, const Matrix4x4& matrix, bool rows) {
+        for (const auto& [reg, kind, cache] : {std::tuple{vertex[slot], kDrawVertexKind, &m_vertexConstants},
+                                               std::tuple{pixel[slot], kDrawPixelKind, &m_pixelConstants}}) {
+            if (reg < 0) {
+                continue;
+            }
+            if (rows) {
+                ShaderConstantCache::setMatrix(target, kind, reg, matrix);
+            } else {
+                ShaderConstantCache::setRegisters(*cache, reg, matrix.m, 4);
+            }
+        }
+    };
+    const auto wanted = [&](int32_t slot) { return vertex[slot] >= 0 || pixel[slot] >= 0; };
+    const Matrix4x4& modelView = m_transforms.modelViewMatrix;
+    const Matrix4x4& world = m_transforms.worldMatrix;
+    const bool scaledNormals = m_fixedLights.normalScaling == 1;
+    if (wanted(kDrawSlotMvp)) {
+        Matrix4x4 mvp;
+        multiplyMatrix4x4(stateBlock.deviceProjectionMatrix, modelView, mvp);
+        write(kDrawSlotMvp, mvp, true);
+    }
+    if (wanted(kDrawSlotModelView)) {
+        write(kDrawSlotModelView, modelView, true);
+    }
+    if (wanted(kDrawSlotModelViewAsStored)) {
+        write(kDrawSlotModelViewAsStored, modelView, false);
+    }
+    if (wanted(kDrawSlotInverseModelView)) {
+        Matrix4x4 inverse;
+        invertAffineMatrix4x4(modelView, inverse);
+        if (scaledNormals) {
+            drawScaleUpperLeft(inverse, drawWorldScale(world));
+        }
+        write(kDrawSlotInverseModelView, inverse, false);
+    }
+    if (wanted(kDrawSlotWorld)) {
+        write(kDrawSlotWorld, world, true);
+    }
+    if (wanted(kDrawSlotInverseWorld)) {
+        Matrix4x4 scaled = world;
+        if (scaledNormals) {
+            drawScaleUpperLeft(scaled, inverseScale);
+        }
+        Matrix4x4 inverse;
+        invertAffineMatrix4x4(scaled, inverse);
+        write(kDrawSlotInverseWorld, inverse, true);
+    }
+}
+
+void D3D9GraphicsDevice::writeBuiltinVector() {
+    const float vector[4] = {stateVector.x, stateVector.y, stateVector.z, stateVector.w};
+    const ConstantWriteTarget target = constantWriteTarget();
+    if (m_builtinRegisters[0][kD3D9BuiltinVectorSlot] >= 0) {
+        ShaderConstantCache::setVector(target, kDrawVertexKind, m_builtinRegisters[0][kD3D9BuiltinVectorSlot],
+                                       vector);
+    }
+    if (m_builtinRegisters[1][kD3D9BuiltinVectorSlot] >= 0) {
+        ShaderConstantCache::setVector(target, kDrawPixelKind, m_builtinRegisters[1][kD3D9BuiltinVectorSlot],
+                                       vector);
+    }
+}
+
+void D3D9GraphicsDevice::writeBuiltinTextureMatrices() {
+    const ConstantWriteTarget target = constantWriteTarget();
+    for (int32_t unit = 0; unit < kDrawTextureMatrixSlots; ++unit) {
+        const int32_t reg = m_builtinRegisters[0][kDrawSlotTextureMatrix0 + unit];
+        if (reg >= 0) {
+            ShaderConstantCache::setMatrix(target, kDrawVertexKind, reg,
+                                           stateBlock.textureStages[unit].matrix);
+        }
+    }
+}
+
+void D3D9GraphicsDevice::applySoftwareVertexProcessing() {
     IDirect3DDevice9* native = getD3D9Device();
     if (native != nullptr && getD3D9Runtime().mixedVertexProcessing != 0) {
         const uint8_t requested = softwareVertexProcessingRequest != 0 ? 1 : 0;
@@ -197,8 +341,23 @@ void D3D9GraphicsDevice::prepareDraw(bool immediate) {
             m_softwareVertexProcessingInForce = requested;
         }
     }
+}
+
+void D3D9GraphicsDevice::flushShaderConstants() {
     m_vertexConstants.flush(ShaderConstantStage::Vertex);
     m_pixelConstants.flush(ShaderConstantStage::Pixel);
+}
+
+void D3D9GraphicsDevice::prepareDraw(bool immediate) {
+    forgetFixedFunctionOnPathChange(immediate);
+    m_transforms.updateModelView(stateBlock.viewMatrix);
+    applyFixedFunctionStep(immediate);
+    writeBuiltinMatrices();
+    writeBuiltinVector();
+    writeBuiltinTextureMatrices();
+    applySoftwareVertexProcessing();
+    applyPropertyBlockToPrograms(propertyBlock, m_stagePrograms, m_stageParameters, constantWriteTarget());
+    flushShaderConstants();
 }
 
 } // namespace vireo

@@ -82,6 +82,8 @@ D3D9GraphicsDevice::D3D9GraphicsDevice() {
     for (D3D9SamplerCacheEntry& sampler : m_samplers) {
         sampler.textureId = 0;
     }
+    findD3D9BuiltinRegisters(nullptr, m_builtinRegisters[0]);
+    findD3D9BuiltinRegisters(nullptr, m_builtinRegisters[1]);
     deviceLost = 0;
     m_combinerProgram = 0;
     m_stateFlags = 0;

@@ -75,6 +75,16 @@ struct D3D9SamplerCacheEntry {
 inline constexpr int kD3D9PixelSamplers = 32;
 inline constexpr int kD3D9VertexSamplers = 4;
 
+// A program's built-in values by slot: the matrices 0 model-view-projection, 1 modelview, 2 world, 3
+// inverse world, 4 modelview as stored, 5 inverse modelview as stored, 6-13 the texture matrices of units
+// 0-7 (by the engine's built-in matrix names), and 15 the per-draw vector. prepareDraw writes each slot
+// into the register that the program's parameter of that name takes.
+inline constexpr int32_t kD3D9BuiltinSlots = 16;
+inline constexpr int32_t kD3D9BuiltinVectorSlot = 15;
+inline constexpr char kD3D9BuiltinVectorName[] = "vireo_DrawVector";
+// The registers (-1 absent) of the built-in slots among the table's parameters; null: none.
+void findD3D9BuiltinRegisters(const GpuProgramParameters* parameters, int32_t registers[kD3D9BuiltinSlots]);
+
 class D3D9GraphicsDevice final : public GraphicsDevice {
 public:
     D3D9GraphicsDevice();
@@ -267,10 +277,13 @@ public:
     void applyD3D9ProjectionTransform(const Matrix4x4& matrix);
     // The key, the lighting record and the transforms back to their reset (sent at once unless lost).
     void resetFixedFunction();
-    // prepareDraw's fixed-function step: the modelview brought up to date, then for an immediate-mode draw
-    // the native fixed function configured from the key, for any other the key's emulating vertex program
-    // and its constants (nothing of either while a vertex program is bound).
+    // prepareDraw's fixed-function step: for an immediate-mode draw the native fixed function configured
+    // from the key, for any other the key's emulating vertex program and its constants (nothing of either
+    // while a vertex program is bound).
     void applyFixedFunctionStep(bool immediate);
+    // prepareDraw's first step: a draw of the other path (immediate or not) than the last one clears the
+    // fixed-function state cache, so that the state is sent in full.
+    void forgetFixedFunctionOnPathChange(bool immediate);
     // Before a draw without a vertex program: which UV channel each coordinate set reads, and whether the
     // vertices have a colour, into the key.
     void updateFixedFunctionChannelBits(const VertexInputBindings& bindings);
@@ -290,6 +303,8 @@ public:
     bool hasStageProgram(int32_t stage) override;
     // Before the program goes: the shaders in force that are among its variants are forgotten.
     void forgetShaderProgram(GpuProgram* program);
+    // The registers of the bound programs' built-in values (kD3D9BuiltinSlots per stage, -1 absent).
+    const int32_t* builtinRegisters(bool pixel) const { return m_builtinRegisters[pixel ? 1 : 0]; }
     const void* vertexShaderInForce() const { return m_vertexProgram; }
     const void* pixelShaderInForce() const { return m_pixelProgram; }
 
@@ -308,6 +323,13 @@ public:
 
 private:
     host::D3DCULL cullValueFor(int32_t cullMode) const;
+    // prepareDraw's steps after the fixed function: the built-in matrices the bound programs name, their
+    // per-draw vector, the vertex program's texture matrices, and the software vertex processing asked for.
+    void writeBuiltinMatrices();
+    void writeBuiltinVector();
+    void writeBuiltinTextureMatrices();
+    void applySoftwareVertexProcessing();
+    void flushShaderConstants();
 
     TransformState m_transforms;
     FixedFunctionKey m_fixedKey;
@@ -327,6 +349,8 @@ private:
     // The program and parameter table of each stage in force (null: none).
     GpuProgram* m_stagePrograms[kShaderStageCount] = {};
     const GpuProgramParameters* m_stageParameters[kShaderStageCount] = {};
+    // The built-in slots' registers of the vertex (0) and pixel (1) program in force.
+    int32_t m_builtinRegisters[2][kD3D9BuiltinSlots];
     D3D9SamplerCacheEntry m_samplers[kD3D9PixelSamplers + kD3D9VertexSamplers];
     // The serial of the combiner record whose pixel program is installed (0 none).
     uint32_t m_combinerProgram = 0;

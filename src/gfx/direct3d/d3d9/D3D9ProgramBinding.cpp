@@ -82,10 +82,18 @@ void D3D9GraphicsDevice::setGpuPrograms(GpuProgram* const programs[kShaderStageC
         GpuProgram* program = stage == kBindingVertexStage  ? vertexProgram
                               : stage == kBindingPixelStage ? pixelProgram
                                                             : nullptr;
+        const bool builtinStage = stage == kBindingVertexStage || stage == kBindingPixelStage;
+        int32_t* builtins = builtinStage ? m_builtinRegisters[stage == kBindingPixelStage ? 1 : 0] : nullptr;
         if (program == nullptr || parameters[stage] == nullptr) {
             m_stagePrograms[stage] = nullptr;
             m_stageParameters[stage] = nullptr;
+            if (builtins != nullptr) {
+                findD3D9BuiltinRegisters(nullptr, builtins);
+            }
             continue;
+        }
+        if (builtins != nullptr) {
+            findD3D9BuiltinRegisters(parameters[stage], builtins);
         }
         m_stagePrograms[stage] = program;
         m_stageParameters[stage] = parameters[stage];

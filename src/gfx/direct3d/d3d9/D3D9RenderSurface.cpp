@@ -192,6 +192,8 @@ bool createNativeDepthSurface(D3D9RenderSurface& record) {
         }
         record.nativeTexture = texture;
         texture->GetSurfaceLevel(0, &record.nativeSurface);
+        // The depth texture is sampled by its id, as a colour render texture is.
+        registerNativeTextureRecord(record.textureId, texture);
         return true;
     }
     if (record.format == kD3D9DepthNone) {

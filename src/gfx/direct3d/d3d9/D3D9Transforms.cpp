@@ -364,8 +364,13 @@ void D3D9GraphicsDevice::updateFixedFunctionChannelBits(const VertexInputBinding
     m_fixedKey.setBit(kFixedKeyVertexColor, (bindings.channelMask & (1u << kVertexChannelColor)) != 0);
 }
 
+void D3D9GraphicsDevice::forgetFixedFunctionOnPathChange(bool immediate) {
+    if (deviceLost == 0 && getD3D9Device() != nullptr && (immediate ? 1 : 0) != m_fixedPathImmediate) {
+        switchFixedFunctionPath(immediate);
+    }
+}
+
 void D3D9GraphicsDevice::applyFixedFunctionStep(bool immediate) {
-    m_transforms.updateModelView(stateBlock.viewMatrix);
     IDirect3DDevice9* native = deviceLost != 0 ? nullptr : getD3D9Device();
     if (native == nullptr) {
         return;
@@ -373,9 +378,6 @@ void D3D9GraphicsDevice::applyFixedFunctionStep(bool immediate) {
     // A program bound since (by the program binding) leaves the cache's emulating program out of force.
     if (native->vertexShader() != m_fixedCache.vertexShader) {
         m_fixedCache.vertexShader = nullptr;
-    }
-    if ((immediate ? 1 : 0) != m_fixedPathImmediate) {
-        switchFixedFunctionPath(immediate);
     }
     const bool programBound = m_vertexProgram != nullptr;
     if (immediate) {

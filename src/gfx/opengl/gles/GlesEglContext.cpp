@@ -2,6 +2,7 @@
 
 #include "core/log/Log.h"
 #include "gfx/opengl/gles/GlesApi.h"
+#include "host/GlContext.h"
 #include "host/Window.h"
 
 #include <algorithm>
@@ -180,6 +181,8 @@ bool createGlesEglWindowContext(EglContextState& egl, const EglContextRequest& r
         logPrintf("%s: eglCreateContext failed (0x%x)\n", request.name, api.eglGetError());
         return false;
     }
+    // The host's own contexts are no longer current on this thread.
+    host::noteGlContextMadeCurrentElsewhere();
     if (api.eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context) == 0) {
         logPrintf("%s: eglMakeCurrent failed (0x%x)\n", request.name, api.eglGetError());
         return false;
@@ -199,6 +202,7 @@ host::WindowHandle getEglMainWindow() {
 void destroyGlesEglContext(EglContextState& egl) {
     if (egl.display != nullptr && isGlesApiLoaded()) {
         const GlesApi& api = gles();
+        host::noteGlContextMadeCurrentElsewhere();
         api.eglMakeCurrent(egl.display, nullptr, nullptr, nullptr);
         if (egl.context != nullptr) {
             api.eglDestroyContext(egl.display, egl.context);
@@ -217,6 +221,7 @@ void releaseGlesEglContext(EglContextState& egl) {
     // exit handlers (and its leak check) over the driver's memory. The next set-up terminates it first.
     if (egl.display != nullptr && isGlesApiLoaded()) {
         const GlesApi& api = gles();
+        host::noteGlContextMadeCurrentElsewhere();
         api.eglMakeCurrent(egl.display, nullptr, nullptr, nullptr);
         if (egl.context != nullptr) {
             api.eglDestroyContext(egl.display, egl.context);
@@ -254,6 +259,7 @@ bool followGlesEglWindowSize(EglContextState& egl, const char* name) {
         egl.pbufferHeight = height;
         return false;
     }
+    host::noteGlContextMadeCurrentElsewhere();
     if (api.eglMakeCurrent(egl.display, surface, surface, egl.context) == 0) {
         logPrintf("%s: eglMakeCurrent failed (0x%x)\n", name, api.eglGetError());
         api.eglDestroySurface(egl.display, surface);

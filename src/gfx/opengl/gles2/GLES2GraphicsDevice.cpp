@@ -11,6 +11,7 @@
 #include "gfx/opengl/gles/GlesFixedFunction.h"
 #include "gfx/opengl/gles2/EglContext.h"
 #include "gfx/opengl/gles2/Gles2VertexBuffers.h"
+#include "host/GlContext.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -121,6 +122,7 @@ GLES2GraphicsDevice::GLES2GraphicsDevice(RendererType type, int32_t glslVersion,
 void GLES2GraphicsDevice::acquireThreadOwnership() {
     GraphicsDevice::acquireThreadOwnership();
     const EglContextState& egl = getEglContextState();
+    host::noteGlContextMadeCurrentElsewhere();
     if (threadOwnershipDepth == 1 && egl.display != nullptr &&
         gles().eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context) == 0) {
         logPrintf("OpenGL ES 2: eglMakeCurrent failed (0x%x)\n", gles().eglGetError());
@@ -132,6 +134,7 @@ void GLES2GraphicsDevice::releaseThreadOwnership() {
     GraphicsDevice::releaseThreadOwnership();
     const EglContextState& egl = getEglContextState();
     if (held && threadOwnershipDepth == 0 && egl.display != nullptr) {
+        host::noteGlContextMadeCurrentElsewhere();
         gles().eglMakeCurrent(egl.display, nullptr, nullptr, nullptr);
     }
 }

@@ -13,6 +13,7 @@
 #include "gfx/opengl/gles3/Gles3GpuSkin.h"
 #include "gfx/opengl/gles3/Gles3RenderSurfaces.h"
 #include "gfx/opengl/gles3/Gles3VertexBuffers.h"
+#include "host/GlContext.h"
 #include "resources/settings/GraphicsQualityLevels.h"
 
 #include <GLES3/gl3.h>
@@ -115,6 +116,7 @@ void makeGles3EglContextCurrent() {
     if (g_egl3.display == nullptr) {
         return;
     }
+    host::noteGlContextMadeCurrentElsewhere();
     if (gles().eglMakeCurrent(g_egl3.display, g_egl3.surface, g_egl3.surface, g_egl3.context) == 0) {
         logPrintf("OpenGL ES 3: eglMakeCurrent failed (0x%x)\n", gles().eglGetError());
     }
@@ -122,6 +124,7 @@ void makeGles3EglContextCurrent() {
 
 void releaseGles3EglContextFromThread() {
     if (g_egl3.display != nullptr) {
+        host::noteGlContextMadeCurrentElsewhere();
         gles().eglMakeCurrent(g_egl3.display, nullptr, nullptr, nullptr);
     }
 }
