@@ -21,6 +21,7 @@ namespace vireo::physicssdk {
 
 class ShapeCore;
 class SceneCore;
+class DebugRenderer;
 
 // Header flags of a pair in the contact stream.
 inline constexpr uint32_t kStreamPairFeatures = 0x4;
@@ -139,6 +140,10 @@ public:
     void returnForceRecord(PairForceRecord* record);
     // A pair that touched stopped touching: its end stamp is the scene's step, its touch bit cleared.
     virtual void onTouchLost(PairInteraction* pair);
+    // The pairs of the step told by the stamp draw their contacts (the least form draws nothing).
+    virtual void drawPairs(DebugRenderer& renderer, uint32_t stepStamp);
+    // A connected debugger receives the scene's pair notifications (the least form sends nothing).
+    virtual void sendNotificationsToDebugger();
 
     SceneCore* scene;
     PointerArray refreshList;

@@ -10,6 +10,7 @@ namespace vireo::physicssdk {
 
 class RigidBodyCore;
 class SceneCore;
+class DebugRenderer;
 
 // Joint state bits.
 inline constexpr uint32_t kJointStateRegistered = 0x1;
@@ -38,6 +39,8 @@ public:
 
     // Lets the pairs of the two actors be filtered again (nothing without an interaction object).
     void refilterPairs() {}
+    // The joint's debug view; the joint kinds draw their own (the core has none).
+    virtual void visualize(DebugRenderer&) {}
     uint32_t getGroupingFlag() const { return groupingFlag; }
 
     uint32_t state = 0;

@@ -1,0 +1,137 @@
+// The scene core's debug view at the end of a simulate call: bodies, joints and the step's pairs draw
+// themselves, then the bounds and shapes that the SDK's visualisation parameters ask for, then the managed
+// simulation objects. SDK parameter 9 (the visualisation scale) at zero turns all of it off.
+
+#include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/ContactReports.h"
+#include "physics-sdk/geometry/ManagedObjectTable.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/lowlevel/DebugRenderer.h"
+
+namespace vireo::physicssdk {
+namespace {
+
+// The colour of a shape's bounds and of an actor's united bounds.
+constexpr uint32_t kVisualShapeBoundsColour = 0xFFFFFF00u;
+constexpr uint32_t kVisualActorBoundsColour = 0xFFFF00FFu;
+// The colour of a body's line to its island parent.
+constexpr uint32_t kVisualIslandLinkColour = 0xFFFFFF00u;
+// The shape visualisation parameters: any of them non-zero makes every shape draw itself.
+constexpr uint32_t kVisualShapeParameters[] = {39, 40, 45, 42, 43, 44, 72, 51};
+
+bool visualParameterOn(uint32_t id) {
+    return getSdkParameter(id) != 0.0f;
+}
+
+bool visualAnyShapeParameterOn() {
+    for (uint32_t id : kVisualShapeParameters) {
+        if (visualParameterOn(id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void visualDrawWorldBox(DebugRenderer& renderable, const MinMaxBox& bounds, uint32_t colour) {
+    Vector3 centre;
+    Vector3 extents;
+    bounds.centerInto(centre);
+    bounds.extentsInto(extents);
+    Matrix3x3 axes;
+    axes.setIdentity();
+    renderable.addBox(centre, extents, axes, colour);
+}
+
+ShapeCore* visualShapeAt(const ActorCore& actor, uint32_t index) {
+    return static_cast<ShapeCore*>(actor.shapes.at(index));
+}
+
+void visualDrawActorBounds(DebugRenderer& renderable, ActorCore& actor, uint32_t colour, bool compound) {
+    const uint32_t count = actor.shapes.size();
+    if (!compound) {
+        for (uint32_t i = 0; i < count; ++i) {
+            ShapeCore* shape = visualShapeAt(actor, i);
+            if (shape->hasAnyFlag(kShapeFlagVisualization)) {
+                MinMaxBox bounds;
+                shape->computeWorldBounds(bounds);
+                visualDrawWorldBox(renderable, bounds, colour);
+            }
+        }
+        return;
+    }
+    bool anyVisualised = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        anyVisualised = anyVisualised || visualShapeAt(actor, i)->hasAnyFlag(kShapeFlagVisualization);
+    }
+    if (count > 1 && anyVisualised) {
+        MinMaxBox united;
+        actor.getWorldBounds(united);
+        visualDrawWorldBox(renderable, united, colour);
+    }
+}
+
+} // namespace
+
+void RigidBodyCore::drawDebugLines(DebugRenderer& renderer) const {
+    if ((bodyFlags & kBodyDebugLines) == 0 || !visualParameterOn(kSdkParameterBodyDebugLines)) {
+        return;
+    }
+    if (islandParent != nullptr && islandParent != this) {
+        renderer.addLine(massPose.position, islandParent->massPose.position, kVisualIslandLinkColour);
+    }
+}
+
+void SceneCore::visualize() {
+    if (!visualParameterOn(kSdkParameterVisualizationScale)) {
+        return;
+    }
+    for (uint32_t i = 0; i < liveActors.size(); ++i) {
+        if (RigidBodyCore* body = static_cast<ActorCore*>(liveActors.at(i))->getBody()) {
+            body->drawDebugLines(debugRenderable);
+        }
+    }
+    for (JointCore* joint = jointListHead; joint != nullptr; joint = joint->next) {
+        joint->visualize(debugRenderable);
+    }
+    if (pairManager != nullptr) {
+        pairManager->drawPairs(debugRenderable, stepStamp);
+    }
+    if (visualParameterOn(kSdkParameterShapeBounds)) {
+        drawBounds(debugRenderable, kVisualShapeBoundsColour, false);
+    }
+    if (visualParameterOn(kSdkParameterActorBounds)) {
+        drawBounds(debugRenderable, kVisualActorBoundsColour, true);
+    }
+    if (visualAnyShapeParameterOn()) {
+        drawShapes(debugRenderable);
+    }
+    if (optionalManager != nullptr) {
+        optionalManager->visualise(&debugRenderable);
+    }
+}
+
+void SceneCore::drawBounds(DebugRenderer& renderable, uint32_t colour, bool compound) {
+    for (uint32_t i = 0; i < liveActors.size(); ++i) {
+        visualDrawActorBounds(renderable, *static_cast<ActorCore*>(liveActors.at(i)), colour, compound);
+    }
+}
+
+void SceneCore::drawShapes(DebugRenderer& renderable) {
+    for (uint32_t i = 0; i < liveActors.size(); ++i) {
+        const ActorCore& actor = *static_cast<ActorCore*>(liveActors.at(i));
+        for (uint32_t s = 0; s < actor.shapes.size(); ++s) {
+            visualShapeAt(actor, s)->visualize(renderable);
+        }
+    }
+}
+
+const DebugItem& SceneCore::addDebugItem(const DebugItem& item) {
+    debugRenderable.addItem(item);
+    return item;
+}
+
+} // namespace vireo::physicssdk
