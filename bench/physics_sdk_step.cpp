@@ -3,12 +3,14 @@
 // solver and dynamic AABB tree broad phase) and ODE's dWorldQuickStep with dSpaceCollide (a hash space,
 // box-box contacts from dCollide), all in one run on one thread. The three worlds hold the same shapes
 // (unit cubes of mass 1, a ground box of half extents 50 x 0.5 x 50), friction 0.5 without restitution,
-// gravity -9.81, 10 solver passes and sleeping on (each library's own rule). Each box starts 1 cm above
+// gravity -9.81, 20 solver passes (ODE's quick step needs 20 to hold the columns up; at 10 two
+// thirds of its boxes fall) and sleeping on (each library's own rule). Each box starts 1 cm above
 // the one below, so the columns settle onto each other and come to rest.
 //
 // Counters: the microseconds per step of each world (the whole run of 600 steps divided by 600, from the
-// median pass), ours over Bullet's and ours over ODE's (below 1 means ours is faster), and every world's
-// total kinetic energy after the last step (zero when the pile rests). Bullet and ODE are Debian's builds
+// median pass), ours over Bullet's and ours over ODE's (below 1 means ours is faster), every world's total
+// kinetic energy after the last step (zero when the pile rests) and the number of its boxes that ended more
+// than 0.25 m from their start (0 when every column stands). Bullet and ODE are Debian's builds
 // (Bullet single precision, ODE double precision).
 
 #include "PhysicsSdkBench.h"
@@ -40,7 +42,7 @@ constexpr uint32_t kStepBenchColumnsPerSide = 10;
 constexpr uint32_t kStepBenchLevels = 10;
 constexpr uint32_t kStepBenchBoxes = kStepBenchColumnsPerSide * kStepBenchColumnsPerSide * kStepBenchLevels;
 constexpr uint32_t kStepBenchSteps = 600;
-constexpr uint32_t kStepBenchPasses = 10;
+constexpr uint32_t kStepBenchPasses = 20;
 constexpr float kStepBenchStep = 1.0f / 60.0f;
 constexpr float kStepBenchGravity = -9.81f;
 constexpr float kStepBenchFriction = 0.5f;
@@ -54,6 +56,8 @@ constexpr float kStepBenchGroundHalfSize = 50.0f;
 constexpr float kStepBenchGroundHalfHeight = 0.5f;
 // ODE's contacts per box pair (Bullet's manifold holds four too).
 constexpr int kStepBenchOdeContacts = 4;
+// A box that ends farther than this from its start has left its column.
+constexpr float kStepBenchMovedDistance = 0.25f;
 
 struct StepBenchStart {
     float x, y, z;
@@ -79,6 +83,12 @@ std::vector<StepBenchStart> stepBenchStarts() {
 double stepBenchEnergy(double vx, double vy, double vz, double wx, double wy, double wz) {
     return 0.5 * kStepBenchMass * (vx * vx + vy * vy + vz * vz) +
            0.5 * kStepBenchInertia * (wx * wx + wy * wy + wz * wz);
+}
+
+// Whether a box ended more than kStepBenchMovedDistance from where it started.
+bool stepBenchMoved(const StepBenchStart& start, double x, double y, double z) {
+    const double dx = x - start.x, dy = y - start.y, dz = z - start.z;
+    return dx * dx + dy * dy + dz * dz > double(kStepBenchMovedDistance) * kStepBenchMovedDistance;
 }
 
 // ---- Bullet's side ----
@@ -124,6 +134,14 @@ struct BulletStepWorld {
         world.addRigidBody(bodies.back().get());
     }
     void step() { world.stepSimulation(kStepBenchStep, 0); }
+    uint32_t movedBoxes(const std::vector<StepBenchStart>& starts) const {
+        uint32_t moved = 0;
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            const btVector3& p = bodies[i]->getCenterOfMassPosition();
+            moved += stepBenchMoved(starts[i - 1], p.x(), p.y(), p.z()) ? 1 : 0;
+        }
+        return moved;
+    }
     double kineticEnergy() const {
         double sum = 0.0;
         for (size_t i = 1; i < bodies.size(); ++i) {
@@ -196,6 +214,14 @@ struct OdeStepWorld {
         dWorldQuickStep(world, kStepBenchStep);
         dJointGroupEmpty(contacts);
     }
+    uint32_t movedBoxes(const std::vector<StepBenchStart>& starts) const {
+        uint32_t moved = 0;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const dReal* p = dBodyGetPosition(bodies[i]);
+            moved += stepBenchMoved(starts[i], p[0], p[1], p[2]) ? 1 : 0;
+        }
+        return moved;
+    }
     double kineticEnergy() const {
         double sum = 0.0;
         for (dBodyID body : bodies) {
@@ -260,6 +286,14 @@ struct OurStepWorld {
     ~OurStepWorld() { SceneCore::release(scene); }
 
     void step() {}
+    uint32_t movedBoxes(const std::vector<StepBenchStart>& starts) const {
+        uint32_t moved = 0;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const Vector3& p = bodies[i]->massPose.position;
+            moved += stepBenchMoved(starts[i], p.x, p.y, p.z) ? 1 : 0;
+        }
+        return moved;
+    }
     double kineticEnergy() const {
         double sum = 0.0;
         for (const RigidBodyCore* body : bodies) {
@@ -299,21 +333,25 @@ void BM_PileOfBoxesSteppedAgainstBulletAndOde(benchmark::State& state) {
         const std::vector<StepBenchStart> starts = stepBenchStarts();
         std::vector<double> ourPasses, bulletPasses, odePasses;
         double ourEnergy = 0.0, bulletEnergy = 0.0, odeEnergy = 0.0;
+        uint32_t ourMoved = 0, bulletMoved = 0, odeMoved = 0;
         for (auto _ : state) {
             {
                 OurStepWorld ours(starts);
                 ourPasses.push_back(stepBenchRun(ours));
                 ourEnergy = ours.kineticEnergy();
+                ourMoved = ours.movedBoxes(starts);
             }
             {
                 BulletStepWorld bullet(starts);
                 bulletPasses.push_back(stepBenchRun(bullet));
                 bulletEnergy = bullet.kineticEnergy();
+                bulletMoved = bullet.movedBoxes(starts);
             }
             {
                 OdeStepWorld ode(starts);
                 odePasses.push_back(stepBenchRun(ode));
                 odeEnergy = ode.kineticEnergy();
+                odeMoved = ode.movedBoxes(starts);
             }
         }
         const double ourSeconds = stepBenchMedian(ourPasses);
@@ -327,6 +365,9 @@ void BM_PileOfBoxesSteppedAgainstBulletAndOde(benchmark::State& state) {
         state.counters["energy_ours"] = ourEnergy;
         state.counters["energy_bullet"] = bulletEnergy;
         state.counters["energy_ode"] = odeEnergy;
+        state.counters["moved_ours"] = ourMoved;
+        state.counters["moved_bullet"] = bulletMoved;
+        state.counters["moved_ode"] = odeMoved;
     }
     dCloseODE();
     shutdownLowLevelLayer();
