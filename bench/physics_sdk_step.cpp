@@ -337,6 +337,10 @@ void BM_PileOfBoxesSteppedAgainstBulletAndOde(benchmark::State& state) {
         for (auto _ : state) {
             {
                 OurStepWorld ours(starts);
+                if (ours.bodies.size() != starts.size()) {
+                    state.SkipWithError("the scene core did not take the pile");
+                    break;
+                }
                 ourPasses.push_back(stepBenchRun(ours));
                 ourEnergy = ours.kineticEnergy();
                 ourMoved = ours.movedBoxes(starts);
