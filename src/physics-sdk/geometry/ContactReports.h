@@ -77,6 +77,10 @@ struct ActorPair {
     uint32_t lastDrawStamp = 0;
     // Set when the actor pair's report is due in this step.
     uint8_t reportDue = 0;
+    // The actor pair's touching shape pairs, and the steps its first touch began and its last touch ended.
+    uint16_t touchingCount = 0;
+    uint32_t firstTouchStamp = 0;
+    uint32_t lastTouchStamp = 0;
 
     uint32_t reportFlags() const;
     void addForce0(const Vector3& value);

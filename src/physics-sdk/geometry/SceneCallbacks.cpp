@@ -8,6 +8,7 @@
 #include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 
 #include <cstring>
 
@@ -62,8 +63,8 @@ void SceneCore::deliverCallbacks() {
                                          callbacksInterfaceObjectOf(entry.second), entry.events);
         }
     }
-    if (pairManager != nullptr && callbacksDebuggerConnected()) {
-        pairManager->sendNotificationsToDebugger();
+    if (stepPairManager != nullptr && callbacksDebuggerConnected()) {
+        stepPairManager->sendNotificationsToDebugger();
     }
     pairNotifications.clear();
     deliverEventStream();

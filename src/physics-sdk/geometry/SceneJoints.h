@@ -42,6 +42,10 @@ public:
     // The joint's debug view; the joint kinds draw their own (the core has none).
     virtual void visualize(DebugRenderer&) {}
     uint32_t getGroupingFlag() const { return groupingFlag; }
+    // The step's calls: the per-step preparation of the joint's rows, and the breaking test after the solve
+    // (nothing in this least form).
+    void prepareStep(float) {}
+    void checkBreak() {}
 
     uint32_t state = 0;
     RigidBodyCore* bodies[2];

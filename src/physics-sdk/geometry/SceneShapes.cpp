@@ -163,6 +163,7 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
         return nullptr;
     }
     owner->attachShape(shape);
+    createShapeLowLevelObjects(shape);
     registerShape(shape, record.body != nullptr);
     return shape;
 }

@@ -8,6 +8,7 @@
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/lowlevel/DebugRenderer.h"
@@ -97,8 +98,8 @@ void SceneCore::visualize() {
     for (JointCore* joint = jointListHead; joint != nullptr; joint = joint->next) {
         joint->visualize(debugRenderable);
     }
-    if (pairManager != nullptr) {
-        pairManager->drawPairs(debugRenderable, stepStamp);
+    if (stepPairManager != nullptr) {
+        stepPairManager->drawPairs(debugRenderable, stepStamp);
     }
     if (visualParameterOn(kSdkParameterShapeBounds)) {
         drawBounds(debugRenderable, kVisualShapeBoundsColour, false);

@@ -8,6 +8,7 @@
 #include "GeometryTestScene.h"
 #include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
 #include <vector>
@@ -60,9 +61,9 @@ public:
     std::vector<DrawSighting> sightings;
 };
 
-class MarkedPairManager final : public PairManager {
+class MarkedPairManager final : public ScenePairManager {
 public:
-    explicit MarkedPairManager(SceneCore* owner) : PairManager(owner) {}
+    explicit MarkedPairManager(SceneCore* owner) : ScenePairManager(owner) {}
     void drawPairs(DebugRenderer& renderer, uint32_t stepStamp) override {
         stamps.push_back(stepStamp);
         sightings.push_back({scene->debugRenderable.lines.size(), scene->debugRenderable.boxes.size()});
@@ -86,7 +87,7 @@ protected:
     }
     void TearDown() override {
         scene->jointListHead = nullptr;
-        scene->pairManager = nullptr;
+        scene->stepPairManager = nullptr;
         shapes.clear();
         actors.clear();
         for (uint32_t id = 0; id < kSdkParameterCount; ++id) {
@@ -141,7 +142,7 @@ TEST_F(SceneVisualisationTest, ZeroScaleDrawsNothingWhateverElseIsOn) {
     MarkedJoint joint(root, child, scene.get());
     scene->jointListHead = &joint;
     MarkedPairManager pairs(scene.get());
-    scene->pairManager = &pairs;
+    scene->stepPairManager = &pairs;
     ActorCore* actor = makeStaticActor();
     MarkedBox* a = addBox(actor, Vector3{0, 0, 0}, Vector3{1, 1, 1}, true);
     MarkedBox* b = addBox(actor, Vector3{3, 0, 0}, Vector3{1, 1, 1}, true);
@@ -168,7 +169,7 @@ TEST_F(SceneVisualisationTest, BodiesJointsAndPairsDrawBeforeBoundsAndBoundsBefo
     MarkedJoint joint(root, child, scene.get());
     scene->jointListHead = &joint;
     MarkedPairManager pairs(scene.get());
-    scene->pairManager = &pairs;
+    scene->stepPairManager = &pairs;
     scene->stepStamp = 0x1234;
     ActorCore* actor = makeStaticActor();
     MarkedBox* box = addBox(actor, Vector3{0, 0, 0}, Vector3{1, 1, 1}, true);
