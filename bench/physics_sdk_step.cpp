@@ -16,8 +16,10 @@
 #include "PhysicsSdkBench.h"
 #include "physics-sdk/api/SceneCoreFactory.h"
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/geometry/ActorCore.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
@@ -56,6 +58,9 @@ constexpr float kStepBenchGroundHalfSize = 50.0f;
 constexpr float kStepBenchGroundHalfHeight = 0.5f;
 // ODE's contacts per box pair (Bullet's manifold holds four too).
 constexpr int kStepBenchOdeContacts = 4;
+// Our bodies' sleep thresholds: the SDK's default squared sleep speeds (parameters 1 and 7).
+constexpr float kStepBenchSleepLinearSq = 0.14f;
+constexpr float kStepBenchSleepAngularSq = 0.15f;
 // A box that ends farther than this from its start has left its column.
 constexpr float kStepBenchMovedDistance = 0.25f;
 
@@ -245,6 +250,7 @@ void stepBenchLowLevelFree(void* block) {
 struct OurStepWorld {
     SceneCore* scene = nullptr;
     std::vector<RigidBodyCore*> bodies;
+    std::vector<ShapeCore*> shapes;
 
     explicit OurStepWorld(const std::vector<StepBenchStart>& starts) {
         SceneCoreDescriptor descriptor;
@@ -261,7 +267,7 @@ struct OurStepWorld {
         ground.localPosition.set(0.0f, -kStepBenchGroundHalfHeight, 0.0f);
         ground.halfExtents.set(kStepBenchGroundHalfSize, kStepBenchGroundHalfHeight,
                                kStepBenchGroundHalfSize);
-        scene->createShape(ground);
+        keepShape(scene->createShape(ground));
         for (const StepBenchStart& start : starts) {
             BodyCoreDescriptor body;
             body.globalPosition.set(start.x, start.y, start.z);
@@ -270,6 +276,8 @@ struct OurStepWorld {
             body.inverseInertia.set(1.0f / kStepBenchInertia, 1.0f / kStepBenchInertia,
                                     1.0f / kStepBenchInertia);
             body.maxAngularVelocitySq = 49.0f;
+            body.sleepLinearVelocitySq = kStepBenchSleepLinearSq;
+            body.sleepAngularVelocitySq = kStepBenchSleepAngularSq;
             body.solverIterationCount = kStepBenchPasses;
             RigidBodyCore* made = scene->createBody(body);
             if (made == nullptr) {
@@ -279,13 +287,34 @@ struct OurStepWorld {
             box.kind = kShapeBox;
             box.body = made;
             box.halfExtents.set(kStepBenchHalfSize, kStepBenchHalfSize, kStepBenchHalfSize);
-            scene->createShape(box);
+            keepShape(scene->createShape(box));
             bodies.push_back(made);
         }
     }
-    ~OurStepWorld() { SceneCore::release(scene); }
+    ~OurStepWorld() {
+        for (ShapeCore* shape : shapes) {
+            ActorCore* owner = shape->getOwner();
+            shape->release();
+            shape->~ShapeCore();
+            physicsFree(shape);
+            if (owner != nullptr && owner->isStatic()) {
+                owner->~ActorCore();
+                physicsFree(owner);
+            }
+        }
+        SceneCore::release(scene);
+    }
 
-    void step() {}
+    void keepShape(void* shape) {
+        if (shape != nullptr) {
+            shapes.push_back(static_cast<ShapeCore*>(shape));
+        }
+    }
+    void step() {
+        scene->setTimeStep(kStepBenchStep);
+        scene->simulate(1);
+        scene->finishFetch(nullptr);
+    }
     uint32_t movedBoxes(const std::vector<StepBenchStart>& starts) const {
         uint32_t moved = 0;
         for (size_t i = 0; i < bodies.size(); ++i) {
