@@ -23,6 +23,10 @@ inline void stepSceneFree(void* block) {
     physicsFree(block);
 }
 
+// The surface the tests' shapes share: the SDK's default skin width and a moderate friction.
+inline constexpr float kStepSkinWidth = 0.0f;
+inline constexpr float kStepFriction = 0.5f;
+
 class SceneStepTestScene : public GeometryTestScene {
 protected:
     void SetUp() override {
@@ -43,6 +47,8 @@ protected:
     SceneCore* makeStepScene(const Vector3& gravity) {
         SceneCoreDescriptor descriptor;
         descriptor.gravity = gravity;
+        descriptor.defaultMaterialDescriptor.coefficients[0] = kStepFriction;
+        descriptor.defaultMaterialDescriptor.coefficients[1] = kStepFriction;
         stepScene = createSceneCoreObject(descriptor, 1);
         EXPECT_NE(stepScene, nullptr);
         return stepScene;
@@ -97,6 +103,7 @@ protected:
         record.body = body;
         record.halfExtents = halfExtents;
         record.localPosition = localPosition;
+        record.skinWidth = kStepSkinWidth;
         auto* shape = static_cast<ShapeCore*>(stepScene->createShape(record));
         EXPECT_NE(shape, nullptr);
         if (shape != nullptr) {
