@@ -47,8 +47,10 @@ bool appendSceneEvent(GrowableArray& stream, uint32_t leadingWord, const uint32_
     header[kEventHeaderDataMarker] = extraBytes != 0 ? 1u : 0u;
     header[kEventHeaderExtraBytes] = extraBytes;
     if (extraWords != 0) {
-        header[kEventHeaderWords + extraWords - 1] = 0;
-        std::memcpy(header + kEventHeaderWords, extra, extraBytes);
+        std::memset(header + kEventHeaderWords, 0, extraWords * sizeof(uint32_t));
+        if (extra != nullptr) {
+            std::memcpy(header + kEventHeaderWords, extra, extraBytes);
+        }
     }
     stream.count += needed;
     return true;

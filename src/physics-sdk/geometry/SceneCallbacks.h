@@ -55,8 +55,8 @@ public:
 };
 
 // Appends a record: the header from the leading word and words 1 to 10 (words[2] is replaced by 1 when
-// there are extra bytes, else 0), then the extra bytes padded with zeros to whole words. False, the stream
-// as it was, when it cannot grow.
+// there are extra bytes, else 0), then the extra bytes (zeros when extra is null) padded with zeros to
+// whole words. False, the stream as it was, when it cannot grow.
 bool appendSceneEvent(GrowableArray& stream, uint32_t leadingWord, const uint32_t (&words)[kEventRecordWords],
                       const void* extra, uint32_t extraBytes);
 
