@@ -66,6 +66,9 @@ private:
     void appendReference(const ShapeCore* shape);
 };
 
+// Half length of a drawn contact point's cross per unit of SDK parameter 33 and of the visualisation scale.
+inline constexpr float kContactCrossScale = 0.5f;
+
 // The record of two actors that have at least one pair: its stream, its force sums and their step.
 struct ActorPair {
     ActorCore* actors[2] = {nullptr, nullptr};

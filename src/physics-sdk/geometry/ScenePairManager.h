@@ -36,6 +36,9 @@ public:
 
     // The step pass: marked pairs refreshed, then each constraint's activity follows its two sides.
     void stepPass();
+    // Each actor pair not yet drawn in the step draws the contact points of its interactions (SDK
+    // parameters 33 to 36, scaled by parameter 9).
+    void drawPairs(DebugRenderer& renderer, uint32_t stepStamp) override;
 
     uint32_t interactionCount() const { return interactions.size(); }
     PairInteraction* interactionAt(uint32_t index) const {
