@@ -464,6 +464,9 @@ public:
     EffectorBase* effectorListHead = nullptr;
     uint32_t effectorCount = 0;
     uint32_t jointCount = 0;
+    // The step's events for the report collection (a joint's break event; null when one could not be
+    // allocated), freed with the scene.
+    PointerArray eventList;
     PointerArray wheelShapes;   // WheelShape*
     PointerArray contactWheels; // WheelShape*, the wheels with a contact this step
     // The step's collected reports (filled by the pair manager's report collection) and the debug view.

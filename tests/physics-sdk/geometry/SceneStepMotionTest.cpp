@@ -8,6 +8,7 @@
 #include "SceneStepTestScene.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
+#include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 
 #include <cstring>
 
