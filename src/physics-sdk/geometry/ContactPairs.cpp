@@ -366,6 +366,27 @@ void PairInteraction::applyFrameMaterial(LowLevelHandle point, const MaterialCor
     ll.setPointFloat(point, kPointFloatRestitution, combineMaterialScalar(material0, material1));
 }
 
+void PairInteraction::visitContactPoints(ContactPointVisitor visit, void* context) const {
+    if (contactConstraint == 0 || hasTouch(kTouchConstraintResting)) {
+        return;
+    }
+    PointHandles points(contactConstraint);
+    const LowLevelPairCalls& ll = getLowLevelPairCalls();
+    const RigidPose body0 = sideMassPose(shapes[0]);
+    for (uint32_t i = 0; i < points.count; ++i) {
+        const LowLevelHandle point = points.at(i);
+        const RigidPose frame0 = ll.getPointFrame(point, 0);
+        Quaternion q;
+        body0.rotation.multiplyInto(q, frame0.rotation);
+        const Vector3 normal = q.rotateVector(Vector3{1.0f, 0.0f, 0.0f});
+        Vector3 position;
+        body0.rotation.rotateInto(position, frame0.position);
+        position.addInPlace(body0.position);
+        visit(context, position, normal,
+              ll.getPointVector(point, kPointVectorSeparation).x - pairSkinWidths(*this));
+    }
+}
+
 void PairInteraction::reportContacts() {
     const uint32_t f = flags;
     const float invDt = scene != nullptr ? scene->getInverseTimeStep() : 0.0f;

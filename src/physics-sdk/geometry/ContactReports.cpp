@@ -275,6 +275,10 @@ void runContactModifyCallback(LowLevelHandle point, ContactModifyCallback& callb
 
 PairManager::~PairManager() = default;
 
+void PairManager::drawPairs(DebugRenderer&, uint32_t) {}
+
+void PairManager::sendNotificationsToDebugger() {}
+
 void PairManager::onTouchLost(PairInteraction* pair) {
     pair->touchEndStamp = scene != nullptr ? static_cast<int32_t>(scene->stepStamp) : 0;
     pair->clearTouch(kTouchFound);

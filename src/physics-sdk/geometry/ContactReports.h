@@ -21,6 +21,7 @@ namespace vireo::physicssdk {
 
 class ShapeCore;
 class SceneCore;
+class DebugRenderer;
 
 // Header flags of a pair in the contact stream.
 inline constexpr uint32_t kStreamPairFeatures = 0x4;
@@ -64,6 +65,9 @@ public:
 private:
     void appendReference(const ShapeCore* shape);
 };
+
+// Half length of a drawn contact point's cross per unit of SDK parameter 33 and of the visualisation scale.
+inline constexpr float kContactCrossScale = 0.5f;
 
 // The record of two actors that have at least one pair: its stream, its force sums and their step.
 struct ActorPair {
@@ -143,6 +147,10 @@ public:
     void returnForceRecord(PairForceRecord* record);
     // A pair that touched stopped touching: its end stamp is the scene's step, its touch bit cleared.
     virtual void onTouchLost(PairInteraction* pair);
+    // The pairs of the step told by the stamp draw their contacts (the least form draws nothing).
+    virtual void drawPairs(DebugRenderer& renderer, uint32_t stepStamp);
+    // A connected debugger receives the scene's pair notifications (the least form sends nothing).
+    virtual void sendNotificationsToDebugger();
 
     SceneCore* scene;
     PointerArray refreshList;

@@ -117,6 +117,11 @@ public:
     void applyMaterials();
     // The constraint's points to the actor pair's contact stream and the forces to the actor pair.
     void reportContacts();
+    // Each point of the contact constraint (none while it rests) with its world position, its world normal
+    // (the first axis of its frame on the first body) and its separation less the two skin widths.
+    using ContactPointVisitor = void (*)(void* context, const Vector3& position, const Vector3& normal,
+                                         float separation);
+    void visitContactPoints(ContactPointVisitor visit, void* context) const;
     void applyFrameMaterial(LowLevelHandle point, const MaterialCoreDescriptor& material0,
                             const MaterialCoreDescriptor& material1);
     bool anyActorAwake() const;

@@ -74,6 +74,7 @@ inline constexpr uint32_t kForceModeAccelerationRaw = 5; // accumulated, as give
 inline constexpr uint32_t kSdkParameterShareAcceleration = 68;
 
 class JointCore;
+class DebugRenderer;
 
 // Swept motion: the limits of a valid impact in each pass, the largest rotation a body sweeps in one step,
 // and the thresholds of the rotation helpers.
@@ -223,6 +224,9 @@ public:
     void dissolveIsland(JointCore* kept, PointerArray& edges);
     bool jointedWithoutCollision(const RigidBodyCore* other) const;
     void requestJointTreeRebuild();
+    // With kBodyDebugLines and SDK parameter 22: the line from the mass frame's origin to the island
+    // parent's (a body that is not its island's root).
+    void drawDebugLines(DebugRenderer& renderer) const;
 
     // ---- kinematic bodies ----
     // The target record (tag 29) when none exists; null when memory fails.

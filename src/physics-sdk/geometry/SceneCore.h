@@ -16,6 +16,8 @@
 #include "physics-sdk/geometry/IdAllocator.h"
 #include "physics-sdk/geometry/MaterialCore.h"
 #include "physics-sdk/geometry/PairFlagMap.h"
+#include "physics-sdk/geometry/SceneCallbacks.h"
+#include "physics-sdk/geometry/SceneDebugBuffer.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 
 #include <cstdint>
@@ -36,6 +38,7 @@ class ShapeCore;
 class EffectorBase;
 class SpringDamperEffector;
 class WheelShape;
+class DebugRenderer;
 class ScenePairManager;
 class PairInteraction;
 
@@ -259,6 +262,26 @@ public:
     void finishWheelStep();
     void publishWheelContacts();
 
+    // ---- callbacks and visualisation ----
+    // The pair notifications to the pair-notification callback (contactPairCallback, a
+    // PairNotificationCallback) in order, the list to a connected debugger, the list emptied; then the
+    // event stream.
+    void deliverCallbacks();
+    // Every event record to the event-stream callback (eventStreamCallback, an EventStreamCallback); the
+    // stream is emptied with or without a callback.
+    void deliverEventStream();
+    // The end of a simulate call: with SDK parameter 9 non-zero, bodies, joints and the step's pairs draw
+    // themselves into debugRenderable, then the bounds and shapes the parameters ask for, then the managed
+    // objects.
+    void visualize();
+    // The world bounds of every actor's visualised shapes, or (compound) of each actor with more than one
+    // shape of which one is visualised.
+    void drawBounds(DebugRenderer& renderable, uint32_t colour, bool compound);
+    // Every shape of every actor draws itself.
+    void drawShapes(DebugRenderer& renderable);
+    // Hands the item to debugRenderable and answers it.
+    const DebugItem& addDebugItem(const DebugItem& item);
+
     // ---- collision filtering ----
     // Groups at or above 32 (but for 0xFFFF in the getters) are refused with code 1.
     void setGroupCollisionFlag(uint16_t g0, uint16_t g1, bool enable);
@@ -446,6 +469,10 @@ public:
     PointerArray eventList;
     PointerArray wheelShapes;   // WheelShape*
     PointerArray contactWheels; // WheelShape*, the wheels with a contact this step
+    // The step's collected reports (filled by the pair manager's report collection) and the debug view.
+    RecordArray<PairNotification, kPhysicsTagSceneLists> pairNotifications;
+    GrowableArray eventStream;
+    SceneDebugBuffer debugRenderable;
     MaterialCore defaultMaterial{0};
     PointerArray materials;
     uint16_t materialFreeHead = 0;

@@ -17,6 +17,7 @@ namespace vireo::physicssdk {
 class ActorCore;
 class RigidBodyCore;
 class SceneCore;
+class DebugRenderer;
 
 // Joint state word: registered with a scene, the limit point on body 0, the joint state in bits 3-4, and
 // the two joint flags (bit 0: collision between the jointed bodies).
@@ -108,6 +109,8 @@ public:
     virtual void onFramesChanged() {}
     // Drops every row the joint holds (the kinds release theirs and the limit planes').
     virtual void releaseRows();
+    // The joint's debug view; the joint kinds draw their own (the core has none).
+    virtual void visualize(DebugRenderer&) {}
 
     // ---- bodies, scene and frames ----
     void loadFromDescriptor(const JointCoreDescriptor& descriptor);

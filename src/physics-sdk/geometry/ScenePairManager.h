@@ -22,7 +22,7 @@ class ShapeCore;
 inline constexpr int32_t kPhysicsTagPairManager = 116;
 inline constexpr int32_t kPhysicsTagPairInteraction = 143;
 
-class ScenePairManager final : public PairManager, public BroadPhasePairSink {
+class ScenePairManager : public PairManager, public BroadPhasePairSink {
 public:
     explicit ScenePairManager(SceneCore* owner) : PairManager(owner) {}
     // Every interaction goes (its constraint released).
@@ -36,6 +36,9 @@ public:
 
     // The step pass: marked pairs refreshed, then each constraint's activity follows its two sides.
     void stepPass();
+    // Each actor pair not yet drawn in the step draws the contact points of its interactions (SDK
+    // parameters 33 to 36, scaled by parameter 9).
+    void drawPairs(DebugRenderer& renderer, uint32_t stepStamp) override;
 
     uint32_t interactionCount() const { return interactions.size(); }
     PairInteraction* interactionAt(uint32_t index) const {

@@ -101,6 +101,7 @@ bool anyContactDrawingParameter() {
 void SceneCore::simulate(uint32_t substeps) {
     substepCount = substeps;
     inverseSubstepCount = substeps != 0 ? 1.0f / static_cast<float>(substeps) : 0.0f;
+    debugRenderable.clear();
     const FloatUnitState saved = saveFloatUnitState();
     controlFloatingPoint(kStepFloatMode, kStepFloatFields);
     sceneFlags &= ~kSceneFlagShapeReleased;
@@ -122,6 +123,7 @@ void SceneCore::simulate(uint32_t substeps) {
         }
     }
     totalSubsteps += substeps;
+    visualize();
     restoreFloatUnitState(saved);
 }
 

@@ -24,6 +24,7 @@ class ActorCore;
 class RigidBodyCore;
 class SceneCore;
 class SkeletonMesh;
+class DebugRenderer;
 struct CollisionObjectDescriptor;
 
 // Public shape flags.
@@ -92,6 +93,8 @@ public:
     // skeleton swept collision moves).
     virtual bool excludedFromSweptPairs() const { return false; }
     virtual bool hasSweptCapability() const { return sweptSkeleton != nullptr; }
+    // The shape's debug view; the kinds that have one draw it (the primitives have none).
+    virtual void visualize(DebugRenderer&) {}
 
     // ---- poses ----
     // The cached world pose, recomputed when the body moved since it was filled. Stays valid while the

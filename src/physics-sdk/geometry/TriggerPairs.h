@@ -27,8 +27,8 @@ struct TriggerReport {
 
 inline constexpr int32_t kPhysicsTagTriggerRecords = 116;
 
-// A plain array of records that grows to 2n + 2 entries when full.
-template <typename T> class RecordArray {
+// A plain array of records that grows to 2n + 2 entries when full, allocated with the tag.
+template <typename T, int32_t Tag = kPhysicsTagTriggerRecords> class RecordArray {
 public:
     RecordArray() = default;
     ~RecordArray() { release(); }
@@ -38,7 +38,7 @@ public:
     bool pushBack(const T& value) {
         if (count == capacity) {
             const uint32_t grown = 2 * capacity + 2;
-            T* next = static_cast<T*>(physicsAllocate(sizeof(T) * grown, kPhysicsTagTriggerRecords));
+            T* next = static_cast<T*>(physicsAllocate(sizeof(T) * grown, Tag));
             if (next == nullptr) {
                 return false;
             }

@@ -222,6 +222,7 @@ public:
     // With the shape's visualisation flag: the suspension line and the wheel's two circles in its rolling
     // frame (red while the contact point has left its anchor).
     void drawDebug(DebugRenderer& renderer);
+    void visualize(DebugRenderer& renderer) override { drawDebug(renderer); }
 
     // Where the wheel sits in the scene core's wheelShapes list.
     uint32_t wheelIndex = 0;
