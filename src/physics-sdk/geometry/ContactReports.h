@@ -13,6 +13,7 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/geometry/PairInteraction.h"
+#include "physics-sdk/geometry/TriggerPairs.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 
 #include <cstdint>
@@ -122,7 +123,8 @@ void runContactModifyCallback(LowLevelHandle point, ContactModifyCallback& callb
                               const void* shape1);
 
 // The pair manager's lists in their least form: the interactions awaiting a refresh, those in the report
-// list, and the scene interface's contact modification callback.
+// list, the scene interface's contact modification callback and the scene's trigger overlap buffers. The
+// scene core makes one at construction (tag 116) and deletes it with the scene.
 class PairManager {
 public:
     explicit PairManager(SceneCore* owner) : scene(owner) {}
@@ -144,7 +146,10 @@ public:
     PointerArray refreshList;
     PointerArray reportList;
     ContactModifyCallback* contactModifyCallback = nullptr;
+    TriggerPairBuffers triggerBuffers;
 };
+
+inline constexpr int32_t kPhysicsTagPairManager = 116;
 
 // Memory tag of a pair's force record.
 inline constexpr int32_t kPhysicsTagPairForces = 116;

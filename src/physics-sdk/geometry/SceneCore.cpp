@@ -53,6 +53,7 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
     initDominanceDefaults();
     defaultMaterial.loadDescriptor(MaterialCoreDescriptor{});
     materials.pushBack(&defaultMaterial);
+    createPairObjects();
     if (void* memory = physicsAllocate(sizeof(BodyPool), kPhysicsTagBodyPool)) {
         bodyPool = new (memory) BodyPool();
         bodyPool->init(kBodyPoolElementsPerBlock, sizeof(RigidBodyCore), &sceneDestroyPooledBody);
@@ -81,6 +82,7 @@ SceneCore::SceneCore(const SceneCoreDescriptor& descriptor) : SceneCore(0, 0) {
         return;
     }
     ownsLowLevelScene = true;
+    createWorldObjects(descriptor);
     applyDescriptor(descriptor);
     setLowLevelParameters(descriptor);
     createProfiler();
@@ -148,8 +150,8 @@ SceneCore::~SceneCore() {
     if (optionalManager != nullptr) {
         deleteManagedObjectTable();
     }
-    releaseSweptPairLists(sweptPairLists);
-    sweptPairLists = nullptr;
+    releaseWorldObjects();
+    releasePairObjects();
     if (bodyPool != nullptr) {
         bodyPool->~BodyPool();
         physicsFree(bodyPool);

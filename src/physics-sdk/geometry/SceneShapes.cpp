@@ -3,6 +3,7 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
@@ -74,6 +75,23 @@ void sceneShapeSphere(void* owner, float* sphereOut) {
     sphereOut[1] = centre.y;
     sphereOut[2] = centre.z;
     sphereOut[3] = extents.length();
+}
+
+// A swept shape in a hardware scene the low level cannot run, and a swept shape that is also a trigger,
+// are kept but reported.
+void sceneWarnAboutSweptShape(const SceneCore& scene, const ShapeCore& shape) {
+    if (!shape.hasSweptCapability()) {
+        return;
+    }
+    if (scene.getMode() == kSceneModeHardware &&
+        (scene.getLowLevelCapabilities() & kLowLevelCapabilityHardware) == 0) {
+        reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                           "swept collision of a shape is not available in a hardware scene");
+    }
+    if (shape.triggerBits() != 0) {
+        reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                           "a trigger shape does not take part in swept collision");
+    }
 }
 
 } // namespace
@@ -164,6 +182,7 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
     }
     owner->attachShape(shape);
     registerShape(shape, record.body != nullptr);
+    sceneWarnAboutSweptShape(*this, *shape);
     return shape;
 }
 
@@ -201,8 +220,13 @@ bool SceneCore::unregisterShape(ShapeCore* shape) {
 }
 
 void SceneCore::releaseShape(ShapeCore* shape) {
+    if (pairManager != nullptr) {
+        pairManager->triggerBuffers.removeShape(shape);
+    }
     shapeIds.giveBack(shape->shapeIndex);
     cancelBoundsUpdate(shape, false, true);
+    onShapeReleased(shape);
+    forgetWheelContactsWith(shape);
 }
 
 } // namespace vireo::physicssdk

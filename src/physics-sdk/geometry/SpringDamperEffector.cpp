@@ -4,6 +4,8 @@
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 
+#include <initializer_list>
+
 namespace vireo::physicssdk {
 
 // ---- body frames ----
