@@ -53,6 +53,7 @@ RigidBodyCore::RigidBodyCore(SceneCore* owner, const BodyCoreDescriptor& descrip
 
 RigidBodyCore::~RigidBodyCore() {
     freeKinematicTarget();
+    destroyJointGroup();
 }
 
 // ---- creation ----

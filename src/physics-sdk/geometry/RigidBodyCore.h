@@ -351,8 +351,8 @@ private:
     void afterKinematicSwitch();
     // The island root's joint group and joint trees: the group goes whenever the island changes; the trees
     // are rebuilt on request (a body gets a group only from that rebuild).
-    void destroyJointGroup() { jointGroup = nullptr; }
-    void rebuildJointTrees() { clearStateFlag(kBodyStateJointTreesRequested); }
+    void destroyJointGroup();
+    void rebuildJointTrees();
 };
 
 } // namespace vireo::physicssdk

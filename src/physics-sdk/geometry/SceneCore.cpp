@@ -173,6 +173,10 @@ SceneCore::~SceneCore() {
     pruningManager.releasePruners();
     groupPairFlags.release();
     newJoints.release();
+    for (uint32_t i = 0; i < eventList.size(); ++i) {
+        physicsFreeIfSet(eventList.at(i));
+    }
+    eventList.release();
     shapePairFlags.release();
     actorPairFlags.release();
 }

@@ -434,6 +434,9 @@ public:
     EffectorBase* effectorListHead = nullptr;
     uint32_t effectorCount = 0;
     uint32_t jointCount = 0;
+    // The step's events for the report collection (a joint's break event; null when one could not be
+    // allocated), freed with the scene.
+    PointerArray eventList;
     PointerArray wheelShapes;   // WheelShape*
     PointerArray contactWheels; // WheelShape*, the wheels with a contact this step
     MaterialCore defaultMaterial{0};

@@ -1,26 +1,174 @@
 #pragma once
-// The joint and spring-damper effector records in the least form the scene's registries use: a joint's
-// state word (registered, collision between its bodies), its two bodies, its scene and the next link of
-// the scene's joint lists; an effector's next link of the scene's effector list. The joint kinds and the
-// effector's forces build on them.
+// The joint core: the common base of the SDK's joint kinds. It holds the two bodies (either may be null,
+// the world), each body's joint frame in its actor frame and cached in its mass frame, the breaking
+// thresholds, the limit point with its limit planes and their low-level rows, the island links the body
+// code walks, and the joint's state. The joint kinds add their own rows through the virtual operations.
+// Below it, the least form of the actor-pair interaction a joint keeps between its two actors, and the
+// spring-damper effector's base.
+
+#include "physics-sdk/foundation/SdkMath.h"
+#include "physics-sdk/geometry/PairInteraction.h"
+#include "physics-sdk/lowlevel/LowLevelHandle.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
+class ActorCore;
 class RigidBodyCore;
 class SceneCore;
 
-// Joint state bits.
+// Joint state word: registered with a scene, the limit point on body 0, the joint state in bits 3-4, and
+// the two joint flags (bit 0: collision between the jointed bodies).
 inline constexpr uint32_t kJointStateRegistered = 0x1;
+inline constexpr uint32_t kJointStatePointOnBody0 = 0x2;
+inline constexpr uint32_t kJointStateShift = 3;
+inline constexpr uint32_t kJointStateMask = 0x18;
 inline constexpr uint32_t kJointStateCollisionEnabled = 0x100;
+inline constexpr uint32_t kJointStateFlagBit1 = 0x200;
+// Joint states (bits 3-4 of the state word).
+inline constexpr uint32_t kJointNew = 0;
+inline constexpr uint32_t kJointActive = 1;
+inline constexpr uint32_t kJointBroken = 2;
+// A cached joint frame built for no mass frame yet.
+inline constexpr int32_t kJointFrameNeverBuilt = -1;
+// Memory tags of a joint's interaction object and of its limit planes.
+inline constexpr int32_t kPhysicsTagJointInteraction = 140;
+inline constexpr int32_t kPhysicsTagLimitPlane = 30;
+
+// The internal creation record of a joint.
+struct JointCoreDescriptor {
+    Quaternion localOrientation[2] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    Vector3 localAnchor[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    RigidBodyCore* bodies[2] = {nullptr, nullptr};
+    uint32_t tag = 0;
+    float maxForce = kUnlimitedValue;
+    float maxTorque = kUnlimitedValue;
+    float solverValue = 0.0f;
+    uint32_t solverFlag = 0;
+    uint32_t jointFlags = 0;
+    uint32_t auxiliary = 0;
+};
+
+// One plane the limit point stays in front of, fixed to the plane body (its mass frame; the world without
+// one), with the row that pushes the point back while it is behind.
+struct LimitPlane {
+    Vector3 normal;
+    float distance; // -dot(normal, a point on the plane)
+    float restitution;
+    LowLevelHandle row;
+    LimitPlane* next;
+};
+
+// The actor-pair interaction of a joint (least form): a joint pair between the two actors, listed in each
+// present actor's pairs while registered.
+struct JointInteraction : PairInteraction {
+    JointInteraction(ActorCore* first, ActorCore* second);
+    ~JointInteraction();
+    JointInteraction(const JointInteraction&) = delete;
+    JointInteraction& operator=(const JointInteraction&) = delete;
+    void registerInteraction();
+
+    bool registered = false;
+};
+
+class JointCore;
+
+// Memory tag of a joint break event.
+inline constexpr int32_t kPhysicsTagJointBreakEvent = 35;
+
+// Handed to the scene's event list when a joint breaks: two link words (zero), the joint and the impulse
+// that broke it.
+struct JointBreakEvent {
+    uint32_t links[2];
+    JointCore* joint;
+    float breakImpulse;
+};
 
 class JointCore {
 public:
-    JointCore(RigidBodyCore* first, RigidBodyCore* second) : bodies{first, second} {}
-    virtual ~JointCore() = default;
+    // A joint between the two bodies with identity frames at their mass frames' origins, unbreakable.
+    JointCore(RigidBodyCore* first, RigidBodyCore* second);
+    explicit JointCore(const JointCoreDescriptor& descriptor);
+    // Leaves its scene, frees its limit planes and its interaction object.
+    virtual ~JointCore();
     JointCore(const JointCore&) = delete;
     JointCore& operator=(const JointCore&) = delete;
+
+    // ---- the joint kinds' operations ----
+    virtual RigidBodyCore* getBody(uint32_t index) const { return bodies[index & 1]; }
+    virtual void setJointFlags(uint32_t flags);
+    virtual uint32_t getGroupingFlag() const { return groupingFlag; }
+    // The limit point in the world.
+    virtual void getLimitPointWorld(Vector3& out) const;
+    // The joint kind's own rows for a step of dt.
+    virtual void buildRows(float dt);
+    virtual void buildLimitPlaneRows(float dt);
+    // Called when a cached frame was rebuilt for a changed mass frame.
+    virtual void onFramesChanged() {}
+    // Drops every row the joint holds (the kinds release theirs and the limit planes').
+    virtual void releaseRows();
+
+    // ---- bodies, scene and frames ----
+    void loadFromDescriptor(const JointCoreDescriptor& descriptor);
+    void setBodies(RigidBodyCore* first, RigidBodyCore* second);
+    void setScene(SceneCore* owner);
+    void updateFrame(uint32_t index);
+    // Rebuilds the frames whose body's mass frame changed; false (after onFramesChanged) when any did.
+    bool ensureFramesCurrent();
+    void setLocalAnchor(uint32_t index, const Vector3& point);
+    void setLocalOrientation(uint32_t index, const Quaternion& orientation);
+    void setLocalAnchorAndOrientation(uint32_t index, const Vector3& point, const Quaternion& orientation);
+    const Vector3& getLocalAnchor(uint32_t index) const { return localAnchor[index & 1]; }
+    const Quaternion& getLocalOrientation(uint32_t index) const { return localOrientation[index & 1]; }
+    const Vector3& getAnchorInMass(uint32_t index) const { return anchorInMass[index & 1]; }
+    // The midpoint of the two anchors in the world.
+    Vector3 getGlobalAnchor();
+    // The frame's third axis of body 0 in the world.
+    Vector3 getGlobalAxis();
+    void setBreakable(float force, float torque);
+    void getBreakable(float& force, float& torque) const {
+        force = maxForce;
+        torque = maxTorque;
+    }
+    uint32_t getJointFlags() const;
+    uint32_t getState() const { return (state & kJointStateMask) >> kJointStateShift; }
+    void setState(uint32_t value) {
+        state = (state & ~kJointStateMask) | ((value << kJointStateShift) & kJointStateMask);
+    }
+    void setGroupingFlag(uint32_t value);
+    void setTag(uint32_t value) { tag = value; }
+    uint32_t getTag() const { return tag; }
+    uint32_t getAuxiliary() const { return auxiliary; }
+    // toWorld(body 0, point0) - toWorld(body 1, point1).
+    Vector3 anchorSeparation(const Vector3& point0, const Vector3& point1) const;
+    // A body of the joint goes away: the joint wakes its bodies, lets go of both and waits on the scene's
+    // pending list. detach does the same for the joint itself.
+    void onBodyRemoved(const RigidBodyCore* body);
+    void detach();
+    // Marks the contact pairs between the two actors for refiltering.
+    void refilterPairs();
+    // Both bodies absent or kinematic.
+    bool isInactive() const;
+    // The scene's per-step preparation: the rows for this step, or none for an inactive or broken joint.
+    void prepareStep(float dt);
+
+    // ---- limit point, limit planes and breaking ----
+    // Refused (code 1) on a broken joint. The point is given in the world; the planes go.
+    bool setLimitPoint(const Vector3& point, bool onBody1);
+    // The limit point in the world; true when it is on body 1.
+    bool getLimitPoint(Vector3& out) const;
+    bool addLimitPlane(const Vector3& normal, const Vector3& pointOnPlane, float restitution);
+    void purgeLimitPlanes();
+    void releaseLimitPlaneRows();
+    void resetLimitPlaneIterator();
+    bool hasMoreLimitPlanes() const;
+    bool getNextLimitPlane(Vector3& normal, float& distance, float* restitution);
+    // The plane in the world and the signed distance of point from it.
+    float planeDistance(const LimitPlane& plane, const Vector3& point, Vector3& outNormal,
+                        float& outDistance) const;
+    // After the solve: breaks the joint when a row's impulse reached its threshold.
+    void checkBreak();
 
     // The first of the two bodies that is set, or null.
     RigidBodyCore* firstBody() const { return bodies[0] != nullptr ? bodies[0] : bodies[1]; }
@@ -36,18 +184,45 @@ public:
         }
     }
 
-    // Lets the pairs of the two actors be filtered again (nothing without an interaction object).
-    void refilterPairs() {}
-    uint32_t getGroupingFlag() const { return groupingFlag; }
-
-    uint32_t state = 0;
-    RigidBodyCore* bodies[2];
-    SceneCore* scene = nullptr;
     JointCore* next = nullptr;
+    Vector3 limitPoint{0.0f, 0.0f, 0.0f};
+    LimitPlane* limitPlanes = nullptr;
+    RigidBodyCore* pointBody = nullptr;
+    RigidBodyCore* planeBody = nullptr;
+    uint32_t state = 0;
+    SceneCore* scene = nullptr;
     // Links of the first body's first-edge list and of the second body's second-edge list.
     JointCore* linkInBody0 = nullptr;
     JointCore* linkInBody1 = nullptr;
+    float maxForce = kUnlimitedValue;
+    float maxTorque = kUnlimitedValue;
     uint32_t groupingFlag = 0;
+    float solverValue = 0.0f;
+    uint32_t solverFlag = 0;
+    uint32_t tag = 0;
+    // The joint kind's rows: entries below firstPlainRow are multi-axis rows, the rest single rows.
+    uint32_t rowCapacity = 0;
+    uint32_t firstPlainRow = 0;
+    LowLevelHandle* rows = nullptr;
+    Vector3 localAnchor[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    Quaternion localOrientation[2] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    // Cached per body in its mass frame: the frame's column 0, the negated column 1, column 2, the anchor.
+    Vector3 axis0[2] = {{1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+    Vector3 negAxis1[2] = {{0.0f, -1.0f, 0.0f}, {0.0f, -1.0f, 0.0f}};
+    Vector3 axis2[2] = {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}};
+    Vector3 anchorInMass[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    Quaternion orientationInMass[2] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    int32_t massFrameStamp[2] = {kJointFrameNeverBuilt, kJointFrameNeverBuilt};
+    Vector3 lastImpulse{0.0f, 0.0f, 0.0f};
+    uint32_t auxiliary = 0;
+    JointInteraction* interaction = nullptr;
+    RigidBodyCore* bodies[2];
+
+private:
+    // The body's actor core, or the scene's world actor (none yet) without a body.
+    ActorCore* getActorCore(uint32_t index) const;
+    void releaseInteraction();
+    void placeLimitPoint();
 };
 
 // The base of the scene's effectors: the link of the scene's effector list and the two bodies (either may

@@ -90,7 +90,8 @@ void SceneCore::addJoint(JointCore* joint) {
     joint->next = jointListHead;
     jointListHead = joint;
     newJoints.pushBack(joint);
-    joint->scene = this;
+    // The joint's scene, with its interaction object between the two actors.
+    joint->setScene(this);
     ++jointCount;
 }
 
@@ -128,7 +129,8 @@ void SceneCore::removeJoint(JointCore* joint) {
     }
     newJoints.removeSwapLast(joint, nullptr);
     joint->next = nullptr;
-    joint->scene = nullptr;
+    // Clears the registered bit too, so that the joint can be added again or removed from the pending list.
+    joint->setScene(nullptr);
 }
 
 void SceneCore::pushPendingJoint(JointCore* joint) {

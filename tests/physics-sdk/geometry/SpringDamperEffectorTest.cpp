@@ -2,8 +2,9 @@
 // the test's own rendering of the rules (saturation at both ends, the rest distance taking the compression
 // branch, zero maxima giving nothing); world anchors kept in the bodies' mass frames and given back; the
 // saved descriptor; apply pulling two stretched bodies together by F dt each along the line (their velocity
-// changes computed by the test) and leaving sleeping or kinematic bodies alone; a released body forgotten
-// by its effector.
+// changes computed by the test) and leaving sleeping or kinematic bodies alone, with a table of the two
+// sides (awake, asleep, kinematic or the world) where the other body still takes its share; a released
+// body forgotten by its effector.
 
 #include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "GeometryTestScene.h"
@@ -115,6 +116,66 @@ TEST_F(SpringDamperEffectorTest, ApplyPullsStretchedBodiesTogetherByTheForceTime
     EXPECT_TRUE(a->linearVelocity.isZero());
     EXPECT_TRUE(b->linearVelocity.isZero());
 }
+
+enum class EffectorSide { Awake, Asleep, Kinematic, World };
+
+struct EffectorApplyCase {
+    const char* name;
+    EffectorSide first;
+    EffectorSide second;
+};
+
+class EffectorApplyTable : public SpringDamperEffectorTest,
+                           public testing::WithParamInterface<EffectorApplyCase> {
+protected:
+    // A body at x on the x axis in the given state, or null for the world.
+    RigidBodyCore* sideAt(EffectorSide side, float x) {
+        if (side == EffectorSide::World) {
+            return nullptr;
+        }
+        RigidBodyCore* body = makeBody(awakeDescriptor()); // inverse mass 0.5
+        body->setMassPose(Quaternion{0.0f, 0.0f, 0.0f, 1.0f}, Vector3{x, 0.0f, 0.0f});
+        if (side == EffectorSide::Asleep) {
+            body->setWakeCounter(-1.0f);
+        } else if (side == EffectorSide::Kinematic) {
+            body->setKinematic(true);
+        }
+        body->linearVelocity.setZero();
+        body->angularVelocity.setZero();
+        return body;
+    }
+};
+
+TEST_P(EffectorApplyTable, OnlyAwakeDynamicBodiesTakeTheForceAndEachTakesItsOwnShare) {
+    const EffectorApplyCase& c = GetParam();
+    RigidBodyCore* a = sideAt(c.first, 0.0f);
+    RigidBodyCore* b = sideAt(c.second, 3.0f);
+    scene->setTimeStep(0.1f);
+    SpringDamperEffector* effector = makeEffector();
+    effector->setBodies(a, Vector3{0.0f, 0.0f, 0.0f}, b, Vector3{3.0f, 0.0f, 0.0f});
+    effector->setLinearSpring(0.5f, 1.0f, 5.0f, 0.0f, 40.0f);
+    effector->apply();
+    // The stretched spring pulls along +x from the first point to the second: the first body gains
+    // -f dt / m, the second +f dt / m, each only when it is awake and dynamic.
+    const double share = modelSpring(3.0, 0.5, 1.0, 5.0, 0.0, 40.0) * 0.1 * 0.5;
+    if (a != nullptr) {
+        EXPECT_NEAR(a->linearVelocity.x, c.first == EffectorSide::Awake ? -share : 0.0, 1e-5);
+    }
+    if (b != nullptr) {
+        EXPECT_NEAR(b->linearVelocity.x, c.second == EffectorSide::Awake ? share : 0.0, 1e-5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, EffectorApplyTable,
+    testing::Values(EffectorApplyCase{"BothAwake", EffectorSide::Awake, EffectorSide::Awake},
+                    EffectorApplyCase{"FirstAsleep", EffectorSide::Asleep, EffectorSide::Awake},
+                    EffectorApplyCase{"SecondAsleep", EffectorSide::Awake, EffectorSide::Asleep},
+                    EffectorApplyCase{"FirstKinematic", EffectorSide::Kinematic, EffectorSide::Awake},
+                    EffectorApplyCase{"SecondKinematic", EffectorSide::Awake, EffectorSide::Kinematic},
+                    EffectorApplyCase{"FirstToTheWorld", EffectorSide::Awake, EffectorSide::World},
+                    EffectorApplyCase{"WorldToSecond", EffectorSide::World, EffectorSide::Awake}),
+    [](const testing::TestParamInfo<EffectorApplyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SpringDamperEffectorTest, AReleasedBodyIsForgottenByItsEffectors) {
     RigidBodyCore* a = makeBody(awakeDescriptor());
