@@ -5,7 +5,8 @@
 
 namespace vireo::physicssdk {
 
-LowLevelListener::LowLevelListener(SceneCore* owner, uint32_t valueD) : descriptorValueD(valueD), scene(owner) {
+LowLevelListener::LowLevelListener(SceneCore* owner, uint32_t valueD)
+    : descriptorValueD(valueD), scene(owner) {
     owner->firstContextEventCallback = &lowLevelEventCallback;
     owner->firstContextEventUser = this;
 }
@@ -25,8 +26,8 @@ bool LowLevelListener::recordEvent(const uint32_t* words, uint32_t count) {
     ScopedPhysicsLock guard(&lock);
     const uint32_t slot = entryCount % kLowLevelListenerBlockEntries;
     if (slot == 0 && entryCount / kLowLevelListenerBlockEntries == blocks.size()) {
-        void* block =
-            physicsAllocate(sizeof(LowLevelEventEntry) * kLowLevelListenerBlockEntries, kPhysicsTagLowLevelListener);
+        void* block = physicsAllocate(sizeof(LowLevelEventEntry) * kLowLevelListenerBlockEntries,
+                                      kPhysicsTagLowLevelListener);
         if (block == nullptr) {
             return false;
         }
@@ -45,7 +46,8 @@ bool LowLevelListener::recordEvent(const uint32_t* words, uint32_t count) {
 }
 
 const LowLevelEventEntry& LowLevelListener::entryAt(uint32_t index) const {
-    const auto* entries = static_cast<const LowLevelEventEntry*>(blocks.at(index / kLowLevelListenerBlockEntries));
+    const auto* entries =
+        static_cast<const LowLevelEventEntry*>(blocks.at(index / kLowLevelListenerBlockEntries));
     return entries[index % kLowLevelListenerBlockEntries];
 }
 

@@ -98,7 +98,8 @@ void SceneCore::buildActiveTransforms() {
         record.pose.translation = body->pose.position;
         if (!activeTransforms.pushBack(record)) {
             reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
-                               "the active transforms could not grow past %u records", activeTransforms.size());
+                               "the active transforms could not grow past %u records",
+                               activeTransforms.size());
             return;
         }
     }
