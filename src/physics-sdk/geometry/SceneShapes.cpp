@@ -180,7 +180,12 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
         }
         return nullptr;
     }
-    owner->attachShape(shape);
+    // A body's own notice also queues the shape's bounds upkeep while the body is awake.
+    if (record.body != nullptr) {
+        record.body->onShapeAdded(shape);
+    } else {
+        owner->attachShape(shape);
+    }
     registerShape(shape, record.body != nullptr);
     sceneWarnAboutSweptShape(*this, *shape);
     return shape;

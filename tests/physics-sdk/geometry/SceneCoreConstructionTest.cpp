@@ -77,7 +77,11 @@ protected:
         SceneCore* owner = made->scene;
         ActorCore* actor = made->getOwner();
         owner->unregisterShape(made);
-        actor->detachShape(made);
+        if (RigidBodyCore* carrier = actor->getBody()) {
+            carrier->onShapeRemoved(made);
+        } else {
+            actor->detachShape(made);
+        }
         owner->releaseShape(made);
         made->~ShapeCore();
         physicsFree(made);
