@@ -64,6 +64,8 @@ public:
     BroadPhaseClient(const BroadPhaseClient&) = delete;
     BroadPhaseClient& operator=(const BroadPhaseClient&) = delete;
 
+    // The low-level broad phase registrations go to from now on (null: none).
+    void setLowLevel(BroadPhase* lowLevel) { m_lowLevel = lowLevel; }
     uint32_t allocateGroupId() { return m_groupIds.take(); }
     void releaseGroupId(uint32_t id) { m_groupIds.giveBack(id); }
 

@@ -77,6 +77,10 @@ struct ActorPair {
     uint32_t lastDrawStamp = 0;
     // Set when the actor pair's report is due in this step.
     uint8_t reportDue = 0;
+    // The actor pair's touching shape pairs, and the steps its first touch began and its last touch ended.
+    uint16_t touchingCount = 0;
+    uint32_t firstTouchStamp = 0;
+    uint32_t lastTouchStamp = 0;
 
     uint32_t reportFlags() const;
     void addForce0(const Vector3& value);
@@ -123,8 +127,7 @@ void runContactModifyCallback(LowLevelHandle point, ContactModifyCallback& callb
                               const void* shape1);
 
 // The pair manager's lists in their least form: the interactions awaiting a refresh, those in the report
-// list, the scene interface's contact modification callback and the scene's trigger overlap buffers. The
-// scene core makes one at construction (tag 116) and deletes it with the scene.
+// list, the scene interface's contact modification callback and the scene's trigger overlap buffers.
 class PairManager {
 public:
     explicit PairManager(SceneCore* owner) : scene(owner) {}
@@ -148,8 +151,6 @@ public:
     ContactModifyCallback* contactModifyCallback = nullptr;
     TriggerPairBuffers triggerBuffers;
 };
-
-inline constexpr int32_t kPhysicsTagPairManager = 116;
 
 // Memory tag of a pair's force record.
 inline constexpr int32_t kPhysicsTagPairForces = 116;

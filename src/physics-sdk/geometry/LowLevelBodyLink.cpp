@@ -19,15 +19,22 @@ void linkDestroyBody(LowLevelHandle body) {
     lowLevelReleaseBody(body);
 }
 
-// Awake and asleep both choose whether the body is in the world's list of simulated bodies; the layer
-// keeps no swept-collision switch, so property 9 has nothing to change there.
+// Awake and asleep both choose whether the body is in the world's list of simulated bodies and whether
+// it is kept out of the islands the dynamics solves: a sleeping body stays where it fell asleep unless an
+// island of awake bodies takes it in. The layer keeps no swept-collision switch, so property 9 has nothing
+// to change there.
+void linkSetAwake(LowLevelHandle body, bool awake) {
+    lowLevelSetBodyValue(body, kBodyCodeListed, awake ? 1u : 0u);
+    lowLevelSetBodyValue(body, kBodyCodeExcluded, awake ? 0u : 1u);
+}
+
 void linkSetInt(LowLevelHandle body, uint32_t property, int32_t value) {
     switch (property) {
     case kLowLevelBodyAwake:
-        lowLevelSetBodyValue(body, kBodyCodeListed, value != 0 ? 1u : 0u);
+        linkSetAwake(body, value != 0);
         return;
     case kLowLevelBodyAsleep:
-        lowLevelSetBodyValue(body, kBodyCodeListed, value != 0 ? 0u : 1u);
+        linkSetAwake(body, value == 0);
         return;
     case kLowLevelBodyIterations:
         lowLevelSetBodyValue(body, kBodyCodeIterations, static_cast<uint32_t>(value));

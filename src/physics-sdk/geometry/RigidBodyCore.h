@@ -248,6 +248,12 @@ public:
     void updateSweepRadius(const Vector4* sphere);
     void updateSweepRadiusFromActor();
 
+    // ---- the step's hand-off (SceneStep.cpp) ----
+    // Lists the body as changed and stores both velocities for the next flush.
+    void setVelocities(const Vector3& linear, const Vector3& angular);
+    // What the user reads after a fetch: the pose and velocities as requested values, the asleep byte.
+    void fetchResults();
+
     // ---- forces and the per-step update ----
     // Force, torque or both (either may be null) by mode; another mode does nothing.
     void addForce(const Vector3* force, const Vector3* torque, uint32_t mode);

@@ -10,6 +10,7 @@
 #include "physics-sdk/geometry/ManagedObjectTable.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/SweptPairs.h"
@@ -82,6 +83,10 @@ SceneCore::SceneCore(const SceneCoreDescriptor& descriptor) : SceneCore(0, 0) {
         return;
     }
     ownsLowLevelScene = true;
+    if (LowLevelScene* lowLevel = findSceneByHandle(lowLevelContext)) {
+        broadPhaseClient.setLowLevel(lowLevel->broadPhase());
+    }
+    getPairManager();
     createWorldObjects(descriptor);
     applyDescriptor(descriptor);
     setLowLevelParameters(descriptor);
@@ -150,12 +155,22 @@ SceneCore::~SceneCore() {
     if (optionalManager != nullptr) {
         deleteManagedObjectTable();
     }
+    // The pairs' constraints go before the bodies and the low-level scene.
+    if (stepPairManager != nullptr) {
+        broadPhaseClient.pairSink = nullptr;
+        broadPhaseClient.pairManager = nullptr;
+        stepPairManager->~ScenePairManager();
+        physicsFree(stepPairManager);
+        stepPairManager = nullptr;
+    }
     releaseWorldObjects();
     releasePairObjects();
     if (bodyPool != nullptr) {
         bodyPool->~BodyPool();
         physicsFree(bodyPool);
     }
+    broadPhaseClient.setLowLevel(nullptr);
+    wakePairs.release();
     // The bodies went with the pool, so the low-level scene has nothing of theirs left.
     if (ownsLowLevelScene) {
         lowLevelReleaseScene(lowLevelContext);

@@ -37,7 +37,6 @@ class ShapeCore;
 class EffectorBase;
 class SpringDamperEffector;
 class WheelShape;
-class PairManager;
 class LowLevelListener;
 class QueryRecord;
 struct QueryRecordDescriptor;
@@ -51,6 +50,8 @@ inline constexpr uint32_t kLowLevelCapabilityHardware = 0x1;
 inline constexpr uint32_t kLowLevelCapabilities = 0;
 // The simulation layer's low-level event callback (words of one event record).
 using LowLevelEventCallback = void (*)(void* user, const uint32_t* words, uint32_t count);
+class ScenePairManager;
+class PairInteraction;
 
 // A scene of this kind keeps no pose or bounds upkeep for its shapes.
 inline constexpr uint32_t kSceneKindPassive = 4;
@@ -69,6 +70,8 @@ inline constexpr uint16_t kSceneGroupAll = 0xFFFF;
 inline constexpr int32_t kPhysicsTagEffector = 47;
 // Flag bit of a shape or actor pair: the pair is ignored.
 inline constexpr uint32_t kPairFlagIgnore = 0x1;
+// The scene's statistics: seven (current, maximum) pairs of counters.
+inline constexpr uint32_t kSceneStatisticsWords = 14;
 
 // Group-mask filter operations, word by word on (a, b).
 enum class FilterOp : uint32_t {
@@ -360,10 +363,37 @@ public:
     // A new pair's entry in the swept pair lists (made on first use), when a fast body's shape needs
     // swept collision against the other.
     void registerSweptPair(ShapeCore* a, ShapeCore* b);
+    // The shape's low-level geometry and collision object, when the scene owns its low-level scene and the
+    // low level collides the shape's kind; false when the low level refused them (nothing made).
+    bool createShapeLowLevelObjects(ShapeCore* shape);
     // The actor is freed after the step.
     void queueReleasedActor(ActorCore* actor) { releasedActors.pushBack(actor); }
     // The shape's element is freed after the step.
     void queueReleasedElement(void* element) { releasedElements.pushBack(element); }
+
+    // ---- stepping (SceneStep.cpp, IslandPasses.cpp) ----
+    // Runs substeps steps of timeStep under the SDK's floating-point mode (the caller's control word is
+    // put back afterwards); 0 substeps still refreshes the parameter flags.
+    void simulate(uint32_t substeps);
+    // One substep.
+    void step();
+    void refreshParameterFlags();
+    // The step's results into the bodies; the first failing low-level status into outError when given.
+    void finishFetch(uint32_t* outError);
+    // The broad phase alone: new and lost pairs reach the pair manager.
+    void runLowLevelUpdate();
+    void flushDeferredReleases();
+    // The fourteen counters in their order.
+    void getStatistics(uint32_t (&out)[kSceneStatisticsWords]) const;
+    void wakePass();
+    void islandPass();
+    void onTouchFound(PairInteraction* pair);
+    // True when at most one body was involved (that body, when there is one, was woken).
+    bool onTouchLost(PairInteraction* pair);
+    // The pair manager's stepping list (null until the first pair-manager call makes it).
+    ScenePairManager* getPairManager();
+    // The fetch's work of the bounds queue: pruner entries updated, one-time requests dropped.
+    void workBoundsQueue();
 
     LowLevelHandle lowLevelContext;
     uint32_t sceneKind;
@@ -481,17 +511,26 @@ public:
     JointCore* createJoint(uint32_t slot, const JointCoreDescriptor& descriptor, const void* kindRecord);
 
     ActorCore* worldActor = nullptr;
-    PairManager* pairManager = nullptr;
     LowLevelListener* lowLevelListener = nullptr;
     PointerArray releaseQueue; // QueryRecord*
     RecordArray<ActiveTransform> activeTransforms;
     // The first low-level task context's event callback, registered by the low-level listener.
     LowLevelEventCallback firstContextEventCallback = nullptr;
     void* firstContextEventUser = nullptr;
+    // Stepping.
+    uint32_t totalSubsteps = 0;
+    float simulatedTime = 0.0f;
+    uint32_t parameterStamp = 0;
+    // The first status a low-level task wait answered other than success (0: none).
+    uint32_t lowLevelError = 0;
+    uint32_t statistics[kSceneStatisticsWords] = {};
+    // Pairs of bodies (RigidBodyCore*, either may be null) to wake in the next wake pass.
+    PointerArray wakePairs;
+    ScenePairManager* stepPairManager = nullptr;
 
 private:
     // Construction step 5's objects (the world actor, the listener when the descriptor asks for it) and
-    // their release in the destructor's order; the pair manager and swept pair lists of every scene.
+    // their release in the destructor's order; the swept pair lists of every scene.
     void createWorldObjects(const SceneCoreDescriptor& descriptor);
     void createPairObjects();
     void releaseWorldObjects();

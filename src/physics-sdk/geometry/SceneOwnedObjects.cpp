@@ -1,11 +1,10 @@
-// The objects a scene core makes while it is built and lets go of when it is destroyed: the pair manager
-// and the swept pair lists of every scene, and, once its low-level scene came up, the world actor (the
-// static actor joints to the world are made against) and the low-level listener the descriptor may ask
-// for.
+// The objects a scene core makes while it is built and lets go of when it is destroyed: the swept pair
+// lists of every scene, and, once its low-level scene came up, the world actor (the static actor joints to
+// the world are made against) and the low-level listener the descriptor may ask for. The pair manager is
+// the step's (ScenePairManager).
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ActorCore.h"
-#include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/LowLevelListener.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SweptPairs.h"
@@ -15,10 +14,6 @@
 namespace vireo::physicssdk {
 
 void SceneCore::createPairObjects() {
-    if (void* memory = physicsAllocate(sizeof(PairManager), kPhysicsTagPairManager)) {
-        pairManager = new (memory) PairManager(this);
-        broadPhaseClient.pairManager = pairManager;
-    }
     if (void* memory = physicsAllocate(sizeof(SweptPairLists), kPhysicsTagSweptPairs)) {
         sweptPairLists = new (memory) SweptPairLists();
     }
@@ -35,15 +30,9 @@ void SceneCore::createWorldObjects(const SceneCoreDescriptor& descriptor) {
     }
 }
 
-// In the destructor's order: the pair manager, the world actor, the listener, then the query records the
-// scene still lists.
+// In the destructor's order, after the pair manager: the world actor, the listener, then the query records
+// the scene still lists.
 void SceneCore::releaseWorldObjects() {
-    if (pairManager != nullptr) {
-        broadPhaseClient.pairManager = nullptr;
-        pairManager->~PairManager();
-        physicsFree(pairManager);
-        pairManager = nullptr;
-    }
     if (worldActor != nullptr) {
         // Destroyed at once rather than queued: no step follows that would free it.
         broadPhaseClient.releaseGroupId(worldActor->broadPhaseGroup);

@@ -3,9 +3,9 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
-#include "physics-sdk/geometry/ContactReports.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/WheelShape.h"
 
@@ -186,6 +186,7 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
     } else {
         owner->attachShape(shape);
     }
+    createShapeLowLevelObjects(shape);
     registerShape(shape, record.body != nullptr);
     sceneWarnAboutSweptShape(*this, *shape);
     return shape;
@@ -225,8 +226,8 @@ bool SceneCore::unregisterShape(ShapeCore* shape) {
 }
 
 void SceneCore::releaseShape(ShapeCore* shape) {
-    if (pairManager != nullptr) {
-        pairManager->triggerBuffers.removeShape(shape);
+    if (stepPairManager != nullptr) {
+        stepPairManager->triggerBuffers.removeShape(shape);
     }
     shapeIds.giveBack(shape->shapeIndex);
     cancelBoundsUpdate(shape, false, true);

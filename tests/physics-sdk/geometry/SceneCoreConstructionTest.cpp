@@ -17,6 +17,7 @@
 #include "physics-sdk/geometry/LowLevelListener.h"
 #include "physics-sdk/geometry/ManagedObjectTable.h"
 #include "physics-sdk/geometry/QueryRecord.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/SweptPairs.h"
 
 #include <algorithm>
@@ -107,9 +108,9 @@ TEST_F(SceneCoreConstructionTest, TheFactorySceneOwnsItsPairManagerSweptListsAnd
     allocator.clearRequests();
     SceneCore* scene = make();
     ASSERT_NE(scene, nullptr);
-    ASSERT_NE(scene->pairManager, nullptr);
-    EXPECT_EQ(scene->pairManager->scene, scene);
-    EXPECT_EQ(scene->broadPhaseClient.pairManager, scene->pairManager);
+    ASSERT_NE(scene->stepPairManager, nullptr);
+    EXPECT_EQ(scene->stepPairManager->scene, scene);
+    EXPECT_EQ(scene->broadPhaseClient.pairManager, scene->stepPairManager);
     EXPECT_NE(scene->sweptPairLists, nullptr);
     ASSERT_NE(scene->worldActor, nullptr);
     EXPECT_TRUE(scene->worldActor->isStatic());
@@ -421,7 +422,7 @@ TEST_F(SceneCoreConstructionTest, AReleasedShapeLeavesTheTriggerBuffersAndTheMan
     ShapeCore* going = shape(scene, nullptr, kShapeFlagTriggerEnter);
     ShapeCore* staying = shape(scene, body(scene));
     ASSERT_NE(staying, nullptr);
-    TriggerPairBuffers& buffers = scene->pairManager->triggerBuffers;
+    TriggerPairBuffers& buffers = scene->stepPairManager->triggerBuffers;
     buffers.append(TriggerRecord{going, staying, 0, 0});
     buffers.append(TriggerRecord{staying, staying, 0, 0});
 

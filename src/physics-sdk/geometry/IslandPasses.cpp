@@ -1,0 +1,287 @@
+// The two passes of the step that keep the bodies consistent with what the low-level scene found: the
+// wake pass wakes the bodies of the pairs queued in wakePairs, the island pass reads every awake body back
+// after the solve (its sleep test included), turns the pairs that started or stopped touching into touch
+// counts and wakes, reconciles touching marks and raises the contact notifications that are due.
+
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ContactReports.h"
+#include "physics-sdk/geometry/LowLevelBodyLink.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
+#include "physics-sdk/geometry/SceneStep.h"
+#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
+#include "physics-sdk/lowlevel/LowLevelScene.h"
+#include "physics-sdk/lowlevel/LowLevelSceneTable.h"
+#include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// The element counter that counts a body's touches with shapes without a body.
+constexpr uint32_t kStaticTouchCounter = 1;
+// Touch-list entries are two words: the constraint's handle and its owner value.
+constexpr uint32_t kTouchEntryWords = 2;
+// Scratch words kept on the stack; longer lists come from the scratch allocator.
+constexpr uint32_t kIslandStackWords = 256;
+
+// A word array for one pass, on the stack when it is short.
+class IslandScratch {
+public:
+    explicit IslandScratch(uint32_t words) {
+        if (words > kIslandStackWords) {
+            m_heap = static_cast<LowLevelHandle*>(allocateScratch(sizeof(LowLevelHandle) * words, 0));
+        }
+        m_valid = words <= kIslandStackWords || m_heap != nullptr;
+    }
+    ~IslandScratch() {
+        if (m_heap != nullptr) {
+            freeScratch(m_heap);
+        }
+    }
+    IslandScratch(const IslandScratch&) = delete;
+    IslandScratch& operator=(const IslandScratch&) = delete;
+
+    LowLevelHandle* data() { return m_heap != nullptr ? m_heap : m_local; }
+    bool valid() const { return m_valid; }
+
+private:
+    LowLevelHandle m_local[kIslandStackWords];
+    LowLevelHandle* m_heap = nullptr;
+    bool m_valid = false;
+};
+
+RigidBodyCore* islandBodyOf(const PairInteraction& pair, uint32_t side) {
+    return pair.shapes[side] != nullptr ? pair.shapes[side]->body : nullptr;
+}
+
+// Whether a wake-pass side names a body with a low-level body.
+bool islandValidSide(const RigidBodyCore* body) {
+    return body != nullptr && body->lowLevelBody != 0;
+}
+
+void islandWake(RigidBodyCore* body) {
+    if (body != nullptr && !body->isKinematic()) {
+        body->wakeUp(kDefaultWakeCounter);
+    }
+}
+
+void islandQueueWake(SceneCore& scene, RigidBodyCore* a, RigidBodyCore* b) {
+    scene.wakePairs.pushBack(a);
+    scene.wakePairs.pushBack(b);
+}
+
+// The body's mass pose and velocities as the low level left them; its world inertia is stale.
+void islandReadBack(RigidBodyCore& body) {
+    body.previousMassPose = body.massPose;
+    float values[13] = {};
+    getLowLevelBodyBytes(body.lowLevelBody, kLowLevelBodyPoseAndVelocities, values, sizeof(values));
+    body.massPose.position.set(values[0], values[1], values[2]);
+    body.massPose.rotation.set(values[3], values[4], values[5], values[6]);
+    body.linearVelocity.set(values[7], values[8], values[9]);
+    body.angularVelocity.set(values[10], values[11], values[12]);
+    body.setStateFlag(kBodyStateInertiaStale);
+}
+
+// Every awake body read back and updated; those whose sleep test put them to sleep leave the awake
+// state; bodies with swept shapes then prepare their sweeps.
+void islandUpdateBodies(SceneCore& scene) {
+    for (uint32_t i = 0; i < scene.liveActors.size(); ++i) {
+        RigidBodyCore* body = static_cast<ActorCore*>(scene.liveActors.at(i))->getBody();
+        if (body == nullptr || !body->isAwake() || body->lowLevelBody == 0) {
+            continue;
+        }
+        islandReadBack(*body);
+        body->notifyShapesMoved();
+        body->updateAfterStep(scene.timeStep, scene.inverseTimeStep);
+        if (body->hasStateFlag(kBodyStateHasSweptShapes)) {
+            body->prepareSweep(scene.timeStep, scene.inverseTimeStep);
+        }
+        if (body->hasStateFlag(kBodyStateAsleep)) {
+            body->setAwake(false);
+        }
+    }
+}
+
+void islandProcessTouchLists(SceneCore& scene, ScenePairManager& pairs) {
+    uint32_t started = 0;
+    uint32_t stopped = 0;
+    if (getLowLevelTouchCounts(scene.lowLevelContext, &started, &stopped) == 0 ||
+        (started == 0 && stopped == 0)) {
+        return;
+    }
+    IslandScratch startedList(started * kTouchEntryWords);
+    IslandScratch stoppedList(stopped * kTouchEntryWords);
+    if (!startedList.valid() || !stoppedList.valid() ||
+        getLowLevelTouchLists(scene.lowLevelContext, startedList.data(), stoppedList.data()) == 0) {
+        return;
+    }
+    for (uint32_t i = 0; i < started; ++i) {
+        if (PairInteraction* pair = pairs.findByConstraint(startedList.data()[i * kTouchEntryWords])) {
+            scene.onTouchFound(pair);
+            // A body that starts touching another wakes it (and is woken) through the next wake pass.
+            RigidBodyCore* a = islandBodyOf(*pair, 0);
+            RigidBodyCore* b = islandBodyOf(*pair, 1);
+            if (a != nullptr && b != nullptr) {
+                islandQueueWake(scene, a, b);
+            }
+        }
+    }
+    for (uint32_t i = 0; i < stopped; ++i) {
+        PairInteraction* pair = pairs.findByConstraint(stoppedList.data()[i * kTouchEntryWords]);
+        if (pair != nullptr && !scene.onTouchLost(pair)) {
+            islandQueueWake(scene, islandBodyOf(*pair, 0), islandBodyOf(*pair, 1));
+        }
+    }
+}
+
+void islandAddTouch(RigidBodyCore* body, int32_t delta) {
+    if (body != nullptr) {
+        body->touchCount += delta;
+    }
+}
+
+void islandAddStaticTouch(RigidBodyCore* body, int32_t delta) {
+    if (body != nullptr) {
+        body->counters[kStaticTouchCounter] += static_cast<uint32_t>(delta);
+    }
+}
+
+// A pair whose touch state and touching mark disagree has its counts put right.
+void islandReconcile(SceneCore& scene, PairInteraction& pair) {
+    const bool found = pair.hasTouch(kTouchFound);
+    const bool marked = pair.hasFlag(kPairFlagTouchMark);
+    if (found == marked) {
+        return;
+    }
+    RigidBodyCore* a = islandBodyOf(pair, 0);
+    RigidBodyCore* b = islandBodyOf(pair, 1);
+    const int32_t delta = found ? -1 : 1;
+    islandAddTouch(a, delta);
+    islandAddTouch(b, delta);
+    RigidBodyCore* only = a != nullptr ? (b != nullptr ? nullptr : a) : b;
+    if (found && a != nullptr && b != nullptr) {
+        islandQueueWake(scene, a, b);
+    } else if (only != nullptr) {
+        if (found) {
+            only->wakeUp(kDefaultWakeCounter);
+        }
+        islandAddStaticTouch(only, delta);
+    }
+}
+
+bool islandReportDue(const SceneCore& scene, const PairInteraction& pair) {
+    if (!pair.hasFlag(kPairFlagTouchMark)) {
+        return false;
+    }
+    if (pair.actorPair != nullptr && pair.actorPair->streamStamp == scene.stepStamp) {
+        return false;
+    }
+    return pair.hasFlag(kPairFlagReportPoints | kPairFlagReportForces | kPairFlagReportPointForces);
+}
+
+void islandNotify(SceneCore& scene, ScenePairManager& pairs) {
+    const bool drawing = anyContactDrawingParameter();
+    for (uint32_t i = 0; i < pairs.interactionCount(); ++i) {
+        PairInteraction* pair = pairs.interactionAt(i);
+        islandReconcile(scene, *pair);
+        const bool wanted = drawing || pair->hasFlag(kPairFlagWantsNotification);
+        if (wanted && islandReportDue(scene, *pair)) {
+            pair->reportContacts();
+        }
+    }
+}
+
+} // namespace
+
+void SceneCore::wakePass() {
+    uint32_t current = 0;
+    if (LowLevelScene* lowLevel = findSceneByHandle(lowLevelContext); lowLevel != nullptr) {
+        current = lowLevel->dynamics()->listedBodies().count;
+    }
+    std::atomic_ref<uint32_t>(statistics[kStatisticsWakeCount]).fetch_add(current);
+    for (uint32_t i = 0; i + 1 < wakePairs.size(); i += 2) {
+        auto* a = static_cast<RigidBodyCore*>(wakePairs.at(i));
+        auto* b = static_cast<RigidBodyCore*>(wakePairs.at(i + 1));
+        if (islandValidSide(a) && islandValidSide(b)) {
+            if (!a->isAwake() && !b->isAwake()) {
+                continue;
+            }
+            if (a->isAwake() && b->isAwake() && a->islandRoot() == b->islandRoot()) {
+                continue;
+            }
+            islandWake(a);
+        } else {
+            if (islandValidSide(a)) {
+                islandWake(a);
+            }
+            if (!islandValidSide(b)) {
+                continue;
+            }
+        }
+        islandWake(b);
+    }
+    wakePairs.clear();
+}
+
+void SceneCore::islandPass() {
+    islandUpdateBodies(*this);
+    if (ScenePairManager* pairs = stepPairManager) {
+        islandProcessTouchLists(*this, *pairs);
+        islandNotify(*this, *pairs);
+    }
+}
+
+void SceneCore::onTouchFound(PairInteraction* pair) {
+    if (pair->hasTouch(kTouchFound)) {
+        return;
+    }
+    pair->setTouch(kTouchFound);
+    pair->touchStartStamp = static_cast<int32_t>(stepStamp);
+    if (ActorPair* owner = pair->actorPair) {
+        if (owner->touchingCount++ == 0) {
+            owner->firstTouchStamp = stepStamp;
+        }
+    }
+    RigidBodyCore* a = islandBodyOf(*pair, 0);
+    RigidBodyCore* b = islandBodyOf(*pair, 1);
+    islandAddTouch(a, 1);
+    islandAddTouch(b, 1);
+    if ((a == nullptr) != (b == nullptr)) {
+        islandAddStaticTouch(a != nullptr ? a : b, 1);
+    }
+    pair->setFlag(kPairFlagTouchMark | kPairFlagTouchSeen);
+}
+
+bool SceneCore::onTouchLost(PairInteraction* pair) {
+    if (!pair->hasTouch(kTouchFound)) {
+        return false;
+    }
+    pair->clearTouch(kTouchFound);
+    pair->clearFlag(kPairFlagTouchMark);
+    pair->touchEndStamp = static_cast<int32_t>(stepStamp);
+    if (ActorPair* owner = pair->actorPair; owner != nullptr && owner->touchingCount > 0) {
+        if (--owner->touchingCount == 0) {
+            owner->lastTouchStamp = stepStamp;
+        }
+    }
+    RigidBodyCore* a = islandBodyOf(*pair, 0);
+    RigidBodyCore* b = islandBodyOf(*pair, 1);
+    islandAddTouch(a, -1);
+    islandAddTouch(b, -1);
+    if (a != nullptr && b != nullptr) {
+        return false;
+    }
+    if (RigidBodyCore* only = a != nullptr ? a : b) {
+        only->wakeUp(kDefaultWakeCounter);
+        islandAddStaticTouch(only, -1);
+    }
+    return true;
+}
+
+} // namespace vireo::physicssdk

@@ -1,0 +1,183 @@
+#include "physics-sdk/geometry/ScenePairManager.h"
+
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/geometry/ShapePairDispatch.h"
+
+#include <new>
+#include <utility>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+template <typename T> void pairManagerDelete(T* object) {
+    if (object != nullptr) {
+        object->~T();
+        physicsFree(object);
+    }
+}
+
+bool pairManagerJoins(const PairInteraction& pair, const ShapeCore* a, const ShapeCore* b) {
+    return (pair.shapes[0] == a && pair.shapes[1] == b) || (pair.shapes[0] == b && pair.shapes[1] == a);
+}
+
+} // namespace
+
+ShapeCore* shapeOfElement(void* entry) {
+    auto* element = static_cast<ShapeElement*>(entry);
+    if (element == nullptr || element->elementKind != kElementKindShape || element->owner == nullptr) {
+        return nullptr;
+    }
+    const PointerArray& attached = element->owner->attached;
+    for (uint32_t i = 0; i < attached.size(); ++i) {
+        auto* shape = static_cast<ShapeCore*>(attached.at(i));
+        if (&shape->element == element) {
+            return shape;
+        }
+    }
+    return nullptr;
+}
+
+ScenePairManager::~ScenePairManager() {
+    while (interactions.size() > 0) {
+        destroyInteraction(interactions.size() - 1);
+    }
+    interactions.release();
+    m_byConstraint.release();
+}
+
+void ScenePairManager::addPair(void* first, void* second) {
+    ShapeCore* a = shapeOfElement(first);
+    ShapeCore* b = shapeOfElement(second);
+    if (a == nullptr || b == nullptr || a->getOwner() == b->getOwner()) {
+        return;
+    }
+    if (getShapePairDispatch().classifyPair(*a, *b) != kPairClassLowLevel) {
+        return;
+    }
+    if (b->shapeIndex < a->shapeIndex) {
+        std::swap(a, b);
+    }
+    createInteraction(a, b);
+}
+
+void ScenePairManager::createInteraction(ShapeCore* a, ShapeCore* b) {
+    void* pairMemory = physicsAllocate(sizeof(PairInteraction), kPhysicsTagPairInteraction);
+    void* actorPairMemory = physicsAllocate(sizeof(ActorPair), kPhysicsTagPairInteraction);
+    if (pairMemory == nullptr || actorPairMemory == nullptr) {
+        physicsFree(pairMemory);
+        physicsFree(actorPairMemory);
+        return;
+    }
+    auto* actorPair = new (actorPairMemory) ActorPair();
+    actorPair->actors[0] = a->getOwner();
+    actorPair->actors[1] = b->getOwner();
+    actorPair->scene = scene;
+    auto* made = new (pairMemory) PairInteraction();
+    PairInteraction& pair = *made;
+    pair.initKindOneLevel(a, b, actorPair, this, kPairKindContactConstraint);
+    if (!interactions.pushBack(&pair)) {
+        pairManagerDelete(made);
+        pairManagerDelete(actorPair);
+        return;
+    }
+    a->element.pairs.pushBack(&pair);
+    b->element.pairs.pushBack(&pair);
+    pair.refreshReportFlags(0xFFFFFFFFu);
+    pair.constraintMaterialKey = pair.materialKey();
+    pair.createContactConstraint();
+    indexConstraint(&pair);
+}
+
+void ScenePairManager::indexConstraint(PairInteraction* pair) {
+    if (pair->contactConstraint == 0) {
+        return;
+    }
+    const uint32_t index = lowLevelHandleIndex(pair->contactConstraint);
+    while (m_byConstraint.size() <= index) {
+        if (!m_byConstraint.pushBack(nullptr)) {
+            return;
+        }
+    }
+    m_byConstraint.begin()[index] = pair;
+}
+
+PairInteraction* ScenePairManager::findByConstraint(LowLevelHandle constraint) const {
+    const uint32_t index = lowLevelHandleIndex(constraint);
+    if (constraint == 0 || index >= m_byConstraint.size()) {
+        return nullptr;
+    }
+    auto* pair = static_cast<PairInteraction*>(m_byConstraint.at(index));
+    return pair != nullptr && pair->contactConstraint == constraint ? pair : nullptr;
+}
+
+void ScenePairManager::destroyInteraction(uint32_t index) {
+    PairInteraction* pair = interactionAt(index);
+    interactions.begin()[index] = interactions.at(interactions.size() - 1);
+    interactions.popBack();
+    if (pair->hasTouch(kTouchFound) && !scene->onTouchLost(pair)) {
+        scene->wakePairs.pushBack(pair->shapes[0]->body);
+        scene->wakePairs.pushBack(pair->shapes[1]->body);
+    }
+    if (pair->contactConstraint != 0) {
+        const uint32_t slot = lowLevelHandleIndex(pair->contactConstraint);
+        if (slot < m_byConstraint.size() && m_byConstraint.at(slot) == pair) {
+            m_byConstraint.begin()[slot] = nullptr;
+        }
+    }
+    for (ShapeCore* shape : pair->shapes) {
+        shape->element.pairs.removeSwapLast(pair, nullptr);
+    }
+    refreshList.removeSwapLast(pair, nullptr);
+    reportList.removeSwapLast(pair, nullptr);
+    ActorPair* actorPair = pair->actorPair;
+    pairManagerDelete(pair);
+    pairManagerDelete(actorPair);
+}
+
+void ScenePairManager::removePair(void* first, void* second) {
+    const ShapeCore* a = shapeOfElement(first);
+    const ShapeCore* b = shapeOfElement(second);
+    if (a == nullptr || b == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < interactions.size(); ++i) {
+        if (pairManagerJoins(*interactionAt(i), a, b)) {
+            destroyInteraction(i);
+            return;
+        }
+    }
+}
+
+void ScenePairManager::removeEntry(void* entry) {
+    const ShapeCore* shape = shapeOfElement(entry);
+    if (shape == nullptr) {
+        return;
+    }
+    for (uint32_t i = interactions.size(); i-- > 0;) {
+        if (i < interactions.size() && interactionAt(i)->involvesShape(shape)) {
+            destroyInteraction(i);
+        }
+    }
+}
+
+void ScenePairManager::stepPass() {
+    for (uint32_t i = 0; i < interactions.size(); ++i) {
+        PairInteraction* pair = interactionAt(i);
+        if (pair->refreshReasons != 0) {
+            const LowLevelHandle before = pair->contactConstraint;
+            pair->refresh();
+            if (pair->contactConstraint != before) {
+                indexConstraint(pair);
+            }
+        }
+        pair->updateConstraintActivity();
+    }
+    refreshList.clear();
+}
+
+} // namespace vireo::physicssdk

@@ -1,0 +1,63 @@
+#pragma once
+// The scene's pair manager as the step drives it: it takes the broad phase's new and lost shape pairs,
+// classifies each (ShapePairDispatch.h) and keeps one pair interaction per colliding pair whose contacts
+// the low level finds (a contact-constraint pair over the two shapes' collision objects), its actor-pair
+// record beside it. Its step pass refreshes marked pairs and lets every constraint rest while both of its
+// sides rest. Interactions are kept in the order the broad phase reported them, and their two shapes in
+// the order of their shape indices, so that two runs of the same scene build the same constraints.
+
+#include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/geometry/BroadPhaseClient.h"
+#include "physics-sdk/geometry/ContactReports.h"
+#include "physics-sdk/lowlevel/LowLevelHandle.h"
+
+#include <cstdint>
+
+namespace vireo::physicssdk {
+
+class SceneCore;
+class ShapeCore;
+
+// Memory tags of the pair manager and of its interactions with their actor pairs.
+inline constexpr int32_t kPhysicsTagPairManager = 116;
+inline constexpr int32_t kPhysicsTagPairInteraction = 143;
+
+class ScenePairManager final : public PairManager, public BroadPhasePairSink {
+public:
+    explicit ScenePairManager(SceneCore* owner) : PairManager(owner) {}
+    // Every interaction goes (its constraint released).
+    ~ScenePairManager() override;
+
+    // ---- broad-phase pairs (entries are shape elements or bounds handles) ----
+    void addPair(void* first, void* second) override;
+    void removePair(void* first, void* second) override;
+    void finishAdditions() override {}
+    void removeEntry(void* entry) override;
+
+    // The step pass: marked pairs refreshed, then each constraint's activity follows its two sides.
+    void stepPass();
+
+    uint32_t interactionCount() const { return interactions.size(); }
+    PairInteraction* interactionAt(uint32_t index) const {
+        return static_cast<PairInteraction*>(interactions.at(index));
+    }
+    // The interaction whose contact constraint the handle names, or null.
+    PairInteraction* findByConstraint(LowLevelHandle constraint) const;
+
+    PointerArray interactions; // PairInteraction*
+
+private:
+    void createInteraction(ShapeCore* a, ShapeCore* b);
+    // The interaction at the index leaves the list (the last one takes its place) and is destroyed; a pair
+    // that still touched is told it lost its touch first, so the bodies' counts and wakes stay right.
+    void destroyInteraction(uint32_t index);
+    void indexConstraint(PairInteraction* pair);
+
+    // Interactions by the pool index of their contact constraint.
+    PointerArray m_byConstraint;
+};
+
+// The shape whose element the entry is, or null for a bounds handle or an unknown entry.
+ShapeCore* shapeOfElement(void* entry);
+
+} // namespace vireo::physicssdk

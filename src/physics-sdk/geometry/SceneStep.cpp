@@ -1,0 +1,400 @@
+// How a scene core advances time: simulate runs its substeps under the SDK's floating-point mode, each step
+// a fixed sequence of phases that hands the broad phase, the pair update and the dynamics to the low-level
+// scene's task groups and reads the bodies back between them; finishFetch hands the results to the bodies
+// and the pruners. Every task-group wait is examined: a status other than success is reported with code 4
+// and the first one is kept for finishFetch (the zero step's broad phase included).
+
+#include "physics-sdk/geometry/SceneStep.h"
+
+#include "host/FloatControl.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/foundation/PhysicsServices.h"
+#include "physics-sdk/foundation/debugger/RemoteDebuggerConnection.h"
+#include "physics-sdk/geometry/BodyPool.h"
+#include "physics-sdk/geometry/ManagedObjectTable.h"
+#include "physics-sdk/geometry/RigidBodyCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/SceneJoints.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/geometry/SpringDamperEffector.h"
+#include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
+
+#include <new>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+const SceneTaskCalls kLayerTaskCalls{&startLowLevelUntimedGroup, &startLowLevelTaskGroup,
+                                     &startLowLevelFinalGroup, &waitLowLevelTasks, &releaseLowLevelTasks};
+const SceneTaskCalls* g_sceneTaskCalls = &kLayerTaskCalls;
+
+// A started group waited for and released; a failing wait is reported and kept.
+void stepFinishGroup(SceneCore& scene, LowLevelHandle group) {
+    const SceneTaskCalls& calls = getSceneTaskCalls();
+    const uint32_t status = calls.wait(group);
+    calls.release(group);
+    if (status != kLowLevelTasksSucceeded) {
+        reportLowLevelFailure(status, scene.lowLevelError);
+    }
+}
+
+// The broad phase on the scene's task context between the client's two calls: the pairs it found reach the
+// pair manager.
+void stepRunBroadPhase(SceneCore& scene) {
+    scene.broadPhaseClient.beginStep();
+    stepFinishGroup(scene, getSceneTaskCalls().startUntimed(scene.lowLevelContext));
+    scene.broadPhaseClient.collectPairs();
+}
+
+bool stepDebuggerConnected() {
+    PhysicsServices* services = getPhysicsServices();
+    RemoteDebuggerConnection* link = services != nullptr ? services->getDebuggerLink() : nullptr;
+    return link != nullptr && link->isConnected();
+}
+
+StepController* stepControllerOf(const SceneCore& scene) {
+    return static_cast<StepController*>(scene.stepController);
+}
+
+RigidBodyCore* stepBodyOf(void* actor) {
+    return static_cast<ActorCore*>(actor)->getBody();
+}
+
+// The SDK's mode for the step: rounding to nearest (what the simulation's arithmetic is written for) and
+// the x87 unit's full mantissa; the exception masks are the caller's.
+constexpr uint32_t kStepFloatMode = kFloatRoundNearest | kFloatPrecision64;
+constexpr uint32_t kStepFloatFields = kFloatRoundingMask | kFloatPrecisionMask;
+
+} // namespace
+
+void setSceneTaskCalls(const SceneTaskCalls* calls) {
+    g_sceneTaskCalls = calls != nullptr ? calls : &kLayerTaskCalls;
+}
+
+const SceneTaskCalls& getSceneTaskCalls() {
+    return *g_sceneTaskCalls;
+}
+
+void reportLowLevelFailure(uint32_t status, uint32_t& slot) {
+    reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr,
+                       "a low-level task group failed with status %u", status);
+    if (slot == 0) {
+        slot = status;
+    }
+}
+
+bool anyContactDrawingParameter() {
+    for (uint32_t id = kSdkParameterFirstContactDrawing; id <= kSdkParameterLastContactDrawing; ++id) {
+        if (getSdkParameter(id) != 0.0f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- simulate ----
+
+void SceneCore::simulate(uint32_t substeps) {
+    substepCount = substeps;
+    inverseSubstepCount = substeps != 0 ? 1.0f / static_cast<float>(substeps) : 0.0f;
+    const FloatUnitState saved = saveFloatUnitState();
+    controlFloatingPoint(kStepFloatMode, kStepFloatFields);
+    sceneFlags &= ~kSceneFlagShapeReleased;
+    refreshParameterFlags();
+    StepController* controller = stepControllerOf(*this);
+    for (currentSubstep = 0; currentSubstep < substeps; ++currentSubstep) {
+        const uint32_t mode = controller != nullptr ? controller->getMode() : 0;
+        if (mode == kStepModeSkip) {
+            continue;
+        }
+        if (mode != kStepModeManagersOnly) {
+            step();
+        }
+        if (optionalManager != nullptr) {
+            optionalManager->step(timeStep);
+        }
+        if (mode == kStepModeManagersOnly) {
+            flushDeferredReleases();
+        }
+    }
+    totalSubsteps += substeps;
+    restoreFloatUnitState(saved);
+}
+
+void SceneCore::refreshParameterFlags() {
+    const uint32_t counter = getSdkParameterTable().changeCount;
+    if (parameterStamp == counter) {
+        return;
+    }
+    const StepController* controller = stepControllerOf(*this);
+    if (controller == nullptr || (controller->getCapabilities() & kStepCapabilityParameterDriven) != 0) {
+        // The low-level layer offers the parameter-driven mode's capability to every scene.
+        if (getSdkParameter(kSdkParameterDrivenMode) == 0.0f) {
+            sceneFlags &= ~kSceneFlagParameterDriven;
+        } else {
+            sceneFlags |= kSceneFlagParameterDriven;
+        }
+    }
+    if (anyContactDrawingParameter() || stepDebuggerConnected()) {
+        sceneFlags |= kSceneFlagFilteringChanged;
+    }
+    parameterStamp = counter;
+}
+
+// ---- one step ----
+
+namespace {
+
+void stepZeroStatistics(SceneCore& scene) {
+    for (uint32_t i = kStatisticsFirstPerStep; i < kStatisticsEndPerStep; i += 2) {
+        scene.statistics[i] = 0;
+    }
+}
+
+void stepRaiseStatistics(SceneCore& scene) {
+    for (uint32_t i = kStatisticsFirstPerStep; i < kStatisticsEndPerStep; i += 2) {
+        if (scene.statistics[i + 1] < scene.statistics[i]) {
+            scene.statistics[i + 1] = scene.statistics[i];
+        }
+    }
+}
+
+void stepAnnounceNewJoints(SceneCore& scene) {
+    for (uint32_t i = 0; i < scene.newJoints.size(); ++i) {
+        auto* joint = static_cast<JointCore*>(scene.newJoints.at(i));
+        if (RigidBodyCore* body = joint->firstBody()) {
+            body->addEdge(joint);
+        }
+    }
+    for (uint32_t i = 0; i < scene.newJoints.size(); ++i) {
+        auto* joint = static_cast<JointCore*>(scene.newJoints.at(i));
+        if (RigidBodyCore* body = joint->firstBody()) {
+            body->requestJointTreeRebuild();
+        }
+    }
+    scene.newJoints.clear();
+}
+
+void stepFlushChangedBodies(SceneCore& scene) {
+    for (uint32_t i = 0; i < scene.changedBodies.size(); ++i) {
+        auto* body = static_cast<RigidBodyCore*>(scene.changedBodies.at(i));
+        body->moveToKinematicTarget(scene.timeStep, scene.inverseTimeStep);
+        scene.flushBody(*body);
+        body->clearStateFlag(kBodyStateInChangedList);
+    }
+    scene.changedBodies.clear();
+}
+
+void stepPreStep(SceneCore& scene) {
+    scene.simulatedTime += scene.timeStep;
+    if (stepDebuggerConnected()) {
+        scene.sceneFlags |= kSceneFlagDebuggerConnected;
+    } else {
+        scene.sceneFlags &= ~kSceneFlagDebuggerConnected;
+    }
+    for (EffectorBase* effector = scene.effectorListHead; effector != nullptr; effector = effector->next) {
+        effector->apply();
+    }
+    stepAnnounceNewJoints(scene);
+    stepFlushChangedBodies(scene);
+    scene.sceneFlags &= ~kSceneFlagFilteringChanged;
+    // Pairs and objects that asked for their end-of-step work have nothing further to do in this build.
+    scene.pairsToFinish.clear();
+    scene.objectsToFinish.clear();
+}
+
+// The joints' per-step preparation, then each awake dynamic body's external acceleration, then the wheels'
+// contact rows.
+void stepBodyPass(SceneCore& scene) {
+    for (JointCore* joint = scene.jointListHead; joint != nullptr; joint = joint->next) {
+        joint->prepareStep(scene.timeStep);
+    }
+    const bool lastSubstep = scene.substepCount == scene.currentSubstep + 1;
+    for (uint32_t i = 0; i < scene.liveActors.size(); ++i) {
+        RigidBodyCore* body = stepBodyOf(scene.liveActors.at(i));
+        if (body == nullptr || body->isKinematic() || !body->isAwake()) {
+            continue;
+        }
+        body->pushExternalAcceleration(scene.timeStep, scene.inverseTimeStep, scene.gravityChanged != 0,
+                                       body->touchCount > 0, lastSubstep);
+    }
+    scene.gravityChanged = 0;
+    scene.updateWheelConstraints();
+}
+
+// Every pair with a contact constraint applies its surface materials (and the user's modification) to the
+// points the pair update found.
+void stepInteractionPass(SceneCore& scene) {
+    ScenePairManager* pairs = scene.stepPairManager;
+    if (pairs == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < pairs->interactionCount(); ++i) {
+        PairInteraction* pair = pairs->interactionAt(i);
+        if (pair->kind == kPairKindContactConstraint || pair->kind == kPairKindLinked) {
+            pair->applyMaterials();
+        }
+    }
+}
+
+void stepBreakJoints(SceneCore& scene) {
+    for (JointCore* joint = scene.jointListHead; joint != nullptr; joint = joint->next) {
+        joint->checkBreak();
+    }
+}
+
+void stepEnd(SceneCore& scene) {
+    scene.stepStamp = (scene.stepStamp + 1) & 0x7FFFFFFFu;
+    scene.flushDeferredReleases();
+    scene.broadPhaseClient.releasePendingHandles();
+}
+
+} // namespace
+
+void SceneCore::step() {
+    stepZeroStatistics(*this);
+    ScenePairManager* pairs = getPairManager();
+    if (timeStep == 0.0f) {
+        stepRunBroadPhase(*this);
+        if (pairs != nullptr) {
+            pairs->stepPass();
+        }
+        stepEnd(*this);
+        stepRaiseStatistics(*this);
+        return;
+    }
+    stepPreStep(*this);
+    broadPhaseClient.beginStep();
+    const LowLevelHandle broadPhase = getSceneTaskCalls().startUntimed(lowLevelContext);
+    finishWheelStep();
+    stepFinishGroup(*this, broadPhase);
+    broadPhaseClient.collectPairs();
+    wakePass();
+    if (pairs != nullptr) {
+        pairs->stepPass();
+    }
+    stepBodyPass(*this);
+    stepFinishGroup(*this, getSceneTaskCalls().startTimed(lowLevelContext, timeStep));
+    stepInteractionPass(*this);
+    stepFinishGroup(*this, getSceneTaskCalls().startFinal(lowLevelContext, timeStep));
+    islandPass();
+    if ((sceneFlags & kSceneFlagParameterDriven) != 0) {
+        stepRunBroadPhase(*this);
+    }
+    stepBreakJoints(*this);
+    stepEnd(*this);
+    stepRaiseStatistics(*this);
+}
+
+void SceneCore::runLowLevelUpdate() {
+    stepRunBroadPhase(*this);
+}
+
+ScenePairManager* SceneCore::getPairManager() {
+    if (stepPairManager == nullptr && hasLowLevelScene()) {
+        if (void* memory = physicsAllocate(sizeof(ScenePairManager), kPhysicsTagPairManager)) {
+            stepPairManager = new (memory) ScenePairManager(this);
+            broadPhaseClient.pairSink = stepPairManager;
+            broadPhaseClient.pairManager = stepPairManager;
+        }
+    }
+    return stepPairManager;
+}
+
+// ---- releases and the fetch ----
+
+void SceneCore::flushDeferredReleases() {
+    for (uint32_t i = 0; i < releasedActors.size(); ++i) {
+        auto* actor = static_cast<ActorCore*>(releasedActors.at(i));
+        if (RigidBodyCore* body = actor->getBody(); body != nullptr && bodyPool != nullptr) {
+            destroyBody(body);
+        } else {
+            actor->~ActorCore();
+            physicsFree(actor);
+        }
+    }
+    releasedActors.clear();
+    // A shape's element is part of the shape, which its owner frees.
+    releasedElements.clear();
+}
+
+void SceneCore::finishFetch(uint32_t* outError) {
+    ScopedPhysicsLock guard(&sceneLock);
+    if (outError != nullptr) {
+        *outError = lowLevelError;
+    }
+    for (uint32_t i = 0; i < liveActors.size(); ++i) {
+        RigidBodyCore* body = stepBodyOf(liveActors.at(i));
+        if (body != nullptr && body->isAwake()) {
+            body->fetchResults();
+        }
+    }
+    for (uint32_t i = 0; i < goingToSleepActors.size(); ++i) {
+        RigidBodyCore* body = stepBodyOf(goingToSleepActors.at(i));
+        if (body != nullptr && !body->isAwake()) {
+            body->setVelocities(Vector3{0.0f, 0.0f, 0.0f}, Vector3{0.0f, 0.0f, 0.0f});
+            flushBody(*body);
+            body->fetchResults();
+        }
+    }
+    goingToSleepActors.clear();
+    wakingActors.clear();
+    if (optionalManager != nullptr) {
+        optionalManager->fetchResults();
+    }
+    workBoundsQueue();
+    pruningManager.commit();
+    publishWheelContacts();
+}
+
+// ---- the body's hand-off ----
+
+void RigidBodyCore::setVelocities(const Vector3& linear, const Vector3& angular) {
+    if (!hasStateFlag(kBodyStateInChangedList)) {
+        bodyScene->queueBodyFlush(this);
+    }
+    velocitiesDirty = 1;
+    linearVelocity = linear;
+    angularVelocity = angular;
+}
+
+void RigidBodyCore::fetchResults() {
+    requestedPose = pose;
+    ++poseChangeCount;
+    requestedLinearVelocity = linearVelocity;
+    requestedAngularVelocity = angularVelocity;
+    createdAsleep = isAwake() ? 0 : 1;
+}
+
+// Each queued shape's pruner entry takes its new bounds; shapes asked for once leave the queue.
+void SceneCore::workBoundsQueue() {
+    for (uint32_t i = 0; i < pendingBoundsShapes.size();) {
+        auto* shape = static_cast<ShapeCore*>(pendingBoundsShapes.at(i));
+        if (shape->prunerObject.isRegistered()) {
+            pruningManager.updateObject(shape->prunerObject);
+        }
+        shape->clearState(kShapeStateUpdateOnce);
+        if (shape->hasState(kShapeStateUpdateEveryStep)) {
+            ++i;
+            continue;
+        }
+        shape->clearState(kShapeStateBoundsQueued);
+        pendingBoundsShapes.begin()[i] = pendingBoundsShapes.at(pendingBoundsShapes.size() - 1);
+        pendingBoundsShapes.popBack();
+    }
+}
+
+void SceneCore::getStatistics(uint32_t (&out)[kSceneStatisticsWords]) const {
+    for (uint32_t i = 0; i < kSceneStatisticsWords; ++i) {
+        out[i] = statistics[i];
+    }
+    // Pairs 6 and 7: the static and the dynamic shapes.
+    out[10] = staticShapeCount;
+    out[12] = dynamicShapeCount;
+}
+
+} // namespace vireo::physicssdk

@@ -1,0 +1,181 @@
+// Covers the scene core's step around its edges: simulate with 0 substeps (the parameter flags refreshed,
+// no reciprocal), the caller's floating-point control word put back and the SDK's mode inside the step; a
+// zero time step (only the broad phase, with pairs made and releases flushed, no body moving); a step
+// controller skipping every substep; the step stamp's wrap from 0x7FFFFFFF to 0; and a failing low-level
+// task group (a test double of the group's status) reported with code 4, on the zero step and on a normal
+// step, with finishFetch handing out the first failing status.
+
+#include "SceneStepTestScene.h"
+#include "host/FloatControl.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/lowlevel/LowLevelObjectEntryPoints.h"
+
+namespace vireo::physicssdk::geometrytest {
+namespace {
+
+using SceneStepTest = SceneStepTestScene;
+
+const Vector3 kStepUnitHalf{0.5f, 0.5f, 0.5f};
+const Vector3 kStepGravity{0.0f, -9.81f, 0.0f};
+
+// A controller that answers one mode and records the floating-point control word it sees.
+class StepRecordingController final : public StepController {
+public:
+    explicit StepRecordingController(uint32_t answered) : mode(answered) {}
+    uint32_t getMode() const override {
+        seenControlWord = controlFloatingPoint(0, 0);
+        ++calls;
+        return mode;
+    }
+    uint32_t getCapabilities() const override { return kStepCapabilityParameterDriven; }
+    uint32_t mode;
+    mutable uint32_t seenControlWord = 0;
+    mutable uint32_t calls = 0;
+};
+
+TEST_F(SceneStepTest, ZeroSubstepsRefreshTheParameterFlagsWithNoReciprocalAndStepNothing) {
+    SceneCore* s = makeStepScene(kStepGravity);
+    RigidBodyCore* body = makeBox(kStepUnitHalf, Vector3{0, 5, 0}, 1.0f);
+    s->setTimeStep(1.0f / 60.0f);
+    ASSERT_TRUE(setSdkParameter(kSdkParameterDrivenMode, 1.0f));
+    const uint32_t stamp = s->stepStamp;
+    s->simulate(0);
+    EXPECT_EQ(s->inverseSubstepCount, 0.0f);
+    EXPECT_EQ(s->substepCount, 0u);
+    EXPECT_NE(s->sceneFlags & kSceneFlagParameterDriven, 0u);
+    EXPECT_EQ(s->parameterStamp, getSdkParameterTable().changeCount);
+    EXPECT_EQ(s->stepStamp, stamp);
+    EXPECT_EQ(body->massPose.position.y, 5.0f);
+    ASSERT_TRUE(setSdkParameter(kSdkParameterDrivenMode, 0.0f));
+    s->simulate(0);
+    EXPECT_EQ(s->sceneFlags & kSceneFlagParameterDriven, 0u);
+    s->simulate(4);
+    EXPECT_EQ(s->inverseSubstepCount, 0.25f);
+    EXPECT_EQ(s->totalSubsteps, 4u);
+}
+
+TEST_F(SceneStepTest, TheStepRunsRoundingToNearestAndPutsTheCallersControlWordBackBitForBit) {
+    SceneCore* s = makeStepScene(kStepGravity);
+    makeBox(kStepUnitHalf, Vector3{0, 5, 0}, 1.0f);
+    StepRecordingController controller(0);
+    s->setStepController(&controller);
+    s->setTimeStep(1.0f / 60.0f);
+    const FloatUnitState before = saveFloatUnitState();
+    controlFloatingPoint(kFloatRoundDown | kFloatPrecision24, kFloatRoundingMask | kFloatPrecisionMask);
+    const FloatUnitState callers = saveFloatUnitState();
+    s->simulate(1);
+    const FloatUnitState after = saveFloatUnitState();
+    restoreFloatUnitState(before);
+    EXPECT_EQ(controller.calls, 1u);
+    EXPECT_EQ(controller.seenControlWord & kFloatRoundingMask, kFloatRoundNearest);
+    EXPECT_EQ(controller.seenControlWord & kFloatPrecisionMask, kFloatPrecision64);
+    EXPECT_EQ(after.x87ControlWord, callers.x87ControlWord);
+    EXPECT_EQ(after.sseControlStatus & 0xFFC0u, callers.sseControlStatus & 0xFFC0u);
+}
+
+TEST_F(SceneStepTest, AZeroTimeStepRunsOnlyTheBroadPhaseMakingPairsAndFlushingReleases) {
+    SceneCore* s = makeStepScene(kStepGravity);
+    RigidBodyCore* body = makeBox(kStepUnitHalf, Vector3{0, 0.5f, 0}, 1.0f);
+    makeStaticBox(Vector3{5, 0.5f, 5}, Vector3{0, -0.5f, 0});
+    // A static actor released before the step is freed by its end.
+    ShapeCreationRecord ownerOnly;
+    ownerOnly.kind = kShapeOwnerOnly;
+    auto* released = static_cast<ActorCore*>(s->createShape(ownerOnly));
+    ASSERT_NE(released, nullptr);
+    released->release();
+    ASSERT_EQ(s->releasedActors.size(), 1u);
+    const uint32_t stamp = s->stepStamp;
+    s->setTimeStep(0.0f);
+    s->simulate(1);
+    EXPECT_EQ(s->releasedActors.size(), 0u);
+    EXPECT_EQ(s->getPairManager()->interactionCount(), 1u);
+    EXPECT_EQ(s->stepStamp, stamp + 1);
+    EXPECT_EQ(body->massPose.position.y, 0.5f);
+    EXPECT_EQ(body->linearVelocity.y, 0.0f);
+    EXPECT_EQ(s->simulatedTime, 0.0f);
+}
+
+TEST_F(SceneStepTest, AControllerSkippingEverySubstepLeavesTheSceneButTheSubstepCount) {
+    SceneCore* s = makeStepScene(kStepGravity);
+    RigidBodyCore* body = makeBox(kStepUnitHalf, Vector3{0, 5, 0}, 1.0f);
+    StepRecordingController controller(kStepModeSkip);
+    s->setStepController(&controller);
+    s->setTimeStep(1.0f / 60.0f);
+    const uint32_t stamp = s->stepStamp;
+    s->simulate(3);
+    s->finishFetch(nullptr);
+    EXPECT_EQ(controller.calls, 3u);
+    EXPECT_EQ(s->totalSubsteps, 3u);
+    EXPECT_EQ(s->stepStamp, stamp);
+    EXPECT_EQ(s->simulatedTime, 0.0f);
+    EXPECT_EQ(body->massPose.position.y, 5.0f);
+}
+
+TEST_F(SceneStepTest, TheStepStampWrapsFrom0x7FFFFFFFToZero) {
+    SceneCore* s = makeStepScene(kStepGravity);
+    s->stepStamp = 0x7FFFFFFEu;
+    stepOnce(1.0f / 60.0f);
+    EXPECT_EQ(s->stepStamp, 0x7FFFFFFFu);
+    stepOnce(1.0f / 60.0f);
+    EXPECT_EQ(s->stepStamp, 0u);
+    stepOnce(0.0f);
+    EXPECT_EQ(s->stepStamp, 1u);
+}
+
+// ---- a failing task group ----
+
+// The layer's groups run as usual; the waits answer the statuses listed, in turn (success once they run
+// out).
+std::vector<uint32_t> g_stepFailingStatuses;
+uint32_t g_stepWaits = 0;
+
+uint32_t stepFailingWait(LowLevelHandle group) {
+    waitLowLevelTasks(group);
+    const uint32_t index = g_stepWaits++;
+    return index < g_stepFailingStatuses.size() ? g_stepFailingStatuses[index] : kLowLevelTasksSucceeded;
+}
+
+const SceneTaskCalls kFailingTaskCalls{&startLowLevelUntimedGroup, &startLowLevelTaskGroup,
+                                       &startLowLevelFinalGroup, &stepFailingWait, &releaseLowLevelTasks};
+
+struct FailureCase {
+    const char* name;
+    float timeStep;
+    std::vector<uint32_t> statuses;
+    uint32_t reported; // code-4 reports
+};
+
+class SceneStepFailureTest : public SceneStepTestScene, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SceneStepFailureTest, AFailedGroupIsReportedWithCodeFourAndFetchHandsOutTheFirstStatus) {
+    const FailureCase& c = GetParam();
+    SceneCore* s = makeStepScene(kStepGravity);
+    makeBox(kStepUnitHalf, Vector3{0, 5, 0}, 1.0f);
+    g_stepFailingStatuses = c.statuses;
+    g_stepWaits = 0;
+    setSceneTaskCalls(&kFailingTaskCalls);
+    stepOnce(c.timeStep);
+    uint32_t error = 0xDEAD;
+    s->finishFetch(&error);
+    EXPECT_EQ(reportsWithCode(kPhysicsErrorInternal), c.reported);
+    EXPECT_EQ(error, c.statuses.front() != kLowLevelTasksSucceeded ? c.statuses.front() : c.statuses.back());
+    // A later failure keeps the first status.
+    g_stepFailingStatuses = {9};
+    g_stepWaits = 0;
+    stepOnce(c.timeStep);
+    s->finishFetch(&error);
+    EXPECT_EQ(error, c.statuses.front() != kLowLevelTasksSucceeded ? c.statuses.front() : c.statuses.back());
+    EXPECT_EQ(reportsWithCode(kPhysicsErrorInternal), c.reported + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SceneStepFailureTest,
+    testing::Values(FailureCase{"ZeroStepBroadPhase", 0.0f, {5}, 1},
+                    FailureCase{"NormalStepBroadPhase", 1.0f / 60.0f, {5}, 1},
+                    FailureCase{"NormalStepPairUpdate", 1.0f / 60.0f, {kLowLevelTasksSucceeded, 6}, 1},
+                    FailureCase{"NormalStepEveryGroup", 1.0f / 60.0f, {7, 6, 3}, 3}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace vireo::physicssdk::geometrytest
