@@ -164,6 +164,8 @@ SceneCore::~SceneCore() {
         stepPairManager = nullptr;
     }
     releaseWorldObjects();
+    // Actors released since the last step are freed now, no step following.
+    flushDeferredReleases();
     releasePairObjects();
     if (bodyPool != nullptr) {
         bodyPool->~BodyPool();

@@ -38,6 +38,10 @@ protected:
         scene->gravity.set(0.0f, -9.81f, 0.0f);
     }
     void TearDown() override {
+        // The records the helpers made are the fixture's own: the scene frees none that a test released.
+        if (scene != nullptr) {
+            scene->releasedActors.clear();
+        }
         shapes.clear();
         bodies.clear();
         scene.reset();

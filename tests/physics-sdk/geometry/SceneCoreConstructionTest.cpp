@@ -1,12 +1,13 @@
 // Covers what a factory-made scene core owns and answers beyond its registries: the pair manager (also the
 // broad-phase client's), the swept pair lists and the world actor made at construction, the low-level
 // listener only when the descriptor asks for it (its callback keeps every event in blocks of 64), all
-// freed with the scene; the query records as a table (a null target or a mode of 2 refused, listed records
-// released once and destroyed with the scene); the island actors of jointed bodies and of a lone body; the
-// active transforms of the awake bodies; the scene mode and the swept-shape warnings as a table; the ten
-// joint creation slots with their memory tags, registration and joints to the world actor, and a slot past
-// the ten refused; a released shape leaving the trigger buffers and the managed objects; and a thousand
-// scenes with bodies, shapes, joints, materials and query records leaving no block behind.
+// freed with the scene, as are actors released since the last step; the query records as a table (a null
+// target or a mode of 2 refused, listed records released once and destroyed with the scene); the island
+// actors of jointed bodies and of a lone body; the active transforms of the awake bodies; the scene mode and
+// the swept-shape warnings as a table; the ten joint creation slots with their memory tags, registration and
+// joints to the world actor, and a slot past the ten refused; a released shape leaving the trigger buffers
+// and the managed objects; and a thousand scenes with bodies, shapes, joints, materials and query records
+// leaving no block behind.
 
 #include "GeometryTestScene.h"
 #include "physics-sdk/api/SceneCoreFactory.h"
@@ -160,6 +161,34 @@ TEST_F(SceneCoreConstructionTest, TheListenerComesWithDescriptorFlagThreeAndKeep
             EXPECT_EQ(listener->entryAt(i).words[w], expected) << i << " " << w;
         }
     }
+    SceneCore::release(scene);
+    factoryScene = nullptr;
+    EXPECT_EQ(allocator.liveBlocks(), before);
+}
+
+TEST_F(SceneCoreConstructionTest, ActorsReleasedSinceTheLastStepAreFreedWithTheScene) {
+    const size_t before = allocator.liveBlocks();
+    SceneCore* scene = make();
+    ASSERT_NE(scene, nullptr);
+    RigidBodyCore* moving = body(scene);
+    ShapeCore* still = shape(scene, nullptr);
+    ASSERT_NE(still, nullptr);
+    ASSERT_NE(shape(scene, moving), nullptr);
+    // The static shape goes the shape code's way; its owner and the body are released, not freed.
+    madeShapes.erase(std::find(madeShapes.begin(), madeShapes.end(), still));
+    ActorCore* owner = still->getOwner();
+    still->release();
+    owner->detachShape(still);
+    still->~ShapeCore();
+    physicsFree(still);
+    owner->release();
+    ASSERT_EQ(scene->releasedActors.size(), 1u);
+    for (ShapeCore* made : madeShapes) {
+        releaseMadeShape(made);
+    }
+    madeShapes.clear();
+    static_cast<ActorCore*>(moving)->release();
+    ASSERT_EQ(scene->releasedActors.size(), 2u);
     SceneCore::release(scene);
     factoryScene = nullptr;
     EXPECT_EQ(allocator.liveBlocks(), before);
