@@ -74,17 +74,17 @@ protected:
         }
         return made;
     }
-    // What the shape code does when a shape goes, and the static owner made with it.
+    // The shape's release (it unregisters and releases itself), its owner letting go of it, then the shape
+    // and the static owner made with it freed.
     static void releaseMadeShape(ShapeCore* made) {
         SceneCore* owner = made->scene;
         ActorCore* actor = made->getOwner();
-        owner->unregisterShape(made);
+        made->release();
         if (RigidBodyCore* carrier = actor->getBody()) {
             carrier->onShapeRemoved(made);
         } else {
             actor->detachShape(made);
         }
-        owner->releaseShape(made);
         made->~ShapeCore();
         physicsFree(made);
         if (actor->isStatic() && actor != owner->worldActor) {
