@@ -34,12 +34,12 @@ public:
         float restitution;
     };
 
-    RecordingJointCore(const JointCoreDescriptor& descriptor, int32_t jointType) : common(descriptor) {
+    RecordingJointCore(const JointCommonCoreRecord& descriptor, int32_t jointType) : common(descriptor) {
         common.type = jointType;
         calls.reserve(64);
     }
 
-    JointCoreDescriptor common;
+    JointCommonCoreRecord common;
     HingeCoreRecord hinge;
     SixAxisCoreRecord sixAxis;
     int32_t state = 1;
@@ -56,12 +56,12 @@ public:
         return static_cast<size_t>(std::count(calls.begin(), calls.end(), name));
     }
 
-    void loadSixAxisJoint(const JointCoreDescriptor& descriptor, const SixAxisCoreRecord& record) override {
+    void loadSixAxisJoint(const JointCommonCoreRecord& descriptor, const SixAxisCoreRecord& record) override {
         record_("loadSixAxisJoint");
         common = descriptor;
         sixAxis = record;
     }
-    void loadHingeJoint(const JointCoreDescriptor& descriptor, const HingeCoreRecord& record) override {
+    void loadHingeJoint(const JointCommonCoreRecord& descriptor, const HingeCoreRecord& record) override {
         record_("loadHingeJoint");
         common = descriptor;
         hinge = record;
@@ -297,7 +297,7 @@ class JointDoubleScene final : public PhysicsScene, public JointSceneCore {
 public:
     struct BuiltCore {
         int32_t type;
-        JointCoreDescriptor common;
+        JointCommonCoreRecord common;
         HingeCoreRecord hinge;
         SixAxisCoreRecord sixAxis;
         std::unique_ptr<RecordingJointCore> core;
@@ -338,7 +338,7 @@ public:
     SdkRoot* getSdk() const override { return const_cast<JointTestSdk*>(&sdk); }
 
     PhysicsScene* getScene() override { return this; }
-    JointCoreInterface* createSixAxisJointCore(const JointCoreDescriptor& common,
+    JointCoreInterface* createSixAxisJointCore(const JointCommonCoreRecord& common,
                                                const SixAxisCoreRecord& record) override {
         if (failCores) {
             return nullptr;
@@ -349,7 +349,7 @@ public:
         cores.push_back(std::move(built));
         return cores.back().core.get();
     }
-    JointCoreInterface* createHingeJointCore(const JointCoreDescriptor& common,
+    JointCoreInterface* createHingeJointCore(const JointCommonCoreRecord& common,
                                              const HingeCoreRecord& record) override {
         if (failCores) {
             return nullptr;

@@ -323,7 +323,7 @@ void HingeJointImpl::applyDescriptor(const JointDescriptor& descriptor) {
     }
     HingeCoreRecord record;
     fillRecord(*hinge, record);
-    JointCoreDescriptor common;
+    JointCommonCoreRecord common;
     loadCommonFromDescriptor(*hinge, common);
     core->loadHingeJoint(common, record);
     if (objectDebuggerLink()->isConnected()) {
@@ -351,7 +351,7 @@ PhysicsJoint* createHingeJointObject(JointSceneCore& sceneCore, const HingeJoint
         return nullptr;
     }
     auto* joint = new (memory) HingeJointImpl(descriptor.userData, &sceneCore);
-    JointCoreDescriptor common;
+    JointCommonCoreRecord common;
     joint->fillCoreDescriptor(descriptor, common);
     HingeCoreRecord record;
     HingeJointImpl::fillRecord(descriptor, record);

@@ -62,8 +62,9 @@ struct AxisDrive {
 };
 
 // Filled by the joint object for its core at creation and at every load; the core reads it during that
-// call only.
-struct JointCoreDescriptor {
+// call only. It is the object layer's record, named apart from the joint core's own creation record
+// (geometry's JointCoreDescriptor).
+struct JointCommonCoreRecord {
     Quaternion localOrientations[2]{};
     Vector3 localAnchors[2]{};
     api::BodyCoreInterface* bodies[2] = {nullptr, nullptr}; // null for the world or an actor without a body
@@ -76,7 +77,7 @@ struct JointCoreDescriptor {
     int32_t type = 0;
 };
 
-// The hinge's own record beside the JointCoreDescriptor.
+// The hinge's own record beside the JointCommonCoreRecord.
 struct HingeCoreRecord {
     JointLimitPair limits;
     MotorRecord motor;
@@ -87,7 +88,7 @@ struct HingeCoreRecord {
     uint32_t hingeFlags = 0;
 };
 
-// The six-axis joint's own record beside the JointCoreDescriptor.
+// The six-axis joint's own record beside the JointCommonCoreRecord.
 struct SixAxisCoreRecord {
     int32_t linearMotion[3] = {kAxisFree, kAxisFree, kAxisFree}; // x, y, z
     int32_t swingMotionA = kAxisFree;
@@ -119,8 +120,8 @@ public:
     virtual ~JointCoreInterface() = default;
 
     // ---- the kinds' loads (the two kinds built here) ----
-    virtual void loadSixAxisJoint(const JointCoreDescriptor& common, const SixAxisCoreRecord& record) = 0;
-    virtual void loadHingeJoint(const JointCoreDescriptor& common, const HingeCoreRecord& record) = 0;
+    virtual void loadSixAxisJoint(const JointCommonCoreRecord& common, const SixAxisCoreRecord& record) = 0;
+    virtual void loadHingeJoint(const JointCommonCoreRecord& common, const HingeCoreRecord& record) = 0;
     virtual void release() = 0;
 
     // ---- common to every kind ----
@@ -189,9 +190,9 @@ class JointSceneCore {
 public:
     virtual ~JointSceneCore() = default;
     virtual PhysicsScene* getScene() = 0;
-    virtual JointCoreInterface* createSixAxisJointCore(const JointCoreDescriptor& common,
+    virtual JointCoreInterface* createSixAxisJointCore(const JointCommonCoreRecord& common,
                                                        const SixAxisCoreRecord& record) = 0;
-    virtual JointCoreInterface* createHingeJointCore(const JointCoreDescriptor& common,
+    virtual JointCoreInterface* createHingeJointCore(const JointCommonCoreRecord& common,
                                                      const HingeCoreRecord& record) = 0;
 };
 

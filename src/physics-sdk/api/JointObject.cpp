@@ -194,7 +194,7 @@ bool JointObject::actorsBelongTo(const JointDescriptor& descriptor, const Physic
     return true;
 }
 
-void JointObject::fillCoreDescriptor(const JointDescriptor& descriptor, JointCoreDescriptor& out) {
+void JointObject::fillCoreDescriptor(const JointDescriptor& descriptor, JointCommonCoreRecord& out) {
     out.type = descriptor.type;
     out.joint = this;
     for (int i = 0; i < 2; ++i) {
@@ -225,7 +225,7 @@ bool JointObject::beginLoad(const JointDescriptor* kindDescriptor, const JointDe
     return true;
 }
 
-void JointObject::loadCommonFromDescriptor(const JointDescriptor& descriptor, JointCoreDescriptor& out) {
+void JointObject::loadCommonFromDescriptor(const JointDescriptor& descriptor, JointCommonCoreRecord& out) {
     registerObjectName(this, descriptor.name);
     wakeActors();
     takeActors(descriptor);

@@ -150,7 +150,7 @@ public:
     // Wakes each connected actor that has a body.
     void wakeActors();
     // The common fields into the core's record, with the actors exchanged and woken and the debugger told.
-    void loadCommonFromDescriptor(const JointDescriptor& descriptor, JointCoreDescriptor& out);
+    void loadCommonFromDescriptor(const JointDescriptor& descriptor, JointCommonCoreRecord& out);
     void saveCommonToDescriptor(JointDescriptor& out) const;
     // The common mirror of the debugger: announce (create) and every common value, as 0 (zeroValues).
     void mirrorToDebugger(bool create, bool zeroValues);
@@ -169,7 +169,7 @@ public:
     static bool actorsBelongTo(const JointDescriptor& descriptor, const PhysicsScene* owner,
                                const char* operation);
     // The core's record from the common fields: frames, bodies, thresholds, flags, type and this joint.
-    void fillCoreDescriptor(const JointDescriptor& descriptor, JointCoreDescriptor& out);
+    void fillCoreDescriptor(const JointDescriptor& descriptor, JointCommonCoreRecord& out);
     // The common steps of applyDescriptor after the lock: false (code 1) when broken, when the
     // descriptor is not the kind's (kindDescriptor null) or invalid, or names another scene's actor;
     // otherwise the user data is copied and true returned.

@@ -366,7 +366,7 @@ void SixAxisJointImpl::applyDescriptor(const JointDescriptor& descriptor) {
     }
     SixAxisCoreRecord record;
     fillRecord(*sixAxis, record);
-    JointCoreDescriptor common;
+    JointCommonCoreRecord common;
     loadCommonFromDescriptor(*sixAxis, common);
     core->loadSixAxisJoint(common, record);
     if (objectDebuggerLink()->isConnected()) {
@@ -410,7 +410,7 @@ PhysicsJoint* createSixAxisJointObject(JointSceneCore& sceneCore, const SixAxisJ
         return nullptr;
     }
     auto* joint = new (memory) SixAxisJointImpl(descriptor.userData, &sceneCore);
-    JointCoreDescriptor common;
+    JointCommonCoreRecord common;
     joint->fillCoreDescriptor(descriptor, common);
     SixAxisCoreRecord record;
     SixAxisJointImpl::fillRecord(descriptor, record);

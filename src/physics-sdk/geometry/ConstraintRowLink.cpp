@@ -1,10 +1,19 @@
 #include "physics-sdk/geometry/ConstraintRowLink.h"
 
 #include "physics-sdk/lowlevel/LowLevelEntryPoints.h"
+#include "physics-sdk/lowlevel/LowLevelSceneTable.h"
+#include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
 
 #include <cstring>
 
 namespace vireo::physicssdk {
+
+static_assert(kConstraintRowKindLinear == kSingleAxisLinear &&
+                  kConstraintRowKindAngular == kSingleAxisAngular,
+              "a row's kind is its single-axis mode");
+static_assert(kJointRowQueryBroken == kConstraintCValueBroken &&
+                  kJointRowReadImpulses == kConstraintCVectorsImpulses,
+              "the multi-axis row's query and read are the six-axis joint's codes");
 
 void ConstraintRowDescriptor::setVector(uint32_t firstWord, const Vector3& value) {
     setFloat(firstWord, value.x);
@@ -46,6 +55,30 @@ float getConstraintRowValue(LowLevelHandle row, uint32_t index) {
 
 void setConstraintRowVector(LowLevelHandle row, uint32_t index, const Vector3& value) {
     lowLevelSetConstraintAVariadic(row, index, double(value.x), double(value.y), double(value.z));
+}
+
+// The entry points offer no read of the mode, so it is taken from the row's record.
+uint32_t getConstraintRowKind(LowLevelHandle row) {
+    const LowLevelScene* scene = findSceneOfHandle(row);
+    const Joint* joint = scene != nullptr ? scene->findConstraint(kConstraintFamilyA, row) : nullptr;
+    return joint != nullptr ? static_cast<const SingleAxisJoint*>(joint)->mode : 0;
+}
+
+uint32_t queryJointRow(LowLevelHandle row, uint32_t query) {
+    return query == kJointRowQueryBroken ? lowLevelGetConstraintCValue(row, query) : 0;
+}
+
+void readJointRow(LowLevelHandle row, uint32_t read, float* out, uint32_t size) {
+    if (read != kJointRowReadImpulses) {
+        return;
+    }
+    float linear[3] = {0.0f, 0.0f, 0.0f};
+    float angular[3] = {0.0f, 0.0f, 0.0f};
+    lowLevelGetConstraintCVectors(row, read, linear, angular);
+    float values[6];
+    std::memcpy(values, linear, sizeof(linear));
+    std::memcpy(values + 3, angular, sizeof(angular));
+    std::memcpy(out, values, size < sizeof(values) ? size : sizeof(values));
 }
 
 } // namespace vireo::physicssdk

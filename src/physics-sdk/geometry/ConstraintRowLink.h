@@ -1,7 +1,8 @@
 #pragma once
 // The geometry side's view of the low level's single-axis constraint row: a 25-word creation descriptor
 // with named word positions, and creation, release and per-value access by the row's handle. The wheels
-// and the joint core build their one-dimensional rows through these.
+// and the joint core build their one-dimensional rows through these. At the end, the joint core's reads of
+// a multi-axis joint row, the low level's six-axis joint: its break answer and its impulses.
 //
 // Descriptor words: 0 kind, 1 and 2 the two bodies' low-level handles (0 = the world), 3-5 point on body 0,
 // 6-8 point on body 1 (mass frames), 9-11 axis in body 0's frame, 12-14 axis in body 1's frame, 15 value
@@ -16,6 +17,11 @@
 namespace vireo::physicssdk {
 
 inline constexpr uint32_t kConstraintRowDescriptorWords = 25;
+
+// Row kinds (descriptor word 0, the single-axis record's mode): a linear row, whose impulse the joint core
+// compares with its force threshold, and an angular row, compared with its torque threshold.
+inline constexpr uint32_t kConstraintRowKindLinear = 1;
+inline constexpr uint32_t kConstraintRowKindAngular = 2;
 
 // Value indices of setConstraintRowValue and getConstraintRowValue.
 inline constexpr uint32_t kRowValuePositionError = 4;
@@ -79,5 +85,19 @@ void releaseConstraintRow(LowLevelHandle row);
 void setConstraintRowValue(LowLevelHandle row, uint32_t index, float value);
 float getConstraintRowValue(LowLevelHandle row, uint32_t index);
 void setConstraintRowVector(LowLevelHandle row, uint32_t index, const Vector3& value);
+// The row's kind, or 0 for a handle that names no row.
+uint32_t getConstraintRowKind(LowLevelHandle row);
+
+// Query 21 of a multi-axis joint row: non-zero once a lock or limit row of the joint reached the joint's
+// break force or torque. Read 14 of 24 bytes: the six impulse components of the last solve (linear x, y,
+// z, angular x, y, z).
+inline constexpr uint32_t kJointRowQueryBroken = 21;
+inline constexpr uint32_t kJointRowReadImpulses = 14;
+inline constexpr uint32_t kJointRowImpulseBytes = 24;
+// 0 for a handle that names no multi-axis row or another query.
+uint32_t queryJointRow(LowLevelHandle row, uint32_t query);
+// Copies up to size bytes of the read's values; zeros for a handle that names no multi-axis row, nothing
+// for another read.
+void readJointRow(LowLevelHandle row, uint32_t read, float* out, uint32_t size);
 
 } // namespace vireo::physicssdk

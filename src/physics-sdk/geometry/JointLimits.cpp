@@ -4,12 +4,12 @@
 
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ConstraintRowLink.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/geometry/SpringDamperEffector.h"
-#include "physics-sdk/lowlevel/ConstraintRowStore.h"
 
 #include <cmath>
 #include <new>
@@ -41,7 +41,7 @@ LowLevelHandle limitBodyHandle(const RigidBodyCore* body) {
 
 // Whether the row's accumulated impulse reached the threshold its kind is compared with.
 bool rowReachesThreshold(LowLevelHandle row, float maxForce, float maxTorque, float& magnitude) {
-    magnitude = std::fabs(getStoredRowValue(row, kStoredRowValueImpulse));
+    magnitude = std::fabs(getConstraintRowValue(row, kRowValueImpulse));
     const uint32_t kind = getConstraintRowKind(row);
     return (kind == kConstraintRowKindLinear && magnitude >= maxForce) ||
            (kind == kConstraintRowKindAngular && magnitude >= maxTorque);
@@ -103,7 +103,7 @@ void JointCore::purgeLimitPlanes() {
         limitPlanes = plane->next;
         // The plane's row goes with it rather than staying in the low level without an owner.
         if (plane->row != 0) {
-            releaseStoredRow(plane->row);
+            releaseConstraintRow(plane->row);
         }
         physicsFree(plane);
     }
@@ -113,7 +113,7 @@ void JointCore::purgeLimitPlanes() {
 void JointCore::releaseLimitPlaneRows() {
     for (LimitPlane* plane = limitPlanes; plane != nullptr; plane = plane->next) {
         if (plane->row != 0) {
-            releaseStoredRow(plane->row);
+            releaseConstraintRow(plane->row);
             plane->row = 0;
         }
     }
@@ -167,7 +167,7 @@ void JointCore::buildLimitPlaneRows(float) {
         const float s = planeDistance(*plane, p, n, d);
         if (s >= 0.0f) {
             if (plane->row != 0) {
-                releaseStoredRow(plane->row);
+                releaseConstraintRow(plane->row);
                 plane->row = 0;
             }
             continue;
@@ -187,46 +187,38 @@ void JointCore::buildLimitPlaneRows(float) {
         const float rowValue = forward ? value : -value;
         const float target = forward ? bounce : -bounce;
         if (plane->row != 0) {
-            setStoredRowValue(plane->row, kStoredRowValuePositionError, rowValue);
-            setStoredRowValue(plane->row, kStoredRowValueTargetVelocity, target);
-            setStoredRowVector(plane->row, forward ? kStoredRowVectorAxis0 : kStoredRowVectorAxis1,
-                               axisInPointBody);
-            setStoredRowVector(plane->row, forward ? kStoredRowVectorPoint1 : kStoredRowVectorPoint0,
-                               pointInPlaneBody);
+            setConstraintRowValue(plane->row, kRowValuePositionError, rowValue);
+            setConstraintRowValue(plane->row, kRowValueTargetVelocity, target);
+            setConstraintRowVector(plane->row, forward ? kRowVectorAxis0 : kRowVectorAxis1, axisInPointBody);
+            setConstraintRowVector(plane->row, forward ? kRowVectorPoint1 : kRowVectorPoint0,
+                                   pointInPlaneBody);
             continue;
         }
         if (scene == nullptr) {
             continue;
         }
-        StoredRowDescriptor row;
-        initStoredRowDescriptor(row);
-        row.kind = kConstraintRowKindLinear;
-        row.body0 = limitBodyHandle(bodies[0]);
-        row.body1 = limitBodyHandle(bodies[1]);
+        ConstraintRowDescriptor row;
+        initConstraintRowDescriptor(row);
+        row.setKind(kConstraintRowKindLinear);
+        row.setBodies(limitBodyHandle(bodies[0]), limitBodyHandle(bodies[1]));
         if (forward) {
-            row.point0 = limitPoint;
-            row.point1 = pointInPlaneBody;
-            row.axis0 = axisInPointBody;
-            row.axis1 = plane->normal;
-            row.minImpulse = 0.0f;
-            row.maxImpulse = maxForce;
+            row.setPoints(limitPoint, pointInPlaneBody);
+            row.setAxes(axisInPointBody, plane->normal);
+            row.setImpulseBounds(0.0f, maxForce);
         } else {
-            row.point0 = pointInPlaneBody;
-            row.point1 = limitPoint;
-            row.axis0 = plane->normal;
-            row.axis1 = axisInPointBody;
-            row.minImpulse = -maxForce;
-            row.maxImpulse = 0.0f;
+            row.setPoints(pointInPlaneBody, limitPoint);
+            row.setAxes(plane->normal, axisInPointBody);
+            row.setImpulseBounds(-maxForce, 0.0f);
         }
-        row.value = rowValue;
-        row.targetVelocity = target;
-        row.flags0 = maxForce != kUnlimitedValue ? 1u : 0u;
+        row.setValue(rowValue);
+        row.setTargetVelocity(target);
+        // The row reports its impulse back only when the joint can break.
+        row.setFlags(maxForce != kUnlimitedValue ? 1u : 0u, 0u);
         float dominance[2] = {1.0f, 1.0f};
         scene->getDominancePair(limitBodyDominanceGroup(bodies[0]), limitBodyDominanceGroup(bodies[1]),
                                 dominance);
-        row.dominance0 = dominance[0];
-        row.dominance1 = dominance[1];
-        plane->row = createStoredRow(scene->getLowLevelScene(), row);
+        row.setDominance(dominance[0], dominance[1]);
+        plane->row = createConstraintRow(scene->getLowLevelScene(), row);
     }
 }
 

@@ -410,6 +410,10 @@ SingleAxisJoint* entrySingleAxisJointOf(LowLevelHandle constraint) {
         static_cast<Joint*>(entryConstraintOf(kConstraintFamilyA, constraint)));
 }
 
+SixAxisJoint* entrySixAxisJointOf(LowLevelHandle constraint) {
+    return static_cast<SixAxisJoint*>(static_cast<Joint*>(entryConstraintOf(kConstraintFamilyC, constraint)));
+}
+
 } // namespace
 
 int32_t lowLevelSetConstraintAFloat(LowLevelHandle constraint, uint32_t code, float value) {
@@ -499,8 +503,12 @@ int32_t lowLevelSetConstraintCValue(LowLevelHandle constraint, uint32_t code, ui
     return static_cast<int32_t>(code) - 2;
 }
 
-uint32_t lowLevelGetConstraintCValue(LowLevelHandle constraint, uint32_t) {
-    entryConstraintOf(kConstraintFamilyC, constraint);
+uint32_t lowLevelGetConstraintCValue(LowLevelHandle constraint, uint32_t code) {
+    const SixAxisJoint* joint = entrySixAxisJointOf(constraint);
+    // 21: whether the joint's feedback found a lock or limit row at its break force or torque.
+    if (joint != nullptr && code == kConstraintCValueBroken) {
+        return joint->broken;
+    }
     return 0;
 }
 
@@ -509,9 +517,22 @@ void lowLevelSetConstraintCVectors(LowLevelHandle constraint, uint32_t, const fl
     entryConstraintOf(kConstraintFamilyC, constraint);
 }
 
-int32_t lowLevelGetConstraintCVectors(LowLevelHandle constraint, uint32_t code, float (&)[3], float (&)[3]) {
-    entryConstraintOf(kConstraintFamilyC, constraint);
-    return static_cast<int32_t>(code) - 14;
+int32_t lowLevelGetConstraintCVectors(LowLevelHandle constraint, uint32_t code, float (&first)[3],
+                                      float (&second)[3]) {
+    const SixAxisJoint* joint = entrySixAxisJointOf(constraint);
+    // 14: the linear and the angular impulse the joint's rows took in the last solve.
+    if (joint != nullptr && code == kConstraintCVectorsImpulses) {
+        const Vector3& linear = joint->feedback.linearImpulse;
+        const Vector3& angular = joint->feedback.angularImpulse;
+        first[0] = linear.x;
+        first[1] = linear.y;
+        first[2] = linear.z;
+        second[0] = angular.x;
+        second[1] = angular.y;
+        second[2] = angular.z;
+        return 0;
+    }
+    return static_cast<int32_t>(code) - kConstraintCVectorsImpulses;
 }
 
 void* lowLevelSetConstraintCVariadic(LowLevelHandle constraint, uint32_t, ...) {

@@ -109,6 +109,11 @@ void lowLevelGetConstraintBVector(LowLevelHandle constraint, uint32_t code, floa
 void lowLevelGetConstraintBFrame(LowLevelHandle constraint, uint32_t code, float (&out)[7]);
 void lowLevelSetConstraintBVectorVariadic(LowLevelHandle constraint, uint32_t code, ...);
 void lowLevelSetConstraintBFrameVariadic(LowLevelHandle constraint, uint32_t code, ...);
+// The third kind (six-axis joints): the value getter's code 21 answers whether a lock or limit row reached
+// the joint's break force or torque; the vector getter's code 14 gives the linear and the angular impulse of
+// the last solve (an accepted get answers 0).
+inline constexpr uint32_t kConstraintCValueBroken = 21;
+inline constexpr uint32_t kConstraintCVectorsImpulses = 14;
 void lowLevelSetConstraintCFloat(LowLevelHandle constraint, uint32_t code, float value);
 int32_t lowLevelSetConstraintCValue(LowLevelHandle constraint, uint32_t code, uint32_t value);
 uint32_t lowLevelGetConstraintCValue(LowLevelHandle constraint, uint32_t code);

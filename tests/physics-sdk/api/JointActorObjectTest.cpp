@@ -79,7 +79,7 @@ TEST_F(JointActorObjectTest, TheCoreGetsTheActorsBodiesAndTheJointTheirScene) {
     descriptor.actors[1] = second;
     PhysicsJoint* joint = m_scene->createJoint(descriptor);
     ASSERT_NE(joint, nullptr);
-    const JointCoreDescriptor& built = m_scene->cores.back().common;
+    const JointCommonCoreRecord& built = m_scene->cores.back().common;
     EXPECT_EQ(built.bodies[0], first->getCore().body);
     EXPECT_EQ(built.bodies[1], second->getCore().body);
     EXPECT_EQ(joint->getScene(), m_scene.get());

@@ -521,7 +521,7 @@ void jointExpectSixAxisSaved(const SixAxisJointDescriptor& s, const SixAxisJoint
     EXPECT_EQ(s.sixAxisFlags, l.sixAxisFlags);
 }
 
-void jointExpectCoreRecordKept(const JointCoreDescriptor& now, const JointCoreDescriptor& before) {
+void jointExpectCoreRecordKept(const JointCommonCoreRecord& now, const JointCommonCoreRecord& before) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(jointSameBits(now.localOrientations[i], before.localOrientations[i]));
         EXPECT_TRUE(jointSameBits(now.localAnchors[i], before.localAnchors[i]));
@@ -623,7 +623,7 @@ TEST_P(JointDescriptorRows, ApplyDescriptorRefusesARowWithCodeOneOrSavesItBack) 
     PhysicsJoint* joint = scene.createJoint(*initial);
     ASSERT_NE(joint, nullptr);
     RecordingJointCore& core = scene.lastCore();
-    const JointCoreDescriptor before = core.common;
+    const JointCommonCoreRecord before = core.common;
     const std::unique_ptr<JointDescriptor> descriptor = rowDescriptor();
     environment.takeCodes();
 

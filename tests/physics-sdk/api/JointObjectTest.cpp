@@ -116,7 +116,7 @@ TEST_F(JointObjectTest, CreationHandsTheCoreTheFramesBodiesAndValuesOfTheDescrip
     d.jointFlags = kJointFlagCollision;
     PhysicsJoint* made = scene.createJoint(d);
     ASSERT_NE(made, nullptr);
-    const JointCoreDescriptor& built = scene.cores.back().common;
+    const JointCommonCoreRecord& built = scene.cores.back().common;
     objExpectNear(objColumn(built.localOrientations[0], 0), d.localNormals[0]);
     objExpectNear(objColumn(built.localOrientations[0], 1), objCross(d.localAxes[0], d.localNormals[0]));
     objExpectNear(objColumn(built.localOrientations[0], 2), d.localAxes[0]);

@@ -7,10 +7,10 @@
 // actors, and prepareStep (inactive and broken joints build nothing and drop their rows; an active one is
 // state 1 with its impulse cleared and its rows built).
 
-#include "GeometryTestScene.h"
+#include "JointTestScene.h"
+#include "physics-sdk/geometry/ConstraintRowLink.h"
 #include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/SpringDamperEffector.h"
-#include "physics-sdk/lowlevel/ConstraintRowStore.h"
 
 #include <cmath>
 
@@ -32,11 +32,11 @@ public:
     int releases = 0;
 };
 
-class JointCoreTest : public GeometryTestScene {
+class JointCoreTest : public JointTestScene {
 protected:
     void TearDown() override {
         joints.clear();
-        GeometryTestScene::TearDown();
+        JointTestScene::TearDown();
     }
     RigidBodyCore* makeDynamic() { return makeBody(awakeDescriptor()); }
     RigidBodyCore* makeBodyWithMassFrame(const Quaternion& orientation, const Vector3& position) {
@@ -373,23 +373,28 @@ TEST_P(JointInactiveTable, AJointWithoutADynamicBodyBuildsNoRowsAndDropsTheOnesI
     // A limit point behind a plane gives the joint a row whenever it is prepared as active.
     ASSERT_TRUE(joint->setLimitPoint(Vector3{0, -1, 0}, false));
     ASSERT_TRUE(joint->addLimitPlane(Vector3{0, 1, 0}, Vector3{0, 0, 0}, 0.0f));
-    joint->limitPlanes->row = createStoredRow(kTestContext, StoredRowDescriptor{});
-    const uint32_t rowsBefore = getConstraintRowCount();
+    ConstraintRowDescriptor held;
+    initConstraintRowDescriptor(held);
+    held.setKind(kConstraintRowKindLinear);
+    const LowLevelHandle before = createConstraintRow(lowLevelScene, held);
+    ASSERT_NE(rowRecord(before), nullptr);
+    joint->limitPlanes->row = before;
     joint->prepareStep(0.02f);
     if (c.inactive) {
         EXPECT_EQ(joint->builds, 0);
         EXPECT_EQ(joint->releases, 1);
         EXPECT_EQ(joint->limitPlanes->row, 0u);
-        EXPECT_EQ(getConstraintRowCount(), rowsBefore - 1);
+        EXPECT_EQ(rowRecord(before), nullptr) << "the low level's row is released";
         EXPECT_EQ(joint->getState(), kJointNew);
     } else {
         EXPECT_EQ(joint->builds, 1);
         EXPECT_EQ(joint->releases, 0);
-        EXPECT_NE(joint->limitPlanes->row, 0u);
+        EXPECT_EQ(joint->limitPlanes->row, before) << "the row is updated in place";
+        EXPECT_NE(rowRecord(before), nullptr);
         EXPECT_EQ(joint->getState(), kJointActive);
     }
     joint->purgeLimitPlanes();
-    EXPECT_EQ(getConstraintRowCount(), rowsBefore - 1);
+    EXPECT_EQ(rowRecord(before), nullptr) << "purged with its plane";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, JointInactiveTable,

@@ -1,19 +1,24 @@
-// Covers a joint's limit point and limit planes and its breaking: a broken joint refuses a limit point;
-// moving the point to the other body purges the planes; the planes' signed distances against the test's
-// world-space rendering; the process-wide plane iteration (newest first, the answer and restitution, a
-// report past the last plane); the rows a table of point, plane and velocity cases builds (none in front of
-// or on the plane; forward or reversed values, targets, bounds and vectors computed by the test), the update
-// of an existing row leaving its bounds alone; checkBreak over plane rows, single rows and multi-axis rows
-// as a table of impulses and thresholds; and a joint under a growing load breaking in the first step its
-// impulse reaches the threshold, reported once.
+// Covers a joint's limit point and limit planes and its breaking, over a real low-level scene: a broken
+// joint refuses a limit point; moving the point to the other body purges the planes; the planes' signed
+// distances against the test's world-space rendering; the process-wide plane iteration (newest first, the
+// answer and restitution, a report past the last plane); the low-level rows a table of point, plane and
+// velocity cases builds (none in front of or on the plane; forward or reversed values, targets, bounds,
+// vectors and the feedback word computed by the test), the update of an existing row leaving its bounds
+// alone; a row solved in a low-level step stopping the point, or sending it back at the restitution times
+// its approach speed; and a table of joints under a load that grows step by step through real low-level
+// steps (limit-plane, single linear and angular and six-axis rows, unbreakable thresholds), each breaking
+// in the first step its row's impulse reaches the threshold, with one event carrying the break value the
+// test computes, and its rows gone.
 
-#include "GeometryTestScene.h"
+#include "JointTestScene.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ConstraintRowLink.h"
 #include "physics-sdk/geometry/SceneJoints.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
-#include "physics-sdk/lowlevel/ConstraintRowStore.h"
 
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace vireo::physicssdk::geometrytest {
 namespace {
@@ -26,6 +31,9 @@ LimitD3 limitD3(const Vector3& v) {
 double limitDot(const LimitD3& a, const LimitD3& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
+double limitLength(const LimitD3& a) {
+    return std::sqrt(limitDot(a, a));
+}
 LimitD3 limitSub(const LimitD3& a, const LimitD3& b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
@@ -33,7 +41,7 @@ LimitD3 limitCross(const LimitD3& a, const LimitD3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 LimitD3 limitUnit(const LimitD3& a) {
-    const double n = std::sqrt(limitDot(a, a));
+    const double n = limitLength(a);
     return {a[0] / n, a[1] / n, a[2] / n};
 }
 // The inverse rotation of the body's mass pose applied to v (v itself without a body).
@@ -64,46 +72,72 @@ void expectLimitNear(const Vector3& actual, const LimitD3& expected, double tole
     EXPECT_NEAR(actual.z, expected[2], tolerance) << what;
 }
 
-class JointLimitsTest : public GeometryTestScene {
+constexpr float kLimitStep = 1.0f / 60.0f;
+
+// A joint kind holding low-level rows of its own, as the simulation layer's kinds do: entries below
+// firstPlainRow are six-axis joints (multi-axis rows), the rest single rows. It releases them with its rows.
+class RowHoldingJoint : public JointCore {
+public:
+    using JointCore::JointCore;
+    ~RowHoldingJoint() override { RowHoldingJoint::releaseRows(); }
+    void releaseRows() override {
+        for (uint32_t i = 0; i < rowCapacity; ++i) {
+            if (held[i] == 0) {
+                continue;
+            }
+            if (i < firstPlainRow) {
+                lowLevelReleaseConstraintC(held[i]);
+            } else {
+                releaseConstraintRow(held[i]);
+            }
+            held[i] = 0;
+        }
+        JointCore::releaseRows();
+    }
+    void hold(uint32_t index, LowLevelHandle row) {
+        held[index] = row;
+        rows = held;
+        rowCapacity = index + 1 > rowCapacity ? index + 1 : rowCapacity;
+    }
+    LowLevelHandle held[2] = {0, 0};
+};
+
+class JointLimitsTest : public JointTestScene {
 protected:
     void TearDown() override {
-        for (auto& joint : joints) {
-            joint->purgeLimitPlanes();
-        }
-        for (LowLevelHandle row : extraRows) {
-            releaseStoredRow(row);
-        }
         joints.clear();
         for (uint32_t i = 0; i < scene->eventList.size(); ++i) {
             physicsFreeIfSet(scene->eventList.at(i));
         }
         scene->eventList.clear();
-        GeometryTestScene::TearDown();
+        JointTestScene::TearDown();
     }
     RigidBodyCore* makeDynamicAt(const RigidPose& pose) {
         RigidBodyCore* body = makeBody(awakeDescriptor());
         body->setGlobalPose(pose);
         return body;
     }
-    JointCore* makeJoint(RigidBodyCore* a, RigidBodyCore* b) {
+    // An awake body without damping at the pose with the velocity, its low-level body likewise.
+    RigidBodyCore* makeFreeBodyAt(const Vector3& position, const Quaternion& orientation,
+                                  const Vector3& velocity = Vector3{0, 0, 0}) {
+        BodyCoreDescriptor descriptor = awakeDescriptor();
+        descriptor.linearDamping = 0.0f;
+        descriptor.angularDamping = 0.0f;
+        descriptor.globalPosition = position;
+        descriptor.globalOrientation = orientation;
+        descriptor.linearVelocity = velocity;
+        return makeBody(descriptor);
+    }
+    RowHoldingJoint* makeJoint(RigidBodyCore* a, RigidBodyCore* b) {
         JointCoreDescriptor descriptor;
         descriptor.bodies[0] = a;
         descriptor.bodies[1] = b;
-        joints.push_back(std::make_unique<JointCore>(descriptor));
-        JointCore* joint = joints.back().get();
+        joints.push_back(std::make_unique<RowHoldingJoint>(descriptor));
+        RowHoldingJoint* joint = joints.back().get();
         scene->addJoint(joint);
         return joint;
     }
-    LowLevelHandle makeRow(uint32_t kind) {
-        StoredRowDescriptor descriptor;
-        initStoredRowDescriptor(descriptor);
-        descriptor.kind = kind;
-        const LowLevelHandle row = createStoredRow(kTestContext, descriptor);
-        extraRows.push_back(row);
-        return row;
-    }
-    std::vector<std::unique_ptr<JointCore>> joints;
-    std::vector<LowLevelHandle> extraRows;
+    std::vector<std::unique_ptr<RowHoldingJoint>> joints;
 };
 
 TEST_F(JointLimitsTest, ABrokenJointRefusesALimitPointAndKeepsItsPlanes) {
@@ -245,34 +279,38 @@ TEST_P(LimitPlaneRowTable, APointBehindItsPlaneGetsTheRowTheTestComputes) {
         return;
     }
     ASSERT_NE(row, 0u);
-    StoredRowDescriptor d;
-    ASSERT_TRUE(readConstraintRow(row, d));
+    const SingleAxisJoint* d = rowRecord(row);
+    ASSERT_NE(d, nullptr);
     const LimitD3 n = {0, 1, 0};
     const double value = c.depth + double(getSdkParameter(1));
     double bounce =
         -limitDot(n, limitSub(limitVelocityAt(pointBody, p), limitVelocityAt(planeBody, p))) * c.restitution;
     bounce = bounce < 0 ? 0 : bounce;
     const bool forward = !c.pointOnBody1;
-    EXPECT_EQ(d.kind, kConstraintRowKindLinear);
-    EXPECT_EQ(d.body0, a->lowLevelBody);
-    EXPECT_EQ(d.body1, b->lowLevelBody);
-    EXPECT_NEAR(d.value, forward ? value : -value, 1e-5);
-    EXPECT_NEAR(d.targetVelocity, forward ? bounce : -bounce, 1e-5);
-    EXPECT_FLOAT_EQ(d.minImpulse, forward ? 0.0f : -50.0f);
-    EXPECT_FLOAT_EQ(d.maxImpulse, forward ? 50.0f : 0.0f);
-    EXPECT_EQ(d.flags0, 1u);
-    const Vector3& pointSide = forward ? d.point0 : d.point1;
-    const Vector3& planeSide = forward ? d.point1 : d.point0;
-    const Vector3& pointAxis = forward ? d.axis0 : d.axis1;
-    const Vector3& planeAxis = forward ? d.axis1 : d.axis0;
+    EXPECT_EQ(d->mode, kConstraintRowKindLinear);
+    EXPECT_EQ(getConstraintRowKind(row), kConstraintRowKindLinear);
+    EXPECT_EQ(d->body0, lowLevelBodyOf(a));
+    EXPECT_EQ(d->body1, lowLevelBodyOf(b));
+    EXPECT_NEAR(d->biasVelocity, forward ? value : -value, 1e-5);
+    EXPECT_NEAR(d->targetVelocity, forward ? bounce : -bounce, 1e-5);
+    if (c.restitution == 0.0f) {
+        EXPECT_EQ(d->targetVelocity, 0.0f) << "no bounce without restitution, however fast the approach";
+    }
+    EXPECT_FLOAT_EQ(d->minImpulse, forward ? 0.0f : -50.0f);
+    EXPECT_FLOAT_EQ(d->maxImpulse, forward ? 50.0f : 0.0f);
+    EXPECT_EQ(d->wantsFeedback, 1) << "a breakable joint's row reports its impulse";
+    const Vector3& pointSide = forward ? d->anchor0 : d->anchor1;
+    const Vector3& planeSide = forward ? d->anchor1 : d->anchor0;
+    const Vector3& pointAxis = forward ? d->axis0 : d->axis1;
+    const Vector3& planeAxis = forward ? d->axis1 : d->axis0;
     expectLimitNear(pointSide, limitPointIntoMass(pointBody, p), 1e-5, "limit point");
     expectLimitNear(planeSide, limitPointIntoMass(planeBody, p), 1e-5, "point in the plane body");
     expectLimitNear(pointAxis, limitIntoMass(pointBody, n), 1e-5, "axis in the point body");
     expectLimitNear(planeAxis, limitIntoMass(planeBody, n), 1e-5, "plane normal");
     float dominance[2] = {0, 0};
     scene->getDominancePair(0, 0, dominance);
-    EXPECT_FLOAT_EQ(d.dominance0, dominance[0]);
-    EXPECT_FLOAT_EQ(d.dominance1, dominance[1]);
+    EXPECT_FLOAT_EQ(d->bodyFactor0, dominance[0]);
+    EXPECT_FLOAT_EQ(d->bodyFactor1, dominance[1]);
 
     // The next step updates the same row in place; its bounds stay those of its creation.
     joint->maxForce = 80.0f;
@@ -280,10 +318,13 @@ TEST_P(LimitPlaneRowTable, APointBehindItsPlaneGetsTheRowTheTestComputes) {
         Vector3{pointBody->pose.position.x, pointBody->pose.position.y - 0.5f, pointBody->pose.position.z});
     joint->prepareStep(0.02f);
     ASSERT_EQ(joint->limitPlanes->row, row);
-    ASSERT_TRUE(readConstraintRow(row, d));
-    EXPECT_NEAR(d.value, forward ? value - 0.5 : -(value - 0.5), 1e-4);
-    EXPECT_FLOAT_EQ(d.minImpulse, forward ? 0.0f : -50.0f);
-    EXPECT_FLOAT_EQ(d.maxImpulse, forward ? 50.0f : 0.0f);
+    ASSERT_EQ(rowRecord(row), d);
+    EXPECT_NEAR(d->biasVelocity, forward ? value - 0.5 : -(value - 0.5), 1e-4);
+    EXPECT_FLOAT_EQ(d->minImpulse, forward ? 0.0f : -50.0f);
+    EXPECT_FLOAT_EQ(d->maxImpulse, forward ? 50.0f : 0.0f);
+    const LimitD3 moved = {p[0], p[1] - 0.5, p[2]};
+    expectLimitNear(planeSide, limitPointIntoMass(planeBody, moved), 1e-5, "moved point in the plane body");
+    expectLimitNear(pointSide, limitPointIntoMass(pointBody, moved), 1e-5, "the limit point stays");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -297,155 +338,265 @@ INSTANTIATE_TEST_SUITE_P(
                     RowCase{"ReversedSeparating", true, -0.1f, {1, 2, 0}, 0.8f, true}),
     [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
-TEST_F(JointLimitsTest, AnUnbreakableJointKeepsItsFlagWordAtZeroAndNeverBreaks) {
-    RigidBodyCore* a = makeDynamicAt(RigidPose{{0, 0, 0}, {0, 0, 0, 1}});
-    JointCore* joint = makeJoint(a, nullptr);
-    ASSERT_TRUE(joint->setLimitPoint(Vector3{0, -1, 0}, false));
-    ASSERT_TRUE(joint->addLimitPlane(Vector3{0, 1, 0}, Vector3{0, 0, 0}, 0.0f));
-    joint->prepareStep(0.02f);
-    StoredRowDescriptor d;
-    ASSERT_TRUE(readConstraintRow(joint->limitPlanes->row, d));
-    EXPECT_EQ(d.flags0, 0u);
-    recordConstraintRowImpulse(joint->limitPlanes->row, 3.0e38f);
-    joint->checkBreak();
-    EXPECT_EQ(joint->getState(), kJointActive);
-    EXPECT_EQ(scene->eventList.size(), 0u);
+struct StopCase {
+    const char* name;
+    bool pointOnBody1; // the body is the joint's body 1 (a reversed row), else its body 0
+    float restitution;
+};
+
+class LimitPlaneStopTable : public JointLimitsTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(LimitPlaneStopTable, ASolvedRowStopsThePointOrSendsItBackAtTheRestitutionTimesItsSpeed) {
+    const StopCase& c = GetParam();
+    scene->gravity.set(0.0f, 0.0f, 0.0f);
+    RigidBodyCore* body =
+        makeFreeBodyAt(Vector3{0.2f, 0.05f, -0.1f}, axisAngle(1, 2, 0, 0.5), Vector3{0.3f, -1.2f, 0.2f});
+    JointCore* joint = c.pointOnBody1 ? makeJoint(nullptr, body) : makeJoint(body, nullptr);
+    // The limit point is the body's centre; the world plane through the origin is tilted.
+    ASSERT_TRUE(joint->setLimitPoint(body->massPose.position, c.pointOnBody1));
+    ASSERT_TRUE(joint->addLimitPlane(Vector3{0.2f, 1.0f, -0.1f}, Vector3{0, 0, 0}, c.restitution));
+    const LimitD3 n = limitUnit({0.2, 1.0, -0.1});
+    int freeSteps = 0;
+    bool stopped = false;
+    for (int step = 0; step < 20 && !stopped; ++step) {
+        pullFromLowLevel(body);
+        const LimitD3 before = limitD3(body->linearVelocity);
+        const double distance = limitDot(n, limitD3(body->massPose.position));
+        joint->prepareStep(kLimitStep);
+        EXPECT_EQ(joint->limitPlanes->row != 0, distance < 0.0) << "a row exactly while the point is behind";
+        stepLowLevel(kLimitStep);
+        pullFromLowLevel(body);
+        const LimitD3 after = limitD3(body->linearVelocity);
+        if (joint->limitPlanes->row == 0) {
+            ++freeSteps;
+            expectLimitNear(body->linearVelocity, before, 1e-5, "a free step keeps the velocity");
+            continue;
+        }
+        // The row's impulse acts along the normal alone: the normal part becomes the bounce, the rest stays.
+        const double approach = limitDot(n, before);
+        ASSERT_LT(approach, 0.0);
+        const double normalAfter = limitDot(n, after);
+        EXPECT_NEAR(normalAfter, -approach * c.restitution, 1e-4);
+        const LimitD3 tangentBefore = {before[0] - approach * n[0], before[1] - approach * n[1],
+                                       before[2] - approach * n[2]};
+        const LimitD3 tangentAfter = {after[0] - normalAfter * n[0], after[1] - normalAfter * n[1],
+                                      after[2] - normalAfter * n[2]};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(tangentAfter[i], tangentBefore[i], 1e-4) << "tangential component " << i;
+        }
+        stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_GT(freeSteps, 0) << "the point started in front of the plane";
 }
 
-enum class RowPlace { Plane, Single, MultiAxis };
+INSTANTIATE_TEST_SUITE_P(Stops, LimitPlaneStopTable,
+                         testing::Values(StopCase{"ForwardWithoutBounce", false, 0.0f},
+                                         StopCase{"ForwardWithBounce", false, 0.5f},
+                                         StopCase{"ReversedWithoutBounce", true, 0.0f},
+                                         StopCase{"ReversedWithBounce", true, 0.75f}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+enum class LoadedRow { Plane, SingleLinear, SingleAngular, SixAxis };
 
 struct BreakCase {
     const char* name;
-    RowPlace place;
-    uint32_t kind; // plane and single rows
-    float maxForce;
+    LoadedRow row;
+    float maxForce; // the joint core's thresholds
     float maxTorque;
-    Vector3 linear; // the impulse: a single row's is linear.x
-    Vector3 angular;
-    bool flagged; // multi-axis rows: the row's break answer
+    float forceGrowth;  // the load of step k: a force of k times this along -y ...
+    float torqueGrowth; // ... and a torque of k times this about +z, at the body's centre
+    float lowLevelBreakScale =
+        1.0f; // six-axis rows: the low level's break force and torque against the core's
 };
 
-// The rule: a plane or single row compares |impulse| with the threshold of its kind; a flagged multi-axis
-// row breaks with maxForce when its linear impulse reached it, then the larger with maxTorque when its
-// angular impulse reached that.
-bool expectedLimitBreak(const BreakCase& c, double& value) {
-    if (c.place == RowPlace::MultiAxis) {
-        if (!c.flagged) {
-            return false;
-        }
-        const double linear = std::sqrt(limitDot(limitD3(c.linear), limitD3(c.linear)));
-        const double angular = std::sqrt(limitDot(limitD3(c.angular), limitD3(c.angular)));
-        value = linear >= c.maxForce ? c.maxForce : 0.0;
-        if (angular >= c.maxTorque) {
-            value = std::max(value, double(c.maxTorque));
-        }
-        return true;
-    }
-    value = std::fabs(c.linear.x);
-    return (c.kind == 1 && value >= c.maxForce) || (c.kind == 2 && value >= c.maxTorque);
+// What each row takes in step k: the load's impulse over the step, as the body ends every held step at rest.
+double breakLinearImpulse(const BreakCase& c, int k) {
+    return double(c.forceGrowth) * k * kLimitStep;
+}
+double breakAngularImpulse(const BreakCase& c, int k) {
+    return double(c.torqueGrowth) * k * kLimitStep;
 }
 
-class JointBreakTable : public JointLimitsTest, public testing::WithParamInterface<BreakCase> {};
+struct ExpectedBreak {
+    int step;
+    double value;
+    double linearTaken; // the linear impulse the rows took in that step
+};
 
-TEST_P(JointBreakTable, ARowThatReachedItsThresholdBreaksTheJointWithOneEvent) {
+// The first step in which the rule breaks the joint, with its break value: a plane or single row compares
+// its impulse with the threshold of its kind (linear with the force, angular with the torque) and breaks
+// with that impulse, a plane row's being held within its bounds [0, maxForce]; a six-axis row breaks when
+// the low level flags it (a row at the low level's bounds) with the core's force threshold if its linear
+// impulse reached it, else 0, then the larger of that and the torque threshold if its angular impulse
+// reached that.
+std::optional<ExpectedBreak> expectedBreak(const BreakCase& c, int steps) {
+    if (c.maxForce == kUnlimitedValue && c.maxTorque == kUnlimitedValue) {
+        return std::nullopt;
+    }
+    for (int k = 1; k <= steps; ++k) {
+        const double linear = breakLinearImpulse(c, k);
+        const double angular = breakAngularImpulse(c, k);
+        switch (c.row) {
+        case LoadedRow::Plane:
+            if (linear >= c.maxForce) {
+                return ExpectedBreak{k, c.maxForce, c.maxForce};
+            }
+            break;
+        case LoadedRow::SingleLinear:
+            if (linear >= c.maxForce) {
+                return ExpectedBreak{k, linear, linear};
+            }
+            break;
+        case LoadedRow::SingleAngular:
+            if (angular >= c.maxTorque) {
+                return ExpectedBreak{k, angular, linear};
+            }
+            break;
+        case LoadedRow::SixAxis:
+            if (linear >= double(c.maxForce) * c.lowLevelBreakScale ||
+                angular >= double(c.maxTorque) * c.lowLevelBreakScale) {
+                double value = linear >= c.maxForce ? c.maxForce : 0.0;
+                if (angular >= c.maxTorque) {
+                    value = std::max(value, double(c.maxTorque));
+                }
+                return ExpectedBreak{k, value, linear};
+            }
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+class JointBreakTable : public JointLimitsTest, public testing::WithParamInterface<BreakCase> {
+protected:
+    // A single row through the body's centre (kind 1 along y, kind 2 about z) that holds the body to the
+    // world and reports its impulse.
+    LowLevelHandle makeHoldingRow(RigidBodyCore* body, uint32_t kind) {
+        ConstraintRowDescriptor row;
+        initConstraintRowDescriptor(row);
+        row.setKind(kind);
+        row.setBodies(body->lowLevelBody, 0);
+        const Vector3 axis = kind == kConstraintRowKindLinear ? Vector3{0, 1, 0} : Vector3{0, 0, 1};
+        row.setAxes(axis, axis);
+        row.setImpulseBounds(-1e30f, 1e30f);
+        row.setFlags(1, 0);
+        return createConstraintRow(lowLevelScene, row);
+    }
+    // A six-axis joint locking every axis of the body to the world at its centre.
+    LowLevelHandle makeLockingSixAxisRow(RigidBodyCore* body, float breakForce, float breakTorque) {
+        uint32_t words[kConstraintCDescriptorWords];
+        lowLevelInitConstraintCDescriptor(words);
+        LowLevelSixAxisJointDescriptor descriptor;
+        std::memcpy(&descriptor, words, sizeof(descriptor));
+        descriptor.body0 = body->lowLevelBody;
+        descriptor.body1 = 0;
+        descriptor.frame1.anchor = body->massPose.position;
+        descriptor.motion = 0;
+        for (int axis = 0; axis < 6; ++axis) {
+            descriptor.motion |= kMotionLocked << (2 * axis);
+        }
+        descriptor.breakForce = breakForce;
+        descriptor.breakTorque = breakTorque;
+        descriptor.resetFeedback = 1;
+        std::memcpy(words, &descriptor, sizeof(descriptor));
+        return lowLevelCreateConstraintC(lowLevelScene, words);
+    }
+};
+
+TEST_P(JointBreakTable, AJointBreaksInTheFirstStepItsRowReachesTheThresholdWithOneEvent) {
     const BreakCase& c = GetParam();
-    RigidBodyCore* a = makeDynamicAt(RigidPose{{0, 0, 0}, {0, 0, 0, 1}});
-    RigidBodyCore* b = makeDynamicAt(RigidPose{{0, 2, 0}, {0, 0, 0, 1}});
-    JointCore* joint = makeJoint(a, b);
+    scene->gravity.set(0.0f, 0.0f, 0.0f);
+    RigidBodyCore* body = makeFreeBodyAt(Vector3{0, 0, 0}, Quaternion{0, 0, 0, 1});
+    RowHoldingJoint* joint = makeJoint(body, nullptr);
     joint->setBreakable(c.maxForce, c.maxTorque);
-    joint->prepareStep(0.02f);
-    LowLevelHandle kindRows[2] = {0, 0};
-    if (c.place == RowPlace::Plane) {
-        ASSERT_TRUE(joint->setLimitPoint(Vector3{0, -1, 0}, false));
-        ASSERT_TRUE(joint->addLimitPlane(Vector3{0, 1, 0}, Vector3{0, 0, 0}, 0.0f));
-        joint->limitPlanes->row = createStoredRow(kTestContext, [&] {
-            StoredRowDescriptor d;
-            initStoredRowDescriptor(d);
-            d.kind = c.kind;
-            return d;
-        }());
-        recordConstraintRowImpulse(joint->limitPlanes->row, c.linear.x);
-    } else {
-        kindRows[0] = makeRow(kConstraintRowKindLinear);
-        kindRows[1] = makeRow(c.place == RowPlace::Single ? c.kind : kConstraintRowKindLinear);
-        joint->rows = kindRows;
-        joint->rowCapacity = 2;
-        joint->firstPlainRow = c.place == RowPlace::MultiAxis ? 2 : 1;
-        if (c.place == RowPlace::Single) {
-            recordConstraintRowImpulse(kindRows[1], c.linear.x);
-        } else {
-            recordJointRowImpulses(kindRows[1], c.linear, c.angular, c.flagged);
+    switch (c.row) {
+    case LoadedRow::Plane:
+        // The centre starts just behind the world plane y = 0.001, whose row pushes along +y.
+        ASSERT_TRUE(joint->setLimitPoint(Vector3{0, 0, 0}, false));
+        ASSERT_TRUE(joint->addLimitPlane(Vector3{0, 1, 0}, Vector3{0, 0.001f, 0}, 0.0f));
+        break;
+    case LoadedRow::SingleLinear:
+    case LoadedRow::SingleAngular: {
+        const uint32_t kind =
+            c.row == LoadedRow::SingleLinear ? kConstraintRowKindLinear : kConstraintRowKindAngular;
+        joint->hold(0, makeHoldingRow(body, kind));
+        ASSERT_EQ(getConstraintRowKind(joint->held[0]), kind);
+        break;
+    }
+    case LoadedRow::SixAxis:
+        joint->firstPlainRow = 1;
+        joint->hold(0, makeLockingSixAxisRow(body, c.maxForce * c.lowLevelBreakScale,
+                                             c.maxTorque * c.lowLevelBreakScale));
+        ASSERT_NE(joint->held[0], 0u);
+        break;
+    }
+    const int steps = 10;
+    const auto expected = expectedBreak(c, steps);
+    int brokeAt = 0;
+    for (int k = 1; k <= steps; ++k) {
+        pullFromLowLevel(body);
+        const Vector3 force{0, -c.forceGrowth * float(k), 0};
+        const Vector3 torque{0, 0, c.torqueGrowth * float(k)};
+        body->addForce(&force, &torque, kForceModeAcceleration);
+        body->pushExternalAcceleration(kLimitStep, 1.0f / kLimitStep, false, false, true);
+        joint->prepareStep(kLimitStep);
+        if (c.row == LoadedRow::Plane && k == 1) {
+            const SingleAxisJoint* record = rowRecord(joint->limitPlanes->row);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->wantsFeedback, c.maxForce != kUnlimitedValue ? 1 : 0);
+        }
+        stepLowLevel(kLimitStep);
+        joint->checkBreak();
+        if (brokeAt == 0 && joint->getState() == kJointBroken) {
+            brokeAt = k;
+            EXPECT_EQ(scene->eventList.size(), 1u) << "the break is reported in its step";
         }
     }
-    double value = 0.0;
-    const bool breaks = expectedLimitBreak(c, value);
-    joint->checkBreak();
-    joint->checkBreak();
-    EXPECT_EQ(joint->getState(), breaks ? kJointBroken : kJointActive);
-    ASSERT_EQ(scene->eventList.size(), breaks ? 1u : 0u);
-    if (breaks) {
-        const auto* event = static_cast<const JointBreakEvent*>(scene->eventList.at(0));
-        ASSERT_NE(event, nullptr);
-        EXPECT_EQ(event->joint, joint);
-        EXPECT_EQ(event->links[0], 0u);
-        EXPECT_EQ(event->links[1], 0u);
-        EXPECT_NEAR(event->breakImpulse, value, 1e-4);
-        if (c.place == RowPlace::Plane) {
-            EXPECT_EQ(joint->limitPlanes->row, 0u);
-        }
+    if (!expected) {
+        EXPECT_EQ(brokeAt, 0);
+        EXPECT_EQ(joint->getState(), kJointActive);
+        EXPECT_EQ(scene->eventList.size(), 0u);
+        return;
     }
-    joint->rows = nullptr;
-    joint->rowCapacity = 0;
-    joint->firstPlainRow = 0;
+    EXPECT_EQ(brokeAt, expected->step);
+    ASSERT_EQ(scene->eventList.size(), 1u) << "reported once";
+    const auto* event = static_cast<const JointBreakEvent*>(scene->eventList.at(0));
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->joint, joint);
+    EXPECT_EQ(event->links[0], 0u);
+    EXPECT_EQ(event->links[1], 0u);
+    EXPECT_NEAR(event->breakImpulse, expected->value, 1e-3 * std::max(1.0, expected->value));
+    // The rows went with the break: the body keeps what its rows did not take in the breaking step and
+    // moves under its load from then on (inverse mass 0.5).
+    EXPECT_EQ(joint->held[0], 0u);
+    if (joint->limitPlanes != nullptr) {
+        EXPECT_EQ(joint->limitPlanes->row, 0u);
+    }
+    pullFromLowLevel(body);
+    double freeVelocity = (breakLinearImpulse(c, expected->step) - expected->linearTaken) * 0.5;
+    for (int k = expected->step + 1; k <= steps; ++k) {
+        freeVelocity += breakLinearImpulse(c, k) * 0.5;
+    }
+    EXPECT_NEAR(body->linearVelocity.y, -freeVelocity, 1e-3 + 1e-3 * freeVelocity);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Breaks, JointBreakTable,
     testing::Values(
-        BreakCase{"PlaneRowBelowForce", RowPlace::Plane, 1, 10, kUnlimitedValue, {9.5f, 0, 0}, {}, false},
-        BreakCase{"PlaneRowAtForce", RowPlace::Plane, 1, 10, kUnlimitedValue, {-10, 0, 0}, {}, false},
-        BreakCase{"PlaneRowPastForce", RowPlace::Plane, 1, 10, 1, {12, 0, 0}, {}, false},
-        BreakCase{"PlaneRowOfTorqueKind", RowPlace::Plane, 2, 100, 5, {6, 0, 0}, {}, false},
-        BreakCase{"SingleRowPastTorque", RowPlace::Single, 2, kUnlimitedValue, 5, {-7, 0, 0}, {}, false},
-        BreakCase{"SingleRowBelowTorque", RowPlace::Single, 2, 1, 5, {4, 0, 0}, {}, false},
-        BreakCase{"MultiAxisNotFlagged", RowPlace::MultiAxis, 0, 1, 1, {50, 0, 0}, {50, 0, 0}, false},
-        BreakCase{"MultiAxisLinear", RowPlace::MultiAxis, 0, 10, 100, {6, 8, 0}, {1, 0, 0}, true},
-        BreakCase{"MultiAxisAngular", RowPlace::MultiAxis, 0, 10, 4, {1, 0, 0}, {0, 3, 4}, true},
-        BreakCase{"MultiAxisBothTorqueLarger", RowPlace::MultiAxis, 0, 2, 4, {3, 0, 0}, {0, 0, 9}, true},
-        BreakCase{"MultiAxisBothForceLarger", RowPlace::MultiAxis, 0, 20, 4, {30, 0, 0}, {0, 0, 9}, true},
-        BreakCase{"MultiAxisFlaggedBelowBoth", RowPlace::MultiAxis, 0, 20, 40, {1, 0, 0}, {1, 0, 0}, true}),
+        // Step k's linear impulse is 0.1 k for a growth of 6, the angular one 0.05 k for a growth of 3.
+        BreakCase{"PlaneRowPastTheForce", LoadedRow::Plane, 0.45f, kUnlimitedValue, 6, 0},
+        BreakCase{"PlaneRowComparedWithTheForceAlone", LoadedRow::Plane, 0.75f, 0.05f, 6, 0},
+        BreakCase{"SingleLinearRowPastTheForce", LoadedRow::SingleLinear, 0.25f, kUnlimitedValue, 6, 0},
+        BreakCase{"SingleAngularRowPastTheTorque", LoadedRow::SingleAngular, 0.01f, 0.32f, 0, 3},
+        BreakCase{"SixAxisRowPastTheForce", LoadedRow::SixAxis, 0.45f, 1000.0f, 6, 0},
+        BreakCase{"SixAxisRowPastTheTorque", LoadedRow::SixAxis, 1000.0f, 0.32f, 0, 3},
+        BreakCase{"SixAxisRowPastBothTheTorqueLarger", LoadedRow::SixAxis, 0.35f, 0.55f, 6, 9},
+        BreakCase{"SixAxisRowFlaggedBelowTheCoresThresholds", LoadedRow::SixAxis, 0.45f, 1000.0f, 6, 0, 0.5f},
+        BreakCase{"UnbreakableUnderAnyLoad", LoadedRow::Plane, kUnlimitedValue, kUnlimitedValue, 600, 0}),
     [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
-
-TEST_F(JointLimitsTest, AJointBreaksInTheFirstStepItsImpulseReachesTheThresholdReportedOnce) {
-    RigidBodyCore* a = makeDynamicAt(RigidPose{{0, 0, 0}, {0, 0, 0, 1}});
-    JointCore* joint = makeJoint(a, nullptr);
-    const float threshold = 35.0f;
-    const float growth = 10.0f;
-    joint->setBreakable(threshold, kUnlimitedValue);
-    ASSERT_TRUE(joint->setLimitPoint(Vector3{0, -1, 0}, false));
-    ASSERT_TRUE(joint->addLimitPlane(Vector3{0, 1, 0}, Vector3{0, 0, 0}, 0.0f));
-    // The first step whose load reaches the threshold.
-    int expectedStep = 1;
-    while (growth * float(expectedStep) < threshold) {
-        ++expectedStep;
-    }
-    int brokeAt = 0;
-    for (int step = 1; step <= 8; ++step) {
-        joint->prepareStep(0.02f);
-        if (joint->limitPlanes->row != 0) {
-            recordConstraintRowImpulse(joint->limitPlanes->row, growth * float(step));
-        }
-        joint->checkBreak();
-        if (brokeAt == 0 && joint->getState() == kJointBroken) {
-            brokeAt = step;
-        }
-    }
-    EXPECT_EQ(brokeAt, expectedStep);
-    ASSERT_EQ(scene->eventList.size(), 1u);
-    EXPECT_FLOAT_EQ(static_cast<const JointBreakEvent*>(scene->eventList.at(0))->breakImpulse,
-                    growth * float(expectedStep));
-    EXPECT_EQ(joint->limitPlanes->row, 0u);
-}
 
 } // namespace
 } // namespace vireo::physicssdk::geometrytest

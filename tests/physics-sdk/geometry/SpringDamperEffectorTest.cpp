@@ -3,8 +3,9 @@
 // branch, zero maxima giving nothing); world anchors kept in the bodies' mass frames and given back; the
 // saved descriptor; apply pulling two stretched bodies together by F dt each along the line (their velocity
 // changes computed by the test) and leaving sleeping or kinematic bodies alone, with a table of the two
-// sides (awake, asleep, kinematic or the world) where the other body still takes its share; a released
-// body forgotten by its effector.
+// sides (awake, asleep, kinematic or the world) where the other body still takes its share; a table of
+// distances and speeds through apply (all maxima 0 and the rest distance applying nothing, the ramps and
+// saturations of spring and damper); a released body forgotten by its effector.
 
 #include "physics-sdk/geometry/SpringDamperEffector.h"
 #include "GeometryTestScene.h"
@@ -176,6 +177,62 @@ INSTANTIATE_TEST_SUITE_P(
                     EffectorApplyCase{"FirstToTheWorld", EffectorSide::Awake, EffectorSide::World},
                     EffectorApplyCase{"WorldToSecond", EffectorSide::World, EffectorSide::Awake}),
     [](const testing::TestParamInfo<EffectorApplyCase>& info) { return std::string(info.param.name); });
+
+struct EffectorForceCase {
+    const char* name;
+    float spring[5]; // compress saturate, rest, stretch saturate distances; compress and stretch maxima
+    float damper[4]; // compress and stretch saturate velocities; compress and stretch maxima
+    float distance;  // the second body's anchor on the x axis, the first's at the origin
+    float separatingSpeed;
+};
+
+class EffectorForceTable : public SpringDamperEffectorTest,
+                           public testing::WithParamInterface<EffectorForceCase> {};
+
+TEST_P(EffectorForceTable, ApplyGivesEachBodyTheRulesForceTimesTheStep) {
+    const EffectorForceCase& c = GetParam();
+    RigidBodyCore* a = makeBody(awakeDescriptor()); // inverse mass 0.5
+    RigidBodyCore* b = makeBody(awakeDescriptor());
+    a->setMassPose(Quaternion{0.0f, 0.0f, 0.0f, 1.0f}, Vector3{0.0f, 0.0f, 0.0f});
+    b->setMassPose(Quaternion{0.0f, 0.0f, 0.0f, 1.0f}, Vector3{c.distance, 0.0f, 0.0f});
+    a->linearVelocity.setZero();
+    b->linearVelocity.set(c.separatingSpeed, 0.0f, 0.0f);
+    a->angularVelocity.setZero();
+    b->angularVelocity.setZero();
+    scene->setTimeStep(0.1f);
+    SpringDamperEffector* effector = makeEffector();
+    effector->setBodies(a, Vector3{0.0f, 0.0f, 0.0f}, b, Vector3{c.distance, 0.0f, 0.0f});
+    effector->setLinearSpring(c.spring[0], c.spring[1], c.spring[2], c.spring[3], c.spring[4]);
+    effector->setLinearDamper(c.damper[0], c.damper[1], c.damper[2], c.damper[3]);
+    effector->apply();
+    // The line runs along +x; the damping input is the separating speed times the distance.
+    const double f =
+        modelSpring(c.distance, c.spring[0], c.spring[1], c.spring[2], c.spring[3], c.spring[4]) +
+        modelDamper(double(c.separatingSpeed) * c.distance, c.damper[0], c.damper[1], c.damper[2],
+                    c.damper[3]);
+    EXPECT_NEAR(a->linearVelocity.x, -f * 0.1 * 0.5, 1e-5);
+    EXPECT_NEAR(b->linearVelocity.x, c.separatingSpeed + f * 0.1 * 0.5, 1e-5);
+    if (f == 0.0) {
+        EXPECT_EQ(a->linearVelocity.x, 0.0f) << "nothing applied";
+        EXPECT_EQ(b->linearVelocity.x, c.separatingSpeed) << "nothing applied";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forces, EffectorForceTable,
+    testing::Values(
+        EffectorForceCase{
+            "AllMaximaZeroStretchedAndSeparating", {0.5f, 1, 2, 0, 0}, {-4, 4, 0, 0}, 3.0f, 2.0f},
+        EffectorForceCase{
+            "AllMaximaZeroCompressedAndClosing", {0.5f, 1, 2, 0, 0}, {-4, 4, 0, 0}, 0.2f, -2.0f},
+        EffectorForceCase{"AtTheRestDistanceStill", {0.5f, 1, 2, 30, 20}, {-4, 4, 8, 6}, 1.0f, 0.0f},
+        EffectorForceCase{"StretchedWithinTheRamp", {0.5f, 1, 2, 30, 20}, {-4, 4, 8, 6}, 1.5f, 0.0f},
+        EffectorForceCase{"StretchedPastSaturation", {0.5f, 1, 2, 30, 20}, {-4, 4, 8, 6}, 3.0f, 0.0f},
+        EffectorForceCase{"CompressedPastSaturation", {0.5f, 1, 2, 30, 20}, {-4, 4, 8, 6}, 0.25f, 0.0f},
+        EffectorForceCase{
+            "AtRestSeparatingPastTheDamperSaturation", {0.5f, 1, 2, 30, 20}, {-4, 4, 8, 6}, 1.0f, 5.0f},
+        EffectorForceCase{"AtRestClosingOnTheDamperRamp", {0.5f, 1, 2, 30, 20}, {-4, 4, 8, 6}, 1.0f, -1.0f}),
+    [](const testing::TestParamInfo<EffectorForceCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SpringDamperEffectorTest, AReleasedBodyIsForgottenByItsEffectors) {
     RigidBodyCore* a = makeBody(awakeDescriptor());
