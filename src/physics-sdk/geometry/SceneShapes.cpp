@@ -9,6 +9,7 @@
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/WheelShape.h"
 
+#include <atomic>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -75,6 +76,25 @@ void sceneShapeSphere(void* owner, float* sphereOut) {
     sphereOut[1] = centre.y;
     sphereOut[2] = centre.z;
     sphereOut[3] = extents.length();
+}
+
+// The shape counts of the scene's statistics: pair 6 (static shapes) and pair 7 (dynamic shapes), each its
+// current value then its maximum. Both are changed with interlocked operations.
+constexpr uint32_t kSceneShapesStaticStatistic = 10;
+constexpr uint32_t kSceneShapesDynamicStatistic = 12;
+
+void sceneShapesRaiseStatistic(uint32_t (&statistics)[kSceneStatisticsWords], bool dynamic) {
+    const uint32_t index = dynamic ? kSceneShapesDynamicStatistic : kSceneShapesStaticStatistic;
+    const uint32_t now = std::atomic_ref<uint32_t>(statistics[index]).fetch_add(1) + 1;
+    std::atomic_ref<uint32_t> maximum(statistics[index + 1]);
+    uint32_t seen = maximum.load();
+    while (seen < now && !maximum.compare_exchange_weak(seen, now)) {
+    }
+}
+
+void sceneShapesLowerStatistic(uint32_t (&statistics)[kSceneStatisticsWords], bool dynamic) {
+    const uint32_t index = dynamic ? kSceneShapesDynamicStatistic : kSceneShapesStaticStatistic;
+    std::atomic_ref<uint32_t>(statistics[index]).fetch_sub(1);
 }
 
 // A swept shape in a hardware scene the low level cannot run, and a swept shape that is also a trigger,
@@ -198,6 +218,7 @@ void SceneCore::registerShape(ShapeCore* shape, bool dynamic) {
         return;
     }
     ++(dynamic ? dynamicShapeCount : staticShapeCount);
+    sceneShapesRaiseStatistic(statistics, dynamic);
     if (sceneKind != kSceneKindPassive) {
         broadPhaseClient.addShape(shape, dynamic ? 1 : 0);
     }
@@ -217,6 +238,7 @@ bool SceneCore::unregisterShape(ShapeCore* shape) {
         return true;
     }
     --(shape->body != nullptr ? dynamicShapeCount : staticShapeCount);
+    sceneShapesLowerStatistic(statistics, shape->body != nullptr);
     if (shape->prunerObject.isRegistered()) {
         pruningManager.removeObject(shape->prunerObject);
     }
