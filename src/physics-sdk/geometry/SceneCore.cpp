@@ -54,7 +54,7 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
     initDominanceDefaults();
     defaultMaterial.loadDescriptor(MaterialCoreDescriptor{});
     materials.pushBack(&defaultMaterial);
-    createPairObjects();
+    createSweptPairLists();
     if (void* memory = physicsAllocate(sizeof(BodyPool), kPhysicsTagBodyPool)) {
         bodyPool = new (memory) BodyPool();
         bodyPool->init(kBodyPoolElementsPerBlock, sizeof(RigidBodyCore), &sceneDestroyPooledBody);
@@ -166,7 +166,7 @@ SceneCore::~SceneCore() {
     releaseWorldObjects();
     // Actors released since the last step are freed now, no step following.
     flushDeferredReleases();
-    releasePairObjects();
+    deleteSweptPairLists();
     if (bodyPool != nullptr) {
         bodyPool->~BodyPool();
         physicsFree(bodyPool);

@@ -50,6 +50,7 @@ inline constexpr uint32_t kLowLevelCapabilityHardware = 0x1;
 inline constexpr uint32_t kLowLevelCapabilities = 0;
 // The simulation layer's low-level event callback (words of one event record).
 using LowLevelEventCallback = void (*)(void* user, const uint32_t* words, uint32_t count);
+
 class ScenePairManager;
 class PairInteraction;
 
@@ -360,8 +361,8 @@ public:
     // bounds). A slot-0 octree or quadtree leaves slot 1's type as it was.
     void configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_t subdivisionLevel, uint32_t kind0,
                           uint32_t kind1, uint32_t value = 0);
-    // A new pair's entry in the swept pair lists (made on first use), when a fast body's shape needs
-    // swept collision against the other.
+    // A new pair's entry in the swept pair lists (made with the scene, or on first use when that failed),
+    // when a fast body's shape needs swept collision against the other.
     void registerSweptPair(ShapeCore* a, ShapeCore* b);
     // The shape's low-level geometry and collision object, when the scene owns its low-level scene and the
     // low level collides the shape's kind; false when the low level refused them (nothing made).
@@ -517,6 +518,7 @@ public:
     // The first low-level task context's event callback, registered by the low-level listener.
     LowLevelEventCallback firstContextEventCallback = nullptr;
     void* firstContextEventUser = nullptr;
+
     // Stepping.
     uint32_t totalSubsteps = 0;
     float simulatedTime = 0.0f;
@@ -529,12 +531,13 @@ public:
     ScenePairManager* stepPairManager = nullptr;
 
 private:
-    // Construction step 5's objects (the world actor, the listener when the descriptor asks for it) and
-    // their release in the destructor's order; the swept pair lists of every scene.
+    // The world actor and (when the descriptor asks for it) the low-level listener, made once the low-level
+    // scene came up, and their release in the destructor's order with the query records; the swept pair
+    // lists of every scene.
     void createWorldObjects(const SceneCoreDescriptor& descriptor);
-    void createPairObjects();
     void releaseWorldObjects();
-    void releasePairObjects();
+    void createSweptPairLists();
+    void deleteSweptPairLists();
     void applyDescriptor(const SceneCoreDescriptor& descriptor);
     void setLowLevelParameters(const SceneCoreDescriptor& descriptor);
     void createProfiler();

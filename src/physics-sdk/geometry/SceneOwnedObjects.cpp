@@ -13,7 +13,7 @@
 
 namespace vireo::physicssdk {
 
-void SceneCore::createPairObjects() {
+void SceneCore::createSweptPairLists() {
     if (void* memory = physicsAllocate(sizeof(SweptPairLists), kPhysicsTagSweptPairs)) {
         sweptPairLists = new (memory) SweptPairLists();
     }
@@ -50,7 +50,7 @@ void SceneCore::releaseWorldObjects() {
     }
 }
 
-void SceneCore::releasePairObjects() {
+void SceneCore::deleteSweptPairLists() {
     releaseSweptPairLists(sweptPairLists);
     sweptPairLists = nullptr;
 }
