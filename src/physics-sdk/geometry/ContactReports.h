@@ -13,6 +13,7 @@
 #include "physics-sdk/foundation/PhysicsArrays.h"
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/geometry/PairInteraction.h"
+#include "physics-sdk/geometry/TriggerPairs.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 
 #include <cstdint>
@@ -130,7 +131,7 @@ void runContactModifyCallback(LowLevelHandle point, ContactModifyCallback& callb
                               const void* shape1);
 
 // The pair manager's lists in their least form: the interactions awaiting a refresh, those in the report
-// list, and the scene interface's contact modification callback.
+// list, the scene interface's contact modification callback and the scene's trigger overlap buffers.
 class PairManager {
 public:
     explicit PairManager(SceneCore* owner) : scene(owner) {}
@@ -156,6 +157,7 @@ public:
     PointerArray refreshList;
     PointerArray reportList;
     ContactModifyCallback* contactModifyCallback = nullptr;
+    TriggerPairBuffers triggerBuffers;
 };
 
 // Memory tag of a pair's force record.

@@ -152,7 +152,11 @@ void JointCore::setBodies(RigidBodyCore* first, RigidBodyCore* second) {
 }
 
 ActorCore* JointCore::getActorCore(uint32_t index) const {
-    return bodies[index & 1];
+    RigidBodyCore* body = bodies[index & 1];
+    if (body != nullptr) {
+        return body;
+    }
+    return scene != nullptr ? scene->worldActor : nullptr;
 }
 
 void JointCore::releaseInteraction() {

@@ -54,6 +54,7 @@ SceneCore::SceneCore(LowLevelHandle lowLevelScene, uint32_t kind)
     initDominanceDefaults();
     defaultMaterial.loadDescriptor(MaterialCoreDescriptor{});
     materials.pushBack(&defaultMaterial);
+    createSweptPairLists();
     if (void* memory = physicsAllocate(sizeof(BodyPool), kPhysicsTagBodyPool)) {
         bodyPool = new (memory) BodyPool();
         bodyPool->init(kBodyPoolElementsPerBlock, sizeof(RigidBodyCore), &sceneDestroyPooledBody);
@@ -86,6 +87,7 @@ SceneCore::SceneCore(const SceneCoreDescriptor& descriptor) : SceneCore(0, 0) {
         broadPhaseClient.setLowLevel(lowLevel->broadPhase());
     }
     getPairManager();
+    createWorldObjects(descriptor);
     applyDescriptor(descriptor);
     setLowLevelParameters(descriptor);
     createProfiler();
@@ -153,15 +155,18 @@ SceneCore::~SceneCore() {
     if (optionalManager != nullptr) {
         deleteManagedObjectTable();
     }
-    releaseSweptPairLists(sweptPairLists);
-    sweptPairLists = nullptr;
     // The pairs' constraints go before the bodies and the low-level scene.
     if (stepPairManager != nullptr) {
         broadPhaseClient.pairSink = nullptr;
+        broadPhaseClient.pairManager = nullptr;
         stepPairManager->~ScenePairManager();
         physicsFree(stepPairManager);
         stepPairManager = nullptr;
     }
+    releaseWorldObjects();
+    // Actors released since the last step are freed now, no step following.
+    flushDeferredReleases();
+    deleteSweptPairLists();
     if (bodyPool != nullptr) {
         bodyPool->~BodyPool();
         physicsFree(bodyPool);

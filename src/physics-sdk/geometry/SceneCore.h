@@ -18,6 +18,7 @@
 #include "physics-sdk/geometry/PairFlagMap.h"
 #include "physics-sdk/geometry/SceneCallbacks.h"
 #include "physics-sdk/geometry/SceneDebugBuffer.h"
+#include "physics-sdk/geometry/TriggerPairs.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
 
 #include <cstdint>
@@ -39,6 +40,20 @@ class EffectorBase;
 class SpringDamperEffector;
 class WheelShape;
 class DebugRenderer;
+class LowLevelListener;
+class QueryRecord;
+struct QueryRecordDescriptor;
+struct JointCoreDescriptor;
+
+// Scene modes (getMode): the software scene and the hardware scene, which needs the low level's hardware
+// path. The low-level scene here offers no hardware path (its capability word is 0).
+inline constexpr uint32_t kSceneModeSoftware = 0;
+inline constexpr uint32_t kSceneModeHardware = 1;
+inline constexpr uint32_t kLowLevelCapabilityHardware = 0x1;
+inline constexpr uint32_t kLowLevelCapabilities = 0;
+// The simulation layer's low-level event callback (words of one event record).
+using LowLevelEventCallback = void (*)(void* user, const uint32_t* words, uint32_t count);
+
 class ScenePairManager;
 class PairInteraction;
 
@@ -111,6 +126,13 @@ struct SceneCoreDescriptor {
     uint32_t descriptorValueD = 0;
     uint32_t userValueB = 0;
     uint32_t lowLevelVariant = 0;
+};
+
+// One awake body's record of the active transforms: its actor, the actor's user word and its pose.
+struct ActiveTransform {
+    ActorCore* actor;
+    uint32_t userWord;
+    Matrix3x4 pose;
 };
 
 // A pair with explicit flags as the pair flag query answers it.
@@ -256,6 +278,8 @@ public:
     void removeWheelShape(WheelShape* wheel);
     // A wheel that recorded its first contact of the step.
     void addContactWheel(WheelShape* wheel);
+    // A released shape: every wheel's current and published contact with it is dropped (no contact).
+    void forgetWheelContactsWith(const ShapeCore* shape);
     // The step's wheel points: both row passes over the contact wheels (all pass 0 before any pass 1), then
     // the list is emptied; every wheel's finish with the step length; every wheel's publication.
     void updateWheelConstraints();
@@ -360,8 +384,8 @@ public:
     // bounds). A slot-0 octree or quadtree leaves slot 1's type as it was.
     void configurePruning(const MinMaxBox* bounds, int32_t upAxis, int32_t subdivisionLevel, uint32_t kind0,
                           uint32_t kind1, uint32_t value = 0);
-    // A new pair's entry in the swept pair lists (made on first use), when a fast body's shape needs
-    // swept collision against the other.
+    // A new pair's entry in the swept pair lists (made with the scene, or on first use when that failed),
+    // when a fast body's shape needs swept collision against the other.
     void registerSweptPair(ShapeCore* a, ShapeCore* b);
     // The shape's low-level geometry and collision object, when the scene owns its low-level scene and the
     // low level collides the shape's kind; false when the low level refused them (nothing made).
@@ -488,6 +512,40 @@ public:
     uint8_t filterBool = 0;
     uint32_t dominanceMasks[kSceneGroupCount][2];
 
+    // ---- owned objects of the construction, queries and joint creation ----
+    // Mode 1 is the hardware mode: the scene asked for the second low-level variant (flags bit 5).
+    uint32_t getMode() const { return usesSecondLowLevelVariant() ? kSceneModeHardware : kSceneModeSoftware; }
+    uint32_t getKind() const { return sceneKind; }
+    // The low-level scene's capability word (bit 0: the hardware path).
+    uint32_t getLowLevelCapabilities() const { return kLowLevelCapabilities; }
+    // Told when a shape is released: the managed objects forget it.
+    void onShapeReleased(ShapeCore* shape);
+    // A query record for the descriptor's target (non-null) and mode (below 2), listed in releaseQueue;
+    // null otherwise or when it cannot be allocated.
+    QueryRecord* createQueryRecord(const QueryRecordDescriptor& descriptor);
+    // Destroys a listed record; false (nothing destroyed) for one that is not listed.
+    bool releaseQueryRecord(QueryRecord* record);
+    // The actors of the body's island (the bodies joined to it by joints), from the iterator on, at most
+    // capacity; the iterator moves past every member visited. Answers the number written.
+    uint32_t getIslandActorCount(RigidBodyCore* body);
+    uint32_t getIslandActors(RigidBodyCore* body, ActorCore** out, uint32_t capacity, uint32_t& iterator);
+    // Rebuilt from the awake bodies (actor, its creation value, its pose); the first record and the count
+    // (null when empty).
+    void buildActiveTransforms();
+    const ActiveTransform* getActiveTransforms(uint32_t& outCount) const;
+    // The joint kind of the creation slot (0 to 9, each with its own memory tag) from the descriptor and the
+    // kind's own record; registered with addJoint. Null, nothing registered, for a slot past 9 (code 1) or
+    // when memory fails.
+    JointCore* createJoint(uint32_t slot, const JointCoreDescriptor& descriptor, const void* kindRecord);
+
+    ActorCore* worldActor = nullptr;
+    LowLevelListener* lowLevelListener = nullptr;
+    PointerArray releaseQueue; // QueryRecord*
+    RecordArray<ActiveTransform> activeTransforms;
+    // The first low-level task context's event callback, registered by the low-level listener.
+    LowLevelEventCallback firstContextEventCallback = nullptr;
+    void* firstContextEventUser = nullptr;
+
     // Stepping.
     uint32_t totalSubsteps = 0;
     float simulatedTime = 0.0f;
@@ -500,6 +558,13 @@ public:
     ScenePairManager* stepPairManager = nullptr;
 
 private:
+    // The world actor and (when the descriptor asks for it) the low-level listener, made once the low-level
+    // scene came up, and their release in the destructor's order with the query records; the swept pair
+    // lists of every scene.
+    void createWorldObjects(const SceneCoreDescriptor& descriptor);
+    void releaseWorldObjects();
+    void createSweptPairLists();
+    void deleteSweptPairLists();
     void applyDescriptor(const SceneCoreDescriptor& descriptor);
     void setLowLevelParameters(const SceneCoreDescriptor& descriptor);
     void createProfiler();

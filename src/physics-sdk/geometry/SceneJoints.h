@@ -222,7 +222,7 @@ public:
     RigidBodyCore* bodies[2];
 
 private:
-    // The body's actor core, or the scene's world actor (none yet) without a body.
+    // The body's actor core, or the scene's world actor without a body.
     ActorCore* getActorCore(uint32_t index) const;
     void releaseInteraction();
     void placeLimitPoint();

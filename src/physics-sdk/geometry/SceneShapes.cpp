@@ -5,9 +5,11 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/geometry/ScenePairManager.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/WheelShape.h"
 
+#include <atomic>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -74,6 +76,42 @@ void sceneShapeSphere(void* owner, float* sphereOut) {
     sphereOut[1] = centre.y;
     sphereOut[2] = centre.z;
     sphereOut[3] = extents.length();
+}
+
+// The shape counts of the scene's statistics: pair 6 (static shapes) and pair 7 (dynamic shapes), each its
+// current value then its maximum. Both are changed with interlocked operations.
+constexpr uint32_t kSceneShapesStaticStatistic = 10;
+constexpr uint32_t kSceneShapesDynamicStatistic = 12;
+
+void sceneShapesRaiseStatistic(uint32_t (&statistics)[kSceneStatisticsWords], bool dynamic) {
+    const uint32_t index = dynamic ? kSceneShapesDynamicStatistic : kSceneShapesStaticStatistic;
+    const uint32_t now = std::atomic_ref<uint32_t>(statistics[index]).fetch_add(1) + 1;
+    std::atomic_ref<uint32_t> maximum(statistics[index + 1]);
+    uint32_t seen = maximum.load();
+    while (seen < now && !maximum.compare_exchange_weak(seen, now)) {
+    }
+}
+
+void sceneShapesLowerStatistic(uint32_t (&statistics)[kSceneStatisticsWords], bool dynamic) {
+    const uint32_t index = dynamic ? kSceneShapesDynamicStatistic : kSceneShapesStaticStatistic;
+    std::atomic_ref<uint32_t>(statistics[index]).fetch_sub(1);
+}
+
+// A swept shape in a hardware scene the low level cannot run, and a swept shape that is also a trigger,
+// are kept but reported.
+void sceneWarnAboutSweptShape(const SceneCore& scene, const ShapeCore& shape) {
+    if (!shape.hasSweptCapability()) {
+        return;
+    }
+    if (scene.getMode() == kSceneModeHardware &&
+        (scene.getLowLevelCapabilities() & kLowLevelCapabilityHardware) == 0) {
+        reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                           "swept collision of a shape is not available in a hardware scene");
+    }
+    if (shape.triggerBits() != 0) {
+        reportPhysicsError(kPhysicsErrorWarning, __FILE__, __LINE__, nullptr,
+                           "a trigger shape does not take part in swept collision");
+    }
 }
 
 } // namespace
@@ -162,9 +200,15 @@ void* SceneCore::createShape(const ShapeCreationRecord& record) {
         }
         return nullptr;
     }
-    owner->attachShape(shape);
+    // A body's own notice also queues the shape's bounds upkeep while the body is awake.
+    if (record.body != nullptr) {
+        record.body->onShapeAdded(shape);
+    } else {
+        owner->attachShape(shape);
+    }
     createShapeLowLevelObjects(shape);
     registerShape(shape, record.body != nullptr);
+    sceneWarnAboutSweptShape(*this, *shape);
     return shape;
 }
 
@@ -174,6 +218,7 @@ void SceneCore::registerShape(ShapeCore* shape, bool dynamic) {
         return;
     }
     ++(dynamic ? dynamicShapeCount : staticShapeCount);
+    sceneShapesRaiseStatistic(statistics, dynamic);
     if (sceneKind != kSceneKindPassive) {
         broadPhaseClient.addShape(shape, dynamic ? 1 : 0);
     }
@@ -193,6 +238,7 @@ bool SceneCore::unregisterShape(ShapeCore* shape) {
         return true;
     }
     --(shape->body != nullptr ? dynamicShapeCount : staticShapeCount);
+    sceneShapesLowerStatistic(statistics, shape->body != nullptr);
     if (shape->prunerObject.isRegistered()) {
         pruningManager.removeObject(shape->prunerObject);
     }
@@ -202,8 +248,13 @@ bool SceneCore::unregisterShape(ShapeCore* shape) {
 }
 
 void SceneCore::releaseShape(ShapeCore* shape) {
+    if (stepPairManager != nullptr) {
+        stepPairManager->triggerBuffers.removeShape(shape);
+    }
     shapeIds.giveBack(shape->shapeIndex);
     cancelBoundsUpdate(shape, false, true);
+    onShapeReleased(shape);
+    forgetWheelContactsWith(shape);
 }
 
 } // namespace vireo::physicssdk

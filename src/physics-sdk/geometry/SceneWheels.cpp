@@ -4,6 +4,8 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/WheelShape.h"
 
+#include <initializer_list>
+
 namespace vireo::physicssdk {
 
 void SceneCore::addWheelShape(WheelShape* wheel) {
@@ -27,6 +29,18 @@ void SceneCore::removeWheelShape(WheelShape* wheel) {
     for (uint32_t i = contactWheels.size(); i > 0; --i) {
         if (contactWheels.at(i - 1) == wheel) {
             contactWheels.eraseRange(i - 1, i);
+        }
+    }
+}
+
+void SceneCore::forgetWheelContactsWith(const ShapeCore* shape) {
+    for (uint32_t i = 0; i < wheelShapes.size(); ++i) {
+        auto* wheel = static_cast<WheelShape*>(wheelShapes.at(i));
+        for (WheelContact* contact : {&wheel->current, &wheel->published}) {
+            if (contact->otherShape == shape) {
+                contact->otherShape = nullptr;
+                contact->contactPosition = kUnlimitedValue;
+            }
         }
     }
 }

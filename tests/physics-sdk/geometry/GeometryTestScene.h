@@ -5,11 +5,13 @@
 // for expected values.
 
 #include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/geometry/RigidBodyCore.h"
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
+#include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "support/PhysicsSdkTestSupport.h"
 #include "support/RecordingLowLevelBodyCalls.h"
 
@@ -36,6 +38,10 @@ protected:
         scene->gravity.set(0.0f, -9.81f, 0.0f);
     }
     void TearDown() override {
+        // The records the helpers made are the fixture's own: the scene frees none that a test released.
+        if (scene != nullptr) {
+            scene->releasedActors.clear();
+        }
         shapes.clear();
         bodies.clear();
         scene.reset();
@@ -86,6 +92,25 @@ protected:
     std::unique_ptr<SceneCore> scene;
     std::vector<std::unique_ptr<ShapeCore>> shapes;
     std::vector<std::unique_ptr<RigidBodyCore>> bodies;
+};
+
+// The low-level layer over the SDK's allocator (so the counting allocator sees its blocks too), for scene
+// cores with low-level scenes of their own (made by the scene interface's factory).
+class FactorySceneTest : public GeometryTestScene {
+protected:
+    static void* factoryLowLevelAllocate(size_t size) { return physicsAllocate(size, 0); }
+    static void factoryLowLevelFree(void* block) { physicsFree(block); }
+    void SetUp() override {
+        GeometryTestScene::SetUp();
+        LowLevelLayerDescriptor layer;
+        layer.allocate = &factoryLowLevelAllocate;
+        layer.free = &factoryLowLevelFree;
+        initializeLowLevelLayer(layer);
+    }
+    void TearDown() override {
+        shutdownLowLevelLayer();
+        GeometryTestScene::TearDown();
+    }
 };
 
 // ---- double-precision poses for expected values ----

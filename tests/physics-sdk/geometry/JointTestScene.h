@@ -32,6 +32,8 @@ protected:
         for (auto& body : bodies) {
             body->release();
         }
+        // The released bodies are the fixture's own: the scene frees none of them.
+        scene->releasedActors.clear();
         shapes.clear();
         bodies.clear();
         scene.reset();

@@ -21,28 +21,7 @@
 namespace vireo::physicssdk::geometrytest {
 namespace {
 
-// The low-level layer allocates through the SDK's allocator, so the counting allocator sees its blocks.
-void* lifecycleLowLevelAllocate(size_t size) {
-    return physicsAllocate(size, 0);
-}
-void lifecycleLowLevelFree(void* block) {
-    physicsFree(block);
-}
-
-class SceneCoreLifecycleTest : public GeometryTestScene {
-protected:
-    void SetUp() override {
-        GeometryTestScene::SetUp();
-        LowLevelLayerDescriptor layer;
-        layer.allocate = &lifecycleLowLevelAllocate;
-        layer.free = &lifecycleLowLevelFree;
-        initializeLowLevelLayer(layer);
-    }
-    void TearDown() override {
-        shutdownLowLevelLayer();
-        GeometryTestScene::TearDown();
-    }
-};
+using SceneCoreLifecycleTest = FactorySceneTest;
 
 TEST_F(SceneCoreLifecycleTest, TheFactoryInitialisesASceneWithItsOwnLowLevelSceneAndReleaseFreesIt) {
     const size_t before = allocator.liveBlocks();

@@ -1,7 +1,8 @@
 // Covers the scene's shape registry: a static sphere made with a new static owner and a body's box are
-// counted and held in the pruner of their slot, the query flag keeps a shape out of the pruners, kind 9
-// answers the owner, unregistering undoes the registration, and a shape of a kind the scene cannot build
-// or with unusable dimensions leaves no block, id, count or pruner object behind.
+// counted (also in the scene's statistics) and held in the pruner of their slot, a shape on an awake body
+// queued for bounds upkeep every step (none on a sleeping body), the query flag keeps a shape out of the
+// pruners, kind 9 answers the owner, unregistering undoes the registration, and a shape of a kind the scene
+// cannot build or with unusable dimensions leaves no block, id, count or pruner object behind.
 
 #include "GeometryTestScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -24,7 +25,11 @@ protected:
     void TearDown() override {
         for (ShapeCore* shape : made) {
             scene->unregisterShape(shape);
-            shape->getOwner()->detachShape(shape);
+            if (RigidBodyCore* carrier = shape->getOwner()->getBody()) {
+                carrier->onShapeRemoved(shape);
+            } else {
+                shape->getOwner()->detachShape(shape);
+            }
             scene->releaseShape(shape);
             shape->~ShapeCore();
             physicsFree(shape);
@@ -87,12 +92,46 @@ TEST_F(SceneShapesTest, ShapesAreCountedAndHeldInThePrunerOfTheirSlot) {
     const MinMaxBox* bounds = still->prunerObject.pooledBounds();
     ASSERT_NE(bounds, nullptr);
 
+    // Statistics pairs 6 and 7 (words 10-13): the static and dynamic shape counts with their maxima.
+    uint32_t statistics[kSceneStatisticsWords];
+    scene->getStatistics(statistics);
+    EXPECT_EQ(statistics[10], 1u);
+    EXPECT_EQ(statistics[11], 1u);
+    EXPECT_EQ(statistics[12], 2u);
+    EXPECT_EQ(statistics[13], 2u);
+
     scene->unregisterShape(moving);
+    scene->getStatistics(statistics);
+    EXPECT_EQ(statistics[12], 1u);
+    EXPECT_EQ(statistics[13], 2u);
     EXPECT_EQ(scene->getShapeCount(), 2u);
     EXPECT_EQ(scene->dynamicShapeCount, 1u);
     EXPECT_EQ(prunedIn(1), 0u);
     scene->unregisterShape(moving); // a second time changes nothing
     EXPECT_EQ(scene->getShapeCount(), 2u);
+}
+
+TEST_F(SceneShapesTest, AShapeOnAnAwakeBodyFollowsItsBoundsEveryStepAndOneOnASleepingBodyWaits) {
+    RigidBodyCore* awake = makeBody(awakeDescriptor());
+    RigidBodyCore* sleeping = makeBody(awakeDescriptor());
+    sleeping->setWakeCounter(-1.0f);
+    ASSERT_TRUE(awake->isAwake());
+    ASSERT_FALSE(sleeping->isAwake());
+    ShapeCreationRecord box;
+    box.kind = kShapeBox;
+    box.halfExtents.set(1.0f, 1.0f, 1.0f);
+    box.body = awake;
+    ShapeCore* following = createKept(box);
+    box.body = sleeping;
+    ShapeCore* waiting = createKept(box);
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_EQ(scene->pendingBoundsShapes.size(), 1u);
+    EXPECT_EQ(scene->pendingBoundsShapes.at(0), following);
+    EXPECT_TRUE(following->hasState(kShapeStateBoundsQueued));
+    EXPECT_TRUE(following->hasState(kShapeStateUpdateEveryStep));
+    EXPECT_FALSE(waiting->hasState(kShapeStateBoundsQueued));
+    EXPECT_EQ(awake->getShapeCount(), 1u);
+    EXPECT_EQ(sleeping->getShapeCount(), 1u);
 }
 
 TEST_F(SceneShapesTest, KindNineAnswersTheOwnerWithoutAShape) {

@@ -6,7 +6,8 @@
 // without steering, the slip angle at rest, rows removed by zero stiffness, no rim row past the radius and
 // no suspension row without travel, a changed spring waiting for the row's next creation), the segment
 // geometry and overlap queries, the debug drawing, and a wheel carrying a body on flat ground settling at
-// the compression of its spring under the body's weight.
+// the compression of its spring under the body's weight; a released shape dropped from every wheel's
+// contacts.
 #include "physics-sdk/geometry/WheelShape.h"
 #include "physics-sdk/geometry/ConstraintRowLink.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
@@ -170,6 +171,27 @@ TEST_F(WheelShapeTest, AWheelRemovedAfterItsHitIsNoLongerAContactWheel) {
     EXPECT_EQ(scene->contactWheels.at(0), kept);
     scene->updateWheelConstraints();
     EXPECT_EQ(scene->contactWheels.size(), 0u);
+}
+
+TEST_F(WheelShapeTest, AReleasedShapeIsNoLongerAnyWheelsCurrentOrPublishedContact) {
+    // Wheels publish their contacts while their bodies are awake.
+    WheelShape* onGround = makeWheel(makeBodyAt(Vector3{0, 2, 0}), Vector3{0, 0, 0});
+    WheelShape* onOther = makeWheel(makeBodyAt(Vector3{3, 2, 0}), Vector3{0, 0, 0});
+    ShapeCreationRecord otherRecord;
+    ShapeCore* other = makeShape<BoxShape>(otherRecord, nullptr, Vector3{1.0f, 1.0f, 1.0f});
+    hitBelow(onGround, 0.8f, ground);
+    hitBelow(onOther, 0.8f, other);
+    onGround->publishContact();
+    onOther->publishContact();
+    // A new hit of the ground in the next step, not yet published.
+    hitBelow(onGround, 0.7f, ground);
+    scene->releaseShape(ground);
+    WheelContactData out{};
+    EXPECT_EQ(onGround->getContact(out), nullptr);
+    EXPECT_EQ(onGround->current.otherShape, nullptr);
+    EXPECT_EQ(onGround->current.contactPosition, kUnlimitedValue);
+    EXPECT_EQ(onOther->getContact(out), other);
+    EXPECT_EQ(onOther->current.otherShape, other);
 }
 
 TEST_F(WheelShapeTest, TheRollingAngleStaysWithinOneTurnForAnySpeed) {
