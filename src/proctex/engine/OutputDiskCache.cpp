@@ -245,7 +245,7 @@ bool ProceduralMaterial::loadOutputsFromCache(ProceduralMaterial& material, Proc
                                               TreeSet<uint32_t>& cached) {
     const ProceduralDiskCacheAccess* access = getProceduralDiskCacheAccess();
     if (access == nullptr || !cacheUsesDiskCache(material) ||
-        (material.flags & kProceduralMaterialInputChanged) != 0) {
+        (material.getProceduralFlags() & kProceduralMaterialInputChanged) != 0) {
         return false;
     }
     const String folder = cacheFolderPath(material);
@@ -283,7 +283,8 @@ void ProceduralMaterial::storeOutputsInCache(ProceduralMaterial& material,
                                              const TreeSet<uint32_t>& cached) {
     const ProceduralDiskCacheAccess* access = getProceduralDiskCacheAccess();
     if (access == nullptr || !cacheUsesDiskCache(material) ||
-        (material.flags & (kProceduralMaterialOutputsCached | kProceduralMaterialInputChanged)) != 0) {
+        (material.getProceduralFlags() &
+         (kProceduralMaterialOutputsCached | kProceduralMaterialInputChanged)) != 0) {
         return;
     }
     const String name = proceduralCacheEntryName(material.contentHash, kContentHashBytes);
@@ -309,7 +310,7 @@ void ProceduralMaterial::storeOutputsInCache(ProceduralMaterial& material,
     }
     if (!names.empty()) {
         access->writeDescription(folder.view(), names, access->now());
-        material.flags |= kProceduralMaterialOutputsCached;
+        material.setProceduralFlags(kProceduralMaterialOutputsCached);
     } else {
         deleteDirectoryTree(folder.view());
     }

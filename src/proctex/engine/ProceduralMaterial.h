@@ -19,6 +19,7 @@
 #include "proctex/engine/OutputDiskCache.h"
 #include "proctex/engine/ProceduralTextureService.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -234,13 +235,27 @@ public:
     void clearMarksAndRegenerate();
 
     // ---- what the service and the generation read (ProceduralMaterialBehaviour.cpp) ----
-    uint32_t getProceduralFlags() const override { return flags; }
-    void setProceduralFlags(uint32_t bits) override { flags |= bits; }
-    void clearProceduralFlags(uint32_t bits) override { flags &= ~bits; }
+    // The flag word is read and changed by the main thread and the worker: atomically.
+    uint32_t getProceduralFlags() const override {
+        return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(flags)).load(std::memory_order_acquire);
+    }
+    void setProceduralFlags(uint32_t bits) override {
+        std::atomic_ref<uint32_t>(flags).fetch_or(bits, std::memory_order_acq_rel);
+    }
+    void clearProceduralFlags(uint32_t bits) override {
+        std::atomic_ref<uint32_t>(flags).fetch_and(~bits, std::memory_order_acq_rel);
+    }
     int32_t getLoadEpoch() const override { return loadEpoch; }
     int32_t getLoadingBehaviour() const override { return loadingBehaviour; }
     int32_t getMaterialInstanceId() const override { return getInstanceId(); }
-    TexgenPackage* getPackageHandle() const override;
+    // The runtime package of the instance the material holds, kept beside the instance so that the main
+    // thread can compare it while the worker relinks.
+    TexgenPackage* getPackageHandle() const override {
+        return std::atomic_ref<TexgenPackage*>(const_cast<TexgenPackage*&>(packageHandle))
+            .load(std::memory_order_acquire);
+    }
+    // Holds instance (or none); the caller holds the input lock or is the only user of the material.
+    void setPackageInstance(ProceduralPackageInstance* instance);
     const void* getPackageAsset() const override { return package; }
     // Clamps and stores one value, marks the input changed when it differs and relinks a material whose
     // relink inputs are baked into its link when one of them changes.
@@ -295,6 +310,7 @@ public:
     ObjectReference packageReference;
     ProceduralPackageAsset* package = nullptr;
     ProceduralPackageInstance* packageInstance = nullptr;
+    TexgenPackage* packageHandle = nullptr;
     // The material's identity within its package for linking; empty on load becomes the material's name.
     String nameTag;
     int32_t widthExponent = 9;

@@ -75,14 +75,14 @@ void ProceduralMaterial::resolveReferences(bool fromAnyThread) {
     // Every resolve checks the class, on the main thread as off it: the ids come from stored data.
     (void)fromAnyThread;
     if (outputReferences.empty()) {
-        flags |= kProceduralMaterialBroken;
+        setProceduralFlags(kProceduralMaterialBroken);
         return;
     }
     package = resolveStored<ProceduralPackageAsset>(packageReference, this, "package");
     if (package == nullptr) {
         packageReference.instanceId = 0;
         if (loadingBehaviour != kProceduralLoadNever) {
-            flags |= kProceduralMaterialBroken;
+            setProceduralFlags(kProceduralMaterialBroken);
             return;
         }
     }
@@ -94,7 +94,7 @@ void ProceduralMaterial::resolveReferences(bool fromAnyThread) {
         outputTextures[i] = texture;
         if (texture == nullptr) {
             outputReferences[i].instanceId = 0;
-            flags |= kProceduralMaterialBroken;
+            setProceduralFlags(kProceduralMaterialBroken);
             return;
         }
         texture->attachMaterial(this);
@@ -152,7 +152,7 @@ void ProceduralMaterial::awake(int32_t mode) {
 // ---- rebuilding, copies and the package instance ----
 
 void ProceduralMaterial::rebuild() {
-    if ((flags & kProceduralMaterialNeedsOwnOutputs) != 0) {
+    if ((getProceduralFlags() & kProceduralMaterialNeedsOwnOutputs) != 0) {
         cloneOutputTextures();
     } else if (!behaviourNeverGenerates(loadingBehaviour)) {
         behaviourQueueGeneration(*this);
@@ -168,7 +168,7 @@ bool ProceduralMaterial::rebuildNow() {
 }
 
 void ProceduralMaterial::cloneOutputTextures() {
-    flags &= ~kProceduralMaterialNeedsOwnOutputs;
+    clearProceduralFlags(kProceduralMaterialNeedsOwnOutputs);
     if (behaviourNeverGenerates(loadingBehaviour)) {
         return;
     }
@@ -187,22 +187,25 @@ void ProceduralMaterial::cloneOutputTextures() {
     }
     resolveReferences(false);
     if (behaviourGeneratesOnRequestOnly(loadingBehaviour)) {
-        flags |= kProceduralMaterialGenerateAfterLink;
+        setProceduralFlags(kProceduralMaterialGenerateAfterLink);
     }
     if (ProceduralTextureService* service = getProceduralTextureService()) {
         service->scheduleLink(this);
     }
 }
 
-TexgenPackage* ProceduralMaterial::getPackageHandle() const {
-    return packageInstance != nullptr ? packageInstance->handle : nullptr;
+void ProceduralMaterial::setPackageInstance(ProceduralPackageInstance* instance) {
+    packageInstance = instance;
+    std::atomic_ref<TexgenPackage*>(packageHandle)
+        .store(instance != nullptr ? instance->handle : nullptr, std::memory_order_release);
 }
 
 void ProceduralMaterial::releasePackageInstance() {
     MutexLock lock(getProceduralInputLock());
     if (packageInstance != nullptr) {
-        releaseProceduralPackageInstance(packageInstance);
-        packageInstance = nullptr;
+        ProceduralPackageInstance* held = packageInstance;
+        setPackageInstance(nullptr);
+        releaseProceduralPackageInstance(held);
     }
     for (ProceduralInputDesc& input : inputs) {
         input.flags |= kProceduralInputFlagSendToRuntime;
@@ -383,11 +386,12 @@ void ProceduralMaterial::applyInputValue(const String& name, const ProceduralInp
     if (changed) {
         input->flags |= kProceduralInputFlagValueChanged;
         if (behaviourUsesDiskCache(loadingBehaviour)) {
-            flags |= kProceduralMaterialInputChanged;
+            setProceduralFlags(kProceduralMaterialInputChanged);
         }
     }
-    if ((flags & kProceduralMaterialBakedRelinkInputs) != 0 && behaviourIsRelinkName(name.view())) {
-        flags &= ~kProceduralMaterialBakedRelinkInputs;
+    if ((getProceduralFlags() & kProceduralMaterialBakedRelinkInputs) != 0 &&
+        behaviourIsRelinkName(name.view())) {
+        clearProceduralFlags(kProceduralMaterialBakedRelinkInputs);
         releasePackageInstance();
         DynamicArray<ProceduralServiceMaterial*> alone(kMemLabelProceduralTexture);
         alone.pushBack(this);

@@ -108,12 +108,12 @@ bool linkIsRelinkName(std::string_view name) {
 }
 
 bool linkIsBroken(const ProceduralMaterial* material) {
-    return (material->flags & kProceduralMaterialBroken) != 0;
+    return (material->getProceduralFlags() & kProceduralMaterialBroken) != 0;
 }
 
 void linkMarkBroken(DynamicArray<ProceduralMaterial*>& materials) {
     for (ProceduralMaterial* material : materials) {
-        material->flags |= kProceduralMaterialBroken;
+        material->setProceduralFlags(kProceduralMaterialBroken);
     }
 }
 
@@ -230,7 +230,7 @@ bool linkAddMaterial(LinkJob* job, ProceduralMaterial& material) {
         !linkLearnInputUids(material, bytes, size)) {
         VIREO_REPORT("The inputs of a procedural material's package could not be learned", kDiagnosticError,
                      material.getInstanceId());
-        material.flags |= kProceduralMaterialBroken;
+        material.setProceduralFlags(kProceduralMaterialBroken);
         return false;
     }
     for (ProceduralInputDesc& input : material.inputs) {
@@ -244,7 +244,7 @@ bool linkAddMaterial(LinkJob* job, ProceduralMaterial& material) {
         if (linkerAddPackageData(job, bytes, size) != kLinkOk) {
             VIREO_REPORT("A procedural material's package could not be added to the link", kDiagnosticError,
                          material.getInstanceId());
-            material.flags |= kProceduralMaterialBroken;
+            material.setProceduralFlags(kProceduralMaterialBroken);
             return false;
         }
         package.addedToLink = true;
@@ -253,10 +253,10 @@ bool linkAddMaterial(LinkJob* job, ProceduralMaterial& material) {
     const int32_t added = addMaterialOutputsToLink(job, material.outputTextures, material.inputs);
     if (added != 0) {
         linkReportCode("to add a procedural material's outputs", added, material.getInstanceId());
-        material.flags |= kProceduralMaterialBroken;
+        material.setProceduralFlags(kProceduralMaterialBroken);
         return false;
     }
-    if ((material.flags & kProceduralMaterialBakedRelinkInputs) != 0) {
+    if ((material.getProceduralFlags() & kProceduralMaterialBakedRelinkInputs) != 0) {
         for (ProceduralInputDesc& input : material.inputs) {
             if (!linkIsRelinkName(input.name.view())) {
                 continue;
@@ -289,7 +289,7 @@ bool linkSelectOutputs(LinkJob* job, DynamicArray<ProceduralMaterial*>& linked) 
             const int32_t selected = linkerSelectOutput(job, kSelectSelect, texture->preLinkUid);
             if (selected != kLinkOk) {
                 linkReportCode("to select an output", selected, material->getInstanceId());
-                material->flags |= kProceduralMaterialBroken;
+                material->setProceduralFlags(kProceduralMaterialBroken);
                 linked.erase(i);
                 break;
             }
@@ -312,7 +312,8 @@ void* linkCopyData(const void* data, uint32_t size) {
 bool linkTakeResult(LinkJob* job, DynamicArray<ProceduralMaterial*>& linked,
                     ProceduralPackageInstance& instance, uint32_t& size) {
     ProceduralMaterial& first = *linked[0];
-    const bool shared = linked.size() == 1 && (first.flags & kProceduralMaterialSharedLinkedData) != 0;
+    const bool shared =
+        linked.size() == 1 && (first.getProceduralFlags() & kProceduralMaterialSharedLinkedData) != 0;
     if (shared && first.package->hasLinkedData(first.nameTag)) {
         instance.data = const_cast<void*>(first.package->findLinkedData(first.nameTag));
         size = first.package->findLinkedDataSize(first.nameTag);
@@ -364,7 +365,7 @@ void linkAttachInstance(DynamicArray<ProceduralMaterial*>& linked, ProceduralPac
         bool complete = true;
         for (ProceduralInputDesc& input : material->inputs) {
             input.runtimeInputIndex = linkFindRuntimeInput(instance->handle, input.linkedUid);
-            const bool baked = (material->flags & kProceduralMaterialBakedRelinkInputs) != 0 &&
+            const bool baked = (material->getProceduralFlags() & kProceduralMaterialBakedRelinkInputs) != 0 &&
                                linkIsRelinkName(input.name.view());
             if (input.runtimeInputIndex == kProceduralInputNotInPackage && !baked) {
                 complete = false;
@@ -373,14 +374,15 @@ void linkAttachInstance(DynamicArray<ProceduralMaterial*>& linked, ProceduralPac
         if (!complete) {
             VIREO_REPORT("A procedural material's input is not in its linked package", kDiagnosticError,
                          material->getInstanceId());
-            material->flags |= kProceduralMaterialBroken;
+            material->setProceduralFlags(kProceduralMaterialBroken);
             continue;
         }
         // A material linked again lets go of its earlier instance, which would otherwise never be freed.
-        if (material->packageInstance != nullptr) {
-            releaseProceduralPackageInstance(material->packageInstance);
+        ProceduralPackageInstance* earlier = material->packageInstance;
+        material->setPackageInstance(instance);
+        if (earlier != nullptr) {
+            releaseProceduralPackageInstance(earlier);
         }
-        material->packageInstance = instance;
         ++instance->count;
     }
 }

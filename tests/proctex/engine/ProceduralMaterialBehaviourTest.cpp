@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override {
         for (ProceduralMaterial* material : linkedByHand) {
-            material->packageInstance = nullptr;
+            material->setPackageInstance(nullptr);
         }
         stopEntityTestWorld(nullptr);
         destroyProceduralTextureService();
@@ -87,7 +87,7 @@ protected:
     void linkByHand(ProceduralMaterial* material) {
         instance.handle = reinterpret_cast<TexgenPackage*>(&token);
         instance.count = 1;
-        material->packageInstance = &instance;
+        material->setPackageInstance(&instance);
         linkedByHand.push_back(material);
     }
 

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -351,6 +353,83 @@ TEST_F(ProceduralMaterialLinkTest, ARelinkFromAnInputChangeAndTheWorkersLinksNev
     }
     EXPECT_TRUE(waitUntilGenerated({scheduled}));
     EXPECT_EQ(relinked->flags & kProceduralMaterialBroken, 0u);
+}
+
+} // namespace vireo
+
+namespace vireo {
+
+// Many materials under random input changes, relinks through a baked relink input, rebuilds and
+// destruction while the worker links and generates: every material left ends with the image of its last
+// linked output uploaded (threads: the thread-sanitizer build runs it too).
+TEST_F(ProceduralMaterialLinkTest, ManyMaterialsUnderChangesRelinksRebuildsAndDestructionLoseNoUpload) {
+    constexpr uint32_t kSeedInput = 11;
+    constexpr uint32_t kIntegerType = 4;
+    record.inputUids = {kLinkLevelInput, kSeedInput};
+    ProceduralPackageAsset* package =
+        makePackage({{kLinkFloatType, kLinkLevelInput}, {kIntegerType, kSeedInput}});
+    std::vector<ProceduralMaterial*> materials;
+    for (int32_t i = 0; i < 100; ++i) {
+        const std::string tag = "material" + std::to_string(i);
+        ProceduralMaterial* material =
+            makeMaterial(package, tag.c_str(), i % 2 == 0 ? kLinkFirstOutput : kLinkSecondOutput, true);
+        ProceduralInputDesc seed;
+        seed.name = kProceduralRelinkInputSeed;
+        seed.valueType = 4;
+        seed.runtimeInputIndex = 1;
+        // Both inputs change the material's output, so that every change is generated again.
+        material->inputs[0].affectedOutputs.insert(i % 2 == 0 ? kLinkFirstOutput : kLinkSecondOutput);
+        seed.affectedOutputs.insert(i % 2 == 0 ? kLinkFirstOutput : kLinkSecondOutput);
+        material->inputs.pushBack(seed);
+        material->awakeFromLoad(kAwakeLoadedOnMainThread);
+        materials.push_back(material);
+    }
+    std::mt19937 random(121);
+    for (int32_t step = 0; step < 400; ++step) {
+        const size_t pick = random() % materials.size();
+        ProceduralMaterial* material = materials[pick];
+        switch (random() % 8) {
+        case 0:
+        case 1:
+        case 2:
+            material->setInputFloat("level", static_cast<float>(random() % 100) / 100.0f);
+            material->rebuild();
+            break;
+        case 3:
+        case 4:
+            material->setProceduralFlags(kProceduralMaterialBakedRelinkInputs);
+            material->setInputFloat(kProceduralRelinkInputSeed, static_cast<float>(random() % 1000));
+            material->rebuild();
+            break;
+        case 5:
+            material->rebuild();
+            break;
+        case 6:
+            if (materials.size() > 50) {
+                destroyObject(material);
+                materials.erase(materials.begin() + static_cast<std::ptrdiff_t>(pick));
+            }
+            break;
+        default:
+            service->update(false);
+            break;
+        }
+    }
+    for (ProceduralMaterial* material : materials) {
+        material->rebuild();
+    }
+    service->waitForEpoch(nullptr);
+    ASSERT_TRUE(waitUntilGenerated(materials));
+    service->waitForEpoch(nullptr);
+    service->update(false);
+    for (ProceduralMaterial* material : materials) {
+        ASSERT_EQ(material->flags & kProceduralMaterialBroken, 0u);
+        const ProceduralTextureAsset& texture = *material->outputTextures[0];
+        const RecordedTextureUpload* upload = lastUpload(texture);
+        ASSERT_NE(upload, nullptr);
+        ASSERT_FALSE(upload->pixels.empty());
+        EXPECT_EQ(upload->pixels[0], ProceduralRuntimeDouble::imageByte(texture.linkedUid));
+    }
 }
 
 } // namespace vireo

@@ -68,7 +68,7 @@ protected:
         material = makeMaterial();
     }
     void TearDown() override {
-        material->packageInstance = nullptr;
+        material->setPackageInstance(nullptr);
         ScriptComponentTestWorld::TearDown();
         destroyProceduralTextureService();
         resetTextureProcessState();
@@ -134,7 +134,7 @@ protected:
 TEST_F(ProceduralTextureBindingsTest, AFloatSetOnALinkedMaterialAndRebuiltReachesTheRuntime) {
     instance.handle = runtimeDouble.addPackage({});
     instance.count = 1;
-    material->packageInstance = &instance;
+    material->setPackageInstance(&instance);
     material->loadingBehaviour = kProceduralLoadAtAwake;
     EXPECT_EQ(probeMaterial("SetAndRebuild"), "rebuilt");
     ProceduralTextureService* service = getProceduralTextureService();
