@@ -138,9 +138,9 @@ CacheBenchWorld& cacheBenchWorld() {
             texture->outputKey = static_cast<uint32_t>(o + 1);
             material->outputTextures.pushBack(texture);
             ProceduralCachedOutput image;
-            image.record.width = kCacheBenchSide;
-            image.record.height = kCacheBenchSide;
-            image.record.format = static_cast<uint8_t>(texture->textureFormat);
+            image.width = kCacheBenchSide;
+            image.height = kCacheBenchSide;
+            image.format = static_cast<uint8_t>(texture->textureFormat);
             const uint64_t bytes =
                 proceduralMipChainBytes(kCacheBenchSide, kCacheBenchSide, texture->textureFormat,
                                         computeMipCount(kCacheBenchSide, kCacheBenchSide, 1));
@@ -171,9 +171,9 @@ double cacheBenchEngine(CacheBenchWorld& world, uint64_t& bytes) {
             std::abort();
         }
         for (auto& [texture, image] : images) {
-            texture->uploadOutput(image.data, image.record.width, image.record.height, image.record.mipCount);
-            bytes += proceduralMipChainBytes(image.record.width, image.record.height, texture->textureFormat,
-                                             computeMipCount(image.record.width, image.record.height, 1));
+            texture->uploadOutput(image.data, image.width, image.height, image.mipCount);
+            bytes += proceduralMipChainBytes(image.width, image.height, texture->textureFormat,
+                                             computeMipCount(image.width, image.height, 1));
         }
         releaseProceduralCachedOutputs(images);
     }

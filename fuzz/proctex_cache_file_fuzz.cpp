@@ -43,10 +43,10 @@ void cacheFuzzWriteFile(const String& path, const uint8_t* data, size_t size) {
 }
 
 void cacheFuzzTouchChain(const ProceduralCachedOutput& image, const ProceduralTextureAsset& texture) {
-    const int32_t levels = computeMipCount(image.record.width, image.record.height, 1);
-    const int32_t mipCount = image.record.mipCount == 0 ? levels : image.record.mipCount;
+    const int32_t levels = computeMipCount(image.width, image.height, 1);
+    const int32_t mipCount = image.mipCount == 0 ? levels : image.mipCount;
     const uint64_t chain =
-        proceduralMipChainBytes(image.record.width, image.record.height, texture.textureFormat, mipCount);
+        proceduralMipChainBytes(image.width, image.height, texture.textureFormat, mipCount);
     if (chain == 0) {
         std::abort();
     }
@@ -133,8 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read) {
         const ProceduralCachedOutput& image = images[&texture];
         cacheFuzzTouchChain(image, texture);
-        if (!texture.uploadOutput(image.data, image.record.width, image.record.height,
-                                  image.record.mipCount)) {
+        if (!texture.uploadOutput(image.data, image.width, image.height, image.mipCount)) {
             std::abort();
         }
     }

@@ -1,17 +1,21 @@
-// libFuzzer entry point for the stored forms of procedural materials (class 185) and procedural textures
-// (class 186): bit 1 of the selector picks the class, the rest is StoredObjectFuzz.h's. Whatever the bytes,
+// libFuzzer entry point for the stored forms of procedural package assets (class 184), procedural materials
+// (class 185) and procedural textures (class 186): bit 1 of the selector picks the texture, else bit 2 the
+// package asset, the rest is StoredObjectFuzz.h's. Whatever the bytes, a package asset holds no more
+// package bytes than the stream and no marks of a link, and writes back to the bytes it read;
 // a material's lists are no longer than the stream could hold and its input flags always carry the send
 // flag and never the changed one; a texture keeps stored pixels only when they are exactly one level of
 // its stored width, height and format 4 or 5, its output type is one of the four, and its awake (stored
 // pixels or the placeholder), a readPixels of its whole stored rectangle and an upload of its copy stay
 // inside the copy. The seeds are a material with two inputs and textures with valid stored pixels, with
-// pixels shorter than width x height x 4, and of format 4 with width 0x10000.
+// pixels shorter than width x height x 4, and of format 4 with width 0x10000, and package assets of 0 and
+// of 5 package bytes.
 #include "FuzzSupport.h"
 #include "StoredObjectFuzz.h"
 
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/NullGraphicsDevice.h"
 #include "proctex/engine/ProceduralMaterial.h"
+#include "proctex/engine/ProceduralPackageAsset.h"
 #include "proctex/engine/ProceduralTextureAsset.h"
 
 #include <cstdlib>
@@ -22,6 +26,21 @@ namespace vireo {
 namespace {
 
 constexpr uint8_t kSelectTexture = 0x2;
+constexpr uint8_t kSelectPackage = 0x4;
+
+// Read bytes are kept whole: written again, the stream is the part of the input that was read.
+void proctexStoredCheckPackage(ProceduralPackageAsset& asset, size_t size) {
+    if (asset.packageBytes.size() > size || asset.addedToLink || !asset.linkedNameTags.empty()) {
+        std::abort();
+    }
+    DynamicArray<uint8_t> written = writeObjectStream(asset, 0);
+    ProceduralPackageAsset again(kMemLabelObject, kCreateRegistered);
+    if (!readObjectStream(again, written) || again.packageBytes.size() != asset.packageBytes.size() ||
+        (asset.packageBytes.size() != 0 &&
+         std::memcmp(again.packageBytes.data(), asset.packageBytes.data(), asset.packageBytes.size()) != 0)) {
+        std::abort();
+    }
+}
 
 void proctexStoredCheckMaterial(const ProceduralMaterial& material, size_t size) {
     if (material.inputs.size() > size || material.outputReferences.size() > size) {
@@ -84,6 +103,15 @@ void proctexStoredWriteSeeds(FuzzSeeds& seeds) {
         material.outputReferences.resize(2);
         seeds.add("material", fuzzStoredObjectSeed(material, 0x20, 0));
     }
+    for (uint32_t length : {0u, 5u}) {
+        ProceduralPackageAsset asset(kMemLabelObject, kCreateRegistered);
+        asset.setName("Package");
+        for (uint32_t i = 0; i < length; ++i) {
+            asset.packageBytes.pushBack(static_cast<uint8_t>(0x37 + i));
+        }
+        seeds.add(length == 0 ? "package-empty" : "package-five-bytes",
+                  fuzzStoredObjectSeed(asset, static_cast<uint8_t>(0x20 | kSelectPackage), 0));
+    }
     struct PixelSeed {
         const char* name;
         int32_t width, height;
@@ -130,6 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ProceduralTextureAsset texture(kMemLabelTexture, kCreateRegistered);
         fuzzReadStoredObject(texture, data, size);
         proctexStoredExerciseTexture(texture);
+    } else if ((data[0] & kSelectPackage) != 0) {
+        ProceduralPackageAsset asset(kMemLabelObject, kCreateRegistered);
+        fuzzReadStoredObject(asset, data, size);
+        proctexStoredCheckPackage(asset, size);
     } else {
         ProceduralMaterial material(kMemLabelRuntimeAssets, kCreateRegistered);
         fuzzReadStoredObject(material, data, size);

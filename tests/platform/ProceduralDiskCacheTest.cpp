@@ -84,8 +84,8 @@ TEST_F(ProceduralDiskCacheTest, OutputsGoThroughTheShellsDiskCacheAndComeBack) {
     const uint32_t n = 84;
     for (ProceduralTextureAsset* texture : first->outputTextures) {
         ProceduralCachedOutput image;
-        image.record.width = 4;
-        image.record.height = 4;
+        image.width = 4;
+        image.height = 4;
         image.data = ProceduralTextureService::onRuntimeAllocate(n, 16);
         std::memset(image.data, static_cast<int>(texture->outputKey), n);
         images[texture] = image;

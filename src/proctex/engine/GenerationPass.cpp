@@ -4,10 +4,12 @@
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
 #include "gfx/images/PixelFormat.h"
+#include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "proctex/runtime/TexgenApi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -187,6 +189,12 @@ int32_t passTruncate(float x) {
     return static_cast<int32_t>(x);
 }
 
+// The nearest integer, halves up: x + 0.5 rounded down. (Truncating x + 0.5 toward zero would move every
+// negative whole number up by one: -3 would become -2.)
+int32_t passRoundHalfUp(float x) {
+    return passTruncate(std::floor(x + 0.5f));
+}
+
 } // namespace
 
 void clampProceduralValue(int32_t kind, int32_t type, uint32_t flags, float minimum, float maximum,
@@ -210,7 +218,7 @@ void clampProceduralValue(int32_t kind, int32_t type, uint32_t flags, float mini
         const int32_t low = passTruncate(minimum);
         const int32_t high = passTruncate(maximum);
         for (int32_t c = 0; c < components; ++c) {
-            int32_t rounded = roundHalfUp(value[c]);
+            int32_t rounded = passRoundHalfUp(value[c]);
             if (clamp) {
                 rounded = rounded < low ? low : (rounded > high ? high : rounded);
             }
@@ -337,11 +345,13 @@ void requestProceduralOutputs(ProceduralPassMaterial& material, bool& changed, b
     DynamicArray<uint32_t> list(kMemLabelProceduralTexture);
     for (size_t i = 0; i < count; ++i) {
         const ProceduralPassOutputView output = material.getPassOutput(i);
+        // Requested and mapped under the uid the link gave the output: the linked package knows no other
+        // (an output added to a link as a channel output gets a new uid, never its key).
         if (requested.count(output.outputKey) != 0 && cached.count(output.outputKey) == 0) {
             if (service != nullptr) {
-                service->mapOutput(output.outputKey, output.texture, output.linkedUid);
+                service->mapOutput(output.linkedUid, output.texture, output.linkedUid);
             }
-            list.pushBack(output.outputKey);
+            list.pushBack(output.linkedUid);
         }
     }
     if (list.empty()) {

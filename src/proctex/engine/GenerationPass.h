@@ -8,7 +8,6 @@
 #include "core/containers/TreeMap.h"
 #include "gfx/images/ImageView.h"
 #include "gfx/images/TextureFormat.h"
-#include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralTextureService.h"
 
 #include <cstddef>

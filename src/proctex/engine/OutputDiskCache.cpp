@@ -87,6 +87,27 @@ StringVector cacheReadNames(const ProceduralDiskCacheAccess& access, const Strin
     return names;
 }
 
+// The 12-byte record of an image as a cache file keeps it (its pointer word 0).
+ProceduralCachedImageRecord cacheRecordOf(const ProceduralCachedOutput& image) {
+    ProceduralCachedImageRecord record;
+    record.width = image.width;
+    record.height = image.height;
+    record.format = image.format;
+    record.flags = image.channelOrder;
+    record.mipCount = image.mipCount;
+    record.spare = image.reserved;
+    return record;
+}
+
+void cacheTakeRecord(ProceduralCachedOutput& image, const ProceduralCachedImageRecord& record) {
+    image.width = record.width;
+    image.height = record.height;
+    image.format = record.format;
+    image.channelOrder = record.flags;
+    image.mipCount = record.mipCount;
+    image.reserved = record.spare;
+}
+
 void cacheFreeImage(ProceduralCachedOutput& image) {
     if (image.data != nullptr) {
         ProceduralTextureService::onRuntimeFree(image.data);
@@ -158,7 +179,7 @@ bool ProceduralMaterial::readCachedOutput(const ProceduralMaterial& material, St
     }
     ProceduralCachedOutput& image = images[&texture];
     cacheFreeImage(image);
-    image.record = record;
+    cacheTakeRecord(image, record);
     image.data = ProceduralTextureService::onRuntimeAllocate(size, 16);
     const bool read =
         image.data != nullptr && file.read(kProceduralCacheHeaderBytes, image.data, size) == size;
@@ -180,14 +201,13 @@ bool ProceduralMaterial::writeCachedOutput(const ProceduralMaterial& material, S
         return true;
     }
     const ProceduralDiskCacheAccess* access = getProceduralDiskCacheAccess();
-    const uint64_t size = cacheChainBytes(image.record, texture);
+    const ProceduralCachedImageRecord record = cacheRecordOf(image);
+    const uint64_t size = cacheChainBytes(record, texture);
     if (access == nullptr || image.data == nullptr || size == 0 || size > kProceduralMaxImageBytes ||
         !access->makeRoom(static_cast<uint32_t>(size) + kProceduralCacheHeaderBytes)) {
         return false;
     }
     uint8_t header[kProceduralCacheHeaderBytes];
-    ProceduralCachedImageRecord record = image.record;
-    record.dataPointer = 0;
     std::memcpy(header, &record, kProceduralCacheRecordBytes);
     for (int32_t i = 0; i < 4; ++i) {
         header[kProceduralCacheRecordBytes + i] = static_cast<uint8_t>(size >> (8 * i));
@@ -225,7 +245,7 @@ bool ProceduralMaterial::loadOutputsFromCache(ProceduralMaterial& material, Proc
                                               TreeSet<uint32_t>& cached) {
     const ProceduralDiskCacheAccess* access = getProceduralDiskCacheAccess();
     if (access == nullptr || !cacheUsesDiskCache(material) ||
-        (material.flags & kProceduralMaterialInputChanged) != 0) {
+        (material.getProceduralFlags() & kProceduralMaterialInputChanged) != 0) {
         return false;
     }
     const String folder = cacheFolderPath(material);
@@ -263,7 +283,8 @@ void ProceduralMaterial::storeOutputsInCache(ProceduralMaterial& material,
                                              const TreeSet<uint32_t>& cached) {
     const ProceduralDiskCacheAccess* access = getProceduralDiskCacheAccess();
     if (access == nullptr || !cacheUsesDiskCache(material) ||
-        (material.flags & (kProceduralMaterialOutputsCached | kProceduralMaterialInputChanged)) != 0) {
+        (material.getProceduralFlags() &
+         (kProceduralMaterialOutputsCached | kProceduralMaterialInputChanged)) != 0) {
         return;
     }
     const String name = proceduralCacheEntryName(material.contentHash, kContentHashBytes);
@@ -289,7 +310,7 @@ void ProceduralMaterial::storeOutputsInCache(ProceduralMaterial& material,
     }
     if (!names.empty()) {
         access->writeDescription(folder.view(), names, access->now());
-        material.flags |= kProceduralMaterialOutputsCached;
+        material.setProceduralFlags(kProceduralMaterialOutputsCached);
     } else {
         deleteDirectoryTree(folder.view());
     }

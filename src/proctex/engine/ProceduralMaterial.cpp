@@ -3,6 +3,7 @@
 
 #include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "proctex/engine/ProceduralPackageLinking.h"
 
 #include <string_view>
 
@@ -15,6 +16,7 @@ Object* proceduralMaterialCreate(MemoryLabel label, ObjectCreationMode mode) {
 }
 
 void proceduralMaterialRegisterClass() {
+    setProceduralLinkFunction(linkProceduralServiceMaterials);
     if (findClassRecord(Material::kClassId) == nullptr) {
         registerMaterialClass();
     }
@@ -54,9 +56,20 @@ bool proceduralInputIsInteger(int32_t valueType) {
 }
 
 ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode)
-    : Material(label, mode), outputReferences(label), outputTextures(label), inputs(label) {}
+    : Material(label, mode), outputReferences(label), outputTextures(label), inputs(label),
+      imageInputs(kMemLabelProceduralTexture) {}
 
-ProceduralMaterial::~ProceduralMaterial() = default;
+ProceduralMaterial::~ProceduralMaterial() {
+    if (ProceduralTextureService* service = getProceduralTextureService()) {
+        service->forgetMaterial(this);
+    }
+    releasePackageInstance();
+    releaseProceduralImageInputs(*this);
+    for (ProceduralImageInput& record : imageInputs) {
+        VIREO_FREE(kMemLabelProceduralTexture, record.wideBuffer);
+        record.wideBuffer = nullptr;
+    }
+}
 
 ProceduralMaterial* ProceduralMaterial::createRuntime(int32_t awakeMode, MemoryLabel label) {
     if (findClassRecord(kClassId) == nullptr) {
@@ -114,36 +127,6 @@ ProceduralInputDesc* ProceduralMaterial::findInput(std::string_view inputName) {
         }
     }
     return nullptr;
-}
-
-void ProceduralMaterial::setInputVector(std::string_view inputName, const float values[4]) {
-    ProceduralInputDesc* input = findInput(inputName);
-    if (input == nullptr || input->kind == kProceduralInputKindImage) {
-        return;
-    }
-    const int32_t count = proceduralInputComponentCount(input->valueType);
-    bool changed = false;
-    for (int32_t i = 0; i < count; ++i) {
-        if (input->value[i] != values[i]) {
-            changed = true;
-        }
-    }
-    if (!changed) {
-        return;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        input->value[i] = values[i];
-    }
-    input->flags |= kProceduralInputFlagValueChanged;
-    if (loadingBehaviour == kProceduralLoadLinkWhileLoadingCached ||
-        loadingBehaviour == kProceduralLoadOnRequestCached) {
-        flags |= kProceduralMaterialInputChanged;
-    }
-}
-
-void ProceduralMaterial::rebuild() {
-    // The generation queue that takes the request is the service's; until it exists the changed inputs
-    // stay marked for the next generation.
 }
 
 void registerProceduralMaterialClass() {

@@ -13,9 +13,13 @@
 #include "core/containers/StringVector.h"
 #include "core/containers/TreeMap.h"
 #include "core/objects/ObjectReference.h"
+#include "core/threads/Mutex.h"
 #include "gfx/shaders/Material.h"
+#include "proctex/engine/GenerationPass.h"
 #include "proctex/engine/OutputDiskCache.h"
+#include "proctex/engine/ProceduralTextureService.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -23,6 +27,7 @@ namespace vireo {
 
 class ProceduralPackageAsset;
 class ProceduralTextureAsset;
+class Texture2D;
 struct ProceduralPackageInstance;
 
 // ---- material flags ----
@@ -126,22 +131,37 @@ struct ProceduralInputDesc {
     DynamicArray<ProceduralEnumEntry> enumEntries;
     uint32_t flags = kProceduralInputFlagSendToRuntime;
     // Output keys of the outputs that change when this input changes.
-    TreeSet<uint32_t> affectedOutputs;
+    TreeSet<uint32_t, kMemLabelProceduralTexture> affectedOutputs;
 
     template <typename Kind> void transfer(Kind& kind);
 };
 
-// One output image read from the disk cache or to be stored there: the runtime's record and every level's
-// data, from the runtime's allocator (ProceduralTextureService::onRuntimeAllocate).
-struct ProceduralCachedOutput {
-    ProceduralCachedImageRecord record;
-    void* data = nullptr;
-};
-using ProceduralCachedOutputMap = TreeMap<ProceduralTextureAsset*, ProceduralCachedOutput>;
+// One output image read from the disk cache or to be stored there is the service's generated image (its
+// data holds every level, from the runtime's allocator, ProceduralTextureService::onRuntimeAllocate): the
+// cache reads into and writes from the job's own map, so that no second copy of an image exists.
+using ProceduralCachedOutput = ProceduralOutputImage;
+using ProceduralCachedOutputMap = ProceduralOutputImageMap;
 // Frees the data of every image and empties the map.
 void releaseProceduralCachedOutputs(ProceduralCachedOutputMap& images);
 
-class ProceduralMaterial : public Material {
+// The time input that animated materials set to the current time (5 characters).
+inline constexpr char kProceduralTimeInput[] = "$time";
+// The animation rate is divided by this before it is compared with the time passed.
+inline constexpr float kProceduralAnimationDivisor = 1000.0f;
+// A boolean input is on when its first component is above this.
+inline constexpr float kProceduralBoolThreshold = 0.5f;
+
+// The package instance that the materials of one link share: the linked data (owned unless it is the
+// package asset's shared copy), the runtime package made from it and the number of materials holding it.
+struct ProceduralPackageInstance {
+    void* data = nullptr;
+    TexgenPackage* handle = nullptr;
+    int32_t count = 0;
+    // The data is the package asset's shared copy, freed with the asset.
+    bool dataIsShared = false;
+};
+
+class ProceduralMaterial : public Material, public ProceduralPassMaterial {
 public:
     static constexpr int32_t kClassId = 185;
     // 18 characters.
@@ -166,20 +186,92 @@ public:
 
     // Stores q and the pass that reaches it: 1 for 0, 2 for 1, 3 for 2 and 3, 0 otherwise.
     void setTargetQuality(int32_t q);
-    int32_t getPassIndex() const { return passIndex; }
-    int32_t getTargetQuality() const { return targetQuality; }
+    int32_t getPassIndex() const override { return passIndex; }
+    void setPassIndex(int32_t index) override { passIndex = index; }
+    int32_t getTargetQuality() const override { return targetQuality; }
 
-    // The input of that name (equal bytes, equal length), or null.
+    // The input of that name (equal bytes, equal length), or null. No lock of its own.
     ProceduralInputDesc* findInput(std::string_view inputName);
 
-    // ---- input values ----
-    // Sets the input's first components (as many as its value type has) to values; when any differs it is
-    // marked changed (0x2), and a material that uses the disk cache marks that an input changed since
-    // loading. Nothing for an unknown name or an input without components.
-    void setInputVector(std::string_view inputName, const float values[4]);
-    // Asks for the outputs to be generated again. In this form no generation queue exists to take the
-    // request: only what the material marks itself is done.
+    // ---- life (ProceduralMaterialBehaviour.cpp) ----
+    // Resolves the package, the image inputs' textures and the output textures; a missing output, or a
+    // missing package unless the loading behaviour is 3, leaves the material broken (0x800). From any
+    // thread every resolved object's class is checked.
+    void resolveReferences(bool fromAnyThread);
+    // Outputs that take their alpha from another output learn that output's key.
+    void resolveAlphaSources();
+    // The load step that may run off the main thread: resolves and, for behaviours 1 and 4, schedules the
+    // link.
+    void awakeFromLoadThreaded();
+    // The main-thread load step: resolves (unless mode has bit 0x2), queues the generation for behaviours
+    // other than 0 and 5, and lets the service track time-driven materials.
+    void awakeFromLoad(int32_t mode);
+    void awake(int32_t mode) override;
+    // Asks for the outputs to be generated again (a material that needs own outputs clones them first).
     void rebuild();
+    // As rebuild, then waits until the material is generated; false.
+    bool rebuildNow();
+    void cloneOutputTextures();
+    // Lets go of the package instance (the last holder releases the runtime package and the linked data);
+    // every input is sent again after the next link.
+    void releasePackageInstance();
+
+    // ---- inputs, under the input lock; unknown names do nothing and read as neutral values ----
+    bool hasInput(std::string_view inputName);
+    float getInputFloat(std::string_view inputName);
+    bool getInputBool(std::string_view inputName);
+    void getInputVector(std::string_view inputName, float out[4]);
+    int32_t getInputEnum(std::string_view inputName);
+    Texture2D* getInputTexture(std::string_view inputName);
+    // Queues the value with the service (applied at once without one, or while the material has no
+    // package instance).
+    void setInputVector(std::string_view inputName, const float values[4]);
+    void setInputFloat(std::string_view inputName, float x);
+    void setInputBool(std::string_view inputName, bool on);
+    void setInputEnum(std::string_view inputName, int32_t index);
+    void setInputTexture(std::string_view inputName, Texture2D* texture);
+    bool isInputMarked(std::string_view inputName);
+    ProceduralInputDesc* setInputMarked(std::string_view inputName, bool on);
+    void clearMarksAndRegenerate();
+
+    // ---- what the service and the generation read (ProceduralMaterialBehaviour.cpp) ----
+    // The flag word is read and changed by the main thread and the worker: atomically.
+    uint32_t getProceduralFlags() const override {
+        return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(flags)).load(std::memory_order_acquire);
+    }
+    void setProceduralFlags(uint32_t bits) override {
+        std::atomic_ref<uint32_t>(flags).fetch_or(bits, std::memory_order_acq_rel);
+    }
+    void clearProceduralFlags(uint32_t bits) override {
+        std::atomic_ref<uint32_t>(flags).fetch_and(~bits, std::memory_order_acq_rel);
+    }
+    int32_t getLoadEpoch() const override { return loadEpoch; }
+    int32_t getLoadingBehaviour() const override { return loadingBehaviour; }
+    int32_t getMaterialInstanceId() const override { return getInstanceId(); }
+    // The runtime package of the instance the material holds, kept beside the instance so that the main
+    // thread can compare it while the worker relinks.
+    TexgenPackage* getPackageHandle() const override {
+        return std::atomic_ref<TexgenPackage*>(const_cast<TexgenPackage*&>(packageHandle))
+            .load(std::memory_order_acquire);
+    }
+    // Holds instance (or none); the caller holds the input lock or is the only user of the material.
+    void setPackageInstance(ProceduralPackageInstance* instance);
+    const void* getPackageAsset() const override { return package; }
+    // Clamps and stores one value, marks the input changed when it differs and relinks a material whose
+    // relink inputs are baked into its link when one of them changes.
+    void applyInputValue(const String& name, const ProceduralInputValue& value) override;
+    bool runGeneration(ProceduralOutputImageMap& images) override;
+    void updateAnimation(float now) override;
+    void uploadOutput(ProceduralTextureAsset* texture, const ProceduralOutputImage& image) override;
+    size_t getPassInputCount() const override { return inputs.size(); }
+    ProceduralPassInputView getPassInput(size_t index) override;
+    size_t getPassOutputCount() const override { return outputTextures.size(); }
+    ProceduralPassOutputView getPassOutput(size_t index) const override;
+    size_t getImageInputRecordCount() const override { return imageInputs.size(); }
+    ProceduralImageInput& getImageInputRecord(size_t k) override { return imageInputs[k]; }
+    int32_t readImageInputSource(const ProceduralImageInput& record, ImageView& image) override;
+    bool loadOutputsFromCache(ProceduralOutputKeySet& cached) override;
+    void storeOutputsInCache(ProceduralOutputImageMap& images, const ProceduralOutputKeySet& cached) override;
 
     // ---- the text form of the inputs (InputText.cpp) ----
     static String getInputsAsText(const ProceduralMaterial& material);
@@ -218,6 +310,7 @@ public:
     ObjectReference packageReference;
     ProceduralPackageAsset* package = nullptr;
     ProceduralPackageInstance* packageInstance = nullptr;
+    TexgenPackage* packageHandle = nullptr;
     // The material's identity within its package for linking; empty on load becomes the material's name.
     String nameTag;
     int32_t widthExponent = 9;
@@ -227,6 +320,8 @@ public:
     DynamicArray<ObjectReference> outputReferences;
     DynamicArray<ProceduralTextureAsset*> outputTextures;
     DynamicArray<ProceduralInputDesc> inputs;
+    // One record per image input, in input order (not stored).
+    DynamicArray<ProceduralImageInput> imageInputs;
     // The key of the material's disk-cache folder.
     uint8_t contentHash[kContentHashBytes] = {};
     // The time input's interval value; 0 or less disables animation.

@@ -41,7 +41,8 @@ struct ProceduralOutputKeyField {
     template <typename Kind> void transfer(Kind& stream) { stream.transfer(key, "key"); }
 };
 
-template <typename Kind> void proceduralTransferAffectedOutputs(Kind& stream, TreeSet<uint32_t>& keys) {
+template <typename Kind>
+void proceduralTransferAffectedOutputs(Kind& stream, TreeSet<uint32_t, kMemLabelProceduralTexture>& keys) {
     DynamicArray<ProceduralOutputKeyField> stored;
     if constexpr (!Kind::kIsReading) {
         // The set iterates in ascending order, which is the stored order.

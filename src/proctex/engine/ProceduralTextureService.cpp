@@ -648,6 +648,7 @@ void ProceduralTextureService::linkScheduled() {
             return;
         }
     }
+    MutexLock inputs(getProceduralInputLock());
     MutexLock link(linkLock);
     DynamicArray<ProceduralServiceMaterial*> batch(kMemLabelProceduralTexture);
     {
@@ -670,6 +671,7 @@ void ProceduralTextureService::linkScheduled() {
 }
 
 void ProceduralTextureService::linkMaterialsNow(DynamicArray<ProceduralServiceMaterial*>& materials) {
+    MutexLock inputs(getProceduralInputLock());
     MutexLock link(linkLock);
     if (ProceduralLinkFunction linkFunction = g_proceduralLinkFunction.load()) {
         linkFunction(materials);
@@ -825,6 +827,11 @@ void setProceduralWaitLimit(double seconds) {
         return;
     }
     g_proceduralWaitLimit.store(seconds, std::memory_order_relaxed);
+}
+
+Mutex& getProceduralInputLock() {
+    static Mutex lock;
+    return lock;
 }
 
 void setProceduralLinkFunction(ProceduralLinkFunction link) {

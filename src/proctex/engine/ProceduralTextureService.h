@@ -6,9 +6,10 @@
 // uploads finished images once per frame (update), and the scene loader waits through it until every
 // material of its load is generated (waitForEpoch).
 //
-// Locks and their order: input-change before queued; animated before link before scheduled; queued before
-// current. Every other lock is taken alone. Waits poll at a short fixed interval and give up with a report
-// after a generous limit, so that a stuck worker cannot hang a scene load or a destruction for ever.
+// Locks and their order: the materials' input lock before the link lock; input-change before queued; animated
+// before link before scheduled; queued before current. Every other lock is taken alone. Waits poll at a short
+// fixed interval and give up with a report after a generous limit, so that a stuck worker cannot hang a scene
+// load or a destruction for ever.
 
 #include "core/containers/DynamicArray.h"
 #include "core/containers/String.h"
@@ -283,6 +284,11 @@ void setProceduralJobBudget(int32_t budget);
 // another value is reported and ignored).
 double getProceduralWaitLimit();
 void setProceduralWaitLimit(double seconds);
+
+// The process-wide lock of every procedural material's input reads and writes: the worker applies queued
+// values while scripts read them. Every link takes it before the link lock (a relink from an input change
+// already holds it), never the reverse.
+Mutex& getProceduralInputLock();
 
 // The link step, installed by the package asset's linking: links a batch of scheduled materials on the
 // worker under the link lock. Without it nothing is linked and the materials stay as they are.

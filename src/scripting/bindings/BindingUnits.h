@@ -73,6 +73,9 @@ void registerAnimatorGoalBindings();       // AnimatorGoalBindings.cpp: IK goals
 // Input a game's script replays through the window messages real devices give.
 void registerReplayedInputBindings(); // ReplayedInputBindings.cpp
 
+// Procedural materials and their output textures.
+void registerProceduralTextureBindings(); // ProceduralTextureBindings.cpp
+
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerScriptUtilityBindings,
@@ -135,6 +138,7 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerAnimatorGoalBindings,
     registerNavigationBindings,
     registerReplayedInputBindings,
+    registerProceduralTextureBindings,
 };
 
 } // namespace vireo

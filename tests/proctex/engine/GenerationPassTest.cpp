@@ -3,6 +3,7 @@
 // product wraps included) with a report, the widening of every 8-bit sample, and the clamp of input values
 // (enumerations, integer rounding, clamped integer and float ranges, values that are not numbers).
 #include "proctex/engine/GenerationPass.h"
+#include "proctex/engine/ProceduralMaterial.h"
 
 #include "core/memory/MemoryManager.h"
 #include "gfx/images/TextureFormat.h"
@@ -120,9 +121,10 @@ TEST(GenerationPassTest, InputValuesAreClampedByKindTypeAndFlags) {
         {kProceduralInputKindEnumeration, 4, 0, 0, 1, 3, {nan, 0, 0, 0}, {3.0f, 0, 0, 0}},
         // Without entries an enumeration is treated by its type.
         {kProceduralInputKindEnumeration, 4, 0, 0, 1, 0, {2.6f, 0, 0, 0}, {3.0f, 0, 0, 0}},
-        // Integers round (0.5 added, truncated toward zero) each of their components only; values past
-        // the integer range are held at its ends.
-        {0, 9, 0, 0, 0, 0, {1.4f, 1.5f, -1.4f, 9.9f}, {1.0f, 2.0f, 0.0f, 9.9f}},
+        // Integers round to the nearest, halves up, each of their components only; values past the
+        // integer range are held at its ends. Negative whole numbers stay as they are.
+        {0, 9, 0, 0, 0, 0, {1.4f, 1.5f, -1.4f, 9.9f}, {1.0f, 2.0f, -1.0f, 9.9f}},
+        {0, 10, 0, 0, 0, 0, {-3.0f, -100000.0f, -2.5f, -2.6f}, {-3.0f, -100000.0f, -2.0f, -3.0f}},
         {0, 4, 0, 0, 0, 0, {nan, 5.0f, 0, 0}, {0.0f, 5.0f, 0, 0}},
         {0, 10, 0, 0, 0, 0, {3e9f, -3e9f, 0.5f, -0.4f}, {2147483647.0f, -2147483648.0f, 1.0f, 0.0f}},
         // With the clamp flag, to the truncated range.

@@ -7,6 +7,7 @@
 // outputs taken from the cache.
 #include "core/memory/MemoryManager.h"
 #include "proctex/engine/GenerationPass.h"
+#include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "proctex/runtime/TexgenApi.h"
 

@@ -184,11 +184,10 @@ protected:
         releaseProceduralCachedOutputs(generated);
         for (ProceduralTextureAsset* texture : material.outputTextures) {
             ProceduralCachedOutput image;
-            image.record.width = 8;
-            image.record.height = 4;
-            image.record.format = static_cast<uint8_t>(texture->textureFormat);
-            image.record.mipCount = 0;
-            image.record.dataPointer = 0xFFFFFFFFu;
+            image.width = 8;
+            image.height = 4;
+            image.format = static_cast<uint8_t>(texture->textureFormat);
+            image.mipCount = 0;
             const uint32_t bytes = cacheChainBytes(8, 4, texture->textureFormat);
             image.data = ProceduralTextureService::onRuntimeAllocate(bytes, 16);
             for (uint32_t i = 0; i < bytes; ++i) {
@@ -234,7 +233,7 @@ TEST_F(OutputDiskCacheTest, StoringWritesTheRecordTheSizeAndTheDataOfEveryOutput
         EXPECT_EQ(record.dataPointer, 0u);
         EXPECT_EQ(record.width, 8);
         EXPECT_EQ(record.height, 4);
-        EXPECT_EQ(record.format, image.record.format);
+        EXPECT_EQ(record.format, image.format);
         const uint32_t stored =
             file[12] | file[13] << 8 | file[14] << 16 | static_cast<uint32_t>(file[15]) << 24;
         EXPECT_EQ(stored, n);
@@ -269,8 +268,7 @@ TEST_F(OutputDiskCacheTest, ALaterRunLoadsEveryOutputBackAndUploadsWhatWasGenera
         const uint32_t n = cacheChainBytes(8, 4, after->textureFormat);
         EXPECT_EQ(std::memcmp(image.data, generated[before].data, n), 0);
         device->clearTextureRecords();
-        ASSERT_TRUE(
-            after->uploadOutput(image.data, image.record.width, image.record.height, image.record.mipCount));
+        ASSERT_TRUE(after->uploadOutput(image.data, image.width, image.height, image.mipCount));
         ASSERT_EQ(device->uploads.size(), 1u);
         EXPECT_EQ(static_cast<uint32_t>(device->uploads[0].dataSize), n);
     }

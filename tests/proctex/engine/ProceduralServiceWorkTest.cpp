@@ -7,6 +7,7 @@
 // processor count, the quality words, the 88-byte record and the progressive passes up to the last.
 #include "core/threads/ThreadId.h"
 #include "proctex/engine/GenerationPass.h"
+#include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralTextureService.h"
 #include "proctex/runtime/TexgenApi.h"
 #include "resources/ResourceDatabase.h"
