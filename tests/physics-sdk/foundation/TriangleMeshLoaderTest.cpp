@@ -26,10 +26,14 @@ namespace vireo::physicssdk {
 namespace {
 
 std::vector<uint8_t> loaderTestHeader(uint8_t order, const char* tag, uint32_t version) {
-    std::vector<uint8_t> bytes = {'Z', 'E', 'B', order};
-    bytes.insert(bytes.end(), tag, tag + 4);
+    std::vector<uint8_t> bytes(12);
+    bytes[0] = 'Z';
+    bytes[1] = 'E';
+    bytes[2] = 'B';
+    bytes[3] = order;
     for (int i = 0; i < 4; ++i) {
-        bytes.push_back(static_cast<uint8_t>(version >> (8 * i)));
+        bytes[4 + i] = static_cast<uint8_t>(tag[i]);
+        bytes[8 + i] = static_cast<uint8_t>(version >> (8 * i));
     }
     return bytes;
 }
