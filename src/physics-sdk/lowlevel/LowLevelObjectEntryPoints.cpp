@@ -51,8 +51,10 @@ PairDescriptor objectEntryPairDescriptorOf(const LowLevelConstraintDesc& desc) {
     pair.restitution = objectEntryFloatOf(desc.combinedValue);
     pair.switch0 = desc.optionWord;
     pair.feedback = desc.optionWords[0];
-    pair.switch2 = desc.optionWords[1];
-    pair.excluded = desc.optionWords[2];
+    // Both later words ask for a point store: per-point impulses for forces, and per-point records for
+    // the material pass and the user's modification, which change the points before the solve. Neither
+    // takes the pair out of the solve.
+    pair.switch2 = desc.optionWords[1] != 0 || desc.optionWords[2] != 0 ? 1 : 0;
     pair.contactDistance = desc.offset;
     pair.scaleA = desc.groupValues[0];
     pair.scaleB = desc.groupValues[1];

@@ -45,7 +45,9 @@ struct LowLevelConstraintDesc {
     uint32_t secondMaterialValue = 0; // float bits: dynamic friction
     uint32_t combinedValue = 0;       // float bits: restitution
     int32_t count = 0;
-    uint32_t optionWords[3] = {0, 0, 0}; // 0: contact impulses wanted, 1: row per point, 2: no rows
+    // 0: contact impulses wanted; 1 (point forces) and 2 (points changed before the solve): per-point
+    // contacts.
+    uint32_t optionWords[3] = {0, 0, 0};
     float offset = kDefaultConstraintOffset;
     float scaledOffset = kDefaultScaledOffset;
     uint32_t optionWord = 0; // the pair's first switch

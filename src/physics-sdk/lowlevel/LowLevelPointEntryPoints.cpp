@@ -1,15 +1,21 @@
 #include "physics-sdk/lowlevel/LowLevelPointEntryPoints.h"
 
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
+#include "physics-sdk/lowlevel/contact/ContactManifold.h"
 #include "physics-sdk/lowlevel/contact/ContactPointHandles.h"
 
 namespace vireo::physicssdk {
 
 namespace {
 
-ContactPointHandle* pointOf(LowLevelHandle point) {
+ResolvedContactPoint pointOf(LowLevelHandle point) {
     LowLevelScene* scene = findSceneOfHandle(point);
-    return scene != nullptr ? resolveContactPointHandle(*scene, point) : nullptr;
+    return scene != nullptr ? resolveContactPoint(*scene, point) : ResolvedContactPoint{};
+}
+
+// The point-store handle a write goes to: a patch point takes no changes.
+ContactPointHandle* writablePointOf(LowLevelHandle point) {
+    return pointOf(point).handle;
 }
 
 RigidPose poseOf(const ContactLocalPose& pose) {
@@ -19,39 +25,118 @@ RigidPose poseOf(const ContactLocalPose& pose) {
     return out;
 }
 
-} // namespace
-
-float getLowLevelPointFloat(LowLevelHandle point, uint32_t property) {
-    const ContactPointHandle* handle = pointOf(point);
-    if (handle == nullptr) {
-        return 0.0f;
-    }
+// A patch point's floats: the bounds a plain contact row has, and the pair's own values, each friction
+// coefficient's second value being its first as a point store's unmodified points answer.
+float patchPointFloat(const ContactPointEntry& entry, uint32_t property) {
     switch (property) {
     case kPointFloatMaxImpulse:
-        return handle->getMaxImpulse();
-    case kPointFloatMinImpulse:
-        return handle->getMinImpulse();
+        return entry.largestFloat();
     case kPointFloatFriction1:
-        return handle->getFriction1();
     case kPointFloatFriction1Second:
-        return handle->getFriction1Second();
+        return entry.staticFriction();
     case kPointFloatFriction2:
-        return handle->getFriction2();
     case kPointFloatFriction2Second:
-        return handle->getFriction2Second();
+        return entry.dynamicFriction();
     case kPointFloatRestitution:
-        return handle->getRestitution();
+        return entry.restitution();
     case kPointFloatParticipationA:
-        return handle->getParticipationA();
+        return entry.bodyWeight0();
     case kPointFloatParticipationB:
-        return handle->getParticipationB();
+        return entry.bodyWeight1();
     default:
         return 0.0f;
     }
 }
 
+Vector3 patchPointVector(const ContactPointEntry& entry, uint32_t property) {
+    switch (property) {
+    case kPointVectorSeparation:
+        return entry.separation();
+    case kPointVectorImpulse:
+        return entry.normalImpulse();
+    default:
+        return entry.zeroVector();
+    }
+}
+
+int32_t patchPointInt(const ContactPointEntry& entry, uint32_t property) {
+    switch (property) {
+    case kPointIntImpulsesWanted:
+        return entry.feedbackRequested() ? 1 : 0;
+    case kPointIntFeatureA:
+        return static_cast<int32_t>(entry.featureA());
+    case kPointIntFeatureB:
+        return static_cast<int32_t>(entry.featureB());
+    default:
+        return 0;
+    }
+}
+
+float pointStoreFloat(const ContactPointHandle& handle, uint32_t property) {
+    switch (property) {
+    case kPointFloatMaxImpulse:
+        return handle.getMaxImpulse();
+    case kPointFloatMinImpulse:
+        return handle.getMinImpulse();
+    case kPointFloatFriction1:
+        return handle.getFriction1();
+    case kPointFloatFriction1Second:
+        return handle.getFriction1Second();
+    case kPointFloatFriction2:
+        return handle.getFriction2();
+    case kPointFloatFriction2Second:
+        return handle.getFriction2Second();
+    case kPointFloatRestitution:
+        return handle.getRestitution();
+    case kPointFloatParticipationA:
+        return handle.getParticipationA();
+    case kPointFloatParticipationB:
+        return handle.getParticipationB();
+    default:
+        return 0.0f;
+    }
+}
+
+Vector3 pointStoreVector(const ContactPointHandle& handle, uint32_t property) {
+    switch (property) {
+    case kPointVectorSeparation:
+        return handle.getSeparationAndDrift();
+    case kPointVectorUser:
+        return handle.getUserVector();
+    case kPointVectorImpulse:
+        return handle.getAppliedImpulse();
+    default:
+        return Vector3{0.0f, 0.0f, 0.0f};
+    }
+}
+
+int32_t pointStoreInt(const ContactPointHandle& handle, uint32_t property) {
+    switch (property) {
+    case kPointIntPerDirectionFriction:
+        return handle.getPerDirectionFriction();
+    case kPointIntImpulsesWanted:
+        return static_cast<int32_t>(handle.getImpulsesWanted());
+    case kPointIntFeatureA:
+        return static_cast<int32_t>(handle.getFeatureA());
+    case kPointIntFeatureB:
+        return static_cast<int32_t>(handle.getFeatureB());
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+float getLowLevelPointFloat(LowLevelHandle point, uint32_t property) {
+    const ResolvedContactPoint found = pointOf(point);
+    if (found.handle != nullptr) {
+        return pointStoreFloat(*found.handle, property);
+    }
+    return found.entry != nullptr ? patchPointFloat(*found.entry, property) : 0.0f;
+}
+
 void setLowLevelPointFloat(LowLevelHandle point, uint32_t property, float value) {
-    ContactPointHandle* handle = pointOf(point);
+    ContactPointHandle* handle = writablePointOf(point);
     if (handle == nullptr) {
         return;
     }
@@ -89,24 +174,15 @@ void setLowLevelPointFloat(LowLevelHandle point, uint32_t property, float value)
 }
 
 Vector3 getLowLevelPointVector(LowLevelHandle point, uint32_t property) {
-    const ContactPointHandle* handle = pointOf(point);
-    if (handle != nullptr) {
-        switch (property) {
-        case kPointVectorSeparation:
-            return handle->getSeparationAndDrift();
-        case kPointVectorUser:
-            return handle->getUserVector();
-        case kPointVectorImpulse:
-            return handle->getAppliedImpulse();
-        default:
-            break;
-        }
+    const ResolvedContactPoint found = pointOf(point);
+    if (found.handle != nullptr) {
+        return pointStoreVector(*found.handle, property);
     }
-    return Vector3{0.0f, 0.0f, 0.0f};
+    return found.entry != nullptr ? patchPointVector(*found.entry, property) : Vector3{0.0f, 0.0f, 0.0f};
 }
 
 void setLowLevelPointVector(LowLevelHandle point, uint32_t property, const Vector3& value) {
-    ContactPointHandle* handle = pointOf(point);
+    ContactPointHandle* handle = writablePointOf(point);
     if (handle == nullptr) {
         return;
     }
@@ -118,43 +194,37 @@ void setLowLevelPointVector(LowLevelHandle point, uint32_t property, const Vecto
 }
 
 int32_t getLowLevelPointInt(LowLevelHandle point, uint32_t property) {
-    const ContactPointHandle* handle = pointOf(point);
-    if (handle == nullptr) {
-        return 0;
+    const ResolvedContactPoint found = pointOf(point);
+    if (found.handle != nullptr) {
+        return pointStoreInt(*found.handle, property);
     }
-    switch (property) {
-    case kPointIntPerDirectionFriction:
-        return handle->getPerDirectionFriction();
-    case kPointIntImpulsesWanted:
-        return static_cast<int32_t>(handle->getImpulsesWanted());
-    case kPointIntFeatureA:
-        return static_cast<int32_t>(handle->getFeatureA());
-    case kPointIntFeatureB:
-        return static_cast<int32_t>(handle->getFeatureB());
-    default:
-        return 0;
-    }
+    return found.entry != nullptr ? patchPointInt(*found.entry, property) : 0;
 }
 
 void setLowLevelPointInt(LowLevelHandle point, uint32_t property, int32_t value) {
-    ContactPointHandle* handle = pointOf(point);
+    ContactPointHandle* handle = writablePointOf(point);
     if (handle != nullptr && property == kPointIntPerDirectionFriction) {
         handle->setPerDirectionFriction(value != 0 ? 1 : 0);
     }
 }
 
 RigidPose getLowLevelPointFrame(LowLevelHandle point, uint32_t side) {
-    const ContactPointHandle* handle = pointOf(point);
+    const ResolvedContactPoint found = pointOf(point);
     RigidPose out;
     setIdentityPose(out);
-    if (handle != nullptr && side <= 1) {
-        out = poseOf(side == 0 ? handle->getLocalPoseA() : handle->getLocalPoseB());
+    if (side > 1) {
+        return out;
+    }
+    if (found.handle != nullptr) {
+        out = poseOf(side == 0 ? found.handle->getLocalPoseA() : found.handle->getLocalPoseB());
+    } else if (found.entry != nullptr) {
+        found.entry->pointFrame(static_cast<int>(side), out.position, out.rotation);
     }
     return out;
 }
 
 void setLowLevelPointFrame(LowLevelHandle point, uint32_t side, const RigidPose& frame) {
-    ContactPointHandle* handle = pointOf(point);
+    ContactPointHandle* handle = writablePointOf(point);
     if (handle == nullptr || side > 1) {
         return;
     }

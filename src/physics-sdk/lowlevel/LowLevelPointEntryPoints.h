@@ -1,6 +1,9 @@
 #pragma once
 // The numbered properties of a contact point, by handle: the points a contact constraint answers through
-// fillLowLevelObjectHandles. A handle that resolves to no point reads as zero and takes no writes.
+// fillLowLevelObjectHandles, in either of its pair's contact stores. A handle that resolves to no point
+// reads as zero and takes no writes. A point of a patch store (a pair without per-point contacts) reads
+// its point, normal frame, separation, features and normal impulse (the impulse vector's first component),
+// the pair's friction, restitution and participations, and the row's default bounds; it takes no writes.
 //
 // Properties: floats 5 maximum impulse, 6 minimum impulse, 7 to 10 the friction coefficients (static along
 // the first tangent, static along the second, dynamic along the first, dynamic along the second), 11

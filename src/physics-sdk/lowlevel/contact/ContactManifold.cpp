@@ -350,7 +350,7 @@ void ContactManifold::buildPointHandles(LowLevelHandle* out) {
     uint32_t point = 0;
     for (uint32_t g = 0; g < contactPatches.count; ++g) {
         for (uint32_t k = 0; k < contactPatches[g].pointCount; ++k, ++point) {
-            const LowLevelHandle handle = registerExternalEntry(world, owner, point);
+            const LowLevelHandle handle = registerExternalEntry(world, owner, point, handleGeneration);
             entries.append() = ContactPointEntry(this, handle, 8 * g + k);
             out[point] = handle;
         }

@@ -3,6 +3,7 @@
 #include "physics-sdk/lowlevel/CollisionObject.h"
 #include "physics-sdk/lowlevel/LowLevelScene.h"
 #include "physics-sdk/lowlevel/PairRecord.h"
+#include "physics-sdk/lowlevel/contact/ContactManifold.h"
 #include "physics-sdk/lowlevel/contact/ContactMath.h"
 #include "physics-sdk/lowlevel/contact/PointContactStore.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
@@ -57,13 +58,22 @@ void ImpulseHolder::receive(const GenericRow& row) {
 // ---- the store's side ----
 
 void PointContactStore::buildHandles(LowLevelHandle* out) {
+    DynamicsWorld& world = *owner->scene->dynamics();
+    const uint32_t registryGeneration = world.externalEntries().generation();
     if (handles.count != 0) {
+        // Values of an earlier step name positions of a registry cleared since: the handles (and the
+        // contacts they promoted) stay, registered again under new values.
+        const bool registeredNow = handlesRegistryGeneration == registryGeneration;
         for (uint32_t i = 0; i < handles.count; ++i) {
+            if (!registeredNow) {
+                handles[i].handleValue = registerExternalEntry(world, owner, i, handleGeneration);
+            }
             out[i] = handles[i].handleValue;
         }
+        handlesRegistryGeneration = registryGeneration;
         return;
     }
-    DynamicsWorld& world = *owner->scene->dynamics();
+    handlesRegistryGeneration = registryGeneration;
     for (uint32_t j = 0; j < persistent.count; ++j) {
         const LowLevelHandle value = registerExternalEntry(world, owner, j, handleGeneration);
         ContactPointHandle& handle = handles.append();
@@ -100,27 +110,33 @@ int32_t PointContactStore::promoteContact(PersistentContact& c) {
     return index;
 }
 
-ContactPointHandle* resolveContactPointHandle(LowLevelScene& scene, LowLevelHandle handle) {
+ResolvedContactPoint resolveContactPoint(LowLevelScene& scene, LowLevelHandle handle) {
+    ResolvedContactPoint found;
     if (lowLevelHandleType(handle) != kLowLevelTypeExternalEntry ||
         lowLevelHandleSlot(handle) != scene.slot()) {
-        return nullptr;
+        return found;
     }
     const ExternalEntryList& registry = scene.dynamics()->externalEntries();
     const uint32_t position = lowLevelHandleIndex(handle);
     if (position >= registry.count()) {
-        return nullptr;
+        return found;
     }
     const ExternalEntry& entry = registry.at(position);
     const auto* pair = static_cast<const PairRecord*>(entry.object);
-    if (pair == nullptr || scene.pairAt(pair->poolIndex()) != pair ||
-        (pair->flags & kPairPerPointContacts) == 0 || pair->contactManager == nullptr) {
-        return nullptr;
+    if (pair == nullptr || scene.pairAt(pair->poolIndex()) != pair || pair->contactManager == nullptr ||
+        entry.generation != pair->contactManager->handleGeneration) {
+        return found;
     }
-    auto* store = static_cast<PointContactStore*>(pair->contactManager);
-    if (entry.generation != store->handleGeneration) {
-        return nullptr;
+    if (PointContactStore* store = pair->pointStore()) {
+        found.handle = store->pointHandleAt(entry.value);
+    } else if (ContactManifold* manifold = pair->manifold()) {
+        found.entry = static_cast<ContactPointEntry*>(manifold->handleAt(entry.value));
     }
-    return store->pointHandleAt(entry.value);
+    return found;
+}
+
+ContactPointHandle* resolveContactPointHandle(LowLevelScene& scene, LowLevelHandle handle) {
+    return resolveContactPoint(scene, handle).handle;
 }
 
 // ---- the handle ----

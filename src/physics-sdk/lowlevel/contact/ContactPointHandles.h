@@ -5,8 +5,16 @@
 // ModifiedContact, which carries its own copy of every value, and from then on the contact's row is
 // written from the modified record. Modifications and handles last for the current step: the store's next
 // update, reset, clearContacts or discardModifications drops them, and a handle value used after that
-// resolves to null (resolveContactPointHandle checks the point's index against the store's handle count
-// and the generation the registry entry was made in against the store's).
+// resolves to null (resolveContactPoint checks the point's index against the store's handle count and the
+// generation the registry entry was made in against the store's).
+//
+// A point of a pair's patch store (ContactManifold) resolves to its ContactPointEntry: it answers the
+// point, its normal, separation, features and normal impulse, and the pair's own values for the rest, and
+// it takes no changes (a pair whose points are changed keeps a PointContactStore).
+//
+// The scene's registry of points belongs to one dynamics step, which clears it before it solves: a handle
+// value lasts until the next dynamics step, and a store asked for its handles again after that registers
+// its points anew (its handle objects, and a point store's modifications, stay).
 
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/lowlevel/LowLevelHandle.h"
@@ -18,6 +26,7 @@
 
 namespace vireo::physicssdk {
 
+class ContactPointEntry;
 class LowLevelScene;
 class PointContactStore;
 struct PersistentContact;
@@ -135,9 +144,20 @@ template <> struct ContactSlotInit<ContactPointHandle> {
     static void construct(ContactPointHandle* slot) { new (slot) ContactPointHandle(); }
 };
 
-// The handle object of a contact-point handle value of the scene, or null: for a value of another type or
-// scene, past the registry, of a pair that is gone or keeps no per-point contacts, or of a point whose
-// store has dropped its handles since the value was issued.
+// The point a contact-point handle value names, in whichever store its pair keeps: the handle object of a
+// point store or the entry of a patch store, exactly one of them set.
+struct ResolvedContactPoint {
+    ContactPointHandle* handle = nullptr;
+    ContactPointEntry* entry = nullptr;
+
+    bool found() const { return handle != nullptr || entry != nullptr; }
+};
+
+// The point of a contact-point handle value of the scene; nothing for a value of another type or scene,
+// past the registry, of a pair that is gone, or of a point whose store has dropped its handles or entries
+// since the value was issued.
+ResolvedContactPoint resolveContactPoint(LowLevelScene& scene, LowLevelHandle handle);
+// The handle object of a point-store point (resolveContactPoint's handle): null also for a patch point.
 ContactPointHandle* resolveContactPointHandle(LowLevelScene& scene, LowLevelHandle handle);
 
 } // namespace vireo::physicssdk

@@ -64,6 +64,8 @@ public:
     ContactArray<ModifiedContact> modified;
     ContactArray<ContactPointHandle> handles;
     uint8_t flipped = 0;
+    // The generation of the scene's point registry the handles' values were registered in.
+    uint32_t handlesRegistryGeneration = 0;
 
 private:
     void dropHandles();
