@@ -2,6 +2,8 @@
 
 #include "proctex/kernels/NeighbourKernels.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -99,6 +101,74 @@ void normalMapPixel(const NeighbourState& state, const TexgenImage* height, Texg
     out[1] = static_cast<uint8_t>(neighbourTruncate(ny * r * scale + scale, 0, 255));
     out[2] = static_cast<uint8_t>(neighbourTruncate(r * scale + state.factors[2], 0, 255));
     out[3] = static_cast<uint8_t>((h >> 7) & 0xFF);
+}
+
+// The four pixels of a tile row, x .. x + 3 (x a multiple of 4, whose heights and normals lie side by side
+// in the tiled layout), in SSE2 lanes: the same single-precision steps as normalMapPixel in the same order,
+// with the exact square root and division, so the same bytes.
+void normalMapFour(const NeighbourState& state, const TexgenImage* height, TexgenImage* destination,
+                   uint32_t x, uint32_t y) {
+    const uint32_t b = height->log2Width;
+    const uint32_t width = 1u << b;
+    const uint32_t rows = 1u << height->log2Height;
+    const auto* heights = reinterpret_cast<const uint16_t*>(height->pixels);
+    const uint16_t* row = heights + tiledPixelIndex(x, y, b);
+    const uint16_t* above = heights + tiledPixelIndex(x, neighbourAt(y, -1, rows, state.clampY), b);
+    const int32_t before = heights[tiledPixelIndex(neighbourAt(x, -1, width, state.clampX), y, b)];
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i h = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)), zero);
+    const __m128i up = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(above)), zero);
+    // The left neighbours: the pixel before the row, then the row's first three.
+    const __m128i left = _mm_or_si128(_mm_slli_si128(h, 4), _mm_cvtsi32_si128(before));
+    const __m128 nx = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(h, left)), _mm_set1_ps(state.factors[0]));
+    const __m128 ny = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(h, up)), _mm_set1_ps(state.factors[1]));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 r =
+        _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), one)));
+    const __m128 scale = _mm_set1_ps(state.factors[3]);
+    // Truncated within 0..255: the maximum takes its second operand for not-a-number, which gives 0.
+    const __m128 top = _mm_set1_ps(255.0f);
+    auto channel = [&](__m128 v) {
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), top));
+    };
+    const __m128i red = channel(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(nx, r), scale), scale));
+    const __m128i green = channel(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(ny, r), scale), scale));
+    const __m128i blue = channel(_mm_add_ps(_mm_mul_ps(r, scale), _mm_set1_ps(state.factors[2])));
+    const __m128i alpha = _mm_and_si128(_mm_srli_epi32(h, 7), _mm_set1_epi32(0xFF));
+    const __m128i pixels = _mm_or_si128(_mm_or_si128(red, _mm_slli_epi32(green, 8)),
+                                        _mm_or_si128(_mm_slli_epi32(blue, 16), _mm_slli_epi32(alpha, 24)));
+    uint8_t* out = destination->pixels + 4 * size_t(tiledPixelIndex(x, y, destination->log2Width));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+}
+
+template <bool kFourAtOnce> void normalMapRange(TexgenKernelCall* call) {
+    TexgenKernelJob* job = call->job;
+    if ((call->phase & kPhaseSetup) != 0) {
+        neighbourSetup(job);
+    }
+    const TexgenImage* height = job->images[1];
+    TexgenImage* destination = job->images[kKernelImageDestination];
+    if ((call->phase & kPhaseRange) == 0 || destination->pixels == nullptr ||
+        !neighbourSourceFits(height, destination, kTexFormatGrey16)) {
+        return;
+    }
+    const NeighbourState& state = *neighbourState(job);
+    uint32_t firstRow;
+    uint32_t endRow;
+    texgenRangeRows(call, &firstRow, &endRow);
+    for (uint32_t row = firstRow; row < endRow; ++row) {
+        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
+            for (uint32_t y = 16 * row; y < 16 * row + 16; ++y) {
+                for (uint32_t x = 16 * column; x < 16 * column + 16; x += kFourAtOnce ? 4 : 1) {
+                    if constexpr (kFourAtOnce) {
+                        normalMapFour(state, height, destination, x, y);
+                    } else {
+                        normalMapPixel(state, height, destination, x, y);
+                    }
+                }
+            }
+        }
+    }
 }
 
 // ---- sharpen ----
@@ -204,29 +274,11 @@ bool mergeIsWorking(const TexgenImage* image) {
 } // namespace
 
 void buildNormalMap(TexgenKernelCall* call) {
-    TexgenKernelJob* job = call->job;
-    if ((call->phase & kPhaseSetup) != 0) {
-        neighbourSetup(job);
-    }
-    const TexgenImage* height = job->images[1];
-    TexgenImage* destination = job->images[kKernelImageDestination];
-    if ((call->phase & kPhaseRange) == 0 || destination->pixels == nullptr ||
-        !neighbourSourceFits(height, destination, kTexFormatGrey16)) {
-        return;
-    }
-    const NeighbourState& state = *neighbourState(job);
-    uint32_t firstRow;
-    uint32_t endRow;
-    texgenRangeRows(call, &firstRow, &endRow);
-    for (uint32_t row = firstRow; row < endRow; ++row) {
-        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
-            for (uint32_t y = 16 * row; y < 16 * row + 16; ++y) {
-                for (uint32_t x = 16 * column; x < 16 * column + 16; ++x) {
-                    normalMapPixel(state, height, destination, x, y);
-                }
-            }
-        }
-    }
+    normalMapRange<true>(call);
+}
+
+void buildNormalMapPixelByPixel(TexgenKernelCall* call) {
+    normalMapRange<false>(call);
 }
 
 void sharpenGrey(TexgenKernelCall* call) {
