@@ -33,6 +33,9 @@ void buildNormalMap(TexgenKernelCall* call);
 // lanes, the same bytes); the reference of the tests and the benchmark.
 void buildNormalMapPixelByPixel(TexgenKernelCall* call);
 void sharpenGrey(TexgenKernelCall* call);
+// The same kernel one pixel at a time in scalar floats (sharpenGrey runs four pixels at once in SSE2 lanes,
+// the same values); the reference of the tests.
+void sharpenGreyPixelByPixel(TexgenKernelCall* call);
 void sharpenColour(TexgenKernelCall* call);
 void mergeChannels(TexgenKernelCall* call);
 

@@ -8,7 +8,7 @@
 // neighbours below 0, selectors 0-3 and 4-7 copying a source, a grey source with selectors 0, 0, 0, 3;
 // not-a-number amounts and factors converting to 0; a merge source of another size writing nothing; the
 // normal map's four-pixel SSE2 form writing the bytes of its pixel-by-pixel form for random heights, large,
-// infinite and not-a-number factors, every edge mode and several sizes.
+// infinite and not-a-number factors, every edge mode and several sizes, and grey sharpening's likewise.
 
 #include "proctex/kernels/NeighbourKernels.h"
 
@@ -190,10 +190,11 @@ ModelImage modelSharpen(const ModelImage& s, const float* amounts, bool clampX, 
     return d;
 }
 
-KernelTestImage runSharpen(const KernelTestImage& source, const float* amounts, uint32_t hint) {
+KernelTestImage runSharpen(const KernelTestImage& source, const float* amounts, uint32_t hint,
+                           TexgenKernel greyKernel = sharpenGrey) {
     const bool colour = source.image.format == kTexFormatRgba8;
     KernelTestImage destination(source.image.log2Width, source.image.log2Height, source.image.format);
-    KernelTestJob job(kKernelFamilySharpen + (colour ? 2 : 1), colour ? sharpenColour : sharpenGrey,
+    KernelTestJob job(kKernelFamilySharpen + (colour ? 2 : 1), colour ? sharpenColour : greyKernel,
                       &destination.image, const_cast<TexgenImage*>(&source.image));
     if (colour) {
         int32_t mantissa[2];
@@ -225,6 +226,32 @@ TEST(NeighbourKernelsTest, SharpeningMatchesTheModelForEveryAmountFormatAndEdge)
                 const KernelTestImage out = runSharpen(source, a, hint);
                 EXPECT_TRUE(imageEqualsModel(
                     out, modelSharpen(modelOf(source), a, (hint & 1) != 0, (hint & 2) != 0)));
+            }
+        }
+    }
+}
+
+// Random greys (and runs of the extremes) under amounts small, large, infinite and not a number, at several
+// sizes and every edge mode.
+TEST(NeighbourKernelsTest, TheFourPixelGreySharpeningWritesTheValuesOfThePixelByPixelOne) {
+    const float inf = INFINITY;
+    const float amounts[][2] = {{0.5f, -0.25f}, {3.0f, 7.5f}, {-1e6f, 2.0f}, {1e30f, 1e30f},
+                                {inf, 0.5f},    {NAN, 1.0f},  {-inf, inf},   {65535.9f, -0.001f}};
+    const uint32_t sizes[][2] = {{4, 4}, {5, 6}, {7, 4}};
+    uint32_t seed = 77;
+    for (const auto& size : sizes) {
+        KernelTestImage source(size[0], size[1], kTexFormatGrey16);
+        source.fillRandom(seed++);
+        for (uint32_t x = 0; x < (1u << size[0]); x += 3) {
+            source.setGrey(x, 9, x % 2 != 0 ? 0x7FFF : 0);
+        }
+        for (const auto& a : amounts) {
+            for (uint32_t hint = 0; hint < 4; ++hint) {
+                SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << ", " << a[0] << ", " << a[1]
+                                                << " hint " << hint);
+                const KernelTestImage four = runSharpen(source, a, hint);
+                const KernelTestImage one = runSharpen(source, a, hint, sharpenGreyPixelByPixel);
+                ASSERT_EQ(std::memcmp(four.data(), one.data(), one.bytes()), 0);
             }
         }
     }
