@@ -334,12 +334,19 @@ void expandGreyToColour(TexgenKernelCall* call) {
     colourBlockKernel(
         call, colourNoSetup,
         [](const ColourState&, const TexgenKernelJob*, const uint8_t* source, uint8_t* destination) {
-            for (uint32_t i = 0; i < kBlockPixels; ++i) {
-                uint16_t v;
-                std::memcpy(&v, source + 2 * i, 2);
-                const uint32_t g = (v >> 7) & 0xFF;
-                const uint32_t pixel = g | g << 8 | g << 16 | kColourOpaque;
-                std::memcpy(destination + 4 * i, &pixel, 4);
+            // Eight pixels at once: each value's (v >> 7) AND 0xFF as a byte, then g | g << 8 | g << 16 with
+            // the opaque alpha byte, by interleaving the bytes with themselves and with 0xFF.
+            const __m128i byteMask = _mm_set1_epi16(0xFF);
+            const __m128i opaque = _mm_set1_epi8(static_cast<char>(kColourOpaque >> 24));
+            for (uint32_t i = 0; i < kBlockPixels; i += 8) {
+                const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * i));
+                const __m128i greys = _mm_and_si128(_mm_srli_epi16(values, 7), byteMask);
+                const __m128i bytes = _mm_packus_epi16(greys, greys);
+                const __m128i doubled = _mm_unpacklo_epi8(bytes, bytes);
+                const __m128i withAlpha = _mm_unpacklo_epi8(bytes, opaque);
+                auto* out = reinterpret_cast<__m128i*>(destination + 4 * i);
+                _mm_storeu_si128(out, _mm_unpacklo_epi16(doubled, withAlpha));
+                _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(doubled, withAlpha));
             }
         });
 }
