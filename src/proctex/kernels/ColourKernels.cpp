@@ -3,6 +3,8 @@
 
 #include "proctex/kernels/ColourKernels.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -120,11 +122,6 @@ void colourMapThroughTable(const TexgenKernelJob* job, const uint8_t* source, ui
 
 // ---- colour to grey ----
 
-int32_t colourAddSaturated(int32_t a, int32_t b) {
-    const int32_t sum = a + b;
-    return sum > 32767 ? 32767 : (sum < -32768 ? -32768 : sum);
-}
-
 bool colourSetupWeights(TexgenKernelJob* job, ColourState* state) {
     for (uint32_t c = 0; c < 4; ++c) {
         const uint32_t w = job->params[c] & 0xFFFF;
@@ -135,12 +132,29 @@ bool colourSetupWeights(TexgenKernelJob* job, ColourState* state) {
     return true;
 }
 
-int32_t colourWeighedGrey(const ColourState& state, const uint8_t* pixel) {
-    int32_t terms[4];
-    for (uint32_t c = 0; c < 4; ++c) {
-        terms[c] = static_cast<int32_t>((pixel[c] * 257u * state.weights[c]) >> 16);
-    }
-    return colourAddSaturated(colourAddSaturated(terms[0], terms[1]), colourAddSaturated(terms[2], terms[3]));
+// The weighed greys of four pixels at once in 16-bit lanes: each byte b widened to b x 257, the unsigned
+// high half of its product with the channel's weight (terms of at most 0x7FFE), then the sums of terms 0 + 1
+// and 2 + 3 and of those two, each held to the signed 16-bit range. The greys land in the low four lanes.
+inline __m128i colourWeighedGreyFour(__m128i weights, const uint8_t* pixels) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    const __m128i first = _mm_mulhi_epu16(_mm_unpacklo_epi8(bytes, bytes), weights);  // pixels 0 and 1
+    const __m128i second = _mm_mulhi_epu16(_mm_unpackhi_epi8(bytes, bytes), weights); // pixels 2 and 3
+    // Terms 0 + 1 and 2 + 3 in the low half of each 32-bit lane, then their sum in the low quarter of each
+    // 64-bit lane.
+    const __m128i pairsFirst = _mm_adds_epi16(first, _mm_srli_epi32(first, 16));
+    const __m128i pairsSecond = _mm_adds_epi16(second, _mm_srli_epi32(second, 16));
+    const __m128i low = _mm_set_epi32(0, 0xFFFF, 0, 0xFFFF);
+    const __m128i greysFirst = _mm_and_si128(_mm_adds_epi16(pairsFirst, _mm_srli_epi64(pairsFirst, 32)), low);
+    const __m128i greysSecond =
+        _mm_and_si128(_mm_adds_epi16(pairsSecond, _mm_srli_epi64(pairsSecond, 32)), low);
+    // The greys are 0..0x7FFF: the signed packs keep them.
+    const __m128i packed = _mm_packs_epi32(greysFirst, greysSecond); // g0 0 g1 0 g2 0 g3 0
+    return _mm_packs_epi32(packed, packed);
+}
+
+inline __m128i colourWeightVector(const ColourState& state) {
+    const auto w = [&](uint32_t c) { return static_cast<int16_t>(state.weights[c]); };
+    return _mm_setr_epi16(w(0), w(1), w(2), w(3), w(0), w(1), w(2), w(3));
 }
 
 // ---- levels ----
@@ -320,12 +334,19 @@ void expandGreyToColour(TexgenKernelCall* call) {
     colourBlockKernel(
         call, colourNoSetup,
         [](const ColourState&, const TexgenKernelJob*, const uint8_t* source, uint8_t* destination) {
-            for (uint32_t i = 0; i < kBlockPixels; ++i) {
-                uint16_t v;
-                std::memcpy(&v, source + 2 * i, 2);
-                const uint32_t g = (v >> 7) & 0xFF;
-                const uint32_t pixel = g | g << 8 | g << 16 | kColourOpaque;
-                std::memcpy(destination + 4 * i, &pixel, 4);
+            // Eight pixels at once: each value's (v >> 7) AND 0xFF as a byte, then g | g << 8 | g << 16 with
+            // the opaque alpha byte, by interleaving the bytes with themselves and with 0xFF.
+            const __m128i byteMask = _mm_set1_epi16(0xFF);
+            const __m128i opaque = _mm_set1_epi8(static_cast<char>(kColourOpaque >> 24));
+            for (uint32_t i = 0; i < kBlockPixels; i += 8) {
+                const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * i));
+                const __m128i greys = _mm_and_si128(_mm_srli_epi16(values, 7), byteMask);
+                const __m128i bytes = _mm_packus_epi16(greys, greys);
+                const __m128i doubled = _mm_unpacklo_epi8(bytes, bytes);
+                const __m128i withAlpha = _mm_unpacklo_epi8(bytes, opaque);
+                auto* out = reinterpret_cast<__m128i*>(destination + 4 * i);
+                _mm_storeu_si128(out, _mm_unpacklo_epi16(doubled, withAlpha));
+                _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(doubled, withAlpha));
             }
         });
 }
@@ -334,9 +355,10 @@ void weighGreyFromColour(TexgenKernelCall* call) {
     colourBlockKernel(
         call, colourSetupWeights,
         [](const ColourState& state, const TexgenKernelJob*, const uint8_t* source, uint8_t* destination) {
-            for (uint32_t i = 0; i < kBlockPixels; ++i) {
-                const auto grey = static_cast<uint16_t>(colourWeighedGrey(state, source + 4 * i));
-                std::memcpy(destination + 2 * i, &grey, 2);
+            const __m128i weights = colourWeightVector(state);
+            for (uint32_t i = 0; i < kBlockPixels; i += 4) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + 2 * i),
+                                 colourWeighedGreyFour(weights, source + 4 * i));
             }
         });
 }
@@ -345,14 +367,23 @@ void weighGreyFromColourOverLevel(TexgenKernelCall* call) {
     colourBlockKernel(
         call, colourSetupWeights,
         [](const ColourState& state, const TexgenKernelJob*, const uint8_t* source, uint8_t* destination) {
-            for (uint32_t i = 0; i < kBlockPixels; ++i) {
-                const uint8_t* pixel = source + 4 * i;
-                const auto g = static_cast<uint32_t>(colourWeighedGrey(state, pixel));
-                const uint32_t alpha = pixel[3] * 257u;
-                const uint32_t value = (((g + kColourOverLevelRounding) * alpha) >> 16) +
-                                       (((0xFFFF - alpha) * state.level) >> 16);
-                const auto grey = static_cast<uint16_t>(value > 0x7FFF ? 0x7FFF : value);
-                std::memcpy(destination + 2 * i, &grey, 2);
+            // Per four pixels: ((g + rounding) a) >> 16 + ((0xFFFF - a) level) >> 16 with a the alpha byte x
+            // 257, as unsigned high halves (g + rounding and the sum fit 16 bits), then held to 0x7FFF.
+            const __m128i weights = colourWeightVector(state);
+            const __m128i rounding = _mm_set1_epi16(kColourOverLevelRounding);
+            const __m128i level = _mm_set1_epi16(static_cast<int16_t>(state.level));
+            const __m128i ones = _mm_set1_epi16(-1);
+            const __m128i top = _mm_set1_epi16(0x7FFF);
+            for (uint32_t i = 0; i < kBlockPixels; i += 4) {
+                const __m128i g = colourWeighedGreyFour(weights, source + 4 * i);
+                __m128i alpha =
+                    _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i)), 24);
+                alpha = _mm_packs_epi32(alpha, alpha); // four alpha bytes in 16-bit lanes
+                alpha = _mm_or_si128(alpha, _mm_slli_epi16(alpha, 8));
+                const __m128i value = _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(g, rounding), alpha),
+                                                    _mm_mulhi_epu16(_mm_sub_epi16(ones, alpha), level));
+                const __m128i held = _mm_sub_epi16(value, _mm_subs_epu16(value, top));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + 2 * i), held);
             }
         });
 }

@@ -720,13 +720,105 @@ constexpr IdctExtent buildIdctExtent() {
 }
 constexpr IdctExtent kIdctExtent = buildIdctExtent();
 
+// The butterfly weights of the factored pass, one pair per multiply-add: the even part takes coefficient
+// pairs (0, 4) and (2, 6), the odd part (1, 3) and (5, 7). Expanding the odd part's shared sums z1 to z5
+// gives each odd term a weight per coefficient; they all fit 16 bits.
+constexpr int32_t kIdctOddShared = kIdct1175875602;              // z5's weight, met by every odd coefficient
+constexpr int32_t kIdctOdd17 = kIdctOddShared - kIdct0899976223; // z1 = c7 + c1 into odd terms 0 and 3
+constexpr int32_t kIdctOdd53 = kIdctOddShared - kIdct2562915447; // z2 = c5 + c3 into odd terms 1 and 2
+constexpr int32_t kIdctOdd73 = kIdctOddShared - kIdct1961570560; // z3 = c7 + c3 into odd terms 0 and 2
+constexpr int32_t kIdctOdd51 = kIdctOddShared - kIdct0390180644; // z4 = c5 + c1 into odd terms 1 and 3
+
+// Sixteen-bit weights (a, b) repeated, so that a multiply-add of interleaved (x, y) gives a x + b y.
+inline __m128i idctPairWeights(int32_t a, int32_t b) {
+    return _mm_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(a))) | uint32_t(uint16_t(int16_t(b))) << 16));
+}
+
+struct IdctHalves {
+    __m128i lo, hi;
+};
+
+inline IdctHalves idctInterleave(__m128i x, __m128i y) {
+    return {_mm_unpacklo_epi16(x, y), _mm_unpackhi_epi16(x, y)};
+}
+
+inline IdctHalves idctMultiplyAdd(const IdctHalves& pair, __m128i weights) {
+    return {_mm_madd_epi16(pair.lo, weights), _mm_madd_epi16(pair.hi, weights)};
+}
+
+inline IdctHalves idctAdd(const IdctHalves& a, const IdctHalves& b) {
+    return {_mm_add_epi32(a.lo, b.lo), _mm_add_epi32(a.hi, b.hi)};
+}
+
+inline IdctHalves idctSubtract(const IdctHalves& a, const IdctHalves& b) {
+    return {_mm_sub_epi32(a.lo, b.lo), _mm_sub_epi32(a.hi, b.hi)};
+}
+
+inline __m128i idctRoundPack(const IdctHalves& v, __m128i count) {
+    return _mm_packs_epi32(_mm_sra_epi32(v.lo, count), _mm_sra_epi32(v.hi, count));
+}
+
+// The same pass as idctPass, in the factored form: 12 multiply-adds per half in place of 32. Every step is
+// a ring operation on 32-bit lanes, as the weight matrix's sums are, so the two give the same integers.
+void idctButterflyPass(const __m128i* in, __m128i* out, int shift, int32_t bias) {
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i round = _mm_set1_epi32(bias);
+    const IdctHalves x04 = idctInterleave(in[0], in[4]);
+    const IdctHalves x26 = idctInterleave(in[2], in[6]);
+    const IdctHalves x13 = idctInterleave(in[1], in[3]);
+    const IdctHalves x57 = idctInterleave(in[5], in[7]);
+    // Even part, the rounding bias carried in from the start.
+    constexpr int32_t unit = 1 << kIdctConstantBits;
+    IdctHalves even0 = idctMultiplyAdd(x04, idctPairWeights(unit, unit));
+    IdctHalves even1 = idctMultiplyAdd(x04, idctPairWeights(unit, -unit));
+    even0 = {_mm_add_epi32(even0.lo, round), _mm_add_epi32(even0.hi, round)};
+    even1 = {_mm_add_epi32(even1.lo, round), _mm_add_epi32(even1.hi, round)};
+    const IdctHalves even3 =
+        idctMultiplyAdd(x26, idctPairWeights(kIdct0541196100 + kIdct0765366865, kIdct0541196100));
+    const IdctHalves even2 =
+        idctMultiplyAdd(x26, idctPairWeights(kIdct0541196100, kIdct0541196100 - kIdct1847759065));
+    const IdctHalves sum10 = idctAdd(even0, even3), sum13 = idctSubtract(even0, even3);
+    const IdctHalves sum11 = idctAdd(even1, even2), sum12 = idctSubtract(even1, even2);
+    // Odd part: each term's own constant plus the shared sums it meets.
+    const IdctHalves odd0 =
+        idctAdd(idctMultiplyAdd(x13, idctPairWeights(kIdctOdd17, kIdctOdd73)),
+                idctMultiplyAdd(x57, idctPairWeights(kIdctOddShared, kIdct0298631336 + kIdctOdd17 +
+                                                                         kIdctOdd73 - kIdctOddShared)));
+    const IdctHalves odd1 = idctAdd(
+        idctMultiplyAdd(x13, idctPairWeights(kIdctOdd51, kIdctOdd53)),
+        idctMultiplyAdd(x57, idctPairWeights(kIdct2053119869 + kIdctOdd53 + kIdctOdd51 - kIdctOddShared,
+                                             kIdctOddShared)));
+    const IdctHalves odd2 =
+        idctAdd(idctMultiplyAdd(x13, idctPairWeights(kIdctOddShared, kIdct3072711026 + kIdctOdd53 +
+                                                                         kIdctOdd73 - kIdctOddShared)),
+                idctMultiplyAdd(x57, idctPairWeights(kIdctOdd53, kIdctOdd73)));
+    const IdctHalves odd3 = idctAdd(
+        idctMultiplyAdd(
+            x13, idctPairWeights(kIdct1501321110 + kIdctOdd17 + kIdctOdd51 - kIdctOddShared, kIdctOddShared)),
+        idctMultiplyAdd(x57, idctPairWeights(kIdctOdd51, kIdctOdd17)));
+    out[0] = idctRoundPack(idctAdd(sum10, odd3), count);
+    out[7] = idctRoundPack(idctSubtract(sum10, odd3), count);
+    out[1] = idctRoundPack(idctAdd(sum11, odd2), count);
+    out[6] = idctRoundPack(idctSubtract(sum11, odd2), count);
+    out[2] = idctRoundPack(idctAdd(sum12, odd1), count);
+    out[5] = idctRoundPack(idctSubtract(sum12, odd1), count);
+    out[3] = idctRoundPack(idctAdd(sum13, odd0), count);
+    out[4] = idctRoundPack(idctSubtract(sum13, odd0), count);
+}
+
 using IdctPassFunction = void (*)(const __m128i* in, __m128i* out, int shift, int32_t bias);
-constexpr IdctPassFunction kIdctPasses[5] = {nullptr, idctPass<1>, idctPass<2>, idctPass<3>, idctPass<4>};
+// By the pairs of input rows that may be non-zero: the weight matrix's sums, and the fastest form, which
+// takes the matrix for one pair (8 multiply-adds per half) and the butterflies for more.
+constexpr IdctPassFunction kIdctMatrixPasses[5] = {nullptr, idctPass<1>, idctPass<2>, idctPass<3>,
+                                                   idctPass<4>};
+constexpr IdctPassFunction kIdctPasses[5] = {nullptr, idctPass<1>, idctButterflyPass, idctButterflyPass,
+                                             idctButterflyPass};
 
 // The coefficients of a block into 8 x 8 samples (level shifted, clamped) at out, stride apart; last is the
 // zig-zag index of the last coefficient that may be non-zero. Columns pass first: a coefficient column
 // that is 0 gives a 0 column, so the second pass skips the rows the transposed columns leave 0.
-void inverseDct(const int32_t* block, uint32_t last, uint8_t* out, uint32_t stride) {
+template <const IdctPassFunction* Passes>
+void inverseDctWith(const int32_t* block, uint32_t last, uint8_t* out, uint32_t stride) {
     if (last == 0) {
         // The full passes with only the DC weight, so that the samples are the same.
         int32_t g = saturate16((kIdctDcWeight * block[0] + (1 << (kIdctFirstShift - 1))) >> kIdctFirstShift);
@@ -744,14 +836,18 @@ void inverseDct(const int32_t* block, uint32_t last, uint8_t* out, uint32_t stri
         rows[i] = _mm_packs_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i)),
                                   _mm_load_si128(reinterpret_cast<const __m128i*>(block + 8 * i + 4)));
     }
-    kIdctPasses[kIdctExtent.rowPairs[last]](rows, pass, kIdctFirstShift, 1 << (kIdctFirstShift - 1));
+    Passes[kIdctExtent.rowPairs[last]](rows, pass, kIdctFirstShift, 1 << (kIdctFirstShift - 1));
     transpose8x8(pass);
-    kIdctPasses[kIdctExtent.columnPairs[last]](pass, rows, kIdctSecondShift, kIdctSecondBias);
+    Passes[kIdctExtent.columnPairs[last]](pass, rows, kIdctSecondShift, kIdctSecondBias);
     transpose8x8(rows);
     for (int y = 0; y < 8; ++y) {
         __m128i bytes = _mm_packus_epi16(rows[y], rows[y]);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * stride), bytes);
     }
+}
+
+void inverseDct(const int32_t* block, uint32_t last, uint8_t* out, uint32_t stride) {
+    inverseDctWith<kIdctPasses>(block, last, out, stride);
 }
 
 // ---- colour and output ----
@@ -1044,6 +1140,15 @@ void decodeImageStream(TexgenKernelCall* call) {
     }
     if ((call->phase & kPhaseRange) != 0) {
         streamRange(call);
+    }
+}
+
+void inverseDctBlock(const int32_t* coefficients, uint32_t last, uint8_t* samples, uint32_t stride,
+                     bool butterflies) {
+    if (butterflies) {
+        inverseDctWith<kIdctPasses>(coefficients, last, samples, stride);
+    } else {
+        inverseDctWith<kIdctMatrixPasses>(coefficients, last, samples, stride);
     }
 }
 

@@ -51,4 +51,11 @@ inline constexpr uint32_t kImageStreamMaxMarkers = 511;
 
 void decodeImageStream(TexgenKernelCall* call);
 
+// The decoder's inverse DCT of one block: dequantised coefficients in natural order (row x 8 + column,
+// 16-byte aligned), of which those past zig-zag index `last` are 0, into 8 x 8 level-shifted samples,
+// `stride` bytes apart. With `butterflies` the passes of more than one coefficient pair run the factored form
+// the decoder uses, else every pass runs the sums of the weight matrix; the two give the same samples.
+void inverseDctBlock(const int32_t* coefficients, uint32_t last, uint8_t* samples, uint32_t stride,
+                     bool butterflies);
+
 } // namespace vireo

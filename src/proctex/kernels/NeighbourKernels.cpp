@@ -2,6 +2,8 @@
 
 #include "proctex/kernels/NeighbourKernels.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -101,6 +103,74 @@ void normalMapPixel(const NeighbourState& state, const TexgenImage* height, Texg
     out[3] = static_cast<uint8_t>((h >> 7) & 0xFF);
 }
 
+// The four pixels of a tile row, x .. x + 3 (x a multiple of 4, whose heights and normals lie side by side
+// in the tiled layout), in SSE2 lanes: the same single-precision steps as normalMapPixel in the same order,
+// with the exact square root and division, so the same bytes.
+void normalMapFour(const NeighbourState& state, const TexgenImage* height, TexgenImage* destination,
+                   uint32_t x, uint32_t y) {
+    const uint32_t b = height->log2Width;
+    const uint32_t width = 1u << b;
+    const uint32_t rows = 1u << height->log2Height;
+    const auto* heights = reinterpret_cast<const uint16_t*>(height->pixels);
+    const uint16_t* row = heights + tiledPixelIndex(x, y, b);
+    const uint16_t* above = heights + tiledPixelIndex(x, neighbourAt(y, -1, rows, state.clampY), b);
+    const int32_t before = heights[tiledPixelIndex(neighbourAt(x, -1, width, state.clampX), y, b)];
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i h = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)), zero);
+    const __m128i up = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(above)), zero);
+    // The left neighbours: the pixel before the row, then the row's first three.
+    const __m128i left = _mm_or_si128(_mm_slli_si128(h, 4), _mm_cvtsi32_si128(before));
+    const __m128 nx = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(h, left)), _mm_set1_ps(state.factors[0]));
+    const __m128 ny = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(h, up)), _mm_set1_ps(state.factors[1]));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 r =
+        _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), one)));
+    const __m128 scale = _mm_set1_ps(state.factors[3]);
+    // Truncated within 0..255: the maximum takes its second operand for not-a-number, which gives 0.
+    const __m128 top = _mm_set1_ps(255.0f);
+    auto channel = [&](__m128 v) {
+        return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), top));
+    };
+    const __m128i red = channel(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(nx, r), scale), scale));
+    const __m128i green = channel(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(ny, r), scale), scale));
+    const __m128i blue = channel(_mm_add_ps(_mm_mul_ps(r, scale), _mm_set1_ps(state.factors[2])));
+    const __m128i alpha = _mm_and_si128(_mm_srli_epi32(h, 7), _mm_set1_epi32(0xFF));
+    const __m128i pixels = _mm_or_si128(_mm_or_si128(red, _mm_slli_epi32(green, 8)),
+                                        _mm_or_si128(_mm_slli_epi32(blue, 16), _mm_slli_epi32(alpha, 24)));
+    uint8_t* out = destination->pixels + 4 * size_t(tiledPixelIndex(x, y, destination->log2Width));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
+}
+
+template <bool kFourAtOnce> void normalMapRange(TexgenKernelCall* call) {
+    TexgenKernelJob* job = call->job;
+    if ((call->phase & kPhaseSetup) != 0) {
+        neighbourSetup(job);
+    }
+    const TexgenImage* height = job->images[1];
+    TexgenImage* destination = job->images[kKernelImageDestination];
+    if ((call->phase & kPhaseRange) == 0 || destination->pixels == nullptr ||
+        !neighbourSourceFits(height, destination, kTexFormatGrey16)) {
+        return;
+    }
+    const NeighbourState& state = *neighbourState(job);
+    uint32_t firstRow;
+    uint32_t endRow;
+    texgenRangeRows(call, &firstRow, &endRow);
+    for (uint32_t row = firstRow; row < endRow; ++row) {
+        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
+            for (uint32_t y = 16 * row; y < 16 * row + 16; ++y) {
+                for (uint32_t x = 16 * column; x < 16 * column + 16; x += kFourAtOnce ? 4 : 1) {
+                    if constexpr (kFourAtOnce) {
+                        normalMapFour(state, height, destination, x, y);
+                    } else {
+                        normalMapPixel(state, height, destination, x, y);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ---- sharpen ----
 
 // A pixel's channels and the rounded-up means of its horizontal and vertical neighbours.
@@ -178,6 +248,41 @@ template <bool kColour> void sharpen(TexgenKernelCall* call) {
     }
 }
 
+// Four grey pixels of a tile row, x .. x + 3 (x a multiple of 4), in SSE2 lanes: the same float steps as
+// the pixel-by-pixel form. Changes beyond +-65536 are held there first (any of them takes the sum past
+// 0..0x7FFF, as the full 32-bit truncation does) and a change that is not a number counts as 0.
+__m128i sharpenGreyFour(const NeighbourState& state, const TexgenImage* source, uint32_t x, uint32_t y) {
+    const uint32_t b = source->log2Width;
+    const uint32_t width = 1u << b;
+    const uint32_t rows = 1u << source->log2Height;
+    const auto* pixels = reinterpret_cast<const uint16_t*>(source->pixels);
+    const __m128i zero = _mm_setzero_si128();
+    auto rowOf = [&](uint32_t py) {
+        return _mm_unpacklo_epi16(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + tiledPixelIndex(x, py, b))), zero);
+    };
+    const __m128i v = rowOf(y);
+    const __m128i up = rowOf(neighbourAt(y, -1, rows, state.clampY));
+    const __m128i down = rowOf(neighbourAt(y, 1, rows, state.clampY));
+    const int32_t before = pixels[tiledPixelIndex(neighbourAt(x, -1, width, state.clampX), y, b)];
+    const int32_t after = pixels[tiledPixelIndex(neighbourAt(x + 3, 1, width, state.clampX), y, b)];
+    const __m128i left = _mm_or_si128(_mm_slli_si128(v, 4), _mm_cvtsi32_si128(before));
+    const __m128i right = _mm_or_si128(_mm_srli_si128(v, 4), _mm_slli_si128(_mm_cvtsi32_si128(after), 12));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i acrossMean = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(left, right), one), 1);
+    const __m128i downMean = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(up, down), one), 1);
+    __m128 change =
+        _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(v, acrossMean)), _mm_set1_ps(state.factors[0])),
+                   _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(v, downMean)), _mm_set1_ps(state.factors[1])));
+    change = _mm_and_ps(change, _mm_cmpord_ps(change, change));
+    change = _mm_min_ps(_mm_max_ps(change, _mm_set1_ps(-65536.0f)), _mm_set1_ps(65536.0f));
+    __m128i out = _mm_add_epi32(v, _mm_cvttps_epi32(change));
+    // Within 0..0x7FFF: the signed pack holds the sum to 16 bits, the maximum and minimum to the range.
+    out = _mm_packs_epi32(out, out);
+    out = _mm_min_epi16(_mm_max_epi16(out, zero), _mm_set1_epi16(0x7FFF));
+    return out;
+}
+
 // ---- merge ----
 
 // The four channels of pixel i of a source block: a grey value v counts as v >> 7 in every channel.
@@ -204,32 +309,35 @@ bool mergeIsWorking(const TexgenImage* image) {
 } // namespace
 
 void buildNormalMap(TexgenKernelCall* call) {
+    normalMapRange<true>(call);
+}
+
+void buildNormalMapPixelByPixel(TexgenKernelCall* call) {
+    normalMapRange<false>(call);
+}
+
+void sharpenGrey(TexgenKernelCall* call) {
     TexgenKernelJob* job = call->job;
     if ((call->phase & kPhaseSetup) != 0) {
         neighbourSetup(job);
     }
-    const TexgenImage* height = job->images[1];
-    TexgenImage* destination = job->images[kKernelImageDestination];
-    if ((call->phase & kPhaseRange) == 0 || destination->pixels == nullptr ||
-        !neighbourSourceFits(height, destination, kTexFormatGrey16)) {
+    const TexgenImage* source = job->images[1];
+    if ((call->phase & kPhaseBlock) == 0 || call->blockData[0] == nullptr ||
+        !neighbourSourceFits(source, job->images[kKernelImageDestination], kTexFormatGrey16)) {
         return;
     }
     const NeighbourState& state = *neighbourState(job);
-    uint32_t firstRow;
-    uint32_t endRow;
-    texgenRangeRows(call, &firstRow, &endRow);
-    for (uint32_t row = firstRow; row < endRow; ++row) {
-        for (uint32_t column = call->firstBlockColumn; column < call->endBlockColumn; ++column) {
-            for (uint32_t y = 16 * row; y < 16 * row + 16; ++y) {
-                for (uint32_t x = 16 * column; x < 16 * column + 16; ++x) {
-                    normalMapPixel(state, height, destination, x, y);
-                }
-            }
-        }
+    for (uint32_t i = 0; i < kBlockPixels; i += 4) {
+        uint32_t bx;
+        uint32_t by;
+        neighbourBlockPixel(i, &bx, &by);
+        const __m128i four =
+            sharpenGreyFour(state, source, 16 * call->blockColumn + bx, 16 * call->blockRow + by);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(call->blockData[0] + 2 * i), four);
     }
 }
 
-void sharpenGrey(TexgenKernelCall* call) {
+void sharpenGreyPixelByPixel(TexgenKernelCall* call) {
     sharpen<false>(call);
 }
 

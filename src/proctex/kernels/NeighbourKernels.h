@@ -29,7 +29,13 @@ inline constexpr uint32_t kMergeTableEntries = 1;
 inline constexpr uint32_t kSharpenTableEntries = 3;
 
 void buildNormalMap(TexgenKernelCall* call);
+// The same kernel one pixel at a time in scalar floats (buildNormalMap runs four pixels at once in SSE2
+// lanes, the same bytes); the reference of the tests and the benchmark.
+void buildNormalMapPixelByPixel(TexgenKernelCall* call);
 void sharpenGrey(TexgenKernelCall* call);
+// The same kernel one pixel at a time in scalar floats (sharpenGrey runs four pixels at once in SSE2 lanes,
+// the same values); the reference of the tests.
+void sharpenGreyPixelByPixel(TexgenKernelCall* call);
 void sharpenColour(TexgenKernelCall* call);
 void mergeChannels(TexgenKernelCall* call);
 

@@ -6,7 +6,8 @@
 // the count, repeat counts 0 and 3 with the iteration slot and the seed stepped per iteration, if/else on 0.0
 // and on not-a-number, the one-child bit with a zero offset, a lone bottom-right quadrant, a zero scale
 // drawing nothing but walking its children, a wrapped instance drawn again one period to the left); damaged
-// trees as a table (child offsets outside the blob, unaligned, at an ancestor, a self-referencing quad,
+// trees as a table (child offsets outside the blob, unaligned, at an ancestor, a self-referencing quad, a
+// quad chain past the depth cap and an if/else chain past the nesting cap,
 // repeat counts of 1e9 and not-a-number): a finished image, a report, nothing out of bounds; a tiny wrap
 // period replicating only up to its cap; a drawn image input through its pyramid; a 64-pixel image's pyramid
 // (six halved levels against the test's 2 x 2 average model, none stored below 16 pixels); programs sampling
@@ -726,6 +727,41 @@ INSTANTIATE_TEST_SUITE_P(
                                             t.words[node + 2] = t.at(node);
                                             t.words[node + 3] = ptLiteral(t, 0.0f);
                                             t.words[root + 2] = t.at(node);
+                                            return root;
+                                        }},
+                      PatternDamageCase{"QuadChainDeeperThanTheDepthCap",
+                                        [](PatternTreeWords& t) {
+                                            // 40 distinct quads, each drawing nothing and walking the next
+                                            // in its first quadrant: no cycle, only depth.
+                                            const size_t root = ptAddFill(t, 0.25f);
+                                            PatternQuadParams off;
+                                            off.scale[0] = 0;
+                                            size_t parent = root;
+                                            for (int level = 0; level < 40; ++level) {
+                                                const size_t quad =
+                                                    ptAddQuad(t, false, kPtDrawShape, kShapeSquare, off);
+                                                ptSetChild(t, parent, 0, quad);
+                                                parent = quad;
+                                            }
+                                            return root;
+                                        }},
+                      PatternDamageCase{"IfElseChainNestedPastTheCap",
+                                        [](PatternTreeWords& t) {
+                                            // 300 distinct if/else nodes, each of whose false branch (the one
+                                            // taken) is the next.
+                                            const size_t root = ptAddFill(t, 0.25f);
+                                            const uint32_t condition = ptLiteral(t, 0.0f);
+                                            t.words[root + 2] = t.at(t.here());
+                                            for (int level = 0; level < 300; ++level) {
+                                                const size_t node = t.here();
+                                                t.words.push_back(1u << 5);
+                                                t.words.push_back(0);
+                                                t.words.push_back(0);
+                                                t.words.push_back(condition);
+                                                if (level + 1 < 300) {
+                                                    t.words[node + 1] = t.at(node + 4);
+                                                }
+                                            }
                                             return root;
                                         }},
                       PatternDamageCase{"SelectWithChildrenPastTheBlob",

@@ -98,6 +98,8 @@ TEST(ColourKernelsTest, ColourWeighsIntoGreyWithAndWithoutABackgroundLevel) {
         {32767, 32767, 32767, 32767, 20000}, // far above 0x7FFF together: saturates
         {0, 0, 0, 32767, 32767},             // alpha alone
         {12000, 0, 5000, 7000, 1},
+        {31000, 1, 32767, 16384, 32767}, // red and blue saturate their pair, green and alpha do not
+        {1, 2, 3, 4, 0x7FFF},            // terms of 0 and 1, the highest level
     };
     uint32_t seed = 10;
     for (const auto& w : weightSets) {

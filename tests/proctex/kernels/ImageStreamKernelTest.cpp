@@ -9,7 +9,9 @@
 // refused ones write and probe nothing, the others decode what they can without leaving the destination,
 // a broken code ending only its restart interval, and one call writes what work items write; restart
 // streams decoded by block-row items on four threads at once write what one call writes; a DC prediction
-// held at its bound times a 16-bit quantiser saturates rather than overflowing.
+// held at its bound times a 16-bit quantiser saturates rather than overflowing; the inverse DCT's butterfly
+// and weight-matrix forms both give the test's model of the factored transform to the bit, for every extent
+// of coefficients and values up to and past 16 bits.
 
 #include "proctex/kernels/ImageStreamKernel.h"
 
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -403,6 +406,84 @@ TEST_P(ImageStreamDamageTest, GivesTheSoundResultAndStaysInsideTheDestination) {
 
 INSTANTIATE_TEST_SUITE_P(Damage, ImageStreamDamageTest, ::testing::ValuesIn(kDamageCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+// ---- the inverse DCT ----
+
+// The test's model of the accurate integer inverse DCT: the Loeffler-Ligtenberg-Moschytz butterflies with
+// the twelve constants at 13 fraction bits, in 32-bit lanes that wrap as the processor's do; inputs held
+// to 16 bits; columns first (rounded, 11 bits off), then rows (rounded, 18 bits off, plus the level shift
+// of 128), each pass's results held to 16 bits and the samples to 0..255.
+uint32_t idctModelMultiply(int32_t a, int32_t b) {
+    return uint32_t(a) * uint32_t(b);
+}
+
+void idctModelPass(const int32_t* in, int32_t* out, int shift, uint32_t bias) {
+    const auto m = idctModelMultiply;
+    const uint32_t z1 = m(in[2] + in[6], 4433);
+    const uint32_t even2 = z1 - m(in[6], 15137), even3 = z1 + m(in[2], 6270);
+    const uint32_t even0 = m(in[0] + in[4], 8192) + bias, even1 = m(in[0] - in[4], 8192) + bias;
+    const uint32_t t10 = even0 + even3, t13 = even0 - even3, t11 = even1 + even2, t12 = even1 - even2;
+    const uint32_t z5 = m(in[7] + in[3] + in[5] + in[1], 9633);
+    const uint32_t o1 = -m(in[7] + in[1], 7373), o2 = -m(in[5] + in[3], 20995);
+    const uint32_t o3 = -m(in[7] + in[3], 16069) + z5, o4 = -m(in[5] + in[1], 3196) + z5;
+    const uint32_t odd0 = m(in[7], 2446) + o1 + o3, odd1 = m(in[5], 16819) + o2 + o4;
+    const uint32_t odd2 = m(in[3], 25172) + o2 + o3, odd3 = m(in[1], 12299) + o1 + o4;
+    const uint32_t sums[8] = {t10 + odd3, t11 + odd2, t12 + odd1, t13 + odd0,
+                              t13 - odd0, t12 - odd1, t11 - odd2, t10 - odd3};
+    for (int n = 0; n < 8; ++n) {
+        out[n] = std::clamp(int32_t(sums[n]) >> shift, -32768, 32767);
+    }
+}
+
+void idctModel(const int32_t* block, uint8_t* samples) {
+    int32_t columns[8][8], passed[8][8];
+    for (int j = 0; j < 8; ++j) {
+        int32_t in[8], out[8];
+        for (int k = 0; k < 8; ++k) {
+            in[k] = std::clamp(block[8 * k + j], -32768, 32767);
+        }
+        idctModelPass(in, out, 11, 1u << 10);
+        for (int n = 0; n < 8; ++n) {
+            columns[n][j] = out[n];
+        }
+    }
+    for (int y = 0; y < 8; ++y) {
+        idctModelPass(columns[y], passed[y], 18, (1u << 17) + (128u << 18));
+        for (int x = 0; x < 8; ++x) {
+            samples[8 * y + x] = uint8_t(std::clamp(passed[y][x], 0, 255));
+        }
+    }
+}
+
+// Blocks with their coefficients set up to a zig-zag index, of small, mid, full 16-bit and wider values.
+TEST(ImageStreamIdct, TheButterflyAndTheMatrixFormsGiveTheModelsSamplesForEveryExtent) {
+    constexpr uint8_t kZigZagNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                            12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                            35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                            58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    const int32_t magnitudes[4] = {64, 1024, 32767, 1 << 22};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        alignas(16) int32_t block[64] = {};
+        const uint32_t last = round < 64 * 4 ? uint32_t(round % 64) : next() % 64;
+        const int32_t magnitude = magnitudes[(round / 64) % 4];
+        for (uint32_t k = 0; k <= last; ++k) {
+            const int32_t value = int32_t(next() % uint32_t(2 * magnitude + 1)) - magnitude;
+            // The decoder holds the DC term to 16 bits as it predicts it.
+            block[kZigZagNatural[k]] = k == 0 ? std::clamp(value, -32768, 32767) : value;
+        }
+        uint8_t expected[64], butterflies[64], matrix[64];
+        idctModel(block, expected);
+        inverseDctBlock(block, last, butterflies, 8, true);
+        inverseDctBlock(block, last, matrix, 8, false);
+        ASSERT_EQ(std::memcmp(butterflies, expected, 64), 0) << "round " << round << " last " << last;
+        ASSERT_EQ(std::memcmp(matrix, expected, 64), 0) << "round " << round << " last " << last;
+    }
+}
 
 // ---- work items on threads ----
 

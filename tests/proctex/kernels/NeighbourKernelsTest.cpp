@@ -6,7 +6,9 @@
 // height giving (127, 127, 255) with the height as alpha, a one-unit step with factors 0 the same, a
 // constant image sharpening to itself, a lone white grey pixel staying white without darkening its
 // neighbours below 0, selectors 0-3 and 4-7 copying a source, a grey source with selectors 0, 0, 0, 3;
-// not-a-number amounts and factors converting to 0; a merge source of another size writing nothing.
+// not-a-number amounts and factors converting to 0; a merge source of another size writing nothing; the
+// normal map's four-pixel SSE2 form writing the bytes of its pixel-by-pixel form for random heights, large,
+// infinite and not-a-number factors, every edge mode and several sizes, and grey sharpening's likewise.
 
 #include "proctex/kernels/NeighbourKernels.h"
 
@@ -47,9 +49,10 @@ void modelNormal(const ModelImage& h, float fx, float fy, bool clampX, bool clam
     out[3] = v >> 7;
 }
 
-KernelTestImage runNormalMap(const KernelTestImage& height, float fx, float fy, uint32_t hint, int parts) {
+KernelTestImage runNormalMap(const KernelTestImage& height, float fx, float fy, uint32_t hint, int parts,
+                             TexgenKernel kernel = buildNormalMap) {
     KernelTestImage destination(height.image.log2Width, height.image.log2Height, kTexFormatRgba8);
-    KernelTestJob job(kKernelFamilyNormalMap, buildNormalMap, &destination.image,
+    KernelTestJob job(kKernelFamilyNormalMap, kernel, &destination.image,
                       const_cast<TexgenImage*>(&height.image));
     job.job.params[0] = neighbourBits(fx);
     job.job.params[1] = neighbourBits(fy);
@@ -88,6 +91,33 @@ TEST(NeighbourKernelsTest, NormalMapsMatchTheModelForEveryFactorAndEdge) {
             for (int parts : {1, 2}) {
                 const KernelTestImage split = runNormalMap(height, f[0], f[1], hint, parts);
                 EXPECT_EQ(std::memcmp(split.data(), whole.data(), whole.bytes()), 0);
+            }
+        }
+    }
+}
+
+// Random heights (and runs of the extremes 0 and 0x7FFF) under factors small, large, infinite and not a
+// number, at several sizes and every edge mode.
+TEST(NeighbourKernelsTest, TheFourPixelNormalMapWritesTheBytesOfThePixelByPixelOne) {
+    const float inf = INFINITY;
+    const float factors[][2] = {{-0.01f, 0.02f}, {-3.5f, 7.25f}, {1e20f, -1e20f}, {inf, 0.5f},
+                                {NAN, -1.0f},    {0.0f, -inf},   {1e-30f, 3e-3f}};
+    const uint32_t sizes[][2] = {{4, 4}, {5, 6}, {7, 4}};
+    uint32_t seed = 11;
+    for (const auto& size : sizes) {
+        KernelTestImage height(size[0], size[1], kTexFormatGrey16);
+        height.fillRandom(seed++);
+        for (uint32_t x = 0; x < (1u << size[0]); x += 3) {
+            height.setGrey(x, 5, x % 2 != 0 ? 0x7FFF : 0);
+        }
+        for (const auto& f : factors) {
+            for (uint32_t hint = 0; hint < 4; ++hint) {
+                SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << ", " << f[0] << ", " << f[1]
+                                                << " hint " << hint);
+                const KernelTestImage four = runNormalMap(height, f[0], f[1], hint, 0);
+                const KernelTestImage one =
+                    runNormalMap(height, f[0], f[1], hint, 0, buildNormalMapPixelByPixel);
+                ASSERT_EQ(std::memcmp(four.data(), one.data(), one.bytes()), 0);
             }
         }
     }
@@ -160,10 +190,11 @@ ModelImage modelSharpen(const ModelImage& s, const float* amounts, bool clampX, 
     return d;
 }
 
-KernelTestImage runSharpen(const KernelTestImage& source, const float* amounts, uint32_t hint) {
+KernelTestImage runSharpen(const KernelTestImage& source, const float* amounts, uint32_t hint,
+                           TexgenKernel greyKernel = sharpenGrey) {
     const bool colour = source.image.format == kTexFormatRgba8;
     KernelTestImage destination(source.image.log2Width, source.image.log2Height, source.image.format);
-    KernelTestJob job(kKernelFamilySharpen + (colour ? 2 : 1), colour ? sharpenColour : sharpenGrey,
+    KernelTestJob job(kKernelFamilySharpen + (colour ? 2 : 1), colour ? sharpenColour : greyKernel,
                       &destination.image, const_cast<TexgenImage*>(&source.image));
     if (colour) {
         int32_t mantissa[2];
@@ -195,6 +226,32 @@ TEST(NeighbourKernelsTest, SharpeningMatchesTheModelForEveryAmountFormatAndEdge)
                 const KernelTestImage out = runSharpen(source, a, hint);
                 EXPECT_TRUE(imageEqualsModel(
                     out, modelSharpen(modelOf(source), a, (hint & 1) != 0, (hint & 2) != 0)));
+            }
+        }
+    }
+}
+
+// Random greys (and runs of the extremes) under amounts small, large, infinite and not a number, at several
+// sizes and every edge mode.
+TEST(NeighbourKernelsTest, TheFourPixelGreySharpeningWritesTheValuesOfThePixelByPixelOne) {
+    const float inf = INFINITY;
+    const float amounts[][2] = {{0.5f, -0.25f}, {3.0f, 7.5f}, {-1e6f, 2.0f}, {1e30f, 1e30f},
+                                {inf, 0.5f},    {NAN, 1.0f},  {-inf, inf},   {65535.9f, -0.001f}};
+    const uint32_t sizes[][2] = {{4, 4}, {5, 6}, {7, 4}};
+    uint32_t seed = 77;
+    for (const auto& size : sizes) {
+        KernelTestImage source(size[0], size[1], kTexFormatGrey16);
+        source.fillRandom(seed++);
+        for (uint32_t x = 0; x < (1u << size[0]); x += 3) {
+            source.setGrey(x, 9, x % 2 != 0 ? 0x7FFF : 0);
+        }
+        for (const auto& a : amounts) {
+            for (uint32_t hint = 0; hint < 4; ++hint) {
+                SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1] << ", " << a[0] << ", " << a[1]
+                                                << " hint " << hint);
+                const KernelTestImage four = runSharpen(source, a, hint);
+                const KernelTestImage one = runSharpen(source, a, hint, sharpenGreyPixelByPixel);
+                ASSERT_EQ(std::memcmp(four.data(), one.data(), one.bytes()), 0);
             }
         }
     }
