@@ -88,6 +88,16 @@ struct D3D9GlShader {
 inline constexpr uint32_t kD3D9GlPixelSamplers = 16;
 inline constexpr uint32_t kD3D9GlVertexSamplers = 4;
 
+// Which float registers of a stage changed between draws: `version` counts the stage's register writes,
+// `base` is the count at the previous draw, and [low, high) holds every register written since then. A
+// program that last drew at `base` needs only those; one that drew at `version` needs none.
+struct D3D9GlConstantChanges {
+    uint64_t version = 0;
+    uint64_t base = 0;
+    uint32_t low = 0;
+    uint32_t high = 0;
+};
+
 // What a draw with programs reads besides the fixed-function draw's states: the stage programs (a null
 // vertex program: the layer's own, which transforms, lights and generates texture coordinates as the
 // fixed-function draws do; a null pixel program: the fixed-function texture stages), each
@@ -106,6 +116,8 @@ struct D3D9GlProgramDraw {
     const int32_t* pixelBooleans;
     const D3D9GlTextureStage* pixelSamplers;  // kD3D9GlPixelSamplers
     const D3D9GlTextureStage* vertexSamplers; // kD3D9GlVertexSamplers
+    D3D9GlConstantChanges vertexFloatChanges;
+    D3D9GlConstantChanges pixelFloatChanges;
 };
 
 // The fixed-function vertex processing a draw without programs reads: the world, view and projection
@@ -261,7 +273,8 @@ private:
                              const D3D9GlVertexInput* inputs, uint32_t inputCount,
                              const uint32_t* renderStates,
                              const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages]);
-    void sendFloatRegisters(LinkedProgram& linked, bool pixel, const float* values, uint32_t count);
+    void sendFloatRegisters(LinkedProgram& linked, bool pixel, const float* values, uint32_t count,
+                            const D3D9GlConstantChanges& changes);
     // The location of a float register array's element (-1 when the driver names none).
     int32_t floatElementLocation(LinkedProgram& linked, bool pixel, uint32_t element);
     void bindProgramSamplers(const D3D9GlShader& vertex, const D3D9GlProgramDraw& programs);

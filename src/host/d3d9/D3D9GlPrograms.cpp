@@ -19,6 +19,8 @@ struct ProgUniformRecord {
     DynamicArray<uint32_t> values{kMemLabelHostD3D9};
     uint32_t generation = 0;
     bool known = false;
+    // For the float registers: the stage's write count the values were taken at.
+    uint64_t version = 0;
 };
 
 namespace {
@@ -249,9 +251,11 @@ enum ProgUniform : uint32_t {
 };
 
 // The elements [first, end) of `elements` (each `width` words) that differ from what the record holds, which
-// then holds the new values; false when none differs.
+// then holds the new values; false when none differs. Outside [searchLow, searchHigh) the caller knows
+// that nothing changed.
 bool progUniformChanged(ProgUniformRecord& record, uint32_t generation, const void* data, uint32_t elements,
-                        uint32_t width, uint32_t* first, uint32_t* end) {
+                        uint32_t width, uint32_t* first, uint32_t* end, uint32_t searchLow = 0,
+                        uint32_t searchHigh = 0xFFFFFFFFu) {
     const size_t words = static_cast<size_t>(elements) * width;
     const size_t elementBytes = static_cast<size_t>(width) * sizeof(uint32_t);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -265,17 +269,17 @@ bool progUniformChanged(ProgUniformRecord& record, uint32_t generation, const vo
         return elements > 0;
     }
     const uint8_t* held = reinterpret_cast<const uint8_t*>(record.values.data());
-    uint32_t low = 0;
-    while (low < elements &&
-           std::memcmp(held + low * elementBytes, bytes + low * elementBytes, elementBytes) == 0) {
-        ++low;
-    }
-    if (low == elements) {
+    uint32_t low = searchLow;
+    uint32_t high = searchHigh < elements ? searchHigh : elements;
+    if (low >= high || std::memcmp(held + low * elementBytes, bytes + low * elementBytes,
+                                   (high - low) * elementBytes) == 0) {
         return false;
     }
-    uint32_t high = elements;
-    while (high > low && std::memcmp(held + (high - 1) * elementBytes, bytes + (high - 1) * elementBytes,
-                                     elementBytes) == 0) {
+    while (std::memcmp(held + low * elementBytes, bytes + low * elementBytes, elementBytes) == 0) {
+        ++low;
+    }
+    while (std::memcmp(held + (high - 1) * elementBytes, bytes + (high - 1) * elementBytes, elementBytes) ==
+           0) {
         --high;
     }
     std::memcpy(record.values.data() + static_cast<size_t>(low) * width, bytes + low * elementBytes,
@@ -552,8 +556,8 @@ int32_t D3D9GlDevice::floatElementLocation(LinkedProgram& linked, bool pixel, ui
     return elements[element];
 }
 
-void D3D9GlDevice::sendFloatRegisters(LinkedProgram& linked, bool pixel, const float* values,
-                                      uint32_t count) {
+void D3D9GlDevice::sendFloatRegisters(LinkedProgram& linked, bool pixel, const float* values, uint32_t count,
+                                      const D3D9GlConstantChanges& changes) {
     const int32_t location = pixel ? linked.pixelFloats : linked.vertexFloats;
     if (location < 0 || values == nullptr) {
         return;
@@ -561,7 +565,18 @@ void D3D9GlDevice::sendFloatRegisters(LinkedProgram& linked, bool pixel, const f
     uint32_t first = 0;
     uint32_t end = 0;
     ProgUniformRecord& record = linked.records[pixel ? kProgUniformPixelFloats : kProgUniformVertexFloats];
-    if (!progUniformChanged(record, m_bound.generation, values, count, 4, &first, &end)) {
+    // A pair that drew last at the previous draw's count needs only what was written since; one that drew at
+    // this count needs nothing; any other looks at every register.
+    const bool current = record.known && record.generation == m_bound.generation;
+    if (current && record.version == changes.version) {
+        return;
+    }
+    const bool sinceLast = current && record.version == changes.base;
+    const uint32_t searchLow = sinceLast ? changes.low : 0;
+    const uint32_t searchHigh = sinceLast ? changes.high : count;
+    record.version = changes.version;
+    if (!progUniformChanged(record, m_bound.generation, values, count, 4, &first, &end, searchLow,
+                            searchHigh)) {
         return;
     }
     // The changed registers alone, where the driver names their element; else from the first register on.
@@ -586,8 +601,10 @@ void D3D9GlDevice::sendProgramUniforms(LinkedProgram& linked, const D3D9GlProgra
         return location >= 0 && values != nullptr &&
                progUniformChanged(linked.records[uniform], generation, values, words, 1, &first, &end);
     };
-    sendFloatRegisters(linked, false, programs.vertexFloats, programs.vertexFloatCount);
-    sendFloatRegisters(linked, true, programs.pixelFloats, programs.pixelFloatCount);
+    sendFloatRegisters(linked, false, programs.vertexFloats, programs.vertexFloatCount,
+                       programs.vertexFloatChanges);
+    sendFloatRegisters(linked, true, programs.pixelFloats, programs.pixelFloatCount,
+                       programs.pixelFloatChanges);
     if (changed(kProgUniformVertexIntegers, linked.vertexIntegers, programs.vertexIntegers, 64)) {
         f.uniform4iv(linked.vertexIntegers, 16, programs.vertexIntegers);
     }
