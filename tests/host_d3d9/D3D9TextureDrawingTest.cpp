@@ -6,7 +6,12 @@
 // rules and default-pool textures holding back a Reset; a render-target texture drawn into within a scissor
 // rectangle counted from its top row; depth textures drawn into and sampled (readable
 // depth against the plane's depth, shadow maps compared with the coordinate) with their creation rules;
-// generated levels (the second level of a checker is its average, after a lock and after a draw).
+// generated levels (the second level of a checker is its average, after a lock and after a draw); the
+// drawing half's cache of bound state: a frame replayed sends fewer native calls and draws the same image,
+// and state changed outside the draws (an upload binding another texture, a clear setting its own scissor, a
+// read-back binding another framebuffer, the context given up for another) is sent again before the next
+// draw.
+#include "host/GlContext.h"
 #include "support/D3D9HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -807,7 +812,7 @@ TEST_F(D3D9TextureDrawingTest, AStateChangedOutsideTheDrawsIsSentAgainBeforeTheN
     ASSERT_EQ(device->SetScissorRect(&scissor), D3D_OK);
     ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1), D3D_OK);
     constexpr uint32_t kBlue = 0xFF0000FFu;
-    enum class Outside { Upload, Clear, ReadBack };
+    enum class Outside { Upload, Clear, ReadBack, ContextSwitch };
     struct OutsideCase {
         const char* name;
         Outside change;
@@ -819,6 +824,8 @@ TEST_F(D3D9TextureDrawingTest, AStateChangedOutsideTheDrawsIsSentAgainBeforeTheN
         {"a clear", Outside::Clear},
         // A read-back binds the framebuffer it reads from.
         {"a read-back", Outside::ReadBack},
+        // Whoever held the context in between may have changed anything.
+        {"another context current", Outside::ContextSwitch},
     };
     for (const OutsideCase& outside : cases) {
         SCOPED_TRACE(outside.name);
@@ -843,6 +850,9 @@ TEST_F(D3D9TextureDrawingTest, AStateChangedOutsideTheDrawsIsSentAgainBeforeTheN
             break;
         case Outside::ReadBack:
             readBack();
+            break;
+        case Outside::ContextSwitch:
+            ASSERT_TRUE(makeGlContextCurrent(0, 0));
             break;
         }
         before = d3d9GlCallCount();
