@@ -113,11 +113,12 @@ void D3D9GlDevice::voidBoundBuffer(uint32_t buffer) {
 
 void D3D9GlDevice::voidBoundTexture(uint32_t texture) {
     for (BoundUnit& unit : m_bound.units) {
-        for (uint32_t& bound : unit.textures) {
-            if (bound == texture) {
-                voidBoundUnit(unit);
-                break;
-            }
+        bool holds = unit.samplerKnown && unit.sampler.texture == texture;
+        for (const uint32_t bound : unit.textures) {
+            holds = holds || bound == texture;
+        }
+        if (holds) {
+            voidBoundUnit(unit);
         }
     }
 }

@@ -417,7 +417,8 @@ private:
     void voidBoundUploadUnit();
     // Forgets the buffer bindings and every array that reads the buffer (gone or rewritten).
     void voidBoundBuffer(uint32_t buffer);
-    // Forgets every unit's record of the texture (deleted: its name may come back for another).
+    // Forgets every unit's record of the texture, bound or in a sampler record (deleted: its name may come
+    // back for another).
     void voidBoundTexture(uint32_t texture);
     void setCapability(uint32_t capability, bool on);
     // The groups of render values (kBoundValues... bits) the draw sends, each only where it changed.
