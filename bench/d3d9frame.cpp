@@ -4,7 +4,8 @@
 // through the desktop OpenGL device on the same driver (GlFrameBench.h's states, geometry and draw state).
 // Each iteration draws both frames, each finished by reading one pixel back; ratio_vs_opengl is the Direct3D
 // 9 frame's time over the OpenGL frame's (aim: at most 1.3, the layer adding one translation per call). The
-// counter d3d9_calls is the native calls of one Direct3D 9 frame, counted by the layer.
+// counter d3d9_calls is the native calls of one Direct3D 9 frame, counted by the layer; d3d9_gl_calls the
+// OpenGL calls its drawing half sent for that frame (what its cache of bound state leaves).
 #include "GlFrameBench.h"
 
 #include "gfx/device/DeviceGlobals.h"
@@ -136,6 +137,7 @@ struct FrameDevices {
     FrameDevice direct3d;
     FrameTarget target;
     double d3d9Calls = 0.0;
+    double d3d9GlCalls = 0.0;
 
     FrameDevices() {
         desktop.device = createFrameDevice(target);
@@ -160,9 +162,11 @@ struct FrameDevices {
         enter(direct3d);
         drawTenThousandFrame(direct3d, bindings);
         const uint64_t callsBefore = d3d9CallTotal();
+        const uint64_t glCallsBefore = host::d3d9GlCallCount();
         enter(direct3d);
         drawTenThousandFrame(direct3d, bindings);
         d3d9Calls = static_cast<double>(d3d9CallTotal() - callsBefore);
+        d3d9GlCalls = static_cast<double>(host::d3d9GlCallCount() - glCallsBefore);
     }
 };
 
@@ -206,6 +210,7 @@ void BM_Direct3D9FrameOfTenThousandDrawsAgainstOpenGL(benchmark::State& state) {
     state.counters["opengl_ms"] = desktopSeconds * 1000.0 / static_cast<double>(state.iterations());
     state.counters["ratio_vs_opengl"] = desktopSeconds > 0.0 ? direct3dSeconds / desktopSeconds : 0.0;
     state.counters["d3d9_calls"] = devices.d3d9Calls;
+    state.counters["d3d9_gl_calls"] = devices.d3d9GlCalls;
 }
 
 BENCHMARK(BM_Direct3D9FrameOfTenThousandDrawsAgainstOpenGL)

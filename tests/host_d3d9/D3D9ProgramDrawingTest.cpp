@@ -5,7 +5,8 @@
 // depth textures sampled by a pixel program (shadow maps compared, readable depth read); streams the caps or
 // the translator refuse answer D3DERR_INVALIDCALL; the device's references to the programs it has set; a lit,
 // two-stage textured, fogged draw through a model 1.1 pixel program without a vertex program against the same
-// draw through the fixed-function texture stages.
+// draw through the fixed-function texture stages; a frame of program draws replayed sends fewer native calls
+// the second time (the registers that changed alone) and draws the same image.
 #include "host/d3d9/D3D9ShaderAssembler.h"
 #include "support/D3D9HostFixture.h"
 
@@ -199,6 +200,58 @@ TEST_F(D3D9ProgramDrawingTest, AModelTwoPairDrawsWhatItsConstantsGive) {
         EXPECT_EQ(pixel(pixels, 80, 60) & 0xFFFFFFu, 0u);
     }
     EXPECT_EQ(d3d9RefusedCallTotal(), 0u);
+}
+
+TEST_F(D3D9ProgramDrawingTest, AFrameReplayedSendsFewerNativeCallsAndDrawsTheSameImage) {
+    makePair(kModel2Vertex, kModel2Pixel);
+    // The matrix's rows: the first draw covers the left half; the second changes the y row (c1) alone, so
+    // that it covers the left half's bottom half, and its colour (c4): the registers from c1 on change.
+    const float matrix[16] = {0.5f, 0, 0, -0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float squeezedRow[4] = {0.0f, 0.5f, 0.0f, -0.5f};
+    const float firstColour[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+    const float secondColour[4] = {0.125f, 0.75f, 0.25f, 1.0f};
+    const float c5[4] = {0.05f, 0.1f, 0.0f, 0.0f};
+    const float zero[4] = {};
+    ASSERT_EQ(device->SetVertexShaderConstantF(5, c5, 1), D3D_OK);
+    ASSERT_EQ(device->SetVertexShaderConstantF(6, zero, 1), D3D_OK);
+    ASSERT_EQ(device->SetVertexShaderConstantF(7, zero, 1), D3D_OK);
+    const int32_t i0[4] = {3, 0, 1, 0};
+    ASSERT_EQ(device->SetVertexShaderConstantI(0, i0, 1), D3D_OK);
+    const int32_t b0 = 0;
+    ASSERT_EQ(device->SetVertexShaderConstantB(0, &b0, 1), D3D_OK);
+    const float p0[4] = {0.1f, 0.2f, 0.05f, 1.0f};
+    const float p1[4] = {0.8f, 0.4f, 0.5f, 1.0f};
+    ASSERT_EQ(device->SetPixelShaderConstantF(0, p0, 1), D3D_OK);
+    ASSERT_EQ(device->SetPixelShaderConstantF(1, p1, 1), D3D_OK);
+    const auto drawFrame = [&](uint64_t* calls) {
+        const uint64_t before = d3d9GlCallCount();
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(device->SetVertexShaderConstantF(0, matrix, 4), D3D_OK);
+        EXPECT_EQ(device->SetVertexShaderConstantF(4, firstColour, 1), D3D_OK);
+        drawScreenQuad();
+        EXPECT_EQ(device->SetVertexShaderConstantF(1, squeezedRow, 1), D3D_OK);
+        EXPECT_EQ(device->SetVertexShaderConstantF(4, secondColour, 1), D3D_OK);
+        drawScreenQuad();
+        std::vector<uint32_t> pixels = readBack();
+        *calls = d3d9GlCallCount() - before;
+        return pixels;
+    };
+    uint64_t firstCalls = 0;
+    uint64_t secondCalls = 0;
+    const std::vector<uint32_t> first = drawFrame(&firstCalls);
+    const std::vector<uint32_t> second = drawFrame(&secondCalls);
+    ASSERT_EQ(first.size(), static_cast<size_t>(kWindowWidth) * kWindowHeight);
+    EXPECT_TRUE(first == second);
+    EXPECT_LT(secondCalls, firstCalls);
+    // Each draw's colour, t0 x c1 + c0 + i0.x x c5, where it alone covers the screen.
+    for (const auto& [colour, y] : {std::pair{firstColour, 20u}, std::pair{secondColour, 100u}}) {
+        const uint32_t drawn = pixel(second, 40, y);
+        for (int c = 0; c < 3; ++c) {
+            const float expected = colour[c] * p1[c] + p0[c] + static_cast<float>(i0[0]) * c5[c];
+            EXPECT_NEAR(channel(drawn, 2 - c), unitToByte(expected), 1) << "row " << y << " channel " << c;
+        }
+    }
+    EXPECT_EQ(pixel(second, 120, 60) & 0xFFFFFFu, 0u);
 }
 
 TEST_F(D3D9ProgramDrawingTest, AnUnchangedPairIsLinkedOnce) {

@@ -6,7 +6,12 @@
 // rules and default-pool textures holding back a Reset; a render-target texture drawn into within a scissor
 // rectangle counted from its top row; depth textures drawn into and sampled (readable
 // depth against the plane's depth, shadow maps compared with the coordinate) with their creation rules;
-// generated levels (the second level of a checker is its average, after a lock and after a draw).
+// generated levels (the second level of a checker is its average, after a lock and after a draw); the
+// drawing half's cache of bound state: a frame replayed sends fewer native calls and draws the same image,
+// and state changed outside the draws (an upload binding another texture, a clear setting its own scissor, a
+// read-back binding another framebuffer, the context given up for another) is sent again before the next
+// draw.
+#include "host/GlContext.h"
 #include "support/D3D9HostFixture.h"
 
 #include <gtest/gtest.h>
@@ -745,6 +750,125 @@ TEST_F(D3D9DepthTextureTest, GeneratedLevelsFollowARenderTargetDrawnInto) {
     expectCheckerAverage(sampleTexelForTexel(target, 4, 4, 0.0f, D3DTEXF_POINT));
     level->Release();
     target->Release();
+    checker->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, AFrameReplayedSendsFewerNativeCallsAndDrawsTheSameImage) {
+    IDirect3DTexture9* checker = makeCheckerTexture();
+    IDirect3DTexture9* other = makeCheckerTexture();
+    // The frame: the checker, then blended over it the other texture through the factor, then a scissored
+    // draw of the checker with point filtering; every draw changes some state.
+    const auto drawFrame = [&](uint64_t* calls) {
+        const uint64_t before = d3d9GlCallCount();
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0),
+                  D3D_OK);
+        EXPECT_EQ(device->SetTexture(0, checker), D3D_OK);
+        EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR), D3D_OK);
+        EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR), D3D_OK);
+        drawScreenQuad(1.0f);
+        EXPECT_EQ(device->SetTexture(0, other), D3D_OK);
+        EXPECT_EQ(device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1), D3D_OK);
+        EXPECT_EQ(device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE), D3D_OK);
+        EXPECT_EQ(device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE), D3D_OK);
+        EXPECT_EQ(device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF202020u), D3D_OK);
+        EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+        EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR), D3D_OK);
+        drawScreenQuad(2.0f);
+        EXPECT_EQ(device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0), D3D_OK);
+        EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1), D3D_OK);
+        EXPECT_EQ(device->SetTexture(0, checker), D3D_OK);
+        EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT), D3D_OK);
+        EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT), D3D_OK);
+        const RECT scissor = {40, 30, 120, 90};
+        EXPECT_EQ(device->SetScissorRect(&scissor), D3D_OK);
+        EXPECT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1), D3D_OK);
+        drawScreenQuad(1.0f);
+        EXPECT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0), D3D_OK);
+        std::vector<uint32_t> pixels = readBack();
+        *calls = d3d9GlCallCount() - before;
+        return pixels;
+    };
+    uint64_t firstCalls = 0;
+    uint64_t secondCalls = 0;
+    const std::vector<uint32_t> first = drawFrame(&firstCalls);
+    const std::vector<uint32_t> second = drawFrame(&secondCalls);
+    ASSERT_EQ(first.size(), static_cast<size_t>(kWindowWidth) * kWindowHeight);
+    EXPECT_TRUE(first == second);
+    EXPECT_LT(secondCalls, firstCalls);
+    // Inside the scissor rectangle the last draw's texel; outside it the blend of the first two draws.
+    EXPECT_EQ(pixel(second, 60, 45), texelColor(1, 1));
+    EXPECT_NE(pixel(second, 20, 15), texelColor(0, 0));
+    checker->Release();
+    other->Release();
+}
+
+TEST_F(D3D9TextureDrawingTest, AStateChangedOutsideTheDrawsIsSentAgainBeforeTheNextDraw) {
+    IDirect3DTexture9* checker = makeCheckerTexture();
+    // The state every case draws with: the checker, point-sampled, inside the top left quarter.
+    ASSERT_EQ(device->SetTexture(0, checker), D3D_OK);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT), D3D_OK);
+    ASSERT_EQ(device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT), D3D_OK);
+    const RECT scissor = {0, 0, 80, 60};
+    ASSERT_EQ(device->SetScissorRect(&scissor), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1), D3D_OK);
+    constexpr uint32_t kBlue = 0xFF0000FFu;
+    enum class Outside { Upload, Clear, ReadBack, ContextSwitch };
+    struct OutsideCase {
+        const char* name;
+        Outside change;
+    };
+    const OutsideCase cases[] = {
+        // A texture locked and written is uploaded on unit 0, where the checker is bound.
+        {"an upload", Outside::Upload},
+        // A clear of the bottom right quarter sets its own scissor rectangle and turns the test off.
+        {"a clear", Outside::Clear},
+        // A read-back binds the framebuffer it reads from.
+        {"a read-back", Outside::ReadBack},
+        // Whoever held the context in between may have changed anything.
+        {"another context current", Outside::ContextSwitch},
+    };
+    for (const OutsideCase& outside : cases) {
+        SCOPED_TRACE(outside.name);
+        ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1), D3D_OK);
+        drawScreenQuad(1.0f);
+        uint64_t before = d3d9GlCallCount();
+        drawScreenQuad(1.0f);
+        const uint64_t repeated = d3d9GlCallCount() - before;
+        IDirect3DTexture9* uploaded = nullptr;
+        const D3DRECT quarter = {80, 60, 160, 120};
+        switch (outside.change) {
+        case Outside::Upload:
+            uploaded = makeCheckerTexture();
+            break;
+        case Outside::Clear:
+            // (A clear keeps to the scissor rectangle while the test is on.)
+            ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0), D3D_OK);
+            ASSERT_EQ(device->Clear(1, &quarter, D3DCLEAR_TARGET, kBlue, 1.0f, 0), D3D_OK);
+            ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1), D3D_OK);
+            break;
+        case Outside::ReadBack:
+            readBack();
+            break;
+        case Outside::ContextSwitch:
+            ASSERT_TRUE(makeGlContextCurrent(0, 0));
+            break;
+        }
+        before = d3d9GlCallCount();
+        drawScreenQuad(1.0f);
+        EXPECT_GT(d3d9GlCallCount() - before, repeated);
+        const std::vector<uint32_t> pixels = readBack();
+        // The checker inside the scissor rectangle, nothing drawn outside it.
+        EXPECT_EQ(pixel(pixels, 20, 15), texelColor(0, 0));
+        EXPECT_EQ(pixel(pixels, 60, 45), texelColor(1, 1));
+        EXPECT_EQ(pixel(pixels, 120, 15), 0xFF000000u);
+        EXPECT_EQ(pixel(pixels, 120, 100), outside.change == Outside::Clear ? kBlue : 0xFF000000u);
+        if (uploaded != nullptr) {
+            uploaded->Release();
+        }
+    }
+    ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 0), D3D_OK);
     checker->Release();
 }
 

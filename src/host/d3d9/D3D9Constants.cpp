@@ -15,6 +15,17 @@ uint32_t constantsPixelRegisters(uint32_t pixelShaderVersion) {
     return ((pixelShaderVersion >> 8) & 0xFFu) >= 3 ? 224u : 32u;
 }
 
+// Counts a write of registers [start, start + count) and widens the range written since the last draw.
+void constantsNoteWrite(D3D9GlConstantChanges& changes, uint32_t start, uint32_t count) {
+    if (count == 0) {
+        return;
+    }
+    const bool empty = changes.version == changes.base;
+    changes.low = empty ? start : std::min(changes.low, start);
+    changes.high = empty ? start + count : std::max(changes.high, start + count);
+    ++changes.version;
+}
+
 } // namespace
 
 uint32_t IDirect3DDevice9::vertexShaderConstantCount() const {
@@ -32,6 +43,7 @@ HRESULT IDirect3DDevice9::SetVertexShaderConstantF(uint32_t start, const float* 
                                    count);
     }
     std::memcpy(m_vertexConstants[start], data, sizeof(float) * 4 * count);
+    constantsNoteWrite(m_vertexConstantChanges, start, count);
     return d3d9RecordArguments(D3D9Call::SetVertexShaderConstantF, D3D_OK, false, start, count);
 }
 
@@ -41,6 +53,7 @@ HRESULT IDirect3DDevice9::SetPixelShaderConstantF(uint32_t start, const float* d
         return d3d9RecordArguments(D3D9Call::SetPixelShaderConstantF, D3DERR_INVALIDCALL, true, start, count);
     }
     std::memcpy(m_pixelConstants[start], data, sizeof(float) * 4 * count);
+    constantsNoteWrite(m_pixelConstantChanges, start, count);
     return d3d9RecordArguments(D3D9Call::SetPixelShaderConstantF, D3D_OK, false, start, count);
 }
 

@@ -433,6 +433,7 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
     }
     *parameters = checked;
     // A reset puts the device's state back as it was at creation.
+    m_gl->forgetBoundState();
     bindVertexDeclaration(nullptr);
     unbindShaders();
     unbindBuffers();

@@ -383,8 +383,15 @@ void IDirect3DDevice9::drawThroughGl(const D3D9GlVertexInput* inputs, uint32_t i
                                      &m_pixelIntegerConstants[0][0],
                                      m_pixelBooleanConstants,
                                      pixelSamplers,
-                                     vertexSamplers};
+                                     vertexSamplers,
+                                     m_vertexConstantChanges,
+                                     m_pixelConstantChanges};
     m_gl->draw(inputs, inputCount, m_renderStates, stages, call, &programs);
+    // The next draw's changes start here.
+    for (D3D9GlConstantChanges* changes : {&m_vertexConstantChanges, &m_pixelConstantChanges}) {
+        changes->base = changes->version;
+        changes->low = changes->high = 0;
+    }
 }
 
 HRESULT IDirect3DDevice9::recordDraw(D3D9Call call, D3DPRIMITIVETYPE type, uint32_t primitiveCount,

@@ -183,6 +183,7 @@ bool D3D9GlDevice::open(WindowHandle window) {
         return false;
     }
     m_functions = VIREO_NEW(Functions, kMemLabelHostD3D9);
+    voidBoundState();
     if (!loadFunctions()) {
         return false;
     }
@@ -250,6 +251,9 @@ bool D3D9GlDevice::makeCurrent() {
     if (isGlContextCurrent(m_deviceContext, m_context)) {
         return true;
     }
+    // Another context was current (or the host's record was voided because someone else made one current):
+    // whoever held ours in between may have changed anything in it.
+    voidBoundState();
     return makeGlContextCurrent(m_deviceContext, m_context);
 }
 
@@ -362,7 +366,7 @@ void D3D9GlDevice::restoreTargets() {
 
 void D3D9GlDevice::bindTargets() {
     const Functions& f = *m_functions;
-    f.bindFramebuffer(kGlFramebuffer, m_drawFramebuffer);
+    bindDrawFramebuffer();
     // Only this function changes the draw framebuffer's attachments: once made they stay until the targets
     // change or a surface goes, so a draw pays for one bind.
     if (m_targetsAttached) {
@@ -391,7 +395,9 @@ void D3D9GlDevice::clear(const D3D9GlRect& rect, uint32_t flags, D3DCOLOR color,
         return;
     }
     const Functions& f = *m_functions;
-    f.bindFramebuffer(kGlFramebuffer, m_drawFramebuffer);
+    bindDrawFramebuffer();
+    // The masks and the scissor below are the draws' too: the next draw sets its own again.
+    voidBoundClearState();
     uint32_t mask = 0;
     if ((flags & D3DCLEAR_TARGET) != 0) {
         constexpr float kByteScale = 1.0f / 255.0f;
@@ -437,6 +443,8 @@ bool D3D9GlDevice::readPixels(D3D9GlSurface* surface, D3DFORMAT format, uint8_t*
     const size_t rowBytes = static_cast<size_t>(surface->width) * static_cast<size_t>(layout.bytesPerPixel);
     DynamicArray<uint8_t> rows(kMemLabelHostD3D9);
     rows.resizeUninitialized(rowBytes * static_cast<size_t>(surface->height));
+    // The read framebuffer's binding is the draw framebuffer's too (both are bound to one target below).
+    m_bound.framebuffer = kBoundUnknownName;
     f.bindFramebuffer(kGlReadFramebuffer, m_readFramebuffer);
     attachSurface(kGlReadFramebuffer, kGlColorAttachment0, surface);
     f.readBuffer(kGlColorAttachment0);
@@ -474,6 +482,7 @@ void D3D9GlDevice::blit(D3D9GlSurface* source, const D3D9GlRect& from, D3D9GlSur
     }
     const Functions& f = *m_functions;
     uint32_t scratch = 0;
+    m_bound.framebuffer = kBoundUnknownName;
     f.genFramebuffers(1, &scratch);
     f.bindFramebuffer(kGlReadFramebuffer, m_readFramebuffer);
     attachSurface(kGlReadFramebuffer, kGlColorAttachment0, source);
@@ -507,6 +516,7 @@ bool D3D9GlDevice::present(D3D9GlSurface* backBuffer, const D3D9GlRect& from) {
         width = client.right - client.left;
         height = client.bottom - client.top;
     }
+    m_bound.framebuffer = kBoundUnknownName;
     f.bindFramebuffer(kGlReadFramebuffer, m_readFramebuffer);
     attachSurface(kGlReadFramebuffer, kGlColorAttachment0, backBuffer);
     f.readBuffer(kGlColorAttachment0);

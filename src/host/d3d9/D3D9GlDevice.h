@@ -88,6 +88,16 @@ struct D3D9GlShader {
 inline constexpr uint32_t kD3D9GlPixelSamplers = 16;
 inline constexpr uint32_t kD3D9GlVertexSamplers = 4;
 
+// Which float registers of a stage changed between draws: `version` counts the stage's register writes,
+// `base` is the count at the previous draw, and [low, high) holds every register written since then. A
+// program that last drew at `base` needs only those; one that drew at `version` needs none.
+struct D3D9GlConstantChanges {
+    uint64_t version = 0;
+    uint64_t base = 0;
+    uint32_t low = 0;
+    uint32_t high = 0;
+};
+
 // What a draw with programs reads besides the fixed-function draw's states: the stage programs (a null
 // vertex program: the layer's own, which transforms, lights and generates texture coordinates as the
 // fixed-function draws do; a null pixel program: the fixed-function texture stages), each
@@ -106,6 +116,8 @@ struct D3D9GlProgramDraw {
     const int32_t* pixelBooleans;
     const D3D9GlTextureStage* pixelSamplers;  // kD3D9GlPixelSamplers
     const D3D9GlTextureStage* vertexSamplers; // kD3D9GlVertexSamplers
+    D3D9GlConstantChanges vertexFloatChanges;
+    D3D9GlConstantChanges pixelFloatChanges;
 };
 
 // The fixed-function vertex processing a draw without programs reads: the world, view and projection
@@ -206,6 +218,10 @@ public:
 
     WindowHandle window() const { return m_window; }
 
+    // Forgets every piece of bound state the drawing half keeps (a reset puts the device back as made), so
+    // the next draw sends its whole state.
+    void forgetBoundState() { voidBoundState(); }
+
     // Made through create only (public for the labelled new).
     D3D9GlDevice() = default;
 
@@ -223,7 +239,8 @@ private:
                             const uint32_t* renderStates);
     // A shadow map compares in the sampler for the fixed function's stages (compare), and is read as depth
     // for a program, which compares itself.
-    void applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target, bool compare);
+    // Sent only where the unit's texture does not hold them already (samplerCurrent).
+    void applySamplerStates(const D3D9GlTextureStage& stage, uint32_t unit, uint32_t target, bool compare);
     void applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t index, const uint32_t* renderStates);
     bool loadTextureFunctions();
     // How the bound depth texture of the format is sampled.
@@ -248,7 +265,19 @@ private:
     const D3D9GlVertexState* m_vertexState = nullptr;
     struct LinkedProgram;
     // The linked pair (linked on first use; null when it does not link).
-    const LinkedProgram* findOrLinkProgram(const D3D9GlShader* vertex, const D3D9GlShader* pixel);
+    LinkedProgram* findOrLinkProgram(const D3D9GlShader* vertex, const D3D9GlShader* pixel);
+    // applyProgram's parts: the generic attributes from the vertex elements, the uniforms that changed
+    // since the pair last drew, and the samplers' textures and states.
+    void bindProgramInputs(const D3D9GlShader& vertex, const D3D9GlVertexInput* inputs, uint32_t inputCount);
+    void sendProgramUniforms(LinkedProgram& linked, const D3D9GlProgramDraw& programs,
+                             const D3D9GlVertexInput* inputs, uint32_t inputCount,
+                             const uint32_t* renderStates,
+                             const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages]);
+    void sendFloatRegisters(LinkedProgram& linked, bool pixel, const float* values, uint32_t count,
+                            const D3D9GlConstantChanges& changes);
+    // The location of a float register array's element (-1 when the driver names none).
+    int32_t floatElementLocation(LinkedProgram& linked, bool pixel, uint32_t element);
+    void bindProgramSamplers(const D3D9GlShader& vertex, const D3D9GlProgramDraw& programs);
     const D3D9GlShader* standInVertexShader();
     // Binds the program and feeds it for one draw; false when the pair cannot draw.
     bool applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlVertexInput* inputs, uint32_t inputCount,
@@ -260,12 +289,9 @@ private:
                               const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
                               const D3D9GlVertexInput* inputs, uint32_t inputCount, int32_t flags[4],
                               int32_t texGen[kD3D9GlTextureStages]) const;
-    void releaseProgramInputs();
     DynamicArray<LinkedProgram*> m_programs{kMemLabelHostD3D9};
     D3D9GlShader* m_standInVertex = nullptr;
     bool m_standInFailed = false;
-    // Generic attribute arrays enabled by the last program draw (bit n: location n).
-    uint32_t m_enabledAttributes = 0;
     // Whether the driver takes block-compressed textures (-1 until asked).
     int32_t m_takesBlockFormats = -1;
     // Whether the texture environment has the multiply-add combine (-1 until asked).
@@ -288,6 +314,136 @@ private:
     void attachSurface(uint32_t framebuffer, uint32_t attachment, const D3D9GlSurface* surface);
     D3D9GlSurface* createSurface(uint32_t internalFormat, int32_t width, int32_t height, int32_t samples,
                                  bool isDepth, bool hasStencil);
+
+    // ---- the cache of bound state (D3D9GlBoundState.cpp) ----
+    // What the context holds as the drawing half last set it, so that a draw sends only what changed: the
+    // capabilities, the render states' values, the program, the buffers, the generic attribute arrays, the
+    // conventional arrays, and per texture unit the bound textures, the enabled targets, the sampler state
+    // given to the bound texture and the texture environment. A field counts only while it is known;
+    // voidBoundState forgets it all, wherever the context may have been touched by someone else (the
+    // context made current again), and the paths outside the draws that change state forget what they
+    // change (clears, copies, uploads, read-backs, mip generation, buffer writes and deletions).
+    struct BoundAttribute {
+        // The pointer (buffer, offset, stride, size, type, normalized) is known.
+        bool known = false;
+        bool enabledKnown = false;
+        bool enabled = false;
+        uint32_t buffer = 0;
+        uintptr_t offset = 0;
+        int32_t stride = 0;
+        int32_t size = 0;
+        uint32_t type = 0;
+        bool normalized = false;
+        // The constant a location reads while its array is off (known with `constantKnown`).
+        bool constantKnown = false;
+        float constant[4] = {};
+    };
+    // What a texture's sampler state was made from: the sampler states it reads, the texture's levels and
+    // whether it compares.
+    struct BoundSampler {
+        uint32_t texture;
+        uint32_t target;
+        uint32_t levels;
+        uint32_t compare;
+        uint32_t states[10];
+    };
+    // The texture environment's inputs: the stage's operations and arguments and the texture factor.
+    inline static constexpr uint32_t kBoundCombinerInputs = 9;
+    struct BoundUnit {
+        // Texture per target: 2D, cube, volume (kBoundUnknownName: not known).
+        uint32_t textures[3];
+        // Targets enabled for the fixed function (bit per target as above; kBoundUnknownMask: not known).
+        uint32_t enabledTargets;
+        bool samplerKnown;
+        BoundSampler sampler;
+        bool combinerKnown;
+        uint32_t combiner[kBoundCombinerInputs];
+    };
+    inline static constexpr uint32_t kBoundUnknownName = 0xFFFFFFFFu;
+    inline static constexpr uint32_t kBoundUnknownMask = 0xFFFFFFFFu;
+    // The units the draws use: the pixel samplers', then the vertex samplers'.
+    inline static constexpr uint32_t kBoundUnits = kD3D9GlPixelSamplers + kD3D9GlVertexSamplers;
+    inline static constexpr uint32_t kBoundAttributes = 16;
+    inline static constexpr uint32_t kBoundCapabilities = 18;
+    // The render states' values as sent (the blend pair, equations and colour, the depth, alpha and
+    // colour-write states, the winding, culling, fill and shading), compared whole.
+    struct BoundRenderValues {
+        uint32_t blend[4];
+        uint32_t blendEquations[2];
+        uint32_t blendFactor;
+        uint32_t depthFunc;
+        uint32_t depthMask;
+        uint32_t alphaFunc;
+        uint32_t alphaReference;
+        uint32_t colorMask;
+        uint32_t frontFace;
+        uint32_t cullFace;
+        uint32_t polygonMode;
+        uint32_t shadeModel;
+    };
+    inline static constexpr uint32_t kBoundValuesBlend = 1u << 0;
+    inline static constexpr uint32_t kBoundValuesDepthFunc = 1u << 1;
+    inline static constexpr uint32_t kBoundValuesDepthMask = 1u << 2;
+    inline static constexpr uint32_t kBoundValuesAlpha = 1u << 3;
+    inline static constexpr uint32_t kBoundValuesColorMask = 1u << 4;
+    inline static constexpr uint32_t kBoundValuesFrontFace = 1u << 5;
+    inline static constexpr uint32_t kBoundValuesCullFace = 1u << 6;
+    inline static constexpr uint32_t kBoundValuesPolygonMode = 1u << 7;
+    inline static constexpr uint32_t kBoundValuesShadeModel = 1u << 8;
+    struct BoundState {
+        // Per capability: 0 not known, 1 off, 2 on.
+        uint8_t capabilities[kBoundCapabilities];
+        // Each group of render values is known with its bit in `valuesKnown`.
+        uint32_t valuesKnown;
+        BoundRenderValues values;
+        bool scissorKnown;
+        D3D9GlRect scissor;
+        uint32_t framebuffer;
+        uint32_t program;
+        uint32_t arrayBuffer;
+        uint32_t elementBuffer;
+        uint32_t activeUnit;
+        // Bumped by every voidBoundState: a program's record of its uniforms holds for one generation.
+        uint32_t generation;
+        BoundAttribute attributes[kBoundAttributes];
+        BoundUnit units[kBoundUnits];
+    };
+    BoundState m_bound{};
+    void voidBoundState();
+    static void voidBoundUnit(BoundUnit& unit);
+    // Forgets the render values (masks), the scissor test and rectangle a clear changes.
+    void voidBoundClearState();
+    // Forgets unit 0's bindings and the active unit (the uploads and mip generation bind there).
+    void voidBoundUploadUnit();
+    // Forgets the buffer bindings and every array that reads the buffer (gone or rewritten).
+    void voidBoundBuffer(uint32_t buffer);
+    // Forgets every unit's record of the texture, bound or in a sampler record (deleted: its name may come
+    // back for another).
+    void voidBoundTexture(uint32_t texture);
+    void setCapability(uint32_t capability, bool on);
+    // The groups of render values (kBoundValues... bits) the draw sends, each only where it changed.
+    void setRenderValues(const BoundRenderValues& values, uint32_t groups);
+    void setScissor(bool on, const D3D9GlRect& rect);
+    void bindDrawFramebuffer();
+    void useProgramBound(uint32_t program);
+    void bindArrayBuffer(uint32_t buffer);
+    void bindElementBuffer(uint32_t buffer);
+    void selectUnit(uint32_t unit);
+    // Binds the texture to the unit's target (one of 2D, cube, volume).
+    void bindUnitTexture(uint32_t unit, uint32_t target, uint32_t texture);
+    // Enables the one target (0: none) of the unit's fixed-function texturing.
+    void enableUnitTarget(uint32_t unit, uint32_t target);
+    // Whether the unit's bound texture still has the sampler state made from `sampler`; otherwise the
+    // caller sends it and this records it (forgetting other units' records of the same texture).
+    bool samplerCurrent(uint32_t unit, const BoundSampler& sampler);
+    // Whether the unit's texture environment was made from these inputs; records them when not.
+    bool combinerCurrent(uint32_t unit, const uint32_t (&inputs)[kBoundCombinerInputs]);
+    // The generic attribute array at the location, on (from the buffer at the offset) or off.
+    void setAttributeArray(uint32_t location, uint32_t buffer, uintptr_t offset, int32_t stride, int32_t size,
+                           uint32_t type, bool normalized);
+    void setAttributeConstant(uint32_t location, const float (&value)[4]);
+    // Turns off every generic array outside the mask.
+    void disableAttributesOutside(uint32_t mask);
 
     Functions* m_functions = nullptr;
     WindowHandle m_window = 0;

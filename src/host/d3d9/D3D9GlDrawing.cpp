@@ -228,6 +228,7 @@ uint32_t D3D9GlDevice::createBuffer(uint32_t size) {
     }
     uint32_t name = 0;
     f.genBuffers(1, &name);
+    voidBoundBuffer(name);
     f.bindBuffer(kDrawGlArrayBuffer, name);
     f.bufferData(kDrawGlArrayBuffer, static_cast<intptr_t>(size), nullptr, kDrawGlDynamicDraw);
     f.bindBuffer(kDrawGlArrayBuffer, 0);
@@ -244,29 +245,32 @@ void D3D9GlDevice::writeBuffer(uint32_t buffer, uint32_t offset, uint32_t size, 
         return;
     }
     const Functions& f = *m_functions;
-    f.bindBuffer(kDrawGlArrayBuffer, buffer);
+    bindArrayBuffer(buffer);
     if (discard && offset == 0) {
         // A fresh store for the whole buffer: the draws still reading the old one keep it.
         f.bufferData(kDrawGlArrayBuffer, static_cast<intptr_t>(size), data, kDrawGlDynamicDraw);
     } else {
         f.bufferSubData(kDrawGlArrayBuffer, static_cast<intptr_t>(offset), static_cast<intptr_t>(size), data);
     }
-    f.bindBuffer(kDrawGlArrayBuffer, 0);
 }
 
 void D3D9GlDevice::deleteBuffer(uint32_t buffer) {
     if (buffer != 0 && makeCurrent()) {
         m_functions->deleteBuffers(1, &buffer);
+        voidBoundBuffer(buffer);
     }
 }
 
 // ---- drawing ----
 
 void D3D9GlDevice::applyRenderStates(const uint32_t* states) {
-    const Functions& f = *m_functions;
-    f.disable(kDrawGlLighting);
-    if (states[D3DRS_ALPHABLENDENABLE] != 0) {
-        f.enable(kDrawGlBlend);
+    setCapability(kDrawGlLighting, false);
+    BoundRenderValues values{};
+    uint32_t groups = kBoundValuesDepthMask | kBoundValuesColorMask | kBoundValuesFrontFace |
+                      kBoundValuesPolygonMode | kBoundValuesShadeModel;
+    const bool blend = states[D3DRS_ALPHABLENDENABLE] != 0;
+    setCapability(kDrawGlBlend, blend);
+    if (blend) {
         uint32_t source = kDrawGlOne;
         uint32_t destination = kDrawGlZero;
         drawGlBlendPair(states[D3DRS_SRCBLEND], states[D3DRS_DESTBLEND], &source, &destination);
@@ -278,55 +282,46 @@ void D3D9GlDevice::applyRenderStates(const uint32_t* states) {
                             &alphaDestination);
             alphaEquation = drawGlBlendEquation(states[D3DRS_BLENDOPALPHA]);
         }
-        f.blendFuncSeparate(source, destination, alphaSource, alphaDestination);
-        f.blendEquationSeparate(drawGlBlendEquation(states[D3DRS_BLENDOP]), alphaEquation);
-        constexpr float kByteScale = 1.0f / 255.0f;
-        const uint32_t factor = states[D3DRS_BLENDFACTOR];
-        f.blendColor(static_cast<float>((factor >> 16) & 0xFF) * kByteScale,
-                     static_cast<float>((factor >> 8) & 0xFF) * kByteScale,
-                     static_cast<float>(factor & 0xFF) * kByteScale,
-                     static_cast<float>((factor >> 24) & 0xFF) * kByteScale);
-    } else {
-        f.disable(kDrawGlBlend);
+        values.blend[0] = source;
+        values.blend[1] = destination;
+        values.blend[2] = alphaSource;
+        values.blend[3] = alphaDestination;
+        values.blendEquations[0] = drawGlBlendEquation(states[D3DRS_BLENDOP]);
+        values.blendEquations[1] = alphaEquation;
+        values.blendFactor = states[D3DRS_BLENDFACTOR];
+        groups |= kBoundValuesBlend;
     }
-    if (states[D3DRS_ZENABLE] != 0) {
-        f.enable(kDrawGlDepthTest);
-        f.depthFunc(drawGlCompare(states[D3DRS_ZFUNC]));
-    } else {
-        f.disable(kDrawGlDepthTest);
+    const bool depth = states[D3DRS_ZENABLE] != 0;
+    setCapability(kDrawGlDepthTest, depth);
+    if (depth) {
+        values.depthFunc = drawGlCompare(states[D3DRS_ZFUNC]);
+        groups |= kBoundValuesDepthFunc;
     }
-    f.depthMask(states[D3DRS_ZWRITEENABLE] != 0 ? 1 : 0);
-    if (states[D3DRS_ALPHATESTENABLE] != 0) {
-        f.enable(kDrawGlAlphaTest);
-        f.alphaFunc(drawGlCompare(states[D3DRS_ALPHAFUNC]),
-                    static_cast<float>(states[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-    } else {
-        f.disable(kDrawGlAlphaTest);
+    values.depthMask = states[D3DRS_ZWRITEENABLE] != 0 ? 1 : 0;
+    const bool alphaTest = states[D3DRS_ALPHATESTENABLE] != 0;
+    setCapability(kDrawGlAlphaTest, alphaTest);
+    if (alphaTest) {
+        values.alphaFunc = drawGlCompare(states[D3DRS_ALPHAFUNC]);
+        values.alphaReference = states[D3DRS_ALPHAREF] & 0xFF;
+        groups |= kBoundValuesAlpha;
     }
-    const uint32_t writes = states[D3DRS_COLORWRITEENABLE];
-    f.colorMask((writes & D3DCOLORWRITEENABLE_RED) != 0, (writes & D3DCOLORWRITEENABLE_GREEN) != 0,
-                (writes & D3DCOLORWRITEENABLE_BLUE) != 0, (writes & D3DCOLORWRITEENABLE_ALPHA) != 0);
+    values.colorMask =
+        states[D3DRS_COLORWRITEENABLE] & (D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN |
+                                          D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA);
     // Direct3D's front faces wind clockwise on the screen; the targets keep the screen's look, so they wind
     // clockwise in OpenGL's window coordinates too.
-    f.frontFace(drawsInTextureRows() ? kDrawGlCounterClockwise : kDrawGlClockwise);
-    switch (states[D3DRS_CULLMODE]) {
-    case D3DCULL_CW:
-        f.enable(kDrawGlCullFace);
-        f.cullFace(kDrawGlFront);
-        break;
-    case D3DCULL_CCW:
-        f.enable(kDrawGlCullFace);
-        f.cullFace(kDrawGlBack);
-        break;
-    default:
-        f.disable(kDrawGlCullFace);
-        break;
+    values.frontFace = drawsInTextureRows() ? kDrawGlCounterClockwise : kDrawGlClockwise;
+    const uint32_t cull = states[D3DRS_CULLMODE];
+    setCapability(kDrawGlCullFace, cull == D3DCULL_CW || cull == D3DCULL_CCW);
+    if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
+        values.cullFace = cull == D3DCULL_CW ? kDrawGlFront : kDrawGlBack;
+        groups |= kBoundValuesCullFace;
     }
     const uint32_t fill = states[D3DRS_FILLMODE];
-    f.polygonMode(kDrawGlFrontAndBack, fill == D3DFILL_POINT
-                                           ? kDrawGlPoint
-                                           : (fill == D3DFILL_WIREFRAME ? kDrawGlLine : kDrawGlFill));
-    f.shadeModel(states[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? kDrawGlFlat : kDrawGlSmooth);
+    values.polygonMode =
+        fill == D3DFILL_POINT ? kDrawGlPoint : (fill == D3DFILL_WIREFRAME ? kDrawGlLine : kDrawGlFill);
+    values.shadeModel = states[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? kDrawGlFlat : kDrawGlSmooth;
+    setRenderValues(values, groups);
 }
 
 void D3D9GlDevice::applyClipCorrection() {
@@ -390,7 +385,7 @@ void D3D9GlDevice::applyVertexInputs(const D3D9GlVertexInput* inputs, uint32_t i
         if (!drawGlArrayFormat(input.type, input.usage, &size, &type)) {
             continue;
         }
-        f.bindBuffer(kDrawGlArrayBuffer, input.buffer);
+        bindArrayBuffer(input.buffer);
         const void* pointer = reinterpret_cast<const void*>(input.offset);
         if (input.usage == D3DDECLUSAGE_POSITION && input.usageIndex == 0 && !position) {
             f.vertexPointer(size, type, input.stride, pointer);
@@ -408,7 +403,6 @@ void D3D9GlDevice::applyVertexInputs(const D3D9GlVertexInput* inputs, uint32_t i
             textureSets[input.usageIndex] = true;
         }
     }
-    f.bindBuffer(kDrawGlArrayBuffer, 0);
     (position ? f.enableClientState : f.disableClientState)(kDrawGlVertexArray);
     (normal ? f.enableClientState : f.disableClientState)(kDrawGlNormalArray);
     (color ? f.enableClientState : f.disableClientState)(kDrawGlColorArray);
@@ -445,6 +439,9 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
         applyClipCorrection();
     }
     if (programs == nullptr) {
+        // The program draws' generic arrays stay on between them; the fixed function reads none.
+        disableAttributesOutside(0);
+        useProgramBound(0);
         applyVertexInputs(inputs, inputCount);
     } else {
         disableConventionalArrays();
@@ -455,21 +452,16 @@ void D3D9GlDevice::draw(const D3D9GlVertexInput* inputs, uint32_t inputCount, co
     applyVertexProcessing(renderStates, stages, inputs, inputCount, programs == nullptr || standIn,
                           programs == nullptr || programs->pixel == nullptr, standIn);
     if (programs != nullptr && !applyProgram(*programs, inputs, inputCount, renderStates, stages)) {
-        releaseProgramInputs();
         return;
     }
     const uint32_t mode = drawGlMode(call.type);
     if (!call.indexed) {
         f.drawArrays(mode, call.first, call.count);
     } else {
-        f.bindBuffer(kDrawGlElementArrayBuffer, call.indexBuffer);
+        bindElementBuffer(call.indexBuffer);
         f.drawElementsBaseVertex(mode, call.count,
                                  call.wideIndices ? kDrawGlUnsignedInt : kDrawGlUnsignedShort,
                                  reinterpret_cast<const void*>(call.indexOffset), call.baseVertex);
-        f.bindBuffer(kDrawGlElementArrayBuffer, 0);
-    }
-    if (programs != nullptr) {
-        releaseProgramInputs();
     }
 }
 

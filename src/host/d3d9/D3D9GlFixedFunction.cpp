@@ -20,8 +20,6 @@ namespace {
 constexpr uint32_t kFixedGlModelview = 0x1700;
 constexpr uint32_t kFixedGlProjection = 0x1701;
 constexpr uint32_t kFixedGlTexture = 0x1702;
-constexpr uint32_t kFixedGlTexture0 = 0x84C0;
-constexpr uint32_t kFixedGlScissorTest = 0x0C11;
 constexpr uint32_t kFixedGlLighting = 0x0B50;
 constexpr uint32_t kFixedGlLight0 = 0x4000;
 constexpr uint32_t kFixedGlAmbient = 0x1200;
@@ -157,29 +155,23 @@ void D3D9GlDevice::applyVertexProcessing(const uint32_t* renderStates,
                                          const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
                                          const D3D9GlVertexInput* inputs, uint32_t inputCount,
                                          bool fixedVertex, bool fixedPixel, bool byStandIn) {
-    const Functions& f = *m_functions;
-    if (m_vertexState != nullptr && renderStates[D3DRS_SCISSORTESTENABLE] != 0) {
-        const D3D9GlRect& rect = m_vertexState->scissor;
-        f.enable(kFixedGlScissorTest);
-        f.scissor(rect.x, rect.y, rect.width, rect.height);
-    } else {
-        f.disable(kFixedGlScissorTest);
-    }
+    const bool scissor = m_vertexState != nullptr && renderStates[D3DRS_SCISSORTESTENABLE] != 0;
+    setScissor(scissor, scissor ? m_vertexState->scissor : D3D9GlRect{});
     if (!fixedVertex || m_vertexState == nullptr) {
-        f.disable(kFixedGlLighting);
-        f.disable(kFixedGlColorMaterial);
+        setCapability(kFixedGlLighting, false);
+        setCapability(kFixedGlColorMaterial, false);
         // The texture stages after a vertex program add its specular colour while specular is on, and fog
         // by the table mode (the program hands its depth on).
-        (fixedPixel && renderStates[D3DRS_SPECULARENABLE] != 0 ? f.enable : f.disable)(kFixedGlColorSum);
+        setCapability(kFixedGlColorSum, fixedPixel && renderStates[D3DRS_SPECULARENABLE] != 0);
         if (fixedPixel && renderStates[D3DRS_FOGTABLEMODE] != D3DFOG_NONE) {
             applyFog(renderStates);
         } else {
-            f.disable(kFixedGlFog);
+            setCapability(kFixedGlFog, false);
         }
         return;
     }
     // The fixed function's own lighting adds its specular colour by the light model.
-    f.disable(kFixedGlColorSum);
+    setCapability(kFixedGlColorSum, false);
     bool hasNormal = false;
     bool hasColor = false;
     for (uint32_t i = 0; i < inputCount; ++i) {
@@ -253,13 +245,13 @@ void D3D9GlDevice::applyLighting(const D3D9GlVertexState& state, const uint32_t*
     const Functions& f = *m_functions;
     // A vertex without a normal is drawn unlit (as the layer drew every vertex before it lit any).
     if (renderStates[D3DRS_LIGHTING] == 0 || !hasNormal) {
-        f.disable(kFixedGlLighting);
-        f.disable(kFixedGlColorMaterial);
-        f.disable(kFixedGlNormalize);
+        setCapability(kFixedGlLighting, false);
+        setCapability(kFixedGlColorMaterial, false);
+        setCapability(kFixedGlNormalize, false);
         return;
     }
-    f.enable(kFixedGlLighting);
-    (renderStates[D3DRS_NORMALIZENORMALS] != 0 ? f.enable : f.disable)(kFixedGlNormalize);
+    setCapability(kFixedGlLighting, true);
+    setCapability(kFixedGlNormalize, renderStates[D3DRS_NORMALIZENORMALS] != 0);
     const bool specular = renderStates[D3DRS_SPECULARENABLE] != 0;
     f.lightModeli(kFixedGlLightModelLocalViewer, renderStates[D3DRS_LOCALVIEWER] != 0 ? 1 : 0);
     f.lightModeli(kFixedGlLightModelColorControl,
@@ -280,9 +272,9 @@ void D3D9GlDevice::applyLighting(const D3D9GlVertexState& state, const uint32_t*
         hasColor && renderStates[D3DRS_COLORVERTEX] != 0 ? fixedColorMaterialFace(renderStates) : 0;
     if (follows != 0 && colorMaterial) {
         f.colorMaterial(kFixedGlFrontAndBack, follows);
-        f.enable(kFixedGlColorMaterial);
+        setCapability(kFixedGlColorMaterial, true);
     } else {
-        f.disable(kFixedGlColorMaterial);
+        setCapability(kFixedGlColorMaterial, false);
     }
     // Lights are placed in camera space: under the view matrix alone.
     f.matrixMode(kFixedGlModelview);
@@ -290,11 +282,11 @@ void D3D9GlDevice::applyLighting(const D3D9GlVertexState& state, const uint32_t*
     for (uint32_t i = 0; i < kD3D9GlLights; ++i) {
         const uint32_t light = kFixedGlLight0 + i;
         if (!state.lightEnabled[i]) {
-            f.disable(light);
+            setCapability(light, false);
             continue;
         }
         const D3DLIGHT9& source = state.lights[i];
-        f.enable(light);
+        setCapability(light, true);
         f.lightfv(light, kFixedGlAmbient, fixedFloats(source.Ambient));
         f.lightfv(light, kFixedGlDiffuse, fixedFloats(source.Diffuse));
         f.lightfv(light, kFixedGlSpecular, fixedFloats(source.Specular));
@@ -334,10 +326,10 @@ void D3D9GlDevice::applyFog(const uint32_t* renderStates) {
         mode = renderStates[D3DRS_FOGVERTEXMODE];
     }
     if (renderStates[D3DRS_FOGENABLE] == 0 || mode == D3DFOG_NONE) {
-        f.disable(kFixedGlFog);
+        setCapability(kFixedGlFog, false);
         return;
     }
-    f.enable(kFixedGlFog);
+    setCapability(kFixedGlFog, true);
     f.hint(kFixedGlFogHint, kFixedGlNicest);
     f.fogi(kFixedGlFogMode, mode == D3DFOG_LINEAR ? kFixedGlLinear
                             : mode == D3DFOG_EXP  ? kFixedGlExp
@@ -356,7 +348,7 @@ void D3D9GlDevice::applyTextureCoordinates(const D3D9GlVertexState& state,
     // Eye planes are taken under the modelview in force, the identity here: they lie in camera space.
     for (uint32_t stage = 0; stage < kD3D9GlTextureStages; ++stage) {
         const uint32_t* states = stages[stage].stageStates;
-        f.activeTexture(kFixedGlTexture0 + stage);
+        selectUnit(stage);
         const uint32_t mode = states != nullptr ? states[D3DTSS_TEXCOORDINDEX] & kFixedTexCoordModeMask : 0;
         int32_t generation = 0;
         switch (mode) {
@@ -401,7 +393,6 @@ void D3D9GlDevice::applyTextureCoordinates(const D3D9GlVertexState& state,
         }
         f.matrixMode(kFixedGlModelview);
     }
-    f.activeTexture(kFixedGlTexture0);
 }
 
 } // namespace vireo::host

@@ -13,6 +13,16 @@
 
 namespace vireo::host {
 
+// What a uniform last received, for one generation of the bound-state cache (a program keeps its uniforms,
+// but a cache that forgets everything forgets these too).
+struct ProgUniformRecord {
+    DynamicArray<uint32_t> values{kMemLabelHostD3D9};
+    uint32_t generation = 0;
+    bool known = false;
+    // For the float registers: the stage's write count the values were taken at.
+    uint64_t version = 0;
+};
+
 namespace {
 
 constexpr uint32_t kProgGlFragmentShader = 0x8B30;
@@ -222,9 +232,66 @@ float progFogMode(const uint32_t* states, bool callerVertexProgram) {
     }
 }
 
+// The uniforms a linked pair keeps records of.
+enum ProgUniform : uint32_t {
+    kProgUniformVertexFloats,
+    kProgUniformVertexIntegers,
+    kProgUniformVertexBooleans,
+    kProgUniformPixelFloats,
+    kProgUniformPixelIntegers,
+    kProgUniformPixelBooleans,
+    kProgUniformPosFixup,
+    kProgUniformFixedFlags,
+    kProgUniformFixedTexGen,
+    kProgUniformFogColor,
+    kProgUniformFogParams,
+    kProgUniformShadowSamplers,
+    kProgUniformFogFromDepth,
+    kProgUniformCount
+};
+
+// The elements [first, end) of `elements` (each `width` words) that differ from what the record holds, which
+// then holds the new values; false when none differs. Outside [searchLow, searchHigh) the caller knows
+// that nothing changed.
+bool progUniformChanged(ProgUniformRecord& record, uint32_t generation, const void* data, uint32_t elements,
+                        uint32_t width, uint32_t* first, uint32_t* end, uint32_t searchLow = 0,
+                        uint32_t searchHigh = 0xFFFFFFFFu) {
+    const size_t words = static_cast<size_t>(elements) * width;
+    const size_t elementBytes = static_cast<size_t>(width) * sizeof(uint32_t);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (!record.known || record.generation != generation || record.values.size() != words) {
+        record.values.resizeUninitialized(words);
+        std::memcpy(record.values.data(), data, words * sizeof(uint32_t));
+        record.known = true;
+        record.generation = generation;
+        *first = 0;
+        *end = elements;
+        return elements > 0;
+    }
+    const uint8_t* held = reinterpret_cast<const uint8_t*>(record.values.data());
+    uint32_t low = searchLow;
+    uint32_t high = searchHigh < elements ? searchHigh : elements;
+    if (low >= high || std::memcmp(held + low * elementBytes, bytes + low * elementBytes,
+                                   (high - low) * elementBytes) == 0) {
+        return false;
+    }
+    while (std::memcmp(held + low * elementBytes, bytes + low * elementBytes, elementBytes) == 0) {
+        ++low;
+    }
+    while (std::memcmp(held + (high - 1) * elementBytes, bytes + (high - 1) * elementBytes, elementBytes) ==
+           0) {
+        --high;
+    }
+    std::memcpy(record.values.data() + static_cast<size_t>(low) * width, bytes + low * elementBytes,
+                (high - low) * elementBytes);
+    *first = low;
+    *end = high;
+    return true;
+}
+
 } // namespace
 
-// A linked pair and where its uniforms are.
+// A linked pair, where its uniforms are and what they last received.
 struct D3D9GlDevice::LinkedProgram {
     const D3D9GlShader* vertex = nullptr;
     const D3D9GlShader* pixel = nullptr;
@@ -242,6 +309,11 @@ struct D3D9GlDevice::LinkedProgram {
     int32_t shadowSamplers = -1;
     int32_t fixedFlags = -1;
     int32_t fixedTexGen = -1;
+    ProgUniformRecord records[kProgUniformCount];
+    // The locations of the float registers' elements past the first, looked up on first use (-2: not yet),
+    // so that a draw sends only the registers that changed.
+    DynamicArray<int32_t> vertexFloatElements{kMemLabelHostD3D9};
+    DynamicArray<int32_t> pixelFloatElements{kMemLabelHostD3D9};
 };
 
 bool D3D9GlDevice::loadProgramFunctions() {
@@ -312,6 +384,10 @@ void D3D9GlDevice::destroyShader(D3D9GlShader* shader) {
         LinkedProgram* linked = m_programs[i - 1];
         if (linked->vertex == shader || linked->pixel == shader) {
             if (current && linked->program != 0) {
+                // A program in use would live on until the next program draw: it goes now.
+                if (m_bound.program == linked->program) {
+                    useProgramBound(0);
+                }
                 m_functions->deleteProgram(linked->program);
             }
             VIREO_DELETE(linked, kMemLabelHostD3D9);
@@ -345,9 +421,9 @@ const D3D9GlShader* D3D9GlDevice::standInVertexShader() {
     return m_standInVertex;
 }
 
-const D3D9GlDevice::LinkedProgram* D3D9GlDevice::findOrLinkProgram(const D3D9GlShader* vertex,
-                                                                   const D3D9GlShader* pixel) {
-    for (const LinkedProgram* linked : m_programs) {
+D3D9GlDevice::LinkedProgram* D3D9GlDevice::findOrLinkProgram(const D3D9GlShader* vertex,
+                                                             const D3D9GlShader* pixel) {
+    for (LinkedProgram* linked : m_programs) {
         if (linked->vertex == vertex && linked->pixel == pixel) {
             return linked->program != 0 ? linked : nullptr;
         }
@@ -414,6 +490,7 @@ const D3D9GlDevice::LinkedProgram* D3D9GlDevice::findOrLinkProgram(const D3D9GlS
         }
     }
     f.useProgram(0);
+    m_bound.program = 0;
     return linked;
 }
 
@@ -424,14 +501,22 @@ bool D3D9GlDevice::applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlV
     if (vertex == nullptr) {
         return false;
     }
-    const LinkedProgram* linked = findOrLinkProgram(vertex, programs.pixel);
+    LinkedProgram* linked = findOrLinkProgram(vertex, programs.pixel);
     if (linked == nullptr) {
         return false;
     }
-    const Functions& f = *m_functions;
-    f.useProgram(linked->program);
+    useProgramBound(linked->program);
+    bindProgramInputs(*vertex, inputs, inputCount);
+    sendProgramUniforms(*linked, programs, inputs, inputCount, renderStates, stages);
+    bindProgramSamplers(*vertex, programs);
+    return true;
+}
+
+void D3D9GlDevice::bindProgramInputs(const D3D9GlShader& vertex, const D3D9GlVertexInput* inputs,
+                                     uint32_t inputCount) {
     // Inputs by usage and index; an input the declaration does not feed reads a constant (colours white).
-    for (const D3D9ShaderInput& input : vertex->inputs) {
+    uint32_t fed = 0;
+    for (const D3D9ShaderInput& input : vertex.inputs) {
         if (input.reg >= kProgAttributeLocations) {
             continue;
         }
@@ -445,84 +530,153 @@ bool D3D9GlDevice::applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlV
         uint32_t type = 0;
         bool normalized = false;
         if (element != nullptr && progAttributeFormat(element->type, &size, &type, &normalized)) {
-            f.bindBuffer(kProgGlArrayBuffer, element->buffer);
-            f.vertexAttribPointer(input.reg, size, type, normalized ? 1 : 0, element->stride,
-                                  reinterpret_cast<const void*>(element->offset));
-            f.enableVertexAttribArray(input.reg);
-            m_enabledAttributes |= 1u << input.reg;
+            setAttributeArray(input.reg, element->buffer, element->offset, element->stride, size, type,
+                              normalized);
+            fed |= 1u << input.reg;
         } else {
             const float fill = input.usage == D3DDECLUSAGE_COLOR ? 1.0f : 0.0f;
-            f.vertexAttrib4f(input.reg, fill, fill, fill, 1.0f);
+            const float constant[4] = {fill, fill, fill, 1.0f};
+            setAttributeConstant(input.reg, constant);
         }
     }
-    f.bindBuffer(kProgGlArrayBuffer, 0);
-    // Constants.
-    if (linked->vertexFloats >= 0 && programs.vertexFloats != nullptr) {
-        f.uniform4fv(linked->vertexFloats, static_cast<int32_t>(programs.vertexFloatCount),
-                     programs.vertexFloats);
+    // The arrays of the last program's other inputs go off.
+    disableAttributesOutside(fed);
+}
+
+int32_t D3D9GlDevice::floatElementLocation(LinkedProgram& linked, bool pixel, uint32_t element) {
+    DynamicArray<int32_t>& elements = pixel ? linked.pixelFloatElements : linked.vertexFloatElements;
+    if (element >= elements.size()) {
+        elements.resize(element + 1, -2);
     }
-    if (linked->vertexIntegers >= 0 && programs.vertexIntegers != nullptr) {
-        f.uniform4iv(linked->vertexIntegers, 16, programs.vertexIntegers);
+    if (elements[element] == -2) {
+        char name[24];
+        std::snprintf(name, sizeof(name), "%s[%u]", pixel ? "d3d_pc" : "d3d_vc", element);
+        elements[element] = m_functions->getUniformLocation(linked.program, name);
     }
-    if (linked->vertexBooleans >= 0 && programs.vertexBooleans != nullptr) {
-        f.uniform1iv(linked->vertexBooleans, 16, programs.vertexBooleans);
+    return elements[element];
+}
+
+void D3D9GlDevice::sendFloatRegisters(LinkedProgram& linked, bool pixel, const float* values, uint32_t count,
+                                      const D3D9GlConstantChanges& changes) {
+    const int32_t location = pixel ? linked.pixelFloats : linked.vertexFloats;
+    if (location < 0 || values == nullptr) {
+        return;
     }
-    if (linked->pixelFloats >= 0 && programs.pixelFloats != nullptr) {
-        f.uniform4fv(linked->pixelFloats, static_cast<int32_t>(programs.pixelFloatCount),
-                     programs.pixelFloats);
+    uint32_t first = 0;
+    uint32_t end = 0;
+    ProgUniformRecord& record = linked.records[pixel ? kProgUniformPixelFloats : kProgUniformVertexFloats];
+    // A pair that drew last at the previous draw's count needs only what was written since; one that drew at
+    // this count needs nothing; any other looks at every register.
+    const bool current = record.known && record.generation == m_bound.generation;
+    if (current && record.version == changes.version) {
+        return;
     }
-    if (linked->pixelIntegers >= 0 && programs.pixelIntegers != nullptr) {
-        f.uniform4iv(linked->pixelIntegers, 16, programs.pixelIntegers);
+    const bool sinceLast = current && record.version == changes.base;
+    const uint32_t searchLow = sinceLast ? changes.low : 0;
+    const uint32_t searchHigh = sinceLast ? changes.high : count;
+    record.version = changes.version;
+    if (!progUniformChanged(record, m_bound.generation, values, count, 4, &first, &end, searchLow,
+                            searchHigh)) {
+        return;
     }
-    if (linked->pixelBooleans >= 0 && programs.pixelBooleans != nullptr) {
-        f.uniform1iv(linked->pixelBooleans, 16, programs.pixelBooleans);
+    // The changed registers alone, where the driver names their element; else from the first register on.
+    int32_t from = first == 0 ? location : floatElementLocation(linked, pixel, first);
+    if (from < 0) {
+        from = location;
+        first = 0;
+    }
+    m_functions->uniform4fv(from, static_cast<int32_t>(end - first), values + static_cast<size_t>(first) * 4);
+}
+
+void D3D9GlDevice::sendProgramUniforms(LinkedProgram& linked, const D3D9GlProgramDraw& programs,
+                                       const D3D9GlVertexInput* inputs, uint32_t inputCount,
+                                       const uint32_t* renderStates,
+                                       const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages]) {
+    const Functions& f = *m_functions;
+    const uint32_t generation = m_bound.generation;
+    uint32_t first = 0;
+    uint32_t end = 0;
+    // A small uniform goes whole, when any of it changed.
+    const auto changed = [&](ProgUniform uniform, int32_t location, const void* values, uint32_t words) {
+        return location >= 0 && values != nullptr &&
+               progUniformChanged(linked.records[uniform], generation, values, words, 1, &first, &end);
+    };
+    sendFloatRegisters(linked, false, programs.vertexFloats, programs.vertexFloatCount,
+                       programs.vertexFloatChanges);
+    sendFloatRegisters(linked, true, programs.pixelFloats, programs.pixelFloatCount,
+                       programs.pixelFloatChanges);
+    if (changed(kProgUniformVertexIntegers, linked.vertexIntegers, programs.vertexIntegers, 64)) {
+        f.uniform4iv(linked.vertexIntegers, 16, programs.vertexIntegers);
+    }
+    if (changed(kProgUniformVertexBooleans, linked.vertexBooleans, programs.vertexBooleans, 16)) {
+        f.uniform1iv(linked.vertexBooleans, 16, programs.vertexBooleans);
+    }
+    if (changed(kProgUniformPixelIntegers, linked.pixelIntegers, programs.pixelIntegers, 64)) {
+        f.uniform4iv(linked.pixelIntegers, 16, programs.pixelIntegers);
+    }
+    if (changed(kProgUniformPixelBooleans, linked.pixelBooleans, programs.pixelBooleans, 16)) {
+        f.uniform1iv(linked.pixelBooleans, 16, programs.pixelBooleans);
     }
     // The fixed-function draws' mapping (D3D9GlDrawing.cpp): the same near half-pixel shift.
-    if (linked->posFixup >= 0) {
+    if (linked.posFixup >= 0) {
         constexpr float kHalfPixel = 63.0f / 64.0f;
         const float flip = drawsInTextureRows() ? -1.0f : 1.0f;
         const float fixup[4] = {1.0f, flip, kHalfPixel / static_cast<float>(m_viewportWidth),
                                 -flip * kHalfPixel / static_cast<float>(m_viewportHeight)};
-        f.uniform4fv(linked->posFixup, 1, fixup);
+        if (changed(kProgUniformPosFixup, linked.posFixup, fixup, 4)) {
+            f.uniform4fv(linked.posFixup, 1, fixup);
+        }
     }
-    if (linked->fixedFlags >= 0 || linked->fixedTexGen >= 0) {
+    if (linked.fixedFlags >= 0 || linked.fixedTexGen >= 0) {
         int32_t flags[4];
         int32_t texGen[kD3D9GlTextureStages];
         standInFixedFunction(renderStates, stages, inputs, inputCount, flags, texGen);
-        if (linked->fixedFlags >= 0) {
-            f.uniform4iv(linked->fixedFlags, 1, flags);
+        if (changed(kProgUniformFixedFlags, linked.fixedFlags, flags, 4)) {
+            f.uniform4iv(linked.fixedFlags, 1, flags);
         }
-        if (linked->fixedTexGen >= 0) {
-            f.uniform1iv(linked->fixedTexGen, static_cast<int32_t>(kD3D9GlTextureStages), texGen);
+        if (changed(kProgUniformFixedTexGen, linked.fixedTexGen, texGen, kD3D9GlTextureStages)) {
+            f.uniform1iv(linked.fixedTexGen, static_cast<int32_t>(kD3D9GlTextureStages), texGen);
         }
     }
-    if (linked->fogColor >= 0) {
+    if (linked.fogColor >= 0) {
         const uint32_t colour = renderStates[D3DRS_FOGCOLOR];
         const float fogColour[4] = {progByte(colour, 16), progByte(colour, 8), progByte(colour, 0),
                                     progByte(colour, 24)};
-        f.uniform4fv(linked->fogColor, 1, fogColour);
+        if (changed(kProgUniformFogColor, linked.fogColor, fogColour, 4)) {
+            f.uniform4fv(linked.fogColor, 1, fogColour);
+        }
     }
-    if (linked->fogParams >= 0) {
+    if (linked.fogParams >= 0) {
         const float fog[4] = {progFloatState(renderStates, D3DRS_FOGSTART),
                               progFloatState(renderStates, D3DRS_FOGEND),
                               progFloatState(renderStates, D3DRS_FOGDENSITY),
                               progFogMode(renderStates, programs.vertex != nullptr)};
-        f.uniform4fv(linked->fogParams, 1, fog);
+        if (changed(kProgUniformFogParams, linked.fogParams, fog, 4)) {
+            f.uniform4fv(linked.fogParams, 1, fog);
+        }
     }
-    if (linked->shadowSamplers >= 0 && programs.pixelSamplers != nullptr) {
+    if (linked.shadowSamplers >= 0 && programs.pixelSamplers != nullptr) {
         int32_t mask = 0;
         for (uint32_t unit = 0; unit < kD3D9GlPixelSamplers; ++unit) {
             mask |= programs.pixelSamplers[unit].shadow && programs.pixelSamplers[unit].texture != 0
                         ? 1 << unit
                         : 0;
         }
-        f.uniform1i(linked->shadowSamplers, mask);
+        if (changed(kProgUniformShadowSamplers, linked.shadowSamplers, &mask, 1)) {
+            f.uniform1i(linked.shadowSamplers, mask);
+        }
     }
-    if (linked->fogFromDepth >= 0) {
-        f.uniform1i(linked->fogFromDepth, tableFogFromDepth(renderStates) ? 1 : 0);
+    if (linked.fogFromDepth >= 0) {
+        const int32_t fromDepth = tableFogFromDepth(renderStates) ? 1 : 0;
+        if (changed(kProgUniformFogFromDepth, linked.fogFromDepth, &fromDepth, 1)) {
+            f.uniform1i(linked.fogFromDepth, fromDepth);
+        }
     }
+}
+
+void D3D9GlDevice::bindProgramSamplers(const D3D9GlShader& vertex, const D3D9GlProgramDraw& programs) {
     // Samplers on their units.
-    for (const D3D9GlShader* stage : {vertex, programs.pixel}) {
+    for (const D3D9GlShader* stage : {&vertex, programs.pixel}) {
         if (stage == nullptr) {
             continue;
         }
@@ -534,29 +688,15 @@ bool D3D9GlDevice::applyProgram(const D3D9GlProgramDraw& programs, const D3D9GlV
             }
             const uint32_t unit = stage->pixel ? sampler.reg : kProgVertexSamplerUnit + sampler.reg;
             const D3D9GlTextureStage& texture = bound[sampler.reg];
-            f.activeTexture(kProgGlTexture0 + unit);
             const uint32_t target = progSamplerTarget(sampler.textureType);
             if (texture.texture != 0 && progTextureTarget(texture.type) == target) {
-                f.bindTexture(target, texture.texture);
-                applySamplerStates(texture, target, false);
+                bindUnitTexture(unit, target, texture.texture);
+                applySamplerStates(texture, unit, target, false);
             } else {
-                f.bindTexture(target, 0);
+                bindUnitTexture(unit, target, 0);
             }
         }
     }
-    f.activeTexture(kProgGlTexture0);
-    return true;
-}
-
-void D3D9GlDevice::releaseProgramInputs() {
-    const Functions& f = *m_functions;
-    for (uint32_t location = 0; location < kProgAttributeLocations; ++location) {
-        if ((m_enabledAttributes >> location & 1u) != 0) {
-            f.disableVertexAttribArray(location);
-        }
-    }
-    m_enabledAttributes = 0;
-    f.useProgram(0);
 }
 
 } // namespace vireo::host

@@ -14,6 +14,8 @@ namespace vireo::host {
 namespace {
 
 constexpr uint32_t kTexGlTexture2D = 0x0DE1;
+// The white texture's record in the bound-state cache (where a sampler's record keeps whether it compares).
+constexpr uint32_t kTexWhiteSampler = 3;
 constexpr uint32_t kTexGlTextureCubeMap = 0x8513;
 constexpr uint32_t kTexGlTextureCubeMapPositiveX = 0x8515;
 constexpr uint32_t kTexGlTexture3D = 0x806F;
@@ -340,6 +342,8 @@ uint32_t D3D9GlDevice::createTexture(D3DRESOURCETYPE type, D3DFORMAT format, uin
     const uint32_t target = texGlTarget(type);
     uint32_t name = 0;
     f.genTextures(1, &name);
+    voidBoundTexture(name);
+    voidBoundUploadUnit();
     f.activeTexture(kTexGlTexture0);
     f.bindTexture(target, name);
     f.texParameteri(target, kTexGlBaseLevel, 0);
@@ -393,6 +397,7 @@ void D3D9GlDevice::generateMipmaps(uint32_t texture, D3DRESOURCETYPE type) {
     }
     const Functions& f = *m_functions;
     const uint32_t target = texGlTarget(type);
+    voidBoundUploadUnit();
     f.activeTexture(kTexGlTexture0);
     f.bindTexture(target, texture);
     f.generateMipmap(target);
@@ -412,6 +417,7 @@ void D3D9GlDevice::uploadTextureLevel(uint32_t texture, D3DRESOURCETYPE type, D3
     const int32_t lod = static_cast<int32_t>(level);
     const int32_t w = static_cast<int32_t>(width);
     const int32_t h = static_cast<int32_t>(height);
+    voidBoundUploadUnit();
     f.activeTexture(kTexGlTexture0);
     f.bindTexture(target, texture);
     // Levels in memory have no padding between rows: the pitch is the row's own bytes.
@@ -438,12 +444,26 @@ void D3D9GlDevice::uploadTextureLevel(uint32_t texture, D3DRESOURCETYPE type, D3
 void D3D9GlDevice::deleteTexture(uint32_t texture) {
     if (texture != 0 && makeCurrent()) {
         m_functions->deleteTextures(1, &texture);
+        voidBoundTexture(texture);
     }
 }
 
 // ---- drawing with textures ----
 
-void D3D9GlDevice::applySamplerStates(const D3D9GlTextureStage& stage, uint32_t target, bool compare) {
+void D3D9GlDevice::applySamplerStates(const D3D9GlTextureStage& stage, uint32_t unit, uint32_t target,
+                                      bool compare) {
+    BoundSampler made{};
+    made.texture = stage.texture;
+    made.target = target;
+    made.levels = stage.levels;
+    made.compare = stage.shadow ? (compare ? 2u : 1u) : 0u;
+    for (uint32_t i = 0; i < std::size(made.states); ++i) {
+        made.states[i] = stage.samplerStates[D3DSAMP_ADDRESSU + i];
+    }
+    if (samplerCurrent(unit, made)) {
+        return;
+    }
+    selectUnit(unit);
     const Functions& f = *m_functions;
     if (stage.shadow) {
         f.texParameteri(target, kTexGlCompareMode, compare ? kTexGlCompareRefToTexture : 0);
@@ -503,14 +523,25 @@ uint32_t D3D9GlDevice::whiteTexture() {
         constexpr uint32_t kUnsignedByte = 0x1401;
         const uint8_t white[4] = {255, 255, 255, 255};
         f.genTextures(1, &m_whiteTexture);
+        voidBoundUploadUnit();
+        f.activeTexture(kTexGlTexture0);
         f.bindTexture(kTexGlTexture2D, m_whiteTexture);
         f.texImage2D(kTexGlTexture2D, 0, static_cast<int32_t>(kRgba), 1, 1, 0, kRgba, kUnsignedByte, white);
     }
     return m_whiteTexture;
 }
 
-void D3D9GlDevice::applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t,
+void D3D9GlDevice::applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t index,
                                       const uint32_t* renderStates) {
+    const uint32_t* states = stage.stageStates;
+    const uint32_t inputs[kBoundCombinerInputs] = {
+        states[D3DTSS_COLOROP],   states[D3DTSS_COLORARG1], states[D3DTSS_COLORARG2],
+        states[D3DTSS_COLORARG0], states[D3DTSS_ALPHAOP],   states[D3DTSS_ALPHAARG1],
+        states[D3DTSS_ALPHAARG2], states[D3DTSS_ALPHAARG0], renderStates[D3DRS_TEXTUREFACTOR]};
+    if (combinerCurrent(index, inputs)) {
+        return;
+    }
+    selectUnit(index);
     const Functions& f = *m_functions;
     f.texEnvi(kTexGlTextureEnv, kTexGlTextureEnvMode, kTexGlCombine);
     constexpr float kByteScale = 1.0f / 255.0f;
@@ -625,40 +656,41 @@ void D3D9GlDevice::applyStageCombiner(const D3D9GlTextureStage& stage, uint32_t,
 void D3D9GlDevice::applyTextureStages(const D3D9GlTextureStage (&stages)[kD3D9GlTextureStages],
                                       const uint32_t* renderStates) {
     const Functions& f = *m_functions;
+    // Made (on unit 0) before any unit is bound, so that its making unbinds none of this draw's.
+    const uint32_t white = whiteTexture();
     bool chainEnded = false;
     for (uint32_t index = 0; index < kD3D9GlTextureStages; ++index) {
         const D3D9GlTextureStage& stage = stages[index];
-        f.activeTexture(kTexGlTexture0 + index);
-        for (uint32_t target : {kTexGlTexture2D, kTexGlTextureCubeMap, kTexGlTexture3D}) {
-            f.disable(target);
-        }
         chainEnded = chainEnded || stage.stageStates[D3DTSS_COLOROP] == D3DTOP_DISABLE;
-        // Every stage after the chain's end is off.
-        if (chainEnded) {
-            continue;
-        }
-        // A stage without a texture that reads one passes what it was given on; one that reads no texture
-        // still combines (on a unit given a white texture, since the texture environment runs only on a unit
-        // with one).
-        if (stage.texture == 0 && texGlStageReadsTexture(stage.stageStates)) {
+        // Every stage after the chain's end is off. A stage without a texture that reads one passes what it
+        // was given on; one that reads no texture still combines (on a unit given a white texture, since the
+        // texture environment runs only on a unit with one).
+        if (chainEnded || (stage.texture == 0 && texGlStageReadsTexture(stage.stageStates))) {
+            enableUnitTarget(index, 0);
             continue;
         }
         if (stage.texture == 0) {
-            const uint32_t white = whiteTexture();
-            f.enable(kTexGlTexture2D);
-            f.bindTexture(kTexGlTexture2D, white);
-            f.texParameteri(kTexGlTexture2D, kTexGlMinFilter, kTexGlNearest);
-            f.texParameteri(kTexGlTexture2D, kTexGlMagFilter, kTexGlNearest);
+            enableUnitTarget(index, kTexGlTexture2D);
+            bindUnitTexture(index, kTexGlTexture2D, white);
+            // The white texture's own sampler state: no sampler states, and compare marks it as this one.
+            BoundSampler made{};
+            made.texture = white;
+            made.target = kTexGlTexture2D;
+            made.compare = kTexWhiteSampler;
+            if (!samplerCurrent(index, made)) {
+                selectUnit(index);
+                f.texParameteri(kTexGlTexture2D, kTexGlMinFilter, kTexGlNearest);
+                f.texParameteri(kTexGlTexture2D, kTexGlMagFilter, kTexGlNearest);
+            }
             applyStageCombiner(stage, index, renderStates);
             continue;
         }
         const uint32_t target = texGlTarget(stage.type);
-        f.enable(target);
-        f.bindTexture(target, stage.texture);
-        applySamplerStates(stage, target, true);
+        enableUnitTarget(index, target);
+        bindUnitTexture(index, target, stage.texture);
+        applySamplerStates(stage, index, target, true);
         applyStageCombiner(stage, index, renderStates);
     }
-    f.activeTexture(kTexGlTexture0);
 }
 
 } // namespace vireo::host

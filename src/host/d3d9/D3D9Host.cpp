@@ -192,6 +192,12 @@ uint64_t d3d9LinkedProgramCount() {
     return g_d3d9Host.linkedPrograms;
 }
 
+uint64_t g_d3d9GlCalls = 0;
+
+uint64_t d3d9GlCallCount() {
+    return g_d3d9GlCalls;
+}
+
 void d3d9CountProgramLinked() {
     ++g_d3d9Host.linkedPrograms;
 }

@@ -137,6 +137,9 @@ uint64_t d3d9RefusedCallTotal();
 uint64_t d3d9DrawnPrimitiveCount();
 // Vertex and pixel program pairs the drawing linked (each pair once, on its first draw).
 uint64_t d3d9LinkedProgramCount();
+// OpenGL calls the drawing half has sent since the process began (every device; a test takes the
+// difference over the work it measures): what the drawing half's cache of bound state saves shows here.
+uint64_t d3d9GlCallCount();
 // The call in the order made, while recording is on (off at start: a running game would fill it).
 struct D3D9CallRecord {
     D3D9Call call;

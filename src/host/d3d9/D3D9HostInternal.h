@@ -28,5 +28,10 @@ void d3d9CountObjectCreated();
 // Adds one to the program pairs the drawing half linked.
 void d3d9CountProgramLinked();
 void d3d9CountObjectDestroyed();
+// The OpenGL calls the drawing half sent (every entry point counts itself through this).
+extern uint64_t g_d3d9GlCalls;
+inline void d3d9CountGlCall() {
+    ++g_d3d9GlCalls;
+}
 
 } // namespace vireo::host

@@ -638,6 +638,9 @@ private:
     static constexpr uint32_t kConstantRegisterLimit = 256;
     float m_vertexConstants[kConstantRegisterLimit][4] = {};
     float m_pixelConstants[kConstantRegisterLimit][4] = {};
+    // The registers written since the last draw with programs, for the drawing half to send only those.
+    D3D9GlConstantChanges m_vertexConstantChanges;
+    D3D9GlConstantChanges m_pixelConstantChanges;
     static constexpr uint32_t kIntegerRegisterLimit = 16;
     int32_t m_vertexIntegerConstants[kIntegerRegisterLimit][4] = {};
     int32_t m_pixelIntegerConstants[kIntegerRegisterLimit][4] = {};
