@@ -534,6 +534,31 @@ TEST_F(D3D9FixedFunctionDrawingTest, DrawsAndClearsKeepToTheViewportAndTheScisso
     }
 }
 
+// The scissor test clips draws and clears, never a StretchRect copy: a copy after a scissored draw is whole.
+TEST_F(D3D9FixedFunctionDrawingTest, AStretchRectAfterAScissoredDrawCopiesTheWholeRectangle) {
+    IDirect3DSurface9* small = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(4, 2, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, &small, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, small), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, backBuffer), D3D_OK);
+    const RECT scissor{100, 70, 102, 72};
+    ASSERT_EQ(device->SetScissorRect(&scissor), D3D_OK);
+    ASSERT_EQ(device->SetRenderState(D3DRS_SCISSORTESTENABLE, 1), D3D_OK);
+    drawScreenQuad(0xFFFF0000u, 0.5f);
+    const RECT corner{0, 0, 8, 4};
+    ASSERT_EQ(device->StretchRect(small, nullptr, backBuffer, &corner, D3DTEXF_POINT), D3D_OK);
+    const std::vector<uint32_t> pixels = readBack();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kWindowWidth) * kWindowHeight);
+    for (uint32_t y = 0; y < 6; ++y) {
+        for (uint32_t x = 0; x < 10; ++x) {
+            const uint32_t expected = x < 8 && y < 4 ? 0xFF0000FFu : kClearColor;
+            EXPECT_EQ(pixels[y * kWindowWidth + x] | 0xFF000000u, expected) << x << ", " << y;
+        }
+    }
+    small->Release();
+}
+
 TEST_F(D3D9FixedFunctionDrawingTest, ANewFirstTargetPutsTheScissorRectangleOnTheWholeTarget) {
     const RECT small{1, 2, 3, 4};
     ASSERT_EQ(device->SetScissorRect(&small), D3D_OK);

@@ -495,6 +495,8 @@ void D3D9GlDevice::blit(D3D9GlSurface* source, const D3D9GlRect& from, D3D9GlSur
     const bool filtered = linear && source->samples == 0;
     // Between a texture's level (rows in order) and a renderbuffer (rows bottom up) the copy turns over.
     const bool turn = (source->texture != 0) != (destination->texture != 0);
+    // The scissor test clips framebuffer blits too; a copy is never clipped by the draws' rectangle.
+    setScissor(false, D3D9GlRect{});
     f.blitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, to.x,
                       turn ? to.y + to.height : to.y, to.x + to.width, turn ? to.y : to.y + to.height,
                       kGlColorBufferBit, filtered ? kGlLinear : kGlNearest);
@@ -522,6 +524,7 @@ bool D3D9GlDevice::present(D3D9GlSurface* backBuffer, const D3D9GlRect& from) {
     f.readBuffer(kGlColorAttachment0);
     f.bindFramebuffer(kGlDrawFramebuffer, 0);
     const bool sameSize = from.width == width && from.height == height;
+    setScissor(false, D3D9GlRect{});
     f.blitFramebuffer(from.x, from.y, from.x + from.width, from.y + from.height, 0, 0, width, height,
                       kGlColorBufferBit, sameSize || backBuffer->samples > 0 ? kGlNearest : kGlLinear);
     attachSurface(kGlReadFramebuffer, kGlColorAttachment0, nullptr);
