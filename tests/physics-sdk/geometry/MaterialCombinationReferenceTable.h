@@ -18,6 +18,7 @@ struct MaterialCombinationReferenceCase {
     float anisotropic[4];
 };
 
+// clang-format off
 inline constexpr MaterialCombinationReferenceCase kMaterialCombinationReference[] = {
     {{1.21885991f, 0.212913349f, 1.50275362f, 1.33602452f, -0.278766364f, 1u, -1, -1},
      {1.51553524f, 1.06792867f, -0.186582595f, 0.280742109f, 1.32820797f, 0u, -1, -1},
@@ -461,3 +462,4 @@ inline constexpr MaterialCombinationReferenceCase kMaterialCombinationReference[
      {-0.0413310304f, 0.839926183f, 0.0396006443f, -0.267221451f, 0.449084699f, 0u, 7, 2},
      1.25f, 0.75f, -0.006710432f, {0.629944623f, 0.629944623f, 0.173927009f, 0.173927009f}, {0.629944623f, 0.911032259f, 0.173927009f, 0.911032259f}},
 };
+// clang-format on

@@ -108,6 +108,7 @@ def main():
     print("    float anisotropic[4];")
     print("};")
     print("")
+    print("// clang-format off")
     print("inline constexpr MaterialCombinationReferenceCase kMaterialCombinationReference[] = {")
     for a, b, ds, ss, rest, iso, ani in rows:
         def mat(m):
@@ -117,6 +118,7 @@ def main():
                                                           ", ".join(fmt(x) for x in iso),
                                                           ", ".join(fmt(x) for x in ani)))
     print("};")
+    print("// clang-format on")
 
 
 main()
