@@ -132,12 +132,14 @@ void PairInteraction::createContactConstraint() {
         desc.firstMaterialValue = descriptorFloatBits(0.0f);
         desc.secondMaterialValue = descriptorFloatBits(0.0f);
     } else {
-        MaterialCoefficients combined;
-        combineMaterialCoefficients(*scene, materialKey(), combined);
-        desc.firstMaterialValue = descriptorFloatBits(combined.values[0]);
-        desc.secondMaterialValue = descriptorFloatBits(combined.values[2]);
+        FrictionParameters combined;
+        combineFrictionByIndices(*scene, materialKey(), combined);
+        desc.firstMaterialValue = descriptorFloatBits(combined.staticFrictionU);
+        desc.secondMaterialValue = descriptorFloatBits(combined.dynamicFrictionU);
     }
-    desc.combinedValue = descriptorFloatBits(combineMaterialScalar(*scene, materialKey()));
+    float restitution = 0.0f;
+    combineRestitutionByIndices(*scene, materialKey(), restitution);
+    desc.combinedValue = descriptorFloatBits(restitution);
     desc.count = kContactConstraintCount;
     desc.optionWords[0] = hasFlag(kPairFlagReportForces | kPairFlagReportPointForces | kPairFlagReportPoints);
     desc.optionWords[1] = hasFlag(kPairFlagReportForces | kPairFlagReportPointForces);
@@ -210,14 +212,15 @@ void PairInteraction::refresh() {
                 ll.setObjectParameter(contactConstraint, kConstraintParameterGroupValue1, dominance[1]);
             }
             if ((reasons & kRefreshMaterial) != 0) {
-                MaterialCoefficients combined;
-                combineMaterialCoefficients(*scene, keyNow, combined);
-                ll.setObjectParameter(contactConstraint, kConstraintParameterCombined,
-                                      combineMaterialScalar(*scene, keyNow));
+                FrictionParameters combined;
+                combineFrictionByIndices(*scene, keyNow, combined);
+                float restitution = 0.0f;
+                combineRestitutionByIndices(*scene, keyNow, restitution);
+                ll.setObjectParameter(contactConstraint, kConstraintParameterCombined, restitution);
                 ll.setObjectParameter(contactConstraint, kConstraintParameterSecondMaterial,
-                                      combined.values[2]);
+                                      combined.dynamicFrictionU);
                 ll.setObjectParameter(contactConstraint, kConstraintParameterFirstMaterial,
-                                      combined.values[0]);
+                                      combined.staticFrictionU);
             }
             if ((reasons & kRefreshSkinWidth) != 0) {
                 ll.setObjectParameter(contactConstraint, kConstraintParameterOffset, pairSkinWidths(*this));
@@ -285,22 +288,26 @@ void PairInteraction::applyMaterials() {
             index[side] = featureMaterialOf(shapes[side], feature);
             const MaterialCoreDescriptor* m0 = scene->getMaterialParameters(index[0]);
             const MaterialCoreDescriptor* m1 = scene->getMaterialParameters(index[1]);
-            if (((m0->flags | m1->flags) & kMaterialComboDirectional) != 0) {
+            if (((m0->flags | m1->flags) & kMaterialAnisotropic) != 0) {
                 applyFrameMaterial(point, *m0, *m1);
                 continue;
             }
-            MaterialCoefficients combined;
-            combineMaterialCoefficients(*m0, *m1, combined);
-            const float restitution = combineMaterialScalar(*m0, *m1);
-            if ((combined.flags & kMaterialComboNoFriction) != 0) {
-                combined.values[0] = combined.values[1] = combined.values[2] = combined.values[3] = 0.0f;
+            const MaterialRecord r0 = materialRecordOf(*m0);
+            const MaterialRecord r1 = materialRecordOf(*m1);
+            FrictionParameters combined;
+            combineFriction(r0, r1, combined);
+            const float restitution = combineRestitution(r0, r1);
+            float values[4] = {combined.staticFrictionU, combined.staticFrictionV, combined.dynamicFrictionU,
+                               combined.dynamicFrictionV};
+            if ((combined.frictionFlags & kMaterialComboNoFriction) != 0) {
+                values[0] = values[1] = values[2] = values[3] = 0.0f;
             }
-            if ((combined.flags & kMaterialComboRestricted) != 0) {
+            if ((combined.frictionFlags & kMaterialComboRestricted) != 0) {
                 ll.setPointVector(point, kPointVectorSeparation,
                                   keepFirstComponent(ll.getPointVector(point, kPointVectorSeparation)));
             }
             for (uint32_t k = 0; k < 4; ++k) {
-                ll.setPointFloat(point, kPointFloatFriction1 + k, combined.values[k]);
+                ll.setPointFloat(point, kPointFloatFriction1 + k, values[k]);
             }
             ll.setPointFloat(point, kPointFloatRestitution, restitution);
         }
@@ -337,9 +344,14 @@ void PairInteraction::applyFrameMaterial(LowLevelHandle point, const MaterialCor
     body0.rotation.multiplyInto(worldFrame, frame0.rotation);
     const Vector3 normal = worldFrame.rotateVector(Vector3{1.0f, 0.0f, 0.0f});
 
-    MaterialCoefficients combined;
+    const MaterialRecord r0 = materialRecordOf(material0);
+    const MaterialRecord r1 = materialRecordOf(material1);
+    FrictionParameters combined;
     Vector3 directions[2];
-    combineMaterialFrame(material0, material1, normal, combined, directions);
+    prepareContactFriction(materialShapePairOf(shapes[0], shapes[1]), r0, r1, normal, combined, directions[0],
+                           directions[1]);
+    float values[4] = {combined.staticFrictionU, combined.staticFrictionV, combined.dynamicFrictionU,
+                       combined.dynamicFrictionV};
     Matrix3x3 axes;
     axes.setColumn(0, normal).setColumn(1, directions[0]).setColumn(2, directions[1]);
     Quaternion contactRotation;
@@ -350,20 +362,20 @@ void PairInteraction::applyFrameMaterial(LowLevelHandle point, const MaterialCor
     body1.rotation.conjugateInto(inverse1);
     inverse0.multiplyInto(frame0.rotation, contactRotation);
     inverse1.multiplyInto(frame1.rotation, contactRotation);
-    if ((combined.flags & kMaterialComboNoFriction) != 0) {
-        combined.values[0] = combined.values[1] = combined.values[2] = combined.values[3] = 0.0f;
+    if ((combined.frictionFlags & kMaterialComboNoFriction) != 0) {
+        values[0] = values[1] = values[2] = values[3] = 0.0f;
     }
-    if ((combined.flags & kMaterialComboRestricted) != 0) {
+    if ((combined.frictionFlags & kMaterialComboRestricted) != 0) {
         separation = keepFirstComponent(separation);
     }
     ll.setPointFrame(point, 0, frame0);
     ll.setPointFrame(point, 1, frame1);
     for (uint32_t k = 0; k < 4; ++k) {
-        ll.setPointFloat(point, kPointFloatFriction1 + k, combined.values[k]);
+        ll.setPointFloat(point, kPointFloatFriction1 + k, values[k]);
     }
     ll.setPointVector(point, kPointVectorSeparation, separation);
     ll.setPointInt(point, kPointIntPerDirectionFriction, 1);
-    ll.setPointFloat(point, kPointFloatRestitution, combineMaterialScalar(material0, material1));
+    ll.setPointFloat(point, kPointFloatRestitution, combineRestitution(r0, r1));
 }
 
 void PairInteraction::visitContactPoints(ContactPointVisitor visit, void* context) const {

@@ -373,16 +373,16 @@ void PairInteraction::refreshReportFlags(uint32_t dirty) {
         setFlagTo(kPairFlagKinematic1, body1 != nullptr && body1->isKinematic());
     }
     if ((dirty & kRefreshMaterial) != 0 && scene != nullptr) {
-        MaterialCoefficients combined;
-        combineMaterialCoefficients(*scene, materialKey(), combined);
-        setFlagTo(kPairFlagNoMaterialValues, (combined.flags & kMaterialComboNoFriction) != 0);
-        if ((combined.flags & kMaterialComboRestricted) != 0) {
+        FrictionParameters combined;
+        combineFrictionByIndices(*scene, materialKey(), combined);
+        setFlagTo(kPairFlagNoMaterialValues, (combined.frictionFlags & kMaterialComboNoFriction) != 0);
+        if ((combined.frictionFlags & kMaterialComboRestricted) != 0) {
             setFlag(kPairFlagRestricted | kPairFlagMaterialPass);
         } else {
             clearFlag(kPairFlagRestricted);
         }
         clearFlag(kPairFlagTriangleMaterial0 | kPairFlagTriangleMaterial1);
-        setFlagTo(kPairFlagFrameMaterial, (combined.flags & kMaterialComboDirectional) != 0);
+        setFlagTo(kPairFlagFrameMaterial, (combined.frictionFlags & kMaterialAnisotropic) != 0);
     }
     if (hasFlag(kPairFlagFrameMaterial | kPairFlagTriangleMaterial0 | kPairFlagTriangleMaterial1)) {
         setFlag(kPairFlagMaterialPass);

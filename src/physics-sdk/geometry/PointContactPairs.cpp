@@ -161,26 +161,34 @@ void PointContactPair::buildPointConstraints() {
         entry.point = record.point;
         localForm(record, entry.localPointA, entry.localPointB, entry.normalA, entry.normalB);
         entry.targetSeparation = record.shapeA->skinWidth + record.shapeB->skinWidth + record.separation;
-        MaterialCoefficients combined;
+        FrictionParameters combined;
         Vector3 directions[2];
         if (scene != nullptr) {
-            const MaterialCoreDescriptor* m0 = scene->getMaterialParameters(record.shapeA->materialIndex);
-            const MaterialCoreDescriptor* m1 = scene->getMaterialParameters(record.shapeB->materialIndex);
-            combineMaterialFrame(*m0, *m1, record.normal, combined, directions);
-            entry.combined = combineMaterialScalar(*m0, *m1);
-            // The flag byte of the directional combination keeps 0x10 and 0x20; bit 0 is the materials'.
-            combined.flags |= static_cast<uint8_t>((m0->flags | m1->flags) & kMaterialComboDirectional);
+            const uint32_t pair =
+                packMaterialPair(record.shapeA->materialIndex, record.shapeB->materialIndex);
+            prepareContactFrictionByIndices(*scene, materialShapePairOf(record.shapeA, record.shapeB), pair,
+                                            record.normal, combined, directions[0], directions[1]);
+            float restitution = 0.0f;
+            combineRestitutionByIndices(*scene, pair, restitution);
+            entry.combined = restitution;
+            // The preparation keeps 0x10 and 0x20; bit 0 is the materials' anisotropy.
+            combined.frictionFlags |=
+                (lookupMaterialRecord(*scene, record.shapeA->materialIndex).materialFlags |
+                 lookupMaterialRecord(*scene, record.shapeB->materialIndex).materialFlags) &
+                kMaterialAnisotropic;
         } else {
             buildPerpendicularAxes(record.normal, directions[0], directions[1]);
         }
-        if ((combined.flags & kMaterialComboNoFriction) != 0) {
-            combined.values[0] = combined.values[1] = combined.values[2] = combined.values[3] = 0.0f;
+        float values[4] = {combined.staticFrictionU, combined.staticFrictionV, combined.dynamicFrictionU,
+                           combined.dynamicFrictionV};
+        if ((combined.frictionFlags & kMaterialComboNoFriction) != 0) {
+            values[0] = values[1] = values[2] = values[3] = 0.0f;
         }
         for (uint32_t k = 0; k < 4; ++k) {
-            entry.coefficients[k] = combined.values[k];
+            entry.coefficients[k] = values[k];
         }
-        entry.restricted = (combined.flags & kMaterialComboRestricted) != 0 ? 1 : 0;
-        entry.noAnchor = (combined.flags & kMaterialComboDirectional) != 0 ? 1 : 0;
+        entry.restricted = (combined.frictionFlags & kMaterialComboRestricted) != 0 ? 1 : 0;
+        entry.noAnchor = (combined.frictionFlags & kMaterialAnisotropic) != 0 ? 1 : 0;
         Matrix3x3 axes;
         axes.setColumn(0, record.normal).setColumn(1, directions[0]).setColumn(2, directions[1]);
         Quaternion::fromMatrix3x3(entry.frame, axes);

@@ -325,13 +325,13 @@ TEST_F(ContactPairsTest, RestrictedFrictionKeepsOnlyTheSeparationOfEveryPoint) {
     }
 }
 
-TEST_F(ContactPairsTest, TheFramePathTurnsBothLocalFramesToTheDirectionalMaterialsFrictionAxes) {
+TEST_F(ContactPairsTest, TheFramePathTurnsBothLocalFramesAcrossTheAnisotropicMaterialsTurnedAxis) {
     MaterialCoreDescriptor directional;
     directional.coefficients[0] = 0.3f;
     directional.coefficients[1] = 0.5f;
     directional.coefficients[3] = 0.1f; // along the direction
     directional.coefficients[4] = 0.2f;
-    directional.flags = kMaterialComboDirectional;
+    directional.flags = kMaterialAnisotropic;
     // Direction (1, 1, 0) before projection; the contact normal is world x after the body's turn.
     directional.scale = 1.0f;
     const float one = 1.0f;
@@ -351,22 +351,40 @@ TEST_F(ContactPairsTest, TheFramePathTurnsBothLocalFramesToTheDirectionalMateria
 
     const FakeContactPoint& out = fake.point(p);
     EXPECT_EQ(out.ints[12], 1);
-    // World frame of side 0: body rotation times local frame; its axes are x, the projected direction
-    // (0, 1, 0) and their cross product (0, 0, 1).
+    // The material's direction (1, 1, 0) is turned by its shape's world rotation; the first friction
+    // direction is that axis crossed with the normal (world x), the second the normal crossed with the first.
+    const Matrix3x3& turn = shape0->getGlobalPose()->rotation;
+    std::array<double, 3> axis{};
+    for (int r = 0; r < 3; ++r) {
+        axis[r] = double(turn.at(r, 0)) + double(turn.at(r, 1));
+    }
+    const std::array<double, 3> normal = {1, 0, 0};
+    std::array<double, 3> first = {axis[1] * normal[2] - axis[2] * normal[1],
+                                   axis[2] * normal[0] - axis[0] * normal[2],
+                                   axis[0] * normal[1] - axis[1] * normal[0]};
+    const double firstLength = std::sqrt(first[0] * first[0] + first[1] * first[1] + first[2] * first[2]);
+    for (double& c : first) {
+        c /= firstLength;
+    }
+    const std::array<double, 3> second = {normal[1] * first[2] - normal[2] * first[1],
+                                          normal[2] * first[0] - normal[0] * first[2],
+                                          normal[0] * first[1] - normal[1] * first[0]};
+    const std::array<std::array<double, 3>, 3> axes = {normal, first, second};
+    // World frame of side 0: body rotation times local frame; its axes are the normal and the two
+    // directions.
     const auto body = matrixOfD(toPoseD(body0->massPose).q);
     const auto local = matrixOfD(toPoseD(RigidPose{{0, 0, 0}, out.frames[0].rotation}).q);
     const auto world = multiplyD(body, local);
-    const std::array<std::array<double, 3>, 3> axes = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-    for (int axis = 0; axis < 3; ++axis) {
+    for (int a = 0; a < 3; ++a) {
         for (int r = 0; r < 3; ++r) {
-            EXPECT_NEAR(world[3 * r + axis], axes[axis][r], 1e-5) << axis << "," << r;
+            EXPECT_NEAR(world[3 * r + a], axes[a][r], 1e-5) << a << "," << r;
         }
     }
     // Side 1's body is unturned: its local frame is the world frame itself.
     const auto local1 = matrixOfD(toPoseD(RigidPose{{0, 0, 0}, out.frames[1].rotation}).q);
-    for (int axis = 0; axis < 3; ++axis) {
+    for (int a = 0; a < 3; ++a) {
         for (int r = 0; r < 3; ++r) {
-            EXPECT_NEAR(local1[3 * r + axis], axes[axis][r], 1e-5);
+            EXPECT_NEAR(local1[3 * r + a], axes[a][r], 1e-5);
         }
     }
     // Friction combines by the larger mode (product, of the second material), the directional material's
