@@ -1,9 +1,10 @@
-// Covers stacks of unit boxes on a static box stepped by the scene core's real step over the real
-// low-level scene and solver (box pairs through the box-box kernel): the boxes of a resting stack fall
-// asleep in the same step, and a box landing on a sleeping stack wakes every box of it in the step it
-// lands.
+// Covers boxes resting on a static box, stepped by the scene core's real step over the real low-level
+// scene and solver (box pairs through the box-box kernel): a box stays where it was put, level, for skin
+// widths of 0 and the SDK's default; the boxes of a resting stack fall asleep in the same step; a box
+// landing on a sleeping stack wakes every box of it in the step it lands.
 
 #include "SceneStepTestScene.h"
+#include "physics-sdk/geometry/SdkParameterTable.h"
 
 #include <vector>
 
@@ -46,6 +47,22 @@ protected:
 
     std::vector<RigidBodyCore*> boxes;
 };
+
+class SceneRestingBoxTest : public SceneStackTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(SceneRestingBoxTest, ABoxPutOnAStaticBoxStaysWithinATenthOfAMillimetreAndLevel) {
+    shapeSkinWidth = GetParam();
+    buildStack(1);
+    RigidBodyCore* box = boxes[0];
+    for (int n = 1; n <= 120; ++n) {
+        stepOnce(kStackDt);
+        ASSERT_NEAR(box->massPose.position.y, 0.5f, 1e-4f) << "step " << n;
+        ASSERT_LT(box->angularVelocity.length(), 1e-3f) << "step " << n;
+    }
+}
+
+// No skin, and the SDK's default contact skin width (SDK parameter 0).
+INSTANTIATE_TEST_SUITE_P(SkinWidths, SceneRestingBoxTest, ::testing::Values(0.0f, kParameterDefault0));
 
 TEST_F(SceneStackTest, TheBoxesOfARestingStackFallAsleepInTheSameStep) {
     buildStack(kTallStackBoxes);
