@@ -1,7 +1,8 @@
 // The two passes of the step that keep the bodies consistent with what the low-level scene found: the
 // wake pass wakes the bodies of the pairs queued in wakePairs, the island pass reads every awake body back
 // after the solve (its sleep test included), turns the pairs that started or stopped touching into touch
-// counts and wakes, reconciles touching marks and raises the contact notifications that are due.
+// counts and wakes, shares wake counters along touching pairs, reconciles touching marks and raises the
+// contact notifications that are due.
 
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/ContactReports.h"
@@ -16,6 +17,7 @@
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/dynamics/DynamicsWorld.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -197,6 +199,47 @@ void islandNotify(SceneCore& scene, ScenePairManager& pairs) {
     }
 }
 
+// The body of one side of a touching pair that shares wake counters: a dynamic body with a low-level body.
+RigidBodyCore* islandSharingBody(const PairInteraction& pair, uint32_t side) {
+    RigidBodyCore* body = islandBodyOf(pair, side);
+    return body != nullptr && !body->isKinematic() && body->lowLevelBody != 0 ? body : nullptr;
+}
+
+// One sweep over the touching pairs of two dynamic bodies: the body with the smaller wake counter takes
+// the larger one, so a sleeping body touched by an awake one wakes with the awake one's counter. Answers
+// whether a counter changed.
+bool islandShareWakeCountersOnce(ScenePairManager& pairs) {
+    bool changed = false;
+    for (uint32_t i = 0; i < pairs.interactionCount(); ++i) {
+        const PairInteraction& pair = *pairs.interactionAt(i);
+        if (!pair.hasTouch(kTouchFound)) {
+            continue;
+        }
+        RigidBodyCore* a = islandSharingBody(pair, 0);
+        RigidBodyCore* b = islandSharingBody(pair, 1);
+        if (a == nullptr || b == nullptr || a->wakeCounter == b->wakeCounter) {
+            continue;
+        }
+        RigidBodyCore* lower = a->wakeCounter < b->wakeCounter ? a : b;
+        const float before = lower->wakeCounter;
+        lower->wakeUp(std::max(a->wakeCounter, b->wakeCounter));
+        changed = changed || lower->wakeCounter != before;
+    }
+    return changed;
+}
+
+// Bodies that touch one another count down to sleep together: the wake counters are shared along the
+// touching pairs until none changes (at most one sweep per pair, enough for the longest chain). Without
+// it a box in the middle of a stack falls asleep while the boxes under it still move, and a box landing
+// on a sleeping stack wakes it one touching pair per step.
+void islandShareWakeCounters(ScenePairManager& pairs) {
+    for (uint32_t sweep = 0; sweep <= pairs.interactionCount(); ++sweep) {
+        if (!islandShareWakeCountersOnce(pairs)) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void SceneCore::wakePass() {
@@ -233,6 +276,7 @@ void SceneCore::islandPass() {
     islandUpdateBodies(*this);
     if (ScenePairManager* pairs = stepPairManager) {
         islandProcessTouchLists(*this, *pairs);
+        islandShareWakeCounters(*pairs);
         islandNotify(*this, *pairs);
     }
 }

@@ -23,7 +23,8 @@ inline void stepSceneFree(void* block) {
     physicsFree(block);
 }
 
-// The surface the tests' shapes share: the SDK's default skin width and a moderate friction.
+// The surface the tests' shapes share unless a test sets its own skin width: no skin and a moderate
+// friction.
 inline constexpr float kStepSkinWidth = 0.0f;
 inline constexpr float kStepFriction = 0.5f;
 
@@ -103,7 +104,7 @@ protected:
         record.body = body;
         record.halfExtents = halfExtents;
         record.localPosition = localPosition;
-        record.skinWidth = kStepSkinWidth;
+        record.skinWidth = shapeSkinWidth;
         auto* shape = static_cast<ShapeCore*>(stepScene->createShape(record));
         EXPECT_NE(shape, nullptr);
         if (shape != nullptr) {
@@ -129,6 +130,7 @@ protected:
 
     SceneCore* stepScene = nullptr;
     std::vector<ShapeCore*> madeShapes;
+    float shapeSkinWidth = kStepSkinWidth; // of the shapes made from here on
 };
 
 } // namespace vireo::physicssdk::geometrytest

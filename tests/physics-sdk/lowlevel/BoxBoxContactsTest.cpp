@@ -549,7 +549,7 @@ TEST_F(BoxBoxKernelTableTest, AStartedSceneHasTheBoxBoxKernelAndAPairUpdateRunsI
     setContactFunction(kShapeKindBox, kShapeKindBox, nullptr);
     LowLevelScene* second = createLowLevelScene(5, kBroadPhaseKindSweep, 0, 0, 0);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(contactFunction(kShapeKindBox, kShapeKindBox), &collideBoxBox);
+    EXPECT_EQ(contactFunction(kShapeKindBox, kShapeKindBox), &collideBoxBoxInLayer);
     second->release();
 
     // Two unit boxes of the fixture, the upper one sunk 0.05 into the lower one.
@@ -562,7 +562,8 @@ TEST_F(BoxBoxKernelTableTest, AStartedSceneHasTheBoxBoxKernelAndAPairUpdateRunsI
         const ContactPatch& patch = manifold->contactPatches[i];
         EXPECT_EQ(patch.normal.y, 1.0f);
         for (uint32_t k = 0; k < patch.pointCount; ++k) {
-            EXPECT_NEAR(patch.separations[k], -0.05f, 1e-5f);
+            // The kernel's -0.05, less the pair's contact distance, from the resting depth.
+            EXPECT_NEAR(patch.separations[k], -0.05f - pair->contactDistance() + kKernelRestingDepth, 1e-5f);
         }
     }
 }

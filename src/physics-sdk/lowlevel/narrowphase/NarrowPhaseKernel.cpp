@@ -16,9 +16,33 @@ AxisFrame axisFrameOf(const ShapePose& pose) {
     return frame;
 }
 
+namespace {
+
+// Hands a kernel's contacts on with their separations moved by a fixed amount.
+class ShiftedContactSink final : public ContactSink {
+public:
+    ShiftedContactSink(ContactSink& target, float shift) : m_target(target), m_shift(shift) {}
+    void addContact(const Vector3& point, const Vector3& normal, float separation, uint32_t featureA,
+                    uint32_t featureB) override {
+        m_target.addContact(point, normal, separation + m_shift, featureA, featureB);
+    }
+
+private:
+    ContactSink& m_target;
+    float m_shift;
+};
+
+} // namespace
+
+bool collideBoxBoxInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
+                          const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext) {
+    ShiftedContactSink shifted(sink, kKernelRestingDepth - workContext.contactDistance);
+    return collideBoxBox(geometry0, geometry1, pose0, pose1, shifted, workContext);
+}
+
 void installNarrowPhaseKernels() {
     if (contactFunction(kShapeKindBox, kShapeKindBox) == nullptr) {
-        setContactFunction(kShapeKindBox, kShapeKindBox, &collideBoxBox);
+        setContactFunction(kShapeKindBox, kShapeKindBox, &collideBoxBoxInLayer);
     }
 }
 

@@ -91,4 +91,17 @@ NarrowPhaseFunction contactFunction(uint32_t kindA, uint32_t kindB);
 // caller installed; every scene's creation calls it.
 void installNarrowPhaseKernels();
 
+// The overlap at which a resting box contact settles. The box-box kernel reports only touching or
+// overlapping points, so a contact held at exactly zero depth comes and goes with the rounding of the
+// poses; a small fixed overlap keeps its points.
+inline constexpr float kKernelRestingDepth = 5e-5f;
+
+// The box-box kernel as the table holds it. The layer's contact stores take separations less the pair's
+// contact distance (their rows push a contact until that value reaches minus the contact distance, and
+// their reports add it back), while the kernel reports the plain separation, -depth. This entry moves the
+// kernel's separations by kKernelRestingDepth - contact distance, so a resting box pair settles at
+// kKernelRestingDepth deep whatever its skin widths, not one contact distance deep.
+bool collideBoxBoxInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
+                          const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext);
+
 } // namespace vireo::physicssdk
