@@ -1,8 +1,8 @@
 // Text layout and the prepared-text cache: pen positions against advances the test computes from
 // FreeType's metrics (wrapping at a width, alignment, kerning, line spacing, tabs, markup sizes), caret
-// positions at line ends and after wraps, the early stop, degenerate fonts (no size, no line spacing, no
-// tab width), the mesh against the mesh's own setters and bounds, and the cache's keys, anchors and
-// eviction.
+// positions at line ends and after wraps, the early stop (and its mesh), degenerate fonts (no size, no line
+// spacing, no tab width), the mesh against the mesh's own setters and bounds, and the cache's keys, anchors
+// and eviction.
 
 #include "FontTestWorld.h"
 #include "support/ReportCapture.h"
@@ -260,6 +260,8 @@ TEST_F(TextLayoutTest, StopForWantOfHeightKeepsEveryIndexInsideTheVertices) {
         }
     }
     EXPECT_LT(layout.engine.getWrittenCaretCount(), 34);
+    // The mesh of the stopped layout: the vertex range without the dropped character's quad.
+    expectMeshMatchesSetters(layout);
 }
 
 TEST_F(TextLayoutTest, TheUploadedMeshIsWhatTheMeshsOwnSettersAndBoundsMake) {

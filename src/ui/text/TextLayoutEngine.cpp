@@ -86,6 +86,10 @@ void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& 
     for (DynamicArray<uint16_t>& list : indices) {
         list.clear();
     }
+    for (int32_t m = 0; m < kTextMaterialCount; ++m) {
+        quadLowest[m] = -1;
+        quadHighest[m] = -1;
+    }
     runs.clear();
     nextRun = 0;
     pen = Vector3{0.0f, 0.0f, 0.0f};
@@ -264,19 +268,41 @@ float TextLayoutEngine::maxLineHeight(int32_t first, int32_t last) const {
 
 void TextLayoutEngine::dropCharacterIndices(int32_t i) {
     const uint16_t first = static_cast<uint16_t>(4 * i);
-    for (DynamicArray<uint16_t>& list : indices) {
+    for (int32_t m = 0; m < kTextMaterialCount; ++m) {
+        DynamicArray<uint16_t>& list = indices[m];
         // A character's six indices are the last ones of its list, all within its own quad.
+        bool dropped = false;
         while (list.size() >= 6 && list[list.size() - 1] >= first && list[list.size() - 6] >= first) {
             for (int k = 0; k < 6; ++k) {
                 list.popBack();
             }
+            dropped = true;
         }
+        if (dropped) {
+            findQuadRange(m);
+        }
+    }
+}
+
+// The quad range of a list found again from its quads (after some were dropped).
+void TextLayoutEngine::findQuadRange(int32_t material) {
+    const DynamicArray<uint16_t>& list = indices[material];
+    quadLowest[material] = -1;
+    quadHighest[material] = -1;
+    for (size_t at = 0; at + 6 <= list.size(); at += 6) {
+        // The third index of a quad's six is its first vertex.
+        const int32_t quad = list[at + 2] / 4;
+        quadLowest[material] = quadLowest[material] < 0 ? quad : std::min(quadLowest[material], quad);
+        quadHighest[material] = std::max(quadHighest[material], quad);
     }
 }
 
 // Two triangles over quad's four vertices in the list of material.
 void TextLayoutEngine::pushQuadIndices(int32_t material, int32_t quad) {
-    DynamicArray<uint16_t>& list = indices[std::clamp(material, 0, kTextMaterialCount - 1)];
+    const int32_t m = std::clamp(material, 0, kTextMaterialCount - 1);
+    quadLowest[m] = quadLowest[m] < 0 ? quad : std::min(quadLowest[m], quad);
+    quadHighest[m] = std::max(quadHighest[m], quad);
+    DynamicArray<uint16_t>& list = indices[m];
     const size_t at = list.size();
     list.resizeUninitialized(at + 6, true);
     uint16_t* out = list.data() + at;
@@ -701,7 +727,75 @@ bool layoutIndexedBounds(const TextVertex* vertices, const uint16_t* list, size_
     return any;
 }
 
+// The box of the quads of a list (each quad's six indices as pushQuadIndices writes them, every vertex below
+// the count), equal to the bits to what layoutIndexedBounds takes from the same list: a step keeps the later
+// of equal values, so what a walk gives is the last of the least (or greatest) values in the order in which
+// each vertex is met for the last time. In a quad's six indices {1, 2, 0, 2, 3, 0} that order is 1, 2, 3, 0,
+// so each vertex is taken once, in that order. False when a position is not a number (the order of the six
+// then matters): the caller takes the list itself.
+bool layoutQuadBounds(const TextVertex* vertices, const uint16_t* list, size_t n, Vector3& minimum,
+                      Vector3& maximum) {
+    const __m128 empty = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 emptyHigh = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    __m128 low = empty;
+    __m128 high = emptyHigh;
+    __m128 unordered = _mm_setzero_ps();
+    for (size_t at = 0; at + 6 <= n; at += 6) {
+        const TextVertex* quad = vertices + list[at + 2];
+        for (const int corner : {1, 2, 3, 0}) {
+            const __m128 p = _mm_loadu_ps(&quad[corner].position.x);
+            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(p, p));
+            low = _mm_min_ps(low, p);
+            high = _mm_max_ps(high, p);
+        }
+    }
+    if ((_mm_movemask_ps(unordered) & 7) != 0) {
+        return false;
+    }
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    minimum = Vector3{lows[0], lows[1], lows[2]};
+    maximum = Vector3{highs[0], highs[1], highs[2]};
+    return true;
+}
+
 } // namespace
+
+// Each list's indices into its own stretch of the index buffer, and each sub-mesh's vertex range from the
+// quads the list draws (what the mesh's own setter finds by walking the indices). A list that would point
+// past the vertices goes through the setter, which refuses it with its report.
+void TextLayoutEngine::writeMeshIndices(Mesh& mesh, uint32_t count) const {
+    uint32_t counts[kTextMaterialCount];
+    bool inRange = true;
+    for (int32_t m = 0; m < subMeshCount; ++m) {
+        counts[m] = static_cast<uint32_t>(indices[m].size());
+        inRange = inRange && (quadHighest[m] < 0 || static_cast<uint32_t>(4 * quadHighest[m] + 3) < count);
+    }
+    if (!inRange) {
+        mesh.setSubMeshCount(subMeshCount, false);
+        for (int32_t m = 0; m < subMeshCount; ++m) {
+            const DynamicArray<uint16_t>& list = indices[m];
+            mesh.setIndices(list.empty() ? nullptr : list.data(), static_cast<uint32_t>(list.size()), m,
+                            kMeshTopologyTriangles, kIndices16Bit | kIndicesSkipBounds);
+        }
+        return;
+    }
+    mesh.reserveSubMeshIndices(counts, subMeshCount, kMeshTopologyTriangles);
+    for (int32_t m = 0; m < subMeshCount; ++m) {
+        const DynamicArray<uint16_t>& list = indices[m];
+        SubMesh& sub = mesh.subMeshes[static_cast<size_t>(m)];
+        if (list.empty()) {
+            continue;
+        }
+        std::memcpy(const_cast<uint16_t*>(mesh.getSubMeshIndexData(m)), list.data(),
+                    list.size() * sizeof(uint16_t));
+        sub.firstVertex = static_cast<uint32_t>(4 * quadLowest[m]);
+        sub.vertexCount = static_cast<uint32_t>(4 * (quadHighest[m] - quadLowest[m]) + 4);
+    }
+    mesh.markModified(false, true);
+}
 
 // The sub-meshes' bounds as the mesh computes them from their indices, over the layout's own positions (the
 // same values).
@@ -711,8 +805,11 @@ void TextLayoutEngine::writeSubMeshBounds(Mesh& mesh) const {
         const DynamicArray<uint16_t>& list = indices[m];
         MinMaxBox box;
         box.setEmpty();
+        const bool inRange = quadHighest[m] < 0 || static_cast<uint32_t>(4 * quadHighest[m] + 3) < count;
         const bool any =
-            layoutIndexedBounds(vertices->data(), list.data(), list.size(), count, box.min, box.max);
+            inRange && layoutQuadBounds(vertices->data(), list.data(), list.size(), box.min, box.max)
+                ? !list.empty()
+                : layoutIndexedBounds(vertices->data(), list.data(), list.size(), count, box.min, box.max);
         SubMesh& sub = mesh.subMeshes[static_cast<size_t>(m)];
         if (sub.indexCount != 0 && any) {
             sub.localBounds.fromMinMax(box);
@@ -730,12 +827,7 @@ void TextLayoutEngine::uploadMesh(Mesh& mesh) const {
     if (count > 0) {
         writeMeshVertices(mesh, count);
     }
-    mesh.setSubMeshCount(subMeshCount, false);
-    for (int32_t m = 0; m < subMeshCount; ++m) {
-        const DynamicArray<uint16_t>& list = indices[m];
-        mesh.setIndices(list.empty() ? nullptr : list.data(), static_cast<uint32_t>(list.size()), m,
-                        kMeshTopologyTriangles, kIndices16Bit | kIndicesSkipBounds);
-    }
+    writeMeshIndices(mesh, count);
     writeSubMeshBounds(mesh);
     const Rect box = bounds();
     const Vector3 minimum{box.x, box.y, 0.0f};

@@ -122,7 +122,9 @@ private:
     float lineBaselineShift(float height) const;
     float lineHeightFor(int32_t size);
     void pushQuadIndices(int32_t material, int32_t quad);
+    void findQuadRange(int32_t material);
     void writeMeshVertices(Mesh& mesh, uint32_t count) const;
+    void writeMeshIndices(Mesh& mesh, uint32_t count) const;
     void writeSubMeshBounds(Mesh& mesh) const;
     float maxLineHeight(int32_t first, int32_t last) const;
     uint32_t deviceColor(uint32_t color) const;
@@ -137,6 +139,10 @@ private:
     int32_t baseSize = 0;
 
     DynamicArray<uint16_t> indices[kTextMaterialCount];
+    // The lowest and highest quad each list draws (-1 and -1 for an empty list), so that the mesh is given
+    // each sub-mesh's vertex range without a walk over its indices.
+    int32_t quadLowest[kTextMaterialCount];
+    int32_t quadHighest[kTextMaterialCount];
     DynamicArray<Vector2> carets;
     DynamicArray<float> advances;
     DynamicArray<TextLine> lines;
