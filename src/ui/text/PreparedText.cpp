@@ -157,7 +157,6 @@ Vector2 PreparedText::anchorOffset(const Rect& rect) const {
 }
 
 void PreparedText::build(FontAsset& usedFont) {
-    DynamicArray<TextVertex> vertices(kMemLabelTemp);
     TextLayoutEngine engine;
     TextLayoutSettings settings;
     settings.font = &usedFont;
@@ -173,7 +172,8 @@ void PreparedText::build(FontAsset& usedFont) {
         std::isfinite(tabWidth) ? static_cast<int32_t>(std::clamp(tabWidth, -1.0e6f, 1.0e6f)) : 0;
     settings.snapToPixels = snapToPixels != 0;
     settings.deviceColorOrder = true;
-    engine.setUp(text, settings, vertices);
+    // The vertices go to the mesh alone.
+    engine.setUp(text, settings);
     engine.prepare();
     engine.layout();
     bounds = engine.bounds();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -30,25 +31,15 @@ float layoutFinite(float value) {
 // A new vertex's colour.
 constexpr uint32_t kTextVertexDefaultColor = 0xFFFFFFFFu;
 
-// A whole vertex, a new vertex's fields but for its position, first texture coordinates and colour,
-// written field by field: a vertex built in a temporary and copied would be read back in wider words
-// than it was written in.
-void layoutWriteVertex(TextVertex& vertex, float x, float y, float z, float u, float v, uint32_t color) {
+// A whole vertex written field by field: a vertex built in a temporary and copied would be read back in
+// wider words than it was written in.
+void layoutWriteVertex(TextMeshVertex& vertex, float x, float y, float z, float u, float v, uint32_t color) {
     vertex.position.x = x;
     vertex.position.y = y;
     vertex.position.z = z;
-    vertex.normal.x = 0.0f;
-    vertex.normal.y = 0.0f;
-    vertex.normal.z = kTextVertexNormalSign;
     vertex.color = color;
     vertex.uv0.x = u;
     vertex.uv0.y = v;
-    vertex.uv1.x = 0.0f;
-    vertex.uv1.y = 0.0f;
-    vertex.tangent.x = 1.0f;
-    vertex.tangent.y = 0.0f;
-    vertex.tangent.z = 0.0f;
-    vertex.tangent.w = kTextVertexNormalSign;
 }
 
 int32_t layoutRoundSize(float value) {
@@ -71,10 +62,15 @@ TextLayoutEngine::~TextLayoutEngine() {
 
 void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& given,
                              DynamicArray<TextVertex>& out) {
+    setUp(source, given);
+    vertices = &out;
+}
+
+void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& given) {
     text.release();
     text = Utf16Text::copyFrom(source.units, source.length);
     settings = given;
-    vertices = &out;
+    vertices = nullptr;
     const int32_t requested = settings.requestedSize != 0 || settings.font == nullptr
                                   ? settings.requestedSize
                                   : settings.font->fontSize;
@@ -174,8 +170,8 @@ bool TextLayoutEngine::prepare() {
     characterLineHeights.resize(slots, baseLineHeight);
     // Every vertex the layout reaches it writes whole; the rest are made new vertices when it ends (or
     // here, when no layout is to follow).
-    vertices->clear();
-    vertices->resizeUninitialized(slots * 4);
+    meshVertices.clear();
+    meshVertices.resizeUninitialized(slots * 4);
     vertexWriteEnd = 0;
     // Most characters are glyphs of the base material: its list is sized once.
     indices[0].reserve(static_cast<size_t>(placedLength) * 6);
@@ -183,16 +179,35 @@ bool TextLayoutEngine::prepare() {
     fits = settings.availableHeight >= baseLineHeight;
     if (!fits) {
         fillUnwrittenVertices();
+        writeCallerVertices();
     }
     return fits;
 }
 
 void TextLayoutEngine::fillUnwrittenVertices() {
     const TextVertex fresh{};
-    for (size_t k = static_cast<size_t>(vertexWriteEnd); k < vertices->size(); ++k) {
-        (*vertices)[k] = fresh;
+    for (size_t k = static_cast<size_t>(vertexWriteEnd); k < meshVertices.size(); ++k) {
+        layoutWriteVertex(meshVertices[k], fresh.position.x, fresh.position.y, fresh.position.z, fresh.uv0.x,
+                          fresh.uv0.y, fresh.color);
     }
-    vertexWriteEnd = static_cast<int32_t>(vertices->size());
+    vertexWriteEnd = static_cast<int32_t>(meshVertices.size());
+}
+
+// The caller's array, when there is one: each of the layout's vertices with the fields a new vertex has.
+void TextLayoutEngine::writeCallerVertices() {
+    if (vertices == nullptr) {
+        return;
+    }
+    vertices->clear();
+    vertices->resizeUninitialized(meshVertices.size());
+    const TextVertex fresh{};
+    for (size_t k = 0; k < meshVertices.size(); ++k) {
+        TextVertex& out = (*vertices)[k];
+        out = fresh;
+        out.position = meshVertices[k].position;
+        out.color = meshVertices[k].color;
+        out.uv0 = meshVertices[k].uv0;
+    }
 }
 
 uint16_t TextLayoutEngine::characterAt(int32_t index) const {
@@ -207,7 +222,7 @@ uint32_t TextLayoutEngine::deviceColor(uint32_t color) const {
 }
 
 void TextLayoutEngine::writeEmptyQuad(int32_t i) {
-    TextVertex* quad = vertices->data() + static_cast<size_t>(4 * i);
+    TextMeshVertex* quad = meshVertices.data() + static_cast<size_t>(4 * i);
     for (int32_t k = 0; k < 4; ++k) {
         layoutWriteVertex(quad[k], pen.x, pen.y, pen.z, 0.0f, 0.0f, kTextVertexDefaultColor);
     }
@@ -218,7 +233,7 @@ void TextLayoutEngine::writeEmptyQuad(int32_t i) {
 void TextLayoutEngine::moveCharacters(int32_t first, int32_t last, float dx, float dy) {
     for (int32_t c = std::max(first, 0); c <= last && c <= placedLength; ++c) {
         for (int32_t k = 0; k < 4; ++k) {
-            Vector3& p = (*vertices)[static_cast<size_t>(4 * c + k)].position;
+            Vector3& p = meshVertices[static_cast<size_t>(4 * c + k)].position;
             p.x += dx;
             p.y += dy;
         }
@@ -338,7 +353,7 @@ void TextLayoutEngine::placeQuadRun(const TextFormatRun& run, int32_t i) {
                             {run.quadX, run.quadY}};
     const uint32_t color = deviceColor(stack->top().color);
     for (int32_t v = 0; v < 4; ++v) {
-        TextVertex& vertex = (*vertices)[static_cast<size_t>(4 * k + v)];
+        TextMeshVertex& vertex = meshVertices[static_cast<size_t>(4 * k + v)];
         vertex.position = corners[v];
         vertex.uv0 = uvs[v];
         vertex.color = color;
@@ -543,7 +558,7 @@ bool TextLayoutEngine::placeCharacter(uint32_t c, int32_t i) {
     const float uvRight = uv.x + uv.width;
     const float uvTop = uv.y + uv.height;
     const float uvBottom = uv.y;
-    TextVertex* quad = vertices->data() + static_cast<size_t>(4 * i);
+    TextMeshVertex* quad = meshVertices.data() + static_cast<size_t>(4 * i);
     const uint32_t color = deviceColor(stack->top().color);
     layoutWriteVertex(quad[0], left, top, pen.z, flipped != 0 ? uvRight : uvLeft,
                       flipped != 0 ? uvBottom : uvTop, color);
@@ -570,12 +585,15 @@ bool TextLayoutEngine::placeCharacter(uint32_t c, int32_t i) {
 }
 
 bool TextLayoutEngine::layout() {
-    if (settings.font == nullptr || stack == nullptr || vertices == nullptr) {
+    // Nothing is placed before prepare has sized the arrays for the text.
+    if (settings.font == nullptr || stack == nullptr ||
+        meshVertices.size() != 4 * static_cast<size_t>(placedLength + 1)) {
         return false;
     }
     swapColors = settings.deviceColorOrder && getGraphicsCaps().swapsVertexColorRedBlue != 0;
     const bool result = placeCharacters();
     fillUnwrittenVertices();
+    writeCallerVertices();
     return result;
 }
 
@@ -633,9 +651,9 @@ void TextLayoutEngine::writeMeshVertices(Mesh& mesh, uint32_t count) const {
         colors.reserve(count);
         uvs.reserve(count);
         for (uint32_t k = 0; k < count; ++k) {
-            positions.pushBack((*vertices)[k].position);
-            colors.pushBack((*vertices)[k].color);
-            uvs.pushBack((*vertices)[k].uv0);
+            positions.pushBack(meshVertices[k].position);
+            colors.pushBack(meshVertices[k].color);
+            uvs.pushBack(meshVertices[k].uv0);
         }
         mesh.setVertices(positions.data(), count);
         mesh.setColors32(colors.data(), count);
@@ -649,11 +667,19 @@ void TextLayoutEngine::writeMeshVertices(Mesh& mesh, uint32_t count) const {
     if (positions.pointer == nullptr || colors.pointer == nullptr || uvs.pointer == nullptr) {
         return;
     }
-    for (uint32_t k = 0; k < count; ++k) {
-        const TextVertex& vertex = (*vertices)[k];
-        std::memcpy(positions.pointer + static_cast<size_t>(k) * positions.stride, &vertex.position, 12);
-        std::memcpy(colors.pointer + static_cast<size_t>(k) * colors.stride, &vertex.color, 4);
-        std::memcpy(uvs.pointer + static_cast<size_t>(k) * uvs.stride, &vertex.uv0, 8);
+    // The mesh's usual layout is the layout's own vertex, interleaved: one copy of the block.
+    const size_t stride = sizeof(TextMeshVertex);
+    if (positions.stride == stride && colors.stride == stride && uvs.stride == stride &&
+        colors.pointer == positions.pointer + offsetof(TextMeshVertex, color) &&
+        uvs.pointer == positions.pointer + offsetof(TextMeshVertex, uv0)) {
+        std::memcpy(positions.pointer, meshVertices.data(), static_cast<size_t>(count) * stride);
+    } else {
+        for (uint32_t k = 0; k < count; ++k) {
+            const TextMeshVertex& vertex = meshVertices[k];
+            std::memcpy(positions.pointer + static_cast<size_t>(k) * positions.stride, &vertex.position, 12);
+            std::memcpy(colors.pointer + static_cast<size_t>(k) * colors.stride, &vertex.color, 4);
+            std::memcpy(uvs.pointer + static_cast<size_t>(k) * uvs.stride, &vertex.uv0, 8);
+        }
     }
     mesh.markModified(true, false);
     mesh.coloursSwizzled = 0;
@@ -664,7 +690,7 @@ namespace {
 
 // One step of the mesh's bounds: MINPS and MAXPS give the second operand on ties and NaNs, as the mesh's
 // a < b ? a : b and a > b ? a : b do, lane by lane.
-void layoutBoundsStep(__m128& low, __m128& high, const TextVertex& vertex) {
+void layoutBoundsStep(__m128& low, __m128& high, const TextMeshVertex& vertex) {
     const __m128 p = _mm_loadu_ps(&vertex.position.x);
     low = _mm_min_ps(low, p);
     high = _mm_max_ps(high, p);
@@ -674,7 +700,7 @@ void layoutBoundsStep(__m128& low, __m128& high, const TextVertex& vertex) {
 // takes them; false when it points at none. Without NaNs those steps are associative (ties keep the later
 // value, whichever way they are grouped), so four stretches of the list are taken side by side and then
 // joined in order; a NaN makes the order matter, and the list is then taken in one run.
-bool layoutIndexedBounds(const TextVertex* vertices, const uint16_t* list, size_t n, uint32_t count,
+bool layoutIndexedBounds(const TextMeshVertex* vertices, const uint16_t* list, size_t n, uint32_t count,
                          Vector3& minimum, Vector3& maximum) {
     const __m128 empty = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 emptyHigh = _mm_set1_ps(-std::numeric_limits<float>::infinity());
@@ -733,7 +759,7 @@ bool layoutIndexedBounds(const TextVertex* vertices, const uint16_t* list, size_
 // each vertex is met for the last time. In a quad's six indices {1, 2, 0, 2, 3, 0} that order is 1, 2, 3, 0,
 // so each vertex is taken once, in that order. False when a position is not a number (the order of the six
 // then matters): the caller takes the list itself.
-bool layoutQuadBounds(const TextVertex* vertices, const uint16_t* list, size_t n, Vector3& minimum,
+bool layoutQuadBounds(const TextMeshVertex* vertices, const uint16_t* list, size_t n, Vector3& minimum,
                       Vector3& maximum) {
     const __m128 empty = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 emptyHigh = _mm_set1_ps(-std::numeric_limits<float>::infinity());
@@ -741,7 +767,7 @@ bool layoutQuadBounds(const TextVertex* vertices, const uint16_t* list, size_t n
     __m128 high = emptyHigh;
     __m128 unordered = _mm_setzero_ps();
     for (size_t at = 0; at + 6 <= n; at += 6) {
-        const TextVertex* quad = vertices + list[at + 2];
+        const TextMeshVertex* quad = vertices + list[at + 2];
         for (const int corner : {1, 2, 3, 0}) {
             const __m128 p = _mm_loadu_ps(&quad[corner].position.x);
             unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(p, p));
@@ -807,9 +833,9 @@ void TextLayoutEngine::writeSubMeshBounds(Mesh& mesh) const {
         box.setEmpty();
         const bool inRange = quadHighest[m] < 0 || static_cast<uint32_t>(4 * quadHighest[m] + 3) < count;
         const bool any =
-            inRange && layoutQuadBounds(vertices->data(), list.data(), list.size(), box.min, box.max)
+            inRange && layoutQuadBounds(meshVertices.data(), list.data(), list.size(), box.min, box.max)
                 ? !list.empty()
-                : layoutIndexedBounds(vertices->data(), list.data(), list.size(), count, box.min, box.max);
+                : layoutIndexedBounds(meshVertices.data(), list.data(), list.size(), count, box.min, box.max);
         SubMesh& sub = mesh.subMeshes[static_cast<size_t>(m)];
         if (sub.indexCount != 0 && any) {
             sub.localBounds.fromMinMax(box);
@@ -821,7 +847,7 @@ void TextLayoutEngine::writeSubMeshBounds(Mesh& mesh) const {
 
 void TextLayoutEngine::uploadMesh(Mesh& mesh) const {
     const uint32_t count =
-        static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(vertexCount), vertices->size()));
+        static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(vertexCount), meshVertices.size()));
     mesh.resizeVerticesWithDefaults(count, (1u << kVertexChannelPosition) | (1u << kVertexChannelColor) |
                                                (1u << kVertexChannelTexCoord0));
     if (count > 0) {

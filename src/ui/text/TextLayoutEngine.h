@@ -47,6 +47,15 @@ struct TextVertex {
     Vector4 tangent{1.0f, 0.0f, 0.0f, kTextVertexNormalSign};
 };
 
+// What the layout keeps of a vertex: the fields it sets, in the order and size of the text mesh's
+// interleaved vertex (every other field of a TextVertex is the same for all vertices).
+struct TextMeshVertex {
+    Vector3 position;
+    uint32_t color;
+    Vector2 uv0;
+};
+static_assert(sizeof(TextMeshVertex) == 24, "a text mesh vertex is 24 bytes");
+
 struct TextLine {
     int32_t firstCharacter;
     float height;
@@ -78,8 +87,11 @@ public:
     TextLayoutEngine& operator=(const TextLayoutEngine&) = delete;
     ~TextLayoutEngine();
 
-    // Stores the settings and a copy of the text; vertices go to the caller's array.
+    // Stores the settings and a copy of the text; vertices go to the caller's array (written whole when
+    // prepare stops and when the layout ends).
     void setUp(const Utf16Text& text, const TextLayoutSettings& settings, DynamicArray<TextVertex>& vertices);
+    // The same without the caller's array: the vertices go only to the mesh (uploadMesh).
+    void setUp(const Utf16Text& text, const TextLayoutSettings& settings);
     // Markup, glyph requests, metrics and array sizes; whether one line of the base height fits.
     bool prepare();
     // Places every character; the fits flag.
@@ -115,6 +127,7 @@ private:
     bool wrapBefore(int32_t i, float advance);
     bool placeCharacters();
     void writeEmptyQuad(int32_t i);
+    void writeCallerVertices();
     void fillUnwrittenVertices();
     void alignLine(float width, int32_t first, int32_t count);
     void moveCharacters(int32_t first, int32_t last, float dx, float dy);
@@ -132,7 +145,9 @@ private:
 
     Utf16Text text;
     TextLayoutSettings settings;
+    // The caller's array, or null; the layout's own vertices, one for each of the caller's.
     DynamicArray<TextVertex>* vertices = nullptr;
+    DynamicArray<TextMeshVertex> meshVertices;
     DynamicArray<TextFormatRun> runs;
     size_t nextRun = 0;
     TextFormatStack* stack = nullptr;
