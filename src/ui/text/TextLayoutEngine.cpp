@@ -66,11 +66,20 @@ void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& 
     vertices = &out;
 }
 
+void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& given, Mesh& target) {
+    setUp(source, given);
+    targetMesh = &target;
+}
+
 void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& given) {
     text.release();
     text = Utf16Text::copyFrom(source.units, source.length);
     settings = given;
     vertices = nullptr;
+    targetMesh = nullptr;
+    store = nullptr;
+    storeSize = 0;
+    storeInMesh = false;
     const int32_t requested = settings.requestedSize != 0 || settings.font == nullptr
                                   ? settings.requestedSize
                                   : settings.font->fontSize;
@@ -170,8 +179,7 @@ bool TextLayoutEngine::prepare() {
     characterLineHeights.resize(slots, baseLineHeight);
     // Every vertex the layout reaches it writes whole; the rest are made new vertices when it ends (or
     // here, when no layout is to follow).
-    meshVertices.clear();
-    meshVertices.resizeUninitialized(slots * 4);
+    sizeVertexStore(slots * 4);
     vertexWriteEnd = 0;
     // Most characters are glyphs of the base material: its list is sized once.
     indices[0].reserve(static_cast<size_t>(placedLength) * 6);
@@ -186,11 +194,62 @@ bool TextLayoutEngine::prepare() {
 
 void TextLayoutEngine::fillUnwrittenVertices() {
     const TextVertex fresh{};
-    for (size_t k = static_cast<size_t>(vertexWriteEnd); k < meshVertices.size(); ++k) {
-        layoutWriteVertex(meshVertices[k], fresh.position.x, fresh.position.y, fresh.position.z, fresh.uv0.x,
+    for (size_t k = static_cast<size_t>(vertexWriteEnd); k < storeSize; ++k) {
+        layoutWriteVertex(store[k], fresh.position.x, fresh.position.y, fresh.position.z, fresh.uv0.x,
                           fresh.uv0.y, fresh.color);
     }
-    vertexWriteEnd = static_cast<int32_t>(meshVertices.size());
+    vertexWriteEnd = static_cast<int32_t>(storeSize);
+}
+
+namespace {
+
+// The mesh's vertex block as the layout's own vertices (position, colour and first texture coordinates
+// interleaved, 24 bytes apart), or null when it is laid out otherwise.
+TextMeshVertex* layoutVertexBlockOf(const Mesh& mesh) {
+    const StridedChannel positions = mesh.getChannelBegin(kVertexChannelPosition);
+    const StridedChannel colors = mesh.getChannelBegin(kVertexChannelColor);
+    const StridedChannel uvs = mesh.getChannelBegin(kVertexChannelTexCoord0);
+    const size_t stride = sizeof(TextMeshVertex);
+    if (positions.pointer == nullptr || positions.stride != stride || colors.stride != stride ||
+        uvs.stride != stride || colors.pointer != positions.pointer + offsetof(TextMeshVertex, color) ||
+        uvs.pointer != positions.pointer + offsetof(TextMeshVertex, uv0)) {
+        return nullptr;
+    }
+    return reinterpret_cast<TextMeshVertex*>(positions.pointer);
+}
+
+constexpr uint32_t kLayoutMeshChannels =
+    (1u << kVertexChannelPosition) | (1u << kVertexChannelColor) | (1u << kVertexChannelTexCoord0);
+
+} // namespace
+
+// count vertices in the target mesh's block when it has the layout's own form, else in meshVertices.
+void TextLayoutEngine::sizeVertexStore(size_t count) {
+    storeSize = count;
+    storeInMesh = false;
+    if (targetMesh != nullptr && targetMesh->streamLayout == 0) {
+        targetMesh->resizeVerticesWithDefaults(static_cast<uint32_t>(count), kLayoutMeshChannels);
+        targetMesh->waitOnFence();
+        store = layoutVertexBlockOf(*targetMesh);
+        storeInMesh = store != nullptr && targetMesh->getVertexCount() == count;
+    }
+    if (!storeInMesh) {
+        meshVertices.clear();
+        meshVertices.resizeUninitialized(count);
+        store = meshVertices.data();
+    }
+}
+
+// The first count vertices copied out of the target's block before the block is resized.
+void TextLayoutEngine::moveVertexStoreOutOfMesh(uint32_t count) const {
+    meshVertices.clear();
+    meshVertices.resizeUninitialized(count);
+    if (count > 0) {
+        std::memcpy(meshVertices.data(), store, sizeof(TextMeshVertex) * count);
+    }
+    store = meshVertices.data();
+    storeSize = count;
+    storeInMesh = false;
 }
 
 // The caller's array, when there is one: each of the layout's vertices with the fields a new vertex has.
@@ -199,14 +258,14 @@ void TextLayoutEngine::writeCallerVertices() {
         return;
     }
     vertices->clear();
-    vertices->resizeUninitialized(meshVertices.size());
+    vertices->resizeUninitialized(storeSize);
     const TextVertex fresh{};
-    for (size_t k = 0; k < meshVertices.size(); ++k) {
+    for (size_t k = 0; k < storeSize; ++k) {
         TextVertex& out = (*vertices)[k];
         out = fresh;
-        out.position = meshVertices[k].position;
-        out.color = meshVertices[k].color;
-        out.uv0 = meshVertices[k].uv0;
+        out.position = store[k].position;
+        out.color = store[k].color;
+        out.uv0 = store[k].uv0;
     }
 }
 
@@ -222,7 +281,7 @@ uint32_t TextLayoutEngine::deviceColor(uint32_t color) const {
 }
 
 void TextLayoutEngine::writeEmptyQuad(int32_t i) {
-    TextMeshVertex* quad = meshVertices.data() + static_cast<size_t>(4 * i);
+    TextMeshVertex* quad = store + static_cast<size_t>(4 * i);
     for (int32_t k = 0; k < 4; ++k) {
         layoutWriteVertex(quad[k], pen.x, pen.y, pen.z, 0.0f, 0.0f, kTextVertexDefaultColor);
     }
@@ -233,7 +292,7 @@ void TextLayoutEngine::writeEmptyQuad(int32_t i) {
 void TextLayoutEngine::moveCharacters(int32_t first, int32_t last, float dx, float dy) {
     for (int32_t c = std::max(first, 0); c <= last && c <= placedLength; ++c) {
         for (int32_t k = 0; k < 4; ++k) {
-            Vector3& p = meshVertices[static_cast<size_t>(4 * c + k)].position;
+            Vector3& p = store[static_cast<size_t>(4 * c + k)].position;
             p.x += dx;
             p.y += dy;
         }
@@ -353,7 +412,7 @@ void TextLayoutEngine::placeQuadRun(const TextFormatRun& run, int32_t i) {
                             {run.quadX, run.quadY}};
     const uint32_t color = deviceColor(stack->top().color);
     for (int32_t v = 0; v < 4; ++v) {
-        TextMeshVertex& vertex = meshVertices[static_cast<size_t>(4 * k + v)];
+        TextMeshVertex& vertex = store[static_cast<size_t>(4 * k + v)];
         vertex.position = corners[v];
         vertex.uv0 = uvs[v];
         vertex.color = color;
@@ -558,7 +617,7 @@ bool TextLayoutEngine::placeCharacter(uint32_t c, int32_t i) {
     const float uvRight = uv.x + uv.width;
     const float uvTop = uv.y + uv.height;
     const float uvBottom = uv.y;
-    TextMeshVertex* quad = meshVertices.data() + static_cast<size_t>(4 * i);
+    TextMeshVertex* quad = store + static_cast<size_t>(4 * i);
     const uint32_t color = deviceColor(stack->top().color);
     layoutWriteVertex(quad[0], left, top, pen.z, flipped != 0 ? uvRight : uvLeft,
                       flipped != 0 ? uvBottom : uvTop, color);
@@ -586,8 +645,8 @@ bool TextLayoutEngine::placeCharacter(uint32_t c, int32_t i) {
 
 bool TextLayoutEngine::layout() {
     // Nothing is placed before prepare has sized the arrays for the text.
-    if (settings.font == nullptr || stack == nullptr ||
-        meshVertices.size() != 4 * static_cast<size_t>(placedLength + 1)) {
+    if (settings.font == nullptr || stack == nullptr || store == nullptr ||
+        storeSize != 4 * static_cast<size_t>(placedLength + 1)) {
         return false;
     }
     swapColors = settings.deviceColorOrder && getGraphicsCaps().swapsVertexColorRedBlue != 0;
@@ -651,9 +710,9 @@ void TextLayoutEngine::writeMeshVertices(Mesh& mesh, uint32_t count) const {
         colors.reserve(count);
         uvs.reserve(count);
         for (uint32_t k = 0; k < count; ++k) {
-            positions.pushBack(meshVertices[k].position);
-            colors.pushBack(meshVertices[k].color);
-            uvs.pushBack(meshVertices[k].uv0);
+            positions.pushBack(store[k].position);
+            colors.pushBack(store[k].color);
+            uvs.pushBack(store[k].uv0);
         }
         mesh.setVertices(positions.data(), count);
         mesh.setColors32(colors.data(), count);
@@ -667,15 +726,15 @@ void TextLayoutEngine::writeMeshVertices(Mesh& mesh, uint32_t count) const {
     if (positions.pointer == nullptr || colors.pointer == nullptr || uvs.pointer == nullptr) {
         return;
     }
-    // The mesh's usual layout is the layout's own vertex, interleaved: one copy of the block.
-    const size_t stride = sizeof(TextMeshVertex);
-    if (positions.stride == stride && colors.stride == stride && uvs.stride == stride &&
-        colors.pointer == positions.pointer + offsetof(TextMeshVertex, color) &&
-        uvs.pointer == positions.pointer + offsetof(TextMeshVertex, uv0)) {
-        std::memcpy(positions.pointer, meshVertices.data(), static_cast<size_t>(count) * stride);
+    // The mesh's usual layout is the layout's own vertex, interleaved: one copy of the block, or none when
+    // the layout wrote into this very block.
+    if (TextMeshVertex* block = layoutVertexBlockOf(mesh)) {
+        if (block != store) {
+            std::memcpy(block, store, static_cast<size_t>(count) * sizeof(TextMeshVertex));
+        }
     } else {
         for (uint32_t k = 0; k < count; ++k) {
-            const TextMeshVertex& vertex = meshVertices[k];
+            const TextMeshVertex& vertex = store[k];
             std::memcpy(positions.pointer + static_cast<size_t>(k) * positions.stride, &vertex.position, 12);
             std::memcpy(colors.pointer + static_cast<size_t>(k) * colors.stride, &vertex.color, 4);
             std::memcpy(uvs.pointer + static_cast<size_t>(k) * uvs.stride, &vertex.uv0, 8);
@@ -832,10 +891,9 @@ void TextLayoutEngine::writeSubMeshBounds(Mesh& mesh) const {
         MinMaxBox box;
         box.setEmpty();
         const bool inRange = quadHighest[m] < 0 || static_cast<uint32_t>(4 * quadHighest[m] + 3) < count;
-        const bool any =
-            inRange && layoutQuadBounds(meshVertices.data(), list.data(), list.size(), box.min, box.max)
-                ? !list.empty()
-                : layoutIndexedBounds(meshVertices.data(), list.data(), list.size(), count, box.min, box.max);
+        const bool any = inRange && layoutQuadBounds(store, list.data(), list.size(), box.min, box.max)
+                             ? !list.empty()
+                             : layoutIndexedBounds(store, list.data(), list.size(), count, box.min, box.max);
         SubMesh& sub = mesh.subMeshes[static_cast<size_t>(m)];
         if (sub.indexCount != 0 && any) {
             sub.localBounds.fromMinMax(box);
@@ -847,9 +905,13 @@ void TextLayoutEngine::writeSubMeshBounds(Mesh& mesh) const {
 
 void TextLayoutEngine::uploadMesh(Mesh& mesh) const {
     const uint32_t count =
-        static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(vertexCount), meshVertices.size()));
-    mesh.resizeVerticesWithDefaults(count, (1u << kVertexChannelPosition) | (1u << kVertexChannelColor) |
-                                               (1u << kVertexChannelTexCoord0));
+        static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(vertexCount), storeSize));
+    // A layout that stopped early has fewer vertices than the target's block holds: they leave the block
+    // before it is sized down.
+    if (storeInMesh && count != storeSize) {
+        moveVertexStoreOutOfMesh(count);
+    }
+    mesh.resizeVerticesWithDefaults(count, kLayoutMeshChannels);
     if (count > 0) {
         writeMeshVertices(mesh, count);
     }

@@ -92,6 +92,9 @@ public:
     void setUp(const Utf16Text& text, const TextLayoutSettings& settings, DynamicArray<TextVertex>& vertices);
     // The same without the caller's array: the vertices go only to the mesh (uploadMesh).
     void setUp(const Utf16Text& text, const TextLayoutSettings& settings);
+    // The same, the vertices written straight into target's vertex block when its layout is the layout's
+    // own vertex (prepare sizes it), so that uploadMesh(target) copies none; target outlives the upload.
+    void setUp(const Utf16Text& text, const TextLayoutSettings& settings, Mesh& target);
     // Markup, glyph requests, metrics and array sizes; whether one line of the base height fits.
     bool prepare();
     // Places every character; the fits flag.
@@ -128,6 +131,8 @@ private:
     bool placeCharacters();
     void writeEmptyQuad(int32_t i);
     void writeCallerVertices();
+    void sizeVertexStore(size_t count);
+    void moveVertexStoreOutOfMesh(uint32_t count) const;
     void fillUnwrittenVertices();
     void alignLine(float width, int32_t first, int32_t count);
     void moveCharacters(int32_t first, int32_t last, float dx, float dy);
@@ -145,9 +150,15 @@ private:
 
     Utf16Text text;
     TextLayoutSettings settings;
-    // The caller's array, or null; the layout's own vertices, one for each of the caller's.
+    // The caller's array, or null; the layout's own vertices, one for each of the caller's: storeSize of
+    // them at store, in meshVertices or in the target mesh's vertex block (storeInMesh). An upload that
+    // shrinks the target's block moves them out first, so they stay readable after it (hence mutable).
     DynamicArray<TextVertex>* vertices = nullptr;
-    DynamicArray<TextMeshVertex> meshVertices;
+    Mesh* targetMesh = nullptr;
+    mutable DynamicArray<TextMeshVertex> meshVertices;
+    mutable TextMeshVertex* store = nullptr;
+    mutable size_t storeSize = 0;
+    mutable bool storeInMesh = false;
     DynamicArray<TextFormatRun> runs;
     size_t nextRun = 0;
     TextFormatStack* stack = nullptr;
