@@ -167,8 +167,8 @@ private:
     DynamicArray<uint16_t> indices[kTextMaterialCount];
     // The lowest and highest quad each list draws (-1 and -1 for an empty list), so that the mesh is given
     // each sub-mesh's vertex range without a walk over its indices.
-    int32_t quadLowest[kTextMaterialCount];
-    int32_t quadHighest[kTextMaterialCount];
+    int32_t quadLowest[kTextMaterialCount] = {};
+    int32_t quadHighest[kTextMaterialCount] = {};
     DynamicArray<Vector2> carets;
     DynamicArray<float> advances;
     DynamicArray<TextLine> lines;
