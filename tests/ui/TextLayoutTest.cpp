@@ -1,8 +1,8 @@
 // Text layout and the prepared-text cache: pen positions against advances the test computes from
 // FreeType's metrics (wrapping at a width, alignment, kerning, line spacing, tabs, markup sizes), caret
-// positions at line ends and after wraps, the early stop, degenerate fonts (no size, no line spacing, no
-// tab width), the mesh against the mesh's own setters and bounds, and the cache's keys, anchors and
-// eviction.
+// positions at line ends and after wraps, the early stop (and its mesh), degenerate fonts (no size, no line
+// spacing, no tab width), the mesh (uploaded, or written into its block in place) against the mesh's own
+// setters and bounds, and the cache's keys, anchors and eviction.
 
 #include "FontTestWorld.h"
 #include "support/ReportCapture.h"
@@ -75,10 +75,14 @@ Vector2 caret(const Layout& layout, int32_t index) {
 // its sub-mesh bounds computed by the mesh: the same channels and the same bounds to the bit, for rich
 // text over two materials and for a stored font whose glyph quad is not a number (where the order in which
 // the bounds take their points matters).
-void expectMeshMatchesSetters(const Layout& layout) {
-    Mesh* uploaded = createRuntimeMesh(kMemLabelFont, kAwakeFieldsCopied);
+// A given mesh is one already uploaded (by another engine's layout of the same text, written into it in
+// place); it is destroyed here too.
+void expectMeshMatchesSetters(const Layout& layout, Mesh* given = nullptr) {
+    Mesh* uploaded = given != nullptr ? given : createRuntimeMesh(kMemLabelFont, kAwakeFieldsCopied);
     Mesh* reference = createRuntimeMesh(kMemLabelFont, kAwakeFieldsCopied);
-    layout.engine.uploadMesh(*uploaded);
+    if (given == nullptr) {
+        layout.engine.uploadMesh(*uploaded);
+    }
     const uint32_t count = static_cast<uint32_t>(layout.engine.getVertexCount());
     std::vector<Vector3> positions;
     std::vector<uint32_t> colors;
@@ -260,6 +264,8 @@ TEST_F(TextLayoutTest, StopForWantOfHeightKeepsEveryIndexInsideTheVertices) {
         }
     }
     EXPECT_LT(layout.engine.getWrittenCaretCount(), 34);
+    // The mesh of the stopped layout: the vertex range without the dropped character's quad.
+    expectMeshMatchesSetters(layout);
 }
 
 TEST_F(TextLayoutTest, TheUploadedMeshIsWhatTheMeshsOwnSettersAndBoundsMake) {
@@ -285,6 +291,37 @@ TEST_F(TextLayoutTest, TheUploadedMeshIsWhatTheMeshsOwnSettersAndBoundsMake) {
     Layout odd;
     runLayout(odd, stored, u"AABAA AAA", TextLayoutSettings{});
     expectMeshMatchesSetters(odd);
+}
+
+// The layout written straight into its mesh's vertex block (the prepared-text cache's way), for a whole
+// layout and for one that stops early (its vertices leave the block before the block is sized down).
+TEST_F(TextLayoutTest, ALayoutWrittenIntoItsMeshGivesTheMeshOfTheSetters) {
+    FontAsset* font = makeDynamicFont(16);
+    TextLayoutSettings whole;
+    whole.availableWidth = 90.0f;
+    TextLayoutSettings stopping;
+    stopping.availableWidth = 40.0f;
+    stopping.availableHeight = std::floor(font->lineSpacing + 0.5f) + 1.0f;
+    for (const TextLayoutSettings& settings : {whole, stopping}) {
+        const bool stops = settings.availableHeight != 0.0f;
+        const std::u16string text = u"one <material=1>two</material> three <size=30>four</size> five";
+        Layout reference;
+        runLayout(reference, font, text, settings);
+        EXPECT_EQ(reference.fits, !stops);
+        TextLayoutSettings used = settings;
+        used.font = font;
+        // As runLayout sets it.
+        used.availableHeight = settings.availableHeight == 0.0f ? 1.0e6f : settings.availableHeight;
+        const Utf16Text record{reinterpret_cast<const uint16_t*>(text.data()),
+                               static_cast<int32_t>(text.size()), 0};
+        Mesh* target = createRuntimeMesh(kMemLabelFont, kAwakeFieldsCopied);
+        TextLayoutEngine direct;
+        direct.setUp(record, used, *target);
+        direct.prepare();
+        EXPECT_EQ(direct.layout(), reference.fits);
+        direct.uploadMesh(*target);
+        expectMeshMatchesSetters(reference, target);
+    }
 }
 
 TEST_F(TextLayoutTest, DegenerateFontsLayOutWithoutDividingByZero) {

@@ -187,15 +187,6 @@ void FontAsset::lookupGlyph(uint32_t code, int32_t size, int32_t style, Rect& ve
     flip = 0;
 }
 
-bool FontAsset::hasGlyphRecord(uint32_t code, int32_t size, int32_t style) const {
-    // A direct slot without an advance is empty: the sorted records may still hold the glyph.
-    if (const GlyphRecord* slot = findDirectSlot(code, size, style);
-        slot != nullptr && slot->advance != 0.0f) {
-        return true;
-    }
-    return findGlyphRecord(code, size, style, true) != nullptr;
-}
-
 bool FontAsset::hasGlyph(uint32_t code, int32_t size, int32_t style) const {
     if (isDynamic()) {
         return code >= 32;
@@ -208,18 +199,15 @@ float FontAsset::glyphAdvance(uint32_t code, int32_t size, int32_t style) const 
     return record != nullptr ? record->advance * advanceScale : 0.0f;
 }
 
-float FontAsset::lookupGlyphAndAdvance(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv,
-                                       uint8_t& flip) const {
+float FontAsset::lookupGlyphAndAdvanceSlowly(uint32_t code, int32_t size, int32_t style, Rect& vertex,
+                                             Rect& uv, uint8_t& flip) const {
     // A stored font asked for a size or style of its own reports that once for each of the two look-ups.
     if (!isDynamic() && ((size != 0 && size != fontSize) || style != 0)) {
         lookupGlyph(code, size, style, vertex, uv, flip);
         return glyphAdvance(code, size, style);
     }
-    const GlyphRecord* record = findDirectSlot(code, size, style);
-    if (record == nullptr) {
-        record = findGlyphRecord(code, size, style, false);
-    }
-    if (record != nullptr) {
+    // The direct slot, when there is one, was answered inline.
+    if (const GlyphRecord* record = findGlyphRecord(code, size, style, false)) {
         vertex = record->vertex;
         uv = record->uv;
         flip = record->flipped;

@@ -151,13 +151,30 @@ public:
 
     // ---- look-ups (code: one UTF-16 unit widened; size in pixels; style bits) ----
     void lookupGlyph(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv, uint8_t& flip) const;
-    bool hasGlyphRecord(uint32_t code, int32_t size, int32_t style) const;
+    bool hasGlyphRecord(uint32_t code, int32_t size, int32_t style) const {
+        // A direct slot without an advance is empty: the sorted records may still hold the glyph.
+        if (const GlyphRecord* slot = findDirectSlot(code, size, style);
+            slot != nullptr && slot->advance != 0.0f) {
+            return true;
+        }
+        return findGlyphRecord(code, size, style, true) != nullptr;
+    }
     // Dynamic fonts: code >= 32 without looking at records; others: hasGlyphRecord.
     bool hasGlyph(uint32_t code, int32_t size, int32_t style) const;
     float glyphAdvance(uint32_t code, int32_t size, int32_t style) const;
     // lookupGlyph and glyphAdvance of one character in one look-up; the advance.
     float lookupGlyphAndAdvance(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv,
-                                uint8_t& flip) const;
+                                uint8_t& flip) const {
+        // The direct slot of a request at the font's own size and style is answered here, every other
+        // request by the full look-up.
+        if (const GlyphRecord* slot = findDirectSlot(code, size, style)) {
+            vertex = slot->vertex;
+            uv = slot->uv;
+            flip = slot->flipped;
+            return slot->advance * advanceScale;
+        }
+        return lookupGlyphAndAdvanceSlowly(code, size, style, vertex, uv, flip);
+    }
     float lineSpacingForSize(int32_t size) const;
     // fontSize x height / lineSpacing; 0 when the line spacing is 0.
     float sizeForLineHeight(float height) const;
@@ -238,18 +255,27 @@ public:
     int32_t pixellessPlacedRects = 0;
 
 private:
+    // Whether the direct table answers requests of this size and style: the font's own size without a
+    // style, for a font whose codes are not case-folded.
+    bool directTableServes(int32_t size, int32_t style) const {
+        return style == 0 && (size == 0 || size == fontSize) && codeMapping != kCodeMappingFoldToUpper &&
+               codeMapping != kCodeMappingFoldToLower &&
+               directGlyphs.size() == static_cast<size_t>(kDirectGlyphCount);
+    }
+    // True when every code of the text from 32 up has a filled direct slot at this size and style.
+    bool allGlyphsInDirectTable(const uint16_t* units, int32_t count, int32_t size, int32_t style) const;
     // The direct-table slot of a request at the font's own size without a style, for a font whose codes
     // are not case-folded: findGlyphRecord's answer to it, without the checks other requests need; null
     // for any other request.
     const GlyphRecord* findDirectSlot(uint32_t code, int32_t size, int32_t style) const {
-        if (style != 0 || (size != 0 && size != fontSize) || codeMapping == kCodeMappingFoldToUpper ||
-            codeMapping == kCodeMappingFoldToLower ||
-            directGlyphs.size() != static_cast<size_t>(kDirectGlyphCount)) {
+        if (!directTableServes(size, style)) {
             return nullptr;
         }
         const uint32_t index = code - static_cast<uint32_t>(firstCodeOffset);
         return index < static_cast<uint32_t>(kDirectGlyphCount) ? &directGlyphs[index] : nullptr;
     }
+    float lookupGlyphAndAdvanceSlowly(uint32_t code, int32_t size, int32_t style, Rect& vertex, Rect& uv,
+                                      uint8_t& flip) const;
     void addPlacedRect(const AtlasRect& rect);
     void buildOccupancy();
     bool occupancyCovers(const AtlasRect& rect) const;

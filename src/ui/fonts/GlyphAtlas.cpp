@@ -108,6 +108,28 @@ int32_t FontAsset::collectGlyphsAddedThisFrame(const uint16_t* units, int32_t co
     return at;
 }
 
+// A text laid out again finds every glyph in the direct table: a walk of its codes alone says so, without the
+// format stack and the per-character checks of a walk that may add glyphs.
+bool FontAsset::allGlyphsInDirectTable(const uint16_t* units, int32_t count, int32_t size,
+                                       int32_t style) const {
+    if (!directTableServes(size == 0 ? fontSize : size, style)) {
+        return false;
+    }
+    const GlyphRecord* slots = directGlyphs.data();
+    const auto offset = static_cast<uint32_t>(firstCodeOffset);
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t code = units[i];
+        if (code < 32) {
+            continue;
+        }
+        const uint32_t index = code - offset;
+        if (index >= static_cast<uint32_t>(kDirectGlyphCount) || slots[index].advance == 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size, int32_t style,
                               TextFormatRun* runs, int32_t runCount) {
     if (!isDynamic()) {
@@ -117,6 +139,9 @@ bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size
     if (getAtlasTexture() == nullptr && !resetAtlas()) {
         atlasFreeRuns(runs);
         return false;
+    }
+    if (runs == nullptr && allGlyphsInDirectTable(units, count < 0 ? 0 : count, size, style)) {
+        return true;
     }
     AtlasPreparation text{units, count < 0 ? 0 : count};
     int32_t largestSize = 0;

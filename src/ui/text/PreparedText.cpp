@@ -157,7 +157,6 @@ Vector2 PreparedText::anchorOffset(const Rect& rect) const {
 }
 
 void PreparedText::build(FontAsset& usedFont) {
-    DynamicArray<TextVertex> vertices(kMemLabelTemp);
     TextLayoutEngine engine;
     TextLayoutSettings settings;
     settings.font = &usedFont;
@@ -173,10 +172,6 @@ void PreparedText::build(FontAsset& usedFont) {
         std::isfinite(tabWidth) ? static_cast<int32_t>(std::clamp(tabWidth, -1.0e6f, 1.0e6f)) : 0;
     settings.snapToPixels = snapToPixels != 0;
     settings.deviceColorOrder = true;
-    engine.setUp(text, settings, vertices);
-    engine.prepare();
-    engine.layout();
-    bounds = engine.bounds();
     Mesh* mesh = getMesh();
     if (mesh == nullptr) {
         mesh = createRuntimeMesh(kMemLabelFont, kAwakeFieldsCopied);
@@ -185,6 +180,15 @@ void PreparedText::build(FontAsset& usedFont) {
             meshInstanceId = mesh->getInstanceId();
         }
     }
+    // The vertices go to the mesh alone, written straight into its vertex block.
+    if (mesh != nullptr) {
+        engine.setUp(text, settings, *mesh);
+    } else {
+        engine.setUp(text, settings);
+    }
+    engine.prepare();
+    engine.layout();
+    bounds = engine.bounds();
     if (mesh != nullptr) {
         engine.uploadMesh(*mesh);
     }

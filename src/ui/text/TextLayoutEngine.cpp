@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -30,25 +31,15 @@ float layoutFinite(float value) {
 // A new vertex's colour.
 constexpr uint32_t kTextVertexDefaultColor = 0xFFFFFFFFu;
 
-// A whole vertex, a new vertex's fields but for its position, first texture coordinates and colour,
-// written field by field: a vertex built in a temporary and copied would be read back in wider words
-// than it was written in.
-void layoutWriteVertex(TextVertex& vertex, float x, float y, float z, float u, float v, uint32_t color) {
+// A whole vertex written field by field: a vertex built in a temporary and copied would be read back in
+// wider words than it was written in.
+void layoutWriteVertex(TextMeshVertex& vertex, float x, float y, float z, float u, float v, uint32_t color) {
     vertex.position.x = x;
     vertex.position.y = y;
     vertex.position.z = z;
-    vertex.normal.x = 0.0f;
-    vertex.normal.y = 0.0f;
-    vertex.normal.z = kTextVertexNormalSign;
     vertex.color = color;
     vertex.uv0.x = u;
     vertex.uv0.y = v;
-    vertex.uv1.x = 0.0f;
-    vertex.uv1.y = 0.0f;
-    vertex.tangent.x = 1.0f;
-    vertex.tangent.y = 0.0f;
-    vertex.tangent.z = 0.0f;
-    vertex.tangent.w = kTextVertexNormalSign;
 }
 
 int32_t layoutRoundSize(float value) {
@@ -71,10 +62,24 @@ TextLayoutEngine::~TextLayoutEngine() {
 
 void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& given,
                              DynamicArray<TextVertex>& out) {
+    setUp(source, given);
+    vertices = &out;
+}
+
+void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& given, Mesh& target) {
+    setUp(source, given);
+    targetMesh = &target;
+}
+
+void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& given) {
     text.release();
     text = Utf16Text::copyFrom(source.units, source.length);
     settings = given;
-    vertices = &out;
+    vertices = nullptr;
+    targetMesh = nullptr;
+    store = nullptr;
+    storeSize = 0;
+    storeInMesh = false;
     const int32_t requested = settings.requestedSize != 0 || settings.font == nullptr
                                   ? settings.requestedSize
                                   : settings.font->fontSize;
@@ -85,6 +90,10 @@ void TextLayoutEngine::setUp(const Utf16Text& source, const TextLayoutSettings& 
     stack = VIREO_NEW(TextFormatStack, kMemLabelFont, settings.color, baseSize, settings.style);
     for (DynamicArray<uint16_t>& list : indices) {
         list.clear();
+    }
+    for (int32_t m = 0; m < kTextMaterialCount; ++m) {
+        quadLowest[m] = -1;
+        quadHighest[m] = -1;
     }
     runs.clear();
     nextRun = 0;
@@ -170,8 +179,7 @@ bool TextLayoutEngine::prepare() {
     characterLineHeights.resize(slots, baseLineHeight);
     // Every vertex the layout reaches it writes whole; the rest are made new vertices when it ends (or
     // here, when no layout is to follow).
-    vertices->clear();
-    vertices->resizeUninitialized(slots * 4);
+    sizeVertexStore(slots * 4);
     vertexWriteEnd = 0;
     // Most characters are glyphs of the base material: its list is sized once.
     indices[0].reserve(static_cast<size_t>(placedLength) * 6);
@@ -179,16 +187,86 @@ bool TextLayoutEngine::prepare() {
     fits = settings.availableHeight >= baseLineHeight;
     if (!fits) {
         fillUnwrittenVertices();
+        writeCallerVertices();
     }
     return fits;
 }
 
 void TextLayoutEngine::fillUnwrittenVertices() {
     const TextVertex fresh{};
-    for (size_t k = static_cast<size_t>(vertexWriteEnd); k < vertices->size(); ++k) {
-        (*vertices)[k] = fresh;
+    for (size_t k = static_cast<size_t>(vertexWriteEnd); k < storeSize; ++k) {
+        layoutWriteVertex(store[k], fresh.position.x, fresh.position.y, fresh.position.z, fresh.uv0.x,
+                          fresh.uv0.y, fresh.color);
     }
-    vertexWriteEnd = static_cast<int32_t>(vertices->size());
+    vertexWriteEnd = static_cast<int32_t>(storeSize);
+}
+
+namespace {
+
+// The mesh's vertex block as the layout's own vertices (position, colour and first texture coordinates
+// interleaved, 24 bytes apart), or null when it is laid out otherwise.
+TextMeshVertex* layoutVertexBlockOf(const Mesh& mesh) {
+    const StridedChannel positions = mesh.getChannelBegin(kVertexChannelPosition);
+    const StridedChannel colors = mesh.getChannelBegin(kVertexChannelColor);
+    const StridedChannel uvs = mesh.getChannelBegin(kVertexChannelTexCoord0);
+    const size_t stride = sizeof(TextMeshVertex);
+    if (positions.pointer == nullptr || positions.stride != stride || colors.stride != stride ||
+        uvs.stride != stride || colors.pointer != positions.pointer + offsetof(TextMeshVertex, color) ||
+        uvs.pointer != positions.pointer + offsetof(TextMeshVertex, uv0)) {
+        return nullptr;
+    }
+    return reinterpret_cast<TextMeshVertex*>(positions.pointer);
+}
+
+constexpr uint32_t kLayoutMeshChannels =
+    (1u << kVertexChannelPosition) | (1u << kVertexChannelColor) | (1u << kVertexChannelTexCoord0);
+
+} // namespace
+
+// count vertices in the target mesh's block when it has the layout's own form, else in meshVertices.
+void TextLayoutEngine::sizeVertexStore(size_t count) {
+    storeSize = count;
+    storeInMesh = false;
+    if (targetMesh != nullptr && targetMesh->streamLayout == 0) {
+        targetMesh->resizeVerticesWithDefaults(static_cast<uint32_t>(count), kLayoutMeshChannels);
+        targetMesh->waitOnFence();
+        store = layoutVertexBlockOf(*targetMesh);
+        storeInMesh = store != nullptr && targetMesh->getVertexCount() == count;
+    }
+    if (!storeInMesh) {
+        meshVertices.clear();
+        meshVertices.resizeUninitialized(count);
+        store = meshVertices.data();
+    }
+}
+
+// The first count vertices copied out of the target's block before the block is resized.
+void TextLayoutEngine::moveVertexStoreOutOfMesh(uint32_t count) const {
+    meshVertices.clear();
+    meshVertices.resizeUninitialized(count);
+    if (count > 0) {
+        std::memcpy(meshVertices.data(), store, sizeof(TextMeshVertex) * count);
+    }
+    store = meshVertices.data();
+    storeSize = count;
+    storeInMesh = false;
+}
+
+// The caller's array, when there is one: each of the layout's vertices with the fields a new vertex has.
+void TextLayoutEngine::writeCallerVertices() {
+    if (vertices == nullptr) {
+        return;
+    }
+    vertices->clear();
+    vertices->resizeUninitialized(storeSize);
+    const TextVertex fresh{};
+    for (size_t k = 0; k < storeSize; ++k) {
+        TextVertex& out = (*vertices)[k];
+        out = fresh;
+        out.position = store[k].position;
+        out.color = store[k].color;
+        out.uv0 = store[k].uv0;
+    }
 }
 
 uint16_t TextLayoutEngine::characterAt(int32_t index) const {
@@ -203,7 +281,7 @@ uint32_t TextLayoutEngine::deviceColor(uint32_t color) const {
 }
 
 void TextLayoutEngine::writeEmptyQuad(int32_t i) {
-    TextVertex* quad = vertices->data() + static_cast<size_t>(4 * i);
+    TextMeshVertex* quad = store + static_cast<size_t>(4 * i);
     for (int32_t k = 0; k < 4; ++k) {
         layoutWriteVertex(quad[k], pen.x, pen.y, pen.z, 0.0f, 0.0f, kTextVertexDefaultColor);
     }
@@ -214,7 +292,7 @@ void TextLayoutEngine::writeEmptyQuad(int32_t i) {
 void TextLayoutEngine::moveCharacters(int32_t first, int32_t last, float dx, float dy) {
     for (int32_t c = std::max(first, 0); c <= last && c <= placedLength; ++c) {
         for (int32_t k = 0; k < 4; ++k) {
-            Vector3& p = (*vertices)[static_cast<size_t>(4 * c + k)].position;
+            Vector3& p = store[static_cast<size_t>(4 * c + k)].position;
             p.x += dx;
             p.y += dy;
         }
@@ -264,19 +342,41 @@ float TextLayoutEngine::maxLineHeight(int32_t first, int32_t last) const {
 
 void TextLayoutEngine::dropCharacterIndices(int32_t i) {
     const uint16_t first = static_cast<uint16_t>(4 * i);
-    for (DynamicArray<uint16_t>& list : indices) {
+    for (int32_t m = 0; m < kTextMaterialCount; ++m) {
+        DynamicArray<uint16_t>& list = indices[m];
         // A character's six indices are the last ones of its list, all within its own quad.
+        bool dropped = false;
         while (list.size() >= 6 && list[list.size() - 1] >= first && list[list.size() - 6] >= first) {
             for (int k = 0; k < 6; ++k) {
                 list.popBack();
             }
+            dropped = true;
         }
+        if (dropped) {
+            findQuadRange(m);
+        }
+    }
+}
+
+// The quad range of a list found again from its quads (after some were dropped).
+void TextLayoutEngine::findQuadRange(int32_t material) {
+    const DynamicArray<uint16_t>& list = indices[material];
+    quadLowest[material] = -1;
+    quadHighest[material] = -1;
+    for (size_t at = 0; at + 6 <= list.size(); at += 6) {
+        // The third index of a quad's six is its first vertex.
+        const int32_t quad = list[at + 2] / 4;
+        quadLowest[material] = quadLowest[material] < 0 ? quad : std::min(quadLowest[material], quad);
+        quadHighest[material] = std::max(quadHighest[material], quad);
     }
 }
 
 // Two triangles over quad's four vertices in the list of material.
 void TextLayoutEngine::pushQuadIndices(int32_t material, int32_t quad) {
-    DynamicArray<uint16_t>& list = indices[std::clamp(material, 0, kTextMaterialCount - 1)];
+    const int32_t m = std::clamp(material, 0, kTextMaterialCount - 1);
+    quadLowest[m] = quadLowest[m] < 0 ? quad : std::min(quadLowest[m], quad);
+    quadHighest[m] = std::max(quadHighest[m], quad);
+    DynamicArray<uint16_t>& list = indices[m];
     const size_t at = list.size();
     list.resizeUninitialized(at + 6, true);
     uint16_t* out = list.data() + at;
@@ -312,7 +412,7 @@ void TextLayoutEngine::placeQuadRun(const TextFormatRun& run, int32_t i) {
                             {run.quadX, run.quadY}};
     const uint32_t color = deviceColor(stack->top().color);
     for (int32_t v = 0; v < 4; ++v) {
-        TextVertex& vertex = (*vertices)[static_cast<size_t>(4 * k + v)];
+        TextMeshVertex& vertex = store[static_cast<size_t>(4 * k + v)];
         vertex.position = corners[v];
         vertex.uv0 = uvs[v];
         vertex.color = color;
@@ -517,7 +617,7 @@ bool TextLayoutEngine::placeCharacter(uint32_t c, int32_t i) {
     const float uvRight = uv.x + uv.width;
     const float uvTop = uv.y + uv.height;
     const float uvBottom = uv.y;
-    TextVertex* quad = vertices->data() + static_cast<size_t>(4 * i);
+    TextMeshVertex* quad = store + static_cast<size_t>(4 * i);
     const uint32_t color = deviceColor(stack->top().color);
     layoutWriteVertex(quad[0], left, top, pen.z, flipped != 0 ? uvRight : uvLeft,
                       flipped != 0 ? uvBottom : uvTop, color);
@@ -544,12 +644,15 @@ bool TextLayoutEngine::placeCharacter(uint32_t c, int32_t i) {
 }
 
 bool TextLayoutEngine::layout() {
-    if (settings.font == nullptr || stack == nullptr || vertices == nullptr) {
+    // Nothing is placed before prepare has sized the arrays for the text.
+    if (settings.font == nullptr || stack == nullptr || store == nullptr ||
+        storeSize != 4 * static_cast<size_t>(placedLength + 1)) {
         return false;
     }
     swapColors = settings.deviceColorOrder && getGraphicsCaps().swapsVertexColorRedBlue != 0;
     const bool result = placeCharacters();
     fillUnwrittenVertices();
+    writeCallerVertices();
     return result;
 }
 
@@ -607,9 +710,9 @@ void TextLayoutEngine::writeMeshVertices(Mesh& mesh, uint32_t count) const {
         colors.reserve(count);
         uvs.reserve(count);
         for (uint32_t k = 0; k < count; ++k) {
-            positions.pushBack((*vertices)[k].position);
-            colors.pushBack((*vertices)[k].color);
-            uvs.pushBack((*vertices)[k].uv0);
+            positions.pushBack(store[k].position);
+            colors.pushBack(store[k].color);
+            uvs.pushBack(store[k].uv0);
         }
         mesh.setVertices(positions.data(), count);
         mesh.setColors32(colors.data(), count);
@@ -623,11 +726,19 @@ void TextLayoutEngine::writeMeshVertices(Mesh& mesh, uint32_t count) const {
     if (positions.pointer == nullptr || colors.pointer == nullptr || uvs.pointer == nullptr) {
         return;
     }
-    for (uint32_t k = 0; k < count; ++k) {
-        const TextVertex& vertex = (*vertices)[k];
-        std::memcpy(positions.pointer + static_cast<size_t>(k) * positions.stride, &vertex.position, 12);
-        std::memcpy(colors.pointer + static_cast<size_t>(k) * colors.stride, &vertex.color, 4);
-        std::memcpy(uvs.pointer + static_cast<size_t>(k) * uvs.stride, &vertex.uv0, 8);
+    // The mesh's usual layout is the layout's own vertex, interleaved: one copy of the block, or none when
+    // the layout wrote into this very block.
+    if (TextMeshVertex* block = layoutVertexBlockOf(mesh)) {
+        if (block != store) {
+            std::memcpy(block, store, static_cast<size_t>(count) * sizeof(TextMeshVertex));
+        }
+    } else {
+        for (uint32_t k = 0; k < count; ++k) {
+            const TextMeshVertex& vertex = store[k];
+            std::memcpy(positions.pointer + static_cast<size_t>(k) * positions.stride, &vertex.position, 12);
+            std::memcpy(colors.pointer + static_cast<size_t>(k) * colors.stride, &vertex.color, 4);
+            std::memcpy(uvs.pointer + static_cast<size_t>(k) * uvs.stride, &vertex.uv0, 8);
+        }
     }
     mesh.markModified(true, false);
     mesh.coloursSwizzled = 0;
@@ -638,7 +749,7 @@ namespace {
 
 // One step of the mesh's bounds: MINPS and MAXPS give the second operand on ties and NaNs, as the mesh's
 // a < b ? a : b and a > b ? a : b do, lane by lane.
-void layoutBoundsStep(__m128& low, __m128& high, const TextVertex& vertex) {
+void layoutBoundsStep(__m128& low, __m128& high, const TextMeshVertex& vertex) {
     const __m128 p = _mm_loadu_ps(&vertex.position.x);
     low = _mm_min_ps(low, p);
     high = _mm_max_ps(high, p);
@@ -648,7 +759,7 @@ void layoutBoundsStep(__m128& low, __m128& high, const TextVertex& vertex) {
 // takes them; false when it points at none. Without NaNs those steps are associative (ties keep the later
 // value, whichever way they are grouped), so four stretches of the list are taken side by side and then
 // joined in order; a NaN makes the order matter, and the list is then taken in one run.
-bool layoutIndexedBounds(const TextVertex* vertices, const uint16_t* list, size_t n, uint32_t count,
+bool layoutIndexedBounds(const TextMeshVertex* vertices, const uint16_t* list, size_t n, uint32_t count,
                          Vector3& minimum, Vector3& maximum) {
     const __m128 empty = _mm_set1_ps(std::numeric_limits<float>::infinity());
     const __m128 emptyHigh = _mm_set1_ps(-std::numeric_limits<float>::infinity());
@@ -701,7 +812,75 @@ bool layoutIndexedBounds(const TextVertex* vertices, const uint16_t* list, size_
     return any;
 }
 
+// The box of the quads of a list (each quad's six indices as pushQuadIndices writes them, every vertex below
+// the count), equal to the bits to what layoutIndexedBounds takes from the same list: a step keeps the later
+// of equal values, so what a walk gives is the last of the least (or greatest) values in the order in which
+// each vertex is met for the last time. In a quad's six indices {1, 2, 0, 2, 3, 0} that order is 1, 2, 3, 0,
+// so each vertex is taken once, in that order. False when a position is not a number (the order of the six
+// then matters): the caller takes the list itself.
+bool layoutQuadBounds(const TextMeshVertex* vertices, const uint16_t* list, size_t n, Vector3& minimum,
+                      Vector3& maximum) {
+    const __m128 empty = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 emptyHigh = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    __m128 low = empty;
+    __m128 high = emptyHigh;
+    __m128 unordered = _mm_setzero_ps();
+    for (size_t at = 0; at + 6 <= n; at += 6) {
+        const TextMeshVertex* quad = vertices + list[at + 2];
+        for (const int corner : {1, 2, 3, 0}) {
+            const __m128 p = _mm_loadu_ps(&quad[corner].position.x);
+            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(p, p));
+            low = _mm_min_ps(low, p);
+            high = _mm_max_ps(high, p);
+        }
+    }
+    if ((_mm_movemask_ps(unordered) & 7) != 0) {
+        return false;
+    }
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    minimum = Vector3{lows[0], lows[1], lows[2]};
+    maximum = Vector3{highs[0], highs[1], highs[2]};
+    return true;
+}
+
 } // namespace
+
+// Each list's indices into its own stretch of the index buffer, and each sub-mesh's vertex range from the
+// quads the list draws (what the mesh's own setter finds by walking the indices). A list that would point
+// past the vertices goes through the setter, which refuses it with its report.
+void TextLayoutEngine::writeMeshIndices(Mesh& mesh, uint32_t count) const {
+    uint32_t counts[kTextMaterialCount];
+    bool inRange = true;
+    for (int32_t m = 0; m < subMeshCount; ++m) {
+        counts[m] = static_cast<uint32_t>(indices[m].size());
+        inRange = inRange && (quadHighest[m] < 0 || static_cast<uint32_t>(4 * quadHighest[m] + 3) < count);
+    }
+    if (!inRange) {
+        mesh.setSubMeshCount(subMeshCount, false);
+        for (int32_t m = 0; m < subMeshCount; ++m) {
+            const DynamicArray<uint16_t>& list = indices[m];
+            mesh.setIndices(list.empty() ? nullptr : list.data(), static_cast<uint32_t>(list.size()), m,
+                            kMeshTopologyTriangles, kIndices16Bit | kIndicesSkipBounds);
+        }
+        return;
+    }
+    mesh.reserveSubMeshIndices(counts, subMeshCount, kMeshTopologyTriangles);
+    for (int32_t m = 0; m < subMeshCount; ++m) {
+        const DynamicArray<uint16_t>& list = indices[m];
+        SubMesh& sub = mesh.subMeshes[static_cast<size_t>(m)];
+        if (list.empty()) {
+            continue;
+        }
+        std::memcpy(const_cast<uint16_t*>(mesh.getSubMeshIndexData(m)), list.data(),
+                    list.size() * sizeof(uint16_t));
+        sub.firstVertex = static_cast<uint32_t>(4 * quadLowest[m]);
+        sub.vertexCount = static_cast<uint32_t>(4 * (quadHighest[m] - quadLowest[m]) + 4);
+    }
+    mesh.markModified(false, true);
+}
 
 // The sub-meshes' bounds as the mesh computes them from their indices, over the layout's own positions (the
 // same values).
@@ -711,8 +890,10 @@ void TextLayoutEngine::writeSubMeshBounds(Mesh& mesh) const {
         const DynamicArray<uint16_t>& list = indices[m];
         MinMaxBox box;
         box.setEmpty();
-        const bool any =
-            layoutIndexedBounds(vertices->data(), list.data(), list.size(), count, box.min, box.max);
+        const bool inRange = quadHighest[m] < 0 || static_cast<uint32_t>(4 * quadHighest[m] + 3) < count;
+        const bool any = inRange && layoutQuadBounds(store, list.data(), list.size(), box.min, box.max)
+                             ? !list.empty()
+                             : layoutIndexedBounds(store, list.data(), list.size(), count, box.min, box.max);
         SubMesh& sub = mesh.subMeshes[static_cast<size_t>(m)];
         if (sub.indexCount != 0 && any) {
             sub.localBounds.fromMinMax(box);
@@ -724,18 +905,17 @@ void TextLayoutEngine::writeSubMeshBounds(Mesh& mesh) const {
 
 void TextLayoutEngine::uploadMesh(Mesh& mesh) const {
     const uint32_t count =
-        static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(vertexCount), vertices->size()));
-    mesh.resizeVerticesWithDefaults(count, (1u << kVertexChannelPosition) | (1u << kVertexChannelColor) |
-                                               (1u << kVertexChannelTexCoord0));
+        static_cast<uint32_t>(std::min<size_t>(static_cast<size_t>(vertexCount), storeSize));
+    // A layout that stopped early has fewer vertices than the target's block holds: they leave the block
+    // before it is sized down.
+    if (storeInMesh && count != storeSize) {
+        moveVertexStoreOutOfMesh(count);
+    }
+    mesh.resizeVerticesWithDefaults(count, kLayoutMeshChannels);
     if (count > 0) {
         writeMeshVertices(mesh, count);
     }
-    mesh.setSubMeshCount(subMeshCount, false);
-    for (int32_t m = 0; m < subMeshCount; ++m) {
-        const DynamicArray<uint16_t>& list = indices[m];
-        mesh.setIndices(list.empty() ? nullptr : list.data(), static_cast<uint32_t>(list.size()), m,
-                        kMeshTopologyTriangles, kIndices16Bit | kIndicesSkipBounds);
-    }
+    writeMeshIndices(mesh, count);
     writeSubMeshBounds(mesh);
     const Rect box = bounds();
     const Vector3 minimum{box.x, box.y, 0.0f};

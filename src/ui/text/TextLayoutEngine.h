@@ -47,6 +47,15 @@ struct TextVertex {
     Vector4 tangent{1.0f, 0.0f, 0.0f, kTextVertexNormalSign};
 };
 
+// What the layout keeps of a vertex: the fields it sets, in the order and size of the text mesh's
+// interleaved vertex (every other field of a TextVertex is the same for all vertices).
+struct TextMeshVertex {
+    Vector3 position;
+    uint32_t color;
+    Vector2 uv0;
+};
+static_assert(sizeof(TextMeshVertex) == 24, "a text mesh vertex is 24 bytes");
+
 struct TextLine {
     int32_t firstCharacter;
     float height;
@@ -78,8 +87,14 @@ public:
     TextLayoutEngine& operator=(const TextLayoutEngine&) = delete;
     ~TextLayoutEngine();
 
-    // Stores the settings and a copy of the text; vertices go to the caller's array.
+    // Stores the settings and a copy of the text; vertices go to the caller's array (written whole when
+    // prepare stops and when the layout ends).
     void setUp(const Utf16Text& text, const TextLayoutSettings& settings, DynamicArray<TextVertex>& vertices);
+    // The same without the caller's array: the vertices go only to the mesh (uploadMesh).
+    void setUp(const Utf16Text& text, const TextLayoutSettings& settings);
+    // The same, the vertices written straight into target's vertex block when its layout is the layout's
+    // own vertex (prepare sizes it), so that uploadMesh(target) copies none; target outlives the upload.
+    void setUp(const Utf16Text& text, const TextLayoutSettings& settings, Mesh& target);
     // Markup, glyph requests, metrics and array sizes; whether one line of the base height fits.
     bool prepare();
     // Places every character; the fits flag.
@@ -115,6 +130,9 @@ private:
     bool wrapBefore(int32_t i, float advance);
     bool placeCharacters();
     void writeEmptyQuad(int32_t i);
+    void writeCallerVertices();
+    void sizeVertexStore(size_t count);
+    void moveVertexStoreOutOfMesh(uint32_t count) const;
     void fillUnwrittenVertices();
     void alignLine(float width, int32_t first, int32_t count);
     void moveCharacters(int32_t first, int32_t last, float dx, float dy);
@@ -122,7 +140,9 @@ private:
     float lineBaselineShift(float height) const;
     float lineHeightFor(int32_t size);
     void pushQuadIndices(int32_t material, int32_t quad);
+    void findQuadRange(int32_t material);
     void writeMeshVertices(Mesh& mesh, uint32_t count) const;
+    void writeMeshIndices(Mesh& mesh, uint32_t count) const;
     void writeSubMeshBounds(Mesh& mesh) const;
     float maxLineHeight(int32_t first, int32_t last) const;
     uint32_t deviceColor(uint32_t color) const;
@@ -130,13 +150,25 @@ private:
 
     Utf16Text text;
     TextLayoutSettings settings;
+    // The caller's array, or null; the layout's own vertices, one for each of the caller's: storeSize of
+    // them at store, in meshVertices or in the target mesh's vertex block (storeInMesh). An upload that
+    // shrinks the target's block moves them out first, so they stay readable after it (hence mutable).
     DynamicArray<TextVertex>* vertices = nullptr;
+    Mesh* targetMesh = nullptr;
+    mutable DynamicArray<TextMeshVertex> meshVertices;
+    mutable TextMeshVertex* store = nullptr;
+    mutable size_t storeSize = 0;
+    mutable bool storeInMesh = false;
     DynamicArray<TextFormatRun> runs;
     size_t nextRun = 0;
     TextFormatStack* stack = nullptr;
     int32_t baseSize = 0;
 
     DynamicArray<uint16_t> indices[kTextMaterialCount];
+    // The lowest and highest quad each list draws (-1 and -1 for an empty list), so that the mesh is given
+    // each sub-mesh's vertex range without a walk over its indices.
+    int32_t quadLowest[kTextMaterialCount] = {};
+    int32_t quadHighest[kTextMaterialCount] = {};
     DynamicArray<Vector2> carets;
     DynamicArray<float> advances;
     DynamicArray<TextLine> lines;
