@@ -558,7 +558,7 @@ TEST_F(ContactTestScene, EntriesReportFramesSeparationsFeaturesAndImpulses) {
     LowLevelHandle handle = 0;
     manifold->buildPointHandles(&handle);
     const ContactPointEntry& entry = manifold->entryAt(0);
-    EXPECT_NEAR(entry.separation().x, -0.03f + 2.0f * pair->contactDistance(), 1e-7f);
+    EXPECT_NEAR(entry.separation().x, -0.03f + pair->contactDistance(), 1e-7f);
     EXPECT_EQ(entry.featureA(), 11u);
     EXPECT_EQ(entry.featureB(), 22u);
     EXPECT_EQ(entry.body0(), boxBody);

@@ -377,7 +377,7 @@ void ContactPointEntry::pointFrame(int bodyIndex, Vector3& point, Quaternion& ro
 }
 
 Vector3 ContactPointEntry::separation() const {
-    return Vector3{patch().separations[pointInPatch()] + 2.0f * manifold->owner->contactDistance(), 0, 0};
+    return Vector3{patch().separations[pointInPatch()] + manifold->owner->contactDistance(), 0, 0};
 }
 
 uint32_t ContactPointEntry::featureA() const {

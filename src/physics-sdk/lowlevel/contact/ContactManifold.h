@@ -121,9 +121,7 @@ public:
     // The point and the rotation taking the x axis onto the normal, in body i's frame (in the world when
     // shape i has no body).
     virtual void pointFrame(int bodyIndex, Vector3& point, Quaternion& rotation) const;
-    // (separation + twice the pair's contact distance, 0, 0): the stored separation is the surfaces'
-    // distance less the contact distance, and the reported value carries the contact distance (the two
-    // skin widths) once, as the point constraints' separations do; the scene takes the skins off again.
+    // (separation + the pair's contact distance, 0, 0): the distance of the two surfaces.
     virtual Vector3 separation() const;
     virtual uint32_t featureA() const;
     virtual uint32_t featureB() const;
