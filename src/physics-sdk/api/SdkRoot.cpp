@@ -8,6 +8,7 @@
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/geometry/SceneCore.h"
 
+#include <atomic>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -25,6 +26,16 @@ PhysicsServices* rootTakeServices() {
 }
 
 const SdkRootHooks kSdkRootHooks{createSdkRoot, rootTakeServices};
+
+// The roots made so far: each takes the next number as its thread slot.
+std::atomic<uint64_t> g_rootThreadSlots{0};
+
+// The calling thread's record and the slot of the root that made it.
+struct SdkRootThreadEntry {
+    uint64_t slot = 0;
+    ThreadRandomState* record = nullptr;
+};
+thread_local SdkRootThreadEntry t_rootThreadEntry;
 
 bool sdkRootIsPowerOfTwoOrZero(uint32_t value) {
     return (value & (value - 1)) == 0;
@@ -49,6 +60,36 @@ SdkRoot* sdkRootConstruct(const SdkDescriptor& descriptor, int32_t* errorOut) {
 
 } // namespace
 
+SdkRoot::SdkRoot(const SdkDescriptor& descriptor, LowLevelSdk* lowLevelSdk)
+    : m_descriptor(descriptor), m_lowLevelSdk(lowLevelSdk), m_threadSlot(++g_rootThreadSlots) {}
+
+ThreadRandomState* SdkRoot::getThreadRandomState() {
+    SdkRootThreadEntry& entry = t_rootThreadEntry;
+    if (entry.slot == m_threadSlot && entry.record != nullptr) {
+        return entry.record;
+    }
+    ScopedPhysicsLock guard(&m_threadRecordLock);
+    auto* record =
+        static_cast<ThreadRandomState*>(physicsAllocate(sizeof(ThreadRandomState), kPhysicsTagSdkRoot));
+    if (record == nullptr) {
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "no memory for a thread's random state");
+        return nullptr;
+    }
+    const uint32_t count = m_threadRecords.size();
+    m_threadRecords.pushBack(record);
+    if (m_threadRecords.size() != count + 1) {
+        physicsFree(record);
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "no memory to list a thread's random state");
+        return nullptr;
+    }
+    record->state = kThreadRandomSeed;
+    entry.slot = m_threadSlot;
+    entry.record = record;
+    return record;
+}
+
 void SdkRoot::releaseOwnedObjects() {
     releaseObjectNameTable();
     for (uint32_t i = 0; i < m_scenes.size(); ++i) {
@@ -60,6 +101,10 @@ void SdkRoot::releaseOwnedObjects() {
         m_lowLevelSdk->release();
         m_lowLevelSdk = nullptr;
     }
+    for (uint32_t i = 0; i < m_threadRecords.size(); ++i) {
+        physicsFree(m_threadRecords.at(i));
+    }
+    m_threadRecords.release();
 }
 
 void SdkRoot::release() {

@@ -6,6 +6,7 @@
 // root's creation and the process-wide sweep query object.
 
 #include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 
 #include <cstdint>
@@ -20,11 +21,18 @@ struct SceneDescriptor;
 
 // The descriptor's required version word.
 inline constexpr uint32_t kSdkRequiredVersion = 0x10000;
+// The value a thread's random state starts with.
+inline constexpr uint32_t kThreadRandomSeed = 42;
+
+// One thread's random state. Its users advance it as state * 2147001325 + 715136305 (modulo 2^32) and draw
+// their numbers from its bits.
+struct ThreadRandomState {
+    uint32_t state;
+};
 
 class SdkRoot {
 public:
-    explicit SdkRoot(const SdkDescriptor& descriptor, LowLevelSdk* lowLevelSdk = nullptr)
-        : m_descriptor(descriptor), m_lowLevelSdk(lowLevelSdk) {}
+    explicit SdkRoot(const SdkDescriptor& descriptor, LowLevelSdk* lowLevelSdk = nullptr);
     virtual ~SdkRoot() = default;
     SdkRoot(const SdkRoot&) = delete;
     SdkRoot& operator=(const SdkRoot&) = delete;
@@ -53,6 +61,10 @@ public:
     // The scene at index, which must be below getSceneCount().
     SceneCore* getScene(uint32_t index) const { return static_cast<SceneCore*>(m_scenes.at(index)); }
     LowLevelSdk* getLowLevelSdk() const { return m_lowLevelSdk; }
+    // The calling thread's random state (made at the thread's first call, starting at kThreadRandomSeed,
+    // and freed with the root); null when it cannot be allocated.
+    ThreadRandomState* getThreadRandomState();
+    uint32_t getThreadRecordCount() const { return m_threadRecords.size(); }
 
 private:
     void releaseOwnedObjects();
@@ -61,6 +73,10 @@ private:
     PointerArray m_scenes;
     uint32_t m_references = 1;
     LowLevelSdk* m_lowLevelSdk;
+    // Tells this root's thread records from those of a root that went before it.
+    uint64_t m_threadSlot;
+    PhysicsMutex m_threadRecordLock;
+    PointerArray m_threadRecords;
 };
 
 // True when requiredVersion is kSdkRequiredVersion and powerOfTwoA and powerOfTwoB are each 0 or a power

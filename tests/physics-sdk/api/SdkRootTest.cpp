@@ -5,8 +5,11 @@
 // root, which two releases free down to the last block of a counting allocator; parameter ids outside the
 // table and values outside a parameter's bounds refused with code 1, the last accepted value read back;
 // scenes listed in creation order, a release moving the last scene into the gap, a foreign or released
-// scene refused with code 2, and the scenes still listed freed with the root.
+// scene refused with code 2, and the scenes still listed freed with the root; each thread's own random
+// state, starting at 42, the same record on a second call, one more record per thread, and a fresh state
+// from a root made after the first.
 #include "physics-sdk/api/SdkRoot.h"
+#include "core/threads/Thread.h"
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/LowLevelSdk.h"
 #include "physics-sdk/api/MaterialObject.h"
@@ -588,6 +591,63 @@ TEST_F(SdkRootTest, TheSceneCoreTakesTheBoundsAndCapacitiesOfTheDescriptor) {
     scene->getPruningSettings(settings);
     EXPECT_EQ(settings[0], 100u);
     EXPECT_EQ(settings[4], 20u);
+}
+
+namespace {
+
+struct SdkRootThreadProbe {
+    SdkRoot* root;
+    ThreadRandomState* first;
+    ThreadRandomState* second;
+    uint32_t seed;
+};
+
+uint32_t sdkRootThreadProbeRun(void* argument) {
+    auto* probe = static_cast<SdkRootThreadProbe*>(argument);
+    probe->first = probe->root->getThreadRandomState();
+    probe->seed = probe->first != nullptr ? probe->first->state : 0;
+    probe->second = probe->root->getThreadRandomState();
+    return 0;
+}
+
+} // namespace
+
+TEST_F(SdkRootTest, EachThreadHasItsOwnRandomStateStartingAtFortyTwo) {
+    ASSERT_TRUE(createRoot());
+    ThreadRandomState* mine = m_root->getThreadRandomState();
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->state, kThreadRandomSeed);
+    mine->state = mine->state * 2147001325u + 715136305u;
+    EXPECT_EQ(m_root->getThreadRandomState(), mine);
+    EXPECT_EQ(m_root->getThreadRecordCount(), 1u);
+
+    SdkRootThreadProbe probes[2] = {{m_root, nullptr, nullptr, 0}, {m_root, nullptr, nullptr, 0}};
+    Thread threads[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i].run(&sdkRootThreadProbeRun, &probes[i], 0, -1);
+    }
+    for (Thread& thread : threads) {
+        thread.join();
+    }
+    for (const SdkRootThreadProbe& probe : probes) {
+        ASSERT_NE(probe.first, nullptr);
+        EXPECT_NE(probe.first, mine);
+        EXPECT_EQ(probe.second, probe.first);
+        EXPECT_EQ(probe.seed, kThreadRandomSeed) << "another thread's draws do not show";
+    }
+    EXPECT_NE(probes[0].first, probes[1].first);
+    EXPECT_EQ(m_root->getThreadRecordCount(), 3u);
+}
+
+TEST_F(SdkRootTest, ARootMadeAfterTheFirstHandsOutAFreshRandomState) {
+    ASSERT_TRUE(createRoot());
+    m_root->getThreadRandomState()->state = 7;
+    m_root->release();
+    ASSERT_TRUE(createRoot());
+    ThreadRandomState* fresh = m_root->getThreadRandomState();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->state, kThreadRandomSeed);
+    EXPECT_EQ(m_root->getThreadRecordCount(), 1u);
 }
 
 } // namespace vireo::physicssdk
