@@ -7,7 +7,8 @@
 // scenes listed in creation order, a release moving the last scene into the gap, a foreign or released
 // scene refused with code 2, and the scenes still listed freed with the root; each thread's own random
 // state, starting at 42, the same record on a second call, one more record per thread, and a fresh state
-// from a root made after the first.
+// from a root made after the first; a root or low-level SDK that cannot be allocated giving null with
+// code 3 and leaving no block behind.
 #include "physics-sdk/api/SdkRoot.h"
 #include "core/threads/Thread.h"
 #include "physics-sdk/api/ActorDescriptors.h"
@@ -591,6 +592,26 @@ TEST_F(SdkRootTest, TheSceneCoreTakesTheBoundsAndCapacitiesOfTheDescriptor) {
     scene->getPruningSettings(settings);
     EXPECT_EQ(settings[0], 100u);
     EXPECT_EQ(settings[4], 20u);
+}
+
+TEST_F(SdkRootTest, ARootOrLowLevelSdkThatCannotBeAllocatedGivesCodeThreeAndLeavesNothing) {
+    ASSERT_TRUE(createRoot());
+    m_root->release(); // the services stay with the root layer
+    m_root = nullptr;
+    const size_t before = m_allocator.liveBlocks();
+    for (int allocations : {0, 1}) {
+        SCOPED_TRACE(allocations);
+        m_allocator.failAfter(allocations);
+        int32_t code = 0;
+        EXPECT_EQ(createSdkRoot(kPhysicsSdkVersion, &m_allocator, &m_stream, kEngineSdkDescriptor, &code),
+                  nullptr);
+        m_allocator.failAfter(-1);
+        EXPECT_EQ(code, kPhysicsErrorOutOfMemory);
+        EXPECT_EQ(getSdkCore(), nullptr);
+        EXPECT_EQ(getLowLevelSdk(), nullptr);
+        EXPECT_EQ(m_allocator.liveBlocks(), before);
+    }
+    EXPECT_TRUE(createRoot()) << "a later creation still succeeds";
 }
 
 namespace {
