@@ -1,10 +1,14 @@
 #include "physics-sdk/api/SdkRoot.h"
 
+#include "physics-sdk/api/LowLevelSdk.h"
+#include "physics-sdk/api/ObjectNameTable.h"
+#include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/collision/Pruner.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
-#include "physics-sdk/geometry/SdkParameterTable.h"
+#include "physics-sdk/geometry/SceneCore.h"
 
+#include <atomic>
 #include <new>
 
 namespace vireo::physicssdk {
@@ -23,7 +27,85 @@ PhysicsServices* rootTakeServices() {
 
 const SdkRootHooks kSdkRootHooks{createSdkRoot, rootTakeServices};
 
+// The roots made so far: each takes the next number as its thread slot.
+std::atomic<uint64_t> g_rootThreadSlots{0};
+
+// The calling thread's record and the slot of the root that made it.
+struct SdkRootThreadEntry {
+    uint64_t slot = 0;
+    ThreadRandomState* record = nullptr;
+};
+thread_local SdkRootThreadEntry t_rootThreadEntry;
+
+bool sdkRootIsPowerOfTwoOrZero(uint32_t value) {
+    return (value & (value - 1)) == 0;
+}
+
+// The root and its low-level SDK; null (*errorOut 3) when either cannot be allocated.
+SdkRoot* sdkRootConstruct(const SdkDescriptor& descriptor, int32_t* errorOut) {
+    void* memory = physicsAllocate(sizeof(SdkRoot), kPhysicsTagSdkRoot);
+    if (memory == nullptr) {
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "no memory for the SDK root");
+        *errorOut = kPhysicsErrorOutOfMemory;
+        return nullptr;
+    }
+    LowLevelSdk* lowLevelSdk = createLowLevelSdk(g_rootServices, &descriptor, errorOut);
+    if (lowLevelSdk == nullptr) {
+        physicsFree(memory);
+        return nullptr;
+    }
+    return new (memory) SdkRoot(descriptor, lowLevelSdk);
+}
+
 } // namespace
+
+SdkRoot::SdkRoot(const SdkDescriptor& descriptor, LowLevelSdk* lowLevelSdk)
+    : m_descriptor(descriptor), m_lowLevelSdk(lowLevelSdk), m_threadSlot(++g_rootThreadSlots) {}
+
+ThreadRandomState* SdkRoot::getThreadRandomState() {
+    SdkRootThreadEntry& entry = t_rootThreadEntry;
+    if (entry.slot == m_threadSlot && entry.record != nullptr) {
+        return entry.record;
+    }
+    ScopedPhysicsLock guard(&m_threadRecordLock);
+    auto* record =
+        static_cast<ThreadRandomState*>(physicsAllocate(sizeof(ThreadRandomState), kPhysicsTagSdkRoot));
+    if (record == nullptr) {
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "no memory for a thread's random state");
+        return nullptr;
+    }
+    const uint32_t count = m_threadRecords.size();
+    m_threadRecords.pushBack(record);
+    if (m_threadRecords.size() != count + 1) {
+        physicsFree(record);
+        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
+                           "no memory to list a thread's random state");
+        return nullptr;
+    }
+    record->state = kThreadRandomSeed;
+    entry.slot = m_threadSlot;
+    entry.record = record;
+    return record;
+}
+
+void SdkRoot::releaseOwnedObjects() {
+    releaseObjectNameTable();
+    for (uint32_t i = 0; i < m_scenes.size(); ++i) {
+        SceneCore::release(static_cast<SceneCore*>(m_scenes.at(i)));
+        m_scenes.begin()[i] = nullptr;
+    }
+    m_scenes.release();
+    if (m_lowLevelSdk != nullptr) {
+        m_lowLevelSdk->release();
+        m_lowLevelSdk = nullptr;
+    }
+    for (uint32_t i = 0; i < m_threadRecords.size(); ++i) {
+        physicsFree(m_threadRecords.at(i));
+    }
+    m_threadRecords.release();
+}
 
 void SdkRoot::release() {
     if (--m_references != 0) {
@@ -35,6 +117,7 @@ void SdkRoot::release() {
     if (getPhysicsSdk() == this) {
         forgetPhysicsSdk();
     }
+    releaseOwnedObjects();
     // The SDK's shutdown: the pruners' global id table goes with it.
     releasePrunerHandleTable();
     this->~SdkRoot();
@@ -42,11 +125,50 @@ void SdkRoot::release() {
 }
 
 float SdkRoot::getParameter(uint32_t id) const {
-    return getSdkParameter(id);
+    return m_lowLevelSdk != nullptr ? m_lowLevelSdk->getParameter(static_cast<int32_t>(id)) : 0.0f;
 }
 
 bool SdkRoot::setParameter(uint32_t id, float value) {
-    return setSdkParameter(id, value);
+    return m_lowLevelSdk != nullptr && m_lowLevelSdk->setParameter(static_cast<int32_t>(id), value);
+}
+
+SceneCore* SdkRoot::createScene(const SceneDescriptor& descriptor) {
+    if (!descriptor.isValid()) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "createScene: the scene descriptor is invalid");
+        return nullptr;
+    }
+    if (m_lowLevelSdk == nullptr) {
+        return nullptr;
+    }
+    LowLevelSceneDescriptor lowLevel;
+    fillLowLevelSceneDescriptor(lowLevel, descriptor, nullptr, nullptr);
+    SceneCore* scene = m_lowLevelSdk->createLowLevelScene(lowLevel, descriptor.simulationType, 0);
+    if (scene == nullptr) {
+        reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr,
+                           "createScene: the low-level scene could not be created");
+        return nullptr;
+    }
+    const uint32_t count = m_scenes.size();
+    m_scenes.pushBack(scene);
+    if (m_scenes.size() != count + 1) {
+        // A scene the root cannot list would never be freed.
+        SceneCore::release(scene);
+        return nullptr;
+    }
+    return scene;
+}
+
+void SdkRoot::releaseScene(SceneCore* scene) {
+    for (uint32_t i = 0; i < m_scenes.size(); ++i) {
+        if (m_scenes.at(i) == scene) {
+            m_scenes.removeSwapLast(scene, nullptr);
+            SceneCore::release(scene);
+            return;
+        }
+    }
+    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                       "releaseScene: the scene does not belong to this SDK");
 }
 
 SdkRoot* getSdkCore() {
@@ -54,7 +176,22 @@ SdkRoot* getSdkCore() {
 }
 
 bool isValidSdkDescriptor(const SdkDescriptor& descriptor) {
-    return descriptor.word0 != 0 && descriptor.word1 != 0 && descriptor.word2 != 0;
+    if (descriptor.requiredVersion != kSdkRequiredVersion ||
+        !sdkRootIsPowerOfTwoOrZero(descriptor.powerOfTwoB) ||
+        !sdkRootIsPowerOfTwoOrZero(descriptor.powerOfTwoA)) {
+        return false;
+    }
+    if (static_cast<int32_t>(descriptor.modeWord) >= 0) {
+        return true;
+    }
+    if (!sdkRootIsPowerOfTwoOrZero(descriptor.powerOfTwoC)) {
+        return false;
+    }
+    if (descriptor.partOfC == -1) {
+        return true;
+    }
+    const auto part = static_cast<uint32_t>(descriptor.partOfC);
+    return sdkRootIsPowerOfTwoOrZero(part) && part < descriptor.powerOfTwoC;
 }
 
 SdkRoot* createSdkRoot(uint32_t version, PhysicsAllocator* allocator, PhysicsOutputStream* stream,
@@ -81,15 +218,7 @@ SdkRoot* createSdkRoot(uint32_t version, PhysicsAllocator* allocator, PhysicsOut
         g_rootObject->addReference();
         return g_rootObject;
     }
-    void* memory = physicsAllocate(sizeof(SdkRoot), kPhysicsTagSdkRoot);
-    if (memory == nullptr) {
-        reportPhysicsError(kPhysicsErrorOutOfMemory, __FILE__, __LINE__, nullptr,
-                           "no memory for the SDK root");
-        *errorOut = kPhysicsErrorOutOfMemory;
-        return nullptr;
-    }
-    g_rootObject = new (memory) SdkRoot(descriptor);
-    resetSdkParameterTable();
+    g_rootObject = sdkRootConstruct(descriptor, errorOut);
     return g_rootObject;
 }
 

@@ -1,49 +1,93 @@
 #pragma once
 // The physics SDK's root: the one object the engine creates at start-up and releases at shutdown. It is
-// the SDK core the rest of the SDK reaches through getSdkCore: its creation fills the SDK parameter table,
-// and its parameter query and setter read and write that table. The root layer also holds the services
-// reference it obtained at the root's creation and the process-wide sweep query object.
+// the SDK core the rest of the SDK reaches through getSdkCore. It owns its low-level SDK (which fills and
+// range-tests the SDK parameter table) and every scene it created, and frees both, with the object name
+// table, when its last reference goes. The root layer also holds the services reference it obtained at the
+// root's creation and the process-wide sweep query object.
 
+#include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/PhysicsMutex.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
 
 #include <cstdint>
 
 namespace vireo::physicssdk {
 
+class LowLevelSdk;
 class PhysicsServices;
+class SceneCore;
 class SweepQueryUtility;
+struct SceneDescriptor;
+
+// The descriptor's required version word.
+inline constexpr uint32_t kSdkRequiredVersion = 0x10000;
+// The value a thread's random state starts with.
+inline constexpr uint32_t kThreadRandomSeed = 42;
+
+// One thread's random state. Its users advance it as state * 2147001325 + 715136305 (modulo 2^32) and draw
+// their numbers from its bits.
+struct ThreadRandomState {
+    uint32_t state;
+};
 
 class SdkRoot {
 public:
-    explicit SdkRoot(const SdkDescriptor& descriptor) : m_descriptor(descriptor) {}
+    explicit SdkRoot(const SdkDescriptor& descriptor, LowLevelSdk* lowLevelSdk = nullptr);
     virtual ~SdkRoot() = default;
     SdkRoot(const SdkRoot&) = delete;
     SdkRoot& operator=(const SdkRoot&) = delete;
 
     // Another creation's reference.
     void addReference() { ++m_references; }
-    // Drops one reference; the last destroys the root and returns its memory to the SDK allocator.
+    // Drops one reference. The last frees the object name table, every scene still listed and the
+    // low-level SDK, then destroys the root and returns its memory to the SDK allocator.
     void release();
     uint32_t referenceCount() const { return m_references; }
     const SdkDescriptor& getDescriptor() const { return m_descriptor; }
     // The current value of a numbered SDK parameter; 0 with a code-1 report for an unknown id.
     virtual float getParameter(uint32_t id) const;
-    // Stores the value kept within the parameter's range and raises the table's change counter; code 1,
-    // nothing changed, for an unknown id or a value that is not a number.
+    // Stores the value when the parameter's range holds it (see LowLevelSdk::setParameter); false with a
+    // code-1 report, nothing stored, for an unknown id or a value outside the range.
     virtual bool setParameter(uint32_t id, float value);
 
+    // A new scene, listed last, over a scene core built from the checked descriptor. Null with code 1
+    // for a descriptor that fails SceneDescriptor::isValid, with code 4 when the scene core could not be
+    // built (nothing is left behind either way).
+    SceneCore* createScene(const SceneDescriptor& descriptor);
+    // Destroys a listed scene; the last scene takes its place in the list. Code 2, nothing changed, for a
+    // scene this root does not list.
+    void releaseScene(SceneCore* scene);
+    uint32_t getSceneCount() const { return m_scenes.size(); }
+    // The scene at index, which must be below getSceneCount().
+    SceneCore* getScene(uint32_t index) const { return static_cast<SceneCore*>(m_scenes.at(index)); }
+    LowLevelSdk* getLowLevelSdk() const { return m_lowLevelSdk; }
+    // The calling thread's random state (made at the thread's first call, starting at kThreadRandomSeed,
+    // and freed with the root); null when it cannot be allocated.
+    ThreadRandomState* getThreadRandomState();
+    uint32_t getThreadRecordCount() const { return m_threadRecords.size(); }
+
 private:
+    void releaseOwnedObjects();
+
     SdkDescriptor m_descriptor;
+    PointerArray m_scenes;
     uint32_t m_references = 1;
+    LowLevelSdk* m_lowLevelSdk;
+    // Tells this root's thread records from those of a root that went before it.
+    uint64_t m_threadSlot;
+    PhysicsMutex m_threadRecordLock;
+    PointerArray m_threadRecords;
 };
 
-// True when the descriptor's three size words (word0 to word2) are not 0.
+// True when requiredVersion is kSdkRequiredVersion and powerOfTwoA and powerOfTwoB are each 0 or a power
+// of two; when modeWord is negative (as a signed word), also powerOfTwoC is 0 or a power of two and partOfC
+// is -1, or 0 or a power of two below powerOfTwoC.
 bool isValidSdkDescriptor(const SdkDescriptor& descriptor);
 
 // Sets *errorOut to 0, or 2 with null for a version other than kPhysicsSdkVersion, or 3 with null for an
-// invalid descriptor (or when the root cannot be allocated); creates the services when the root layer
-// holds none (null when that fails), then creates the root (tag 65) or adds a reference to the existing
-// one, and returns it. A new root fills the SDK parameter table.
+// invalid descriptor (or when the root or its low-level SDK cannot be allocated); creates the services
+// when the root layer holds none (null when that fails), then creates the root (tag 65) with its low-level
+// SDK, which fills the SDK parameter table, or adds a reference to the existing root, and returns it.
 SdkRoot* createSdkRoot(uint32_t version, PhysicsAllocator* allocator, PhysicsOutputStream* stream,
                        const SdkDescriptor& descriptor, int32_t* errorOut);
 // The SDK core: the root while one exists, else null.

@@ -25,13 +25,13 @@ inline constexpr int32_t kSdkCreationInvalidDescriptor = 3;
 // The SDK root's creation settings, seven words that the root layer reads; the engine passes
 // kEngineSdkDescriptor.
 struct SdkDescriptor {
-    uint32_t word0;
-    uint32_t word1;
-    uint32_t word2;
-    uint32_t word3;
-    uint32_t word4;
-    uint32_t word5;
-    int32_t word6;
+    uint32_t requiredVersion;
+    uint32_t powerOfTwoA;
+    uint32_t powerOfTwoB;
+    uint32_t uncheckedWord;
+    uint32_t modeWord; // negative as a signed word: powerOfTwoC and partOfC are checked
+    uint32_t powerOfTwoC;
+    int32_t partOfC;
 };
 inline constexpr SdkDescriptor kEngineSdkDescriptor{0x10000, 256, 2048, 0, 0x80000000u, 128, -1};
 

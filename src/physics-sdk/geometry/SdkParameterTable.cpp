@@ -106,16 +106,22 @@ float getSdkParameter(uint32_t id) {
 }
 
 bool setSdkParameter(uint32_t id, float value) {
+    SdkParameterTable& table = g_sdkParameters;
+    // Refused calls count as changes too: a scene re-reads the table either way.
+    ++table.changeCount;
     if (!parameterIdKnown(id)) {
         return false;
     }
-    if (std::isnan(value)) {
+    const float minimum = table.minimums[id];
+    const float maximum = table.maximums[id];
+    const bool unrestricted = minimum == 0.0f && maximum == 0.0f;
+    if (!unrestricted && !(value >= minimum && value <= maximum)) {
         return reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
-                                  "SDK parameter %u cannot be set to a value that is not a number", id);
+                                  "SDK parameter %u refuses %g: its range is [%g, %g]", id,
+                                  static_cast<double>(value), static_cast<double>(minimum),
+                                  static_cast<double>(maximum));
     }
-    SdkParameterTable& table = g_sdkParameters;
-    table.values[id] = minFloat(maxFloat(value, table.minimums[id]), table.maximums[id]);
-    ++table.changeCount;
+    table.values[id] = value;
     return true;
 }
 

@@ -20,8 +20,8 @@ inline constexpr uint32_t kSdkParameterShapeBounds = 38;         // visualised s
 inline constexpr uint32_t kSdkParameterActorBounds = 41;         // actors draw their shapes' united bounds
 inline constexpr uint32_t kSdkParameterJointCollision = 69;      // jointed bodies' shapes collide
 inline constexpr uint32_t kSdkParameterTriggerTriggerPairs = 70; // two triggers make a pair
-inline constexpr uint32_t kSdkParameterFixedFirst = 78;          // its range is its one value
-inline constexpr uint32_t kSdkParameterFixedSecond = 79;
+inline constexpr uint32_t kSdkParameterFixedFirst = 78;          // its range is its one value, 1
+inline constexpr uint32_t kSdkParameterFixedSecond = 79;         // range 0 to 0: unrestricted
 
 // The defaults and fixed values the table fills. Their names are the parameters' numbers; each comment
 // says what the parameter tunes.
@@ -37,7 +37,7 @@ inline constexpr float kParameterDefault76 = 0.1f;  // 76: bounds inflation of m
 inline constexpr float kParameterDefault77 = 4.0f;  // 77: solver iteration default
 inline constexpr float kParameterMin97 = 0.0001f;   // 97: the smallest small distance
 inline constexpr float kParameterFixed78 = 1.0f;    // 78: a version marker that cannot move
-inline constexpr float kParameterFixed79 = 0.0f;    // 79: a reserved value that cannot move
+inline constexpr float kParameterFixed79 = 0.0f;    // 79: a reserved value (0 to 0 restricts nothing)
 
 struct SdkParameterTable {
     float values[kSdkParameterCount];
@@ -60,8 +60,9 @@ void resetSdkParameterTable();
 
 // The current value of a parameter; 0 with a code-1 report for an id past the table.
 float getSdkParameter(uint32_t id);
-// Stores value kept within the parameter's range and raises the change counter. Code 1, the table
-// unchanged, for an id past the table or a value that is not a number (no range holds it).
+// Raises the change counter, then stores the value: any value for a parameter whose minimum and maximum
+// are both 0, else only one within [minimum, maximum]. Code 1, the value unchanged, for an id past the
+// table or a value outside the range (a NaN is outside every range).
 bool setSdkParameter(uint32_t id, float value);
 
 } // namespace vireo::physicssdk

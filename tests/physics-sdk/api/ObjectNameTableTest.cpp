@@ -1,6 +1,8 @@
 // The object-name table: names stored, replaced and found per object, a null name removing the entry,
-// the table made on first use (tag 36) and freed with its last entry, and an allocation failure refused
-// with code 3 leaving no entry behind.
+// the table made on first use (tag 36, record and pairs) and freed with its last entry, a null object
+// refused, the pair array growing from 4 to 9 pairs, look-ups that hold whatever the naming order and for
+// addresses on both sides of 0x80000000 and above 32 bits, the table freed with the SDK root, and an
+// allocation failure refused with code 3 leaving no entry behind.
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -11,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace vireo::physicssdk {
 
@@ -24,6 +30,9 @@ protected:
         m_baseline = m_allocator.liveBlocks();
     }
     void TearDown() override {
+        if (m_root == nullptr) {
+            return;
+        }
         m_root->release();
         if (PhysicsServices* services = getPhysicsServicesForRelease()) {
             services->release();
@@ -48,7 +57,7 @@ TEST_F(ObjectNameTableTest, NamesAreStoredReplacedAndRemovedPerObject) {
     EXPECT_TRUE(registerObjectName(&m_objects[0], "crate"));
     EXPECT_TRUE(registerObjectName(&m_objects[1], "barrel"));
     EXPECT_TRUE(registerObjectName(&m_objects[2], "wheel"));
-    EXPECT_EQ(tableRequests(), 1u);
+    EXPECT_EQ(tableRequests(), 2u) << "the record and its pairs";
     EXPECT_STREQ(findObjectName(&m_objects[1]), "barrel");
     EXPECT_TRUE(registerObjectName(&m_objects[1], "keg"));
     EXPECT_STREQ(findObjectName(&m_objects[1]), "keg");
@@ -63,7 +72,7 @@ TEST_F(ObjectNameTableTest, NamesAreStoredReplacedAndRemovedPerObject) {
     // The last entry took the table with it.
     EXPECT_EQ(m_allocator.liveBlocks(), m_baseline);
     EXPECT_TRUE(registerObjectName(&m_objects[2], "again"));
-    EXPECT_EQ(tableRequests(), 2u);
+    EXPECT_EQ(tableRequests(), 4u);
     registerObjectName(&m_objects[2], nullptr);
     EXPECT_EQ(m_allocator.liveBlocks(), m_baseline);
 }
@@ -79,6 +88,79 @@ TEST_F(ObjectNameTableTest, ANameThatCannotBeStoredIsRefusedWithCodeThree) {
     ASSERT_EQ(m_stream.reports.size(), 2u);
     EXPECT_EQ(m_stream.reports[0].code, kPhysicsErrorOutOfMemory);
     EXPECT_EQ(m_stream.reports[1].code, kPhysicsErrorOutOfMemory);
+}
+
+TEST_F(ObjectNameTableTest, ANullObjectIsRefusedAndChangesNothing) {
+    EXPECT_FALSE(registerObjectName(nullptr, "nothing"));
+    EXPECT_EQ(tableRequests(), 0u);
+    EXPECT_EQ(findObjectName(nullptr), nullptr);
+}
+
+TEST_F(ObjectNameTableTest, AFifthNameGrowsThePairsFromFourToNine) {
+    static const char* const kNames[] = {"a", "b", "c", "d", "e"};
+    int objects[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(registerObjectName(&objects[i], kNames[i]));
+    }
+    std::vector<size_t> sizes;
+    for (const auto& request : m_allocator.requests()) {
+        if (request.tag == kPhysicsTagObjectNames) {
+            sizes.push_back(request.size);
+        }
+    }
+    // The record, the first four pairs, then room for nine.
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[2] * 4, sizes[1] * 9);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(findObjectName(&objects[i]), kNames[i]);
+    }
+    for (int& object : objects) {
+        registerObjectName(&object, nullptr);
+    }
+    EXPECT_EQ(m_allocator.liveBlocks(), m_baseline);
+}
+
+// Addresses on both sides of the 32-bit sign bit and above 32 bits, named in many orders: every name is
+// found, and each removal leaves the others found (the table never reads through the addresses).
+TEST_F(ObjectNameTableTest, LookUpsHoldWhateverTheNamingOrderAndTheAddress) {
+    const std::vector<uintptr_t> addresses = {0x10,           0x1000,      0x7FFFFFF0, 0x7FFFFFFF,
+                                              0x80000000,     0x80000010,  0xFFFFFFFF, 0x100000000,
+                                              0x7FFF0000F000, 0xFFFF0000u, 0x12345678};
+    std::vector<std::string> texts;
+    for (uintptr_t address : addresses) {
+        texts.push_back(std::to_string(address));
+    }
+    std::mt19937 random(109);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<size_t> order(addresses.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::shuffle(order.begin(), order.end(), random);
+        for (size_t i : order) {
+            ASSERT_TRUE(registerObjectName(reinterpret_cast<const void*>(addresses[i]), texts[i].c_str()));
+        }
+        std::shuffle(order.begin(), order.end(), random);
+        for (size_t k = 0; k < order.size(); ++k) {
+            for (size_t j = k; j < order.size(); ++j) {
+                const size_t i = order[j];
+                ASSERT_EQ(findObjectName(reinterpret_cast<const void*>(addresses[i])), texts[i].c_str());
+            }
+            const auto* removed = reinterpret_cast<const void*>(addresses[order[k]]);
+            registerObjectName(removed, nullptr);
+            EXPECT_EQ(findObjectName(removed), nullptr);
+        }
+        EXPECT_EQ(m_allocator.liveBlocks(), m_baseline) << "the last removal freed the table";
+    }
+}
+
+TEST_F(ObjectNameTableTest, TheRootsDestructionFreesTheTable) {
+    ASSERT_TRUE(registerObjectName(&m_objects[0], "crate"));
+    m_root->release();
+    m_root = nullptr;
+    EXPECT_EQ(findObjectName(&m_objects[0]), nullptr);
+    if (PhysicsServices* services = getPhysicsServicesForRelease()) {
+        services->release();
+    }
+    EXPECT_EQ(m_allocator.liveBlocks(), 0u);
 }
 
 } // namespace vireo::physicssdk

@@ -103,7 +103,7 @@ TEST_F(PhysicsSdkTest, TheCodeOutHoldsOneWhileTheRootIsCreated) {
 
 TEST_F(PhysicsSdkTest, AnInvalidDescriptorGivesCodeThree) {
     SdkDescriptor descriptor = kEngineSdkDescriptor;
-    descriptor.word1 = 0;
+    descriptor.requiredVersion = 0;
     int32_t code = 0;
     EXPECT_EQ(createPhysicsSdk(kPhysicsSdkVersion, &m_allocator, &m_stream, descriptor, &code), nullptr);
     EXPECT_EQ(code, kSdkCreationInvalidDescriptor);

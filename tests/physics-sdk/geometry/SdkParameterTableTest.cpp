@@ -1,8 +1,9 @@
 // The SDK parameter table: every parameter's default and range after the SDK root is created (a table
 // written here from the parameter list), the values read through the root right after start-up (the two
-// collision switches on, visualisation off), the setter's range clamp for every parameter, the two fixed
-// parameters that cannot move, the change counter, and the refusals of an unknown id and of a value that
-// is not a number.
+// collision switches on, visualisation off), the setter's range test for every parameter (a value outside
+// a restricted range refused with code 1, a range of 0 to 0 taking anything), the fixed parameter 78, the
+// change counter moving on every setter call, and the refusals of an unknown id and of a value that is not
+// a number.
 #include "physics-sdk/geometry/SdkParameterTable.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -66,10 +67,13 @@ std::vector<ExpectedParameter> parameterTestExpectedTable() {
     return table;
 }
 
-// A value clamped into [minimum, maximum] in double precision, the clamp the setter must agree with.
-float parameterTestClamp(double value, const ExpectedParameter& expected) {
-    return static_cast<float>(
-        std::clamp(value, static_cast<double>(expected.minimum), static_cast<double>(expected.maximum)));
+// Whether the setter must take value: any value for a range of 0 to 0, else one within the range, both
+// compared in double precision.
+bool parameterTestAccepts(double value, const ExpectedParameter& expected) {
+    if (expected.minimum == 0.0f && expected.maximum == 0.0f) {
+        return true;
+    }
+    return value >= static_cast<double>(expected.minimum) && value <= static_cast<double>(expected.maximum);
 }
 
 } // namespace
@@ -122,32 +126,40 @@ TEST_F(SdkParameterTableTest, AfterStartUpCollisionSwitchesAreOnAndVisualisation
     EXPECT_EQ(getSdkCore()->getParameter(kSdkParameterVisualizationScale), 0.0f);
 }
 
-TEST_F(SdkParameterTableTest, TheSetterKeepsEveryParameterWithinItsRange) {
+TEST_F(SdkParameterTableTest, TheSetterStoresValuesWithinTheRangeAndRefusesTheRestWithCodeOne) {
     const std::vector<ExpectedParameter> expected = parameterTestExpectedTable();
     const double infinity = std::numeric_limits<double>::infinity();
+    uint32_t refused = 0;
     for (uint32_t id = 0; id < kSdkParameterCount; ++id) {
         const ExpectedParameter& e = expected[id];
         const double middle = (static_cast<double>(e.minimum) + std::min(1.0e6, double(e.maximum))) * 0.5;
-        for (double value : {-infinity, double(e.minimum) - 1.0, middle, double(e.maximum) * 0.5, 0.75,
-                             double(e.maximum) + 1.0, infinity}) {
+        for (double value :
+             {-infinity, double(e.minimum) - 1.0, double(e.minimum), middle, double(e.maximum) * 0.5, 0.75,
+              double(e.maximum), double(e.maximum) + 1.0, infinity}) {
             SCOPED_TRACE(testing::Message() << "parameter " << id << " set to " << value);
-            const uint32_t before = getSdkParameterTable().changeCount;
-            EXPECT_TRUE(m_root->setParameter(id, static_cast<float>(value)));
-            EXPECT_EQ(m_root->getParameter(id), parameterTestClamp(float(value), e));
-            EXPECT_EQ(getSdkParameterTable().changeCount, before + 1);
+            const float stored = static_cast<float>(value);
+            const float before = m_root->getParameter(id);
+            const uint32_t count = getSdkParameterTable().changeCount;
+            const bool accepts = parameterTestAccepts(static_cast<double>(stored), e);
+            EXPECT_EQ(m_root->setParameter(id, stored), accepts);
+            EXPECT_EQ(m_root->getParameter(id), accepts ? stored : before);
+            EXPECT_EQ(getSdkParameterTable().changeCount, count + 1);
+            refused += accepts ? 0u : 1u;
         }
     }
-    EXPECT_EQ(reportsWithCode(kPhysicsErrorInvalidParameter), 0u);
+    EXPECT_GT(refused, 0u);
+    EXPECT_EQ(reportsWithCode(kPhysicsErrorInvalidParameter), refused);
 }
 
-TEST_F(SdkParameterTableTest, TheFixedParametersCannotMove) {
-    for (uint32_t id : {kSdkParameterFixedFirst, kSdkParameterFixedSecond}) {
-        const float fixed = id == kSdkParameterFixedFirst ? kParameterFixed78 : kParameterFixed79;
-        for (float value : {fixed - 1.0f, fixed + 1.0f, kUnlimitedValue, kNegativeUnlimited}) {
-            EXPECT_TRUE(m_root->setParameter(id, value));
-            EXPECT_EQ(m_root->getParameter(id), fixed);
-        }
+TEST_F(SdkParameterTableTest, TheFixedVersionMarkerTakesOnlyItsOneValue) {
+    for (float value : {kParameterFixed78 - 1.0f, kParameterFixed78 + 1.0f, kUnlimitedValue}) {
+        EXPECT_FALSE(m_root->setParameter(kSdkParameterFixedFirst, value));
+        EXPECT_EQ(m_root->getParameter(kSdkParameterFixedFirst), kParameterFixed78);
     }
+    EXPECT_TRUE(m_root->setParameter(kSdkParameterFixedFirst, kParameterFixed78));
+    // A range of 0 to 0 restricts nothing.
+    EXPECT_TRUE(m_root->setParameter(kSdkParameterFixedSecond, 5.0f));
+    EXPECT_EQ(m_root->getParameter(kSdkParameterFixedSecond), 5.0f);
 }
 
 TEST_F(SdkParameterTableTest, AnUnknownIdOrANotANumberIsRefusedWithCodeOne) {
@@ -158,7 +170,7 @@ TEST_F(SdkParameterTableTest, AnUnknownIdOrANotANumberIsRefusedWithCodeOne) {
     EXPECT_FALSE(m_root->setParameter(0, std::numeric_limits<float>::quiet_NaN()));
     EXPECT_EQ(m_root->getParameter(kSdkParameterCount), 0.0f);
     EXPECT_EQ(reportsWithCode(kPhysicsErrorInvalidParameter), 4u);
-    EXPECT_EQ(getSdkParameterTable().changeCount, before);
+    EXPECT_EQ(getSdkParameterTable().changeCount, before + 3) << "refused calls count as changes";
     EXPECT_EQ(std::memcmp(saved.values, getSdkParameterTable().values, sizeof(saved.values)), 0);
 }
 
