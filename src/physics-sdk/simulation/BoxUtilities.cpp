@@ -126,7 +126,7 @@ const uint32_t (*getBoxEdgeTable())[2] {
     return kBoxEdges;
 }
 
-void computeCapsuleAroundBox(const OrientedBox& box, CapsuleRecord& out) {
+void computeCapsuleAroundBox(const OrientedBox& box, CapsuleVolume& out) {
     const Vector3& e = box.extents;
     int u = 0;
     if (e.z > (e.x > e.y ? e.x : e.y)) {

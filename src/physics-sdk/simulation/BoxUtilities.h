@@ -16,8 +16,8 @@
 
 namespace vireo::physicssdk::simulation {
 
-// A capsule: the two ends of its core segment and its radius.
-struct CapsuleRecord {
+// A capsule volume: the two ends of its core segment and its radius (the world capsule of a capsule shape).
+struct CapsuleVolume {
     Vector3 ends[2];
     float radius;
 };
@@ -32,7 +32,7 @@ bool computeBoxCornerDirections(const OrientedBox& box, Vector3* out);
 const uint32_t (*getBoxEdgeTable())[2];
 // Along the axis of the largest extent (z when strictly larger than x and y, then y when strictly larger
 // than x, else x), the radius the mean of the other two extents.
-void computeCapsuleAroundBox(const OrientedBox& box, CapsuleRecord& out);
+void computeCapsuleAroundBox(const OrientedBox& box, CapsuleVolume& out);
 // out = the inverse of the rigid transform in; out may be in.
 void invertRigidTransform(Matrix3x4& out, const Matrix3x4& in);
 // True when box a lies entirely inside box b.

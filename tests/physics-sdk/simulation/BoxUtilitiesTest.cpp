@@ -106,7 +106,7 @@ TEST(BoxUtilitiesTest, TheCapsuleAroundABoxRunsAlongItsLargestExtentAndACubeGive
     for (const Case& c : cases) {
         OrientedBox box = boxUtilityTurnedBox();
         box.extents = c.extents;
-        CapsuleRecord capsule;
+        CapsuleVolume capsule;
         computeCapsuleAroundBox(box, capsule);
         EXPECT_FLOAT_EQ(capsule.radius, c.radius);
         Vector3 axis;
