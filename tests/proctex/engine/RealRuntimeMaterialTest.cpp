@@ -195,7 +195,8 @@ protected:
     ProceduralTextureService* service = nullptr;
 };
 
-TEST_F(RealRuntimeMaterialTest, TwoMaterialsOfOneLinkedPackageOpenInTheRuntimeAndReceiveTheirNodesColours) {
+TEST_F(RealRuntimeMaterialTest,
+       TwoMaterialsOfOneLinkedPackageOpenInTheRuntimeAndReceiveGeneratedUniformChains) {
     ProceduralPackageAsset* package = makePackage();
     ProceduralMaterial* first = makeMaterial(package, "first", kRealFirstOutput);
     ProceduralMaterial* second = makeMaterial(package, "second", kRealSecondOutput);
@@ -211,7 +212,8 @@ TEST_F(RealRuntimeMaterialTest, TwoMaterialsOfOneLinkedPackageOpenInTheRuntimeAn
     EXPECT_EQ(first->packageInstance, second->packageInstance);
     EXPECT_NE(first->getPackageHandle(), nullptr);
     EXPECT_EQ(first->flags & kProceduralMaterialBroken, 0u);
-    // The placeholder was one red pixel; the generated images are the nodes' uniform colours.
+    // The placeholder was one red pixel; the generated images are whole chains, every level uniform, as a
+    // uniform colour node's image is.
     expectUniformChain(*first->outputTextures[0]);
     expectUniformChain(*second->outputTextures[0]);
 }
