@@ -30,6 +30,7 @@ struct ProctexTestNode {
     uint8_t byte3 = 0;
     std::vector<uint32_t> inputs;
     std::vector<uint32_t> extraWords; // after the references, up to the end of the node's code
+    uint32_t leadWord = 0;            // bytes 4-7 of the kinds whose references start at +8
 };
 
 struct ProctexTestInput {
@@ -51,13 +52,13 @@ struct ProctexTestPackage {
 };
 
 // Byte offsets of a node's input references in its code, by kind pair (grey, colour), as the package
-// format keeps them: blend +4 +8, transform +8, lighting +8 +12, warps +4 +8, the single-input filters
-// +4; pattern, shape and uniform colour nodes name none.
+// format keeps them: blend +4 +8, transform +8, channel merge and lighting +8 +12, warps +4 +8, the
+// single-input filters +4; pattern, shape and uniform colour nodes name none.
 inline std::vector<uint32_t> proctexReferenceOffsets(uint8_t kind, size_t count) {
     std::vector<uint32_t> offsets;
     const uint32_t pair = (kind & 0x7F) / 2;
     uint32_t first = 4;
-    if (pair == 1 || pair == 8) {
+    if (pair == 1 || pair == 3 || pair == 8) {
         first = 8;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -111,6 +112,9 @@ inline std::vector<uint8_t> nodeCode(const ProctexTestNode& node) {
     code.resize(end, 0);
     for (size_t i = 0; i < node.inputs.size(); ++i) {
         std::memcpy(code.data() + offsets[i], &node.inputs[i], 4);
+    }
+    if (!offsets.empty() && offsets[0] == 8) {
+        std::memcpy(code.data() + 4, &node.leadWord, 4);
     }
     for (uint32_t word : node.extraWords) {
         put32(code, word);

@@ -402,8 +402,9 @@ TexgenImage* evaluateChannelMergeNode(TexgenInstance* instance, TexgenPackage* p
         releaseAll(package, a, b, target, output);
         return nullptr;
     }
+    // The four selector bytes are code bytes 4-7, copied by the node's decoder.
     uint8_t selectors[4] = {};
-    std::memcpy(selectors, &record.floats[1], 4);
+    std::memcpy(selectors, &record.words[0], 4);
     // A selector names one of the eight source channels; the code's byte is held to that range.
     for (uint32_t c = 0; c < 4; ++c) {
         job->params[c] = selectors[c] & 7u;

@@ -11,25 +11,25 @@ namespace {
 
 // Kinds 0 to 37 by pair (grey, colour).
 constexpr TexgenDecoderMember kDecoderByPair[19] = {
-    kDecoderSelector,               // blend
-    kDecoderAffine,                 // transform
-    kDecoderVectorAndFloat,         // grayscale
-    kDecoderTwoInputsRectTwoFloats, // channel merge
-    kDecoderProgram,                // pattern
-    kDecoderImageReference,         // shape draw
-    kDecoderColor,                  // uniform colour
-    kDecoderTwoInputsRectFloat,     // warp
-    kDecoderTwoInputsRectWeights,   // lighting
-    kDecoderTwoWordsPairTwoFloats,  // angle warp
-    kDecoderPairOneFloat,           // blur
-    kDecoderPairTwoFloats,          // directional blur
-    kDecoderTwoWordsPairTwoFloats,  // directional warp
-    kDecoderPairAndFloat,           // sharpen
-    kDecoderThreeFloats,            // HSL
-    kDecoderFiveVectors,            // levels
-    kDecoderImageReference,         // image import
-    kDecoderSwitch,                 // normal map
-    kDecoderDataBlock,              // gradient map
+    kDecoderSelector,              // blend
+    kDecoderAffine,                // transform
+    kDecoderVectorAndFloat,        // grayscale
+    kDecoderFourBytesTwoWords,     // channel merge: selector bytes at +4, inputs at +8 and +12
+    kDecoderProgram,               // pattern
+    kDecoderImageReference,        // shape draw
+    kDecoderColor,                 // uniform colour
+    kDecoderTwoInputsRectFloat,    // warp
+    kDecoderTwoInputsRectWeights,  // lighting
+    kDecoderTwoWordsPairTwoFloats, // angle warp
+    kDecoderPairOneFloat,          // blur
+    kDecoderPairTwoFloats,         // directional blur
+    kDecoderTwoWordsPairTwoFloats, // directional warp
+    kDecoderPairAndFloat,          // sharpen
+    kDecoderThreeFloats,           // HSL
+    kDecoderFiveVectors,           // levels
+    kDecoderImageReference,        // image import
+    kDecoderSwitch,                // normal map
+    kDecoderDataBlock,             // gradient map
 };
 
 uint32_t decoderWord(const uint8_t* at) {

@@ -4,15 +4,15 @@
 // narrowing of a node's run-time inputs by its decoded parameters.
 //
 // Decoder members, by the node kinds that use them (grey and colour form of a pair share one):
-//   selector (blend 0/1), affine (transform 2/3), vector and float (grayscale 4/5), two inputs with a
-//   rectangle and two floats (channel merge 6/7), image or data reference (shape draw 10/11, image import
-//   32/33), colour (uniform colour 12/13), two inputs with a rectangle and a float (warp 14/15), two
+//   selector (blend 0/1), affine (transform 2/3), vector and float (grayscale 4/5), four bytes and two
+//   words (channel merge 6/7: its four selector bytes), image or data reference (shape draw 10/11, image
+//   import 32/33), colour (uniform colour 12/13), two inputs with a rectangle and a float (warp 14/15), two
 //   inputs with a rectangle and weights (lighting 16/17), two words with a pair and two floats (angle warp
 //   18/19, directional warp 24/25), a pair and one float (blur 20/21), a pair and two floats (directional
 //   blur 22/23), a pair and a float (sharpen 26/27), three floats (HSL 28/29), five vectors (levels
 //   30/31), single input with a pair, a float and a switch (normal map 34/35), data block (gradient map
-//   36/37), program node (8/9: its reference lists, background, two floats and two windows). Four bytes
-//   and two words has no kind yet.
+//   36/37), program node (8/9: its reference lists, background, two floats and two windows). Two inputs
+//   with a rectangle and two floats has no kind yet.
 
 #include "proctex/eval/TexgenExpression.h"
 

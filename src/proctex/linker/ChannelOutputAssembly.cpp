@@ -9,7 +9,12 @@ namespace {
 
 constexpr uint8_t kShuffleOpcode = 7;
 constexpr uint8_t kLevelsOpcode = 0x1F;
-constexpr uint8_t kConversionOpcode = 5;
+// The conversion node is the runtime's colour transform node (its affine layout: bytes 4-7 with the
+// log2 scales in bytes 6 and 7, the input at +8, the size program's reference at +12): scales of 0 and
+// no offset, so it hands its input on at the node's size, resampled with filtering when the size differs.
+// Kind 5 is the runtime's colour grayscale node, which reads its input at +4 and a weight vector.
+constexpr uint8_t kConversionOpcode = 3;
+constexpr uint8_t kConversionFiltering = 0x40;
 constexpr uint8_t kLevelsRangeFill = 0x08;
 constexpr uint8_t kLevelsConstants = 0x02;
 constexpr uint32_t kNoLocalIndex = 0xFFFFFFFFu;
@@ -193,16 +198,21 @@ void LinkOutputBuilder::addChannelOutput(const PackedOutputRecord& packed) {
         uint8_t size =
             sized ? static_cast<uint8_t>(channelCeilLog2(desc.width) << 4 | channelCeilLog2(desc.height))
                   : sizeByte;
-        uint32_t index = addNode(16, (s != 0 && !sized) ? firstRecord.secondChunk : nullptr);
+        const uint32_t sizeProgram = (s != 0 && !sized) ? 1u : 0u;
+        uint32_t index = addNode(16, sizeProgram != 0 ? firstRecord.secondChunk : nullptr);
         writeNode(index, 16, [&](ChunkWriter& w, OutputNodeRecord& record) {
-            uint8_t conversion = static_cast<uint8_t>(
-                ((static_cast<uint32_t>(desc.conversionMode) & 0xFFu) | 4u) << 2 | (sized ? 0u : s));
-            for (uint8_t byte : {kConversionOpcode, size, static_cast<uint8_t>(e << 3 | 6), conversion}) {
+            // Byte 2 as the shuffle's (bit 4: the size program follows the input); byte 5 keeps the
+            // conversion mode's low byte, which the transform does not read.
+            const uint8_t flags = static_cast<uint8_t>(((sizeProgram << 2) | e) << 2);
+            for (uint8_t byte : {kConversionOpcode, size, flags, kConversionFiltering}) {
                 w.writeU8(byte);
             }
-            w.writeU32(0);
+            for (uint8_t byte :
+                 {uint8_t{0}, static_cast<uint8_t>(desc.conversionMode & 0xFF), uint8_t{0}, uint8_t{0}}) {
+                w.writeU8(byte);
+            }
             w.writeReference32(kRelocNodeIndex, current, 0);
-            if (s != 0 && !sized) {
+            if (sizeProgram != 0) {
                 w.writeChunkReference(record.secondChunk);
             }
             record.dependencies = {current};

@@ -725,8 +725,10 @@ void NodeBody::writeColorNode() {
     reserve(28);
     e.writeCommonParams();
     uint32_t result = e.writeColorParam(f(24, 2));
-    a = static_cast<uint8_t>(f(17, 1) << 2 | f(20, 2) << 3 | result);
-    b = static_cast<uint8_t>(f(16, 1) << 7);
+    // The colour's mode goes into flag byte B's bits 0-1, where the runtime's uniform colour node reads it:
+    // flag byte A's low nibble is the node's output format there.
+    a = static_cast<uint8_t>(f(17, 1) << 2 | f(20, 2) << 3);
+    b = static_cast<uint8_t>(f(16, 1) << 7 | result);
 }
 
 void NodeBody::writeTransformNode() {

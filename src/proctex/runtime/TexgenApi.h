@@ -189,6 +189,8 @@ int32_t texgenCancelRenders(TexgenPackage* package);
 int32_t texgenRun(TexgenPackage* package, uint32_t flags);
 int32_t texgenApplySettings(TexgenPackage* package, uint32_t noWait, const TexgenSettings* now,
                             const TexgenSettings* later, uint32_t delay);
+// Hands each ready output's converted chain to the caller, who frees its pixels (as the instance's free
+// callback would); the runtime forgets them.
 int32_t texgenFetchOutput(TexgenPackage* package, uint32_t flags, uint32_t first, uint32_t count,
                           TexgenOutputData* out);
 

@@ -448,7 +448,7 @@ constexpr PackageKindLinks kPackageKindLinks[19] = {
     {kReadSelector, kDynamicByte3From192},      // blend: background, foreground and the optional mask
     {kReadOneAt8, kDynamicNever},               // transform
     {kReadOneAt4, kDynamicNever},               // grayscale
-    {kReadTwoAt4And8, kDynamicByte3Bit2},       // channel merge
+    {kReadTwoAt8And12, kDynamicNever},          // channel merge: four selector bytes first
     {kReadNone, kDynamicNever},                 // program nodes: texgenReadProgramNodeLayout
     {kReadImageReference, kDynamicNever},       // shape draw: the optional start image
     {kReadNone, kDynamicNever},                 // uniform colour

@@ -825,7 +825,10 @@ int32_t texgenFetchOutput(TexgenPackage* package, uint32_t flags, uint32_t first
         if (record.state != kOutputStateReady) {
             return kTexgenOutputNotReady;
         }
+        // The chain is handed over: the caller frees it, so the runtime forgets it (a later conversion of
+        // the output or the package's release must not free what the caller holds).
         out[i] = record.data;
+        record.data.pixels = nullptr;
         record.state = kOutputStateFetched;
     }
     return kTexgenSuccess;

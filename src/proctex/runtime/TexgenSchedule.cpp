@@ -522,7 +522,8 @@ void scheduleDeliver(TexgenRequest* request, uint32_t node) {
                 package->outputs[output].data = converted.data;
                 package->outputs[output].state = kOutputStateReady;
             }
-            // A chain the runtime allocated lives until the output is converted again or the package goes.
+            // A chain the runtime allocated lives until it is fetched (the fetch hands it over), the output
+            // is converted again or the package goes.
             texgenFree(package->instance, replaced);
             if (auto ready = texgenCallback<TexgenOutputReadyCallback>(package->instance,
                                                                        kTexgenCallbackOutputReady)) {

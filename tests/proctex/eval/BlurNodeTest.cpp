@@ -60,6 +60,7 @@ std::vector<uint8_t> blurNodeRender(const uint8_t colour[4], uint32_t a, int32_t
     if (texgenFetchOutput(package, 0, 0, 1, &data) == kTexgenSuccess && data.pixels != nullptr) {
         const auto* at = static_cast<const uint8_t*>(data.pixels);
         level.assign(at, at + 32 * 32 * 4);
+        texgenFree(instance, data.pixels); // the fetch handed the chain over
     }
     EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
     EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);

@@ -47,6 +47,10 @@ protected:
         texgenSetCallback(instance, 12, reinterpret_cast<TexgenCallback>(&dynamicNodeEvaluation));
     }
     void TearDown() override {
+        // Fetched chains are the caller's.
+        for (void* pixels : fetched) {
+            texgenFree(instance, pixels);
+        }
         if (package != nullptr) {
             EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
         }
@@ -61,7 +65,11 @@ protected:
         g_dynamicBegun.clear();
         EXPECT_EQ(texgenQueueRender(package, 0, nullptr, 0, 1), kTexgenSuccess);
         EXPECT_EQ(texgenRun(package, 0), kTexgenSuccess);
-        return texgenFetchOutput(package, 0, 0, 1, data) == kTexgenSuccess;
+        const bool ready = texgenFetchOutput(package, 0, 0, 1, data) == kTexgenSuccess;
+        if (ready) {
+            fetched.push_back(data->pixels);
+        }
+        return ready;
     }
     static void expectEveryPixel(const TexgenOutputData& data, const uint8_t* colour) {
         ASSERT_NE(data.pixels, nullptr);
@@ -72,6 +80,7 @@ protected:
     }
 
     TexgenInstance* instance = nullptr;
+    std::vector<void*> fetched;
     TexgenPackage* package = nullptr;
     test::ProctexTestBlob blob;
 };
@@ -114,13 +123,12 @@ TEST_F(DynamicInputTest, ABlendOfAnotherModeKeepsAllThreeInputs) {
 }
 
 TEST_F(DynamicInputTest, AZeroFirstFloatFromAProgramKeepsOnlyTheFirstInputAtTheNodesSize) {
-    // Node 2: a colour two-input node (kind 7, inputs at +4 and +8) whose first float is a program
-    // (byte 3 bit 2) loading value slot 16, the package input that affects it; 16 x 16 against its
-    // inputs' 32 x 32.
+    // Node 2: a colour warp (kind 15, inputs at +4 and +8) whose intensity is a program (byte 3 bits 0-1
+    // = 2) loading value slot 16, the package input that affects it; 16 x 16 against its inputs' 32 x 32.
     test::ProctexTestPackage description;
     description.nodes.push_back({13, 0x55, 0, 3, {}, {dynamicPacked(kBackground)}});
     description.nodes.push_back({13, 0x55, 0, 3, {}, {dynamicPacked(kForeground)}});
-    description.nodes.push_back({7, 0x44, 0, 0x04, {0, 1}, {0, kOpLoadVariable | 16u << 16, kOpEnd}});
+    description.nodes.push_back({15, 0x44, 0, 0x02, {0, 1}, {0, kOpLoadVariable | 16u << 16, kOpEnd}});
     description.outputs.push_back({1, 0x041, 0, 2});
     test::ProctexTestInput input;
     input.slot = 16;

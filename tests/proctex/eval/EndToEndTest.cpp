@@ -98,9 +98,12 @@ void endToEndDecodeBc1Palette(const uint8_t* block, int palette[4][3]) {
     }
 }
 
-std::vector<uint8_t> endToEndChain(const TexgenOutputData& data, size_t bytes) {
+// The chain's first bytes; the fetch handed the chain over, so it is freed here.
+std::vector<uint8_t> endToEndChain(TexgenInstance* instance, const TexgenOutputData& data, size_t bytes) {
     const auto* at = static_cast<const uint8_t*>(data.pixels);
-    return std::vector<uint8_t>(at, at + bytes);
+    std::vector<uint8_t> chain(at, at + bytes);
+    texgenFree(instance, data.pixels);
+    return chain;
 }
 
 TEST(EndToEndTest, AUniformColourRendersToRgbaMipsAndBc1ThatTheHostFetchesThreads) {
@@ -122,7 +125,7 @@ TEST(EndToEndTest, AUniformColourRendersToRgbaMipsAndBc1ThatTheHostFetchesThread
         for (uint32_t level = 0; level < 7; ++level) {
             pixels += size_t{(64u >> level) > 0 ? 64u >> level : 1} * ((32u >> level) > 0 ? 32u >> level : 1);
         }
-        const std::vector<uint8_t> chain = endToEndChain(data[0], pixels * 4);
+        const std::vector<uint8_t> chain = endToEndChain(run.instance, data[0], pixels * 4);
         for (size_t i = 0; i < chain.size(); ++i) {
             ASSERT_EQ(chain[i], kColor[i % 4]) << i;
         }
@@ -131,7 +134,7 @@ TEST(EndToEndTest, AUniformColourRendersToRgbaMipsAndBc1ThatTheHostFetchesThread
         // step of 5-6-5.
         EXPECT_EQ(data[1].mipCount, 3);
         const size_t blocks = 16 * 8 + 8 * 4 + 4 * 2;
-        const std::vector<uint8_t> bc1 = endToEndChain(data[1], blocks * 8);
+        const std::vector<uint8_t> bc1 = endToEndChain(run.instance, data[1], blocks * 8);
         for (size_t b = 0; b < blocks; ++b) {
             int palette[4][3] = {};
             endToEndDecodeBc1Palette(&bc1[8 * b], palette);
@@ -145,7 +148,7 @@ TEST(EndToEndTest, AUniformColourRendersToRgbaMipsAndBc1ThatTheHostFetchesThread
             }
         }
         // Grey: 0.5 in 15 bits is 16384, exported to the full 16-bit range.
-        const std::vector<uint8_t> grey = endToEndChain(data[2], 16 * 16 * 2);
+        const std::vector<uint8_t> grey = endToEndChain(run.instance, data[2], 16 * 16 * 2);
         for (size_t i = 0; i < 256; ++i) {
             uint16_t value = 0;
             std::memcpy(&value, &grey[2 * i], 2);
@@ -159,7 +162,7 @@ TEST(EndToEndTest, AUniformColourRendersToRgbaMipsAndBc1ThatTheHostFetchesThread
         ASSERT_EQ(texgenRun(run.package, 0), kTexgenSuccess);
         TexgenOutputData data{};
         ASSERT_EQ(texgenFetchOutput(run.package, 2, 1, 1, &data), kTexgenSuccess);
-        EXPECT_EQ(endToEndChain(data, firstChain.size()), firstChain);
+        EXPECT_EQ(endToEndChain(run.instance, data, firstChain.size()), firstChain);
     }
     EXPECT_EQ(g_endToEndOutstanding, before);
 }
@@ -199,7 +202,7 @@ TEST(EndToEndTest, TwoUniformColoursBlendIntoTheModelsPixels) {
             expected[c] = static_cast<uint8_t>(mode == kBlendCopy ? foreground[c] : (sum > 255 ? 255 : sum));
         }
         expected[3] = background[3];
-        const std::vector<uint8_t> level0 = endToEndChain(data, 32 * 32 * 4);
+        const std::vector<uint8_t> level0 = endToEndChain(instance, data, 32 * 32 * 4);
         for (size_t i = 0; i < level0.size(); ++i) {
             ASSERT_EQ(level0[i], expected[i % 4]) << "mode " << mode << " byte " << i;
         }
@@ -261,7 +264,7 @@ TEST(EndToEndTest, AUniformColourThroughATransformAndABlendGivesTheColour) {
     ASSERT_EQ(texgenRun(package, 0), kTexgenSuccess);
     TexgenOutputData data{};
     ASSERT_EQ(texgenFetchOutput(package, 0, 0, 1, &data), kTexgenSuccess);
-    const std::vector<uint8_t> level0 = endToEndChain(data, 64 * 64 * 4);
+    const std::vector<uint8_t> level0 = endToEndChain(instance, data, 64 * 64 * 4);
     for (size_t i = 0; i < level0.size(); ++i) {
         const uint8_t expected = i % 4 == 3 ? 255 : colour[i % 4];
         ASSERT_EQ(level0[i], expected) << i;
@@ -324,6 +327,7 @@ TEST(EndToEndTest, ATransformQueuesTheAffineMatrixOfItsParameters) {
     EXPECT_TRUE(g_endToEndMatrix.empty()); // the identity queued no affine job
     TexgenOutputData data{};
     EXPECT_EQ(texgenFetchOutput(package, 0, 1, 1, &data), kTexgenSuccess);
+    texgenFree(instance, data.pixels);
     EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
     EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
 }
@@ -392,7 +396,7 @@ EndToEndOutcome endToEndBlendRender(uint32_t limit, int64_t failAt) {
         for (uint32_t output = 0; output < 3; ++output) {
             TexgenOutputData data{};
             if (texgenFetchOutput(package, 0, output, 1, &data) == kTexgenSuccess && data.pixels != nullptr) {
-                outcome.outputs.push_back(endToEndChain(data, sizes[output]));
+                outcome.outputs.push_back(endToEndChain(instance, data, sizes[output]));
             } else {
                 outcome.outputs.emplace_back();
             }

@@ -299,12 +299,12 @@ std::vector<FilterCase> filterCases() {
                          }});
     }
 
-    // Channel merge: selectors 0, 5, 2, 7 from the second float's bytes (15 held to 7 by its low bits); a
+    // Channel merge: selectors 0, 5, 2, 7 from code bytes 4-7 (15 held to 7 by its low bits); a
     // 16 x 16 grey beside a 32 x 32 colour merges at 32 x 32 into the output itself; two 16 x 16 inputs merge
     // at 16 x 16 into a temporary.
     for (bool small : {false, true}) {
         cases.push_back({small ? "ChannelMergeBelowTheOutputSize" : "ChannelMergeAtTheOutputSize", [small] {
-                             FilterRun run(basePackage({7, 0x55, 0, 1, {0, 1}, {bits(0.5f), 0x0F020500u}},
+                             FilterRun run(basePackage({7, 0x55, 0, 0, {0, 1}, {}, 0x0F020500u},
                                                        small ? 0x44 : 0x55, 0x44));
                              ASSERT_EQ(run.jobs.size(), 1u);
                              const RecordedJob& job = run.jobs[0];

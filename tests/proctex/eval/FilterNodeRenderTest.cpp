@@ -72,6 +72,7 @@ std::vector<uint8_t> filterNodeRender(const test::ProctexTestNode& node, int32_t
     if (texgenFetchOutput(package, 0, 0, 1, &data) == kTexgenSuccess && data.pixels != nullptr) {
         const auto* at = static_cast<const uint8_t*>(data.pixels);
         level.assign(at, at + 32 * 32 * (colour ? 4 : 2));
+        texgenFree(package->instance, data.pixels); // the fetch handed the chain over
     }
     EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
     EXPECT_EQ(texgenDestroyInstance(instance), kTexgenSuccess);
@@ -131,8 +132,9 @@ std::vector<FilterNodeCase> filterNodeCases() {
                          std::memcpy(&value, p, 2);
                          expectNear(value, 2 * g, 2, "grey");
                      }});
-    // Selectors 0, 5, 2, 7: red and blue of the colour, green and alpha of the grey (its value >> 7).
-    cases.push_back({"ChannelMerge", {7, 0x55, 0, 1, {0, 1}, {b(0.5f), 0x07020500u}}, [](const uint8_t* p) {
+    // Selectors 0, 5, 2, 7 (code bytes 4-7): red and blue of the colour, green and alpha of the grey (its
+    // value >> 7).
+    cases.push_back({"ChannelMerge", {7, 0x55, 0, 0, {0, 1}, {}, 0x07020500u}, [](const uint8_t* p) {
                          EXPECT_EQ(p[0], kFilterColour[0]);
                          expectNear(p[1], filterGrey15() >> 7, 1, "green");
                          EXPECT_EQ(p[2], kFilterColour[2]);

@@ -159,6 +159,7 @@ ImportRender importRender(const ImportPackage& description, const void* record, 
             const size_t bytes =
                 size_t(data.width) * data.height * ((description.nodes[i].kind & 1) != 0 ? 4 : 2);
             level.assign(at, at + bytes);
+            texgenFree(instance, data.pixels); // the fetch handed the chain over
         }
         result.levels.push_back(level);
     }

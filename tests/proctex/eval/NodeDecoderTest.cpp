@@ -4,7 +4,8 @@
 // the five-vector lanes of grey and colour levels, the lighting colours, the affine matrix from log2
 // scales, the program node's lists, size program, rectangle and start-from-input reference; and the narrowing
 // of run-time inputs by the decoded parameters (a first float of exactly 0.0, the selector's weight bounds
-// with the blend mode and the kind's colour bit).
+// with the blend mode and the kind's colour bit); a channel merge's selector bytes and inputs where the
+// package linker writes them.
 #include "proctex/eval/TexgenNodeDecoders.h"
 
 #include <gtest/gtest.h>
@@ -144,24 +145,18 @@ const MemberCase kMemberCases[] = {
      {2},
      {1.0f},
      {0, 0}},
-    // Two inputs, rectangle, two floats: the first float is a constant unless byte 3 bit 2 asks a program.
-    {"TwoInputsTwoFloats",
-     {decoderTestCodeWord(6, 0x44, 0, 1), 1, 2, decoderTestBits(kHalf), decoderTestBits(kQuarter)},
-     kDecoderTwoInputsRectTwoFloats,
+    // Four bytes and two words (channel merge): bytes 4-7 are the selectors, the inputs follow at +8 and
+    // +12; the stream starts after them, so a constant in byte 3 has no float to read.
+    {"FourBytesTwoWords",
+     {decoderTestCodeWord(7, 0x44, 0, 1), 0x07020501u, 1, 2, decoderTestBits(kHalf)},
+     kDecoderFourBytesTwoWords,
      {1, 2},
-     {kHalf, kQuarter}},
-    {"TwoInputsTwoFloatsSecondDefault",
-     {decoderTestCodeWord(7, 0x44, 0, 0), 1, 2, decoderTestBits(kHalf), decoderTestBits(kQuarter)},
-     kDecoderTwoInputsRectTwoFloats,
-     {1, 2},
-     {kHalf, 0.0f}},
-    // A rectangle (byte 3 bit 6) comes before the floats.
-    {"TwoInputsTwoFloatsAfterARectangle",
-     {decoderTestCodeWord(6, 0x44, 0, 0x41), 1, 2, 0x00020001, 0x00040003, decoderTestBits(kHalf),
-      decoderTestBits(kQuarter)},
-     kDecoderTwoInputsRectTwoFloats,
-     {1, 2},
-     {kHalf, kQuarter}},
+     {0.0f}},
+    {"FourBytesTwoWordsGrey",
+     {decoderTestCodeWord(6, 0x44, 0, 0), 0, 3, 4},
+     kDecoderFourBytesTwoWords,
+     {3, 4},
+     {0.0f}},
     // Pair and two floats: pair by byte 2, floats 10.0 and 0.0 by default.
     {"PairTwoFloats",
      {decoderTestCodeWord(22, 0x44, 1, 1u << 2), 5, 3, 4, decoderTestBits(0.75f)},
@@ -387,6 +382,21 @@ TEST(DecoderFieldsTest, ARectangleIsReadIntoTheHeaderBeforeTheParameters) {
     EXPECT_EQ(record.floats[0], kHalf);
 }
 
+TEST(DecoderFieldsTest, AChannelMergeKeepsItsFourSelectorBytesAndTakesItsInputsFromEightAndTwelve) {
+    // The layout the package linker writes for a channel shuffle: selectors 4, 1, 6, 3 at bytes 4-7.
+    DecoderBench bench({decoderTestCodeWord(7, 0x55, 0, 0), 0x03060104u, 9, 11});
+    const TexgenDecodedNode record = bench.decode();
+    uint8_t selectors[4] = {};
+    std::memcpy(selectors, &record.words[0], 4);
+    EXPECT_EQ(selectors[0], 4);
+    EXPECT_EQ(selectors[1], 1);
+    EXPECT_EQ(selectors[2], 6);
+    EXPECT_EQ(selectors[3], 3);
+    ASSERT_EQ(record.inputCount, 2u);
+    EXPECT_EQ(record.inputs[0], 9u);
+    EXPECT_EQ(record.inputs[1], 11u);
+}
+
 TEST(DecoderFieldsTest, GreyLevelsCopyEachScalarToFourLanesAndColourLevelsReadFour) {
     // Grey: the first two vectors from the stream (modes 1 and 1), the others at their defaults.
     DecoderBench grey({decoderTestCodeWord(30, 0x44, 0, 0), 3, decoderTestBits(0.1f), decoderTestBits(0.9f)});
@@ -472,9 +482,10 @@ TEST_P(NarrowTest, KeepsTheInputsTheDecodedParametersSelect) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, NarrowTest,
     testing::Values(
-        NarrowCase{"ChannelMergeZeroKeepsTheFirst", 6, 0x04, 0.0f, {10}},
-        NarrowCase{"NegativeZeroIsZero", 7, 0x04, -0.0f, {10}},
-        NarrowCase{"ChannelMergeOtherKeepsBoth", 6, 0x04, 1e-30f, {10, 20}},
+        NarrowCase{"AChannelMergeKeepsBothWhateverItsFloats", 6, 0x04, 0.0f, {10, 20}},
+        NarrowCase{"WarpZeroKeepsTheImage", 15, 0x02, 0.0f, {10}},
+        NarrowCase{"NegativeZeroIsZero", 15, 0x02, -0.0f, {10}},
+        NarrowCase{"WarpTinyKeepsBoth", 14, 0x02, 1e-30f, {10, 20}},
         NarrowCase{"AngleWarpZeroKeepsTheImage", 18, 0x10, 0.0f, {10}},
         NarrowCase{"LightingZeroKeepsTheBase", 16, 0, 0.0f, {10}},
         NarrowCase{"WarpOneKeepsBoth", 14, 0x02, 1.0f, {10, 20}},

@@ -63,15 +63,18 @@ TEST(ChannelOutputTest, FourChannelsOfOneOutputMakeOneShuffleNode) {
     // Shuffle (3), then the conversion node of mode 2 (4).
     EXPECT_EQ(out.node, 4u);
     EXPECT_EQ(out.format, (1u << 4) | 7u);
-    EXPECT_EQ(link.image.nodes[4].kind, 5u);
+    EXPECT_EQ(link.image.nodes[4].kind, 3u);
     EXPECT_EQ(link.image.nodes[4].inputs, (std::vector<uint32_t>{3}));
     const uint8_t* shuffle = link.record(3);
     EXPECT_EQ(shuffle[0], 7u);
     EXPECT_EQ(std::vector<uint8_t>(shuffle + 4, shuffle + 8), (std::vector<uint8_t>{7, 6, 5, 4}));
     EXPECT_EQ(link.image.nodes[3].inputs, (std::vector<uint32_t>{1, 1}));
-    // Size byte of the plain node (8 and 8), conversion byte ((2 | 4) << 2).
+    // The conversion is the runtime's colour transform: size byte of the plain node (8 and 8), filtering,
+    // log2 scales 0 (bytes 6 and 7) and the conversion mode kept in byte 5.
     EXPECT_EQ(link.record(4)[1], 0x88u);
-    EXPECT_EQ(link.record(4)[3], 24u);
+    EXPECT_EQ(link.record(4)[3], 0x40u);
+    EXPECT_EQ(std::vector<uint8_t>(link.record(4) + 4, link.record(4) + 8),
+              (std::vector<uint8_t>{0, 2, 0, 0}));
 }
 
 TEST(ChannelOutputTest, ChannelsOfThreeOutputsMakeAChainOfTwoShuffles) {
@@ -129,7 +132,7 @@ TEST(ChannelOutputTest, AGivenSizeMakesAConversionNodeOfThatSize) {
         return linkerAddPackedOutput(job, id, &desc);
     });
     ASSERT_EQ(link.image.nodes.size(), 5u);
-    EXPECT_EQ(link.record(4)[0], 5u);
+    EXPECT_EQ(link.record(4)[0], 3u);
     EXPECT_EQ(link.record(4)[1], 0x96u);
     const test::ParsedOutput& out = link.output(link.newId);
     // Format inherited from output 2 (0x11), size fixed by the node.

@@ -79,7 +79,10 @@ TEST(NodeRecordTest, AGrayscaleColourParameterIsOneFloat) {
     ASSERT_EQ(n.image.nodes.size(), 1u);
     const uint8_t* r = n.node(0);
     EXPECT_EQ(r[0], 12u);
-    EXPECT_EQ(r[2] & 3u, 1u);
+    // The colour's mode is in flag byte B, where the runtime reads it; flag byte A's low nibble (the
+    // runtime's output format) stays clear.
+    EXPECT_EQ(r[3] & 3u, 1u);
+    EXPECT_EQ(r[2] & 0x0Fu, 0u);
     EXPECT_EQ(n.u32(n.image.nodes[0].offset + 4), proctexFloatBits(0.75f));
 }
 

@@ -235,7 +235,11 @@ private:
         for (uint32_t i = 0; i < m; ++i) {
             ParsedNode& node = image.nodes[i];
             std::vector<uint32_t> positions;
-            if (!inputPositions(node.kind, positions)) {
+            // A channel output's conversion node is a kind-3 record of the runtime's transform layout
+            // (flag byte 0x40, its input at +8); other kind 2 and 3 records are translated blends.
+            if (node.kind == 3 && m_data[node.offset + 3] == 0x40) {
+                positions = {8};
+            } else if (!inputPositions(node.kind, positions)) {
                 return fail(image, "node kind " + std::to_string(node.kind) + " not known to the parser");
             }
             for (uint32_t p : positions) {

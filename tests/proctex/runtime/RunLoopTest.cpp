@@ -171,6 +171,13 @@ TEST_F(RunLoopTest, TwoOutputsOfOneNodeAreDeliveredInOneStepInSortedOrder) {
     TexgenOutputData data[3]{};
     EXPECT_EQ(texgenFetchOutput(package, 0, 0, 3, data), kTexgenSuccess);
     EXPECT_EQ(data[1].width, 16);
+    // The fetch handed the chains over; the runtime no longer holds them.
+    for (const TexgenOutputData& fetched : data) {
+        texgenFree(package->instance, fetched.pixels);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(package->outputs[i].data.pixels, nullptr) << i;
+    }
     EXPECT_EQ(texgenFetchOutput(package, 0, 0, 1, data), kTexgenOutputNotReady);
 }
 
@@ -188,6 +195,7 @@ TEST_F(RunLoopTest, FetchingThreeOutputsStopsAtTheOneThatIsNotReady) {
     EXPECT_EQ(package->outputs[1].state, kOutputStateNone);
     EXPECT_EQ(package->outputs[2].state, kOutputStateReady);
     EXPECT_EQ(data[2].pixels, nullptr);
+    texgenFree(package->instance, data[0].pixels);
 }
 
 TEST_F(RunLoopTest, AnInlineNodeIsEvaluatedOnlyInsideItsConsumerAndKeepsNoResult) {

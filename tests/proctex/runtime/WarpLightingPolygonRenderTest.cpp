@@ -149,6 +149,7 @@ std::vector<std::vector<uint8_t>> nodesRender(int32_t cores) {
             const size_t bytes = 64 * 64 * (colourNode ? 4 : 2);
             const auto* at = static_cast<const uint8_t*>(data[i].pixels);
             outputs.push_back(at != nullptr ? std::vector<uint8_t>(at, at + bytes) : std::vector<uint8_t>());
+            texgenFree(instance, data[i].pixels); // the fetch handed the chain over
         }
         EXPECT_EQ(texgenReleasePackage(package), kTexgenSuccess);
     }
