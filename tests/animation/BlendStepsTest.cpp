@@ -1,7 +1,8 @@
 // Covers the blend steps and the human pose output: the leaf value blend (a single full-weight leaf that
 // was written straight into the first layer's output is only reported, and what it wrote is what a stored
 // interruption pose keeps; a half-weight leaf blends with the defaults unless additive; no leaf gives the
-// defaults even for an additive layer); layer steps at weight 0 changing nothing, an override layer
+// defaults even for an additive layer; the first layer's blend of leaves written into the output in place
+// unless the layer is additive); layer steps at weight 0 changing nothing, an override layer
 // without the root bit leaving the root-layer pose, hand 0 not blended on a rig without it; the IK pass
 // clearing every IK weight and storing the feet; and a built humanoid's rest pose retargeted, solved and
 // written into its skeleton pose matching the avatar's default pose node for node.
@@ -75,6 +76,32 @@ TEST(BlendStepsTest, LeafValuesAreWrittenDirectlyBlendedOrDefaulted) {
     BlendValues v;
     blendLeafValues(*v.defaults, *v.mask, nullptr, nullptr, 0, *v.result, nullptr, nullptr, nullptr, true);
     EXPECT_FLOAT_EQ(v.result->floats[1], 10.0f);
+}
+
+TEST(BlendStepsTest, TheFirstLayersBlendOfLeavesIsWrittenIntoTheOutputUnlessAdditive) {
+    // Leaf 0 of the first layer lives in the output (4); leaf 1 is the leaf set (2); the defaults (10) top
+    // up the weights' remaining quarter.
+    const float weights[] = {0.25f, 0.5f};
+    const float blended = 0.25f * 4.0f + 0.5f * 2.0f + 0.25f * 10.0f;
+    {
+        BlendValues v;
+        AnimationValueSet* leaves[] = {v.leaf, v.leaf};
+        AnimationValueSet* first = v.output;
+        EXPECT_TRUE(blendLeafValues(*v.defaults, *v.mask, leaves, weights, 2, *v.result, v.store, v.storeMask,
+                                    &first, false));
+        EXPECT_NEAR(v.output->floats[0], blended, 1e-5f);
+        EXPECT_NEAR(v.output->floats[1], blended, 1e-5f);
+        EXPECT_FLOAT_EQ(v.result->floats[0], -1.0f);
+        EXPECT_NEAR(v.store->floats[1], blended, 1e-5f);
+        EXPECT_EQ(leaves[0], v.leaf);
+    }
+    BlendValues v;
+    AnimationValueSet* leaves[] = {v.leaf, v.leaf};
+    AnimationValueSet* first = v.output;
+    EXPECT_FALSE(
+        blendLeafValues(*v.defaults, *v.mask, leaves, weights, 2, *v.result, nullptr, nullptr, &first, true));
+    EXPECT_NEAR(v.result->floats[0], 0.25f * 4.0f + 0.5f * 2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(v.output->floats[0], 4.0f);
 }
 
 TEST(BlendStepsTest, LayerStepsRespectWeightMasksAndTheRigsHands) {

@@ -160,10 +160,15 @@ void valueMaskEach(AnimationValueMask& mask, const AnimationValueMask* other, Op
         other != nullptr ? &other->ints : nullptr, other != nullptr ? &other->floats : nullptr,
         other != nullptr ? &other->positions : nullptr, other != nullptr ? &other->rotations : nullptr,
         other != nullptr ? &other->scales : nullptr};
+    // Each group's bytes and count are read once: the byte stores may alias anything, so the compiler would
+    // otherwise load the self-relative pointers again for every byte.
     for (int g = 0; g < 5; ++g) {
-        for (uint32_t i = 0; i < groups[g]->count; ++i) {
-            const uint8_t theirs = others[g] != nullptr && i < others[g]->count ? (*others[g])[i] : 0;
-            (*groups[g])[i] = op((*groups[g])[i], theirs);
+        uint8_t* const mine = groups[g]->begin();
+        const uint32_t count = groups[g]->count;
+        const uint8_t* const theirs = others[g] != nullptr ? others[g]->begin() : nullptr;
+        const uint32_t theirCount = theirs != nullptr ? others[g]->count : 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            mine[i] = op(mine[i], i < theirCount ? theirs[i] : static_cast<uint8_t>(0));
         }
     }
 }
@@ -205,6 +210,98 @@ Float4 valueBlendVector(const AnimationValueSet* defaults, const AnimationValueS
         add((defaults->*group)[i], 1.0f - total);
     }
     return rotation ? normalizeQuaternionFast(sum) : sum;
+}
+
+// The most sources one blend gathers on the stack; a blend of more goes element by element.
+constexpr uint32_t kValueBlendGatheredSources = 16;
+
+// One float4 group of the blend: each selected element is valueBlendVector of the sources. The sources' and
+// the defaults' element arrays are gathered once, so the loop reads no self-relative pointer per element;
+// the sums run in the same order, so the results are the same to the bit.
+void valueBlendGroup(const AnimationValueSet* defaults, OffsetArray<Float4>& out,
+                     const AnimationValueSet* const* sources, const float* weights, uint32_t n,
+                     const OffsetArray<uint8_t>& selected, OffsetArray<Float4> AnimationValueSet::*group,
+                     bool rotation) {
+    if (n > kValueBlendGatheredSources) {
+        for (uint32_t i = 0; i < out.count; ++i) {
+            if (valueSelected(selected, i)) {
+                out[i] = valueBlendVector(defaults, sources, weights, n, i, group, rotation);
+            }
+        }
+        return;
+    }
+    const Float4* values[kValueBlendGatheredSources];
+    uint32_t counts[kValueBlendGatheredSources];
+    float total = 0.0f;
+    for (uint32_t k = 0; k < n; ++k) {
+        const OffsetArray<Float4>& source = sources[k]->*group;
+        values[k] = source.begin();
+        counts[k] = source.count;
+        total += weights[k];
+    }
+    const bool topUp = defaults != nullptr && total < 1.0f;
+    const Float4* const defaultValues = topUp ? (defaults->*group).begin() : nullptr;
+    const uint32_t defaultCount = topUp ? (defaults->*group).count : 0;
+    const uint8_t* const mask = selected.begin();
+    const uint32_t maskCount = selected.count;
+    Float4* const outValues = out.begin();
+    const uint32_t outCount = out.count;
+    for (uint32_t i = 0; i < outCount; ++i) {
+        if (i >= maskCount || mask[i] == 0) {
+            continue;
+        }
+        Float4 sum{};
+        const auto add = [&](const Float4& value, float w) {
+            const float signedWeight = rotation && valueDot(sum, value) < 0.0f ? -w : w;
+            sum = valueAdd(sum, valueScale(value, signedWeight));
+        };
+        for (uint32_t k = 0; k < n; ++k) {
+            if (i < counts[k]) {
+                add(values[k][i], weights[k]);
+            }
+        }
+        if (i < defaultCount) {
+            add(defaultValues[i], 1.0f - total);
+        }
+        outValues[i] = rotation ? normalizeQuaternionFast(sum) : sum;
+    }
+}
+
+// One float4 group of the layer blend onto the output: each selected element from its base (the default
+// while the element is still default, else the output so far) toward the layer's value by w, or the layer's
+// value added by w. The arrays are read once, as in valueBlendGroup, since the still-default byte stores
+// may alias anything.
+void valueBlendLayerGroup(const OffsetArray<Float4>& defaultsGroup, const OffsetArray<Float4>& in,
+                          const OffsetArray<uint8_t>& selected, float w, bool additive, bool rotation,
+                          OffsetArray<Float4>& out, OffsetArray<uint8_t>& still) {
+    const Float4* const defaultValues = defaultsGroup.begin();
+    const uint32_t defaultCount = defaultsGroup.count;
+    const Float4* const inValues = in.begin();
+    const uint8_t* const mask = selected.begin();
+    const uint32_t maskCount = selected.count;
+    uint8_t* const stillBytes = still.begin();
+    const uint32_t stillCount = still.count;
+    Float4* const outValues = out.begin();
+    const uint32_t n = out.count < in.count ? out.count : in.count;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (i >= maskCount || mask[i] == 0) {
+            continue;
+        }
+        const bool stillDefault = i < stillCount && stillBytes[i] != 0;
+        const Float4 base = stillDefault && i < defaultCount ? defaultValues[i] : outValues[i];
+        const Float4 value = inValues[i];
+        if (rotation) {
+            outValues[i] = additive
+                               ? normalizeQuaternionFast(hamiltonProduct(base, weightQuaternion(value, w)))
+                               : (w < 1.0f ? nlerpQuaternion(base, value, w) : value);
+        } else {
+            outValues[i] = additive ? valueAdd(base, valueScale(value, w))
+                                    : (w < 1.0f ? lerpFloat4(base, value, w) : value);
+        }
+        if (i < stillCount) {
+            stillBytes[i] = 0;
+        }
+    }
 }
 
 } // namespace
@@ -444,12 +541,8 @@ void blendValueSets(const AnimationValueSet* defaults, AnimationValueSet& destin
                    {&AnimationValueSet::rotations, &mask.rotations, true},
                    {&AnimationValueSet::scales, &mask.scales, false}};
     for (const auto& v : vectors) {
-        OffsetArray<Float4>& out = destination.*v.group;
-        for (uint32_t i = 0; i < out.count; ++i) {
-            if (valueSelected(*v.selected, i)) {
-                out[i] = valueBlendVector(defaults, sources, weights, n, i, v.group, v.rotation);
-            }
-        }
+        valueBlendGroup(defaults, destination.*v.group, sources, weights, n, *v.selected, v.group,
+                        v.rotation);
     }
     float total = 0.0f;
     for (uint32_t k = 0; k < n; ++k) {
@@ -484,10 +577,6 @@ void blendValueSets(const AnimationValueSet* defaults, AnimationValueSet& destin
 void blendLayerValues(const AnimationValueSet& defaults, const AnimationValueSet& layer,
                       const AnimationValueMask& layerMask, float w, bool additive, AnimationValueSet& output,
                       AnimationValueMask& stillDefault) {
-    const auto baseOf = [&](const OffsetArray<Float4>& defaultsGroup, const OffsetArray<Float4>& outputGroup,
-                            const OffsetArray<uint8_t>& still, uint32_t i) {
-        return valueSelected(still, i) && i < defaultsGroup.count ? defaultsGroup[i] : outputGroup[i];
-    };
     const struct {
         OffsetArray<Float4> AnimationValueSet::*group;
         const OffsetArray<uint8_t>* selected;
@@ -497,24 +586,8 @@ void blendLayerValues(const AnimationValueSet& defaults, const AnimationValueSet
                    {&AnimationValueSet::rotations, &layerMask.rotations, &stillDefault.rotations, true},
                    {&AnimationValueSet::scales, &layerMask.scales, &stillDefault.scales, false}};
     for (const auto& v : vectors) {
-        OffsetArray<Float4>& out = output.*v.group;
-        const OffsetArray<Float4>& in = layer.*v.group;
-        for (uint32_t i = 0; i < out.count && i < in.count; ++i) {
-            if (!valueSelected(*v.selected, i)) {
-                continue;
-            }
-            const Float4 base = baseOf(defaults.*v.group, out, *v.still, i);
-            if (v.rotation) {
-                out[i] = additive ? normalizeQuaternionFast(hamiltonProduct(base, weightQuaternion(in[i], w)))
-                                  : (w < 1.0f ? nlerpQuaternion(base, in[i], w) : in[i]);
-            } else {
-                out[i] = additive ? valueAdd(base, valueScale(in[i], w))
-                                  : (w < 1.0f ? lerpFloat4(base, in[i], w) : in[i]);
-            }
-            if (i < v.still->count) {
-                (*v.still)[i] = 0;
-            }
-        }
+        valueBlendLayerGroup(defaults.*v.group, layer.*v.group, *v.selected, w, additive, v.rotation,
+                             output.*v.group, *v.still);
     }
     for (uint32_t i = 0; i < output.floats.count && i < layer.floats.count; ++i) {
         if (!valueSelected(layerMask.floats, i)) {

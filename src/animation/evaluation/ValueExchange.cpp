@@ -15,22 +15,30 @@ uint32_t exchangeMin(uint32_t a, uint32_t b) {
     return a < b ? a : b;
 }
 
-// Vector slots: the sampled lanes of m .. m + lanes - 1 and the fixed fourth lane.
+// Vector slots: the sampled lanes of m .. m + lanes - 1 and the fixed fourth lane. The arrays' addresses and
+// the map are read once: the mask's byte stores may alias anything, so the compiler would otherwise load
+// every self-relative pointer again for each slot.
 void exchangeFillVectors(OffsetArray<Float4>& out, const OffsetArray<Float4>& defaults, const float* s,
                          const ClipValueMap& map, uint32_t kind, OffsetArray<uint8_t>& mask, uint32_t lanes,
                          float fourth) {
     const uint32_t n = exchangeMin(out.count, mask.count);
+    Float4* const outValues = out.begin();
+    const Float4* const defaultValues = defaults.begin();
+    const uint32_t defaultCount = defaults.count;
+    uint8_t* const selected = mask.begin();
+    const int16_t* const entries = map.maps[kind];
+    const uint32_t entryCount = entries != nullptr ? map.mapCounts[kind] : 0;
     for (uint32_t i = 0; i < n; ++i) {
-        const int32_t m = exchangeMapEntry(map, kind, i);
+        const int32_t m = i < entryCount ? entries[i] : -1;
         if (m < 0) {
-            if (i < defaults.count) {
-                out[i] = defaults[i];
+            if (i < defaultCount) {
+                outValues[i] = defaultValues[i];
             }
-            mask[i] = 0;
+            selected[i] = 0;
             continue;
         }
-        mask[i] = 1;
-        out[i] = Float4{s[m], s[m + 1], s[m + 2], lanes == 4 ? s[m + 3] : fourth};
+        selected[i] = 1;
+        outValues[i] = Float4{s[m], s[m + 1], s[m + 2], lanes == 4 ? s[m + 3] : fourth};
     }
 }
 

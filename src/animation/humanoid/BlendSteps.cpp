@@ -43,6 +43,15 @@ bool blendLeafValues(const AnimationValueSet& defaults, const AnimationValueMask
         } else {
             copyMaskedValues(*leaves[0], result, M);
         }
+    } else if (firstLayerOutput != nullptr && !additive) {
+        // The first layer is applied at full weight over the defaults, so its blend goes straight into the
+        // output, where leaf 0 already is, element by element in place: the layer's own set and its copy
+        // onto the output are skipped.
+        AnimationValueSet* kept = leaves[0];
+        leaves[0] = *firstLayerOutput;
+        blendValueSets(&defaults, **firstLayerOutput, leaves, weights, static_cast<uint32_t>(n), M);
+        leaves[0] = kept;
+        direct = true;
     } else {
         AnimationValueSet* kept = leaves[0];
         if (firstLayerOutput != nullptr) {

@@ -19,8 +19,10 @@ inline constexpr float kFullWeightTolerance = 1e-5f;
 // The values M selects of the result become the leaves' weighted blend, topped up by the defaults unless
 // the layer is additive (no leaf: the defaults). When firstLayerOutput is given, leaf 0 was sampled
 // straight into *firstLayerOutput: a single full-weight leaf then only reports the direct write (true),
-// and a blend takes leaf 0 from there. The store set and mask, when given, receive what the layer
-// produced under M (the direct-written output when it was written directly).
+// and a blend takes leaf 0 from there; a blend of a layer that is not additive is written there too, in
+// place of the result (also true), since the first layer goes onto the output at full weight. The store
+// set and mask, when given, receive what the layer produced under M (the direct-written output when it
+// was written directly).
 bool blendLeafValues(const AnimationValueSet& defaults, const AnimationValueMask& M,
                      AnimationValueSet** leaves, const float* weights, int32_t n, AnimationValueSet& result,
                      AnimationValueSet* storeSet, AnimationValueMask* storeMask,

@@ -473,9 +473,37 @@ void readTransformValues(uint32_t count, AnimatorValues& values, const BoundValu
     }
 }
 
+namespace {
+
+// How many records ahead the transform write asks for its targets' lines. The transforms are objects of
+// their own spread over the heap, where no hardware prefetcher follows them, and the frame's other work
+// has pushed them out of the cache since the last frame.
+constexpr uint32_t kValueWritePrefetchDistance = 6;
+
+// The lines of a target that the write and the change walk after it touch: the object's header (its class
+// and instance id, read by the walk's child links), the local values and the change flags.
+void valuePrefetchTarget(const BoundValue& record) {
+    const auto* target = static_cast<const Transform*>(record.target);
+    if (target != nullptr) {
+        __builtin_prefetch(target, 1);
+        __builtin_prefetch(&target->localPosition, 1);
+        __builtin_prefetch(&target->pendingChanges, 1);
+    }
+}
+
+} // namespace
+
 void writeTransformValues(BoundValueSet& set, const AnimatorValues& values, const Transform* excluded) {
     uint32_t offsets[4] = {};
+    const uint32_t ahead =
+        set.transformCount < kValueWritePrefetchDistance ? set.transformCount : kValueWritePrefetchDistance;
+    for (uint32_t i = 0; i < ahead; ++i) {
+        valuePrefetchTarget(set.transforms[i]);
+    }
     for (uint32_t i = 0; i < set.transformCount; ++i) {
+        if (i + kValueWritePrefetchDistance < set.transformCount) {
+            valuePrefetchTarget(set.transforms[i + kValueWritePrefetchDistance]);
+        }
         const BoundValue& record = set.transforms[i];
         const int32_t channel = record.kind;
         if (channel < kChannelPosition || channel > kChannelScale) {
