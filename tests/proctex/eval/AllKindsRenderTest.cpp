@@ -314,6 +314,7 @@ std::vector<std::vector<uint8_t>> allKindsRender(const AllKindsPackage& descript
                 const auto* at = static_cast<const uint8_t*>(data.pixels);
                 const size_t pixel = (description.nodes[i].node.kind & 1) != 0 ? 4 : 2;
                 level.assign(at, at + size_t(data.width) * data.height * pixel);
+                texgenFree(instance, data.pixels); // the fetch handed the chain over
             }
             outputs.push_back(level);
         }
