@@ -250,6 +250,9 @@ double jobsBenchMedian(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The engine's time over oneTBB's that 16 groups of 1,024 jobs aim at.
+constexpr double kJobsBenchAimVsOneTbb = 1.5;
+
 // Turns each side takes per shape; each side's median over them is reported.
 constexpr int kJobsBenchTurns = 3;
 
@@ -284,6 +287,10 @@ void BM_JobDispatch(benchmark::State& state) {
     state.counters["ratio_vs_onetbb"] = oneTbbNs > 0 ? engineNs / oneTbbNs : 0.0;
     state.counters["ratio_vs_mutex_pool"] = mutexPoolNs > 0 ? engineNs / mutexPoolNs : 0.0;
     state.counters["workers"] = workers;
+    // The aim is set for the busiest shape, 16 groups of 1,024 jobs.
+    if (groups == 16 && jobs == 1024) {
+        state.counters["aim_vs_onetbb"] = kJobsBenchAimVsOneTbb;
+    }
 }
 BENCHMARK(BM_JobDispatch)
     ->ArgNames({"groups", "jobs"})

@@ -301,6 +301,11 @@ void memoryBenchSetCounters(benchmark::State& state, const MemoryBenchTimes& tim
     }
 }
 
+// The aim of a benchmark's engine time over mimalloc's, printed beside the ratio.
+void memoryBenchSetAim(benchmark::State& state, double aimVsMimalloc) {
+    state.counters["aim_vs_mimalloc"] = benchmark::Counter(aimVsMimalloc, benchmark::Counter::kAvgThreads);
+}
+
 // Runs one pattern on one heap and adds its time.
 template <typename Run> void memoryBenchTimed(MemoryBenchSideTime& total, Run&& run) {
     auto t0 = MemoryBenchClock::now();
@@ -400,6 +405,7 @@ template <typename Heap> void memoryBenchScratch(benchmark::State& state, Heap h
 void BM_PoolHeapMixed(benchmark::State& state) {
     PoolHeap heap("bench pool", 16 * 1048576, 1024, false);
     memoryBenchMixed(state, MemoryBenchPoolHeap{&heap});
+    memoryBenchSetAim(state, 1.3);
 }
 BENCHMARK(BM_PoolHeapMixed)->Threads(1)->Threads(4)->UseRealTime();
 
@@ -407,6 +413,7 @@ BENCHMARK(BM_PoolHeapMixed)->Threads(1)->Threads(4)->UseRealTime();
 void BM_LockedPoolHeapMixed(benchmark::State& state) {
     PoolHeap heap("bench locked pool", 1048576, 0, true);
     memoryBenchMixed(state, MemoryBenchPoolHeap{&heap});
+    memoryBenchSetAim(state, 2.0);
 }
 BENCHMARK(BM_LockedPoolHeapMixed)->Threads(1)->Threads(4)->UseRealTime();
 
@@ -422,6 +429,7 @@ BENCHMARK(BM_LabeledMixed)->Threads(1)->Threads(4)->UseRealTime();
 void BM_TempScratch(benchmark::State& state) {
     MemoryBenchThreadScope scope;
     memoryBenchScratch(state, MemoryBenchLabeled<kMemLabelTemp>{});
+    memoryBenchSetAim(state, 0.33);
 }
 BENCHMARK(BM_TempScratch)->Threads(1)->Threads(4)->UseRealTime();
 
@@ -435,6 +443,7 @@ struct MemoryBenchTempBlock {
 void BM_TempBlockScratch(benchmark::State& state) {
     TempBlock block(256 * 1024, "bench scratch");
     memoryBenchScratch(state, MemoryBenchTempBlock{&block});
+    memoryBenchSetAim(state, 0.33);
 }
 BENCHMARK(BM_TempBlockScratch)->Threads(1)->Threads(4)->UseRealTime();
 

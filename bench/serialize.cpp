@@ -136,6 +136,8 @@ void BM_StreamWrite(benchmark::State& state) {
         memcpySeconds += serializeBenchMemcpySeconds(out.data(), copy.data(), bytes);
     }
     serializeBenchReport(state, streamSeconds, memcpySeconds, bytes);
+    // The bandwidth writes aim at, as a fraction of memcpy's.
+    state.counters["aim_vs_memcpy"] = 0.3;
 }
 BENCHMARK(BM_StreamWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
