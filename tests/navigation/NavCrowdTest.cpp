@@ -482,10 +482,22 @@ TEST_F(NavCrowdTest, TheNeighbourGridFindsItemsFarFromTheOrigin) {
         // A box over several cells lists each item once.
         EXPECT_EQ(grid->query(c.x - 1.0f, c.z - 1.0f, c.x + 2.0f, c.z + 1.0f, ids, 8, 0), 2) << c.x;
     }
-    // An item larger than the entries left is inserted only partly.
+    // An item larger than the entries left is inserted only partly, and a query over its cells still lists
+    // it once, in every visiting order, chained and packed (its first cell may be one it never got).
     ASSERT_TRUE(grid->init(4));
+    grid->clear(1.0f, 1.0f);
     grid->insert(1, 0.5f, 0.5f, 5.5f, 0.5f);
     EXPECT_EQ(grid->entryCount(), 4);
+    for (bool packed : {false, true}) {
+        if (packed) {
+            grid->pack();
+        }
+        for (uint32_t flags : {0u, kNavGridQueryReverseX}) {
+            uint16_t ids[8];
+            ASSERT_EQ(grid->query(0.0f, 0.0f, 6.0f, 0.9f, ids, 8, flags), 1) << packed << " " << flags;
+            EXPECT_EQ(ids[0], 1);
+        }
+    }
     destroyNeighbourGrid(grid);
 }
 
@@ -518,6 +530,11 @@ TEST_F(NavCrowdTest, AQueryOverManyCellsListsEachItemOnceFromTheCornerItsFlagsPu
         const float far = static_cast<float>(c.side + 1);
         const int count = grid->query(0.0f, 0.0f, far, far, ids.data(), c.capacity, c.flags);
         ASSERT_EQ(count, c.expected) << c.side << " " << c.flags;
+        // The packed grid answers the same ids in the same order.
+        grid->pack();
+        std::vector<uint16_t> packedIds(static_cast<size_t>(c.capacity));
+        ASSERT_EQ(grid->query(0.0f, 0.0f, far, far, packedIds.data(), c.capacity, c.flags), count);
+        EXPECT_EQ(packedIds, ids) << c.side << " " << c.flags;
         EXPECT_EQ(std::set<uint16_t>(ids.begin(), ids.begin() + count).size(), static_cast<size_t>(count));
         // Only one item covers the corner cell visited first.
         const int column = (c.flags & kNavGridQueryReverseX) != 0 ? c.side - 1 : 0;

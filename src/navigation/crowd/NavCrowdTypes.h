@@ -209,11 +209,23 @@ inline constexpr int32_t kNavGridMaxItems = 65535;
 inline constexpr uint32_t kNavGridQueryReverseX = 0x1;
 inline constexpr uint32_t kNavGridQueryReverseZ = 0x2;
 
+// Where an entry's cell lies in its item's box: on the box's lowest or highest column and row. A query
+// that visits cells in either direction meets an item first in the cell that is on the item's near edge
+// (or on the query's own first column and row) in both axes, so these bits settle duplicates without a
+// look-up. An item inserted only in part has every entry marked kNavGridEdgeUnknown, and a query compares
+// such an item with the ids written before.
+inline constexpr uint8_t kNavGridEdgeMinX = 0x1;
+inline constexpr uint8_t kNavGridEdgeMaxX = 0x2;
+inline constexpr uint8_t kNavGridEdgeMinZ = 0x4;
+inline constexpr uint8_t kNavGridEdgeMaxZ = 0x8;
+inline constexpr uint8_t kNavGridEdgeUnknown = 0x10;
+
 struct NavGridEntry {
     uint16_t item;
     uint16_t next;
     int32_t cellX;
     int32_t cellZ;
+    uint8_t edges;
 };
 
 class NavNeighbourGrid {
@@ -224,10 +236,23 @@ public:
     void insert(uint16_t item, float minX, float minZ, float maxX, float maxZ);
     int query(float minX, float minZ, float maxX, float maxZ, uint16_t* outIds, int capacity,
               uint32_t flags) const;
+    // Copies each bucket's chain into one run of adjacent entries, in chain order, so that the queries
+    // after it read a cell's entries from consecutive memory instead of following the links one load at a
+    // time. The next insert or clear goes back to the chains until the grid is packed again; queries answer
+    // the same ids in the same order either way.
+    void pack();
+    bool isPacked() const { return m_packed; }
     int32_t entryCount() const { return m_entryCount; }
 
 private:
+    struct BucketRun {
+        uint16_t start;
+        uint16_t count;
+    };
     uint32_t bucketOf(int32_t x, int32_t z) const;
+    template <typename VisitEntries>
+    int visitCells(int32_t x0, int32_t z0, int32_t x1, int32_t z1, uint16_t* outIds, int capacity,
+                   uint32_t flags, VisitEntries visitEntries) const;
 
     float m_inverseCellWidth = 1.0f;
     float m_inverseCellDepth = 1.0f;
@@ -236,6 +261,13 @@ private:
     int32_t m_entryCapacity = 0;
     uint16_t* m_buckets = nullptr;
     int32_t m_bucketCount = 0;
+    // The packed form: every entry in bucket runs (m_runs[h] is valid for a bucket that holds entries), and
+    // the buckets in the order their first entry came, which the packing walks.
+    NavGridEntry* m_packedEntries = nullptr;
+    BucketRun* m_runs = nullptr;
+    uint16_t* m_usedBuckets = nullptr;
+    int32_t m_usedBucketCount = 0;
+    bool m_packed = false;
     int32_t m_minCellX = 0;
     int32_t m_minCellZ = 0;
     int32_t m_maxCellX = 0;
@@ -247,7 +279,10 @@ private:
 // which no agent's priority exceeds.
 struct NavNeighbourItem {
     Vector3 position;
-    Vector3 velocity;
+    // The x-z velocity (the search never reads the vertical one): the record fills 32 bytes, so that one
+    // read of an item touches one cache line more often than two.
+    float velocityX;
+    float velocityZ;
     float radius;
     float top;
     int32_t priority;

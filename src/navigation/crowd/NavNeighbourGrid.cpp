@@ -7,6 +7,8 @@
 
 #include "navigation/mesh/NavGeometry.h"
 
+#include <emmintrin.h>
+
 #include <climits>
 #include <cmath>
 #include <new>
@@ -32,48 +34,16 @@ int32_t navGridCell(float v) {
     return static_cast<int32_t>(cell);
 }
 
-// The ids a query has written, with a small open-addressed set of them beside the output so that an item
-// met again in a later cell is found in constant time, not by a scan of every id written before. Past
-// kNavGridSeenSlots / 2 ids (more than the neighbour search asks for) the set is full and the scan takes
-// over.
-constexpr int kNavGridSeenSlots = 128;
-
-class NavGridWrittenIds {
-public:
-    NavGridWrittenIds(uint16_t* out, int capacity) : m_out(out), m_capacity(capacity) {
-        for (uint16_t& slot : m_slots) {
-            slot = kNavGridNone;
+// True when item is among the first count ids of out: the check for an item inserted only in part, whose
+// entries cannot tell which cell a query meets first.
+bool navGridWrittenBefore(const uint16_t* out, int count, uint16_t item) {
+    for (int k = 0; k < count; ++k) {
+        if (out[k] == item) {
+            return true;
         }
     }
-    // False when id was written already.
-    bool add(uint16_t id) {
-        if (m_count < kNavGridSeenSlots / 2) {
-            uint32_t at = (id * 2654435761u >> 25) & (kNavGridSeenSlots - 1);
-            for (; m_slots[at] != kNavGridNone; at = (at + 1) & (kNavGridSeenSlots - 1)) {
-                if (m_slots[at] == id) {
-                    return false;
-                }
-            }
-            m_slots[at] = id;
-        } else {
-            for (int k = 0; k < m_count; ++k) {
-                if (m_out[k] == id) {
-                    return false;
-                }
-            }
-        }
-        m_out[m_count++] = id;
-        return true;
-    }
-    bool full() const { return m_count >= m_capacity; }
-    int count() const { return m_count; }
-
-private:
-    uint16_t* m_out;
-    int m_capacity;
-    int m_count = 0;
-    uint16_t m_slots[kNavGridSeenSlots];
-};
+    return false;
+}
 
 } // namespace
 
@@ -113,6 +83,22 @@ bool NavNeighbourGrid::init(int32_t capacity) {
     }
     m_entries = static_cast<NavGridEntry*>(entryMemory);
     m_entryCapacity = capacity;
+    void* packedMemory =
+        reallocateNavigation(m_packedEntries, static_cast<size_t>(capacity) * sizeof(NavGridEntry));
+    if (packedMemory != nullptr) {
+        m_packedEntries = static_cast<NavGridEntry*>(packedMemory);
+    }
+    void* runMemory = reallocateNavigation(m_runs, static_cast<size_t>(buckets) * sizeof(BucketRun));
+    if (runMemory != nullptr) {
+        m_runs = static_cast<BucketRun*>(runMemory);
+    }
+    void* usedMemory = reallocateNavigation(m_usedBuckets, static_cast<size_t>(capacity) * sizeof(uint16_t));
+    if (usedMemory != nullptr) {
+        m_usedBuckets = static_cast<uint16_t*>(usedMemory);
+    }
+    if (packedMemory == nullptr || runMemory == nullptr || usedMemory == nullptr) {
+        return false;
+    }
     clear(1.0f, 1.0f);
     return true;
 }
@@ -120,8 +106,16 @@ bool NavNeighbourGrid::init(int32_t capacity) {
 void NavNeighbourGrid::release() {
     freeNavigation(m_buckets);
     freeNavigation(m_entries);
+    freeNavigation(m_packedEntries);
+    freeNavigation(m_runs);
+    freeNavigation(m_usedBuckets);
     m_buckets = nullptr;
     m_entries = nullptr;
+    m_packedEntries = nullptr;
+    m_runs = nullptr;
+    m_usedBuckets = nullptr;
+    m_usedBucketCount = 0;
+    m_packed = false;
     m_bucketCount = 0;
     m_entryCapacity = 0;
     m_entryCount = 0;
@@ -136,6 +130,8 @@ void NavNeighbourGrid::clear(float cellWidth, float cellDepth) {
     m_maxCellX = INT32_MIN;
     m_maxCellZ = INT32_MIN;
     m_entryCount = 0;
+    m_usedBucketCount = 0;
+    m_packed = false;
     m_inverseCellWidth = cellWidth > 0 ? 1.0f / cellWidth : 1.0f;
     m_inverseCellDepth = cellDepth > 0 ? 1.0f / cellDepth : 1.0f;
 }
@@ -154,18 +150,88 @@ void NavNeighbourGrid::insert(uint16_t item, float minX, float minZ, float maxX,
     m_minCellZ = z0 < m_minCellZ ? z0 : m_minCellZ;
     m_maxCellX = x1 > m_maxCellX ? x1 : m_maxCellX;
     m_maxCellZ = z1 > m_maxCellZ ? z1 : m_maxCellZ;
+    m_packed = false;
+    const int32_t first = m_entryCount;
     for (int32_t z = z0; z <= z1; ++z) {
         for (int32_t x = x0; x <= x1; ++x) {
             if (m_entryCount >= m_entryCapacity) {
+                // Only partly inserted: the entries it has cannot say which cell a query meets first.
+                for (int32_t e = first; e < m_entryCount; ++e) {
+                    m_entries[e].edges = kNavGridEdgeUnknown;
+                }
                 return;
             }
             const uint32_t h = bucketOf(x, z);
+            const uint8_t edges =
+                static_cast<uint8_t>((x == x0 ? kNavGridEdgeMinX : 0) | (x == x1 ? kNavGridEdgeMaxX : 0) |
+                                     (z == z0 ? kNavGridEdgeMinZ : 0) | (z == z1 ? kNavGridEdgeMaxZ : 0));
+            if (m_buckets[h] == kNavGridNone) {
+                m_usedBuckets[m_usedBucketCount++] = static_cast<uint16_t>(h);
+            }
             NavGridEntry& entry = m_entries[m_entryCount];
-            entry = NavGridEntry{item, m_buckets[h], x, z};
+            entry = NavGridEntry{item, m_buckets[h], x, z, edges};
             m_buckets[h] = static_cast<uint16_t>(m_entryCount);
             ++m_entryCount;
         }
     }
+}
+
+void NavNeighbourGrid::pack() {
+    int32_t at = 0;
+    for (int32_t b = 0; b < m_usedBucketCount; ++b) {
+        const uint16_t h = m_usedBuckets[b];
+        const int32_t start = at;
+        for (uint16_t e = m_buckets[h]; e != kNavGridNone; e = m_entries[e].next) {
+            m_packedEntries[at++] = m_entries[e];
+        }
+        m_runs[h] = BucketRun{static_cast<uint16_t>(start), static_cast<uint16_t>(at - start)};
+    }
+    m_packed = true;
+}
+
+// Visits the cells of the range in the query's order and writes each item once, in the first cell the visit
+// meets it: in each axis that is the query's first column (row) or the item's near edge, whichever comes
+// later in the visiting order. visitEntries(h, entry) calls entry for every entry of bucket h, in chain
+// order, and stops when entry answers false.
+template <typename VisitEntries>
+int NavNeighbourGrid::visitCells(int32_t x0, int32_t z0, int32_t x1, int32_t z1, uint16_t* outIds,
+                                 int capacity, uint32_t flags, VisitEntries visitEntries) const {
+    const bool reverseX = (flags & kNavGridQueryReverseX) != 0;
+    const bool reverseZ = (flags & kNavGridQueryReverseZ) != 0;
+    const uint8_t nearX = reverseX ? kNavGridEdgeMaxX : kNavGridEdgeMinX;
+    const uint8_t nearZ = reverseZ ? kNavGridEdgeMaxZ : kNavGridEdgeMinZ;
+    const int32_t firstX = reverseX ? x1 : x0;
+    const int32_t firstZ = reverseZ ? z1 : z0;
+    int written = 0;
+    for (int64_t row = 0; row <= int64_t{z1} - z0; ++row) {
+        const int32_t z = static_cast<int32_t>(reverseZ ? z1 - row : z0 + row);
+        const bool firstRow = z == firstZ;
+        for (int64_t column = 0; column <= int64_t{x1} - x0; ++column) {
+            const int32_t x = static_cast<int32_t>(reverseX ? x1 - column : x0 + column);
+            const bool firstColumn = x == firstX;
+            const uint32_t h = bucketOf(x, z);
+            if (m_buckets[h] == kNavGridNone) {
+                continue;
+            }
+            visitEntries(h, [&](const NavGridEntry& entry) {
+                if (entry.cellX != x || entry.cellZ != z) {
+                    return true;
+                }
+                bool isNew =
+                    (firstColumn || (entry.edges & nearX) != 0) && (firstRow || (entry.edges & nearZ) != 0);
+                if ((entry.edges & kNavGridEdgeUnknown) != 0) {
+                    isNew = !navGridWrittenBefore(outIds, written, entry.item);
+                }
+                outIds[written] = entry.item;
+                written += isNew ? 1 : 0;
+                return written < capacity;
+            });
+            if (written >= capacity) {
+                return written;
+            }
+        }
+    }
+    return written;
 }
 
 int NavNeighbourGrid::query(float minX, float minZ, float maxX, float maxZ, uint16_t* outIds, int capacity,
@@ -181,33 +247,18 @@ int NavNeighbourGrid::query(float minX, float minZ, float maxX, float maxZ, uint
     if (x0 > x1 || z0 > z1 || capacity <= 0) {
         return 0;
     }
-    if (x0 == x1 && z0 == z1) {
-        int written = 0;
-        for (uint16_t e = m_buckets[bucketOf(x0, z0)]; e != kNavGridNone && written < capacity;
-             e = m_entries[e].next) {
-            if (m_entries[e].cellX == x0 && m_entries[e].cellZ == z0) {
-                outIds[written++] = m_entries[e].item;
+    if (m_packed) {
+        return visitCells(x0, z0, x1, z1, outIds, capacity, flags, [this](uint32_t h, auto&& entry) {
+            const BucketRun run = m_runs[h];
+            const NavGridEntry* entries = m_packedEntries + run.start;
+            for (uint16_t k = 0; k < run.count && entry(entries[k]); ++k) {
             }
-        }
-        return written;
+        });
     }
-    const bool reverseX = (flags & kNavGridQueryReverseX) != 0;
-    const bool reverseZ = (flags & kNavGridQueryReverseZ) != 0;
-    NavGridWrittenIds written(outIds, capacity);
-    for (int64_t row = 0; row <= int64_t{z1} - z0; ++row) {
-        const int32_t z = static_cast<int32_t>(reverseZ ? z1 - row : z0 + row);
-        for (int64_t column = 0; column <= int64_t{x1} - x0; ++column) {
-            const int32_t x = static_cast<int32_t>(reverseX ? x1 - column : x0 + column);
-            for (uint16_t e = m_buckets[bucketOf(x, z)]; e != kNavGridNone; e = m_entries[e].next) {
-                const NavGridEntry& entry = m_entries[e];
-                // An item has one entry per cell, so only an earlier cell can have written it.
-                if (entry.cellX == x && entry.cellZ == z && written.add(entry.item) && written.full()) {
-                    return written.count();
-                }
-            }
+    return visitCells(x0, z0, x1, z1, outIds, capacity, flags, [this](uint32_t h, auto&& entry) {
+        for (uint16_t e = m_buckets[h]; e != kNavGridNone && entry(m_entries[e]); e = m_entries[e].next) {
         }
-    }
-    return written.count();
+    });
 }
 
 void queryBoxOfMover(float outBox[4], const Vector3& position, const Vector3& velocity, float radius) {
@@ -258,18 +309,27 @@ void NavCrowd::fillNeighbourGrid(int32_t n, int32_t m) {
     for (int32_t k = 0; k < n; ++k) {
         const NavCrowdAgent& agent = m_agents[m_activeAgents[k]];
         const NavCrowdAgentSettings& settings = agent.settings;
-        m_neighbourItems[k] = NavNeighbourItem{agent.position, agent.velocity, settings.radius,
-                                               agent.position.y + settings.height, settings.priority};
+        m_neighbourItems[k] = NavNeighbourItem{agent.position,
+                                               agent.velocity.x,
+                                               agent.velocity.z,
+                                               settings.radius,
+                                               agent.position.y + settings.height,
+                                               settings.priority};
         queryBoxOfMover(box, agent.position, agent.velocity, settings.radius);
         m_grid->insert(static_cast<uint16_t>(k), box[0], box[1], box[2], box[3]);
     }
     for (int32_t j = 0; j < m; ++j) {
         const NavCrowdObstacle& obstacle = m_obstacles[m_activeObstacles[j]];
-        m_neighbourItems[n + j] = NavNeighbourItem{obstacle.position, obstacle.velocity, obstacle.radius,
-                                                   obstacle.position.y + obstacle.height, INT32_MAX};
+        m_neighbourItems[n + j] = NavNeighbourItem{obstacle.position,
+                                                   obstacle.velocity.x,
+                                                   obstacle.velocity.z,
+                                                   obstacle.radius,
+                                                   obstacle.position.y + obstacle.height,
+                                                   INT32_MAX};
         queryBoxOfMover(box, obstacle.position, obstacle.velocity, obstacle.radius);
         m_grid->insert(static_cast<uint16_t>(n + j), box[0], box[1], box[2], box[3]);
     }
+    m_grid->pack();
     m_neighbourAgentItems = n;
     m_neighbourItemCount = n + m;
 }
@@ -282,18 +342,29 @@ namespace {
 // each candidate's rank is the number of candidates before it in that order (smaller keys, and equal keys
 // that came earlier), and the ones ranked below kNavMaxNeighbours go straight to their places. Every
 // comparison is made, none is branched on: which candidate displaces which follows the crowd's motion.
-void keepSmallestKeys(const NavNeighbour* candidates, int count, NavCrowdAgent& agent) {
+// The ranks are counted four candidates at a time; keys holds count keys followed by +infinity up to a
+// multiple of four (a kept key is finite, so the padding never ranks before one).
+void keepSmallestKeys(const float* keys, const uint16_t* ids, int count, NavCrowdAgent& agent) {
     NavNeighbour placed[kNavMaxNeighbours + 1];
+    const __m128i laneOffsets = _mm_setr_epi32(0, 1, 2, 3);
     for (int i = 0; i < count; ++i) {
-        const float key = candidates[i].key;
-        int rank = 0;
-        for (int j = 0; j < i; ++j) {
-            rank += candidates[j].key <= key ? 1 : 0;
+        const __m128 key = _mm_set1_ps(keys[i]);
+        const __m128i self = _mm_set1_epi32(i);
+        __m128i rank = _mm_setzero_si128();
+        for (int j = 0; j < count; j += 4) {
+            const __m128 other = _mm_load_ps(keys + j);
+            const __m128i before = _mm_cmpgt_epi32(self, _mm_add_epi32(_mm_set1_epi32(j), laneOffsets));
+            // An earlier candidate ranks before this one when its key is not larger, a later one only when
+            // its key is smaller.
+            const __m128 ranksBefore =
+                _mm_or_ps(_mm_and_ps(_mm_castsi128_ps(before), _mm_cmple_ps(other, key)),
+                          _mm_andnot_ps(_mm_castsi128_ps(before), _mm_cmplt_ps(other, key)));
+            rank = _mm_sub_epi32(rank, _mm_castps_si128(ranksBefore));
         }
-        for (int j = i + 1; j < count; ++j) {
-            rank += candidates[j].key < key ? 1 : 0;
-        }
-        placed[rank < kNavMaxNeighbours ? rank : kNavMaxNeighbours] = candidates[i];
+        rank = _mm_add_epi32(rank, _mm_shuffle_epi32(rank, _MM_SHUFFLE(1, 0, 3, 2)));
+        rank = _mm_add_epi32(rank, _mm_shuffle_epi32(rank, _MM_SHUFFLE(2, 3, 0, 1)));
+        const int at = _mm_cvtsi128_si32(rank);
+        placed[at < kNavMaxNeighbours ? at : kNavMaxNeighbours] = NavNeighbour{ids[i], keys[i]};
     }
     const int kept = count < kNavMaxNeighbours ? count : kNavMaxNeighbours;
     for (int k = 0; k < kept; ++k) {
@@ -317,45 +388,89 @@ void gatherNeighbours(NavCrowdAgent& agent, const NavCrowdUpdateContext& context
     uint16_t ids[kNavNeighbourQueryIds];
     const int idCount =
         context.grid->query(box[0], box[1], box[2], box[3], ids, kNavNeighbourQueryIds, flags);
-    // Every id's tests are worked out first, each into its own slot, and the kept ones gathered after: a
-    // candidate list appended to in the same loop would make each id's store wait for the division and
-    // square root of the one before, and which ids pass follows the crowd's motion, too irregular for
-    // branches to guess.
-    float keys[kNavNeighbourQueryIds];
+    // Every id's tests are worked out first, four ids at a time, and the kept ones gathered after: which
+    // ids pass follows the crowd's motion, too irregular for branches to guess, and the square roots and
+    // divisions of four ids cost about what one costs alone. Each lane computes exactly what the scalar
+    // formulas give (the same operations in the same order, correctly rounded).
+    alignas(16) float keys[kNavNeighbourQueryIds];
     uint8_t kept[kNavNeighbourQueryIds];
     const int32_t self = static_cast<int32_t>(&agent - context.agents);
     const Vector3 position = agent.position;
     const Vector3 velocity = agent.velocity;
-    const float radius = agent.settings.radius;
     const int32_t priority = agent.settings.priority;
-    const float bottom = position.y;
-    const float top = position.y + agent.settings.height;
-    for (int i = 0; i < idCount; ++i) {
-        const int32_t id = ids[i];
-        const bool inItems = id < context.neighbourItemCount;
-        const bool isAgent = id < context.neighbourAgentItems;
-        const NavNeighbourItem& other = context.neighbourItems[inItems ? id : 0];
-        const bool isSelf = isAgent && context.activeAgents[isAgent ? id : 0] == self;
-        const float dx = other.position.x - position.x;
-        const float dz = other.position.z - position.z;
-        const float dist = std::sqrt(dx * dx + dz * dz);
-        const float gap = dist - other.radius - radius;
-        const float closing = (velocity.x - other.velocity.x) * dx + (velocity.z - other.velocity.z) * dz;
-        const bool touching = !(gap > kNavEpsilon);
+    const __m128 px = _mm_set1_ps(position.x);
+    const __m128 pz = _mm_set1_ps(position.z);
+    const __m128 vx = _mm_set1_ps(velocity.x);
+    const __m128 vz = _mm_set1_ps(velocity.z);
+    const __m128 radius = _mm_set1_ps(agent.settings.radius);
+    const __m128 bottom = _mm_set1_ps(position.y);
+    const __m128 top = _mm_set1_ps(position.y + agent.settings.height);
+    const __m128 epsilon = _mm_set1_ps(kNavEpsilon);
+    const __m128 horizon = _mm_set1_ps(kNavNeighbourHorizon);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128i ownPriority = _mm_set1_epi32(priority);
+    for (int i = 0; i < idCount; i += 4) {
+        const NavNeighbourItem* lane[4];
+        int32_t usable[4];
+        for (int l = 0; l < 4; ++l) {
+            // Lanes past the ids read item 0 and are never kept.
+            const int32_t id = i + l < idCount ? ids[i + l] : 0;
+            const bool inItems = i + l < idCount && id < context.neighbourItemCount;
+            const bool isAgent = id < context.neighbourAgentItems;
+            const bool isSelf = isAgent && context.activeAgents[isAgent ? id : 0] == self;
+            lane[l] = &context.neighbourItems[inItems ? id : 0];
+            usable[l] = inItems && !isSelf ? -1 : 0;
+        }
+        const __m128 ox =
+            _mm_setr_ps(lane[0]->position.x, lane[1]->position.x, lane[2]->position.x, lane[3]->position.x);
+        const __m128 oy =
+            _mm_setr_ps(lane[0]->position.y, lane[1]->position.y, lane[2]->position.y, lane[3]->position.y);
+        const __m128 oz =
+            _mm_setr_ps(lane[0]->position.z, lane[1]->position.z, lane[2]->position.z, lane[3]->position.z);
+        const __m128 ovx =
+            _mm_setr_ps(lane[0]->velocityX, lane[1]->velocityX, lane[2]->velocityX, lane[3]->velocityX);
+        const __m128 ovz =
+            _mm_setr_ps(lane[0]->velocityZ, lane[1]->velocityZ, lane[2]->velocityZ, lane[3]->velocityZ);
+        const __m128 otherRadius =
+            _mm_setr_ps(lane[0]->radius, lane[1]->radius, lane[2]->radius, lane[3]->radius);
+        const __m128 otherTop = _mm_setr_ps(lane[0]->top, lane[1]->top, lane[2]->top, lane[3]->top);
+        const __m128i otherPriority =
+            _mm_setr_epi32(lane[0]->priority, lane[1]->priority, lane[2]->priority, lane[3]->priority);
+        const __m128 dx = _mm_sub_ps(ox, px);
+        const __m128 dz = _mm_sub_ps(oz, pz);
+        const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz)));
+        const __m128 gap = _mm_sub_ps(_mm_sub_ps(dist, otherRadius), radius);
+        const __m128 closing =
+            _mm_add_ps(_mm_mul_ps(_mm_sub_ps(vx, ovx), dx), _mm_mul_ps(_mm_sub_ps(vz, ovz), dz));
+        const __m128 touching = _mm_cmpngt_ps(gap, epsilon);
         // Moving apart gives a negative key, standing still beside each other an infinite one.
-        const float key = touching ? 0.0f : dist * gap / closing;
-        const bool overlapping = !(other.position.y > top) & !(bottom > other.top);
-        keys[i] = key;
-        kept[i] = static_cast<uint8_t>(inItems & !isSelf & (other.priority >= priority) & overlapping &
-                                       (touching | ((key >= 0) & !(key > kNavNeighbourHorizon))));
+        const __m128 key = _mm_andnot_ps(touching, _mm_div_ps(_mm_mul_ps(dist, gap), closing));
+        const __m128 overlapping = _mm_and_ps(_mm_cmpngt_ps(oy, top), _mm_cmpngt_ps(bottom, otherTop));
+        const __m128 soon = _mm_and_ps(_mm_cmpge_ps(key, zero), _mm_cmpngt_ps(key, horizon));
+        const __m128i notLower =
+            _mm_xor_si128(_mm_cmpgt_epi32(ownPriority, otherPriority), _mm_set1_epi32(-1));
+        const __m128i allowed =
+            _mm_and_si128(_mm_setr_epi32(usable[0], usable[1], usable[2], usable[3]), notLower);
+        const __m128 passes =
+            _mm_and_ps(_mm_and_ps(_mm_castsi128_ps(allowed), overlapping), _mm_or_ps(touching, soon));
+        _mm_store_ps(keys + i, key);
+        const int bits = _mm_movemask_ps(passes);
+        for (int l = 0; l < 4; ++l) {
+            kept[i + l] = static_cast<uint8_t>(bits >> l & 1);
+        }
     }
-    NavNeighbour candidates[kNavNeighbourQueryIds];
+    alignas(16) float candidateKeys[kNavNeighbourQueryIds + 3];
+    uint16_t candidateIds[kNavNeighbourQueryIds];
     int candidateCount = 0;
     for (int i = 0; i < idCount; ++i) {
-        candidates[candidateCount] = NavNeighbour{ids[i], keys[i]};
+        candidateKeys[candidateCount] = keys[i];
+        candidateIds[candidateCount] = ids[i];
         candidateCount += kept[i];
     }
-    keepSmallestKeys(candidates, candidateCount, agent);
+    for (int k = candidateCount; k < candidateCount + 3; ++k) {
+        candidateKeys[k] = INFINITY;
+    }
+    keepSmallestKeys(candidateKeys, candidateIds, candidateCount, agent);
 }
 
 // ---- nearby walls ----
