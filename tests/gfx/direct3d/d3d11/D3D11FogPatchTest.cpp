@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <string>
 #include <vector>
 
@@ -273,7 +275,14 @@ TEST_P(D3D11FogPatchDamage, BothPatchesRefuseWithAReportAndLeaveTheBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, D3D11FogPatchDamage, testing::ValuesIn(kDamagedPrograms));
+INSTANTIATE_TEST_SUITE_P(Table, D3D11FogPatchDamage, testing::ValuesIn(kDamagedPrograms),
+                         [](const testing::TestParamInfo<DamagedProgram>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+                             }
+                             return name;
+                         });
 
 TEST(D3D11FogPatchWords, InsertWordsKeepsBothSidesOfThePosition) {
     DynamicArray<uint32_t> words(kMemLabelScriptHandlers);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -301,7 +304,14 @@ TEST_P(DxbcDamagedContainers, TheLookUpAndTheReaderRefuseWithAReport) {
     EXPECT_TRUE(reports.contains(GetParam().report)) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DxbcDamagedContainers, testing::ValuesIn(kDamageCases));
+INSTANTIATE_TEST_SUITE_P(Table, DxbcDamagedContainers, testing::ValuesIn(kDamageCases),
+                         [](const testing::TestParamInfo<DamageCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+                             }
+                             return name;
+                         });
 
 TEST(DxbcContainer, BytesWithoutTheMagicAreNoContainerAndRaiseNoReport) {
     std::vector<uint8_t> bytes = makeSmallProgram();
