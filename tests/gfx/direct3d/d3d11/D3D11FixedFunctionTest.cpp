@@ -1,9 +1,10 @@
 // The fixed-function program generators: a sweep of keys (0-8 stages, each combiner operation at scales
 // 1, 2 and 4, every coordinate source, 0-8 lights with and without specular, fog modes 0-3, every
 // alpha-test function) whose vertex and pixel programs the independent reader (vkd3d-shader, then the SPIR-V
-// validator) accepts; keys above eight stages or lights refused with a report; the vertex layout's room for
-// eight texture matrices with fog after them; the two exponential fog modes reading their own slots; and
-// the structure the edge cases name (inputs, outputs, declarations, bindings).
+// validator) accepts and whose level-9 chunks are well formed; keys above eight stages or lights refused with
+// a report; the vertex layout's room for eight texture matrices with fog after them; the two exponential fog
+// modes reading their own slots; and the structure the edge cases name (inputs, outputs, declarations,
+// bindings).
 
 #include "gfx/direct3d/d3d11/D3D11FixedFunction.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunctionLayout.h"
@@ -183,6 +184,51 @@ bool hasBinding(const BuiltinVectorBindingList& list, int32_t vector, uint32_t o
     return false;
 }
 
+// The level-9 chunk's structure: its header's sizes and program offset agree with the chunk, the program
+// starts with its version token, every instruction's length counts the parameter tokens that follow it
+// (each with bit 31 set, but for the values of a definition), and the program ends with the end token.
+std::string checkLevel9Structure(const Program& program, bool vertex) {
+    const uint8_t* chunk = findDxbcChunk(program.bytes.data(), program.bytes.size(), kDxbcTagLevel9);
+    if (chunk == nullptr) {
+        return "no level-9 chunk";
+    }
+    const uint32_t payloadBytes = getDxbcChunkPayloadSize(chunk);
+    const uint8_t* payload = chunk + 8;
+    const uint32_t programBytes = readDxbcWord(payload + 8);
+    const uint32_t offset = readDxbcWord(payload + 12);
+    if (readDxbcWord(payload) != payloadBytes || offset + programBytes != payloadBytes) {
+        return "header sizes disagree with the chunk";
+    }
+    if (readDxbcWord(payload + 4) != (vertex ? 0xFFFE0200u : 0xFFFF0200u) ||
+        readDxbcWord(payload + offset) != (vertex ? 0xFFFE0201u : 0xFFFF0201u)) {
+        return "wrong version tokens";
+    }
+    const size_t words = programBytes / 4;
+    size_t at = 1;
+    while (at < words) {
+        const uint32_t token = readDxbcWord(payload + offset + 4 * at);
+        if (token == 0x0000FFFFu) {
+            return at + 1 == words ? "" : "the end token is not last";
+        }
+        if ((token & 0x80000000u) != 0) {
+            return "a parameter token where an instruction was expected at word " + std::to_string(at);
+        }
+        const size_t length = token >> 24 & 0xF;
+        if (at + length >= words) {
+            return "an instruction runs past the program";
+        }
+        const bool definition = (token & 0xFFFF) == 81;
+        for (size_t p = 1; p <= length; ++p) {
+            const uint32_t parameter = readDxbcWord(payload + offset + 4 * (at + p));
+            if ((!definition || p == 1) && (parameter & 0x80000000u) == 0) {
+                return "a parameter token without bit 31 at word " + std::to_string(at + p);
+            }
+        }
+        at += 1 + length;
+    }
+    return "no end token";
+}
+
 TEST(D3D11FixedFunctionSweep, EveryGeneratedProgramIsAcceptedByTheIndependentReader) {
     for (uint32_t i = 0; i < kSweepCases; ++i) {
         const D3D11FixedFunctionKey key = makeSweepKey(i);
@@ -197,6 +243,8 @@ TEST(D3D11FixedFunctionSweep, EveryGeneratedProgramIsAcceptedByTheIndependentRea
             test::readWithIndependentReader(g.pixel.bytes.data(), g.pixel.bytes.size());
         EXPECT_TRUE(pixel.translated && pixel.valid)
             << "pixel program of case " << i << ": " << pixel.messages;
+        EXPECT_EQ(checkLevel9Structure(g.vertex, true), "") << "vertex program of case " << i;
+        EXPECT_EQ(checkLevel9Structure(g.pixel, false), "") << "pixel program of case " << i;
         // Every write of the device stays inside the buffers the programs declare.
         for (const BuiltinVectorBinding& b : g.vertexBindings.bindings) {
             EXPECT_LE(b.offset + b.size, g.vertexBindings.bufferSize) << "case " << i;
