@@ -3,7 +3,9 @@
 // and the source modifiers; every alpha-test function on alphas below, at and above the reference; the
 // vertex program's fog for the three modes against e^-(d density), e^-(d density)^2 and the linear ramp,
 // from the fog parameter vector as the layout gives it; the pixel program's fog blend; a directional light
-// and a point light beyond its range; and the fog patch's factor and depth output for the three modes.
+// and a point light beyond its range, the separate specular term; texture coordinates read through a
+// stage's matrix and generated (eye linear, sphere map); and the fog patch's factor and depth output for
+// the three modes.
 
 #include "Sm4TestInterpreter.h"
 
@@ -388,6 +390,96 @@ TEST(D3D11Lighting, APointLightBeyondItsRangeContributesNothing) {
         const float lit = base + std::fmin(s.diffuse[1] * s.lightColor[1], 1.0f);
         EXPECT_NEAR(m.outputs[0][1], z < 2 ? std::fmin(lit, 1.0f) : base, 1e-5f) << z;
     }
+}
+
+TEST(D3D11Lighting, TheSeparateSpecularTermIsTheHalfVectorsPowerTimesTheMaterialSpecular) {
+    D3D11FixedFunctionKey key;
+    key.lighting = 1;
+    key.lightCount = 1;
+    key.separateSpecular = 1;
+    const std::vector<uint8_t> program = vertexProgram(key);
+    const int32_t specularOutput = signatureRegister(program, kDxbcTagOutputSignature, kDxbcColorName, 1);
+    ASSERT_GE(specularOutput, 0);
+    const LightScene s;
+    Sm4TestInterpreter m;
+    setLightScene(m, s);
+    m.inputs[0] = vec(0, 0, -5, 1);
+    m.inputs[2] = vec(0.6f, 0, 0.8f, 0);
+    m.constants[0][kFixedFunctionVertexLightPositionOffset / 16] = vec(0, 0, 1, 0);
+    m.constants[0][kFixedFunctionVertexLightSpotOffset / 16] = vec(0, 0, 1, 0);
+    const Sm4Vector materialSpecular = vec(0.5f, 0.25f, 1, 10);
+    m.constants[0][kFixedFunctionVertexMaterialSpecularOffset / 16] = materialSpecular;
+    ASSERT_TRUE(m.run(program.data(), program.size()));
+    // The eye and the light both lie along +z: the half vector is +z and N.H = 0.8.
+    const float highlight = std::pow(0.8f, materialSpecular[3]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(m.outputs[specularOutput][i], highlight * s.lightColor[i] * materialSpecular[i], 1e-4f)
+            << i;
+    }
+}
+
+// ---- texture coordinates ----
+
+struct TexCoordRun {
+    Sm4TestInterpreter machine;
+    int32_t output = -1;
+};
+
+// Runs the vertex program of one stage with the source, the stage's matrix scaling x by 2 and moving y by
+// 0.5, identity transforms, the vertex at position with normal and coordinate set 3 given.
+void runTexCoordStage(uint32_t source, const Sm4Vector& position, const Sm4Vector& normal, TexCoordRun& run) {
+    D3D11FixedFunctionKey key;
+    key.stageCount = 1;
+    key.colorCombiners[0] = key.alphaCombiners[0] = kTwoSource;
+    key.setTexCoordSource(0, source);
+    const std::vector<uint8_t> program = vertexProgram(key);
+    run.output = signatureRegister(program, kDxbcTagOutputSignature, kDxbcTexCoordName, 0);
+    Sm4TestInterpreter& m = run.machine;
+    setIdentity(m, 0);
+    setIdentity(m, kFixedFunctionVertexModelViewOffset / 16);
+    const uint32_t matrix = kFixedFunctionVertexTextureMatrixOffset / 16;
+    m.constants[0][matrix] = vec(2, 0, 0, 0);
+    m.constants[0][matrix + 1] = vec(0, 1, 0, 0);
+    m.constants[0][matrix + 2] = vec(0, 0, 1, 0);
+    m.constants[0][matrix + 3] = vec(0, 0.5f, 0, 1);
+    m.inputs[0] = position;
+    m.inputs[1] = vec(1, 1, 1, 1);
+    const int32_t normalInput = signatureRegister(program, kDxbcTagInputSignature, kDxbcNormalName, 0);
+    if (normalInput >= 0) {
+        m.inputs[normalInput] = normal;
+    }
+    const int32_t setInput = signatureRegister(program, kDxbcTagInputSignature, kDxbcTexCoordName, 3);
+    if (setInput >= 0) {
+        m.inputs[setInput] = vec(0.25f, 0.5f, 0, 1);
+    }
+    EXPECT_TRUE(m.run(program.data(), program.size()));
+}
+
+TEST(D3D11TexCoords, ACoordinateSetGoesThroughTheStagesMatrix) {
+    TexCoordRun run;
+    runTexCoordStage(3, vec(0, 0, -5, 1), vec(0, 0, 1, 0), run);
+    ASSERT_GE(run.output, 0);
+    EXPECT_FLOAT_EQ(run.machine.outputs[run.output][0], 0.5f);
+    EXPECT_FLOAT_EQ(run.machine.outputs[run.output][1], 1.0f);
+    EXPECT_FLOAT_EQ(run.machine.outputs[run.output][3], 1.0f);
+}
+
+TEST(D3D11TexCoords, EyeLinearCoordinatesAreTheEyePositionThroughTheMatrix) {
+    TexCoordRun run;
+    runTexCoordStage(kFixedFunctionSourceEyeLinear, vec(1.5f, -2, -5, 1), vec(0, 0, 1, 0), run);
+    ASSERT_GE(run.output, 0);
+    EXPECT_FLOAT_EQ(run.machine.outputs[run.output][0], 3.0f);
+    EXPECT_FLOAT_EQ(run.machine.outputs[run.output][1], -1.5f);
+    EXPECT_FLOAT_EQ(run.machine.outputs[run.output][2], -5.0f);
+}
+
+TEST(D3D11TexCoords, SphereMapCoordinatesFollowTheReflectedEyeVector) {
+    TexCoordRun run;
+    // The eye looks along -z at a normal tilted towards +x: R = 2 (V.N) N - V = (0.96, 0, 0.28), m = 3.2.
+    runTexCoordStage(kFixedFunctionSourceSphereMap, vec(0, 0, -5, 1), vec(0.6f, 0, 0.8f, 0), run);
+    ASSERT_GE(run.output, 0);
+    EXPECT_NEAR(run.machine.outputs[run.output][0], 2 * (0.96f / 3.2f + 0.5f), 1e-5f);
+    EXPECT_NEAR(run.machine.outputs[run.output][1], 0.5f + 0.5f, 1e-5f);
 }
 
 } // namespace
