@@ -523,7 +523,7 @@ bool addFogToPixelProgram(DynamicArray<uint8_t>& bytes, uint32_t fogMode) {
 
 namespace {
 
-bool level9IsPassedOver(uint32_t opcode) {
+bool patchLevel9IsPassedOver(uint32_t opcode) {
     for (uint32_t passed : kLevel9PassedOver) {
         if (opcode == passed) {
             return true;
@@ -569,7 +569,7 @@ bool stripPartialPrecision(uint8_t* container, size_t size) {
         if (length > words - at - 1) {
             break;
         }
-        if (opcode != kLevel9CommentOpcode && !level9IsPassedOver(opcode) && length >= 1) {
+        if (opcode != kLevel9CommentOpcode && !patchLevel9IsPassedOver(opcode) && length >= 1) {
             const size_t parameter = at + 1 + (opcode == kLevel9Dcl && length == 2 ? 1 : 0);
             const uint32_t value = readDxbcWord(program + 4 * parameter);
             if ((value & kLevel9PartialPrecision) != 0) {
