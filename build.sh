@@ -41,6 +41,8 @@ PACKAGES=(
     libboost-graph-dev
     # Boost's unordered containers: the package linker's chunk set.
     libboost-dev
+    # glslang's library: the Direct3D 11 program generators' benchmark reference.
+    glslang-dev
 )
 
 # The benchmarks' reference allocators, job scheduler, mixer, text layout and UDP library; installed by
