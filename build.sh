@@ -43,6 +43,9 @@ PACKAGES=(
     libboost-dev
     # glslang's library: the Direct3D 11 program generators' benchmark reference.
     glslang-dev
+    # Direct3D 11 bytecode read back by vkd3d-shader's translator (its vkd3d_shader.h only) and the SPIR-V
+    # tools' validator, turned into GLSL by SPIRV-Cross where the driver takes no SPIR-V.
+    libvkd3d-dev libvkd3d-headers spirv-tools libspirv-cross-c-shared-dev
 )
 
 # The benchmarks' reference allocators, job scheduler, mixer, text layout and UDP library; installed by
