@@ -4,7 +4,10 @@
 // receives a generated 16 x 16 image with its whole chain, every level its node's colour, in place of
 // its placeholder; rebuilds generate the same output again after each upload, and the image has one owner
 // (the sanitizer build reports a second free); a material destroyed while its finished job waits for its
-// upload frees the fetched image once.
+// upload frees the fetched image once. A linked package of each node kind the linker writes (uniform
+// colours, blends with a clip rectangle, transforms, channel merges, grayscale, gradient maps, levels, HSL,
+// image imports, normal maps, shape drawings, patterns, warps, slope lighting, blurs and sharpening) renders
+// the colours the test computes for its node.
 #include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralPackageAsset.h"
 #include "proctex/engine/ProceduralPackageLinking.h"
