@@ -1,8 +1,8 @@
 // Procedural materials' outputs loaded from the disk cache onto the null device: 16 materials of 4
 // outputs each (256 x 256 RGBA with every mip level, about 350 KB a file), through the materials' cache
 // load and the textures' uploads, against a plain loop that reads the same files (open, read the 16-byte
-// header, read the data into a fresh block from the same allocator, the runtime's, with the same page
-// policy) and hands the same pixels to the same device upload. Both
+// header, read the data into a block from the same allocator, the runtime's, which keeps freed large
+// blocks for reuse) and hands the same pixels to the same device upload. Both
 // sides read warm files from the same scratch folder; the cache's bookkeeping (descriptions, room) is a
 // small in-memory model that both sides would share. Each iteration times both; the counter ratio is the
 // engine's median time over the plain loop's.

@@ -188,7 +188,7 @@ void ProceduralTextureService::destroyJob(ProceduralJob* job) {
 void ProceduralTextureService::freeJobImages(ProceduralJob* job) {
     for (auto& entry : job->outputImages) {
         if (entry.second.data != nullptr) {
-            VIREO_FREE(kMemLabelProceduralTexture, entry.second.data);
+            onRuntimeFree(entry.second.data);
             entry.second.data = nullptr;
         }
     }
@@ -791,6 +791,7 @@ void destroyProceduralTextureService() {
     g_proceduralTextureService->destroy();
     VIREO_DELETE(g_proceduralTextureService, kMemLabelDefault);
     g_proceduralTextureService = nullptr;
+    releaseKeptProceduralRuntimeBlocks();
 }
 
 void stopProceduralGeneration(bool wait) {
