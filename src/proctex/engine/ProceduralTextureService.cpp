@@ -170,11 +170,13 @@ uint32_t ProceduralTextureService::workerMain(void* data) {
     auto* service = static_cast<ProceduralTextureService*>(data);
     while (!service->quitRequested.load(std::memory_order_acquire)) {
         service->workSemaphore.wait();
+        // Cleared before the jobs run: a wake asked for while they run signals again, rather than finding
+        // the flag still set and being lost when the worker goes back to its wait.
+        service->wakePending.exchange(0);
         const int32_t budget = getProceduralJobBudget();
         for (int32_t i = 0; i < budget; ++i) {
             service->runNextJob();
         }
-        service->wakePending.exchange(0);
     }
     return 0;
 }
