@@ -1,19 +1,31 @@
 // Procedural materials' outputs loaded from the disk cache onto the null device: 16 materials of 4
 // outputs each (256 x 256 RGBA with every mip level, about 350 KB a file), through the materials' cache
 // load and the textures' uploads, against a plain loop that reads the same files (open, read the 16-byte
-// header, read the data into a fresh block from the same allocator, the runtime's, with the same page
-// policy) and hands the same pixels to the same device upload. Both
+// header, read the data into a block from the same allocator, the runtime's, which keeps freed large
+// blocks for reuse) and hands the same pixels to the same device upload. Both
 // sides read warm files from the same scratch folder; the cache's bookkeeping (descriptions, room) is a
 // small in-memory model that both sides would share. Each iteration times both; the counter ratio is the
 // engine's median time over the plain loop's.
+//
+// 64 procedural materials of one linked package, each with 4 outputs (256 x 256 RGBA uniform colours with
+// every level, readable, so that each rebuild generates all four), rebuilt and generated through the
+// procedural texture service's worker and uploaded by its updates, with job budgets 1 and 4, against a
+// plain loop on the calling thread that drives the same runtime package for the same outputs (queue the
+// four, run, fetch each, upload it and keep its readable copy, free it).
 
 #include "gfx/device/DeviceGlobals.h"
+#include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/NullGraphicsDevice.h"
 #include "proctex/engine/OutputDiskCache.h"
 #include "proctex/engine/ProceduralMaterial.h"
+#include "proctex/engine/ProceduralPackageAsset.h"
 #include "proctex/engine/ProceduralTextureAsset.h"
 #include "proctex/engine/ProceduralTextureService.h"
+#include "proctex/engine/ProceduralTextureServiceRuntime.h"
+#include "proctex/runtime/TexgenApi.h"
+#include "support/EntityTestWorld.h"
+#include "support/ProctexTestPackages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +39,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vireo {
@@ -247,6 +260,195 @@ void BM_ProceduralOutputsFromDiskCache(benchmark::State& state) {
         engineTime / plainTime);
 }
 BENCHMARK(BM_ProceduralOutputsFromDiskCache)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// ---- materials through the service ----
+
+constexpr int32_t kServiceBenchMaterials = 64;
+constexpr int32_t kServiceBenchOutputs = 4;
+
+struct ServiceBenchWorld {
+    ProceduralPackageAsset* package = nullptr;
+    std::vector<ProceduralMaterial*> materials;
+};
+
+void serviceBenchRegisterClasses() {
+    registerProceduralPackageAssetClass();
+    registerProceduralMaterialClass();
+    registerProceduralTextureAssetClass();
+}
+
+// One graph of four 256 x 256 uniform colour nodes (stored opcode 13, constant colours), output k + 1 made
+// by node k, and one float input that no node reads.
+std::vector<uint8_t> serviceBenchPackage() {
+    constexpr uint32_t kSize256 = (8u << 8) | (8u << 12);
+    test::ProctexDocument document;
+    document.words({0u});
+    test::ProctexGraph graph;
+    graph.inputs = {{0, 100}};
+    graph.variants.resize(1);
+    for (int32_t k = 0; k < kServiceBenchOutputs; ++k) {
+        graph.outputIds.push_back(static_cast<uint32_t>(k + 1));
+        const float v = 0.2f * static_cast<float>(k + 1);
+        graph.variants[0].nodes.push_back(document.node(
+            13u | kSize256 | (1u << 24), {test::proctexFloatBits(v), test::proctexFloatBits(0.5f),
+                                          test::proctexFloatBits(1.0f - v), test::proctexFloatBits(1.0f)}));
+        graph.variants[0].outputs.push_back({0x10u + static_cast<uint32_t>(k), static_cast<uint32_t>(k)});
+    }
+    graph.variants[0].defaultValues = document.words(std::vector<uint32_t>(8, 0));
+    return test::proctexPackage(document, {graph});
+}
+
+bool serviceBenchBusy(ServiceBenchWorld& world) {
+    ProceduralTextureService* service = getProceduralTextureService();
+    for (ProceduralMaterial* material : world.materials) {
+        if (service->isMaterialBusy(material)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Updates the service until no material has work left.
+void serviceBenchFinish(ServiceBenchWorld& world) {
+    ProceduralTextureService* service = getProceduralTextureService();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (serviceBenchBusy(world)) {
+        service->update(false);
+        if (std::chrono::steady_clock::now() > limit) {
+            std::fprintf(stderr, "the procedural materials did not finish\n");
+            std::abort();
+        }
+        std::this_thread::yield();
+    }
+    service->update(false);
+}
+
+ServiceBenchWorld& serviceBenchWorld() {
+    static ServiceBenchWorld world;
+    if (world.package != nullptr) {
+        return world;
+    }
+    if (getGraphicsDevice() == nullptr) {
+        setGraphicsDevice(createNullGraphicsDevice());
+    }
+    startEntityTestWorld(serviceBenchRegisterClasses, nullptr);
+    setProceduralRuntimeCalls(nullptr);
+    createProceduralTextureService();
+    world.package = static_cast<ProceduralPackageAsset*>(
+        produceObject(ProceduralPackageAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    for (uint8_t byte : serviceBenchPackage()) {
+        world.package->packageBytes.pushBack(byte);
+    }
+    for (int32_t m = 0; m < kServiceBenchMaterials; ++m) {
+        ProceduralMaterial* material =
+            ProceduralMaterial::createRuntime(kAwakeFieldsCopied, kMemLabelRuntimeAssets);
+        material->flags = kProceduralMaterialKeepReadable;
+        material->loadingBehaviour = kProceduralLoadAtAwake;
+        material->nameTag = "bench";
+        material->packageReference.instanceId = world.package->getInstanceId();
+        for (int32_t o = 0; o < kServiceBenchOutputs; ++o) {
+            ProceduralTextureAsset* texture =
+                ProceduralTextureAsset::createRuntime(kAwakeFieldsCopied, kMemLabelTexture);
+            texture->outputType = kProceduralOutputRgba;
+            texture->updateFormat();
+            texture->outputKey = static_cast<uint32_t>(o + 1);
+            texture->alphaFromFirstChannel = 0;
+            texture->materialReference.instanceId = material->getInstanceId();
+            texture->uploadPlaceholder();
+            material->outputReferences.pushBack(ObjectReference{texture->getInstanceId()});
+        }
+        ProceduralInputDesc input;
+        input.name = "level";
+        input.valueType = 0;
+        input.runtimeInputIndex = 0;
+        material->inputs.pushBack(input);
+        material->awakeFromLoad(kAwakeLoadedOnMainThread);
+        world.materials.push_back(material);
+    }
+    serviceBenchFinish(world);
+    for (ProceduralMaterial* material : world.materials) {
+        if ((material->flags & kProceduralMaterialBroken) != 0 || material->getPackageHandle() == nullptr ||
+            material->outputTextures.size() != static_cast<size_t>(kServiceBenchOutputs)) {
+            std::fprintf(stderr, "a procedural material did not link\n");
+            std::abort();
+        }
+    }
+    return world;
+}
+
+// The engine: every material rebuilt, then updates until every output is uploaded.
+double serviceBenchEngine(ServiceBenchWorld& world) {
+    const auto start = std::chrono::steady_clock::now();
+    for (ProceduralMaterial* material : world.materials) {
+        material->rebuild();
+    }
+    serviceBenchFinish(world);
+    return cacheBenchSeconds(start);
+}
+
+// The plain loop: for each material the same package's four outputs queued, run, fetched, uploaded,
+// copied as the readable copy and freed.
+double serviceBenchPlain(ServiceBenchWorld& world, std::vector<uint8_t>& readable, uint64_t& bytes) {
+    GraphicsDevice* device = getGraphicsDevice();
+    const auto start = std::chrono::steady_clock::now();
+    for (ProceduralMaterial* material : world.materials) {
+        TexgenPackage* package = material->getPackageHandle();
+        uint32_t uids[kServiceBenchOutputs];
+        for (int32_t o = 0; o < kServiceBenchOutputs; ++o) {
+            uids[o] = material->outputTextures[o]->linkedUid;
+        }
+        if (texgenQueueRender(package, kTexgenRenderById, uids, kServiceBenchOutputs, 1) != kTexgenSuccess ||
+            texgenRun(package, 0) != kTexgenSuccess) {
+            std::abort();
+        }
+        for (int32_t o = 0; o < kServiceBenchOutputs; ++o) {
+            TexgenOutputData data{};
+            if (texgenFetchOutput(package, kTexgenRenderById, uids[o], 1, &data) != kTexgenSuccess) {
+                std::abort();
+            }
+            ProceduralTextureAsset* texture = material->outputTextures[o];
+            const int32_t mips = data.mipCount;
+            const uint64_t n = proceduralMipChainBytes(data.width, data.height, texture->textureFormat, mips);
+            device->uploadTexture2D(texture->textureId, kTextureDimension2D, data.pixels,
+                                    static_cast<int32_t>(n), data.width, data.height,
+                                    static_cast<int32_t>(texture->textureFormat), mips, 0, 0, 0, 0);
+            const size_t level0 = size_t{data.width} * data.height * 4;
+            readable.resize(level0);
+            std::memcpy(readable.data(), data.pixels, level0);
+            bytes += n;
+            ProceduralTextureService::onRuntimeFree(data.pixels);
+        }
+    }
+    return cacheBenchSeconds(start);
+}
+
+void BM_ProceduralMaterialsThroughTheService(benchmark::State& state) {
+    const int32_t budget = static_cast<int32_t>(state.range(0));
+    ServiceBenchWorld& world = serviceBenchWorld();
+    setProceduralJobBudget(budget);
+    std::vector<double> engine;
+    std::vector<double> plain;
+    std::vector<uint8_t> readable;
+    uint64_t plainBytes = 0;
+    for (auto _ : state) {
+        engine.push_back(serviceBenchEngine(world));
+        plain.push_back(serviceBenchPlain(world, readable, plainBytes));
+        state.SetIterationTime(engine.back());
+    }
+    const double engineTime = cacheBenchMedian(engine);
+    const double plainTime = cacheBenchMedian(plain);
+    state.counters["ratio"] = engineTime / plainTime;
+    std::printf("%d materials x %d outputs through the service, job budget %d: engine %.2f ms, plain loop "
+                "%.2f ms, ratio %.2f\n",
+                kServiceBenchMaterials, kServiceBenchOutputs, budget, engineTime * 1e3, plainTime * 1e3,
+                engineTime / plainTime);
+}
+BENCHMARK(BM_ProceduralMaterialsThroughTheService)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 } // namespace
 

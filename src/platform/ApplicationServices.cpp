@@ -135,28 +135,6 @@ ThreadPriority getBackgroundLoadingPriority() {
     return loader != nullptr ? loader->getPriority() : kThreadPriorityNormal;
 }
 
-ScriptWrapper* findBuiltinResourceForScript(ManagedObject* typeObject, std::string_view name) {
-    if (name.empty()) {
-        raiseArgumentError("A built-in resource needs a name");
-    }
-    ManagedClass* requested = typeObject != nullptr ? classFromTypeObject(typeObject) : nullptr;
-    const BuiltinResourceIndex* index = getBuiltinResourceIndex();
-    if (requested == nullptr || index == nullptr) {
-        return nullptr;
-    }
-    const int32_t classId = classifyManagedClass(requested);
-    if (classId < 0) {
-        return nullptr;
-    }
-    Object* resource = index->find(classId, name);
-    ScriptWrapper* wrapper = resource != nullptr ? getOrCreateScriptWrapper(resource) : nullptr;
-    if (wrapper == nullptr) {
-        return nullptr;
-    }
-    ManagedClass* actual = managedObjectClass(asManagedObject(wrapper));
-    return actual == requested || isManagedSubclassOf(actual, requested) ? wrapper : nullptr;
-}
-
 String findScriptRuntimeSubfolder() {
     const String& folderName = g_shellState.runtimeFolderName;
     const String base =

@@ -48,10 +48,6 @@ bool setBackgroundLoadingPriority(ThreadPriority level);
 // The loader's thread priority (normal when there is no loader).
 ThreadPriority getBackgroundLoadingPriority();
 
-// The built-in resource of the managed type's engine class and the name, as the script sees it; null when
-// there is none or its wrapper is not of the type. An empty name raises the script argument error.
-ScriptWrapper* findBuiltinResourceForScript(ManagedObject* typeObject, std::string_view name);
-
 // The folder that holds the script runtime's files (see above).
 String findScriptRuntimeSubfolder();
 

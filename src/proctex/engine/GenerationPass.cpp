@@ -3,6 +3,7 @@
 #include "core/containers/NumericHelpers.h"
 #include "core/log/Log.h"
 #include "core/memory/MemoryManager.h"
+#include "core/threads/Mutex.h"
 #include "gfx/images/PixelFormat.h"
 #include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralTextureService.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -603,18 +605,108 @@ void ProceduralTextureService::beginMaterialPass() {
 
 // ---- runtime callbacks ----
 
-void* ProceduralTextureService::onRuntimeAllocate(size_t size, size_t alignment) {
-    void* block =
-        allocateLabeled(size, alignment < kDefaultMemoryAlignment ? kDefaultMemoryAlignment : alignment,
-                        kMemLabelProceduralTexture, kAllocMayFail, __FILE__, __LINE__);
-    if (block == nullptr) {
-        VIREO_REPORT_ERROR("Could not allocate memory for the procedural texture runtime");
+namespace {
+
+// Every runtime block carries its capacity and the size of its header in the 16 bytes in front of it, so
+// that a freed block can be kept for the next request it fits: outputs' chains, cache files' images and
+// the runtime's large images come and go at a few sizes, and each fresh block of such a size costs its
+// page faults again. Every runtime block is freed through onRuntimeFree.
+constexpr size_t kRuntimeBlockHeaderBytes = 16;
+// Blocks of at least this size are kept, at most this many and this many bytes together; a kept block
+// serves a request of at least four fifths of its capacity.
+constexpr size_t kKeptRuntimeBlockMinBytes = 64 * 1024;
+constexpr size_t kKeptRuntimeBlockCount = 8;
+constexpr size_t kKeptRuntimeBlockBytesMax = 16 * 1024 * 1024;
+
+struct KeptRuntimeBlock {
+    char* user;
+    size_t capacity;
+    size_t offset;
+};
+
+struct KeptRuntimeBlocks {
+    Mutex lock;
+    KeptRuntimeBlock blocks[kKeptRuntimeBlockCount];
+    size_t count = 0;
+    size_t bytes = 0;
+};
+
+KeptRuntimeBlocks& keptRuntimeBlocks() {
+    static KeptRuntimeBlocks kept;
+    return kept;
+}
+
+void runtimeBlockHeader(const char* user, size_t* capacity, size_t* offset) {
+    std::memcpy(capacity, user - kRuntimeBlockHeaderBytes, sizeof(size_t));
+    std::memcpy(offset, user - kRuntimeBlockHeaderBytes + sizeof(size_t), sizeof(size_t));
+}
+
+void* takeKeptRuntimeBlock(size_t size, size_t alignment) {
+    KeptRuntimeBlocks& kept = keptRuntimeBlocks();
+    MutexLock lock(kept.lock);
+    for (size_t i = 0; i < kept.count; ++i) {
+        const KeptRuntimeBlock block = kept.blocks[i];
+        if (block.capacity >= size && block.capacity - size <= block.capacity / 5 &&
+            reinterpret_cast<uintptr_t>(block.user) % alignment == 0) {
+            kept.blocks[i] = kept.blocks[--kept.count];
+            kept.bytes -= block.capacity;
+            return block.user;
+        }
     }
-    return block;
+    return nullptr;
+}
+
+} // namespace
+
+void* ProceduralTextureService::onRuntimeAllocate(size_t size, size_t alignment) {
+    const size_t align = alignment < kDefaultMemoryAlignment ? kDefaultMemoryAlignment : alignment;
+    if (size >= kKeptRuntimeBlockMinBytes) {
+        if (void* block = takeKeptRuntimeBlock(size, align)) {
+            return block;
+        }
+    }
+    const size_t offset = align < kRuntimeBlockHeaderBytes ? kRuntimeBlockHeaderBytes : align;
+    void* raw = size <= SIZE_MAX - offset ? allocateLabeled(size + offset, align, kMemLabelProceduralTexture,
+                                                            kAllocMayFail, __FILE__, __LINE__)
+                                          : nullptr;
+    if (raw == nullptr) {
+        VIREO_REPORT_ERROR("Could not allocate memory for the procedural texture runtime");
+        return nullptr;
+    }
+    char* user = static_cast<char*>(raw) + offset;
+    std::memcpy(user - kRuntimeBlockHeaderBytes, &size, sizeof(size_t));
+    std::memcpy(user - kRuntimeBlockHeaderBytes + sizeof(size_t), &offset, sizeof(size_t));
+    return user;
 }
 
 void ProceduralTextureService::onRuntimeFree(void* block) {
-    VIREO_FREE(kMemLabelProceduralTexture, block);
+    if (block == nullptr) {
+        return;
+    }
+    char* user = static_cast<char*>(block);
+    size_t capacity = 0;
+    size_t offset = 0;
+    runtimeBlockHeader(user, &capacity, &offset);
+    if (capacity >= kKeptRuntimeBlockMinBytes) {
+        KeptRuntimeBlocks& kept = keptRuntimeBlocks();
+        MutexLock lock(kept.lock);
+        if (kept.count < kKeptRuntimeBlockCount && kept.bytes + capacity <= kKeptRuntimeBlockBytesMax) {
+            kept.blocks[kept.count++] = {user, capacity, offset};
+            kept.bytes += capacity;
+            return;
+        }
+    }
+    VIREO_FREE(kMemLabelProceduralTexture, user - offset);
+}
+
+void releaseKeptProceduralRuntimeBlocks() {
+    KeptRuntimeBlocks& kept = keptRuntimeBlocks();
+    MutexLock lock(kept.lock);
+    for (size_t i = 0; i < kept.count; ++i) {
+        VIREO_FREE(kMemLabelProceduralTexture, kept.blocks[i].user - kept.blocks[i].offset);
+    }
+    kept.count = 0;
+    kept.bytes = 0;
 }
 
 void ProceduralTextureService::onRuntimeImageInput(TexgenPackage*, uintptr_t, uint32_t inputIndex, void**,
@@ -677,9 +769,7 @@ void ProceduralTextureService::onRuntimeOutputReady(TexgenPackage* package, uint
         passReportFailure("to hand over an output", result, material->getMaterialInstanceId());
         return;
     }
-    if (entry.data != nullptr) {
-        VIREO_FREE(kMemLabelProceduralTexture, entry.data);
-    }
+    onRuntimeFree(entry.data);
     entry.data = fetched.pixels;
     entry.width = fetched.width;
     entry.height = fetched.height;

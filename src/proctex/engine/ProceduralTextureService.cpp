@@ -170,11 +170,13 @@ uint32_t ProceduralTextureService::workerMain(void* data) {
     auto* service = static_cast<ProceduralTextureService*>(data);
     while (!service->quitRequested.load(std::memory_order_acquire)) {
         service->workSemaphore.wait();
+        // Cleared before the jobs run: a wake asked for while they run signals again, rather than finding
+        // the flag still set and being lost when the worker goes back to its wait.
+        service->wakePending.exchange(0);
         const int32_t budget = getProceduralJobBudget();
         for (int32_t i = 0; i < budget; ++i) {
             service->runNextJob();
         }
-        service->wakePending.exchange(0);
     }
     return 0;
 }
@@ -188,7 +190,7 @@ void ProceduralTextureService::destroyJob(ProceduralJob* job) {
 void ProceduralTextureService::freeJobImages(ProceduralJob* job) {
     for (auto& entry : job->outputImages) {
         if (entry.second.data != nullptr) {
-            VIREO_FREE(kMemLabelProceduralTexture, entry.second.data);
+            onRuntimeFree(entry.second.data);
             entry.second.data = nullptr;
         }
     }
@@ -791,6 +793,7 @@ void destroyProceduralTextureService() {
     g_proceduralTextureService->destroy();
     VIREO_DELETE(g_proceduralTextureService, kMemLabelDefault);
     g_proceduralTextureService = nullptr;
+    releaseKeptProceduralRuntimeBlocks();
 }
 
 void stopProceduralGeneration(bool wait) {

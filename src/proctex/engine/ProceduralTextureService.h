@@ -270,6 +270,8 @@ private:
 ProceduralTextureService* getProceduralTextureService();
 void createProceduralTextureService();
 void destroyProceduralTextureService();
+// Frees the runtime blocks kept for reuse (the service's destruction does it too).
+void releaseKeptProceduralRuntimeBlocks();
 
 // Discards the queued generation jobs and, when wait is set, waits until no work of the current load is
 // left. Nothing without the service.

@@ -167,12 +167,8 @@ TexgenImage* evaluateBlendNode(TexgenInstance* instance, TexgenPackage* package,
     return result;
 }
 
-// The transform node's parameters (the affine member of the decoder family): the input at +8; byte 3
-// bits 0-1 the matrix form (0: the signed log2 scales of bytes 6 and 7, byte 3 bits 2 and 3 negating x
-// and y; 1: four constant floats; 2: a program of four; 3: two raw floats on the diagonal), bits 4-5 the
-// offset form (0: none; 1: two constant floats; 2: a program of two; 3: none, four bytes skipped), bit 6
-// filtering; byte 4 bit 7 an explicit pre-scale level in its bits 0-3; the header's flag bits 0 and 2
-// (byte 2 bits 5 and 7) wrap x and y. The matrix maps output coordinates (units of the image) to input
+// The transform node's parameters, in the transform layout (texgenDecodeTransform); the header's flag bits 0
+// and 2 (byte 2 bits 5 and 7) wrap x and y. The matrix maps output coordinates (units of the image) to input
 // coordinates.
 struct TransformRecord {
     NodeHeader header;
@@ -184,54 +180,18 @@ struct TransformRecord {
     uint32_t wrap;
 };
 
-float evaluationLog2Scale(int8_t n) {
-    return n >= 0 ? static_cast<float>(1u << (n > 30 ? 30 : n))
-                  : 1.0f / static_cast<float>(1u << (-n > 30 ? 30 : -n));
-}
-
 void evaluationDecodeTransform(TexgenEvalContext* context, const uint8_t* code, TransformRecord* record) {
     decodeNodeHeader(code, &record->header);
-    const uint8_t byte3 = code[3];
-    const uint8_t* cursor = code + 12;
-    evaluateOutputSize(context, &cursor, (code[2] >> 4) & 1, &record->header);
-    const float identity[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-    switch (byte3 & 3) {
-    case 0: {
-        const float sx = evaluationLog2Scale(static_cast<int8_t>(code[6]));
-        const float sy = evaluationLog2Scale(static_cast<int8_t>(code[7]));
-        record->matrix[0] = (byte3 & 4) != 0 ? -sx : sx;
-        record->matrix[1] = 0.0f;
-        record->matrix[2] = 0.0f;
-        record->matrix[3] = (byte3 & 8) != 0 ? -sy : sy;
-        break;
+    if ((code[2] & 1) != 0) {
+        record->header.flags |= 0x10;
     }
-    case 1:
-        evaluateFloatVectorParam(context, &cursor, kParamConstant, 4, identity, record->matrix);
-        break;
-    case 2:
-        evaluateFloatVectorParam(context, &cursor, kParamProgram, 4, identity, record->matrix);
-        break;
-    default: {
-        float diagonal[2] = {};
-        evaluateFloatVectorParam(context, &cursor, kParamConstant, 2, identity, diagonal);
-        record->matrix[0] = diagonal[0];
-        record->matrix[1] = 0.0f;
-        record->matrix[2] = 0.0f;
-        record->matrix[3] = diagonal[1];
-        break;
-    }
-    }
-    const float zero[2] = {};
-    const uint32_t offsetMode = (byte3 >> 4) & 3;
-    if (offsetMode == 1 || offsetMode == 2) {
-        evaluateFloatVectorParam(context, &cursor, offsetMode, 2, zero, record->offset);
-    } else {
-        record->offset[0] = 0.0f;
-        record->offset[1] = 0.0f;
-    }
-    record->filtering = (byte3 & 0x40) != 0;
-    record->explicitLevel = (code[4] & 0x80) != 0;
-    record->level = code[4] & 0x0F;
+    TexgenTransformParams params{};
+    texgenDecodeTransform(context, code, &record->header, &params);
+    std::memcpy(record->matrix, params.matrix, sizeof(record->matrix));
+    std::memcpy(record->offset, params.offset, sizeof(record->offset));
+    record->filtering = params.filtering;
+    record->explicitLevel = params.explicitLevel;
+    record->level = params.level;
     // Header flag bit 1 is byte 2's inline bit, so the y wrap is bit 2 (byte 2 bit 7).
     record->wrap = (record->header.flags & 1) | ((record->header.flags >> 1) & 2);
 }

@@ -268,43 +268,14 @@ void decodeVectorAndFloat(TexgenEvalContext* context, const uint8_t* code, Texge
 
 // vectors[0] the matrix (m00, m01, m10, m11), vectors[1] the offset (x, y).
 void decodeAffine(TexgenEvalContext* context, const uint8_t* code, TexgenDecodedNode* r) {
-    const uint8_t byte3 = code[3];
     decoderTakeInput(context, code, 8, r);
-    const uint8_t* cursor = code + 12;
-    decoderSize(context, code, &cursor, r);
-    const float identity[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-    float* m = r->vectors[0];
-    switch (byte3 & 3) {
-    case 0: {
-        // Bytes 6 and 7, when the code has them.
-        const bool scales = decoderHas(context, code + 4, 4);
-        const float sx = decoderLog2Scale(scales ? static_cast<int8_t>(code[6]) : 0);
-        const float sy = decoderLog2Scale(scales ? static_cast<int8_t>(code[7]) : 0);
-        m[0] = (byte3 & 4) != 0 ? -sx : sx;
-        m[1] = 0.0f;
-        m[2] = 0.0f;
-        m[3] = (byte3 & 8) != 0 ? -sy : sy;
-        break;
-    }
-    case 1:
-    case 2:
-        evaluateFloatVectorParam(context, &cursor, byte3 & 3, 4, identity, m);
-        break;
-    default: {
-        float diagonal[2] = {};
-        evaluateFloatVectorParam(context, &cursor, kParamConstant, 2, identity, diagonal);
-        m[0] = diagonal[0];
-        m[1] = 0.0f;
-        m[2] = 0.0f;
-        m[3] = diagonal[1];
-        break;
-    }
-    }
-    const float zero[2] = {};
-    const uint32_t offsetMode = (byte3 >> 4) & 3;
-    if (offsetMode == 1 || offsetMode == 2) {
-        evaluateFloatVectorParam(context, &cursor, offsetMode, 2, zero, r->vectors[1]);
-    }
+    decoderAnnounceRect(r, (code[2] & 1) != 0);
+    r->hasRect = (code[2] & 1) != 0 &&
+                 decoderHas(context, code + 12 + ((code[3] & kTransformSizeProgram) != 0 ? 4 : 0), 8);
+    TexgenTransformParams params{};
+    texgenDecodeTransform(context, code, &r->header, &params);
+    std::memcpy(r->vectors[0], params.matrix, sizeof(params.matrix));
+    std::memcpy(r->vectors[1], params.offset, sizeof(params.offset));
 }
 
 // floats[0] the weight; mode the blend mode (byte 3 bits 2-4); words[0] the third input's reference or
@@ -422,6 +393,63 @@ void decodeProgramNode(TexgenEvalContext* context, const uint8_t* code, TexgenDe
 }
 
 } // namespace
+
+void texgenDecodeTransform(TexgenEvalContext* context, const uint8_t* code, NodeHeader* header,
+                           TexgenTransformParams* params) {
+    const uint8_t byte3 = code[3];
+    const uint8_t* cursor = code + 12;
+    evaluateOutputSize(context, &cursor, (byte3 & kTransformSizeProgram) != 0 ? 1 : 0, header);
+    const uint32_t levelCode = decoderHas(context, code + 4, 4) ? code[4] & 0x1Fu : 0u;
+    params->filtering = (byte3 & kTransformFiltering) != 0;
+    params->explicitLevel = levelCode == kTransformLevelProgram || (levelCode & kTransformExplicitLevel) != 0;
+    params->level = levelCode & 0x0Fu;
+    if (levelCode == kTransformLevelProgram) {
+        const float value = evaluateFloatParam(context, &cursor, kParamProgram, 0.0f);
+        const float clamped =
+            value > 0.0f
+                ? (value < static_cast<float>(kTransformLargestLevel) ? value : kTransformLargestLevel)
+                : 0.0f; // NaN gives 0
+        params->level = static_cast<uint32_t>(clamped + 0.5f);
+    }
+    const float identity[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    float* m = params->matrix;
+    const uint32_t form = (byte3 >> 2) & 7u;
+    switch (form) {
+    case kParamConstant:
+    case kParamProgram:
+        evaluateFloatVectorParam(context, &cursor, form, 4, identity, m);
+        break;
+    case 3: {
+        float diagonal[2] = {};
+        evaluateFloatVectorParam(context, &cursor, kParamConstant, 2, identity, diagonal);
+        m[0] = diagonal[0];
+        m[1] = 0.0f;
+        m[2] = 0.0f;
+        m[3] = diagonal[1];
+        break;
+    }
+    default: {
+        // Bytes 6 and 7, when the code has them.
+        const bool scales = decoderHas(context, code + 4, 4);
+        const float sx = decoderLog2Scale(scales ? static_cast<int8_t>(code[6]) : 0);
+        const float sy = decoderLog2Scale(scales ? static_cast<int8_t>(code[7]) : 0);
+        m[0] = (byte3 & 4) != 0 ? -sx : sx;
+        m[1] = 0.0f;
+        m[2] = 0.0f;
+        m[3] = (byte3 & 8) != 0 ? -sy : sy;
+        break;
+    }
+    }
+    const float zero[2] = {};
+    const uint32_t offsetForm = decoderHas(context, code + 4, 4) ? code[4] >> 5 : 0u;
+    params->offset[0] = 0.0f;
+    params->offset[1] = 0.0f;
+    if (offsetForm == kParamConstant || offsetForm == kParamProgram) {
+        evaluateFloatVectorParam(context, &cursor, offsetForm, 2, zero, params->offset);
+    } else if (offsetForm >= 4 && decoderHas(context, cursor, 4)) {
+        cursor += 4;
+    }
+}
 
 TexgenDecoderMember texgenDecoderOf(uint32_t kind) {
     return kind <= 37 ? kDecoderByPair[kind / 2] : kDecoderNone;

@@ -84,6 +84,31 @@ inline constexpr float kShapeColorDefault[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 // A selector weight at or above this keeps only the second input of a run-time selection.
 inline constexpr float kSelectorUpperWeight = 1.0f;
 
+// The transform layout (kinds 2 and 3), the one the package linker writes. Byte 2 bit 0: four 16-bit values
+// follow the output size. Byte 3: bit 0 the output size's program, bit 1 filtering, bits 2-4 the matrix
+// form (1 four constant floats, 2 a program of four, 3 two constant floats on the diagonal, any other the
+// signed log2 scales of bytes 6 and 7, byte 3 bits 2 and 3 negating x and y), bits 5-7 the background
+// colour's mode. Byte 4: bits 0-4 the pre-scale level (bit 4 set: an explicit level in bits 0-3; 30: a
+// program after the output size gives it), bits 5-7 the offset form (1 two constant floats, 2 a program of
+// two, 4-7 two 16-bit values, read as no offset). The input is at +8, the stream starts at +12.
+inline constexpr uint8_t kTransformSizeProgram = 0x01;
+inline constexpr uint8_t kTransformFiltering = 0x02;
+inline constexpr uint32_t kTransformLevelProgram = 30;
+inline constexpr uint32_t kTransformExplicitLevel = 0x10;
+inline constexpr uint32_t kTransformLargestLevel = 15;
+
+struct TexgenTransformParams {
+    float matrix[4];
+    float offset[2];
+    bool filtering;
+    bool explicitLevel;
+    uint32_t level;
+};
+
+// Reads the transform's output size (into header) and parameters; the cursor is left past the offset.
+void texgenDecodeTransform(TexgenEvalContext* context, const uint8_t* code, NodeHeader* header,
+                           TexgenTransformParams* params);
+
 // The member that decodes a node kind (kDecoderNone above 37).
 TexgenDecoderMember texgenDecoderOf(uint32_t kind);
 

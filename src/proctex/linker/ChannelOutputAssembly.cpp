@@ -1,6 +1,7 @@
 // Packed outputs: a chain of channel shuffle nodes, an optional levels node and an optional conversion
 // node behind the outputs whose channels they take, and the new output entry.
 #include "proctex/linker/LinkOutputBuilder.h"
+#include "proctex/linker/NodeRecordTranslator.h"
 
 #include <algorithm>
 
@@ -9,12 +10,10 @@ namespace {
 
 constexpr uint8_t kShuffleOpcode = 7;
 constexpr uint8_t kLevelsOpcode = 0x1F;
-// The conversion node is the runtime's colour transform node (its affine layout: bytes 4-7 with the
-// log2 scales in bytes 6 and 7, the input at +8, the size program's reference at +12): scales of 0 and
-// no offset, so it hands its input on at the node's size, resampled with filtering when the size differs.
-// Kind 5 is the runtime's colour grayscale node, which reads its input at +4 and a weight vector.
-constexpr uint8_t kConversionOpcode = 3;
-constexpr uint8_t kConversionFiltering = 0x40;
+// The conversion node is a colour transform (stored opcode 5, written as the runtime's kind of it) whose
+// matrix form is the log2 scales of bytes 6 and 7, both 0, and which has no offset: it hands its input on at
+// the node's size. Byte 3 bit 0 says that the size program's reference follows the input.
+constexpr uint8_t kConversionOpcode = 5;
 constexpr uint8_t kLevelsRangeFill = 0x08;
 constexpr uint8_t kLevelsConstants = 0x02;
 constexpr uint32_t kNoLocalIndex = 0xFFFFFFFFu;
@@ -114,7 +113,7 @@ void LinkOutputBuilder::addChannelOutput(const PackedOutputRecord& packed) {
             }
         }
         writeNode(index, 20, [&](ChunkWriter& w, OutputNodeRecord& record) {
-            for (uint8_t byte : {kShuffleOpcode, sizeByte, mode, uint8_t{0}}) {
+            for (uint8_t byte : {runtimeNodeKind(kShuffleOpcode), sizeByte, mode, uint8_t{0}}) {
                 w.writeU8(byte);
             }
             w.writeBytes(selectors, 4);
@@ -168,7 +167,7 @@ void LinkOutputBuilder::addChannelOutput(const PackedOutputRecord& packed) {
         }
         uint32_t index = addNode(76, s != 0 ? firstRecord.secondChunk : nullptr);
         writeNode(index, 76, [&](ChunkWriter& w, OutputNodeRecord& record) {
-            for (uint8_t byte : {kLevelsOpcode, sizeByte, mode, flags}) {
+            for (uint8_t byte : {runtimeNodeKind(kLevelsOpcode), sizeByte, mode, flags}) {
                 w.writeU8(byte);
             }
             w.writeReference32(kRelocNodeIndex, current, 0);
@@ -201,15 +200,13 @@ void LinkOutputBuilder::addChannelOutput(const PackedOutputRecord& packed) {
         const uint32_t sizeProgram = (s != 0 && !sized) ? 1u : 0u;
         uint32_t index = addNode(16, sizeProgram != 0 ? firstRecord.secondChunk : nullptr);
         writeNode(index, 16, [&](ChunkWriter& w, OutputNodeRecord& record) {
-            // Byte 2 as the shuffle's (bit 4: the size program follows the input); byte 5 keeps the
-            // conversion mode's low byte, which the transform does not read.
-            const uint8_t flags = static_cast<uint8_t>(((sizeProgram << 2) | e) << 2);
-            for (uint8_t byte : {kConversionOpcode, size, flags, kConversionFiltering}) {
+            const uint8_t flags = static_cast<uint8_t>(e << 3 | 6);
+            const uint8_t form = static_cast<uint8_t>(((desc.conversionMode & 0xFF) | 4) << 2 | sizeProgram);
+            for (uint8_t byte : {runtimeNodeKind(kConversionOpcode), size, flags, form}) {
                 w.writeU8(byte);
             }
-            for (uint8_t byte :
-                 {uint8_t{0}, static_cast<uint8_t>(desc.conversionMode & 0xFF), uint8_t{0}, uint8_t{0}}) {
-                w.writeU8(byte);
+            for (int zero = 0; zero < 4; ++zero) {
+                w.writeU8(0);
             }
             w.writeReference32(kRelocNodeIndex, current, 0);
             if (sizeProgram != 0) {

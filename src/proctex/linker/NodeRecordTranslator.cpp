@@ -616,6 +616,32 @@ void NodeBody::writeImageSource() {
 
 // ---- layouts by opcode ----
 
+// The runtime's kind of each stored opcode 0..37 (a node type's grey form is even, its colour form odd).
+constexpr uint8_t kRuntimeKindOfOpcode[38] = {
+    36, 37, // gradient map
+    0,  1,  // blend
+    2,  3,  // transform
+    4,      // grayscale (grey output of a colour input)
+    7,      // channel merge (colour)
+    8,  9,  // pattern
+    10, 11, // shape draw
+    12, 13, // uniform colour
+    14, 15, // warp
+    16, 17, // slope lighting
+    18, 19, // angle warp
+    20, 21, // blur
+    22, 23, // directional blur
+    24, 25, // directional warp
+    26, 27, // sharpen
+    12,     // no layout of its own: a uniform colour
+    29,     // HSL (colour)
+    30, 31, // levels
+    32, 33, // image import
+    12, 13, // no layout of their own
+    12,     // no layout of its own
+    35,     // normal map (colour)
+};
+
 void NodeBody::writeMapNode() {
     reserve(28);
     uint32_t mode = f(24, 2);
@@ -875,7 +901,7 @@ void NodeBody::writeProgramNode() {
 
 void NodeBody::writePlainNode() {
     reserve(12);
-    t.header[0] = static_cast<uint8_t>(0x0C + (w & 1u));
+    t.header[0] = runtimeNodeKind(12u + (w & 1u));
     e.writeCommonParams();
     a = static_cast<uint8_t>(f(17, 1) << 2 | f(20, 2) << 3);
     b = static_cast<uint8_t>(f(16, 1) << 7);
@@ -963,6 +989,13 @@ void NodeBody::write() {
 
 } // namespace
 
+uint8_t runtimeNodeKind(uint32_t storedOpcode) {
+    if (storedOpcode < sizeof(kRuntimeKindOfOpcode)) {
+        return kRuntimeKindOfOpcode[storedOpcode];
+    }
+    return static_cast<uint8_t>(12u + (storedOpcode & 1u));
+}
+
 void translateNodeRecord(LinkOutputBuilder& builder, const PackageGraph& graph, uint32_t base, uint32_t local,
                          uint32_t nodeOffset) {
     NodeTranslation translation;
@@ -981,7 +1014,7 @@ void translateNodeRecord(LinkOutputBuilder& builder, const PackageGraph& graph, 
     uint32_t word = record.nodeWord;
     writer.reserve(4);
     writer.writeU32(0);
-    translation.header[0] = static_cast<uint8_t>(word & 0xFFu);
+    translation.header[0] = runtimeNodeKind(word & 0xFFu);
     translation.header[1] = static_cast<uint8_t>(bits(word, 12, 4) | bits(word, 8, 4) << 4);
     NodeDataCursor cursor(*translation.document, uint64_t{nodeOffset} + 4, builder.environment());
     NodeParamEncoder encoder(translation, cursor);

@@ -16,6 +16,12 @@ inline constexpr float kNodeDefaultSecondParameter = 1.0f;
 // The scale applied to the stored u16 values of key-list items of kinds 1 and 2.
 inline constexpr float kKeyListValueScale = 1.0f / 65535.0f;
 
+// The runtime's node kind of a stored node opcode. Stored packages number their node types their own way
+// (gradient maps 0/1, blends 2/3, transforms 4/5, grayscale 6, normal maps 37); the linked record's first
+// byte is the runtime's kind of the same node type (blends 0/1, transforms 2/3, grayscale 4, normal maps
+// 35, gradient maps 36/37). Opcodes without a layout of their own are written as uniform colours (12/13).
+uint8_t runtimeNodeKind(uint32_t storedOpcode);
+
 void translateNodeRecord(LinkOutputBuilder& builder, const PackageGraph& graph, uint32_t base, uint32_t local,
                          uint32_t nodeOffset);
 

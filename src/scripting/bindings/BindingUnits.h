@@ -76,6 +76,10 @@ void registerReplayedInputBindings(); // ReplayedInputBindings.cpp
 // Procedural materials and their output textures.
 void registerProceduralTextureBindings(); // ProceduralTextureBindings.cpp
 
+// Script objects by class name, built-in resources, coroutine handles, the empty string list.
+void registerObjectBindings();     // ResourceBindings.cpp
+void registerStringListBindings(); // ResourceBindings.cpp
+
 using BindingRegistrationFunction = void (*)();
 inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerScriptUtilityBindings,
@@ -139,6 +143,8 @@ inline constexpr BindingRegistrationFunction kBindingRegistrationFunctions[] = {
     registerNavigationBindings,
     registerReplayedInputBindings,
     registerProceduralTextureBindings,
+    registerObjectBindings,
+    registerStringListBindings,
 };
 
 } // namespace vireo

@@ -3,7 +3,8 @@
 // gone by forgetting, discarding and the discarding update), the merging of input changes into a queued
 // job by name, the upload bound of budget + 1 jobs per update, the animated materials, the scene-load
 // wait with its progress record, forgetting a material while the worker runs a job on its package, the
-// bounded waits behind a stuck worker, and the runtime pass settings: processor entries per mode and
+// bounded waits behind a stuck worker, a job queued while the worker runs one taken without another
+// wake, and the runtime pass settings: processor entries per mode and
 // processor count, the quality words, the 88-byte record and the progressive passes up to the last.
 #include "core/threads/ThreadId.h"
 #include "proctex/engine/GenerationPass.h"
@@ -631,6 +632,22 @@ TEST_F(ProceduralServiceWorkTest, ManyMaterialsUnderChangesAndDestructionLoseNoU
     }
     std::erase_if(materials,
                   [](const std::unique_ptr<ServiceTestMaterial>& owned) { return owned == nullptr; });
+}
+
+// Work asked for while the worker runs a job is not lost: the worker takes the second job when the first
+// ends, with no further update to wake it.
+TEST_F(ProceduralServiceWorkTest, AJobQueuedWhileTheWorkerRunsIsRunWithoutAnotherUpdate) {
+    ServiceTestMaterial* first = makeMaterial(package);
+    ServiceTestMaterial* second = makeMaterial(package);
+    service->queueGeneration(first);
+    runtime.closeGate();
+    service->update(false);
+    ASSERT_TRUE(serviceWaitUntil([&] { return runtime.runsWaiting() == 1; }));
+    service->queueGeneration(second);
+    service->update(false);
+    runtime.openGate();
+    EXPECT_TRUE(serviceWaitUntil([&] { return service->getFinishedJobCount() == 2; }));
+    EXPECT_EQ(second->generations.load(), 1);
 }
 
 // A stuck worker makes the waits give up with an error report after the wait limit instead of hanging the

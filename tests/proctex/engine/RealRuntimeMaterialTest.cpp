@@ -4,7 +4,10 @@
 // receives a generated 16 x 16 image with its whole chain, every level its node's colour, in place of
 // its placeholder; rebuilds generate the same output again after each upload, and the image has one owner
 // (the sanitizer build reports a second free); a material destroyed while its finished job waits for its
-// upload frees the fetched image once.
+// upload frees the fetched image once. A linked package of each node kind the linker writes (uniform
+// colours, blends with a clip rectangle, transforms, channel merges, grayscale, gradient maps, levels, HSL,
+// image imports, normal maps, shape drawings, patterns, warps, slope lighting, blurs and sharpening) renders
+// the colours the test computes for its node.
 #include "proctex/engine/ProceduralMaterial.h"
 #include "proctex/engine/ProceduralPackageAsset.h"
 #include "proctex/engine/ProceduralPackageLinking.h"
@@ -20,10 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -267,5 +274,321 @@ TEST_F(RealRuntimeMaterialTest, APackageReleasedWhileAnOutputWaitsForItsUploadFr
     EXPECT_EQ(service->getFinishedJobCount(), 0);
     service->update(false);
 }
+
+// ---- every node kind the linker writes, through the real runtime ----
+
+namespace {
+
+// One stored node of a kind case: its node word and data words (node indices are the graph's own).
+struct KindNode {
+    uint32_t word;
+    std::vector<uint32_t> data;
+};
+
+constexpr uint32_t kKindSize1616 = (4u << 8) | (4u << 12);
+
+KindNode kindColourNode(const std::array<float, 4>& c) {
+    return {13u | kKindSize1616 | (1u << 24),
+            {realFloatBits(c[0]), realFloatBits(c[1]), realFloatBits(c[2]), realFloatBits(c[3])}};
+}
+
+KindNode kindGreyNode(float v) {
+    return {12u | kKindSize1616 | (1u << 24), {realFloatBits(v)}};
+}
+
+// A kind case: the nodes of one graph (the last makes output 1) and the colour the test expects at each
+// pixel of the node's 16 x 16 image (x to the right, y from the image's top row down), within a tolerance
+// per channel. The texture holds its bottom row first: the output's conversion turns the image upside
+// down, so image row y is uploaded as row 15 - y.
+struct KindCase {
+    const char* name;
+    std::function<std::vector<KindNode>(test::ProctexDocument&)> nodes;
+    std::function<std::array<uint8_t, 4>(int x, int y)> expected;
+    int tolerance;
+};
+
+void PrintTo(const KindCase& kindCase, std::ostream* out) {
+    *out << kindCase.name;
+}
+
+std::vector<uint8_t> kindPackage(const KindCase& kindCase) {
+    test::ProctexDocument document;
+    // Offset 0 of the document stands for no data: the cases' data comes after a first word.
+    document.words({0u});
+    std::vector<KindNode> nodes = kindCase.nodes(document);
+    test::ProctexGraph graph;
+    graph.outputIds = {kRealFirstOutput};
+    graph.inputs = {{0, kRealLevelInput}};
+    graph.variants.resize(1);
+    for (const KindNode& node : nodes) {
+        std::vector<uint32_t> words{node.word};
+        words.insert(words.end(), node.data.begin(), node.data.end());
+        graph.variants[0].nodes.push_back(document.words(words));
+    }
+    graph.variants[0].outputs = {{0x10u, static_cast<uint32_t>(nodes.size() - 1)}};
+    graph.variants[0].defaultValues = document.words(std::vector<uint32_t>(8, 0));
+    return test::proctexPackage(document, {graph});
+}
+
+std::array<uint8_t, 4> kindUniform(const std::array<float, 4>& colour) {
+    return realColourBytes(colour);
+}
+
+// Colours of the cases' inputs.
+constexpr std::array<float, 4> kKindBackground = {0.2f, 0.4f, 0.6f, 1.0f};
+constexpr std::array<float, 4> kKindForeground = {1.0f, 0.8f, 0.0f, 1.0f};
+constexpr std::array<float, 4> kKindRed = {1.0f, 0.0f, 0.0f, 1.0f};
+// The clip rectangle of the blend cases (half-open, in pixels).
+constexpr int kKindClipX0 = 4, kKindClipY0 = 2, kKindClipX1 = 12, kKindClipY1 = 10;
+
+bool kindInsideClip(int x, int y) {
+    return x >= kKindClipX0 && x < kKindClipX1 && y >= kKindClipY0 && y < kKindClipY1;
+}
+
+// A copy blend of the foreground over the background inside the clip rectangle (stored opcode 3: word
+// bits 4-5 the opacity's mode, bits 6-7 = 1 a rectangle of four u16 values), opacity 1.
+KindNode kindClipBlend(uint32_t background, uint32_t foreground) {
+    const uint32_t word = (1u << 4) | (1u << 6);
+    return {3u | kKindSize1616,
+            {word, background, foreground, realFloatBits(1.0f),
+             static_cast<uint32_t>(kKindClipX0) | static_cast<uint32_t>(kKindClipY0) << 16,
+             static_cast<uint32_t>(kKindClipX1) | static_cast<uint32_t>(kKindClipY1) << 16}};
+}
+
+std::array<uint8_t, 4> kindClipBlendAt(int x, int y) {
+    return kindInsideClip(x, y) ? kindUniform(kKindForeground) : kindUniform(kKindBackground);
+}
+
+// A node of one input (index 0) over a uniform colour, whose picture stays that colour.
+KindCase kindUniformFilter(const char* name, KindNode filter) {
+    return {name,
+            [filter](test::ProctexDocument&) {
+                return std::vector<KindNode>{kindColourNode(kKindForeground), filter};
+            },
+            [](int, int) { return kindUniform(kKindForeground); }, 0};
+}
+
+// A node of two inputs (0 the picture, 1 a flat map) over uniform colours: the picture's colour.
+KindCase kindUniformTwoInputFilter(const char* name, KindNode filter) {
+    return {name,
+            [filter](test::ProctexDocument&) {
+                return std::vector<KindNode>{kindColourNode(kKindForeground), kindGreyNode(0.5f), filter};
+            },
+            [](int, int) { return kindUniform(kKindForeground); }, 0};
+}
+
+uint8_t kindByte(float v) {
+    return static_cast<uint8_t>(std::lround((v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v)) * 255.0f));
+}
+
+std::vector<KindCase> kindCases() {
+    std::vector<KindCase> cases;
+    cases.push_back(
+        {"UniformColour",
+         [](test::ProctexDocument&) { return std::vector<KindNode>{kindColourNode(kKindBackground)}; },
+         [](int, int) { return kindUniform(kKindBackground); }, 0});
+    cases.push_back({"ClipBlend",
+                     [](test::ProctexDocument&) {
+                         return std::vector<KindNode>{kindColourNode(kKindBackground),
+                                                      kindColourNode(kKindForeground), kindClipBlend(0, 1)};
+                     },
+                     kindClipBlendAt, 0});
+    // Transform (stored opcode 5): offset (0.5, 0) as two constant floats (word bits 25-27 = 1): output
+    // pixel x samples the input at x + 8, clamped at the last column.
+    cases.push_back({"HalfWidthTransform",
+                     [](test::ProctexDocument&) {
+                         return std::vector<KindNode>{
+                             kindColourNode(kKindBackground),
+                             kindColourNode(kKindForeground),
+                             kindClipBlend(0, 1),
+                             {5u | kKindSize1616, {1u << 25, 2, realFloatBits(0.5f), realFloatBits(0.0f)}}};
+                     },
+                     [](int x, int y) { return kindClipBlendAt(std::min(x + 8, 15), y); }, 0});
+    // Channel merge (stored opcode 7): red from the second input's green, green from the first's red, blue
+    // from the first's blue, alpha from the second's alpha.
+    cases.push_back({"ChannelMerge",
+                     [](test::ProctexDocument&) {
+                         return std::vector<KindNode>{
+                             kindColourNode(kKindBackground),
+                             kindColourNode(kKindForeground),
+                             {7u | kKindSize1616, {5u | 0u << 8 | 2u << 16 | 7u << 24, 0, 1}}};
+                     },
+                     [](int, int) {
+                         const auto a = kindUniform(kKindBackground);
+                         const auto b = kindUniform(kKindForeground);
+                         return std::array<uint8_t, 4>{b[1], a[0], a[2], b[3]};
+                     },
+                     0});
+    // Grayscale (stored opcode 6): weights (0, 1, 0, 0) as four constant floats (bits 24-25 = 1),
+    // background level 0 (bits 26-27 = 1): the green channel, shown grey.
+    cases.push_back({"Grayscale",
+                     [](test::ProctexDocument&) {
+                         return std::vector<KindNode>{
+                             kindColourNode(kKindBackground),
+                             {6u | kKindSize1616 | (1u << 24) | (1u << 26),
+                              {0, realFloatBits(0.0f), realFloatBits(1.0f), realFloatBits(0.0f),
+                               realFloatBits(0.0f), realFloatBits(0.0f)}}};
+                     },
+                     [](int, int) {
+                         // A grey image counts as its value in all four channels.
+                         const uint8_t g = kindByte(kKindBackground[1]);
+                         return std::array<uint8_t, 4>{g, g, g, g};
+                     },
+                     1});
+    // Gradient maps (stored opcode 1, keys without tension: a u16 position and four colour bytes): grey 0
+    // takes the first key's colour, grey 1 the last's.
+    for (float grey : {0.0f, 1.0f}) {
+        cases.push_back(
+            {grey == 0.0f ? "GradientMapLow" : "GradientMapHigh",
+             [grey](test::ProctexDocument& d) {
+                 const uint32_t table = d.raw({0, 0, 10, 20, 30, 255, 0xFF, 0xFF, 200, 150, 100, 255});
+                 return std::vector<KindNode>{kindGreyNode(grey), {1u | kKindSize1616, {0, 2u, table}}};
+             },
+             [grey](int, int) {
+                 return grey == 0.0f ? std::array<uint8_t, 4>{10, 20, 30, 255}
+                                     : std::array<uint8_t, 4>{200, 150, 100, 255};
+             },
+             1});
+    }
+    // Levels (stored opcode 31): input range defaults (0, 1), midtone 0.5, output range 0.2 to 0.6, all as
+    // constant colours: out = 0.2 + 0.4 v.
+    cases.push_back(
+        {"Levels",
+         [](test::ProctexDocument&) {
+             std::vector<uint32_t> data{(1u << 4) | (1u << 6) | (1u << 8), 0};
+             for (float v : {0.5f, 0.2f, 0.6f}) {
+                 for (int c = 0; c < 4; ++c) {
+                     data.push_back(realFloatBits(v));
+                 }
+             }
+             return std::vector<KindNode>{kindColourNode(kKindBackground), {31u | kKindSize1616, data}};
+         },
+         [](int, int) {
+             std::array<uint8_t, 4> out{};
+             for (int c = 0; c < 4; ++c) {
+                 out[c] = kindByte(0.2f + 0.4f * kKindBackground[c]);
+             }
+             return out;
+         },
+         1});
+    // HSL (stored opcode 29): hue 0 (half a turn from the neutral 0.5), saturation and lightness neutral:
+    // red turns cyan.
+    cases.push_back({"HslHalfTurn",
+                     [](test::ProctexDocument&) {
+                         return std::vector<KindNode>{
+                             kindColourNode(kKindRed),
+                             {29u | kKindSize1616 | (1u << 24) | (1u << 26) | (1u << 28),
+                              {0, realFloatBits(0.0f), realFloatBits(0.5f), realFloatBits(0.5f)}}};
+                     },
+                     [](int, int) {
+                         return std::array<uint8_t, 4>{0, 255, 255, 255};
+                     },
+                     1});
+    // Image import (stored opcode 33, source 3: stored RGBA pixels).
+    cases.push_back(
+        {"ImageImport",
+         [](test::ProctexDocument& d) {
+             std::vector<uint8_t> pixels;
+             for (int y = 0; y < 16; ++y) {
+                 for (int x = 0; x < 16; ++x) {
+                     pixels.insert(pixels.end(), {static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16),
+                                                  static_cast<uint8_t>(x + y), 255});
+                 }
+             }
+             return std::vector<KindNode>{{33u | kKindSize1616 | (3u << 24), {d.raw(pixels)}}};
+         },
+         [](int x, int y) {
+             return std::array<uint8_t, 4>{static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 16),
+                                           static_cast<uint8_t>(x + y), 255};
+         },
+         0});
+    // Normal map (stored opcode 37) of a flat height: the normal straight up, alpha the height.
+    cases.push_back({"NormalMapOfAFlatHeight",
+                     [](test::ProctexDocument&) {
+                         return std::vector<KindNode>{kindGreyNode(0.5f),
+                                                      {37u | kKindSize1616, {1u, 0, realFloatBits(1.0f)}}};
+                     },
+                     [](int, int) {
+                         return std::array<uint8_t, 4>{127, 127, 255, 128};
+                     },
+                     1});
+    // Shape draw (stored opcode 11) of an empty key list: the fill colour (bits 25-26 = 1, four floats).
+    cases.push_back({"ShapeDrawOfNothing",
+                     [](test::ProctexDocument& d) {
+                         const uint32_t keys = d.words({0u});
+                         return std::vector<KindNode>{
+                             {11u | kKindSize1616 | (1u << 25),
+                              {keys, realFloatBits(kKindForeground[0]), realFloatBits(kKindForeground[1]),
+                               realFloatBits(kKindForeground[2]), realFloatBits(kKindForeground[3])}}};
+                     },
+                     [](int, int) { return kindUniform(kKindForeground); }, 0});
+    // Pattern (stored opcode 9) without a tree: the background colour (X bits 0-1 = 1, four floats).
+    cases.push_back({"PatternWithoutATree",
+                     [](test::ProctexDocument&) {
+                         return std::vector<KindNode>{
+                             {9u | kKindSize1616,
+                              {1u, 0, realFloatBits(kKindBackground[0]), realFloatBits(kKindBackground[1]),
+                               realFloatBits(kKindBackground[2]), realFloatBits(kKindBackground[3])}}};
+                     },
+                     [](int, int) { return kindUniform(kKindBackground); }, 0});
+    // Filters whose picture of a uniform colour is that colour (a flat height lights nothing).
+    cases.push_back(
+        kindUniformTwoInputFilter("Warp", {15u | kKindSize1616 | (1u << 29), {0, 1, realFloatBits(0.5f)}}));
+    cases.push_back(kindUniformTwoInputFilter(
+        "AngleWarp",
+        {19u | kKindSize1616, {1u | (1u << 2), 0, 1, realFloatBits(0.5f), realFloatBits(0.25f)}}));
+    cases.push_back(kindUniformTwoInputFilter(
+        "DirectionalWarp",
+        {25u | kKindSize1616, {(1u << 1) | (1u << 3), 0, 1, realFloatBits(0.5f), realFloatBits(0.25f)}}));
+    cases.push_back(kindUniformTwoInputFilter("SlopeLighting", {17u | kKindSize1616, {0, 0, 1}}));
+    cases.push_back(kindUniformFilter("Blur", {21u | kKindSize1616 | (1u << 28), {0, realFloatBits(0.1f)}}));
+    cases.push_back(kindUniformFilter(
+        "DirectionalBlur",
+        {23u | kKindSize1616, {1u | (1u << 2), 0, realFloatBits(0.1f), realFloatBits(0.125f)}}));
+    cases.push_back(
+        kindUniformFilter("Sharpen", {27u | kKindSize1616 | (1u << 28), {0, realFloatBits(0.5f)}}));
+    return cases;
+}
+
+class LinkedNodeKindTest : public RealRuntimeMaterialTest, public testing::WithParamInterface<KindCase> {};
+
+TEST_P(LinkedNodeKindTest, ALinkedNodeRendersItsExpectedColours) {
+    const KindCase& kindCase = GetParam();
+    auto* package = static_cast<ProceduralPackageAsset*>(
+        produceObject(ProceduralPackageAsset::kClassId, 0, kMemLabelObject, kCreateRegistered));
+    for (uint8_t byte : kindPackage(kindCase)) {
+        package->packageBytes.pushBack(byte);
+    }
+    ProceduralMaterial* material = makeMaterial(package, kindCase.name, kRealFirstOutput);
+    material->awakeFromLoad(kAwakeLoadedOnMainThread);
+    ASSERT_EQ(material->flags & kProceduralMaterialBroken, 0u);
+    ASSERT_TRUE(waitUntilUploaded({material}, 0));
+    const RecordedTextureUpload* upload = lastUpload(*material->outputTextures[0]);
+    ASSERT_NE(upload, nullptr);
+    ASSERT_EQ(upload->width, 16);
+    ASSERT_EQ(upload->height, 16);
+    ASSERT_GE(upload->pixels.size(), 16u * 16u * 4u);
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const std::array<uint8_t, 4> want = kindCase.expected(x, y);
+            for (int c = 0; c < 4; ++c) {
+                const int got = upload->pixels[4 * (16 * (15 - y) + x) + c];
+                if (std::abs(got - want[c]) > kindCase.tolerance && wrong++ < 8) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": " << got
+                                  << ", expected " << int{want[c]};
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStoredKind, LinkedNodeKindTest, testing::ValuesIn(kindCases()),
+                         [](const testing::TestParamInfo<KindCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
 
 } // namespace vireo

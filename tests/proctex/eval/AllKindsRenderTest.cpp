@@ -10,6 +10,7 @@
 #include "proctex/eval/TexgenEvaluation.h"
 #include "proctex/eval/TexgenExpression.h"
 #include "proctex/eval/TexgenImageImport.h"
+#include "proctex/eval/TexgenNodeDecoders.h"
 #include "proctex/kernels/BandRasterKernels.h"
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/runtime/TexgenApi.h"
@@ -179,8 +180,11 @@ struct AllKindsPackage {
                  static_cast<uint8_t>(1u << 6 | kBlendMultiply << 2),
                  {drawing, colourBit != 0 ? kColour : kGrey},
                  {b(0.75f)}});
-            add({k(2), 0x55, 0xA0, static_cast<uint8_t>(1u << 4 | 1u << 6), {drawing}, {0x3E800000u, 0}},
-                [](test::ProctexTestBlob& blob, uint32_t code) { blob.put8(code + 6, 0xFF); });
+            add({k(2), 0x55, 0xA0, kTransformFiltering, {drawing}, {0x3E800000u, 0}},
+                [](test::ProctexTestBlob& blob, uint32_t code) {
+                    blob.put8(code + 4, 1u << 5); // a constant offset
+                    blob.put8(code + 6, 0xFF);
+                });
             add({k(4), 0x55, 0, 0x50, {kColourDrawing}, {b(0.25f), b(0.5f), b(1.0f), b(0.0f), b(0.0f)}});
             add({k(6), 0x55, 0, 1, {kColourDrawing, kGreyDrawing}, {b(0.5f), 0x07020500u}});
             add({k(8), 0x55, 0x20, 1 << 4 | 1 << 6 | 1 << 2, {}, akPatternWords(colourBit != 0, 0)}, nullptr,

@@ -7,6 +7,7 @@
 // a render (outputs then either as without it or not ready, never partly written).
 #include "core/memory/MemoryManager.h"
 #include "proctex/eval/TexgenEvaluation.h"
+#include "proctex/eval/TexgenNodeDecoders.h"
 #include "proctex/kernels/AffineKernels.h"
 #include "proctex/kernels/BlendKernels.h"
 #include "proctex/runtime/TexgenApi.h"
@@ -247,17 +248,17 @@ TEST(EndToEndTest, AUniformColourThroughATransformAndABlendGivesTheColour) {
     uint32_t packed = 0;
     std::memcpy(&packed, colour, 4);
     description.nodes.push_back({13, 0x66, 0, 3, {}, {packed}});
-    // Transform: log2 scales -1 (x) and 0 (y) in bytes 6 and 7, a constant offset (byte 3 bits 4-5 = 1),
-    // filtering, wrapping both axes (byte 2 bits 5 and 7).
-    test::ProctexTestNode transform{
-        3, 0x66, 0xA0, static_cast<uint8_t>(1u << 4 | 1u << 6), {0}, {0x3E800000u, 0}};
+    // Transform: log2 scales -1 (x) and 0 (y) in bytes 6 and 7, a constant offset (byte 4 bits 5-7 = 1),
+    // filtering (byte 3 bit 1), wrapping both axes (byte 2 bits 5 and 7).
+    test::ProctexTestNode transform{3, 0x66, 0xA0, kTransformFiltering, {0}, {0x3E800000u, 0}};
     description.nodes.push_back(transform);
     description.nodes.push_back({13, 0x66, 0, 3, {}, {0xFF000000u}});
     description.nodes.push_back(
         {1, 0x66, 0, static_cast<uint8_t>(1u << 6 | kBlendCopy << 2), {2, 1}, {0x3F800000u}});
     description.outputs.push_back({1, 0x040, 0, 3});
     test::ProctexTestBlob blob = test::writeProctexPackage(description);
-    blob.put8(blob.nodeCodeOffsets[1] + 6, 0xFF); // log2 scale -1 in x
+    blob.put8(blob.nodeCodeOffsets[1] + 4, 1u << 5); // a constant offset
+    blob.put8(blob.nodeCodeOffsets[1] + 6, 0xFF);    // log2 scale -1 in x
     TexgenPackage* package = nullptr;
     ASSERT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr), kTexgenSuccess);
     ASSERT_EQ(texgenQueueRender(package, 0, nullptr, 0, 1), kTexgenSuccess);
@@ -294,17 +295,19 @@ TEST(EndToEndTest, ATransformQueuesTheAffineMatrixOfItsParameters) {
     texgenInstallKernel(instance, kKernelSampleAffineColour, endToEndRecordAffine);
     test::ProctexTestPackage description;
     description.nodes.push_back({13, 0x55, 0, 3, {}, {0xFF102030u}});
-    // Four constant matrix floats (byte 3 bits 0-1 = 1), constant offsets, filtering, no wrap; 64 x 32 out.
+    // Four constant matrix floats (byte 3 bits 2-4 = 1), constant offsets (byte 4 bits 5-7 = 1, patched
+    // below), filtering, no wrap; 64 x 32 out.
     description.nodes.push_back({3,
                                  0x65,
                                  0,
-                                 static_cast<uint8_t>(1u | 1u << 4 | 1u << 6),
+                                 static_cast<uint8_t>(1u << 2 | kTransformFiltering),
                                  {0},
                                  {0x3F000000u, 0, 0, 0x40000000u, 0x3E800000u, 0}});
     description.nodes.push_back({3, 0x55, 0xA0, 0, {0}, {}}); // identity at the input's size
     description.outputs.push_back({1, 0x041, 0, 1});          // one level: no affine job of the output stage
     description.outputs.push_back({2, 0x041, 0, 2});
     test::ProctexTestBlob blob = test::writeProctexPackage(description);
+    blob.put8(blob.nodeCodeOffsets[1] + 4, 1u << 5);
     TexgenPackage* package = nullptr;
     ASSERT_EQ(texgenCreatePackage(&package, instance, blob.data(), blob.size(), nullptr), kTexgenSuccess);
     g_endToEndMatrix.clear();

@@ -423,8 +423,8 @@ TEST(DecoderFieldsTest, GreyLevelsCopyEachScalarToFourLanesAndColourLevelsReadFo
 }
 
 TEST(DecoderFieldsTest, AnAffineMatrixFromLog2ScalesIsTwoToTheNAndNegatedByItsFlags) {
-    // Bytes 6 and 7: x scale 2^2, y scale 2^-1; byte 3 bit 3 negates y.
-    DecoderBench bench({decoderTestCodeWord(3, 0x44, 0, 0x08), 0xFF020000u, 7});
+    // Bytes 6 and 7: x scale 2^2, y scale 2^-1; matrix form 6 (byte 3 bits 2-4): bit 3 negates y.
+    DecoderBench bench({decoderTestCodeWord(3, 0x44, 0, 0x18), 0xFF020000u, 7});
     const TexgenDecodedNode record = bench.decode();
     EXPECT_EQ(record.member, kDecoderAffine);
     EXPECT_EQ(record.vectors[0][0], 4.0f);

@@ -69,12 +69,13 @@ TEST(ChannelOutputTest, FourChannelsOfOneOutputMakeOneShuffleNode) {
     EXPECT_EQ(shuffle[0], 7u);
     EXPECT_EQ(std::vector<uint8_t>(shuffle + 4, shuffle + 8), (std::vector<uint8_t>{7, 6, 5, 4}));
     EXPECT_EQ(link.image.nodes[3].inputs, (std::vector<uint32_t>{1, 1}));
-    // The conversion is the runtime's colour transform: size byte of the plain node (8 and 8), filtering,
-    // log2 scales 0 (bytes 6 and 7) and the conversion mode kept in byte 5.
+    // The conversion is the runtime's colour transform: size byte of the plain node (8 and 8), byte 2
+    // (e << 3) | 6, conversion byte ((2 | 4) << 2), four zero bytes.
     EXPECT_EQ(link.record(4)[1], 0x88u);
-    EXPECT_EQ(link.record(4)[3], 0x40u);
+    EXPECT_EQ(link.record(4)[2], 6u);
+    EXPECT_EQ(link.record(4)[3], 24u);
     EXPECT_EQ(std::vector<uint8_t>(link.record(4) + 4, link.record(4) + 8),
-              (std::vector<uint8_t>{0, 2, 0, 0}));
+              (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 TEST(ChannelOutputTest, ChannelsOfThreeOutputsMakeAChainOfTwoShuffles) {

@@ -5,7 +5,7 @@
 // opcode 1, the value and 34; the image writer's record flags (a node used by two others keeps byte 2
 // clear, an unused one gets 0x40), kSharedInputA taking slot 0 and no parameter slots, a link without
 // inputs, the slot exponent for totals 0, 1 and 17, and an input of 4100 users written as 4095 without
-// a list.
+// a list; every stored opcode written as the runtime's kind of its node type.
 #include "LinkHarness.h"
 
 #include "proctex/linker/PatternTreeTranslator.h"
@@ -149,6 +149,35 @@ TEST(NodeRecordTest, APrologueValueTurnsSeededConstantsIntoPrograms) {
     }
     EXPECT_EQ(words, (std::vector<uint32_t>{1, 7, 34, 1, proctexFloatBits(0.5f)}));
     EXPECT_EQ(n.node(0)[3] >> 6, 2u);
+}
+
+// The runtime's node kinds (grey form even, colour form odd) of the node types the stored opcodes name.
+TEST(NodeRecordTest, EachStoredOpcodeIsWrittenAsTheRuntimesKindOfItsNodeType) {
+    struct KindRow {
+        uint32_t stored;
+        uint32_t runtime;
+    };
+    const KindRow rows[] = {
+        {0, 36},  {1, 37},                                              // gradient maps
+        {2, 0},   {3, 1},                                               // blends
+        {4, 2},   {5, 3},                                               // transforms
+        {6, 4},                                                         // grayscale
+        {7, 7},                                                         // channel merge
+        {12, 12}, {13, 13},                                             // uniform colours
+        {20, 20}, {21, 21},                                             // blurs
+        {29, 29},                                                       // HSL
+        {31, 31},                                                       // levels
+        {37, 35},                                                       // normal map
+        {28, 12}, {34, 12}, {35, 13}, {36, 12}, {0x40, 12}, {0x41, 13}, // no layout: uniform colours
+    };
+    for (const KindRow& row : rows) {
+        SCOPED_TRACE(row.stored);
+        LinkedNodes n = linkNodes(nodesPackage([&](ProctexDocument&) {
+            return std::vector<TestNode>{{12, {}}, {row.stored, {0, 0, 0, 0, 0, 0, 0, 0}}};
+        }));
+        ASSERT_EQ(n.image.outputs.size(), 1u);
+        EXPECT_EQ(n.node(n.image.outputs[0].node)[0] & 0x7Fu, row.runtime);
+    }
 }
 
 TEST(NodeRecordTest, RecordFlagsFollowHowNodesAreUsed) {

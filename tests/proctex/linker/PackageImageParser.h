@@ -73,7 +73,8 @@ public:
                                            : m_data[at] | (m_data[at + 1] << 8));
     }
 
-    // Byte offsets of the node input references for the node kinds the tests use.
+    // Byte offsets of the node input references for the node kinds the tests use (the runtime's kinds,
+    // which the linked records carry).
     static bool inputPositions(uint32_t kind, std::vector<uint32_t>& at) {
         switch (kind) {
         case 0x0C:
@@ -83,18 +84,19 @@ public:
         case 9:
             // Pattern nodes of the tests' graphs name no image inputs.
             return true;
-        case 0:
-        case 1:
+        case 36: // gradient maps
+        case 37:
+        case 4: // grayscale
         case 20:
         case 21:
+        case 22:
+        case 23:
         case 26:
         case 27:
         case 29:
         case 30:
         case 31:
-            at = {4};
-            return true;
-        case 6:
+        case 35: // normal maps
             at = {4};
             return true;
         case 10:
@@ -103,30 +105,20 @@ public:
         case 33:
             return true;
         case 7:
+        case 16:
+        case 17:
             at = {8, 12};
             return true;
-        case 2:
-        case 3:
+        case 0: // blends
+        case 1:
         case 18:
         case 19:
         case 24:
         case 25:
             at = {4, 8};
             return true;
-        case 4:
-        case 22:
-        case 23:
-        case 37:
-            at = {4};
-            if (kind == 4) {
-                at = {8};
-            }
-            return true;
-        case 16:
-        case 17:
-            at = {8, 12};
-            return true;
-        case 5:
+        case 2: // transforms, and the conversion nodes of channel outputs
+        case 3:
             at = {8};
             return true;
         case 14:
@@ -235,11 +227,7 @@ private:
         for (uint32_t i = 0; i < m; ++i) {
             ParsedNode& node = image.nodes[i];
             std::vector<uint32_t> positions;
-            // A channel output's conversion node is a kind-3 record of the runtime's transform layout
-            // (flag byte 0x40, its input at +8); other kind 2 and 3 records are translated blends.
-            if (node.kind == 3 && m_data[node.offset + 3] == 0x40) {
-                positions = {8};
-            } else if (!inputPositions(node.kind, positions)) {
+            if (!inputPositions(node.kind, positions)) {
                 return fail(image, "node kind " + std::to_string(node.kind) + " not known to the parser");
             }
             for (uint32_t p : positions) {

@@ -1,0 +1,47 @@
+using System;
+using VireoEngine;
+
+namespace VireoEngineTests
+{
+    // Script objects by class name, built-in resources, coroutine handles and the empty string list, from a
+    // script.
+    public static class ResourceBindingProbe
+    {
+        // "null", or the new object's class name with "id" when it has an instance id.
+        public static string Create(string className)
+        {
+            ScriptDataAsset made = ScriptObjects.CreateByClassName(className);
+            if ((object)made == null)
+            {
+                return "null";
+            }
+            return made.GetType().Name + " " + (made.GetId() != 0 ? "id" : "no-id");
+        }
+
+        // "found", "null" or the name of the exception raised; a null type when nullType is set.
+        public static string Builtin(bool nullType, string name)
+        {
+            try
+            {
+                VireoEngine.Object found = ScriptObjects.GetBuiltinResource(nullType ? null : typeof(Texture), name);
+                return (object)found == null ? "null" : "found";
+            }
+            catch (Exception raised)
+            {
+                return raised.GetType().Name;
+            }
+        }
+
+        public static void Release(Coroutine routine)
+        {
+            ScriptObjects.ReleaseCoroutine(routine);
+        }
+
+        // The length of the list, or "null".
+        public static string EmptyList()
+        {
+            string[] list = ScriptObjects.EmptyStringList();
+            return list == null ? "null" : list.Length.ToString();
+        }
+    }
+}

@@ -1,0 +1,106 @@
+// Script objects made by class name, built-in resources looked up by type and name, a coroutine handle
+// released by the script, and the empty string list. All calls are static.
+
+#include "core/containers/String.h"
+#include "core/containers/StringVector.h"
+#include "resources/BuiltinResources.h"
+#include "scripting/ManagedExceptions.h"
+#include "scripting/ManagedObjects.h"
+#include "scripting/ScriptClassHandles.h"
+#include "scripting/ScriptCoroutine.h"
+#include "scripting/ScriptWrappedRecords.h"
+#include "scripting/ScriptWrappers.h"
+#include "scripting/bindings/BindingFramework.h"
+#include "scripting/bindings/BindingUnits.h"
+
+#include <string_view>
+
+namespace vireo {
+
+namespace {
+
+// A new script component of the named script-object class that belongs to no entity; null (with a report)
+// when no script class has the name or the class is not one that lives without an entity.
+ManagedObject* resourceBindingCreateScriptObject(ManagedString* className) {
+    String name;
+    managedStringToString(name, className);
+    return asManagedObject(createScriptComponentByClassName(name.c_str()));
+}
+
+// The built-in resource of the type's engine class with that name, when its wrapper is of the type (or
+// derives from it); null otherwise. A null type and an empty name raise.
+ManagedObject* resourceBindingFindBuiltin(ManagedObject* typeObject, ManagedString* resourceName) {
+    requireNonNullArgument(typeObject);
+    String name;
+    managedStringToString(name, resourceName);
+    if (name.empty()) {
+        raiseArgumentError("A built-in resource needs a name");
+    }
+    ManagedClass* requested = classFromTypeObject(typeObject);
+    const BuiltinResourceIndex* index = getBuiltinResourceIndex();
+    if (requested == nullptr || index == nullptr) {
+        return nullptr;
+    }
+    const int32_t classId = classifyManagedClass(requested);
+    if (classId < 0) {
+        return nullptr;
+    }
+    Object* resource = index->find(classId, std::string_view(name.c_str(), name.size()));
+    ScriptWrapper* wrapper = resource != nullptr ? getOrCreateScriptWrapper(resource) : nullptr;
+    if (wrapper == nullptr) {
+        return nullptr;
+    }
+    ManagedClass* actual = managedObjectClass(asManagedObject(wrapper));
+    return actual == requested || isManagedSubclassOf(actual, requested) ? asManagedObject(wrapper) : nullptr;
+}
+
+// Lets go of the handle's hold on its coroutine record. The handle forgets the record, so that its
+// finalizer, which releases the same hold, finds nothing left to release.
+void resourceBindingReleaseCoroutine(ManagedObject* handle) {
+    ScriptCoroutine* record = getWrappedRecord<ScriptCoroutine>(handle);
+    if (record == nullptr) {
+        return;
+    }
+    setWrappedRecord<ScriptCoroutine>(handle, nullptr);
+    ScriptCoroutine::releaseManagedObject(record);
+}
+
+ManagedArray* resourceBindingEmptyStringList() {
+    return stringVectorToManagedArray(StringVector());
+}
+
+const char* const kResourceBindingsNames[] = {
+    "VireoEngine.ScriptObjects::CreateByClassName",
+    "VireoEngine.ScriptObjects::GetBuiltinResource",
+    "VireoEngine.ScriptObjects::ReleaseCoroutine",
+    nullptr,
+};
+const void* const kResourceBindingsFunctions[] = {
+    reinterpret_cast<const void*>(&resourceBindingCreateScriptObject),
+    reinterpret_cast<const void*>(&resourceBindingFindBuiltin),
+    reinterpret_cast<const void*>(&resourceBindingReleaseCoroutine),
+    nullptr,
+};
+static_assert(sizeof(kResourceBindingsNames) == sizeof(kResourceBindingsFunctions));
+
+const char* const kStringListBindingsNames[] = {
+    "VireoEngine.ScriptObjects::EmptyStringList",
+    nullptr,
+};
+const void* const kStringListBindingsFunctions[] = {
+    reinterpret_cast<const void*>(&resourceBindingEmptyStringList),
+    nullptr,
+};
+static_assert(sizeof(kStringListBindingsNames) == sizeof(kStringListBindingsFunctions));
+
+} // namespace
+
+void registerObjectBindings() {
+    registerBindingTable(kResourceBindingsNames, kResourceBindingsFunctions);
+}
+
+void registerStringListBindings() {
+    registerBindingTable(kStringListBindingsNames, kStringListBindingsFunctions);
+}
+
+} // namespace vireo

@@ -1,0 +1,146 @@
+// Script objects, built-in resources, coroutine handles and the empty string list as scripts reach them
+// through the registered bindings: a script-object class name makes an entity-free object with an id, an
+// unknown name and a behaviour class make nothing and say so; a null type and an empty resource name
+// raise, an unknown resource is null; a coroutine handle let go of by the script releases its record once
+// (again, later, and through the handle's finalizer nothing happens), a null handle does nothing; the empty
+// string list is an array of no elements.
+#include "resources/BuiltinResources.h"
+#include "scripting/ScriptCoroutine.h"
+#include "scripting/bindings/BindingFramework.h"
+
+#include "../ScriptComponentTestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace vireo {
+
+class ResourceBindingsTest : public ScriptComponentTestWorld {
+protected:
+    void SetUp() override {
+        ScriptComponentTestWorld::SetUp();
+        registerAllScriptBindings();
+        scriptingTestInvoke(scriptingTestMethod("BehaviourProbeScript", "Reset", 0), nullptr);
+    }
+
+    void TearDown() override {
+        scriptingTestInvoke(scriptingTestMethod("BehaviourProbeScript", "Reset", 0), nullptr);
+        ScriptComponentTestWorld::TearDown();
+    }
+
+    static std::string create(const char* className) {
+        void* arguments[1] = {newManagedString(className)};
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "Create", 1), arguments));
+    }
+
+    static std::string builtin(bool nullType, const char* name) {
+        uint8_t flag = nullType ? 1 : 0;
+        void* arguments[2] = {&flag, newManagedString(name)};
+        return scriptingTestText(
+            scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "Builtin", 2), arguments));
+    }
+
+    static void release(ManagedObject* handle) {
+        void* arguments[1] = {handle};
+        scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "Release", 1), arguments);
+    }
+
+    static ScriptCoroutine* recordOf(ManagedObject* coroutine) {
+        ScriptCoroutine* record = nullptr;
+        std::memcpy(&record, reinterpret_cast<char*>(coroutine) + kManagedObjectHeaderSize, sizeof(record));
+        return record;
+    }
+
+    // A coroutine of two steps started on a new script; its handle.
+    ManagedObject* startTwoSteps() {
+        ScriptComponent* component = addScript(makeEntity(), "BehaviourProbeScript");
+        void* stepArguments[1] = {newManagedString("s")};
+        ManagedObject* steps =
+            scriptingTestInvoke(scriptingTestMethod("BehaviourProbeScript", "MakeSteps", 1), stepArguments);
+        void* arguments[6] = {
+            component->instance(), newManagedString("StartEnumerator"), nullptr, &zero, &zero, steps};
+        EXPECT_EQ(scriptingTestText(
+                      scriptingTestInvoke(scriptingTestMethod("BehaviourProbeScript", "Call", 6), arguments)),
+                  "coroutine");
+        return scriptingTestInvoke(scriptingTestMethod("BehaviourProbeScript", "LastHandle", 0), nullptr);
+    }
+
+    float zero = 0.0f;
+};
+
+TEST_F(ResourceBindingsTest, AScriptObjectClassNameMakesAnEntityFreeObjectAndOtherNamesNothing) {
+    createScriptAssetForClass(testClass("SettingsData"));
+    createScriptAssetForClass(testClass("PlayerScript"));
+    {
+        ScriptingTestReportCapture capture;
+        EXPECT_EQ(create("SettingsData"), "SettingsData id");
+        EXPECT_TRUE(capture.reports().empty());
+    }
+    for (const char* name : {"NoSuchScriptObject", "PlayerScript", ""}) {
+        SCOPED_TRACE(name);
+        ScriptingTestReportCapture capture;
+        EXPECT_EQ(create(name), "null");
+        ASSERT_EQ(capture.reports().size(), 1u);
+        EXPECT_TRUE(capture.reports()[0].flags & kDiagnosticError);
+    }
+}
+
+TEST_F(ResourceBindingsTest, ABuiltinResourceNeedsATypeAndANameAndAnUnknownOneIsNull) {
+    EXPECT_EQ(builtin(true, "anything"), "NullReferenceException");
+    EXPECT_EQ(builtin(false, ""), "ArgumentException");
+    // Without the index, and with an index that has no such entry.
+    EXPECT_EQ(builtin(false, "no such texture"), "null");
+    createBuiltinResourceIndex();
+    EXPECT_EQ(builtin(false, "no such texture"), "null");
+    EXPECT_EQ(builtin(true, ""), "NullReferenceException");
+    destroyBuiltinResourceIndex();
+}
+
+TEST_F(ResourceBindingsTest, ACoroutineHandleLetGoOfByTheScriptReleasesItsRecordOnce) {
+    const size_t before = getScriptCoroutineRecordCount();
+    ManagedObject* handle = startTwoSteps();
+    ASSERT_NE(handle, nullptr);
+    ScriptCoroutine* record = recordOf(handle);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->managedObjectFlag, 0);
+    // Finished, the record stays while the handle holds it.
+    runFrame();
+    runFrame();
+    EXPECT_TRUE(record->done);
+    EXPECT_EQ(getScriptCoroutineRecordCount(), before + 1);
+    // The script lets go: the record goes and the handle forgets it, so a second release, the finalizer
+    // and the fixture's own release find nothing.
+    release(handle);
+    EXPECT_EQ(recordOf(handle), nullptr);
+    EXPECT_EQ(getScriptCoroutineRecordCount(), before);
+    release(handle);
+    release(nullptr);
+    scriptingTestReleaseCoroutineObject(handle);
+    scriptingTestCollectAndFinalize();
+    drainCoroutineManagedReleases();
+    EXPECT_EQ(getScriptCoroutineRecordCount(), before);
+}
+
+TEST_F(ResourceBindingsTest, ARunningCoroutineLetGoOfByTheScriptEndsItsRecordWhenItFinishes) {
+    const size_t before = getScriptCoroutineRecordCount();
+    ManagedObject* handle = startTwoSteps();
+    ScriptCoroutine* record = recordOf(handle);
+    ASSERT_NE(record, nullptr);
+    release(handle);
+    EXPECT_EQ(recordOf(handle), nullptr);
+    EXPECT_EQ(record->managedObjectFlag, 0);
+    runFrame();
+    runFrame();
+    EXPECT_EQ(getScriptCoroutineRecordCount(), before);
+}
+
+TEST_F(ResourceBindingsTest, TheEmptyStringListHasNoElements) {
+    EXPECT_EQ(scriptingTestText(
+                  scriptingTestInvoke(scriptingTestMethod("ResourceBindingProbe", "EmptyList", 0), nullptr)),
+              "0");
+}
+
+} // namespace vireo
