@@ -3,7 +3,9 @@
 // second block; freed elements come back most recently freed first; the block set stays sorted by address
 // and grows from 4 to 9 pointers; each element's destructor runs exactly once (at free, or at destroyAll
 // for live elements), never for free elements and never in a pool without destructors; destroyAll
-// returns every block to the allocator and is harmless twice; a failed block allocation gives null.
+// returns every block to the allocator and is harmless twice; a failed block allocation gives null; the
+// interaction pool set's ten pools in their order, destroyed with live elements and nothing leaked.
+#include "physics-sdk/api/InteractionPools.h"
 #include "physics-sdk/api/ObjectPool.h"
 #include "physics-sdk/api/SdkRoot.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
@@ -167,6 +169,34 @@ TEST_F(InteractionPoolTest, AFailedBlockAllocationGivesNull) {
     EXPECT_EQ(pool.blockCount(), 0u);
     m_allocator.failAfter(-1);
     EXPECT_NE(pool.allocate(), nullptr);
+}
+
+TEST_F(InteractionPoolTest, TheInteractionPoolSetHoldsItsTenPoolsInOrderAndFreesEverythingWithLiveElements) {
+    {
+        InteractionPoolSet pools;
+        const uint32_t sizes[kInteractionPoolCount] = {
+            sizeof(ActorPairRecord),    sizeof(ContactInteraction),     sizeof(NoContactInteraction),
+            sizeof(TriggerInteraction), sizeof(VolumeShapeInteraction), sizeof(InteractionSummaryRecord),
+            sizeof(ActorPairReport),    sizeof(FilteredInteraction),    sizeof(VolumeLinkA),
+            sizeof(VolumeLinkB)};
+        for (uint32_t i = 0; i < kInteractionPoolCount; ++i) {
+            ASSERT_NE(pools.pool(i), nullptr);
+            EXPECT_EQ(pools.pool(i)->elementSize(), sizes[i]) << i;
+            EXPECT_EQ(pools.pool(i)->elementsPerBlock(), kInteractionPoolElementsPerBlock) << i;
+        }
+        EXPECT_EQ(pools.pool(kInteractionPoolCount), nullptr);
+        InteractionElement a;
+        InteractionElement b;
+        ActorPairRecord* record = pools.pairRecords.make(nullptr, nullptr);
+        ContactInteraction* contact = pools.contacts.make(nullptr, &a, &b, record);
+        ASSERT_NE(contact, nullptr);
+        contact->stepPoints.pushBack(1).pushBack(2);
+        ActorPairReport* report = pools.reports.make();
+        ASSERT_NE(report, nullptr);
+        report->resetStream();
+        pools.summaries.make();
+    }
+    EXPECT_EQ(m_allocator.liveBlocks(), m_baseline) << "live elements' own arrays go with their pools";
 }
 
 } // namespace
