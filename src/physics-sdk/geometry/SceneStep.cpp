@@ -260,10 +260,15 @@ void stepEnd(SceneCore& scene) {
 void SceneCore::step() {
     stepZeroStatistics(*this);
     ScenePairManager* pairs = getPairManager();
+    ScenePairObserver* observer = broadPhaseClient.pairObserver;
     if (timeStep == 0.0f) {
         stepRunBroadPhase(*this);
         if (pairs != nullptr) {
             pairs->stepPass();
+        }
+        if (observer != nullptr) {
+            observer->afterPairs();
+            observer->afterStep();
         }
         stepEnd(*this);
         stepRaiseStatistics(*this);
@@ -279,6 +284,9 @@ void SceneCore::step() {
     if (pairs != nullptr) {
         pairs->stepPass();
     }
+    if (observer != nullptr) {
+        observer->afterPairs();
+    }
     stepBodyPass(*this);
     stepFinishGroup(*this, getSceneTaskCalls().startTimed(lowLevelContext, timeStep));
     stepInteractionPass(*this);
@@ -288,6 +296,9 @@ void SceneCore::step() {
         stepRunBroadPhase(*this);
     }
     stepBreakJoints(*this);
+    if (observer != nullptr) {
+        observer->afterStep();
+    }
     stepEnd(*this);
     stepRaiseStatistics(*this);
 }
