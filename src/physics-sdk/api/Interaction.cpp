@@ -201,9 +201,7 @@ bool CollisionInteraction::hasFreshReportData() const {
         !hasPairFlag(kPairFlagReportForces | kPairFlagReportPoints | kPairFlagReportPointForces)) {
         return false;
     }
-    const ActorPairReport* report = pairRecord != nullptr ? pairRecord->report : nullptr;
-    return manager == nullptr || report == nullptr ||
-           report->stampWhenChanged != manager->getHost()->stepStamp();
+    return manager != nullptr && reportStamp != manager->getHost()->stepStamp();
 }
 
 void CollisionInteraction::updateReport() {
@@ -214,9 +212,11 @@ void CollisionInteraction::updateReport() {
     if (report == nullptr) {
         return;
     }
-    if (report->setStamp(manager->getHost()->stepStamp())) {
+    const uint32_t stamp = manager->getHost()->stepStamp();
+    if (report->setStamp(stamp)) {
         report->resetStream();
     }
+    reportStamp = stamp;
     auto* contact = dynamic_cast<ContactInteraction*>(this);
     if (contact == nullptr || contact->stepPointCount() == 0) {
         return;

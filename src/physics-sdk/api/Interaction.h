@@ -206,9 +206,10 @@ public:
     void setTouching(bool touching);
     // Whether the pair touched at some point since it was made.
     bool hadContacts() const { return touchedOnce != 0; }
-    // Touching, asking for forces or points, and the pair's report not yet stamped in this step.
+    // Touching, asking for forces or points, and its points not yet in the pair's report for this step.
     bool hasFreshReportData() const;
-    // Brings the pair's report up to this step: its stamp, and this interaction's contact points appended.
+    // Brings the pair's report up to this step (a report of an earlier step starts over) and appends this
+    // interaction's contact points.
     void updateReport();
     // Runs activate, frees the contact buffer and clears the pointer.
     void releaseContactBuffer();
@@ -218,6 +219,8 @@ public:
     ActorPairRecord* pairRecord;
     GrowableArray* contactBuffer = nullptr;
     uint8_t touchedOnce = 0;
+    // The step whose report holds this interaction's points.
+    uint32_t reportStamp = 0xFFFFFFFFu;
 };
 
 // Contact words of one point in a contact buffer: position (3 floats), normal (3 floats), separation.

@@ -264,7 +264,8 @@ void InteractionManager::deliverPairReports(PairReportCallback* callback, Growab
     dirtyPairs.clear();
 }
 
-// Each pair report's points go once per call (a pair with several interactions shares one report).
+// Every interaction first brings its points into its pair's report; then each report's points go once (a
+// pair with several interactions shares one report).
 void InteractionManager::streamContactsToDebugger(DebuggerContactSink& sink) {
     const uint32_t stamp = host->stepStamp();
     DebuggerContactRecord records[kDebuggerContactBatch];
@@ -292,6 +293,11 @@ void InteractionManager::streamContactsToDebugger(DebuggerContactSink& sink) {
             if (interaction->hasFreshReportData()) {
                 interaction->updateReport();
             }
+        }
+    }
+    for (uint32_t kind : kInteractionDebuggerKinds) {
+        for (uint32_t i = 0; i < interactionCount(kind); ++i) {
+            auto* interaction = static_cast<CollisionInteraction*>(interactionAt(kind, i));
             ActorPairRecord* record = interaction->pairRecord;
             ActorPairReport* report = record != nullptr ? record->report : nullptr;
             if (report == nullptr || report->secondStamp == stamp) {

@@ -82,6 +82,7 @@ InteractionSceneLink::~InteractionSceneLink() {
         interactionLinkDelete(static_cast<InteractionElement*>(m_elements.at(i)));
     }
     m_elements.release();
+    m_byShape.release();
     for (uint32_t i = 0; i < m_actors.size(); ++i) {
         interactionLinkDelete(static_cast<InteractionActor*>(m_actors.at(i)));
     }
@@ -160,6 +161,9 @@ InteractionElement* InteractionSceneLink::elementFor(void* entry) {
         element->id = shape->shapeIndex;
         element->actor = actorFor(shape->getOwner());
         *slot = element;
+        if (void** byShape = interactionLinkSlot(m_byShape, element->id)) {
+            *byShape = element;
+        }
     }
     refreshElement(*element, *shape);
     return element;
@@ -169,6 +173,9 @@ void InteractionSceneLink::freeElement(uint32_t index) {
     auto* element = static_cast<InteractionElement*>(m_elements.at(index));
     m_manager.onVolumeRemoved(element);
     m_elements.begin()[index] = nullptr;
+    if (element->id < m_byShape.size() && m_byShape.at(element->id) == element) {
+        m_byShape.begin()[element->id] = nullptr;
+    }
     interactionLinkDelete(element);
 }
 
@@ -289,14 +296,12 @@ uint32_t InteractionSceneLink::publicIdOf(uint32_t elementId) const {
     return elementId;
 }
 
+// A shape the link no longer holds is released.
 bool InteractionSceneLink::isReleased(uint32_t elementId) const {
-    for (uint32_t i = 0; i < m_elements.size(); ++i) {
-        const auto* element = static_cast<const InteractionElement*>(m_elements.at(i));
-        if (element != nullptr && element->id == elementId) {
-            return element->released != 0;
-        }
-    }
-    return true;
+    const auto* element = elementId < m_byShape.size()
+                              ? static_cast<const InteractionElement*>(m_byShape.at(elementId))
+                              : nullptr;
+    return element == nullptr || element->released != 0;
 }
 
 } // namespace vireo::physicssdk::api

@@ -92,7 +92,8 @@ private:
     SceneCore* m_scene;
     IdAllocator m_ids;
     InteractionManager m_manager;
-    PointerArray m_elements; // InteractionElement* by shape index
+    PointerArray m_elements; // InteractionElement* by broad-phase entry id
+    PointerArray m_byShape;  // the same records by shape index (their ids)
     PointerArray m_actors;   // InteractionActor* by actor id
     PairReportCallback* m_callback = nullptr;
     GrowableArray* m_reportWords = nullptr;

@@ -330,6 +330,28 @@ TEST_P(DebuggerBatchTest, ContactPointsGoInBatchesOfAtMost128) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, DebuggerBatchTest, testing::Values(1u, 128u, 129u, 300u));
 
+TEST_F(PairReportTest, TheDebuggerGetsAPairsPointsOnceWhenSeveralInteractionsShareItsReport) {
+    host.reportFlags = kFound;
+    host.pointsPerContact = 3;
+    InteractionActor* actorA = makeActor();
+    InteractionElement* a1 = makeShape(actorA);
+    InteractionElement* a2 = makeShape(actorA);
+    InteractionElement* b = makeShape(makeActor());
+    manager->onVolumesOverlap(a1, b);
+    manager->onVolumesOverlap(a2, b);
+    for (InteractionElement* a : {a1, a2}) {
+        static_cast<CollisionInteraction*>(manager->findInteraction(a, b))
+            ->setPairFlags(kPairFlagReportPoints);
+    }
+    host.touching = {orderedPair(a1, b), orderedPair(a2, b)};
+    ++host.stamp;
+    manager->runNarrowPhasePass();
+    RecordingDebuggerSink sink;
+    manager->streamContactsToDebugger(sink);
+    EXPECT_EQ(sink.all.size(), 6u) << "both interactions' points, each once";
+    manager->deliverPairReports(nullptr, nullptr, m_resolver, true);
+}
+
 } // namespace
 
 } // namespace vireo::physicssdk::api::interactiontest
