@@ -92,6 +92,9 @@ struct InteractionElement {
     uint8_t hasSubParts = 0;                   // a triangle mesh with sub-part records
     InteractionElement* volumeOwner = nullptr; // referenced volumes: the shape whose volume it is
     uint32_t volumeReferences = 0;
+    // What the body core's filter read of the element when it was last looked at (the body core's own
+    // words; a change queues the element's interactions for re-filtering).
+    uint32_t filterWords[10] = {};
     PointerArray interactions; // ElementInteraction*
     PointerArray links;        // linked volumes and shapes: VolumeLink*
 };

@@ -634,6 +634,33 @@ void InteractionManager::refilter(ElementInteraction* interaction) {
     const uint32_t kind = refilteredKind(interaction);
     if (kind != interaction->kind()) {
         changeKind(interaction, kind);
+    } else if (interactionIsCollisionKind(kind)) {
+        refreshReporting(static_cast<CollisionInteraction*>(interaction));
+    }
+}
+
+void InteractionManager::markElementDirty(InteractionElement* element) {
+    for (uint32_t i = 0; i < element->interactions.size(); ++i) {
+        static_cast<ElementInteraction*>(element->interactions.at(i))->markDirty(kInteractionAllDirty);
+    }
+}
+
+void InteractionManager::refreshReporting(CollisionInteraction* interaction) {
+    ActorPairRecord* record = interaction->pairRecord;
+    const InteractionActor* a = interaction->elementA()->actor;
+    const InteractionActor* b = interaction->elementB()->actor;
+    if (record == nullptr || a == nullptr || b == nullptr) {
+        return;
+    }
+    record->reportFlags = host->pairReportFlags(*a, *b);
+    if ((record->reportFlags & kPairEventsRequestable) != 0) {
+        interaction->setPairFlags(kPairFlagReportContacts);
+        activate(interaction);
+    } else if (interaction->hasPairFlag(kPairFlagReportContacts)) {
+        interaction->clearPairFlags(kPairFlagReportContacts);
+        if (!interaction->reportsContacts()) {
+            deactivate(interaction);
+        }
     }
 }
 

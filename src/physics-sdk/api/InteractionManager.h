@@ -224,6 +224,11 @@ public:
 
     // ---- filtering ----
     void refilter(ElementInteraction* interaction);
+    // Every interaction of the element is queued for re-filtering with all dirty bits.
+    void markElementDirty(InteractionElement* element);
+    // The pair record's report flags are read again; the interaction reports contacts when they ask for
+    // any event (and joins or leaves the reporting list with it).
+    void refreshReporting(CollisionInteraction* interaction);
     void refilterAll(bool everyInteraction);
     void processPendingPairs();
 

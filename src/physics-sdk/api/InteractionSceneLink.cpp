@@ -9,6 +9,7 @@
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/geometry/ShapePairDispatch.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -119,12 +120,31 @@ InteractionActor* InteractionSceneLink::actorFor(physicssdk::ActorCore* actor) {
     return record;
 }
 
-void InteractionSceneLink::refreshElement(InteractionElement& element, ShapeCore& shape) {
+bool InteractionSceneLink::refreshElement(InteractionElement& element, ShapeCore& shape) {
     element.shapeKind = shape.getKind();
     element.triggerBits = shape.triggerBits();
     element.hasBody = shape.body != nullptr ? 1 : 0;
     element.awake = shape.body == nullptr || shape.body->isAwake() ? 1 : 0;
     element.released = shape.removed;
+    const physicssdk::ActorCore* owner = shape.getOwner();
+    const uint32_t words[10] = {shape.shapeFlags,
+                                shape.group,
+                                shape.groupMask[0],
+                                shape.groupMask[1],
+                                shape.groupMask[2],
+                                shape.groupMask[3],
+                                owner != nullptr ? owner->actorFlags : 0u,
+                                owner != nullptr ? static_cast<uint32_t>(owner->collisionGroup) : 0u,
+                                owner != nullptr ? owner->reportFlags : 0u,
+                                shape.body != nullptr && shape.body->isKinematic() ? 1u : 0u};
+    if (element.actor != nullptr && owner != nullptr) {
+        element.actor->actorFlags = owner->actorFlags;
+    }
+    if (std::memcmp(words, element.filterWords, sizeof(words)) == 0) {
+        return false;
+    }
+    std::memcpy(element.filterWords, words, sizeof(words));
+    return true;
 }
 
 InteractionElement* InteractionSceneLink::elementOf(const ShapeCore* shape) const {
@@ -209,13 +229,18 @@ void InteractionSceneLink::removeEntry(void* entry) {
     }
 }
 
+// Elements whose filter words changed since the last step have their interactions refiltered; all are
+// when the scene's filter tables changed.
 void InteractionSceneLink::afterPairs() {
     for (uint32_t i = 0; i < m_elements.size(); ++i) {
         if (auto* element = static_cast<InteractionElement*>(m_elements.at(i))) {
-            refreshElement(*element, *interactionLinkShape(*element));
+            if (refreshElement(*element, *interactionLinkShape(*element))) {
+                m_manager.markElementDirty(element);
+            }
         }
     }
-    m_manager.refilterAll(false);
+    m_manager.refilterAll(m_filteringChanged);
+    m_filteringChanged = false;
     m_manager.processPendingPairs();
     m_manager.runNarrowPhasePass();
 }

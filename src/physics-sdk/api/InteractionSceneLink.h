@@ -60,6 +60,7 @@ public:
     void removePair(void* first, void* second) override;
     void finishAdditions() override {}
     void removeEntry(void* entry) override;
+    void onFilteringChanged() override { m_filteringChanged = true; }
     void afterPairs() override;
     void afterStep() override;
     void onSceneDestroyed() override;
@@ -86,7 +87,8 @@ public:
 private:
     InteractionElement* elementFor(void* entry);
     InteractionActor* actorFor(physicssdk::ActorCore* actor);
-    void refreshElement(InteractionElement& element, ShapeCore& shape);
+    // The element's kind, trigger bits and body state; true when a word the filter reads changed.
+    bool refreshElement(InteractionElement& element, ShapeCore& shape);
     void freeElement(uint32_t index);
 
     SceneCore* m_scene;
@@ -97,6 +99,7 @@ private:
     PointerArray m_actors;   // InteractionActor* by actor id
     PairReportCallback* m_callback = nullptr;
     GrowableArray* m_reportWords = nullptr;
+    bool m_filteringChanged = false;
 };
 
 } // namespace vireo::physicssdk::api

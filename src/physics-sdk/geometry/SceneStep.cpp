@@ -203,6 +203,10 @@ void stepPreStep(SceneCore& scene) {
     }
     stepAnnounceNewJoints(scene);
     stepFlushChangedBodies(scene);
+    if ((scene.sceneFlags & kSceneFlagFilteringChanged) != 0 &&
+        scene.broadPhaseClient.pairObserver != nullptr) {
+        scene.broadPhaseClient.pairObserver->onFilteringChanged();
+    }
     scene.sceneFlags &= ~kSceneFlagFilteringChanged;
     // Pairs and objects that asked for their end-of-step work have nothing further to do in this build.
     scene.pairsToFinish.clear();

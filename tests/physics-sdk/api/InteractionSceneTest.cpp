@@ -255,6 +255,47 @@ TEST_F(InteractionSceneTest, AReleasedShapeTakesItsInteractionsWithIt) {
     EXPECT_EQ(manager.liveInteractions(), 0u);
 }
 
+TEST_F(InteractionSceneTest, FilterAndReportSettingsChangedBetweenStepsRefilterTheInteractions) {
+    makeStepScene(Vector3{0.0f, 0.0f, 0.0f});
+    ASSERT_NE(stepScene, nullptr);
+    makeBox({0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, 1.0f);
+    makeBox({0.5f, 0.5f, 0.5f}, {0.75f, 0.0f, 0.0f}, 1.0f);
+    ASSERT_EQ(madeShapes.size(), 2u);
+    ASSERT_NE(installInteractionSceneLink(stepScene), nullptr);
+    InteractionSceneLink& link = *interactionSceneLinkOf(stepScene);
+    InteractionManager& manager = link.getManager();
+    CollectingReports reports;
+    link.setReportCallback(&reports);
+    const auto kindNow = [&]() -> int {
+        ElementInteraction* found =
+            manager.findInteraction(link.elementOf(madeShapes[0]), link.elementOf(madeShapes[1]));
+        return found != nullptr ? static_cast<int>(found->kind()) : -1;
+    };
+    stepOnce(kSceneStep);
+    EXPECT_EQ(kindNow(), int(kInteractionNoContact));
+    EXPECT_TRUE(reports.seen.empty()) << "no actor asks for reports yet";
+
+    madeShapes[1]->setGroup(1);
+    stepScene->setGroupCollisionFlag(0, 1, false);
+    stepOnce(kSceneStep);
+    EXPECT_EQ(kindNow(), int(kInteractionFiltered)) << "the two groups no longer collide";
+    stepScene->setGroupCollisionFlag(0, 1, true);
+    stepOnce(kSceneStep);
+    EXPECT_EQ(kindNow(), int(kInteractionNoContact));
+
+    madeShapes[0]->setFlags(madeShapes[0]->shapeFlags | kShapeFlagTriggers);
+    stepOnce(kSceneStep);
+    EXPECT_EQ(kindNow(), int(kInteractionTrigger));
+    madeShapes[0]->setFlags(madeShapes[0]->shapeFlags & ~kShapeFlagTriggers);
+    stepOnce(kSceneStep);
+    EXPECT_EQ(kindNow(), int(kInteractionNoContact));
+
+    madeShapes[0]->getOwner()->reportFlags = kSceneEvents;
+    stepOnce(kSceneStep);
+    const auto key = std::minmax(madeShapes[0]->getOwner()->actorId, madeShapes[1]->getOwner()->actorId);
+    EXPECT_EQ(reports.seen[kPairEventTouchFound].count(key), 1u) << "the pair reports once it is asked to";
+}
+
 TEST_F(InteractionSceneTest, EverySceneTheSdkCreatesFeedsAnInteractionManagerFreedWithTheScene) {
     // A first scene leaves the root's scene list behind.
     root->releaseScene(root->createScene(SceneDescriptor()));
