@@ -5,7 +5,8 @@
 // (public ids, released flags, entries kept, extra point words stepped over); reports over steps (touch
 // found, still touching, touch lost) to a callback, the pair record freed after its final report when its
 // last interaction went during the step, and the bookkeeping when reports are off; the reporting list's
-// swap removal; the debugger's contact batches of 128 and its pair events.
+// swap removal; the debugger's contact batches of 128 and its pair events, a shared report sent once with
+// every interaction's points; the body core's countdown record.
 #include "InteractionTestSupport.h"
 
 #include <cstring>
@@ -88,6 +89,19 @@ TEST_F(PairReportTest, ForceSumsOfAnEarlierStepReadAsZero) {
     EXPECT_EQ(report.frictionForce(8).x, 0.0f);
     report.addForces({4.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 8);
     EXPECT_EQ(report.normalForce(8).x, 4.0f) << "a new step starts new sums";
+}
+
+TEST_F(PairReportTest, ACountdownStoresTheStepAtWhichItRanOutOnly) {
+    InteractionCountdownRecord countdown;
+    countdown.counter = 2;
+    countdown.countDown(5);
+    EXPECT_EQ(countdown.ranOutAt, 0u);
+    countdown.countDown(6);
+    EXPECT_EQ(countdown.counter, 0);
+    EXPECT_EQ(countdown.ranOutAt, 6u);
+    countdown.countDown(7);
+    EXPECT_EQ(countdown.counter, 0) << "a run-out countdown stays at 0";
+    EXPECT_EQ(countdown.ranOutAt, 6u);
 }
 
 TEST_F(PairReportTest, TheWordFormEndsWithAZeroLengthWithoutAStreamAndCarriesTheStreamWithOne) {
