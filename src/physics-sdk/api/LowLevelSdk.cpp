@@ -1,5 +1,6 @@
 #include "physics-sdk/api/LowLevelSdk.h"
 
+#include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/api/SceneCoreFactory.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
@@ -58,7 +59,13 @@ float LowLevelSdk::getParameter(int32_t id) const {
 SceneCore* LowLevelSdk::createLowLevelScene(const LowLevelSceneDescriptor& descriptor,
                                             uint32_t simulationType, uint32_t mode) {
     (void)simulationType;
-    return createSceneCoreObject(lowLevelSceneCoreDescriptor(descriptor), mode);
+    SceneCore* scene = createSceneCoreObject(lowLevelSceneCoreDescriptor(descriptor), mode);
+    // Every scene core the SDK makes feeds an interaction manager; a scene runs without one when memory
+    // for it fails.
+    if (scene != nullptr) {
+        api::installInteractionSceneLink(scene);
+    }
+    return scene;
 }
 
 void LowLevelSdk::release() {

@@ -112,9 +112,7 @@ bool BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
     ShapeElement& element = shape->element;
     if (element.entryId != kBroadPhaseNoEntry) {
         // Registered again: the old registration goes first, its pairs with it.
-        if (pairSink != nullptr) {
-            pairSink->removeEntry(&element);
-        }
+        tellEntryRemoved(&element);
         releaseProxy(element.proxy);
         giveBackEntry(element.entryId);
         element.entryId = kBroadPhaseNoEntry;
@@ -152,9 +150,7 @@ bool BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
 
 void BroadPhaseClient::removeShape(ShapeCore* shape) {
     ShapeElement& element = shape->element;
-    if (pairSink != nullptr) {
-        pairSink->removeEntry(&element);
-    }
+    tellEntryRemoved(&element);
     pendingShapes.removeSwapLast(shape, nullptr);
     releaseProxy(element.proxy);
     if (element.entryId != kBroadPhaseNoEntry) {
@@ -222,12 +218,27 @@ void BroadPhaseClient::orderEntries(const BroadPhasePairReport& record, void*& f
     }
 }
 
+void BroadPhaseClient::tellEntryRemoved(void* entry) {
+    if (pairSink != nullptr) {
+        pairSink->removeEntry(entry);
+    }
+    if (pairObserver != nullptr) {
+        pairObserver->removeEntry(entry);
+    }
+}
+
 void BroadPhaseClient::addReportedPair(const BroadPhasePairReport& record) {
     void* first;
     void* second;
     orderEntries(record, first, second);
-    if (pairSink != nullptr && first != nullptr && second != nullptr) {
+    if (first == nullptr || second == nullptr) {
+        return;
+    }
+    if (pairSink != nullptr) {
         pairSink->addPair(first, second);
+    }
+    if (pairObserver != nullptr) {
+        pairObserver->addPair(first, second);
     }
 }
 
@@ -273,6 +284,17 @@ bool BroadPhaseClient::collectPairs() {
         pairSink->finishAdditions();
     }
     lostPairCount = deleted > 0 && m_lowLevel->writeDeletedPairs(m_pairBuffer) ? deleted : 0;
+    if (pairObserver != nullptr) {
+        for (uint32_t i = 0; i < lostPairCount; ++i) {
+            void* first;
+            void* second;
+            orderEntries(m_pairBuffer[i], first, second);
+            if (first != nullptr && second != nullptr) {
+                pairObserver->removePair(first, second);
+            }
+        }
+        pairObserver->finishAdditions();
+    }
     return true;
 }
 
@@ -330,9 +352,7 @@ BoundsHandle* BroadPhaseClient::createHandle(void* owner, const MinMaxBox& box, 
 }
 
 void BroadPhaseClient::releaseHandle(BoundsHandle* handle) {
-    if (pairSink != nullptr) {
-        pairSink->removeEntry(handle);
-    }
+    tellEntryRemoved(handle);
     releaseProxy(handle->proxy);
     giveBackEntry(handle->entryId);
     handle->entryId = kBroadPhaseNoEntry;

@@ -46,6 +46,23 @@ protected:
     ~BroadPhasePairSink() = default;
 };
 
+// What watches the scene's pairs besides its pair manager (the interaction manager of the scene
+// interface): every new and lost pair as the broad phase reports it - lost pairs at once, not at the next
+// step - and every entry that goes; then, in each step, the point after the pairs were collected (the
+// bounds are those of the step's start) and the end of the step (before its stamp advances); and, at the
+// start of a step, that the scene's filter tables changed since the last one. The scene core owns its
+// observer: it tells it first when the scene core goes, and the observer frees itself.
+class ScenePairObserver : public BroadPhasePairSink {
+public:
+    virtual void onFilteringChanged() = 0;
+    virtual void afterPairs() = 0;
+    virtual void afterStep() = 0;
+    virtual void onSceneDestroyed() = 0;
+
+protected:
+    ~ScenePairObserver() = default;
+};
+
 // A free-standing box registered with the broad phase (pooled by the client).
 struct BoundsHandle {
     void* owner = nullptr;
@@ -110,6 +127,7 @@ public:
 
     void* pairManager = nullptr; // the pair manager's own record
     BroadPhasePairSink* pairSink = nullptr;
+    ScenePairObserver* pairObserver = nullptr;
     bool boxBounds = false;
     PointerArray movedShapes;
     PointerArray pendingShapes;
@@ -128,6 +146,7 @@ private:
     void pushBounds(ShapeCore* shape);
     BoundsHandle* takeHandle();
     void orderEntries(const BroadPhasePairReport& record, void*& first, void*& second) const;
+    void tellEntryRemoved(void* entry);
 
     BroadPhase* m_lowLevel;
     IdAllocator m_groupIds;

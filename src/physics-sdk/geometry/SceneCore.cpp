@@ -152,6 +152,10 @@ void SceneCore::getPruningSettings(uint32_t (&out)[5]) const {
 
 SceneCore::~SceneCore() {
     ++stepStamp;
+    if (ScenePairObserver* observer = broadPhaseClient.pairObserver) {
+        broadPhaseClient.pairObserver = nullptr;
+        observer->onSceneDestroyed();
+    }
     if (optionalManager != nullptr) {
         deleteManagedObjectTable();
     }

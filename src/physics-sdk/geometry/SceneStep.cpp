@@ -203,6 +203,10 @@ void stepPreStep(SceneCore& scene) {
     }
     stepAnnounceNewJoints(scene);
     stepFlushChangedBodies(scene);
+    if ((scene.sceneFlags & kSceneFlagFilteringChanged) != 0 &&
+        scene.broadPhaseClient.pairObserver != nullptr) {
+        scene.broadPhaseClient.pairObserver->onFilteringChanged();
+    }
     scene.sceneFlags &= ~kSceneFlagFilteringChanged;
     // Pairs and objects that asked for their end-of-step work have nothing further to do in this build.
     scene.pairsToFinish.clear();
@@ -260,10 +264,15 @@ void stepEnd(SceneCore& scene) {
 void SceneCore::step() {
     stepZeroStatistics(*this);
     ScenePairManager* pairs = getPairManager();
+    ScenePairObserver* observer = broadPhaseClient.pairObserver;
     if (timeStep == 0.0f) {
         stepRunBroadPhase(*this);
         if (pairs != nullptr) {
             pairs->stepPass();
+        }
+        if (observer != nullptr) {
+            observer->afterPairs();
+            observer->afterStep();
         }
         stepEnd(*this);
         stepRaiseStatistics(*this);
@@ -279,6 +288,9 @@ void SceneCore::step() {
     if (pairs != nullptr) {
         pairs->stepPass();
     }
+    if (observer != nullptr) {
+        observer->afterPairs();
+    }
     stepBodyPass(*this);
     stepFinishGroup(*this, getSceneTaskCalls().startTimed(lowLevelContext, timeStep));
     stepInteractionPass(*this);
@@ -288,6 +300,9 @@ void SceneCore::step() {
         stepRunBroadPhase(*this);
     }
     stepBreakJoints(*this);
+    if (observer != nullptr) {
+        observer->afterStep();
+    }
     stepEnd(*this);
     stepRaiseStatistics(*this);
 }
