@@ -1,11 +1,14 @@
 // Covers boxes resting on a static box, stepped by the scene core's real step over the real low-level
 // scene and solver (box pairs through the box-box kernel): a box stays where it was put, level, for skin
-// widths of 0 and the SDK's default; the boxes of a resting stack fall asleep in the same step; a box
-// landing on a sleeping stack wakes every box of it in the step it lands.
+// widths of 0 and the SDK's default; the boxes of a resting stack fall asleep in the same step; once a
+// ten-box stack rests its total kinetic energy never grows from one step to the next; a column of ten boxes
+// dropped a centimetre apart settles into a standing column; a box landing on a sleeping stack wakes every
+// box of it in the step it lands.
 
 #include "SceneStepTestScene.h"
 #include "physics-sdk/geometry/SdkParameterTable.h"
 
+#include <cmath>
 #include <vector>
 
 namespace vireo::physicssdk::geometrytest {
@@ -19,13 +22,29 @@ constexpr int kTallStackBoxes = 10;
 
 class SceneStackTest : public SceneStepTestScene {
 protected:
-    // A static ground box with its top at y = 0 and count sleepy unit boxes resting on it, one on another.
-    void buildStack(int count) {
+    // A static ground box with its top at y = 0 and count sleepy unit boxes on it, one on another, each
+    // gap above the one below (resting on it for 0), solved with the given passes.
+    void buildStack(int count, float gap = 0.0f, int32_t passes = 8) {
         makeStepScene(Vector3{0, kStackG, 0});
         makeStaticBox(Vector3{5, 0.5f, 5}, Vector3{0, -0.5f, 0});
         for (int i = 0; i < count; ++i) {
-            boxes.push_back(makeBox(kStackUnitHalf, Vector3{0, 0.5f + float(i), 0}, 1.0f, true));
+            BodyCoreDescriptor descriptor = boxBodyDescriptor(
+                kStackUnitHalf, Vector3{0, 0.5f + float(i) * (1.0f + gap) + gap, 0}, 1.0f, true);
+            descriptor.solverIterationCount = passes;
+            RigidBodyCore* body = makeBody(descriptor);
+            makeBoxShape(body, kStackUnitHalf);
+            boxes.push_back(body);
         }
+    }
+    // The boxes' total kinetic energy (unit cubes of mass 1: inertia 1/6 about every axis).
+    double kineticEnergy() const {
+        double sum = 0.0;
+        for (const RigidBodyCore* box : boxes) {
+            const Vector3& v = box->linearVelocity;
+            const Vector3& w = box->angularVelocity;
+            sum += 0.5 * double(v.lengthSquared()) + 0.5 / 6.0 * double(w.lengthSquared());
+        }
+        return sum;
     }
     // Steps until every box sleeps (at most limit steps); answers the step count, or -1.
     int stepUntilAsleep(int limit) {
@@ -73,6 +92,36 @@ TEST_F(SceneStackTest, TheBoxesOfARestingStackFallAsleepInTheSameStep) {
             << "step " << n << ": " << awake << " of " << kTallStackBoxes << " boxes awake";
     }
     EXPECT_EQ(awakeCount(), 0);
+}
+
+TEST_F(SceneStackTest, OnceATenBoxStackRestsItsKineticEnergyNeverGrowsFromOneStepToTheNext) {
+    buildStack(kTallStackBoxes);
+    int restingFrom = -1;
+    double last = 0.0;
+    for (int n = 1; n <= 600; ++n) {
+        stepOnce(kStackDt);
+        const double energy = kineticEnergy();
+        if (restingFrom < 0 && awakeCount() == 0) {
+            restingFrom = n;
+        } else if (restingFrom > 0) {
+            ASSERT_LE(energy, last) << "step " << n << ", resting since step " << restingFrom;
+            ASSERT_EQ(awakeCount(), 0) << "step " << n;
+        }
+        last = energy;
+    }
+    EXPECT_GT(restingFrom, 0) << "the stack came to rest";
+}
+
+// The bench's pile is a hundred such columns: each box starts a centimetre above the one below and falls
+// onto it, with 20 passes.
+TEST_F(SceneStackTest, AColumnOfTenBoxesDroppedACentimetreApartSettlesStandingAndFallsAsleep) {
+    buildStack(kTallStackBoxes, 0.01f, 20);
+    ASSERT_GT(stepUntilAsleep(600), 0);
+    for (int i = 0; i < kTallStackBoxes; ++i) {
+        const Vector3& p = boxes[size_t(i)]->massPose.position;
+        EXPECT_LT(std::sqrt(p.x * p.x + p.z * p.z), 0.02f) << "box " << i << " stays over the column";
+        EXPECT_NEAR(p.y, 0.5f + float(i), 0.02f) << "box " << i << " rests on the one below";
+    }
 }
 
 TEST_F(SceneStackTest, ABoxLandingOnASleepingStackWakesEveryBoxOfItInTheStepItLands) {

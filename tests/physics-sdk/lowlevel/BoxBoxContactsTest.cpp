@@ -1,7 +1,8 @@
 // Covers the box-box kernel: a unit box resting centred on a 4 x 1 x 4 box (four contacts at its lower
 // corners, computed here from the poses, in several world placements); 10,000 random separated pairs (no
 // sink call, false, pair word 0) and 10,000 random pairs near contact against a double-precision 15-axis
-// test written here; the cap of 16 reported contacts (the first 16 candidates); the sign rule of overlaps
+// test written here; at most four reported contacts, distinct candidates that hold the deepest, and
+// exactly the four corners of a face lying on an equal face whatever the rounding; the sign rule of overlaps
 // and corner depths (+0 touches, -0 does not); ties of face overlaps; a cached axis that skips the edge
 // axes; corners of the reference rectangle over a larger incident face; every separation <= 0 with the
 // normal from box 1 towards box 0; the axis frame of a shape pose; and the kernel reached through the
@@ -319,9 +320,9 @@ TEST(BoxBoxContactsTest, TenThousandRandomPairsNearContactAgreeWithADoublePrecis
     EXPECT_LT(overlapping, 8000u);
 }
 
-TEST(BoxBoxContactsTest, NoCallReportsMoreThanSixteenContactsAndTheFirstSixteenCandidatesAreKept) {
+TEST(BoxBoxContactsTest, NoCallReportsMoreThanFourContactsAndTheyAreDistinctCandidatesWithTheDeepest) {
     std::mt19937 random(7);
-    uint32_t pairsPastSixteen = 0;
+    uint32_t pairsPastFour = 0;
     for (int i = 0; i < 20000; ++i) {
         BoxBoxTestBox box0;
         BoxBoxTestBox box1;
@@ -334,18 +335,71 @@ TEST(BoxBoxContactsTest, NoCallReportsMoreThanSixteenContactsAndTheFirstSixteenC
         BoxBoxRecordingSink sink;
         uint32_t pairWord = 0;
         collideBoxBoxFrames(box0.frame(), box1.frame(), box0.half, box1.half, pairWord, sink);
-        ASSERT_EQ(sink.contacts.size(), std::min<size_t>(count, kMaxReportedBoxContacts));
-        if (count > kMaxReportedBoxContacts) {
-            ++pairsPastSixteen;
-            for (uint32_t k = 0; k < kMaxReportedBoxContacts; ++k) {
-                EXPECT_EQ(sink.contacts[k].point.x, candidates.points[k].x);
-                EXPECT_EQ(sink.contacts[k].point.y, candidates.points[k].y);
-                EXPECT_EQ(sink.contacts[k].point.z, candidates.points[k].z);
-                EXPECT_EQ(sink.contacts[k].separation, -candidates.depths[k]);
+        ASSERT_LE(sink.contacts.size(), 4u);
+        ASSERT_EQ(sink.contacts.empty(), count == 0);
+        if (count == 0) {
+            continue;
+        }
+        pairsPastFour += count > 4 ? 1 : 0;
+        float deepest = 0.0f;
+        for (uint32_t k = 0; k < count; ++k) {
+            deepest = std::max(deepest, candidates.depths[k]);
+        }
+        float deepestReported = -1.0f;
+        for (size_t r = 0; r < sink.contacts.size(); ++r) {
+            const BoxBoxReported& c = sink.contacts[r];
+            bool found = false;
+            for (uint32_t k = 0; k < count && !found; ++k) {
+                found = c.point.x == candidates.points[k].x && c.point.y == candidates.points[k].y &&
+                        c.point.z == candidates.points[k].z && c.separation == -candidates.depths[k];
+            }
+            EXPECT_TRUE(found) << "pair " << i << " contact " << r << " is one of the candidates";
+            deepestReported = std::max(deepestReported, -c.separation);
+            for (size_t q = 0; q < r; ++q) {
+                EXPECT_GT(c.point.distanceSquared(sink.contacts[q].point), 1e-12f) << "pair " << i;
             }
         }
+        EXPECT_GE(deepestReported, deepest - kBoxContactDepthTolerance) << "pair " << i;
     }
-    EXPECT_GT(pairsPastSixteen, 0u) << "deep pairs with more than 16 candidates occur";
+    EXPECT_GT(pairsPastFour, 1000u) << "deep pairs with more than four candidates occur";
+}
+
+// A unit box lying on an equal one, moved and turned by amounts of the order of rounding, as a resting
+// stack's boxes are from step to step: clipping yields up to 16 candidates repeating the four corners in an
+// order that changes with the rounding, and exactly the four corners must come out, every time.
+TEST(BoxBoxContactsTest, AFaceLyingOnAnEqualFaceGivesItsFourCornersWhateverTheRounding) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> offset(-2e-5, 2e-5);
+    uint32_t manyCandidates = 0;
+    for (int i = 0; i < 2000; ++i) {
+        BoxBoxTestBox below;
+        BoxBoxTestBox above;
+        above.centre =
+            Vector3{static_cast<float>(offset(random)), static_cast<float>(1.0 - 1e-4 + offset(random)),
+                    static_cast<float>(offset(random))};
+        above.rotation = boxBoxQuaternion(offset(random), offset(random), offset(random), 1.0);
+        uint32_t word = 0;
+        BoxCandidates candidates;
+        manyCandidates +=
+            computeBoxBoxContacts(above.frame(), below.frame(), above.half, below.half, word, candidates) > 4
+                ? 1
+                : 0;
+        BoxBoxRecordingSink sink;
+        uint32_t pairWord = 0;
+        boxBoxRun(above, below, pairWord, sink);
+        ASSERT_EQ(sink.contacts.size(), 4u) << "pose " << i;
+        bool cornerSeen[4] = {false, false, false, false};
+        for (const BoxBoxReported& c : sink.contacts) {
+            const int corner = (c.point.x > 0.0f ? 1 : 0) + (c.point.z > 0.0f ? 2 : 0);
+            EXPECT_NEAR(std::fabs(c.point.x), 0.5f, 1e-3f) << "pose " << i;
+            EXPECT_NEAR(std::fabs(c.point.z), 0.5f, 1e-3f) << "pose " << i;
+            cornerSeen[corner] = true;
+        }
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_TRUE(cornerSeen[k]) << "pose " << i << " corner " << k;
+        }
+    }
+    EXPECT_GT(manyCandidates, 1000u) << "the poses give the repeated candidates";
 }
 
 // ---- sign rules, ties and the cached axis ----

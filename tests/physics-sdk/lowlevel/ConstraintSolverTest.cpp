@@ -2,7 +2,8 @@
 // rows with softness and impulse scale, and point-friction rows against an independent double-precision
 // model (tables below); the resting box whose reported contact impulse is m g dt whatever the pass count;
 // one pass for pass counts 0 and 1; a friction block of a patch without normal impulse skipped but still
-// consumed; a normal impulse that never goes below 0; the contact force reports (only rows with feedback
+// consumed; a stored impulse applied before the first pass and a normal impulse that never goes below 0; a
+// resting contact started from its last impulse; the contact force reports (only rows with feedback
 // sum, no report without a threshold, consecutive blocks of a pair merging, the list's growth); a compact
 // block without friction rows; the index permutation.
 
@@ -125,16 +126,16 @@ const ContactCase kContactCases[] = {
  {{{0.0f, 1.0f, 0.0f}, {0.3f, -0.5f, 0.2f}, {0.3f, 0.5f, 0.1f}, -0.4f, 0.0f, 0.0f, kUnbounded},
 {{0.0f, 1.0f, 0.0f}, {-0.3f, -0.5f, -0.2f}, {-0.2f, 0.5f, -0.1f}, -0.4f, 0.0f, 0.0f, kUnbounded},
  },
- {{{0.0f, -1.18805521f, 0.1f}, {0.154478288f, 0.00355293184f, -0.293560539f}, {0.0f, -1.04070491f, 0.1f}, {0.138208808f, 0.00249187875f, -0.265619474f}},
-{{0.0f, -1.12388958f, 0.0f}, {-0.0710586369f, 0.2f, -0.309520283f}, {0.0f, -1.41859017f, 0.0f}, {-0.0498375751f, 0.2f, -0.450983115f}},
+ {{{0.0f, -1.17348062f, 0.1f}, {0.126454469f, 0.00172529149f, -0.245432676f}, {0.0f, -1.04070491f, 0.1f}, {0.138208808f, 0.00249187875f, -0.265619474f}},
+{{0.0f, -1.15303875f, 0.0f}, {-0.0345058298f, 0.2f, -0.409647052f}, {0.0f, -1.41859017f, 0.0f}, {-0.0498375751f, 0.2f, -0.450983115f}},
  },
- {{0.797764519f, 0.75272926f, 0}, {0.855274235f, 0.871160322f, 0}, }},
+ {{0.797764519f, 0.797764519f, 0}, {0.855274235f, 0.855274235f, 0}, }},
 {"NormalRowCappedByMaxImpulse", 3, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.0f, -5.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}},
  {{1, 0, -1, 0, 2, 0, 0.0f, 0.0f}, },
  {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, -0.1f, 0.0f, 0.0f, 0.9f},
 {{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, -0.1f, 0.0f, 0.0f, 0.9f},
  },
- {{{0.0f, -3.2f, 0.0f}, {0.0f, 0.0f, -5.4f}, {0.0f, -3.2f, 0.0f}, {0.0f, 0.0f, -5.4f}},
+ {{{0.0f, -3.2f, 0.0f}, {0.0f, 0.0f, -5.4f}, {0.0f, -3.15998535f, 0.0f}, {7.32421875e-05f, 0.0f, -5.52004395f}},
  },
  {{0.9f, 0.9f, 0}, {0.9f, 0.9f, 0}, }},
 {"FrictionBelowItsLimitHolds", 5, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.05f, -0.2f, -0.03f}, {0.0f, 0.02f, 0.0f}}},
@@ -146,9 +147,9 @@ const ContactCase kContactCases[] = {
 {{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
 {{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
  },
- {{{0.015313872f, -0.00227343485f, -0.0125766308f}, {-0.0251532616f, 0.02f, -0.0306277439f}, {0.0259996985f, 0.0499994863f, -0.022000096f}, {-0.0240001921f, 0.02f, -0.071999397f}},
+ {{{0.000104345776f, -0.000348176067f, -0.00258890962f}, {-0.00517781925f, 0.02f, -0.000208691551f}, {0.000539151089f, 0.0493728675f, -0.00418172529f}, {-0.0083635466f, 0.02f, -0.00107800069f}},
  },
- {{0.0564998675f, 0.0596248716f, 0}, {0.0269999688f, 0.0269999709f, 0}, {0.0681250868f, 0.0673438373f, 0}, {0.0443438229f, 0.0437578853f, 0}, {0.0f, -0.034686128f, 0}, {0.0f, 0.0174233692f, 0}, }},
+ {{0.0611719258f, 0.0611719258f, 0}, {0.013740941f, 0.013740941f, 0}, {0.0732423957f, 0.0732423957f, 0}, {0.0514965615f, 0.0514965615f, 0}, {0.0f, -0.0498956542f, 0}, {0.0f, 0.0274110904f, 0}, }},
 {"FrictionAtItsLimitSlides", 3, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {4.0f, -1.0f, 1.0f}, {0.0f, 0.5f, 0.0f}}},
  {{1, 0, -1, 0, 4, 0, 0.0f, 0.0f}, {6, 0, -1, 0, 0, 2, 0.6f, 0.4f}, },
  {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
@@ -158,9 +159,9 @@ const ContactCase kContactCases[] = {
 {{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f},
 {{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0.0f},
  },
- {{{3.60559941f, -0.0139985224f, 0.605599409f}, {-0.0968317016f, 0.5f, 0.123940506f}, {3.60015128f, -0.000378191471f, 0.599855196f}, {1.19971039f, 0.5f, -1.19806577f}},
+ {{{3.59987863f, 0.000303415314f, 0.599878634f}, {0.00631111177f, 0.5f, -0.00691794239f}, {3.60195123f, -0.00487806916f, 0.601951228f}, {-0.0031271174f, 0.5f, 0.0128832557f}},
  },
- {{0.0125253901f, 0.0125253901f, 0}, {0.262618302f, 0.262618302f, 0}, {0.443721349f, 0.443721349f, 0}, {0.267136436f, 0.267136436f, 0}, {0.0f, -0.394400591f, 1}, {0.0f, -0.394400591f, 1}, }},
+ {{0.0390082437f, 0.0390082437f, 0}, {0.262235771f, 0.262235771f, 0}, {0.436924768f, 0.436924768f, 0}, {0.262134633f, 0.262134633f, 0}, {0.0f, -0.400121366f, 1}, {0.0f, -0.400121366f, 1}, }},
 {"CompactBlockTwoBodiesSliding", 4, {{0.5f, {2.0f, 0.3f, -0.2f, 0.3f, 1.5f, 0.1f, -0.2f, 0.1f, 2.5f}, {2.0f, -1.5f, 0.0f}, {0.0f, 0.0f, 0.4f}}, {1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {-1.0f, 0.5f, 0.5f}, {0.1f, 0.0f, 0.0f}}},
  {{7, 0, 1, 0, 2, 2, 0.5f, 0.3f}, },
  {{{0.0f, 1.0f, 0.0f}, {0.3f, -0.5f, 0.2f}, {0.2f, 0.5f, 0.1f}, -0.3f, 0.0f, 0.0f, kUnbounded},
@@ -168,10 +169,10 @@ const ContactCase kContactCases[] = {
 {{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.5f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
 {{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.5f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
  },
- {{{1.79034476f, -0.801149205f, 0.0801867996f}, {-0.0549761781f, -0.0408824524f, -0.217097334f}, {1.77229445f, -0.740981499f, 0.0828287328f}, {-0.166317272f, -0.0506322781f, -0.0733530768f}},
-{{-0.580689523f, -0.897701589f, 0.339626401f}, {-0.463903024f, 0.0f, -0.170963798f}, {-0.544588899f, -1.018037f, 0.334342534f}, {-0.336710331f, 0.0f, -0.636197296f}},
+ {{{1.79340336f, -0.811344535f, 0.0801272575f}, {-0.054739812f, -0.0405111863f, -0.210714726f}, {1.7934764f, -0.713232727f, 0.0801093525f}, {-0.0714786816f, -0.0415915594f, -0.181752116f}},
+{{-0.586806721f, -0.877310929f, 0.339745485f}, {-0.464496643f, 0.0f, -0.161993985f}, {-0.586952792f, -1.07353455f, 0.339781295f}, {-0.442528249f, 0.0f, -0.109404494f}},
  },
- {{0.653367232f, 0.629865606f, 0}, {0.762630814f, 0.767835983f, 0}, {0.0f, -0.419310477f, 1}, {0.0f, 0.160373599f, 0}, }},
+ {{0.618877883f, 0.618877883f, 0}, {0.758433046f, 0.758433046f, 0}, {0.0f, -0.413193279f, 1}, {0.0f, 0.160254515f, 0}, }},
 {"CompactBlockOneBodyHolding", 6, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {0.1f, -0.5f, 0.05f}, {0.0f, 0.05f, 0.0f}}},
  {{7, 0, -1, 0, 3, 2, 1.2f, 1.0f}, },
  {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, -0.02f, 0.0f, 0.0f, kUnbounded},
@@ -180,9 +181,9 @@ const ContactCase kContactCases[] = {
 {{1.0f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
 {{0.0f, 0.0f, 1.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0.01f, 0.0f, 0.0f, 0.0f},
  },
- {{{0.0375859033f, -0.00792252135f, 0.00758590328f}, {0.0151718066f, 0.05f, -0.0751718066f}, {0.056491246f, 0.0164200629f, 0.0240767791f}, {0.0681535583f, 0.05f, -0.132982492f}},
+ {{{0.00958794792f, -0.0105985586f, -0.0242967042f}, {-0.0485934083f, 0.05f, -0.0191758958f}, {0.0140736674f, 0.00530247587f, -0.0315225554f}, {-0.063414961f, 0.05f, -0.0282418052f}},
  },
- {{0.222421967f, 0.227360325f, 0}, {0.000828620863f, 0.0f, 0}, {0.262040819f, 0.264717153f, 0}, {0.0f, -0.0624140967f, 0}, {0.0f, -0.0424140967f, 0}, }},
+ {{0.199453467f, 0.199453467f, 0}, {0.00323721007f, 0.00323721007f, 0}, {0.286710764f, 0.286710764f, 0}, {0.0f, -0.0904120521f, 0}, {0.0f, -0.0742967042f, 0}, }},
 {"PassCountZeroRunsOnePassWithFriction", 0, {{1.0f, {6.0f, 0.0f, 0.0f, 0.0f, 6.0f, 0.0f, 0.0f, 0.0f, 6.0f}, {1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}},
  {{1, 0, -1, 0, 2, 0, 0.0f, 0.0f}, {6, 0, -1, 0, 0, 1, 0.5f, 0.5f}, {7, 0, -1, 1, 2, 1, 0.5f, 0.5f}, },
  {{{0.0f, 1.0f, 0.0f}, {-0.5f, -0.5f, -0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, kUnbounded},
@@ -748,9 +749,9 @@ TEST_F(ConstraintSolverTest, AFrictionBlockOfAPatchWithoutNormalImpulseIsSkipped
     EXPECT_FLOAT_EQ(second->word(kRowUnbiasedImpulse), 8.0f);
 }
 
-TEST_F(ConstraintSolverTest, ANormalImpulseNeverGoesBelowZeroAndTheStepRemovesExactlyTheOldValue) {
-    // A body leaving at 2 whose writer stored an impulse of 0.3: the first pass takes exactly 0.3 away
-    // (velocity 2 - 0.3 x 0.5), the others find nothing to take.
+TEST_F(ConstraintSolverTest, AStoredImpulseIsAppliedFirstAndANormalImpulseNeverGoesBelowZero) {
+    // A body leaving at 2 whose writer stored an impulse of 0.3: the solve applies it first (2 + 0.3 x 0.5)
+    // and the first pass takes exactly 0.3 away again, so the body leaves at 2.
     for (bool compact : {false, true}) {
         FallingBody leave(-2.0f);
         float* accumulated = nullptr;
@@ -766,7 +767,30 @@ TEST_F(ConstraintSolverTest, ANormalImpulseNeverGoesBelowZeroAndTheStepRemovesEx
         }
         solve(5, leave.bodies, leave.stream);
         EXPECT_EQ(*accumulated, 0.0f) << compact;
-        EXPECT_FLOAT_EQ(leave.bodies.records[0].linearVelocity.y, 2.0f - 0.3f * 0.5f) << compact;
+        EXPECT_FLOAT_EQ(leave.bodies.records[0].linearVelocity.y, 2.0f) << compact;
+    }
+}
+
+TEST_F(ConstraintSolverTest, ARestingContactStartedFromItsLastImpulseKeepsItAndTheBodyAtRest) {
+    // A body of mass 2 after gravity's step (falling at g dt) on a contact that kept m g dt from the last
+    // step: applied first, it stops the body, and no pass needs to add anything.
+    const float impulse = 2.0f * 9.81f / 60.0f;
+    for (bool compact : {false, true}) {
+        FallingBody fall(9.81f / 60.0f);
+        float* accumulated = nullptr;
+        if (compact) {
+            const RefRow rows[1] = {{{0, 1, 0}, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f}};
+            writeTestContactBlock(fall.stream, fall.bodies.at(0), fall.bodies.at(-1), testBodyFlags(0, -1),
+                                  rows, 1, 0, &m_patches[0], 0.5f, 0.5f);
+            auto* row = fall.stream.at<ContactBlockNormalRow>(sizeof(ContactBlockHeader));
+            row->accumulatedImpulse = impulse;
+            accumulated = &row->accumulatedImpulse;
+        } else {
+            accumulated = &fall.addNormalRow(&m_patches[0], impulse)->word(kRowAccumulatedImpulse);
+        }
+        solve(3, fall.bodies, fall.stream);
+        EXPECT_FLOAT_EQ(*accumulated, impulse) << compact;
+        EXPECT_NEAR(fall.bodies.records[0].linearVelocity.y, 0.0f, 1e-6f) << compact;
     }
 }
 

@@ -1,10 +1,10 @@
 // Covers the contact manifold of a low-level pair: grouping of reported points into contact patches (the
 // fifth point, opposite and nearly equal normals), the swapped storage order, the update's points for a box
 // on a plane and face on face, friction patches kept or dropped (separation along the normal, diverging
-// normals, each stale one), re-anchored when sliding, gaining a second anchor; the point frame of
-// rotationFromXAxis; the pose cache (slots, caching per pass, the scratch entry, composed world poses); point
-// handles and the world's registered entries (cleared each step, bounded over 10,000 rebuilds, refused past
-// 0xFFFFF); the entry operations.
+// normals, each stale one; kept through a small settling with no contact distance), re-anchored when sliding,
+// gaining a second anchor; the point frame of rotationFromXAxis; the pose cache (slots, caching per pass, the
+// scratch entry, composed world poses); point handles and the world's registered entries (cleared each step,
+// bounded over 10,000 rebuilds, refused past 0xFFFFF); the entry operations.
 
 #include "ContactTestScene.h"
 
@@ -215,6 +215,21 @@ INSTANTIATE_TEST_SUITE_P(Lifts, FrictionPatchSeparation,
                          ::testing::Values(SeparationCase{"HalfTheDistanceKeepsTheAnchors", 0.5f, true},
                                            SeparationCase{"MoreThanTheDistanceReanchors", 1.25f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Resting bodies settle by a fraction of a millimetre from step to step; with no contact distance a patch
+// whose survival asked for less than the contact distance could never last a step.
+TEST_F(ContactTestScene, WithNoContactDistanceAPatchOutlastsASettlingOfAFifthOfAMillimetre) {
+    const float gap = -0.001f;
+    build(Ground::Plane, {0, kContactTestHalfExtent + gap, 0});
+    pair->setContactDistance(0.0f);
+    ASSERT_EQ(updatePair(), 1);
+    ASSERT_EQ(manifold->frictionPatches.count, 1u);
+    boxBody->position.y -= 0.0002f;
+    ASSERT_EQ(updatePair(), 1);
+    ASSERT_EQ(manifold->frictionPatches.count, 1u);
+    EXPECT_NEAR(anchorHeightOnGround(*manifold, 0), gap, 1e-5f) << "the anchors were kept";
+    EXPECT_NEAR(anchorHeightOnGround(*manifold, 1), gap, 1e-5f);
+}
 
 struct TiltCase {
     const char* name;

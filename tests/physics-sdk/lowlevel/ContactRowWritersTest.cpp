@@ -2,8 +2,9 @@
 // forms (effective mass of a corner of a unit box, bias velocity (d + s) / dt, the compact bias impulse),
 // restitution's target and bounce threshold, friction rows (orthonormal tangents when resting, along the
 // sliding velocity otherwise, the anchors' drift bias and arms), zero friction, stale friction patches and
-// kept contacts, the fallback past 63 contact patches, the feedback counts of the two writers and steps
-// that are zero, negative or not finite.
+// kept contacts, normal rows started from the impulse their point ended the last solve with (matched by
+// place, none for a point moved away), the fallback past 63 contact patches, the feedback counts of the two
+// writers and steps that are zero, negative or not finite.
 
 #include "ContactTestScene.h"
 
@@ -330,6 +331,74 @@ TEST_P(ContactWriters, KeptContactsOfAPairThatDidNotMoveWriteTheirRowsAgain) {
     manifold->keep();
     writeWith(compact(), kStep);
     EXPECT_EQ(buffer.length, 2 * written);
+}
+
+// ---- starting impulses ----
+
+// The accumulated impulses of the normal rows written from byte `from` on, in either format.
+std::vector<float*> normalImpulsesFrom(ConstraintRowBuffer& buffer, uint32_t from) {
+    std::vector<float*> out;
+    uint32_t at = from;
+    while (at < buffer.length) {
+        if (buffer.data[at] == kRowContactBlock) {
+            auto* header = reinterpret_cast<ContactBlockHeader*>(buffer.data + at);
+            auto* normal = reinterpret_cast<ContactBlockNormalRow*>(header + 1);
+            for (uint32_t i = 0; i < header->normalCount; ++i) {
+                out.push_back(&normal[i].accumulatedImpulse);
+            }
+            at += static_cast<uint32_t>(contactBlockBytes(header->normalCount, header->frictionCount));
+            continue;
+        }
+        auto* row = reinterpret_cast<GenericRow*>(buffer.data + at);
+        if (row->type == kRowContactNormal) {
+            out.push_back(&row->word(kRowAccumulatedImpulse));
+        }
+        at += sizeof(GenericRow);
+    }
+    return out;
+}
+
+TEST_P(ContactWriters, ANormalRowStartsFromTheImpulseItsPointEndedTheLastSolveWith) {
+    build(Ground::Plane, {0, 0.49f, 0});
+    ASSERT_EQ(updatePair(), 1);
+    writeWith(compact(), kStep);
+    std::vector<float*> first = normalImpulsesFrom(buffer, 0);
+    ASSERT_EQ(first.size(), 4u);
+    std::vector<Vector3> points;
+    for (uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(*first[k], 0.0f) << "a new contact starts from nothing";
+        *first[k] = 0.25f * float(k + 1); // what a solve left
+        points.push_back(manifold->contactPatches[0].points[k]);
+    }
+    manifold->keepImpulses(buffer);
+
+    // The box settles a little; the next update finds the same four corners, perhaps in another order.
+    boxBody->position.y -= 0.0005f;
+    ASSERT_EQ(updatePair(), 1);
+    const uint32_t from = buffer.length;
+    writeWith(compact(), kStep);
+    std::vector<float*> second = normalImpulsesFrom(buffer, from);
+    ASSERT_EQ(second.size(), 4u);
+    for (uint32_t k = 0; k < 4; ++k) {
+        const Vector3& p = manifold->contactPatches[0].points[k];
+        uint32_t nearest = 0;
+        for (uint32_t j = 1; j < 4; ++j) {
+            if (p.distanceSquared(points[j]) < p.distanceSquared(points[nearest])) {
+                nearest = j;
+            }
+        }
+        EXPECT_EQ(*second[k], 0.25f * float(nearest + 1)) << "point " << k;
+    }
+
+    // Moved by more than the match distance along the plane, the box's corners are new points.
+    manifold->keepImpulses(buffer);
+    boxBody->position.x += 0.1f;
+    ASSERT_EQ(updatePair(), 1);
+    const uint32_t moved = buffer.length;
+    writeWith(compact(), kStep);
+    for (float* impulse : normalImpulsesFrom(buffer, moved)) {
+        EXPECT_EQ(*impulse, 0.0f);
+    }
 }
 
 // ---- the compact writer's fallback ----

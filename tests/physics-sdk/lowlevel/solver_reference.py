@@ -5,8 +5,13 @@ It renders the solver's formulas from their description (not from the C++ code) 
 row set-ups and prints, as C++ initialisers, each set-up together with the velocities and impulses the
 solver must end with. Run `python3 solver_reference.py` and paste the printed tables into the test.
 
-Contact normal rows (generic and compact) accumulate their unbiased impulse on the velocities without the
-part the bias impulses caused: each body carries a bias velocity next to its velocity.
+Contact rows (generic and compact) work in two parts. Each body carries a bias velocity next to its velocity,
+zero when the solve starts. A normal row's real part acts on the velocities with the positive part of its
+bias impulse only (a gap the bodies may close in the step); its unbiased impulse is that real impulse. Its
+position part has an impulse of its own, clamped at 0, and acts on the bias velocities with the negative
+part of the bias impulse (the push out of a penetration). Friction rows run in every pass on the velocities,
+without bias, limited by the patch's normal impulse of the pass. A contact row's stored impulse is applied
+before the first pass. The snapshot is velocity plus bias velocity; the bias velocities are then cleared.
 """
 
 FRICTION_BIAS_SCALE = 0.8  # kFrictionBiasScale
@@ -71,6 +76,7 @@ class Contact:
         self.completed = False
         self.unbiased = 0.0
         self.acc = 0.0
+        self.bias_acc = 0.0
         self.limit = False
 
     def complete(self):
@@ -101,26 +107,33 @@ class Contact:
             setattr(b1, ang0, sub(getattr(b1, ang0), scale(self.i1, d)))
 
     def solve_normal(self, bias_impulse, target, lo, hi):
-        v = self.velocity()
-        vb = self.velocity(bias_only=True)
-        old_u = self.unbiased
-        self.unbiased = clamp(old_u + (target - (v - vb)) * self.mass, lo, hi)
         old = self.acc
-        self.acc = clamp(old + (target - v) * self.mass - bias_impulse, lo, hi)
-        d = self.acc - old
-        self.apply(d)
-        self.apply(d - (self.unbiased - old_u), bias=True)
+        self.acc = clamp(old + (target - self.velocity()) * self.mass - max(bias_impulse, 0.0), lo, hi)
+        self.unbiased = self.acc
+        self.apply(self.acc - old)
+        push = min(bias_impulse, 0.0)
+        old_b = self.bias_acc
+        self.bias_acc = clamp(old_b - self.velocity(bias_only=True) * self.mass - push, 0.0, hi)
+        self.apply(self.bias_acc - old_b, bias=True)
 
-    def solve_friction(self, bias, static, dynamic, total):
+    def solve_friction(self, static, dynamic, total):
+        if total == 0.0 and self.acc == 0.0:
+            return
         if not self.completed:
             self.complete()
         old = self.acc
-        new = old - (self.velocity() + bias) * self.mass
+        new = old - self.velocity() * self.mass
         if abs(new) > static * total:
             new = (dynamic * total) if new >= 0 else -(dynamic * total)
             self.limit = True
         self.acc = new
         self.apply(new - old)
+
+    def warm_start(self):
+        if self.acc != 0.0:
+            if not self.completed:
+                self.complete()
+            self.apply(self.acc)
 
 
 class Model:
@@ -163,12 +176,9 @@ class Model:
                         ctx["key"] = blk["patch"]
                     ctx["total"] += c.acc
             elif blk["type"] == 6:
-                if not ctx["last"] or ctx["total"] == 0.0:
-                    continue
                 ctx["key"] = None
                 for c in blk["frictions"]:
-                    bias = 0.0 if finish else c.setup["bias"]
-                    c.solve_friction(bias, blk["static"], blk["dynamic"], ctx["total"])
+                    c.solve_friction(blk["static"], blk["dynamic"], ctx["total"])
             else:  # compact block: normal rows clamped at 0 only, then its friction rows
                 if blk["patch"] != ctx["key"]:
                     ctx["total"] = 0.0
@@ -178,23 +188,17 @@ class Model:
                         c.bias_impulse = max(c.bias_impulse, 0.0)
                     c.solve_normal(c.bias_impulse, c.setup["target"], 0.0, float("inf"))
                     ctx["total"] += c.acc
-                if ctx["last"] and ctx["total"] != 0.0:
+                if blk["frictions"]:
                     ctx["key"] = None
                     for c in blk["frictions"]:
-                        bias = 0.0 if finish else c.setup["bias"]
-                        t = ctx["total"]
-                        if not c.completed:
-                            c.complete()
-                        old = c.acc
-                        new = old - (c.velocity() + bias) * c.mass
-                        if abs(new) > t * blk["static"]:
-                            new = new * (t * blk["dynamic"] / abs(new))
-                            c.limit = True
-                        c.acc = new
-                        c.apply(new - old)
+                        c.solve_friction(blk["static"], blk["dynamic"], ctx["total"])
 
     def run(self):
         self.build()
+        for blk in self.blocks:
+            for c in blk["normals"] + blk["frictions"]:
+                c.acc = c.setup.get("start", 0.0)
+                c.warm_start()
         ctx = {"key": None, "total": 0.0, "last": False}
         for _ in range(1, self.passes):
             ctx["key"] = None
@@ -204,7 +208,8 @@ class Model:
         self.walk(ctx, False)
         ctx["key"] = None
         for b in self.bodies:
-            b.saved_lin, b.saved_ang = list(b.lin), list(b.ang)
+            b.saved_lin, b.saved_ang = add(b.lin, b.bias_lin), add(b.ang, b.bias_ang)
+            b.bias_lin, b.bias_ang = [0.0] * 3, [0.0] * 3
         self.walk(ctx, True)
 
 

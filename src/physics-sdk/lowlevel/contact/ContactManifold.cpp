@@ -12,7 +12,9 @@
 #include "physics-sdk/lowlevel/dynamics/ExternalEntries.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vireo::physicssdk {
 
@@ -33,6 +35,13 @@ void contactManifoldCopyPatch(FrictionPatch& to, const FrictionPatch& from) {
     to.anchorCount = from.anchorCount;
     to.state = from.state;
     to.sliding = from.sliding;
+    copyConstructArray(to.keptPoints, from.keptPoints, sizeof(Vector3), 2 * kFrictionPatchKeptPoints,
+                       &contactManifoldCopyVector);
+    std::memcpy(to.keptImpulses, from.keptImpulses, sizeof(to.keptImpulses));
+    to.keptCount = from.keptCount;
+    to.rowsCompact = from.rowsCompact;
+    to.rowsOffset = from.rowsOffset;
+    to.rowsNormalCount = from.rowsNormalCount;
 }
 
 } // namespace
@@ -198,6 +207,8 @@ FrictionPatch& ContactManifold::findOrCreateFrictionPatch(const Vector3& worldNo
     patch.anchorCount = 0;
     patch.state = kFrictionPatchTouched;
     patch.sliding = 0;
+    patch.keptCount = 0; // a new normal's rows start from nothing
+    patch.rowsNormalCount = 0;
     return patch;
 }
 
@@ -249,7 +260,7 @@ void ContactManifold::validateFrictionPatches(const ShapePose& pose0, const Shap
                 contactPointFromFrame(pose1.bodyRotation, pose1.bodyPosition, patch.anchors[k][1]);
             Vector3 apart;
             on0.subtractInto(apart, on1);
-            survives = std::fabs(apart.dot(normal0)) < contactDistance;
+            survives = std::fabs(apart.dot(normal0)) <= std::max(contactDistance, kFrictionAnchorNormalSlack);
         }
         if (!survives) {
             frictionPatches.removeSwap(i);

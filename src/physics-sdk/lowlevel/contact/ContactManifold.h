@@ -4,8 +4,10 @@
 // Every update runs the pair's contact function, which reports points grouped into contact patches of up to
 // four points sharing a normal. The manifold then keeps persistent friction patches, one per distinct normal,
 // each holding up to two friction anchors fixed in both bodies' frames. A friction patch survives while both
-// bodies still agree on its normal, its anchors have not drifted apart along it by the contact distance and
-// the solver has not found it sliding; otherwise it is dropped or re-anchored. The row writers
+// bodies still agree on its normal, its anchors have not drifted apart along it by more than the contact
+// distance (or kFrictionAnchorNormalSlack, when larger) and the solver has not found it sliding; otherwise it
+// is dropped or re-anchored. A patch also keeps its points' normal impulses of the last solve
+// (keepImpulses), and the next step's rows at the same points start from them. The row writers
 // (ContactRowWriters.cpp) turn the patches into constraint rows, and the contact-report interface reads the
 // points back through ContactPointEntry records.
 //
@@ -37,6 +39,15 @@ inline constexpr float kContactNormalGroupingCosine = kNormalMatchCosine;
 inline constexpr uint32_t kContactPatchMostPoints = 4;
 inline constexpr uint32_t kFrictionPatchMostAnchors = 2;
 inline constexpr uint32_t kContactFeedbackGroupRecords = 6;
+// A friction patch keeps the normal impulses of this many of its contact points for the next step.
+inline constexpr uint32_t kFrictionPatchKeptPoints = 16;
+// A contact point starts from a kept point's impulse when it lies within this distance of it in both
+// bodies' frames (the nearest such point, each kept point given once).
+inline constexpr float kContactWarmStartMatchDistance = 0.02f;
+// A friction patch's anchors still hold when they have drifted apart along the normal by at most the
+// pair's contact distance or this, whichever is larger: resting bodies move by far less in a step, and
+// with no contact distance no anchor could survive otherwise.
+inline constexpr float kFrictionAnchorNormalSlack = 0.01f;
 
 // ---- the row writers' constants ----
 // The share of a contact's penetration (beyond the contact distance) the normal rows remove per step.
@@ -87,6 +98,18 @@ public:
     uint8_t anchorCount = 0;
     uint8_t state = kFrictionPatchTouched;
     uint8_t sliding = 0;
+
+    // What the patch keeps of the last solve for the next step's normal rows to start from: the contact
+    // points of its normal rows (in body 0's and in body 1's frame) with the normal impulses they ended
+    // with. The friction rows start from nothing each step.
+    Vector3 keptPoints[kFrictionPatchKeptPoints][2]{};
+    float keptImpulses[kFrictionPatchKeptPoints]{};
+    uint8_t keptCount = 0;
+    // Where the rows written for the patch this step begin in the row buffer, their form and how many
+    // normal rows they hold.
+    uint8_t rowsCompact = 0;
+    uint32_t rowsOffset = 0;
+    uint32_t rowsNormalCount = 0;
 };
 
 // What the solver reports of one contact point: its normal impulse after the finishing pass.
@@ -236,6 +259,8 @@ public:
     void discardModifications() override { keep(); }
     uint32_t writeRows(ConstraintRowBuffer& buffer, float dt, const ShapePose& pose0, const ShapePose& pose1,
                        LowLevelBody* a, LowLevelBody* b) override;
+    // Every patch whose rows writeRows wrote into the buffer keeps the impulses they ended the solve with.
+    void keepImpulses(const ConstraintRowBuffer& buffer) override;
     uint32_t contactPointCount() const override { return pointCount; }
     void buildHandles(LowLevelHandle* out) override { buildPointHandles(out); }
     // The point's ContactPointEntry, or null past the entries built in this step.

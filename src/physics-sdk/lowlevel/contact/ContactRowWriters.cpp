@@ -9,6 +9,7 @@
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelBody.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -201,6 +202,59 @@ ContactRowSetUp contactRowsSetUp(ContactManifold& manifold, const ConstraintRowB
     return setUp;
 }
 
+// The points and impulses a patch kept of the last solve, taken out of the patch while its rows are written
+// (the patch then keeps this step's points). Each kept point's impulse goes to one new point at most.
+struct ContactWarmStart {
+    Vector3 points0[kFrictionPatchKeptPoints];
+    Vector3 points1[kFrictionPatchKeptPoints];
+    float impulses[kFrictionPatchKeptPoints];
+    bool taken[kFrictionPatchKeptPoints];
+    uint32_t count;
+
+    explicit ContactWarmStart(FrictionPatch& patch) : count(patch.keptCount) {
+        for (uint32_t i = 0; i < count; ++i) {
+            points0[i] = patch.keptPoints[i][0];
+            points1[i] = patch.keptPoints[i][1];
+            impulses[i] = patch.keptImpulses[i];
+            taken[i] = false;
+        }
+        patch.keptCount = 0;
+    }
+    // The impulse of the nearest untaken kept point within the match distance of the point in both bodies'
+    // frames (a point that slid along either body is a new one), or 0.
+    float impulseAt(const Vector3& local0, const Vector3& local1) {
+        float best = kContactWarmStartMatchDistance * kContactWarmStartMatchDistance;
+        uint32_t found = count;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float squared =
+                std::max(points0[i].distanceSquared(local0), points1[i].distanceSquared(local1));
+            if (!taken[i] && squared < best) {
+                best = squared;
+                found = i;
+            }
+        }
+        if (found == count) {
+            return 0.0f;
+        }
+        taken[found] = true;
+        return impulses[found];
+    }
+};
+
+// The impulse a normal row of the patch at the point starts from; the point is kept for the next step.
+float contactRowsStartingImpulse(const ContactRowSetUp& setUp, FrictionPatch& patch, ContactWarmStart& warm,
+                                 const Vector3& point) {
+    const Vector3 local0 = contactPointToFrame(setUp.pose0->bodyRotation, setUp.pose0->bodyPosition, point);
+    const Vector3 local1 = contactPointToFrame(setUp.pose1->bodyRotation, setUp.pose1->bodyPosition, point);
+    if (patch.keptCount < kFrictionPatchKeptPoints) {
+        patch.keptPoints[patch.keptCount][0] = local0;
+        patch.keptPoints[patch.keptCount][1] = local1;
+        patch.keptImpulses[patch.keptCount] = 0.0f;
+        ++patch.keptCount;
+    }
+    return warm.impulseAt(local0, local1);
+}
+
 // Touched patches become rows-written and are written; the others become stale.
 template <typename WritePatch>
 void contactRowsForEachTouchedPatch(ContactManifold& manifold, WritePatch&& write) {
@@ -228,11 +282,17 @@ uint32_t ContactManifold::writePointRows(ConstraintRowBuffer& buffer, float dt, 
     const uint8_t flags = static_cast<uint8_t>(setUp.flags | kRowFlagIncomplete);
     uint32_t tracked = 0;
     contactRowsForEachTouchedPatch(*this, [&](FrictionPatch& patch) {
+        ContactWarmStart warm(patch);
+        patch.rowsCompact = 0;
+        patch.rowsOffset = buffer.length;
+        patch.rowsNormalCount = 0;
         for (ContactPatch* contact = patch.contactPatches; contact != nullptr; contact = contact->next) {
             const uint32_t g = static_cast<uint32_t>(contact - contactPatches.data);
             for (uint32_t k = 0; k < contact->pointCount; ++k) {
                 const ContactNormalRow values =
                     contactRowsNormal(setUp, contact->points[k], contact->normal, contact->separations[k]);
+                const float starting = contactRowsStartingImpulse(setUp, patch, warm, contact->points[k]);
+                ++patch.rowsNormalCount;
                 GenericRow& row = *buffer.appendGenericRow();
                 row.type = kRowContactNormal;
                 row.rowsFollowing = static_cast<uint8_t>(contact->pointCount - 1 - k);
@@ -251,6 +311,8 @@ uint32_t ContactManifold::writePointRows(ConstraintRowBuffer& buffer, float dt, 
                 row.word(kRowMaxImpulse) = FLT_MAX;
                 row.word(kRowMinImpulse) = 0.0f;
                 row.word(kRowTargetVelocity) = values.targetVelocity;
+                row.word(kRowAccumulatedImpulse) = starting;
+                row.word(kRowUnbiasedImpulse) = starting;
                 row.patchKey = &patch;
                 row.feedback = contactRowsFeedback(*this, setUp, g, k);
                 tracked += row.feedback != nullptr ? 1 : 0;
@@ -307,6 +369,10 @@ uint32_t ContactManifold::writeCompactRows(ConstraintRowBuffer& buffer, float dt
             normalCount += contact->pointCount;
         }
         const uint32_t frictionCount = setUp.friction ? 2u * patch.anchorCount : 0u;
+        ContactWarmStart warm(patch);
+        patch.rowsCompact = 1;
+        patch.rowsOffset = buffer.length;
+        patch.rowsNormalCount = normalCount;
         auto* header = static_cast<ContactBlockHeader*>(
             buffer.appendBytes(static_cast<uint32_t>(contactBlockBytes(normalCount, frictionCount))));
         header->type = kRowContactBlock;
@@ -334,6 +400,9 @@ uint32_t ContactManifold::writeCompactRows(ConstraintRowBuffer& buffer, float dt
                 normalRow->inertiaAxis1 = values.inertiaAxis1;
                 normalRow->targetVelocity = values.targetVelocity;
                 normalRow->effectiveMass = values.effectiveMass;
+                const float starting = contactRowsStartingImpulse(setUp, patch, warm, contact->points[k]);
+                normalRow->accumulatedImpulse = starting;
+                normalRow->unbiasedImpulse = starting;
                 normalRow->feedback = contactRowsFeedback(*this, setUp, g, k);
                 tracked += normalRow->feedback != nullptr && setUp.reportWanted ? 1 : 0;
             }
@@ -359,6 +428,32 @@ uint32_t ContactManifold::writeCompactRows(ConstraintRowBuffer& buffer, float dt
         }
     });
     return tracked;
+}
+
+// ---- impulses kept for the next step ----
+
+void ContactManifold::keepImpulses(const ConstraintRowBuffer& buffer) {
+    for (uint32_t i = 0; i < frictionPatches.count; ++i) {
+        FrictionPatch& patch = frictionPatches[i];
+        if (patch.state != kFrictionPatchRowsWritten || patch.rowsNormalCount == 0) {
+            continue;
+        }
+        const uint8_t* at = buffer.data + patch.rowsOffset;
+        const uint32_t kept = std::min<uint32_t>(patch.keptCount, patch.rowsNormalCount);
+        if (patch.rowsCompact != 0) {
+            const auto* normals =
+                reinterpret_cast<const ContactBlockNormalRow*>(at + sizeof(ContactBlockHeader));
+            for (uint32_t k = 0; k < kept; ++k) {
+                patch.keptImpulses[k] = normals[k].accumulatedImpulse;
+            }
+        } else {
+            // The row-per-point writer puts a patch's normal rows one after another.
+            const auto* rows = reinterpret_cast<const GenericRow*>(at);
+            for (uint32_t k = 0; k < kept; ++k) {
+                patch.keptImpulses[k] = rows[k].word(kRowAccumulatedImpulse);
+            }
+        }
+    }
 }
 
 } // namespace vireo::physicssdk

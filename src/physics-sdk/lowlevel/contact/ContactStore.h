@@ -48,6 +48,9 @@ public:
     // caller; a store may ignore them.
     virtual uint32_t writeRows(ConstraintRowBuffer& rows, float timeStep, const ShapePose& poseA,
                                const ShapePose& poseB, LowLevelBody* bodyA, LowLevelBody* bodyB) = 0;
+    // After the island's solve, with the rows writeRows wrote: a store whose rows start from the impulses
+    // of the last step keeps them. Keeps nothing by default.
+    virtual void keepImpulses(const ConstraintRowBuffer& rows) { (void)rows; }
     // The contact points of the last update, one handle each in buildHandles.
     virtual uint32_t contactPointCount() const = 0;
     // One handle value per contact point into out; a second call in the same step answers the same values.

@@ -340,6 +340,15 @@ void DynamicsWorld::solveIsland(LowLevelBody& root, ThreadContext& context, floa
         m_solver->solve(dt, passes, records.data, records.count, rows.data, rows.length,
                         &context.solverReports);
         accumulateSolverReports(context.solverReports, context.forceAccumulator);
+        // The contact stores keep what their rows ended with, for the next step's rows to start from.
+        for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
+            body->pairs.forEachOwner([&](void* owner) {
+                auto* pair = static_cast<PairRecord*>(owner);
+                if (pair->addsRows() && pair->contactManager != nullptr) {
+                    pair->contactManager->keepImpulses(rows);
+                }
+            });
+        }
     }
     for (LowLevelBody* body = &root; body != nullptr; body = body->islandNext) {
         const SolverBody& record = *body->solverBody;

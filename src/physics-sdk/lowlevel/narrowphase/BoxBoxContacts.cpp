@@ -3,6 +3,7 @@
 #include "physics-sdk/lowlevel/ShapeRecord.h"
 #include "physics-sdk/lowlevel/contact/ShapePoseCache.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vireo::physicssdk {
@@ -356,6 +357,104 @@ uint32_t computeBoxBoxContacts(const AxisFrame& frame0, const AxisFrame& frame1,
                               out.depths);
 }
 
+namespace {
+
+// The squared distance of a candidate from a point across the reference normal.
+float boxCandidateSquaredSpanFrom(const BoxCandidates& c, const Vector3& from, uint32_t j) {
+    Vector3 d;
+    c.points[j].subtractInto(d, from);
+    const float along = d.dot(c.normal);
+    return d.lengthSquared() - along * along;
+}
+float boxCandidateSquaredSpan(const BoxCandidates& c, uint32_t i, uint32_t j) {
+    return boxCandidateSquaredSpanFrom(c, c.points[i], j);
+}
+
+// The deepest candidate; of candidates within kBoxContactDepthTolerance of the deepest, the one farthest
+// from the candidates' centre, so that of a face lying flat on a face a corner comes first, not one of
+// the edge points rounding made a little deeper.
+uint32_t boxDeepestCandidate(const BoxCandidates& c, uint32_t count) {
+    float deepest = c.depths[0];
+    Vector3 centre{0, 0, 0};
+    for (uint32_t i = 0; i < count; ++i) {
+        deepest = std::max(deepest, c.depths[i]);
+        centre.addInPlace(c.points[i]);
+    }
+    centre.scaledInto(centre, 1.0f / float(count));
+    uint32_t found = 0;
+    float farthest = -1.0f;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (c.depths[i] >= deepest - kBoxContactDepthTolerance) {
+            const float span = boxCandidateSquaredSpanFrom(c, centre, i);
+            if (span > farthest) {
+                farthest = span;
+                found = i;
+            }
+        }
+    }
+    return found;
+}
+
+// Twice the signed area of the triangle (i, j, k) seen along the reference normal.
+float boxCandidateArea(const BoxCandidates& c, uint32_t i, uint32_t j, uint32_t k) {
+    Vector3 u;
+    Vector3 v;
+    c.points[j].subtractInto(u, c.points[i]);
+    c.points[k].subtractInto(v, c.points[i]);
+    Vector3 n;
+    u.crossInto(n, v);
+    return n.dot(c.normal);
+}
+
+// The index of the candidate for which score is largest (the first of equals), and that score.
+template <typename Score> uint32_t boxCandidateBest(uint32_t count, float& best, Score&& score) {
+    uint32_t found = 0;
+    best = -kUnlimitedValue;
+    for (uint32_t i = 0; i < count; ++i) {
+        const float value = score(i);
+        if (value > best) {
+            best = value;
+            found = i;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+uint32_t selectBoxContacts(const BoxCandidates& candidates, uint32_t count,
+                           uint32_t (&chosen)[kMaxReportedBoxContacts]) {
+    if (count == 0) {
+        return 0;
+    }
+    float best = 0.0f;
+    chosen[0] = boxDeepestCandidate(candidates, count);
+    chosen[1] = boxCandidateBest(
+        count, best, [&](uint32_t i) { return boxCandidateSquaredSpan(candidates, chosen[0], i); });
+    if (!(best > kBoxContactMergeDistance * kBoxContactMergeDistance)) {
+        return 1;
+    }
+    // The third makes the largest triangle with the first two, on either side; the fourth adds the largest
+    // triangle outside one of the three edges, which is then a side of the four points' outline.
+    float side = 0.0f;
+    chosen[2] = boxCandidateBest(count, best, [&](uint32_t i) {
+        return std::fabs(boxCandidateArea(candidates, chosen[0], chosen[1], i));
+    });
+    const float minimumArea =
+        kBoxContactMergeDistance * std::sqrt(boxCandidateSquaredSpan(candidates, chosen[0], chosen[1]));
+    if (!(best > minimumArea)) {
+        return 2;
+    }
+    side = boxCandidateArea(candidates, chosen[0], chosen[1], chosen[2]) > 0.0f ? 1.0f : -1.0f;
+    chosen[3] = boxCandidateBest(count, best, [&](uint32_t i) {
+        const float outside01 = -side * boxCandidateArea(candidates, chosen[0], chosen[1], i);
+        const float outside12 = -side * boxCandidateArea(candidates, chosen[1], chosen[2], i);
+        const float outside20 = -side * boxCandidateArea(candidates, chosen[2], chosen[0], i);
+        return std::max(outside01, std::max(outside12, outside20));
+    });
+    return best > minimumArea ? 4 : 3;
+}
+
 bool collideBoxBoxFrames(const AxisFrame& frame0, const AxisFrame& frame1, const float (&halfExtents0)[3],
                          const float (&halfExtents1)[3], uint32_t& pairWord, ContactSink& sink) {
     BoxCandidates candidates;
@@ -365,9 +464,10 @@ bool collideBoxBoxFrames(const AxisFrame& frame0, const AxisFrame& frame1, const
         pairWord = 0;
         return false;
     }
-    const uint32_t reported = count < kMaxReportedBoxContacts ? count : kMaxReportedBoxContacts;
+    uint32_t chosen[kMaxReportedBoxContacts];
+    const uint32_t reported = selectBoxContacts(candidates, count, chosen);
     for (uint32_t i = 0; i < reported; ++i) {
-        sink.addContact(candidates.points[i], candidates.normal, -candidates.depths[i], 0, 0);
+        sink.addContact(candidates.points[chosen[i]], candidates.normal, -candidates.depths[chosen[i]], 0, 0);
     }
     return true;
 }

@@ -16,8 +16,18 @@ namespace vireo::physicssdk {
 
 // Room for the candidate points of one pair; clipping makes at most 8 + 12 x 5 + 4 = 72.
 inline constexpr uint32_t kBoxCandidateCapacity = 92;
-// Candidates past this many are dropped (corners come first, then edge points, then rectangle corners).
-inline constexpr uint32_t kMaxReportedBoxContacts = 16;
+// The most contacts one pair reports: of the candidates, the deepest (see kBoxContactDepthTolerance), the one
+// farthest from it across the normal, the one making the largest triangle with those two and the one adding
+// the largest area to that triangle. Clipping repeats points where corners, edges and rectangle corners meet
+// (two equal faces give up to 16 candidates at four places) and which of the repeats come first changes with
+// rounding from one update to the next; the four chosen points stay the same, so the contacts persist between
+// steps.
+inline constexpr uint32_t kMaxReportedBoxContacts = 4;
+// Candidates closer than this across the normal count as one point, and a triangle or outline gaining less
+// than this times the first two points' distance in area gains no point.
+inline constexpr float kBoxContactMergeDistance = 1e-4f;
+// Candidates whose depths differ by less than this count as equally deep when the first point is chosen.
+inline constexpr float kBoxContactDepthTolerance = 1e-4f;
 // kNearZeroEpsilon (SdkMath.h) is added to every |direction cosine|; it also makes, of two equal face
 // overlaps, the larger box's face the one with the smaller overlap.
 // The overlap along the axis the pair chose last time is scaled by this, so the reference face does not
@@ -32,10 +42,14 @@ struct BoxCandidates {
 
 // The box-box kernel: reads the two shapes' half extents and the axis frames of their poses, keeps its
 // reference axis in the pair word of the work context's pair cache (axis + 1, 0 for none; cleared when
-// no contact results), and reports up to kMaxReportedBoxContacts contacts (point, normal, -depth, 0, 0)
-// in candidate order. True when any contact was reported.
+// no contact results), and reports up to kMaxReportedBoxContacts of the candidates (selectBoxContacts) as
+// contacts (point, normal, -depth, 0, 0). True when any contact was reported.
 bool collideBoxBox(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
                    const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext);
+
+// The candidates the kernel reports, as indices into the candidates (in the order chosen): the count.
+uint32_t selectBoxContacts(const BoxCandidates& candidates, uint32_t count,
+                           uint32_t (&chosen)[kMaxReportedBoxContacts]);
 
 // The same on axis frames and half extents, with the pair word passed in and out.
 bool collideBoxBoxFrames(const AxisFrame& frame0, const AxisFrame& frame1, const float (&halfExtents0)[3],

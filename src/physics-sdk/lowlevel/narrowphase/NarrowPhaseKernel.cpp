@@ -36,8 +36,18 @@ private:
 
 bool collideBoxBoxInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
                           const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext) {
-    ShiftedContactSink shifted(sink, kKernelRestingDepth - workContext.contactDistance);
-    return collideBoxBox(geometry0, geometry1, pose0, pose1, shifted, workContext);
+    ShiftedContactSink shifted(sink,
+                               kKernelContactMargin + kKernelRestingDepth - workContext.contactDistance);
+    float grown0[3];
+    float grown1[3];
+    for (int i = 0; i < 3; ++i) {
+        grown0[i] = geometry0.halfExtents[i] + 0.5f * kKernelContactMargin;
+        grown1[i] = geometry1.halfExtents[i] + 0.5f * kKernelContactMargin;
+    }
+    PairCacheRef unused;
+    PairCacheRef& cache = workContext.pairCache != nullptr ? *workContext.pairCache : unused;
+    return collideBoxBoxFrames(axisFrameOf(pose0), axisFrameOf(pose1), grown0, grown1, cache.pairWord,
+                               shifted);
 }
 
 void installNarrowPhaseKernels() {

@@ -96,11 +96,19 @@ void installNarrowPhaseKernels();
 // poses; a small fixed overlap keeps its points.
 inline constexpr float kKernelRestingDepth = 5e-5f;
 
+// The gap up to which the box-box entry reports points that do not touch yet. The kernel alone reports
+// only touching or overlapping points, so a resting box whose corners rock by rounding loses and regains
+// them from step to step, and nothing about them persists; the entry hands the kernel both boxes grown by
+// half of this and takes it back off the separations, so a point a little apart is reported with its
+// positive separation (its row lets the gap close, no more) and a resting box keeps all its corners.
+inline constexpr float kKernelContactMargin = 0.005f;
+
 // The box-box kernel as the table holds it. The layer's contact stores take separations less the pair's
 // contact distance (their rows push a contact until that value reaches minus the contact distance, and
 // their reports add it back), while the kernel reports the plain separation, -depth. This entry moves the
 // kernel's separations by kKernelRestingDepth - contact distance, so a resting box pair settles at
-// kKernelRestingDepth deep whatever its skin widths, not one contact distance deep.
+// kKernelRestingDepth deep whatever its skin widths, not one contact distance deep. It runs the kernel
+// with the margin above.
 bool collideBoxBoxInLayer(const ShapeRecord& geometry0, const ShapeRecord& geometry1, const ShapePose& pose0,
                           const ShapePose& pose1, ContactSink& sink, const NarrowPhaseContext& workContext);
 

@@ -30,15 +30,15 @@ struct alignas(16) SolverBody {
     uint32_t linearSpare;
     Vector3 angularVelocity;
     uint32_t angularSpare;
-    Vector3 savedLinearVelocity; // the snapshot taken before the finishing pass
+    Vector3 savedLinearVelocity; // the snapshot taken before the finishing pass (with the bias part)
     float inverseMass;           // 0 for static and kinematic bodies
     Vector3 savedAngularVelocity;
     Matrix3x3 inverseInertiaWorld; // symmetric, R diag(inverse inertia) R^T
     const void* owner;             // the owning body; its identity in contact force reports
     uint32_t iterationCount;       // 1 for the static record
     float reportThreshold;         // kNoReportThreshold: no contact force reports for this body
-    // The part of the velocities that the contact rows' bias impulses caused during the current solve (the
-    // solver clears it), kept apart so contact impulses are also accumulated on the velocities without it.
+    // The velocities the contact rows' position impulses gave the body during the current solve (the solver
+    // clears them): they move the pose with the velocities but never carry into the next step.
     Vector3 biasLinearVelocity;
     Vector3 biasAngularVelocity;
 };
@@ -74,9 +74,10 @@ inline constexpr int kRowAngularAxis0 = 12;  // words 12 to 14 (type 6: arm of b
 inline constexpr int kRowBiasFactor = 15;    // type 6: static friction coefficient
 inline constexpr int kRowAngularAxis1 = 16;  // words 16 to 18 (type 6: arm of body 1 until completed)
 inline constexpr int kRowSoftness = 19;      // types 4, 5; type 6: dynamic friction coefficient
-inline constexpr int kRowInertiaAxis0 = 20;  // words 20 to 22: inverse inertia of body 0 times angular axis 0
-inline constexpr int kRowImpulseScale = 23;  // types 4, 5 (types 1 and 6 keep their patch key apart)
-inline constexpr int kRowInertiaAxis1 = 24;  // words 24 to 26: inverse inertia of body 1 times angular axis 1
+inline constexpr int kRowContactBiasImpulse = 19; // type 1: the impulse of the row's position part
+inline constexpr int kRowInertiaAxis0 = 20; // words 20 to 22: inverse inertia of body 0 times angular axis 0
+inline constexpr int kRowImpulseScale = 23; // types 4, 5 (types 1 and 6 keep their patch key apart)
+inline constexpr int kRowInertiaAxis1 = 24; // words 24 to 26: inverse inertia of body 1 times angular axis 1
 inline constexpr int kRowUnbiasedImpulse = 27; //
 inline constexpr int kRowAccumulatedImpulse = 28;
 inline constexpr int kRowMaxImpulse = 29;
@@ -154,6 +155,7 @@ struct alignas(16) ContactBlockNormalRow {
     Vector3 inertiaAxis1;
     float effectiveMass;
     ConstraintFeedback* feedback; // a contact point's feedback record, or null
+    float biasAccumulatedImpulse; // the impulse of the row's position part (on the bias velocities)
 };
 
 struct alignas(16) ContactBlockFrictionRow {

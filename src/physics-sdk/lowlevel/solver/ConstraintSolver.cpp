@@ -146,13 +146,25 @@ struct SolverBlockVelocities {
     }
 };
 
-// One contact normal constraint's step on the block's velocities: the accumulated impulse takes the bias
-// impulse and is clamped to [minimum, maximum]; the unbiased impulse is clamped and accumulated the same way
-// on the velocities without the bias part. The change of the first goes to the velocities, the part of it
-// the second does not explain to the bias velocities. Returns the new accumulated impulse.
+// Scales a friction impulse past its static limit to the dynamic one (sign kept); true when it did.
+inline bool solverLimitFriction(float& impulse, float staticLimit, float dynamicLimit) {
+    if (std::fabs(impulse) > staticLimit) {
+        impulse = impulse >= 0.0f ? dynamicLimit : -dynamicLimit;
+        return true;
+    }
+    return false;
+}
+
+// One contact normal constraint's step. The real part works on the velocities that carry on: its
+// impulse is clamped to [minimum, maximum] and takes only the bias impulse's positive part (the gap the
+// bodies may still close within the step, so that they meet without overshooting). The position part works
+// on the bias velocities alone: its own impulse, clamped at 0 from below, takes the bias impulse's negative
+// part (the push out of a penetration), so the push moves the poses but never reaches the velocities that
+// carry on. The unbiased impulse is the real one. Returns the new accumulated (real) impulse.
 struct SolverNormalStep {
     float& accumulated;
     float& unbiased;
+    float& biasAccumulated;
     float biasImpulse;
     float effectiveMass;
     float target;
@@ -164,28 +176,51 @@ float solverStepNormal(SolverBlockVelocities& v, const SolverNormalStep& step, c
                        const Vector3& angularAxis0, const Vector3& inertiaAxis0, const Vector3& axis1,
                        const Vector3& angularAxis1, const Vector3& inertiaAxis1) {
     const float velocity = v.velocityAlong(axis0, angularAxis0, axis1, angularAxis1);
-    const float biasVelocity = v.biasVelocityAlong(axis0, angularAxis0, axis1, angularAxis1);
-
-    const float oldUnbiased = step.unbiased;
-    const float unbiased =
-        solverClamp(oldUnbiased + (step.target - (velocity - biasVelocity)) * step.effectiveMass,
-                    step.minimum, step.maximum);
-    step.unbiased = unbiased;
-
     const float old = step.accumulated;
-    const float impulse = (step.target - velocity) * step.effectiveMass - step.biasImpulse;
-    const float accumulated = solverClamp(old + impulse, step.minimum, step.maximum);
+    const float accumulated =
+        solverClamp(old + (step.target - velocity) * step.effectiveMass - std::max(step.biasImpulse, 0.0f),
+                    step.minimum, step.maximum);
     step.accumulated = accumulated;
-
+    step.unbiased = accumulated;
     const float delta = accumulated - old;
     if (delta != 0.0f) {
         v.apply(axis0, inertiaAxis0, axis1, inertiaAxis1, delta);
     }
-    const float biasDelta = delta - (unbiased - oldUnbiased);
+
+    const float push = std::min(step.biasImpulse, 0.0f);
+    const float oldBias = step.biasAccumulated;
+    if (push == 0.0f && oldBias == 0.0f) {
+        return accumulated;
+    }
+    const float biasVelocity = v.biasVelocityAlong(axis0, angularAxis0, axis1, angularAxis1);
+    const float biasAccumulated =
+        solverClamp(oldBias - biasVelocity * step.effectiveMass - push, 0.0f, step.maximum);
+    step.biasAccumulated = biasAccumulated;
+    const float biasDelta = biasAccumulated - oldBias;
     if (biasDelta != 0.0f) {
         v.applyBias(axis0, inertiaAxis0, axis1, inertiaAxis1, biasDelta);
     }
     return accumulated;
+}
+
+// One contact friction constraint's step on the velocities that carry on, limited by its patch's current
+// normal impulse: past the static limit the impulse takes the dynamic one with its sign kept. It has no
+// bias: the anchors' drift is not pushed back, so friction only ever takes sliding speed away. Returns true
+// when the limit was reached.
+bool solverStepFriction(SolverBlockVelocities& v, float& accumulated, float effectiveMass, float staticLimit,
+                        float dynamicLimit, const Vector3& axis0, const Vector3& angularAxis0,
+                        const Vector3& inertiaAxis0, const Vector3& axis1, const Vector3& angularAxis1,
+                        const Vector3& inertiaAxis1) {
+    const float velocity = v.velocityAlong(axis0, angularAxis0, axis1, angularAxis1);
+    const float old = accumulated;
+    float impulse = old - velocity * effectiveMass;
+    const bool limited = solverLimitFriction(impulse, staticLimit, dynamicLimit);
+    accumulated = impulse;
+    const float delta = impulse - old;
+    if (delta != 0.0f) {
+        v.apply(axis0, inertiaAxis0, axis1, inertiaAxis1, delta);
+    }
+    return limited;
 }
 
 // ---- contact normal rows (type 1) ----
@@ -197,13 +232,13 @@ uint32_t solverSolveContactNormal(uint8_t* block, SolverPassContext& context) {
     v.load(rows[0].body0, rows[0].body1, rows[0].flags);
     for (uint32_t i = 0; i < count; ++i) {
         GenericRow& row = rows[i];
-        const SolverNormalStep step{row.word(kRowAccumulatedImpulse),
-                                    row.word(kRowUnbiasedImpulse),
-                                    row.word(kRowBiasVelocity) * row.word(kRowBiasFactor),
-                                    row.word(kRowEffectiveMass),
-                                    row.word(kRowTargetVelocity),
-                                    row.word(kRowMinImpulse),
-                                    row.word(kRowMaxImpulse)};
+        // Word 19, which a normal row's solve step does not otherwise read, holds the position part's
+        // impulse.
+        const SolverNormalStep step{
+            row.word(kRowAccumulatedImpulse), row.word(kRowUnbiasedImpulse),
+            row.word(kRowContactBiasImpulse), row.word(kRowBiasVelocity) * row.word(kRowBiasFactor),
+            row.word(kRowEffectiveMass),      row.word(kRowTargetVelocity),
+            row.word(kRowMinImpulse),         row.word(kRowMaxImpulse)};
         const float accumulated = solverStepNormal(
             v, step, row.vector(kRowAxis0), row.vector(kRowAngularAxis0), row.vector(kRowInertiaAxis0),
             row.vector(kRowAxis1), row.vector(kRowAngularAxis1), row.vector(kRowInertiaAxis1));
@@ -219,46 +254,28 @@ uint32_t solverSolveContactNormal(uint8_t* block, SolverPassContext& context) {
 
 // ---- contact friction rows (type 6) ----
 
-// Scales a friction impulse past its static limit to the dynamic one (sign kept); true when it did.
-inline bool solverLimitFriction(float& impulse, float staticLimit, float dynamicLimit) {
-    if (std::fabs(impulse) > staticLimit) {
-        impulse = impulse >= 0.0f ? dynamicLimit : -dynamicLimit;
-        return true;
-    }
-    return false;
-}
-
 uint32_t solverSolveContactFriction(uint8_t* block, SolverPassContext& context) {
     const uint32_t count = solverGenericRowCount(block);
     const float total = context.patchNormalImpulse;
-    if (context.lastPass == 0 || total == 0.0f) {
-        return count * uint32_t(sizeof(GenericRow));
-    }
     context.patchKey = nullptr;
     GenericRow* rows = solverRows(block);
     SolverBlockVelocities v;
     v.load(rows[0].body0, rows[0].body1, rows[0].flags);
     for (uint32_t i = 0; i < count; ++i) {
         GenericRow& row = rows[i];
+        if (total == 0.0f && row.word(kRowAccumulatedImpulse) == 0.0f) {
+            continue; // nothing presses the patch together and nothing to take back
+        }
         if ((row.flags & kRowFlagIncomplete) != 0) {
             completeContactFrictionRow(row);
         }
-        const Vector3 axis0 = row.vector(kRowAxis0);
-        const Vector3 axis1 = row.vector(kRowAxis1);
-        const Vector3 inertiaAxis0 = row.vector(kRowInertiaAxis0);
-        const Vector3 inertiaAxis1 = row.vector(kRowInertiaAxis1);
-        const float velocity =
-            v.velocityAlong(axis0, row.vector(kRowAngularAxis0), axis1, row.vector(kRowAngularAxis1));
-        const float old = row.word(kRowAccumulatedImpulse);
-        float impulse = old - (velocity + row.word(kRowBiasVelocity)) * row.word(kRowEffectiveMass);
         // Words 15 and 19 of a friction row hold its static and dynamic coefficients.
-        if (solverLimitFriction(impulse, row.word(kRowBiasFactor) * total, row.word(kRowSoftness) * total)) {
+        if (solverStepFriction(v, row.word(kRowAccumulatedImpulse), row.word(kRowEffectiveMass),
+                               row.word(kRowBiasFactor) * total, row.word(kRowSoftness) * total,
+                               row.vector(kRowAxis0), row.vector(kRowAngularAxis0),
+                               row.vector(kRowInertiaAxis0), row.vector(kRowAxis1),
+                               row.vector(kRowAngularAxis1), row.vector(kRowInertiaAxis1))) {
             row.flags |= kRowFlagFrictionLimit;
-        }
-        row.word(kRowAccumulatedImpulse) = impulse;
-        const float delta = impulse - old;
-        if (delta != 0.0f) {
-            v.apply(axis0, inertiaAxis0, axis1, inertiaAxis1, delta);
         }
     }
     v.store();
@@ -441,21 +458,16 @@ void solverSolveBlockFrictions(ContactBlockHeader& header, ContactBlockFrictionR
                                SolverBlockVelocities& v, float total) {
     for (uint32_t i = 0; i < header.frictionCount; ++i) {
         ContactBlockFrictionRow& row = rows[i];
+        if (total == 0.0f && row.accumulatedImpulse == 0.0f) {
+            continue; // nothing presses the patch together and nothing to take back
+        }
         if (row.completed == 0) {
             completeContactBlockFrictionRow(row, header);
         }
-        const float velocity = v.velocityAlong(row.tangent, row.angularAxis0, row.tangent, row.angularAxis1);
-        const float old = row.accumulatedImpulse;
-        float impulse = old - (velocity + row.biasVelocity) * row.effectiveMass;
-        const float magnitude = std::fabs(impulse);
-        if (magnitude > total * header.staticFriction) {
-            impulse *= total * header.dynamicFriction / magnitude;
+        if (solverStepFriction(v, row.accumulatedImpulse, row.effectiveMass, total * header.staticFriction,
+                               total * header.dynamicFriction, row.tangent, row.angularAxis0,
+                               row.inertiaAxis0, row.tangent, row.angularAxis1, row.inertiaAxis1)) {
             row.limitReached = 1;
-        }
-        row.accumulatedImpulse = impulse;
-        const float delta = impulse - old;
-        if (delta != 0.0f) {
-            v.apply(row.tangent, row.inertiaAxis0, row.tangent, row.inertiaAxis1, delta);
         }
     }
 }
@@ -474,6 +486,7 @@ uint32_t solverSolveContactBlock(uint8_t* block, SolverPassContext& context) {
         // A normal row only pushes: its impulses stay at or above 0 and have no upper bound.
         const SolverNormalStep step{row.accumulatedImpulse,
                                     row.unbiasedImpulse,
+                                    row.biasAccumulatedImpulse,
                                     row.biasImpulse,
                                     row.effectiveMass,
                                     row.targetVelocity,
@@ -483,7 +496,7 @@ uint32_t solverSolveContactBlock(uint8_t* block, SolverPassContext& context) {
             solverStepNormal(v, step, row.normal, row.angularAxis0, row.inertiaAxis0, row.normal,
                              row.angularAxis1, row.inertiaAxis1);
     }
-    if (context.lastPass != 0 && context.patchNormalImpulse != 0.0f) {
+    if (header.frictionCount != 0) {
         context.patchKey = nullptr;
         solverSolveBlockFrictions(header, solverBlockFrictions(block, header.normalCount), v,
                                   context.patchNormalImpulse);
@@ -622,10 +635,15 @@ void solverWalk(const ConstraintRowHandler* handlers, uint8_t* rows, uint32_t ro
     }
 }
 
+// The velocities the poses move by: the ones that carry on plus the bias velocities of the contact rows'
+// position parts. The bias velocities are cleared, so the finishing pass sees none.
 void solverSnapshotVelocities(SolverBody* bodies, uint32_t bodyCount) {
     for (uint32_t i = 0; i < bodyCount; ++i) {
-        bodies[i].savedLinearVelocity = bodies[i].linearVelocity;
-        bodies[i].savedAngularVelocity = bodies[i].angularVelocity;
+        SolverBody& body = bodies[i];
+        body.savedLinearVelocity = solverAdd(body.linearVelocity, body.biasLinearVelocity);
+        body.savedAngularVelocity = solverAdd(body.angularVelocity, body.biasAngularVelocity);
+        body.biasLinearVelocity.setZero();
+        body.biasAngularVelocity.setZero();
     }
 }
 
@@ -633,6 +651,69 @@ void solverClearBiasVelocities(SolverBody* bodies, uint32_t bodyCount) {
     for (uint32_t i = 0; i < bodyCount; ++i) {
         bodies[i].biasLinearVelocity.setZero();
         bodies[i].biasAngularVelocity.setZero();
+    }
+}
+
+// Applies the impulses contact rows start from (their writer's, kept from the last step) to the bodies'
+// velocities, so the passes continue from them; friction rows are completed first.
+uint32_t solverWarmStartBlock(uint8_t* block) {
+    const uint8_t type = block[0];
+    if (type == kRowContactNormal || type == kRowContactFriction) {
+        GenericRow* rows = solverRows(block);
+        const uint32_t count = solverGenericRowCount(block);
+        SolverBlockVelocities v;
+        v.load(rows[0].body0, rows[0].body1, rows[0].flags);
+        for (uint32_t i = 0; i < count; ++i) {
+            GenericRow& row = rows[i];
+            const float impulse = row.word(kRowAccumulatedImpulse);
+            if (impulse == 0.0f) {
+                continue;
+            }
+            if (type == kRowContactFriction && (row.flags & kRowFlagIncomplete) != 0) {
+                completeContactFrictionRow(row);
+            }
+            v.apply(row.vector(kRowAxis0), row.vector(kRowInertiaAxis0), row.vector(kRowAxis1),
+                    row.vector(kRowInertiaAxis1), impulse);
+        }
+        v.store();
+        return count * uint32_t(sizeof(GenericRow));
+    }
+    if (type == kRowContactBlock) {
+        ContactBlockHeader& header = *reinterpret_cast<ContactBlockHeader*>(block);
+        SolverBlockVelocities v;
+        v.load(header.body0, header.body1, header.flags);
+        ContactBlockNormalRow* normals = solverBlockNormals(block);
+        for (uint32_t i = 0; i < header.normalCount; ++i) {
+            const ContactBlockNormalRow& row = normals[i];
+            if (row.accumulatedImpulse != 0.0f) {
+                v.apply(row.normal, row.inertiaAxis0, row.normal, row.inertiaAxis1, row.accumulatedImpulse);
+            }
+        }
+        ContactBlockFrictionRow* frictions = solverBlockFrictions(block, header.normalCount);
+        for (uint32_t i = 0; i < header.frictionCount; ++i) {
+            ContactBlockFrictionRow& row = frictions[i];
+            if (row.accumulatedImpulse == 0.0f) {
+                continue;
+            }
+            if (row.completed == 0) {
+                completeContactBlockFrictionRow(row, header);
+            }
+            v.apply(row.tangent, row.inertiaAxis0, row.tangent, row.inertiaAxis1, row.accumulatedImpulse);
+        }
+        v.store();
+        return uint32_t(contactBlockBytes(header.normalCount, header.frictionCount));
+    }
+    if (type == kRowPointFriction || type == kRowPointFrictionAnisotropic || type == kRowJointLinear ||
+        type == kRowJointAngular) {
+        return solverGenericBlockBytes(block);
+    }
+    return uint32_t(sizeof(GenericRow));
+}
+
+void solverWarmStart(uint8_t* rows, uint32_t rowBytes) {
+    uint32_t offset = 0;
+    while (offset < rowBytes) {
+        offset += solverWarmStartBlock(rows + offset);
     }
 }
 
@@ -657,6 +738,7 @@ void ConstraintSolver::solve(float stepValue, uint32_t passCount, SolverBody* bo
                              uint8_t* rows, uint32_t rowBytes, ContactForceReportList* reports) const {
     SolverPassContext context{nullptr, 0.0f, stepValue, 1, passCount, 0, reports};
     solverClearBiasVelocities(bodies, bodyCount);
+    solverWarmStart(rows, rowBytes);
     for (uint32_t pass = 1; pass < passCount; ++pass) {
         context.patchKey = nullptr;
         solverWalk(kConstraintSolveHandlers, rows, rowBytes, context);

@@ -1,15 +1,18 @@
 #pragma once
-// The stateless row solver of one island: a fixed number of projected Gauss-Seidel passes over the island's
-// row stream, each row's impulse applied straight to its bodies' SolverBody velocities, then a snapshot of
-// the velocities (the ones the pose integration uses) and one finishing pass in which the rows' position
-// recovery is taken out again. The finishing pass hands every row to its feedback object and gathers the
-// contact force reports of body pairs that want them.
+// The stateless row solver of one island: the impulses the rows were written with applied first, a fixed
+// number of projected Gauss-Seidel passes over the island's row stream, each row's impulse applied straight
+// to its bodies' SolverBody velocities, then a snapshot of the velocities the pose integration uses and one
+// finishing pass. The finishing pass hands every row to its feedback object and gathers the contact force
+// reports of body pairs that want them.
 //
-// Contact rows keep two impulses: the accumulated one, which includes the bias that pushes penetrating
-// bodies apart, and the unbiased one, which is what the contact reports and the rows' feedback carry. The
-// solver keeps the velocity change that the bias impulses caused apart per body (SolverBody's bias
-// velocities) and clamps and accumulates the unbiased impulse on the velocities without it, so the reported
-// impulse is the contact's own and does not grow with the number of passes.
+// Contact rows keep the push out of penetrations apart from the bodies' motion. A normal row's real impulse
+// acts on the velocities, which carry into the next step, and takes only the part of its bias that lets a gap
+// close within the step; its position impulse acts on the bodies' bias velocities alone and takes the push
+// out of a penetration. The snapshot the poses move by is velocity plus bias velocity, so a push moves the
+// poses and never adds to the momentum that carries on, however many passes ran or however long the chain of
+// bodies it passes through. Friction rows run in every pass on the velocities, limited by their patch's
+// current normal impulse, without bias, so they only ever take sliding speed away. The unbiased impulse of a
+// contact normal row is its real impulse, which the reports and the feedback carry.
 
 #include "physics-sdk/lowlevel/solver/ConstraintRows.h"
 
@@ -67,8 +70,9 @@ extern const ConstraintRowHandler kConstraintFinishHandlers[kConstraintRowTypeCo
 
 class ConstraintSolver {
 public:
-    // Runs max(passCount, 1) passes over the rowBytes bytes of rows (the last with `lastPass` set), copies
-    // every body's velocities into its saved velocities, then runs the finishing pass. Reports go to
+    // Applies the contact rows' stored impulses, runs max(passCount, 1) passes over the rowBytes bytes of
+    // rows (the last with `lastPass` set), stores every body's velocities plus its bias velocities as its
+    // saved velocities (clearing the bias velocities), then runs the finishing pass. Reports go to
     // `reports` when it is not null. Takes no lock: bodies, rows and reports are the caller's for the call.
     virtual void solve(float stepValue, uint32_t passCount, SolverBody* bodies, uint32_t bodyCount,
                        uint8_t* rows, uint32_t rowBytes, ContactForceReportList* reports) const;
