@@ -33,6 +33,7 @@ struct BodyDescriptor;
 struct ActorDescriptor;
 
 class PhysicsScene;
+struct SceneDescriptor;
 
 // The SDK's rigid object as the application sees it: a pose, shapes and, for a dynamic actor, a body.
 // Setters are checked operations under the scene write lock; getters take no lock. The body operations on
@@ -153,9 +154,45 @@ public:
     virtual void wakeCoreUp() {}
 };
 
+// The notification interface of a scene's descriptor (stepNotifier), delivered on the thread that
+// completes the step. The actor lists hold each actor once, in ascending address order.
+class SceneStepNotifier {
+public:
+    virtual ~SceneStepNotifier() = default;
+    // True: the joint is released.
+    virtual bool jointBroken(float breakingImpulse, PhysicsJoint* joint) = 0;
+    virtual void actorsWoke(PhysicsActor* const* actors, uint32_t count) = 0;
+    virtual void actorsSlept(PhysicsActor* const* actors, uint32_t count) = 0;
+};
+
 class PhysicsScene {
 public:
     virtual ~PhysicsScene() = default;
+    // ---- settings: every setter takes the scene write lock without waiting (code 2, nothing changed, while
+    // another thread holds it); getters take no lock. A scene that is never stepped answers neutrally. ----
+    // The descriptor with the current settings; true.
+    virtual bool copyDescriptor(SceneDescriptor&) const { return false; }
+    virtual void setGravity(const Vector3&) {}
+    virtual void getGravity(Vector3&) const {}
+    // Code 1, nothing stored, for method 2, a step that is not finite and above 0 or a count below 1.
+    virtual void setStepTiming(float, int32_t, int32_t) {}
+    // The stored timing and, when subStepCount is not null, the sub-steps of the last step.
+    virtual void getStepTiming(float&, uint32_t&, int32_t&, uint32_t*) const {}
+    virtual void setStepNotifier(SceneStepNotifier*) {}
+    virtual SceneStepNotifier* getStepNotifier() const { return nullptr; }
+    // Groups above 31 are refused with code 1 (the getter answers false).
+    virtual void setGroupCollision(uint16_t, uint16_t, bool) {}
+    virtual bool getGroupCollision(uint16_t, uint16_t) const { return false; }
+    // Whether the write lock is free or held by the calling thread.
+    virtual bool isWriteAvailable() { return true; }
+    virtual uint32_t getFlags() const { return 0; }
+    // ---- stepping: simulate starts a step of the elapsed time (code 1 below the least elapsed time or
+    // while a step runs), pollStepStatus answers whether the parts the status bits name have finished
+    // (waiting for them when block is set), completeStep finishes the step and delivers its notifications
+    // (false while it has not finished). ----
+    virtual void simulate(float) {}
+    virtual bool pollStepStatus(uint32_t, bool) { return false; }
+    virtual bool completeStep(uint32_t, bool, uint32_t*) { return false; }
     // One simulation step of the scene, on the calling thread (the scene's simulation thread runs it each
     // time the scene signals the thread's start event); nothing for a scene that is never stepped.
     virtual void runSimulationStep() {}
