@@ -165,6 +165,20 @@ public:
     virtual void actorsSlept(PhysicsActor* const* actors, uint32_t count) = 0;
 };
 
+// The weights of a pair of collision groups: the accepted values are (kGroupPairWeight, kGroupPairWeight),
+// (kGroupPairWeight, 0) and (0, kGroupPairWeight); an invalid group pair reads as (1, 1).
+inline constexpr float kGroupPairWeight = 1.0f;
+struct GroupPairWeights {
+    float first;
+    float second;
+};
+// The scene's statistics record: 20 words, the scene core's counters in words 0-9 and 14-17, the scene's
+// actor counts and maxima in words 10-13 and its joint count and maximum in words 18-19.
+struct SceneStatisticsRecord {
+    uint32_t words[20];
+};
+struct SceneCapacities;
+
 class PhysicsScene {
 public:
     virtual ~PhysicsScene() = default;
@@ -183,6 +197,29 @@ public:
     // Groups above 31 are refused with code 1 (the getter answers false).
     virtual void setGroupCollision(uint16_t, uint16_t, bool) {}
     virtual bool getGroupCollision(uint16_t, uint16_t) const { return false; }
+    // Groups above 31, equal groups or weights other than the accepted pairs: code 1.
+    virtual void setGroupPairWeights(uint16_t, uint16_t, const GroupPairWeights&) {}
+    virtual void getGroupPairWeights(GroupPairWeights& out, uint16_t, uint16_t) const { out = {1.0f, 1.0f}; }
+    // Group 0xFFFF: code 1. Flags with bit 0 set are reported with code 1 and still applied.
+    virtual void setActorGroupPairFlags(uint16_t, uint16_t, uint32_t) {}
+    virtual uint32_t getActorGroupPairFlags(uint16_t, uint16_t) const { return 0; }
+    // The group-mask filter: its three operations, the answer a passing pair gives and its two constants.
+    virtual void setLowLevelTriple(uint32_t, uint32_t, uint32_t) {}
+    virtual void setLowLevelValueA(bool) {}
+    virtual void setLowLevelValueB(const uint32_t*) {}
+    virtual void setLowLevelValueC(const uint32_t*) {}
+    // A capacity of 4 or less: code 1.
+    virtual void setPairStructureCapacity(uint32_t) {}
+    virtual uint32_t getPairStructureCapacity() const { return 0; }
+    // Stored only for a scene whose flags have kSceneFlagAuxiliaryCount.
+    virtual void setAuxiliaryCount(uint32_t) {}
+    virtual uint32_t getAuxiliaryCount() const { return 0; }
+    virtual void setUserInterfaceB(void*) {}
+    virtual void* getUserInterfaceB() const { return nullptr; }
+    virtual void setUserInterfaceC(void*) {}
+    virtual void* getUserInterfaceC() const { return nullptr; }
+    virtual void getLimits(SceneCapacities&) const {}
+    virtual void getStatistics(SceneStatisticsRecord&) {}
     // Whether the write lock is free or held by the calling thread.
     virtual bool isWriteAvailable() { return true; }
     virtual uint32_t getFlags() const { return 0; }

@@ -44,6 +44,7 @@ class SceneCoreInterface;
 inline constexpr uint32_t kSceneFlagOwnStepThread = 0x4;  // the step runs on the scene's own thread
 inline constexpr uint32_t kSceneFlagPostFetchStep = 0x10; // the scene core's post-fetch step after a fetch
 inline constexpr uint32_t kSceneFlagNoSdkLock = 0x40;     // the step does not take the SDK-wide lock
+inline constexpr uint32_t kSceneFlagAuxiliaryCount = 0x8; // setAuxiliaryCount applies
 // Status bits of pollStepStatus and completeStep.
 inline constexpr uint32_t kStepStatusFinished = 0x1;  // the whole step has finished
 inline constexpr uint32_t kStepStatusRigidDone = 0x2; // the rigid-body part has been run
@@ -146,8 +147,34 @@ public:
     SceneStepNotifier* getStepNotifier() const override;
     void setGroupCollision(uint16_t group1, uint16_t group2, bool enable) override;
     bool getGroupCollision(uint16_t group1, uint16_t group2) const override;
+    void setGroupPairWeights(uint16_t group1, uint16_t group2, const GroupPairWeights& weights) override;
+    void getGroupPairWeights(GroupPairWeights& out, uint16_t group1, uint16_t group2) const override;
+    void setActorGroupPairFlags(uint16_t group1, uint16_t group2, uint32_t flags) override;
+    uint32_t getActorGroupPairFlags(uint16_t group1, uint16_t group2) const override;
+    void setLowLevelTriple(uint32_t op0, uint32_t op1, uint32_t op2) override;
+    void setLowLevelValueA(bool value) override;
+    void setLowLevelValueB(const uint32_t* constant) override;
+    void setLowLevelValueC(const uint32_t* constant) override;
+    void setPairStructureCapacity(uint32_t capacity) override;
+    uint32_t getPairStructureCapacity() const override { return m_descriptor.pairStructureCapacity; }
+    void setAuxiliaryCount(uint32_t count) override;
+    uint32_t getAuxiliaryCount() const override { return m_descriptor.auxiliaryCount; }
+    void setUserInterfaceB(void* value) override;
+    void* getUserInterfaceB() const override { return m_descriptor.userInterfaceB; }
+    void setUserInterfaceC(void* value) override;
+    void* getUserInterfaceC() const override { return m_descriptor.userInterfaceC; }
+    void getLimits(SceneCapacities& out) const override;
+    void getStatistics(SceneStatisticsRecord& out) override;
     bool isWriteAvailable() override;
     uint32_t getFlags() const override { return m_descriptor.flags; }
+    // ---- read-back of the descriptor ----
+    uint32_t getPairStructureLevels() const { return m_descriptor.pairStructureLevels; }
+    uint32_t getPairStructureAxes() const { return m_descriptor.pairStructureAxes; }
+    uint32_t getPairStructureKind() const { return m_descriptor.pairStructureKind; }
+    uint32_t getPairModeDetail() const { return m_descriptor.pairModeDetail; }
+    uint32_t getBackgroundThreadCount() const { return m_descriptor.backgroundThreadCount; }
+    uint32_t getWorkerAffinity() const { return m_descriptor.workerAffinity; }
+    uint32_t getWorkerThreadCount() const { return m_descriptor.workerThreadCount; }
 
     // ---- PhysicsScene: stepping (SceneStepping.cpp) ----
     void simulate(float elapsed) override;
@@ -192,8 +219,8 @@ public:
     float getTotalSimulatedTime() const { return m_totalSimulatedTime; }
     bool isSimulationRunning() const { return m_simulationRunning != 0; }
     bool hasSimulationThread() const { return m_simulationThread != nullptr; }
-    uint32_t getWorkerThreadCount() const { return m_workerThreads.size(); }
-    uint32_t getBackgroundThreadCount() const { return m_backgroundThreads.size(); }
+    uint32_t getRunningWorkerCount() const { return m_workerThreads.size(); }
+    uint32_t getRunningBackgroundCount() const { return m_backgroundThreads.size(); }
     bool hasLimits() const { return m_hasLimits != 0; }
     const MinMaxBox& getSceneBounds() const { return m_sceneBoundsBox; }
     uint32_t getUserData() const { return m_userData; }
@@ -265,7 +292,8 @@ private:
     float m_totalSimulatedTime = 0.0f;
     SceneDescriptor m_descriptor;
     MinMaxBox m_sceneBoundsBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-    SceneCapacities m_limits{0, 0, 0, 0, 0};
+    // Refreshed from the scene core by copyDescriptor.
+    mutable SceneCapacities m_limits{0, 0, 0, 0, 0};
     uint8_t m_hasLimits = 0;
     PhysicsActor* m_pickedActor = nullptr;
     PhysicsActor* m_dragAnchorActor = nullptr;

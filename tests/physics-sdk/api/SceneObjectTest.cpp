@@ -185,8 +185,8 @@ TEST_F(SceneObjectTest, WorkerAndBackgroundThreadsRunTheBuiltInSchedulersTasksUn
     descriptor.workerAffinity = 0b1010;
     SdkScene* scene = createScene(descriptor);
     ASSERT_NE(scene, nullptr);
-    EXPECT_EQ(scene->getWorkerThreadCount(), 2u);
-    EXPECT_EQ(scene->getBackgroundThreadCount(), 1u);
+    EXPECT_EQ(scene->getRunningWorkerCount(), 2u);
+    EXPECT_EQ(scene->getRunningBackgroundCount(), 1u);
     struct CountingTask final : SceneTask {
         std::atomic<int> runs{0};
         void run() override { runs.fetch_add(1); }

@@ -2,7 +2,10 @@
 // creation refuses (a step that is not finite and above 0, a count below 1, method 2) and storing an
 // accepted timing exactly; gravity and timing read back through copyDescriptor; collision groups above
 // 31 refused and groups 31 and 0 reaching the scene core; isWriteAvailable true for the thread holding
-// the lock and false for another; the extension's timing records (6 and 15 none, 16 the step timer, the
+// the lock and false for another; group pair weights (only the three accepted pairs, invalid groups
+// reading (1, 1)), actor group pair flags (bit 0 reported and applied), the pair structure capacity (4
+// refused, 5 and up stored), the auxiliary count (only with its flag), the filter settings, the limits and
+// the statistics; the extension's timing records (6 and 15 none, 16 the step timer, the
 // fetch timer stopped once a step); actors created and released through the scene with their change
 // records and statistics, a second release refused with code 2, an invalid descriptor with code 1, and a
 // creation from another thread while the lock is held with code 2.
@@ -97,6 +100,89 @@ TEST_F(SceneSettingsTest, CollisionGroupsAbove31AreRefusedAndValidOnesReachTheSc
     scene->setGroupCollision(31, 0, false);
     EXPECT_FALSE(scene->getLowLevelScene()->getGroupCollisionFlag(31, 0));
     EXPECT_FALSE(scene->getGroupCollision(0, 31));
+}
+
+TEST_F(SceneSettingsTest, GroupWeightsPairFlagsCapacitiesAndCountsFollowTheirRules) {
+    SdkScene* scene = createScene(SceneDescriptor());
+    ASSERT_NE(scene, nullptr);
+    const GroupPairWeights refused[] = {{kGroupPairWeight, 0.5f}, {0.0f, 0.0f}, {2.0f, kGroupPairWeight}};
+    for (const GroupPairWeights& weights : refused) {
+        const size_t before = reportCount();
+        scene->setGroupPairWeights(1, 2, weights);
+        EXPECT_EQ(reportCount(), before + 1);
+        EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
+    }
+    size_t before = reportCount();
+    scene->setGroupPairWeights(3, 3, {0.0f, kGroupPairWeight});
+    scene->setGroupPairWeights(32, 3, {0.0f, kGroupPairWeight});
+    EXPECT_EQ(reportCount(), before + 2);
+    GroupPairWeights weights{0.0f, 0.0f};
+    scene->getGroupPairWeights(weights, 40, 1);
+    EXPECT_EQ(reportCount(), before + 3);
+    EXPECT_EQ(weights.first, 1.0f);
+    EXPECT_EQ(weights.second, 1.0f);
+    scene->setGroupPairWeights(1, 2, {0.0f, kGroupPairWeight});
+    scene->getGroupPairWeights(weights, 1, 2);
+    EXPECT_EQ(weights.first, 0.0f);
+    EXPECT_EQ(weights.second, kGroupPairWeight);
+    scene->getGroupPairWeights(weights, 2, 1);
+    EXPECT_EQ(weights.first, kGroupPairWeight) << "seen from the other group";
+
+    before = reportCount();
+    scene->setActorGroupPairFlags(0xFFFF, 1, 4);
+    EXPECT_EQ(scene->getActorGroupPairFlags(1, 0xFFFF), 0u);
+    EXPECT_EQ(reportCount(), before + 2);
+    scene->setActorGroupPairFlags(7, 9, 0x5);
+    EXPECT_EQ(reportCount(), before + 3) << "bit 0 is reported";
+    EXPECT_EQ(scene->getActorGroupPairFlags(7, 9), 0x5u) << "and applied";
+
+    before = reportCount();
+    scene->setPairStructureCapacity(4);
+    EXPECT_EQ(reportCount(), before + 1);
+    EXPECT_EQ(scene->getPairStructureCapacity(), kMinPairStructureCapacity);
+    scene->setPairStructureCapacity(9);
+    EXPECT_EQ(scene->getPairStructureCapacity(), 9u);
+    scene->setAuxiliaryCount(12);
+    EXPECT_EQ(scene->getAuxiliaryCount(), 0u) << "the scene's flags lack the auxiliary bit";
+    EXPECT_EQ(reportCount(), before + 1);
+
+    int marker = 0;
+    scene->setUserInterfaceB(&marker);
+    EXPECT_EQ(scene->getUserInterfaceB(), &marker);
+    const uint32_t constant[4] = {1, 2, 3, 4};
+    scene->setLowLevelValueB(constant);
+    GroupMask stored = {};
+    scene->getLowLevelScene()->getFilterConstant0(stored);
+    EXPECT_EQ(stored[3], 4u);
+    scene->setLowLevelTriple(1, 2, 3);
+    uint32_t ops[3] = {};
+    scene->getLowLevelScene()->getFilterOps(ops[0], ops[1], ops[2]);
+    EXPECT_EQ(ops[2], 3u);
+    scene->setLowLevelValueA(true);
+    EXPECT_TRUE(scene->getLowLevelScene()->getFilterBool());
+    SceneStatisticsRecord statistics;
+    scene->getStatistics(statistics);
+    EXPECT_EQ(statistics.words[10], scene->getStatistics().actorCount);
+}
+
+TEST_F(SceneSettingsTest, TheLimitsAndAuxiliaryCountOfTheDescriptorAreKept) {
+    const SceneCapacities limits{40, 30, 20, 10, 5};
+    SceneDescriptor descriptor;
+    descriptor.limits = &limits;
+    descriptor.flags = kSceneFlagAuxiliaryCount;
+    SdkScene* scene = createScene(descriptor);
+    ASSERT_NE(scene, nullptr);
+    scene->setAuxiliaryCount(12);
+    EXPECT_EQ(scene->getAuxiliaryCount(), 12u);
+    SceneCapacities read{};
+    scene->getLimits(read);
+    EXPECT_EQ(read.maxActors, 40u);
+    EXPECT_EQ(read.maxJoints, 5u);
+    SceneDescriptor copy;
+    ASSERT_TRUE(scene->copyDescriptor(copy));
+    ASSERT_NE(copy.limits, nullptr);
+    EXPECT_EQ(copy.limits->maxStaticShapes, 20u);
+    EXPECT_EQ(copy.auxiliaryCount, 12u);
 }
 
 TEST_F(SceneSettingsTest, TheWriteLockIsAvailableToItsHolderAndRefusesAnotherThread) {
