@@ -33,6 +33,8 @@ struct BodyDescriptor;
 struct ActorDescriptor;
 
 class PhysicsScene;
+class PhysicsMaterialObject;
+struct MaterialDescriptor;
 struct SceneDescriptor;
 
 // The SDK's rigid object as the application sees it: a pose, shapes and, for a dynamic actor, a body.
@@ -244,6 +246,11 @@ public:
     // the scene write lock, code 1 for a refused descriptor); released only through releaseJoint.
     virtual PhysicsJoint* createJoint(const JointDescriptor&) { return nullptr; }
     virtual void releaseJoint(PhysicsJoint*) {}
+    // A material of the descriptor's settings at a new index; null with code 1 for an invalid descriptor,
+    // code 2 while another thread holds the write lock, null when the scene core has no index left.
+    virtual PhysicsMaterialObject* createMaterial(const MaterialDescriptor&) { return nullptr; }
+    // Code 2 for a material this scene did not make; the default material is never released.
+    virtual void releaseMaterial(PhysicsMaterialObject*) {}
     // The SDK root that owns the scene (its parameters drive the debug drawing); null when none does.
     virtual SdkRoot* getSdk() const { return nullptr; }
 };

@@ -282,6 +282,7 @@ SdkScene::~SdkScene() {
     stopSimulationThread();
     releaseWorkerThreads();
     releaseActors();
+    releaseMaterials();
     if (m_lowLevelScene != nullptr) {
         SceneCore::release(m_lowLevelScene);
         m_lowLevelScene = nullptr;

@@ -16,6 +16,7 @@
 //   SceneSettings.cpp  the write lock, gravity, timing, descriptor read-back, groups and pair flags
 //   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
 
+#include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/SceneArrays.h"
 #include "physics-sdk/api/SceneDescriptor.h"
 #include "physics-sdk/api/SceneExtension.h"
@@ -78,6 +79,7 @@ inline constexpr uint32_t kSceneZoneActorCreation = 11;
 inline constexpr uint32_t kSceneChangeActorCreated = 0;
 inline constexpr uint32_t kSceneChangeMaterialCreated = 10;
 inline constexpr uint32_t kSceneChangeActorReleased = 17;
+inline constexpr uint32_t kSceneChangeMaterialReleased = 28;
 
 struct SceneChangeRecord {
     uint32_t kind;
@@ -115,7 +117,7 @@ void computeBoundsPlanes(const MinMaxBox& box, BoundsPlane (&out)[6]);
 // next set bit, itself included, and wraps to 0 past bit 31; it moves on by one after each thread.
 void assignThreadProcessors(uint32_t mask, uint32_t count, uint32_t* out);
 
-class SdkScene final : public PhysicsScene {
+class SdkScene final : public PhysicsScene, public MaterialScene {
 public:
     // Every member at its start (the descriptor copy at its defaults with the scene's initial timing),
     // the two locks, a null first scale row and the 14 profiling zones named.
@@ -191,6 +193,12 @@ public:
                               const uint32_t* groupsMask, void* cache) override;
     uint32_t pairFlags(const PhysicsShape* a, const PhysicsShape* b) const override;
     SdkRoot* getSdk() const override { return m_root; }
+    PhysicsMaterialObject* createMaterial(const MaterialDescriptor& descriptor) override;
+    void releaseMaterial(PhysicsMaterialObject* material) override;
+    // ---- MaterialScene: what the scene's materials use of it ----
+    PhysicsMutex* getWriteLock() override { return m_writeLock; }
+    uint32_t getIdentity() const override { return m_userData; }
+    void storeMaterialValues(uint16_t index, const MaterialDescriptor& values) override;
     // Every create and release is told here first; the scene keeps the last record.
     void notifyChange(const SceneChangeRecord& record);
     const SceneChangeRecord& lastChange() const { return m_lastChange; }
@@ -206,7 +214,6 @@ public:
 
     // ---- state, for the root, the engine's adapter and inspection ----
     SceneCore* getLowLevelScene() const { return m_lowLevelScene; }
-    PhysicsMutex* getWriteLock() const { return m_writeLock; }
     const SceneStatistics& getStatistics() const { return m_statistics; }
     uint32_t getActorCount() const { return m_actors.size(); }
     uint32_t getActorCapacity() const { return m_actors.capacity(); }
@@ -239,6 +246,8 @@ private:
     void createBoundsPlanes();
     PhysicsActor* createStaticPlane(const Vector3& normal, float distance, uint32_t shapeFlags);
     void releaseActors();
+    void releaseMaterials();
+    void destroyMaterialEntry(void* listed);
     void stopAllThreads();
     // ---- SceneStepping.cpp ----
     void runStep();
@@ -255,6 +264,8 @@ private:
     SceneStatistics m_statistics;
     SceneExtension m_extension;
     PointerArray m_actors;
+    // The material objects made by createMaterial (MaterialObjectImpl), each with its core adapter.
+    PointerArray m_materials;
     uint32_t m_objectCursor = 0;
     uint32_t m_secondaryCursor = 0;
     PointerArray m_cloths;

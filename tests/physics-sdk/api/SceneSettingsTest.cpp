@@ -8,12 +8,14 @@
 // the statistics; the extension's timing records (6 and 15 none, 16 the step timer, the
 // fetch timer stopped once a step); actors created and released through the scene with their change
 // records and statistics, a second release refused with code 2, an invalid descriptor with code 1, and a
-// creation from another thread while the lock is held with code 2.
+// creation from another thread while the lock is held with code 2; materials created through the scene
+// into its scene core (an invalid descriptor refused with code 1, a second release with code 2).
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneSubSteps.h"
 #include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/geometry/MaterialCore.h"
 #include "support/PhysicsActorDoubles.h"
 #include "support/PhysicsObjectDoubles.h"
 #include "support/SdkSceneFixture.h"
@@ -293,6 +295,45 @@ TEST_F(SceneRegistryTest, ActorsAreCreatedAndReleasedThroughTheSceneWithTheirRec
     scene.releaseActor(dynamic);
     EXPECT_EQ(m_environment.takeCodes(), std::vector<int32_t>{kPhysicsErrorInvalidOperation});
     EXPECT_EQ(scene.getStatistics().actorCount, 1u);
+}
+
+} // namespace vireo::physicssdk
+
+namespace vireo::physicssdk {
+
+TEST_F(SceneSettingsTest, MaterialsAreCreatedAndReleasedThroughTheSceneIntoItsSceneCore) {
+    SdkScene* scene = createScene(SceneDescriptor());
+    ASSERT_NE(scene, nullptr);
+    MaterialDescriptor descriptor;
+    descriptor.restitution = 2.0f;
+    size_t before = reportCount();
+    EXPECT_EQ(scene->createMaterial(descriptor), nullptr);
+    EXPECT_EQ(reportCount(), before + 1);
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidParameter);
+    descriptor.restitution = 0.25f;
+    descriptor.staticFriction = 0.75f;
+    descriptor.frictionMixMode = 2;
+    PhysicsMaterialObject* material = scene->createMaterial(descriptor);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(scene->getMaterialCount(), 2u);
+    EXPECT_EQ(scene->lastChange().kind, kSceneChangeMaterialCreated);
+    const uint16_t index = material->getMaterialIndex();
+    EXPECT_NE(index, 0u) << "index 0 is the default material";
+    MaterialCore* core = scene->getLowLevelScene()->getMaterial(index);
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->getCoefficient(1), 0.75f);
+    EXPECT_EQ(material->getFrictionMixMode(), 2);
+    material->setRestitution(0.5f);
+    EXPECT_EQ(core->getCoefficient(2), 0.5f);
+    EXPECT_EQ(material->getRestitution(), 0.5f);
+    scene->releaseMaterial(material);
+    EXPECT_EQ(scene->getMaterialCount(), 1u);
+    EXPECT_EQ(scene->lastChange().kind, kSceneChangeMaterialReleased);
+    before = reportCount();
+    scene->releaseMaterial(material);
+    EXPECT_EQ(reportCount(), before + 1);
+    EXPECT_EQ(lastReportCode(), kPhysicsErrorInvalidOperation);
+    EXPECT_NE(scene->createMaterial(descriptor), nullptr) << "freed with the scene";
 }
 
 } // namespace vireo::physicssdk
