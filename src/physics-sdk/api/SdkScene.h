@@ -33,13 +33,13 @@
 namespace vireo::physicssdk {
 
 class ActorCore;
-class InteractionManager;
 class SceneCore;
 class SceneSimulationThread;
 class SdkRoot;
 namespace api {
+class InteractionManager;
 class SceneCoreInterface;
-}
+} // namespace api
 
 // Descriptor flags the scene acts on.
 inline constexpr uint32_t kSceneFlagOwnStepThread = 0x4;  // the step runs on the scene's own thread
@@ -235,9 +235,10 @@ public:
     ProfileZoneTable& getProfileZones() { return m_profileZones; }
     SceneExtension& getExtension() { return m_extension; }
     SceneTaskQueue& getBuiltInScheduler() { return m_builtInScheduler; }
-    // Where the scene holds its interaction manager (built beside the scene core; none until then).
-    InteractionManager* getInteractionManager() const { return m_interactionManager; }
-    void setInteractionManager(InteractionManager* manager) { m_interactionManager = manager; }
+    // The interaction manager of the scene (the one its scene core feeds), set by the layer that builds
+    // it; null until then.
+    api::InteractionManager* getInteractionManager() const { return m_interactionManager; }
+    void setInteractionManager(api::InteractionManager* manager) { m_interactionManager = manager; }
 
 private:
     // ---- SdkScene.cpp ----
@@ -312,7 +313,7 @@ private:
     ScenePairListSet m_pairLists;
     SdkRoot* m_root;
     api::SceneCoreInterface* m_objectCore = nullptr;
-    InteractionManager* m_interactionManager = nullptr;
+    api::InteractionManager* m_interactionManager = nullptr;
     SceneChangeRecord m_lastChange{0, nullptr};
 };
 
