@@ -1,5 +1,7 @@
 #include "physics-sdk/api/SceneDescriptor.h"
 
+#include "physics-sdk/api/SceneSubSteps.h"
+
 #include <cstring>
 
 namespace vireo::physicssdk {
@@ -23,9 +25,9 @@ bool sceneDescriptorSubdivisionIsValid(const SceneDescriptor& d) {
            sceneDescriptorCountIsSubdivision(d.subdivisionCountB) && d.sceneBoundsBox != nullptr;
 }
 
-// A sub-step that is not a number fails the comparison and is refused with the rest.
+// A sub-step that is not finite is refused with the rest.
 bool sceneDescriptorTimingIsValid(const SceneDescriptor& d) {
-    return d.fixedSubStep > 0.0f && d.maxSubSteps >= 1 && d.subStepMethod <= kMaxSubStepMethod;
+    return isValidStepTiming(d.fixedSubStep, d.maxSubSteps) && d.subStepMethod <= kMaxSubStepMethod;
 }
 
 bool sceneDescriptorPairStructureIsValid(const SceneDescriptor& d) {

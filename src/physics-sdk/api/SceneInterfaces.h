@@ -33,6 +33,9 @@ struct BodyDescriptor;
 struct ActorDescriptor;
 
 class PhysicsScene;
+class PhysicsMaterialObject;
+struct MaterialDescriptor;
+struct SceneDescriptor;
 
 // The SDK's rigid object as the application sees it: a pose, shapes and, for a dynamic actor, a body.
 // Setters are checked operations under the scene write lock; getters take no lock. The body operations on
@@ -153,9 +156,82 @@ public:
     virtual void wakeCoreUp() {}
 };
 
+// The notification interface of a scene's descriptor (stepNotifier), delivered on the thread that
+// completes the step. The actor lists hold each actor once, in ascending address order.
+class SceneStepNotifier {
+public:
+    virtual ~SceneStepNotifier() = default;
+    // True: the joint is released.
+    virtual bool jointBroken(float breakingImpulse, PhysicsJoint* joint) = 0;
+    virtual void actorsWoke(PhysicsActor* const* actors, uint32_t count) = 0;
+    virtual void actorsSlept(PhysicsActor* const* actors, uint32_t count) = 0;
+};
+
+// The weights of a pair of collision groups: the accepted values are (kGroupPairWeight, kGroupPairWeight),
+// (kGroupPairWeight, 0) and (0, kGroupPairWeight); an invalid group pair reads as (1, 1).
+inline constexpr float kGroupPairWeight = 1.0f;
+struct GroupPairWeights {
+    float first;
+    float second;
+};
+// The scene's statistics record: 20 words, the scene core's counters in words 0-9 and 14-17, the scene's
+// actor counts and maxima in words 10-13 and its joint count and maximum in words 18-19.
+struct SceneStatisticsRecord {
+    uint32_t words[20];
+};
+struct SceneCapacities;
+
 class PhysicsScene {
 public:
     virtual ~PhysicsScene() = default;
+    // ---- settings: every setter takes the scene write lock without waiting (code 2, nothing changed, while
+    // another thread holds it); getters take no lock. A scene that is never stepped answers neutrally. ----
+    // The descriptor with the current settings; true.
+    virtual bool copyDescriptor(SceneDescriptor&) const { return false; }
+    virtual void setGravity(const Vector3&) {}
+    virtual void getGravity(Vector3&) const {}
+    // Code 1, nothing stored, for method 2, a step that is not finite and above 0 or a count below 1.
+    virtual void setStepTiming(float, int32_t, int32_t) {}
+    // The stored timing and, when subStepCount is not null, the sub-steps of the last step.
+    virtual void getStepTiming(float&, uint32_t&, int32_t&, uint32_t*) const {}
+    virtual void setStepNotifier(SceneStepNotifier*) {}
+    virtual SceneStepNotifier* getStepNotifier() const { return nullptr; }
+    // Groups above 31 are refused with code 1 (the getter answers false).
+    virtual void setGroupCollision(uint16_t, uint16_t, bool) {}
+    virtual bool getGroupCollision(uint16_t, uint16_t) const { return false; }
+    // Groups above 31, equal groups or weights other than the accepted pairs: code 1.
+    virtual void setGroupPairWeights(uint16_t, uint16_t, const GroupPairWeights&) {}
+    virtual void getGroupPairWeights(GroupPairWeights& out, uint16_t, uint16_t) const { out = {1.0f, 1.0f}; }
+    // Group 0xFFFF: code 1. Flags with bit 0 set are reported with code 1 and still applied.
+    virtual void setActorGroupPairFlags(uint16_t, uint16_t, uint32_t) {}
+    virtual uint32_t getActorGroupPairFlags(uint16_t, uint16_t) const { return 0; }
+    // The group-mask filter: its three operations, the answer a passing pair gives and its two constants.
+    virtual void setLowLevelTriple(uint32_t, uint32_t, uint32_t) {}
+    virtual void setLowLevelValueA(bool) {}
+    virtual void setLowLevelValueB(const uint32_t*) {}
+    virtual void setLowLevelValueC(const uint32_t*) {}
+    // A capacity of 4 or less: code 1.
+    virtual void setPairStructureCapacity(uint32_t) {}
+    virtual uint32_t getPairStructureCapacity() const { return 0; }
+    // Stored only for a scene whose flags have kSceneFlagAuxiliaryCount.
+    virtual void setAuxiliaryCount(uint32_t) {}
+    virtual uint32_t getAuxiliaryCount() const { return 0; }
+    virtual void setUserInterfaceB(void*) {}
+    virtual void* getUserInterfaceB() const { return nullptr; }
+    virtual void setUserInterfaceC(void*) {}
+    virtual void* getUserInterfaceC() const { return nullptr; }
+    virtual void getLimits(SceneCapacities&) const {}
+    virtual void getStatistics(SceneStatisticsRecord&) {}
+    // Whether the write lock is free or held by the calling thread.
+    virtual bool isWriteAvailable() { return true; }
+    virtual uint32_t getFlags() const { return 0; }
+    // ---- stepping: simulate starts a step of the elapsed time (code 1 below the least elapsed time or
+    // while a step runs), pollStepStatus answers whether the parts the status bits name have finished
+    // (waiting for them when block is set), completeStep finishes the step and delivers its notifications
+    // (false while it has not finished). ----
+    virtual void simulate(float) {}
+    virtual bool pollStepStatus(uint32_t, bool) { return false; }
+    virtual bool completeStep(uint32_t, bool, uint32_t*) { return false; }
     // One simulation step of the scene, on the calling thread (the scene's simulation thread runs it each
     // time the scene signals the thread's start event); nothing for a scene that is never stepped.
     virtual void runSimulationStep() {}
@@ -170,6 +246,11 @@ public:
     // the scene write lock, code 1 for a refused descriptor); released only through releaseJoint.
     virtual PhysicsJoint* createJoint(const JointDescriptor&) { return nullptr; }
     virtual void releaseJoint(PhysicsJoint*) {}
+    // A material of the descriptor's settings at a new index; null with code 1 for an invalid descriptor,
+    // code 2 while another thread holds the write lock, null when the scene core has no index left.
+    virtual PhysicsMaterialObject* createMaterial(const MaterialDescriptor&) { return nullptr; }
+    // Code 2 for a material this scene did not make; the default material is never released.
+    virtual void releaseMaterial(PhysicsMaterialObject*) {}
     // The SDK root that owns the scene (its parameters drive the debug drawing); null when none does.
     virtual SdkRoot* getSdk() const { return nullptr; }
 };

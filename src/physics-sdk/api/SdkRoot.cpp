@@ -3,6 +3,7 @@
 #include "physics-sdk/api/LowLevelSdk.h"
 #include "physics-sdk/api/ObjectNameTable.h"
 #include "physics-sdk/api/SceneDescriptor.h"
+#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/collision/Pruner.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
@@ -39,6 +40,11 @@ thread_local SdkRootThreadEntry t_rootThreadEntry;
 
 bool sdkRootIsPowerOfTwoOrZero(uint32_t value) {
     return (value & (value - 1)) == 0;
+}
+
+void sdkRootDestroyScene(SdkScene* scene) {
+    scene->~SdkScene();
+    physicsFree(scene);
 }
 
 // The root and its low-level SDK; null (*errorOut 3) when either cannot be allocated.
@@ -93,7 +99,7 @@ ThreadRandomState* SdkRoot::getThreadRandomState() {
 void SdkRoot::releaseOwnedObjects() {
     releaseObjectNameTable();
     for (uint32_t i = 0; i < m_scenes.size(); ++i) {
-        SceneCore::release(static_cast<SceneCore*>(m_scenes.at(i)));
+        sdkRootDestroyScene(static_cast<SdkScene*>(m_scenes.at(i)));
         m_scenes.begin()[i] = nullptr;
     }
     m_scenes.release();
@@ -132,7 +138,7 @@ bool SdkRoot::setParameter(uint32_t id, float value) {
     return m_lowLevelSdk != nullptr && m_lowLevelSdk->setParameter(static_cast<int32_t>(id), value);
 }
 
-SceneCore* SdkRoot::createScene(const SceneDescriptor& descriptor) {
+SdkScene* SdkRoot::createScene(const SceneDescriptor& descriptor) {
     if (!descriptor.isValid()) {
         reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
                            "createScene: the scene descriptor is invalid");
@@ -141,29 +147,41 @@ SceneCore* SdkRoot::createScene(const SceneDescriptor& descriptor) {
     if (m_lowLevelSdk == nullptr) {
         return nullptr;
     }
+    void* memory = physicsAllocate(sizeof(SdkScene), kPhysicsTagSdkScene);
+    if (memory == nullptr) {
+        reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr,
+                           "createScene: the scene could not be allocated");
+        return nullptr;
+    }
+    auto* scene = new (memory) SdkScene(this);
     LowLevelSceneDescriptor lowLevel;
-    fillLowLevelSceneDescriptor(lowLevel, descriptor, nullptr, nullptr);
-    SceneCore* scene = m_lowLevelSdk->createLowLevelScene(lowLevel, descriptor.simulationType, 0);
-    if (scene == nullptr) {
+    fillLowLevelSceneDescriptor(lowLevel, descriptor, scene, &scene->getBuiltInScheduler());
+    SceneCore* core = scene->getWriteLock() != nullptr
+                          ? m_lowLevelSdk->createLowLevelScene(lowLevel, descriptor.simulationType, 0)
+                          : nullptr;
+    if (core == nullptr) {
+        sdkRootDestroyScene(scene);
         reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr,
                            "createScene: the low-level scene could not be created");
         return nullptr;
     }
+    scene->attachLowLevelScene(core);
+    scene->initFromDescriptor(descriptor);
     const uint32_t count = m_scenes.size();
     m_scenes.pushBack(scene);
     if (m_scenes.size() != count + 1) {
         // A scene the root cannot list would never be freed.
-        SceneCore::release(scene);
+        sdkRootDestroyScene(scene);
         return nullptr;
     }
     return scene;
 }
 
-void SdkRoot::releaseScene(SceneCore* scene) {
+void SdkRoot::releaseScene(SdkScene* scene) {
     for (uint32_t i = 0; i < m_scenes.size(); ++i) {
         if (m_scenes.at(i) == scene) {
             m_scenes.removeSwapLast(scene, nullptr);
-            SceneCore::release(scene);
+            sdkRootDestroyScene(scene);
             return;
         }
     }

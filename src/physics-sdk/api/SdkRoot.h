@@ -15,7 +15,7 @@ namespace vireo::physicssdk {
 
 class LowLevelSdk;
 class PhysicsServices;
-class SceneCore;
+class SdkScene;
 class SweepQueryUtility;
 struct SceneDescriptor;
 
@@ -50,17 +50,19 @@ public:
     // code-1 report, nothing stored, for an unknown id or a value outside the range.
     virtual bool setParameter(uint32_t id, float value);
 
-    // A new scene, listed last, over a scene core built from the checked descriptor. Null with code 1
-    // for a descriptor that fails SceneDescriptor::isValid, with code 4 when the scene core could not be
-    // built (nothing is left behind either way).
-    SceneCore* createScene(const SceneDescriptor& descriptor);
+    // A new scene, listed last, over a scene core built from the checked descriptor and initialised from
+    // it. Null with code 1 for a descriptor that fails SceneDescriptor::isValid, with code 4 when the scene
+    // or its scene core could not be built (nothing is left behind either way).
+    SdkScene* createScene(const SceneDescriptor& descriptor);
     // Destroys a listed scene; the last scene takes its place in the list. Code 2, nothing changed, for a
     // scene this root does not list.
-    void releaseScene(SceneCore* scene);
+    void releaseScene(SdkScene* scene);
     uint32_t getSceneCount() const { return m_scenes.size(); }
     // The scene at index, which must be below getSceneCount().
-    SceneCore* getScene(uint32_t index) const { return static_cast<SceneCore*>(m_scenes.at(index)); }
+    SdkScene* getScene(uint32_t index) const { return static_cast<SdkScene*>(m_scenes.at(index)); }
     LowLevelSdk* getLowLevelSdk() const { return m_lowLevelSdk; }
+    // The SDK-wide lock every scene's step holds unless its descriptor says otherwise.
+    PhysicsMutex& getSdkLock() { return m_sdkLock; }
     // The calling thread's random state (made at the thread's first call, starting at kThreadRandomSeed,
     // and freed with the root); null when it cannot be allocated.
     ThreadRandomState* getThreadRandomState();
@@ -77,6 +79,7 @@ private:
     uint64_t m_threadSlot;
     PhysicsMutex m_threadRecordLock;
     PointerArray m_threadRecords;
+    PhysicsMutex m_sdkLock;
 };
 
 // True when requiredVersion is kSdkRequiredVersion and powerOfTwoA and powerOfTwoB are each 0 or a power

@@ -16,6 +16,7 @@
 #include "physics-sdk/api/MaterialObject.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneDescriptor.h"
+#include "physics-sdk/api/SdkScene.h"
 #include "physics-sdk/foundation/PhysicsErrors.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsSdk.h"
@@ -134,7 +135,7 @@ EdgeCase sceneCase(const char* name, std::function<void(SceneDescriptor&)> chang
                 SceneDescriptor descriptor;
                 change(descriptor);
                 const uint32_t before = root->getSceneCount();
-                SceneCore* scene = root->createScene(descriptor);
+                SdkScene* scene = root->createScene(descriptor);
                 if (scene != nullptr) {
                     root->releaseScene(scene);
                     return 0;
@@ -555,12 +556,13 @@ TEST_F(SdkRootTest, ParameterIdsOutsideTheTableAndValuesOutsideTheBoundsAreRefus
 TEST_F(SdkRootTest, ScenesAreListedInCreationOrderAndAReleaseMovesTheLastIntoTheGap) {
     ASSERT_TRUE(createRoot());
     SceneDescriptor descriptor;
-    SceneCore* scenes[3] = {};
+    SdkScene* scenes[3] = {};
     for (int i = 0; i < 3; ++i) {
         descriptor.gravity.set(0.0f, -static_cast<float>(i + 1), 0.0f);
         scenes[i] = m_root->createScene(descriptor);
         ASSERT_NE(scenes[i], nullptr);
-        EXPECT_EQ(scenes[i]->getGravity().y, -static_cast<float>(i + 1)) << "gravity reaches the scene core";
+        EXPECT_EQ(scenes[i]->getLowLevelScene()->getGravity().y, -static_cast<float>(i + 1))
+            << "gravity reaches the scene core";
     }
     ASSERT_EQ(m_root->getSceneCount(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {
@@ -574,7 +576,7 @@ TEST_F(SdkRootTest, ScenesAreListedInCreationOrderAndAReleaseMovesTheLastIntoThe
     const size_t reports = m_stream.reports.size();
     m_root->releaseScene(scenes[0]); // already released: only its address is compared
     int foreign = 0;
-    m_root->releaseScene(reinterpret_cast<SceneCore*>(&foreign));
+    m_root->releaseScene(reinterpret_cast<SdkScene*>(&foreign));
     ASSERT_EQ(m_stream.reports.size(), reports + 2);
     EXPECT_EQ(m_stream.reports[reports].code, kPhysicsErrorInvalidOperation);
     EXPECT_EQ(m_stream.reports[reports + 1].code, kPhysicsErrorInvalidOperation);
@@ -586,10 +588,10 @@ TEST_F(SdkRootTest, TheSceneCoreTakesTheBoundsAndCapacitiesOfTheDescriptor) {
     const SceneCapacities limits{100, 50, 40, 30, 20};
     SceneDescriptor descriptor;
     descriptor.limits = &limits;
-    SceneCore* scene = m_root->createScene(descriptor);
+    SdkScene* scene = m_root->createScene(descriptor);
     ASSERT_NE(scene, nullptr);
     uint32_t settings[5] = {};
-    scene->getPruningSettings(settings);
+    scene->getLowLevelScene()->getPruningSettings(settings);
     EXPECT_EQ(settings[0], 100u);
     EXPECT_EQ(settings[4], 20u);
 }

@@ -1,0 +1,80 @@
+#include "physics-sdk/api/SceneExtension.h"
+
+#include <chrono>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// The records' indices in storage order, and their names.
+constexpr uint32_t kExtensionRecordIndices[kTimingRecordCount] = {
+    1, kTimingRecordFetch, kTimingRecordStep, 2, 3, 4, 5};
+constexpr const char* kExtensionRecordNames[kTimingRecordCount] = {
+    "scene: simulate", "scene: fetch",  "scene: step",   "scene: compartments",
+    "scene: mirrors",  "scene: paging", "scene: queries"};
+constexpr const char* kExtensionZoneNames[kExtensionZoneCount] = {
+    "extension: begin step",    "extension: end step", "extension: actor release",
+    "extension: shape release", "extension: mirrors",  "extension: compartments",
+    "extension: forwarding",    "extension: fetch",    "extension: paging update"};
+
+uint64_t extensionNow() {
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+} // namespace
+
+SceneExtension::SceneExtension() {
+    m_zones.setZoneCount(kExtensionZoneCount);
+    for (uint32_t i = 0; i < kExtensionZoneCount; ++i) {
+        m_zones.nameZone(kExtensionZoneNames[i], i);
+    }
+    for (uint32_t i = 0; i < kTimingRecordCount; ++i) {
+        m_records[i].name = kExtensionRecordNames[i];
+    }
+}
+
+TimingRecord* SceneExtension::getTimingRecord(uint32_t index) {
+    for (uint32_t i = 0; i < kTimingRecordCount; ++i) {
+        if (kExtensionRecordIndices[i] == index) {
+            return &m_records[i];
+        }
+    }
+    return nullptr;
+}
+
+void SceneExtension::startStepTimers() {
+    getTimingRecord(kTimingRecordFetch)->valid = 0;
+    getTimingRecord(kTimingRecordStep)->valid = 0;
+    m_fetchTimer = m_stepTimer = extensionNow();
+}
+
+void SceneExtension::stopFetchTimer() {
+    TimingRecord* record = getTimingRecord(kTimingRecordFetch);
+    if (record->valid == 0) {
+        m_fetchTimer = extensionNow() - m_fetchTimer;
+        record->valid = 1;
+    }
+}
+
+void SceneExtension::beginStep(float stepSize, uint32_t stepCount, float elapsed) {
+    // Without compartments there is nothing to refresh or start; the zone still times the pass.
+    ScopedProfileZone zone(m_zones, kExtensionZoneBeginStep);
+    (void)stepSize;
+    (void)stepCount;
+    (void)elapsed;
+}
+
+void SceneExtension::endStep() {
+    { ScopedProfileZone zone(m_zones, kExtensionZoneEndStep); }
+    m_stepTimer = extensionNow() - m_stepTimer;
+    getTimingRecord(kTimingRecordStep)->valid = 1;
+}
+
+MirrorRecord* markMirrorChanged(MirrorRecord* record, uint32_t bits) {
+    if (record != nullptr) {
+        record->changeMask |= bits;
+    }
+    return record;
+}
+
+} // namespace vireo::physicssdk

@@ -1,0 +1,76 @@
+#pragma once
+// The part of a scene around its compartments: its own nine profiling zones, the fetch and step timers
+// with their timing records, and the points of the step where compartments are started and joined. A
+// scene here has no compartments yet, so the begin and end passes time the step and hand nothing on; the
+// scene calls them at the same fixed points either way.
+
+#include "physics-sdk/api/SceneProfileZones.h"
+
+#include <cstdint>
+
+namespace vireo::physicssdk {
+
+class SdkScene;
+
+// The extension's zones.
+inline constexpr uint32_t kExtensionZoneCount = 9;
+inline constexpr uint32_t kExtensionZoneBeginStep = 0;
+inline constexpr uint32_t kExtensionZoneEndStep = 1;
+inline constexpr uint32_t kExtensionZoneActorRelease = 2;
+inline constexpr uint32_t kExtensionZoneShapeRelease = 3;
+inline constexpr uint32_t kExtensionZonePagingUpdate = 8;
+// The indices of the seven timing records, in storage order; 0 carries the fetch timer, 16 the step timer.
+inline constexpr uint32_t kTimingRecordCount = 7;
+inline constexpr uint32_t kTimingRecordFetch = 0;
+inline constexpr uint32_t kTimingRecordStep = 16;
+// The float word every timing record starts with.
+inline constexpr float kTimingRecordInitialValue = 1.0f;
+
+struct TimingRecord {
+    const char* name = nullptr;
+    uint32_t valid = 0;
+    uint32_t words[3] = {0, 0, 0};
+    float value = kTimingRecordInitialValue;
+};
+
+// An object whose state its compartment mirrors carry: the change bits its mirror copies at the next
+// synchronisation.
+struct MirrorRecord {
+    uint32_t changeMask = 0;
+};
+
+class SceneExtension {
+public:
+    SceneExtension();
+    SceneExtension(const SceneExtension&) = delete;
+    SceneExtension& operator=(const SceneExtension&) = delete;
+
+    void attachScene(SdkScene* scene) { m_scene = scene; }
+    SdkScene* getScene() const { return m_scene; }
+    // The record of index 0, 1, 2 to 5 or 16; null for any other index.
+    TimingRecord* getTimingRecord(uint32_t index);
+    // Both timers start now and both records become invalid.
+    void startStepTimers();
+    // Once a step (while the fetch record is invalid): the fetch timer becomes the time since the start.
+    void stopFetchTimer();
+    void beginStep(float stepSize, uint32_t stepCount, float elapsed);
+    // The step timer becomes the time since the start and its record valid.
+    void endStep();
+    uint32_t getCompartmentCount() const { return 0; }
+    uint64_t fetchTicks() const { return m_fetchTimer; }
+    uint64_t stepTicks() const { return m_stepTimer; }
+    ProfileZoneTable& zones() { return m_zones; }
+
+private:
+    ProfileZoneTable m_zones;
+    uint64_t m_fetchTimer = 0;
+    uint64_t m_stepTimer = 0;
+    TimingRecord m_records[kTimingRecordCount];
+    SdkScene* m_scene = nullptr;
+};
+
+// ORs bits into the object's mirror record and answers it; null (nothing changed) for an object that is
+// not mirrored.
+MirrorRecord* markMirrorChanged(MirrorRecord* record, uint32_t bits);
+
+} // namespace vireo::physicssdk

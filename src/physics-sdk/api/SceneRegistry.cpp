@@ -1,0 +1,224 @@
+#include "physics-sdk/api/ActorDescriptors.h"
+#include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/SceneMaterialCore.h"
+#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/MaterialCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
+
+#include <new>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// A material the scene made: its core over the scene core's material and the object in front of it,
+// allocated together.
+struct RegistryMaterialEntry {
+    RegistryMaterialEntry(MaterialCore* material, uint16_t index, MaterialScene* scene)
+        : core(material), object(&core, index, scene) {}
+
+    SceneMaterialCore core;
+    MaterialObjectImpl object;
+};
+
+RegistryMaterialEntry* registryMaterialEntryOf(void* listed) {
+    return static_cast<RegistryMaterialEntry*>(listed);
+}
+
+} // namespace
+
+void SdkScene::notifyChange(const SceneChangeRecord& record) {
+    m_lastChange = record;
+}
+
+// ---- actors ----
+
+PhysicsActor* SdkScene::createActor(const ActorDescriptor& descriptor) {
+    ScopedProfileZone zone(m_profileZones, kSceneZoneActorCreation);
+    PhysicsWriteGuard guard(m_writeLock, "PhysicsScene::createActor", __FILE__, __LINE__);
+    if (!guard.isLocked()) {
+        return nullptr;
+    }
+    if (m_objectCore == nullptr) {
+        reportPhysicsError(kPhysicsErrorInternal, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::createActor: the scene has no object core to build actors on");
+        return nullptr;
+    }
+    // The descriptor check and the initialisation report their own code 1.
+    api::ActorObject* object = api::createActorObject(m_objectCore, m_writeLock, m_userData, descriptor);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    PhysicsActor* actor = object;
+    const uint32_t count = m_actors.size();
+    m_actors.pushBack(actor);
+    if (m_actors.size() != count + 1) {
+        api::releaseActorObject(object);
+        return nullptr;
+    }
+    SceneStatistics::add(m_statistics.actorCount, m_statistics.actorMax);
+    if (descriptor.isDynamic()) {
+        SceneStatistics::add(m_statistics.dynamicActorCount, m_statistics.dynamicActorMax);
+    }
+    notifyChange({kSceneChangeActorCreated, actor});
+    return actor;
+}
+
+void SdkScene::releaseActor(PhysicsActor* actor) {
+    PhysicsWriteGuard guard(m_writeLock, "PhysicsScene::releaseActor", __FILE__, __LINE__);
+    if (!guard.isLocked()) {
+        return;
+    }
+    notifyChange({kSceneChangeActorReleased, actor});
+    if (actor == m_dragAnchorActor) {
+        m_dragAnchorActor = nullptr;
+    }
+    if (actor == m_pickedActor) {
+        m_pickedActor = nullptr;
+    }
+    bool listed = false;
+    for (uint32_t i = 0; i < m_actors.size() && !listed; ++i) {
+        listed = m_actors.at(i) == actor;
+    }
+    if (!listed) {
+        reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::releaseActor: the actor is not in this scene");
+        return;
+    }
+    m_actors.removeSwapLast(actor, nullptr);
+    if (actor->isDynamic()) {
+        SceneStatistics::remove(m_statistics.dynamicActorCount);
+    }
+    SceneStatistics::remove(m_statistics.actorCount);
+    api::releaseActorObject(static_cast<api::ActorObject*>(actor));
+}
+
+// ---- materials ----
+
+PhysicsMaterialObject* SdkScene::createMaterial(const MaterialDescriptor& descriptor) {
+    PhysicsWriteGuard guard(m_writeLock, "PhysicsScene::createMaterial", __FILE__, __LINE__);
+    if (!guard.isLocked()) {
+        return nullptr;
+    }
+    if (!descriptor.isValid()) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::createMaterial: the material descriptor is invalid");
+        return nullptr;
+    }
+    if (m_lowLevelScene == nullptr) {
+        return nullptr;
+    }
+    MaterialCoreDescriptor local;
+    materialCoreDescriptorOf(descriptor, local);
+    uint16_t index = 0;
+    MaterialCore* material = m_lowLevelScene->createMaterial(local, index);
+    if (material == nullptr) {
+        return nullptr;
+    }
+    void* memory = physicsAllocate(sizeof(RegistryMaterialEntry), kPhysicsTagMaterialObject);
+    if (memory == nullptr) {
+        m_lowLevelScene->releaseMaterial(material);
+        return nullptr;
+    }
+    auto* entry = new (memory) RegistryMaterialEntry(material, index, this);
+    const uint32_t count = m_materials.size();
+    m_materials.pushBack(entry);
+    if (m_materials.size() != count + 1) {
+        destroyMaterialEntry(entry);
+        return nullptr;
+    }
+    ++m_materialCount;
+    notifyChange({kSceneChangeMaterialCreated, &entry->object});
+    return &entry->object;
+}
+
+void SdkScene::destroyMaterialEntry(void* listed) {
+    RegistryMaterialEntry* entry = registryMaterialEntryOf(listed);
+    MaterialCore* material = entry->core.getMaterial();
+    entry->~RegistryMaterialEntry();
+    physicsFree(entry);
+    if (m_lowLevelScene != nullptr) {
+        m_lowLevelScene->releaseMaterial(material);
+    }
+}
+
+void SdkScene::releaseMaterial(PhysicsMaterialObject* material) {
+    PhysicsWriteGuard guard(m_writeLock, "PhysicsScene::releaseMaterial", __FILE__, __LINE__);
+    if (!guard.isLocked()) {
+        return;
+    }
+    for (uint32_t i = 0; i < m_materials.size(); ++i) {
+        void* listed = m_materials.at(i);
+        if (&registryMaterialEntryOf(listed)->object == material) {
+            notifyChange({kSceneChangeMaterialReleased, material});
+            m_materials.removeSwapLast(listed, nullptr);
+            destroyMaterialEntry(listed);
+            --m_materialCount;
+            return;
+        }
+    }
+    reportPhysicsError(kPhysicsErrorInvalidOperation, __FILE__, __LINE__, nullptr,
+                       "PhysicsScene::releaseMaterial: the material is not one this scene made");
+}
+
+void SdkScene::releaseMaterials() {
+    while (m_materials.size() != 0) {
+        void* listed = m_materials.at(m_materials.size() - 1);
+        m_materials.popBack();
+        destroyMaterialEntry(listed);
+        --m_materialCount;
+    }
+    m_materials.release();
+}
+
+void SdkScene::storeMaterialValues(uint16_t index, const MaterialDescriptor& values) {
+    if (m_lowLevelScene == nullptr) {
+        return;
+    }
+    MaterialCore* material = m_lowLevelScene->getMaterial(index);
+    if (material != nullptr) {
+        SceneMaterialCore(material).loadDescriptor(values);
+    }
+}
+
+// ---- the low-level actors' ids ----
+
+bool SdkScene::bindLowLevelActor(ActorCore* core, PhysicsActor* actor) {
+    const uint32_t id = m_actorIds.allocate();
+    if (id >= m_actorsById.size() && !m_actorsById.resize(id + 1, BoundActor{nullptr, nullptr})) {
+        m_actorIds.free(id);
+        return false;
+    }
+    m_actorsById[id] = BoundActor{core, actor};
+    core->creationValue = id;
+    return true;
+}
+
+void SdkScene::unbindLowLevelActor(ActorCore* core) {
+    const uint32_t id = core->creationValue;
+    if (id < m_actorsById.size() && m_actorsById[id].core == core) {
+        m_actorsById[id] = BoundActor{nullptr, nullptr};
+        m_actorIds.free(id);
+    }
+}
+
+// ---- shapes ----
+
+uint32_t SdkScene::shapeCount() const {
+    return m_lowLevelScene != nullptr ? m_lowLevelScene->getShapeCount() : 0;
+}
+
+uint32_t SdkScene::overlapBoxShapes(const MinMaxBox&, uint32_t, uint32_t, PhysicsShape**, void*, uint32_t,
+                                    const uint32_t*, void*) {
+    // The scene's queries are not built yet: no shape is found.
+    return 0;
+}
+
+uint32_t SdkScene::pairFlags(const PhysicsShape*, const PhysicsShape*) const {
+    return 0;
+}
+
+} // namespace vireo::physicssdk

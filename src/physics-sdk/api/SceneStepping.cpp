@@ -1,0 +1,222 @@
+#include "physics-sdk/api/SceneSimulationThread.h"
+#include "physics-sdk/api/SceneSubSteps.h"
+#include "physics-sdk/api/SdkRoot.h"
+#include "physics-sdk/api/SdkScene.h"
+#include "physics-sdk/foundation/PhysicsErrors.h"
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/geometry/ActorCore.h"
+#include "physics-sdk/geometry/SceneCore.h"
+
+#include <new>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// The simulation thread's processor word: none preferred.
+constexpr uint32_t kSteppingNoProcessor = 0xFFFFFFFFu;
+
+// Copies a low-level actor list before the scene core's fetch empties it.
+void steppingCopyList(PointerArray& out, const PointerArray& list) {
+    for (uint32_t i = 0; i < list.size(); ++i) {
+        out.pushBack(list.at(i));
+    }
+}
+
+} // namespace
+
+// ---- simulate ----
+
+void SdkScene::simulate(float elapsed) {
+    ScopedProfileZone zone(m_profileZones, kSceneZoneSimulate);
+    // A NaN fails the comparison as well.
+    if (!(elapsed >= kMinElapsedTime)) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::simulate: the elapsed time is below the least step");
+        return;
+    }
+    if (m_simulationRunning != 0) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::simulate: the last step was not completed");
+        return;
+    }
+    ++m_stepCount;
+    m_lastElapsedTime = elapsed;
+    m_totalSimulatedTime += elapsed;
+    m_simulationRunning = 1;
+    m_resultsPending = 1;
+    m_extension.startStepTimers();
+    if ((m_descriptor.flags & kSceneFlagOwnStepThread) != 0 && m_simulationThread != nullptr) {
+        m_stepStartEvent.set();
+    } else {
+        // A scene whose thread could not be made steps on the caller's thread rather than never.
+        runStep();
+    }
+}
+
+// ---- the step body ----
+
+void SdkScene::runSubSteps() {
+    const SubStepResult subSteps =
+        computeSubSteps(m_lastElapsedTime, m_descriptor.fixedSubStep, m_descriptor.maxSubSteps,
+                        m_descriptor.subStepMethod, m_timeAccumulator);
+    m_subStepSize = subSteps.stepLength;
+    m_subStepCount = subSteps.count;
+    m_extension.beginStep(m_subStepSize, m_subStepCount, m_lastElapsedTime);
+    if (m_lowLevelScene != nullptr) {
+        m_lowLevelScene->setTimeStep(m_subStepSize);
+        m_lowLevelScene->simulate(m_subStepCount);
+    }
+}
+
+void SdkScene::runStep() {
+    ScopedProfileZone zone(m_profileZones, kSceneZoneStep);
+    PhysicsMutex* sdkLock = (m_descriptor.flags & kSceneFlagNoSdkLock) == 0 && m_root != nullptr
+                                ? &m_root->getSdkLock()
+                                : nullptr;
+    if (sdkLock != nullptr) {
+        sdkLock->lock();
+    }
+    m_writeLock->lock();
+    runSubSteps();
+    m_rigidDoneEvent.set();
+    m_extension.endStep();
+    {
+        // The effectors' part of the step: the scene holds no effectors yet.
+        ScopedProfileZone effectors(m_profileZones, kSceneZoneEffectors);
+    }
+    m_writeLock->unlock();
+    if (sdkLock != nullptr) {
+        sdkLock->unlock();
+    }
+    m_stepDoneEvent.set();
+}
+
+// ---- check and fetch ----
+
+bool SdkScene::pollStepStatus(uint32_t status, bool block) {
+    ScopedProfileZone zone(m_profileZones, kSceneZonePollStepStatus);
+    if ((status & (kStepStatusFinished | kStepStatusRigidDone)) == 0) {
+        return false;
+    }
+    // Without a step the events stay reset: a blocking wait would never end.
+    if (m_simulationRunning == 0) {
+        return false;
+    }
+    const uint32_t timeout = block ? kWaitForever : 0;
+    bool result = true;
+    if ((status & kStepStatusRigidDone) != 0) {
+        result = m_rigidDoneEvent.wait(timeout);
+    }
+    if ((status & kStepStatusFinished) != 0) {
+        result = result && m_stepDoneEvent.wait(timeout);
+    }
+    return result;
+}
+
+bool SdkScene::completeStep(uint32_t status, bool block, uint32_t* errorWord) {
+    ScopedProfileZone zone(m_profileZones, kSceneZoneFetch);
+    // Both modes refuse a fetch without a step, so that a blocking one cannot wait forever.
+    if (m_simulationRunning != 1) {
+        reportPhysicsError(kPhysicsErrorInvalidParameter, __FILE__, __LINE__, nullptr,
+                           "PhysicsScene::completeStep: no step was started");
+        return false;
+    }
+    if ((status & kStepStatusFinished) != 0) {
+        m_extension.stopFetchTimer();
+    }
+    if (!pollStepStatus(status, block)) {
+        return false;
+    }
+    if ((status & (kStepStatusFinished | kStepStatusRigidDone)) != 0 && m_resultsPending != 0) {
+        deliverStepResults(errorWord);
+        m_resultsPending = 0;
+    }
+    if ((status & kStepStatusFinished) != 0) {
+        m_simulationRunning = 0;
+        m_rigidDoneEvent.reset();
+        m_stepDoneEvent.reset();
+    }
+    return true;
+}
+
+void SdkScene::deliverStepResults(uint32_t* errorWord) {
+    if (m_lowLevelScene == nullptr) {
+        return;
+    }
+    // The scene core's fetch empties its sleep and wake lists, so they are taken first.
+    PointerArray sleepers;
+    PointerArray wakers;
+    steppingCopyList(sleepers, m_lowLevelScene->goingToSleepActors);
+    steppingCopyList(wakers, m_lowLevelScene->wakingActors);
+    m_lowLevelScene->finishFetch(errorWord);
+    m_lowLevelScene->deliverCallbacks();
+    reportSleepAndWake(sleepers, wakers);
+}
+
+// ---- sleep and wake reports ----
+
+void SdkScene::reportActorList(const PointerArray& lowLevelActors, bool slept) {
+    SceneArray<PhysicsActor*> actors;
+    for (uint32_t i = 0; i < lowLevelActors.size(); ++i) {
+        const auto* core = static_cast<const ActorCore*>(lowLevelActors.at(i));
+        const uint32_t id = core->creationValue;
+        if (id < m_actorsById.size() && m_actorsById[id].core == core) {
+            actors.pushBack(m_actorsById[id].actor);
+        }
+    }
+    if (actors.empty()) {
+        return;
+    }
+    sortPointers(actors.data(), actors.data() + actors.size() - 1);
+    uint32_t unique = 1;
+    for (uint32_t i = 1; i < actors.size(); ++i) {
+        if (actors[i] != actors[unique - 1]) {
+            actors[unique++] = actors[i];
+        }
+    }
+    auto* notifier = static_cast<SceneStepNotifier*>(m_descriptor.stepNotifier);
+    if (slept) {
+        notifier->actorsSlept(actors.data(), unique);
+    } else {
+        notifier->actorsWoke(actors.data(), unique);
+    }
+}
+
+void SdkScene::reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers) {
+    if (m_descriptor.stepNotifier == nullptr) {
+        return;
+    }
+    reportActorList(sleepers, true);
+    reportActorList(wakers, false);
+}
+
+// ---- the simulation thread ----
+
+void SdkScene::startSimulationThread(uint32_t stackSize, uint32_t priority) {
+    if (m_simulationThread != nullptr) {
+        return;
+    }
+    void* memory = physicsAllocate(sizeof(SceneSimulationThread), kPhysicsTagSceneStepThread);
+    if (memory == nullptr) {
+        return;
+    }
+    m_simulationThread = new (memory) SceneSimulationThread(&m_stepStartEvent, this);
+    m_simulationThread->setPriority(static_cast<int32_t>(priority));
+    m_simulationThread->start(stackSize);
+    m_simulationThread->setAffinityMask(m_descriptor.stepThreadAffinity, kSteppingNoProcessor);
+}
+
+void SdkScene::stopSimulationThread() {
+    if (m_simulationThread == nullptr) {
+        return;
+    }
+    m_simulationThread->requestQuit();
+    m_stepStartEvent.set();
+    m_simulationThread->join();
+    m_simulationThread->~SceneSimulationThread();
+    physicsFree(m_simulationThread);
+    m_simulationThread = nullptr;
+}
+
+} // namespace vireo::physicssdk

@@ -1,0 +1,320 @@
+#pragma once
+// The scene the SDK root's createScene hands out: one simulated world behind the PhysicsScene interface.
+// It owns the lists of what was created in it, its scene core (the collision and solving), the events and
+// threads of its stepping, its statistics, profiling zones and id pools, and a copy of its descriptor
+// that the setters keep current.
+//
+// Threads: the caller's thread runs every public operation and every notification; with descriptor flag
+// kSceneFlagOwnStepThread the scene's simulation thread runs the step body. The step holds the write lock
+// for its whole duration (and the SDK-wide lock unless kSceneFlagNoSdkLock), so a mutating operation from
+// another thread meanwhile is refused with code 2. Worker and background threads only run the built-in
+// scheduler's tasks and never touch the scene's lists.
+//
+// Index:
+//   SdkScene.cpp       construction, attachment, initialisation, threads, destruction, bounds planes
+//   SceneStepping.cpp  simulate, pollStepStatus, completeStep, the step body, sleep and wake reports
+//   SceneSettings.cpp  the write lock, gravity, timing, descriptor read-back, groups and pair flags
+//   SceneRegistry.cpp  actors, the change records and the low-level actors' ids
+
+#include "physics-sdk/api/MaterialObject.h"
+#include "physics-sdk/api/SceneArrays.h"
+#include "physics-sdk/api/SceneDescriptor.h"
+#include "physics-sdk/api/SceneExtension.h"
+#include "physics-sdk/api/SceneIdPool.h"
+#include "physics-sdk/api/SceneInterfaces.h"
+#include "physics-sdk/api/SceneProfileZones.h"
+#include "physics-sdk/api/SceneTaskQueue.h"
+#include "physics-sdk/foundation/PhysicsArrays.h"
+#include "physics-sdk/foundation/PhysicsMutex.h"
+#include "physics-sdk/lowlevel/PhysicsThread.h"
+
+#include <cstdint>
+
+namespace vireo::physicssdk {
+
+class ActorCore;
+class SceneCore;
+class SceneSimulationThread;
+class SdkRoot;
+namespace api {
+class InteractionManager;
+class SceneCoreInterface;
+} // namespace api
+
+// Descriptor flags the scene acts on.
+inline constexpr uint32_t kSceneFlagOwnStepThread = 0x4;  // the step runs on the scene's own thread
+inline constexpr uint32_t kSceneFlagPostFetchStep = 0x10; // the scene core's post-fetch step after a fetch
+inline constexpr uint32_t kSceneFlagNoSdkLock = 0x40;     // the step does not take the SDK-wide lock
+inline constexpr uint32_t kSceneFlagAuxiliaryCount = 0x8; // setAuxiliaryCount applies
+// Status bits of pollStepStatus and completeStep.
+inline constexpr uint32_t kStepStatusFinished = 0x1;  // the whole step has finished
+inline constexpr uint32_t kStepStatusRigidDone = 0x2; // the rigid-body part has been run
+// The plane shapes' flag that the bounds walls carry.
+inline constexpr uint32_t kShapeFlagBoundsWall = 0x4000;
+// Allocation tags of the scene's own objects.
+inline constexpr int32_t kPhysicsTagSdkScene = 34;
+inline constexpr int32_t kPhysicsTagSceneLock = 38;
+inline constexpr int32_t kPhysicsTagSceneStepThread = 66;
+inline constexpr int32_t kPhysicsTagSceneWorkerThread = 128;
+// The most actors a descriptor's limits reserve room for.
+inline constexpr uint32_t kSceneActorReserveLimit = 10000;
+// The sub-step timing a scene starts with before its descriptor is applied.
+inline constexpr float kSceneInitialFixedSubStep = 1.0f / 60.0f;
+inline constexpr uint32_t kSceneInitialMaxSubSteps = 10;
+
+// The scene's 14 profiling zones (the unnamed ones are the scene's own further zones).
+inline constexpr uint32_t kSdkSceneZoneCount = 14;
+inline constexpr uint32_t kSceneZonePollStepStatus = 0;
+inline constexpr uint32_t kSceneZonePairMarkers = 1;
+inline constexpr uint32_t kSceneZoneDebugObjects = 2;
+inline constexpr uint32_t kSceneZoneDebugCounters = 3;
+inline constexpr uint32_t kSceneZoneDebuggerUpdate = 4;
+inline constexpr uint32_t kSceneZoneSimulate = 5;
+inline constexpr uint32_t kSceneZoneFetch = 6;
+inline constexpr uint32_t kSceneZoneEffectors = 7;
+inline constexpr uint32_t kSceneZoneStep = 8;
+inline constexpr uint32_t kSceneZoneActorCreation = 11;
+
+// SceneChangeRecord kinds.
+inline constexpr uint32_t kSceneChangeActorCreated = 0;
+inline constexpr uint32_t kSceneChangeMaterialCreated = 10;
+inline constexpr uint32_t kSceneChangeActorReleased = 17;
+inline constexpr uint32_t kSceneChangeMaterialReleased = 28;
+
+struct SceneChangeRecord {
+    uint32_t kind;
+    const void* subject;
+};
+
+// Live counters: each add raises its maximum with the count.
+struct SceneStatistics {
+    uint32_t actorCount = 0;
+    uint32_t actorMax = 0;
+    uint32_t dynamicActorCount = 0;
+    uint32_t dynamicActorMax = 0;
+    uint32_t jointCount = 0;
+    uint32_t jointMax = 0;
+    const SdkScene* owner = nullptr;
+
+    static void add(uint32_t& count, uint32_t& maximum) {
+        if (++count > maximum) {
+            maximum = count;
+        }
+    }
+    static void remove(uint32_t& count) { --count; }
+};
+
+// A wall of the bounds box: {p : normal . p + distance = 0}, solid where that is at most 0 (outside).
+struct BoundsPlane {
+    Vector3 normal;
+    float distance;
+};
+// The six walls of the box in the order -x, +x, -y, +y, -z, +z normals, each normal pointing into the
+// box through its face (-x through the face of largest x) and the distance -(normal . a point of it).
+void computeBoundsPlanes(const MinMaxBox& box, BoundsPlane (&out)[6]);
+
+// The processor each of count threads starts on for the mask (0: all 32): a cursor from 0 moves to the
+// next set bit, itself included, and wraps to 0 past bit 31; it moves on by one after each thread.
+void assignThreadProcessors(uint32_t mask, uint32_t count, uint32_t* out);
+
+class SdkScene final : public PhysicsScene, public MaterialScene {
+public:
+    // Every member at its start (the descriptor copy at its defaults with the scene's initial timing),
+    // the two locks, a null first scale row and the 14 profiling zones named.
+    explicit SdkScene(SdkRoot* root);
+    // Threads stopped, the owned objects and the scene core released, in the scene's fixed order.
+    ~SdkScene() override;
+    SdkScene(const SdkScene&) = delete;
+    SdkScene& operator=(const SdkScene&) = delete;
+
+    // Stores the scene core; the scene's default material is counted.
+    void attachLowLevelScene(SceneCore* scene);
+    // Applies the descriptor: limits, bounds, user data, the ground and bounds planes, the threads; true.
+    bool initFromDescriptor(const SceneDescriptor& descriptor);
+    void startWorkerThreads(uint32_t workerCount, uint32_t backgroundCount, uint32_t stackSize,
+                            uint32_t workerPriority, uint32_t backgroundPriority);
+    void releaseWorkerThreads();
+    // The object layer's core over which createActor builds actors; without one createActor refuses with
+    // code 4.
+    void setObjectCore(api::SceneCoreInterface* core) { m_objectCore = core; }
+
+    // ---- PhysicsScene: settings (SceneSettings.cpp) ----
+    bool copyDescriptor(SceneDescriptor& out) const override;
+    void setGravity(const Vector3& gravity) override;
+    void getGravity(Vector3& out) const override;
+    void setStepTiming(float fixedSubStep, int32_t maxSubSteps, int32_t method) override;
+    void getStepTiming(float& fixedSubStep, uint32_t& maxSubSteps, int32_t& method,
+                       uint32_t* subStepCount) const override;
+    void setStepNotifier(SceneStepNotifier* notifier) override;
+    SceneStepNotifier* getStepNotifier() const override;
+    void setGroupCollision(uint16_t group1, uint16_t group2, bool enable) override;
+    bool getGroupCollision(uint16_t group1, uint16_t group2) const override;
+    void setGroupPairWeights(uint16_t group1, uint16_t group2, const GroupPairWeights& weights) override;
+    void getGroupPairWeights(GroupPairWeights& out, uint16_t group1, uint16_t group2) const override;
+    void setActorGroupPairFlags(uint16_t group1, uint16_t group2, uint32_t flags) override;
+    uint32_t getActorGroupPairFlags(uint16_t group1, uint16_t group2) const override;
+    void setLowLevelTriple(uint32_t op0, uint32_t op1, uint32_t op2) override;
+    void setLowLevelValueA(bool value) override;
+    void setLowLevelValueB(const uint32_t* constant) override;
+    void setLowLevelValueC(const uint32_t* constant) override;
+    void setPairStructureCapacity(uint32_t capacity) override;
+    uint32_t getPairStructureCapacity() const override { return m_descriptor.pairStructureCapacity; }
+    void setAuxiliaryCount(uint32_t count) override;
+    uint32_t getAuxiliaryCount() const override { return m_descriptor.auxiliaryCount; }
+    void setUserInterfaceB(void* value) override;
+    void* getUserInterfaceB() const override { return m_descriptor.userInterfaceB; }
+    void setUserInterfaceC(void* value) override;
+    void* getUserInterfaceC() const override { return m_descriptor.userInterfaceC; }
+    void getLimits(SceneCapacities& out) const override;
+    void getStatistics(SceneStatisticsRecord& out) override;
+    bool isWriteAvailable() override;
+    uint32_t getFlags() const override { return m_descriptor.flags; }
+    // ---- read-back of the descriptor ----
+    uint32_t getPairStructureLevels() const { return m_descriptor.pairStructureLevels; }
+    uint32_t getPairStructureAxes() const { return m_descriptor.pairStructureAxes; }
+    uint32_t getPairStructureKind() const { return m_descriptor.pairStructureKind; }
+    uint32_t getPairModeDetail() const { return m_descriptor.pairModeDetail; }
+    uint32_t getBackgroundThreadCount() const { return m_descriptor.backgroundThreadCount; }
+    uint32_t getWorkerAffinity() const { return m_descriptor.workerAffinity; }
+    uint32_t getWorkerThreadCount() const { return m_descriptor.workerThreadCount; }
+
+    // ---- PhysicsScene: stepping (SceneStepping.cpp) ----
+    void simulate(float elapsed) override;
+    bool pollStepStatus(uint32_t status, bool block) override;
+    bool completeStep(uint32_t status, bool block, uint32_t* errorWord) override;
+    void runSimulationStep() override { runStep(); }
+
+    // ---- PhysicsScene: objects (SceneRegistry.cpp) ----
+    PhysicsActor* createActor(const ActorDescriptor& descriptor) override;
+    void releaseActor(PhysicsActor* actor) override;
+    uint32_t shapeCount() const override;
+    uint32_t overlapBoxShapes(const MinMaxBox& box, uint32_t shapeFilter, uint32_t capacity,
+                              PhysicsShape** out, void* callback, uint32_t activeGroups,
+                              const uint32_t* groupsMask, void* cache) override;
+    uint32_t pairFlags(const PhysicsShape* a, const PhysicsShape* b) const override;
+    SdkRoot* getSdk() const override { return m_root; }
+    PhysicsMaterialObject* createMaterial(const MaterialDescriptor& descriptor) override;
+    void releaseMaterial(PhysicsMaterialObject* material) override;
+    // ---- MaterialScene: what the scene's materials use of it ----
+    PhysicsMutex* getWriteLock() override { return m_writeLock; }
+    uint32_t getIdentity() const override { return m_userData; }
+    void storeMaterialValues(uint16_t index, const MaterialDescriptor& values) override;
+    // Every create and release is told here first; the scene keeps the last record.
+    void notifyChange(const SceneChangeRecord& record);
+    const SceneChangeRecord& lastChange() const { return m_lastChange; }
+    // The low-level actor is known to the scene by a new actor id as the object in front of it (its
+    // creation value holds the id): the sleep and wake reports name that object.
+    bool bindLowLevelActor(ActorCore* core, PhysicsActor* actor);
+    void unbindLowLevelActor(ActorCore* core);
+
+    // ---- pair lists ----
+    ScenePairList* addPairList() { return m_pairLists.add(); }
+    void removePairList(ScenePairList* list) { m_pairLists.remove(list); }
+    uint32_t broadcastPair(const ScenePair& pair) { return m_pairLists.broadcast(pair); }
+
+    // ---- state, for the root, the engine's adapter and inspection ----
+    SceneCore* getLowLevelScene() const { return m_lowLevelScene; }
+    const SceneStatistics& getStatistics() const { return m_statistics; }
+    uint32_t getActorCount() const { return m_actors.size(); }
+    uint32_t getActorCapacity() const { return m_actors.capacity(); }
+    PhysicsActor* getActor(uint32_t index) const { return static_cast<PhysicsActor*>(m_actors.at(index)); }
+    uint32_t getMaterialCount() const { return m_materialCount; }
+    uint32_t getStepCount() const { return m_stepCount; }
+    uint32_t getSubStepCount() const { return m_subStepCount; }
+    float getSubStepSize() const { return m_subStepSize; }
+    float getTimeAccumulator() const { return m_timeAccumulator; }
+    float getTotalSimulatedTime() const { return m_totalSimulatedTime; }
+    bool isSimulationRunning() const { return m_simulationRunning != 0; }
+    bool hasSimulationThread() const { return m_simulationThread != nullptr; }
+    uint32_t getRunningWorkerCount() const { return m_workerThreads.size(); }
+    uint32_t getRunningBackgroundCount() const { return m_backgroundThreads.size(); }
+    bool hasLimits() const { return m_hasLimits != 0; }
+    const MinMaxBox& getSceneBounds() const { return m_sceneBoundsBox; }
+    uint32_t getUserData() const { return m_userData; }
+    IdPool& getActorIds() { return m_actorIds; }
+    ProfileZoneTable& getProfileZones() { return m_profileZones; }
+    SceneExtension& getExtension() { return m_extension; }
+    SceneTaskQueue& getBuiltInScheduler() { return m_builtInScheduler; }
+    // The interaction manager of the scene (the one its scene core feeds), set by the layer that builds
+    // it; null until then.
+    api::InteractionManager* getInteractionManager() const { return m_interactionManager; }
+    void setInteractionManager(api::InteractionManager* manager) { m_interactionManager = manager; }
+
+private:
+    // ---- SdkScene.cpp ----
+    void applyLimits(const SceneDescriptor& descriptor);
+    void createGroundPlane();
+    void createBoundsPlanes();
+    PhysicsActor* createStaticPlane(const Vector3& normal, float distance, uint32_t shapeFlags);
+    void releaseActors();
+    void releaseMaterials();
+    void destroyMaterialEntry(void* listed);
+    void stopAllThreads();
+    // ---- SceneStepping.cpp ----
+    void runStep();
+    void runSubSteps();
+    void deliverStepResults(uint32_t* errorWord);
+    void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
+    void reportActorList(const PointerArray& lowLevelActors, bool slept);
+    void startSimulationThread(uint32_t stackSize, uint32_t priority);
+    void stopSimulationThread();
+
+    uint32_t m_userData = 0;
+    PhysicsMutex* m_writeLock = nullptr;
+    PhysicsMutex* m_auxiliaryLock = nullptr;
+    SceneStatistics m_statistics;
+    SceneExtension m_extension;
+    PointerArray m_actors;
+    // The material objects made by createMaterial (MaterialObjectImpl), each with its core adapter.
+    PointerArray m_materials;
+    uint32_t m_objectCursor = 0;
+    uint32_t m_secondaryCursor = 0;
+    PointerArray m_cloths;
+    PointerArray m_effectors;
+    PointerArray m_effectorShapeObjects;
+    PointerArray m_effectorGroups;
+    int32_t m_groupCursor = -1;
+    int32_t m_shapeObjectCursor = -1;
+    IdPool m_rowIds;
+    IdPool m_columnIds;
+    PointerArray m_scaleRows;
+    SceneCore* m_lowLevelScene = nullptr;
+    SyncEvent m_stepDoneEvent;
+    SyncEvent m_rigidDoneEvent;
+    SyncEvent m_stepStartEvent;
+    SceneSimulationThread* m_simulationThread = nullptr;
+    SceneTaskQueue m_builtInScheduler;
+    PointerArray m_workerThreads;
+    PointerArray m_backgroundThreads;
+    uint8_t m_simulationRunning = 0;
+    uint8_t m_resultsPending = 0;
+    uint32_t m_materialCount = 1;
+    uint32_t m_stepCount = 0;
+    uint32_t m_subStepCount = 0;
+    float m_subStepSize = 0.0f;
+    IdPool m_actorIds;
+    // The object in front of each bound low-level actor, by actor id.
+    struct BoundActor {
+        const ActorCore* core;
+        PhysicsActor* actor;
+    };
+    SceneArray<BoundActor> m_actorsById;
+    float m_timeAccumulator = 0.0f;
+    float m_lastElapsedTime = 0.0f;
+    float m_totalSimulatedTime = 0.0f;
+    SceneDescriptor m_descriptor;
+    MinMaxBox m_sceneBoundsBox{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    // Refreshed from the scene core by copyDescriptor.
+    mutable SceneCapacities m_limits{0, 0, 0, 0, 0};
+    uint8_t m_hasLimits = 0;
+    PhysicsActor* m_pickedActor = nullptr;
+    PhysicsActor* m_dragAnchorActor = nullptr;
+    ProfileZoneTable m_profileZones;
+    ScenePairListSet m_pairLists;
+    SdkRoot* m_root;
+    api::SceneCoreInterface* m_objectCore = nullptr;
+    api::InteractionManager* m_interactionManager = nullptr;
+    SceneChangeRecord m_lastChange{0, nullptr};
+};
+
+} // namespace vireo::physicssdk
