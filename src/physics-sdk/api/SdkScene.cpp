@@ -2,6 +2,7 @@
 
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/ActorObject.h"
+#include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
@@ -145,6 +146,9 @@ SdkScene::SdkScene(SdkRoot* root) : m_root(root) {
 
 void SdkScene::attachLowLevelScene(SceneCore* scene) {
     m_lowLevelScene = scene;
+    // The interaction manager the low-level SDK gave the scene core is the scene's.
+    api::InteractionSceneLink* link = scene != nullptr ? api::interactionSceneLinkOf(scene) : nullptr;
+    m_interactionManager = link != nullptr ? &link->getManager() : nullptr;
     // The scene core's default material is the scene's first material.
     m_materialCount = 1;
 }

@@ -11,6 +11,7 @@
 #include "../geometry/SceneStepTestScene.h"
 #include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/api/SceneDescriptor.h"
+#include "physics-sdk/api/SdkScene.h"
 
 #include <algorithm>
 #include <map>
@@ -300,11 +301,13 @@ TEST_F(InteractionSceneTest, EverySceneTheSdkCreatesFeedsAnInteractionManagerFre
     // A first scene leaves the root's scene list behind.
     root->releaseScene(root->createScene(SceneDescriptor()));
     const size_t before = allocator.liveBlocks();
-    SceneCore* scene = root->createScene(SceneDescriptor());
+    SdkScene* scene = root->createScene(SceneDescriptor());
     ASSERT_NE(scene, nullptr);
-    InteractionSceneLink* link = interactionSceneLinkOf(scene);
+    InteractionSceneLink* link = interactionSceneLinkOf(scene->getLowLevelScene());
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->getManager().liveInteractions(), 0u);
+    // The scene object holds the same manager.
+    EXPECT_EQ(scene->getInteractionManager(), &link->getManager());
     root->releaseScene(scene);
     EXPECT_EQ(allocator.liveBlocks(), before);
 }
