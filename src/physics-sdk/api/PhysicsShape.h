@@ -8,6 +8,7 @@
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
 #include "physics-sdk/geometry/primitives/WorldShapes.h"
+#include "physics-sdk/simulation/RaycastHit.h"
 
 #include <cstdint>
 
@@ -50,10 +51,8 @@ struct SweptCollisionMesh {
     uint32_t referenceCount = 0;
 };
 
-struct PhysicsRay {
-    Vector3 origin;
-    Vector3 direction;
-};
+// The shapes' own ray record.
+using PhysicsRay = Ray;
 
 // A shape ray test's answer.
 struct ShapeRaycastHit {

@@ -7,6 +7,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/simulation/SimpleShapes.h"
 
 #include <atomic>
 #include <new>
@@ -240,6 +241,7 @@ SweepQueryUtility* const* getSdkRootSlotAddress() {
 
 void installSdkRootLayer() {
     setSdkRootHooks(&kSdkRootHooks);
+    installSimulationShapeKinds();
 }
 
 } // namespace vireo::physicssdk
