@@ -151,7 +151,7 @@ ActorCore::ActorCore(SceneCoreInterface* core) : sceneCore(core) {
 }
 
 ActorCore::~ActorCore() {
-    registerObjectName(this, nullptr);
+    setObjectName(this, nullptr);
     sceneCore->getScene()->freeActorId(actorId);
     if (shape != nullptr) {
         shape->markGoingWithActor();
@@ -187,7 +187,7 @@ bool ActorCore::initFromDescriptor(const ActorDescriptor& descriptor) {
     if (m_userDataSlot != nullptr) {
         *m_userDataSlot = descriptor.userData;
     }
-    registerObjectName(this, descriptor.name);
+    setObjectName(this, descriptor.name);
 
     const BodyDescriptor* bodyDescriptor = descriptor.body;
     if (bodyDescriptor != nullptr && !createBodyFromDescriptor(descriptor, *bodyDescriptor)) {

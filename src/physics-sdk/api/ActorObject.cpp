@@ -287,13 +287,13 @@ void ActorObject::setName(const char* name) {
     if (!guard.isLocked()) {
         return;
     }
-    registerObjectName(&m_core, name);
+    setObjectName(&m_core, name);
     objectDebuggerLink()->sendString(name != nullptr ? name : kActorEmptyName, identity(), false,
                                      kActorParamName, kActorDebugGroupObject);
 }
 
 const char* ActorObject::getName() const {
-    return findObjectName(&m_core);
+    return getObjectName(&m_core);
 }
 
 void ActorObject::markActorChanged(uint32_t mask) {

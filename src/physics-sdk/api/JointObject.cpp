@@ -147,8 +147,8 @@ JointObject::~JointObject() {
     removeFromDebugger();
     // A later object at this address must not inherit the name, and the table frees itself with its last
     // entry.
-    if (findObjectName(this) != nullptr) {
-        registerObjectName(this, nullptr);
+    if (getObjectName(this) != nullptr) {
+        setObjectName(this, nullptr);
     }
 }
 
@@ -163,7 +163,7 @@ void JointObject::takeActors(const JointDescriptor& descriptor) {
 }
 
 void JointObject::initFromDescriptor(const JointDescriptor& descriptor) {
-    registerObjectName(this, descriptor.name);
+    setObjectName(this, descriptor.name);
     takeActors(descriptor);
     for (const PhysicsActor* actor : actors) {
         if (actor != nullptr) {
@@ -226,7 +226,7 @@ bool JointObject::beginLoad(const JointDescriptor* kindDescriptor, const JointDe
 }
 
 void JointObject::loadCommonFromDescriptor(const JointDescriptor& descriptor, JointCommonCoreRecord& out) {
-    registerObjectName(this, descriptor.name);
+    setObjectName(this, descriptor.name);
     wakeActors();
     takeActors(descriptor);
     fillCoreDescriptor(descriptor, out);
@@ -236,7 +236,7 @@ void JointObject::loadCommonFromDescriptor(const JointDescriptor& descriptor, Jo
 
 void JointObject::saveCommonToDescriptor(JointDescriptor& out) const {
     out.userData = jointInterface().userData;
-    out.name = findObjectName(this);
+    out.name = getObjectName(this);
     for (int i = 0; i < 2; ++i) {
         out.actors[i] = actors[i];
         core->getLocalAnchor(out.localAnchors[i], static_cast<uint32_t>(i));
@@ -354,7 +354,7 @@ void JointObject::mirrorToDebugger(bool create, bool zeroValues) {
     }
     link->sendVector(&zero, identity, create, kJointParamLimitPoint, kJointDebugGroup);
     link->sendInteger(&limitPointActor, identity, create, kJointParamLimitPointActor, kJointDebugGroup);
-    link->sendString(findObjectName(this), identity, create, kJointParamName, kJointDebugGroup);
+    link->sendString(getObjectName(this), identity, create, kJointParamName, kJointDebugGroup);
     const bool broken = isBroken();
     link->sendBool(&broken, identity, create, kJointParamBroken, kJointDebugGroup);
 }
@@ -604,12 +604,12 @@ void JointObject::commonSetName(const char* name) {
     if (!guard.isLocked()) {
         return;
     }
-    registerObjectName(this, name);
+    setObjectName(this, name);
     objectDebuggerLink()->sendString(name, debuggerIdentity(), false, kJointParamName, kJointDebugGroup);
 }
 
 const char* jointObjectName(const JointObject& joint) {
-    return findObjectName(&joint);
+    return getObjectName(&joint);
 }
 
 JointObject* jointObjectOf(PhysicsJoint* joint) {

@@ -106,7 +106,7 @@ bool objectNameInsert(uint32_t index, uintptr_t object, const char* name) {
 
 } // namespace
 
-bool registerObjectName(const void* object, const char* name) {
+bool setObjectName(const void* object, const char* name) {
     if (object == nullptr) {
         return false;
     }
@@ -140,7 +140,7 @@ bool registerObjectName(const void* object, const char* name) {
     return stored;
 }
 
-const char* findObjectName(const void* object) {
+const char* getObjectName(const void* object) {
     if (g_objectNames == nullptr || object == nullptr) {
         return nullptr;
     }

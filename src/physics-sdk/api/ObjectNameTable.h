@@ -16,9 +16,9 @@ inline constexpr uint32_t kObjectNameInitialCapacity = 4;
 // Stores or replaces the object's name; a null name removes the object's entry. False for a null object
 // (nothing changes), and false with a code-3 report when the table or its storage cannot be allocated
 // (the object keeps its old name).
-bool registerObjectName(const void* object, const char* name);
+bool setObjectName(const void* object, const char* name);
 // The object's name, or null (also for a null object).
-const char* findObjectName(const void* object);
+const char* getObjectName(const void* object);
 // Frees the table whatever it holds (the SDK root's destruction).
 void releaseObjectNameTable();
 

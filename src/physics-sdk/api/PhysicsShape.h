@@ -8,6 +8,7 @@
 #include "physics-sdk/foundation/SdkMath.h"
 #include "physics-sdk/geometry/ShapeTypes.h"
 #include "physics-sdk/geometry/primitives/WorldShapes.h"
+#include "physics-sdk/simulation/RaycastHit.h"
 
 #include <cstdint>
 
@@ -50,22 +51,11 @@ struct SweptCollisionMesh {
     uint32_t referenceCount = 0;
 };
 
-struct PhysicsRay {
-    Vector3 origin;
-    Vector3 direction;
-};
+// The shapes' own ray record.
+using PhysicsRay = Ray;
 
-// A shape ray test's answer.
-struct ShapeRaycastHit {
-    void* shape = nullptr;
-    Vector3 point{0.0f, 0.0f, 0.0f};
-    Vector3 normal{0.0f, 0.0f, 0.0f};
-    uint32_t featureWord = 0;
-    uint32_t flagsWord = 0;
-    float distance = 0.0f;
-    float u = 0.0f;
-    float v = 0.0f;
-};
+// A shape ray test's answer: the raycast result every shape kind and the scene's raycasts fill.
+using ShapeRaycastHit = RaycastHit;
 
 // ---- descriptors ----
 

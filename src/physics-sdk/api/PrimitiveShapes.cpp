@@ -49,7 +49,7 @@ PhysicsShape* primitiveInitialise(Shape* shape, const ShapeDescriptor& descripto
     shape->attachCore(core);
     shape->setActor(owner);
     shape->initFromDescriptor(descriptor, &shape->userData);
-    registerObjectName(static_cast<PhysicsShape*>(shape), descriptor.name);
+    setObjectName(static_cast<PhysicsShape*>(shape), descriptor.name);
     if (objectDebuggerLink()->isConnected()) {
         shape->mirrorKind(false, false);
     }

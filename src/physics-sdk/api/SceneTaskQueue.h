@@ -13,6 +13,7 @@
 
 #include "core/threads/ThreadId.h"
 #include "physics-sdk/lowlevel/PhysicsThread.h"
+#include "physics-sdk/simulation/SceneTaskScheduler.h"
 
 #include <atomic>
 #include <cstdint>
@@ -53,13 +54,6 @@ public:
 
 private:
     RecursiveSpinLock* m_lock;
-};
-
-// One unit of work; the queue calls nothing else of it.
-class SceneTask {
-public:
-    virtual ~SceneTask() = default;
-    virtual void run() = 0;
 };
 
 // The queue's four manual-reset events.

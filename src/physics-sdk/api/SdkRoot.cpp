@@ -8,6 +8,7 @@
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/foundation/PhysicsServices.h"
 #include "physics-sdk/geometry/SceneCore.h"
+#include "physics-sdk/simulation/SimpleShapes.h"
 
 #include <atomic>
 #include <new>
@@ -258,6 +259,7 @@ SweepQueryUtility* const* getSdkRootSlotAddress() {
 
 void installSdkRootLayer() {
     setSdkRootHooks(&kSdkRootHooks);
+    installSimulationShapeKinds();
 }
 
 } // namespace vireo::physicssdk

@@ -104,7 +104,8 @@ void setSdkRootSlot(SweepQueryUtility* utility);
 SweepQueryUtility* const* getSdkRootSlotAddress();
 
 // Installs the root layer's creation and services hand-over in the foundation (createPhysicsSdk and
-// getPhysicsServicesForRelease). The engine's physics module calls it before it creates the SDK.
+// getPhysicsServicesForRelease) and the simulation library's shape kinds in the scene core. The engine's
+// physics module calls it before it creates the SDK.
 void installSdkRootLayer();
 
 } // namespace vireo::physicssdk

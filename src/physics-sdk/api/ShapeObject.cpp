@@ -45,7 +45,7 @@ ShapeObject::ShapeObject(PhysicsShape& shapeInterface) : m_interface(shapeInterf
 }
 
 ShapeObject::~ShapeObject() {
-    registerObjectName(&m_interface, nullptr);
+    setObjectName(&m_interface, nullptr);
     if (core != nullptr) {
         if (SweptMeshInternal* held = core->getSweptMesh()) {
             --held->application->referenceCount;
@@ -59,7 +59,7 @@ ShapeObject::~ShapeObject() {
             link->removeObject(identity(), kShapeDebugGroupObject);
         }
     }
-    registerObjectName(this, nullptr);
+    setObjectName(this, nullptr);
 }
 
 void ShapeObject::attachCore(ShapeCoreInterface* shapeCore) {
@@ -91,7 +91,7 @@ bool ShapeObject::initFromDescriptor(const ShapeDescriptor& descriptor, void** u
 
 void ShapeObject::writeDescriptor(ShapeDescriptor& out, void* userDataValue) const {
     out.userData = userDataValue;
-    out.name = findObjectName(this);
+    out.name = getObjectName(this);
     commonGetLocalPose(out.localPose);
     out.flags = core->getFlags() | core->getFlags2();
     out.group = core->getShapeGroup();
@@ -189,7 +189,7 @@ void ShapeObject::announceTriggerCompanion() const {
 }
 
 void ShapeObject::storeName(const char* name) {
-    registerObjectName(this, name);
+    setObjectName(this, name);
 }
 
 void ShapeObject::markChanged(uint32_t bits) const {
@@ -484,7 +484,7 @@ void ShapeObject::commonSetName(const char* name) {
 }
 
 const char* ShapeObject::commonGetName() const {
-    return findObjectName(this);
+    return getObjectName(this);
 }
 
 void ShapeObject::commonSetFilterMask(const uint32_t* mask) {

@@ -84,7 +84,7 @@ void ActorCore::getWorldBounds(MinMaxBox& out) {
     out.clearToEmpty();
     for (uint32_t i = 0; i < shapes.size(); ++i) {
         MinMaxBox bounds;
-        static_cast<ShapeCore*>(shapes.at(i))->computeWorldBounds(bounds);
+        static_cast<ShapeCore*>(shapes.at(i))->getWorldBounds(bounds);
         if (i == 0) {
             out.copyFrom(bounds);
         } else {

@@ -131,7 +131,7 @@ bool BroadPhaseClient::addShape(ShapeCore* shape, uint32_t) {
     if (m_lowLevel != nullptr) {
         if (box) {
             MinMaxBox bounds;
-            shape->computeWorldBounds(bounds);
+            shape->getWorldBounds(bounds);
             element.proxy = registerBox(bounds, group, entryId);
         } else {
             element.proxy = m_lowLevel->createProxy(makeShapeProxyDesc(shape->lowLevelShape, group, entryId));
@@ -188,7 +188,7 @@ void BroadPhaseClient::pushBounds(ShapeCore* shape) {
         return;
     }
     MinMaxBox bounds;
-    shape->computeWorldBounds(bounds);
+    shape->getWorldBounds(bounds);
     float centre[3];
     float extents[3];
     broadPhaseBoxForm(bounds, centre, extents);

@@ -315,7 +315,7 @@ void RigidBodyCore::applyRequestedPoseAndBounds() {
     for (uint32_t i = 0; i < shapes.size(); ++i) {
         auto* shape = static_cast<ShapeCore*>(shapes.at(i));
         MinMaxBox bounds;
-        shape->computeWorldBounds(bounds);
+        shape->getWorldBounds(bounds);
         radius = maxFloat(radius, bodyBoxReach(bounds, massPose.position));
         shape->onBoundsChanged();
     }

@@ -1,5 +1,5 @@
-// A shape's low-level objects in a scene with a low-level scene of its own: its geometry record (a box's
-// half extents, a sphere's radius) and its collision object, the geometry placed on the body's low-level
+// A shape's low-level objects in a scene with a low-level scene of its own: its geometry record (the
+// kind's own, fillLowLevelGeometry) and its collision object, the geometry placed on the body's low-level
 // body at the shape's pose in the mass frame (at its world pose without a body). The broad phase then
 // follows the collision object, and a pair's contact constraint joins two of them.
 
@@ -12,36 +12,12 @@
 
 namespace vireo::physicssdk {
 
-namespace {
-
-// The geometry record of the kinds the low level collides; false for any other kind.
-bool shapeObjectsGeometryOf(const ShapeCore& shape, LowLevelShapeDescriptor& out) {
-    switch (shape.getKind()) {
-    case kShapeBox: {
-        const Vector3& extents = static_cast<const BoxShape&>(shape).halfExtents;
-        out.kind = kShapeKindBox;
-        out.values[0] = extents.x;
-        out.values[1] = extents.y;
-        out.values[2] = extents.z;
-        return true;
-    }
-    case kShapeSphere:
-        out.kind = kShapeKindSphere;
-        out.values[0] = static_cast<const SphereShape&>(shape).radius;
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 bool SceneCore::createShapeLowLevelObjects(ShapeCore* shape) {
     if (!ownsLowLevelScene || shape->lowLevelShape != 0) {
         return true;
     }
     LowLevelShapeDescriptor geometry;
-    if (!shapeObjectsGeometryOf(*shape, geometry)) {
+    if (!shape->fillLowLevelGeometry(geometry)) {
         return true;
     }
     const LowLevelHandle record = lowLevelCreateGeometry(lowLevelContext, &geometry);

@@ -16,43 +16,27 @@ namespace vireo::physicssdk {
 
 namespace {
 
-// Memory tags of the shape kinds this scene builds.
-constexpr int32_t kPhysicsTagSphereShape = 46;
-constexpr int32_t kPhysicsTagBoxShape = 6;
-constexpr int32_t kPhysicsTagCapsuleShape = 7;
-
+// The scene builds wheels and owner-only records itself and every other kind through the installed
+// constructor of the library above.
 bool sceneBuildsKind(const ShapeCreationRecord& record) {
     const uint32_t kind = record.kind;
-    return kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule || kind == kShapeOwnerOnly ||
-           (kind == kShapeWheel && record.wheel != nullptr);
+    if (kind == kShapeOwnerOnly || (kind == kShapeWheel && record.wheel != nullptr)) {
+        return true;
+    }
+    return getShapeKindConstructor() != nullptr &&
+           (kind == kShapePlane || kind == kShapeSphere || kind == kShapeBox || kind == kShapeCapsule);
 }
 
 ShapeCore* sceneConstructShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
                                uint32_t index) {
-    switch (record.kind) {
-    case kShapeSphere:
-        if (void* memory = physicsAllocate(sizeof(SphereShape), kPhysicsTagSphereShape)) {
-            return new (memory) SphereShape(record, scene, owner, index, record.radius);
-        }
-        return nullptr;
-    case kShapeBox:
-        if (void* memory = physicsAllocate(sizeof(BoxShape), kPhysicsTagBoxShape)) {
-            return new (memory) BoxShape(record, scene, owner, index, record.halfExtents);
-        }
-        return nullptr;
-    case kShapeCapsule:
-        if (void* memory = physicsAllocate(sizeof(CapsuleShape), kPhysicsTagCapsuleShape)) {
-            return new (memory) CapsuleShape(record, scene, owner, index, record.radius, record.halfHeight);
-        }
-        return nullptr;
-    case kShapeWheel:
+    if (record.kind == kShapeWheel) {
         if (void* memory = physicsAllocate(sizeof(WheelShape), kPhysicsTagWheelShape)) {
             return new (memory) WheelShape(record, *record.wheel, scene, owner, index);
         }
         return nullptr;
-    default:
-        return nullptr;
     }
+    const ShapeKindConstructor construct = getShapeKindConstructor();
+    return construct != nullptr ? construct(record, scene, owner, index) : nullptr;
 }
 
 void sceneDeleteShape(ShapeCore* shape) {

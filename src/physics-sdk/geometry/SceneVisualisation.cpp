@@ -70,7 +70,7 @@ void visualDrawActorBounds(DebugRenderer& renderable, ActorCore& actor, uint32_t
             ShapeCore* shape = visualShapeAt(actor, i);
             if (shape->hasAnyFlag(kShapeFlagVisualization)) {
                 MinMaxBox bounds;
-                shape->computeWorldBounds(bounds);
+                shape->getWorldBounds(bounds);
                 visualDrawWorldBox(renderable, bounds, colour);
             }
         }

@@ -120,7 +120,7 @@ void ShapeCore::composeBodyRelativePose(RigidPose& out) const {
     out = body != nullptr ? shapeCompose(body->getPose(), localPose) : localPose;
 }
 
-void ShapeCore::computeWorldBounds(MinMaxBox& out) {
+void ShapeCore::getWorldBounds(MinMaxBox& out) {
     if (const MinMaxBox* pooled = prunerObject.pooledBounds();
         pooled != nullptr && !hasState(kShapeStateBoundsStale)) {
         out.copyFrom(*pooled);
@@ -132,8 +132,13 @@ void ShapeCore::computeWorldBounds(MinMaxBox& out) {
 void ShapeCore::computeFreshWorldBounds(MinMaxBox& out) {
     RigidPose world;
     composeBodyRelativePose(world);
-    Matrix3x3 rotation;
-    rotation.fromQuaternion(world.rotation);
+    Matrix3x4 pose;
+    pose.rotation.fromQuaternion(world.rotation);
+    pose.translation = world.position;
+    computeWorldBoundsAt(pose, out);
+}
+
+void ShapeCore::computeWorldBoundsAt(const Matrix3x4& pose, MinMaxBox& out) const {
     MinMaxBox local;
     getLocalBounds(local);
     Vector3 centre;
@@ -141,11 +146,11 @@ void ShapeCore::computeFreshWorldBounds(MinMaxBox& out) {
     local.centerInto(centre);
     local.extentsInto(extents);
     Vector3 worldCentre;
-    rotation.transformInto(centre, worldCentre);
-    worldCentre.addInPlace(world.position);
+    pose.rotation.transformInto(centre, worldCentre);
+    worldCentre.addInPlace(pose.translation);
     Matrix3x3 absolute;
     for (int i = 0; i < 9; ++i) {
-        absolute.m[i] = std::fabs(rotation.m[i]);
+        absolute.m[i] = std::fabs(pose.rotation.m[i]);
     }
     Vector3 worldExtents;
     absolute.transformInto(extents, worldExtents);
@@ -154,7 +159,7 @@ void ShapeCore::computeFreshWorldBounds(MinMaxBox& out) {
 
 void ShapeCore::computeWorldSphere(Vector4& out) {
     MinMaxBox bounds;
-    computeWorldBounds(bounds);
+    getWorldBounds(bounds);
     Vector3 centre;
     Vector3 extents;
     bounds.centerInto(centre);
@@ -166,18 +171,21 @@ void ShapeCore::updateLowLevelPose() {
     if (lowLevelShape == 0) {
         return;
     }
-    const RigidPose shapeFrame = shapeCompose(localPose, geometryOffset);
-    const RigidPose pose =
-        body != nullptr ? shapeCompose(shapeInversePose(body->massLocalPose), shapeFrame) : shapeFrame;
+    RigidPose pose;
+    lowLevelInstancePose(pose);
     setLowLevelShapeItem(lowLevelShape, kLowLevelShapeItemPose, pose);
+}
+
+void ShapeCore::lowLevelInstancePose(RigidPose& out) const {
+    const RigidPose shapeFrame = shapeCompose(localPose, geometryOffset);
+    out = body != nullptr ? shapeCompose(shapeInversePose(body->massLocalPose), shapeFrame) : shapeFrame;
 }
 
 void ShapeCore::fillLowLevelRecord(CollisionObjectDescriptor& out) const {
     initLowLevelShapeRecord(out);
     out.kind = kLowLevelShapeRecordKind;
-    const RigidPose shapeFrame = shapeCompose(localPose, geometryOffset);
-    const RigidPose pose =
-        body != nullptr ? shapeCompose(shapeInversePose(body->massLocalPose), shapeFrame) : shapeFrame;
+    RigidPose pose;
+    lowLevelInstancePose(pose);
     const float words[7] = {pose.position.x, pose.position.y, pose.position.z, pose.rotation.x,
                             pose.rotation.y, pose.rotation.z, pose.rotation.w};
     for (int i = 0; i < 7; ++i) {
@@ -335,17 +343,18 @@ void ShapeCore::release() {
 
 // ---- kinds ----
 
-void SphereShape::getLocalBounds(MinMaxBox& out) const {
-    out.set(-radius, -radius, -radius, radius, radius, radius);
+namespace {
+
+ShapeKindConstructor g_shapeKindConstructor = nullptr;
+
+} // namespace
+
+void setShapeKindConstructor(ShapeKindConstructor constructor) {
+    g_shapeKindConstructor = constructor;
 }
 
-void CapsuleShape::getLocalBounds(MinMaxBox& out) const {
-    const float reach = radius + halfHeight;
-    out.set(-radius, -reach, -radius, radius, reach, radius);
-}
-
-void BoxShape::getLocalBounds(MinMaxBox& out) const {
-    out.set(-halfExtents.x, -halfExtents.y, -halfExtents.z, halfExtents.x, halfExtents.y, halfExtents.z);
+ShapeKindConstructor getShapeKindConstructor() {
+    return g_shapeKindConstructor;
 }
 
 } // namespace vireo::physicssdk

@@ -26,6 +26,7 @@ class SceneCore;
 class SkeletonMesh;
 class DebugRenderer;
 struct CollisionObjectDescriptor;
+struct LowLevelShapeDescriptor;
 
 // Public shape flags.
 inline constexpr uint32_t kShapeFlagTriggerEnter = 0x1;
@@ -93,15 +94,32 @@ public:
     // skeleton swept collision moves).
     virtual bool excludedFromSweptPairs() const { return false; }
     virtual bool hasSweptCapability() const { return sweptSkeleton != nullptr; }
-    // The shape's debug view; the kinds that have one draw it (the primitives have none).
+    // The shape's debug view; the kinds that have one draw it.
     virtual void visualize(DebugRenderer&) {}
+    // The world box of the kind at a world pose (the default: the local bounds turned and moved).
+    virtual void computeWorldBoundsAt(const Matrix3x4& pose, MinMaxBox& out) const;
+    // The kind's low-level geometry record; false for a kind the low level does not collide.
+    virtual bool fillLowLevelGeometry(LowLevelShapeDescriptor&) const { return false; }
+    // The pose of the low-level instance relative to the body (the world without one).
+    virtual void lowLevelInstancePose(RigidPose& out) const;
+
+    // ---- the kinds' geometry (each kind answers its own; the others answer zero) ----
+    virtual float getSphereRadius() const { return 0.0f; }
+    virtual void getBoxHalfExtents(Vector3& out) const { out.setZero(); }
+    virtual float getCapsuleRadius() const { return 0.0f; }
+    virtual float getCapsuleHalfHeight() const { return 0.0f; }
+    virtual void getPlaneGeometry(Vector3& normal, float& distance) const {
+        normal.setZero();
+        distance = 0.0f;
+    }
 
     // ---- poses ----
     // The cached world pose, recomputed when the body moved since it was filled. Stays valid while the
     // shape lives; no lock (callers rely on the scene's).
     const Matrix3x4* getGlobalPose();
     const Matrix3x4& getPreviousGlobalPose();
-    void computeWorldBounds(MinMaxBox& out);
+    // The world bounds, recomputed when stale.
+    void getWorldBounds(MinMaxBox& out);
     // The world bounds from the pose, never from the pruner's cached entry.
     void computeFreshWorldBounds(MinMaxBox& out);
     // Whether the kind's dimensions make a usable shape (finite, radii above zero, extents not negative).
@@ -180,51 +198,11 @@ private:
     bool bodyHasOtherSkeleton() const;
 };
 
-// ---- shape kinds ----
-
-class SphereShape final : public ShapeCore {
-public:
-    SphereShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
-                float sphereRadius)
-        : ShapeCore(record, scene, owner, index), radius(sphereRadius) {}
-    uint32_t getKind() const override { return kShapeSphere; }
-    void getLocalBounds(MinMaxBox& out) const override;
-    const void* getGeometry() const override { return &radius; }
-    bool isValid() const override { return radius > 0.0f && radius <= kCoordinateMax; }
-    float radius;
-};
-
-// The capsule's axis is the local y axis; halfHeight is the distance from its centre to each end of the
-// core segment.
-class CapsuleShape final : public ShapeCore {
-public:
-    CapsuleShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
-                 float capsuleRadius, float capsuleHalfHeight)
-        : ShapeCore(record, scene, owner, index), radius(capsuleRadius), halfHeight(capsuleHalfHeight) {}
-    uint32_t getKind() const override { return kShapeCapsule; }
-    void getLocalBounds(MinMaxBox& out) const override;
-    const void* getGeometry() const override { return &radius; }
-    bool isValid() const override {
-        return radius > 0.0f && radius <= kCoordinateMax && halfHeight >= 0.0f &&
-               halfHeight <= kCoordinateMax;
-    }
-    float radius;
-    float halfHeight;
-};
-
-class BoxShape final : public ShapeCore {
-public:
-    BoxShape(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner, uint32_t index,
-             const Vector3& boxHalfExtents)
-        : ShapeCore(record, scene, owner, index), halfExtents(boxHalfExtents) {}
-    uint32_t getKind() const override { return kShapeBox; }
-    void getLocalBounds(MinMaxBox& out) const override;
-    const void* getGeometry() const override { return &halfExtents; }
-    bool isValid() const override {
-        return halfExtents.x >= 0.0f && halfExtents.x <= kCoordinateMax && halfExtents.y >= 0.0f &&
-               halfExtents.y <= kCoordinateMax && halfExtents.z >= 0.0f && halfExtents.z <= kCoordinateMax;
-    }
-    Vector3 halfExtents;
-};
+// The constructor of the shape kinds the scene core does not build itself (the library above installs it):
+// the new shape, or null for a kind it does not make or when memory fails.
+using ShapeKindConstructor = ShapeCore* (*)(const ShapeCreationRecord& record, SceneCore* scene,
+                                            ActorCore* owner, uint32_t index);
+void setShapeKindConstructor(ShapeKindConstructor constructor);
+ShapeKindConstructor getShapeKindConstructor();
 
 } // namespace vireo::physicssdk

@@ -34,10 +34,14 @@ struct ShapeCreationRecord {
     uint32_t groupMask[4] = {0, 0, 0, 0};
     uint32_t creationValue2 = 0;
     void* attachObject = nullptr; // kind 9 only
-    // The kind's dimensions: a sphere's or capsule's radius, a capsule's half height, a box's half extents.
+    // The kind's dimensions: a sphere's or capsule's radius, a capsule's half height and flags, a box's half
+    // extents, a plane's normal and distance (dot(normal, p) + distance = 0 on the plane).
     float radius = 0.0f;
     float halfHeight = 0.0f;
+    uint32_t capsuleFlags = 0;
     Vector3 halfExtents{0.0f, 0.0f, 0.0f};
+    Vector3 planeNormal{0.0f, 1.0f, 0.0f};
+    float planeDistance = 0.0f;
     // A wheel's own settings (kind 4 only; a wheel record without them is refused).
     const WheelShapeDescriptor* wheel = nullptr;
 };

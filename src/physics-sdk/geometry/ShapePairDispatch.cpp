@@ -29,7 +29,7 @@ void meshMeshContacts(ShapeCore*, ShapeCore*, void*, void*) {}
 
 Sphere worldSphereOf(ShapeCore* shape) {
     Sphere out;
-    sphereShapeWorldSphere(*static_cast<SphereShape*>(shape), out);
+    sphereShapeWorldSphere(*shape, out);
     return out;
 }
 
@@ -37,7 +37,7 @@ Sphere worldSphereOf(ShapeCore* shape) {
 // the box's frame).
 OrientedBox worldBoxOf(ShapeCore* shape) {
     OrientedBox box;
-    boxShapeWorldBox(*static_cast<BoxShape*>(shape), box);
+    boxShapeWorldBox(*shape, box);
     OrientedBox out = box;
     box.rotation.transposeInto(out.rotation);
     return out;
@@ -45,7 +45,7 @@ OrientedBox worldBoxOf(ShapeCore* shape) {
 
 Capsule worldCapsuleOf(ShapeCore* shape) {
     Capsule out;
-    capsuleShapeWorldCapsule(*static_cast<CapsuleShape*>(shape), out);
+    capsuleShapeWorldCapsule(*shape, out);
     return out;
 }
 

@@ -4,31 +4,31 @@
 
 namespace vireo::physicssdk {
 
-void boxShapeWorldBox(BoxShape& shape, OrientedBox& out) {
+void boxShapeWorldBox(ShapeCore& shape, OrientedBox& out) {
     const Matrix3x4* pose = shape.getGlobalPose();
     out.centre = pose->translation;
-    out.extents = shape.halfExtents;
+    shape.getBoxHalfExtents(out.extents);
     out.rotation.copyFrom(pose->rotation);
 }
 
-void capsuleShapeWorldSegment(CapsuleShape& shape, Segment& out) {
+void capsuleShapeWorldSegment(ShapeCore& shape, Segment& out) {
     const Matrix3x4* pose = shape.getGlobalPose();
     Vector3 axis;
     pose->rotation.columnInto(1, axis);
     Vector3 reach;
-    axis.scaledInto(reach, shape.halfHeight);
+    axis.scaledInto(reach, shape.getCapsuleHalfHeight());
     pose->translation.addInto(out.second, reach);
     pose->translation.subtractInto(out.first, reach);
 }
 
-void capsuleShapeWorldCapsule(CapsuleShape& shape, Capsule& out) {
+void capsuleShapeWorldCapsule(ShapeCore& shape, Capsule& out) {
     capsuleShapeWorldSegment(shape, out.segment);
-    out.radius = shape.radius;
+    out.radius = shape.getCapsuleRadius();
 }
 
-void sphereShapeWorldSphere(SphereShape& shape, Sphere& out) {
+void sphereShapeWorldSphere(ShapeCore& shape, Sphere& out) {
     out.centre = shape.getGlobalPose()->translation;
-    out.radius = shape.radius;
+    out.radius = shape.getSphereRadius();
 }
 
 const RigidPose* bodyPoseAddress(const RigidBodyCore& body) {

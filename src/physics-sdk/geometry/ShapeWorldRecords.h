@@ -8,12 +8,12 @@
 namespace vireo::physicssdk {
 
 // Centre = the global pose's translation, half extents the box's, rotation the pose's.
-void boxShapeWorldBox(BoxShape& shape, OrientedBox& out);
+void boxShapeWorldBox(ShapeCore& shape, OrientedBox& out);
 // With a = column 1 of the global rotation (the local y axis in the world) and h the half height:
 // second = t + a h, first = t - a h.
-void capsuleShapeWorldSegment(CapsuleShape& shape, Segment& out);
-void capsuleShapeWorldCapsule(CapsuleShape& shape, Capsule& out);
-void sphereShapeWorldSphere(SphereShape& shape, Sphere& out);
+void capsuleShapeWorldSegment(ShapeCore& shape, Segment& out);
+void capsuleShapeWorldCapsule(ShapeCore& shape, Capsule& out);
+void sphereShapeWorldSphere(ShapeCore& shape, Sphere& out);
 
 // The body pose inside a body record, and the first kind dimension after the common shape record.
 const RigidPose* bodyPoseAddress(const RigidBodyCore& body);

@@ -437,11 +437,11 @@ TEST_F(ObjectActorCoreTest, DestructionFreesShapesBodyIdAndName) {
     const size_t blocksBefore = m_allocator.liveBlocks();
     api::ActorCore& actor = newActor();
     ASSERT_TRUE(actor.initFromDescriptor(descriptor));
-    EXPECT_STREQ(findObjectName(&actor), "crate");
+    EXPECT_STREQ(getObjectName(&actor), "crate");
     EXPECT_EQ(m_sceneCore.liveCores(), 3); // the compound and its two members
     const void* key = &actor;
     m_actors.clear();
-    EXPECT_EQ(findObjectName(key), nullptr);
+    EXPECT_EQ(getObjectName(key), nullptr);
     EXPECT_EQ(m_sceneCore.liveCores(), 0);
     EXPECT_EQ(m_allocator.liveBlocks(), blocksBefore); // both shape objects freed
     EXPECT_EQ(m_sceneCore.scene.liveIds, 0);

@@ -389,7 +389,7 @@ TEST_F(JointObjectTest, ReleasingTheJointReleasesItsCoreWithdrawsItAndDropsItsNa
     ASSERT_EQ(removed.size(), 2u);
     EXPECT_EQ(removed[0].identity, static_cast<const char*>(identity) + 1);
     EXPECT_EQ(removed[1].identity, identity);
-    EXPECT_EQ(findObjectName(identity), nullptr);
+    EXPECT_EQ(getObjectName(identity), nullptr);
     EXPECT_TRUE(scene.joints.empty());
 }
 

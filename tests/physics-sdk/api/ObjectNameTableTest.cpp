@@ -53,37 +53,37 @@ protected:
 };
 
 TEST_F(ObjectNameTableTest, NamesAreStoredReplacedAndRemovedPerObject) {
-    EXPECT_EQ(findObjectName(&m_objects[0]), nullptr);
-    EXPECT_TRUE(registerObjectName(&m_objects[0], "crate"));
-    EXPECT_TRUE(registerObjectName(&m_objects[1], "barrel"));
-    EXPECT_TRUE(registerObjectName(&m_objects[2], "wheel"));
+    EXPECT_EQ(getObjectName(&m_objects[0]), nullptr);
+    EXPECT_TRUE(setObjectName(&m_objects[0], "crate"));
+    EXPECT_TRUE(setObjectName(&m_objects[1], "barrel"));
+    EXPECT_TRUE(setObjectName(&m_objects[2], "wheel"));
     EXPECT_EQ(tableRequests(), 2u) << "the record and its pairs";
-    EXPECT_STREQ(findObjectName(&m_objects[1]), "barrel");
-    EXPECT_TRUE(registerObjectName(&m_objects[1], "keg"));
-    EXPECT_STREQ(findObjectName(&m_objects[1]), "keg");
-    EXPECT_TRUE(registerObjectName(&m_objects[0], nullptr));
-    EXPECT_EQ(findObjectName(&m_objects[0]), nullptr);
-    EXPECT_STREQ(findObjectName(&m_objects[1]), "keg");
-    EXPECT_STREQ(findObjectName(&m_objects[2]), "wheel");
-    EXPECT_EQ(findObjectName(&m_objects[3]), nullptr);
-    EXPECT_TRUE(registerObjectName(&m_objects[3], nullptr)); // nothing to remove
-    registerObjectName(&m_objects[1], nullptr);
-    registerObjectName(&m_objects[2], nullptr);
+    EXPECT_STREQ(getObjectName(&m_objects[1]), "barrel");
+    EXPECT_TRUE(setObjectName(&m_objects[1], "keg"));
+    EXPECT_STREQ(getObjectName(&m_objects[1]), "keg");
+    EXPECT_TRUE(setObjectName(&m_objects[0], nullptr));
+    EXPECT_EQ(getObjectName(&m_objects[0]), nullptr);
+    EXPECT_STREQ(getObjectName(&m_objects[1]), "keg");
+    EXPECT_STREQ(getObjectName(&m_objects[2]), "wheel");
+    EXPECT_EQ(getObjectName(&m_objects[3]), nullptr);
+    EXPECT_TRUE(setObjectName(&m_objects[3], nullptr)); // nothing to remove
+    setObjectName(&m_objects[1], nullptr);
+    setObjectName(&m_objects[2], nullptr);
     // The last entry took the table with it.
     EXPECT_EQ(m_allocator.liveBlocks(), m_baseline);
-    EXPECT_TRUE(registerObjectName(&m_objects[2], "again"));
+    EXPECT_TRUE(setObjectName(&m_objects[2], "again"));
     EXPECT_EQ(tableRequests(), 4u);
-    registerObjectName(&m_objects[2], nullptr);
+    setObjectName(&m_objects[2], nullptr);
     EXPECT_EQ(m_allocator.liveBlocks(), m_baseline);
 }
 
 TEST_F(ObjectNameTableTest, ANameThatCannotBeStoredIsRefusedWithCodeThree) {
     m_allocator.failAfter(0);
-    EXPECT_FALSE(registerObjectName(&m_objects[0], "crate"));
+    EXPECT_FALSE(setObjectName(&m_objects[0], "crate"));
     m_allocator.failAfter(1); // the table, but not its storage
-    EXPECT_FALSE(registerObjectName(&m_objects[0], "crate"));
+    EXPECT_FALSE(setObjectName(&m_objects[0], "crate"));
     m_allocator.failAfter(-1);
-    EXPECT_EQ(findObjectName(&m_objects[0]), nullptr);
+    EXPECT_EQ(getObjectName(&m_objects[0]), nullptr);
     EXPECT_EQ(m_allocator.liveBlocks(), m_baseline);
     ASSERT_EQ(m_stream.reports.size(), 2u);
     EXPECT_EQ(m_stream.reports[0].code, kPhysicsErrorOutOfMemory);
@@ -91,16 +91,16 @@ TEST_F(ObjectNameTableTest, ANameThatCannotBeStoredIsRefusedWithCodeThree) {
 }
 
 TEST_F(ObjectNameTableTest, ANullObjectIsRefusedAndChangesNothing) {
-    EXPECT_FALSE(registerObjectName(nullptr, "nothing"));
+    EXPECT_FALSE(setObjectName(nullptr, "nothing"));
     EXPECT_EQ(tableRequests(), 0u);
-    EXPECT_EQ(findObjectName(nullptr), nullptr);
+    EXPECT_EQ(getObjectName(nullptr), nullptr);
 }
 
 TEST_F(ObjectNameTableTest, AFifthNameGrowsThePairsFromFourToNine) {
     static const char* const kNames[] = {"a", "b", "c", "d", "e"};
     int objects[5] = {};
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(registerObjectName(&objects[i], kNames[i]));
+        ASSERT_TRUE(setObjectName(&objects[i], kNames[i]));
     }
     std::vector<size_t> sizes;
     for (const auto& request : m_allocator.requests()) {
@@ -112,10 +112,10 @@ TEST_F(ObjectNameTableTest, AFifthNameGrowsThePairsFromFourToNine) {
     ASSERT_EQ(sizes.size(), 3u);
     EXPECT_EQ(sizes[2] * 4, sizes[1] * 9);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_STREQ(findObjectName(&objects[i]), kNames[i]);
+        EXPECT_STREQ(getObjectName(&objects[i]), kNames[i]);
     }
     for (int& object : objects) {
-        registerObjectName(&object, nullptr);
+        setObjectName(&object, nullptr);
     }
     EXPECT_EQ(m_allocator.liveBlocks(), m_baseline);
 }
@@ -136,27 +136,27 @@ TEST_F(ObjectNameTableTest, LookUpsHoldWhateverTheNamingOrderAndTheAddress) {
         std::iota(order.begin(), order.end(), size_t{0});
         std::shuffle(order.begin(), order.end(), random);
         for (size_t i : order) {
-            ASSERT_TRUE(registerObjectName(reinterpret_cast<const void*>(addresses[i]), texts[i].c_str()));
+            ASSERT_TRUE(setObjectName(reinterpret_cast<const void*>(addresses[i]), texts[i].c_str()));
         }
         std::shuffle(order.begin(), order.end(), random);
         for (size_t k = 0; k < order.size(); ++k) {
             for (size_t j = k; j < order.size(); ++j) {
                 const size_t i = order[j];
-                ASSERT_EQ(findObjectName(reinterpret_cast<const void*>(addresses[i])), texts[i].c_str());
+                ASSERT_EQ(getObjectName(reinterpret_cast<const void*>(addresses[i])), texts[i].c_str());
             }
             const auto* removed = reinterpret_cast<const void*>(addresses[order[k]]);
-            registerObjectName(removed, nullptr);
-            EXPECT_EQ(findObjectName(removed), nullptr);
+            setObjectName(removed, nullptr);
+            EXPECT_EQ(getObjectName(removed), nullptr);
         }
         EXPECT_EQ(m_allocator.liveBlocks(), m_baseline) << "the last removal freed the table";
     }
 }
 
 TEST_F(ObjectNameTableTest, TheRootsDestructionFreesTheTable) {
-    ASSERT_TRUE(registerObjectName(&m_objects[0], "crate"));
+    ASSERT_TRUE(setObjectName(&m_objects[0], "crate"));
     m_root->release();
     m_root = nullptr;
-    EXPECT_EQ(findObjectName(&m_objects[0]), nullptr);
+    EXPECT_EQ(getObjectName(&m_objects[0]), nullptr);
     if (PhysicsServices* services = getPhysicsServicesForRelease()) {
         services->release();
     }

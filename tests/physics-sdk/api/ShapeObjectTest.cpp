@@ -420,8 +420,8 @@ TEST_F(ShapeObjectTest, CreationAnnouncesDeclaresThenSendsAndReleaseWithdrawsEve
     EXPECT_EQ(removed[0].identity, companion);
     EXPECT_EQ(removed[1].identity, geometry);
     EXPECT_EQ(removed[2].identity, id);
-    EXPECT_EQ(findObjectName(id), nullptr);
-    EXPECT_EQ(findObjectName(shape), nullptr);
+    EXPECT_EQ(getObjectName(id), nullptr);
+    EXPECT_EQ(getObjectName(shape), nullptr);
 }
 
 } // namespace

@@ -89,7 +89,7 @@ TEST_F(ActorCoreTest, WorldBoundsAndSphereCoverEveryShape) {
     // Every corner of both shapes' bounds lies inside the merged sphere.
     for (const ShapeCore* shape : {static_cast<ShapeCore*>(shapes[0].get()), shapes[1].get()}) {
         MinMaxBox box;
-        const_cast<ShapeCore*>(shape)->computeWorldBounds(box);
+        const_cast<ShapeCore*>(shape)->getWorldBounds(box);
         for (int corner = 0; corner < 8; ++corner) {
             const double x = (corner & 1) ? box.maximum.x : box.minimum.x;
             const double y = (corner & 2) ? box.maximum.y : box.minimum.y;

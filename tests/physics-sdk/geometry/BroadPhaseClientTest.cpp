@@ -140,7 +140,7 @@ TEST_F(BroadPhaseClientTest, AShapeWithBoxBoundsRegistersItsCentreAndHalfExtents
     EXPECT_EQ(a.group, body->broadPhaseGroup);
     EXPECT_EQ(b.group, client->defaultGroup);
     MinMaxBox bounds;
-    moving->computeWorldBounds(bounds);
+    moving->getWorldBounds(bounds);
     EXPECT_FLOAT_EQ(a.centre[0], (bounds.minimum.x + bounds.maximum.x) / 2);
     EXPECT_FLOAT_EQ(a.extents[1], (bounds.maximum.y - bounds.minimum.y) / 2);
     EXPECT_FLOAT_EQ(b.centre[1], -4.0f);

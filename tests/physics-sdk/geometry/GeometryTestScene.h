@@ -12,6 +12,7 @@
 #include "physics-sdk/geometry/SceneCore.h"
 #include "physics-sdk/geometry/ShapeCore.h"
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
+#include "physics-sdk/simulation/BoxShape.h"
 #include "support/PhysicsSdkTestSupport.h"
 #include "support/RecordingLowLevelBodyCalls.h"
 
@@ -21,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 namespace vireo::physicssdk::geometrytest {
 
@@ -68,11 +70,29 @@ protected:
         descriptor.solverIterationCount = 6;
         return descriptor;
     }
-    // A shape of the given kind (box, sphere or capsule) attached to the owner.
+    // The record's dimensions: a radius, a radius and half height, or half extents.
+    static void shapeDimensions(ShapeCreationRecord& record, float radius) { record.radius = radius; }
+    static void shapeDimensions(ShapeCreationRecord& record, float radius, float halfHeight) {
+        record.radius = radius;
+        record.halfHeight = halfHeight;
+    }
+    static void shapeDimensions(ShapeCreationRecord& record, const Vector3& halfExtents) {
+        record.halfExtents = halfExtents;
+    }
+    // A shape of the given kind attached to the owner: the simulation kinds (box, sphere, capsule) take their
+    // dimensions through the record, a test kind its own constructor arguments.
     template <typename Shape, typename... Dimensions>
     Shape* makeShape(const ShapeCreationRecord& record, ActorCore* owner, Dimensions... dimensions) {
-        auto shape =
-            std::make_unique<Shape>(record, scene.get(), owner, scene->shapeIds.take(), dimensions...);
+        std::unique_ptr<Shape> shape;
+        if constexpr (std::is_constructible_v<Shape, const ShapeCreationRecord&, SceneCore*, ActorCore*,
+                                              uint32_t, Dimensions...>) {
+            shape =
+                std::make_unique<Shape>(record, scene.get(), owner, scene->shapeIds.take(), dimensions...);
+        } else {
+            ShapeCreationRecord sized = record;
+            shapeDimensions(sized, dimensions...);
+            shape = std::make_unique<Shape>(sized, scene.get(), owner, scene->shapeIds.take());
+        }
         Shape* raw = shape.get();
         if (owner != nullptr) {
             owner->attachShape(raw);

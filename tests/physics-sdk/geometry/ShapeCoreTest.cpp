@@ -198,7 +198,7 @@ TEST_F(ShapeCoreTest, ABoxTurnedAQuarterAboutZSwapsItsXAndYExtents) {
     record.localOrientation = axisAngle(0, 0, 1, std::numbers::pi / 2);
     BoxShape* box = makeShape<BoxShape>(record, nullptr, Vector3{1.0f, 2.0f, 3.0f});
     MinMaxBox bounds;
-    box->computeWorldBounds(bounds);
+    box->getWorldBounds(bounds);
     Vector3 centre;
     Vector3 extents;
     bounds.centerInto(centre);
@@ -217,16 +217,16 @@ TEST_F(ShapeCoreTest, ABodyShapesBoundsFollowTheBodyAndTheRegisteredCacheIsUsedW
     SphereShape* sphere = makeShape<SphereShape>(record, body, 0.5f);
     body->setGlobalPosition(Vector3{10.0f, 0.0f, 0.0f});
     MinMaxBox bounds;
-    sphere->computeWorldBounds(bounds);
+    sphere->getWorldBounds(bounds);
     EXPECT_EQ(bounds.minimum.x, 9.5f);
     EXPECT_EQ(bounds.maximum.y, 1.5f);
     PruningPool pool;
     ASSERT_TRUE(pool.add(sphere->prunerObject, nullptr, nullptr));
     pool.bounds[sphere->prunerObject.poolIndex].set(1, 2, 3, 4, 5, 6);
-    sphere->computeWorldBounds(bounds);
+    sphere->getWorldBounds(bounds);
     EXPECT_EQ(bounds.minimum.x, 9.5f); // the bounds are stale: computed again
     sphere->clearState(kShapeStateBoundsStale);
-    sphere->computeWorldBounds(bounds);
+    sphere->getWorldBounds(bounds);
     EXPECT_EQ(bounds.minimum.x, 1.0f);
     EXPECT_EQ(bounds.maximum.z, 6.0f);
     pool.remove(sphere->prunerObject, nullptr, nullptr);
@@ -245,7 +245,8 @@ TEST_F(ShapeCoreTest, APoseChangeMarksTheBoundsStaleAndQueuesOneUpdate) {
 
     SceneCore passive(kTestContext, kSceneKindPassive);
     ShapeCreationRecord record;
-    SphereShape still(record, &passive, nullptr, 0, 1.0f);
+    record.radius = 1.0f;
+    SphereShape still(record, &passive, nullptr, 0);
     still.onPoseChanged();
     EXPECT_EQ(passive.pendingBoundsShapes.size(), 0u);
 }

@@ -1,0 +1,48 @@
+// The scene core's constructor of the simulation library's shape kinds.
+
+#include "physics-sdk/foundation/PhysicsMemory.h"
+#include "physics-sdk/simulation/BoxShape.h"
+#include "physics-sdk/simulation/SimpleShapes.h"
+
+#include <new>
+
+namespace vireo::physicssdk {
+
+namespace {
+
+// Memory tags of the kinds.
+constexpr int32_t kPhysicsTagPlaneShapeCore = 45;
+constexpr int32_t kPhysicsTagSphereShapeCore = 46;
+constexpr int32_t kPhysicsTagBoxShapeCore = 6;
+constexpr int32_t kPhysicsTagCapsuleShapeCore = 7;
+
+template <typename T>
+ShapeCore* shapeKindsMake(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
+                          uint32_t index, int32_t tag) {
+    void* memory = physicsAllocate(sizeof(T), tag);
+    return memory != nullptr ? new (memory) T(record, scene, owner, index) : nullptr;
+}
+
+ShapeCore* shapeKindsConstruct(const ShapeCreationRecord& record, SceneCore* scene, ActorCore* owner,
+                               uint32_t index) {
+    switch (record.kind) {
+    case kShapePlane:
+        return shapeKindsMake<PlaneShape>(record, scene, owner, index, kPhysicsTagPlaneShapeCore);
+    case kShapeSphere:
+        return shapeKindsMake<SphereShape>(record, scene, owner, index, kPhysicsTagSphereShapeCore);
+    case kShapeBox:
+        return shapeKindsMake<BoxShape>(record, scene, owner, index, kPhysicsTagBoxShapeCore);
+    case kShapeCapsule:
+        return shapeKindsMake<CapsuleShape>(record, scene, owner, index, kPhysicsTagCapsuleShapeCore);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void installSimulationShapeKinds() {
+    setShapeKindConstructor(&shapeKindsConstruct);
+}
+
+} // namespace vireo::physicssdk
