@@ -12,6 +12,7 @@
 #include "physics-sdk/lowlevel/LowLevelLayerHooks.h"
 #include "physics-sdk/lowlevel/LowLevelSceneTable.h"
 #include "physics-sdk/lowlevel/LowLevelTestLayer.h"
+#include "physics-sdk/lowlevel/broadphase/BroadPhase.h"
 #include "physics-sdk/lowlevel/dynamics/LowLevelJoints.h"
 
 namespace vireo::physicssdk::geometrytest {
