@@ -545,8 +545,23 @@ size_t AtlasCornerList::insertUnique(const AtlasCorner& corner) {
     if (at < size() && (*this)[at] == corner) {
         return static_cast<size_t>(-1);
     }
-    insert(at, corner);
+    // The corners are plain pairs: the later ones move up as one block rather than swap by swap.
+    const size_t n = size();
+    resizeUninitialized(n + 1, true);
+    std::memmove(data() + at + 1, data() + at, (n - at) * sizeof(AtlasCorner));
+    data()[at] = corner;
     return at;
+}
+
+void AtlasCornerList::eraseAt(size_t index) {
+    const size_t n = size();
+    if (index >= n) {
+        return;
+    }
+    // Made the list's own first (a borrowed list is copied), then the later corners moved down as a block.
+    resizeUninitialized(n);
+    std::memmove(data() + index, data() + index + 1, (n - 1 - index) * sizeof(AtlasCorner));
+    resizeUninitialized(n - 1);
 }
 
 bool FontAsset::findAtlasPlace(AtlasRect& place) {
@@ -573,7 +588,7 @@ bool FontAsset::findAtlasPlace(AtlasRect& place) {
             place.y = slideUp(place);
             addPlacedRect(place);
             // The search resumes at the corner after the one used; a corner added before it moves it on.
-            freeCorners.erase(found);
+            freeCorners.eraseAt(found);
             cornerCursor = found;
             for (const AtlasCorner& added : {AtlasCorner{place.x + place.width, place.y},
                                              AtlasCorner{place.x, place.y + place.height}}) {
