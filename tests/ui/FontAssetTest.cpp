@@ -342,6 +342,41 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverageCase{"SyntheticBoth", kGlyphStyleBold | kGlyphStyleItalic, 0x14000, 0x4000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every printable ASCII glyph, at a size whose rows are mostly under 16 bytes and at one whose rows are
+// longer, lands in the atlas as FreeType renders it, and every texel outside the glyphs stays 0.
+TEST_F(DynamicFontTest, EveryAtlasTexelIsItsGlyphsRenderingOrZero) {
+    std::u16string ascii;
+    for (char16_t c = 32; c < 127; ++c) {
+        ascii.push_back(c);
+    }
+    for (const int32_t size : {16, 40}) {
+        SCOPED_TRACE(size);
+        FontAsset* font = makeDynamicFont(size);
+        ASSERT_TRUE(prepareText(*font, ascii.c_str()));
+        const auto atlasWidth = static_cast<int32_t>(font->atlasWidth);
+        std::vector<uint8_t> expected(static_cast<size_t>(font->atlasWidth) * font->atlasHeight, 0);
+        for (char16_t code : ascii) {
+            const ReferenceGlyph reference = renderReference(kDejaVuSansPath, code, size, 0x10000, 0);
+            const GlyphRecord* record = lastRecordOf(*font, code);
+            ASSERT_NE(record, nullptr) << static_cast<char>(code);
+            const int32_t x0 = static_cast<int32_t>(std::lround(record->uv.x * font->atlasWidth));
+            const int32_t y0 = static_cast<int32_t>(std::lround(record->uv.y * font->atlasHeight)) -
+                               static_cast<int32_t>(std::lround(-record->uv.height * font->atlasHeight));
+            for (int32_t y = 0; y < reference.rows; ++y) {
+                for (int32_t x = 0; x < reference.width; ++x) {
+                    // A flipped glyph keeps source (x, y) at (rows - 1 - y, width - 1 - x).
+                    const int32_t sx = record->flipped != 0 ? reference.rows - 1 - y : x;
+                    const int32_t sy = record->flipped != 0 ? reference.width - 1 - x : y;
+                    expected[static_cast<size_t>((y0 + sy) * atlasWidth + x0 + sx)] =
+                        reference.pixels[static_cast<size_t>(y * reference.width + x)];
+                }
+            }
+        }
+        const uint8_t* pixels = font->getAtlasTexture()->getImageData(0);
+        EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + expected.size()), expected);
+    }
+}
+
 TEST_F(DynamicFontTest, BoldMarkerInAFaceNameFindsTheBoldFileWithoutSyntheticEmboldening) {
     FontAsset* font = makeFontObject();
     font->codeMapping = kCodeMappingDynamic;
