@@ -6,6 +6,8 @@
 // against FreeType's own load-and-render loop of the same glyphs on the same face at the same size -
 // counter "ratio" = FreeType seconds / ours, the aim at least 1 / 1.2. Both sides of each run in the same
 // loop, ours timed by the benchmark and the reference beside it.
+#include "core/memory/MemoryManager.h"
+#include "core/threads/ThreadId.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/textures/Texture2D.h"
@@ -266,4 +268,16 @@ BENCHMARK(BM_PreparedTextThousandLabelHits)->Unit(benchmark::kMicrosecond);
 } // namespace
 } // namespace vireo
 
-BENCHMARK_MAIN();
+// The main thread's allocators are set up as the program's start-up sets them up, so that the engine's
+// side allocates as it does in the program.
+int main(int argc, char** argv) {
+    vireo::setMainThreadId(vireo::currentThreadId());
+    vireo::initializeThreadAllocators();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,7 +11,9 @@
 // search's worst case: 1,000 batches), against ImGui's draw list of the quads in their order (1,000
 // commands).
 #include "ui/canvas/UiCanvas.h"
+#include "core/memory/MemoryManager.h"
 #include "core/objects/ClassRegistry.h"
+#include "core/threads/ThreadId.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsCaps.h"
 #include "gfx/device/NullGraphicsDevice.h"
@@ -300,4 +302,16 @@ BENCHMARK(BM_UiRebuildThousandOverlappingQuads)->Unit(benchmark::kMicrosecond);
 
 } // namespace vireo
 
-BENCHMARK_MAIN();
+// The main thread's allocators are set up as the program's start-up sets them up, so that the engine's
+// side allocates as it does in the program.
+int main(int argc, char** argv) {
+    vireo::setMainThreadId(vireo::currentThreadId());
+    vireo::initializeThreadAllocators();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

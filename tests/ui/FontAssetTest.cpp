@@ -1,7 +1,8 @@
 // Fonts: the look-ups of stored fonts (code folds, direct and sorted tables, line spacing), the format
 // stack, glyph rasterisation of dynamic fonts against FreeType's own rendering (regular, synthetic bold and
-// italic), the glyph atlas (packing, rotated glyphs, overflow, growth and the rebuild cascade), and the
-// stored form with damaged data (a legacy grid's advances taken in one pass, also for the largest grid).
+// italic), the glyph atlas (packing and its free-corner list, rotated glyphs, overflow, growth and the
+// rebuild cascade), and the stored form with damaged data (a legacy grid's advances taken in one pass, also
+// for the largest grid).
 
 #include "FontTestWorld.h"
 #include "serialize/ConvertingReader.h"
@@ -341,6 +342,41 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverageCase{"SyntheticBoth", kGlyphStyleBold | kGlyphStyleItalic, 0x14000, 0x4000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every printable ASCII glyph, at a size whose rows are mostly under 16 bytes and at one whose rows are
+// longer, lands in the atlas as FreeType renders it, and every texel outside the glyphs stays 0.
+TEST_F(DynamicFontTest, EveryAtlasTexelIsItsGlyphsRenderingOrZero) {
+    std::u16string ascii;
+    for (char16_t c = 32; c < 127; ++c) {
+        ascii.push_back(c);
+    }
+    for (const int32_t size : {16, 40}) {
+        SCOPED_TRACE(size);
+        FontAsset* font = makeDynamicFont(size);
+        ASSERT_TRUE(prepareText(*font, ascii.c_str()));
+        const auto atlasWidth = static_cast<int32_t>(font->atlasWidth);
+        std::vector<uint8_t> expected(static_cast<size_t>(font->atlasWidth) * font->atlasHeight, 0);
+        for (char16_t code : ascii) {
+            const ReferenceGlyph reference = renderReference(kDejaVuSansPath, code, size, 0x10000, 0);
+            const GlyphRecord* record = lastRecordOf(*font, code);
+            ASSERT_NE(record, nullptr) << static_cast<char>(code);
+            const int32_t x0 = static_cast<int32_t>(std::lround(record->uv.x * font->atlasWidth));
+            const int32_t y0 = static_cast<int32_t>(std::lround(record->uv.y * font->atlasHeight)) -
+                               static_cast<int32_t>(std::lround(-record->uv.height * font->atlasHeight));
+            for (int32_t y = 0; y < reference.rows; ++y) {
+                for (int32_t x = 0; x < reference.width; ++x) {
+                    // A flipped glyph keeps source (x, y) at (rows - 1 - y, width - 1 - x).
+                    const int32_t sx = record->flipped != 0 ? reference.rows - 1 - y : x;
+                    const int32_t sy = record->flipped != 0 ? reference.width - 1 - x : y;
+                    expected[static_cast<size_t>((y0 + sy) * atlasWidth + x0 + sx)] =
+                        reference.pixels[static_cast<size_t>(y * reference.width + x)];
+                }
+            }
+        }
+        const uint8_t* pixels = font->getAtlasTexture()->getImageData(0);
+        EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + expected.size()), expected);
+    }
+}
+
 TEST_F(DynamicFontTest, BoldMarkerInAFaceNameFindsTheBoldFileWithoutSyntheticEmboldening) {
     FontAsset* font = makeFontObject();
     font->codeMapping = kCodeMappingDynamic;
@@ -431,6 +467,49 @@ TEST_F(GlyphAtlasTest, PlacesAreThoseOfThePlainPackingRules) {
         }
         EXPECT_GT(plain.cellIndex, 2);
     }
+}
+
+// The free-corner list keeps the order and contents of a plain ordered set through random insertions
+// (duplicates refused) and removals at any place, and a list viewing a buffer it does not own copies it
+// before it changes anything.
+TEST(AtlasCornerListTest, InsertionsAndRemovalsKeepAnOrderedSetsContents) {
+    AtlasCornerList list;
+    std::set<AtlasCorner> plain;
+    uint32_t seed = 11u;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int32_t n = 0; n < 2000; ++n) {
+        if (next(3) != 0 || plain.empty()) {
+            const AtlasCorner corner{static_cast<int32_t>(next(40)), static_cast<int32_t>(next(40))};
+            const size_t at = list.insertUnique(corner);
+            const bool fresh = plain.insert(corner).second;
+            ASSERT_EQ(at == static_cast<size_t>(-1), !fresh) << n;
+            if (fresh) {
+                ASSERT_EQ(at, static_cast<size_t>(std::distance(plain.begin(), plain.find(corner)))) << n;
+            }
+        } else {
+            const size_t at = next(static_cast<uint32_t>(plain.size()));
+            list.eraseAt(at);
+            plain.erase(std::next(plain.begin(), static_cast<std::ptrdiff_t>(at)));
+        }
+        ASSERT_EQ(std::vector<AtlasCorner>(list.begin(), list.end()),
+                  std::vector<AtlasCorner>(plain.begin(), plain.end()))
+            << n;
+    }
+    list.eraseAt(list.size());
+    EXPECT_EQ(list.size(), plain.size());
+
+    AtlasCorner owned[4] = {{0, 0}, {3, 0}, {0, 3}, {5, 1}};
+    AtlasCornerList borrowed;
+    borrowed.assignBorrowed(owned, 4, 4);
+    borrowed.eraseAt(1);
+    ASSERT_EQ(borrowed.insertUnique(AtlasCorner{1, 0}), 1u);
+    EXPECT_EQ(std::vector<AtlasCorner>(borrowed.begin(), borrowed.end()),
+              (std::vector<AtlasCorner>{{0, 0}, {1, 0}, {0, 3}, {5, 1}}));
+    EXPECT_EQ(owned[1], (AtlasCorner{3, 0}));
+    EXPECT_EQ(owned[2], (AtlasCorner{0, 3}));
 }
 
 TEST_F(GlyphAtlasTest, WideGlyphIsStoredRotatedWithItsQuadUnchanged) {

@@ -124,6 +124,8 @@ public:
     size_t count(const AtlasCorner& corner) const;
     // Adds the corner in its place unless it is there already; the index it took, or size_t(-1).
     size_t insertUnique(const AtlasCorner& corner);
+    // Removes the corner at index (nothing past the end); the later ones move down.
+    void eraseAt(size_t index);
 };
 
 class FontAsset : public NamedAsset {

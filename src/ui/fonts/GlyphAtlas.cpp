@@ -230,6 +230,32 @@ bool FontAsset::prepareGlyphs(const uint16_t* units, int32_t count, int32_t size
 
 namespace {
 
+// Copies n bytes of a glyph row, which is mostly shorter than 16: those without a call, as two words that
+// overlap in the middle when n is not a word's length (every byte written lies inside the n bytes).
+inline void atlasCopyRowBytes(uint8_t* out, const uint8_t* in, size_t n) {
+    if (n >= 16) {
+        std::memcpy(out, in, n);
+    } else if (n >= 8) {
+        uint64_t first = 0;
+        uint64_t last = 0;
+        std::memcpy(&first, in, 8);
+        std::memcpy(&last, in + n - 8, 8);
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + n - 8, &last, 8);
+    } else if (n >= 4) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        std::memcpy(&first, in, 4);
+        std::memcpy(&last, in + n - 4, 4);
+        std::memcpy(out, &first, 4);
+        std::memcpy(out + n - 4, &last, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = in[i];
+        }
+    }
+}
+
 // The glyph's pixels as FreeType left them (rows of pitch bytes, w x h), stored rotated when wider than tall:
 // flipped then 1, and the atlas holds an h x w bitmap in which source (x, y) is at (h - 1 - y, w - 1 - x).
 struct AtlasGlyphBitmap {
@@ -255,7 +281,7 @@ struct AtlasGlyphBitmap {
     // Row y of the stored bitmap into out (width bytes).
     void copyRow(int32_t y, uint8_t* out) const {
         if (flipped == 0) {
-            std::memcpy(out, source + static_cast<size_t>(y) * pitch, static_cast<size_t>(width));
+            atlasCopyRowBytes(out, source + static_cast<size_t>(y) * pitch, static_cast<size_t>(width));
             return;
         }
         const uint8_t* column = source + static_cast<size_t>(sourceWidth - 1 - y);
@@ -545,8 +571,23 @@ size_t AtlasCornerList::insertUnique(const AtlasCorner& corner) {
     if (at < size() && (*this)[at] == corner) {
         return static_cast<size_t>(-1);
     }
-    insert(at, corner);
+    // The corners are plain pairs: the later ones move up as one block rather than swap by swap.
+    const size_t n = size();
+    resizeUninitialized(n + 1, true);
+    std::memmove(data() + at + 1, data() + at, (n - at) * sizeof(AtlasCorner));
+    data()[at] = corner;
     return at;
+}
+
+void AtlasCornerList::eraseAt(size_t index) {
+    const size_t n = size();
+    if (index >= n) {
+        return;
+    }
+    // Made the list's own first (a borrowed list is copied), then the later corners moved down as a block.
+    resizeUninitialized(n);
+    std::memmove(data() + index, data() + index + 1, (n - 1 - index) * sizeof(AtlasCorner));
+    resizeUninitialized(n - 1);
 }
 
 bool FontAsset::findAtlasPlace(AtlasRect& place) {
@@ -573,7 +614,7 @@ bool FontAsset::findAtlasPlace(AtlasRect& place) {
             place.y = slideUp(place);
             addPlacedRect(place);
             // The search resumes at the corner after the one used; a corner added before it moves it on.
-            freeCorners.erase(found);
+            freeCorners.eraseAt(found);
             cornerCursor = found;
             for (const AtlasCorner& added : {AtlasCorner{place.x + place.width, place.y},
                                              AtlasCorner{place.x, place.y + place.height}}) {
