@@ -6,6 +6,8 @@
 // most 1 / 0.9).
 #include "network/WebRequest.h"
 
+#include "core/memory/MemoryManager.h"
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -133,27 +135,49 @@ void networkBenchDownload(benchmark::State& state) {
         return;
     }
     const std::string url = server.url();
-    NetworkBenchClock::duration ours{}, theirs{};
-    for (auto _ : state) {
+    // One download on each side, the web request's and libcurl's. Each side's body comes from fresh pages:
+    // the reference's buffer is global new's, which the memory manager serves, and the large block it frees
+    // would otherwise be kept and handed, already touched, to its next download, while the web request's
+    // body mapping goes back to the kernel; the untimed trim after each download gives kept blocks back.
+    auto downloadOurs = [&](NetworkBenchClock::duration& took) {
         const auto start = NetworkBenchClock::now();
         vireo::WebRequest* request = vireo::createWebRequest(url.c_str(), nullptr, -1, nullptr, false, 0, 0);
         request->waitForCompletion();
-        const auto middle = NetworkBenchClock::now();
-        if (request->sizeNoWait() != kNetworkBenchBodyBytes || request->getErrorText() != nullptr) {
-            state.SkipWithError("the web request did not receive the whole body");
-            request->release();
-            return;
-        }
+        took += NetworkBenchClock::now() - start;
+        const bool whole =
+            request->sizeNoWait() == kNetworkBenchBodyBytes && request->getErrorText() == nullptr;
         request->release();
-        const auto referenceStart = NetworkBenchClock::now();
-        NetworkBenchCurlBody body;
-        if (!networkBenchCurlDownload(url, body)) {
-            state.SkipWithError("libcurl did not receive the whole body");
+        return whole;
+    };
+    auto downloadTheirs = [&](NetworkBenchClock::duration& took) {
+        bool whole = false;
+        {
+            const auto start = NetworkBenchClock::now();
+            NetworkBenchCurlBody body;
+            whole = networkBenchCurlDownload(url, body);
+            took += NetworkBenchClock::now() - start;
+        }
+        vireo::trimSystemHeap();
+        return whole;
+    };
+    // An untimed download on each side first: the process's first touches of the loopback and of fresh
+    // memory fall on neither side.
+    NetworkBenchClock::duration ours{}, theirs{};
+    if (!downloadOurs(ours) || !downloadTheirs(theirs)) {
+        state.SkipWithError("a download did not receive the whole body");
+        return;
+    }
+    ours = theirs = {};
+    // The order alternates between iterations so that neither side always follows the other's release.
+    bool theirsFirst = false;
+    for (auto _ : state) {
+        const bool whole = theirsFirst ? downloadTheirs(theirs) && downloadOurs(ours)
+                                       : downloadOurs(ours) && downloadTheirs(theirs);
+        if (!whole) {
+            state.SkipWithError("a download did not receive the whole body");
             return;
         }
-        const auto end = NetworkBenchClock::now();
-        ours += middle - start;
-        theirs += end - referenceStart;
+        theirsFirst = !theirsFirst;
     }
     const double iterations = double(state.iterations());
     state.counters["ours_ms"] = std::chrono::duration<double>(ours).count() * 1e3 / iterations;
