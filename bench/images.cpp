@@ -4,9 +4,10 @@
 //   simplified read of the same files into the same layout and row order (png_image, PNG_FORMAT_ARGB,
 //   negative row stride); the aim is at most 1.1.
 // - DXT compression of a 2048 x 2048 image: compressDxtImage against a plain loop over stb_dxt's block
-//   compressor (aim: at most 1.05), and compressDxtImageOnJobQueue against the same loop split into as many
-//   bands of block rows as the job queue has threads (its workers and the caller), each band on a thread
-//   of its own started for the call (aim: at most 1.05).
+//   compressor (aim: at most 1.05), and compressDxtImageOnJobQueue against the same loop over the same bands
+//   of block rows (four for each of the job queue's threads, its workers and the caller) on as many bare
+//   threads, kept for the benchmark as the queue keeps its workers, the caller one of them, each claiming the
+//   next band from one counter (aim: at most 1.05).
 // - Filtered downscaling of ARGB8888 images with convertPixels against a filter of the same support at each
 //   ratio. At 2:1 that is stb_image_resize's box filter (the converter's bilinear sample halfway between two
 //   pixels is that box: the same 2 x 2 pixels, the same pixels out); at 4:1 and 3:1, where the converter
@@ -17,6 +18,8 @@
 //   same files into the same layout and row order (TJPF_RGBA, TJFLAG_BOTTOMUP), each side allocating its
 //   picture through the same image storage and making its decoder for every picture, the pixels checked
 //   equal before timing (aim: at most 1.1).
+// Each ratio's aim is printed beside it (counter <name>_aim).
+#include "BenchBareThreads.h"
 #include "core/jobs/JobQueue.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/ThreadId.h"
@@ -32,6 +35,8 @@
 #include <png.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -78,14 +83,16 @@ std::vector<uint8_t> imagesBenchPicture(int32_t width, int32_t height) {
     return pixels;
 }
 
+// Sets <name>_ms, reference_ms, <name>_ratio and, beside the ratio, <name>_aim: the most the ratio aims at.
 void imagesBenchReportRatio(benchmark::State& state, const char* name, ImagesBenchClock::duration ours,
-                            ImagesBenchClock::duration reference) {
+                            ImagesBenchClock::duration reference, double aim) {
     const double oursSeconds = std::chrono::duration<double>(ours).count();
     const double referenceSeconds = std::chrono::duration<double>(reference).count();
     const double iterations = double(state.iterations());
     state.counters[std::string(name) + "_ms"] = oursSeconds * 1e3 / iterations;
     state.counters["reference_ms"] = referenceSeconds * 1e3 / iterations;
     state.counters[std::string(name) + "_ratio"] = oursSeconds / referenceSeconds;
+    state.counters[std::string(name) + "_aim"] = aim;
 }
 
 // ---- PNG decoding ----
@@ -126,7 +133,7 @@ void BM_PngDecode(benchmark::State& state) {
         ours += t1 - t0;
         simplified += t2 - t1;
     }
-    imagesBenchReportRatio(state, "ours", ours, simplified);
+    imagesBenchReportRatio(state, "ours", ours, simplified, 1.1);
     state.counters["file_kb"] = double(file.size()) / 1024.0;
 }
 BENCHMARK(BM_PngDecode)
@@ -151,25 +158,25 @@ void imagesBenchPlainDxt(int32_t width, int32_t height, const uint8_t* rgba, uin
         }
 }
 
-// The plain loop over bands of block rows on threads started for the call, the caller taking the last band.
-void imagesBenchThreadedDxt(int32_t width, int32_t height, const uint8_t* rgba, uint8_t* out, bool alpha,
-                            int32_t threads) {
+// The plain loop over bands of block rows on bare threads kept for the benchmark, the caller one of them: as
+// many bands as the job queue's call cuts (four a thread), each thread claiming the next band from one
+// counter as the queue's workers and caller do.
+constexpr int32_t kImagesBenchDxtBandsPerThread = 4;
+
+void imagesBenchThreadedDxt(BenchBareThreads& threads, int32_t width, int32_t height, const uint8_t* rgba,
+                            uint8_t* out, bool alpha) {
     const int32_t blockRows = height / 4;
     const size_t rowBytes = size_t(width / 4) * (alpha ? 16 : 8);
-    std::vector<std::thread> started;
-    for (int32_t t = 0; t < threads; ++t) {
-        const int32_t first = int32_t(int64_t(blockRows) * t / threads);
-        const int32_t end = int32_t(int64_t(blockRows) * (t + 1) / threads);
-        const uint8_t* from = rgba + size_t(first) * 4 * size_t(width) * 4;
-        uint8_t* to = out + size_t(first) * rowBytes;
-        auto band = [=] { imagesBenchPlainDxt(width, (end - first) * 4, from, to, alpha); };
-        if (t + 1 < threads)
-            started.emplace_back(band);
-        else
-            band();
-    }
-    for (std::thread& thread : started)
-        thread.join();
+    const int32_t bands = std::min(blockRows, threads.threadCount() * kImagesBenchDxtBandsPerThread);
+    std::atomic<int32_t> next{0};
+    threads.runRound([&] {
+        for (int32_t b = next.fetch_add(1); b < bands; b = next.fetch_add(1)) {
+            const int32_t first = int32_t(int64_t(blockRows) * b / bands);
+            const int32_t end = int32_t(int64_t(blockRows) * (b + 1) / bands);
+            imagesBenchPlainDxt(width, (end - first) * 4, rgba + size_t(first) * 4 * size_t(width) * 4,
+                                out + size_t(first) * rowBytes, alpha);
+        }
+    });
 }
 
 // Argument: 1 for DXT5 (0: DXT1).
@@ -181,6 +188,7 @@ void BM_DxtCompress2048(benchmark::State& state) {
     std::vector<uint8_t> ours(bytes), parallel(bytes), plain(bytes), threaded(bytes);
     JobQueue* queue = getJobQueue();
     const int32_t threads = queue->getWorkerCount() + 1;
+    BenchBareThreads bareThreads(threads);
     ImagesBenchClock::duration single{}, jobs{}, reference{}, threadedReference{};
     // The order alternates between iterations so that neither side always runs on a warmer cache.
     bool plainFirst = false;
@@ -202,15 +210,15 @@ void BM_DxtCompress2048(benchmark::State& state) {
             reference += ImagesBenchClock::now() - t2;
         }
         const auto t3 = ImagesBenchClock::now();
-        imagesBenchThreadedDxt(kSide, kSide, picture.data(), threaded.data(), alpha, threads);
+        imagesBenchThreadedDxt(bareThreads, kSide, kSide, picture.data(), threaded.data(), alpha);
         threadedReference += ImagesBenchClock::now() - t3;
         plainFirst = !plainFirst;
     }
     if (ours != plain || parallel != plain || threaded != plain)
         state.SkipWithError("the blocks differ from the plain loop's");
-    imagesBenchReportRatio(state, "parallel", jobs, threadedReference);
+    imagesBenchReportRatio(state, "parallel", jobs, threadedReference, 1.05);
     state.counters["threaded_reference_ms"] = state.counters["reference_ms"];
-    imagesBenchReportRatio(state, "single", single, reference);
+    imagesBenchReportRatio(state, "single", single, reference, 1.05);
     state.counters["threads"] = threads;
 }
 BENCHMARK(BM_DxtCompress2048)
@@ -299,7 +307,7 @@ void BM_FilteredDownscale(benchmark::State& state) {
         converter += t1 - t0;
         resize += t2 - t1;
     }
-    imagesBenchReportRatio(state, "ours", converter, resize);
+    imagesBenchReportRatio(state, "ours", converter, resize, 1.0);
     state.SetLabel(boxSupport ? "reference: stb box filter, same 2x2 support"
                               : "reference: OpenCV bilinear resize, same 2x2 support");
 }
@@ -368,7 +376,7 @@ void BM_JpegDecode(benchmark::State& state) {
         engine += t1 - t0;
         reference += t2 - t1;
     }
-    imagesBenchReportRatio(state, "ours", engine, reference);
+    imagesBenchReportRatio(state, "ours", engine, reference, 1.1);
     state.counters["file_kb"] = double(file.size()) / 1024.0;
     state.SetLabel("reference: TurboJPEG tjDecompress2, RGBA bottom-up");
 }

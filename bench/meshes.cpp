@@ -4,12 +4,15 @@
 // position and normal transformed by them, the normal normalised with a square root and the approximate
 // reciprocal (counter "ratio" = reference seconds / job seconds, results checked to agree first); and the
 // same vertices split into 16 jobs run by a job queue of 1 and 3 workers with the waiting thread helping (2
-// and 4 threads) against the same 16 jobs run by as many bare threads, started for each pass and claiming
-// jobs from one shared counter (counter "ratio" = bare-thread seconds / queue seconds, wall-clock time).
+// and 4 threads) against the same 16 jobs run by as many bare threads, kept for the benchmark as the queue
+// keeps its workers and claiming jobs from one shared counter (counter "ratio" = bare-thread seconds / queue
+// seconds, wall-clock time).
+//
 // Triangle strips and the radix sorter: 1,000,000 random keys ordered by the radix sorter against std::sort
-// of the same keys ("ratio" = std::sort seconds / radix seconds), and the edge adjacency of a 256 x 256
-// quad grid (131,072 triangles) linked through radix passes against the same edges matched after a
-// std::sort ("ratio"), with the whole strip building's rate ("strip_triangles_per_s").
+// of the same keys ("ratio" = std::sort seconds / radix seconds), and the edge adjacency of a 256 x 256 quad
+// grid (131,072 triangles) linked through radix passes against the same edges matched after a std::sort
+// ("ratio"), with the whole strip building's rate ("strip_triangles_per_s").
+#include "BenchBareThreads.h"
 #include "gfx/mesh/Mesh.h"
 #include "gfx/mesh/Skinning.h"
 #include "gfx/mesh/TriangleStrips.h"
@@ -200,24 +203,18 @@ void BM_SkinJobQueue(benchmark::State& state) {
     double queueSeconds = 0.0, bareThreadSeconds = 0.0;
     // The order alternates between iterations so that neither side always runs on a warmer cache.
     bool bareThreadsFirst = false;
-    // The reference: as many bare threads as the queue side has (its workers and the waiting thread), the
-    // caller one of them, each taking the next job from a shared counter.
+    // The reference: as many bare threads as the queue side has (its workers and the waiting thread), kept
+    // for the benchmark as the queue keeps its workers, the caller one of them, each taking the next job from
+    // a shared counter.
+    BenchBareThreads bareThreads(workers + 1);
     auto runOnBareThreads = [&] {
         const double t0 = skinBenchSeconds();
         std::atomic<int32_t> next{0};
-        auto claim = [&] {
+        bareThreads.runRound([&] {
             for (int32_t i = next.fetch_add(1); i < kJobs; i = next.fetch_add(1)) {
                 executeSkinningJob(jobs[static_cast<size_t>(i)]);
             }
-        };
-        std::vector<std::thread> threads;
-        for (int32_t t = 0; t < workers; ++t) {
-            threads.emplace_back(claim);
-        }
-        claim();
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
+        });
         bareThreadSeconds += skinBenchSeconds() - t0;
     };
     for (auto _ : state) {

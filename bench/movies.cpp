@@ -6,8 +6,8 @@
 // into a 32-bit buffer of the same size), in the same run. The movie texture decodes its sound only while
 // an audio channel plays it (none here), so the reference decodes no sound either; our side still cuts and
 // queues the sound's pages. The movie's clock follows a clock the benchmark moves half a frame per update,
-// so no frame is dropped. Counters: each side's milliseconds per movie, the frames we showed and ours_ratio
-// (ours / reference; the aim is at most 1 / 0.8).
+// so no frame is dropped. Counters: each side's milliseconds per movie, the frames we showed, ours_ratio
+// (ours / reference) and beside it ours_aim (at most 1 / 0.8).
 #include "audio/AudioModule.h"
 #include "audio/MovieTextureAsset.h"
 #include "core/objects/ClassRegistry.h"
@@ -36,6 +36,8 @@ namespace {
 using MovieBenchClock = std::chrono::steady_clock;
 
 constexpr int kMovieBenchFrames = 125;
+// The most the movie texture's time over libtheora's aims at: 1 / 0.8.
+constexpr double kMovieBenchAim = 1.0 / 0.8;
 
 class MovieBenchTime final : public vireo::TimeSource {
 public:
@@ -270,10 +272,11 @@ void movieBenchDecode(benchmark::State& state) {
     state.counters["reference_ms"] = std::chrono::duration<double>(theirs).count() * 1e3 / iterations;
     state.counters["ours_ratio"] =
         std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    state.counters["ours_aim"] = kMovieBenchAim;
     std::printf("720p movie of %d frames: movie texture %.1f ms, libtheora with the same conversion %.1f ms, "
-                "ratio %.2f\n",
+                "ratio %.2f (aim at most %.2f)\n",
                 kMovieBenchFrames, state.counters["ours_ms"].value, state.counters["reference_ms"].value,
-                state.counters["ours_ratio"].value);
+                state.counters["ours_ratio"].value, kMovieBenchAim);
 }
 
 } // namespace

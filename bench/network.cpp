@@ -1,9 +1,12 @@
 // A 100 MB download from a loopback server the benchmark starts: received whole into memory by a web
 // request, against libcurl's easy interface fetching the same route in this process, its write callback
-// appending every byte to one growing buffer, in the same run. Both read the same bytes over the loopback
-// interface from the same single-threaded server and keep the whole body. Counters: each side's
-// milliseconds per download and ours_ratio (ours / reference; the aim is at most 1 / 0.9).
+// appending every byte to one buffer sized once from the announced length, in the same run. Both read the
+// same bytes over the loopback interface from the same single-threaded server and keep the whole body.
+// Counters: each side's milliseconds per download, ours_ratio (ours / reference) and beside it ours_aim (at
+// most 1 / 0.9).
 #include "network/WebRequest.h"
+
+#include "core/memory/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -25,6 +28,8 @@ namespace {
 using NetworkBenchClock = std::chrono::steady_clock;
 
 constexpr size_t kNetworkBenchBodyBytes = size_t{100} << 20;
+// The most the web request's time over libcurl's aims at: 1 / 0.9.
+constexpr double kNetworkBenchAim = 1.0 / 0.9;
 
 // An HTTP/1.0 server on 127.0.0.1 that answers every request with the same 100 MB body and its length,
 // one connection at a time, until the process ends.
@@ -81,23 +86,40 @@ private:
     int listener = -1;
 };
 
-// libcurl's side: the whole body appended to one buffer as it arrives.
-size_t networkBenchKeepBody(char* data, size_t size, size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
+// libcurl's side: the body kept in one buffer sized once from the announced length, every byte appended as
+// it arrives, as the web request keeps its body.
+struct NetworkBenchCurlBody {
+    CURL* handle = nullptr;
+    std::string bytes;
+    bool sized = false;
+};
+
+size_t networkBenchKeepBody(char* data, size_t size, size_t count, void* user) {
+    NetworkBenchCurlBody& body = *static_cast<NetworkBenchCurlBody*>(user);
+    if (!body.sized) {
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(body.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0) {
+            body.bytes.reserve(static_cast<size_t>(announced));
+        }
+        body.sized = true;
+    }
+    body.bytes.append(data, size * count);
     return size * count;
 }
 
-bool networkBenchCurlDownload(const std::string& url, std::string& body) {
-    CURL* handle = curl_easy_init();
-    if (handle == nullptr) {
+bool networkBenchCurlDownload(const std::string& url, NetworkBenchCurlBody& body) {
+    body.handle = curl_easy_init();
+    if (body.handle == nullptr) {
         return false;
     }
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, networkBenchKeepBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    const CURLcode result = curl_easy_perform(handle);
-    curl_easy_cleanup(handle);
-    return result == CURLE_OK && body.size() == kNetworkBenchBodyBytes;
+    curl_easy_setopt(body.handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(body.handle, CURLOPT_WRITEFUNCTION, networkBenchKeepBody);
+    curl_easy_setopt(body.handle, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(body.handle);
+    curl_easy_cleanup(body.handle);
+    body.handle = nullptr;
+    return result == CURLE_OK && body.bytes.size() == kNetworkBenchBodyBytes;
 }
 
 NetworkBenchServer& networkBenchServer() {
@@ -113,37 +135,61 @@ void networkBenchDownload(benchmark::State& state) {
         return;
     }
     const std::string url = server.url();
-    NetworkBenchClock::duration ours{}, theirs{};
-    for (auto _ : state) {
+    // One download on each side, the web request's and libcurl's. Each side's body comes from fresh pages:
+    // the reference's buffer is global new's, which the memory manager serves, and the large block it frees
+    // would otherwise be kept and handed, already touched, to its next download, while the web request's
+    // body mapping goes back to the kernel; the untimed trim after each download gives kept blocks back.
+    auto downloadOurs = [&](NetworkBenchClock::duration& took) {
         const auto start = NetworkBenchClock::now();
         vireo::WebRequest* request = vireo::createWebRequest(url.c_str(), nullptr, -1, nullptr, false, 0, 0);
         request->waitForCompletion();
-        const auto middle = NetworkBenchClock::now();
-        if (request->sizeNoWait() != kNetworkBenchBodyBytes || request->getErrorText() != nullptr) {
-            state.SkipWithError("the web request did not receive the whole body");
-            request->release();
-            return;
-        }
+        took += NetworkBenchClock::now() - start;
+        const bool whole =
+            request->sizeNoWait() == kNetworkBenchBodyBytes && request->getErrorText() == nullptr;
         request->release();
-        const auto referenceStart = NetworkBenchClock::now();
-        std::string body;
-        if (!networkBenchCurlDownload(url, body)) {
-            state.SkipWithError("libcurl did not receive the whole body");
+        return whole;
+    };
+    auto downloadTheirs = [&](NetworkBenchClock::duration& took) {
+        bool whole = false;
+        {
+            const auto start = NetworkBenchClock::now();
+            NetworkBenchCurlBody body;
+            whole = networkBenchCurlDownload(url, body);
+            took += NetworkBenchClock::now() - start;
+        }
+        vireo::trimSystemHeap();
+        return whole;
+    };
+    // An untimed download on each side first: the process's first touches of the loopback and of fresh
+    // memory fall on neither side.
+    NetworkBenchClock::duration ours{}, theirs{};
+    if (!downloadOurs(ours) || !downloadTheirs(theirs)) {
+        state.SkipWithError("a download did not receive the whole body");
+        return;
+    }
+    ours = theirs = {};
+    // The order alternates between iterations so that neither side always follows the other's release.
+    bool theirsFirst = false;
+    for (auto _ : state) {
+        const bool whole = theirsFirst ? downloadTheirs(theirs) && downloadOurs(ours)
+                                       : downloadOurs(ours) && downloadTheirs(theirs);
+        if (!whole) {
+            state.SkipWithError("a download did not receive the whole body");
             return;
         }
-        const auto end = NetworkBenchClock::now();
-        ours += middle - start;
-        theirs += end - referenceStart;
+        theirsFirst = !theirsFirst;
     }
     const double iterations = double(state.iterations());
     state.counters["ours_ms"] = std::chrono::duration<double>(ours).count() * 1e3 / iterations;
     state.counters["reference_ms"] = std::chrono::duration<double>(theirs).count() * 1e3 / iterations;
     state.counters["ours_ratio"] =
         std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    state.counters["ours_aim"] = kNetworkBenchAim;
     std::printf(
-        "100 MB download over the loopback: web request %.1f ms, libcurl into memory %.1f ms, ratio %.2f\n",
+        "100 MB download over the loopback: web request %.1f ms, libcurl into memory %.1f ms, ratio %.2f "
+        "(aim at most %.2f)\n",
         state.counters["ours_ms"].value, state.counters["reference_ms"].value,
-        state.counters["ours_ratio"].value);
+        state.counters["ours_ratio"].value, kNetworkBenchAim);
 }
 
 } // namespace

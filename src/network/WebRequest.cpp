@@ -39,10 +39,14 @@ constexpr char kWebRequestStatusPrefix[] = "HTTP/";
 // Growth of the body buffer when no size is known: the capacity times 1.5, plus the new bytes.
 constexpr uint32_t kWebRequestGrowthNumerator = 3;
 constexpr uint32_t kWebRequestGrowthDenominator = 2;
-// The most an announced body length reserves before its bytes arrive: the length comes from the server, and
-// a hostile one would otherwise make every request hold up to 2 GB for a body it never sends. Past this the
-// buffer grows as bytes land, up to the announced length.
+// The most an announced body length makes usable before its bytes arrive: the length comes from the server,
+// and a hostile one would otherwise make every request hold up to 2 GB for a body it never sends. The length
+// reserves the body's address space once (up to kWebRequestAddressReserveLimit), which holds no memory; past
+// the limit the usable part grows in place as bytes land, up to the announced length, so the bytes already
+// received are never moved or copied.
 constexpr uint32_t kWebRequestUpFrontReserveLimit = 16u << 20;
+// The longest announced length whose address space is reserved; a longer body grows in the heap.
+constexpr uint64_t kWebRequestAddressReserveLimit = uint64_t{1} << 36;
 constexpr double kWebRequestMinimumElapsedSeconds = 0.001;
 
 // libcurl's process-wide set-up, once, before the first handle.
@@ -240,7 +244,7 @@ WebRequest::~WebRequest() {
         archive->stop();
         archive->finishAndUpdateProgress();
     }
-    std::free(receiveBuffer);
+    releaseBuffer();
     std::free(uploadData);
     curl_slist_free_all(headerList);
 }
@@ -310,17 +314,85 @@ int32_t WebRequest::perform() {
     return code;
 }
 
-bool WebRequest::growBuffer(uint64_t capacity) {
-    void* grown = capacity <= SIZE_MAX ? std::realloc(receiveBuffer, static_cast<size_t>(capacity)) : nullptr;
+bool WebRequest::resizeBuffer(uint64_t capacity) {
+    if (reservedBytes != 0 && capacity <= reservedBytes) {
+        if (!commitGrowableBlock(receiveBuffer, static_cast<size_t>(reservedBytes),
+                                 static_cast<size_t>(receiveCapacity), static_cast<size_t>(capacity))) {
+            return false;
+        }
+        receiveCapacity = std::max(receiveCapacity, capacity);
+        return true;
+    }
+    if (reservedBytes != 0) {
+        // A body longer than its announced length moves into the heap, once.
+        void* moved = capacity <= SIZE_MAX / 2
+                          ? allocateLabeled(static_cast<size_t>(capacity), kDefaultMemoryAlignment,
+                                            kWebRequestLabel, kAllocMayFail, __FILE__, __LINE__)
+                          : nullptr;
+        if (moved == nullptr) {
+            return false;
+        }
+        std::memcpy(moved, receiveBuffer, static_cast<size_t>(receivedSize.load(std::memory_order_relaxed)));
+        releaseBuffer();
+        receiveBuffer = static_cast<uint8_t*>(moved);
+        receiveCapacity = capacity;
+        return true;
+    }
+    void* grown = capacity <= SIZE_MAX / 2 ? reallocateLabeled(receiveBuffer, static_cast<size_t>(capacity),
+                                                               kDefaultMemoryAlignment, kWebRequestLabel,
+                                                               kAllocMayFail, __FILE__, __LINE__)
+                                           : nullptr;
     if (grown == nullptr) {
+        return false;
+    }
+    receiveBuffer = static_cast<uint8_t*>(grown);
+    receiveCapacity = capacity;
+    return true;
+}
+
+void WebRequest::releaseBuffer() {
+    if (reservedBytes != 0) {
+        releaseGrowableBlock(receiveBuffer, static_cast<size_t>(reservedBytes),
+                             static_cast<size_t>(receiveCapacity));
+    } else {
+        freeLabeled(receiveBuffer, kWebRequestLabel);
+    }
+    receiveBuffer = nullptr;
+    receiveCapacity = 0;
+    reservedBytes = 0;
+}
+
+void WebRequest::reserveAnnouncedBody(uint64_t announced) {
+    const uint64_t upFront = std::min<uint64_t>(announced, kWebRequestUpFrontReserveLimit);
+    // Redirects announce lengths of their own before the body's: a later, longer one reserves again while
+    // nothing has arrived.
+    if (announced > reservedBytes && announced <= kWebRequestAddressReserveLimit &&
+        receivedSize.load(std::memory_order_relaxed) == 0) {
+        void* block = reserveGrowableBlock(static_cast<size_t>(announced));
+        if (block != nullptr &&
+            commitGrowableBlock(block, static_cast<size_t>(announced), 0, static_cast<size_t>(upFront))) {
+            releaseBuffer();
+            receiveBuffer = static_cast<uint8_t*>(block);
+            reservedBytes = announced;
+            receiveCapacity = upFront;
+            return;
+        }
+        releaseGrowableBlock(block, static_cast<size_t>(announced), 0);
+    }
+    // Without the reservation the body still grows as it arrives.
+    if (upFront > receiveCapacity) {
+        resizeBuffer(upFront);
+    }
+}
+
+bool WebRequest::growBuffer(uint64_t capacity) {
+    if (!resizeBuffer(capacity)) {
         String text;
         formatString(text, "The web request for '%s' cannot hold %llu bytes", url.c_str(),
                      static_cast<unsigned long long>(capacity));
         VIREO_REPORT_ERROR(text.c_str());
         return false;
     }
-    receiveBuffer = static_cast<uint8_t*>(grown);
-    receiveCapacity = capacity;
     return true;
 }
 
@@ -392,22 +464,15 @@ void WebRequest::feedArchive(bool final) {
 
 bool WebRequest::receiveHeaderLine(const char* line, uint32_t length) {
     String text(std::string_view(line, length));
-    // The announced body length reserves the buffer once, up to a limit of its own; the rest grows as the
-    // bytes arrive.
+    // The announced body length reserves the body's room once; its usable part grows in place as the bytes
+    // arrive.
     unsigned long long announced = 0;
     if ((std::sscanf(text.c_str(), "Content-Length: %llu", &announced) == 1 ||
          std::sscanf(text.c_str(), "content-length: %llu", &announced) == 1) &&
         announced <= INT64_MAX) {
         expectedLength.store(static_cast<int64_t>(announced), std::memory_order_release);
-        const uint64_t capacity = std::min<uint64_t>(announced, kWebRequestUpFrontReserveLimit);
-        if (capacity > receiveCapacity) {
-            MutexLock hold(lock);
-            void* grown = std::realloc(receiveBuffer, static_cast<size_t>(capacity));
-            if (grown != nullptr) {
-                receiveBuffer = static_cast<uint8_t*>(grown);
-                receiveCapacity = capacity;
-            }
-        }
+        MutexLock hold(lock);
+        reserveAnnouncedBody(announced);
     }
     {
         MutexLock hold(lock);

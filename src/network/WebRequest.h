@@ -184,9 +184,20 @@ public:
 
 private:
     static uint32_t threadMain(void* userData);
+    // The body's buffer resized to capacity bytes in the memory manager, the bytes received kept; false when
+    // it cannot be (the buffer is then unchanged). growBuffer also reports that failure.
+    bool resizeBuffer(uint64_t capacity);
     bool growBuffer(uint64_t capacity);
+    // The body's buffer given back, whichever kind it is.
+    void releaseBuffer();
+    // An announced body length: the body's address space reserved once for it (while nothing has arrived),
+    // its first bytes made usable up to the up-front limit.
+    void reserveAnnouncedBody(uint64_t announced);
 
     uint64_t receiveCapacity = 0;
+    // Not 0 while the body's buffer is a growable block of this many reserved bytes (receiveCapacity of them
+    // usable); 0 while it is a heap block.
+    uint64_t reservedBytes = 0;
     struct curl_slist* headerList = nullptr;
     Mutex lock;
     std::atomic<uint64_t> receivedSize{0};

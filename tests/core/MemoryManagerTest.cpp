@@ -1,7 +1,7 @@
 // Memory manager: alignment rounding, label routing, owner search, the bootstrap heap before set-up and
 // after tear-down, cross-thread frees, the failure report, global new and delete, the device-memory registry,
-// the system heap's kept large blocks and their large pages, the front caches across a change of the main
-// thread.
+// the system heap's kept large blocks and their large pages, growable blocks, the front caches across a
+// change of the main thread.
 #include "core/memory/MemoryManager.h"
 
 #include "core/memory/Allocator.h"
@@ -530,6 +530,34 @@ TEST(MemoryManagerTest, SystemHeapKeepsFreedLargeBlocksForTheNextRequestOfTheirS
     EXPECT_GT(systemHeapKeptBytes(), 0u);
     trimSystemHeap();
     EXPECT_EQ(systemHeapKeptBytes(), 0u);
+}
+
+// A growable block keeps its address while its usable part grows over the reserve, counts only that part
+// as memory, refuses to grow past the reserve, and its release takes the count back.
+TEST(MemoryManagerTest, GrowableBlocksGrowInPlaceAndCountOnlyTheirUsablePart) {
+    constexpr size_t kReserve = (size_t{1} << 30) + 12345;
+    const size_t before = systemHeapBytes();
+    auto* block = static_cast<unsigned char*>(reserveGrowableBlock(kReserve));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(systemHeapBytes(), before) << "address space alone is no memory";
+    size_t committed = 0;
+    for (const size_t wanted : {size_t{100}, size_t{5000}, size_t{3} << 20, size_t{40} << 20, kReserve}) {
+        ASSERT_TRUE(commitGrowableBlock(block, kReserve, committed, wanted));
+        // The bytes written before the growth are where they were.
+        if (committed > 0) {
+            EXPECT_EQ(block[committed - 1], static_cast<unsigned char>(committed));
+        }
+        block[0] = 0x5a;
+        block[wanted - 1] = static_cast<unsigned char>(wanted);
+        committed = wanted;
+        EXPECT_EQ(systemHeapBytes(), before + committed);
+    }
+    EXPECT_EQ(block[0], 0x5a);
+    EXPECT_FALSE(commitGrowableBlock(block, kReserve, committed, kReserve + 1));
+    EXPECT_EQ(systemHeapBytes(), before + committed);
+    releaseGrowableBlock(block, kReserve, committed);
+    EXPECT_EQ(systemHeapBytes(), before);
+    EXPECT_EQ(reserveGrowableBlock(0), nullptr);
 }
 
 // The kilobytes of large pages backing the mapping that holds address (AnonHugePages); -1 when no mapping

@@ -2,10 +2,11 @@
 // body and header lines, the requests refused at creation, error statuses (only the first status line
 // counts), uploads, and bodies that are streamed archives decoded while they arrive; body sizes past 4 GiB,
 // abort and release of a running transfer, a connection never taken timing out, the error text read while the
-// transfer sets it, and proxies.
+// transfer sets it, proxies, and the body held in the memory manager's account.
 #include "network/WebRequest.h"
 
 #include "core/log/Log.h"
+#include "core/memory/MemoryManager.h"
 #include "core/time/Clock.h"
 #include "resources/ArchiveDirectory.h"
 #include "resources/StreamedArchive.h"
@@ -203,6 +204,27 @@ TEST_F(WebRequestTest, AnnouncedLengthReservesLittleUpFrontAndLongBodiesStillArr
     EXPECT_EQ(received->getResult(), 0);
     EXPECT_EQ(received->bufferCapacityAfterTransfer(), large.body.size())
         << "a known length ends in a buffer of its size";
+}
+
+// The body lives in the memory manager's account (it was the C heap's, which no memory report sees) from its
+// first bytes to the request's release, through the growth past the up-front part.
+TEST_F(WebRequestTest, TheBodyIsHeldInTheMemoryManagersAccountUntilTheRequestGoes) {
+    LoopbackHttpRoute large;
+    large.body.resize((24u << 20) + 5);
+    for (size_t i = 0; i < large.body.size(); ++i) {
+        large.body[i] = static_cast<char>(i * 131 >> 7);
+    }
+    server.setRoute("/counted", large);
+    const size_t before = systemHeapBytes();
+    size_t held = 0;
+    {
+        WebRequestTestHandle received(get(server.url("/counted")));
+        EXPECT_EQ(webRequestTestBody(*received.request), large.body);
+        held = systemHeapBytes();
+    }
+    const size_t after = systemHeapBytes();
+    EXPECT_GE(held, before + large.body.size()) << "the body is counted while the request holds it";
+    EXPECT_LT(after, held - large.body.size() / 2) << "and no longer once the request is released";
 }
 
 TEST_F(WebRequestTest, BodyIsPostedWithItsLengthAndWithoutTheExpectHeader) {

@@ -1622,6 +1622,67 @@ size_t systemHeapBytes() {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Growable blocks: address space reserved whole, without access, and made usable from its start as it fills.
+
+namespace {
+size_t growableBlockMappedBytes(size_t reserve) {
+    return (reserve + kSystemHeapLargePage - 1) & ~(kSystemHeapLargePage - 1);
+}
+
+size_t growableBlockPageBytes(size_t bytes) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) & ~(page - 1);
+}
+} // namespace
+
+void* reserveGrowableBlock(size_t reserve) {
+    if (reserve == 0 || reserve > static_cast<size_t>(-1) / 4) {
+        return nullptr;
+    }
+    // Aligned to a large page, so that the committed part fills with large pages as it is touched.
+    const size_t mapped = growableBlockMappedBytes(reserve);
+    const size_t padded = mapped + kSystemHeapLargePage;
+    void* block = ::mmap(nullptr, padded, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED) {
+        return nullptr;
+    }
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t aligned = (start + kSystemHeapLargePage - 1) & ~(kSystemHeapLargePage - 1);
+    if (aligned > start) {
+        ::munmap(block, aligned - start);
+    }
+    const uintptr_t tail = start + padded - (aligned + mapped);
+    if (tail > 0) {
+        ::munmap(reinterpret_cast<void*>(aligned + mapped), tail);
+    }
+    ::madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+bool commitGrowableBlock(void* block, size_t reserve, size_t committed, size_t wanted) {
+    if (block == nullptr || wanted > reserve) {
+        return false;
+    }
+    const size_t from = growableBlockPageBytes(committed);
+    const size_t to = growableBlockPageBytes(wanted);
+    if (to > from && ::mprotect(static_cast<char*>(block) + from, to - from, PROT_READ | PROT_WRITE) != 0) {
+        return false;
+    }
+    if (wanted > committed) {
+        g_systemHeapBytes.fetch_add(wanted - committed, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+void releaseGrowableBlock(void* block, size_t reserve, size_t committed) {
+    if (block == nullptr) {
+        return;
+    }
+    g_systemHeapBytes.fetch_sub(committed, std::memory_order_relaxed);
+    ::munmap(block, growableBlockMappedBytes(reserve));
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Device-memory registry.
 
 namespace {

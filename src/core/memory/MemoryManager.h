@@ -245,6 +245,13 @@ void* allocateMappedFromSystemHeap(size_t size);
 void* reallocateMappedFromSystemHeap(void* ptr, size_t size);
 void freeMappedToSystemHeap(void* ptr);
 size_t systemHeapBytes();
+// A growable block: reserve bytes of address space reserved whole and made usable from their start as the
+// block fills, so that it grows in place (its bytes never move) and only its committed part counts as memory.
+// reserveGrowableBlock returns null on failure; commitGrowableBlock makes the first wanted bytes usable
+// (committed: the bytes made usable before), false when wanted passes the reserve or the kernel refuses.
+void* reserveGrowableBlock(size_t reserve);
+bool commitGrowableBlock(void* block, size_t reserve, size_t committed, size_t wanted);
+void releaseGrowableBlock(void* block, size_t reserve, size_t committed);
 // Large freed blocks the system heap keeps for reuse (see MemoryManager.cpp), and their release.
 size_t systemHeapKeptBytes();
 void trimSystemHeap();
