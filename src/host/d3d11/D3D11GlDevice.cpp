@@ -806,7 +806,7 @@ void D3D11GlDevice::applyState(const D3D11GlPipelineState& state, uint32_t color
     } else {
         f.enable(kGlDepthClamp);
     }
-    f.viewportf(state.viewport.TopLeftX, state.viewport.TopLeftY, state.viewport.Width,
+    f.viewportf(0, state.viewport.TopLeftX, state.viewport.TopLeftY, state.viewport.Width,
                 state.viewport.Height);
     f.depthRange(state.viewport.MinDepth, state.viewport.MaxDepth);
     if (state.scissorEnable) {
@@ -1147,6 +1147,14 @@ bool D3D11GlDevice::compileStage(D3D11GlProgram* stage) {
     }
     if (stage->compileFailed) {
         return false;
+    }
+    // A driver without SPIR-V programs takes GLSL written from the SPIR-V.
+    if (stage->glsl == nullptr && !m_takesSpirv) {
+        stage->glsl = d3d11GlslFromSpirv(stage->spirv);
+        if (stage->glsl == nullptr) {
+            stage->compileFailed = true;
+            return false;
+        }
     }
     Functions& f = *m_functions;
     const GlUint shader = f.createShader(glStageType(stage->stage));
