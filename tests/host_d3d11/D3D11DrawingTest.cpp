@@ -1,8 +1,8 @@
 // The Direct3D 11 host layer's drawing half on the real Mesa: a clear and a triangle drawn into a texture
 // and read back through a staging texture (the picture's top row first, the triangle where Direct3D puts
-// it); a constant buffer reaching a pixel program; an event query answered once the work is done; stream
-// output writing what the vertex program wrote; the swap chain presenting on the window's pbuffer. Every
-// case runs with the programs in both forms the driver may take.
+// it); a texture sampled with its first row at the top; a constant buffer reaching a pixel program; an event
+// query answered once the work is done; stream output writing what the vertex program wrote; the swap chain
+// presenting on the window's pbuffer. Every case runs with the programs in both forms the driver may take.
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
 #include "host/d3d11/D3D11ShaderTranslation.h"
@@ -221,6 +221,57 @@ TEST_P(D3D11DrawingTest, AConstantBufferReachesThePixelProgram) {
     EXPECT_EQ(pixels[(kSize - 2) * kSize + kSize - 2], rgba(0, 0, 0, 255));
 }
 
+TEST_P(D3D11DrawingTest, ATextureIsSampledWithItsFirstRowAtTheTop) {
+    std::vector<uint8_t> vertexBytecode;
+    ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::texturePixelProgram());
+    // The whole target, its coordinates running from (0, 0) at the top left to (1, 1).
+    const float corners[6][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0},  {-1, -1, 0, 1},
+                                 {1, 1, 1, 0},  {1, -1, 1, 1}, {-1, -1, 0, 1}};
+    std::vector<Vertex> vertices;
+    for (const auto& c : corners) {
+        vertices.push_back(Vertex{{c[0], c[1], 0.5f, 1.0f}, {c[2], c[3], 0.0f, 1.0f}});
+    }
+    bindVertices(vertices, vertexBytecode);
+    // Four texels, the first row first: red, green / blue, white.
+    const uint32_t texels[4] = {rgba(255, 0, 0, 255), rgba(0, 255, 0, 255), rgba(0, 0, 255, 255),
+                                rgba(255, 255, 255, 255)};
+    const D3D11_TEXTURE2D_DESC desc{
+        2, 2, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_IMMUTABLE, D3D11_BIND_SHADER_RESOURCE,
+        0, 0};
+    const D3D11_SUBRESOURCE_DATA data{texels, 8, 16};
+    ID3D11Texture2D* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, &data, &texture), S_OK);
+    hold(texture);
+    ID3D11ShaderResourceView* view = nullptr;
+    ASSERT_EQ(device->CreateShaderResourceView(texture, nullptr, &view), S_OK);
+    hold(view);
+    const D3D11_SAMPLER_DESC samplerDesc{D3D11_FILTER_MIN_MAG_MIP_POINT,
+                                         D3D11_TEXTURE_ADDRESS_CLAMP,
+                                         D3D11_TEXTURE_ADDRESS_CLAMP,
+                                         D3D11_TEXTURE_ADDRESS_CLAMP,
+                                         0.0f,
+                                         1,
+                                         D3D11_COMPARISON_NEVER,
+                                         {0, 0, 0, 0},
+                                         0.0f,
+                                         D3D11_FLOAT32_MAX};
+    ID3D11SamplerState* sampler = nullptr;
+    ASSERT_EQ(device->CreateSamplerState(&samplerDesc, &sampler), S_OK);
+    hold(sampler);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->PSSetShader(pixel, nullptr, 0);
+    context->PSSetShaderResources(0, 1, &view);
+    context->PSSetSamplers(0, 1, &sampler);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->Draw(6, 0);
+    const std::vector<uint32_t> pixels = readBack();
+    EXPECT_EQ(pixels[4 * kSize + 4], texels[0]);
+    EXPECT_EQ(pixels[4 * kSize + kSize - 5], texels[1]);
+    EXPECT_EQ(pixels[(kSize - 5) * kSize + 4], texels[2]);
+    EXPECT_EQ(pixels[(kSize - 5) * kSize + kSize - 5], texels[3]);
+}
+
 TEST_P(D3D11DrawingTest, AnEventQueryIsAnsweredOnceTheWorkBeforeItIsDone) {
     const D3D11_QUERY_DESC desc{D3D11_QUERY_EVENT, 0};
     ID3D11Query* query = nullptr;
@@ -239,6 +290,7 @@ TEST_P(D3D11DrawingTest, AnEventQueryIsAnsweredOnceTheWorkBeforeItIsDone) {
     }
     EXPECT_EQ(result, S_OK);
     EXPECT_EQ(done, 1);
+    EXPECT_EQ(device->pendingEventQueryCount(), 0u);
 }
 
 TEST_P(D3D11DrawingTest, StreamOutputWritesWhatTheVertexProgramWrote) {

@@ -6,6 +6,7 @@
 // - passThroughVertexProgram: POSITION (v0) to SV_Position (o0), COLOR (v1) to COLOR (o1).
 // - colorPixelProgram: the interpolated COLOR (v1) to SV_Target0.
 // - constantPixelProgram: cb0[0] to SV_Target0.
+// - texturePixelProgram: t0 sampled with s0 at the interpolated COLOR's x and y.
 
 #include <cstdint>
 #include <cstring>
@@ -252,6 +253,20 @@ inline std::vector<uint8_t> constantPixelProgram() {
     return container({{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}})},
                       {"OSGN", signatureChunk({{"SV_Target", 0, 0, 0, 0xF, 0}})},
                       {"SHDR", codeChunk(kPixelVersion, code)}});
+}
+
+inline std::vector<uint8_t> texturePixelProgram() {
+    const std::vector<uint32_t> code = {
+        opcode(0x58, 4, 3u << 11), 0x00107000u, 0, 0x5555u, // dcl_resource_texture2d (float x4) t0
+        opcode(0x5A, 3), 0x00106000u, 0,                    // dcl_sampler s0, mode_default
+        opcode(0x62, 3, 2u << 11), kInputMask, 1,           // dcl_input_ps linear v1.xyzw
+        opcode(0x65, 3), kOutputMask, 0,                    // dcl_output o0.xyzw
+        // sample o0.xyzw, v1.xyxx, t0.xyzw, s0
+        opcode(0x45, 9), kOutputMask, 0, 0x00101046u, 1, 0x00107E46u, 0, 0x00106000u, 0, opcode(0x3E, 1)};
+    return container(
+        {{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0x3}})},
+         {"OSGN", signatureChunk({{"SV_Target", 0, 0, 0, 0xF, 0}})},
+         {"SHDR", codeChunk(kPixelVersion, code)}});
 }
 
 } // namespace vireo::d3d11test
