@@ -1,8 +1,9 @@
 // The Direct3D 11 host layer's drawing half on the real Mesa: a clear and a triangle drawn into a texture
 // and read back through a staging texture (the picture's top row first, the triangle where Direct3D puts
-// it); a texture sampled with its first row at the top; a constant buffer reaching a pixel program; an event
-// query answered once the work is done; stream output writing what the vertex program wrote; the swap chain
-// presenting on the window's pbuffer. Every case runs with the programs in both forms the driver may take.
+// it); a texture sampled with its first row at the top; the pixel stage's position counted from the top; a
+// constant buffer reaching a pixel program; an event query answered once the work is done; stream output
+// writing what the vertex program wrote; the swap chain presenting on the window's pbuffer. Every case runs
+// with the programs in both forms the driver may take.
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
 #include "host/d3d11/D3D11ShaderTranslation.h"
@@ -270,6 +271,32 @@ TEST_P(D3D11DrawingTest, ATextureIsSampledWithItsFirstRowAtTheTop) {
     EXPECT_EQ(pixels[4 * kSize + kSize - 5], texels[1]);
     EXPECT_EQ(pixels[(kSize - 5) * kSize + 4], texels[2]);
     EXPECT_EQ(pixels[(kSize - 5) * kSize + kSize - 5], texels[3]);
+}
+
+TEST_P(D3D11DrawingTest, ThePixelStagesPositionCountsRowsFromTheTop) {
+    std::vector<uint8_t> vertexBytecode;
+    ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::positionPixelProgram());
+    const float corners[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
+    std::vector<Vertex> vertices;
+    for (const auto& c : corners) {
+        vertices.push_back(Vertex{{c[0], c[1], 0.5f, 1.0f}, {0, 0, 0, 0}});
+    }
+    bindVertices(vertices, vertexBytecode);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->PSSetShader(pixel, nullptr, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->Draw(6, 0);
+    const std::vector<uint32_t> pixels = readBack();
+    // Pixel (x, y) has its centre at (x + 0.5, y + 0.5): red and green are (x + 0.5) / 32 and (y + 0.5) / 32.
+    for (uint32_t y : {0u, 7u, kSize - 1}) {
+        for (uint32_t x : {0u, 20u}) {
+            const uint32_t value = pixels[y * kSize + x];
+            EXPECT_NEAR(static_cast<double>(value & 0xFF), (x + 0.5) / kSize * 255.0, 1.0) << x << ", " << y;
+            EXPECT_NEAR(static_cast<double>((value >> 8) & 0xFF), (y + 0.5) / kSize * 255.0, 1.0)
+                << x << ", " << y;
+        }
+    }
 }
 
 TEST_P(D3D11DrawingTest, AnEventQueryIsAnsweredOnceTheWorkBeforeItIsDone) {

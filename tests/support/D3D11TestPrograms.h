@@ -7,6 +7,7 @@
 // - colorPixelProgram: the interpolated COLOR (v1) to SV_Target0.
 // - constantPixelProgram: cb0[0] to SV_Target0.
 // - texturePixelProgram: t0 sampled with s0 at the interpolated COLOR's x and y.
+// - positionPixelProgram: SV_Position (v0) divided by 32 to SV_Target0.
 
 #include <cstdint>
 #include <cstring>
@@ -267,6 +268,19 @@ inline std::vector<uint8_t> texturePixelProgram() {
         {{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0x3}})},
          {"OSGN", signatureChunk({{"SV_Target", 0, 0, 0, 0xF, 0}})},
          {"SHDR", codeChunk(kPixelVersion, code)}});
+}
+
+inline std::vector<uint8_t> positionPixelProgram() {
+    const uint32_t eighth = 0x3D000000u; // 1/32 as a float
+    const std::vector<uint32_t> code = {opcode(0x64, 4, 4u << 11), kInputMask, 0,
+                                        1, // dcl_input_ps_siv linear_noperspective v0.xyzw, position
+                                        opcode(0x65, 3), kOutputMask, 0, // dcl_output o0.xyzw
+                                        // mul o0.xyzw, v0.xyzw, l(1/32, 1/32, 1/32, 1/32)
+                                        opcode(0x38, 10), kOutputMask, 0, kInputSwizzle, 0, 0x00004E46u,
+                                        eighth, eighth, eighth, eighth, opcode(0x3E, 1)};
+    return container({{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0xF}})},
+                      {"OSGN", signatureChunk({{"SV_Target", 0, 0, 0, 0xF, 0}})},
+                      {"SHDR", codeChunk(kPixelVersion, code)}});
 }
 
 } // namespace vireo::d3d11test

@@ -201,6 +201,27 @@ void reportTranslation(const char* what, const char* messages) {
     VIREO_REPORT_ERROR(text);
 }
 
+// The pixel stage's position counts rows from the picture's top, which the clip control puts at the
+// first row of every target: OpenGL's lower-left origin, so a program asking for the upper-left one (as
+// the translation does) would count them from the other end.
+void placeFragmentOriginAtTheFirstRow(DynamicArray<uint32_t>& words) {
+    constexpr uint32_t kOpExecutionMode = 16;
+    constexpr uint32_t kOriginUpperLeft = 7;
+    constexpr uint32_t kOriginLowerLeft = 8;
+    size_t at = 5; // past the header
+    while (at < words.size()) {
+        const uint32_t count = words[at] >> 16;
+        const uint32_t opcode = words[at] & 0xFFFFu;
+        if (count == 0 || count > words.size() - at) {
+            return;
+        }
+        if (opcode == kOpExecutionMode && count >= 3 && words[at + 2] == kOriginUpperLeft) {
+            words[at + 2] = kOriginLowerLeft;
+        }
+        at += count;
+    }
+}
+
 } // namespace
 
 char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv) {
@@ -396,6 +417,9 @@ D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytec
     program->spirv.resize(spirv.size / 4);
     std::memcpy(program->spirv.data(), spirv.code, spirv.size);
     vkd3d_shader_free_shader_code(&spirv);
+    if (stage == D3D11ProgramStage::Pixel) {
+        placeFragmentOriginAtTheFirstRow(program->spirv);
+    }
 
     if (g_programForm == D3D11ProgramForm::Glsl) {
         program->glsl = d3d11GlslFromSpirv(program->spirv);
