@@ -1,9 +1,11 @@
 // The Direct3D 11 host layer's drawing half on the real Mesa: a clear and a triangle drawn into a texture
 // and read back through a staging texture (the picture's top row first, the triangle where Direct3D puts
-// it); a texture sampled with its first row at the top; the pixel stage's position counted from the top; a
-// constant buffer reaching a pixel program; an event query answered once the work is done; stream output
-// writing what the vertex program wrote; the swap chain presenting on the window's pbuffer. Every case runs
-// with the programs in both forms the driver may take.
+// it); the bindings each draw sees after others changed (a buffer name the driver gives again among them),
+// and a repeated draw sending little; a texture sampled with its first row at the top; the pixel stage's
+// position counted from the top; a constant buffer reaching a pixel program; an event query answered once the
+// work is done; stream output writing what the vertex program wrote; the swap chain presenting on the
+// window's pbuffer. Every case runs with the programs in both forms the driver may take.
+#include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
 #include "host/d3d11/D3D11ShaderTranslation.h"
@@ -58,6 +60,10 @@ protected:
 
     void TearDown() override {
         EXPECT_EQ(d3d11RefusedCallTotal(), expectedRefusals);
+        if (device != nullptr && device->gl() != nullptr) {
+            EXPECT_EQ(device->gl()->takeGlError(), 0u)
+                << "the drawing half sent the driver a call it refused";
+        }
         for (IUnknown* object : held) {
             object->Release();
         }
@@ -220,6 +226,45 @@ TEST_P(D3D11DrawingTest, AConstantBufferReachesThePixelProgram) {
     EXPECT_NEAR(static_cast<int>((drawn >> 8) & 0xFF), 128, 1);
     EXPECT_NEAR(static_cast<int>((drawn >> 16) & 0xFF), 191, 1);
     EXPECT_EQ(pixels[(kSize - 2) * kSize + kSize - 2], rgba(0, 0, 0, 255));
+}
+
+TEST_P(D3D11DrawingTest, EachDrawSeesTheBindingsThatChangedAndARepeatSendsLittle) {
+    std::vector<uint8_t> vertexBytecode;
+    ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
+    ID3D11PixelShader* constantPixel = pixelProgram(d3d11test::constantPixelProgram());
+    ID3D11PixelShader* colorPixel = pixelProgram(d3d11test::colorPixelProgram());
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    bindVertices(topLeftTriangle(blue), vertexBytecode);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->PSSetShader(constantPixel, nullptr, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const D3D11_BUFFER_DESC desc{16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const D3D11_SUBRESOURCE_DATA redData{red, 16, 16};
+    ID3D11Buffer* first = nullptr;
+    ASSERT_EQ(device->CreateBuffer(&desc, &redData, &first), S_OK);
+    context->PSSetConstantBuffers(0, 1, &first);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[2 * kSize + 2], rgba(255, 0, 0, 255));
+    // The buffer goes and another takes its place (the driver may give it the same name).
+    first->Release();
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const D3D11_SUBRESOURCE_DATA greenData{green, 16, 16};
+    ID3D11Buffer* second = nullptr;
+    ASSERT_EQ(device->CreateBuffer(&desc, &greenData, &second), S_OK);
+    hold(second);
+    context->PSSetConstantBuffers(0, 1, &second);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[2 * kSize + 2], rgba(0, 255, 0, 255));
+    // Another program reads the vertices' colour.
+    context->PSSetShader(colorPixel, nullptr, 0);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[2 * kSize + 2], rgba(0, 0, 255, 255));
+    // The same draw again sends only the draw itself and what every draw binds.
+    const uint64_t before = d3d11GlCallCount();
+    context->Draw(3, 0);
+    const uint64_t repeat = d3d11GlCallCount() - before;
+    EXPECT_LE(repeat, 8u);
 }
 
 TEST_P(D3D11DrawingTest, ATextureIsSampledWithItsFirstRowAtTheTop) {

@@ -176,6 +176,7 @@ enum : uint32_t {
     kGlMajorVersion = 0x821B,
     kGlMinorVersion = 0x821C,
     kGlTimestamp = 0x8E28,
+    kGlMaxVertexAttribs = 0x8869,
     kGlCullFaceMode = 0x0B44,
     kGlFront = 0x0404,
     kGlBack = 0x0405,
