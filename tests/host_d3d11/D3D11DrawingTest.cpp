@@ -1,10 +1,11 @@
 // The Direct3D 11 host layer's drawing half on the real Mesa: a clear and a triangle drawn into a texture
 // and read back through a staging texture (the picture's top row first, the triangle where Direct3D puts
 // it); the bindings each draw sees after others changed (a buffer name the driver gives again among them),
-// and a repeated draw sending little; a texture sampled with its first row at the top; the pixel stage's
-// position counted from the top; a constant buffer reaching a pixel program; an event query answered once the
-// work is done; stream output writing what the vertex program wrote; the swap chain presenting on the
-// window's pbuffer. Every case runs with the programs in both forms the driver may take.
+// and a repeated draw sending little; the depth buffer and a depth state; a blend state; a texture sampled
+// with its first row at the top; the pixel stage's position counted from the top; a constant buffer reaching
+// a pixel program; an event query answered once the work is done; stream output writing what the vertex
+// program wrote; the swap chain presenting on the window's pbuffer. Every case runs with the programs in both
+// forms the driver may take.
 #include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
@@ -265,6 +266,107 @@ TEST_P(D3D11DrawingTest, EachDrawSeesTheBindingsThatChangedAndARepeatSendsLittle
     context->Draw(3, 0);
     const uint64_t repeat = d3d11GlCallCount() - before;
     EXPECT_LE(repeat, 8u);
+}
+
+// The top-left triangle at a depth, in a colour.
+std::vector<Vertex> topLeftTriangleAt(float depth, const float color[4]) {
+    std::vector<Vertex> vertices = topLeftTriangle(color);
+    for (Vertex& vertex : vertices) {
+        vertex.position[2] = depth;
+    }
+    return vertices;
+}
+
+TEST_P(D3D11DrawingTest, TheDepthBufferKeepsTheNearerTriangle) {
+    std::vector<uint8_t> vertexBytecode;
+    ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::colorPixelProgram());
+    const D3D11_TEXTURE2D_DESC depthDesc{kSize,
+                                         kSize,
+                                         1,
+                                         1,
+                                         DXGI_FORMAT_D24_UNORM_S8_UINT,
+                                         {1, 0},
+                                         D3D11_USAGE_DEFAULT,
+                                         D3D11_BIND_DEPTH_STENCIL,
+                                         0,
+                                         0};
+    ID3D11Texture2D* depth = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&depthDesc, nullptr, &depth), S_OK);
+    hold(depth);
+    ID3D11DepthStencilView* depthView = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilView(depth, nullptr, &depthView), S_OK);
+    hold(depthView);
+    context->OMSetRenderTargets(1, &targetView, depthView);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->PSSetShader(pixel, nullptr, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    clear(black);
+    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    // The default depth state: less, written. The farther blue triangle after the nearer red one is hidden.
+    bindVertices(topLeftTriangleAt(0.25f, red), vertexBytecode);
+    context->Draw(3, 0);
+    bindVertices(topLeftTriangleAt(0.75f, blue), vertexBytecode);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[2 * kSize + 2], rgba(255, 0, 0, 255));
+    // A depth state that always passes lets it through; a cleared depth of 0 then hides even that.
+    D3D11_DEPTH_STENCIL_DESC always{};
+    always.DepthEnable = 1;
+    always.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    always.DepthFunc = D3D11_COMPARISON_ALWAYS;
+    ID3D11DepthStencilState* state = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilState(&always, &state), S_OK);
+    hold(state);
+    context->OMSetDepthStencilState(state, 0);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[2 * kSize + 2], rgba(0, 0, 255, 255));
+    context->OMSetDepthStencilState(nullptr, 0);
+    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 0.0f, 0);
+    bindVertices(topLeftTriangleAt(0.1f, red), vertexBytecode);
+    context->Draw(3, 0);
+    EXPECT_EQ(readBack()[2 * kSize + 2], rgba(0, 0, 255, 255));
+}
+
+TEST_P(D3D11DrawingTest, ABlendStateMixesWithTheTarget) {
+    std::vector<uint8_t> vertexBytecode;
+    ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::colorPixelProgram());
+    const float halfRed[4] = {1.0f, 0.0f, 0.0f, 0.5f};
+    bindVertices(topLeftTriangle(halfRed), vertexBytecode);
+    D3D11_BLEND_DESC desc{};
+    desc.RenderTarget[0] = D3D11_RENDER_TARGET_BLEND_DESC{
+        1,
+        D3D11_BLEND_SRC_ALPHA,
+        D3D11_BLEND_INV_SRC_ALPHA,
+        D3D11_BLEND_OP_ADD,
+        D3D11_BLEND_ONE,
+        D3D11_BLEND_ZERO,
+        D3D11_BLEND_OP_ADD,
+        D3D11_COLOR_WRITE_ENABLE_RED | D3D11_COLOR_WRITE_ENABLE_GREEN | D3D11_COLOR_WRITE_ENABLE_BLUE};
+    ID3D11BlendState* blend = nullptr;
+    ASSERT_EQ(device->CreateBlendState(&desc, &blend), S_OK);
+    hold(blend);
+    // An equal description gives the same object.
+    ID3D11BlendState* again = nullptr;
+    ASSERT_EQ(device->CreateBlendState(&desc, &again), S_OK);
+    EXPECT_EQ(again, blend);
+    again->Release();
+    context->OMSetBlendState(blend, nullptr, 0xFFFFFFFFu);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->PSSetShader(pixel, nullptr, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    clear(blue);
+    context->Draw(3, 0);
+    // Half red over blue; the alpha is not written (the mask leaves it).
+    const uint32_t mixed = readBack()[2 * kSize + 2];
+    EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 128, 1);
+    EXPECT_EQ((mixed >> 8) & 0xFF, 0u);
+    EXPECT_NEAR(static_cast<int>((mixed >> 16) & 0xFF), 128, 1);
+    EXPECT_EQ(mixed >> 24, 255u);
 }
 
 TEST_P(D3D11DrawingTest, ATextureIsSampledWithItsFirstRowAtTheTop) {
