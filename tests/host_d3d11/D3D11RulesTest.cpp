@@ -361,6 +361,26 @@ const std::vector<RefusedCall>& refusedCalls() {
              query->Release();
              return result;
          }},
+        {"stream output of an output the program does not write",
+         [](D3D11RulesTest& t) {
+             const D3D11_SO_DECLARATION_ENTRY entry{0, "TEXCOORD", 0, 0, 4, 0};
+             const UINT stride = 16;
+             ID3D11GeometryShader* shader = nullptr;
+             return released(t.device->CreateGeometryShaderWithStreamOutput(
+                                 t.vertexBytecode.data(), t.vertexBytecode.size(), &entry, 1, &stride, 1,
+                                 D3D11_SO_NO_RASTERIZED_STREAM, nullptr, &shader),
+                             shader);
+         }},
+        {"stream output of the position the rasterizer takes (the layer cannot stream system values)",
+         [](D3D11RulesTest& t) {
+             const D3D11_SO_DECLARATION_ENTRY entry{0, "SV_Position", 0, 0, 4, 0};
+             const UINT stride = 16;
+             ID3D11GeometryShader* shader = nullptr;
+             return released(t.device->CreateGeometryShaderWithStreamOutput(
+                                 t.vertexBytecode.data(), t.vertexBytecode.size(), &entry, 1, &stride, 1,
+                                 D3D11_SO_NO_RASTERIZED_STREAM, nullptr, &shader),
+                             shader);
+         }},
         {"a device for another interface version",
          [](D3D11RulesTest&) {
              ID3D11Device* other = nullptr;

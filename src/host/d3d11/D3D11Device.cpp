@@ -1136,6 +1136,30 @@ HRESULT ID3D11Device::CreateGeometryShaderWithStreamOutput(const void* bytecode,
             return d3d11Refuse(kCall);
         }
     }
+    // Each streamed output must be one the program writes; the translation cannot stream a system value
+    // (the position the rasterizer would take), which is refused with a report rather than written as zeros.
+    DynamicArray<D3D11SignatureElement> outputs(kMemLabelTemp);
+    if (bytecode == nullptr || !readD3D11Signature(bytecode, size, true, &outputs)) {
+        return d3d11Refuse(kCall);
+    }
+    for (UINT i = 0; i < entryCount; ++i) {
+        if (entries[i].SemanticName == nullptr) {
+            continue; // a gap in the buffer
+        }
+        const D3D11SignatureElement* found = nullptr;
+        for (const D3D11SignatureElement& output : outputs) {
+            if (output.stream == entries[i].Stream && output.semanticIndex == entries[i].SemanticIndex &&
+                strcasecmp(output.semanticName, entries[i].SemanticName) == 0) {
+                found = &output;
+            }
+        }
+        if (found == nullptr || found->systemValue != 0) {
+            if (found != nullptr) {
+                VIREO_REPORT_ERROR("Direct3D 11 layer: stream output of a system value is not supported");
+            }
+            return d3d11Refuse(kCall);
+        }
+    }
     const D3D11StreamOutputInfo info{entries, entryCount, bufferStrides, strideCount};
     D3D11ProgramStage found = D3D11ProgramStage::Geometry;
     const HRESULT result = createShader(this, kCall, D3D11ProgramStage::Geometry, bytecode, size, linkage,
