@@ -1,11 +1,11 @@
 // The Direct3D 11 host layer's drawing half on the real Mesa: a clear and a triangle drawn into a texture
 // and read back through a staging texture (the picture's top row first, the triangle where Direct3D puts
-// it); the bindings each draw sees after others changed (a buffer name the driver gives again among them),
-// and a repeated draw sending little; the depth buffer and a depth state; a blend state; a texture sampled
-// with its first row at the top; the pixel stage's position counted from the top; a constant buffer reaching
-// a pixel program; an event query answered once the work is done; stream output writing what the vertex
-// program wrote; the swap chain presenting on the window's pbuffer. Every case runs with the programs in both
-// forms the driver may take.
+// it); a swap chain for the window with a linear and an sRGB view of its buffer; the bindings each draw sees
+// after others changed (a buffer name the driver gives again among them), and a repeated draw sending little;
+// the depth buffer and a depth state; a blend state; a texture sampled with its first row at the top; the
+// pixel stage's position counted from the top; a constant buffer reaching a pixel program; an event query
+// answered once the work is done; stream output writing what the vertex program wrote; the swap chain
+// presenting on the window's pbuffer. Every case runs with the programs in both forms the driver may take.
 #include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
@@ -557,6 +557,55 @@ INSTANTIATE_TEST_SUITE_P(ProgramForms, D3D11DrawingTest,
                          [](const testing::TestParamInfo<D3D11ProgramForm>& info) {
                              return info.param == D3D11ProgramForm::Glsl ? "Glsl" : "Spirv";
                          });
+
+TEST_P(D3D11DrawingTest, ASwapChainForTheWindowTakesALinearAndAnSrgbTargetView) {
+    IDXGIFactory2* factory = nullptr;
+    ASSERT_EQ(CreateDXGIFactory1(IID_IDXGIFactory2, reinterpret_cast<void**>(&factory)), S_OK);
+    DXGI_SWAP_CHAIN_DESC1 desc{};
+    desc.Width = kSize;
+    desc.Height = kSize;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT | DXGI_USAGE_SHADER_INPUT;
+    desc.BufferCount = 1;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+    desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    IDXGISwapChain1* swapChain = nullptr;
+    ASSERT_EQ(factory->CreateSwapChainForHwnd(device, window, &desc, nullptr, nullptr, &swapChain), S_OK);
+    DXGI_SWAP_CHAIN_DESC1 read{};
+    ASSERT_EQ(swapChain->GetDesc1(&read), S_OK);
+    EXPECT_EQ(read.Width, kSize);
+    ID3D11Texture2D* buffer = nullptr;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&buffer)), S_OK);
+    D3D11_RENDER_TARGET_VIEW_DESC viewDesc{};
+    viewDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+    viewDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    ID3D11RenderTargetView* linear = nullptr;
+    ASSERT_EQ(device->CreateRenderTargetView(buffer, &viewDesc, &linear), S_OK);
+    viewDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+    ID3D11RenderTargetView* srgb = nullptr;
+    ASSERT_EQ(device->CreateRenderTargetView(buffer, &viewDesc, &srgb), S_OK);
+    // A half clear through the linear view stores 128; through the sRGB view its encoding, 188.
+    const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    auto firstPixel = [&]() {
+        context->CopyResource(staging, buffer);
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+        const uint32_t pixel = mapped.pData != nullptr ? *static_cast<const uint32_t*>(mapped.pData) : 0u;
+        context->Unmap(staging, 0);
+        return pixel;
+    };
+    context->ClearRenderTargetView(linear, half);
+    EXPECT_NEAR(static_cast<int>(firstPixel() & 0xFF), 128, 1);
+    context->ClearRenderTargetView(srgb, half);
+    EXPECT_NEAR(static_cast<int>(firstPixel() & 0xFF), 188, 1);
+    EXPECT_EQ(swapChain->Present(0, 0), S_OK);
+    for (IUnknown* object :
+         {static_cast<IUnknown*>(srgb), static_cast<IUnknown*>(linear), static_cast<IUnknown*>(buffer),
+          static_cast<IUnknown*>(swapChain), static_cast<IUnknown*>(factory)}) {
+        object->Release();
+    }
+}
 
 } // namespace
 
