@@ -369,6 +369,41 @@ TEST_P(D3D11DrawingTest, ABlendStateMixesWithTheTarget) {
     EXPECT_EQ(mixed >> 24, 255u);
 }
 
+TEST_P(D3D11DrawingTest, AMultisampledTargetResolvesIntoASingleSampledOne) {
+    std::vector<uint8_t> vertexBytecode;
+    ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::colorPixelProgram());
+    const D3D11_TEXTURE2D_DESC desc{
+        kSize, kSize, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {4, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET,
+        0,     0};
+    UINT levels = 0;
+    ASSERT_EQ(device->CheckMultisampleQualityLevels(DXGI_FORMAT_R8G8B8A8_UNORM, 4, &levels), S_OK);
+    ASSERT_EQ(levels, 1u);
+    ID3D11Texture2D* multisampled = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &multisampled), S_OK);
+    hold(multisampled);
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_EQ(device->CreateRenderTargetView(multisampled, nullptr, &view), S_OK);
+    hold(view);
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    bindVertices(topLeftTriangle(blue), vertexBytecode);
+    context->OMSetRenderTargets(1, &view, nullptr);
+    context->VSSetShader(vertex, nullptr, 0);
+    context->PSSetShader(pixel, nullptr, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    context->ClearRenderTargetView(view, red);
+    context->Draw(3, 0);
+    context->ResolveSubresource(target, 0, multisampled, 0, DXGI_FORMAT_R8G8B8A8_UNORM);
+    const std::vector<uint32_t> pixels = readBack();
+    EXPECT_EQ(pixels[2 * kSize + 2], rgba(0, 0, 255, 255));
+    EXPECT_EQ(pixels[(kSize - 3) * kSize + kSize - 3], rgba(255, 0, 0, 255));
+    // On the diagonal the samples mix: some of each colour.
+    const uint32_t edge = pixels[(kSize / 2) * kSize + kSize / 2 - 1];
+    EXPECT_GT(edge & 0xFF, 0u);
+    EXPECT_GT((edge >> 16) & 0xFF, 0u);
+}
+
 TEST_P(D3D11DrawingTest, ATextureIsSampledWithItsFirstRowAtTheTop) {
     std::vector<uint8_t> vertexBytecode;
     ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
