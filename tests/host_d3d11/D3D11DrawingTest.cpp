@@ -404,6 +404,41 @@ TEST_P(D3D11DrawingTest, AMultisampledTargetResolvesIntoASingleSampledOne) {
     EXPECT_GT((edge >> 16) & 0xFF, 0u);
 }
 
+TEST_P(D3D11DrawingTest, AComputeProgramWritesIntoARawBuffer) {
+    const std::vector<uint8_t> bytecode = d3d11test::storingComputeProgram();
+    ID3D11ComputeShader* compute = nullptr;
+    ASSERT_EQ(device->CreateComputeShader(bytecode.data(), bytecode.size(), nullptr, &compute), S_OK);
+    hold(compute);
+    const D3D11_BUFFER_DESC desc{16,
+                                 D3D11_USAGE_DEFAULT,
+                                 D3D11_BIND_UNORDERED_ACCESS | D3D11_BIND_SHADER_RESOURCE,
+                                 0,
+                                 D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS,
+                                 0};
+    ID3D11Buffer* buffer = nullptr;
+    ASSERT_EQ(device->CreateBuffer(&desc, nullptr, &buffer), S_OK);
+    hold(buffer);
+    D3D11_UNORDERED_ACCESS_VIEW_DESC viewDesc{};
+    viewDesc.Format = DXGI_FORMAT_R32_TYPELESS;
+    viewDesc.ViewDimension = D3D11_UAV_DIMENSION_BUFFER;
+    viewDesc.Buffer = D3D11_BUFFER_UAV{0, 4, D3D11_BUFFER_UAV_FLAG_RAW};
+    ID3D11UnorderedAccessView* view = nullptr;
+    ASSERT_EQ(device->CreateUnorderedAccessView(buffer, &viewDesc, &view), S_OK);
+    hold(view);
+    context->CSSetShader(compute, nullptr, 0);
+    context->CSSetUnorderedAccessViews(0, 1, &view, nullptr);
+    context->Dispatch(1, 1, 1);
+    const D3D11_BUFFER_DESC readDesc{16, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ, 0, 0};
+    ID3D11Buffer* readable = nullptr;
+    ASSERT_EQ(device->CreateBuffer(&readDesc, nullptr, &readable), S_OK);
+    hold(readable);
+    context->CopyResource(readable, buffer);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_EQ(context->Map(readable, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    EXPECT_EQ(static_cast<const uint32_t*>(mapped.pData)[0], 42u);
+    context->Unmap(readable, 0);
+}
+
 TEST_P(D3D11DrawingTest, ATextureIsSampledWithItsFirstRowAtTheTop) {
     std::vector<uint8_t> vertexBytecode;
     ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);

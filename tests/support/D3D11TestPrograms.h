@@ -8,6 +8,7 @@
 // - constantPixelProgram: cb0[0] to SV_Target0.
 // - texturePixelProgram: t0 sampled with s0 at the interpolated COLOR's x and y.
 // - positionPixelProgram: SV_Position (v0) divided by 32 to SV_Target0.
+// - storingComputeProgram: one thread writing 42 into the first word of the raw access view u0.
 
 #include <cstdint>
 #include <cstring>
@@ -281,6 +282,16 @@ inline std::vector<uint8_t> positionPixelProgram() {
     return container({{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0xF}})},
                       {"OSGN", signatureChunk({{"SV_Target", 0, 0, 0, 0xF, 0}})},
                       {"SHDR", codeChunk(kPixelVersion, code)}});
+}
+
+inline std::vector<uint8_t> storingComputeProgram() {
+    const std::vector<uint32_t> code = {opcode(0x9D, 3), 0x0011E000u, 0,    // dcl_uav_raw u0
+                                        opcode(0x9B, 4), 1,           1, 1, // dcl_thread_group 1, 1, 1
+                                        opcode(0xA6, 7), 0x0011E012u, 0, 0x00004001u, 0,
+                                        0x00004001u,     42, // store_raw u0.x, l(0), l(42)
+                                        opcode(0x3E, 1)};
+    return container(
+        {{"ISGN", signatureChunk({})}, {"OSGN", signatureChunk({})}, {"SHEX", codeChunk(0x00050050u, code)}});
 }
 
 } // namespace vireo::d3d11test

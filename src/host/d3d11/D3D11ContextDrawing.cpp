@@ -56,7 +56,8 @@ D3D11GlProgram* stageProgram(const ID3D11DeviceContext::StageBindings& stage) {
 void collectStageResources(const ID3D11DeviceContext::StageBindings& stage, uint32_t stageNumber,
                            DynamicArray<D3D11GlBufferBinding>& uniforms,
                            DynamicArray<D3D11GlTextureUnit>& textures,
-                           DynamicArray<D3D11GlBufferBinding>& storage) {
+                           DynamicArray<D3D11GlImageBinding>& images) {
+    (void)images;
     const D3D11GlProgram* program = stageProgram(stage);
     if (program == nullptr) {
         return;
@@ -74,12 +75,7 @@ void collectStageResources(const ID3D11DeviceContext::StageBindings& stage, uint
             pair.textureRegister < D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT
                 ? stage.resources[pair.textureRegister]
                 : nullptr;
-        if (view != nullptr && view->resource()->objectKind() == D3D11ObjectKind::Buffer) {
-            // Structured and raw buffers are read as storage buffers at the unit's binding.
-            storage.pushBack(D3D11GlBufferBinding{
-                pair.unit, static_cast<const ID3D11Buffer*>(view->resource())->glBuffer});
-            continue;
-        }
+        // A buffer view is read through its buffer texture at the unit, without a sampler.
         const ID3D11SamplerState* sampler = pair.samplerRegister < D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT
                                                 ? stage.samplers[pair.samplerRegister]
                                                 : nullptr;
@@ -89,15 +85,23 @@ void collectStageResources(const ID3D11DeviceContext::StageBindings& stage, uint
     }
 }
 
+// Each access view the program uses is an image binding of its slot: a buffer view's buffer texture, or a
+// level (every layer of it) of a texture.
 void appendAccessViews(ID3D11UnorderedAccessView* const* views, uint32_t accessMask,
-                       DynamicArray<D3D11GlBufferBinding>& storage) {
+                       DynamicArray<D3D11GlImageBinding>& images) {
     for (uint32_t slot = 0; slot < D3D11_PS_CS_UAV_REGISTER_COUNT; ++slot) {
-        if ((accessMask & (1u << slot)) == 0 || views[slot] == nullptr ||
-            views[slot]->resource()->objectKind() != D3D11ObjectKind::Buffer) {
+        if ((accessMask & (1u << slot)) == 0) {
             continue;
         }
-        storage.pushBack(
-            D3D11GlBufferBinding{slot, static_cast<ID3D11Buffer*>(views[slot]->resource())->glBuffer});
+        const ID3D11UnorderedAccessView* view = views[slot];
+        if (view == nullptr) {
+            images.pushBack(D3D11GlImageBinding{slot, 0, 0, false, 0, 0});
+            continue;
+        }
+        const bool layered = view->glTarget != kGlTexture2D && view->glTarget != kGlTextureBuffer;
+        images.pushBack(D3D11GlImageBinding{slot, view->glTexture, static_cast<int32_t>(view->glLevel),
+                                            layered, view->glLayer > 0 ? view->glLayer : 0,
+                                            view->glInternalFormat});
     }
 }
 
@@ -155,7 +159,7 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
     }
     DynamicArray<D3D11GlBufferBinding> uniforms(kMemLabelTemp);
     DynamicArray<D3D11GlTextureUnit> textures(kMemLabelTemp);
-    DynamicArray<D3D11GlBufferBinding> storage(kMemLabelTemp);
+    DynamicArray<D3D11GlImageBinding> storage(kMemLabelTemp);
     collectStageResources(streamsVertex ? geometryStage : vertexStage, 0, uniforms, textures, storage);
     if (streamsVertex) {
         // The stand-in reads the vertex stage's resources.
@@ -233,8 +237,8 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
     setup.attributeCount = attributeCount;
     setup.uniformBuffers = uniforms.data();
     setup.uniformBufferCount = static_cast<uint32_t>(uniforms.size());
-    setup.storageBuffers = storage.data();
-    setup.storageBufferCount = static_cast<uint32_t>(storage.size());
+    setup.images = storage.data();
+    setup.imageCount = static_cast<uint32_t>(storage.size());
     setup.textures = textures.data();
     setup.textureCount = static_cast<uint32_t>(textures.size());
     setup.streamTargets = streamTargets;
@@ -347,7 +351,7 @@ void ID3D11DeviceContext::Dispatch(UINT x, UINT y, UINT z) {
     }
     DynamicArray<D3D11GlBufferBinding> uniforms(kMemLabelTemp);
     DynamicArray<D3D11GlTextureUnit> textures(kMemLabelTemp);
-    DynamicArray<D3D11GlBufferBinding> storage(kMemLabelTemp);
+    DynamicArray<D3D11GlImageBinding> storage(kMemLabelTemp);
     collectStageResources(compute, 5, uniforms, textures, storage);
     appendAccessViews(m_bindings.computeAccess, program->accessViews, storage);
     gl->dispatch(linked, uniforms.data(), static_cast<uint32_t>(uniforms.size()), textures.data(),

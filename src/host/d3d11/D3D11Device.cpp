@@ -597,6 +597,25 @@ bool viewFormatFits(DXGI_FORMAT resourceFormat, DXGI_FORMAT viewFormat) {
            resource.compressed == view.compressed;
 }
 
+// The bytes a buffer view covers and the texel format its buffer texture reads them in: raw and
+// structured views as 32-bit words (the translation addresses them so), typed ones in their format.
+struct BufferViewRange {
+    uint32_t offset;
+    uint32_t size;
+    uint32_t internalFormat;
+};
+
+BufferViewRange bufferViewRange(const D3D11_BUFFER_DESC& desc, DXGI_FORMAT format, bool raw, uint32_t first,
+                                uint32_t count) {
+    const bool structured = (desc.MiscFlags & D3D11_RESOURCE_MISC_BUFFER_STRUCTURED) != 0;
+    const uint32_t elementSize = raw          ? 4
+                                 : structured ? desc.StructureByteStride
+                                              : d3d11GlFormat(format).bytesPerPixel;
+    const uint32_t internalFormat = raw || structured ? d3d11GlFormat(DXGI_FORMAT_R32_UINT).internalFormat
+                                                      : d3d11GlFormat(format).internalFormat;
+    return BufferViewRange{first * elementSize, count * elementSize, internalFormat};
+}
+
 } // namespace
 
 HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource,
@@ -680,6 +699,24 @@ HRESULT ID3D11Device::CreateShaderResourceView(ID3D11Resource* resource,
     }
     ID3D11ShaderResourceView* made =
         VIREO_NEW(ID3D11ShaderResourceView, kMemLabelHostD3D11, this, resource, fixed);
+    if (resource->objectKind() == D3D11ObjectKind::Buffer) {
+        ID3D11Buffer* buffer = static_cast<ID3D11Buffer*>(resource);
+        const bool raw = fixed.ViewDimension == D3D11_SRV_DIMENSION_BUFFEREX &&
+                         (fixed.BufferEx.Flags & D3D11_BUFFEREX_SRV_FLAG_RAW) != 0;
+        const BufferViewRange bytes = bufferViewRange(buffer->desc(), fixed.Format, raw,
+                                                      fixed.Buffer.FirstElement, fixed.Buffer.NumElements);
+        if (buffer->glBuffer != 0 && m_gl != nullptr && m_gl->makeCurrent()) {
+            made->glTexture =
+                m_gl->createBufferTexture(buffer->glBuffer, bytes.internalFormat, bytes.offset, bytes.size);
+            made->glTarget = kGlTextureBuffer;
+            made->glInternalFormat = bytes.internalFormat;
+            made->ownsGlTexture = true;
+        }
+        if (made->glTexture == 0) {
+            made->Release();
+            return d3d11Record(kCall, E_OUTOFMEMORY);
+        }
+    }
     if (resource->objectKind() != D3D11ObjectKind::Buffer && resourceGlTexture(resource) != 0) {
         if (m_gl == nullptr || !m_gl->makeCurrent()) {
             made->Release();
@@ -944,8 +981,33 @@ HRESULT ID3D11Device::CreateUnorderedAccessView(ID3D11Resource* resource,
     ID3D11UnorderedAccessView* made =
         VIREO_NEW(ID3D11UnorderedAccessView, kMemLabelHostD3D11, this, resource, fixed);
     if (resource->objectKind() != D3D11ObjectKind::Buffer) {
+        // The resource's own texture, bound as an image of the view's level.
+        uint32_t levels = 0;
+        uint32_t layers = 0;
+        uint32_t samples = 0;
+        DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+        textureExtent(resource, &levels, &layers, &samples, &format);
         made->glTexture = resourceGlTexture(resource);
         made->glTarget = range.target;
+        made->glLevel = range.firstLevel;
+        made->glInternalFormat =
+            d3d11GlFormat(fixed.Format != DXGI_FORMAT_UNKNOWN ? fixed.Format : format).internalFormat;
+    } else {
+        ID3D11Buffer* buffer = static_cast<ID3D11Buffer*>(resource);
+        const BufferViewRange bytes = bufferViewRange(buffer->desc(), fixed.Format,
+                                                      (fixed.Buffer.Flags & D3D11_BUFFER_UAV_FLAG_RAW) != 0,
+                                                      fixed.Buffer.FirstElement, fixed.Buffer.NumElements);
+        if (buffer->glBuffer != 0 && m_gl != nullptr && m_gl->makeCurrent()) {
+            made->glTexture =
+                m_gl->createBufferTexture(buffer->glBuffer, bytes.internalFormat, bytes.offset, bytes.size);
+            made->glTarget = kGlTextureBuffer;
+            made->glInternalFormat = bytes.internalFormat;
+            made->ownsGlTexture = true;
+        }
+        if (made->glTexture == 0) {
+            made->Release();
+            return d3d11Record(kCall, E_OUTOFMEMORY);
+        }
     }
     *view = made;
     return d3d11Record(kCall, S_OK, false, static_cast<uint32_t>(fixed.ViewDimension),

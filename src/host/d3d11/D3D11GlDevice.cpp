@@ -178,6 +178,8 @@ bool D3D11GlDevice::loadFunctions() {
            resolveGlEntry(f.copyImageSubData, "glCopyImageSubData") &&
            resolveGlEntry(f.generateTextureMipmap, "glGenerateTextureMipmap") &&
            resolveGlEntry(f.textureView, "glTextureView") &&
+           resolveGlEntry(f.textureBufferRange, "glTextureBufferRange") &&
+           resolveGlEntry(f.bindImageTexture, "glBindImageTexture") &&
            resolveGlEntry(f.bindTextureUnit, "glBindTextureUnit") &&
            resolveGlEntry(f.textureParameteri, "glTextureParameteri") &&
            resolveGlEntry(f.createSamplers, "glCreateSamplers") &&
@@ -282,7 +284,7 @@ void D3D11GlDevice::voidBoundState() {
     m_attributesKnown = false;
     std::memset(m_boundAttributes, 0, sizeof(m_boundAttributes));
     std::memset(m_uniformBuffers, 0xFF, sizeof(m_uniformBuffers));
-    std::memset(m_storageBuffers, 0xFF, sizeof(m_storageBuffers));
+    std::memset(m_imageTextures, 0xFF, sizeof(m_imageTextures));
     std::memset(m_unitTextures, 0xFF, sizeof(m_unitTextures));
     std::memset(m_unitSamplers, 0xFF, sizeof(m_unitSamplers));
     for (D3D11GlAttachment& attached : m_attachedColors) {
@@ -297,7 +299,7 @@ void D3D11GlDevice::forgetBoundName(uint32_t name) {
     for (uint32_t& bound : m_uniformBuffers) {
         bound = bound == name ? 0xFFFFFFFFu : bound;
     }
-    for (uint32_t& bound : m_storageBuffers) {
+    for (uint32_t& bound : m_imageTextures) {
         bound = bound == name ? 0xFFFFFFFFu : bound;
     }
     for (uint32_t unit = 0; unit < 128; ++unit) {
@@ -316,7 +318,7 @@ void D3D11GlDevice::forgetBoundName(uint32_t name) {
 }
 
 void D3D11GlDevice::bindResources(const D3D11GlBufferBinding* uniforms, uint32_t uniformCount,
-                                  const D3D11GlBufferBinding* storage, uint32_t storageCount,
+                                  const D3D11GlImageBinding* images, uint32_t imageCount,
                                   const D3D11GlTextureUnit* textures, uint32_t textureCount) {
     Functions& f = *m_functions;
     for (uint32_t i = 0; i < uniformCount; ++i) {
@@ -328,13 +330,13 @@ void D3D11GlDevice::bindResources(const D3D11GlBufferBinding* uniforms, uint32_t
             }
         }
     }
-    for (uint32_t i = 0; i < storageCount; ++i) {
-        const uint32_t binding = storage[i].binding;
-        if (binding >= 16 || m_storageBuffers[binding] != storage[i].buffer) {
-            f.bindBufferBase(kGlShaderStorageBuffer, binding, storage[i].buffer);
-            if (binding < 16) {
-                m_storageBuffers[binding] = storage[i].buffer;
-            }
+    // Images are bound every time: their level, layer and access matter as much as the texture.
+    for (uint32_t i = 0; i < imageCount; ++i) {
+        const D3D11GlImageBinding& image = images[i];
+        f.bindImageTexture(image.binding, image.texture, image.level, image.layered ? 1 : 0, image.layer,
+                           kGlReadWrite, image.internalFormat != 0 ? image.internalFormat : kGlR32uiFormat);
+        if (image.binding < 16) {
+            m_imageTextures[image.binding] = image.texture;
         }
     }
     for (uint32_t i = 0; i < textureCount; ++i) {
@@ -597,6 +599,19 @@ void D3D11GlDevice::resolveTexture(uint32_t source, uint32_t sourceLayer, uint32
 
 void D3D11GlDevice::generateMipmaps(uint32_t texture, uint32_t) {
     m_functions->generateTextureMipmap(texture);
+}
+
+uint32_t D3D11GlDevice::createBufferTexture(uint32_t buffer, uint32_t internalFormat, uint32_t offset,
+                                            uint32_t size) {
+    Functions& f = *m_functions;
+    GlUint texture = 0;
+    f.createTextures(kGlTextureBuffer, 1, &texture);
+    f.textureBufferRange(texture, internalFormat, buffer, offset, size);
+    if (f.getError() != kGlNoError) {
+        f.deleteTextures(1, &texture);
+        return 0;
+    }
+    return texture;
 }
 
 uint32_t D3D11GlDevice::createTextureView(uint32_t texture, uint32_t viewTarget, DXGI_FORMAT format,
@@ -1155,8 +1170,8 @@ bool D3D11GlDevice::draw(const DrawSetup& setup, const D3D11GlDraw& draw) {
     m_enabledAttributes = enabled;
     m_attributesKnown = true;
     // Resources.
-    bindResources(setup.uniformBuffers, setup.uniformBufferCount, setup.storageBuffers,
-                  setup.storageBufferCount, setup.textures, setup.textureCount);
+    bindResources(setup.uniformBuffers, setup.uniformBufferCount, setup.images, setup.imageCount,
+                  setup.textures, setup.textureCount);
     // Stream output.
     GlUint primitivesQuery = 0;
     const bool streaming = setup.streamTargetCount > 0;
@@ -1193,6 +1208,9 @@ bool D3D11GlDevice::draw(const DrawSetup& setup, const D3D11GlDraw& draw) {
                                           static_cast<GlSize>(draw.vertexCount),
                                           static_cast<GlSize>(draw.instanceCount), draw.firstInstance);
     }
+    if (setup.imageCount > 0) {
+        f.memoryBarrier(kGlAllBarrierBits);
+    }
     if (streaming) {
         f.endTransformFeedback();
         if (primitivesQuery != 0) {
@@ -1214,14 +1232,14 @@ bool D3D11GlDevice::draw(const DrawSetup& setup, const D3D11GlDraw& draw) {
 
 bool D3D11GlDevice::dispatch(uint32_t program, const D3D11GlBufferBinding* uniformBuffers,
                              uint32_t uniformCount, const D3D11GlTextureUnit* textures, uint32_t textureCount,
-                             const D3D11GlBufferBinding* storage, uint32_t storageCount, uint32_t x,
-                             uint32_t y, uint32_t z) {
+                             const D3D11GlImageBinding* images, uint32_t imageCount, uint32_t x, uint32_t y,
+                             uint32_t z) {
     Functions& f = *m_functions;
     if (m_usedProgram != program) {
         f.useProgram(program);
         m_usedProgram = program;
     }
-    bindResources(uniformBuffers, uniformCount, storage, storageCount, textures, textureCount);
+    bindResources(uniformBuffers, uniformCount, images, imageCount, textures, textureCount);
     f.dispatchCompute(x, y, z);
     // What the program wrote is seen by every later use, as Direct3D orders it.
     f.memoryBarrier(kGlAllBarrierBits);

@@ -113,6 +113,16 @@ struct D3D11GlBufferBinding {
     uint32_t buffer;
 };
 
+// An image binding (an access view): a level of a texture, every layer of it or one, or a buffer texture.
+struct D3D11GlImageBinding {
+    uint32_t binding;
+    uint32_t texture;
+    int32_t level;
+    bool layered;
+    int32_t layer;
+    uint32_t internalFormat;
+};
+
 // A transform-feedback target: a buffer object from a byte offset.
 struct D3D11GlStreamTarget {
     uint32_t buffer;
@@ -175,6 +185,8 @@ public:
                         uint32_t destinationTarget, uint32_t destinationLevel, uint32_t destinationLayer,
                         int32_t width, int32_t height);
     void generateMipmaps(uint32_t texture, uint32_t target);
+    // A buffer texture over bytes of the buffer, read as texels of the format; 0 on failure.
+    uint32_t createBufferTexture(uint32_t buffer, uint32_t internalFormat, uint32_t offset, uint32_t size);
     // A view of levels and layers of a texture, in a format of its class; 0 on failure.
     uint32_t createTextureView(uint32_t texture, uint32_t viewTarget, DXGI_FORMAT format, uint32_t firstLevel,
                                uint32_t levels, uint32_t firstLayer, uint32_t layers);
@@ -199,8 +211,8 @@ public:
         uint32_t attributeCount = 0;
         const D3D11GlBufferBinding* uniformBuffers = nullptr;
         uint32_t uniformBufferCount = 0;
-        const D3D11GlBufferBinding* storageBuffers = nullptr;
-        uint32_t storageBufferCount = 0;
+        const D3D11GlImageBinding* images = nullptr;
+        uint32_t imageCount = 0;
         const D3D11GlTextureUnit* textures = nullptr;
         uint32_t textureCount = 0;
         const D3D11GlStreamTarget* streamTargets = nullptr;
@@ -214,8 +226,7 @@ public:
     // Runs a compute program over the groups.
     bool dispatch(uint32_t program, const D3D11GlBufferBinding* uniformBuffers, uint32_t uniformCount,
                   const D3D11GlTextureUnit* textures, uint32_t textureCount,
-                  const D3D11GlBufferBinding* storage, uint32_t storageCount, uint32_t x, uint32_t y,
-                  uint32_t z);
+                  const D3D11GlImageBinding* images, uint32_t imageCount, uint32_t x, uint32_t y, uint32_t z);
 
     // ---- programs ----
     // Links the stages (the pixel and geometry stages may be null) into a program object; 0 (logged) when
@@ -259,7 +270,7 @@ private:
     void applyState(const D3D11GlPipelineState& state, uint32_t colorCount);
     bool makeCurrentOn(GlDeviceContext surface);
     void bindResources(const D3D11GlBufferBinding* uniforms, uint32_t uniformCount,
-                       const D3D11GlBufferBinding* storage, uint32_t storageCount,
+                       const D3D11GlImageBinding* images, uint32_t imageCount,
                        const D3D11GlTextureUnit* textures, uint32_t textureCount);
 
     WindowHandle m_window = 0;
@@ -300,7 +311,7 @@ private:
     uint32_t m_usedProgram = 0;
     D3D11GlAttribute m_boundAttributes[32] = {};
     uint32_t m_uniformBuffers[64] = {};
-    uint32_t m_storageBuffers[16] = {};
+    uint32_t m_imageTextures[16] = {};
     uint32_t m_unitTextures[128] = {};
     uint32_t m_unitSamplers[128] = {};
 };

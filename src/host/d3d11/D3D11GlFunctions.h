@@ -96,6 +96,8 @@ struct D3D11GlDevice::Functions {
     D3D11GlEntry<void(GlUint)> generateTextureMipmap;
     D3D11GlEntry<void(GlUint, GlEnum, GlUint, GlEnum, GlUint, GlUint, GlUint, GlUint)> textureView;
     D3D11GlEntry<void(GlUint, GlUint)> bindTextureUnit;
+    D3D11GlEntry<void(GlUint, GlEnum, GlUint, intptr_t, intptr_t)> textureBufferRange;
+    D3D11GlEntry<void(GlUint, GlUint, GlInt, uint8_t, GlInt, GlEnum, GlEnum)> bindImageTexture;
     D3D11GlEntry<void(GlUint, GlEnum, GlInt)> textureParameteri;
     // Samplers.
     D3D11GlEntry<void(GlSize, GlUint*)> createSamplers;
@@ -177,6 +179,8 @@ enum : uint32_t {
     kGlMinorVersion = 0x821C,
     kGlTimestamp = 0x8E28,
     kGlMaxVertexAttribs = 0x8869,
+    kGlReadWrite = 0x88BA,
+    kGlR32uiFormat = 0x8236,
     kGlCullFaceMode = 0x0B44,
     kGlFront = 0x0404,
     kGlBack = 0x0405,

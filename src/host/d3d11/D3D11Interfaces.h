@@ -396,9 +396,11 @@ public:
     uint32_t glTarget = 0;
     // The texture is a view object of the view's own (else it is the resource's texture).
     bool ownsGlTexture = false;
-    // A target view's level and layer of glTexture (layer -1: every layer of the level).
+    // A target or access view's level and layer of glTexture (layer -1: every layer of the level), and the
+    // format an access view's image is bound in.
     uint32_t glLevel = 0;
     int32_t glLayer = -1;
+    uint32_t glInternalFormat = 0;
 
 protected:
     ID3D11View(D3D11ObjectKind kind, ID3D11Device* device, ID3D11Resource* resource);

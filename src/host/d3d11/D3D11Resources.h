@@ -18,6 +18,7 @@ inline constexpr uint32_t kGlTextureCubeMap = 0x8513;
 inline constexpr uint32_t kGlTextureCubeMapArray = 0x9009;
 inline constexpr uint32_t kGlTexture2DMultisample = 0x9100;
 inline constexpr uint32_t kGlTexture2DMultisampleArray = 0x9102;
+inline constexpr uint32_t kGlTextureBuffer = 0x8C2A;
 
 // The OpenGL target a 2D texture is stored as.
 uint32_t d3d11Texture2DTarget(const D3D11_TEXTURE2D_DESC& desc);
