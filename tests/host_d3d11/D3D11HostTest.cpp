@@ -1,8 +1,9 @@
 // The Direct3D 11 host layer's core: the runtime's two modules and their entry points, with the runtime off
 // (nothing loads, creation fails and leaves nothing behind) and on; the factory by either entry and its
-// newer interface where the model has it; device creation at the first level the adapter reaches; reference
-// counts across QueryInterface, the immediate context and the DXGI chain from the device to its factory;
-// children orphaned by their device going, whose calls are then refused.
+// newer interface where the model has it; its adapters and their outputs up to the last; device creation at
+// the first level the adapter reaches; reference counts across QueryInterface, the immediate context and the
+// DXGI chain from the device to its factory; children orphaned by their device going, whose calls are then
+// refused.
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
 #include "support/D3D11HostFixture.h"
@@ -72,6 +73,44 @@ TEST_F(D3D11HostTest, TheFactoryAnswersToItsNewerInterfaceOnlyWhereTheModelHasIt
     EXPECT_EQ(factory->QueryInterface(IID_IDXGIFactory2, reinterpret_cast<void**>(&factory2)), E_NOINTERFACE);
     EXPECT_EQ(factory2, nullptr);
     EXPECT_EQ(factory->Release(), 0u);
+}
+
+TEST_F(D3D11HostTest, TheFactoryEnumeratesItsAdaptersAndTheirOutputsUpToTheLast) {
+    IDXGIFactory* factory = nullptr;
+    ASSERT_EQ(CreateDXGIFactory1(IID_IDXGIFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IDXGIAdapter* adapter = nullptr;
+    ASSERT_EQ(factory->EnumAdapters(0, &adapter), S_OK);
+    IDXGIAdapter* missing = nullptr;
+    EXPECT_EQ(factory->EnumAdapters(1, &missing), DXGI_ERROR_NOT_FOUND);
+    EXPECT_EQ(missing, nullptr);
+    IDXGIOutput* output = nullptr;
+    ASSERT_EQ(adapter->EnumOutputs(0, &output), S_OK);
+    DXGI_OUTPUT_DESC desc{};
+    ASSERT_EQ(output->GetDesc(&desc), S_OK);
+    EXPECT_EQ(desc.DesktopCoordinates.right, 1024);
+    IDXGIOutput* past = nullptr;
+    EXPECT_EQ(adapter->EnumOutputs(1, &past), DXGI_ERROR_NOT_FOUND);
+    EXPECT_EQ(past, nullptr);
+    // A device made on the adapter reaches it again through its DXGI side's parent.
+    ID3D11Device* device = nullptr;
+    ASSERT_EQ(D3D11CreateDevice(adapter, D3D_DRIVER_TYPE_UNKNOWN, 0, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                &device, nullptr, nullptr),
+              S_OK);
+    IDXGIDevice* side = nullptr;
+    ASSERT_EQ(device->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&side)), S_OK);
+    IDXGIAdapter* parent = nullptr;
+    ASSERT_EQ(side->GetParent(IID_IDXGIAdapter, reinterpret_cast<void**>(&parent)), S_OK);
+    EXPECT_EQ(parent, adapter);
+    // With an adapter, the driver type must be left unknown.
+    ID3D11Device* other = nullptr;
+    EXPECT_EQ(D3D11CreateDevice(adapter, D3D_DRIVER_TYPE_HARDWARE, 0, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                &other, nullptr, nullptr),
+              E_INVALIDARG);
+    for (IUnknown* object :
+         {static_cast<IUnknown*>(parent), static_cast<IUnknown*>(side), static_cast<IUnknown*>(device),
+          static_cast<IUnknown*>(output), static_cast<IUnknown*>(adapter), static_cast<IUnknown*>(factory)}) {
+        object->Release();
+    }
 }
 
 TEST_F(D3D11HostTest, TheDeviceReachesTheFirstLevelOfTheListTheAdapterHas) {
