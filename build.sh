@@ -41,9 +41,6 @@ PACKAGES=(
     libboost-graph-dev
     # Boost's unordered containers: the package linker's chunk set.
     libboost-dev
-    # The Direct3D 11 host layer's program translation (DXBC to SPIR-V, SPIR-V to GLSL) and the tools that
-    # check its output.
-    libvkd3d-dev libvkd3d-headers libspirv-cross-c-shared-dev spirv-tools glslang-tools
 )
 
 # The benchmarks' reference allocators, job scheduler, mixer, text layout and UDP library; installed by
