@@ -1,11 +1,12 @@
 // The Direct3D 11 host layer's drawing half on the real Mesa: a clear and a triangle drawn into a texture
 // and read back through a staging texture (the picture's top row first, the triangle where Direct3D puts
-// it); a swap chain for the window with a linear and an sRGB view of its buffer; the bindings each draw sees
-// after others changed (a buffer name the driver gives again among them), and a repeated draw sending little;
-// the depth buffer and a depth state; a blend state; a texture sampled with its first row at the top; the
-// pixel stage's position counted from the top; a constant buffer reaching a pixel program; an event query
-// answered once the work is done; stream output writing what the vertex program wrote; the swap chain
-// presenting on the window's pbuffer. Every case runs with the programs in both forms the driver may take.
+// it); a pixel program reading fewer components than the vertex program writes; a swap chain for the window
+// with a linear and an sRGB view of its buffer; the bindings each draw sees after others changed (a buffer
+// name the driver gives again among them), and a repeated draw sending little; the depth buffer and a depth
+// state; a blend state; a texture sampled with its first row at the top; the pixel stage's position counted
+// from the top; a constant buffer reaching a pixel program; an event query answered once the work is done;
+// stream output writing what the vertex program wrote; the swap chain presenting on the window's pbuffer.
+// Every case runs with the programs in both forms the driver may take.
 #include "host/d3d11/D3D11GlDevice.h"
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
@@ -141,6 +142,8 @@ protected:
     }
 
     void clear(const float color[4]) { context->ClearRenderTargetView(targetView, color); }
+    // Draws a 2 x 2 texture over the whole target and checks each quarter shows its texel.
+    void drawSampledTexture(bool narrowInput);
 
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
@@ -440,9 +443,17 @@ TEST_P(D3D11DrawingTest, AComputeProgramWritesIntoARawBuffer) {
 }
 
 TEST_P(D3D11DrawingTest, ATextureIsSampledWithItsFirstRowAtTheTop) {
+    // The pixel program reads two of the four components the vertex program writes: the stages still link.
+    for (const bool narrowInput : {false, true}) {
+        SCOPED_TRACE(narrowInput ? "narrow input" : "whole input");
+        drawSampledTexture(narrowInput);
+    }
+}
+
+void D3D11DrawingTest::drawSampledTexture(bool narrowInput) {
     std::vector<uint8_t> vertexBytecode;
     ID3D11VertexShader* vertex = vertexProgram(&vertexBytecode);
-    ID3D11PixelShader* pixel = pixelProgram(d3d11test::texturePixelProgram());
+    ID3D11PixelShader* pixel = pixelProgram(d3d11test::texturePixelProgram(narrowInput));
     // The whole target, its coordinates running from (0, 0) at the top left to (1, 1).
     const float corners[6][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0},  {-1, -1, 0, 1},
                                  {1, 1, 1, 0},  {1, -1, 1, 1}, {-1, -1, 0, 1}};

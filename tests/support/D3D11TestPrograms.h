@@ -6,7 +6,8 @@
 // - passThroughVertexProgram: POSITION (v0) to SV_Position (o0), COLOR (v1) to COLOR (o1).
 // - colorPixelProgram: the interpolated COLOR (v1) to SV_Target0.
 // - constantPixelProgram: cb0[0] to SV_Target0.
-// - texturePixelProgram: t0 sampled with s0 at the interpolated COLOR's x and y.
+// - texturePixelProgram: t0 sampled with s0 at the interpolated COLOR's x and y (declared whole, or with
+//   only the two components it reads).
 // - positionPixelProgram: SV_Position (v0) divided by 32 to SV_Target0.
 // - storingComputeProgram: one thread writing 42 into the first word of the raw access view u0.
 
@@ -257,16 +258,19 @@ inline std::vector<uint8_t> constantPixelProgram() {
                       {"SHDR", codeChunk(kPixelVersion, code)}});
 }
 
-inline std::vector<uint8_t> texturePixelProgram() {
+// narrowInput: the COLOR input is declared with x and y only (the vertex program writes all four).
+inline std::vector<uint8_t> texturePixelProgram(bool narrowInput = false) {
+    const uint32_t inputMask = narrowInput ? 0x00101032u : kInputMask; // v1.xy or v1.xyzw
     const std::vector<uint32_t> code = {
         opcode(0x58, 4, 3u << 11), 0x00107000u, 0, 0x5555u, // dcl_resource_texture2d (float x4) t0
         opcode(0x5A, 3), 0x00106000u, 0,                    // dcl_sampler s0, mode_default
-        opcode(0x62, 3, 2u << 11), kInputMask, 1,           // dcl_input_ps linear v1.xyzw
+        opcode(0x62, 3, 2u << 11), inputMask, 1,            // dcl_input_ps linear v1
         opcode(0x65, 3), kOutputMask, 0,                    // dcl_output o0.xyzw
         // sample o0.xyzw, v1.xyxx, t0.xyzw, s0
         opcode(0x45, 9), kOutputMask, 0, 0x00101046u, 1, 0x00107E46u, 0, 0x00106000u, 0, opcode(0x3E, 1)};
+    const uint8_t colorMask = narrowInput ? 0x3 : 0xF;
     return container(
-        {{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0x3}})},
+        {{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, colorMask, 0x3}})},
          {"OSGN", signatureChunk({{"SV_Target", 0, 0, 0, 0xF, 0}})},
          {"SHDR", codeChunk(kPixelVersion, code)}});
 }

@@ -59,6 +59,146 @@ bool findChunk(const void* bytecode, size_t size, uint32_t tag, const uint8_t** 
     return false;
 }
 
+void putWord(uint8_t* bytes, uint32_t value) {
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+    bytes[2] = static_cast<uint8_t>(value >> 16);
+    bytes[3] = static_cast<uint8_t>(value >> 24);
+}
+
+uint32_t rotateLeft(uint32_t value, int bits) {
+    return (value << bits) | (value >> (32 - bits));
+}
+
+// The MD5 block function (RFC 1321) over one 64-byte block.
+void checksumBlock(uint32_t state[4], const uint8_t* block) {
+    static const uint32_t kSines[64] = {
+        0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+        0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+        0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+        0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+        0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+        0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+        0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+        0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+    static const int kShifts[16] = {7, 12, 17, 22, 5, 9, 14, 20, 4, 11, 16, 23, 6, 10, 15, 21};
+    uint32_t words[16];
+    for (int i = 0; i < 16; ++i) {
+        words[i] = readWord(block + 4 * i);
+    }
+    uint32_t a = state[0];
+    uint32_t b = state[1];
+    uint32_t c = state[2];
+    uint32_t d = state[3];
+    for (int i = 0; i < 64; ++i) {
+        uint32_t f = 0;
+        int g = 0;
+        switch (i / 16) {
+        case 0:
+            f = (b & c) | (~b & d);
+            g = i;
+            break;
+        case 1:
+            f = (d & b) | (~d & c);
+            g = (5 * i + 1) % 16;
+            break;
+        case 2:
+            f = b ^ c ^ d;
+            g = (3 * i + 5) % 16;
+            break;
+        default:
+            f = c ^ (b | ~d);
+            g = (7 * i) % 16;
+            break;
+        }
+        const uint32_t next = d;
+        d = c;
+        c = b;
+        b = b + rotateLeft(a + f + kSines[i] + words[g], kShifts[(i / 16) * 4 + i % 4]);
+        a = next;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+}
+
+// Writes the container's checksum (bytes 4-19) over the bytes from the version field on: MD5's blocks, then
+// a last block of the bit length, the remainder, 0x80, zeros and 2L + 1 in its last word.
+void writeContainerChecksum(uint8_t* container, uint32_t total) {
+    const uint8_t* data = container + 20;
+    const uint32_t length = total - 20;
+    uint32_t state[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+    uint32_t done = 0;
+    for (; length - done >= 64; done += 64) {
+        checksumBlock(state, data + done);
+    }
+    uint8_t buffer[64] = {};
+    const uint32_t remainder = length - done;
+    std::memcpy(buffer, data + done, remainder);
+    buffer[remainder] = 0x80;
+    if (remainder >= 56) {
+        checksumBlock(state, buffer);
+        std::memset(buffer, 0, sizeof(buffer));
+    }
+    putWord(buffer + 56, 2 * length + 1);
+    uint8_t last[64];
+    putWord(last, 8 * length);
+    std::memcpy(last + 4, buffer, 60);
+    checksumBlock(state, last);
+    for (int i = 0; i < 4; ++i) {
+        putWord(container + 4 + 4 * i, state[i]);
+    }
+}
+
+// Direct3D links stages by register: a pixel program may read fewer components of an input than the
+// vertex program writes. OpenGL links the translated variables by type as well, so every element that
+// has its register to itself (not a system value) is widened to the whole register on both sides: the
+// vertex program's outputs and the pixel program's inputs. Returns false (nothing changed) when the
+// bytecode has nothing to widen.
+bool widenInterfaceMasks(DynamicArray<uint8_t>& bytes, D3D11ProgramStage stage) {
+    uint32_t tag = 0;
+    if (stage == D3D11ProgramStage::Vertex) {
+        tag = fourCC('O', 'S', 'G', 'N');
+    } else if (stage == D3D11ProgramStage::Pixel) {
+        tag = fourCC('I', 'S', 'G', 'N');
+    } else {
+        return false;
+    }
+    const uint8_t* found = nullptr;
+    uint32_t chunkSize = 0;
+    if (!findChunk(bytes.data(), bytes.size(), tag, &found, &chunkSize) || chunkSize < 8) {
+        return false;
+    }
+    uint8_t* chunk = bytes.data() + (found - bytes.data());
+    const uint32_t count = readWord(chunk);
+    const uint32_t first = readWord(chunk + 4);
+    if (first > chunkSize || count > (chunkSize - first) / 24) {
+        return false;
+    }
+    bool changed = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t* entry = chunk + first + 24 * i;
+        const uint32_t systemValue = readWord(entry + 8);
+        const uint32_t reg = readWord(entry + 16);
+        if (systemValue != 0 || entry[20] == 0xF) {
+            continue;
+        }
+        bool alone = true;
+        for (uint32_t j = 0; j < count; ++j) {
+            alone = alone && (j == i || readWord(chunk + first + 24 * j + 16) != reg);
+        }
+        if (alone) {
+            entry[20] = 0xF;
+            changed = true;
+        }
+    }
+    if (changed) {
+        writeContainerChecksum(bytes.data(), readWord(bytes.data() + 24));
+    }
+    return changed;
+}
+
 } // namespace
 
 D3D11ProgramForm d3d11ProgramForm() {
@@ -258,6 +398,15 @@ char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv) {
 
 D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytecode, size_t size,
                                       const D3D11StreamOutputInfo* streamOutput) {
+    // The stages' interfaces widened to whole registers (a copy; the caller's bytes stay as given).
+    DynamicArray<uint8_t> widened(kMemLabelTemp);
+    if (size >= 32 && size <= 16u << 20) {
+        widened.resize(size);
+        std::memcpy(widened.data(), bytecode, size);
+        if (widenInterfaceMasks(widened, stage)) {
+            bytecode = widened.data();
+        }
+    }
     vkd3d_shader_compile_info compile{};
     compile.type = VKD3D_SHADER_STRUCTURE_TYPE_COMPILE_INFO;
     compile.source.code = bytecode;
@@ -358,19 +507,24 @@ D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytec
         combined.pushBack(pair);
         program->samplerPairs.pushBack(D3D11SamplerPair{texture, sampler, unit, dimension});
     };
+    // The pairs of the same number first (the usual ones), then every texture alone (for loads), then the
+    // other pairs while units last.
     for (size_t t = 0; t < textures.size(); ++t) {
-        // The pair of the same number first: the usual one.
         for (uint32_t sampler : samplers) {
             if (sampler == textures[t]) {
                 addPair(textures[t], textureDimensions[t], sampler);
             }
         }
+    }
+    for (size_t t = 0; t < textures.size(); ++t) {
+        addPair(textures[t], textureDimensions[t], VKD3D_SHADER_DUMMY_SAMPLER_INDEX);
+    }
+    for (size_t t = 0; t < textures.size(); ++t) {
         for (uint32_t sampler : samplers) {
             if (sampler != textures[t]) {
                 addPair(textures[t], textureDimensions[t], sampler);
             }
         }
-        addPair(textures[t], textureDimensions[t], VKD3D_SHADER_DUMMY_SAMPLER_INDEX);
     }
 
     vkd3d_shader_interface_info interface {};
