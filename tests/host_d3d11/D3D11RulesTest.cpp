@@ -1,7 +1,8 @@
 // The Direct3D 11 host layer's rules and faults: a table of calls that break a rule (each refused, counted
 // once, and leaving no object behind); a table of injected failures (the call answers the code and makes
 // nothing, the next call of the kind works, and a skip count lets earlier calls through); device removal,
-// at once or by the next present, answered by every later create, map, query and present.
+// at once or by the next present, answered by every later create, map, query and present; a tiled texture's
+// tiling, its mappings checked against the pool, and tiles written where they lie.
 #include "host/d3d11/D3D11Host.h"
 #include "host/d3d11/D3D11Interfaces.h"
 #include "support/D3D11HostFixture.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -522,6 +524,87 @@ TEST_F(D3D11RulesTest, AnInjectedFailureStopsTheCallOnceAndTheNextOneWorks) {
         EXPECT_EQ(d3d11LiveObjectCount(), live);
     }
     EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
+}
+
+TEST_F(D3D11RulesTest, ATiledTextureReportsItsTilingAndTakesTilesWhereTheyLie) {
+    ID3D11Device2* device2 = nullptr;
+    ASSERT_EQ(device->QueryInterface(IID_ID3D11Device2, reinterpret_cast<void**>(&device2)), S_OK);
+    ID3D11DeviceContext2* context2 = nullptr;
+    ASSERT_EQ(context->QueryInterface(IID_ID3D11DeviceContext2, reinterpret_cast<void**>(&context2)), S_OK);
+    // 256 x 256 texels of 32 bits in three levels: tiles of 128 x 128 texels.
+    D3D11_TEXTURE2D_DESC desc{256,
+                              256,
+                              3,
+                              1,
+                              DXGI_FORMAT_R8G8B8A8_UNORM,
+                              {1, 0},
+                              D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_SHADER_RESOURCE,
+                              0,
+                              D3D11_RESOURCE_MISC_TILED};
+    ID3D11Texture2D* tiled = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &tiled), S_OK);
+    UINT tiles = 0;
+    D3D11_PACKED_MIP_DESC packed{};
+    D3D11_TILE_SHAPE shape{};
+    UINT tilings = 1;
+    D3D11_SUBRESOURCE_TILING tiling{};
+    device2->GetResourceTiling(tiled, &tiles, &packed, &shape, &tilings, 0, &tiling);
+    EXPECT_EQ(shape.WidthInTexels, 128u);
+    EXPECT_EQ(shape.HeightInTexels, 128u);
+    // Level 0 is 2 x 2 tiles and level 1 one tile (128 x 128); level 2 (64 x 64, 16 KiB) is packed into one.
+    EXPECT_EQ(packed.NumStandardMips, 2u);
+    EXPECT_EQ(packed.NumPackedMips, 1u);
+    EXPECT_EQ(packed.NumTilesForPackedMips, 1u);
+    EXPECT_EQ(tiles, 6u);
+    EXPECT_EQ(tiling.WidthInTiles, 2u);
+    EXPECT_EQ(tiling.HeightInTiles, 2u);
+    const D3D11_BUFFER_DESC poolDesc{1u << 20, D3D11_USAGE_DEFAULT, 0, 0, D3D11_RESOURCE_MISC_TILE_POOL, 0};
+    ID3D11Buffer* pool = nullptr;
+    ASSERT_EQ(device->CreateBuffer(&poolDesc, nullptr, &pool), S_OK);
+    const UINT single = D3D11_TILE_RANGE_REUSE_SINGLE_TILE;
+    const UINT start = 0;
+    EXPECT_EQ(context2->UpdateTileMappings(tiled, 1, nullptr, nullptr, pool, 1, &single, &start, nullptr,
+                                           D3D11_TILE_MAPPING_NO_OVERWRITE),
+              S_OK);
+    // A range past the pool's 16 tiles is refused.
+    const UINT past = 16;
+    const UINT plain = 0;
+    EXPECT_EQ(context2->UpdateTileMappings(tiled, 1, nullptr, nullptr, pool, 1, &plain, &past, nullptr, 0),
+              E_INVALIDARG);
+    // Tile (1, 0) of level 0 in one colour lands in the top-right quarter.
+    std::vector<uint32_t> tile(128 * 128, 0xFF00FF00u);
+    const D3D11_TILED_RESOURCE_COORDINATE coordinate{1, 0, 0, 0};
+    const D3D11_TILE_REGION_SIZE region{1, 0, 0, 0, 0};
+    context2->UpdateTiles(tiled, &coordinate, &region, tile.data(), 0);
+    desc.MipLevels = 1;
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.MiscFlags = 0;
+    ID3D11Texture2D* readable = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &readable), S_OK);
+    const D3D11_BOX whole{0, 0, 0, 256, 256, 1};
+    context->CopySubresourceRegion(readable, 0, 0, 0, 0, tiled, 0, &whole);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_EQ(context->Map(readable, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    const auto* rows = static_cast<const uint8_t*>(mapped.pData);
+    const auto pixel = [&](uint32_t x, uint32_t y) {
+        uint32_t value = 0;
+        std::memcpy(&value, rows + y * mapped.RowPitch + 4 * x, 4);
+        return value;
+    };
+    EXPECT_EQ(pixel(200, 10), 0xFF00FF00u);
+    EXPECT_EQ(pixel(200, 127), 0xFF00FF00u);
+    EXPECT_NE(pixel(10, 10), 0xFF00FF00u);
+    EXPECT_NE(pixel(200, 200), 0xFF00FF00u);
+    context->Unmap(readable, 0);
+    EXPECT_EQ(d3d11RefusedCallTotal(), 1u);
+    for (IUnknown* object :
+         {static_cast<IUnknown*>(readable), static_cast<IUnknown*>(pool), static_cast<IUnknown*>(tiled),
+          static_cast<IUnknown*>(context2), static_cast<IUnknown*>(device2)}) {
+        object->Release();
+    }
 }
 
 TEST_F(D3D11RulesTest, ARemovedDeviceAnswersEveryLaterCreateMapQueryAndPresent) {
