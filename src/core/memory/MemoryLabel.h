@@ -30,6 +30,7 @@ inline constexpr MemoryLabel kMemLabelNavigation = 71;     // navigation meshes,
 inline constexpr MemoryLabel kMemLabelPhysicsSdk = 72;     // the physics SDK's memory, through its allocator
 inline constexpr MemoryLabel kMemLabelTemp = 79;           // the calling thread's temporary stack allocator
 inline constexpr MemoryLabel kMemLabelHostD3D9 = 83;       // the Direct3D 9 host layer's objects and records
+inline constexpr MemoryLabel kMemLabelHostD3D11 = 84;      // the Direct3D 11 host layer's objects and records
 
 // The procedural texture runtime's memory, through its allocate and free callbacks.
 inline constexpr MemoryLabel kMemLabelProceduralTexture = 73;

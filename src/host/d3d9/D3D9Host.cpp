@@ -2,6 +2,7 @@
 
 #include "core/memory/MemoryLabel.h"
 #include "core/memory/MemoryManager.h"
+#include "host/ComCallLog.h"
 #include "host/d3d9/D3D9HostInternal.h"
 #include "host/d3d9/D3D9Interfaces.h"
 
@@ -12,26 +13,10 @@ namespace vireo::host {
 
 namespace {
 
-struct D3D9CallCounters {
-    uint64_t calls = 0;
-    uint64_t failed = 0;
-    uint64_t refused = 0;
-};
-
-struct D3D9InjectedFailure {
-    D3D9Call call;
-    HRESULT result;
-    uint32_t skip;
-};
-
 struct D3D9HostCore {
-    D3D9CallCounters counters[kD3D9CallKindCount];
-    uint64_t refusedTotal = 0;
+    ComCallLog<D3D9Call, D3D9CallRecord, kD3D9CallKindCount> log{kMemLabelHostD3D9};
     uint64_t drawnPrimitives = 0;
     uint64_t linkedPrograms = 0;
-    bool recording = false;
-    DynamicArray<D3D9CallRecord> records{kMemLabelHostD3D9};
-    DynamicArray<D3D9InjectedFailure> failures{kMemLabelHostD3D9};
     bool loseAtPresent = false;
     uint32_t lostPolls = 0;
     bool runtimeAvailable = false;
@@ -51,10 +36,6 @@ const char* const kD3D9CallNames[] = {
 #undef VIREO_D3D9_CALL_NAME
 };
 static_assert(sizeof(kD3D9CallNames) / sizeof(kD3D9CallNames[0]) == kD3D9CallKindCount);
-
-D3D9CallCounters& hostCounters(D3D9Call call) {
-    return g_d3d9Host.counters[static_cast<int>(call)];
-}
 
 void hostCopyText(char* destination, size_t capacity, const char* text) {
     std::snprintf(destination, capacity, "%s", text);
@@ -169,19 +150,19 @@ const char* d3d9CallName(D3D9Call call) {
 }
 
 uint64_t d3d9CallCount(D3D9Call call) {
-    return hostCounters(call).calls;
+    return g_d3d9Host.log.calls(call);
 }
 
 uint64_t d3d9FailedCallCount(D3D9Call call) {
-    return hostCounters(call).failed;
+    return g_d3d9Host.log.failed(call);
 }
 
 uint64_t d3d9RefusedCallCount(D3D9Call call) {
-    return hostCounters(call).refused;
+    return g_d3d9Host.log.refused(call);
 }
 
 uint64_t d3d9RefusedCallTotal() {
-    return g_d3d9Host.refusedTotal;
+    return g_d3d9Host.log.refusedTotal();
 }
 
 uint64_t d3d9DrawnPrimitiveCount() {
@@ -207,21 +188,17 @@ void d3d9CountDrawnPrimitives(uint32_t count) {
 }
 
 void setD3D9CallRecording(bool on) {
-    g_d3d9Host.recording = on;
+    g_d3d9Host.log.setRecording(on);
 }
 
 const DynamicArray<D3D9CallRecord>& getD3D9CallRecords() {
-    return g_d3d9Host.records;
+    return g_d3d9Host.log.records();
 }
 
 void resetD3D9CallLog() {
-    for (D3D9CallCounters& counters : g_d3d9Host.counters) {
-        counters = D3D9CallCounters();
-    }
-    g_d3d9Host.refusedTotal = 0;
+    g_d3d9Host.log.reset();
     g_d3d9Host.drawnPrimitives = 0;
     g_d3d9Host.linkedPrograms = 0;
-    g_d3d9Host.records.freeStorage();
 }
 
 HRESULT d3d9Record(D3D9Call call, HRESULT result, bool refused) {
@@ -230,25 +207,13 @@ HRESULT d3d9Record(D3D9Call call, HRESULT result, bool refused) {
 
 HRESULT d3d9RecordArguments(D3D9Call call, HRESULT result, bool refused, uint32_t first, uint32_t second,
                             uint32_t third) {
-    D3D9CallCounters& counters = hostCounters(call);
-    ++counters.calls;
-    if (FAILED(result)) {
-        ++counters.failed;
-    }
-    if (refused) {
-        ++counters.refused;
-        ++g_d3d9Host.refusedTotal;
-    }
-    if (g_d3d9Host.recording) {
-        g_d3d9Host.records.pushBack(D3D9CallRecord{call, result, {first, second, third}});
-    }
-    return result;
+    return g_d3d9Host.log.record(call, result, refused, first, second, third);
 }
 
 // ---- injected failures ----
 
 void injectD3D9Failure(D3D9Call call, HRESULT result, uint32_t skip) {
-    g_d3d9Host.failures.pushBack(D3D9InjectedFailure{call, result, skip});
+    g_d3d9Host.log.inject(call, result, skip);
 }
 
 void loseD3D9DeviceAtPresent(uint32_t lostPolls) {
@@ -257,26 +222,13 @@ void loseD3D9DeviceAtPresent(uint32_t lostPolls) {
 }
 
 void clearD3D9Faults() {
-    g_d3d9Host.failures.freeStorage();
+    g_d3d9Host.log.clearInjected();
     g_d3d9Host.loseAtPresent = false;
     g_d3d9Host.lostPolls = 0;
 }
 
 bool d3d9TakeInjectedFailure(D3D9Call call, HRESULT* result) {
-    DynamicArray<D3D9InjectedFailure>& failures = g_d3d9Host.failures;
-    for (size_t i = 0; i < failures.size(); ++i) {
-        if (failures[i].call != call) {
-            continue;
-        }
-        if (failures[i].skip > 0) {
-            --failures[i].skip;
-            return false;
-        }
-        *result = failures[i].result;
-        failures.erase(i);
-        return true;
-    }
-    return false;
+    return g_d3d9Host.log.takeInjected(call, result);
 }
 
 bool d3d9TakeDeviceLossAtPresent(uint32_t* lostPolls) {

@@ -5,13 +5,13 @@
 // names are those the back end calls them by; the numbers are the interface's own, since the back end
 // compares and stores them. Written for this layer: nothing of the platform is included.
 
+#include "host/ComTypes.h"
 #include "host/WindowMessages.h"
 
 #include <cstdint>
 
 namespace vireo::host {
 
-using HRESULT = int32_t;
 using D3DFORMAT = uint32_t;
 using D3DDEVTYPE = uint32_t;
 using D3DMULTISAMPLE_TYPE = uint32_t;
@@ -29,6 +29,13 @@ using D3DCOLOR = uint32_t;
 #define VIREO_D3D9_RESULT_LIST(X)                                                                            \
     X(D3D_OK, 0x00000000u)                                                                                   \
     X(S_FALSE, 0x00000001u)                                                                                  \
+    VIREO_D3D9_OWN_RESULT_LIST(X)                                                                            \
+    X(E_OUTOFMEMORY, 0x8007000Eu)                                                                            \
+    X(E_FAIL, 0x80004005u)
+
+// The codes of this interface alone (S_FALSE, E_OUTOFMEMORY and E_FAIL are the shared ones of
+// ComTypes.h).
+#define VIREO_D3D9_OWN_RESULT_LIST(X)                                                                        \
     X(D3DOK_NOAUTOGEN, 0x0876086Fu)                                                                          \
     X(D3DERR_WRONGTEXTUREFORMAT, 0x88760818u)                                                                \
     X(D3DERR_UNSUPPORTEDCOLOROPERATION, 0x88760819u)                                                         \
@@ -51,22 +58,14 @@ using D3DCOLOR = uint32_t;
     X(D3DERR_INVALIDDEVICE, 0x8876086Bu)                                                                     \
     X(D3DERR_INVALIDCALL, 0x8876086Cu)                                                                       \
     X(D3DERR_DRIVERINVALIDCALL, 0x8876086Du)                                                                 \
-    X(D3DERR_WASSTILLDRAWING, 0x8876021Cu)                                                                   \
-    X(E_OUTOFMEMORY, 0x8007000Eu)                                                                            \
-    X(E_FAIL, 0x80004005u)
+    X(D3DERR_WASSTILLDRAWING, 0x8876021Cu)
 
 #define VIREO_D3D9_RESULT_CONSTANT(name, value) inline constexpr HRESULT name = static_cast<HRESULT>(value);
-VIREO_D3D9_RESULT_LIST(VIREO_D3D9_RESULT_CONSTANT)
+inline constexpr HRESULT D3D_OK = S_OK;
+VIREO_D3D9_OWN_RESULT_LIST(VIREO_D3D9_RESULT_CONSTANT)
 #undef VIREO_D3D9_RESULT_CONSTANT
 
 inline constexpr int kD3D9ResultCount = 27;
-
-inline constexpr bool FAILED(HRESULT result) {
-    return result < 0;
-}
-inline constexpr bool SUCCEEDED(HRESULT result) {
-    return result >= 0;
-}
 
 // ---- formats ----
 inline constexpr D3DFORMAT makeFourCC(char a, char b, char c, char d) {
@@ -677,13 +676,6 @@ struct D3DRECT {
     int32_t y2;
 };
 
-struct RECT {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
-
 struct D3DVERTEXELEMENT9 {
     uint16_t Stream;
     uint16_t Offset;
@@ -697,9 +689,6 @@ struct D3DLOCKED_RECT {
     int32_t Pitch;
     void* pBits;
 };
-
-// The monitor an adapter drives (0: none).
-using HMONITOR = uintptr_t;
 
 struct D3DVERTEXBUFFER_DESC {
     D3DFORMAT Format;
