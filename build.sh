@@ -44,6 +44,8 @@ PACKAGES=(
     # The Direct3D 11 host layer's program translation (DXBC to SPIR-V, SPIR-V to GLSL) and the tools that
     # check its output.
     libvkd3d-dev libvkd3d-headers libspirv-cross-c-shared-dev spirv-tools glslang-tools
+    # glslang's library: the Direct3D 11 program generators' benchmark reference.
+    glslang-dev
 )
 
 # The benchmarks' reference allocators, job scheduler, mixer, text layout and UDP library; installed by
