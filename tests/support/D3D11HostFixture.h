@@ -21,7 +21,7 @@ inline host::LResult d3d11FixtureWindowProc(host::WindowHandle window, uint32_t 
 }
 
 class D3D11HostFixture : public testing::Test {
-protected:
+public:
     static constexpr uint32_t kWindowWidth = 160;
     static constexpr uint32_t kWindowHeight = 120;
 

@@ -183,7 +183,9 @@ bool ID3D11DeviceContext::drawWith(D3D11Call call, const D3D11GlDraw& draw) {
         depth = d3d11Attachment(b.depthStencil);
     }
     // Fixed-function state.
+    // Zeroed whole (padding too): the drawing half compares it bytewise with the last one it applied.
     D3D11GlPipelineState state;
+    std::memset(static_cast<void*>(&state), 0, sizeof(state));
     const D3D11_RASTERIZER_DESC& rasterizer =
         b.rasterizer != nullptr ? b.rasterizer->desc() : kDefaultRasterizer;
     state.cullFront = rasterizer.CullMode == D3D11_CULL_FRONT;

@@ -65,6 +65,22 @@ IDXGIDevice* ID3D11Device::makeDxgiDevice() {
     return VIREO_NEW(IDXGIDevice, kMemLabelHostD3D11, this, m_adapter);
 }
 
+uint32_t ID3D11Device::pendingEventQueryCount() {
+    uint32_t pending = 0;
+    const bool current = m_gl != nullptr && m_gl->makeCurrent();
+    for (ID3D11DeviceChild* child = m_children; child != nullptr; child = child->m_nextChild) {
+        if (child->objectKind() != D3D11ObjectKind::Query) {
+            continue;
+        }
+        const ID3D11Query* query = static_cast<const ID3D11Query*>(child);
+        if (query->desc().Query == D3D11_QUERY_EVENT && query->state == ID3D11Query::State::Issued &&
+            !(current && m_gl->hasFencePassed(query->glFence, false))) {
+            ++pending;
+        }
+    }
+    return pending;
+}
+
 bool ID3D11Device::isRemoved() const {
     return d3d11RemovedReason() != S_OK;
 }

@@ -99,6 +99,9 @@ bool D3D11GlDevice::open() {
     GlInt major = 0;
     GlInt minor = 0;
     f.getIntegerv(kGlMajorVersion, &major);
+    GlInt attributes = 0;
+    f.getIntegerv(kGlMaxVertexAttribs, &attributes);
+    m_attributeCount = attributes > 0 && attributes < 32 ? static_cast<uint32_t>(attributes) : 32;
     f.getIntegerv(kGlMinorVersion, &minor);
     if (major * 10 + minor < 45) {
         logPrintf("Direct3D 11 layer: OpenGL %d.%d is below 4.5\n", major, minor);
@@ -125,6 +128,7 @@ bool D3D11GlDevice::open() {
     f.bindVertexArray(m_vertexArray);
     f.bindFramebuffer(kGlFramebuffer, m_framebuffer);
     m_linked.setLabel(kMemLabelHostD3D11);
+    voidBoundState();
     return true;
 }
 
@@ -267,7 +271,87 @@ bool D3D11GlDevice::makeCurrentOn(GlDeviceContext surface) {
     if (isGlContextCurrent(surface, m_context)) {
         return true;
     }
+    // Whoever held the context in between may have changed anything in it.
+    voidBoundState();
     return makeGlContextCurrent(surface, m_context);
+}
+
+void D3D11GlDevice::voidBoundState() {
+    m_stateKnown = false;
+    m_usedProgram = 0;
+    m_attributesKnown = false;
+    std::memset(m_boundAttributes, 0, sizeof(m_boundAttributes));
+    std::memset(m_uniformBuffers, 0xFF, sizeof(m_uniformBuffers));
+    std::memset(m_storageBuffers, 0xFF, sizeof(m_storageBuffers));
+    std::memset(m_unitTextures, 0xFF, sizeof(m_unitTextures));
+    std::memset(m_unitSamplers, 0xFF, sizeof(m_unitSamplers));
+    for (D3D11GlAttachment& attached : m_attachedColors) {
+        attached.texture = 0xFFFFFFFFu;
+    }
+    m_attachedDepth.texture = 0xFFFFFFFFu;
+    m_attachedColorCount = 0xFFFFFFFFu;
+}
+
+void D3D11GlDevice::forgetBoundName(uint32_t name) {
+    // The names of buffers, textures and samplers are counted apart: any record holding the number goes.
+    for (uint32_t& bound : m_uniformBuffers) {
+        bound = bound == name ? 0xFFFFFFFFu : bound;
+    }
+    for (uint32_t& bound : m_storageBuffers) {
+        bound = bound == name ? 0xFFFFFFFFu : bound;
+    }
+    for (uint32_t unit = 0; unit < 128; ++unit) {
+        m_unitTextures[unit] = m_unitTextures[unit] == name ? 0xFFFFFFFFu : m_unitTextures[unit];
+        m_unitSamplers[unit] = m_unitSamplers[unit] == name ? 0xFFFFFFFFu : m_unitSamplers[unit];
+    }
+    for (D3D11GlAttribute& attribute : m_boundAttributes) {
+        if (attribute.buffer == name) {
+            attribute.location = 0;
+        }
+    }
+    for (D3D11GlAttachment& attached : m_attachedColors) {
+        attached.texture = attached.texture == name ? 0xFFFFFFFFu : attached.texture;
+    }
+    m_attachedDepth.texture = m_attachedDepth.texture == name ? 0xFFFFFFFFu : m_attachedDepth.texture;
+}
+
+void D3D11GlDevice::bindResources(const D3D11GlBufferBinding* uniforms, uint32_t uniformCount,
+                                  const D3D11GlBufferBinding* storage, uint32_t storageCount,
+                                  const D3D11GlTextureUnit* textures, uint32_t textureCount) {
+    Functions& f = *m_functions;
+    for (uint32_t i = 0; i < uniformCount; ++i) {
+        const uint32_t binding = uniforms[i].binding;
+        if (binding >= 64 || m_uniformBuffers[binding] != uniforms[i].buffer) {
+            f.bindBufferBase(kGlUniformBuffer, binding, uniforms[i].buffer);
+            if (binding < 64) {
+                m_uniformBuffers[binding] = uniforms[i].buffer;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < storageCount; ++i) {
+        const uint32_t binding = storage[i].binding;
+        if (binding >= 16 || m_storageBuffers[binding] != storage[i].buffer) {
+            f.bindBufferBase(kGlShaderStorageBuffer, binding, storage[i].buffer);
+            if (binding < 16) {
+                m_storageBuffers[binding] = storage[i].buffer;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < textureCount; ++i) {
+        const uint32_t unit = textures[i].unit;
+        if (unit >= 128 || m_unitTextures[unit] != textures[i].texture) {
+            f.bindTextureUnit(unit, textures[i].texture);
+            if (unit < 128) {
+                m_unitTextures[unit] = textures[i].texture;
+            }
+        }
+        if (unit >= 128 || m_unitSamplers[unit] != textures[i].sampler) {
+            f.bindSampler(unit, textures[i].sampler);
+            if (unit < 128) {
+                m_unitSamplers[unit] = textures[i].sampler;
+            }
+        }
+    }
 }
 
 bool D3D11GlDevice::makeCurrent() {
@@ -280,6 +364,10 @@ bool D3D11GlDevice::makeCurrent() {
         m_currentSurface = m_deviceContext;
     }
     return makeCurrentOn(m_currentSurface);
+}
+
+uint32_t D3D11GlDevice::takeGlError() {
+    return makeCurrent() ? m_functions->getError() : 0;
 }
 
 // ---- buffers ----
@@ -295,6 +383,8 @@ uint32_t D3D11GlDevice::createBuffer(uint32_t size, const void* data) {
 void D3D11GlDevice::deleteBuffer(uint32_t buffer) {
     if (makeCurrent()) {
         m_functions->deleteBuffers(1, &buffer);
+        // Its name may come back for another buffer, which no binding holds yet.
+        forgetBoundName(buffer);
     }
 }
 
@@ -364,6 +454,7 @@ uint32_t D3D11GlDevice::createTexture(uint32_t target, DXGI_FORMAT format, uint3
 void D3D11GlDevice::deleteTexture(uint32_t texture) {
     if (makeCurrent()) {
         m_functions->deleteTextures(1, &texture);
+        forgetBoundName(texture);
     }
 }
 
@@ -496,6 +587,7 @@ void D3D11GlDevice::resolveTexture(uint32_t source, uint32_t sourceLayer, uint32
     f.namedFramebufferReadBuffer(m_readFramebuffer, kGlColorAttachment0);
     const GlEnum drawBuffer = kGlColorAttachment0;
     f.namedFramebufferDrawBuffers(resolveTarget, 1, &drawBuffer);
+    m_stateKnown = false;
     f.disable(kGlScissorTest);
     f.blitNamedFramebuffer(m_readFramebuffer, resolveTarget, 0, 0, width, height, 0, 0, width, height,
                            kGlColorBufferBit, kGlNearest);
@@ -687,6 +779,7 @@ uint32_t D3D11GlDevice::createSampler(const D3D11_SAMPLER_DESC& desc) {
 void D3D11GlDevice::deleteSampler(uint32_t sampler) {
     if (makeCurrent()) {
         m_functions->deleteSamplers(1, &sampler);
+        forgetBoundName(sampler);
     }
 }
 
@@ -751,6 +844,7 @@ bool D3D11GlDevice::bindTargets(const D3D11GlAttachment* colors, uint32_t colorC
 void D3D11GlDevice::clearColor(const D3D11GlAttachment& target, const float color[4]) {
     Functions& f = *m_functions;
     bindTargets(&target, 1, nullptr);
+    m_stateKnown = false;
     f.disable(kGlScissorTest);
     f.disable(kGlRasterizerDiscard);
     f.colorMaski(0, 1, 1, 1, 1);
@@ -763,6 +857,7 @@ void D3D11GlDevice::clearDepthStencil(const D3D11GlAttachment& target, bool dept
                                       bool stencil, uint8_t stencilValue) {
     Functions& f = *m_functions;
     bindTargets(nullptr, 0, &target);
+    m_stateKnown = false;
     f.disable(kGlScissorTest);
     f.disable(kGlRasterizerDiscard);
     if (depth) {
@@ -806,7 +901,7 @@ void D3D11GlDevice::applyState(const D3D11GlPipelineState& state, uint32_t color
     } else {
         f.enable(kGlDepthClamp);
     }
-    f.viewportf(state.viewport.TopLeftX, state.viewport.TopLeftY, state.viewport.Width,
+    f.viewportf(0, state.viewport.TopLeftX, state.viewport.TopLeftY, state.viewport.Width,
                 state.viewport.Height);
     f.depthRange(state.viewport.MinDepth, state.viewport.MaxDepth);
     if (state.scissorEnable) {
@@ -1000,51 +1095,68 @@ bool D3D11GlDevice::draw(const DrawSetup& setup, const D3D11GlDraw& draw) {
         return false;
     }
     bindTargets(setup.colors, setup.colorCount, setup.depth);
-    applyState(*setup.state, setup.colorCount);
-    f.useProgram(setup.program);
-    // Vertex input.
+    if (!m_stateKnown || setup.colorCount != m_appliedColorCount ||
+        std::memcmp(setup.state, &m_appliedState, sizeof(D3D11GlPipelineState)) != 0) {
+        applyState(*setup.state, setup.colorCount);
+        std::memcpy(&m_appliedState, setup.state, sizeof(D3D11GlPipelineState));
+        m_appliedColorCount = setup.colorCount;
+        m_stateKnown = true;
+    }
+    if (m_usedProgram != setup.program) {
+        f.useProgram(setup.program);
+        m_usedProgram = setup.program;
+    }
+    // Vertex input: each attribute's format, binding and divisor sent only when they change.
     uint32_t enabled = 0;
     for (uint32_t i = 0; i < setup.attributeCount; ++i) {
         const D3D11GlAttribute& attribute = setup.attributes[i];
         AttributeForm form{};
-        if (!attributeForm(attribute.format, &form) || attribute.location >= 32) {
+        if (!attributeForm(attribute.format, &form) || attribute.location >= m_attributeCount) {
             continue;
         }
         const GlUint location = attribute.location;
-        if (form.integer) {
-            f.vertexArrayAttribIFormat(m_vertexArray, location, form.size, form.type, 0);
-        } else {
-            f.vertexArrayAttribFormat(m_vertexArray, location, form.size, form.type, form.normalized ? 1 : 0,
-                                      0);
-        }
-        // One binding per attribute: its buffer from where its element starts.
-        f.vertexArrayAttribBinding(m_vertexArray, location, location);
-        f.vertexArrayVertexBuffer(m_vertexArray, location, attribute.buffer,
-                                  static_cast<intptr_t>(attribute.offset), attribute.stride);
-        f.vertexArrayBindingDivisor(m_vertexArray, location, attribute.perInstance ? attribute.stepRate : 0);
         enabled |= 1u << location;
+        D3D11GlAttribute& bound = m_boundAttributes[location];
+        // The record keeps its location one up, so that a voided record (0) never matches.
+        const bool known = bound.location == location + 1;
+        if (!known || bound.format != attribute.format) {
+            if (form.integer) {
+                f.vertexArrayAttribIFormat(m_vertexArray, location, form.size, form.type, 0);
+            } else {
+                f.vertexArrayAttribFormat(m_vertexArray, location, form.size, form.type,
+                                          form.normalized ? 1 : 0, 0);
+            }
+            // One binding per attribute: its buffer from where its element starts.
+            f.vertexArrayAttribBinding(m_vertexArray, location, location);
+        }
+        if (!known || bound.buffer != attribute.buffer || bound.offset != attribute.offset ||
+            bound.stride != attribute.stride) {
+            f.vertexArrayVertexBuffer(m_vertexArray, location, attribute.buffer,
+                                      static_cast<intptr_t>(attribute.offset), attribute.stride);
+        }
+        if (!known || bound.perInstance != attribute.perInstance || bound.stepRate != attribute.stepRate) {
+            f.vertexArrayBindingDivisor(m_vertexArray, location,
+                                        attribute.perInstance ? attribute.stepRate : 0);
+        }
+        bound = attribute;
+        bound.location = location + 1;
     }
-    for (uint32_t location = 0; location < 32; ++location) {
+    for (uint32_t location = 0; location < m_attributeCount; ++location) {
         const uint32_t bit = 1u << location;
-        if ((enabled & bit) != 0 && (m_enabledAttributes & bit) == 0) {
-            f.enableVertexArrayAttrib(m_vertexArray, location);
-        } else if ((enabled & bit) == 0 && (m_enabledAttributes & bit) != 0) {
-            f.disableVertexArrayAttrib(m_vertexArray, location);
+        const bool wanted = (enabled & bit) != 0;
+        if (!m_attributesKnown || wanted != ((m_enabledAttributes & bit) != 0)) {
+            if (wanted) {
+                f.enableVertexArrayAttrib(m_vertexArray, location);
+            } else {
+                f.disableVertexArrayAttrib(m_vertexArray, location);
+            }
         }
     }
     m_enabledAttributes = enabled;
+    m_attributesKnown = true;
     // Resources.
-    for (uint32_t i = 0; i < setup.uniformBufferCount; ++i) {
-        f.bindBufferBase(kGlUniformBuffer, setup.uniformBuffers[i].binding, setup.uniformBuffers[i].buffer);
-    }
-    for (uint32_t i = 0; i < setup.storageBufferCount; ++i) {
-        f.bindBufferBase(kGlShaderStorageBuffer, setup.storageBuffers[i].binding,
-                         setup.storageBuffers[i].buffer);
-    }
-    for (uint32_t i = 0; i < setup.textureCount; ++i) {
-        f.bindTextureUnit(setup.textures[i].unit, setup.textures[i].texture);
-        f.bindSampler(setup.textures[i].unit, setup.textures[i].sampler);
-    }
+    bindResources(setup.uniformBuffers, setup.uniformBufferCount, setup.storageBuffers,
+                  setup.storageBufferCount, setup.textures, setup.textureCount);
     // Stream output.
     GlUint primitivesQuery = 0;
     const bool streaming = setup.streamTargetCount > 0;
@@ -1105,17 +1217,11 @@ bool D3D11GlDevice::dispatch(uint32_t program, const D3D11GlBufferBinding* unifo
                              const D3D11GlBufferBinding* storage, uint32_t storageCount, uint32_t x,
                              uint32_t y, uint32_t z) {
     Functions& f = *m_functions;
-    f.useProgram(program);
-    for (uint32_t i = 0; i < uniformCount; ++i) {
-        f.bindBufferBase(kGlUniformBuffer, uniformBuffers[i].binding, uniformBuffers[i].buffer);
+    if (m_usedProgram != program) {
+        f.useProgram(program);
+        m_usedProgram = program;
     }
-    for (uint32_t i = 0; i < storageCount; ++i) {
-        f.bindBufferBase(kGlShaderStorageBuffer, storage[i].binding, storage[i].buffer);
-    }
-    for (uint32_t i = 0; i < textureCount; ++i) {
-        f.bindTextureUnit(textures[i].unit, textures[i].texture);
-        f.bindSampler(textures[i].unit, textures[i].sampler);
-    }
+    bindResources(uniformBuffers, uniformCount, storage, storageCount, textures, textureCount);
     f.dispatchCompute(x, y, z);
     // What the program wrote is seen by every later use, as Direct3D orders it.
     f.memoryBarrier(kGlAllBarrierBits);
@@ -1147,6 +1253,14 @@ bool D3D11GlDevice::compileStage(D3D11GlProgram* stage) {
     }
     if (stage->compileFailed) {
         return false;
+    }
+    // A driver without SPIR-V programs takes GLSL written from the SPIR-V.
+    if (stage->glsl == nullptr && !m_takesSpirv) {
+        stage->glsl = d3d11GlslFromSpirv(stage->spirv);
+        if (stage->glsl == nullptr) {
+            stage->compileFailed = true;
+            return false;
+        }
     }
     Functions& f = *m_functions;
     const GlUint shader = f.createShader(glStageType(stage->stage));
@@ -1188,6 +1302,7 @@ void D3D11GlDevice::forgetStage(D3D11GlProgram* stage) {
         const LinkedProgram& linked = m_linked[i];
         if (linked.vertex == stage || linked.pixel == stage || linked.geometry == stage) {
             m_functions->deleteProgram(linked.program);
+            m_usedProgram = m_usedProgram == linked.program ? 0 : m_usedProgram;
             m_linked.erase(i);
         } else {
             ++i;
@@ -1327,6 +1442,7 @@ bool D3D11GlDevice::present(WindowHandle window, uint32_t texture, int32_t width
     // The buffer's top row first in memory; the window's surface has its bottom row first.
     f.namedFramebufferTexture(m_readFramebuffer, kGlColorAttachment0, texture, 0);
     f.namedFramebufferReadBuffer(m_readFramebuffer, kGlColorAttachment0);
+    m_stateKnown = false;
     f.disable(kGlScissorTest);
     f.disable(kGlFramebufferSrgb);
     f.blitNamedFramebuffer(m_readFramebuffer, 0, 0, 0, width, height, 0, targetHeight, targetWidth, 0,

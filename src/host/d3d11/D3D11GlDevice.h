@@ -134,6 +134,8 @@ public:
     bool makeCurrent();
     // The renderer text the driver reports.
     const char* rendererName() const { return m_renderer; }
+    // The first error the driver has recorded since the last look (0: none), for tests.
+    uint32_t takeGlError();
     // Whether the driver takes SPIR-V programs (GL_ARB_gl_spirv).
     bool takesSpirv() const { return m_takesSpirv; }
 
@@ -256,6 +258,9 @@ private:
     void attach(uint32_t framebuffer, uint32_t point, const D3D11GlAttachment& attachment);
     void applyState(const D3D11GlPipelineState& state, uint32_t colorCount);
     bool makeCurrentOn(GlDeviceContext surface);
+    void bindResources(const D3D11GlBufferBinding* uniforms, uint32_t uniformCount,
+                       const D3D11GlBufferBinding* storage, uint32_t storageCount,
+                       const D3D11GlTextureUnit* textures, uint32_t textureCount);
 
     WindowHandle m_window = 0;
     GlDeviceContext m_deviceContext = 0;
@@ -282,6 +287,22 @@ private:
     uint32_t m_attachedColorCount = 0;
     D3D11GlAttachment m_attachedDepth;
     uint32_t m_enabledAttributes = 0;
+    bool m_attributesKnown = false;
+    // The vertex attributes the driver has (at most 32).
+    uint32_t m_attributeCount = 16;
+    // What the context has now, so that a draw sends only what changed; voided (bound state unknown) when
+    // the context was found not current, and in part by the calls that change state of their own.
+    void voidBoundState();
+    void forgetBoundName(uint32_t name);
+    bool m_stateKnown = false;
+    D3D11GlPipelineState m_appliedState{};
+    uint32_t m_appliedColorCount = 0;
+    uint32_t m_usedProgram = 0;
+    D3D11GlAttribute m_boundAttributes[32] = {};
+    uint32_t m_uniformBuffers[64] = {};
+    uint32_t m_storageBuffers[16] = {};
+    uint32_t m_unitTextures[128] = {};
+    uint32_t m_unitSamplers[128] = {};
 };
 
 } // namespace vireo::host

@@ -35,7 +35,7 @@ struct D3D11GlDevice::Functions {
     D3D11GlEntry<void(GlEnum)> disable;
     D3D11GlEntry<void(GlEnum, GlUint)> enablei;
     D3D11GlEntry<void(GlEnum, GlUint)> disablei;
-    D3D11GlEntry<void(float, float, float, float)> viewportf;
+    D3D11GlEntry<void(GlUint, float, float, float, float)> viewportf;
     D3D11GlEntry<void(GlInt, GlInt, GlSize, GlSize)> scissor;
     D3D11GlEntry<void(double, double)> depthRange;
     D3D11GlEntry<void(GlEnum, GlEnum)> clipControl;
@@ -176,6 +176,7 @@ enum : uint32_t {
     kGlMajorVersion = 0x821B,
     kGlMinorVersion = 0x821C,
     kGlTimestamp = 0x8E28,
+    kGlMaxVertexAttribs = 0x8869,
     kGlCullFaceMode = 0x0B44,
     kGlFront = 0x0404,
     kGlBack = 0x0405,

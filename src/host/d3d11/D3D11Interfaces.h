@@ -708,6 +708,8 @@ public:
     bool isRemoved() const;
     // A new DXGI side of the device (one reference).
     IDXGIDevice* makeDxgiDevice();
+    // Event queries ended whose work the driver has not finished (what a frame limiter leaves queued).
+    uint32_t pendingEventQueryCount();
     void linkChild(ID3D11DeviceChild* child);
     void unlinkChild(ID3D11DeviceChild* child);
     // The swap chain whose surface the drawing half draws into (the last one made), or null.

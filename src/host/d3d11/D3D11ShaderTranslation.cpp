@@ -201,8 +201,30 @@ void reportTranslation(const char* what, const char* messages) {
     VIREO_REPORT_ERROR(text);
 }
 
-// GLSL 4.50 from the SPIR-V (null with a report when spirv-cross cannot).
-char* glslFromSpirv(const DynamicArray<uint32_t>& spirv) {
+// The pixel stage's position counts rows from the picture's top, which the clip control puts at the
+// first row of every target: OpenGL's lower-left origin, so a program asking for the upper-left one (as
+// the translation does) would count them from the other end.
+void placeFragmentOriginAtTheFirstRow(DynamicArray<uint32_t>& words) {
+    constexpr uint32_t kOpExecutionMode = 16;
+    constexpr uint32_t kOriginUpperLeft = 7;
+    constexpr uint32_t kOriginLowerLeft = 8;
+    size_t at = 5; // past the header
+    while (at < words.size()) {
+        const uint32_t count = words[at] >> 16;
+        const uint32_t opcode = words[at] & 0xFFFFu;
+        if (count == 0 || count > words.size() - at) {
+            return;
+        }
+        if (opcode == kOpExecutionMode && count >= 3 && words[at + 2] == kOriginUpperLeft) {
+            words[at + 2] = kOriginLowerLeft;
+        }
+        at += count;
+    }
+}
+
+} // namespace
+
+char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv) {
     spvc_context context = nullptr;
     if (spvc_context_create(&context) != SPVC_SUCCESS) {
         return nullptr;
@@ -233,8 +255,6 @@ char* glslFromSpirv(const DynamicArray<uint32_t>& spirv) {
     spvc_context_destroy(context);
     return text;
 }
-
-} // namespace
 
 D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytecode, size_t size,
                                       const D3D11StreamOutputInfo* streamOutput) {
@@ -285,6 +305,7 @@ D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytec
         binding.register_space = 0;
         binding.register_index = descriptor.register_index;
         binding.shader_visibility = visibility;
+        binding.binding.count = 1;
         switch (descriptor.type) {
         case VKD3D_SHADER_DESCRIPTOR_TYPE_CBV:
             if (descriptor.register_index < kD3D11UniformBindingsPerStage) {
@@ -333,6 +354,7 @@ D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytec
         pair.flags = dimension == VKD3D_SHADER_RESOURCE_BUFFER ? VKD3D_SHADER_BINDING_FLAG_BUFFER
                                                                : VKD3D_SHADER_BINDING_FLAG_IMAGE;
         pair.binding.binding = unit;
+        pair.binding.count = 1;
         combined.pushBack(pair);
         program->samplerPairs.pushBack(D3D11SamplerPair{texture, sampler, unit, dimension});
     };
@@ -395,9 +417,12 @@ D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytec
     program->spirv.resize(spirv.size / 4);
     std::memcpy(program->spirv.data(), spirv.code, spirv.size);
     vkd3d_shader_free_shader_code(&spirv);
+    if (stage == D3D11ProgramStage::Pixel) {
+        placeFragmentOriginAtTheFirstRow(program->spirv);
+    }
 
     if (g_programForm == D3D11ProgramForm::Glsl) {
-        program->glsl = glslFromSpirv(program->spirv);
+        program->glsl = d3d11GlslFromSpirv(program->spirv);
         if (program->glsl == nullptr) {
             destroyD3D11GlProgram(program);
             return nullptr;

@@ -86,5 +86,8 @@ bool readD3D11Signature(const void* bytecode, size_t size, bool output,
 D3D11GlProgram* translateD3D11Program(D3D11ProgramStage stage, const void* bytecode, size_t size,
                                       const D3D11StreamOutputInfo* streamOutput);
 void destroyD3D11GlProgram(D3D11GlProgram* program);
+// GLSL 4.50 for the SPIR-V (spirv-cross); null, reported, when it cannot be written. Freed with the
+// program (its glsl field) or by the caller with the host layer's label.
+char* d3d11GlslFromSpirv(const DynamicArray<uint32_t>& spirv);
 
 } // namespace vireo::host

@@ -1,0 +1,286 @@
+#pragma once
+// Tiny shader model 4 programs for the Direct3D 11 host layer's tests, written token by token into DXBC
+// containers (signatures and code chunks) whose checksum is computed here, independently of the layer:
+// the MD5 block function with the container's own last block.
+//
+// - passThroughVertexProgram: POSITION (v0) to SV_Position (o0), COLOR (v1) to COLOR (o1).
+// - colorPixelProgram: the interpolated COLOR (v1) to SV_Target0.
+// - constantPixelProgram: cb0[0] to SV_Target0.
+// - texturePixelProgram: t0 sampled with s0 at the interpolated COLOR's x and y.
+// - positionPixelProgram: SV_Position (v0) divided by 32 to SV_Target0.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vireo::d3d11test {
+
+inline uint32_t rotateLeft(uint32_t value, int bits) {
+    return (value << bits) | (value >> (32 - bits));
+}
+
+// RFC 1321's block function over one 64-byte block.
+inline void md5Block(uint32_t state[4], const uint8_t block[64]) {
+    static const uint32_t kSines[64] = {
+        0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+        0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+        0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+        0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+        0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+        0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+        0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+        0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+    static const int kShifts[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                    5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                    4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                    6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+    uint32_t words[16];
+    for (int i = 0; i < 16; ++i) {
+        words[i] = static_cast<uint32_t>(block[4 * i]) | static_cast<uint32_t>(block[4 * i + 1]) << 8 |
+                   static_cast<uint32_t>(block[4 * i + 2]) << 16 |
+                   static_cast<uint32_t>(block[4 * i + 3]) << 24;
+    }
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    for (int i = 0; i < 64; ++i) {
+        uint32_t f = 0;
+        int g = 0;
+        if (i < 16) {
+            f = (b & c) | (~b & d);
+            g = i;
+        } else if (i < 32) {
+            f = (d & b) | (~d & c);
+            g = (5 * i + 1) % 16;
+        } else if (i < 48) {
+            f = b ^ c ^ d;
+            g = (3 * i + 5) % 16;
+        } else {
+            f = c ^ (b | ~d);
+            g = (7 * i) % 16;
+        }
+        const uint32_t next = d;
+        d = c;
+        c = b;
+        b = b + rotateLeft(a + f + kSines[i] + words[g], kShifts[i]);
+        a = next;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+}
+
+inline void putWord(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+    at[2] = static_cast<uint8_t>(value >> 16);
+    at[3] = static_cast<uint8_t>(value >> 24);
+}
+
+// The container checksum over `length` bytes: MD5's blocks, then a last block of the bit length, the
+// remainder, 0x80, zeros and 2L + 1.
+inline void containerChecksum(const uint8_t* data, uint32_t length, uint8_t digest[16]) {
+    uint32_t state[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+    uint32_t done = 0;
+    for (; length - done >= 64; done += 64) {
+        md5Block(state, data + done);
+    }
+    uint8_t buffer[64] = {};
+    const uint32_t remainder = length - done;
+    std::memcpy(buffer, data + done, remainder);
+    buffer[remainder] = 0x80;
+    if (remainder >= 56) {
+        md5Block(state, buffer);
+        std::memset(buffer, 0, sizeof(buffer));
+    }
+    putWord(buffer + 56, 2 * length + 1);
+    uint8_t last[64];
+    putWord(last, 8 * length);
+    std::memcpy(last + 4, buffer, 60);
+    md5Block(state, last);
+    for (int i = 0; i < 4; ++i) {
+        putWord(digest + 4 * i, state[i]);
+    }
+}
+
+struct SignatureElement {
+    const char* name;
+    uint32_t index;
+    uint32_t systemValue;
+    uint32_t reg;
+    uint8_t mask;
+    uint8_t usedMask;
+};
+
+inline std::vector<uint8_t> signatureChunk(const std::vector<SignatureElement>& elements) {
+    std::vector<uint8_t> payload(8 + 24 * elements.size());
+    putWord(payload.data(), static_cast<uint32_t>(elements.size()));
+    putWord(payload.data() + 4, 8);
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const SignatureElement& e = elements[i];
+        uint8_t* entry = payload.data() + 8 + 24 * i;
+        putWord(entry, static_cast<uint32_t>(payload.size()));
+        const std::string name = e.name;
+        payload.insert(payload.end(), name.begin(), name.end());
+        payload.push_back(0);
+        entry = payload.data() + 8 + 24 * i; // the insert may have moved the bytes
+        putWord(entry + 4, e.index);
+        putWord(entry + 8, e.systemValue);
+        putWord(entry + 12, 3); // float
+        putWord(entry + 16, e.reg);
+        entry[20] = e.mask;
+        entry[21] = e.usedMask;
+    }
+    while (payload.size() % 4 != 0) {
+        payload.push_back(0xAB);
+    }
+    return payload;
+}
+
+inline std::vector<uint8_t> codeChunk(uint32_t version, const std::vector<uint32_t>& instructions) {
+    std::vector<uint8_t> payload(8 + 4 * instructions.size());
+    putWord(payload.data(), version);
+    putWord(payload.data() + 4, static_cast<uint32_t>(2 + instructions.size()));
+    for (size_t i = 0; i < instructions.size(); ++i) {
+        putWord(payload.data() + 8 + 4 * i, instructions[i]);
+    }
+    return payload;
+}
+
+struct Chunk {
+    char tag[5];
+    std::vector<uint8_t> payload;
+};
+
+inline std::vector<uint8_t> container(const std::vector<Chunk>& chunks) {
+    uint32_t total = 32;
+    for (const Chunk& chunk : chunks) {
+        total += 12 + static_cast<uint32_t>(chunk.payload.size());
+    }
+    std::vector<uint8_t> bytes(total);
+    std::memcpy(bytes.data(), "DXBC", 4);
+    putWord(bytes.data() + 20, 1);
+    putWord(bytes.data() + 24, total);
+    putWord(bytes.data() + 28, static_cast<uint32_t>(chunks.size()));
+    uint32_t offset = 32 + 4 * static_cast<uint32_t>(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        putWord(bytes.data() + 32 + 4 * i, offset);
+        std::memcpy(bytes.data() + offset, chunks[i].tag, 4);
+        putWord(bytes.data() + offset + 4, static_cast<uint32_t>(chunks[i].payload.size()));
+        std::memcpy(bytes.data() + offset + 8, chunks[i].payload.data(), chunks[i].payload.size());
+        offset += 8 + static_cast<uint32_t>(chunks[i].payload.size());
+    }
+    containerChecksum(bytes.data() + 20, total - 20, bytes.data() + 4);
+    return bytes;
+}
+
+// Tokens of shader model 4: operands of four components with a full mask or the identity swizzle.
+constexpr uint32_t kOutputMask = 0x001020F2u;      // o#.xyzw
+constexpr uint32_t kInputMask = 0x001010F2u;       // v#.xyzw (declarations)
+constexpr uint32_t kInputSwizzle = 0x00101E46u;    // v#.xyzw
+constexpr uint32_t kConstantSwizzle = 0x00208E46u; // cb#[#].xyzw
+constexpr uint32_t kVertexVersion = 0x00010040u;   // vs_4_0
+constexpr uint32_t kPixelVersion = 0x00000040u;    // ps_4_0
+
+inline uint32_t opcode(uint32_t code, uint32_t length, uint32_t extra = 0) {
+    return code | (length << 24) | extra;
+}
+
+inline std::vector<uint8_t> passThroughVertexProgram() {
+    const std::vector<uint32_t> code = {opcode(0x5F, 3),
+                                        kInputMask,
+                                        0, // dcl_input v0.xyzw
+                                        opcode(0x5F, 3),
+                                        kInputMask,
+                                        1, // dcl_input v1.xyzw
+                                        opcode(0x67, 4),
+                                        kOutputMask,
+                                        0,
+                                        1, // dcl_output_siv o0.xyzw, position
+                                        opcode(0x65, 3),
+                                        kOutputMask,
+                                        1, // dcl_output o1.xyzw
+                                        opcode(0x36, 5),
+                                        kOutputMask,
+                                        0,
+                                        kInputSwizzle,
+                                        0, // mov o0, v0
+                                        opcode(0x36, 5),
+                                        kOutputMask,
+                                        1,
+                                        kInputSwizzle,
+                                        1,                // mov o1, v1
+                                        opcode(0x3E, 1)}; // ret
+    return container(
+        {{"ISGN", signatureChunk({{"POSITION", 0, 0, 0, 0xF, 0xF}, {"COLOR", 0, 0, 1, 0xF, 0xF}})},
+         {"OSGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0}})},
+         {"SHDR", codeChunk(kVertexVersion, code)}});
+}
+
+inline std::vector<uint8_t> colorPixelProgram() {
+    const std::vector<uint32_t> code = {opcode(0x62, 3, 2u << 11),
+                                        kInputMask,
+                                        1, // dcl_input_ps linear v1.xyzw
+                                        opcode(0x65, 3),
+                                        kOutputMask,
+                                        0, // dcl_output o0.xyzw
+                                        opcode(0x36, 5),
+                                        kOutputMask,
+                                        0,
+                                        kInputSwizzle,
+                                        1, // mov o0, v1
+                                        opcode(0x3E, 1)};
+    return container(
+        {{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0xF}})},
+         {"OSGN", signatureChunk({{"SV_Target", 0, 0, 0, 0xF, 0}})},
+         {"SHDR", codeChunk(kPixelVersion, code)}});
+}
+
+inline std::vector<uint8_t> constantPixelProgram() {
+    const std::vector<uint32_t> code = {opcode(0x59, 4),
+                                        kConstantSwizzle,
+                                        0,
+                                        1, // dcl_constantbuffer cb0[1], immediateIndexed
+                                        opcode(0x65, 3),
+                                        kOutputMask,
+                                        0, // dcl_output o0.xyzw
+                                        opcode(0x36, 6),
+                                        kOutputMask,
+                                        0,
+                                        kConstantSwizzle,
+                                        0,
+                                        0, // mov o0, cb0[0]
+                                        opcode(0x3E, 1)};
+    return container({{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}})},
+                      {"OSGN", signatureChunk({{"SV_Target", 0, 0, 0, 0xF, 0}})},
+                      {"SHDR", codeChunk(kPixelVersion, code)}});
+}
+
+inline std::vector<uint8_t> texturePixelProgram() {
+    const std::vector<uint32_t> code = {
+        opcode(0x58, 4, 3u << 11), 0x00107000u, 0, 0x5555u, // dcl_resource_texture2d (float x4) t0
+        opcode(0x5A, 3), 0x00106000u, 0,                    // dcl_sampler s0, mode_default
+        opcode(0x62, 3, 2u << 11), kInputMask, 1,           // dcl_input_ps linear v1.xyzw
+        opcode(0x65, 3), kOutputMask, 0,                    // dcl_output o0.xyzw
+        // sample o0.xyzw, v1.xyxx, t0.xyzw, s0
+        opcode(0x45, 9), kOutputMask, 0, 0x00101046u, 1, 0x00107E46u, 0, 0x00106000u, 0, opcode(0x3E, 1)};
+    return container(
+        {{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0}, {"COLOR", 0, 0, 1, 0xF, 0x3}})},
+         {"OSGN", signatureChunk({{"SV_Target", 0, 0, 0, 0xF, 0}})},
+         {"SHDR", codeChunk(kPixelVersion, code)}});
+}
+
+inline std::vector<uint8_t> positionPixelProgram() {
+    const uint32_t eighth = 0x3D000000u; // 1/32 as a float
+    const std::vector<uint32_t> code = {opcode(0x64, 4, 4u << 11), kInputMask, 0,
+                                        1, // dcl_input_ps_siv linear_noperspective v0.xyzw, position
+                                        opcode(0x65, 3), kOutputMask, 0, // dcl_output o0.xyzw
+                                        // mul o0.xyzw, v0.xyzw, l(1/32, 1/32, 1/32, 1/32)
+                                        opcode(0x38, 10), kOutputMask, 0, kInputSwizzle, 0, 0x00004E46u,
+                                        eighth, eighth, eighth, eighth, opcode(0x3E, 1)};
+    return container({{"ISGN", signatureChunk({{"SV_Position", 0, 1, 0, 0xF, 0xF}})},
+                      {"OSGN", signatureChunk({{"SV_Target", 0, 0, 0, 0xF, 0}})},
+                      {"SHDR", codeChunk(kPixelVersion, code)}});
+}
+
+} // namespace vireo::d3d11test
