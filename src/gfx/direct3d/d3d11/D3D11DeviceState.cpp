@@ -257,7 +257,7 @@ void D3D11GraphicsDevice::setBlendState(DeviceStateHandle state, float reference
         m_blendState = record;
     }
     m_alphaReference = reference;
-    m_alphaTestFunction = record != nullptr ? record->desc.alphaTest : 0;
+    m_fixedKey.alphaTestFunction = record != nullptr ? static_cast<uint32_t>(record->desc.alphaTest) : 0;
 }
 
 void D3D11GraphicsDevice::setRasterState(DeviceStateHandle state) {

@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kSetupColorSlot = 2;
 constexpr int32_t kSetupFirstTexCoordSlot = 3;
 constexpr int32_t kSetupTexCoordUnits = 8;
-constexpr uint64_t kSetupGeneratedBit = 0x8;
+constexpr uint32_t kSetupGeneratedBit = 0x8;
 
 } // namespace
 
@@ -51,23 +51,21 @@ bool D3D11GraphicsDevice::hasStageProgram(int32_t stage) {
 void D3D11GraphicsDevice::applyVertexChannelsToFixedFunction(const VertexInputBindings& bindings) {
     if (!hasStageProgram(kD3D11StageVertex)) {
         for (int32_t unit = 0; unit < kSetupTexCoordUnits; ++unit) {
-            const int shift = unit * 4;
-            const uint64_t source = (m_texCoordSourceNibbles >> shift) & 0xF;
+            const uint32_t source = m_fixedKey.getTexCoordSource(static_cast<uint32_t>(unit));
             if ((source & kSetupGeneratedBit) != 0) {
                 continue;
             }
             const int8_t channel = bindings.channelOfSlot[kSetupFirstTexCoordSlot + unit];
-            uint64_t value = source;
+            uint32_t value = source;
             if (channel == kVertexChannelTexCoord0) {
                 value = 0;
             } else if (channel == kVertexChannelTexCoord1) {
                 value = 1;
             }
-            m_texCoordSourceNibbles = (m_texCoordSourceNibbles & ~(0xFull << shift)) | (value << shift);
+            m_fixedKey.setTexCoordSource(static_cast<uint32_t>(unit), value);
         }
-        m_texCoordSources = static_cast<uint32_t>(m_texCoordSourceNibbles);
     }
-    m_noVertexColor = (bindings.slotMask & (1u << kSetupColorSlot)) == 0 ? 1 : 0;
+    m_fixedKey.noVertexColor = (bindings.slotMask & (1u << kSetupColorSlot)) == 0 ? 1 : 0;
 }
 
 void D3D11GraphicsDevice::setInputLayoutFor(const VertexChannelLayout& layout) {

@@ -158,6 +158,7 @@ void D3D11GraphicsDevice::invalidateState() {
     m_boundRasterizer = nullptr;
     m_boundDepthStencil = nullptr;
     m_constantBuffers.clearBindingCache();
+    resetFixedFunctionKey();
     for (int stage = 0; stage < kShaderStageCount; ++stage) {
         for (int slot = 0; slot < kD3D11BindingSlots; ++slot) {
             m_boundViewTextures[stage][slot] = -1;
@@ -171,6 +172,15 @@ void D3D11GraphicsDevice::invalidateState() {
         context->HSSetShader(nullptr, nullptr, 0);
         context->DSSetShader(nullptr, nullptr, 0);
     }
+}
+
+void D3D11GraphicsDevice::resetFixedFunctionKey() {
+    m_fixedKey = D3D11FixedFunctionKey();
+    for (uint32_t stage = 0; stage < kFixedFunctionKeyStageSlots; ++stage) {
+        m_fixedKey.colorCombiners[stage] = 0;
+        m_fixedKey.alphaCombiners[stage] = 0;
+    }
+    m_fixedKey.noVertexColor = 1;
 }
 
 void D3D11GraphicsDevice::setMaxBufferedFrames(int32_t count) {

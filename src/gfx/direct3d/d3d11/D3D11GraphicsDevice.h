@@ -9,6 +9,7 @@
 
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/direct3d/d3d11/D3D11ConstantBuffers.h"
+#include "gfx/direct3d/d3d11/D3D11FixedFunction.h"
 #include "gfx/direct3d/d3d11/D3D11InputLayouts.h"
 #include "gfx/direct3d/d3d11/D3D11RenderStates.h"
 #include "gfx/opengl/gles/GlesDeviceState.h"
@@ -158,7 +159,7 @@ public:
     void applyDepthStencilState();
     void applyRasterizerState();
     // The alpha-test comparison of the blend state set last.
-    int32_t alphaTestFunction() const { return m_alphaTestFunction; }
+    int32_t alphaTestFunction() const { return static_cast<int32_t>(m_fixedKey.alphaTestFunction); }
     // The alpha reference the last blend state set (also the built-in alpha-reference vector).
     float alphaReference() const { return m_alphaReference; }
 
@@ -188,9 +189,6 @@ public:
     void prepareDraw();
     // A program is recorded for the stage (1 vertex ... 5 domain).
     bool hasStageProgram(int32_t stage) override;
-    // The texture-coordinate set each unit reads (0 first UV channel, 1 second) as the draws set it.
-    uint32_t texCoordSources() const { return m_texCoordSources; }
-    bool vertexColorUnread() const { return m_noVertexColor != 0; }
 
     // ---- transforms, fixed-function parameters and fog (D3D11Transforms.cpp) ----
     void setWorldMatrix(const Matrix4x4& matrix) override;
@@ -215,11 +213,9 @@ public:
     void immediateTexCoord(int32_t unit, float s, float t, float r) override;
     const Vector4& builtinVector(int32_t index) const { return m_builtinVectors[index]; }
     const Matrix4x4& textureMatrix(int32_t unit) const { return m_textureMatrices[unit]; }
-    uint8_t lightingOn() const { return m_lighting; }
-    uint8_t separateSpecularOn() const { return m_separateSpecular; }
-    int32_t colorMaterialMode() const { return m_colorMaterialMode; }
-    uint64_t texCoordSourceNibbles() const { return m_texCoordSourceNibbles; }
-    uint32_t projectedMask() const { return m_projectedMask; }
+    // The fixed-function state key the setters and the draws keep (its last byte fields: whether the
+    // vertices feed no colour, lighting, separate specular).
+    const D3D11FixedFunctionKey& fixedFunctionKey() const { return m_fixedKey; }
 
     const TransformState& transforms() const { return m_transforms; }
 
@@ -232,21 +228,16 @@ private:
     TextureId m_boundViewTextures[kShaderStageCount][kD3D11BindingSlots];
     TextureId m_boundSamplerTextures[kShaderStageCount][kD3D11BindingSlots];
     void releaseStateObjects();
+    // The whole key zeroed, the vertices taken to feed no colour.
+    void resetFixedFunctionKey();
 
     TransformState m_transforms;
     DynamicVertexBuffer* m_dynamicBuffer = nullptr;
     // Per stage (0 unused): the program recorded by the program binding (null none).
     const void* m_stagePrograms[kShaderStageCount] = {};
-    // 16 nibbles: unit i's coordinate source (bit 3 set: generated).
-    uint64_t m_texCoordSourceNibbles = 0;
-    uint32_t m_texCoordSources = 0;
-    uint8_t m_noVertexColor = 1;
+    D3D11FixedFunctionKey m_fixedKey;
     Vector4 m_builtinVectors[kD3D11BuiltinVectorCount] = {};
     Matrix4x4 m_textureMatrices[kD3D11TextureUnits];
-    uint32_t m_projectedMask = 0;
-    uint8_t m_lighting = 0;
-    uint8_t m_separateSpecular = 0;
-    int32_t m_colorMaterialMode = 0;
     float m_immediateNormal[3] = {};
     float m_immediateTexCoords[kD3D11TextureUnits][3] = {};
     ConstantBufferSet m_constantBuffers;
@@ -261,7 +252,6 @@ private:
     int32_t m_stencilReference = 0;
     int32_t m_boundStencilReference = -1;
     float m_alphaReference = 0.0f;
-    int32_t m_alphaTestFunction = 0;
     uint8_t m_backface = 0;
     uint8_t m_invertCulling = 0;
     uint8_t m_wireframe = 0;

@@ -18,7 +18,7 @@ Vector4 transformsVector(const ColorRGBA& color, float w) {
 }
 
 // Generated coordinates are numbered after the vertex sets: the generation mode plus 7.
-constexpr uint64_t kTransformsGeneratedBase = 7;
+constexpr uint32_t kTransformsGeneratedBase = 7;
 constexpr int32_t kTransformsPlainDimension = 2;
 
 } // namespace
@@ -63,9 +63,9 @@ void D3D11GraphicsDevice::getWorldViewMatrix(Matrix4x4& out) {
 
 void D3D11GraphicsDevice::setFixedFunctionLighting(bool on, bool separateSpecular,
                                                    int32_t colorMaterialMode) {
-    m_lighting = on ? 1 : 0;
-    m_separateSpecular = on && separateSpecular ? 1 : 0;
-    m_colorMaterialMode = colorMaterialMode;
+    m_fixedKey.lighting = on ? 1 : 0;
+    m_fixedKey.separateSpecular = on && separateSpecular ? 1 : 0;
+    m_fixedKey.colorMaterialMode = static_cast<uint32_t>(colorMaterialMode);
 }
 
 void D3D11GraphicsDevice::setMaterial(const ColorRGBA& ambient, const ColorRGBA& diffuse,
@@ -112,21 +112,19 @@ void D3D11GraphicsDevice::setTextureTransform(int32_t unit, int32_t dimension, i
     if (unit < 0 || unit >= kD3D11TextureUnits) {
         return;
     }
-    const int shift = unit * 4;
-    const uint64_t source =
-        texGenMode != 0 ? static_cast<uint64_t>(texGenMode) + kTransformsGeneratedBase : 0;
-    m_texCoordSourceNibbles = (m_texCoordSourceNibbles & ~(0xFull << shift)) | ((source & 0xF) << shift);
-    m_texCoordSources = static_cast<uint32_t>(m_texCoordSourceNibbles);
+    const uint32_t source =
+        texGenMode != 0 ? static_cast<uint32_t>(texGenMode) + kTransformsGeneratedBase : 0;
+    m_fixedKey.setTexCoordSource(static_cast<uint32_t>(unit), source);
     if (identity) {
         m_textureMatrices[unit].setIdentity();
     } else {
         m_textureMatrices[unit] = matrix;
     }
-    m_projectedMask &= ~(1u << unit);
+    m_fixedKey.projectedMask &= ~(1u << unit);
     const float* m = matrix.m;
     const bool affine = m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
     if (!identity && dimension == kTransformsPlainDimension && !affine) {
-        m_projectedMask |= 1u << unit;
+        m_fixedKey.projectedMask |= 1u << unit;
     }
 }
 
