@@ -129,6 +129,10 @@ public:
     // When the requested sRGB write differs from the one the targets were bound with, the targets are bound
     // again with the views of the other colour space.
     void applySRGBWriteChange();
+    // The rectangle (y from the bottom) of the first colour target as RGBA bytes, rows from the rectangle's
+    // bottom up; false, touching nothing, without a readable 2D 8-bit colour target, and (reported) for a
+    // rectangle that is empty or reaches outside the target.
+    bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
     // Every stage's slot that has the texture's view bound gets no view; both binding tables forget it.
     void unbindTextureEverywhere(TextureId texture);
 
