@@ -14,6 +14,8 @@
 #include "gfx/direct3d/d3d11/D3D11VertexBuffers.h"
 #include "host/d3d11/D3D11Interfaces.h"
 
+#include <algorithm>
+
 namespace vireo {
 
 using namespace host;
@@ -128,11 +130,16 @@ D3D11GraphicsDevice::~D3D11GraphicsDevice() {
     releaseStateObjects();
     m_inputLayouts.clear();
     m_constantBuffers.releaseAll();
+    m_textureStore.clear();
     activeColorSurface = nullptr;
     activeDepthSurface = nullptr;
     destroyD3D11BackBufferRecords();
     shutdownDirect3D11();
     unloadDirect3D11Libraries();
+    // The record pool goes with the device once no texture record is left in it.
+    if (getD3D11TextureRecordPool() != nullptr && getD3D11TextureRecordPool()->liveRecords() == 0) {
+        destroyD3D11TextureRecordPool();
+    }
     clearVideoMemoryAmount();
 }
 
@@ -158,6 +165,7 @@ void D3D11GraphicsDevice::invalidateState() {
     m_boundRasterizer = nullptr;
     m_boundDepthStencil = nullptr;
     m_constantBuffers.clearBindingCache();
+    m_textureStore.resetSamplerCaches();
     resetFixedFunctionKey();
     for (int stage = 0; stage < kShaderStageCount; ++stage) {
         for (int slot = 0; slot < kD3D11BindingSlots; ++slot) {
@@ -414,6 +422,50 @@ void D3D11GraphicsDevice::unbindTextureEverywhere(TextureId texture) {
             }
         }
     }
+}
+
+// ---- textures ----
+
+void D3D11GraphicsDevice::setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture,
+                                     int32_t dimension, float mipBias) {
+    if (stage <= 0 || stage >= kShaderStageCount || unit < 0 || unit >= kD3D11BindingSlots ||
+        sampler >= kD3D11BindingSlots) {
+        return;
+    }
+    const bool viewBound = m_boundViewTextures[stage][unit] == texture;
+    const bool samplerBound = sampler < 0 || m_boundSamplerTextures[stage][sampler] == texture;
+    if (!(viewBound && samplerBound) && m_textureStore.bindTexture(stage, unit, sampler, texture, mipBias)) {
+        m_boundViewTextures[stage][unit] = texture;
+        if (sampler >= 0) {
+            m_boundSamplerTextures[stage][sampler] = texture;
+        }
+    }
+    if (stage == kD3D11StagePixel && unit < kD3D11TextureUnits) {
+        constexpr int32_t kVolumeDimension = 3;
+        constexpr int32_t kCubeDimension = 4;
+        const uint32_t bit = 1u << unit;
+        m_fixedKey.stageCount = std::max(m_fixedKey.stageCount, static_cast<uint32_t>(unit + 1));
+        m_fixedKey.cubeMask =
+            dimension == kCubeDimension ? (m_fixedKey.cubeMask | bit) : (m_fixedKey.cubeMask & ~bit);
+        m_fixedKey.volumeMask =
+            dimension == kVolumeDimension ? (m_fixedKey.volumeMask | bit) : (m_fixedKey.volumeMask & ~bit);
+    }
+}
+
+void D3D11GraphicsDevice::setTextureParams(TextureId texture, int32_t, int32_t filter, int32_t wrap,
+                                           int32_t anisotropy, bool, int32_t) {
+    unbindTextureEverywhere(texture);
+    m_textureStore.setTextureSampling(texture, filter, wrap, anisotropy, kD3D11SamplingParamsSet);
+}
+
+void D3D11GraphicsDevice::deleteTexture(TextureId texture) {
+    unbindTextureEverywhere(texture);
+    m_textureStore.deleteTexture(texture);
+}
+
+void* D3D11GraphicsDevice::getNativeTexture(TextureId texture) {
+    D3D11TextureRecord* record = findD3D11TextureRecord(texture);
+    return record != nullptr ? record->texture : nullptr;
 }
 
 } // namespace vireo

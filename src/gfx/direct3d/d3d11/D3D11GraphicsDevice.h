@@ -12,6 +12,7 @@
 #include "gfx/direct3d/d3d11/D3D11FixedFunction.h"
 #include "gfx/direct3d/d3d11/D3D11InputLayouts.h"
 #include "gfx/direct3d/d3d11/D3D11RenderStates.h"
+#include "gfx/direct3d/d3d11/D3D11TextureStore.h"
 #include "gfx/opengl/gles/GlesDeviceState.h"
 
 #include <cstdint>
@@ -133,6 +134,17 @@ public:
     // bottom up; false, touching nothing, without a readable 2D 8-bit colour target, and (reported) for a
     // rectangle that is empty or reaches outside the target.
     bool readPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    // ---- textures (D3D11TextureStore.h) ----
+    // Nothing when the stage's slot (and sampler slot) hold the texture already; else the store binds it
+    // and the tables record it. Pixel-stage slots below 8 also set the key's stage count and its cube and
+    // volume bits.
+    void setTexture(int32_t stage, int32_t unit, int32_t sampler, TextureId texture, int32_t dimension,
+                    float mipBias) override;
+    void setTextureParams(TextureId texture, int32_t dimension, int32_t filter, int32_t wrap,
+                          int32_t anisotropy, bool hasMips, int32_t colorSpace) override;
+    void deleteTexture(TextureId texture) override;
+    void* getNativeTexture(TextureId texture) override;
+    D3D11TextureStore& getTextureStore() { return m_textureStore; }
     // Every stage's slot that has the texture's view bound gets no view; both binding tables forget it.
     void unbindTextureEverywhere(TextureId texture);
 
@@ -247,6 +259,7 @@ private:
     ConstantBufferSet m_constantBuffers;
     InputLayoutCache m_inputLayouts;
     D3D11StateMaps m_stateMaps;
+    D3D11TextureStore m_textureStore;
     const D3D11BlendState* m_blendState = nullptr;
     DeviceStateHandle m_rasterHandle = nullptr;
     DeviceStateHandle m_depthHandle = nullptr;

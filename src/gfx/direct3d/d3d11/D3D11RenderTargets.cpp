@@ -9,6 +9,7 @@
 #include "gfx/direct3d/d3d11/D3D11GraphicsDevice.h"
 #include "gfx/direct3d/d3d11/D3D11Runtime.h"
 #include "gfx/direct3d/d3d11/D3D11Surfaces.h"
+#include "gfx/direct3d/d3d11/D3D11TextureStore.h"
 #include "gfx/images/TextureFormat.h"
 #include "host/d3d11/D3D11Interfaces.h"
 
@@ -441,6 +442,9 @@ bool createD3D11ColorSurfaceObjects(D3D11ColorSurface& surface) {
                   surface.height);
         surface.releaseViews();
         return false;
+    }
+    if (surface.textureId != 0) {
+        adoptTexture(surface.textureId, surface.texture, surface.shaderView, surface.accessView, true);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "gfx/direct3d/d3d11/D3D11Surfaces.h"
 
 #include "core/memory/ExternalAllocations.h"
+#include "gfx/direct3d/d3d11/D3D11TextureStore.h"
 #include "host/d3d11/D3D11Interfaces.h"
 
 namespace vireo {
@@ -34,6 +35,13 @@ D3D11ColorSurface::~D3D11ColorSurface() {
 }
 
 void D3D11ColorSurface::releaseViews() {
+    // The record under the texture id views this surface's objects: it goes with them.
+    if (textureId != 0 && texture != nullptr) {
+        const D3D11TextureRecord* record = findD3D11TextureRecord(textureId);
+        if (record != nullptr && record->texture == texture) {
+            dropD3D11TextureRecord(textureId);
+        }
+    }
     for (D3D11RenderTargetViewEntry& entry : views) {
         surfaceRelease(entry.view);
     }
