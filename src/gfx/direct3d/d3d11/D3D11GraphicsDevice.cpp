@@ -330,6 +330,22 @@ void D3D11GraphicsDevice::onRenderTargetsRebound() {
     m_blendState = nullptr;
 }
 
+void D3D11GraphicsDevice::createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width,
+                                                   int32_t height, int32_t sampleCount, int32_t depth,
+                                                   int32_t format, int32_t dimension, int32_t flags) {
+    out = newD3D11ColorSurface(texture, width, height, sampleCount, depth, dimension, flags, format);
+}
+
+void D3D11GraphicsDevice::createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width,
+                                                   int32_t height, int32_t sampleCount, int32_t dimension,
+                                                   int32_t depthFormat, int32_t flags) {
+    out = newD3D11DepthSurface(texture, width, height, sampleCount, dimension, depthFormat, flags);
+}
+
+void D3D11GraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* surface) {
+    deleteD3D11Surface(surface);
+}
+
 RenderSurfaceHandle D3D11GraphicsDevice::getActiveRenderColorSurface(int32_t index) {
     return getD3D11BoundColor(index);
 }

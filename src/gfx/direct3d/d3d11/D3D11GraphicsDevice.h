@@ -118,6 +118,14 @@ public:
 
     void setRenderTargetsWithoutFlags(int32_t colorCount, const RenderSurfaceHandle* colors,
                                       RenderSurfaceHandle depth, int32_t mipLevel, int32_t cubeFace) override;
+    // ---- render surfaces (D3D11RenderTargets.h) ----
+    void createRenderColorSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t depth, int32_t format, int32_t dimension,
+                                  int32_t flags) override;
+    void createRenderDepthSurface(RenderSurfaceHandle& out, TextureId texture, int32_t width, int32_t height,
+                                  int32_t sampleCount, int32_t dimension, int32_t depthFormat,
+                                  int32_t flags) override;
+    void destroyRenderSurface(RenderSurfaceHandle* surface) override;
     RenderSurfaceHandle getActiveRenderColorSurface(int32_t index) override;
     RenderSurfaceHandle getActiveRenderDepthSurface() override;
     RenderSurfaceHandle getBackBufferColorSurface() override;

@@ -3,6 +3,7 @@
 #include "core/containers/String.h"
 #include "core/log/Log.h"
 #include "core/memory/ExternalAllocations.h"
+#include "core/memory/MemoryManager.h"
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/direct3d/d3d11/D3D11Caps.h"
@@ -573,6 +574,88 @@ ID3D11DepthStencilView* getD3D11BoundDepthView() {
 
 void forgetD3D11RenderTargetBinding() {
     g_targetsBinding = TargetsBinding();
+}
+
+// ---- surface records ----
+
+D3D11ColorSurface* newD3D11ColorSurface(TextureId texture, int32_t width, int32_t height, int32_t samples,
+                                        int32_t depth, int32_t dimension, int32_t flags, int32_t format) {
+    if (width <= 0 || height <= 0) {
+        VIREO_REPORT_ERROR("Direct3D 11: a render surface needs a positive size");
+        return nullptr;
+    }
+    auto* surface = VIREO_NEW(D3D11ColorSurface, kMemLabelGfxDevice);
+    surface->textureId = texture;
+    surface->width = width;
+    surface->height = height;
+    surface->sampleCount = samples < 1 ? 1 : samples;
+    surface->depth = depth < 1 ? 1 : depth;
+    surface->dimension = dimension;
+    surface->flags = flags;
+    surface->format = format;
+    if (!createD3D11ColorSurfaceObjects(*surface)) {
+        VIREO_DELETE(surface, kMemLabelGfxDevice);
+        return nullptr;
+    }
+    return surface;
+}
+
+D3D11DepthSurface* newD3D11DepthSurface(TextureId texture, int32_t width, int32_t height, int32_t samples,
+                                        int32_t dimension, int32_t depthFormat, int32_t flags) {
+    if (width <= 0 || height <= 0) {
+        VIREO_REPORT_ERROR("Direct3D 11: a render surface needs a positive size");
+        return nullptr;
+    }
+    auto* surface = VIREO_NEW(D3D11DepthSurface, kMemLabelGfxDevice);
+    surface->textureId = texture;
+    surface->width = width;
+    surface->height = height;
+    surface->sampleCount = samples < 1 ? 1 : samples;
+    surface->dimension = dimension;
+    surface->depthFormat = depthFormat;
+    surface->flags = flags;
+    if (!createD3D11DepthSurfaceObjects(*surface)) {
+        VIREO_DELETE(surface, kMemLabelGfxDevice);
+        return nullptr;
+    }
+    return surface;
+}
+
+void deleteD3D11Surface(RenderSurfaceHandle* handle) {
+    if (handle == nullptr || *handle == nullptr) {
+        return;
+    }
+    RenderSurface* surface = *handle;
+    const TargetsBinding& bound = g_targetsBinding;
+    bool isBound = bound.depth == surface || static_cast<RenderSurface*>(bound.currentColor) == surface ||
+                   static_cast<RenderSurface*>(bound.currentDepth) == surface;
+    for (int32_t i = 0; i < kMaxColorSurfaces; ++i) {
+        isBound = isBound || bound.colors[i] == surface;
+    }
+    GraphicsDevice* real = getRealGraphicsDevice();
+    if (isBound) {
+        VIREO_REPORT_ERROR(
+            "Direct3D 11: a render surface is destroyed while it is bound; the back buffer is bound");
+        if (real != nullptr) {
+            RenderSurfaceHandle colors[1] = {getD3D11BackBufferColorRecord()};
+            real->setRenderTargetsWithoutFlags(1, colors, getD3D11BackBufferDepthRecord(), 0, -1);
+        }
+        if (g_targetsBinding.currentColor == surface || g_targetsBinding.currentDepth == surface) {
+            forgetD3D11RenderTargetBinding();
+        }
+    }
+    if (auto* device = dynamic_cast<D3D11GraphicsDevice*>(real);
+        device != nullptr && surface->textureId != 0) {
+        device->unbindTextureEverywhere(surface->textureId);
+    }
+    if (surface->isColor != 0) {
+        auto* color = static_cast<D3D11ColorSurface*>(surface);
+        VIREO_DELETE(color, kMemLabelGfxDevice);
+    } else {
+        auto* depth = static_cast<D3D11DepthSurface*>(surface);
+        VIREO_DELETE(depth, kMemLabelGfxDevice);
+    }
+    *handle = nullptr;
 }
 
 } // namespace vireo

@@ -39,6 +39,15 @@ int32_t highestSupportedSampleCount(int32_t samples, host::DXGI_FORMAT format);
 bool createD3D11ColorSurfaceObjects(D3D11ColorSurface& surface);
 bool createD3D11DepthSurfaceObjects(D3D11DepthSurface& surface);
 
+// New records with their objects (null when they cannot be made, reported by the creation).
+D3D11ColorSurface* newD3D11ColorSurface(TextureId texture, int32_t width, int32_t height, int32_t samples,
+                                        int32_t depth, int32_t dimension, int32_t flags, int32_t format);
+D3D11DepthSurface* newD3D11DepthSurface(TextureId texture, int32_t width, int32_t height, int32_t samples,
+                                        int32_t dimension, int32_t depthFormat, int32_t flags);
+// A bound surface is reported and the back buffer bound in its place; then its texture is unbound
+// everywhere, its record dropped and its objects released, and the record freed (null ignored).
+void deleteD3D11Surface(RenderSurfaceHandle* surface);
+
 // Binds the colours (count of them) and the depth; false when they are bound already (outWidth and
 // outHeight then take the first colour's size unless it is the back buffer) or there is no context.
 bool bindD3D11RenderTargets(int32_t count, RenderSurfaceHandle const* colors, RenderSurfaceHandle depth,
