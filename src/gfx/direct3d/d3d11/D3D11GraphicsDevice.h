@@ -151,6 +151,12 @@ public:
     void setTextureParams(TextureId texture, int32_t dimension, int32_t filter, int32_t wrap,
                           int32_t anisotropy, bool hasMips, int32_t colorSpace) override;
     void deleteTexture(TextureId texture) override;
+    // The id's 2D texture made at the first upload (the levels asked to be skipped, and those above the
+    // device's size, left out), then every level written; data shorter than the chain is refused with a
+    // report.
+    void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
+                         int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
     void* getNativeTexture(TextureId texture) override;
     D3D11TextureStore& getTextureStore() { return m_textureStore; }
     // Every stage's slot that has the texture's view bound gets no view; both binding tables forget it.
