@@ -346,6 +346,38 @@ void D3D11GraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* surface) {
     deleteD3D11Surface(surface);
 }
 
+void D3D11GraphicsDevice::resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) {
+    auto* from = static_cast<D3D11ColorSurface*>(source);
+    auto* to = static_cast<D3D11ColorSurface*>(destination);
+    ID3D11DeviceContext* context = getImmediateContext();
+    if (from == nullptr || to == nullptr || from->texture == nullptr || to->texture == nullptr ||
+        context == nullptr) {
+        VIREO_REPORT_ERROR("Direct3D 11: only surfaces that were made can be resolved");
+        return;
+    }
+    if (from->dimension != to->dimension) {
+        VIREO_REPORT_ERROR("Direct3D 11: surfaces of different dimensions cannot be resolved");
+        return;
+    }
+    if (from->format != to->format) {
+        VIREO_REPORT_ERROR("Direct3D 11: surfaces of different formats cannot be resolved");
+        return;
+    }
+    if (from->width != to->width || from->height != to->height) {
+        VIREO_REPORT_ERROR("Direct3D 11: surfaces of different sizes cannot be resolved");
+        return;
+    }
+    if (from->sampleCount <= 1 && to->sampleCount <= 1) {
+        context->CopyResource(to->texture, from->texture);
+        return;
+    }
+    context->ResolveSubresource(to->texture, 0, from->texture, 0, surfaceTextureFormat(to->format, false));
+    if ((to->flags & kD3D11SurfaceMipmapped) != 0 && (to->flags & kD3D11SurfaceGeneratesMips) != 0 &&
+        to->linearShaderView != nullptr) {
+        context->GenerateMips(to->linearShaderView);
+    }
+}
+
 RenderSurfaceHandle D3D11GraphicsDevice::getActiveRenderColorSurface(int32_t index) {
     return getD3D11BoundColor(index);
 }

@@ -79,6 +79,32 @@ TEST_F(D3D11RenderSurfaceTest, DestroyingABoundSurfaceReportsItAndBindsTheBackBu
     EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
 }
 
+TEST_F(D3D11RenderSurfaceTest, AMultisampledSurfaceResolvesOntoOneOfItsSizeAndMismatchesAreReported) {
+    getD3D11HostConfig().adapters[0].multisampleCounts = 1u << 4;
+    RenderSurfaceHandle multi = nullptr;
+    RenderSurfaceHandle single = nullptr;
+    RenderSurfaceHandle other = nullptr;
+    device->createRenderColorSurface(multi, 0, 16, 8, 4, 1, 0, kD3D11SurfaceDimension2D, 0);
+    device->createRenderColorSurface(single, device->createTextureId(), 16, 8, 1, 1, 0,
+                                     kD3D11SurfaceDimension2D, 0);
+    device->createRenderColorSurface(other, 0, 8, 8, 1, 1, 0, kD3D11SurfaceDimension2D, 0);
+    ASSERT_NE(multi, nullptr);
+    ASSERT_NE(single, nullptr);
+    const uint64_t resolves = d3d11CallCount(D3D11Call::ResolveSubresource);
+    device->resolveColorSurface(multi, single);
+    EXPECT_EQ(d3d11CallCount(D3D11Call::ResolveSubresource), resolves + 1);
+    const uint64_t copies = d3d11CallCount(D3D11Call::CopyResource);
+    device->resolveColorSurface(single, other);
+    EXPECT_EQ(capture.errors("surfaces of different sizes cannot be resolved"), 1);
+    EXPECT_EQ(d3d11CallCount(D3D11Call::CopyResource), copies);
+    device->resolveColorSurface(nullptr, single);
+    EXPECT_EQ(capture.errors("only surfaces that were made can be resolved"), 1);
+    for (RenderSurfaceHandle* surface : {&multi, &single, &other}) {
+        device->destroyRenderSurface(surface);
+    }
+    EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
+}
+
 } // namespace
 
 } // namespace vireo
