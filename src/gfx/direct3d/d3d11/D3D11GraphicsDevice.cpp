@@ -342,6 +342,13 @@ void D3D11GraphicsDevice::createRenderDepthSurface(RenderSurfaceHandle& out, Tex
     out = newD3D11DepthSurface(texture, width, height, sampleCount, dimension, depthFormat, flags);
 }
 
+bool D3D11GraphicsDevice::isRenderTextureFormatSupported(int32_t format) {
+    // 7 and 9 stand for the default colour formats 0 and 2.
+    const int32_t standsFor = format == 7 ? 0 : (format == 9 ? 2 : format);
+    return standsFor >= 0 && standsFor < kD3D11RenderTextureFormatCount &&
+           getD3D11Caps().renderTextureFormatSupported[standsFor] != 0;
+}
+
 void D3D11GraphicsDevice::destroyRenderSurface(RenderSurfaceHandle* surface) {
     deleteD3D11Surface(surface);
 }

@@ -126,6 +126,8 @@ public:
                                   int32_t sampleCount, int32_t dimension, int32_t depthFormat,
                                   int32_t flags) override;
     void destroyRenderSurface(RenderSurfaceHandle* surface) override;
+    // The capability record's support of the render-texture format (0-20; others unsupported).
+    bool isRenderTextureFormatSupported(int32_t format) override;
     // Copies (single-sampled) or resolves a colour surface onto another of the same dimension, format and
     // size; each mismatch, or a surface not made, is reported and nothing happens.
     void resolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;

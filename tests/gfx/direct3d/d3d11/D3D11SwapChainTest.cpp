@@ -100,6 +100,11 @@ TEST_F(D3D11SwapChainTest, AForcedLevel91DeviceHasNeitherThreeChannelTexturesNor
     EXPECT_EQ(caps.nonPowerOfTwoLevel, 1);
     EXPECT_EQ(caps.fixedFunctionTextureUnits, 16);
     EXPECT_EQ(caps.hasComputeShaders, 0);
+    EXPECT_TRUE(device->isRenderTextureFormatSupported(0));
+    EXPECT_TRUE(device->isRenderTextureFormatSupported(7)) << "the default colour format stands for format 0";
+    EXPECT_FALSE(device->isRenderTextureFormatSupported(1)) << "depth render textures need 10.0";
+    EXPECT_FALSE(device->isRenderTextureFormatSupported(11));
+    EXPECT_FALSE(device->isRenderTextureFormatSupported(21));
     FogRecord fog;
     fog.mode = 1;
     device->enableFog(fog);
