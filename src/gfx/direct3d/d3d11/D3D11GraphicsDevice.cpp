@@ -1,6 +1,7 @@
 #include "gfx/direct3d/d3d11/D3D11GraphicsDevice.h"
 
 #include "core/log/Log.h"
+#include "core/memory/ExternalAllocations.h"
 #include "core/memory/MemoryManager.h"
 #include "core/threads/Thread.h"
 #include "gfx/device/DeviceGlobals.h"
@@ -106,6 +107,9 @@ void destroyD3D11BackBufferRecords() {
 // ---- life ----
 
 D3D11GraphicsDevice::D3D11GraphicsDevice() {
+    for (Matrix4x4& matrix : m_textureMatrices) {
+        matrix.setIdentity();
+    }
     invalidateState();
     rendererType = kRendererDirect3D11;
     isOpenGLStyle = 0;
@@ -126,6 +130,13 @@ D3D11GraphicsDevice::~D3D11GraphicsDevice() {
     if (m_dynamicBuffer != nullptr) {
         VIREO_DELETE(m_dynamicBuffer, kMemLabelGfxDevice);
         m_dynamicBuffer = nullptr;
+    }
+    m_programCache.clear();
+    if (m_immediateBuffer != nullptr) {
+        untrackExternalAllocation(ExternalAllocationKind::NativeObject,
+                                  reinterpret_cast<uintptr_t>(m_immediateBuffer), __FILE__, __LINE__);
+        m_immediateBuffer->Release();
+        m_immediateBuffer = nullptr;
     }
     releaseStateObjects();
     m_inputLayouts.clear();
@@ -172,6 +183,12 @@ void D3D11GraphicsDevice::invalidateState() {
             m_boundViewTextures[stage][slot] = -1;
             m_boundSamplerTextures[stage][slot] = -1;
         }
+    }
+    m_immediateVertices.clear();
+    m_immediateVertex = D3D11ImmediateVertex{};
+    m_immediateColorSet = 0;
+    for (const void*& shader : m_boundShaders) {
+        shader = nullptr;
     }
     if (ID3D11DeviceContext* context = getImmediateContext()) {
         context->VSSetShader(nullptr, nullptr, 0);

@@ -11,6 +11,7 @@
 #include "gfx/direct3d/d3d11/D3D11ConstantBuffers.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunction.h"
 #include "gfx/direct3d/d3d11/D3D11InputLayouts.h"
+#include "gfx/direct3d/d3d11/D3D11ProgramCache.h"
 #include "gfx/direct3d/d3d11/D3D11RenderStates.h"
 #include "gfx/direct3d/d3d11/D3D11TextureStore.h"
 #include "gfx/opengl/gles/GlesDeviceState.h"
@@ -62,6 +63,23 @@ inline constexpr int32_t kD3D11VectorFogParameters = 117;
 // Shininess 0..1 times this is the specular power.
 inline constexpr float kD3D11MaxSpecularPower = 128.0f;
 inline constexpr int32_t kD3D11TextureUnits = 8;
+
+// The vertex immediate mode builds: position, normal, colour (R, G, B, A bytes) and eight texture
+// coordinates of three floats (124 bytes).
+struct D3D11ImmediateVertex {
+    float position[3];
+    float normal[3];
+    uint8_t color[4];
+    float texCoords[8][3];
+};
+static_assert(sizeof(D3D11ImmediateVertex) == 124, "an immediate vertex is 124 bytes");
+// Immediate-mode kinds, and the vertices pending at which a batch is drawn on a primitive's end.
+inline constexpr int32_t kD3D11ImmediateTriangles = 0;
+inline constexpr int32_t kD3D11ImmediateStrip = 1;
+inline constexpr int32_t kD3D11ImmediateQuads = 2;
+inline constexpr int32_t kD3D11ImmediateLines = 3;
+inline constexpr uint32_t kD3D11ImmediateFlushVertices = 8188;
+inline constexpr uint32_t kD3D11ImmediateBufferBytes = 1015808;
 
 // Transform dirty bits: the world matrix, the projection.
 inline constexpr uint32_t kD3D11TransformWorldDirty = 1;
@@ -243,6 +261,13 @@ public:
     void disableFog() override;
     void setTextureTransform(int32_t unit, int32_t dimension, int32_t texGenMode, bool identity,
                              const Matrix4x4& matrix) override;
+    void immediateVertex(float x, float y, float z) override;
+    void immediateColor(float r, float g, float b, float a) override;
+    void immediateBegin(int32_t primitive) override;
+    void immediateEnd() override;
+    uint32_t immediateVertexCount() const { return static_cast<uint32_t>(m_immediateVertices.size()); }
+    // Lights from the first on are switched off (black, along +z); the key counts the ones below it.
+    void disableLights(int32_t firstIndex) override;
     void immediateNormal(float x, float y, float z) override;
     void immediateTexCoordAll(float s, float t, float r) override;
     void immediateTexCoord(int32_t unit, float s, float t, float r) override;
@@ -273,8 +298,20 @@ private:
     D3D11FixedFunctionKey m_fixedKey;
     Vector4 m_builtinVectors[kD3D11BuiltinVectorCount] = {};
     Matrix4x4 m_textureMatrices[kD3D11TextureUnits];
-    float m_immediateNormal[3] = {};
-    float m_immediateTexCoords[kD3D11TextureUnits][3] = {};
+    D3D11FixedFunctionProgramCache m_programCache;
+    // The shader bound per stage (null none).
+    const void* m_boundShaders[kShaderStageCount] = {};
+    DynamicArray<D3D11ImmediateVertex> m_immediateVertices =
+        DynamicArray<D3D11ImmediateVertex>(kMemLabelGfxDevice);
+    D3D11ImmediateVertex m_immediateVertex{};
+    int32_t m_immediateKind = 0;
+    uint8_t m_immediateColorSet = 0;
+    host::ID3D11Buffer* m_immediateBuffer = nullptr;
+    uint32_t m_immediateOffset = 0;
+    void applyFixedFunctionProgram();
+    void writeBuiltinMatrices(const BuiltinParameterTable& table);
+    void writeFogVectors();
+    bool uploadImmediate(uint32_t* firstVertex);
     ConstantBufferSet m_constantBuffers;
     InputLayoutCache m_inputLayouts;
     D3D11StateMaps m_stateMaps;

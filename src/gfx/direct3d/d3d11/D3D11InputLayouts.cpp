@@ -44,21 +44,21 @@ constexpr D3D11_INPUT_ELEMENT_DESC kLayoutsTwoBones[2] = {
 };
 constexpr D3D11_INPUT_ELEMENT_DESC kLayoutsOneBone = {
     "BLENDINDICES", 0, DXGI_FORMAT_R32_UINT, kLayoutsBoneStream, 0, kLayoutsVertexData, 0};
-// The full layout: every channel at its place in a 92-byte vertex of stream 0, the bones in stream 1, and
-// the second texture coordinate pair repeated for the programs that read four sets.
+// The full layout: the 124-byte immediate vertex (position, normal, colour, eight texture coordinates of
+// three floats) and the tangent read where the normal lies (immediate vertices have none of their own).
 constexpr D3D11_INPUT_ELEMENT_DESC kLayoutsFull[12] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, kLayoutsVertexData, 0},
     {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, kLayoutsVertexData, 0},
     {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 24, kLayoutsVertexData, 0},
-    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 28, kLayoutsVertexData, 0},
-    {"TEXCOORD", 1, DXGI_FORMAT_R32G32_FLOAT, 0, 36, kLayoutsVertexData, 0},
-    {"TANGENT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 44, kLayoutsVertexData, 0},
-    {"TEXCOORD", 2, DXGI_FORMAT_R32G32_FLOAT, 0, 60, kLayoutsVertexData, 0},
-    {"TEXCOORD", 3, DXGI_FORMAT_R32G32_FLOAT, 0, 68, kLayoutsVertexData, 0},
-    {"TEXCOORD", 4, DXGI_FORMAT_R32G32_FLOAT, 0, 76, kLayoutsVertexData, 0},
-    {"TEXCOORD", 5, DXGI_FORMAT_R32G32_FLOAT, 0, 84, kLayoutsVertexData, 0},
-    {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, kLayoutsBoneStream, 0, kLayoutsVertexData, 0},
-    {"BLENDINDICES", 0, DXGI_FORMAT_R32G32B32A32_UINT, kLayoutsBoneStream, 16, kLayoutsVertexData, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 28, kLayoutsVertexData, 0},
+    {"TEXCOORD", 1, DXGI_FORMAT_R32G32B32_FLOAT, 0, 40, kLayoutsVertexData, 0},
+    {"TEXCOORD", 2, DXGI_FORMAT_R32G32B32_FLOAT, 0, 52, kLayoutsVertexData, 0},
+    {"TEXCOORD", 3, DXGI_FORMAT_R32G32B32_FLOAT, 0, 64, kLayoutsVertexData, 0},
+    {"TEXCOORD", 4, DXGI_FORMAT_R32G32B32_FLOAT, 0, 76, kLayoutsVertexData, 0},
+    {"TEXCOORD", 5, DXGI_FORMAT_R32G32B32_FLOAT, 0, 88, kLayoutsVertexData, 0},
+    {"TEXCOORD", 6, DXGI_FORMAT_R32G32B32_FLOAT, 0, 100, kLayoutsVertexData, 0},
+    {"TEXCOORD", 7, DXGI_FORMAT_R32G32B32_FLOAT, 0, 112, kLayoutsVertexData, 0},
+    {"TANGENT", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12, kLayoutsVertexData, 0},
 };
 
 constexpr uint32_t kLayoutsFormatHalf = 1;

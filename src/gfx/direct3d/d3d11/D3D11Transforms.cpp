@@ -129,13 +129,13 @@ void D3D11GraphicsDevice::setTextureTransform(int32_t unit, int32_t dimension, i
 }
 
 void D3D11GraphicsDevice::immediateNormal(float x, float y, float z) {
-    m_immediateNormal[0] = x;
-    m_immediateNormal[1] = y;
-    m_immediateNormal[2] = z;
+    m_immediateVertex.normal[0] = x;
+    m_immediateVertex.normal[1] = y;
+    m_immediateVertex.normal[2] = z;
 }
 
 void D3D11GraphicsDevice::immediateTexCoordAll(float s, float t, float r) {
-    for (float(&coordinate)[3] : m_immediateTexCoords) {
+    for (float(&coordinate)[3] : m_immediateVertex.texCoords) {
         coordinate[0] = s;
         coordinate[1] = t;
         coordinate[2] = r;
@@ -147,9 +147,19 @@ void D3D11GraphicsDevice::immediateTexCoord(int32_t unit, float s, float t, floa
         VIREO_REPORT_ERROR("Immediate texture coordinates name a unit above 7: they are not stored");
         return;
     }
-    m_immediateTexCoords[unit][0] = s;
-    m_immediateTexCoords[unit][1] = t;
-    m_immediateTexCoords[unit][2] = r;
+    m_immediateVertex.texCoords[unit][0] = s;
+    m_immediateVertex.texCoords[unit][1] = t;
+    m_immediateVertex.texCoords[unit][2] = r;
+}
+
+void D3D11GraphicsDevice::disableLights(int32_t firstIndex) {
+    const int32_t count =
+        std::clamp(firstIndex, 0, std::min(getGraphicsCaps().maxLights, kMaxFixedFunctionLights));
+    m_fixedKey.lightCount = static_cast<uint32_t>(count);
+    for (int32_t light = count; light < kMaxFixedFunctionLights; ++light) {
+        stateBlock.lights.colors[light] = {0.0f, 0.0f, 0.0f, 0.0f};
+        stateBlock.lights.positions[light] = {0.0f, 0.0f, 1.0f, 0.0f};
+    }
 }
 
 } // namespace vireo

@@ -137,6 +137,8 @@ public:
     uint32_t vertexCapacity() const { return m_vertexCapacity; }
     uint32_t vertexWriteOffset() const { return m_vertexOffset; }
     uint32_t indexWriteOffset() const { return m_indexOffset; }
+    // The immutable quad index buffer, made on first use (null when it cannot be).
+    host::ID3D11Buffer* quadIndexBuffer() { return createQuadIndexBuffer() ? m_quadIndices : nullptr; }
 
 private:
     static bool isIndexed(uint32_t kind) { return kind != 1 && kind != 2; }
