@@ -108,6 +108,51 @@ TEST_F(D3D11DeviceStateTest, ImmediateCoordinatesOfAUnitAbove7AreRefusedWithARep
     EXPECT_EQ(capture.errors("Immediate texture coordinates name a unit above 7"), 2);
 }
 
+struct FogCase {
+    int32_t mode;
+    float start;
+    float end;
+    float density;
+};
+
+class D3D11FogParametersTest : public D3D11DeviceStateTest, public ::testing::WithParamInterface<FogCase> {};
+
+TEST_P(D3D11FogParametersTest, TheFogParametersTakeBothExponentScalesAndNoDivisionByAZeroRange) {
+    const FogCase& c = GetParam();
+    FogRecord fog;
+    fog.mode = c.mode;
+    fog.color = {0.25f, 0.5f, 0.75f, 1.0f};
+    fog.start = c.start;
+    fog.end = c.end;
+    fog.density = c.density;
+    device->enableFog(fog);
+    device->prepareDraw();
+    const Vector4& parameters = device->builtinVector(kD3D11VectorFogParameters);
+    // Base-2 exponents: exponential fog scales the density by 1 / ln 2, squared exponential by
+    // 1 / sqrt(ln 2).
+    EXPECT_FLOAT_EQ(parameters.x, c.density / std::log(2.0f));
+    EXPECT_FLOAT_EQ(parameters.y, c.density / std::sqrt(std::log(2.0f)));
+    const bool linear = c.mode == 1 && c.end != c.start;
+    EXPECT_FLOAT_EQ(parameters.z, linear ? -1.0f / (c.end - c.start) : 0.0f);
+    EXPECT_FLOAT_EQ(parameters.w, linear ? c.end / (c.end - c.start) : 0.0f);
+    EXPECT_FLOAT_EQ(device->builtinVector(kD3D11VectorFogColor).y, 0.5f);
+    EXPECT_EQ(device->fixedFunctionKey().fogMode, static_cast<uint32_t>(c.mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, D3D11FogParametersTest,
+                         ::testing::Values(FogCase{1, 2.0f, 10.0f, 0.0f}, FogCase{1, 5.0f, 5.0f, 0.0f},
+                                           FogCase{2, 0.0f, 0.0f, 0.3f}, FogCase{3, 0.0f, 0.0f, 0.3f}));
+
+TEST_F(D3D11DeviceStateTest, DisablingLightsFromTheThirdKeepsTwo) {
+    device->disableLights(2);
+    EXPECT_EQ(device->fixedFunctionKey().lightCount, 2u);
+    device->disableLights(20);
+    EXPECT_EQ(device->fixedFunctionKey().lightCount, 8u);
+    device->disableLights(-3);
+    EXPECT_EQ(device->fixedFunctionKey().lightCount, 0u);
+    EXPECT_FLOAT_EQ(device->stateBlock.lights.positions[0].z, 1.0f) << "a light switched off points along +z";
+}
+
 } // namespace
 
 } // namespace vireo
