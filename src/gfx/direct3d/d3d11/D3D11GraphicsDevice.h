@@ -180,6 +180,11 @@ public:
     void uploadTexture2D(TextureId texture, int32_t dimension, const void* data, int32_t dataSize,
                          int32_t width, int32_t height, int32_t format, int32_t mipCount, int32_t flags,
                          int32_t skippedMips, int32_t usageMode, int32_t colorSpace) override;
+    // A rectangle of a level of the id's texture (converted as the format's upload is); a rectangle outside
+    // the level, or data shorter than it, is refused with a report.
+    void uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize, int32_t mipLevel,
+                              int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                              int32_t colorSpace) override;
     void* getNativeTexture(TextureId texture) override;
     D3D11TextureStore& getTextureStore() { return m_textureStore; }
     // Every stage's slot that has the texture's view bound gets no view; both binding tables forget it.

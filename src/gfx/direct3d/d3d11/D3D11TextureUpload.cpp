@@ -263,4 +263,45 @@ void D3D11GraphicsDevice::uploadTexture2D(TextureId texture, int32_t dimension, 
     }
 }
 
+void D3D11GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize,
+                                               int32_t mipLevel, int32_t x, int32_t y, int32_t width,
+                                               int32_t height, int32_t format, int32_t) {
+    D3D11TextureRecord* record = findD3D11TextureRecord(texture);
+    ID3D11DeviceContext* context = getImmediateContext();
+    if (record == nullptr || record->texture == nullptr || data == nullptr || context == nullptr ||
+        record->texture->dimension() != D3D11_RESOURCE_DIMENSION_TEXTURE2D) {
+        return;
+    }
+    D3D11_TEXTURE2D_DESC desc{};
+    static_cast<ID3D11Texture2D*>(record->texture)->GetDesc(&desc);
+    const auto engineFormat = static_cast<TextureFormat>(format);
+    const int32_t levelWidth =
+        mipLevel >= 0 && mipLevel < 31 ? std::max(1, static_cast<int32_t>(desc.Width) >> mipLevel) : 0;
+    const int32_t levelHeight =
+        mipLevel >= 0 && mipLevel < 31 ? std::max(1, static_cast<int32_t>(desc.Height) >> mipLevel) : 0;
+    if (mipLevel < 0 || static_cast<uint32_t>(mipLevel) >= desc.MipLevels || width <= 0 || height <= 0 ||
+        x < 0 || y < 0 || width > levelWidth - x || height > levelHeight - y) {
+        VIREO_REPORT_ERROR("Direct3D 11: a texture rectangle lies outside its level");
+        return;
+    }
+    if (!textureUploadDataFits("Direct3D 11", "texture rectangle", dataSize,
+                               computeImageStorageSize(width, height, engineFormat))) {
+        return;
+    }
+    const UploadRow row = uploadRowFor(engineFormat, getD3D11Caps().featureLevel);
+    const uint8_t* pixels = static_cast<const uint8_t*>(data);
+    DynamicArray<uint8_t> converted(kMemLabelGfxDevice);
+    if (row.kind != UploadKind::Direct) {
+        if (!uploadConvert(pixels, width, height, engineFormat, row.kind, converted)) {
+            VIREO_REPORT_ERROR("Direct3D 11: a texture rectangle could not be converted for the device");
+            return;
+        }
+        pixels = converted.data();
+    }
+    const D3D11_BOX box{static_cast<uint32_t>(x),         static_cast<uint32_t>(y),          0,
+                        static_cast<uint32_t>(x + width), static_cast<uint32_t>(y + height), 1};
+    context->UpdateSubresource(record->texture, static_cast<uint32_t>(mipLevel), &box, pixels,
+                               uploadRowPitch(desc.Format, width), 0);
+}
+
 } // namespace vireo

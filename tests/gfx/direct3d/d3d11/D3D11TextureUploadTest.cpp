@@ -111,6 +111,26 @@ TEST_F(D3D11TextureUploadTest, AnOversizedTextureDropsItsFirstLevelOrIsHalved) {
     EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
 }
 
+TEST_F(D3D11TextureUploadTest, ARectangleIsWrittenIntoItsLevelAndOneOutsideIsRefused) {
+    const TextureId id = device->createTextureId();
+    const std::vector<uint8_t> zeros(8 * 8 * 4, 0);
+    device->uploadTexture2D(id, 2, zeros.data(), static_cast<int32_t>(zeros.size()), 8, 8,
+                            kTextureFormatR8G8B8A8, 1, 0, 0, 0, 0);
+    const uint8_t red[4] = {255, 0, 0, 255};
+    device->uploadTextureSubRect(id, red, 4, 0, 0, 0, 1, 1, kTextureFormatR8G8B8A8, 0);
+    EXPECT_EQ(firstPixel(id), (std::vector<uint8_t>{255, 0, 0, 255}));
+    const int32_t outside[][5] = {{0, 8, 0, 1, 1}, {0, 0, 8, 1, 1},  {0, -1, 0, 1, 1}, {0, 7, 7, 2, 1},
+                                  {1, 0, 0, 1, 1}, {-1, 0, 0, 1, 1}, {0, 0, 0, 0, 1}};
+    for (const auto& c : outside) {
+        device->uploadTextureSubRect(id, red, 4, c[0], c[1], c[2], c[3], c[4], kTextureFormatR8G8B8A8, 0);
+    }
+    EXPECT_EQ(capture.errors("a texture rectangle lies outside its level"), 7);
+    device->uploadTextureSubRect(id, red, 3, 0, 0, 0, 1, 1, kTextureFormatR8G8B8A8, 0);
+    EXPECT_EQ(capture.reports(), 8) << "three bytes do not hold one pixel";
+    device->deleteTexture(id);
+    EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
+}
+
 } // namespace
 
 } // namespace vireo
