@@ -185,6 +185,13 @@ public:
     void uploadTextureSubRect(TextureId texture, const void* data, int32_t dataSize, int32_t mipLevel,
                               int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
                               int32_t colorSpace) override;
+    // Six faces faceDataSize bytes apart, each a mip chain of faceSize squares; a volume texture of depth
+    // slices per level (one level below 10.0). Data shorter than what they imply is refused with a report.
+    void uploadTextureCube(TextureId texture, const void* data, int32_t dataSize, int32_t faceDataSize,
+                           int32_t faceSize, int32_t format, int32_t mipCount, int32_t flags,
+                           int32_t colorSpace) override;
+    void uploadTexture3D(TextureId texture, const void* data, int32_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, int32_t flags) override;
     void* getNativeTexture(TextureId texture) override;
     D3D11TextureStore& getTextureStore() { return m_textureStore; }
     // Every stage's slot that has the texture's view bound gets no view; both binding tables forget it.

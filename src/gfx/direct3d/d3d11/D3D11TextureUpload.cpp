@@ -304,4 +304,195 @@ void D3D11GraphicsDevice::uploadTextureSubRect(TextureId texture, const void* da
                                uploadRowPitch(desc.Format, width), 0);
 }
 
+namespace {
+
+uint32_t uploadImageBytes(int32_t width, int32_t height, uint32_t format) {
+    return computeImageStorageSize(width, height, static_cast<TextureFormat>(format));
+}
+
+// Writes one level (converted when the row asks) into the subresource; false, reported, when it cannot be
+// converted.
+bool uploadLevel(ID3D11DeviceContext* context, ID3D11Resource* texture, uint32_t subresource,
+                 const uint8_t* level, int32_t width, int32_t height, int32_t depth, TextureFormat format,
+                 const UploadRow& row, DXGI_FORMAT deviceFormat, DynamicArray<uint8_t>& converted) {
+    const uint32_t sliceBytes = computeImageStorageSize(width, height, format);
+    const uint8_t* pixels = level;
+    if (row.kind != UploadKind::Direct) {
+        DynamicArray<uint8_t> slice(kMemLabelGfxDevice);
+        converted.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4 *
+                         static_cast<size_t>(depth));
+        for (int32_t z = 0; z < depth; ++z) {
+            if (!uploadConvert(level + static_cast<size_t>(z) * sliceBytes, width, height, format, row.kind,
+                               slice)) {
+                VIREO_REPORT_ERROR("Direct3D 11: a texture level could not be converted for the device");
+                return false;
+            }
+            std::memcpy(converted.data() + static_cast<size_t>(z) * slice.size(), slice.data(), slice.size());
+        }
+        pixels = converted.data();
+    }
+    const uint32_t rowPitch = uploadRowPitch(deviceFormat, width);
+    const uint32_t slicePitch =
+        rowPitch * static_cast<uint32_t>(uploadIsBlockFormat(deviceFormat) ? (height + 3) / 4 : height);
+    context->UpdateSubresource(texture, subresource, nullptr, pixels, rowPitch, slicePitch);
+    return true;
+}
+
+} // namespace
+
+void D3D11GraphicsDevice::uploadTextureCube(TextureId texture, const void* data, int32_t dataSize,
+                                            int32_t faceDataSize, int32_t faceSize, int32_t format,
+                                            int32_t mipCount, int32_t, int32_t colorSpace) {
+    ID3D11Device* native = getD3D11Device();
+    if (faceSize <= 0 || data == nullptr || native == nullptr) {
+        return;
+    }
+    const auto engineFormat = static_cast<TextureFormat>(format);
+    const int32_t levels = std::max(1, mipCount);
+    const uint64_t faceBytes =
+        textureMipChainBytes(faceSize, faceSize, 1, levels, static_cast<uint32_t>(format), uploadImageBytes);
+    if (!cubeUploadDataFits("Direct3D 11", dataSize, faceDataSize, faceBytes)) {
+        return;
+    }
+    const UploadRow row = uploadRowFor(engineFormat, getD3D11Caps().featureLevel);
+    if (row.format == DXGI_FORMAT_UNKNOWN) {
+        VIREO_REPORT_ERROR("Direct3D 11: a texture of a format the device cannot hold is not uploaded");
+        return;
+    }
+    unbindTextureEverywhere(texture);
+    const DXGI_FORMAT deviceFormat = colorSpace == 1 || colorSpace == 2 ? row.sRGBFormat : row.format;
+    D3D11TextureRecord* record = findD3D11TextureRecord(texture);
+    if (record == nullptr) {
+        D3D11_TEXTURE2D_DESC desc{};
+        desc.Width = static_cast<uint32_t>(faceSize);
+        desc.Height = static_cast<uint32_t>(faceSize);
+        desc.MipLevels = static_cast<uint32_t>(levels);
+        desc.ArraySize = 6;
+        desc.Format = deviceFormat;
+        desc.SampleDesc.Count = 1;
+        desc.Usage = D3D11_USAGE_DEFAULT;
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        desc.MiscFlags = D3D11_RESOURCE_MISC_TEXTURECUBE;
+        ID3D11Texture2D* created = nullptr;
+        ID3D11ShaderResourceView* view = nullptr;
+        HRESULT result = native->CreateTexture2D(&desc, nullptr, &created);
+        if (SUCCEEDED(result)) {
+            D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc{};
+            viewDesc.Format = deviceFormat;
+            viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
+            viewDesc.TextureCube.MostDetailedMip = 0;
+            viewDesc.TextureCube.MipLevels = static_cast<uint32_t>(levels);
+            result = native->CreateShaderResourceView(created, &viewDesc, &view);
+        }
+        if (FAILED(result)) {
+            logPrintf("Direct3D 11: cube texture %d of %d, %d levels could not be made (%s)\n", texture,
+                      faceSize, levels, d3d11ResultName(result));
+            if (created != nullptr) {
+                created->Release();
+            }
+            return;
+        }
+        trackExternalAllocation(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(created),
+                                static_cast<size_t>(faceBytes) * 6, nullptr, __FILE__, __LINE__);
+        setDebugObjectName(created, String("cube texture"));
+        record = adoptTexture(texture, created, view, nullptr, false);
+        if (record == nullptr) {
+            view->Release();
+            created->Release();
+            return;
+        }
+    }
+    ID3D11DeviceContext* context = getImmediateContext();
+    DynamicArray<uint8_t> converted(kMemLabelGfxDevice);
+    for (uint32_t face = 0; face < 6; ++face) {
+        const uint8_t* level =
+            static_cast<const uint8_t*>(data) + static_cast<size_t>(face) * static_cast<size_t>(faceDataSize);
+        int32_t size = faceSize;
+        for (int32_t mip = 0; mip < levels; ++mip) {
+            if (!uploadLevel(
+                    context, record->texture,
+                    D3D11CalcSubresource(static_cast<uint32_t>(mip), face, static_cast<uint32_t>(levels)),
+                    level, size, size, 1, engineFormat, row, deviceFormat, converted)) {
+                return;
+            }
+            level += computeImageStorageSize(size, size, engineFormat);
+            size = std::max(1, size / 2);
+        }
+    }
+}
+
+void D3D11GraphicsDevice::uploadTexture3D(TextureId texture, const void* data, int32_t dataSize,
+                                          int32_t width, int32_t height, int32_t depth, int32_t format,
+                                          int32_t mipCount, int32_t) {
+    ID3D11Device* native = getD3D11Device();
+    if (width <= 0 || height <= 0 || depth <= 0 || data == nullptr || native == nullptr) {
+        return;
+    }
+    const auto engineFormat = static_cast<TextureFormat>(format);
+    const int32_t levels = getD3D11Caps().featureLevel < kD3D11Level100 ? 1 : std::max(1, mipCount);
+    const uint64_t needed =
+        textureMipChainBytes(width, height, depth, levels, static_cast<uint32_t>(format), uploadImageBytes);
+    if (!textureUploadDataFits("Direct3D 11", "volume texture", dataSize, needed)) {
+        return;
+    }
+    const UploadRow row = uploadRowFor(engineFormat, getD3D11Caps().featureLevel);
+    if (row.format == DXGI_FORMAT_UNKNOWN || uploadIsBlockFormat(row.format) ||
+        row.kind == UploadKind::DecodeBlocks) {
+        VIREO_REPORT_ERROR(
+            "Direct3D 11: a volume texture of a format the device cannot hold is not uploaded");
+        return;
+    }
+    unbindTextureEverywhere(texture);
+    D3D11TextureRecord* record = findD3D11TextureRecord(texture);
+    if (record == nullptr) {
+        D3D11_TEXTURE3D_DESC desc{};
+        desc.Width = static_cast<uint32_t>(width);
+        desc.Height = static_cast<uint32_t>(height);
+        desc.Depth = static_cast<uint32_t>(depth);
+        desc.MipLevels = static_cast<uint32_t>(levels);
+        desc.Format = row.format;
+        desc.Usage = D3D11_USAGE_DEFAULT;
+        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        ID3D11Texture3D* created = nullptr;
+        ID3D11ShaderResourceView* view = nullptr;
+        HRESULT result = native->CreateTexture3D(&desc, nullptr, &created);
+        if (SUCCEEDED(result)) {
+            result = native->CreateShaderResourceView(created, nullptr, &view);
+        }
+        if (FAILED(result)) {
+            logPrintf("Direct3D 11: volume texture %d of %dx%dx%d could not be made (%s)\n", texture, width,
+                      height, depth, d3d11ResultName(result));
+            if (created != nullptr) {
+                created->Release();
+            }
+            return;
+        }
+        trackExternalAllocation(ExternalAllocationKind::NativeObject, reinterpret_cast<uintptr_t>(created),
+                                static_cast<size_t>(needed), nullptr, __FILE__, __LINE__);
+        setDebugObjectName(created, String("volume texture"));
+        record = adoptTexture(texture, created, view, nullptr, false);
+        if (record == nullptr) {
+            view->Release();
+            created->Release();
+            return;
+        }
+    }
+    ID3D11DeviceContext* context = getImmediateContext();
+    DynamicArray<uint8_t> converted(kMemLabelGfxDevice);
+    const uint8_t* level = static_cast<const uint8_t*>(data);
+    int32_t w = width;
+    int32_t h = height;
+    int32_t d = depth;
+    for (int32_t mip = 0; mip < levels; ++mip) {
+        if (!uploadLevel(context, record->texture, static_cast<uint32_t>(mip), level, w, h, d, engineFormat,
+                         row, row.format, converted)) {
+            return;
+        }
+        level += static_cast<size_t>(computeImageStorageSize(w, h, engineFormat)) * static_cast<size_t>(d);
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        d = std::max(1, d / 2);
+    }
+}
+
 } // namespace vireo

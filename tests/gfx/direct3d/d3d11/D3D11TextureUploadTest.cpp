@@ -131,6 +131,40 @@ TEST_F(D3D11TextureUploadTest, ARectangleIsWrittenIntoItsLevelAndOneOutsideIsRef
     EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
 }
 
+TEST_F(D3D11TextureUploadTest, CubeAndVolumeTexturesAreMadeWithEveryFaceAndSliceAndShortDataIsRefused) {
+    const TextureId cube = device->createTextureId();
+    constexpr int32_t kFaceBytes = 4 * 4 * 4;
+    const std::vector<uint8_t> faces(6 * kFaceBytes, 0x40);
+    device->uploadTextureCube(cube, faces.data(), static_cast<int32_t>(faces.size()), kFaceBytes, 4,
+                              kTextureFormatR8G8B8A8, 1, 0, 0);
+    ASSERT_NE(texture(cube), nullptr);
+    D3D11_TEXTURE2D_DESC desc{};
+    texture(cube)->GetDesc(&desc);
+    EXPECT_EQ(desc.ArraySize, 6u);
+    EXPECT_NE(desc.MiscFlags & D3D11_RESOURCE_MISC_TEXTURECUBE, 0u);
+    const TextureId shortCube = device->createTextureId();
+    device->uploadTextureCube(shortCube, faces.data(), static_cast<int32_t>(faces.size()) - 1, kFaceBytes, 4,
+                              kTextureFormatR8G8B8A8, 1, 0, 0);
+    EXPECT_EQ(device->getNativeTexture(shortCube), nullptr);
+    const TextureId volume = device->createTextureId();
+    const std::vector<uint8_t> slices(4 * 4 * 4 * 3, 0x20);
+    device->uploadTexture3D(volume, slices.data(), static_cast<int32_t>(slices.size()), 4, 4, 4,
+                            kTextureFormatR8G8B8, 1, 0);
+    auto* volumeTexture = static_cast<ID3D11Texture3D*>(device->getNativeTexture(volume));
+    ASSERT_NE(volumeTexture, nullptr) << "RGB volumes are converted to RGBA";
+    D3D11_TEXTURE3D_DESC volumeDesc{};
+    volumeTexture->GetDesc(&volumeDesc);
+    EXPECT_EQ(volumeDesc.Depth, 4u);
+    EXPECT_EQ(volumeDesc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+    const TextureId shortVolume = device->createTextureId();
+    device->uploadTexture3D(shortVolume, slices.data(), 10, 4, 4, 4, kTextureFormatR8G8B8, 1, 0);
+    EXPECT_EQ(device->getNativeTexture(shortVolume), nullptr);
+    EXPECT_EQ(capture.reports(), 2);
+    device->deleteTexture(cube);
+    device->deleteTexture(volume);
+    EXPECT_EQ(d3d11RefusedCallTotal(), 0u);
+}
+
 } // namespace
 
 } // namespace vireo
