@@ -140,6 +140,16 @@ TEST_F(D3D11TextureStoreTest, ParametersSetTheSamplingKeyAndUnknownIdsChangeNoth
     EXPECT_EQ(device->getNativeTexture(surface.textureId), record().texture);
 }
 
+TEST_F(D3D11TextureStoreTest, TexturesOnPixelUnitsAboveSevenNeverRaiseTheKeyAboveEightStages) {
+    for (int32_t unit = 0; unit < 16; ++unit) {
+        device->setTexture(2, unit, unit, surface.textureId, unit == 9 ? 4 : 2, 0.0f);
+    }
+    EXPECT_EQ(device->fixedFunctionKey().stageCount, 8u) << "the fixed-function layouts hold eight stages";
+    EXPECT_EQ(device->fixedFunctionKey().cubeMask, 0u) << "unit 9's cube is no fixed-function stage";
+    device->setTexture(2, 3, 3, surface.textureId, 4, 0.0f);
+    EXPECT_EQ(device->fixedFunctionKey().cubeMask, 1u << 3);
+}
+
 } // namespace
 
 } // namespace vireo
