@@ -12,6 +12,7 @@
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/opengl/OpenGLGraphicsDevice.h"
 #include "platform/CoreClassRegistration.h"
+#include "platform/D3D11Startup.h"
 #include "platform/D3D9Startup.h"
 #include "platform/DisplayMonitors.h"
 #include "platform/GlBootstrap.h"
@@ -240,6 +241,7 @@ bool initializeGraphicsSystems() {
     // The desktop OpenGL device starts from the window side's probe context and tears it down with itself.
     registerOpenGLBackEnd(&createGlProbeContext, &destroyGlBootstrap);
     registerProgramD3D9BackEnd();
+    registerProgramD3D11BackEnd();
     if (!initializeGraphicsDevice()) {
         return false;
     }

@@ -6,6 +6,8 @@
 #include "gfx/device/DeviceGlobals.h"
 #include "gfx/device/GraphicsDevice.h"
 #include "gfx/device/ThreadedGraphicsDevice.h"
+#include "gfx/direct3d/d3d11/D3D11GraphicsDevice.h"
+#include "gfx/direct3d/d3d11/D3D11Runtime.h"
 #include "gfx/direct3d/d3d9/D3D9DeviceCreation.h"
 #include "gfx/direct3d/d3d9/D3D9GraphicsDevice.h"
 #include "gfx/direct3d/d3d9/D3D9Runtime.h"
@@ -113,6 +115,22 @@ bool PlatformScreenManager::resetD3D9ForScreenMode(GraphicsDevice* device, int32
                                    &samples);
 }
 
+bool PlatformScreenManager::setupD3D11ForScreenMode(GraphicsDevice* device, int32_t width, int32_t height,
+                                                    int32_t refreshRate, bool fullScreen,
+                                                    int32_t antiAliasing) {
+    if (auto* frontEnd = dynamic_cast<ThreadedGraphicsDevice*>(device)) {
+        device = frontEnd->isThreaded() ? nullptr : frontEnd->getRealDevice();
+    }
+    auto* d3d11 = dynamic_cast<D3D11GraphicsDevice*>(device);
+    if (d3d11 == nullptr) {
+        return device == nullptr;
+    }
+    int32_t surfaceValues[4] = {};
+    return setupSwapChain(d3d11, geometry.window, width, height, width, height, refreshRate, fullScreen,
+                          false, 0, antiAliasing > 0 ? antiAliasing : 1, &surfaceValues[0], &surfaceValues[1],
+                          &surfaceValues[2], &surfaceValues[3]);
+}
+
 bool PlatformScreenManager::setResolution(int32_t newWidth, int32_t newHeight, bool newFullScreen,
                                           int32_t newRefreshRate) {
     // The exclusive mode needs the build's and the project's switch; neither exists here, so it is off.
@@ -171,6 +189,13 @@ bool PlatformScreenManager::setResolution(int32_t newWidth, int32_t newHeight, b
         if (!resetD3D9ForScreenMode(device, newWidth, newHeight, newRefreshRate, newFullScreen,
                                     screenAntiAliasing(noAntiAliasing))) {
             VIREO_REPORT_ERROR("The Direct3D 9 device could not take the screen mode");
+        }
+        break;
+    case kRendererDirect3D11:
+        geometry.resizeWindow(newWidth, newHeight);
+        if (!setupD3D11ForScreenMode(device, newWidth, newHeight, newRefreshRate, newFullScreen,
+                                     screenAntiAliasing(noAntiAliasing))) {
+            VIREO_REPORT_ERROR("The Direct3D 11 device could not take the screen mode");
         }
         break;
     default:

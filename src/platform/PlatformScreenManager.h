@@ -36,6 +36,9 @@ public:
     // The Direct3D 9 device reset for a new mode of the window; false when the reset fails.
     bool resetD3D9ForScreenMode(GraphicsDevice* device, int32_t width, int32_t height, int32_t refreshRate,
                                 bool fullScreen, int32_t antiAliasing);
+    // The Direct3D 11 swap chain set up for the window mode (nothing with a render thread, which owns it).
+    bool setupD3D11ForScreenMode(GraphicsDevice* device, int32_t width, int32_t height, int32_t refreshRate,
+                                 bool fullScreen, int32_t antiAliasing);
 
     // The desktop OpenGL device presents through the off-screen back buffer when there is one.
     void presentBackBuffer() { geometry.presentBackBuffer(); }

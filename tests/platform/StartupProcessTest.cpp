@@ -7,7 +7,8 @@
 // reported naming the object and the field, counted in the scene's summary line, and ending a batch run
 // with exit code 1 unless it is told to carry on; and an install folder whose name holds bytes that are
 // not UTF-8 or a backslash. The sample game's parts run in the program: its 2D scene, its walker round the
-// carving obstacle, the walker's figure walked by its animator, its screenshot.
+// carving obstacle, the walker's figure walked by its animator, its screenshot; and the sample played through
+// Direct3D 11 to the score desktop OpenGL plays it to.
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "gfx/mesh/Mesh.h"
@@ -389,6 +390,30 @@ TEST_F(StartupProcessTestFixture, TheThreadedDeviceRunsTheSampleWithTheSameDrawC
     EXPECT_FALSE(lines.empty()) << threadedLog;
     EXPECT_EQ(lines, frameDrawLines(directLog));
     EXPECT_EQ(startupProcessCount(threadedLog, "Start-up error"), 0) << threadedLog;
+}
+
+// The sample through Direct3D 11 over the host layer: the device named in the log, the screen mode taken
+// by its swap chain, and the recorded input's clicks landing where they do on desktop OpenGL, so that the
+// game ends with the same score.
+TEST_F(StartupProcessTestFixture, Direct3D11PlaysTheSampleToTheScoreOfDesktopOpenGL) {
+    buildDataFolder(dataFolder());
+    const auto finalScore = [](const std::string& log) {
+        const size_t at = log.rfind("Final score: ");
+        return at == std::string::npos ? std::string() : log.substr(at, log.find(' ', at + 13) - at);
+    };
+    const StartupProcessResult opengl = run({"-gfx-opengl", "-batch-run", "-batch-mode", "-frames", "120"});
+    EXPECT_EQ(opengl.exitCode, 0) << opengl.output;
+    const std::string openglScore = finalScore(startupProcessRead(dataFolder() / "vireo.log"));
+    const StartupProcessResult direct3D11 =
+        run({"-gfx-direct3d11", "-batch-run", "-batch-mode", "-frames", "120"});
+    EXPECT_EQ(direct3D11.exitCode, 0) << direct3D11.output;
+    expectNoSanitizerReport(direct3D11.output);
+    const std::string log = startupProcessRead(dataFolder() / "vireo.log");
+    EXPECT_NE(log.find("Graphics device: Direct3D 11 on Vireo Direct3D 11 layer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("The screen mode cannot be changed"), std::string::npos) << log;
+    EXPECT_FALSE(openglScore.empty());
+    EXPECT_EQ(finalScore(log), openglScore) << log;
+    EXPECT_EQ(startupProcessCount(log, "Start-up error"), 0) << log;
 }
 
 // The sample's script finds the player by name and turns it by the frame's time times its speed, the other
