@@ -174,6 +174,7 @@ int runSampleBuilder(const std::string& folder) {
     sampleBuilderTreePrototype(treeShader, startup, nextLocalId);
     sampleBuilderPlayerAnimation(player, startup, nextLocalId);
     sampleBuilderNavigation(startup, gameScripts, look.material, nextLocalId);
+    sampleBuilderSwatch(startup, gameScripts, nextLocalId);
     // The ready-made meshes, of which the script's cube takes one.
     SampleBuilderPackage builtin;
     // The package lists its objects by ascending local id: the font's first.
