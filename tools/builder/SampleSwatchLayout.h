@@ -20,7 +20,7 @@ inline constexpr int32_t kSampleSwatchSide = 1 << kSampleSwatchSideExponent;
 
 // The material's colour input: its name and the value stored with the material (RGBA, 0..1).
 inline constexpr char kSampleSwatchInputName[] = "Backdrop";
-inline constexpr float kSampleSwatchBackdrop[4] = {0.15f, 0.35f, 0.85f, 1.0f};
+inline constexpr float kSampleSwatchBackdrop[4] = {0.6f, 0.15f, 0.45f, 1.0f};
 // The constant colour of the inlay.
 inline constexpr float kSampleSwatchInlay[4] = {0.95f, 0.75f, 0.1f, 1.0f};
 // The blend's clip rectangle, where the inlay covers the backdrop: pixels [left, right) x [top, bottom),
