@@ -211,5 +211,9 @@ void sampleBuilderPlayerAnimation(Entity* player, SampleBuilderPackage& package,
 // from the walker's navigation agent.
 void sampleBuilderCharacterOn(Entity* walker, const Material& sceneLook, SampleScripts& scripts,
                               SampleBuilderPackage& package, int32_t& nextLocalId);
+// The swatch: a quad drawn with a procedural material of the game's procedural package, and the director
+// whose script changes the material's colour input (SampleSwatchLayout.h says where it stands and what it
+// shows).
+void sampleBuilderSwatch(SampleBuilderPackage& package, SampleScripts& scripts, int32_t& nextLocalId);
 
 } // namespace vireo

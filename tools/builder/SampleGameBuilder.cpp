@@ -1,7 +1,8 @@
 // Writes the sample game's data folder: the start-up data file (which is also the folder's marker) with the
 // global managers and the first scene's objects (its scene settings manager and a few entities with their
 // transforms, a camera, a script that places a cube and turns the player, and a walker that a script
-// sends across the ground's navigation mesh round a carving obstacle; the game's shaders, the
+// sends across the ground's navigation mesh round a carving obstacle, a swatch drawn with a procedural
+// material of the scene's procedural package; the game's shaders, the
 // built-in sprite shaders among them, and the look-up that finds them by name), the package of what that
 // scene needs first (an empty preload list), the built-in package with the ready-made meshes the cube
 // takes its mesh from, and the managed runtime with the engine's and the game's script assemblies. It
@@ -174,6 +175,7 @@ int runSampleBuilder(const std::string& folder) {
     sampleBuilderTreePrototype(treeShader, startup, nextLocalId);
     sampleBuilderPlayerAnimation(player, startup, nextLocalId);
     sampleBuilderNavigation(startup, gameScripts, look.material, nextLocalId);
+    sampleBuilderSwatch(startup, gameScripts, nextLocalId);
     // The ready-made meshes, of which the script's cube takes one.
     SampleBuilderPackage builtin;
     // The package lists its objects by ascending local id: the font's first.

@@ -4,10 +4,14 @@
 // still 3 units above the ground and 7 before its centre, looking down by 20 degrees) and from the
 // recording's clicks: the HUD's text drawn over its panel, the particle fountain changing between frames,
 // the walker arrived where the second click meets the ground, and the 2D boxes gone down from where the top
-// box starts. The sound it mixes into its WAV file has the level and the 440 Hz tone that sox measures. The
-// same recording wins the same score on the OpenGL ES 2 and 3 devices, on the Direct3D 9 device, behind the
-// threaded front end, without graphics, and in a real X11 window of an Xvfb (on desktop OpenGL and on
-// Direct3D 9).
+// box starts; the swatch's procedural texture generated (its backdrop and inlay where the package's nodes
+// put them, neither the placeholder nor what lies behind) in the first, and its new backdrop, set by its
+// script and rebuilt, in the last. The sound it mixes into its WAV file has the level and the 440 Hz tone
+// that sox measures. The same recording wins the same score on the OpenGL ES 2 and 3 devices, on the Direct3D
+// 9 device, behind the threaded front end, without graphics, and in a real X11 window of an Xvfb (on desktop
+// OpenGL and on Direct3D 9).
+#include "SampleSwatchLayout.h"
+
 #include "gfx/images/ImageView.h"
 #include "gfx/images/PngImage.h"
 #include "host/HostTestSupport.h"
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +66,11 @@ constexpr float kSampleTopBoxStart[2] = {-2.0f, 1.7f};
 // The HUD panel's label (fractions of the frame, from the bottom-left; tools/builder/SampleText.cpp).
 constexpr float kSampleHudLabel[4] = {0.03f + 0.4f * 0.05f, 0.04f + 0.16f * 0.2f, 0.03f + 0.4f * 0.7f,
                                       0.04f + 0.16f * 0.8f};
+
+// The swatch's script (tools/sample/ProceduralSwatch.cs): the frame at which it sets the backdrop to its new
+// colour and rebuilds the material.
+constexpr int kSampleSwatchChangeFrame = 60;
+constexpr float kSampleSwatchNewBackdrop[4] = {0.2f, 0.7f, 0.3f, 1.0f};
 
 // A region that shows something moving differs between two frames by at least this mean over its pixels
 // and channels (of 255); one where nothing moves by less than the other bound (the frames are drawn alike).
@@ -304,6 +314,94 @@ SampleMarks sampleMarks(const ImageView& shot, const SampleRegion& region) {
     return marks;
 }
 
+// ---- the swatch's picture ----
+
+// A colour of the swatch as the generated picture holds it: each channel clamped to 0..1, times 255, rounded.
+std::array<int, 3> sampleSwatchBytes(const float colour[4]) {
+    std::array<int, 3> bytes{};
+    for (int k = 0; k < 3; ++k) {
+        bytes[k] = static_cast<int>(std::lround(std::clamp(colour[k], 0.0f, 1.0f) * 255.0f));
+    }
+    return bytes;
+}
+
+// Whether the pixel (x from the left, y from the top) of the picture shows the inlay: the transform shows
+// the blend's pixel shifted right (clamped at the last column), where the clip rectangle holds the inlay.
+bool sampleSwatchShowsInlay(int32_t x, int32_t y) {
+    const int32_t shifted = std::min(
+        x + static_cast<int32_t>(std::lround(kSampleSwatchShift * kSampleSwatchSide)), kSampleSwatchSide - 1);
+    return shifted >= kSampleSwatchClip[0] && shifted < kSampleSwatchClip[2] && y >= kSampleSwatchClip[1] &&
+           y < kSampleSwatchClip[3];
+}
+
+// A place on the swatch where the picture is one colour for some pixels around: its texture coordinates
+// (from the bottom-left) and whether it shows the inlay.
+struct SampleSwatchSpot {
+    float u, v;
+    bool inlay;
+};
+
+// The centres of the picture's 8 x 8 blocks whose neighbourhood of 6 pixels each way shows one colour, so
+// that filtering and the mip levels drawn there keep that colour.
+std::vector<SampleSwatchSpot> sampleSwatchSpots() {
+    constexpr int32_t kReach = 6;
+    std::vector<SampleSwatchSpot> spots;
+    for (int32_t y = 4; y < kSampleSwatchSide; y += 8) {
+        for (int32_t x = 4; x < kSampleSwatchSide; x += 8) {
+            const bool inlay = sampleSwatchShowsInlay(x, y);
+            bool plain = x >= kReach && y >= kReach && x + kReach < kSampleSwatchSide &&
+                         y + kReach < kSampleSwatchSide;
+            for (int32_t dy = -kReach; plain && dy <= kReach; ++dy) {
+                for (int32_t dx = -kReach; plain && dx <= kReach; ++dx) {
+                    plain = sampleSwatchShowsInlay(x + dx, y + dy) == inlay;
+                }
+            }
+            if (plain) {
+                const float side = static_cast<float>(kSampleSwatchSide);
+                spots.push_back({(static_cast<float>(x) + 0.5f) / side,
+                                 1.0f - (static_cast<float>(y) + 0.5f) / side, inlay});
+            }
+        }
+    }
+    return spots;
+}
+
+// The mean colour of the 3 x 3 pixels round where the swatch's point (u, v) shows.
+std::array<double, 3> sampleSwatchSeen(const ImageView& shot, const SampleView& view,
+                                       const SampleSwatchSpot& spot) {
+    const float point[3] = {kSampleSwatchPosition[0] + (spot.u - 0.5f) * kSampleSwatchSize[0],
+                            kSampleSwatchPosition[1] + (spot.v - 0.5f) * kSampleSwatchSize[1],
+                            kSampleSwatchPosition[2]};
+    float x = 0, y = 0;
+    view.project(point, &x, &y);
+    const SampleRegion patch = view.clip({static_cast<int32_t>(x) - 1, static_cast<int32_t>(y) - 1,
+                                          static_cast<int32_t>(x) + 2, static_cast<int32_t>(y) + 2});
+    std::array<double, 3> mean{};
+    int32_t count = 0;
+    for (int32_t py = patch.bottom; py < patch.top; ++py) {
+        for (int32_t px = patch.left; px < patch.right; ++px) {
+            const uint8_t* p = samplePixel(shot, px, py);
+            for (int k = 0; k < 3; ++k) {
+                mean[k] += p[k];
+            }
+            ++count;
+        }
+    }
+    for (double& channel : mean) {
+        channel = count > 0 ? channel / count : -1000.0;
+    }
+    return mean;
+}
+
+// How far a colour seen lies from the expected one: its largest channel difference.
+double sampleSwatchDistance(const std::array<double, 3>& seen, const std::array<int, 3>& expected) {
+    double largest = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        largest = std::max(largest, std::fabs(seen[k] - expected[k]));
+    }
+    return largest;
+}
+
 // ---- the sound, as sox measures it ----
 
 // A value of sox's "stats" table (its overall column), NAN when the row is missing.
@@ -440,6 +538,46 @@ TEST_F(SampleGameRunTest, TheScreenshotsShowTheHudTheParticlesTheWalkerAndTheBox
     EXPECT_LT(sampleRegionDifference(first, last, boxFront(topBoxTop + 0.3f, topBoxTop + 0.7f)),
               kSampleStillDifference)
         << "above the top box";
+}
+
+TEST_F(SampleGameRunTest, TheSwatchShowsItsGeneratedColoursAndTheBackdropItsScriptSets) {
+    const SampleGameRun& run = desktopRun();
+    expectCleanExit(run);
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.log;
+    const ImageView& first = run.screenshots[0];
+    const ImageView& last = run.screenshots[2];
+    ASSERT_GT(first.width, 0) << run.log;
+    ASSERT_LT(kSampleScreenshotFrames[0], kSampleSwatchChangeFrame);
+    ASSERT_GT(kSampleScreenshotFrames[2], kSampleSwatchChangeFrame);
+    EXPECT_EQ(sampleGameCount(run.log, "ProceduralSwatch: the swatch's Backdrop turned"), 1u) << run.log;
+    const SampleView view{first.width, first.height};
+    const std::vector<SampleSwatchSpot> spots = sampleSwatchSpots();
+    const auto inlays =
+        std::count_if(spots.begin(), spots.end(), [](const SampleSwatchSpot& s) { return s.inlay; });
+    ASSERT_GT(inlays, 0);
+    ASSERT_LT(static_cast<size_t>(inlays), spots.size());
+    // The spots lie where filtering and the mip levels keep one colour, and the swatch is drawn unlit: the
+    // frame's own rounding only.
+    constexpr double kTolerance = 3.0;
+    // The placeholder is one pixel of the bytes 0xFF, 0x00, 0x00, 0xFF in the A8R8G8B8 format: opaque blue.
+    // No colour the swatch shows is near it.
+    const std::array<int, 3> placeholder = {0x00, 0x00, 0xFF};
+    const std::array<int, 3> inlay = sampleSwatchBytes(kSampleSwatchInlay);
+    const std::array<int, 3> before = sampleSwatchBytes(kSampleSwatchBackdrop);
+    const std::array<int, 3> after = sampleSwatchBytes(kSampleSwatchNewBackdrop);
+    for (const std::array<int, 3>& shown : {inlay, before, after}) {
+        EXPECT_GT(sampleSwatchDistance({1.0 * shown[0], 1.0 * shown[1], 1.0 * shown[2]}, placeholder), 100.0);
+    }
+    for (const SampleSwatchSpot& spot : spots) {
+        const std::array<double, 3> seenFirst = sampleSwatchSeen(first, view, spot);
+        const std::array<double, 3> seenLast = sampleSwatchSeen(last, view, spot);
+        EXPECT_LE(sampleSwatchDistance(seenFirst, spot.inlay ? inlay : before), kTolerance)
+            << "the first frame at (" << spot.u << ", " << spot.v << "): " << seenFirst[0] << " "
+            << seenFirst[1] << " " << seenFirst[2];
+        EXPECT_LE(sampleSwatchDistance(seenLast, spot.inlay ? inlay : after), kTolerance)
+            << "the last frame at (" << spot.u << ", " << spot.v << "): " << seenLast[0] << " " << seenLast[1]
+            << " " << seenLast[2];
+    }
 }
 
 TEST_F(SampleGameRunTest, TheWavFileHoldsTheMixAtItsLevelWithTheTonesFrequency) {
