@@ -84,6 +84,7 @@ def main():
     print("    float accumulatorAfter;")
     print("};")
     print()
+    print("// clang-format off")
     print("inline constexpr SubStepCall kSubStepCalls[] = {")
     for name, step, cap, method, acc, elapsed_list in SEQUENCES:
         step = f32(step)
@@ -96,6 +97,7 @@ def main():
                 c_float(out_acc)))
             acc = out_acc
     print("};")
+    print("// clang-format on")
     print()
     print("} // namespace vireo::physicssdk::substep_reference")
 
