@@ -67,7 +67,7 @@ void VolumeLink::destroy() {
     physicsFree(this);
 }
 
-VolumeLink* createVolumeLink(uint32_t kind, uint32_t value, void* data) {
+VolumeLink* createVolumeLink(uint32_t kind, void* value, void* data) {
     void* memory = physicsAllocate(kind == kVolumeLinkKindA ? sizeof(VolumeLinkA) : sizeof(VolumeLinkB),
                                    kPhysicsTagVolumeLink);
     if (memory == nullptr) {

@@ -133,10 +133,11 @@ private:
 // ---- volume link records ----
 
 // A link of a volume and the element it meets: a value, its data and its slots in the two lists it is in
-// (-1 until listed). The two kinds differ only in their interface.
+// (-1 until listed). The two kinds differ only in their interface. The interaction manager's links hold
+// their two ends there: the volume as the value, the shape or the second volume as the data.
 class VolumeLink {
 public:
-    VolumeLink(uint32_t linkValue, void* linkData) : value(linkValue), data(linkData) {}
+    VolumeLink(void* linkValue, void* linkData) : value(linkValue), data(linkData) {}
     virtual ~VolumeLink() = default;
     VolumeLink(const VolumeLink&) = delete;
     VolumeLink& operator=(const VolumeLink&) = delete;
@@ -144,7 +145,7 @@ public:
     // The deleting form: destroys the record and frees it through the SDK allocator.
     void destroy();
 
-    uint32_t value;
+    void* value;
     void* data;
     int16_t slotA = -1;
     int16_t slotB = -1;
@@ -166,6 +167,6 @@ public:
 };
 
 // A new link from the SDK allocator; null when memory fails.
-VolumeLink* createVolumeLink(uint32_t kind, uint32_t value, void* data);
+VolumeLink* createVolumeLink(uint32_t kind, void* value, void* data);
 
 } // namespace vireo::physicssdk

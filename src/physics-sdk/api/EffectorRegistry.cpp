@@ -12,14 +12,6 @@ namespace vireo::physicssdk {
 
 namespace {
 
-void* effectorIdAsPointer(uint32_t id) {
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-}
-
-uint32_t effectorIdOf(void* entry) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry));
-}
-
 bool effectorShapesValid(const ShapeDescriptor* const* shapes, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if (shapes[i] == nullptr || !shapes[i]->isValid()) {
@@ -42,41 +34,6 @@ void* effectorAdvance(const PointerArray& list, int32_t& cursor) {
 }
 
 } // namespace
-
-// ---- ids ----
-
-uint32_t EffectorIdPool::allocate() {
-    if (freed.size() == 0) {
-        return issued++;
-    }
-    uint32_t smallest = 0;
-    for (uint32_t i = 1; i < freed.size(); ++i) {
-        if (effectorIdOf(freed.at(i)) < effectorIdOf(freed.at(smallest))) {
-            smallest = i;
-        }
-    }
-    const uint32_t id = effectorIdOf(freed.at(smallest));
-    freed.begin()[smallest] = freed.at(freed.size() - 1);
-    freed.popBack();
-    return id;
-}
-
-void EffectorIdPool::free(uint32_t id) {
-    freed.pushBack(effectorIdAsPointer(id));
-}
-
-int32_t EffectorIdPool::highestInUse() const {
-    for (uint32_t id = issued; id > 0; --id) {
-        bool given = false;
-        for (uint32_t i = 0; i < freed.size() && !given; ++i) {
-            given = effectorIdOf(freed.at(i)) == id - 1;
-        }
-        if (!given) {
-            return static_cast<int32_t>(id - 1);
-        }
-    }
-    return -1;
-}
 
 // ---- the effector ----
 
@@ -102,8 +59,9 @@ void Effector::buildStepWork(float a, float b, EffectorStepper& stepper) {
 // ---- the registry ----
 
 EffectorRegistry::EffectorRegistry(EffectorSceneHooks& hooks, PhysicsMutex* writeLock,
-                                   PhysicsMutex* auxiliaryLock)
-    : m_hooks(hooks), m_writeLock(writeLock), m_auxiliaryLock(auxiliaryLock) {}
+                                   PhysicsMutex* auxiliaryLock, IdPool& rowIdPool, IdPool& columnIdPool)
+    : rowIds(rowIdPool), columnIds(columnIdPool), m_hooks(hooks), m_writeLock(writeLock),
+      m_auxiliaryLock(auxiliaryLock) {}
 
 EffectorRegistry::~EffectorRegistry() {
     while (effectors.size() != 0) {

@@ -8,6 +8,7 @@
 // it; the others take no lock.
 
 #include "physics-sdk/api/Effector.h"
+#include "physics-sdk/api/SceneIdPool.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 
 #include <cstdint>
@@ -49,16 +50,6 @@ inline constexpr int32_t kPhysicsTagScaleRow = 0;
 // The row table grows in steps of this many rows.
 inline constexpr uint32_t kScaleRowGrowth = 32;
 
-// Small ids, the smallest given-back one first.
-struct EffectorIdPool {
-    uint32_t issued = 0;
-    PointerArray freed; // ids as pointer-sized values
-    uint32_t allocate();
-    void free(uint32_t id);
-    // The highest id handed out and not given back, or -1.
-    int32_t highestInUse() const;
-};
-
 struct KernelInstance {
     EffectorKernel* kernel;
     void* instance;
@@ -66,7 +57,9 @@ struct KernelInstance {
 
 class EffectorRegistry {
 public:
-    EffectorRegistry(EffectorSceneHooks& hooks, PhysicsMutex* writeLock, PhysicsMutex* auxiliaryLock);
+    // The scale table's row and column ids come from the scene's two id pools.
+    EffectorRegistry(EffectorSceneHooks& hooks, PhysicsMutex* writeLock, PhysicsMutex* auxiliaryLock,
+                     IdPool& rowIdPool, IdPool& columnIdPool);
     // Releases every effector, shape object and group, and frees the table.
     ~EffectorRegistry();
     EffectorRegistry(const EffectorRegistry&) = delete;
@@ -120,8 +113,8 @@ public:
     PointerArray effectorGroups;       // EffectorGroup*
     int32_t groupCursor = -1;
     int32_t shapeObjectCursor = -1;
-    EffectorIdPool rowIds;
-    EffectorIdPool columnIds;
+    IdPool& rowIds;
+    IdPool& columnIds;
     // Indexed by row id (entry 0 always null); each row is its length followed by its cells.
     uint32_t** scaleRows = nullptr;
     uint32_t scaleRowCount = 0;

@@ -10,6 +10,7 @@
 // volumes and actors (InteractionElement, InteractionActor); the body core fills them and keeps them
 // current. Interactions are made and destroyed only by the InteractionManager, in its pools.
 
+#include "physics-sdk/api/BodyCoreAccess.h"
 #include "physics-sdk/foundation/PhysicsArrays.h"
 
 #include <cstdint>
@@ -287,19 +288,6 @@ public:
                            ActorPairRecord* record)
         : CollisionInteraction(owner, a, b, record, kInteractionVolume) {}
     uint32_t references = 0;
-};
-
-// The link record of a linked volume with a shape (VolumeLinkA) or with another linked volume
-// (VolumeLinkB), listed with both ends.
-struct VolumeLink {
-    VolumeLink(InteractionElement* first, InteractionElement* second) : ends{first, second} {}
-    InteractionElement* ends[2];
-};
-struct VolumeLinkA : VolumeLink {
-    using VolumeLink::VolumeLink;
-};
-struct VolumeLinkB : VolumeLink {
-    using VolumeLink::VolumeLink;
 };
 
 } // namespace vireo::physicssdk::api

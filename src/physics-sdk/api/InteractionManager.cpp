@@ -6,6 +6,14 @@ namespace vireo::physicssdk::api {
 
 namespace {
 
+// A link's two ends: the volume (its value) and the shape or second volume it meets (its data).
+InteractionElement* linkFirst(const VolumeLink* link) {
+    return static_cast<InteractionElement*>(link->value);
+}
+InteractionElement* linkSecond(const VolumeLink* link) {
+    return static_cast<InteractionElement*>(link->data);
+}
+
 // The managers made so far: each takes the next number as its thread slot.
 std::atomic<uint64_t> g_interactionThreadSlots{0};
 
@@ -495,8 +503,8 @@ void InteractionManager::removeLink(InteractionElement* volume, InteractionEleme
     PointerArray& links = volume->links;
     for (uint32_t i = 0; i < links.size(); ++i) {
         auto* link = static_cast<VolumeLink*>(links.at(i));
-        const bool matches = (link->ends[0] == volume && link->ends[1] == other) ||
-                             (link->ends[0] == other && link->ends[1] == volume);
+        const bool matches = (linkFirst(link) == volume && linkSecond(link) == other) ||
+                             (linkFirst(link) == other && linkSecond(link) == volume);
         if (!matches) {
             continue;
         }
@@ -511,7 +519,7 @@ void InteractionManager::removeLink(InteractionElement* volume, InteractionEleme
             pools.volumeLinksA.release(static_cast<VolumeLinkA*>(link));
         } else {
             if (sceneVolumeInterface != nullptr) {
-                sceneVolumeInterface->onVolumesPart(link->ends[0], link->ends[1]);
+                sceneVolumeInterface->onVolumesPart(linkFirst(link), linkSecond(link));
             }
             pools.volumeLinksB.release(static_cast<VolumeLinkB*>(link));
         }
@@ -570,7 +578,7 @@ void InteractionManager::onVolumeRemoved(InteractionElement* volume) {
         }
         for (uint32_t i = volume->links.size(); i-- > 0;) {
             auto* link = static_cast<VolumeLink*>(volume->links.at(i));
-            InteractionElement* other = link->ends[0] == volume ? link->ends[1] : link->ends[0];
+            InteractionElement* other = linkFirst(link) == volume ? linkSecond(link) : linkFirst(link);
             if (other->volumeType == kVolumeLinked) {
                 removeLink(other, volume);
             }
@@ -593,7 +601,7 @@ void InteractionManager::onVolumeRemoved(InteractionElement* volume) {
     } else if (volume->volumeType == kVolumeLinked) {
         while (volume->links.size() != 0) {
             auto* link = static_cast<VolumeLink*>(volume->links.at(volume->links.size() - 1));
-            removeLink(volume, link->ends[0] == volume ? link->ends[1] : link->ends[0]);
+            removeLink(volume, linkFirst(link) == volume ? linkSecond(link) : linkFirst(link));
         }
     }
 }

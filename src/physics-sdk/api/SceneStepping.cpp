@@ -1,3 +1,4 @@
+#include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
 #include "physics-sdk/api/SceneSubSteps.h"
 #include "physics-sdk/api/SdkRoot.h"
@@ -69,6 +70,16 @@ void SdkScene::runSubSteps() {
     }
 }
 
+// Both of the effectors' step values are the sub-step length, 0 in a step without sub-steps. The scene
+// has no compartments whose own timing would replace them.
+void SdkScene::runEffectors() {
+    if (m_effectors == nullptr) {
+        return;
+    }
+    const float time = m_subStepCount >= 1 ? m_subStepSize : 0.0f;
+    m_effectors->step(time, time);
+}
+
 void SdkScene::runStep() {
     ScopedProfileZone zone(m_profileZones, kSceneZoneStep);
     PhysicsMutex* sdkLock = (m_descriptor.flags & kSceneFlagNoSdkLock) == 0 && m_root != nullptr
@@ -82,8 +93,8 @@ void SdkScene::runStep() {
     m_rigidDoneEvent.set();
     m_extension.endStep();
     {
-        // The effectors' part of the step: the scene holds no effectors yet.
         ScopedProfileZone effectors(m_profileZones, kSceneZoneEffectors);
+        runEffectors();
     }
     m_writeLock->unlock();
     if (sdkLock != nullptr) {

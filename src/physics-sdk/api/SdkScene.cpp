@@ -4,6 +4,7 @@
 #include "physics-sdk/api/ActorObject.h"
 #include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/api/PhysicsShape.h"
+#include "physics-sdk/api/SceneEffectors.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -137,7 +138,8 @@ SdkScene::SdkScene(SdkRoot* root) : m_root(root) {
     m_descriptor.lowLevelInterfaceC = nullptr;
     m_writeLock = sdkSceneMakeLock();
     m_auxiliaryLock = sdkSceneMakeLock();
-    m_scaleRows.pushBack(nullptr);
+    m_effectors =
+        createSceneEffectors(*this, m_writeLock, m_auxiliaryLock, m_rowIds, m_columnIds, m_builtInScheduler);
     m_profileZones.setZoneCount(kSdkSceneZoneCount);
     for (uint32_t i = 0; i < kSdkSceneZoneCount; ++i) {
         m_profileZones.nameZone(kSdkSceneZoneNames[i], i);
@@ -191,6 +193,9 @@ bool SdkScene::initFromDescriptor(const SceneDescriptor& descriptor) {
     }
     startWorkerThreads(descriptor.workerThreadCount, descriptor.backgroundThreadCount,
                        descriptor.workerStackSize, descriptor.workerPriority, descriptor.backgroundPriority);
+    if (m_effectors != nullptr) {
+        m_effectors->useScheduler(static_cast<SceneTaskScheduler*>(descriptor.scheduler));
+    }
     m_extension.attachScene(this);
     return true;
 }
@@ -287,6 +292,8 @@ SdkScene::~SdkScene() {
     releaseWorkerThreads();
     releaseActors();
     releaseMaterials();
+    destroySceneEffectors(m_effectors);
+    m_effectors = nullptr;
     if (m_lowLevelScene != nullptr) {
         SceneCore::release(m_lowLevelScene);
         m_lowLevelScene = nullptr;

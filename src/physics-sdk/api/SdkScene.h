@@ -34,6 +34,7 @@ namespace vireo::physicssdk {
 
 class ActorCore;
 class SceneCore;
+class SceneEffectors;
 class SceneSimulationThread;
 class SdkRoot;
 namespace api {
@@ -232,9 +233,13 @@ public:
     const MinMaxBox& getSceneBounds() const { return m_sceneBoundsBox; }
     uint32_t getUserData() const { return m_userData; }
     IdPool& getActorIds() { return m_actorIds; }
+    IdPool& getRowIds() { return m_rowIds; }
+    IdPool& getColumnIds() { return m_columnIds; }
     ProfileZoneTable& getProfileZones() { return m_profileZones; }
     SceneExtension& getExtension() { return m_extension; }
     SceneTaskQueue& getBuiltInScheduler() { return m_builtInScheduler; }
+    // The scene's effectors (null only when memory failed at construction).
+    SceneEffectors* getEffectors() const { return m_effectors; }
     // The interaction manager of the scene (the one its scene core feeds), set by the layer that builds
     // it; null until then.
     api::InteractionManager* getInteractionManager() const { return m_interactionManager; }
@@ -253,6 +258,7 @@ private:
     // ---- SceneStepping.cpp ----
     void runStep();
     void runSubSteps();
+    void runEffectors();
     void deliverStepResults(uint32_t* errorWord);
     void reportSleepAndWake(const PointerArray& sleepers, const PointerArray& wakers);
     void reportActorList(const PointerArray& lowLevelActors, bool slept);
@@ -270,14 +276,10 @@ private:
     uint32_t m_objectCursor = 0;
     uint32_t m_secondaryCursor = 0;
     PointerArray m_cloths;
-    PointerArray m_effectors;
-    PointerArray m_effectorShapeObjects;
-    PointerArray m_effectorGroups;
-    int32_t m_groupCursor = -1;
-    int32_t m_shapeObjectCursor = -1;
     IdPool m_rowIds;
     IdPool m_columnIds;
-    PointerArray m_scaleRows;
+    // The effectors, their shape objects, groups and scale table, and the stepper that runs them.
+    SceneEffectors* m_effectors = nullptr;
     SceneCore* m_lowLevelScene = nullptr;
     SyncEvent m_stepDoneEvent;
     SyncEvent m_rigidDoneEvent;

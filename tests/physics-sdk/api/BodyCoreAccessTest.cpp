@@ -125,13 +125,14 @@ TEST_F(BodyCoreAccessTest, IteratorsWalkTheirArraysInOrder) {
 TEST_F(BodyCoreAccessTest, VolumeLinksCarryTheirKindValueAndUnlistedSlots) {
     int data = 0;
     const size_t before = allocator.liveBlocks();
-    VolumeLink* a = createVolumeLink(kVolumeLinkKindA, 7, &data);
-    VolumeLink* b = createVolumeLink(kVolumeLinkKindB, 8, nullptr);
+    int value = 0;
+    VolumeLink* a = createVolumeLink(kVolumeLinkKindA, &value, &data);
+    VolumeLink* b = createVolumeLink(kVolumeLinkKindB, nullptr, nullptr);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->linkKind(), kVolumeLinkKindA);
     EXPECT_EQ(b->linkKind(), kVolumeLinkKindB);
-    EXPECT_EQ(a->value, 7u);
+    EXPECT_EQ(a->value, &value);
     EXPECT_EQ(a->data, &data);
     EXPECT_EQ(a->slotA, -1);
     EXPECT_EQ(b->slotB, -1);

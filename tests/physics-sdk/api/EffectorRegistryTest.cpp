@@ -83,10 +83,14 @@ protected:
         m_services = createPhysicsServices(kPhysicsServicesVersion, &m_stream, &m_allocator, &error);
         ASSERT_NE(m_services, nullptr);
         m_lock = new PhysicsMutex();
-        m_registry = new EffectorRegistry(m_hooks, m_lock, nullptr);
+        m_rowIds = new IdPool();
+        m_columnIds = new IdPool();
+        m_registry = new EffectorRegistry(m_hooks, m_lock, nullptr, *m_rowIds, *m_columnIds);
     }
     void TearDown() override {
         delete m_registry;
+        delete m_rowIds;
+        delete m_columnIds;
         delete m_lock;
         m_services->release();
         EXPECT_EQ(m_allocator.liveBlocks(), 0u);
@@ -104,6 +108,8 @@ protected:
     RecordingHooks m_hooks;
     CountingKernel m_kernel;
     PhysicsMutex* m_lock = nullptr;
+    IdPool* m_rowIds = nullptr;
+    IdPool* m_columnIds = nullptr;
     EffectorRegistry* m_registry = nullptr;
 };
 
