@@ -3,8 +3,9 @@
 // height and sleeps; a body given a velocity without gravity travels v t; the ground plane of the
 // descriptor is a plane actor of the scene core; every primitive kind (sphere, box, capsule, plane), on a
 // static and on a dynamic actor, becomes a shape of the scene core with the world bounds of its closed
-// form; actors of several shapes keep them all (shapes added and released later too); and releasing the
-// actors and the scene gives back every block they took from the SDK's allocator.
+// form; a static actor moved takes its shapes along; actors of several shapes keep them all (shapes added
+// and released later too); and releasing the actors and the scene gives back every block they took from
+// the SDK's allocator.
 #include "physics-sdk/api/ActorDescriptors.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SdkScene.h"
@@ -228,6 +229,26 @@ TEST_F(SceneActorCoreTest, ActorsOfSeveralShapesKeepThemAllInTheSceneCoreAsShape
     scene->releaseActor(body);
     EXPECT_EQ(scene->shapeCount(), 0u);
     EXPECT_EQ(scene->getActorCount(), 0u);
+}
+
+TEST_F(SceneActorCoreTest, AStaticActorMovedTakesItsShapesAlongInTheSceneCore) {
+    SdkScene* scene = makeScene(0.0f);
+    ASSERT_NE(scene, nullptr);
+    BoxShapeDescriptor box;
+    box.dimensions.set(1.0f, 0.5f, 2.0f);
+    box.localPose.translation.set(0.0f, 1.0f, 0.0f);
+    PhysicsActor* wall = addActor(scene, Vector3{3.0f, 0.0f, 0.0f}, box, false);
+    ASSERT_NE(wall, nullptr);
+    wall->setWorldPosition(Vector3{-2.0f, 4.0f, 1.0f});
+    MinMaxBox bounds;
+    wall->getShapes()[0]->getWorldBounds(bounds);
+    // The shape keeps its place on the actor: centre (-2, 4, 1) + (0, 1, 0).
+    EXPECT_NEAR(bounds.minimum.x, -3.0f, 1e-4f);
+    EXPECT_NEAR(bounds.maximum.x, -1.0f, 1e-4f);
+    EXPECT_NEAR(bounds.minimum.y, 4.5f, 1e-4f);
+    EXPECT_NEAR(bounds.maximum.y, 5.5f, 1e-4f);
+    EXPECT_NEAR(bounds.minimum.z, -1.0f, 1e-4f);
+    EXPECT_NEAR(bounds.maximum.z, 3.0f, 1e-4f);
 }
 
 // A scene with a ground plane, a ground box and bodies and static actors of two shapes each, stepped, half
