@@ -5,6 +5,7 @@
 #include "physics-sdk/api/InteractionSceneLink.h"
 #include "physics-sdk/api/PhysicsShape.h"
 #include "physics-sdk/api/SceneEffectors.h"
+#include "physics-sdk/api/SceneObjectCore.h"
 #include "physics-sdk/api/SceneSimulationThread.h"
 #include "physics-sdk/foundation/PhysicsMemory.h"
 #include "physics-sdk/geometry/SceneCore.h"
@@ -153,6 +154,11 @@ void SdkScene::attachLowLevelScene(SceneCore* scene) {
     m_interactionManager = link != nullptr ? &link->getManager() : nullptr;
     // The scene core's default material is the scene's first material.
     m_materialCount = 1;
+    // Actors are built on the scene core through the object layer's core over it.
+    if (scene != nullptr && m_sceneObjectCore == nullptr) {
+        m_sceneObjectCore = api::createSceneObjectCore(this, scene);
+        m_objectCore = m_sceneObjectCore;
+    }
 }
 
 // ---- initialisation ----
@@ -291,6 +297,8 @@ SdkScene::~SdkScene() {
     stopSimulationThread();
     releaseWorkerThreads();
     releaseActors();
+    api::destroySceneObjectCore(m_sceneObjectCore);
+    m_sceneObjectCore = nullptr;
     releaseMaterials();
     destroySceneEffectors(m_effectors);
     m_effectors = nullptr;

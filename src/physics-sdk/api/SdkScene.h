@@ -40,6 +40,7 @@ class SdkRoot;
 namespace api {
 class InteractionManager;
 class SceneCoreInterface;
+class SceneObjectCore;
 } // namespace api
 
 // Descriptor flags the scene acts on.
@@ -135,8 +136,8 @@ public:
     void startWorkerThreads(uint32_t workerCount, uint32_t backgroundCount, uint32_t stackSize,
                             uint32_t workerPriority, uint32_t backgroundPriority);
     void releaseWorkerThreads();
-    // The object layer's core over which createActor builds actors; without one createActor refuses with
-    // code 4.
+    // The object layer's core over which createActor builds actors: the scene's own over its scene core
+    // unless another is set; without one createActor refuses with code 4.
     void setObjectCore(api::SceneCoreInterface* core) { m_objectCore = core; }
 
     // ---- PhysicsScene: settings (SceneSettings.cpp) ----
@@ -315,6 +316,8 @@ private:
     ScenePairListSet m_pairLists;
     SdkRoot* m_root;
     api::SceneCoreInterface* m_objectCore = nullptr;
+    // The object core over m_lowLevelScene that attachLowLevelScene makes; freed after the actors.
+    api::SceneObjectCore* m_sceneObjectCore = nullptr;
     api::InteractionManager* m_interactionManager = nullptr;
     SceneChangeRecord m_lastChange{0, nullptr};
 };

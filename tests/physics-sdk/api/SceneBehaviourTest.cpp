@@ -59,7 +59,8 @@ TEST_F(SceneBehaviourTest, AUnitBoxSetOnTheGroundRestsAtItsHalfHeight) {
     EXPECT_FALSE(box->isAwake()) << "a resting body falls asleep";
 }
 
-// Off until the solver holds it: on 2026-12-31 the box rose to 0.759 m of the 0.72 m (5.4 % over).
+// Off until the solver holds it: on 2026-12-31 the box rose to 0.759 m of the 0.72 m (5.4 % over), and
+// again to 0.759 m with the solver's kept impulses and four box-box points.
 TEST_F(SceneBehaviourTest, DISABLED_ABoxDroppedWithRestitutionRisesToTheSquareOfItTimesTheHeight) {
     const float e = 0.6f;
     const float h = 2.0f;
@@ -89,7 +90,7 @@ TEST_F(SceneBehaviourTest, DISABLED_ABoxDroppedWithRestitutionRisesToTheSquareOf
 }
 
 // Off until the solver holds it: on 2026-12-31 a box of friction 0.5 (26.6 degrees) still stood at 32.6
-// and 40 degrees and slid only at 50.
+// and 40 degrees and slid only at 50; with the solver's kept impulses it still stood at 32.6 (moved 5 mm).
 TEST_F(SceneBehaviourTest, DISABLED_ABoxOnASlopeSlidesExactlyWhenTheSlopeIsSteeperThanItsStaticFriction) {
     const float friction = 0.5f;
     const double threshold = std::atan(static_cast<double>(friction)) * 180.0 / kBehaviourPi;
@@ -125,7 +126,8 @@ TEST_F(SceneBehaviourTest, DISABLED_ABoxOnASlopeSlidesExactlyWhenTheSlopeIsSteep
     }
 }
 
-// Off until the solver holds it: on 2026-12-31 the column fell (a box ended 10.08 from its place).
+// Off until the solver holds it: on 2026-12-31 the column fell (a box ended 10.08 from its place); with the
+// solver's kept impulses it stands, but a box drifts 0.0139 from its place.
 TEST_F(SceneBehaviourTest, DISABLED_TenStackedUnitBoxesStayInPlaceForSixHundredSteps) {
     SdkScene* scene = makeScene(0.5f, 0.0f);
     ASSERT_NE(scene, nullptr);

@@ -1,0 +1,73 @@
+#pragma once
+// The object layer's core over a scene's real scene core: what the actor cores of an SdkScene create their
+// bodies and shapes on. createBody makes a RigidBodyCore in the scene core's body pool and binds it to the
+// actor object (the sleep and wake reports name it); createShapeCore makes the kind's shape through the
+// scene core's createShape (so its broad phase, pruners and step see it), or for kind kShapeOwnerOnly a
+// compound that only owns its members. A static actor's shapes share one static owner in the scene core,
+// made with its first shape and released with the core that owns it last.
+//
+// The scene's actor ids, step number, change tracker and object events come from here too; the ids are
+// the object layer's own and apart from the scene's low-level actor ids. Every call runs under the scene
+// write lock (the scene's createActor, releaseActor and the actors' checked operations).
+
+#include "physics-sdk/api/ActorCoreServices.h"
+#include "physics-sdk/api/SceneIdPool.h"
+
+#include <cstdint>
+
+namespace vireo::physicssdk {
+
+class SceneCore;
+class SdkScene;
+
+namespace api {
+
+// Allocation tags of the object core and of its body and shape adapters.
+inline constexpr int32_t kPhysicsTagSceneObjectCore = 156;
+inline constexpr int32_t kPhysicsTagSceneBodyAdapter = 157;
+inline constexpr int32_t kPhysicsTagSceneShapeAdapter = 158;
+
+class SceneObjectCore final : public SceneCoreInterface, public ActorScene, public SceneChangeTracker {
+public:
+    SceneObjectCore(SdkScene* scene, SceneCore* sceneCore) : m_scene(scene), m_sceneCore(sceneCore) {}
+
+    // ---- SceneCoreInterface ----
+    ActorScene* getScene() override { return this; }
+    uint32_t getMode() const override;
+    const void* getCompartmentIdentity() const override { return nullptr; }
+    // Null for a kind the scene core cannot build or unusable sizes (the scene core reports code 1), and
+    // when memory fails.
+    ShapeCoreInterface* createShapeCore(const ShapeCoreRecord& descriptor) override;
+    // Null when the body pool cannot grow or the body gets no low-level body.
+    BodyCoreInterface* createBody(const BodyCoreRecord& descriptor) override;
+    void useMaterial(uint16_t) override {}
+
+    // ---- ActorScene ----
+    uint32_t allocateActorId() override { return m_actorIds.allocate(); }
+    void freeActorId(uint32_t id) override { m_actorIds.free(id); }
+    uint32_t getStepNumber() const override;
+    SceneChangeTracker& getChangeTracker() override { return *this; }
+    PhysicsScene* getInterface() override;
+    void notifyObjectEvent(uint32_t, void*) override {}
+    const void* getDebuggerIdentity() const override { return m_scene; }
+
+    // ---- SceneChangeTracker: the scene keeps no per-actor change record ----
+    void markActorChanged(const ActorObject*, uint32_t) override {}
+    void forgetShape(const ShapeObject*) override {}
+
+    SdkScene* getSdkScene() const { return m_scene; }
+    SceneCore* getSceneCore() const { return m_sceneCore; }
+
+private:
+    SdkScene* m_scene;
+    SceneCore* m_sceneCore;
+    IdPool m_actorIds;
+};
+
+// The object core of a scene, allocated with its tag; null when memory fails. Freed by
+// destroySceneObjectCore once every actor on it is gone.
+SceneObjectCore* createSceneObjectCore(SdkScene* scene, SceneCore* sceneCore);
+void destroySceneObjectCore(SceneObjectCore* core);
+
+} // namespace api
+} // namespace vireo::physicssdk
