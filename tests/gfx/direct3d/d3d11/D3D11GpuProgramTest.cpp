@@ -3,15 +3,19 @@
 // signature, an unreadable text marked failed; fog variants built once per mode, not for a vertex program
 // while a domain stage is active, and a variant the device refuses remembered and not asked for again;
 // packed values written into a constant buffer (integer vectors truncated, component counts, matrices);
-// the device binding a pass's programs, with the fogged pixel variant and its fog constants at a draw.
+// the device binding a pass's programs, with the fogged pixel variant and its fog constants at a draw; a
+// stored pass-through pair patched for fog draws the closed-form fog of its depth (linear, exponential and
+// exponential squared), within 2/255 per channel.
 #include "gfx/direct3d/d3d11/D3D11GpuProgram.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunction.h"
 #include "gfx/direct3d/d3d11/D3D11FixedFunctionLayout.h"
 #include "gfx/shaders/GpuProgramParameters.h"
 #include "support/D3D11DeviceFixture.h"
+#include "support/D3D11TestPrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -256,6 +260,91 @@ TEST_F(D3D11GpuProgramTest, APassesProgramsAreBoundInTheFogVariantWithTheFogCons
     EXPECT_EQ(device->boundShader(kD3D11StagePixel), nullptr);
     device->forgetShaderProgram(vertex.get());
 }
+
+struct FogDrawCase {
+    int32_t mode;
+    float start;
+    float end;
+    float density;
+};
+
+class D3D11MaterialFogDrawTest : public D3D11GpuProgramTest,
+                                 public ::testing::WithParamInterface<FogDrawCase> {
+protected:
+    void SetUp() override {
+        D3D11GpuProgramTest::SetUp();
+        device->setViewport(0, 0, 160, 120);
+        Matrix4x4 identity;
+        identity.setIdentity();
+        device->setViewMatrix(identity);
+        device->setProjectionMatrix(identity);
+        device->setWorldMatrix(identity);
+        RasterStateDesc none;
+        none.cullMode = 0;
+        device->setRasterState(device->createRasterState(none));
+    }
+    // A quad over the target of one colour at depth z, read back at the centre.
+    std::vector<uint8_t> drawQuad(float z) {
+        device->clear(1 | 2, ColorRGBA{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        device->immediateBegin(kD3D11ImmediateQuads);
+        device->immediateColor(0.9f, 0.2f, 0.1f, 1.0f);
+        device->immediateVertex(-1.0f, -1.0f, z);
+        device->immediateVertex(1.0f, -1.0f, z);
+        device->immediateVertex(1.0f, 1.0f, z);
+        device->immediateVertex(-1.0f, 1.0f, z);
+        device->immediateEnd();
+        std::vector<uint8_t> pixel(4);
+        EXPECT_TRUE(device->readPixels(80, 60, 1, 1, pixel.data()));
+        return pixel;
+    }
+};
+
+TEST_P(D3D11MaterialFogDrawTest, AStoredPassThroughPairPatchedForFogDrawsTheFogOfItsDepth) {
+    const FogDrawCase& fogCase = GetParam();
+    FogRecord fog;
+    fog.mode = fogCase.mode;
+    fog.color = ColorRGBA{0.2f, 0.4f, 0.8f, 1.0f};
+    fog.start = fogCase.start;
+    fog.end = fogCase.end;
+    fog.density = fogCase.density;
+    device->enableFog(fog);
+    const float depth = 0.6f;
+
+    const std::vector<uint8_t> vertexBytes = d3d11test::passThroughVertexProgram();
+    const std::vector<uint8_t> pixelBytes = d3d11test::colorPixelProgram();
+    auto vertex = make(programText("#d11v4", vertexBytes.data(), vertexBytes.size()));
+    auto pixel = make(programText("#d11p4", pixelBytes.data(), pixelBytes.size()));
+    ASSERT_FALSE(vertex->failed);
+    ASSERT_FALSE(pixel->failed);
+    GpuProgramParameters empty;
+    GpuProgram* programs[kShaderStageCount] = {nullptr, vertex.get(), pixel.get()};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {nullptr, &empty, &empty};
+    const uint8_t noValues[4] = {};
+    const uint8_t* values[kShaderStageCount] = {nullptr, noValues, noValues};
+    device->setGpuPrograms(programs, parameters, values);
+    ASSERT_EQ(device->boundShader(kD3D11StagePixel), pixel->variant(fogCase.mode));
+    const std::vector<uint8_t> material = drawQuad(depth);
+    GpuProgram* none[kShaderStageCount] = {};
+    const GpuProgramParameters* noParameters[kShaderStageCount] = {};
+    const uint8_t* noStageValues[kShaderStageCount] = {};
+    device->setGpuPrograms(none, noParameters, noStageValues);
+
+    // The fog the closed forms give at the depth, blended into the quad's colour.
+    const float d = depth;
+    const float factor = fogCase.mode == 1   ? (fogCase.end - d) / (fogCase.end - fogCase.start)
+                         : fogCase.mode == 2 ? std::exp(-fogCase.density * d)
+                                             : std::exp(-(fogCase.density * d) * (fogCase.density * d));
+    const float quad[3] = {0.9f, 0.2f, 0.1f};
+    const float fogColour[3] = {0.2f, 0.4f, 0.8f};
+    for (int c = 0; c < 3; ++c) {
+        const float expected = (quad[c] * factor + fogColour[c] * (1.0f - factor)) * 255.0f;
+        EXPECT_NEAR(material[c], expected, 2.0f) << "channel " << c;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, D3D11MaterialFogDrawTest,
+                         ::testing::Values(FogDrawCase{1, 0.1f, 1.2f, 0.0f}, FogDrawCase{2, 0.0f, 0.0f, 1.5f},
+                                           FogDrawCase{3, 0.0f, 0.0f, 1.5f}));
 
 } // namespace
 } // namespace vireo
